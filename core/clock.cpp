@@ -1,0 +1,64 @@
+#include "core/clock.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace {
+std::mutex g_clockMutex;
+QDateTime g_fixed;
+qint64 g_offset = 0;
+}
+
+QDateTime Clock::now()
+{
+    std::lock_guard lock(g_clockMutex);
+    if (g_fixed.isValid())
+        return g_fixed;
+    QDateTime t = QDateTime::currentDateTime();
+    return g_offset ? t.addSecs(g_offset) : t;
+}
+
+void Clock::setFixed(const QDateTime& moment)
+{
+    std::lock_guard lock(g_clockMutex);
+    g_fixed = moment;
+}
+
+void Clock::setOffsetSecs(qint64 secs)
+{
+    std::lock_guard lock(g_clockMutex);
+    g_offset = secs;
+}
+
+QString DateText(const QDate& d)
+{
+    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+QString StampText(const QDateTime& t)
+{
+    return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+}
+
+QString NowStamp() { return StampText(Clock::now()); }
+
+QDate ParseDateText(const QString& s)
+{
+    const QString t = s.trimmed();
+    if (t.size() < 8)
+        return {};
+    QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid())
+        d = QDate::fromString(t.section(QLatin1Char(' '), 0, 0), QStringLiteral("yyyy-M-d"));
+    return d;
+}
+
+QVariant DateValue(const QDate& d)
+{
+    return d.isValid() ? QVariant(DateText(d)) : QVariant(QMetaType::fromType<QString>());
+}
+
+QString SqlDate(const QDate& d)
+{
+    return d.isValid() ? QStringLiteral("'") + DateText(d) + QStringLiteral("'") : QStringLiteral("NULL");
+}

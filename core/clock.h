@@ -1,0 +1,25 @@
+#pragma once
+// The program's clock. "Today" and "now" always come from here (local time),
+// never from SQLite's 'now'. Tests pin it with Clock::setFixed().
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+class Clock {
+public:
+    static QDateTime now();
+    static QDate today() { return now().date(); }
+    // Pin the clock to a moment (tests); an invalid value returns to the system clock.
+    static void setFixed(const QDateTime& moment);
+    // Move the clock by an offset from the system clock (tests of idle timers and the like).
+    static void setOffsetSecs(qint64 secs);
+};
+
+// The one place where dates become text: "yyyy-MM-dd" and "yyyy-MM-dd HH:mm:ss".
+QString DateText(const QDate& d);                 // empty for an invalid date
+QString StampText(const QDateTime& t);            // empty for an invalid time
+QString NowStamp();                               // StampText(Clock::now())
+QDate ParseDateText(const QString& s);            // accepts "yyyy-MM-dd" (and a time after it); invalid otherwise
+QVariant DateValue(const QDate& d);               // bindable: text, or NULL when invalid
+QString SqlDate(const QDate& d);                  // 'yyyy-mm-dd' literal, or NULL

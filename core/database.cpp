@@ -1,0 +1,262 @@
+#include "core/database.h"
+
+#include "core/globals.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QThread>
+#include <sqlite3.h>
+
+Database* ShareDM1 = nullptr;
+
+DbError::DbError(const QString& message, const QString& sql)
+    : std::runtime_error(message.toStdString()), m_message(message), m_sql(sql)
+{
+}
+
+Database::Database(const QString& connectionName) : m_name(connectionName) {}
+
+Database::~Database() { close(); }
+
+bool Database::open(const QString& file, QString* error)
+{
+    close();
+    auto fail = [&](const QString& msg) {
+        if (error)
+            *error = msg;
+        close();
+        return false;
+    };
+    QFileInfo fi(file);
+    if (!fi.exists() || !fi.isFile())
+        return fail(QStringLiteral("数据库文件不存在：%1").arg(QDir::toNativeSeparators(file)));
+    m_file = fi.absoluteFilePath();
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    // A URI with mode=rw opens an existing file only: SQLite never creates one here.
+    QUrl url = QUrl::fromLocalFile(m_file);
+    m_db.setDatabaseName(QStringLiteral("file:") + url.path(QUrl::FullyEncoded) + QStringLiteral("?mode=rw"));
+    m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=10000"));
+    if (!m_db.open())
+        return fail(QStringLiteral("无法打开数据库文件：%1\n%2").arg(QDir::toNativeSeparators(m_file), m_db.lastError().text()));
+    m_shareQuery = new QSqlQuery(m_db);
+    try {
+        // Reading the schema proves the file is a database at all.
+        select(QStringLiteral("select count(*) from sqlite_master"));
+        QSqlQuery q(m_db);
+        q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        q.exec(QStringLiteral("PRAGMA busy_timeout=10000"));
+    } catch (const DbError& e) {
+        return fail(QStringLiteral("无法打开数据库文件：%1\n%2").arg(QDir::toNativeSeparators(m_file), e.message()));
+    }
+    return true;
+}
+
+void Database::close()
+{
+    delete m_shareQuery;
+    m_shareQuery = nullptr;
+    if (m_db.isValid()) {
+        if (m_db.isOpen())
+            m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+}
+
+bool Database::isOpen() const { return m_db.isValid() && m_db.isOpen(); }
+
+static void bindAll(QSqlQuery& q, const QVariantList& binds)
+{
+    for (int i = 0; i < binds.size(); ++i)
+        q.bindValue(i, binds.at(i));
+}
+
+int Database::exec(const QString& sql, const QVariantList& binds)
+{
+    QSqlQuery q(m_db);
+    if (!q.prepare(sql))
+        throw DbError(q.lastError().text(), sql);
+    bindAll(q, binds);
+    if (!q.exec())
+        throw DbError(q.lastError().text(), sql);
+    return q.numRowsAffected();
+}
+
+QSqlQuery Database::select(const QString& sql, const QVariantList& binds)
+{
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw DbError(q.lastError().text(), sql);
+    bindAll(q, binds);
+    if (!q.exec())
+        throw DbError(q.lastError().text(), sql);
+    return q;
+}
+
+QVariant Database::scalar(const QString& sql, const QVariantList& binds)
+{
+    QSqlQuery q = select(sql, binds);
+    if (q.next())
+        return q.value(0);
+    return {};
+}
+
+bool Database::tableExists(const QString& table)
+{
+    return scalar(QStringLiteral("select count(*) from sqlite_master where type='table' and name=? collate nocase"), {table}).toInt() > 0;
+}
+
+bool Database::columnExists(const QString& table, const QString& column)
+{
+    QSqlQuery q = select(QStringLiteral("select name from pragma_table_info(?)"), {table});
+    while (q.next())
+        if (q.value(0).toString().compare(column, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void Database::begin()
+{
+    if (inTransaction())
+        throw DbError(QStringLiteral("已有一个事务在进行中"));
+    exec(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+void Database::commit() { exec(QStringLiteral("COMMIT")); }
+
+void Database::rollback()
+{
+    if (!inTransaction())
+        return;
+    QSqlQuery q(m_db);
+    q.exec(QStringLiteral("ROLLBACK"));
+}
+
+bool Database::inTransaction() const
+{
+    auto* h = const_cast<Database*>(this)->sqliteHandle();
+    return h && !sqlite3_get_autocommit(static_cast<sqlite3*>(h));
+}
+
+void* Database::sqliteHandle()
+{
+    if (!isOpen())
+        return nullptr;
+    QVariant v = m_db.driver()->handle();
+    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3* const*>(v.data());
+    return nullptr;
+}
+
+bool Database::OpenQuery(const QString& table, const QString& fields, const QString& order, const QString& condition)
+{
+    const QString sql = QStringLiteral("select ") + fields + QStringLiteral(" from ") + table
+        + QStringLiteral(" where 1=1 ") + condition + QStringLiteral(" order by ") + order;
+    QSqlQuery& q = ShareQuery1();
+    q.finish();
+    q.clear();
+    if (!q.exec(sql)) {
+        q.clear();
+        return false;
+    }
+    return true;
+}
+
+bool Database::DeleteRecords(const QString& table, const QString& condition)
+{
+    try {
+        Transaction t(*this);
+        exec(condition.isEmpty() ? QStringLiteral("delete from ") + table
+                                 : QStringLiteral("delete from ") + table + QStringLiteral(" where ") + condition);
+        t.commit();
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+int Database::InsertWithNewKey(const QString& table, const QString& columns, const QString& values)
+{
+    try {
+        Transaction t(*this);
+        const int key = NextTableKey(table);
+        exec(QStringLiteral("insert into ") + table + QStringLiteral("(") + columns + QStringLiteral(")values(") + values
+             + QStringLiteral(",") + QString::number(key) + QStringLiteral(")"));
+        t.commit();
+        return key;
+    } catch (const DbError&) {
+        return 0;
+    }
+}
+
+bool Database::UpdateRecords(const QString& table, const QString& setClause, const QString& where)
+{
+    try {
+        Transaction t(*this);
+        exec(QStringLiteral("update ") + table + QStringLiteral(" set ") + setClause + QStringLiteral(" where ") + where);
+        t.commit();
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+int Database::NextTableKey(const QString& table)
+{
+    // BEGIN IMMEDIATE already holds the write lock, so read-then-raise is atomic.
+    if (!inTransaction())
+        throw DbError(QStringLiteral("NextTableKey 必须在事务中调用"));
+    QSqlQuery& q = ShareQuery1();
+    q.finish();
+    q.clear();
+    q.prepare(QStringLiteral("select maxkey from xt_tablekey where tablename=?"));
+    q.addBindValue(table);
+    if (!q.exec())
+        throw DbError(q.lastError().text(), q.lastQuery());
+    if (!q.next()) {
+        q.finish();
+        exec(QStringLiteral("insert into xt_tablekey(tablename,maxkey)values(?,1)"), {table});
+        return 1;
+    }
+    const int key = q.value(0).toInt() + 1;   // NULL reads as 0
+    q.finish();
+    exec(QStringLiteral("update xt_tablekey set maxkey=ifnull(maxkey,0)+1 where tablename=?"), {table});
+    return key;
+}
+
+void OpenDatabase()
+{
+    if (ShareDM1 && ShareDM1->isOpen())
+        ShareDM1->close();
+    if (!ShareDM1)
+        ShareDM1 = new Database(QStringLiteral("ShareConn"));
+    QString error;
+    if (!ShareDM1->open(ConnectionString, &error))
+        throw DbError(error);
+}
+
+QString SqlQuote(const QString& s)
+{
+    QString r = s;
+    r.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return r;
+}
+
+Transaction::Transaction(Database& db) : m_db(db) { m_db.begin(); }
+
+Transaction::~Transaction()
+{
+    if (!m_done)
+        m_db.rollback();
+}
+
+void Transaction::commit()
+{
+    m_db.commit();
+    m_done = true;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// Program-wide values: plain variables that live for the whole run. The GUI
+// thread owns all of them; the SMS sender thread only reads the settings
+// snapshot (copied under SmsSettingsMutex) and writes the two atomics.
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <mutex>
+
+inline QString AppPath;             // folder of the executable, no trailing slash
+inline QString ConnectionString;    // full path of the database file
+inline bool LoginSucceeded = false;
+inline bool LoginOwnerIsMainForm = false;
+inline bool CompanyFormOwnerIsMainForm = false;
+
+inline QString CurrentOperatorName;
+inline QString CurrentOperatorType;
+inline int IdleLockMinutes = 0;
+inline bool OperatorPrintPreview = false;
+inline bool OperatorDefaultPrint = false;
+
+// Loaded settings (xt_accountset)
+inline QString SoftName;
+inline int EntryGridRowCount = 0;
+inline bool AllowNegative = false;
+inline bool ReceiptSampleMode = false;
+inline bool BillCodeEditable = false;
+inline bool SmsEnabled = false;
+inline bool PrintCheckedInOneJob = false;
+inline int AmountDecimals = 0;
+inline int ReminderDaysAhead = 0;
+inline QString AmountFormula;
+
+// SMS settings (sm_smsconfig, config.ini). The sender thread copies them under
+// SmsSettingsMutex; the GUI thread writes them under it.
+inline std::mutex SmsSettingsMutex;
+inline int SmsSendType = 0;
+inline int SmsDefaultTemplate = 0;
+inline QString SmsAccountName;
+inline QString SmsAccountPassword;
+inline QString SmsTemplate1, SmsTemplate2, SmsTemplate3, SmsTemplate4, SmsTemplate5, SmsTemplate6;
+inline QString SmsCompanyShortName;
+inline QString SmsSignature;
+inline int SmsGatewayKind = 0;
+inline std::atomic<int> SmsSenderState{0};
+inline std::atomic<int> SmsInSendWindow{1};
+
+inline QString CompanyName;
+inline int BuildNumber = 2019043001;
+inline int MainClientWidth = 0;
+inline int MainClientHeight = 0;
+
+// Hand-over values between screens
+inline int CopySaleId = 0;
+inline int ForwardCompanyId = 0;
+inline int SelectedBillType = 0;
+
+inline constexpr const char* kAppTitle = "蓝澈学校收据打印软件18.0";
+inline constexpr const char* kDatabaseFileName = "qivdata18.0.mdb";

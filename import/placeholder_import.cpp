@@ -1,0 +1,1 @@
+// (folder library; sources are added by glob)

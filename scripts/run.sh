@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the program, lays down its folder (the
+# delivered database and the Print templates, only where missing) and starts it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DFEE_BUILD_TESTS=OFF >/dev/null
+cmake --build build-release --target feereceipts-app program-folder
+exe=build-release/program/feereceipts
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1440x900x24" "$exe" "$@"
+fi
+exec "$exe" "$@"

@@ -1,0 +1,38 @@
+#include "tests/support/testdb.h"
+
+#include "core/clock.h"
+#include "core/database.h"
+#include "core/globals.h"
+#include "core/schema.h"
+
+TestDb::TestDb(bool upgrade, const QDateTime& now) : m_dir(std::make_unique<QTemporaryDir>())
+{
+    Clock::setFixed(now);
+    AppPath = m_dir->path();
+    ConnectionString = file();
+    if (!CreateDeliveredDatabase(file(), &m_error))
+        return;
+    try {
+        OpenDatabase();
+        if (upgrade)
+            RunUpgradeSteps(*ShareDM1);
+        CurrentOperatorName = ShareDM1->scalar(QStringLiteral(
+            "select name from aa_staff where loginflag<>0 order by staffid limit 1")).toString();
+        CurrentOperatorType = ShareDM1->scalar(QStringLiteral(
+            "select type from aa_staff where loginflag<>0 order by staffid limit 1")).toString();
+        m_ok = true;
+    } catch (const DbError& e) {
+        m_error = e.message();
+    }
+}
+
+TestDb::~TestDb()
+{
+    if (ShareDM1)
+        ShareDM1->close();
+    Clock::setFixed(QDateTime());
+}
+
+QString TestDb::dir() const { return m_dir->path(); }
+QString TestDb::file() const { return m_dir->path() + QStringLiteral("/qivdata18.0.mdb"); }
+Database& TestDb::db() { return *ShareDM1; }

@@ -1,0 +1,28 @@
+#pragma once
+// Test fixture: a temporary program folder holding a fresh delivered database,
+// upgraded as the login does, opened as ShareDM1 with the clock pinned.
+#include <QDateTime>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+class Database;
+
+class TestDb {
+public:
+    // Creates <tmp>/qivdata18.0.mdb from the delivered script, runs the upgrade
+    // steps unless upgrade is false, sets AppPath/ConnectionString, opens ShareDM1,
+    // logs in as the delivered administrator name and pins the clock to now.
+    explicit TestDb(bool upgrade = true, const QDateTime& now = QDateTime(QDate(2019, 4, 30), QTime(10, 0, 0)));
+    ~TestDb();
+    bool ok() const { return m_ok; }
+    QString error() const { return m_error; }
+    QString dir() const;              // the program folder
+    QString file() const;             // the database file
+    Database& db();                   // ShareDM1
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    bool m_ok = false;
+    QString m_error;
+};
