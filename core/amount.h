@@ -1,0 +1,10 @@
+#pragma once
+// Amounts: rounding, formatting to the configured decimals, digit places and
+// amounts in Chinese capital money words.
+#include <QString>
+
+double Round2(int mode, double x);                 // mode 2: two decimals, half away from zero on the decimal value
+QString FormatAmount(double x);                    // AmountDecimals decimals (-1: general number text)
+QString AmountDigit(int place, double amount);     // place 0 (分) .. 9 (千万 and above); digit text or empty
+QString AmountToChinese(double amount);            // "零元整" for zero; empty when not representable
+QString DigitsToChinese(const QString& digit);     // one digit (or "-") as a capital digit

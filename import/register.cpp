@@ -1,0 +1,5 @@
+#include "import/register.h"
+
+#include "core/windowregistry.h"
+
+void RegisterImportWindows() {}

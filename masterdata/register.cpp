@@ -1,0 +1,5 @@
+#include "masterdata/register.h"
+
+#include "core/windowregistry.h"
+
+void RegisterMasterdataWindows() {}

@@ -1,0 +1,5 @@
+#include "receipts/register.h"
+
+#include "core/windowregistry.h"
+
+void RegisterReceiptsWindows() {}

@@ -1,0 +1,5 @@
+#include "report/register.h"
+
+#include "core/windowregistry.h"
+
+void RegisterReportWindows() {}

@@ -1,0 +1,5 @@
+#include "sms/register.h"
+
+#include "core/windowregistry.h"
+
+void RegisterSmsWindows() {}
