@@ -1,9 +1,41 @@
 #include "sms/smsqueue.h"
 
+#include "core/clock.h"
 #include "core/database.h"
+#include "core/globals.h"
+#include "core/textutil.h"
+#include "sms/smstemplate.h"
 
-// Placeholder until the receipt notice lands.
-void QueueReceiptSms(Database&, int, const QString&) {}
+void QueueReceiptSms(Database& db, int saleId, const QString& billCode)
+{
+    if (!SmsEnabled || SmsAccountName.isEmpty() || SmsAccountPassword.isEmpty())
+        return;
+    if (db.inTransaction())
+        return;   // runs only after the caller's commit, in a transaction of its own
+    try {
+        const QString created = NowStamp();
+        const QString receiver = FillSmsTemplate(db, 0, saleId, QString());
+        const int comma = receiver.indexOf(QLatin1Char(','));
+        const QString mobile = NormalizeMobile(comma < 0 ? receiver : receiver.left(comma));
+        const QString linkman = comma < 0 ? QString() : receiver.mid(comma + 1);
+        if (mobile.isEmpty())
+            return;
+        const QString content = FillSmsTemplate(db, 1, saleId, SmsTemplateByType(SmsDefaultTemplate)) + SmsSignature;
+        if (content.isEmpty())
+            return;
+        Transaction t(db);
+        const int key = db.NextTableKey(QStringLiteral("sm_sms"));
+        db.exec(QStringLiteral("insert into sm_sms(opname,createdate,billstate,sendtimes,billtype,content,mobile,linkman,"
+                               "billcode,referbilltype,referbillid,smsid)values(?,?,0,0,0,?,?,?,?,?,?,?)"),
+                {CurrentOperatorName, created, content, mobile, linkman, billCode, SmsSendType, saleId, key});
+        t.commit();
+    } catch (...) {
+        // The notice never touches the saved receipt: a failure queues nothing, quietly.
+    }
+    if (db.inTransaction())
+        db.rollback();
+}
+
 void QueueReceiptSms(int saleId, const QString& billCode)
 {
     if (ShareDM1)

@@ -1,0 +1,529 @@
+#include "receipts/receiptmodel.h"
+
+#include "core/amount.h"
+#include "core/clock.h"
+#include "core/database.h"
+#include "core/formula.h"
+#include "core/globals.h"
+#include "core/numbering.h"
+#include "core/numtext.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+const QString kQty = QStringLiteral("数量");
+const QString kPrice = QStringLiteral("单价");
+const QString kAmt = QStringLiteral("金额");
+const QString kCode = QStringLiteral("编号");
+
+QStringList readNames(Database& db, const QString& sql)
+{
+    QStringList out;
+    try {
+        QSqlQuery q = db.select(sql);
+        while (q.next())
+            out << q.value(0).toString();
+    } catch (const DbError&) {
+        out.clear();   // a failing list stays empty; the field still takes typed text
+    }
+    return out;
+}
+
+QList<QSqlRecord> readRecords(QSqlQuery& q)
+{
+    QList<QSqlRecord> out;
+    while (q.next())
+        out << q.record();
+    return out;
+}
+
+QString text(const QSqlRecord& r, const char* field)
+{
+    const int i = r.indexOf(QLatin1String(field));
+    return i < 0 || r.isNull(i) ? QString() : r.value(i).toString();
+}
+
+// A stored number as the screen shows it.
+QString numberText(const QSqlRecord& r, const char* field)
+{
+    const int i = r.indexOf(QLatin1String(field));
+    if (i < 0 || r.isNull(i))
+        return QString();
+    bool ok = false;
+    const double v = r.value(i).toDouble(&ok);
+    return ok ? FormatNumber(v) : r.value(i).toString();
+}
+
+int gridRowsSetting()
+{
+    return EntryGridRowCount >= 2 ? EntryGridRowCount : 5;
+}
+
+QString amountFormula()
+{
+    return AmountFormula.isEmpty() ? QStringLiteral("数量*单价") : AmountFormula;
+}
+
+}   // namespace
+
+QString OnlyEntry(const QStringList& list)
+{
+    return list.size() == 1 ? list.first() : QString();
+}
+
+// ---------------------------------------------------------------- EntryGrid
+
+void EntryGrid::build(Database& db, int rowCount)
+{
+    m_captions = QStringList(ColCount, QString());
+    m_defaults = QStringList(ColCount, QString());
+    m_widths = QList<int>(ColCount, 0);
+    try {
+        QSqlQuery q = db.select(QStringLiteral(
+            "select colwidth,colcaption,defaultcaption from g_config where gridname='单据录入明细' "
+            "order by colno asc,recid asc"));
+        int n = 0;
+        while (q.next() && n < ColCount) {
+            m_widths[n] = static_cast<int>(q.value(0).toDouble());
+            m_captions[n] = q.value(1).toString();
+            m_defaults[n] = q.value(2).toString();
+            ++n;
+        }
+    } catch (const DbError&) {
+    }
+    m_cells.clear();
+    ensureRows(qMax(rowCount, 2));
+    m_total = QStringLiteral("0");
+    m_capital = AmountToChinese(0);
+}
+
+void EntryGrid::ensureRows(int rows)
+{
+    while (m_cells.size() < rows) {
+        QStringList row(ColCount, QString());
+        if (!m_cells.isEmpty())
+            row[0] = QString::number(m_cells.size());
+        m_cells.append(row);
+    }
+}
+
+int EntryGrid::columnByCaption(const QString& defaultCaption) const
+{
+    return m_defaults.indexOf(defaultCaption);
+}
+
+QString EntryGrid::defaultCaption(int col) const { return m_defaults.value(col); }
+
+QString EntryGrid::caption(int col) const { return m_captions.value(col); }
+
+int EntryGrid::width(int col) const { return m_widths.value(col, 0); }
+
+QString EntryGrid::cell(int col, int row) const
+{
+    if (row < 0 || row >= m_cells.size() || col < 0 || col >= ColCount)
+        return QString();
+    return m_cells[row][col];
+}
+
+void EntryGrid::setCell(int col, int row, const QString& text)
+{
+    if (row < 1 || row >= m_cells.size() || col < 1 || col >= ColCount)
+        return;
+    m_cells[row][col] = text;
+}
+
+QString EntryGrid::cellBy(const QString& defaultCaption, int row) const
+{
+    return cell(columnByCaption(defaultCaption), row);
+}
+
+void EntryGrid::setCellBy(const QString& defaultCaption, int row, const QString& text)
+{
+    setCell(columnByCaption(defaultCaption), row, text);
+}
+
+void EntryGrid::clearRow(int row)
+{
+    for (int c = 1; c < ColCount; ++c)
+        setCell(c, row, QString());
+}
+
+QString EntryGrid::defaultQty()
+{
+    return amountFormula().contains(kQty) ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QString EntryGrid::safeNumber(const QString& text)
+{
+    bool ok = false;
+    const double v = ParseNumber(text, &ok);
+    return ok ? FormatNumber(v) : QStringLiteral("0");
+}
+
+void EntryGrid::setDefaultQty(int row) { setCellBy(kQty, row, defaultQty()); }
+
+void EntryGrid::recalcRowAmount(int col, int row)
+{
+    if (!cellBy(kCode, row).isEmpty()) {
+        const int qc = columnByCaption(kQty), pc = columnByCaption(kPrice), ac = columnByCaption(kAmt);
+        if (col >= 0 && (col == qc || col == pc || col == ac)) {
+            QString f = amountFormula();
+            f.replace(kQty, safeNumber(cell(qc, row)));
+            f.replace(kPrice, safeNumber(cell(pc, row)));
+            bool ok = false;
+            const double v = ParseNumber(EvalFormula(f), &ok);
+            if (ok)
+                setCell(ac, row, FormatAmount(ParseNumber(FormatNumber(v))));
+        }
+    }
+    sumAmounts();
+}
+
+void EntryGrid::sumAmounts()
+{
+    double sum = 0;
+    for (int r = 1; r < rowCount(); ++r) {
+        const QString amt = cellBy(kAmt, r);
+        if (cellBy(kCode, r).isEmpty() || amt.isEmpty())
+            continue;
+        sum += ParseNumber(amt);   // a left-over text that is not a number counts as 0
+    }
+    m_total = FormatNumber(sum);
+    m_capital = AmountToChinese(sum);
+}
+
+void EntryGrid::fillRowFromGoods(int row, const QSqlRecord& goods)
+{
+    setCellBy(kCode, row, text(goods, "tablecode"));
+    setCellBy(QStringLiteral("名称"), row, text(goods, "name"));
+    setCellBy(QStringLiteral("规格"), row, text(goods, "goodsmodal"));
+    setCellBy(QStringLiteral("单位"), row, text(goods, "unit_name"));
+    const QString price = numberText(goods, "price");
+    setCellBy(kPrice, row, price.isEmpty() ? QStringLiteral("0") : price);
+    setDefaultQty(row);
+    recalcRowAmount(columnByCaption(kAmt), row);
+}
+
+// ------------------------------------------------------------ ReceiptEntry
+
+ReceiptEntry::ReceiptEntry(Database& db, Layout layout) : m_db(db), m_layout(layout) {}
+
+QString ReceiptEntry::MissingReceiptMessage()
+{
+    return QStringLiteral("该单据已不存在，可能已被删除！");
+}
+
+void ReceiptEntry::FillCombos()
+{
+    OperatorIsPayee = false;
+    lists = PickLists();
+    lists.classes = readNames(m_db, QStringLiteral("select name from aa_stuclass where 1=1 order by name asc"));
+    lists.zg = readNames(m_db, QStringLiteral("select name from aa_staff where 1=1 and type like '%主管%' order by name asc"));
+    lists.kj = readNames(m_db, QStringLiteral("select name from aa_staff where 1=1 and type like '%会计%' order by name asc"));
+    lists.skr = readNames(m_db, QStringLiteral("select name from aa_staff where 1=1 and type like '%收款人%' order by name asc"));
+    OperatorIsPayee = lists.skr.contains(CurrentOperatorName);
+    lists.skfs = readNames(m_db, QStringLiteral("select name from aa_chargetype where 1=1 order by name asc"));
+    if (m_layout == GridLayout)
+        lists.units = readNames(m_db, QStringLiteral("select name from aa_unit where 1=1 order by name asc"));
+    lists.remarks = readNames(m_db, QStringLiteral("select name from aa_remark where 1=1 order by name asc"));
+    try {
+        QSqlQuery q = m_db.select(QStringLiteral(
+            "select RecID,stylename from pr_printcfg where 1=1 order by defaultstyle asc,RecID asc"));
+        while (q.next())
+            lists.styles.append({q.value(1).toString(), q.value(0).toInt()});
+    } catch (const DbError&) {
+        lists.styles.clear();
+    }
+}
+
+void ReceiptEntry::resetHeader()
+{
+    header = ReceiptHeader();
+    header.billDate = Clock::today();
+    header.billCode = NextBillCode(m_db, 4);
+    drawnBillCode = header.billCode;
+    header.opName = CurrentOperatorName;
+    header.zg = OnlyEntry(lists.zg);
+    header.kj = OnlyEntry(lists.kj);
+    header.skr = OperatorIsPayee ? CurrentOperatorName : lists.skr.value(0);
+    header.skfs = OnlyEntry(lists.skfs);
+    header.total = QStringLiteral("0");
+    header.capital = AmountToChinese(0);
+}
+
+void ReceiptEntry::fillFromStored(const QSqlRecord& r, bool whole)
+{
+    if (whole) {
+        header.billDate = ParseDateText(text(r, "billdate"));
+        header.billCode = text(r, "billcode");
+        header.opName = text(r, "opname");
+    }
+    header.companyName = text(r, "companyname");
+    header.sex = text(r, "sex");
+    header.className = text(r, "stuclassname");
+    header.linkman = text(r, "linkman");
+    header.phone = text(r, "phone");
+    header.adr = text(r, "adr");
+    header.zg = text(r, "zgname");
+    header.kj = text(r, "kjname");
+    header.skr = text(r, "skrname");
+    header.skfs = text(r, "skfsname");
+    header.remark = text(r, "remark");
+}
+
+void ReceiptEntry::loadGridLines(int saleId)
+{
+    QSqlQuery q = m_db.select(QStringLiteral("select * from ss_saledetail where saleid=? order by saledetailid asc"), {saleId});
+    int row = 0;
+    while (q.next()) {
+        ++row;
+        grid.ensureRows(row + 1);   // a receipt with more lines than the grid has rows grows the grid
+        const QSqlRecord r = q.record();
+        grid.setCellBy(kCode, row, text(r, "tablecode"));
+        grid.setCellBy(QStringLiteral("名称"), row, text(r, "name"));
+        grid.setCellBy(QStringLiteral("规格"), row, text(r, "goodsmodal"));
+        grid.setCellBy(QStringLiteral("单位"), row, text(r, "unit_name"));
+        grid.setCellBy(kQty, row, numberText(r, "qty"));
+        grid.setCellBy(kPrice, row, numberText(r, "price"));
+        grid.setCellBy(kAmt, row, numberText(r, "amt"));
+        grid.setCellBy(QStringLiteral("备注"), row, text(r, "remark"));
+    }
+    storedLineCount = row;
+}
+
+bool ReceiptEntry::ResetOrLoadBill()
+{
+    if (m_layout == GridLayout) {
+        grid.build(m_db, gridRowsSetting());
+        CurrentRow = 1;
+        CurrentCol = 1;
+    }
+    goodsName.clear();
+    storedLineCount = 0;
+    if (EditMode == 0) {
+        SaleId = 0;
+        SavedBillCode.clear();
+        resetHeader();
+        SaveEnabled = true;
+        DefaultPrint = OperatorDefaultPrint;
+        return true;
+    }
+    // Edit mode: load the stored receipt.
+    header = ReceiptHeader();
+    header.total = QStringLiteral("0");
+    master = QSqlRecord();
+    QSqlQuery q = m_db.select(QStringLiteral("select * from ss_sale where saleid=?"), {SaleId});
+    loaded = q.next();
+    if (loaded)
+        master = q.record();
+    q.finish();
+    if (loaded) {
+        fillFromStored(master, true);
+        if (m_layout == GridLayout) {
+            loadGridLines(SaleId);
+            grid.sumAmounts();
+            header.total = grid.totalText();
+            header.capital = grid.capitalText();
+        } else {
+            header.total = numberText(master, "totalamt");
+            header.capital = text(master, "cnamt");
+            QSqlQuery d = m_db.select(QStringLiteral("select name from ss_saledetail where saleid=? order by saledetailid asc"), {SaleId});
+            int n = 0;
+            while (d.next()) {
+                if (n == 0)
+                    goodsName = d.value(0).toString();
+                ++n;
+            }
+            storedLineCount = n;
+        }
+    } else if (m_layout == GridLayout) {
+        grid.sumAmounts();
+        header.capital = grid.capitalText();
+    }
+    SaveEnabled = true;
+    return loaded;
+}
+
+bool ReceiptEntry::CopyBill(int copySaleId)
+{
+    ResetOrLoadBill();
+    QSqlQuery q = m_db.select(QStringLiteral("select * from ss_sale where saleid=?"), {copySaleId});
+    if (!q.next())
+        return false;
+    const QSqlRecord r = q.record();
+    q.finish();
+    fillFromStored(r, false);
+    if (m_layout == GridLayout) {
+        loadGridLines(copySaleId);
+        storedLineCount = 0;
+        CurrentRow = 1;
+        CurrentCol = 1;
+        grid.sumAmounts();
+        header.total = grid.totalText();
+        header.capital = grid.capitalText();
+    } else {
+        header.total = numberText(r, "totalamt");
+        header.capital = text(r, "cnamt");
+        goodsName = m_db.scalar(QStringLiteral("select name from ss_saledetail where saleid=? order by saledetailid asc limit 1"),
+                                {copySaleId}).toString();
+    }
+    return true;
+}
+
+QList<QSqlRecord> ReceiptEntry::LookupStudents(const QString& t, int limit)
+{
+    QSqlQuery q;
+    if (t.isEmpty()) {
+        q = m_db.select(QStringLiteral("select * from aa_company where useflag=0 order by tablecode limit ?"), {limit});
+    } else {
+        const QString pattern = QLatin1Char('%') + t + QLatin1Char('%');
+        q = m_db.select(QStringLiteral("select * from aa_company where useflag=0 and (tablecode like ? or name like ? "
+                                       "or namecode like ?) order by tablecode limit ?"),
+                        {pattern, pattern, pattern, limit});
+    }
+    return readRecords(q);
+}
+
+QSqlRecord ReceiptEntry::StudentById(int companyId)
+{
+    QSqlQuery q = m_db.select(QStringLiteral("select * from aa_company where companyid=? order by tablecode"), {companyId});
+    return q.next() ? q.record() : QSqlRecord();
+}
+
+void ReceiptEntry::preloadFixedItems()
+{
+    if (m_layout == GridLayout) {
+        if (ReceiptSampleMode)
+            return;
+        QSqlQuery q = m_db.select(QStringLiteral("select * from aa_goods where fixflag<>0 order by tablecode limit ?"),
+                                  {grid.rowCount() - 1});
+        int row = 0;
+        while (q.next() && row + 1 < grid.rowCount())
+            grid.fillRowFromGoods(++row, q.record());
+    } else {
+        QSqlQuery q = m_db.select(QStringLiteral("select * from aa_goods where fixflag<>0 order by tablecode limit 1"));
+        if (q.next()) {
+            const QSqlRecord r = q.record();
+            goodsName = text(r, "name");
+            SetOneItemTotal(numberText(r, "price"));
+        }
+    }
+}
+
+void ReceiptEntry::ApplyCompanyPick(const QSqlRecord& s)
+{
+    if (s.isEmpty())
+        return;
+    header.companyName = text(s, "name");
+    header.sex = text(s, "sex");
+    header.className = text(s, "stuclass_name");
+    header.linkman = text(s, "linkman");
+    header.phone = text(s, "phone");
+    header.adr = text(s, "adr");
+    preloadFixedItems();
+    if (m_layout == GridLayout) {
+        header.total = grid.totalText();
+        header.capital = grid.capitalText();
+    }
+}
+
+QList<QSqlRecord> ReceiptEntry::LookupGoods(const QString& t, int limit)
+{
+    QSqlQuery q;
+    if (t.isEmpty()) {
+        q = m_db.select(QStringLiteral("select * from aa_goods order by tablecode limit ?"), {limit});
+    } else {
+        const QString pattern = QLatin1Char('%') + t + QLatin1Char('%');
+        q = m_db.select(QStringLiteral("select * from aa_goods where tablecode like ? or name like ? or namecode like ? "
+                                       "order by tablecode limit ?"),
+                        {pattern, pattern, pattern, limit});
+    }
+    return readRecords(q);
+}
+
+void ReceiptEntry::ApplyGoodsPick(const QSqlRecord& goods)
+{
+    if (m_layout == OneItemLayout) {
+        if (goods.isEmpty()) {
+            SetOneItemTotal(QStringLiteral("0"));
+        } else {
+            goodsName = text(goods, "name");
+            SetOneItemTotal(numberText(goods, "price"));
+        }
+        return;
+    }
+    if (goods.isEmpty()) {
+        grid.setCellBy(kPrice, CurrentRow, QStringLiteral("0"));
+        grid.setDefaultQty(CurrentRow);
+        grid.recalcRowAmount(grid.columnByCaption(kAmt), CurrentRow);
+    } else {
+        grid.fillRowFromGoods(CurrentRow, goods);
+    }
+    header.total = grid.totalText();
+    header.capital = grid.capitalText();
+}
+
+void ReceiptEntry::LeaveGoodsEditor()
+{
+    if (m_layout != GridLayout || grid.cellBy(kCode, CurrentRow).isEmpty())
+        return;
+    if (grid.cellBy(kPrice, CurrentRow).isEmpty())
+        grid.setCellBy(kPrice, CurrentRow, QStringLiteral("0"));
+    if (grid.cellBy(kQty, CurrentRow).isEmpty())
+        grid.setDefaultQty(CurrentRow);
+    grid.recalcRowAmount(grid.columnByCaption(kAmt), CurrentRow);
+    header.total = grid.totalText();
+    header.capital = grid.capitalText();
+}
+
+bool ReceiptEntry::ApplyBarcode(const QString& barcode, QString* message)
+{
+    if (barcode.isEmpty())
+        return true;
+    QSqlQuery q = m_db.select(QStringLiteral("select * from aa_goods where barcode=? limit 1"), {barcode});
+    if (!q.next()) {
+        if (message)
+            *message = QStringLiteral("该条码的项目不存在，请在项目目录增加！");
+        return false;
+    }
+    grid.fillRowFromGoods(CurrentRow, q.record());
+    header.total = grid.totalText();
+    header.capital = grid.capitalText();
+    if (CurrentRow < grid.lastRow())
+        ++CurrentRow;
+    CurrentCol = 1;
+    return true;
+}
+
+void ReceiptEntry::ClearCurrentRow()
+{
+    grid.clearRow(CurrentRow);
+    grid.sumAmounts();
+    header.total = grid.totalText();
+    header.capital = grid.capitalText();
+}
+
+void ReceiptEntry::SetGridCell(int col, int row, const QString& t)
+{
+    grid.setCell(col, row, t);
+    grid.recalcRowAmount(col, row);
+    header.total = grid.totalText();
+    header.capital = grid.capitalText();
+}
+
+void ReceiptEntry::SetOneItemTotal(const QString& t)
+{
+    header.total = t;
+    bool ok = false;
+    const double v = ParseNumber(t, &ok);
+    header.capital = ok ? AmountToChinese(v) : QString();
+}
+
+void ReceiptEntry::LeaveOneItemTotal()
+{
+    bool ok = false;
+    ParseNumber(header.total, &ok);
+    if (!ok)
+        SetOneItemTotal(QStringLiteral("0"));
+}

@@ -1,0 +1,176 @@
+#pragma once
+// The receipt-entry logic shared by both entry layouts (the detail-line grid
+// and the one-item receipt): pick lists, reset, load, copy, student and item
+// lookups, the line grid with its amounts and totals. The frames are thin
+// views over a ReceiptEntry; tests drive it without any widget.
+#include <QDate>
+#include <QList>
+#include <QPair>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class Database;
+
+// The pick lists of the header (and of the grid's unit and remark editors).
+struct PickLists {
+    QStringList classes;      // 学员班级
+    QStringList zg;           // 主管
+    QStringList kj;           // 会计
+    QStringList skr;          // 收款人
+    QStringList skfs;         // 收款方式
+    QStringList units;        // grid unit editor
+    QStringList remarks;      // 备注 (and the grid remark editor)
+    QList<QPair<QString, int>> styles;   // 打印样式: stylename, RecID
+};
+
+// The header fields of a receipt as shown on screen.
+struct ReceiptHeader {
+    QDate billDate;           // 开单日期
+    QString billCode;         // 单据编号
+    QString opName;           // 开单人
+    QString companyName;      // 学员姓名
+    QString sex;              // 性别
+    QString className;        // 学员班级
+    QString linkman;          // 联系人
+    QString phone;            // 联系电话
+    QString adr;              // 地址
+    QString zg;               // 主管
+    QString kj;               // 会计
+    QString skr;              // 收款人
+    QString skfs;             // 收款方式
+    QString remark;           // 备注
+    QString total;            // 总金额 (grid: computed; one-item: typed)
+    QString capital;          // 大写金额
+};
+
+// The detail-line grid: column 0 holds row numbers, columns 1..8 the data
+// columns in the order of the grid settings. Every operation finds its column
+// by the column's fixed default caption.
+class EntryGrid {
+public:
+    static constexpr int ColCount = 9;
+
+    // Lays the grid out from the g_config rows of "单据录入明细" with rowCount rows
+    // (row 0 holds the captions). Every data cell is emptied.
+    void build(Database& db, int rowCount);
+    // Grows the grid so that it holds at least rows rows (never shrinks).
+    void ensureRows(int rows);
+
+    int rowCount() const { return m_cells.size(); }
+    int lastRow() const { return rowCount() - 1; }
+    int columnByCaption(const QString& defaultCaption) const;   // -1 when no column carries it
+    QString defaultCaption(int col) const;
+    QString caption(int col) const;                              // the header text shown (row 0)
+    int width(int col) const;
+    bool columnVisible(int col) const { return width(col) > 0; }
+
+    QString cell(int col, int row) const;
+    void setCell(int col, int row, const QString& text);
+    QString cellBy(const QString& defaultCaption, int row) const;
+    void setCellBy(const QString& defaultCaption, int row, const QString& text);
+    bool isLine(int row) const { return !cellBy(QStringLiteral("编号"), row).isEmpty(); }
+    void clearRow(int row);
+
+    // "1" when the amount formula uses a quantity, else "0".
+    static QString defaultQty();
+    // The text itself when it reads as a number (canonical form), else "0".
+    static QString safeNumber(const QString& text);
+    void setDefaultQty(int row);
+    // The amount rule: an edit of the quantity, price or amount recomputes the amount.
+    void recalcRowAmount(int col, int row);
+    // Total and total in capitals of the lines.
+    void sumAmounts();
+    QString totalText() const { return m_total; }
+    QString capitalText() const { return m_capital; }
+
+    // A fee item (aa_goods row) into a row: code, name, spec, unit, price, default quantity, amount.
+    void fillRowFromGoods(int row, const QSqlRecord& goods);
+
+private:
+    QVector<QStringList> m_cells;   // [row][col]
+    QStringList m_captions;
+    QStringList m_defaults;
+    QList<int> m_widths;
+    QString m_total = QStringLiteral("0");
+    QString m_capital;
+};
+
+// One receipt being entered or changed.
+class ReceiptEntry {
+public:
+    enum Layout { GridLayout = 0, OneItemLayout = 1 };
+
+    ReceiptEntry(Database& db, Layout layout);
+
+    Database& db() { return m_db; }
+    Layout layout() const { return m_layout; }
+
+    int EditMode = 0;          // 0 new receipt, 1 change of a stored receipt
+    int SaleId = 0;
+    int Saved = 0;
+    QString SavedBillCode;
+    bool OperatorIsPayee = false;
+    bool DefaultPrint = false; // 保存单据后直接打印预览
+    bool SaveEnabled = true;   // the save button (new mode: enabled while unsaved)
+
+    PickLists lists;
+    ReceiptHeader header;
+    EntryGrid grid;            // grid layout
+    QString goodsName;         // one-item layout: 收费项目
+    int CurrentRow = 1;        // grid: the row the item editor works on
+    int CurrentCol = 1;
+
+    // The receipt number drawn by the last reset; a save that finds it taken
+    // meanwhile draws a new one when the operator did not type over it.
+    QString drawnBillCode;
+    // Edit mode: the stored receipt as loaded, and how many lines it had.
+    QSqlRecord master;
+    int storedLineCount = 0;
+    bool loaded = false;       // edit mode: the receipt was found
+
+    void FillCombos();
+    // New mode: a blank receipt. Edit mode: loads SaleId; false when it no longer exists.
+    bool ResetOrLoadBill();
+    // Reset, then copy the receipt copySaleId; false when it does not exist.
+    bool CopyBill(int copySaleId);
+
+    // Student lookup: students not marked as left whose number, name or mnemonic
+    // contains the text (all of them for an empty text), by number, at most limit rows.
+    QList<QSqlRecord> LookupStudents(const QString& text, int limit = 200);
+    QSqlRecord StudentById(int companyId);
+    // Takes a student into the header and preloads the fixed fee items.
+    void ApplyCompanyPick(const QSqlRecord& student);
+
+    // Item lookup: items whose code, name or mnemonic contains the text.
+    QList<QSqlRecord> LookupGoods(const QString& text, int limit = 200);
+    // Grid: the picked item into CurrentRow (an empty record: price 0 and the default quantity).
+    void ApplyGoodsPick(const QSqlRecord& goods);
+    // Grid: the item editor was left; a typed code without a pick becomes a line with price 0.
+    void LeaveGoodsEditor();
+    // Grid: a scanned barcode; false (and the message text) when no item carries it.
+    bool ApplyBarcode(const QString& barcode, QString* message = nullptr);
+    // Grid: empties every cell of CurrentRow.
+    void ClearCurrentRow();
+    // Grid: a cell typed by the operator.
+    void SetGridCell(int col, int row, const QString& text);
+
+    // One-item layout: the typed total changed / the field was left.
+    void SetOneItemTotal(const QString& text);
+    void LeaveOneItemTotal();
+
+    static QString MissingReceiptMessage();
+
+private:
+    void resetHeader();
+    void fillFromStored(const QSqlRecord& r, bool whole);
+    void loadGridLines(int saleId);
+    void preloadFixedItems();
+
+    Database& m_db;
+    Layout m_layout;
+};
+
+// Chooses the default selection of a staff or payment list: the only entry, or nothing.
+QString OnlyEntry(const QStringList& list);

@@ -1,0 +1,503 @@
+#include "receipts/receiptsave.h"
+
+#include "core/amount.h"
+#include "core/clock.h"
+#include "core/database.h"
+#include "core/globals.h"
+#include "core/numbering.h"
+#include "core/numtext.h"
+#include "core/oplog.h"
+#include "core/paycycle.h"
+#include "core/pinyin.h"
+#include "receipts/receiptmodel.h"
+#include "sms/smsqueue.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
+#include <QVariantList>
+
+#include <cmath>
+
+namespace {
+
+const QString kCode = QStringLiteral("编号");
+const QString kName = QStringLiteral("名称");
+const QString kSpec = QStringLiteral("规格");
+const QString kUnit = QStringLiteral("单位");
+const QString kQty = QStringLiteral("数量");
+const QString kPrice = QStringLiteral("单价");
+const QString kAmt = QStringLiteral("金额");
+const QString kRemark = QStringLiteral("备注");
+
+// A failure inside the save whose message is shown as it is.
+struct SaveAbort {
+    QString message;
+};
+
+struct Line {
+    QString code, name, spec, unit, remark;
+    double qty = 0, price = 0, amt = 0;
+};
+
+QVariantList digitsOf(double amount)
+{
+    QVariantList out;
+    for (int place = 0; place < 10; ++place)
+        out << AmountDigit(place, amount);
+    return out;
+}
+
+const QString kDigitColumns = QStringLiteral("f1,j1,y1,s1,b1,q1,w1,sw1,bw1,qw1");
+
+QString placeholders(int n)
+{
+    QStringList q;
+    for (int i = 0; i < n; ++i)
+        q << QStringLiteral("?");
+    return q.join(QLatin1Char(','));
+}
+
+int countOf(Database& db, const QString& sql, const QVariantList& binds)
+{
+    return db.scalar(sql, binds).toInt();
+}
+
+// Finds or creates a row of one of the three-column name tables.
+void ensureNamed(Database& db, const QString& table, const QString& keyColumn, const QString& name)
+{
+    if (countOf(db, QStringLiteral("select count(%1) as iCnt from %2 where name=?").arg(keyColumn, table), {name}) > 0)
+        return;
+    const int key = db.NextTableKey(table);
+    db.exec(QStringLiteral("insert into %1(name,namecode,%2)values(?,?,?)").arg(table, keyColumn),
+            {name, MakeNameCode(name), key});
+}
+
+void ensureStudent(Database& db, const ReceiptHeader& h)
+{
+    if (countOf(db, QStringLiteral("select count(companyid) as iCnt from aa_company where name=? and ifnull(sex,'')=? "
+                                   "and ifnull(stuclass_name,'')=? and useflag=0"),
+                {h.companyName, h.sex, h.className}) > 0)
+        return;
+    const int key = db.NextTableKey(QStringLiteral("aa_company"));
+    const QString number = NextBillCode(db, 2);
+    db.exec(QStringLiteral("insert into aa_company(tablecode,name,namecode,sex,stuclass_name,linkman,phone,adr,companyid)"
+                           "values(?,?,?,?,?,?,?,?,?)"),
+            {number, h.companyName, MakeNameCode(h.companyName), h.sex, h.className, h.linkman, h.phone, h.adr, key});
+}
+
+bool billCodeTaken(Database& db, const QString& code, int exceptSaleId)
+{
+    return countOf(db, QStringLiteral("select count(saleid) as iCnt from ss_sale where billcode=? and saleid<>?"),
+                   {code, exceptSaleId}) > 0;
+}
+
+QList<Line> gridLines(const EntryGrid& g)
+{
+    QList<Line> out;
+    for (int r = 1; r < g.rowCount(); ++r) {
+        if (!g.isLine(r))
+            continue;
+        Line l;
+        l.code = g.cellBy(kCode, r);
+        l.name = g.cellBy(kName, r);
+        l.spec = g.cellBy(kSpec, r);
+        l.unit = g.cellBy(kUnit, r);
+        l.remark = g.cellBy(kRemark, r);
+        l.qty = ParseNumber(g.cellBy(kQty, r));
+        l.price = ParseNumber(g.cellBy(kPrice, r));
+        l.amt = ParseNumber(g.cellBy(kAmt, r));
+        out << l;
+    }
+    return out;
+}
+
+void insertLine(Database& db, int saleId, const Line& l)
+{
+    const int key = db.NextTableKey(QStringLiteral("ss_saledetail"));
+    QVariantList v{saleId, key, l.code, l.name, l.spec, l.unit, l.qty, l.price, l.amt, l.remark};
+    v << digitsOf(l.amt);
+    db.exec(QStringLiteral("insert into ss_saledetail(saleid,saledetailid,tablecode,name,goodsmodal,unit_name,qty,price,amt,remark,")
+                + kDigitColumns + QStringLiteral(")values(") + placeholders(v.size()) + QStringLiteral(")"),
+            v);
+}
+
+// The fee item of the one-item layout, found by name or created with a new code.
+QString oneItemGoodsCode(Database& db, const QString& name, double total)
+{
+    QSqlQuery q = db.select(QStringLiteral("select tablecode from aa_goods where name=? order by goodsid limit 1"), {name});
+    if (q.next())
+        return q.value(0).toString();
+    q.finish();
+    const int key = db.NextTableKey(QStringLiteral("aa_goods"));
+    const QString code = NextBillCode(db, 1);
+    db.exec(QStringLiteral("insert into aa_goods(tablecode,name,namecode,price,goodsid)values(?,?,?,?,?)"),
+            {code, name, MakeNameCode(name), total, key});
+    return code;
+}
+
+void writeGridLines(Database& db, int saleId, const QList<Line>& lines)
+{
+    for (const Line& l : lines)
+        insertLine(db, saleId, l);
+    // Master rows the lines refer to: each test sees the rows created before it.
+    for (const Line& l : lines) {
+        if (countOf(db, QStringLiteral("select count(goodsid) as iCnt from aa_goods where tablecode=?"), {l.code}) == 0) {
+            const int key = db.NextTableKey(QStringLiteral("aa_goods"));
+            db.exec(QStringLiteral("insert into aa_goods(tablecode,name,namecode,goodsmodal,unit_name,price,goodsid)"
+                                   "values(?,?,?,?,?,?,?)"),
+                    {l.code, l.name, MakeNameCode(l.name), l.spec, l.unit, l.price, key});
+        }
+        if (!l.unit.isEmpty())
+            ensureNamed(db, QStringLiteral("aa_unit"), QStringLiteral("unitid"), l.unit);
+        if (!l.remark.isEmpty())
+            ensureNamed(db, QStringLiteral("aa_remark"), QStringLiteral("remarkid"), l.remark);
+    }
+}
+
+QString storedText(const QSqlRecord& r, const char* field)
+{
+    const int i = r.indexOf(QLatin1String(field));
+    return i < 0 || r.isNull(i) ? QString() : r.value(i).toString();
+}
+
+QString numberIssue(const EntryGrid& g, const QString& defaultCaption, int row, int* col)
+{
+    *col = g.columnByCaption(defaultCaption);
+    const QString t = g.cellBy(defaultCaption, row);
+    bool ok = false;
+    const double v = ParseNumber(t, &ok);
+    if (!ok)
+        return QStringLiteral("应为数字！");
+    if (v < 0 && !AllowNegative)
+        return QStringLiteral("不能为负！");
+    return QString();
+}
+
+}   // namespace
+
+ValidationIssue ValidateReceipt(const ReceiptEntry& e)
+{
+    ValidationIssue issue;
+    const ReceiptHeader& h = e.header;
+    if (e.EditMode != 0 && h.billCode.isEmpty()) {
+        issue.message = QStringLiteral("单据编号不能为空！");
+        issue.focus = ValidationIssue::BillCode;
+        return issue;
+    }
+    if (h.companyName.isEmpty()) {
+        issue.message = e.layout() == ReceiptEntry::GridLayout ? QStringLiteral("学员姓名不能为空！")
+                                                               : QStringLiteral("交款单位不能为空！");
+        issue.focus = ValidationIssue::Company;
+        return issue;
+    }
+    if (e.layout() == ReceiptEntry::OneItemLayout) {
+        if (e.goodsName.isEmpty()) {
+            issue.message = QStringLiteral("收费项目不能为空！");
+            issue.focus = ValidationIssue::Goods;
+        }
+        return issue;
+    }
+    const EntryGrid& g = e.grid;
+    bool anyLine = false;
+    for (int r = 1; r < g.rowCount(); ++r) {
+        if (!g.isLine(r))
+            continue;
+        anyLine = true;
+        auto fail = [&](int col, const QString& ending) {
+            issue.message = QStringLiteral("第") + QString::number(r) + QStringLiteral("行，") + g.caption(col) + ending;
+            issue.focus = ValidationIssue::Cell;
+            issue.col = col;
+            issue.row = r;
+            return issue;
+        };
+        for (const QString& c : {kQty, kPrice, kAmt})
+            if (g.cellBy(c, r).isEmpty())
+                return fail(g.columnByCaption(c), QStringLiteral("不能为空！"));
+        for (const QString& c : {kQty, kPrice, kAmt}) {
+            int col = -1;
+            const QString ending = numberIssue(g, c, r, &col);
+            if (!ending.isEmpty())
+                return fail(col, ending);
+        }
+    }
+    if (!anyLine)
+        issue.message = QStringLiteral("收费项目不能为空！");
+    return issue;
+}
+
+void UpdatePayDates(Database& db, const QString& name, const QString& sex, const QString& className, const QDate& billDate)
+{
+    QSqlQuery q = db.select(QStringLiteral("select companyid,cycledays,chargetype,nextdate,newdate from aa_company "
+                                           "where name=? and ifnull(sex,'')=? and ifnull(stuclass_name,'')=? and useflag=0 "
+                                           "order by companyid limit 1"),
+                            {name, sex, className});
+    if (!q.next())
+        return;
+    const int companyId = q.value(0).toInt();
+    const int cycleDays = static_cast<int>(std::nearbyint(q.value(1).toDouble()));
+    const int chargeType = static_cast<int>(std::nearbyint(q.value(2).toDouble()));
+    auto readDate = [&](int i) {
+        const QString t = q.value(i).toString();
+        if (t.isEmpty())
+            return billDate;
+        const QDate d = ParseDateText(t);
+        if (!d.isValid())
+            throw DbError(QStringLiteral("日期无法识别：%1").arg(t));
+        return d;
+    };
+    const QDate nextStored = readDate(3);
+    const QDate newStored = readDate(4);
+    q.finish();
+    const QDate base = billDate > newStored ? nextStored : billDate;
+
+    // A receipt of the same student dated later keeps both dates. (Compared as
+    // ">= the next day" so that a stored time of day cannot count the same day.)
+    const int later = countOf(db, QStringLiteral("select count(1) as iCnt from ss_sale where companyname=? and ifnull(sex,'')=? "
+                                                 "and ifnull(stuclassname,'')=? and billdate>=?"),
+                              {name, sex, className, DateText(billDate.addDays(1))});
+    if (later != 0)
+        return;
+
+    if (cycleDays < 1) {
+        db.exec(QStringLiteral("update aa_company set newdate=? where companyid=?"), {DateText(billDate), companyId});
+        return;
+    }
+    QDate next;
+    if (chargeType != 0) {
+        const QString t = NextPayDate(chargeType, cycleDays, base);
+        next = QDate::fromString(t, QStringLiteral("yyyy-M-d"));
+        if (!next.isValid())
+            throw DbError(QStringLiteral("下次交费日期无法计算"));
+    } else {
+        next = base.addDays(cycleDays);
+    }
+    db.exec(QStringLiteral("update aa_company set newdate=?,nextdate=? where companyid=?"),
+            {DateText(billDate), DateText(next), companyId});
+}
+
+SaveResult SaveReceipt(ReceiptEntry& e)
+{
+    SaveResult result;
+    Database& db = e.db();
+    const bool newMode = e.EditMode == 0;
+    const QString failText = newMode ? QStringLiteral("保存新增失败！") : QStringLiteral("保存失败！");
+    const bool grid = e.layout() == ReceiptEntry::GridLayout;
+    ReceiptHeader& h = e.header;
+
+    const ValidationIssue issue = ValidateReceipt(e);
+    if (!issue.ok()) {
+        result.message = issue.message;
+        return result;
+    }
+
+    // The total as a canonical number: the sum of the lines, or the typed total.
+    QList<Line> lines;
+    double total = 0;
+    if (grid) {
+        lines = gridLines(e.grid);
+        for (const Line& l : lines)
+            total += l.amt;
+        total = ParseNumber(FormatNumber(total));
+        h.total = FormatNumber(total);
+        h.capital = AmountToChinese(total);
+    } else {
+        bool ok = false;
+        total = ParseNumber(h.total, &ok);
+        if (!ok) {
+            if (newMode)
+                e.SaleId = 0;
+            result.message = failText;
+            return result;
+        }
+    }
+    const QVariantList totalDigits = digitsOf(total);
+
+    QString savedCode;
+    int saleId = newMode ? 0 : e.SaleId;
+    try {
+        Transaction t(db);
+        if (newMode) {
+            savedCode = h.billCode;
+            if (savedCode.isEmpty()) {
+                savedCode = NextBillCode(db, 4);
+            } else if (billCodeTaken(db, savedCode, 0)) {
+                // A number drawn for the screen and taken meanwhile is drawn again;
+                // one typed by the operator is refused.
+                if (BillCodeEditable && savedCode != e.drawnBillCode)
+                    throw SaveAbort{failText};
+                savedCode = NextBillCode(db, 4);
+                if (billCodeTaken(db, savedCode, 0))
+                    throw SaveAbort{failText};
+            }
+            saleId = db.NextTableKey(QStringLiteral("ss_sale"));
+            WriteOpLog(db, false, QStringLiteral("【新增】单据"), savedCode, saleId, 1);
+
+            QStringList cols{QStringLiteral("saleid"), QStringLiteral("billtype"), QStringLiteral("billdate"),
+                             QStringLiteral("billcode"), QStringLiteral("opname")};
+            QVariantList vals{saleId, grid ? 0 : 1, DateText(h.billDate), savedCode, CurrentOperatorName};
+            auto add = [&](const char* col, const QString& v) {
+                cols << QLatin1String(col);
+                vals << v;
+            };
+            ensureStudent(db, h);
+            add("companyname", h.companyName);
+            if (!h.sex.isEmpty())
+                add("sex", h.sex);
+            if (!h.className.isEmpty()) {
+                ensureNamed(db, QStringLiteral("aa_stuclass"), QStringLiteral("stuclassid"), h.className);
+                add("stuclassname", h.className);
+            }
+            if (!h.linkman.isEmpty())
+                add("linkman", h.linkman);
+            if (!h.phone.isEmpty())
+                add("phone", h.phone);
+            if (!h.adr.isEmpty())
+                add("adr", h.adr);
+            if (!h.zg.isEmpty())
+                add("zgname", h.zg);
+            if (!h.kj.isEmpty())
+                add("kjname", h.kj);
+            if (!h.skr.isEmpty())
+                add("skrname", h.skr);
+            if (!h.skfs.isEmpty()) {
+                ensureNamed(db, QStringLiteral("aa_chargetype"), QStringLiteral("chargetypeid"), h.skfs);
+                add("skfsname", h.skfs);
+            }
+            if (!h.remark.isEmpty()) {
+                ensureNamed(db, QStringLiteral("aa_remark"), QStringLiteral("remarkid"), h.remark);
+                add("remark", h.remark);
+            }
+            cols << QStringLiteral("totalamt") << QStringLiteral("cnamt") << kDigitColumns;
+            vals << total << h.capital << totalDigits;
+            db.exec(QStringLiteral("insert into ss_sale(") + cols.join(QLatin1Char(',')) + QStringLiteral(")values(")
+                        + placeholders(vals.size()) + QStringLiteral(")"),
+                    vals);
+        } else {
+            QSqlQuery q = db.select(QStringLiteral("select count(saleid) from ss_sale where saleid=?"), {saleId});
+            const bool exists = q.next() && q.value(0).toInt() > 0;
+            q.finish();
+            if (!exists)
+                throw SaveAbort{ReceiptEntry::MissingReceiptMessage()};
+            if (billCodeTaken(db, h.billCode, saleId))
+                throw SaveAbort{failText};
+            WriteOpLog(db, false, QStringLiteral("【修改】单据"), h.billCode, saleId, 1);
+
+            const QSqlRecord& m = e.master;
+            QStringList sets;
+            QVariantList vals;
+            auto change = [&](const char* col, const QString& screen) {
+                if (storedText(m, col) == screen)
+                    return false;
+                sets << QLatin1String(col) + QStringLiteral("=?");
+                vals << screen;
+                return true;
+            };
+            const QString date = DateText(h.billDate);
+            if (DateText(ParseDateText(storedText(m, "billdate"))) != date) {
+                sets << QStringLiteral("billdate=?");
+                vals << date;
+            }
+            change("billcode", h.billCode);
+            if (storedText(m, "companyname") != h.companyName) {
+                ensureStudent(db, h);
+                change("companyname", h.companyName);
+            }
+            change("sex", h.sex);
+            if (storedText(m, "stuclassname") != h.className) {
+                if (!h.className.isEmpty())
+                    ensureNamed(db, QStringLiteral("aa_stuclass"), QStringLiteral("stuclassid"), h.className);
+                change("stuclassname", h.className);
+            }
+            change("linkman", h.linkman);
+            change("phone", h.phone);
+            change("adr", h.adr);
+            change("zgname", h.zg);
+            change("kjname", h.kj);
+            change("skrname", h.skr);
+            if (storedText(m, "skfsname") != h.skfs) {
+                if (!h.skfs.isEmpty())
+                    ensureNamed(db, QStringLiteral("aa_chargetype"), QStringLiteral("chargetypeid"), h.skfs);
+                change("skfsname", h.skfs);
+            }
+            if (storedText(m, "remark") != h.remark) {
+                if (!h.remark.isEmpty())
+                    ensureNamed(db, QStringLiteral("aa_remark"), QStringLiteral("remarkid"), h.remark);
+                change("remark", h.remark);
+            }
+            sets << QStringLiteral("totalamt=?") << QStringLiteral("cnamt=?");
+            vals << total << h.capital;
+            for (const QString& c : kDigitColumns.split(QLatin1Char(',')))
+                sets << c + QStringLiteral("=?");
+            vals << totalDigits;
+            vals << saleId;
+            db.exec(QStringLiteral("update ss_sale set ") + sets.join(QLatin1Char(',')) + QStringLiteral(" where saleid=?"), vals);
+        }
+
+        // The lines.
+        if (grid) {
+            if (!newMode)
+                db.exec(QStringLiteral("delete from ss_saledetail where saleid=?"), {saleId});
+            writeGridLines(db, saleId, lines);
+        } else {
+            const int stored = newMode ? 0
+                                       : countOf(db, QStringLiteral("select count(*) from ss_saledetail where saleid=?"), {saleId});
+            if (stored > 1) {
+                // A receipt of several lines (an import can write them) keeps all of
+                // them; only a changed fee item replaces the first line's item.
+                QSqlQuery fq = db.select(QStringLiteral("select saledetailid,name from ss_saledetail where saleid=? "
+                                                        "order by saledetailid asc limit 1"),
+                                         {saleId});
+                fq.next();
+                const int firstId = fq.value(0).toInt();
+                const QString firstName = fq.value(1).toString();
+                fq.finish();
+                if (firstName != e.goodsName) {
+                    const QString code = oneItemGoodsCode(db, e.goodsName, total);
+                    db.exec(QStringLiteral("update ss_saledetail set tablecode=?,name=? where saledetailid=?"),
+                            {code, e.goodsName, firstId});
+                }
+            } else {
+                if (!newMode)
+                    db.exec(QStringLiteral("delete from ss_saledetail where saleid=?"), {saleId});
+                Line l;
+                l.code = oneItemGoodsCode(db, e.goodsName, total);
+                l.name = e.goodsName;
+                l.qty = 1;
+                l.price = total;
+                l.amt = total;
+                insertLine(db, saleId, l);
+            }
+        }
+
+        UpdatePayDates(db, h.companyName, h.sex, h.className, h.billDate);
+        t.commit();
+    } catch (const SaveAbort& a) {
+        db.rollback();
+        result.message = a.message;
+    } catch (const std::exception&) {
+        db.rollback();
+        result.message = failText;
+    }
+    if (db.inTransaction())
+        db.rollback();
+
+    if (!result.message.isEmpty()) {
+        if (newMode)
+            e.SaleId = 0;
+        return result;
+    }
+    result.ok = true;
+    if (newMode) {
+        e.SaleId = saleId;
+        e.SavedBillCode = savedCode;
+        if (!h.billCode.isEmpty())
+            h.billCode = savedCode;   // a number drawn again shows on screen
+        e.SaveEnabled = false;
+        if (SmsSendType == 1)
+            QueueReceiptSms(db, saleId, savedCode);
+    } else {
+        e.Saved = 1;
+    }
+    return result;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Validating and saving a receipt of either entry layout, and moving the
+// student's payment dates on. All writes of one save run in one transaction
+// (BEGIN IMMEDIATE) on the given connection; nothing of a failed save remains.
+#include <QDate>
+#include <QString>
+
+class Database;
+class ReceiptEntry;
+
+struct ValidationIssue {
+    enum Focus { None, BillCode, Company, Goods, Cell };
+    QString message;          // empty: the receipt may be saved
+    Focus focus = None;
+    int col = -1;             // grid cell to point at (Focus Cell)
+    int row = -1;
+    bool ok() const { return message.isEmpty(); }
+};
+
+// The checks before anything touches the database, in the order the operator
+// meets them; the first failure is returned.
+ValidationIssue ValidateReceipt(const ReceiptEntry& entry);
+
+struct SaveResult {
+    bool ok = false;
+    QString message;          // failure text to show ("保存新增失败！", "保存失败！", ...)
+};
+
+// Saves the receipt (new or edited) with everything it creates on the way,
+// after validating it. New mode: on success SaleId and SavedBillCode hold the
+// stored receipt, the save is disabled and the receipt notice is queued when
+// the SMS settings say so. Edit mode: on success Saved is 1. Never throws.
+SaveResult SaveReceipt(ReceiptEntry& entry);
+
+// Moves the latest and next payment date of the student matched by name, sex
+// and class (an empty sex or class matches a NULL one) on by the bill date,
+// unless the student has a receipt dated later. Runs inside the caller's
+// transaction; throws DbError.
+void UpdatePayDates(Database& db, const QString& name, const QString& sex, const QString& className, const QDate& billDate);
