@@ -2,44 +2,165 @@
 
 #include <QLocale>
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
+#include <string>
+
+namespace {
+
+// A finite double as decimal digits: value = (neg ? -1 : 1) * 0.d1d2...dn * 10^point.
+// `digits` has no leading zeros; it is empty for zero.
+struct Decimal {
+    bool neg = false;
+    std::string digits;
+    int point = 0;
+};
+
+Decimal ToDecimal(double v)
+{
+    Decimal d;
+    d.neg = std::signbit(v);
+    if (v == 0)
+        return d;
+    char buf[64];
+    // The shortest text that reads back as v, in scientific form: d.ddde[+-]xx
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
+    const std::string s(buf, res.ptr);
+    const auto e = s.find('e');
+    for (std::size_t i = 0; i < e; ++i)
+        if (s[i] != '.')
+            d.digits.push_back(s[i]);
+    d.point = std::atoi(s.c_str() + e + 1) + 1;
+    while (!d.digits.empty() && d.digits.back() == '0')
+        d.digits.pop_back();
+    return d;
+}
+
+// Keeps the first `keep` digits, rounding half away from zero on the rest.
+void RoundDigits(Decimal& d, long keep)
+{
+    const long n = static_cast<long>(d.digits.size());
+    if (keep >= n)
+        return;
+    if (keep < 0) {
+        d.digits.clear();
+        return;
+    }
+    const bool up = d.digits[static_cast<std::size_t>(keep)] >= '5';
+    d.digits.resize(static_cast<std::size_t>(keep));
+    if (up) {
+        long i = keep - 1;
+        while (i >= 0 && d.digits[static_cast<std::size_t>(i)] == '9') {
+            d.digits[static_cast<std::size_t>(i)] = '0';
+            --i;
+        }
+        if (i >= 0) {
+            ++d.digits[static_cast<std::size_t>(i)];
+        } else {
+            d.digits.insert(d.digits.begin(), '1');
+            ++d.point;
+        }
+    }
+    while (!d.digits.empty() && d.digits.back() == '0')
+        d.digits.pop_back();
+}
+
+void RoundToDecimals(Decimal& d, int decimals)
+{
+    RoundDigits(d, static_cast<long>(d.point) + decimals);
+}
+
+// Digit at position i (0 = first digit after the notional "0."), zero outside.
+char DigitAt(const Decimal& d, long i)
+{
+    return (i >= 0 && i < static_cast<long>(d.digits.size())) ? d.digits[static_cast<std::size_t>(i)] : '0';
+}
+
+QString FixedText(const Decimal& d, int decimals)
+{
+    std::string out;
+    if (d.neg && !d.digits.empty())
+        out.push_back('-');
+    if (d.point <= 0) {
+        out.push_back('0');
+    } else {
+        for (long i = 0; i < d.point; ++i)
+            out.push_back(DigitAt(d, i));
+    }
+    if (decimals > 0) {
+        out.push_back('.');
+        for (long i = d.point; i < static_cast<long>(d.point) + decimals; ++i)
+            out.push_back(DigitAt(d, i));
+    }
+    return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
+}
+
+int ClampDecimals(int decimals)
+{
+    return decimals < 0 ? 0 : (decimals > 17 ? 17 : decimals);
+}
+
+} // namespace
 
 QString FormatNumber(double v)
 {
-    if (std::isnan(v) || std::isinf(v))
+    if (!std::isfinite(v))
         return QString();
-    if (v == 0)
+    Decimal d = ToDecimal(v);
+    RoundDigits(d, 15);
+    if (d.digits.empty())
         return QStringLiteral("0");
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", v);   // 15 significant digits, rounded
-    // buf: [-]d.dddddddddddddde[+-]xx
-    QString s = QString::fromLatin1(buf);
-    const int ePos = s.indexOf(QLatin1Char('e'));
-    int exp = s.mid(ePos + 1).toInt();
-    QString mant = s.left(ePos);
-    const bool neg = mant.startsWith(QLatin1Char('-'));
-    if (neg)
-        mant.remove(0, 1);
-    QString digits = mant.left(1) + mant.mid(2);   // 15 digits
-    while (digits.size() > 1 && digits.endsWith(QLatin1Char('0')))
-        digits.chop(1);
-    QString out;
+    const int exp = d.point - 1;   // scientific exponent of the first digit
+    std::string out;
+    if (d.neg)
+        out.push_back('-');
     if (exp >= 15 || exp < -5) {
-        out = digits.left(1);
-        if (digits.size() > 1)
-            out += QLatin1Char('.') + digits.mid(1);
-        out += QLatin1Char('E') + QString::number(exp);
-    } else if (exp >= 0) {
-        if (digits.size() <= exp + 1)
-            out = digits + QString(exp + 1 - digits.size(), QLatin1Char('0'));
-        else
-            out = digits.left(exp + 1) + QLatin1Char('.') + digits.mid(exp + 1);
+        out.push_back(d.digits[0]);
+        if (d.digits.size() > 1) {
+            out.push_back('.');
+            out.append(d.digits, 1, std::string::npos);
+        }
+        out.push_back('E');
+        out.append(std::to_string(exp));
+    } else if (d.point <= 0) {
+        out.append("0.");
+        out.append(static_cast<std::size_t>(-d.point), '0');
+        out.append(d.digits);
+    } else if (static_cast<long>(d.digits.size()) <= d.point) {
+        out.append(d.digits);
+        out.append(static_cast<std::size_t>(d.point) - d.digits.size(), '0');
     } else {
-        out = QStringLiteral("0.") + QString(-exp - 1, QLatin1Char('0')) + digits;
+        out.append(d.digits, 0, static_cast<std::size_t>(d.point));
+        out.push_back('.');
+        out.append(d.digits, static_cast<std::size_t>(d.point), std::string::npos);
     }
-    return neg ? QLatin1Char('-') + out : out;
+    return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
+}
+
+QString FormatFixed(double v, int decimals)
+{
+    if (!std::isfinite(v))
+        return QString();
+    decimals = ClampDecimals(decimals);
+    Decimal d = ToDecimal(v);
+    RoundToDecimals(d, decimals);
+    return FixedText(d, decimals);
+}
+
+double RoundDecimal(double v, int decimals)
+{
+    if (!std::isfinite(v))
+        return v;
+    decimals = ClampDecimals(decimals);
+    Decimal d = ToDecimal(v);
+    RoundToDecimals(d, decimals);
+    if (d.digits.empty())
+        return 0.0;
+    const QByteArray text = FixedText(d, decimals).toLatin1();
+    double r = 0;
+    std::from_chars(text.constData(), text.constData() + text.size(), r);
+    return r;
 }
 
 double ParseNumber(const QString& text, bool* ok)

@@ -4,7 +4,18 @@
 // as the point, no grouping, exponent form like "1E16" / "1E-6" outside
 // 1e-5 <= |v| < 1e15). Numbers typed by people are read by ParseNumber
 // (C locale; "inf", "nan" and grouping commas are not numbers).
+//
+// Rounding here is half away from zero on the decimal value of a double (the
+// shortest text that reads back as the same double), so 2.675 rounds to 2.68
+// even though the binary double lies a hair below it.
 #include <QString>
 
-QString FormatNumber(double v);
+QString FormatNumber(double v);                              // empty for NaN and infinity
 double ParseNumber(const QString& text, bool* ok = nullptr);   // surrounding blanks allowed
+
+// v with exactly `decimals` decimals (0..17), rounded half away from zero on
+// the decimal value; no grouping, "." as the point, never "-0.00". Empty for
+// NaN and infinity.
+QString FormatFixed(double v, int decimals);
+// v rounded to `decimals` decimals (0..17) the same way; never negative zero.
+double RoundDecimal(double v, int decimals);

@@ -12,12 +12,6 @@
 
 #include <QStringList>
 
-// --- amount.h
-double Round2(int, double x) { return x; }
-QString FormatAmount(double x) { return QString::number(x); }
-QString AmountDigit(int, double) { return {}; }
-QString AmountToChinese(double) { return {}; }
-QString DigitsToChinese(const QString&) { return {}; }
 // --- formula.h
 QString EvalFormula(const QString&) { return {}; }
 // --- pinyin.h

@@ -1,0 +1,173 @@
+#include "core/amount.h"
+
+#include "core/globals.h"
+#include "core/numtext.h"
+
+#include <cmath>
+
+namespace {
+
+const char16_t* const kCapitalDigits[10] = {u"零", u"壹", u"贰", u"叁", u"肆", u"伍", u"陆", u"柒", u"捌", u"玖"};
+
+// Units of the integer places, index = place counted from 1 at the units digit.
+const char16_t* const kPlaceUnits[18] = {
+    u"",   u"元", u"拾", u"佰", u"仟", u"万", u"拾", u"佰", u"仟", u"亿",
+    u"拾", u"佰", u"仟", u"万亿", u"拾", u"佰", u"仟", u"亿亿"};
+constexpr int kMaxIntegerDigits = 17;
+
+// The amount as plain text with exactly two decimals, rounded half away from
+// zero on its decimal value; empty for NaN and infinity.
+QString TwoDecimalText(double amount)
+{
+    return FormatFixed(amount, 2);
+}
+
+bool IsGroupEnd(int place)
+{
+    return place == 1 || place == 5 || place == 9 || place == 13 || place == 17;
+}
+
+} // namespace
+
+double Round2(int mode, double x)
+{
+    if (mode != 2)
+        return x;
+    return RoundDecimal(x, 2);
+}
+
+QString FormatAmount(double x)
+{
+    if (AmountDecimals >= 0 && AmountDecimals <= 5)
+        return FormatFixed(x, AmountDecimals);
+    return FormatNumber(x);
+}
+
+QString AmountDigit(int place, double amount)
+{
+    const QString s = TwoDecimalText(amount);
+    const qsizetype n = s.size();
+    if (n < 4)
+        return QString();
+    switch (place) {
+    case 0:
+        return s.mid(n - 1, 1);
+    case 1:
+        return s.mid(n - 2, 1);
+    case 2:
+        return s.mid(n - 4, 1);
+    case 3: case 4: case 5: case 6: case 7: case 8:
+        if (n >= place + 2)
+            return s.mid(n - place - 2, 1);
+        return QString();
+    case 9:
+        if (n >= 11)
+            return s.left(n - 10);
+        return QString();
+    default:
+        return QString();
+    }
+}
+
+QString AmountToChinese(double amount)
+{
+    const double v = Round2(2, amount);
+    const QString s = TwoDecimalText(v);
+    if (s.isEmpty() || s.size() > 30)
+        return QString();
+
+    // Shape: [-] ("0" | [1-9][0-9]*) "." [0-9]+
+    qsizetype pos = 0;
+    const bool negative = s.startsWith(QLatin1Char('-'));
+    if (negative)
+        pos = 1;
+    const qsizetype dot = s.indexOf(QLatin1Char('.'), pos);
+    if (dot < 0)
+        return QString();
+    const QString intPart = s.mid(pos, dot - pos);
+    const QString decPart = s.mid(dot + 1);
+    auto allDigits = [](const QString& t) {
+        for (QChar c : t)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+        return true;
+    };
+    if (intPart.isEmpty() || decPart.isEmpty() || !allDigits(intPart) || !allDigits(decPart))
+        return QString();
+    if (intPart.size() > 1 && intPart[0] == QLatin1Char('0'))
+        return QString();
+    if (intPart.size() > kMaxIntegerDigits)
+        return QString();
+
+    const int jiao = decPart[0].unicode() - '0';
+    const int fen = decPart.size() > 1 ? decPart[1].unicode() - '0' : 0;
+    const bool intIsZero = intPart == QLatin1String("0");
+    if (intIsZero && jiao == 0 && fen == 0)
+        return QStringLiteral("零元整");
+    const bool whole = jiao == 0 && fen == 0;
+
+    QString out;
+    if (negative)
+        out += QStringLiteral("负");
+    const int n = static_cast<int>(intPart.size());
+    bool zeroPending = false;
+    for (int k = 1; k <= n; ++k) {
+        const int p = n - k + 1;
+        const int d = intPart[k - 1].unicode() - '0';
+        if (d == 0) {
+            if (!IsGroupEnd(p)) {
+                zeroPending = true;
+                continue;
+            }
+            if (intIsZero) {
+                if (whole)
+                    out += QStringLiteral("零");
+            } else if (p == 1) {
+                out += QStringLiteral("元");
+            } else {
+                bool above = false;
+                for (int q = p + 1; q <= p + 3 && q <= n; ++q)
+                    if (intPart[n - q] != QLatin1Char('0'))
+                        above = true;
+                if (above)
+                    out += QString::fromUtf16(kPlaceUnits[p]);
+            }
+            zeroPending = false;
+        } else {
+            if (zeroPending) {
+                out += QStringLiteral("零");
+                zeroPending = false;
+            }
+            out += QString::fromUtf16(kCapitalDigits[d]);
+            out += QString::fromUtf16(kPlaceUnits[p]);
+        }
+    }
+
+    if (whole) {
+        out += QStringLiteral("整");
+    } else {
+        if (jiao != 0) {
+            out += QString::fromUtf16(kCapitalDigits[jiao]);
+            out += QStringLiteral("角");
+        } else if (!intIsZero) {
+            out += QStringLiteral("零");
+        }
+        if (fen != 0) {
+            out += QString::fromUtf16(kCapitalDigits[fen]);
+            out += QStringLiteral("分");
+        }
+    }
+    return out;
+}
+
+QString DigitsToChinese(const QString& digit)
+{
+    if (digit.size() == 1) {
+        const QChar c = digit[0];
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            return QString::fromUtf16(kCapitalDigits[c.unicode() - '0']);
+        if (c == QLatin1Char('-'))
+            return QStringLiteral("负");
+    }
+    return QStringLiteral("零");
+}

@@ -1,0 +1,114 @@
+#include "core/numtext.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+class TstNumText : public QObject {
+    Q_OBJECT
+private slots:
+    void formatNumber_data()
+    {
+        QTest::addColumn<double>("v");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << 0.0 << "0";
+        QTest::newRow("negative zero") << -0.0 << "0";
+        QTest::newRow("integer") << 3.0 << "3";
+        QTest::newRow("negative") << -5.5 << "-5.5";
+        QTest::newRow("sum of tenths") << 0.1 + 0.2 << "0.3";
+        QTest::newRow("third") << 1.0 / 3 << "0.333333333333333";
+        QTest::newRow("two thirds") << 2.0 / 3 << "0.666666666666667";
+        QTest::newRow("product") << 3 * 12.5 << "37.5";
+        QTest::newRow("15 digits") << 123456789012345.0 << "123456789012345";
+        QTest::newRow("rounds to 1E15") << 999999999999999.9 << "1E15";
+        QTest::newRow("1E15") << 1e15 << "1E15";
+        QTest::newRow("1E16") << 1e16 << "1E16";
+        QTest::newRow("big mantissa") << 1.5e20 << "1.5E20";
+        QTest::newRow("big rounded") << 123456789012345678.0 << "1.23456789012346E17";
+        QTest::newRow("smallest plain") << 0.00001 << "0.00001";
+        QTest::newRow("small plain") << 0.000012345 << "0.000012345";
+        QTest::newRow("1E-6") << 1e-6 << "1E-6";
+        QTest::newRow("-2.5E-7") << -2.5e-7 << "-2.5E-7";
+        QTest::newRow("half up on decimal") << 0.1234567890123455 << "0.123456789012346";
+        QTest::newRow("half away negative") << -0.1234567890123455 << "-0.123456789012346";
+        QTest::newRow("carry") << 9.9999999999999999 << "10";
+        QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << "";
+        QTest::newRow("inf") << std::numeric_limits<double>::infinity() << "";
+    }
+    void formatNumber()
+    {
+        QFETCH(double, v);
+        QFETCH(QString, text);
+        QCOMPARE(FormatNumber(v), text);
+    }
+
+    void formatFixed_data()
+    {
+        QTest::addColumn<double>("v");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("2.675") << 2.675 << 2 << "2.68";
+        QTest::newRow("1.005") << 1.005 << 2 << "1.01";
+        QTest::newRow("-2.675") << -2.675 << 2 << "-2.68";
+        QTest::newRow("0.125 to 2") << 0.125 << 2 << "0.13";
+        QTest::newRow("2.5 to 0") << 2.5 << 0 << "3";
+        QTest::newRow("-2.5 to 0") << -2.5 << 0 << "-3";
+        QTest::newRow("0.4 to 0") << 0.4 << 0 << "0";
+        QTest::newRow("no negative zero") << -0.004 << 2 << "0.00";
+        QTest::newRow("-0.005") << -0.005 << 2 << "-0.01";
+        QTest::newRow("padding") << 3.0 << 2 << "3.00";
+        QTest::newRow("small") << 0.05 << 2 << "0.05";
+        QTest::newRow("tiny to 5") << 0.000004 << 5 << "0.00000";
+        QTest::newRow("tiny up to 5") << 0.000005 << 5 << "0.00001";
+        QTest::newRow("carry") << 9.995 << 2 << "10.00";
+        QTest::newRow("big") << 100000000.0 << 2 << "100000000.00";
+        QTest::newRow("1E18") << 1e18 << 2 << "1000000000000000000.00";
+        QTest::newRow("1005.2") << -1005.2 << 2 << "-1005.20";
+        QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << 2 << "";
+    }
+    void formatFixed()
+    {
+        QFETCH(double, v);
+        QFETCH(int, decimals);
+        QFETCH(QString, text);
+        QCOMPARE(FormatFixed(v, decimals), text);
+    }
+
+    void roundDecimal()
+    {
+        QCOMPARE(RoundDecimal(2.675, 2), 2.68);
+        QCOMPARE(RoundDecimal(-2.675, 2), -2.68);
+        QCOMPARE(RoundDecimal(1234567890123.455, 2), 1234567890123.46);
+        QVERIFY(!std::signbit(RoundDecimal(-0.001, 2)));
+    }
+
+    void parseNumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<double>("v");
+        QTest::newRow("plain") << " 12.5 " << true << 12.5;
+        QTest::newRow("negative") << "-3" << true << -3.0;
+        QTest::newRow("exponent") << "1E-6" << true << 1e-6;
+        QTest::newRow("inf") << "inf" << false << 0.0;
+        QTest::newRow("nan") << "nan" << false << 0.0;
+        QTest::newRow("grouping") << "1,000" << false << 0.0;
+        QTest::newRow("comma point") << "1,5" << false << 0.0;
+        QTest::newRow("empty") << "" << false << 0.0;
+        QTest::newRow("letters") << "12a" << false << 0.0;
+        QTest::newRow("overflow") << "1e400" << false << 0.0;
+    }
+    void parseNumber()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(double, v);
+        bool good = !ok;
+        QCOMPARE(ParseNumber(text, &good), v);
+        QCOMPARE(good, ok);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstNumText)
+#include "tst_numtext.moc"
