@@ -1,12 +1,27 @@
 #pragma once
 // The delivered database and the upgrade steps that the login runs.
+#include <QByteArray>
 #include <QString>
 
 class Database;
 
 // Creates a new database file at path holding the delivered base tables and
-// rows (the resources/ script). Fails when the file exists already.
+// rows (the resources/ script). Fails when the file exists already: an
+// existing database is never overwritten.
 bool CreateDeliveredDatabase(const QString& path, QString* error = nullptr);
-// Runs the upgrade steps in order; each step is one transaction and is
-// skipped when the schema already has what it adds. Throws DbError.
+// The delivered script itself (UTF-8 SQL text).
+QByteArray DeliveredScript();
+
+// Runs the seven upgrade steps in order; each step is one transaction and is
+// skipped when the schema already has what it adds (read from the schema,
+// never guessed from an error). Throws DbError.
 void RunUpgradeSteps(Database& db);
+
+// The steps one by one, in their order.
+void UpgradeCompanyCycle(Database& db);     // student payment cycle and dates, fixed items, row 6
+void UpgradeBillType(Database& db);         // receipt layout type
+void AddEditBillCodeSetting(Database& db);  // row 7
+void UpgradeSms(Database& db);              // SMS tables, phrases, counters, row 8
+void UpgradeSex(Database& db);              // sex of students and receipts
+void UpgradeChargeType(Database& db);       // payment cycle kind and latest receipt date
+void AddPrintFixedSetting(Database& db);    // row 9

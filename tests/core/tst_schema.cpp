@@ -1,0 +1,294 @@
+#include "core/database.h"
+#include "core/schema.h"
+#include "tests/support/testdb.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Every row of a table as text, in key order, for before/after comparisons.
+QStringList dumpTable(Database& db, const QString& table)
+{
+    QStringList rows;
+    QSqlQuery q = db.select(QStringLiteral("select * from %1 order by 1").arg(table));
+    while (q.next()) {
+        QStringList cells;
+        for (int i = 0; i < q.record().count(); ++i)
+            cells << (q.value(i).isNull() ? QStringLiteral("<null>") : q.value(i).toString());
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+QStringList schemaText(Database& db)
+{
+    QStringList out;
+    QSqlQuery q = db.select(QStringLiteral("select type,name,ifnull(sql,'') from sqlite_master order by type,name"));
+    while (q.next())
+        out << q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString();
+    return out;
+}
+
+struct Setting {
+    QString key, value, name, remark;
+    int typeflag;
+};
+
+Setting setting(Database& db, int id)
+{
+    QSqlQuery q = db.select(QStringLiteral("select cfgkey,cfgvalues,name,remark,typeflag from xt_accountset where accountsetid=?"), {id});
+    if (!q.next())
+        return {QStringLiteral("<missing>"), {}, {}, {}, -99};
+    return {q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(), q.value(4).toInt()};
+}
+
+const char* const kUpgradeColumns[][2] = {
+    {"aa_company", "cycledays"}, {"aa_company", "nextdate"}, {"aa_company", "indate"},   {"aa_company", "outdate"},
+    {"aa_company", "useflag"},   {"aa_goods", "fixflag"},    {"ss_sale", "billtype"},    {"ss_sale", "smsqty"},
+    {"aa_company", "jf_smsdate"}, {"aa_company", "jf_smsqty"}, {"aa_company", "sex"},    {"ss_sale", "sex"},
+    {"aa_company", "newdate"},   {"aa_company", "chargetype"},
+};
+
+}  // namespace
+
+class TstSchema : public QObject {
+    Q_OBJECT
+private slots:
+    void deliveredRows()
+    {
+        TestDb t(false);
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        Database& db = t.db();
+        QCOMPARE(db.scalar(QStringLiteral("select group_concat(cfgkey,',') from (select cfgkey from xt_accountset order by accountsetid)")).toString(),
+                 QStringLiteral("softname,rowcnt,editminus,receiptsample,amtpoint"));
+        QCOMPARE(db.scalar(QStringLiteral("select group_concat(tablename,',') from (select tablename from xt_billconfig order by billconfigid)")).toString(),
+                 QStringLiteral("aa_goods,aa_company,aa_staff,ss_sale"));
+        QCOMPARE(db.scalar(QStringLiteral("select group_concat(defaultcaption,',') from (select defaultcaption from g_config "
+                                          "where gridname='单据录入明细' order by colno,recid)")).toString(),
+                 QStringLiteral("序,编号,名称,规格,单位,数量,单价,金额,备注"));
+        QSqlQuery style = db.select(QStringLiteral("select PrintFile,defaultstyle,DefaultName,curno from pr_printcfg order by defaultstyle asc,RecID asc"));
+        QVERIFY(style.next());
+        QCOMPARE(style.value(0).toString(), QStringLiteral("ss_sale1.fr3"));
+        QCOMPARE(style.value(1).toInt(), -1);
+        QCOMPARE(style.value(3).toInt(), 1);
+        QSqlQuery staff = db.select(QStringLiteral("select name,type,loginflag,loginpwd from aa_staff where loginflag<>0"));
+        QVERIFY(staff.next());
+        QCOMPARE(staff.value(0).toString(), QStringLiteral("admin"));
+        QVERIFY(staff.value(1).toString().contains(QStringLiteral("管理员")));
+        QCOMPARE(staff.value(2).toInt(), -1);
+        QVERIFY(staff.value(3).isNull());
+        QVERIFY(!staff.next());
+        // The staff key counter matches the delivered operator's key.
+        QCOMPARE(db.scalar(QStringLiteral("select maxkey from xt_tablekey where tablename='aa_staff'")).toInt(), 1);
+        QVERIFY(db.scalar(QStringLiteral("select username from xt_userinfo order by userinfoid desc")).toString().contains(QStringLiteral("蓝澈")));
+        QCOMPARE(dumpTable(db, QStringLiteral("xt_userloginpwd")), QStringList{QStringLiteral("|")});
+        // Base form only: nothing that the upgrade adds.
+        for (const auto& c : kUpgradeColumns)
+            QVERIFY2(!db.columnExists(QString::fromLatin1(c[0]), QString::fromLatin1(c[1])), c[1]);
+        QVERIFY(!db.tableExists(QStringLiteral("sm_sms")));
+        QVERIFY(!db.tableExists(QStringLiteral("sm_smsconfig")));
+        QVERIFY(!db.tableExists(QStringLiteral("aa_phrase")));
+    }
+
+    void existingFileIsNeverOverwritten()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.path() + QStringLiteral("/qivdata18.0.mdb");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("keep me");
+        }
+        QString error;
+        QVERIFY(!CreateDeliveredDatabase(file, &error));
+        QVERIFY(error.contains(QStringLiteral("已存在")));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("keep me"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("qivdata18.0.mdb")});
+    }
+
+    void upgradeFromBase()
+    {
+        TestDb t(false);
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        Database& db = t.db();
+        RunUpgradeSteps(db);
+        for (const auto& c : kUpgradeColumns)
+            QVERIFY2(db.columnExists(QString::fromLatin1(c[0]), QString::fromLatin1(c[1])), c[1]);
+        QVERIFY(db.tableExists(QStringLiteral("aa_phrase")));
+        QVERIFY(db.tableExists(QStringLiteral("sm_sms")));
+        const QString sw = QStringLiteral("1---是   0---否");
+        const Setting s6 = setting(db, 6), s7 = setting(db, 7), s8 = setting(db, 8), s9 = setting(db, 9);
+        QCOMPARE(QStringList({s6.key, s6.value, s6.name, s6.remark}), QStringList({"jfahead", "0", "交费提醒", "提前提醒天数"}));
+        QCOMPARE(QStringList({s7.key, s7.value, s7.name, s7.remark}), QStringList({"editbillcode", "1", "允许手工输入单据编号", sw}));
+        QCOMPARE(QStringList({s8.key, s8.value, s8.name, s8.remark}), QStringList({"smstate", "0", "开启短信功能", sw}));
+        QCOMPARE(QStringList({s9.key, s9.value, s9.name, s9.remark}), QStringList({"printfixed", "0", "A4纸张连续打印", sw}));
+        for (const Setting& s : {s6, s7, s8, s9})
+            QCOMPARE(s.typeflag, 0);
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from xt_accountset")).toInt(), 9);
+        QSqlQuery c = db.select(QStringLiteral("select smsconfigid,sendtype,defaulttemplet,webname,webpwd,templet1,templet2,templet3,"
+                                               "templet4,templet5,templet6,companyname,signature from sm_smsconfig"));
+        QVERIFY(c.next());
+        QCOMPARE(c.value(0).toInt(), 1);
+        QCOMPARE(c.value(1).toInt(), 0);
+        QCOMPARE(c.value(2).toInt(), 0);
+        QCOMPARE(c.value(5).toString(), QStringLiteral("<联系人>您好，<学员班级><学员姓名>本次应收：[<收费明细>]，合计费用<总金额>，请及时缴费。【公司简称】"));
+        QCOMPARE(c.value(9).toString(), QStringLiteral("<联系人>您好，<班级><姓名>的费用请在<下次交费>前缴费。【公司简称】"));
+        for (int i : {3, 4, 6, 7, 8, 10, 12})
+            QCOMPARE(c.value(i).toString(), QString());
+        QCOMPARE(c.value(11).toString(), QStringLiteral("蓝澈软件"));
+        QVERIFY(!c.next());
+        // New columns start with their defaults on new rows.
+        db.exec(QStringLiteral("insert into aa_company(companyid,tablecode,name) values(5,'X1','甲')"));
+        QSqlQuery r = db.select(QStringLiteral("select useflag,cycledays,chargetype,jf_smsqty from aa_company where companyid=5"));
+        QVERIFY(r.next());
+        QCOMPARE(r.value(0).toInt(), 0);
+        QCOMPARE(r.value(1).toDouble(), 0.0);
+        QCOMPARE(r.value(2).toInt(), 0);
+        QCOMPARE(r.value(3).toInt(), 0);
+    }
+
+    void upgradedDatabaseIsLeftUnchanged()
+    {
+        TestDb t;   // upgraded once already
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        Database& db = t.db();
+        const QStringList schema = schemaText(db);
+        const QStringList settings = dumpTable(db, QStringLiteral("xt_accountset"));
+        const QStringList sms = dumpTable(db, QStringLiteral("sm_smsconfig"));
+        const int version = db.scalar(QStringLiteral("PRAGMA schema_version")).toInt();
+        RunUpgradeSteps(db);
+        RunUpgradeSteps(db);
+        QCOMPARE(schemaText(db), schema);
+        QCOMPARE(dumpTable(db, QStringLiteral("xt_accountset")), settings);
+        QCOMPARE(dumpTable(db, QStringLiteral("sm_smsconfig")), sms);
+        QCOMPARE(db.scalar(QStringLiteral("PRAGMA schema_version")).toInt(), version);
+    }
+
+    void deletedSettingRows_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<bool>("comesBack");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("6 jfahead") << 6 << false << QString();
+        QTest::newRow("7 editbillcode") << 7 << true << QStringLiteral("1");
+        QTest::newRow("8 smstate") << 8 << false << QString();
+        QTest::newRow("9 printfixed") << 9 << true << QStringLiteral("0");
+    }
+    void deletedSettingRows()
+    {
+        QFETCH(int, id);
+        QFETCH(bool, comesBack);
+        QFETCH(QString, value);
+        TestDb t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        Database& db = t.db();
+        db.exec(QStringLiteral("update xt_accountset set cfgvalues='changed' where accountsetid=?"), {id});
+        db.exec(QStringLiteral("delete from xt_accountset where accountsetid=?"), {id});
+        RunUpgradeSteps(db);
+        QSqlQuery q = db.select(QStringLiteral("select cfgvalues from xt_accountset where accountsetid=?"), {id});
+        QCOMPARE(q.next(), comesBack);
+        if (comesBack)
+            QCOMPARE(q.value(0).toString(), value);
+    }
+
+    void oldOneItemReceiptsGetTheirType()
+    {
+        TestDb t(false);
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        Database& db = t.db();
+        db.exec(QStringLiteral("insert into ss_sale(saleid,billcode,billdate) values(1,'A1','2019-01-01'),(2,'A2','2019-01-02'),(3,'A3','2019-01-03')"));
+        db.exec(QStringLiteral("insert into ss_saledetail(saleid,saledetailid,tablecode,remark) values"
+                               "(1,1,'X','模式2'),(2,2,'X',''),(2,3,'Y',null),(3,4,'X','模式1')"));
+        RunUpgradeSteps(db);
+        QCOMPARE(dumpTable(db, QStringLiteral("(select saleid,billtype,smsqty,printqty from ss_sale)")),
+                 QStringList({"1|1|0|0", "2|0|0|0", "3|0|0|0"}));
+    }
+
+    void brokenStepIsRedoneWhole()
+    {
+        TestDb t(false);
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        Database& db = t.db();
+        // An object in the way makes the SMS step fail halfway through.
+        db.exec(QStringLiteral("create view sm_sms as select 1 as x"));
+        QVERIFY_THROWS_EXCEPTION(DbError, RunUpgradeSteps(db));
+        QVERIFY(!db.inTransaction());
+        // The steps before it are done, nothing of the broken one is, and the later ones did not run.
+        QVERIFY(db.columnExists(QStringLiteral("aa_company"), QStringLiteral("cycledays")));
+        QVERIFY(db.columnExists(QStringLiteral("ss_sale"), QStringLiteral("billtype")));
+        QCOMPARE(setting(db, 7).value, QStringLiteral("1"));
+        QVERIFY(!db.tableExists(QStringLiteral("sm_smsconfig")));
+        QVERIFY(!db.columnExists(QStringLiteral("ss_sale"), QStringLiteral("smsqty")));
+        QCOMPARE(setting(db, 8).key, QStringLiteral("<missing>"));
+        QVERIFY(!db.columnExists(QStringLiteral("aa_company"), QStringLiteral("sex")));
+        db.exec(QStringLiteral("drop view sm_sms"));
+        RunUpgradeSteps(db);
+        for (const auto& c : kUpgradeColumns)
+            QVERIFY2(db.columnExists(QString::fromLatin1(c[0]), QString::fromLatin1(c[1])), c[1]);
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from sm_smsconfig")).toInt(), 1);
+        QCOMPARE(setting(db, 8).value, QStringLiteral("0"));
+        QCOMPARE(setting(db, 9).value, QStringLiteral("0"));
+    }
+
+    void uniqueCodes_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("receipt number") << "insert into ss_sale(saleid,billcode) values(1,'SK-0001')"
+                                        << "insert into ss_sale(saleid,billcode) values(2,'sk-0001')";
+        QTest::newRow("student number") << "insert into aa_company(companyid,tablecode,name) values(1,'XY001','a')"
+                                         << "insert into aa_company(companyid,tablecode,name) values(2,'xy001','b')";
+        QTest::newRow("item code") << "insert into aa_goods(goodsid,tablecode,name) values(1,'XM01','a')"
+                                   << "insert into aa_goods(goodsid,tablecode,name) values(2,'XM01','b')";
+        QTest::newRow("category code") << "insert into aa_goodstype(goodstypeid,tablecode,name,parentid) values(1,'01','a',-1)"
+                                       << "insert into aa_goodstype(goodstypeid,tablecode,name,parentid) values(2,'01','b',-1)";
+        QTest::newRow("class name") << "insert into aa_stuclass(stuclassid,name) values(1,'Class A')"
+                                    << "insert into aa_stuclass(stuclassid,name) values(2,'CLASS a')";
+    }
+    void uniqueCodes()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        TestDb t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        t.db().exec(first);
+        QVERIFY_THROWS_EXCEPTION(DbError, t.db().exec(second));
+    }
+
+    void textComparesWithoutCase()
+    {
+        TestDb t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        QCOMPARE(t.db().scalar(QStringLiteral("select name from aa_staff where name='ADMIN'")).toString(), QStringLiteral("admin"));
+    }
+
+    void receiptLookupsUseIndexes_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("by number") << "select * from ss_sale where billcode='x'";
+        QTest::newRow("by date") << "select * from ss_sale where billdate between '2019-01-01' and '2019-01-31'";
+        QTest::newRow("lines") << "select * from ss_saledetail where saleid=5";
+        QTest::newRow("student") << "select * from aa_company where name='x'";
+        QTest::newRow("item") << "select * from aa_goods where tablecode='x'";
+        QTest::newRow("queue") << "select * from sm_sms where billstate=0 order by smsid limit 1";
+    }
+    void receiptLookupsUseIndexes()
+    {
+        QFETCH(QString, sql);
+        TestDb t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        QSqlQuery q = t.db().select(QStringLiteral("explain query plan ") + sql);
+        QStringList plan;
+        while (q.next())
+            plan << q.value(3).toString();
+        QVERIFY2(plan.join(QLatin1Char(';')).contains(QStringLiteral("INDEX")), qPrintable(plan.join(QLatin1Char(';'))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSchema)
+#include "tst_schema.moc"
