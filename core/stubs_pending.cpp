@@ -12,8 +12,6 @@
 
 #include <QStringList>
 
-// --- formula.h
-QString EvalFormula(const QString&) { return {}; }
 // --- pinyin.h
 QString MakeNameCode(const QString&) { return {}; }
 QByteArray PinyinInitialsGbk(const QByteArray&) { return {}; }

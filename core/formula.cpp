@@ -1,0 +1,388 @@
+// The formula evaluator. It follows the rewriting procedure of the receipt
+// grid's amount formula (brackets innermost first, then products and
+// quotients from the left, then sums and differences from the left) but keeps
+// every computed value as a double instead of writing it back as text: only
+// the final result is formatted, so an intermediate such as 1E-6 or a
+// negative product never gets re-read as operators. Brackets are resolved in
+// one pass with an explicit stack, so deep nesting cannot exhaust the call
+// stack.
+#include "core/formula.h"
+
+#include "core/numtext.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+const QString kEmpty = QStringLiteral("公式错误，公式为空！");
+const QString kIllegal = QStringLiteral("公式错误，公式含有非法运算符！");
+const QString kNoClosing = QStringLiteral("公式错误，没有配对的\u201D)\u201C！");
+const QString kMulDivEnds = QStringLiteral("公式错误，首或尾字符是*/运算符！");
+const QString kMulDivOperandEnds = QStringLiteral("公式错误，尾字符是\u201D+-*/\u201D运算符！");
+const QString kDivByZero = QStringLiteral("公式错误，除数为零，无意义！");
+const QString kAddSubEnds = QStringLiteral("公式错误，尾字符是\u201C+-\u201D运算符！");
+const QString kAddSubOperandEnds = QStringLiteral("公式错误，尾字符是+-运算符！");
+const QString kError = QStringLiteral("公式错误！");
+
+constexpr int kMaxDepth = 200;
+
+// One element of the working text: a character of the formula, a value that a
+// bracket or an operation produced, or the message of a bracket that failed.
+struct Atom {
+    enum Kind { Char, Value, Error } kind = Char;
+    char c = 0;
+    double v = 0;
+    QString text;   // Value: the value's text; Error: the message
+};
+using Atoms = std::vector<Atom>;
+
+Atom ValueAtom(double v, const QString& text)
+{
+    Atom a;
+    a.kind = Atom::Value;
+    a.v = v;
+    a.text = text;
+    return a;
+}
+
+Atom ErrorAtom(const QString& message)
+{
+    Atom a;
+    a.kind = Atom::Error;
+    a.text = message;
+    return a;
+}
+
+bool IsOperator(const Atom& a)
+{
+    return a.kind == Atom::Char && (a.c == '+' || a.c == '-' || a.c == '*' || a.c == '/');
+}
+
+// Reads a plain decimal number: digits with at most one point and at least one
+// digit, optionally followed by an exponent (only computed values carry one).
+bool ReadDecimal(std::string s, double* out)
+{
+    std::size_t i = 0;
+    int digits = 0;
+    bool point = false;
+    bool nonZeroInteger = false;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c >= '0' && c <= '9') {
+            ++digits;
+            if (!point && c != '0')
+                nonZeroInteger = true;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0)
+        return false;
+    bool hasExponent = false;
+    if (i < s.size()) {
+        if (s[i] != 'E' && s[i] != 'e')
+            return false;
+        hasExponent = true;
+        std::size_t j = i + 1;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-'))
+            ++j;
+        if (j == s.size())
+            return false;
+        for (; j < s.size(); ++j)
+            if (s[j] < '0' || s[j] > '9')
+                return false;
+    }
+    if (s[0] == '.')
+        s.insert(s.begin(), '0');
+    const auto pointPos = s.find('.');
+    if (pointPos != std::string::npos && (pointPos + 1 == s.size() || s[pointPos + 1] < '0' || s[pointPos + 1] > '9'))
+        s.insert(pointPos + 1, 1, '0');
+    double v = 0;
+    const auto res = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (res.ptr != s.data() + s.size())
+        return false;
+    if (res.ec == std::errc::result_out_of_range) {
+        if (hasExponent || nonZeroInteger)
+            return false;   // too large
+        v = 0;              // too small to hold: zero
+    } else if (res.ec != std::errc()) {
+        return false;
+    }
+    if (!std::isfinite(v))
+        return false;
+    *out = v;
+    return true;
+}
+
+// An operand: a run of atoms between operators.
+struct Operand {
+    Atoms atoms;
+    bool empty() const { return atoms.empty(); }
+};
+
+// The operand as text, the way the rewriting procedure would see it.
+QString OperandText(const Operand& o)
+{
+    QString t;
+    for (const Atom& a : o.atoms)
+        t += a.kind == Atom::Char ? QString(QLatin1Char(a.c)) : a.text;
+    return t;
+}
+
+bool ReadOperand(const Operand& o, double* out)
+{
+    if (o.atoms.empty())
+        return false;
+    if (o.atoms.size() == 1 && o.atoms[0].kind == Atom::Value) {
+        *out = o.atoms[0].v;
+        return true;
+    }
+    std::string s;
+    for (const Atom& a : o.atoms) {
+        if (a.kind == Atom::Error)
+            return false;
+        if (a.kind == Atom::Char)
+            s.push_back(a.c);
+        else
+            s += a.text.toStdString();
+    }
+    return ReadDecimal(s, out);
+}
+
+Operand ValueOperand(double v)
+{
+    Operand o;
+    o.atoms.push_back(ValueAtom(v, FormatNumber(v)));
+    return o;
+}
+
+struct Result {
+    bool error = false;
+    double v = 0;
+    QString text;
+};
+
+Result Fail(const QString& message)
+{
+    Result r;
+    r.error = true;
+    r.text = message;
+    return r;
+}
+
+Result Done(double v)
+{
+    if (!std::isfinite(v))
+        return Fail(kError);
+    Result r;
+    r.v = v;
+    r.text = FormatNumber(v);
+    return r;
+}
+
+// Evaluates a text without brackets (its brackets already replaced by atoms).
+Result EvaluateFlat(const Atoms& atoms)
+{
+    if (atoms.empty())
+        return Fail(kEmpty);
+
+    // Split into operands and operators: opd[0] op[0] opd[1] ... op[n-1] opd[n].
+    std::vector<Operand> opd(1);
+    std::vector<char> op;
+    for (const Atom& a : atoms) {
+        if (IsOperator(a)) {
+            op.push_back(a.c);
+            opd.emplace_back();
+        } else {
+            opd.back().atoms.push_back(a);
+        }
+    }
+
+    // Products and quotients, from the left.
+    {
+        const std::size_t n = op.size();
+        auto isLast = [&](std::size_t t) { return t + 1 == n && opd[n].empty(); };
+        std::vector<Operand> outOpd{opd[0]};
+        std::vector<char> outOp;
+        std::size_t t = 0;
+        while (t < n) {
+            const char c = op[t];
+            if (c != '*' && c != '/') {
+                outOp.push_back(c);
+                outOpd.push_back(opd[t + 1]);
+                ++t;
+                continue;
+            }
+            if ((t == 0 && opd[0].empty()) || isLast(t))
+                return Fail(kMulDivEnds);
+            std::size_t right = t + 1;
+            std::size_t next = t + 1;   // the operator after the right operand
+            bool negate = false;
+            if (opd[t + 1].empty() && t + 1 < n && op[t + 1] == '-') {
+                if (isLast(t + 1))
+                    return Fail(kMulDivOperandEnds);
+                negate = true;
+                right = t + 2;
+                next = t + 2;
+            }
+            if (next < n && isLast(next))
+                return Fail(kMulDivOperandEnds);
+            if (c == '/' && OperandText(opd[right]) == QLatin1String("0"))
+                return Fail(kDivByZero);
+            double a = 0, b = 0;
+            if (!ReadOperand(outOpd.back(), &a) || !ReadOperand(opd[right], &b))
+                return Fail(kError);
+            if (negate)
+                b = -b;
+            if (c == '/' && b == 0)
+                return Fail(kError);
+            const double r = c == '*' ? a * b : a / b;
+            if (!std::isfinite(r))
+                return Fail(kError);
+            outOpd.back() = ValueOperand(r);
+            t = next;
+        }
+        opd = std::move(outOpd);
+        op = std::move(outOp);
+    }
+
+    // No sum or difference: the text itself is the result.
+    if (op.empty()) {
+        const Operand& o = opd[0];
+        if (o.atoms.size() == 1 && o.atoms[0].kind != Atom::Char) {
+            if (o.atoms[0].kind == Atom::Error)
+                return Fail(o.atoms[0].text);
+            Result r;
+            r.v = o.atoms[0].v;
+            r.text = o.atoms[0].text;
+            return r;
+        }
+        double v = 0;
+        if (!ReadOperand(o, &v))
+            return Fail(kError);
+        Result r;
+        r.v = v;
+        r.text = OperandText(o);   // a single number comes back as written
+        return r;
+    }
+
+    // Sums and differences, from the left.
+    const std::size_t n = op.size();
+    auto isLast = [&](std::size_t t) { return t + 1 == n && opd[n].empty(); };
+    double acc = 0;
+    std::size_t j = 0;
+    double leftSign = 1;
+    if (opd[0].empty()) {
+        // A leading sign.
+        leftSign = op[0] == '-' ? -1 : 1;
+        if (n == 1) {
+            double v = 0;
+            if (!ReadOperand(opd[1], &v))
+                return Fail(kError);
+            return Done(leftSign * v);
+        }
+        j = 1;
+    }
+    // The first left operand is read after the checks of the first operator.
+    bool haveLeft = false;
+    while (j < n) {
+        if (isLast(j))
+            return Fail(kAddSubEnds);
+        char c = op[j];
+        std::size_t right = j + 1;
+        std::size_t next = j + 1;
+        if (opd[j + 1].empty() && j + 1 < n) {
+            if (isLast(j + 1))
+                return Fail(kAddSubOperandEnds);
+            if (op[j + 1] == '-') {
+                c = c == '+' ? '-' : '+';
+                right = j + 2;
+                next = j + 2;
+            }
+        }
+        if (next < n && isLast(next))
+            return Fail(kAddSubOperandEnds);
+        if (!haveLeft) {
+            const Operand& left = opd[0].empty() ? opd[1] : opd[0];
+            if (!ReadOperand(left, &acc))
+                return Fail(kError);
+            acc *= leftSign;
+            haveLeft = true;
+        }
+        double b = 0;
+        if (!ReadOperand(opd[right], &b))
+            return Fail(kError);
+        acc = c == '+' ? acc + b : acc - b;
+        if (!std::isfinite(acc))
+            return Fail(kError);
+        j = next;
+    }
+    return Done(acc);
+}
+
+} // namespace
+
+QString EvalFormula(const QString& formula)
+{
+    // Blanks are removed; any other character outside the formula alphabet is refused.
+    Atoms atoms;
+    atoms.reserve(static_cast<std::size_t>(formula.size()));
+    for (QChar qc : formula) {
+        const char16_t u = qc.unicode();
+        if (u == u' ')
+            continue;
+        const bool ok = (u >= u'0' && u <= u'9') || u == u'.' || u == u'+' || u == u'-' || u == u'*' || u == u'/'
+                        || u == u'(' || u == u')' || u == u'[' || u == u']' || u == u'{' || u == u'}';
+        if (!ok) {
+            // Reported only when the text is not empty after blanks; an illegal
+            // character itself makes it non-empty.
+            return kIllegal;
+        }
+        Atom a;
+        a.c = static_cast<char>(u == u'[' || u == u'{' ? u'(' : (u == u']' || u == u'}' ? u')' : u));
+        atoms.push_back(a);
+    }
+    if (atoms.empty())
+        return kEmpty;
+
+    // Every "(" needs a ")" after it; deeper nesting than kMaxDepth is refused.
+    {
+        int depth = 0;
+        int maxDepth = 0;
+        for (const Atom& a : atoms) {
+            if (a.c == '(') {
+                ++depth;
+                if (depth > maxDepth)
+                    maxDepth = depth;
+            } else if (a.c == ')' && depth > 0) {
+                --depth;
+            }
+        }
+        if (depth > 0)
+            return kNoClosing;
+        if (maxDepth > kMaxDepth)
+            return kError;
+    }
+
+    // Brackets, innermost first: each bracket's text is evaluated on its own and
+    // its result stands in its place. A ")" without a "(" stays as a character
+    // and makes its operand unreadable.
+    std::vector<Atoms> stack(1);
+    for (Atom& a : atoms) {
+        if (a.kind == Atom::Char && a.c == '(') {
+            stack.emplace_back();
+        } else if (a.kind == Atom::Char && a.c == ')' && stack.size() > 1) {
+            const Result r = EvaluateFlat(stack.back());
+            stack.pop_back();
+            stack.back().push_back(r.error ? ErrorAtom(r.text) : ValueAtom(r.v, r.text));
+        } else {
+            stack.back().push_back(std::move(a));
+        }
+    }
+    return EvaluateFlat(stack[0]).text;
+}
