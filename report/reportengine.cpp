@@ -1,0 +1,542 @@
+#include "report/reportengine.h"
+
+#include "core/amount.h"
+#include "core/numtext.h"
+
+#include <QFileInfo>
+#include <QFont>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <cmath>
+
+namespace rpt {
+
+// ---------------------------------------------------------------- datasets
+
+void DataSet::fill(QSqlQuery& query)
+{
+    m_rows.clear();
+    m_cursor = 0;
+    const QSqlRecord rec = query.record();
+    QStringList cols;
+    for (int i = 0; i < rec.count(); ++i)
+        cols.append(rec.fieldName(i));
+    m_columns = cols;
+    while (query.next()) {
+        QVariantList row;
+        row.reserve(rec.count());
+        for (int i = 0; i < rec.count(); ++i)
+            row.append(query.value(i));
+        m_rows.append(row);
+    }
+}
+
+bool DataSet::hasColumn(const QString& column) const
+{
+    return m_columns.contains(column, Qt::CaseInsensitive);
+}
+
+QVariant DataSet::value(const QString& column) const
+{
+    if (m_cursor < 0 || m_cursor >= m_rows.size())
+        return {};
+    const int i = int(m_columns.indexOf(column));
+    int col = i;
+    if (col < 0) {
+        for (int k = 0; k < m_columns.size(); ++k)
+            if (m_columns[k].compare(column, Qt::CaseInsensitive) == 0)
+                col = k;
+    }
+    const QVariantList& row = m_rows[m_cursor];
+    return col >= 0 && col < row.size() ? row[col] : QVariant();
+}
+
+// ---------------------------------------------------------------- expressions
+
+namespace {
+
+bool isNumeric(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool toNumber(const QVariant& v, double* out)
+{
+    if (v.isNull())
+        return false;
+    if (isNumeric(v)) {
+        *out = v.toDouble();
+        return true;
+    }
+    bool ok = false;
+    const double d = ParseNumber(v.toString(), &ok);
+    if (ok)
+        *out = d;
+    return ok;
+}
+
+// Half away from zero on the decimal value (2.675 -> 2.68), as text with `decimals` places.
+QString fixedText(double v, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    const double scaled = ParseNumber(QString::number(v * scale, 'g', 15));
+    double r = std::round(scaled) / scale;
+    if (r == 0)
+        r = 0;   // no "-0.00"
+    return QString::number(r, 'f', decimals);
+}
+
+QString grouped(const QString& fixed)
+{
+    QString intPart = fixed;
+    QString frac;
+    const int dot = int(fixed.indexOf(QLatin1Char('.')));
+    if (dot >= 0) {
+        intPart = fixed.left(dot);
+        frac = fixed.mid(dot);
+    }
+    bool neg = intPart.startsWith(QLatin1Char('-'));
+    if (neg)
+        intPart.remove(0, 1);
+    for (int i = int(intPart.size()) - 3; i > 0; i -= 3)
+        intPart.insert(i, QLatin1Char(','));
+    return (neg ? QStringLiteral("-") : QString()) + intPart + frac;
+}
+
+// Value of one operand: <ds."field">, ds."field", a number or a quoted text.
+QVariant operand(QString expr, const DataSets& data, bool* ok)
+{
+    expr = expr.trimmed();
+    *ok = true;
+    if (expr.startsWith(QLatin1Char('<')) && expr.endsWith(QLatin1Char('>')))
+        expr = expr.mid(1, expr.size() - 2).trimmed();
+    const int dot = int(expr.indexOf(QLatin1String(".\"")));
+    if (dot > 0 && expr.endsWith(QLatin1Char('"')) && expr.size() > dot + 2) {
+        const QString ds = expr.left(dot).trimmed();
+        const QString field = expr.mid(dot + 2, expr.size() - dot - 3);
+        const DataSet* set = data.find(ds);
+        if (!set || !set->hasColumn(field))
+            return QVariant();
+        return set->value(field);
+    }
+    if (expr.size() >= 2 && expr.startsWith(QLatin1Char('\'')) && expr.endsWith(QLatin1Char('\'')))
+        return expr.mid(1, expr.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
+    bool num = false;
+    const double d = ParseNumber(expr, &num);
+    if (num)
+        return d;
+    *ok = false;
+    return QVariant();
+}
+
+// Evaluates the inside of one pair of brackets; false when it is not an expression of ours.
+bool evaluate(const QString& expr, const DataSets& data, const QString& format, QString* out)
+{
+    const QString e = expr.trimmed();
+    const int paren = int(e.indexOf(QLatin1Char('(')));
+    if (paren > 0 && e.endsWith(QLatin1Char(')'))) {
+        const QString fn = e.left(paren).trimmed().toUpper();
+        const QString argText = e.mid(paren + 1, e.size() - paren - 2);
+        bool ok = false;
+        const QVariant arg = operand(argText, data, &ok);
+        if (!ok)
+            return false;
+        if (fn == QLatin1String("AMTTOCN")) {
+            double d = 0;
+            *out = (arg.isNull() || arg.toString().isEmpty() || !toNumber(arg, &d)) ? QString() : AmountToChinese(d);
+            return true;
+        }
+        if (fn == QLatin1String("NUMTOCN")) {
+            *out = arg.isNull() ? QString() : DigitsToChinese(isNumeric(arg) ? FormatNumber(arg.toDouble()) : arg.toString());
+            return true;
+        }
+        return false;
+    }
+    bool ok = false;
+    const QVariant v = operand(e, data, &ok);
+    if (!ok)
+        return false;
+    *out = FormatValue(v, format);
+    return true;
+}
+
+}  // namespace
+
+QString FormatValue(const QVariant& value, const QString& displayFormat)
+{
+    if (value.isNull())
+        return {};
+    double d = 0;
+    if (displayFormat.startsWith(QLatin1String("fixed:")) || displayFormat.startsWith(QLatin1String("currency:"))) {
+        const int decimals = displayFormat.section(QLatin1Char(':'), 1).toInt();
+        if (!toNumber(value, &d))
+            return value.toString();
+        const QString fixed = fixedText(d, decimals);
+        if (displayFormat.startsWith(QLatin1String("currency:"))) {
+            const QString g = grouped(fixed);
+            return g.startsWith(QLatin1Char('-')) ? QStringLiteral("¥-") + g.mid(1) : QStringLiteral("¥") + g;
+        }
+        return fixed;
+    }
+    if (isNumeric(value))
+        return FormatNumber(value.toDouble());
+    if (displayFormat == QLatin1String("general") && toNumber(value, &d))
+        return FormatNumber(d);
+    return value.toString();
+}
+
+QString ExpandText(const QString& text, const DataSets& data, const QString& displayFormat)
+{
+    if (!text.contains(QLatin1Char('[')))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    int i = 0;
+    const int n = int(text.size());
+    while (i < n) {
+        const QChar c = text[i];
+        if (c != QLatin1Char('[')) {
+            out.append(c);
+            ++i;
+            continue;
+        }
+        // Find the closing bracket outside quotes.
+        int j = i + 1;
+        bool inQuote = false;
+        int depth = 0;
+        for (; j < n; ++j) {
+            const QChar d = text[j];
+            if (d == QLatin1Char('"') || d == QLatin1Char('\''))
+                inQuote = !inQuote;
+            else if (!inQuote && d == QLatin1Char('['))
+                ++depth;
+            else if (!inQuote && d == QLatin1Char(']')) {
+                if (depth == 0)
+                    break;
+                --depth;
+            }
+        }
+        if (j >= n) {
+            out.append(text.mid(i));
+            break;
+        }
+        QString value;
+        if (evaluate(text.mid(i + 1, j - i - 1), data, displayFormat, &value))
+            out.append(value);
+        else
+            out.append(text.mid(i, j - i + 1));
+        i = j + 1;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- build
+
+namespace {
+
+class Builder {
+public:
+    Builder(const Page& page, DataSets& data, PreparedReport& out) : m_page(page), m_data(data), m_out(out) {}
+
+    void run()
+    {
+        newPage();
+        if (const Band* b = m_page.band(BandKind::ReportTitle))
+            show(*b);
+        const Band* master = m_page.band(BandKind::MasterData);
+        DataSet* masterSet = master ? m_data.find(master->dataset) : nullptr;
+        if (masterSet)
+            masterSet->first();
+        if (master)
+            show(*master);
+        const Band* detail = m_page.band(BandKind::DetailData);
+        const Band* filler = m_page.band(BandKind::Child);
+        DataSet* lines = detail ? m_data.find(detail->dataset) : nullptr;
+        if (detail && lines) {
+            lines->first();
+            const int maxRow = m_page.rowsPerPage;
+            if (maxRow > 0) {
+                int aa = 1;
+                while (!lines->eof() || (aa - 1) % maxRow != 0) {
+                    if (!lines->eof())
+                        show(*detail);
+                    else if (filler)
+                        show(*filler);
+                    lines->next();
+                    ++aa;
+                    if ((aa - 1) % maxRow == 0 && !lines->eof())
+                        newPage();
+                }
+            } else {
+                for (; !lines->eof(); lines->next())
+                    show(*detail);
+            }
+            lines->first();
+        }
+        if (const Band* b = m_page.band(BandKind::ReportSummary))
+            show(*b);
+    }
+
+private:
+    const Page& m_page;
+    DataSets& m_data;
+    PreparedReport& m_out;
+    double m_y = 0;
+    bool m_empty = true;
+
+    void newPage()
+    {
+        PreparedPage p;
+        p.paper = QSizeF(m_page.width(), m_page.height());
+        p.landscape = m_page.landscape;
+        m_out.pages.append(p);
+        m_y = m_page.topMargin;
+        m_empty = true;
+    }
+
+    void show(const Band& band)
+    {
+        if (!band.visible)
+            return;
+        const double bottom = m_page.height() - m_page.bottomMargin;
+        if (!m_empty && m_y + band.height > bottom + 1e-6)
+            newPage();
+        PreparedPage& page = m_out.pages.last();
+        const double left = m_page.leftMargin;
+        for (const ReportObject& o : band.objects) {
+            if (!o.visible)
+                continue;
+            PlacedItem it;
+            it.kind = o.kind;
+            it.rect = o.rect.translated(left, m_y);
+            if (o.kind == ObjectKind::Text) {
+                it.text = ExpandText(o.text, m_data, o.displayFormat);
+                it.fontFamily = o.fontFamily;
+                it.fontSize = o.fontSize;
+                it.bold = o.bold;
+                it.italic = o.italic;
+                it.underline = o.underline;
+                it.hAlign = o.hAlign;
+                it.vAlign = o.vAlign;
+                it.autoWidth = o.autoWidth;
+                it.wordWrap = o.wordWrap;
+                if (o.centerInBand) {
+                    it.rect.setLeft(left);
+                    it.rect.setWidth(m_page.printableWidth());
+                    it.hAlign = HAlign::Center;
+                }
+                if (it.text.isEmpty())
+                    continue;
+            } else if (o.kind == ObjectKind::Line) {
+                it.lineWidth = o.lineWidth;
+            } else {
+                if (o.imageData.isEmpty() || !it.image.loadFromData(o.imageData))
+                    continue;
+            }
+            page.items.append(it);
+        }
+        m_y += band.height;
+        m_empty = false;
+    }
+};
+
+}  // namespace
+
+PreparedReport BuildReport(const Report& report, DataSets& data)
+{
+    SetupReportFonts();
+    PreparedReport out;
+    for (const Page& page : report.pages) {
+        const int copies = qMax(1, page.copies);
+        for (int c = 0; c < copies; ++c) {
+            Builder b(page, data, out);
+            b.run();
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- rendering
+
+void SetupReportFonts()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    const QString cjk = QStringLiteral("Noto Sans CJK SC");
+    const QStringList names{QStringLiteral("宋体"), QStringLiteral("新宋体"), QStringLiteral("SimSun"),
+                            QStringLiteral("楷体"), QStringLiteral("楷体_GB2312"), QStringLiteral("黑体"),
+                            QStringLiteral("仿宋"), QStringLiteral("微软雅黑"), QStringLiteral("Tahoma")};
+    for (const QString& n : names) {
+        if (QFont::substitutes(n).isEmpty())
+            QFont::insertSubstitution(n, cjk);
+    }
+}
+
+namespace {
+
+constexpr double kUnit = 100.0;   // world units per mm while drawing
+
+Qt::Alignment alignment(const PlacedItem& it)
+{
+    Qt::Alignment a;
+    switch (it.hAlign) {
+    case HAlign::Left: a |= Qt::AlignLeft; break;
+    case HAlign::Center: a |= Qt::AlignHCenter; break;
+    case HAlign::Right: a |= Qt::AlignRight; break;
+    case HAlign::Justify: a |= Qt::AlignJustify; break;
+    }
+    switch (it.vAlign) {
+    case VAlign::Top: a |= Qt::AlignTop; break;
+    case VAlign::Center: a |= Qt::AlignVCenter; break;
+    case VAlign::Bottom: a |= Qt::AlignBottom; break;
+    }
+    return a;
+}
+
+QRectF scaled(const QRectF& r) { return QRectF(r.x() * kUnit, r.y() * kUnit, r.width() * kUnit, r.height() * kUnit); }
+
+}  // namespace
+
+void RenderPage(QPainter& painter, const PreparedPage& page, double dotsPerMm)
+{
+    SetupReportFonts();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.scale(dotsPerMm / kUnit, dotsPerMm / kUnit);
+    QFont font;
+    for (const PlacedItem& it : page.items) {
+        switch (it.kind) {
+        case ObjectKind::Line: {
+            QPen pen(Qt::black);
+            pen.setWidthF(qMax(1.0, it.lineWidth * kUnit));
+            painter.setPen(pen);
+            painter.drawLine(QPointF(it.rect.left(), it.rect.top()) * kUnit,
+                             QPointF(it.rect.right(), it.rect.bottom()) * kUnit);
+            break;
+        }
+        case ObjectKind::Text: {
+            font.setFamily(it.fontFamily);
+            font.setPixelSize(qMax(1, qRound(it.fontSize * 25.4 / 72.0 * kUnit)));
+            font.setBold(it.bold);
+            font.setItalic(it.italic);
+            font.setUnderline(it.underline);
+            // Shaping off: no glyph variants, so that PDF text maps back to its characters.
+            font.setStyleStrategy(QFont::PreferNoShaping);
+            font.setHintingPreference(QFont::PreferNoHinting);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            int flags = int(alignment(it)) | Qt::TextDontClip;
+            if (it.wordWrap && !it.autoWidth)
+                flags |= Qt::TextWordWrap;
+            painter.drawText(scaled(it.rect), flags, it.text);
+            break;
+        }
+        case ObjectKind::Picture: {
+            const QRectF target = scaled(it.rect);
+            QSizeF size = QSizeF(it.image.size()).scaled(target.size(), Qt::KeepAspectRatio);
+            painter.drawImage(QRectF(target.topLeft(), size), it.image);
+            break;
+        }
+        }
+    }
+    painter.restore();
+}
+
+QImage RenderPageImage(const PreparedPage& page, double zoom)
+{
+    const double dotsPerMm = 96.0 / 25.4 * zoom;
+    QImage img(qMax(1, qRound(page.paper.width() * dotsPerMm)), qMax(1, qRound(page.paper.height() * dotsPerMm)),
+               QImage::Format_ARGB32_Premultiplied);
+    img.setDotsPerMeterX(qRound(dotsPerMm * 1000));
+    img.setDotsPerMeterY(qRound(dotsPerMm * 1000));
+    img.fill(Qt::white);
+    QPainter p(&img);
+    RenderPage(p, page, dotsPerMm);
+    return img;
+}
+
+namespace {
+
+QPageLayout layoutFor(const PreparedPage& page)
+{
+    const QSizeF s = page.paper;
+    const bool landscape = s.width() > s.height();
+    const QSizeF portrait(qMin(s.width(), s.height()), qMax(s.width(), s.height()));
+    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
+}
+
+}  // namespace
+
+bool RenderToDevice(const PreparedReport& report, QPagedPaintDevice& device)
+{
+    if (report.pages.isEmpty())
+        return false;
+    device.setPageLayout(layoutFor(report.pages.first()));
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    for (int i = 0; i < report.pages.size(); ++i) {
+        if (i > 0) {
+            device.setPageLayout(layoutFor(report.pages[i]));
+            if (!device.newPage()) {
+                painter.end();
+                return false;
+            }
+        }
+        const double dotsPerMm = device.logicalDpiX() / 25.4;
+        RenderPage(painter, report.pages[i], dotsPerMm);
+    }
+    return painter.end();
+}
+
+bool ExportPdf(const PreparedReport& report, const QString& file, QString* error)
+{
+    {
+        QPdfWriter pdf(file);
+        pdf.setResolution(600);
+        pdf.setTitle(QStringLiteral("QIV"));
+        pdf.setCreator(QStringLiteral("QIV"));
+        if (RenderToDevice(report, pdf))
+            return true;
+    }
+    if (error)
+        *error = QStringLiteral("无法写入文件“%1”。").arg(QFileInfo(file).fileName());
+    return false;
+}
+
+bool ExportPng(const PreparedReport& report, const QString& file, QString* error)
+{
+    const QFileInfo fi(file);
+    for (int i = 0; i < report.pages.size(); ++i) {
+        QString name = file;
+        if (report.pages.size() > 1)
+            name = fi.path() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral("_%1.").arg(i + 1)
+                   + (fi.suffix().isEmpty() ? QStringLiteral("png") : fi.suffix());
+        if (!RenderPageImage(report.pages[i], 2.0).save(name, "PNG")) {
+            if (error)
+                *error = QStringLiteral("无法写入文件“%1”。").arg(QFileInfo(name).fileName());
+            return false;
+        }
+    }
+    return !report.pages.isEmpty();
+}
+
+}  // namespace rpt

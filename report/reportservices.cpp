@@ -1,0 +1,92 @@
+#include "report/reportservices.h"
+
+#include "core/globals.h"
+#include "core/services.h"
+#include "report/reportdesigner.h"
+#include "report/reportpreview.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+namespace rpt {
+
+namespace {
+ReportServices g_default;
+ReportServices* g_current = nullptr;
+QString g_folder;
+QStringList g_printed;
+
+QString nextJobFile(const QString& folder)
+{
+    QDir dir(folder);
+    for (int n = 1;; ++n) {
+        const QString name = dir.filePath(QStringLiteral("job-%1.pdf").arg(n, 4, 10, QLatin1Char('0')));
+        if (!QFileInfo::exists(name))
+            return name;
+    }
+}
+}  // namespace
+
+ReportServices& ReportUi() { return g_current ? *g_current : g_default; }
+void SetReportServices(ReportServices* services) { g_current = services; }
+void SetPrintFolder(const QString& folder) { g_folder = folder; }
+QString PrintFolder() { return g_folder; }
+QStringList PrintedFiles() { return g_printed; }
+
+bool ReportServices::print(const PreparedReport& pages, const QString& jobName, QWidget* parent)
+{
+    if (pages.pages.isEmpty())
+        return false;
+    QString folder = g_folder;
+    const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
+    if (folder.isEmpty() && !printer.isNull()) {
+        QPrinter dev(printer, QPrinter::HighResolution);
+        dev.setDocName(jobName);
+        dev.setFullPage(true);
+        if (RenderToDevice(pages, dev))
+            return true;
+        MsgError(parent, QStringLiteral("打印失败：无法使用打印机“%1”。").arg(printer.printerName()));
+        return false;
+    }
+    const bool fallback = folder.isEmpty();
+    if (fallback)
+        folder = AppPath + QStringLiteral("/PrintOut");
+    if (!QDir().mkpath(folder)) {
+        MsgError(parent, QStringLiteral("打印失败：无法创建文件夹“%1”。").arg(folder));
+        return false;
+    }
+    const QString file = nextJobFile(folder);
+    QString error;
+    if (!ExportPdf(pages, file, &error)) {
+        MsgError(parent, QStringLiteral("打印失败：%1").arg(error));
+        return false;
+    }
+    g_printed.append(file);
+    if (fallback)
+        MsgInfo(parent, QStringLiteral("没有找到默认打印机，打印内容已保存为文件：\n%1").arg(QDir::toNativeSeparators(file)));
+    return true;
+}
+
+void ReportServices::preview(const PreparedReport& pages, const QString& title, QWidget* parent)
+{
+    ReportPreviewDialog dlg(pages, parent);
+    if (!title.isEmpty())
+        dlg.setWindowTitle(title);
+    dlg.exec();
+}
+
+bool ReportServices::design(const QString& file, QWidget* parent)
+{
+    ReportDesignerDialog dlg(parent);
+    QString error;
+    if (!dlg.openFile(file, &error)) {
+        MsgWarn(parent, error);
+        return false;
+    }
+    dlg.exec();
+    return dlg.saved();
+}
+
+}  // namespace rpt
