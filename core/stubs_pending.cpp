@@ -10,14 +10,3 @@
 
 #include <QStringList>
 
-// --- paycycle.h
-QString ChargeCycleName(int) { return {}; }
-QStringList ChargeCycleNames() { return {}; }
-QString NextPayDate(int, int, const QDate&) { return {}; }
-// --- textutil.h
-QString NormalizeMobile(const QString&) { return {}; }
-QString UrlEncodeUtf8(const QString&) { return {}; }
-QString UrlEncodeAnsi(const QString&) { return {}; }
-// --- lunar.h
-QString WeekdayText(const QDate&) { return {}; }
-QString LunarDateText(const QDate&) { return {}; }

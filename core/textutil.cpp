@@ -1,0 +1,108 @@
+#include "core/textutil.h"
+
+#include <QByteArray>
+#include <QStringEncoder>
+
+namespace {
+
+bool IsAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// Characters from "!" to DEL that the gateways take as they are.
+bool KeptAsIs(char16_t u)
+{
+    if (u < 33 || u > 127)
+        return false;
+    switch (u) {
+    case u'*': case u'<': case u'>': case u'#': case u'%': case u'"': case u'{': case u'}':
+    case u'|': case u'\\': case u'^': case u'[': case u']': case u'`': case u'+':
+        return false;
+    default:
+        return true;
+    }
+}
+
+void AppendPercent(QString& out, const QByteArray& bytes)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    for (char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        out += QLatin1Char('%');
+        out += QLatin1Char(hex[b >> 4]);
+        out += QLatin1Char(hex[b & 0x0F]);
+    }
+}
+
+} // namespace
+
+QString NormalizeMobile(const QString& text)
+{
+    QString t = text;
+    t.remove(QLatin1Char(' '));
+    if (t.size() <= 10)
+        return QString();
+    static const char* const prefixes[] = {"13", "15", "16", "17", "18", "19"};
+    bool prefixOk = false;
+    for (const char* p : prefixes)
+        if (t.startsWith(QLatin1String(p)))
+            prefixOk = true;
+    if (!prefixOk)
+        return QString();
+    for (int i = 2; i < 11; ++i)
+        if (!IsAsciiDigit(t[i]))
+            return QString();
+    return t.left(11);
+}
+
+QString UrlEncodeUtf8(const QString& text)
+{
+    QString out;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (KeptAsIs(c.unicode())) {
+            out += c;
+            continue;
+        }
+        qsizetype len = 1;
+        if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate())
+            len = 2;
+        AppendPercent(out, text.mid(i, len).toUtf8());
+        i += len - 1;
+    }
+    return out;
+}
+
+// Each character that is not kept is written as its GBK bytes; the trail byte
+// of a two-byte character is encoded as well, even where it looks like ASCII.
+// A character GBK cannot hold is sent as "?" (%3F).
+QString UrlEncodeAnsi(const QString& text)
+{
+    QStringEncoder encoder("GBK", QStringConverter::Flag::Stateless);
+    QString out;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (KeptAsIs(c.unicode())) {
+            out += c;
+            continue;
+        }
+        qsizetype len = 1;
+        if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate())
+            len = 2;
+        QByteArray bytes;
+        if (!c.isSurrogate()) {
+            encoder.resetState();
+            bytes = encoder.encode(QStringView(text).mid(i, len));
+            if (encoder.hasError())
+                bytes.clear();
+        }
+        if (bytes.isEmpty())
+            bytes = QByteArray("?");
+        AppendPercent(out, bytes);
+        i += len - 1;
+    }
+    return out;
+}
