@@ -208,23 +208,17 @@ bool Database::UpdateRecords(const QString& table, const QString& setClause, con
 
 int Database::NextTableKey(const QString& table)
 {
-    // BEGIN IMMEDIATE already holds the write lock, so read-then-raise is atomic.
+    // BEGIN IMMEDIATE already holds the write lock, so read-then-raise is
+    // atomic against other connections. A NULL counter reads as 0 and is
+    // raised to 1, so the next call goes on from there.
     if (!inTransaction())
         throw DbError(QStringLiteral("NextTableKey 必须在事务中调用"));
-    QSqlQuery& q = ShareQuery1();
-    q.finish();
-    q.clear();
-    q.prepare(QStringLiteral("select maxkey from xt_tablekey where tablename=?"));
-    q.addBindValue(table);
-    if (!q.exec())
-        throw DbError(q.lastError().text(), q.lastQuery());
-    if (!q.next()) {
-        q.finish();
+    const QVariant current = scalar(QStringLiteral("select ifnull(maxkey,0) from xt_tablekey where tablename=?"), {table});
+    if (!current.isValid()) {
         exec(QStringLiteral("insert into xt_tablekey(tablename,maxkey)values(?,1)"), {table});
         return 1;
     }
-    const int key = q.value(0).toInt() + 1;   // NULL reads as 0
-    q.finish();
+    const int key = current.toInt() + 1;
     exec(QStringLiteral("update xt_tablekey set maxkey=ifnull(maxkey,0)+1 where tablename=?"), {table});
     return key;
 }

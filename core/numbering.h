@@ -2,11 +2,24 @@
 // Document numbers from the rules of xt_billconfig (1 fee items, 2 students,
 // 3 staff, 4 receipts). Nothing is reserved: two calls with no save between
 // return the same code.
+//
+// A code is mark + separator [+ date part + separator] + a zero-filled serial
+// number one above the highest found: among the codes that begin with the
+// prefix when the rule restarts per prefix (notype), else among the last
+// width characters of every code of the table (the whole codes when the
+// prefix is empty). Codes whose tail is not a number are skipped. A code that
+// is taken already (after the serial has outgrown its width) is never handed
+// out: the serial moves on to the first free one.
 #include <QString>
 
 class Database;
 
-QString NextBillCode(Database& db, int ruleId);    // throws DbError
+QString NextBillCode(Database& db, int ruleId);    // throws DbError (also for a missing rule)
 QString NextBillCode(int ruleId);                  // on ShareDM1
+// The number held by the trailing digits of the last width characters of code
+// (width given as decimal text); 0 when code is shorter than width; -1 when
+// those characters do not end in a digit (or width is not a positive number).
 qint64 NumericTail(const QString& code, const QString& width);
+// The decimal digits of n put over the right end of zeros ("0000", 12 -> "0012");
+// when n has more digits than zeros has characters, just the digits.
 QString PadNumber(const QString& zeros, qint64 n);

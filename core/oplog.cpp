@@ -1,0 +1,54 @@
+#include "core/oplog.h"
+
+#include "core/clock.h"
+#include "core/database.h"
+#include "core/globals.h"
+
+// Empty texts are stored as empty text, never as NULL.
+static QString text(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
+
+static void insertRow(Database& db, const QString& content, const QString& billCode, int billId, int logFlag)
+{
+    const int key = db.NextTableKey(QStringLiteral("xt_log"));
+    db.exec(QStringLiteral("insert into xt_log(opname,opdate,opcontent,billcode,billid,logflag,logid)values(?,?,?,?,?,?,?)"),
+            {text(CurrentOperatorName), NowStamp(), text(content), text(billCode), billId, logFlag, key});
+}
+
+void WriteOpLog(Database& db, bool ownTransaction, const QString& content, const QString& billCode, int billId, int logFlag)
+{
+    // The row belongs to the operation it records: it joins the caller's open
+    // transaction, so a rolled-back operation leaves neither row nor key. Only
+    // when no transaction is open (whatever the flag says) does it take one of
+    // its own. A failing log never makes the operation fail: its own part is
+    // undone through a savepoint and the error is swallowed.
+    Q_UNUSED(ownTransaction);
+    try {
+        if (!db.inTransaction()) {
+            Transaction t(db);
+            insertRow(db, content, billCode, billId, logFlag);
+            t.commit();
+            return;
+        }
+        db.exec(QStringLiteral("SAVEPOINT oplog"));
+        try {
+            insertRow(db, content, billCode, billId, logFlag);
+            db.exec(QStringLiteral("RELEASE oplog"));
+        } catch (const DbError&) {
+            if (db.inTransaction()) {
+                try {
+                    db.exec(QStringLiteral("ROLLBACK TO oplog"));
+                    db.exec(QStringLiteral("RELEASE oplog"));
+                } catch (const DbError&) {
+                }
+            }
+        }
+    } catch (const DbError&) {
+    } catch (const std::exception&) {
+    }
+}
+
+void WriteOpLog(bool ownTransaction, const QString& content, const QString& billCode, int billId, int logFlag)
+{
+    if (ShareDM1)
+        WriteOpLog(*ShareDM1, ownTransaction, content, billCode, billId, logFlag);
+}

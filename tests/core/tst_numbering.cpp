@@ -1,0 +1,199 @@
+#include "core/clock.h"
+#include "core/database.h"
+#include "core/numbering.h"
+#include "tests/support/testdb.h"
+
+#include <QtTest>
+
+namespace {
+
+void setRule(Database& db, int id, const QString& mark, const QString& type, const QString& sep, const QString& startNo,
+             bool dateSep, bool restart)
+{
+    db.exec(QStringLiteral("update xt_billconfig set billmark=?,codetype=?,separator=?,startno=?,dateseparator=?,notype=? "
+                           "where billconfigid=?"),
+            {mark, type, sep, startNo, dateSep ? -1 : 0, restart ? -1 : 0, id});
+}
+
+void addReceipts(Database& db, const QStringList& codes)
+{
+    int id = db.scalar(QStringLiteral("select ifnull(max(saleid),0) from ss_sale")).toInt();
+    for (const QString& c : codes)
+        db.exec(QStringLiteral("insert into ss_sale(saleid,billcode,billdate) values(?,?,'2019-04-01')"), {++id, c});
+}
+
+}  // namespace
+
+class TstNumbering : public QObject {
+    Q_OBJECT
+private slots:
+    void receiptCodes_data()
+    {
+        QTest::addColumn<QString>("mark");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("sep");
+        QTest::addColumn<QString>("startNo");
+        QTest::addColumn<bool>("dateSep");
+        QTest::addColumn<bool>("restart");
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QString>("expected");
+        const QStringList none;
+        // Date parts, separators and widths on an empty table (30 April 2019).
+        QTest::newRow("年") << "SK" << "年" << "-" << "0001" << false << false << none << "SK-2019-0001";
+        QTest::newRow("年月 with date separator") << "SK" << "年月" << "-" << "0001" << true << false << none << "SK-2019-04-0001";
+        QTest::newRow("年月 without") << "SK" << "年月" << "-" << "0001" << false << false << none << "SK-201904-0001";
+        QTest::newRow("月年 with") << "SK" << "月年" << "-" << "0001" << true << false << none << "SK-04-2019-0001";
+        QTest::newRow("年月日 without") << "SK" << "年月日" << "-" << "0001" << false << false << none << "SK-20190430-0001";
+        QTest::newRow("月日年 with") << "SK" << "月日年" << "-" << "0001" << true << false << none << "SK-04-30-2019-0001";
+        QTest::newRow("自定义") << "SK" << "自定义" << "-" << "0001" << false << false << none << "SK-0001";
+        QTest::newRow("unknown type is none") << "SK" << "年月份" << "-" << "0001" << true << false << none << "SK-0001";
+        QTest::newRow("dot separator") << "SK" << "年月日" << "." << "001" << true << true << none << "SK.2019.04.30.001";
+        QTest::newRow("no separator") << "SK" << "年月日" << "" << "0001" << true << false << none << "SK201904300001";
+        QTest::newRow("empty prefix") << "" << "自定义" << "" << "0001" << false << false << none << "0001";
+        QTest::newRow("empty prefix runs on") << "" << "自定义" << "" << "0001" << false << false
+                                              << QStringList{"0001", "0002"} << "0003";
+        QTest::newRow("width 2") << "SK" << "自定义" << "-" << "01" << false << false << QStringList{"SK-07"} << "SK-08";
+        QTest::newRow("width 8") << "SK" << "自定义" << "-" << "00000001" << false << false << none << "SK-00000001";
+        // Restart per prefix, or one serial across prefixes.
+        QTest::newRow("restart: new day") << "SK" << "年月日" << "-" << "0001" << true << true
+                                          << QStringList{"SK-2019-04-29-0005"} << "SK-2019-04-30-0001";
+        QTest::newRow("restart: same day") << "SK" << "年月日" << "-" << "0001" << true << true
+                                           << QStringList{"SK-2019-04-30-0002", "SK-2019-04-29-0005"} << "SK-2019-04-30-0003";
+        QTest::newRow("runs on across days") << "SK" << "年月日" << "-" << "0001" << true << false
+                                             << QStringList{"SK-2019-04-29-0005", "SK-2019-04-30-0002"} << "SK-2019-04-30-0006";
+        QTest::newRow("runs on across marks") << "SK" << "自定义" << "-" << "0001" << false << false
+                                              << QStringList{"AB-0041", "SK-0003"} << "SK-0042";
+        QTest::newRow("restart ignores other marks") << "SK" << "自定义" << "-" << "0001" << false << true
+                                                     << QStringList{"AB-0041", "SK-0003"} << "SK-0004";
+        QTest::newRow("restart ignores letter case") << "SK" << "自定义" << "-" << "0001" << false << true
+                                                     << QStringList{"sk-0007"} << "SK-0008";
+        // Growing past the width.
+        QTest::newRow("9999 then 10000") << "SK" << "自定义" << "-" << "0001" << false << false
+                                         << QStringList{"SK-9999"} << "SK-10000";
+        QTest::newRow("restart: 9999 then 10000") << "SK" << "年月日" << "" << "0001" << false << true
+                                                  << QStringList{"SK201904309999"} << "SK2019043010000";
+        QTest::newRow("grown code is not repeated") << "SK" << "自定义" << "-" << "0001" << false << false
+                                                    << QStringList{"SK-9999", "SK-10000"} << "SK-10001";
+        // Codes typed by hand whose tail is not a number are skipped.
+        QTest::newRow("letters tail skipped") << "SK" << "自定义" << "-" << "0001" << false << false
+                                              << QStringList{"SK-0005", "SK-ABCD"} << "SK-0006";
+        QTest::newRow("letters tail skipped, restart") << "SK" << "自定义" << "-" << "0001" << false << true
+                                                       << QStringList{"SK-0005", "SK-0005X"} << "SK-0006";
+        QTest::newRow("only letters") << "SK" << "自定义" << "-" << "0001" << false << false
+                                      << QStringList{"SK-ABCD"} << "SK-0001";
+        QTest::newRow("short code") << "SK" << "自定义" << "-" << "0001" << false << false << QStringList{"7"} << "SK-0008";
+        // Marks that are special characters in SQL patterns or quotes.
+        QTest::newRow("apostrophe mark") << "O'K" << "自定义" << "-" << "0001" << false << true
+                                         << QStringList{"O'K-0003"} << "O'K-0004";
+        QTest::newRow("percent mark") << "A%" << "自定义" << "-" << "0001" << false << true
+                                      << QStringList{"A%-0003", "AB%-0009", "AX-0010"} << "A%-0004";
+        QTest::newRow("underscore mark") << "A_" << "自定义" << "" << "0001" << false << true
+                                         << QStringList{"A_0003", "AB0009"} << "A_0004";
+    }
+    void receiptCodes()
+    {
+        QFETCH(QString, mark);
+        QFETCH(QString, type);
+        QFETCH(QString, sep);
+        QFETCH(QString, startNo);
+        QFETCH(bool, dateSep);
+        QFETCH(bool, restart);
+        QFETCH(QStringList, existing);
+        QFETCH(QString, expected);
+        TestDb t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        setRule(t.db(), 4, mark, type, sep, startNo, dateSep, restart);
+        addReceipts(t.db(), existing);
+        QCOMPARE(NextBillCode(t.db(), 4), expected);
+        // Nothing is reserved: the same code again.
+        QCOMPARE(NextBillCode(4), expected);
+    }
+
+    void nextDayRunsOn()
+    {
+        TestDb t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        setRule(t.db(), 4, QStringLiteral("SK"), QStringLiteral("年月日"), QStringLiteral("-"), QStringLiteral("0001"), true, false);
+        addReceipts(t.db(), {QStringLiteral("SK-2019-04-30-0005")});
+        Clock::setFixed(QDateTime(QDate(2019, 5, 1), QTime(8, 0)));
+        QCOMPARE(NextBillCode(t.db(), 4), QStringLiteral("SK-2019-05-01-0006"));
+        setRule(t.db(), 4, QStringLiteral("SK"), QStringLiteral("年月日"), QStringLiteral("-"), QStringLiteral("0001"), true, true);
+        QCOMPARE(NextBillCode(t.db(), 4), QStringLiteral("SK-2019-05-01-0001"));
+    }
+
+    void codeColumnFollowsTable_data()
+    {
+        QTest::addColumn<int>("rule");
+        QTest::addColumn<QString>("insert");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("fee items") << 1 << "insert into aa_goods(goodsid,tablecode,name) values(1,'XM0041','a')" << "XM0042";
+        QTest::newRow("students") << 2 << "insert into aa_company(companyid,tablecode,name) values(1,'XY00007','a')" << "XY00008";
+        QTest::newRow("staff") << 3 << "" << "YG002";
+        QTest::newRow("receipts") << 4 << "insert into ss_sale(saleid,billcode) values(1,'SK-20190430-0009')" << "SK-20190430-0010";
+    }
+    void codeColumnFollowsTable()
+    {
+        QFETCH(int, rule);
+        QFETCH(QString, insert);
+        QFETCH(QString, expected);
+        TestDb t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        if (!insert.isEmpty())
+            t.db().exec(insert);
+        QCOMPARE(NextBillCode(t.db(), rule), expected);
+    }
+
+    void missingRuleIsAnError()
+    {
+        TestDb t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        QVERIFY_THROWS_EXCEPTION(DbError, NextBillCode(t.db(), 5));
+        t.db().exec(QStringLiteral("update xt_billconfig set tablename='ss_sale;drop table x' where billconfigid=4"));
+        QVERIFY_THROWS_EXCEPTION(DbError, NextBillCode(t.db(), 4));
+    }
+
+    void numericTail_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("width");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("digits") << "SK-0042" << "4" << qint64(42);
+        QTest::newRow("shorter than width") << "42" << "4" << qint64(0);
+        QTest::newRow("trailing run only") << "SKA12" << "4" << qint64(12);
+        QTest::newRow("zeros") << "0000" << "4" << qint64(0);
+        QTest::newRow("not a number") << "SK-00A" << "4" << qint64(-1);
+        QTest::newRow("width zero") << "SK-0042" << "0" << qint64(-1);
+        QTest::newRow("width not a number") << "SK-0042" << "x" << qint64(-1);
+        QTest::newRow("fifteen digits") << "999999999999999" << "15" << qint64(999999999999999);
+        QTest::newRow("too long to read") << "99999999999999999999" << "20" << qint64(-1);
+    }
+    void numericTail()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, width);
+        QFETCH(qint64, expected);
+        QCOMPARE(NumericTail(code, width), expected);
+    }
+
+    void padNumber_data()
+    {
+        QTest::addColumn<QString>("zeros");
+        QTest::addColumn<qint64>("n");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("fill") << "0000" << qint64(12) << "0012";
+        QTest::newRow("exact") << "0000" << qint64(1234) << "1234";
+        QTest::newRow("longer") << "0000" << qint64(12345) << "12345";
+        QTest::newRow("fifteen") << "000000000000000" << qint64(7) << "000000000000007";
+        QTest::newRow("empty zeros") << "" << qint64(7) << "7";
+    }
+    void padNumber()
+    {
+        QFETCH(QString, zeros);
+        QFETCH(qint64, n);
+        QFETCH(QString, expected);
+        QCOMPARE(PadNumber(zeros, n), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstNumbering)
+#include "tst_numbering.moc"

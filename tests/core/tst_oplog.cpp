@@ -1,0 +1,132 @@
+#include "core/database.h"
+#include "core/globals.h"
+#include "core/oplog.h"
+#include "tests/support/testdb.h"
+
+#include <QSqlQuery>
+#include <QtTest>
+
+namespace {
+
+int logRows(Database& db) { return db.scalar(QStringLiteral("select count(*) from xt_log")).toInt(); }
+QVariant logKey(Database& db) { return db.scalar(QStringLiteral("select maxkey from xt_tablekey where tablename='xt_log'")); }
+
+}  // namespace
+
+class TstOpLog : public QObject {
+    Q_OBJECT
+private slots:
+    void rowInsideTheCallersTransaction_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("billCode");
+        QTest::addColumn<int>("billId");
+        QTest::addColumn<int>("flag");
+        QTest::newRow("new receipt") << "admin" << "【新增】单据" << "SK-0001" << 7 << 1;
+        QTest::newRow("print") << "admin" << "【打印】单据【默认收据】" << "SK-0001" << 7 << 1;
+        QTest::newRow("clear") << "admin" << "清空数据" << "" << -1 << 0;
+        QTest::newRow("apostrophes") << "O'Brien" << "【打印】单据【it's】" << "SK-'1" << 3 << 1;
+    }
+    void rowInsideTheCallersTransaction()
+    {
+        QFETCH(QString, op);
+        QFETCH(QString, content);
+        QFETCH(QString, billCode);
+        QFETCH(int, billId);
+        QFETCH(int, flag);
+        TestDb t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        Database& db = t.db();
+        CurrentOperatorName = op;
+        {
+            Transaction tr(db);
+            WriteOpLog(false, content, billCode, billId, flag);
+            QVERIFY(db.inTransaction());
+            tr.commit();
+        }
+        QSqlQuery q = db.select(QStringLiteral("select logid,opname,opdate,opcontent,billcode,billid,logflag from xt_log"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+        QCOMPARE(q.value(1).toString(), op);
+        QCOMPARE(q.value(2).toString(), QStringLiteral("2019-04-30 10:00:00"));
+        QCOMPARE(q.value(3).toString(), content);
+        QCOMPARE(q.value(4).toString(), billCode);
+        QCOMPARE(q.value(5).toInt(), billId);
+        QCOMPARE(q.value(6).toInt(), flag);
+        QVERIFY(!q.next());
+        QCOMPARE(logKey(db).toInt(), 1);
+    }
+
+    void rolledBackOperationLeavesNothing()
+    {
+        TestDb t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        Database& db = t.db();
+        try {
+            Transaction tr(db);
+            const int key = db.NextTableKey(QStringLiteral("ss_sale"));
+            db.exec(QStringLiteral("insert into ss_sale(saleid,billcode) values(?,?)"), {key, QStringLiteral("SK-1")});
+            WriteOpLog(false, QStringLiteral("【新增】单据"), QStringLiteral("SK-1"), key, 1);
+            db.exec(QStringLiteral("insert into ss_sale(saleid,billcode) values(?,?)"), {key + 1, QStringLiteral("SK-1")});  // duplicate number
+            tr.commit();
+            QFAIL("the duplicate receipt number was accepted");
+        } catch (const DbError&) {
+        }
+        QVERIFY(!db.inTransaction());
+        QCOMPARE(logRows(db), 0);
+        QVERIFY(!logKey(db).isValid());
+        QVERIFY(!db.scalar(QStringLiteral("select maxkey from xt_tablekey where tablename='ss_sale'")).isValid());
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from ss_sale")).toInt(), 0);
+    }
+
+    void failingLogNeverFailsTheOperation()
+    {
+        TestDb t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        Database& db = t.db();
+        db.exec(QStringLiteral("alter table xt_log rename to xt_log_gone"));
+        {
+            Transaction tr(db);
+            db.exec(QStringLiteral("insert into aa_unit(unitid,name) values(1,'次')"));
+            WriteOpLog(false, QStringLiteral("【删除】单据"), QStringLiteral("X"), 1, 1);
+            QVERIFY(db.inTransaction());
+            tr.commit();
+        }
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from aa_unit")).toInt(), 1);
+        // The key taken for the failed row is given back with it.
+        QVERIFY(!logKey(db).isValid());
+    }
+
+    void outsideATransactionTakesItsOwn()
+    {
+        TestDb t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        Database& db = t.db();
+        WriteOpLog(true, QStringLiteral("【打印】单据【默认收据】"), QStringLiteral("SK-1"), 1, 1);
+        WriteOpLog(false, QStringLiteral("【打印】单据【默认收据】"), QStringLiteral("SK-1"), 1, 1);
+        QVERIFY(!db.inTransaction());
+        QCOMPARE(db.scalar(QStringLiteral("select group_concat(logid) from xt_log")).toString(), QStringLiteral("1,2"));
+    }
+
+    void clearingStartsTheLogAtOne()
+    {
+        TestDb t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        Database& db = t.db();
+        for (int i = 0; i < 3; ++i)
+            WriteOpLog(false, QStringLiteral("【新增】单据"), QStringLiteral("SK"), i, 1);
+        {
+            Transaction tr(db);
+            db.exec(QStringLiteral("delete from xt_log"));
+            db.exec(QStringLiteral("delete from xt_tablekey where tablename<>'aa_staff'"));
+            WriteOpLog(false, QStringLiteral("清空数据"), QString(), -1, 0);
+            tr.commit();
+        }
+        QCOMPARE(db.scalar(QStringLiteral("select logid||'|'||opcontent||'|'||billcode||'|'||billid||'|'||logflag from xt_log")).toString(),
+                 QStringLiteral("1|清空数据||-1|0"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstOpLog)
+#include "tst_oplog.moc"
