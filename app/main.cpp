@@ -1,7 +1,121 @@
+// The program's entry point: formats, single instance, database, login, the
+// first-run company prompt, the main window and the shared popups.
+#include "core/database.h"
+#include "core/globals.h"
+#include "core/services.h"
+#include "core/settings.h"
+#include "core/smshooks.h"
+#include "core/windowregistry.h"
+#include "core/ui/mainwindow.h"
+#include "core/ui/popups.h"
+#include "core/ui/userlogin.h"
+#include "import/register.h"
+#include "masterdata/register.h"
+#include "receipts/register.h"
+#include "report/register.h"
+#include "sms/register.h"
+
 #include <QApplication>
+#include <QDir>
+#include <QFont>
+#include <QLocale>
+#include <QLockFile>
+#include <memory>
+
+namespace {
+void setFonts()
+{
+    const QString cjk = QStringLiteral("Noto Sans CJK SC");
+    // The Windows font names that layouts and templates use.
+    QFont::insertSubstitution(QStringLiteral("宋体"), cjk);
+    QFont::insertSubstitution(QStringLiteral("楷体"), QStringLiteral("Noto Serif CJK SC"));
+    QFont::insertSubstitution(QStringLiteral("楷体"), cjk);
+    QFont::insertSubstitution(QStringLiteral("Tahoma"), cjk);
+    QFont f(cjk, 9);
+    QApplication::setFont(f);
+}
+
+void showStartupError(const QString& text)
+{
+    Ui().message(nullptr, MsgIcon::Critical, QString::fromUtf8(kAppTitle), text, MsgOk, MsgOk);
+}
+}
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+
+    // Dates are written "yyyy-mm-dd" and times "hh:mm:ss" everywhere through
+    // core/clock.h; widgets that show dates take the Chinese locale.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    setFonts();
+
+    BuildNumber = 2019043001;
+    SmsSenderState = 0;
+    SmsInSendWindow = 1;
+    LoginSucceeded = false;
+    LoginOwnerIsMainForm = false;
+    CompanyFormOwnerIsMainForm = false;
+
+    AppPath = QCoreApplication::applicationDirPath();
+    ConnectionString = AppPath + QLatin1Char('/') + QString::fromUtf8(kDatabaseFileName);
+
+    const QString title = QString::fromUtf8(kAppTitle);
+    QApplication::setApplicationName(title);
+    QApplication::setApplicationDisplayName(title);
+
+    // One running instance: a second start ends at once, without a word.
+    QLockFile instanceLock(QDir::temp().absoluteFilePath(title + QStringLiteral(".lock")));
+    instanceLock.setStaleLockTime(0);
+    if (!instanceLock.tryLock(0))
+        return 0;
+
+    RegisterReportWindows();
+    RegisterMasterdataWindows();
+    RegisterSmsWindows();
+    RegisterReceiptsWindows();
+    RegisterImportWindows();
+
+    try {
+        OpenDatabase();
+    } catch (const DbError& e) {
+        showStartupError(e.message());
+        return 0;
+    } catch (const std::exception& e) {
+        showStartupError(QString::fromUtf8(e.what()));
+        return 0;
+    }
+
+    int rc = 0;
+    try {
+        if (!TForm_XT_UserLogin::Run(1, nullptr)) {
+            ShareDM1->close();
+            return 0;
+        }
+
+        // First run: an administrator on a database that still carries the
+        // delivered company name is asked for the company information. The
+        // company dialog registers as "TFrm_Company"; opened without a main
+        // window it shows itself as this first-run prompt.
+        if (NeedsCompanyPrompt(*ShareDM1, CurrentOperatorType) && HasWindow(QStringLiteral("TFrm_Company")))
+            OpenWindow(QStringLiteral("TFrm_Company"), nullptr);
+        CompanyName = LoadCompanyName(*ShareDM1);
+
+        auto mainWindow = std::make_unique<TForm_Main>();
+        CreateSharedPopups();
+        mainWindow->showMaximized();
+        rc = app.exec();
+        StopSmsSender();
+        mainWindow.reset();
+        DestroySharedPopups();
+    } catch (const DbError& e) {
+        showStartupError(e.message());
+    } catch (const std::exception& e) {
+        showStartupError(QString::fromUtf8(e.what()));
+    }
+    StopSmsSender();
+    if (ShareDM1)
+        ShareDM1->close();
+    Q_UNUSED(rc);
     return 0;
 }

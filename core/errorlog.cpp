@@ -1,0 +1,49 @@
+#include "core/errorlog.h"
+
+#include "core/clock.h"
+#include "core/globals.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+// An entry holds at most this many characters; anything longer is cut.
+constexpr int kMaxEntryChars = 65278;
+}
+
+QString ErrorLogFile(const QString& appPath)
+{
+    return appPath + QStringLiteral("/ErrorLog/") + DateText(Clock::today()) + QStringLiteral(".txt");
+}
+
+void WriteErrorLog(const QString& appPath, const QString& entry)
+{
+    if (appPath.isEmpty())
+        return;
+    const QString folder = appPath + QStringLiteral("/ErrorLog");
+    if (!QDir().mkpath(folder))
+        return;
+    QFile f(ErrorLogFile(appPath));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    const QString text = entry.left(kMaxEntryChars);
+    QByteArray bytes;
+    bytes.reserve(2 + text.size() * 2);
+    bytes.append(char(0xFF));
+    bytes.append(char(0xFE));
+    for (QChar c : text) {
+        const ushort u = c.unicode();
+        bytes.append(char(u & 0xFF));
+        bytes.append(char(u >> 8));
+    }
+    f.write(bytes);
+    f.close();
+}
+
+void WriteErrorLog(const QString& entry) { WriteErrorLog(AppPath, entry); }
+
+QString ErrorLogEntry(int code, const QString& message)
+{
+    return QStringLiteral("[") + NowStamp() + QStringLiteral("]\t错误代码：") + QString::number(code)
+        + QStringLiteral("\t错误信息：") + message + QStringLiteral("\r\n");
+}

@@ -1,0 +1,118 @@
+#include "core/login.h"
+
+#include "core/database.h"
+#include "core/globals.h"
+#include "core/password.h"
+#include "core/schema.h"
+
+#include <QSqlQuery>
+
+QStringList LoginOperatorNames(Database& db)
+{
+    QStringList names{QString()};
+    try {
+        QSqlQuery q = db.select(QStringLiteral("select name from aa_staff where 1=1 and loginflag<>0 order by name asc"));
+        while (q.next())
+            names.append(q.value(0).toString());
+    } catch (const DbError&) {
+        // the list stays as far as it got
+    }
+    return names;
+}
+
+RememberedLogin ReadRememberedLogin(Database& db)
+{
+    RememberedLogin r;
+    try {
+        QSqlQuery q = db.select(QStringLiteral("select name,pwd from xt_userloginpwd order by name asc"));
+        if (q.next()) {
+            r.name = q.value(0).toString();
+            r.pwd = q.value(1).toString();
+        }
+    } catch (const DbError&) {
+        return {};
+    }
+    if (r.name.isEmpty())
+        return {};
+    return r;
+}
+
+namespace {
+void writeRemembered(Database& db, const QString& name, const QString& pwd)
+{
+    // A failure here is not the login's concern.
+    try {
+        Transaction t(db);
+        if (db.exec(QStringLiteral("update xt_userloginpwd set name=?,pwd=? where 1=1"), {name, pwd}) == 0)
+            db.exec(QStringLiteral("insert into xt_userloginpwd(name,pwd)values(?,?)"), {name, pwd});
+        t.commit();
+    } catch (const DbError&) {
+    }
+}
+
+void upgradeClearPassword(Database& db, qint64 staffId, const QString& password)
+{
+    try {
+        Transaction t(db);
+        db.exec(QStringLiteral("update aa_staff set loginpwd=? where staffid=?"), {HashPassword(password), staffId});
+        t.commit();
+    } catch (const DbError&) {
+    }
+}
+}
+
+LoginResult PerformLogin(Database& db, const LoginRequest& request)
+{
+    RunUpgradeSteps(db);
+
+    const QString name = request.name;
+    if (name.isEmpty())
+        return LoginResult::EmptyName;
+
+    RememberedLogin remembered;
+    if (request.useRemembered) {
+        remembered = ReadRememberedLogin(db);
+        if (remembered.name.isEmpty() || remembered.name != name)
+            return LoginResult::Refused;
+    }
+
+    QSqlQuery q = db.select(QStringLiteral("select staffid,name,type,idlemin,printpreview,defaultprint,loginpwd "
+                                           "from aa_staff where name=? order by staffid"),
+                            {name});
+    while (q.next()) {
+        const QVariant stored = q.value(6);
+        bool match;
+        if (request.useRemembered)
+            match = stored.isNull() || stored.toString() == remembered.pwd;
+        else
+            match = VerifyPassword(stored, request.password);
+        if (!match)
+            continue;
+
+        const qint64 staffId = q.value(0).toLongLong();
+        CurrentOperatorName = q.value(1).toString();
+        CurrentOperatorType = q.value(2).toString();
+        IdleLockMinutes = q.value(3).toInt();
+        OperatorPrintPreview = q.value(4).toInt() != 0;
+        OperatorDefaultPrint = q.value(5).toInt() != 0;
+        QString storedText = stored.isNull() ? QString(QLatin1String("")) : stored.toString();
+        q.finish();
+
+        if (!request.useRemembered && !storedText.isEmpty() && !IsPasswordHash(storedText)) {
+            upgradeClearPassword(db, staffId, request.password);
+            try {
+                storedText = db.scalar(QStringLiteral("select loginpwd from aa_staff where staffid=?"), {staffId}).toString();
+            } catch (const DbError&) {
+            }
+        }
+        if (request.mode == 1 || request.mode == 2) {
+            if (request.remember)
+                writeRemembered(db, name, storedText);
+            else
+                writeRemembered(db, QString(QLatin1String("")), QString(QLatin1String("")));
+        }
+        LoginSucceeded = true;
+        return LoginResult::Ok;
+    }
+    return LoginResult::Refused;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// What the login dialog does, without the dialog: the operator list, the
+// remembered login and the login itself (modes 1 start-up, 2 change of
+// operator, 3 lock).
+//
+// The remembered login (xt_userloginpwd, one row) keeps the operator's name and
+// the operator's stored password hash, never the password. The dialog shows a
+// mask in the password box for it; the mask is accepted only while the box is
+// untouched and only while the operator's stored hash is still the remembered one.
+#include <QString>
+#include <QStringList>
+
+class Database;
+
+struct RememberedLogin {
+    QString name;   // empty: nothing remembered
+    QString pwd;    // the operator's stored hash when it was remembered ('' for none)
+};
+
+// The names for the name box: an empty entry first, then every operator whose
+// login flag is set, by name. A failing query leaves the list as far as it got.
+QStringList LoginOperatorNames(Database& db);
+// The remembered pair; empty when there is none or the table cannot be read.
+RememberedLogin ReadRememberedLogin(Database& db);
+
+enum class LoginResult { Ok, EmptyName, Refused };
+
+struct LoginRequest {
+    int mode = 1;                 // 1 start-up, 2 change of operator, 3 lock
+    QString name;                 // the name box
+    QString password;             // the password box (ignored when useRemembered)
+    bool useRemembered = false;   // the box still holds the untouched mask of the remembered login
+    bool remember = false;        // 记住 ticked (modes 1 and 2)
+};
+
+// Runs the upgrade steps, then tests name and password. On success fills the
+// operator values (CurrentOperatorName, CurrentOperatorType, IdleLockMinutes,
+// OperatorPrintPreview, OperatorDefaultPrint), rewrites the remembered login
+// (modes 1 and 2) and sets LoginSucceeded. Throws DbError when an upgrade step
+// or the login query fails.
+LoginResult PerformLogin(Database& db, const LoginRequest& request);

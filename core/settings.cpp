@@ -1,0 +1,195 @@
+#include "core/settings.h"
+
+#include "core/clock.h"
+#include "core/database.h"
+#include "core/globals.h"
+#include "core/smshooks.h"
+
+#include <QFile>
+#include <QSettings>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+bool ParseSettingInt(const QString& text, int* value)
+{
+    int i = 0;
+    const int n = text.size();
+    while (i < n && text.at(i) == QLatin1Char(' '))
+        ++i;
+    bool negative = false;
+    if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-'))) {
+        negative = text.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    if (i >= n)
+        return false;
+    qint64 v = 0;
+    for (; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+        v = v * 10 + (c.unicode() - '0');
+        if (v > qint64(2147483648LL))
+            return false;
+    }
+    if (negative)
+        v = -v;
+    if (v > 2147483647LL)
+        return false;
+    if (value)
+        *value = int(v);
+    return true;
+}
+
+namespace {
+int intOr(const QString& text, int fallback)
+{
+    int v;
+    return ParseSettingInt(text, &v) ? v : fallback;
+}
+
+void loadFunctionSettings(Database& db)
+{
+    QSqlQuery q;
+    try {
+        q = db.select(QStringLiteral("select cfgkey,cfgvalues from xt_accountset a where 1=1  order by accountsetid desc"));
+    } catch (const DbError&) {
+        return;   // the values keep what they held
+    }
+    while (q.next()) {
+        const QString key = q.value(0).toString();
+        const QString text = q.value(1).toString();
+        if (key == QLatin1String("rowcnt")) {
+            int v;
+            EntryGridRowCount = (ParseSettingInt(text, &v) && qint64(v) + 1 >= 1) ? v + 1 : 5;
+        } else if (key == QLatin1String("softname")) {
+            SoftName = text;
+        } else if (key == QLatin1String("editminus")) {
+            AllowNegative = intOr(text, 0) != 0;
+        } else if (key == QLatin1String("receiptsample")) {
+            ReceiptSampleMode = intOr(text, 0) != 0;
+        } else if (key == QLatin1String("amtpoint")) {
+            AmountDecimals = intOr(text, -1);
+        } else if (key == QLatin1String("jfahead")) {
+            ReminderDaysAhead = intOr(text, 0);
+        } else if (key == QLatin1String("editbillcode")) {
+            BillCodeEditable = intOr(text, 0) != 0;
+        } else if (key == QLatin1String("smstate")) {
+            SmsEnabled = intOr(text, 0) != 0;
+        } else if (key == QLatin1String("printfixed")) {
+            PrintCheckedInOneJob = intOr(text, 0) != 0;
+        }
+    }
+}
+
+int readGatewayKind()
+{
+    const QString file = AppPath + QStringLiteral("/config.ini");
+    if (!QFile::exists(file))
+        return 0;
+    QSettings ini(file, QSettings::IniFormat);
+    return intOr(ini.value(QStringLiteral("Other/SM_WebType")).toString(), 0);
+}
+
+void loadSmsSettings(Database& db)
+{
+    const int kind = readGatewayKind();
+    QSqlQuery q;
+    bool ok = true;
+    try {
+        q = db.select(QStringLiteral("select * from sm_smsconfig where 1=1  order by smsconfigid asc"));
+    } catch (const DbError&) {
+        ok = false;
+    }
+    std::lock_guard lock(SmsSettingsMutex);
+    SmsGatewayKind = kind;
+    if (!ok)
+        return;
+    const bool has = q.next();
+    auto text = [&](const char* col) { return has ? q.value(QString::fromLatin1(col)).toString() : QString(); };
+    auto num = [&](const char* col) { return has ? q.value(QString::fromLatin1(col)).toInt() : 0; };
+    SmsSendType = num("sendtype");
+    SmsDefaultTemplate = num("defaulttemplet");
+    SmsAccountName = text("webname");
+    SmsAccountPassword = text("webpwd");
+    SmsTemplate1 = text("templet1");
+    SmsTemplate2 = text("templet2");
+    SmsTemplate3 = text("templet3");
+    SmsTemplate4 = text("templet4");
+    SmsTemplate5 = text("templet5");
+    SmsTemplate6 = text("templet6");
+    SmsCompanyShortName = text("companyname");
+    SmsSignature = text("signature");
+}
+}
+
+int CountDueStudents(Database& db, int daysAhead, const QDate& today)
+{
+    // Overdue, or due within daysAhead days (today included); with a negative
+    // number of days only the overdue ones.
+    const QDate limit = today.addDays(daysAhead < -1 ? -1 : daysAhead);
+    return db.scalar(QStringLiteral("select count(companyid) as iCnt from aa_company where useflag=0 and nextdate is not null "
+                                    "and julianday(substr(nextdate,1,10))<=julianday(?)"),
+                     {DateText(limit)})
+        .toInt();
+}
+
+QString ReminderCaption(int count) { return QStringLiteral("交费提醒(") + QString::number(count) + QStringLiteral(")"); }
+
+AccountSettingsResult LoadAccountSettings(Database& db)
+{
+    AccountSettingsResult r;
+    loadFunctionSettings(db);
+    r.caption = SoftName.trimmed().isEmpty() ? QString::fromUtf8(kAppTitle) : SoftName;
+    AmountFormula = QStringLiteral("数量*单价");
+    try {
+        r.reminderCount = CountDueStudents(db, ReminderDaysAhead, Clock::today());
+    } catch (const DbError& e) {
+        r.reminderCount = -1;
+        r.reminderError = e.message();
+    }
+    loadSmsSettings(db);
+
+    const QString unknownGateway = QStringLiteral("网关状态：未知");
+    const QString unknownBalance = QStringLiteral("剩余条数：未知");
+    if (!SmsEnabled) {
+        SmsSenderState = 0;
+        r.smsStateText = QStringLiteral("短信功能未开启");
+        r.gatewayText = unknownGateway;
+        r.balanceText = unknownBalance;
+        return r;
+    }
+    r.smsStateText = QStringLiteral("短信功能已开启");
+    bool accountMissing;
+    {
+        std::lock_guard lock(SmsSettingsMutex);
+        accountMissing = SmsAccountName.isEmpty() || SmsAccountPassword.isEmpty();
+    }
+    if (accountMissing) {
+        SmsSenderState = 0;
+        r.gatewayText = unknownGateway;
+        r.balanceText = unknownBalance;
+        return r;
+    }
+    if (!InSmsSendWindow())
+        SmsInSendWindow = 0;
+    SmsSenderState = 1;
+    r.runBalanceQuery = true;
+    return r;
+}
+
+QString LoadCompanyName(Database& db)
+{
+    try {
+        return db.scalar(QStringLiteral("select username from xt_userinfo order by userinfoid desc")).toString();
+    } catch (const DbError&) {
+        return {};
+    }
+}
+
+bool IsAdministrator(const QString& operatorType) { return operatorType.contains(QStringLiteral("管理员")); }
+
+bool NeedsCompanyPrompt(Database& db, const QString& operatorType)
+{
+    return IsAdministrator(operatorType) && LoadCompanyName(db).contains(QStringLiteral("蓝澈"));
+}

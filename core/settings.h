@@ -1,0 +1,40 @@
+#pragma once
+// The settings loader: xt_accountset, config.ini and sm_smsconfig into the
+// program-wide values (core/globals.h), and the payment-reminder count. Plain
+// C++: the main window shows what it returns.
+#include <QDate>
+#include <QString>
+
+class Database;
+
+// A whole number as the settings hold it: leading blanks and a sign allowed,
+// nothing after the digits, within 32 bits.
+bool ParseSettingInt(const QString& text, int* value);
+
+struct AccountSettingsResult {
+    QString caption;            // the main window's caption
+    int reminderCount = 0;      // -1 when the count failed
+    QString reminderError;      // the failure's message (empty when it worked)
+    QString smsStateText;       // status panel 1
+    QString gatewayText;        // status panel 2
+    QString balanceText;        // status panel 3
+    bool runBalanceQuery = false;   // sending is possible: ask the gateway for the balance
+};
+
+// One pass of the loader. Keys whose text is not a whole number load as their
+// fall-back (rowcnt 5, amtpoint -1, jfahead 0, the yes/no keys 0) and the loader
+// goes on; a failing count is reported in the result, the rest still loads.
+AccountSettingsResult LoadAccountSettings(Database& db);
+
+// Students still attending (useflag 0) with a next payment date that is overdue
+// or within daysAhead days from today, today included. Throws DbError.
+int CountDueStudents(Database& db, int daysAhead, const QDate& today);
+QString ReminderCaption(int count);   // "交费提醒(" + count + ")"
+
+// username of the newest xt_userinfo row (empty when there is none or it cannot be read).
+QString LoadCompanyName(Database& db);
+// An operator type with "管理员" anywhere in it has administrator rights.
+bool IsAdministrator(const QString& operatorType);
+// The first-run company prompt: an administrator on a database whose company
+// name still holds the delivered default word.
+bool NeedsCompanyPrompt(Database& db, const QString& operatorType);

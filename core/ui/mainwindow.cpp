@@ -1,0 +1,649 @@
+#include "core/ui/mainwindow.h"
+
+#include "core/clock.h"
+#include "core/database.h"
+#include "core/dbcopy.h"
+#include "core/globals.h"
+#include "core/lunar.h"
+#include "core/services.h"
+#include "core/settings.h"
+#include "core/smshooks.h"
+#include "core/windowregistry.h"
+#include "core/ui/idlemonitor.h"
+#include "core/ui/popups.h"
+#include "core/ui/userlogin.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+std::function<bool(int, QWidget*)> TForm_Main::LoginRunner = [](int mode, QWidget* owner) {
+    return TForm_XT_UserLogin::Run(mode, owner);
+};
+
+namespace {
+const QString kSaleCaption = QStringLiteral("单据录入");
+const QString kRefusal = QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请在基础数据->员工目录->员工资料中增加管理员权限！");
+const QString kCompanyRefusal =
+    QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请联系管理员在基础数据->员工目录->员工资料中增加管理员权限！");
+constexpr int kMinWidth = 835;
+constexpr int kMinHeight = 500;
+}
+
+TForm_Main::TForm_Main(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("Form_Main"));
+    setWindowTitle(QString::fromUtf8(kAppTitle));
+    setMinimumSize(kMinWidth, kMinHeight);
+    Form_Main = this;
+
+    MdiArea = new QMdiArea(this);
+    MdiArea->setObjectName(QStringLiteral("MdiArea"));
+    MdiArea->setViewMode(QMdiArea::TabbedView);
+    MdiArea->setTabsClosable(true);
+    MdiArea->setTabsMovable(true);
+    MdiArea->setDocumentMode(true);
+    setCentralWidget(MdiArea);
+    PageControlEx = MdiArea->findChild<QTabBar*>();
+    if (PageControlEx) {
+        PageControlEx->setObjectName(QStringLiteral("PageControlEx"));
+        PageControlEx->setToolTip(QStringLiteral("双击关闭"));
+        PageControlEx->setStyleSheet(QStringLiteral("QTabBar::tab:selected { color: rgb(0,0,255); font-weight: bold; }"));
+        PageControlEx->installEventFilter(this);
+    }
+    connect(MdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { updateTabButtons(); });
+
+    buildMenus();
+    buildToolBar();
+    buildStatusBar();
+
+    LockTM = new QTimer(this);
+    LockTM->setObjectName(QStringLiteral("LockTM"));
+    LockTM->setInterval(10000);
+    connect(LockTM, &QTimer::timeout, this, &TForm_Main::LockTMTimer);
+    Idle = new IdleMonitor(this);
+    Idle->install();
+
+    MainWindowHooks& h = MainHooks();
+    h.mainWindow = this;
+    h.activateChild = [this](const QString& c) { return ActivateOpenChild(c); };
+    h.addChild = [this](QWidget* w) { AddChild(w); };
+    h.forwardBillToSale = [this](int mode) { ForwardBillToSale(mode); };
+    h.reloadSettings = [this] { LoadAccountSettings(); };
+    SetSmsStatusSink([this](const QString& gateway, const QString& balance) {
+        if (!gateway.isEmpty())
+            Panels[2]->setText(gateway);
+        if (!balance.isEmpty())
+            Panels[3]->setText(balance);
+    });
+    refreshCommands();
+}
+
+TForm_Main::~TForm_Main()
+{
+    SetSmsStatusSink(nullptr);
+    MainWindowHooks& h = MainHooks();
+    if (h.mainWindow == this)
+        h = MainWindowHooks{};
+    if (Form_Main == this)
+        Form_Main = nullptr;
+}
+
+QAction* TForm_Main::addCommand(QMenu* menu, const QString& name, const QString& text, const Command& c)
+{
+    auto* a = new QAction(text, this);
+    a->setObjectName(name);
+    menu->addAction(a);
+    m_commands.insert(name, a);
+    m_defs.insert(name, c);
+    connect(a, &QAction::triggered, this, [this, name] { runCommand(name); });
+    return a;
+}
+
+void TForm_Main::buildMenus()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    auto modal = [](const char* cls, int rights = 0) { return Command{QString::fromLatin1(cls), QString(), rights, {}}; };
+    auto tab = [](const char* cls, const QString& caption, int rights = 0) {
+        return Command{QString::fromLatin1(cls), caption, rights, {}};
+    };
+    auto own = [](std::function<void()> f, int rights = 0) { return Command{QString(), QString(), rights, std::move(f)}; };
+
+    QMenu* m = bar->addMenu(QStringLiteral("系统(&S)"));
+    addCommand(m, QStringLiteral("N7"), QStringLiteral("公司信息"), modal("TFrm_Company", 2));
+    m->addSeparator();
+    addCommand(m, QStringLiteral("N14"), QStringLiteral("系统设置"), modal("TForm_XT_Billconfig", 1));
+    addCommand(m, QStringLiteral("N15"), QStringLiteral("系统日志"), tab("TForm_XT_SysLog", QStringLiteral("系统日志"), 1));
+    addCommand(m, QStringLiteral("N19"), QStringLiteral("数据导入"), modal("TForm_AA_InToData_Excel3", 1));
+    m->addSeparator();
+    addCommand(m, QStringLiteral("N54"), QStringLiteral("清空数据库"), modal("ClearDatabase", 1));
+    addCommand(m, QStringLiteral("N11"), QStringLiteral("备份数据库"), modal("BackupDatabase", 1));
+    addCommand(m, QStringLiteral("N12"), QStringLiteral("恢复数据库"), modal("RestoreDatabase", 1));
+    addCommand(m, QStringLiteral("N3"), QStringLiteral("压缩数据库"), modal("CompactDatabase"));
+    addCommand(m, QStringLiteral("N58"), QStringLiteral("修复数据库"), modal("RepairDatabase", 1));
+    m->addSeparator();
+    addCommand(m, QStringLiteral("N28"), QStringLiteral("更改登陆密码"), modal("TForm_XT_UserChangePWD"));
+    m->addSeparator();
+    addCommand(m, QStringLiteral("objectN14TMenuItem1"), QStringLiteral("更换操作员"),
+               own([this] { objectN14TMenuItem1Click(); }));
+    addCommand(m, QStringLiteral("N29"), QStringLiteral("离开锁定"), own([this] { N29Click(); }))
+        ->setShortcut(QKeySequence(Qt::Key_F12));
+    m->addSeparator();
+    addCommand(m, QStringLiteral("N31"), QStringLiteral("退出系统"), own([this] { close(); }));
+    connect(m, &QMenu::aboutToShow, this, &TForm_Main::refreshCommands);
+
+    m = bar->addMenu(QStringLiteral("基础数据(&J)"));
+    addCommand(m, QStringLiteral("N33"), QStringLiteral("项目单位"), modal("TForm_AA_Unit"));
+    addCommand(m, QStringLiteral("N16"), QStringLiteral("项目分类"), modal("TForm_AA_Tree"));
+    addCommand(m, QStringLiteral("N34"), QStringLiteral("项目目录"), tab("TForm_AA_Goods", QStringLiteral("项目目录")));
+    addCommand(m, QStringLiteral("N13"), QStringLiteral("收款方式"), modal("TForm_AA_Chargetype"));
+    addCommand(m, QStringLiteral("N35"), QStringLiteral("收据备注"), modal("TForm_AA_Remark"));
+    addCommand(m, QStringLiteral("N53"), QStringLiteral("学员班级"), modal("TForm_AA_StuClass"));
+    addCommand(m, QStringLiteral("N36"), QStringLiteral("学员目录"), tab("TForm_AA_Company", QStringLiteral("学员目录")));
+    m->addSeparator();
+    addCommand(m, QStringLiteral("N37"), QStringLiteral("员工目录"), tab("TForm_AA_Staff", QStringLiteral("员工目录")));
+    connect(m, &QMenu::aboutToShow, this, &TForm_Main::refreshCommands);
+
+    m = bar->addMenu(QStringLiteral("业务(&Y)"));
+    addCommand(m, QStringLiteral("N1"), QStringLiteral("单据录入"), tab("TForm_SS_Sale", kSaleCaption));
+    addCommand(m, QStringLiteral("N2"), QStringLiteral("单据查询"), tab("TForm_SS_History", QStringLiteral("单据查询")));
+    m->addSeparator();
+    addCommand(m, QStringLiteral("N10"), QStringLiteral("单据汇总"), tab("TForm_SS_Total1", QStringLiteral("单据汇总")));
+    addCommand(m, QStringLiteral("N18"), QStringLiteral("单据明细"), tab("TForm_SS_Detail1", QStringLiteral("单据明细")));
+    connect(m, &QMenu::aboutToShow, this, &TForm_Main::refreshCommands);
+
+    m = bar->addMenu(QStringLiteral("工具(&G)"));
+    addCommand(m, QStringLiteral("N4"), QStringLiteral("我的设置"), modal("TForm_XT_MyConfig"));
+    addCommand(m, QStringLiteral("N5"), QStringLiteral("打印配置"), modal("TForm_PR_PrintConfig"));
+    addCommand(m, QStringLiteral("N17"), QStringLiteral("表格列配置"), modal("TForm_XT_GridConfig"));
+    m->addSeparator();
+    addCommand(m, QStringLiteral("N60"), QStringLiteral("短信参数设置"), modal("TForm_SM_Config", 1));
+    addCommand(m, QStringLiteral("N61"), QStringLiteral("发送短信"), modal("TForm_SM_Send1", 1));
+    addCommand(m, QStringLiteral("N62"), QStringLiteral("短信查询"), tab("TForm_SM_Query1", QStringLiteral("短信查询"), 1));
+    addCommand(m, QStringLiteral("N63"), QStringLiteral("查询余额"), own([this] { N63Click(); }));
+    m->addSeparator();
+    addCommand(m, QStringLiteral("N22"), QStringLiteral("同步标准时间"), modal("SyncStandardTime"))
+        ->setToolTip(QStringLiteral("此功能需连接上互联网"));
+    m->setToolTipsVisible(true);
+    m->addSeparator();
+    addCommand(m, QStringLiteral("N39"), QStringLiteral("安装目录"), own([] { Ui().openExternal(AppPath); }));
+    addCommand(m, QStringLiteral("N40"), QStringLiteral("计算器"), own([] {
+                   for (const char* p : {"gnome-calculator", "kcalc", "galculator", "mate-calc", "xcalc"})
+                       if (QProcess::startDetached(QString::fromLatin1(p), {}))
+                           return;
+               }));
+    connect(m, &QMenu::aboutToShow, this, &TForm_Main::refreshCommands);
+
+    m = bar->addMenu(QStringLiteral("帮助(&H)"));
+    addCommand(m, QStringLiteral("N41"), QStringLiteral("在线升级"), own([this] {
+                   UpdateStarted = true;
+                   OpenWindow(QStringLiteral("AutoUpgrader1"), this);
+               }));
+    m->addSeparator();
+    addCommand(m, QStringLiteral("N43"), QStringLiteral("常见问题"),
+               own([this] { openWebPage(QStringLiteral("https://www.example.com/faq")); }));
+    m->addSeparator();
+    addCommand(m, QStringLiteral("N45"), QStringLiteral("自述文件"),
+               own([] { Ui().openExternal(QDir::current().absoluteFilePath(QStringLiteral("自述文件.txt"))); }));
+    addCommand(m, QStringLiteral("N46"), QStringLiteral("最新功能"),
+               own([this] { openWebPage(QStringLiteral("https://www.example.com/")); }));
+    addCommand(m, QStringLiteral("N57"), QStringLiteral("升级日志"), tab("TForm_XT_UpdateLog", QStringLiteral("升级日志")));
+    m->addSeparator();
+    addCommand(m, QStringLiteral("N48"), QStringLiteral("官方网站"),
+               own([this] { openWebPage(QStringLiteral("https://www.example.com/")); }));
+    addCommand(m, QStringLiteral("N49"), QStringLiteral("在线反馈"),
+               own([this] { openWebPage(QStringLiteral("https://www.example.com/feedback")); }));
+    m->addSeparator();
+    addCommand(m, QStringLiteral("N52"), QStringLiteral("关于..."), modal("TFrm_About"));
+    connect(m, &QMenu::aboutToShow, this, &TForm_Main::refreshCommands);
+}
+
+void TForm_Main::buildToolBar()
+{
+    auto* tb = new QToolBar(this);
+    tb->setObjectName(QStringLiteral("ToolBar1"));
+    tb->setMovable(false);
+    tb->setFloatable(false);
+    tb->setIconSize(QSize(16, 16));
+    tb->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    addToolBar(Qt::TopToolBarArea, tb);
+    QStyle* st = style();
+    auto button = [&](const char* name, const QString& text, const QString& hint, QStyle::StandardPixmap pic,
+                      const QString& commandName) {
+        auto* a = new QAction(st->standardIcon(pic), text, this);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setToolTip(hint.isEmpty() ? text.trimmed() : hint);
+        tb->addAction(a);
+        if (auto* b = qobject_cast<QToolButton*>(tb->widgetForAction(a))) {
+            b->setObjectName(QString::fromLatin1(name));
+            b->setMinimumSize(79, 37);
+        }
+        m_toolActions.append(a);
+        if (!commandName.isEmpty()) {
+            m_toolCommand.insert(a->objectName(), commandName);
+            connect(a, &QAction::triggered, this, [this, commandName] { runCommand(commandName); });
+        }
+        return a;
+    };
+    tb->addSeparator();
+    button("ToolButton2", QStringLiteral("   单据录入   "), QString(), QStyle::SP_FileIcon, QStringLiteral("N1"));
+    button("ToolButton3", QStringLiteral("单据查询"), QStringLiteral("打印、修改、复制、删除单据"),
+           QStyle::SP_FileDialogContentsView, QStringLiteral("N2"));
+    button("ToolButton1", QStringLiteral("单据汇总"), QStringLiteral("对账汇总"), QStyle::SP_FileDialogListView,
+           QStringLiteral("N10"));
+    button("ToolButton15", QStringLiteral("单据明细"), QStringLiteral("对账明细"), QStyle::SP_FileDialogDetailedView,
+           QStringLiteral("N18"));
+    tb->addSeparator();
+    QAction* remind = button("ToolButton17", ReminderCaption(0), QString(), QStyle::SP_MessageBoxInformation, QString());
+    connect(remind, &QAction::triggered, this, [this] {
+        try {
+            OpenWindow(QStringLiteral("TForm_AA_Company_Edit2"), this);
+        } catch (const std::exception& e) {
+            MsgError(this, QString::fromUtf8(e.what()));
+        }
+    });
+    ToolButton17 = qobject_cast<QToolButton*>(tb->widgetForAction(remind));
+    m_remindAction = remind;
+    tb->addSeparator();
+    button("ToolButton12", QStringLiteral("打印配置"),
+           QStringLiteral("自定义打印样式，若我们提供的打印样式不符合您的需求，可联系我们免费为您修改定制打印样式。\n"
+                          "网站：https://www.example.com/\n电话：请见官方网站"),
+           QStyle::SP_FileDialogInfoView, QStringLiteral("N5"));
+    button("ToolButton14", QStringLiteral("表格列配置"), QStringLiteral("自定义单据录入中表格显示明细，如列宽、列名、排序等等"),
+           QStyle::SP_FileDialogDetailedView, QStringLiteral("N17"));
+    tb->addSeparator();
+    button("ToolButton4", QStringLiteral("在线升级"), QStringLiteral("免费升级到最新版本"), QStyle::SP_BrowserReload,
+           QStringLiteral("N41"));
+    tb->addSeparator();
+    QAction* quit = button("ToolButton5", QStringLiteral("退出系统"), QString(), QStyle::SP_DialogCloseButton, QString());
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+    tb->addSeparator();
+}
+
+void TForm_Main::buildStatusBar()
+{
+    QStatusBar* sb = statusBar();
+    sb->setObjectName(QStringLiteral("StatusBar1"));
+    sb->setSizeGripEnabled(false);
+    // The panels are laid out by hand (fractions of the window width, like the
+    // original status bar): a layout would force the window to their total width.
+    auto* host = new QWidget(sb);
+    host->setObjectName(QStringLiteral("StatusPanels"));
+    host->setMinimumHeight(20);
+    for (int i = 0; i < 8; ++i) {
+        auto* l = new QLabel(host);
+        l->setObjectName(QStringLiteral("Panel%1").arg(i));
+        l->setFrameShape(QFrame::Panel);
+        l->setFrameShadow(QFrame::Sunken);
+        l->setAlignment((i == 0 || i >= 5 ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter);
+        Panels[i] = l;
+    }
+    Panels[0]->setText(QStringLiteral("就绪"));
+    sb->addWidget(host, 1);
+    host->installEventFilter(this);
+}
+
+void TForm_Main::LayoutStatusPanels()
+{
+    static const double fractions[7] = {0.05, 0.10, 0.30, 0.10, 0.25, 0.10, 0.10};
+    const int outer = frameGeometry().width();
+    QWidget* host = Panels[0]->parentWidget();
+    const int h = host->height();
+    int x = 0;
+    for (int i = 0; i < 8; ++i) {
+        const int w = i < 7 ? int(outer * fractions[i]) : 50;
+        Panels[i]->setGeometry(x, 0, w, h);
+        x += w;
+    }
+}
+
+void TForm_Main::refreshCommands()
+{
+    for (auto it = m_defs.constBegin(); it != m_defs.constEnd(); ++it) {
+        QAction* a = m_commands.value(it.key());
+        if (!a)
+            continue;
+        bool enabled = true;
+        if (!it->windowClass.isEmpty())
+            enabled = HasWindow(it->windowClass);
+        else if (it.key() == QLatin1String("N41"))
+            enabled = HasWindow(QStringLiteral("AutoUpgrader1"));
+        else if (it.key() == QLatin1String("N63"))
+            enabled = bool(SmsHooks().balanceQuery);
+        a->setEnabled(enabled);
+    }
+    for (QAction* a : m_toolActions) {
+        const QString cmd = m_toolCommand.value(a->objectName());
+        if (!cmd.isEmpty())
+            a->setEnabled(m_commands.value(cmd)->isEnabled());
+        else if (a->objectName() == QLatin1String("ToolButton17"))
+            a->setEnabled(HasWindow(QStringLiteral("TForm_AA_Company_Edit2")));
+    }
+}
+
+void TForm_Main::runCommand(const QString& name)
+{
+    auto it = m_defs.constFind(name);
+    if (it == m_defs.constEnd())
+        return;
+    const Command c = it.value();
+    if (c.rights != 0 && !IsAdministrator(CurrentOperatorType)) {
+        MsgInfo(this, c.rights == 2 ? kCompanyRefusal : kRefusal);
+        return;
+    }
+    try {
+        if (c.own) {
+            c.own();
+        } else if (!c.tabCaption.isEmpty()) {
+            if (!ActivateOpenChild(c.tabCaption))
+                OpenWindow(c.windowClass, this);
+        } else {
+            OpenWindow(c.windowClass, this);
+            if (name == QLatin1String("N7") && ShareDM1)
+                CompanyName = LoadCompanyName(*ShareDM1);
+        }
+    } catch (const DbError& e) {
+        if (ShareDM1)
+            ShareDM1->rollback();
+        MsgError(this, e.message());
+    } catch (const std::exception& e) {
+        if (ShareDM1)
+            ShareDM1->rollback();
+        MsgError(this, QString::fromUtf8(e.what()));
+    }
+    refreshCommands();
+}
+
+void TForm_Main::openWebPage(const QString& url) { Ui().openExternal(url); }
+
+void TForm_Main::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    if (!m_firstShown) {
+        m_firstShown = true;
+        QMetaObject::invokeMethod(this, &TForm_Main::FormShow, Qt::QueuedConnection);
+    }
+}
+
+void TForm_Main::FormShow()
+{
+    if (m_formShowDone)
+        return;
+    m_formShowDone = true;
+    // A failure on the way is shown at the end: the window still opens with
+    // the receipt page, the idle lock and the SMS sender.
+    m_deferErrors = true;
+    LoadAccountSettings();
+    QString failure = m_deferredError;
+    try {
+        N1Click();
+    } catch (const DbError& e) {
+        if (ShareDM1)
+            ShareDM1->rollback();
+        if (failure.isEmpty())
+            failure = e.message();
+    } catch (const std::exception& e) {
+        if (failure.isEmpty())
+            failure = QString::fromUtf8(e.what());
+    }
+    m_deferErrors = false;
+    m_deferredError.clear();
+    const QDate today = Clock::today();
+    Panels[4]->setText(QStringLiteral("今天是：") + DateText(today) + QLatin1Char(' ') + WeekdayText(today)
+                       + QLatin1Char(' ') + LunarDateText(today));
+    writeOperatorPanels();
+    Idle->touch();
+    LockTM->start();
+    LoginOwnerIsMainForm = true;
+    CompanyFormOwnerIsMainForm = true;
+    StartSmsSender();
+    refreshCommands();
+    if (!failure.isEmpty())
+        MsgError(this, failure);
+}
+
+void TForm_Main::LoadAccountSettings()
+{
+    if (!ShareDM1)
+        return;
+    const AccountSettingsResult r = ::LoadAccountSettings(*ShareDM1);
+    setWindowTitle(r.caption);
+    if (m_remindAction && r.reminderCount >= 0)
+        m_remindAction->setText(ReminderCaption(r.reminderCount));
+    Panels[1]->setText(r.smsStateText);
+    if (!r.gatewayText.isEmpty())
+        Panels[2]->setText(r.gatewayText);
+    if (!r.balanceText.isEmpty())
+        Panels[3]->setText(r.balanceText);
+    if (r.runBalanceQuery)
+        RunSmsBalanceQuery();
+    if (!r.reminderError.isEmpty()) {
+        if (m_deferErrors)
+            m_deferredError = r.reminderError;
+        else
+            MsgError(this, r.reminderError);
+    }
+}
+
+void TForm_Main::writeOperatorPanels()
+{
+    Panels[5]->setText(QStringLiteral("姓名：") + CurrentOperatorName);
+    Panels[6]->setText(QStringLiteral("类型：") + CurrentOperatorType);
+}
+
+QMdiSubWindow* TForm_Main::childByCaption(const QString& caption) const
+{
+    for (QMdiSubWindow* s : MdiArea->subWindowList())
+        if (s->windowTitle() == caption || (s->widget() && s->widget()->windowTitle() == caption))
+            return s;
+    return nullptr;
+}
+
+bool TForm_Main::ActivateOpenChild(const QString& caption)
+{
+    QMdiSubWindow* s = childByCaption(caption);
+    if (!s)
+        return false;
+    if (s->isMinimized())
+        s->showMaximized();
+    MdiArea->setActiveSubWindow(s);
+    updateTabButtons();
+    return true;
+}
+
+void TForm_Main::AddChild(QWidget* child)
+{
+    if (!child)
+        return;
+    const QString caption = child->windowTitle();
+    if (!caption.isEmpty() && ActivateOpenChild(caption)) {
+        child->hide();
+        child->deleteLater();
+        return;
+    }
+    QMdiSubWindow* s = MdiArea->addSubWindow(child);
+    s->setAttribute(Qt::WA_DeleteOnClose);
+    s->setMinimumSize(kMinWidth, kMinHeight);
+    s->resize(qMax(MainClientWidth, kMinWidth), qMax(MainClientHeight, kMinHeight));
+    s->showMaximized();
+    MdiArea->setActiveSubWindow(s);
+    updateTabButtons();
+}
+
+void TForm_Main::updateTabButtons()
+{
+    if (!PageControlEx)
+        return;
+    for (int i = 0; i < PageControlEx->count(); ++i)
+        if (PageControlEx->tabText(i) == kSaleCaption && PageControlEx->tabButton(i, QTabBar::RightSide))
+            PageControlEx->setTabButton(i, QTabBar::RightSide, nullptr);
+}
+
+void TForm_Main::CloseActiveChild()
+{
+    QMdiSubWindow* s = MdiArea->activeSubWindow();
+    if (!s || s->windowTitle() == kSaleCaption)
+        return;
+    s->close();
+}
+
+void TForm_Main::N1Click()
+{
+    if (ActivateOpenChild(kSaleCaption))
+        return;
+    OpenWindow(QStringLiteral("TForm_SS_Sale"), this);
+}
+
+void TForm_Main::ForwardBillToSale(int mode)
+{
+    if (mode != 0 && mode != 1)
+        return;
+    try {
+        N1Click();
+        QMdiSubWindow* s = MdiArea->activeSubWindow();
+        if (!s || !s->widget())
+            return;
+        const QString wanted = mode == 0 ? QStringLiteral("复制单据") : QStringLiteral("转入开单");
+        for (QMenu* menu : s->widget()->findChildren<QMenu*>(QStringLiteral("PopupMenu1"))) {
+            for (QAction* a : menu->actions()) {
+                if (a->text() == wanted) {
+                    a->trigger();
+                    return;
+                }
+            }
+        }
+    } catch (const DbError& e) {
+        if (ShareDM1)
+            ShareDM1->rollback();
+        MsgError(this, e.message());
+    } catch (const std::exception& e) {
+        MsgError(this, QString::fromUtf8(e.what()));
+    }
+}
+
+void TForm_Main::LockTMTimer()
+{
+    if (IdleMonitor::lockDue(Idle->idleSeconds(), IdleLockMinutes))
+        N29Click();
+}
+
+void TForm_Main::N29Click()
+{
+    LockTM->stop();
+    const bool ok = LoginRunner(3, this);
+    if (TForm_XT_UserLogin::QuitFromLock)
+        return;
+    if (ok) {
+        Idle->touch();
+        LockTM->start();
+    }
+}
+
+void TForm_Main::objectN14TMenuItem1Click()
+{
+    LockTM->stop();
+    if (LoginRunner(2, this)) {
+        Idle->touch();
+        LockTM->start();
+        writeOperatorPanels();
+    }
+}
+
+void TForm_Main::N63Click()
+{
+    bool enabled;
+    bool accountMissing;
+    {
+        std::lock_guard lock(SmsSettingsMutex);
+        enabled = SmsEnabled;
+        accountMissing = SmsAccountName.isEmpty() || SmsAccountPassword.isEmpty();
+    }
+    if (!enabled) {
+        MsgInfo(this, QStringLiteral("请在菜单系统->系统设置中开启短信功能！"));
+        return;
+    }
+    if (accountMissing) {
+        MsgInfo(this, QStringLiteral("请在菜单工具->短信参数设置中设置账号和密码！"));
+        return;
+    }
+    RunSmsBalanceQuery();
+    MsgInfo(this, QStringLiteral("查询成功！请在底部状态栏中查看【剩余条数】！"));
+}
+
+void TForm_Main::closeEvent(QCloseEvent* e)
+{
+    if (m_exitDone || TForm_XT_UserLogin::QuitFromLock) {
+        e->accept();
+        return;
+    }
+    LockTM->stop();
+    if (!UpdateStarted && !MsgAsk(this, QStringLiteral("是否确定退出？"))) {
+        LockTM->start();
+        e->ignore();
+        return;
+    }
+    TForm_XT_MyHint* hint = Form_XT_MyHint;
+    if (hint) {
+        hint->setText(QStringLiteral("正在备份数据，请稍候......"));
+        hint->showNow();
+    }
+    SmsSenderState = 0;
+    StopSmsSender();
+    if (ShareDM1 && ShareDM1->isOpen())
+        DailyCopy(*ShareDM1, AppPath, Clock::today());   // a failure stays silent
+    if (hint) {
+        hint->hide();
+        hint->setText(TForm_XT_MyHint::defaultText());
+    }
+    m_exitDone = true;
+    e->accept();
+}
+
+void TForm_Main::resizeEvent(QResizeEvent* e)
+{
+    QMainWindow::resizeEvent(e);
+    LayoutStatusPanels();
+    MainClientWidth = MdiArea->width();
+    MainClientHeight = MdiArea->height();
+}
+
+void TForm_Main::changeEvent(QEvent* e)
+{
+    QMainWindow::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow())
+        refreshCommands();
+}
+
+bool TForm_Main::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == PageControlEx && event->type() == QEvent::MouseButtonDblClick
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        CloseActiveChild();
+        return true;
+    }
+    if (Panels[0] && watched == Panels[0]->parentWidget() && event->type() == QEvent::Resize)
+        LayoutStatusPanels();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void ShowMainTab(bool activate, const QString& caption)
+{
+    if (activate && MainHooks().activateChild)
+        MainHooks().activateChild(caption);
+}

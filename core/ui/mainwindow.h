@@ -1,0 +1,98 @@
+#pragma once
+// The main window: menu bar, toolbar, the tab strip of child windows (the MDI
+// area in tabbed view), the status bar, the idle lock and the exit sequence.
+// Commands whose window another part of the program provides are enabled once
+// that window is registered (core/windowregistry.h).
+#include <QMainWindow>
+#include <QHash>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QTabBar;
+class QTimer;
+class QToolButton;
+class IdleMonitor;
+
+class TForm_Main : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm_Main(QWidget* parent = nullptr);
+    ~TForm_Main() override;
+
+    QMdiArea* MdiArea = nullptr;
+    QTabBar* PageControlEx = nullptr;      // the MDI area's tab strip
+    QTimer* LockTM = nullptr;
+    QToolButton* ToolButton17 = nullptr;   // 交费提醒(n)
+    QLabel* Panels[8] = {};                // StatusBar1's panels
+    IdleMonitor* Idle = nullptr;
+    bool UpdateStarted = false;
+
+    // Runs the login dialog in a mode and answers LoginSucceeded; tests replace it.
+    static std::function<bool(int mode, QWidget* owner)> LoginRunner;
+
+    // First showing: settings, receipt page, status bar, idle lock, SMS sender.
+    // Runs once; scheduled by the first show, callable directly.
+    void FormShow();
+    void LoadAccountSettings();
+    bool ActivateOpenChild(const QString& caption);
+    // Adds a child as one tab at the main client size and shows it; when a child
+    // with the same caption is open, that one is activated and the new one discarded.
+    void AddChild(QWidget* child);
+    void CloseActiveChild();
+    void ForwardBillToSale(int mode);
+    QMdiSubWindow* childByCaption(const QString& caption) const;
+    QAction* command(const QString& name) const { return m_commands.value(name); }
+    // Enables each command whose window is registered.
+    void refreshCommands();
+    void LayoutStatusPanels();
+
+public slots:
+    void N1Click();                           // 单据录入
+    void N29Click();                          // 离开锁定
+    void objectN14TMenuItem1Click();          // 更换操作员
+    void N63Click();                          // 查询余额
+    void LockTMTimer();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Command {
+        QString windowClass;      // registered window; empty for the window's own commands
+        QString tabCaption;       // MDI child caption; empty for modal dialogs
+        int rights = 0;           // 0 all, 1 admin, 2 admin (company-information wording)
+        std::function<void()> own;
+    };
+    QAction* addCommand(class QMenu* menu, const QString& name, const QString& text, const Command& c);
+    void runCommand(const QString& name);
+    void buildMenus();
+    void buildToolBar();
+    void buildStatusBar();
+    void updateTabButtons();
+    void writeOperatorPanels();
+    void openWebPage(const QString& url);
+
+    QHash<QString, QAction*> m_commands;
+    QHash<QString, Command> m_defs;
+    QHash<QString, QString> m_toolCommand;   // toolbar action -> command name
+    QList<QAction*> m_toolActions;
+    bool m_firstShown = false;
+    bool m_formShowDone = false;
+    bool m_exitDone = false;
+    bool m_deferErrors = false;
+    QString m_deferredError;
+    QAction* m_remindAction = nullptr;
+};
+
+inline TForm_Main* Form_Main = nullptr;
+
+// Selects (activate true) the main window's tab of a child window by its
+// caption; with activate false the tab goes with its window, so nothing is left to do.
+void ShowMainTab(bool activate, const QString& caption);

@@ -1,0 +1,152 @@
+#include "core/ui/popups.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QRegion>
+#include <QScreen>
+
+namespace {
+void stylePopup(QDialog* w, const QString& caption)
+{
+    w->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    w->setWindowTitle(caption);
+    w->setFixedSize(350, 150);
+    w->setAutoFillBackground(true);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, QColor(78, 124, 181));
+    w->setPalette(pal);
+    w->setWindowOpacity(234.0 / 255.0);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(0, 0, 350, 150), 10, 10);
+    w->setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
+QLabel* popupLabel(QWidget* parent, const QRect& geometry, const QString& text)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QStringLiteral("StaticText1"));
+    l->setGeometry(geometry);
+    QFont f = l->font();
+    f.setBold(true);
+    f.setPixelSize(19);
+    l->setFont(f);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, Qt::white);
+    l->setPalette(pal);
+    return l;
+}
+
+void centreOnScreen(QWidget* w)
+{
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        w->move(s->availableGeometry().center() - QPoint(w->width() / 2, w->height() / 2));
+}
+
+void paintNow(QWidget* w)
+{
+    centreOnScreen(w);
+    w->show();
+    w->raise();
+    w->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+QIcon drawIcon(int size, const QColor& fill, bool round)
+{
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(fill.darker(150));
+    p.setBrush(fill);
+    if (round)
+        p.drawEllipse(QRectF(2, 2, size - 4, size - 4));
+    else
+        p.drawRect(QRectF(2, 3, size - 5, size - 6));
+    return QIcon(pm);
+}
+}
+
+TForm_XT_MyHint::TForm_XT_MyHint(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Form_XT_MyHint"));
+    stylePopup(this, QStringLiteral("提示"));
+    StaticText1 = popupLabel(this, QRect(47, 63, 236, 23), defaultText());
+}
+
+QString TForm_XT_MyHint::defaultText() { return QStringLiteral("正在加载数据，请稍候......"); }
+
+void TForm_XT_MyHint::setText(const QString& text) { StaticText1->setText(text); }
+
+void TForm_XT_MyHint::showNow() { paintNow(this); }
+
+TForm_Importprocess::TForm_Importprocess(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Form_Importprocess"));
+    stylePopup(this, QStringLiteral("处理中......请耐心等待"));
+    StaticText1 = popupLabel(this, QRect(48, 47, 236, 23), defaultText());
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setGeometry(2, 70, 346, 17);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+}
+
+QString TForm_Importprocess::defaultText() { return QStringLiteral("正在处理数据，请稍候......"); }
+
+void TForm_Importprocess::showNow() { paintNow(this); }
+
+void TForm_Importprocess::start(int rows)
+{
+    ProgressBar1->setRange(0, qMax(rows, 0));
+    ProgressBar1->setValue(0);
+}
+
+void TForm_Importprocess::step()
+{
+    const int v = ProgressBar1->value() + 1;
+    ProgressBar1->setValue(v);
+    // Repaint about every percent, not every row.
+    const int every = qMax(1, ProgressBar1->maximum() / 100);
+    if (isVisible() && v % every == 0)
+        ProgressBar1->repaint();
+}
+
+void TForm_Importprocess::finish()
+{
+    hide();
+    ProgressBar1->setValue(0);
+}
+
+TForm_XT_ShareControl::TForm_XT_ShareControl(QObject* parent) : QObject(parent)
+{
+    setObjectName(QStringLiteral("Form_XT_ShareControl"));
+    ImgTree = {drawIcon(16, QColor(240, 200, 80), false), drawIcon(16, QColor(90, 150, 230), false)};
+    ImgBillState1 = {drawIcon(20, QColor(80, 180, 80), true), drawIcon(20, QColor(230, 160, 40), true),
+                     drawIcon(20, QColor(200, 60, 60), true)};
+}
+
+void CreateSharedPopups()
+{
+    if (!Form_XT_ShareControl)
+        Form_XT_ShareControl = new TForm_XT_ShareControl(qApp);
+    if (!Form_XT_MyHint)
+        Form_XT_MyHint = new TForm_XT_MyHint();
+    if (!Form_Importprocess)
+        Form_Importprocess = new TForm_Importprocess();
+}
+
+void DestroySharedPopups()
+{
+    delete Form_Importprocess;
+    Form_Importprocess = nullptr;
+    delete Form_XT_MyHint;
+    Form_XT_MyHint = nullptr;
+    delete Form_XT_ShareControl;
+    Form_XT_ShareControl = nullptr;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The shared popups, created once at start-up after the main window and used
+// through their global instances (null before start-up, e.g. in tests):
+//  * Form_XT_MyHint: the wait popup while a list loads or a long command runs;
+//  * Form_Importprocess: the progress popup of batch operations and the export;
+//  * Form_XT_ShareControl: never shown, holds the shared image lists.
+#include <QDialog>
+#include <QList>
+#include <QIcon>
+#include <QObject>
+
+class QLabel;
+class QProgressBar;
+
+class TForm_XT_MyHint : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm_XT_MyHint(QWidget* parent = nullptr);
+    QLabel* StaticText1 = nullptr;
+    static QString defaultText();   // "正在加载数据，请稍候......"
+    void setText(const QString& text);
+    // Shows the popup and paints it at once (the work that follows blocks the event loop).
+    void showNow();
+};
+
+class TForm_Importprocess : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm_Importprocess(QWidget* parent = nullptr);
+    QLabel* StaticText1 = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    static QString defaultText();   // "正在处理数据，请稍候......"
+    void showNow();
+    void start(int rows);            // bar from 0 to rows
+    void step();                     // one row done (repaints now and then)
+    void finish();                   // hide, bar back to 0
+};
+
+class TForm_XT_ShareControl : public QObject {
+    Q_OBJECT
+public:
+    explicit TForm_XT_ShareControl(QObject* parent = nullptr);
+    QList<QIcon> ImgTree;            // 16x16: 0 a tree node, 1 the selected node
+    QList<QIcon> ImgBasicGrid_20;    // empty; lists take 20-pixel rows from it
+    QList<QIcon> ImgBillState1;      // 20x20: the receipt states of the receipt query
+    static constexpr int GridRowHeight = 20;
+};
+
+inline TForm_XT_MyHint* Form_XT_MyHint = nullptr;
+inline TForm_Importprocess* Form_Importprocess = nullptr;
+inline TForm_XT_ShareControl* Form_XT_ShareControl = nullptr;
+
+// Creates the three shared instances (start-up, after the main window).
+void CreateSharedPopups();
+void DestroySharedPopups();

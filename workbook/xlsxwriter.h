@@ -1,0 +1,49 @@
+#pragma once
+// A small writer of .xlsx workbooks over libxlsxwriter: sheets, column widths
+// and formats, string and number cells, with a few cell formats. Rows of a
+// sheet are written in order (the workbook keeps little in memory).
+#include <QHash>
+#include <QString>
+
+struct lxw_workbook;
+struct lxw_worksheet;
+struct lxw_format;
+
+struct XlsxCellFormat {
+    bool text = false;        // number format "@"
+    bool bold = false;
+    bool centre = false;      // horizontal alignment centred
+    bool border = false;      // thin continuous lines on every side
+    int fill = -1;            // background 0xRRGGBB, -1 none
+};
+
+class XlsxWriter {
+public:
+    explicit XlsxWriter(const QString& path);
+    ~XlsxWriter();
+    XlsxWriter(const XlsxWriter&) = delete;
+    XlsxWriter& operator=(const XlsxWriter&) = delete;
+
+    bool isOpen() const { return m_book != nullptr; }
+    QString error() const { return m_error; }
+
+    // Adds a sheet and returns its index (0-based), -1 on failure.
+    int addSheet(const QString& name);
+    bool setColumn(int sheet, int col, double width, const XlsxCellFormat& format);
+    bool setColumn(int sheet, int col, double width);
+    bool writeString(int sheet, int row, int col, const QString& value, const XlsxCellFormat& format = {});
+    bool writeNumber(int sheet, int row, int col, double value, const XlsxCellFormat& format = {});
+    bool writeBlank(int sheet, int row, int col, const XlsxCellFormat& format);
+    // Writes the file; false with error() when it cannot be written.
+    bool close();
+
+private:
+    lxw_format* format(const XlsxCellFormat& f);
+    bool check(int rc, const char* what);
+
+    lxw_workbook* m_book = nullptr;
+    QList<lxw_worksheet*> m_sheets;
+    QHash<QString, lxw_format*> m_formats;
+    QString m_error;
+    QString m_path;
+};
