@@ -1,0 +1,32 @@
+#include "core/ui/smallui.h"
+
+#include "core/services.h"
+
+#include <QCheckBox>
+#include <QMenu>
+#include <QWidget>
+
+#include <typeinfo>
+
+void ShowInfo(const QString& text, QWidget* parent)
+{
+    MsgInfo(parent, text);
+}
+
+void CheckAllBoxes(QWidget* panel, bool checked)
+{
+    if (!panel)
+        return;
+    for (QObject* child : panel->children()) {
+        if (typeid(*child) != typeid(QCheckBox))
+            continue;   // exactly the check box class, not a subclass
+        static_cast<QCheckBox*>(child)->setChecked(checked);
+    }
+}
+
+void PopupUnder(QWidget* control, QMenu* menu)
+{
+    if (!control || !menu)
+        return;
+    menu->popup(control->mapToGlobal(QPoint(0, control->height())));
+}

@@ -1,0 +1,15 @@
+#pragma once
+// Small helpers that screens across the program share.
+#include <QString>
+
+class QMenu;
+class QWidget;
+
+// A modal information box: caption "提示", information icon, OK.
+void ShowInfo(const QString& text, QWidget* parent = nullptr);
+// Ticks or clears every check box that is a direct child of the panel. Check
+// boxes nested deeper, and controls of other classes (subclasses of the check
+// box included), are left alone.
+void CheckAllBoxes(QWidget* panel, bool checked);
+// Pops the menu up with its top left corner just under the control's left edge.
+void PopupUnder(QWidget* control, QMenu* menu);

@@ -1,0 +1,79 @@
+#include "core/ui/smallui.h"
+#include "tests/support/testservices.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+namespace {
+class OwnCheckBox : public QCheckBox {
+public:
+    using QCheckBox::QCheckBox;
+};
+}
+
+class TstSmallUi : public QObject {
+    Q_OBJECT
+private slots:
+    void showInfo()
+    {
+        TestServices services;
+        ShowInfo(QStringLiteral("保存成功！"));
+        QCOMPARE(services.messages.size(), 1);
+        QCOMPARE(services.messages[0].caption, QStringLiteral("提示"));
+        QCOMPARE(services.messages[0].text, QStringLiteral("保存成功！"));
+        QCOMPARE(services.messages[0].icon, MsgIcon::Information);
+        QCOMPARE(services.messages[0].buttons, int(MsgOk));
+    }
+
+    void checkAllBoxes_data()
+    {
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("all") << true;
+        QTest::newRow("none") << false;
+    }
+    void checkAllBoxes()
+    {
+        QFETCH(bool, checked);
+        QWidget panel;
+        auto* a = new QCheckBox(&panel);
+        auto* b = new QCheckBox(&panel);
+        auto* group = new QGroupBox(&panel);
+        auto* nested = new QCheckBox(group);
+        auto* radio = new QRadioButton(&panel);
+        auto* own = new OwnCheckBox(&panel);
+        for (QAbstractButton* w : {static_cast<QAbstractButton*>(a), static_cast<QAbstractButton*>(b),
+                                   static_cast<QAbstractButton*>(nested), static_cast<QAbstractButton*>(own)})
+            w->setChecked(!checked);
+        radio->setChecked(false);
+        CheckAllBoxes(&panel, checked);
+        QCOMPARE(a->isChecked(), checked);
+        QCOMPARE(b->isChecked(), checked);
+        QCOMPARE(nested->isChecked(), !checked);
+        QCOMPARE(own->isChecked(), !checked);
+        QVERIFY(!radio->isChecked());
+        CheckAllBoxes(nullptr, checked);   // no panel: nothing happens
+    }
+
+    void popupUnder()
+    {
+        QWidget window;
+        window.resize(400, 300);
+        auto* button = new QPushButton(QStringLiteral("其它操作"), &window);
+        button->setGeometry(30, 40, 100, 25);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QMenu menu;
+        menu.addAction(QStringLiteral("操作日志"));
+        PopupUnder(button, &menu);
+        QTRY_VERIFY(menu.isVisible());
+        QCOMPARE(menu.pos(), button->mapToGlobal(QPoint(0, button->height())));
+        menu.close();
+    }
+};
+
+QTEST_MAIN(TstSmallUi)
+#include "tst_smallui.moc"
