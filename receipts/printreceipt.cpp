@@ -1,5 +1,216 @@
 #include "receipts/printreceipt.h"
 
-// Placeholder until the print routine lands.
-void PrintReceipt(bool, int, const QString&, int, int, QWidget*) {}
-void PrintReceipts(QTreeWidget*, int, int, QWidget*) {}
+#include "core/database.h"
+#include "core/globals.h"
+#include "core/oplog.h"
+#include "core/services.h"
+#include "core/ui/listconventions.h"
+#include "core/ui/popups.h"
+#include "report/reportservices.h"
+#include "sms/smsqueue.h"
+
+#include <QFileInfo>
+#include <QTreeWidget>
+#include <exception>
+
+QString PrintStyle::filePath() const { return AppPath + QStringLiteral("/Print/") + printFile; }
+
+PrintStyle ReadPrintStyle(Database& db, int styleRecId)
+{
+    PrintStyle s;
+    QSqlQuery q = db.select(QStringLiteral("select * from pr_printcfg where RecID=") + QString::number(styleRecId));
+    if (q.next()) {
+        s.found = true;
+        s.recId = styleRecId;
+        s.printFile = q.value(QStringLiteral("PrintFile")).toString();
+        s.title = q.value(QStringLiteral("MydefineName")).toString();
+        s.styleName = q.value(QStringLiteral("stylename")).toString();
+    }
+    return s;
+}
+
+QString PrintHeaderColumns()
+{
+    return QStringLiteral(
+        "billdate as 收款日期,billcode as 单据编号,opname as 开单人,companyname as 学员姓名,"
+        "substr(billdate,1,4) as 年,substr(billdate,6,2) as 月,substr(billdate,9,2) as 日,"
+        "zgname as 主管,kjname as 会计,skrname as 收款人,skfsname as 收款方式,totalamt as 总金额,"
+        "cnamt as 大写人民币,printqty as 打印次数,qw1 as 千万,bw1 as 百万,sw1 as 十万,w1 as 万,q1 as 千,"
+        "b1 as 百,s1 as 十,y1 as 元,j1 as 角,f1 as 分,linkman as 联系人,phone as 联系电话,adr as 地址,"
+        "remark as 备注,content as 收据内容,iif(totalamt=0,'',totalamt) as 空金额,sex as 性别,"
+        "stuclassname as 学员班级");
+}
+
+QString PrintLineColumns()
+{
+    return QStringLiteral(
+        "tablecode as 编号,name as 名称,goodsmodal as 规格,unit_name as 单位,price as 单价,amt as 金额,"
+        "remark as 备注,qw1 as 千万,bw1 as 百万,sw1 as 十万,w1 as 万,q1 as 千,b1 as 百,s1 as 十,y1 as 元,"
+        "j1 as 角,f1 as 分,qty as 数量");
+}
+
+void FillPrintDataSets(Database& db, int saleId, rpt::DataSet& header, rpt::DataSet& lines)
+{
+    const QString id = QString::number(saleId);
+    QSqlQuery h = db.select(QStringLiteral("select ") + PrintHeaderColumns() + QStringLiteral(" from ss_sale where saleid=")
+                            + id + QStringLiteral(" order by saleid asc"));
+    header.fill(h);
+    QSqlQuery l = db.select(QStringLiteral("select ") + PrintLineColumns()
+                            + QStringLiteral(" from ss_saledetail where saleid=") + id
+                            + QStringLiteral(" order by saledetailid asc"));
+    lines.fill(l);
+}
+
+bool LoadStyleTemplate(const PrintStyle& style, rpt::Report* report, QString* error)
+{
+    if (!style.found || style.printFile.isEmpty() || !QFileInfo(style.filePath()).isFile()) {
+        *error = QStringLiteral("报表文件不存在或丢失！");
+        return false;
+    }
+    return rpt::LoadReport(style.filePath(), report, error);
+}
+
+void SetReportTitle(rpt::Report& report, const PrintStyle& style)
+{
+    rpt::ReportObject* title = report.findObject(QStringLiteral("Title"));
+    if (title && title->kind == rpt::ObjectKind::Text) {
+        title->visible = true;
+        title->text = CompanyName + style.title;
+    }
+}
+
+void RecordPrint(Database& db, int saleId, const QString& billCode, const QString& styleName, bool blankText)
+{
+    try {
+        Transaction t(db);
+        const QString text = (blankText ? QStringLiteral("【打印】空白单据【") : QStringLiteral("【打印】单据【")) + styleName
+                             + QStringLiteral("】");
+        WriteOpLog(db, false, text, billCode, saleId, 1);
+        db.exec(QStringLiteral("update ss_sale set printqty=printqty+1 where saleid=") + QString::number(saleId));
+        t.commit();
+    } catch (const std::exception&) {
+        // The printout stands; a failed count or log is given up silently.
+    }
+}
+
+namespace {
+
+QString jobName(const PrintStyle& style, const QString& billCode)
+{
+    return billCode.isEmpty() ? style.styleName : style.styleName + QLatin1Char(' ') + billCode;
+}
+
+}  // namespace
+
+void PrintReceipt(bool design, int saleId, const QString& billCode, int styleRecId, int pageCount, QWidget* parent)
+{
+    if (!ShareDM1)
+        return;
+    Database& db = *ShareDM1;
+    try {
+        const PrintStyle style = ReadPrintStyle(db, styleRecId);
+        rpt::Report report;
+        QString error;
+        if (!LoadStyleTemplate(style, &report, &error)) {
+            MsgWarn(parent, error);
+            return;
+        }
+        if (design) {
+            rpt::ReportUi().design(style.filePath(), parent);
+            return;
+        }
+        if (pageCount > 1) {
+            for (rpt::Page& p : report.pages)
+                p.copies = pageCount;
+        }
+        rpt::DataSet header(QStringLiteral("frxDBDataset1"), {});
+        rpt::DataSet lines(QStringLiteral("frxDBDataset2"), {});
+        FillPrintDataSets(db, saleId, header, lines);
+        SetReportTitle(report, style);
+        rpt::DataSets data;
+        data.add(&header);
+        data.add(&lines);
+        const rpt::PreparedReport pages = rpt::BuildReport(report, data);
+        if (OperatorPrintPreview)
+            rpt::ReportUi().preview(pages, jobName(style, billCode), parent);
+        else
+            rpt::ReportUi().print(pages, jobName(style, billCode), parent);
+        RecordPrint(db, saleId, billCode, style.styleName, saleId < 1);
+    } catch (const DbError& e) {
+        MsgError(parent, e.message());
+    } catch (const std::exception& e) {
+        MsgError(parent, QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void PrintReceipts(QTreeWidget* list, int checkedCount, int styleRecId, QWidget* parent)
+{
+    if (!ShareDM1 || !list)
+        return;
+    Database& db = *ShareDM1;
+    // The rows of the job in list order: the ticked ones, or the selected one alone.
+    QList<QTreeWidgetItem*> rows;
+    const ListConventions* lc = ListConventions::of(list);
+    const int visible = lc ? lc->columnCount() : list->columnCount();
+    if (checkedCount == 0) {
+        QTreeWidgetItem* sel = lc ? lc->selectedItem() : list->currentItem();
+        if (!sel || !sel->isSelected())
+            return;
+        rows.append(sel);
+    } else {
+        for (int i = 0; i < list->topLevelItemCount() && rows.size() < checkedCount; ++i) {
+            QTreeWidgetItem* it = list->topLevelItem(i);
+            if (it->checkState(0) == Qt::Checked)
+                rows.append(it);
+        }
+    }
+    if (rows.isEmpty())
+        return;
+    try {
+        const PrintStyle style = ReadPrintStyle(db, styleRecId);
+        rpt::Report report;
+        QString error;
+        if (!LoadStyleTemplate(style, &report, &error)) {
+            MsgWarn(parent, error);
+            return;
+        }
+        if (Form_XT_MyHint) {
+            Form_XT_MyHint->setText(QStringLiteral("正在准备报表，请稍候......"));
+            Form_XT_MyHint->showNow();
+        }
+        SetReportTitle(report, style);
+        rpt::PreparedReport job;
+        for (QTreeWidgetItem* row : rows) {
+            const QString billCode = row->text(visible);
+            const int saleId = row->text(visible + 1).toInt();
+            rpt::DataSet header(QStringLiteral("frxDBDataset1"), {});
+            rpt::DataSet lines(QStringLiteral("frxDBDataset2"), {});
+            FillPrintDataSets(db, saleId, header, lines);
+            rpt::DataSets data;
+            data.add(&header);
+            data.add(&lines);
+            job.append(rpt::BuildReport(report, data));
+            if (Form_XT_ShareControl && Form_XT_ShareControl->ImgBillState1.size() > 1)
+                row->setIcon(0, Form_XT_ShareControl->ImgBillState1.at(1));
+            if (SmsSendType == 2)
+                QueueReceiptSms(db, saleId, billCode);
+            RecordPrint(db, saleId, billCode, style.styleName, false);
+        }
+        if (Form_XT_MyHint) {
+            Form_XT_MyHint->hide();
+            Form_XT_MyHint->setText(TForm_XT_MyHint::defaultText());
+        }
+        if (OperatorPrintPreview)
+            rpt::ReportUi().preview(job, style.styleName, parent);
+        else
+            rpt::ReportUi().print(job, style.styleName, parent);
+    } catch (const DbError& e) {
+        if (Form_XT_MyHint)
+            Form_XT_MyHint->hide();
+        MsgError(parent, e.message());
+    } catch (const std::exception& e) {
+        if (Form_XT_MyHint)
+            Form_XT_MyHint->hide();
+        MsgError(parent, QString::fromLocal8Bit(e.what()));
+    }
+}

@@ -1,7 +1,10 @@
 #pragma once
 // Printing receipts through the style templates in Print/.
+#include "report/reportengine.h"
+
 #include <QString>
 
+class Database;
 class QWidget;
 class QTreeWidget;
 
@@ -9,3 +12,35 @@ class QTreeWidget;
 void PrintReceipt(bool design, int saleId, const QString& billCode, int styleRecId, int pageCount, QWidget* parent = nullptr);
 // All ticked rows of the receipt query list (or the selected row when checkedCount is 0) as one job.
 void PrintReceipts(QTreeWidget* list, int checkedCount, int styleRecId, QWidget* parent = nullptr);
+
+// ---- the pieces the two routines are made of
+
+// One row of pr_printcfg; found is false when no row has that id.
+struct PrintStyle {
+    bool found = false;
+    int recId = 0;
+    QString printFile;      // file name inside Print/
+    QString title;          // MydefineName
+    QString styleName;      // stylename
+    QString filePath() const;   // AppPath + "/Print/" + printFile
+};
+PrintStyle ReadPrintStyle(Database& db, int styleRecId);
+
+// The column lists of the two print datasets (the templates' contract).
+QString PrintHeaderColumns();
+QString PrintLineColumns();
+
+// Fills frxDBDataset1 (receipt header) and frxDBDataset2 (receipt lines) for a
+// receipt; an id below 1 gives no rows, so every field prints empty.
+void FillPrintDataSets(Database& db, int saleId, rpt::DataSet& header, rpt::DataSet& lines);
+
+// Loads the style's template for printing: false (with the operator's message in
+// *error) when the style is unknown, its file is missing or not a template of ours.
+bool LoadStyleTemplate(const PrintStyle& style, rpt::Report* report, QString* error);
+
+// Puts CompanyName + the style's title into the template's "Title" text object.
+void SetReportTitle(rpt::Report& report, const PrintStyle& style);
+
+// The print count and the print log of one receipt (or blank form), in one
+// transaction; a failure rolls both back silently.
+void RecordPrint(Database& db, int saleId, const QString& billCode, const QString& styleName, bool blankText);

@@ -2,6 +2,7 @@
 
 #include "core/globals.h"
 #include "core/windowregistry.h"
+#include "receipts/printregister.h"
 #include "receipts/ss_sale.h"
 
 void RegisterReceiptsWindows()
@@ -10,4 +11,5 @@ void RegisterReceiptsWindows()
     // The edit window takes the receipt from the hand-over values: CopySaleId and SelectedBillType.
     RegisterWindow(QStringLiteral("TForm_SS_Edit1"),
                    [](QWidget* mainWindow) { EditReceipt(mainWindow, CopySaleId, SelectedBillType); });
+    RegisterPrintWindows();
 }

@@ -1,0 +1,178 @@
+#include "receipts/printstyles.h"
+
+#include "core/database.h"
+#include "core/globals.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+StyleRow rowFrom(QSqlQuery& q)
+{
+    StyleRow r;
+    r.recId = q.value(QStringLiteral("RecID")).toInt();
+    r.styleName = q.value(QStringLiteral("stylename")).toString();
+    r.title = q.value(QStringLiteral("MydefineName")).toString();
+    r.printFile = q.value(QStringLiteral("PrintFile")).toString();
+    r.isDefault = q.value(QStringLiteral("defaultstyle")).toInt() != 0;
+    r.curNo = q.value(QStringLiteral("curno")).toInt();
+    return r;
+}
+
+int nameCount(Database& db, const QString& name)
+{
+    return db.scalar(QStringLiteral("select count(RecID) as iCnt from pr_printcfg where stylename='") + SqlQuote(name)
+                     + QStringLiteral("'"))
+        .toInt();
+}
+
+std::filesystem::path fsPath(const QString& file) { return std::filesystem::path(file.toStdU16String()); }
+
+}  // namespace
+
+QList<StyleRow> ListPrintStyles(Database& db)
+{
+    QList<StyleRow> out;
+    QSqlQuery q = db.select(QStringLiteral("select * from pr_printcfg order by defaultstyle asc,RecID asc"));
+    while (q.next())
+        out.append(rowFrom(q));
+    return out;
+}
+
+StyleRow ReadStyleRow(Database& db, int recId)
+{
+    QSqlQuery q = db.select(QStringLiteral("select * from pr_printcfg where RecID=") + QString::number(recId));
+    return q.next() ? rowFrom(q) : StyleRow();
+}
+
+QString PrintFolder() { return AppPath + QStringLiteral("/Print"); }
+QString MasterTemplateFile() { return AppPath + QStringLiteral("/Print_bak/Sample.fr3"); }
+QString StyleFilePath(const QString& printFile) { return PrintFolder() + QLatin1Char('/') + printFile; }
+
+int NextStyleNumber(Database& db)
+{
+    int n = db.scalar(QStringLiteral("select max(curno) as iMax from pr_printcfg")).toInt() + 1;
+    if (n < 1)
+        n = 1;
+    while (db.scalar(QStringLiteral("select count(RecID) from pr_printcfg where PrintFile=?"),
+                     {QStringLiteral("ss_sale%1.fr3").arg(n)})
+               .toInt()
+           > 0)
+        ++n;
+    return n;
+}
+
+StyleResult SaveNewStyle(Database& db, const QString& name, const QString& title, bool isDefault, const QString& sourceFile)
+{
+    StyleResult r;
+    if (name.isEmpty()) {
+        r.message = QStringLiteral("样式名称不能为空！");
+        r.focusName = true;
+        return r;
+    }
+    const int n = NextStyleNumber(db);
+    const QString printFile = QStringLiteral("ss_sale%1.fr3").arg(n);
+    const QString target = StyleFilePath(printFile);
+    const QString source = sourceFile.isEmpty() ? MasterTemplateFile() : sourceFile;
+    if (!QFileInfo(source).isFile()) {
+        r.message = QStringLiteral("模板报表文件不存在或丢失！");
+        return r;
+    }
+    if (nameCount(db, name) > 0) {
+        r.message = QStringLiteral("样式名称重复！");
+        r.focusName = true;
+        return r;
+    }
+    std::error_code ec;
+    std::filesystem::copy_file(fsPath(source), fsPath(target), std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec) {
+        r.message = QStringLiteral("保存失败！");
+        return r;
+    }
+    int recId = 0;
+    try {
+        Transaction t(db);
+        db.exec(QStringLiteral("insert into pr_printcfg(stylename,defaultstyle,DefaultName,MydefineName,PrintFile,curno) "
+                               "values(?,?,?,?,?,?)"),
+                {name, isDefault ? -1 : 0, QStringLiteral("收据"), title, printFile, n});
+        recId = db.scalar(QStringLiteral("select last_insert_rowid()")).toInt();
+        t.commit();
+    } catch (...) {
+        QFile::remove(target);   // no orphan file for a style that was not stored
+        throw;
+    }
+    r.ok = true;
+    r.row = StyleRow{recId, name, title, printFile, isDefault, n};
+    return r;
+}
+
+StyleResult ChangeStyle(Database& db, const StyleRow& row, const QString& name, const QString& title, bool isDefault)
+{
+    StyleResult r;
+    if (name.isEmpty()) {
+        r.message = QStringLiteral("样式名称不能为空！");
+        r.focusName = true;
+        return r;
+    }
+    if (name != row.styleName && nameCount(db, name) > 0) {
+        r.message = QStringLiteral("样式名称重复！");
+        r.focusName = true;
+        return r;
+    }
+    db.exec(QStringLiteral("update pr_printcfg set stylename=?,defaultstyle=?,MydefineName=? where RecID=?"),
+            {name, isDefault ? -1 : 0, title, row.recId});
+    r.ok = true;
+    r.row = row;
+    r.row.styleName = name;
+    r.row.title = title;
+    r.row.isDefault = isDefault;
+    return r;
+}
+
+QString RestoreDefaultStyle(const StyleRow& row)
+{
+    if (row.printFile.isEmpty())
+        return QStringLiteral("请选择您要恢复的报表！");
+    const QString master = MasterTemplateFile();
+    if (!QFileInfo(master).isFile())
+        return QStringLiteral("报表文件不存在或丢失！");
+    const QString target = StyleFilePath(row.printFile);
+    const QString temp = target + QStringLiteral(".restore-tmp");
+    std::error_code ec;
+    std::filesystem::copy_file(fsPath(master), fsPath(temp), std::filesystem::copy_options::overwrite_existing, ec);
+    if (!ec)
+        std::filesystem::rename(fsPath(temp), fsPath(target), ec);   // replaces the old file in one step
+    if (ec) {
+        QFile::remove(temp);
+        return QStringLiteral("恢复失败！");
+    }
+    return QStringLiteral("恢复成功！");
+}
+
+QString ExportStyle(const StyleRow& row, const QString& target)
+{
+    const QString source = StyleFilePath(row.printFile);
+    if (row.printFile.isEmpty() || !QFileInfo(source).isFile())
+        return QStringLiteral("报表文件不存在或丢失！");
+    std::error_code ec;
+    std::filesystem::copy_file(fsPath(source), fsPath(target), std::filesystem::copy_options::overwrite_existing, ec);
+    return ec ? QStringLiteral("导出失败！") : QStringLiteral("导出成功！");
+}
+
+void DeleteStyle(Database& db, const StyleRow& row)
+{
+    Transaction t(db);
+    const int others = row.printFile.isEmpty()
+                           ? 0
+                           : db.scalar(QStringLiteral("select count(RecID) from pr_printcfg where PrintFile=? and RecID<>?"),
+                                       {row.printFile, row.recId})
+                                 .toInt();
+    db.exec(QStringLiteral("delete from pr_printcfg where RecID=?"), {row.recId});
+    t.commit();
+    const QString file = StyleFilePath(row.printFile);
+    if (!row.printFile.isEmpty() && others == 0 && QFileInfo(file).isFile())
+        QFile::remove(file);
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Print styles: the rows of pr_printcfg and their template files in Print/,
+// with the master template Print_bak/Sample.fr3. The style dialogs call these.
+#include <QList>
+#include <QString>
+
+class Database;
+
+struct StyleRow {
+    int recId = 0;
+    QString styleName;
+    QString title;            // MydefineName
+    QString printFile;
+    bool isDefault = false;
+    int curNo = 0;
+};
+
+// Every style in the order of all style lists: "defaultstyle asc,RecID asc".
+QList<StyleRow> ListPrintStyles(Database& db);
+StyleRow ReadStyleRow(Database& db, int recId);
+
+QString PrintFolder();            // AppPath + "/Print"
+QString MasterTemplateFile();     // AppPath + "/Print_bak/Sample.fr3"
+QString StyleFilePath(const QString& printFile);
+
+// The file number of a new style: the largest curno plus 1, moved on past any
+// number whose file name another style already uses.
+int NextStyleNumber(Database& db);
+
+struct StyleResult {
+    bool ok = false;
+    QString message;          // for the operator; empty on success
+    bool focusName = false;   // the message is about the style name
+    StyleRow row;             // the saved row
+};
+
+// A new style from sourceFile (empty: the master template): copies the file to
+// Print/ss_saleN.fr3, then appends the row. Nothing is appended when the copy fails.
+StyleResult SaveNewStyle(Database& db, const QString& name, const QString& title, bool isDefault, const QString& sourceFile);
+// Changes name, title and default mark of a style; the name must stay unique.
+StyleResult ChangeStyle(Database& db, const StyleRow& row, const QString& name, const QString& title, bool isDefault);
+
+// Replaces the style's template by the master template through a temporary
+// copy, so that a failed copy leaves the old file in place. Returns the message
+// to show ("恢复成功！", "恢复失败！", "请选择您要恢复的报表！", "报表文件不存在或丢失！").
+QString RestoreDefaultStyle(const StyleRow& row);
+// Copies the style's template to a chosen file, replacing it. Returns the message.
+QString ExportStyle(const StyleRow& row, const QString& target);
+// Deletes the style's file (unless another style uses it) and its row. Throws DbError.
+void DeleteStyle(Database& db, const StyleRow& row);

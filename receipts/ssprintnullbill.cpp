@@ -1,0 +1,104 @@
+#include "receipts/ssprintnullbill.h"
+
+#include "core/database.h"
+#include "core/services.h"
+#include "receipts/printreceipt.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <exception>
+
+QString NormalizeCopies(const QString& text)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    return ok && n >= 1 ? QString::number(n) : QStringLiteral("1");
+}
+
+TForm_SS_PrintNullBill::TForm_SS_PrintNullBill(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Form_SS_PrintNullBill"));
+    setWindowTitle(QStringLiteral("打印空白单据"));
+    setFixedSize(347, 166);
+    auto* grid = new QGridLayout(this);
+    BoxPrintStyle = new QComboBox(this);
+    BoxPrintStyle->setObjectName(QStringLiteral("BoxPrintStyle"));
+    BoxPrintStyle->setToolTip(QStringLiteral("打印样式"));
+    Edit2 = new QLineEdit(QStringLiteral("1"), this);
+    Edit2->setObjectName(QStringLiteral("Edit2"));
+    Edit2->setMaxLength(50);
+    grid->addWidget(new QLabel(QStringLiteral("打印样式："), this), 0, 0);
+    grid->addWidget(BoxPrintStyle, 1, 0);
+    grid->addWidget(new QLabel(QStringLiteral("打印份数："), this), 0, 1);
+    grid->addWidget(Edit2, 1, 1);
+    auto* buttons = new QHBoxLayout;
+    BitBtn2 = new QPushButton(QStringLiteral("打印(&P)"), this);
+    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn3 = new QPushButton(QStringLiteral("退出(&C)"), this);
+    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
+    for (QPushButton* b : {BitBtn2, BitBtn3}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+    }
+    buttons->addStretch();
+    buttons->addWidget(BitBtn2);
+    buttons->addWidget(BitBtn3);
+    grid->addLayout(buttons, 2, 0, 1, 2);
+    connect(BitBtn2, &QPushButton::clicked, this, &TForm_SS_PrintNullBill::BitBtn2Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &TForm_SS_PrintNullBill::BitBtn3Click);
+    connect(Edit2, &QLineEdit::editingFinished, this, [this] { Edit2->setText(NormalizeCopies(Edit2->text())); });
+    BoxPrintStyle->installEventFilter(this);
+    Edit2->installEventFilter(this);
+    loadStyles();
+    Edit2->setFocus();
+}
+
+void TForm_SS_PrintNullBill::loadStyles()
+{
+    BoxPrintStyle->clear();
+    if (!ShareDM1)
+        return;
+    try {
+        if (ShareDM1->OpenQuery(QStringLiteral("pr_printcfg"), QStringLiteral("RecID,stylename"),
+                                QStringLiteral("defaultstyle asc,RecID asc"), QString())) {
+            QSqlQuery& q = ShareDM1->ShareQuery1();
+            q.seek(-1);
+            while (q.next())
+                BoxPrintStyle->addItem(q.value(1).toString(), q.value(0).toInt());
+        }
+    } catch (const std::exception&) {
+    }
+    if (BoxPrintStyle->count() > 0)
+        BoxPrintStyle->setCurrentIndex(0);
+}
+
+bool TForm_SS_PrintNullBill::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == BoxPrintStyle)
+                Edit2->setFocus();
+            else if (watched == Edit2) {
+                Edit2->setText(NormalizeCopies(Edit2->text()));
+                BitBtn2->setFocus();
+            }
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TForm_SS_PrintNullBill::BitBtn2Click()
+{
+    // Without any style there is nothing to print.
+    if (BoxPrintStyle->count() == 0 || BoxPrintStyle->currentIndex() < 0)
+        return;
+    Edit2->setText(NormalizeCopies(Edit2->text()));
+    PrintReceipt(false, -1, QString(), BoxPrintStyle->currentData().toInt(), Edit2->text().toInt(), this);
+}
