@@ -1,0 +1,136 @@
+// NextBillCode and NextTableKey against the bare statements they run, on a
+// database of 100,000 receipts. The ratio shows the cost of the rule reading,
+// the prefix and the taken-code check around the one indexed read; the
+// pattern scan ("like '%prefix%'") is the unindexed way for comparison.
+#include "bench/support/generator.h"
+#include "core/database.h"
+#include "core/numbering.h"
+#include "tests/support/testdb.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<TestDb> g_db;
+int g_receipts = 100000;
+
+Database& db() { return g_db->db(); }
+
+void setRestart(bool restart)
+{
+    db().exec(QStringLiteral("update xt_billconfig set notype=? where billconfigid=4"), {restart ? -1 : 0});
+}
+
+QSqlQuery prepare(const QString& sql)
+{
+    QSqlQuery q(db().conn());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
+    return q;
+}
+
+void firstValue(QSqlQuery& q, benchmark::State& state)
+{
+    if (!q.exec()) {
+        state.SkipWithError(qPrintable(q.lastError().text()));
+        return;
+    }
+    if (q.next())
+        benchmark::DoNotOptimize(q.value(0).toString());
+    q.finish();
+}
+
+void BM_NextBillCode_RestartPerDay(benchmark::State& state)
+{
+    setRestart(true);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(NextBillCode(db(), 4));
+}
+BENCHMARK(BM_NextBillCode_RestartPerDay);
+
+void BM_BareSql_RestartPerDay(benchmark::State& state)
+{
+    QSqlQuery q = prepare(QStringLiteral("select substr(billcode,13) from ss_sale where billcode>=? and billcode<? order by billcode desc"));
+    q.bindValue(0, QStringLiteral("SK-20190430-"));
+    q.bindValue(1, QStringLiteral("SK-20190430-") + QString::fromUcs4(U"\U0010FFFF"));
+    for (auto _ : state)
+        firstValue(q, state);
+}
+BENCHMARK(BM_BareSql_RestartPerDay);
+
+void BM_PatternScan_RestartPerDay(benchmark::State& state)
+{
+    QSqlQuery q = prepare(QStringLiteral("select max(substr(billcode,13)) from ss_sale where billcode like '%SK-20190430-%'"));
+    for (auto _ : state)
+        firstValue(q, state);
+}
+BENCHMARK(BM_PatternScan_RestartPerDay);
+
+void BM_NextBillCode_RunOn(benchmark::State& state)
+{
+    setRestart(false);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(NextBillCode(db(), 4));
+    setRestart(true);
+}
+BENCHMARK(BM_NextBillCode_RunOn);
+
+void BM_BareSql_RunOn(benchmark::State& state)
+{
+    QSqlQuery q = prepare(QStringLiteral("select substr(billcode,-4) from ss_sale where billcode is not null order by substr(billcode,-4) desc"));
+    for (auto _ : state)
+        firstValue(q, state);
+}
+BENCHMARK(BM_BareSql_RunOn);
+
+void BM_MaxScan_RunOn(benchmark::State& state)
+{
+    QSqlQuery q = prepare(QStringLiteral("select max(substr(billcode||'',-4)) from ss_sale"));
+    for (auto _ : state)
+        firstValue(q, state);
+}
+BENCHMARK(BM_MaxScan_RunOn);
+
+void BM_NextTableKey(benchmark::State& state)
+{
+    Transaction t(db());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(db().NextTableKey(QStringLiteral("ss_sale")));
+}
+BENCHMARK(BM_NextTableKey);
+
+void BM_BareSql_TableKey(benchmark::State& state)
+{
+    Transaction t(db());
+    QSqlQuery sel = prepare(QStringLiteral("select ifnull(maxkey,0) from xt_tablekey where tablename=?"));
+    QSqlQuery upd = prepare(QStringLiteral("update xt_tablekey set maxkey=ifnull(maxkey,0)+1 where tablename=?"));
+    for (auto _ : state) {
+        sel.bindValue(0, QStringLiteral("ss_sale"));
+        firstValue(sel, state);
+        upd.bindValue(0, QStringLiteral("ss_sale"));
+        upd.exec();
+    }
+}
+BENCHMARK(BM_BareSql_TableKey);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    g_db = std::make_unique<TestDb>();
+    if (!g_db->ok()) {
+        std::fprintf(stderr, "%s\n", qPrintable(g_db->error()));
+        return 1;
+    }
+    GenerateDatabase(g_db->db(), 2000, 60, g_receipts, 3, 1);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_db.reset();
+    return 0;
+}
