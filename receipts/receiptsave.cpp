@@ -40,6 +40,12 @@ struct Line {
     double qty = 0, price = 0, amt = 0;
 };
 
+// Text for a comparison: never NULL, so that an empty field matches ifnull(col,'').
+QString nn(const QString& s)
+{
+    return s.isNull() ? QStringLiteral("") : s;
+}
+
 QVariantList digitsOf(double amount)
 {
     QVariantList out;
@@ -77,13 +83,14 @@ void ensureStudent(Database& db, const ReceiptHeader& h)
 {
     if (countOf(db, QStringLiteral("select count(companyid) as iCnt from aa_company where name=? and ifnull(sex,'')=? "
                                    "and ifnull(stuclass_name,'')=? and useflag=0"),
-                {h.companyName, h.sex, h.className}) > 0)
+                {nn(h.companyName), nn(h.sex), nn(h.className)}) > 0)
         return;
     const int key = db.NextTableKey(QStringLiteral("aa_company"));
     const QString number = NextBillCode(db, 2);
     db.exec(QStringLiteral("insert into aa_company(tablecode,name,namecode,sex,stuclass_name,linkman,phone,adr,companyid)"
                            "values(?,?,?,?,?,?,?,?,?)"),
-            {number, h.companyName, MakeNameCode(h.companyName), h.sex, h.className, h.linkman, h.phone, h.adr, key});
+            {number, nn(h.companyName), MakeNameCode(h.companyName), nn(h.sex), nn(h.className), nn(h.linkman), nn(h.phone),
+             nn(h.adr), key});
 }
 
 bool billCodeTaken(Database& db, const QString& code, int exceptSaleId)
@@ -231,7 +238,7 @@ void UpdatePayDates(Database& db, const QString& name, const QString& sex, const
     QSqlQuery q = db.select(QStringLiteral("select companyid,cycledays,chargetype,nextdate,newdate from aa_company "
                                            "where name=? and ifnull(sex,'')=? and ifnull(stuclass_name,'')=? and useflag=0 "
                                            "order by companyid limit 1"),
-                            {name, sex, className});
+                            {nn(name), nn(sex), nn(className)});
     if (!q.next())
         return;
     const int companyId = q.value(0).toInt();
@@ -255,7 +262,7 @@ void UpdatePayDates(Database& db, const QString& name, const QString& sex, const
     // ">= the next day" so that a stored time of day cannot count the same day.)
     const int later = countOf(db, QStringLiteral("select count(1) as iCnt from ss_sale where companyname=? and ifnull(sex,'')=? "
                                                  "and ifnull(stuclassname,'')=? and billdate>=?"),
-                              {name, sex, className, DateText(billDate.addDays(1))});
+                              {nn(name), nn(sex), nn(className), DateText(billDate.addDays(1))});
     if (later != 0)
         return;
 
@@ -475,7 +482,8 @@ SaveResult SaveReceipt(ReceiptEntry& e)
     } catch (const SaveAbort& a) {
         db.rollback();
         result.message = a.message;
-    } catch (const std::exception&) {
+    } catch (const std::exception& ex) {
+        qWarning("receipt save failed: %s", ex.what());
         db.rollback();
         result.message = failText;
     }

@@ -1,0 +1,520 @@
+// Saving receipts of both layouts: what a save writes, what validation refuses,
+// edits, receipt numbers taken meanwhile and receipts deleted meanwhile.
+#include "core/amount.h"
+#include "core/clock.h"
+#include "core/pinyin.h"
+#include "receipts/receiptsave.h"
+#include "tst_entry_fixture.h"
+
+class TestSave : public QObject {
+    Q_OBJECT
+private slots:
+    void gridSaveWritesEverything();
+    void validationRefuses_data();
+    void validationRefuses();
+    void oneItemSaveCreatesItem();
+    void editRewritesLines();
+    void editKeepsLinesOfOneItemReceipt();
+    void editOfDeletedReceipt();
+    void numberTakenMeanwhileIsDrawnAgain();
+    void typedDuplicateNumberFails();
+    void emptyNumberIsDrawnAtSave();
+    void oneItemTotalNotANumber();
+    void existingMasterRowsAreReused();
+    void manyLinesSurviveEdit();
+};
+
+void TestSave::gridSaveWritesEverything()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    NewReceipt(e);
+    QCOMPARE(e.header.billCode, QStringLiteral("SK-20190430-0001"));
+    ReceiptHeader& h = e.header;
+    h.companyName = QStringLiteral("张三");
+    h.sex = QStringLiteral("男");
+    h.className = QStringLiteral("一年级1班");
+    h.phone = QStringLiteral("13800138000");
+    h.skfs = QStringLiteral("现金");
+    h.remark = QStringLiteral("已收讫");
+    TypeLine(e, 1, QStringLiteral("XF01"), QStringLiteral("学费"), QStringLiteral("2"), QStringLiteral("1250.5"), QStringLiteral("学期"));
+    // row 2 stays empty and is skipped
+    TypeLine(e, 3, QStringLiteral("SB01"), QStringLiteral("书本费"), QStringLiteral("1"), QStringLiteral("100"));
+    QCOMPARE(e.header.total, QStringLiteral("2601"));
+
+    const SaveResult r = SaveReceipt(e);
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QCOMPARE(e.SaleId, 1);
+    QCOMPARE(e.SavedBillCode, QStringLiteral("SK-20190430-0001"));
+    QVERIFY(!e.SaveEnabled);
+
+    const QSqlRecord s = f.row(QStringLiteral("select * from ss_sale where saleid=1"));
+    QCOMPARE(s.value("billtype").toInt(), 0);
+    QCOMPARE(s.value("billdate").toString(), QStringLiteral("2019-04-30"));
+    QCOMPARE(s.value("billcode").toString(), QStringLiteral("SK-20190430-0001"));
+    QCOMPARE(s.value("opname").toString(), CurrentOperatorName);
+    QCOMPARE(s.value("companyname").toString(), QStringLiteral("张三"));
+    QCOMPARE(s.value("sex").toString(), QStringLiteral("男"));
+    QCOMPARE(s.value("stuclassname").toString(), QStringLiteral("一年级1班"));
+    QCOMPARE(s.value("phone").toString(), QStringLiteral("13800138000"));
+    QCOMPARE(s.value("skfsname").toString(), QStringLiteral("现金"));
+    QCOMPARE(s.value("remark").toString(), QStringLiteral("已收讫"));
+    QVERIFY(s.isNull("linkman"));   // empty optional fields are left out
+    QCOMPARE(s.value("totalamt").toDouble(), 2601.0);
+    QCOMPARE(s.value("cnamt").toString(), QStringLiteral("贰仟陆佰零壹元整"));
+    const QStringList digitCols{"f1", "j1", "y1", "s1", "b1", "q1", "w1", "sw1", "bw1", "qw1"};
+    const QStringList digits{"0", "0", "1", "0", "6", "2", "", "", "", ""};
+    for (int i = 0; i < 10; ++i)
+        QCOMPARE(s.value(digitCols[i]).toString(), digits[i]);
+
+    QSqlQuery lines = f.db().select(QStringLiteral("select * from ss_saledetail where saleid=1 order by saledetailid"));
+    QVERIFY(lines.next());
+    QCOMPARE(lines.value("saledetailid").toInt(), 1);
+    QCOMPARE(lines.value("tablecode").toString(), QStringLiteral("XF01"));
+    QCOMPARE(lines.value("unit_name").toString(), QStringLiteral("学期"));
+    QCOMPARE(lines.value("qty").toDouble(), 2.0);
+    QCOMPARE(lines.value("price").toDouble(), 1250.5);
+    QCOMPARE(lines.value("amt").toDouble(), 2501.0);
+    QCOMPARE(lines.value("b1").toString(), QStringLiteral("5"));
+    QCOMPARE(lines.value("q1").toString(), QStringLiteral("2"));
+    QVERIFY(lines.next());
+    QCOMPARE(lines.value("saledetailid").toInt(), 2);
+    QCOMPARE(lines.value("tablecode").toString(), QStringLiteral("SB01"));
+    QCOMPARE(lines.value("amt").toDouble(), 100.0);
+    QVERIFY(!lines.next());
+
+    // The new student, class, payment method, remark, items and unit.
+    const QSqlRecord st = f.row(QStringLiteral("select * from aa_company"));
+    QCOMPARE(f.count("aa_company"), 1);
+    QCOMPARE(st.value("tablecode").toString(), QStringLiteral("XY00001"));
+    QCOMPARE(st.value("name").toString(), QStringLiteral("张三"));
+    QCOMPARE(st.value("namecode").toString(), MakeNameCode(QStringLiteral("张三")));
+    QCOMPARE(st.value("sex").toString(), QStringLiteral("男"));
+    QCOMPARE(st.value("stuclass_name").toString(), QStringLiteral("一年级1班"));
+    QCOMPARE(st.value("phone").toString(), QStringLiteral("13800138000"));
+    QCOMPARE(st.value("newdate").toString(), QStringLiteral("2019-04-30"));
+    QVERIFY(st.value("nextdate").toString().isEmpty());
+    QCOMPARE(f.count("aa_stuclass", "name='一年级1班'"), 1);
+    QCOMPARE(f.count("aa_chargetype", "name='现金'"), 1);
+    QCOMPARE(f.count("aa_remark", "name='已收讫'"), 1);
+    QCOMPARE(f.count("aa_unit", "name='学期'"), 1);
+    QCOMPARE(f.count("aa_goods"), 2);
+    QCOMPARE(f.value("select price from aa_goods where tablecode='XF01'").toDouble(), 1250.5);
+    QCOMPARE(f.value("select name from aa_goods where tablecode='SB01'").toString(), QStringLiteral("书本费"));
+
+    // The log row and the key counters.
+    const QSqlRecord log = f.row(QStringLiteral("select * from xt_log"));
+    QCOMPARE(f.count("xt_log"), 1);
+    QCOMPARE(log.value("opcontent").toString(), QStringLiteral("【新增】单据"));
+    QCOMPARE(log.value("billcode").toString(), QStringLiteral("SK-20190430-0001"));
+    QCOMPARE(log.value("billid").toInt(), 1);
+    QCOMPARE(log.value("logflag").toInt(), 1);
+    QCOMPARE(log.value("opdate").toString(), QStringLiteral("2019-04-30 10:00:00"));
+    QCOMPARE(f.key("ss_sale"), 1);
+    QCOMPARE(f.key("ss_saledetail"), 2);
+    QCOMPARE(f.key("aa_company"), 1);
+    QCOMPARE(f.key("aa_goods"), 2);
+    QCOMPARE(f.key("aa_stuclass"), 1);
+    QCOMPARE(f.key("aa_chargetype"), 1);
+    QCOMPARE(f.key("aa_remark"), 1);
+    QCOMPARE(f.key("aa_unit"), 1);
+    QCOMPARE(f.key("xt_log"), 1);
+}
+
+enum ValidationCase {
+    EditEmptyCode, GridEmptyName, OneItemEmptyName, OneItemEmptyGoods, NoLineHasCode, QtyEmpty, PriceEmpty, AmtEmpty,
+    QtyNotNumber, PriceNotNumberRow3, AmtNotNumber, QtyNegative, PriceRenamedCaption, PriceNegativeRow2
+};
+
+void TestSave::validationRefuses_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("row");
+    QTest::newRow("edit, empty number") << int(EditEmptyCode) << QStringLiteral("单据编号不能为空！") << -1;
+    QTest::newRow("grid, empty name") << int(GridEmptyName) << QStringLiteral("学员姓名不能为空！") << -1;
+    QTest::newRow("one item, empty name") << int(OneItemEmptyName) << QStringLiteral("交款单位不能为空！") << -1;
+    QTest::newRow("one item, empty item") << int(OneItemEmptyGoods) << QStringLiteral("收费项目不能为空！") << -1;
+    QTest::newRow("no line with a code") << int(NoLineHasCode) << QStringLiteral("收费项目不能为空！") << -1;
+    QTest::newRow("quantity empty") << int(QtyEmpty) << QStringLiteral("第2行，数量不能为空！") << 2;
+    QTest::newRow("price empty") << int(PriceEmpty) << QStringLiteral("第1行，单价不能为空！") << 1;
+    QTest::newRow("amount empty") << int(AmtEmpty) << QStringLiteral("第1行，金额不能为空！") << 1;
+    QTest::newRow("quantity text") << int(QtyNotNumber) << QStringLiteral("第1行，数量应为数字！") << 1;
+    QTest::newRow("price abc, third row") << int(PriceNotNumberRow3) << QStringLiteral("第3行，单价应为数字！") << 3;
+    QTest::newRow("amount text") << int(AmtNotNumber) << QStringLiteral("第1行，金额应为数字！") << 1;
+    QTest::newRow("quantity negative") << int(QtyNegative) << QStringLiteral("第1行，数量不能为负！") << 1;
+    QTest::newRow("renamed caption") << int(PriceRenamedCaption) << QStringLiteral("第1行，价格应为数字！") << 1;
+    QTest::newRow("price negative") << int(PriceNegativeRow2) << QStringLiteral("第2行，单价不能为负！") << 2;
+}
+
+void TestSave::validationRefuses()
+{
+    QFETCH(int, which);
+    QFETCH(QString, message);
+    QFETCH(int, row);
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    if (which == PriceRenamedCaption)
+        f.exec(QStringLiteral("update g_config set colcaption='价格' where defaultcaption='单价'"));
+    const bool oneItem = which == OneItemEmptyName || which == OneItemEmptyGoods;
+    ReceiptEntry e(f.db(), oneItem ? ReceiptEntry::OneItemLayout : ReceiptEntry::GridLayout);
+    NewReceipt(e);
+    e.header.companyName = QStringLiteral("李四");
+    e.goodsName = QStringLiteral("学费");
+    e.SetOneItemTotal(QStringLiteral("100"));
+    if (!oneItem && which != NoLineHasCode) {
+        TypeLine(e, 1, QStringLiteral("A"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("10"));
+        TypeLine(e, 2, QStringLiteral("B"), QStringLiteral("杂费"), QStringLiteral("1"), QStringLiteral("10"));
+        TypeLine(e, 3, QStringLiteral("C"), QStringLiteral("书费"), QStringLiteral("1"), QStringLiteral("10"));
+    }
+    EntryGrid& g = e.grid;
+    const int qty = g.columnByCaption(QStringLiteral("数量"));
+    const int price = g.columnByCaption(QStringLiteral("单价"));
+    const int amt = g.columnByCaption(QStringLiteral("金额"));
+    switch (which) {
+    case EditEmptyCode:
+        e.EditMode = 1;
+        e.SaleId = 1;
+        e.header.billCode.clear();
+        e.header.companyName.clear();   // the number is checked first
+        break;
+    case GridEmptyName:
+    case OneItemEmptyName: e.header.companyName.clear(); break;
+    case OneItemEmptyGoods: e.goodsName.clear(); break;
+    case QtyEmpty: g.setCell(qty, 2, QString()); break;
+    case PriceEmpty: g.setCell(price, 1, QString()); g.setCell(qty, 1, QString()); break;   // quantity checked first? no: empty price before
+    case AmtEmpty: g.setCell(amt, 1, QString()); break;
+    case QtyNotNumber: e.SetGridCell(qty, 1, QStringLiteral("两")); break;
+    case PriceNotNumberRow3: e.SetGridCell(price, 3, QStringLiteral("abc")); break;
+    case AmtNotNumber: g.setCell(amt, 1, QStringLiteral("abc")); break;
+    case QtyNegative: e.SetGridCell(qty, 1, QStringLiteral("-1")); break;
+    case PriceRenamedCaption: e.SetGridCell(price, 1, QStringLiteral("x")); break;
+    case PriceNegativeRow2: e.SetGridCell(price, 2, QStringLiteral("-5")); break;
+    default: break;
+    }
+    if (which == PriceEmpty)
+        g.setCell(qty, 1, QStringLiteral("1"));   // only the price is empty
+    const QString countersBefore = f.counters();
+
+    const ValidationIssue issue = ValidateReceipt(e);
+    QCOMPARE(issue.message, message);
+    if (row > 0) {
+        QCOMPARE(issue.focus, ValidationIssue::Cell);
+        QCOMPARE(issue.row, row);
+    }
+    const SaveResult r = SaveReceipt(e);
+    QVERIFY(!r.ok);
+    QCOMPARE(r.message, message);
+    QCOMPARE(f.count("ss_sale"), 0);
+    QCOMPARE(f.count("ss_saledetail"), 0);
+    QCOMPARE(f.count("xt_log"), 0);
+    QCOMPARE(f.count("aa_company"), 0);
+    QCOMPARE(f.count("aa_goods"), 0);
+    QCOMPARE(f.counters(), countersBefore);
+}
+
+void TestSave::oneItemSaveCreatesItem()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    ReceiptEntry e(f.db(), ReceiptEntry::OneItemLayout);
+    NewReceipt(e);
+    e.header.companyName = QStringLiteral("王五");
+    e.goodsName = QStringLiteral("校服费");
+    e.SetOneItemTotal(QStringLiteral("380.50"));
+    QCOMPARE(e.header.capital, QStringLiteral("叁佰捌拾元伍角"));
+    const SaveResult r = SaveReceipt(e);
+    QVERIFY2(r.ok, qPrintable(r.message));
+
+    const QSqlRecord s = f.row(QStringLiteral("select * from ss_sale where saleid=?"), {e.SaleId});
+    QCOMPARE(s.value("billtype").toInt(), 1);
+    QCOMPARE(s.value("totalamt").toDouble(), 380.5);
+    QCOMPARE(s.value("cnamt").toString(), QStringLiteral("叁佰捌拾元伍角"));
+    QCOMPARE(s.value("j1").toString(), QStringLiteral("5"));
+    QCOMPARE(s.value("b1").toString(), QStringLiteral("3"));
+    const QSqlRecord l = f.row(QStringLiteral("select * from ss_saledetail where saleid=?"), {e.SaleId});
+    QCOMPARE(f.count("ss_saledetail"), 1);
+    QCOMPARE(l.value("tablecode").toString(), QStringLiteral("XM0001"));
+    QCOMPARE(l.value("name").toString(), QStringLiteral("校服费"));
+    QCOMPARE(l.value("qty").toDouble(), 1.0);
+    QCOMPARE(l.value("price").toDouble(), 380.5);
+    QCOMPARE(l.value("amt").toDouble(), 380.5);
+    QCOMPARE(l.value("goodsmodal").toString(), QString());
+    const QSqlRecord item = f.row(QStringLiteral("select * from aa_goods"));
+    QCOMPARE(f.count("aa_goods"), 1);
+    QCOMPARE(item.value("tablecode").toString(), QStringLiteral("XM0001"));
+    QCOMPARE(item.value("name").toString(), QStringLiteral("校服费"));
+    QCOMPARE(item.value("price").toDouble(), 380.5);
+
+    // A second receipt for the same item finds it by name and creates nothing.
+    ReceiptEntry e2(f.db(), ReceiptEntry::OneItemLayout);
+    NewReceipt(e2);
+    QCOMPARE(e2.header.billCode, QStringLiteral("SK-20190430-0002"));
+    e2.header.companyName = QStringLiteral("王五");
+    e2.goodsName = QStringLiteral("校服费");
+    e2.SetOneItemTotal(QStringLiteral("400"));
+    QVERIFY(SaveReceipt(e2).ok);
+    QCOMPARE(f.count("aa_goods"), 1);
+    QCOMPARE(f.count("aa_company"), 1);
+    QCOMPARE(f.value("select tablecode from ss_saledetail where saleid=?", {e2.SaleId}).toString(), QStringLiteral("XM0001"));
+}
+
+// Saves a grid receipt with the given lines (code, qty, price) and returns its key.
+static int saveGrid(EntryFixture& f, const QString& name, const QList<QStringList>& lines, const QDate& date = QDate())
+{
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    NewReceipt(e);
+    if (date.isValid())
+        e.header.billDate = date;
+    e.header.companyName = name;
+    int row = 0;
+    for (const QStringList& l : lines)
+        TypeLine(e, ++row, l[0], l[0] + QStringLiteral("费"), l[1], l[2]);
+    const SaveResult r = SaveReceipt(e);
+    if (!r.ok)
+        qWarning() << r.message;
+    return e.SaleId;
+}
+
+void TestSave::editRewritesLines()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    const int id = saveGrid(f, QStringLiteral("赵六"), {{"A", "1", "10"}, {"B", "2", "20"}, {"C", "3", "30"}});
+    QVERIFY(id > 0);
+
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    e.EditMode = 1;
+    e.SaleId = id;
+    e.FillCombos();
+    QVERIFY(e.ResetOrLoadBill());
+    QCOMPARE(e.header.companyName, QStringLiteral("赵六"));
+    QCOMPARE(e.grid.cellBy(QStringLiteral("编号"), 3), QStringLiteral("C"));
+    QCOMPARE(e.header.total, QStringLiteral("140"));
+    e.CurrentRow = 2;
+    e.ClearCurrentRow();
+    QCOMPARE(e.header.total, QStringLiteral("100"));
+    e.header.phone = QStringLiteral("13900000000");
+    e.header.sex = QStringLiteral("女");
+    const SaveResult r = SaveReceipt(e);
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QCOMPARE(e.Saved, 1);
+
+    const QSqlRecord s = f.row(QStringLiteral("select * from ss_sale where saleid=?"), {id});
+    QCOMPARE(s.value("phone").toString(), QStringLiteral("13900000000"));
+    QCOMPARE(s.value("sex").toString(), QStringLiteral("女"));
+    QCOMPARE(s.value("totalamt").toDouble(), 100.0);
+    QCOMPARE(s.value("billtype").toInt(), 0);
+    QCOMPARE(f.count("ss_sale"), 1);
+    // Only the sex changed, not the name: no student is created.
+    QCOMPARE(f.count("aa_company"), 1);
+    QSqlQuery q = f.db().select(QStringLiteral("select saledetailid,tablecode from ss_saledetail where saleid=? order by saledetailid"), {id});
+    QStringList codes;
+    while (q.next()) {
+        QVERIFY(q.value(0).toInt() > 3);   // new keys
+        codes << q.value(1).toString();
+    }
+    QCOMPARE(codes, (QStringList{"A", "C"}));
+    QCOMPARE(f.count("xt_log"), 2);
+    const QSqlRecord log = f.row(QStringLiteral("select * from xt_log order by logid desc limit 1"));
+    QCOMPARE(log.value("opcontent").toString(), QStringLiteral("【修改】单据"));
+    QCOMPARE(log.value("billid").toInt(), id);
+    QCOMPARE(log.value("billcode").toString(), QStringLiteral("SK-20190430-0001"));
+}
+
+void TestSave::editKeepsLinesOfOneItemReceipt()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    ReceiptEntry e(f.db(), ReceiptEntry::OneItemLayout);
+    NewReceipt(e);
+    e.header.companyName = QStringLiteral("钱七");
+    e.goodsName = QStringLiteral("学费");
+    e.SetOneItemTotal(QStringLiteral("300"));
+    QVERIFY(SaveReceipt(e).ok);
+    const int id = e.SaleId;
+    // An imported receipt of this kind may carry several lines.
+    f.exec(QStringLiteral("insert into ss_saledetail(saleid,saledetailid,tablecode,name,qty,price,amt)values(?,99,'X','杂费',1,50,50)"), {id});
+
+    ReceiptEntry ed(f.db(), ReceiptEntry::OneItemLayout);
+    ed.EditMode = 1;
+    ed.SaleId = id;
+    ed.FillCombos();
+    QVERIFY(ed.ResetOrLoadBill());
+    QCOMPARE(ed.goodsName, QStringLiteral("学费"));
+    QCOMPARE(ed.storedLineCount, 2);
+    ed.header.remark = QStringLiteral("补");
+    ed.SetOneItemTotal(QStringLiteral("350"));
+    QVERIFY(SaveReceipt(ed).ok);
+    QCOMPARE(f.count("ss_saledetail", QStringLiteral("saleid=%1").arg(id)), 2);
+    QCOMPARE(f.value("select name from ss_saledetail where saledetailid=99").toString(), QStringLiteral("杂费"));
+    QCOMPARE(f.value("select totalamt from ss_sale where saleid=?", {id}).toDouble(), 350.0);
+}
+
+void TestSave::editOfDeletedReceipt()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    const int id = saveGrid(f, QStringLiteral("孙八"), {{"A", "1", "10"}});
+    ReceiptEntry missing(f.db(), ReceiptEntry::GridLayout);
+    missing.EditMode = 1;
+    missing.SaleId = id + 100;
+    missing.FillCombos();
+    QVERIFY(!missing.ResetOrLoadBill());
+
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    e.EditMode = 1;
+    e.SaleId = id;
+    e.FillCombos();
+    QVERIFY(e.ResetOrLoadBill());
+    f.exec(QStringLiteral("delete from ss_sale where saleid=?"), {id});
+    f.exec(QStringLiteral("delete from ss_saledetail where saleid=?"), {id});
+    const QString counters = f.counters();
+    const SaveResult r = SaveReceipt(e);
+    QVERIFY(!r.ok);
+    QCOMPARE(r.message, ReceiptEntry::MissingReceiptMessage());
+    QCOMPARE(e.Saved, 0);
+    QCOMPARE(f.count("ss_sale"), 0);
+    QCOMPARE(f.count("ss_saledetail"), 0);
+    QCOMPARE(f.count("xt_log"), 1);
+    QCOMPARE(f.counters(), counters);
+}
+
+void TestSave::numberTakenMeanwhileIsDrawnAgain()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    ReceiptEntry grid(f.db(), ReceiptEntry::GridLayout);
+    ReceiptEntry one(f.db(), ReceiptEntry::OneItemLayout);
+    NewReceipt(grid);
+    NewReceipt(one);
+    QCOMPARE(grid.header.billCode, one.header.billCode);
+    one.header.companyName = QStringLiteral("甲");
+    one.goodsName = QStringLiteral("学费");
+    one.SetOneItemTotal(QStringLiteral("1"));
+    QVERIFY(SaveReceipt(one).ok);
+
+    grid.header.companyName = QStringLiteral("乙");
+    TypeLine(grid, 1, QStringLiteral("A"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("5"));
+    const SaveResult r = SaveReceipt(grid);
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QCOMPARE(grid.SavedBillCode, QStringLiteral("SK-20190430-0002"));
+    QCOMPARE(grid.header.billCode, QStringLiteral("SK-20190430-0002"));
+    QCOMPARE(f.value("select billcode from ss_sale where saleid=?", {grid.SaleId}).toString(), QStringLiteral("SK-20190430-0002"));
+}
+
+void TestSave::typedDuplicateNumberFails()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    BillCodeEditable = true;
+    const int id = saveGrid(f, QStringLiteral("甲"), {{"A", "1", "5"}});
+    QVERIFY(id > 0);
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    NewReceipt(e);
+    e.header.billCode = QStringLiteral("sk-20190430-0001");   // typed; numbers compare without regard to case
+    e.header.companyName = QStringLiteral("乙");
+    TypeLine(e, 1, QStringLiteral("B"), QStringLiteral("杂费"), QStringLiteral("1"), QStringLiteral("5"));
+    const QString counters = f.counters();
+    const SaveResult r = SaveReceipt(e);
+    QVERIFY(!r.ok);
+    QCOMPARE(r.message, QStringLiteral("保存新增失败！"));
+    QCOMPARE(e.SaleId, 0);
+    QVERIFY(e.SaveEnabled);
+    QCOMPARE(f.count("ss_sale"), 1);
+    QCOMPARE(f.count("aa_company"), 1);
+    QCOMPARE(f.count("aa_goods"), 1);
+    QCOMPARE(f.count("xt_log"), 1);
+    QCOMPARE(f.counters(), counters);
+}
+
+void TestSave::emptyNumberIsDrawnAtSave()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    BillCodeEditable = true;
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    NewReceipt(e);
+    e.header.billCode.clear();
+    e.header.companyName = QStringLiteral("丙");
+    TypeLine(e, 1, QStringLiteral("A"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("5"));
+    QVERIFY(SaveReceipt(e).ok);
+    QCOMPARE(e.SavedBillCode, QStringLiteral("SK-20190430-0001"));
+    QVERIFY(e.header.billCode.isEmpty());
+    QCOMPARE(f.value("select billcode from xt_log").toString(), QStringLiteral("SK-20190430-0001"));
+}
+
+void TestSave::oneItemTotalNotANumber()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    ReceiptEntry e(f.db(), ReceiptEntry::OneItemLayout);
+    NewReceipt(e);
+    e.header.companyName = QStringLiteral("丁");
+    e.goodsName = QStringLiteral("学费");
+    e.SetOneItemTotal(QStringLiteral("12a"));
+    QVERIFY(e.header.capital.isEmpty());
+    const QString counters = f.counters();
+    const SaveResult r = SaveReceipt(e);
+    QVERIFY(!r.ok);
+    QCOMPARE(r.message, QStringLiteral("保存新增失败！"));
+    QCOMPARE(f.count("ss_sale"), 0);
+    QCOMPARE(f.counters(), counters);
+    e.LeaveOneItemTotal();
+    QCOMPARE(e.header.total, QStringLiteral("0"));
+    QCOMPARE(e.header.capital, QStringLiteral("零元整"));
+}
+
+void TestSave::existingMasterRowsAreReused()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    // A student stored with NULL sex and class is the one an empty sex and class mean.
+    f.exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,useflag)values(7,'XY00007','周九',0)"));
+    f.exec(QStringLiteral("insert into aa_unit(unitid,name)values(1,'个')"));
+    f.exec(QStringLiteral("insert into xt_tablekey(tablename,maxkey)values('aa_unit',1),('aa_company',7)"));
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    NewReceipt(e);
+    e.header.companyName = QStringLiteral("周九");
+    TypeLine(e, 1, QStringLiteral("N1"), QStringLiteral("新项目"), QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("个"),
+             QStringLiteral("新备注"));
+    TypeLine(e, 2, QStringLiteral("N1"), QStringLiteral("同编号"), QStringLiteral("2"), QStringLiteral("6"), QStringLiteral("套"),
+             QStringLiteral("新备注"));
+    const SaveResult r = SaveReceipt(e);
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QCOMPARE(f.count("aa_company"), 1);
+    QCOMPARE(f.value("select newdate from aa_company where companyid=7").toString(), QStringLiteral("2019-04-30"));
+    QCOMPARE(f.count("aa_goods"), 1);
+    QCOMPARE(f.value("select name from aa_goods").toString(), QStringLiteral("新项目"));
+    QCOMPARE(f.count("aa_unit"), 2);
+    QCOMPARE(f.count("aa_remark"), 1);
+}
+
+void TestSave::manyLinesSurviveEdit()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    QList<QStringList> lines;
+    for (int i = 1; i <= 12; ++i)
+        lines << QStringList{QStringLiteral("L%1").arg(i, 2, 10, QLatin1Char('0')), "1", QString::number(i)};
+    const int id = saveGrid(f, QStringLiteral("吴十"), lines);
+    QVERIFY(id > 0);
+    QCOMPARE(f.count("ss_saledetail"), 12);
+
+    EntryGridRowCount = 5;   // fewer rows than the receipt has lines
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    e.EditMode = 1;
+    e.SaleId = id;
+    e.FillCombos();
+    QVERIFY(e.ResetOrLoadBill());
+    QCOMPARE(e.grid.rowCount(), 13);
+    QCOMPARE(e.header.total, QStringLiteral("78"));
+    QVERIFY(SaveReceipt(e).ok);
+    QCOMPARE(f.count("ss_saledetail"), 12);
+    QCOMPARE(f.value("select max(tablecode) from ss_saledetail").toString(), QStringLiteral("L12"));
+    QCOMPARE(f.value("select totalamt from ss_sale").toDouble(), 78.0);
+}
+
+QTEST_MAIN(TestSave)
+#include "tst_save.moc"
