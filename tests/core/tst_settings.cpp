@@ -1,0 +1,295 @@
+#include "core/clock.h"
+#include "core/database.h"
+#include "core/globals.h"
+#include "core/settings.h"
+#include "core/smshooks.h"
+#include "tests/support/testdb.h"
+
+#include <QFile>
+#include <QtTest>
+
+namespace {
+void setKey(Database& db, const QString& key, const QString& value)
+{
+    db.exec(QStringLiteral("update xt_accountset set cfgvalues=? where cfgkey=?"), {value, key});
+}
+
+void addStudent(Database& db, int id, const QVariant& nextdate, int useflag = 0)
+{
+    db.exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,useflag,nextdate)values(?,?,?,?,?)"),
+            {id, QStringLiteral("XY%1").arg(id), QStringLiteral("学员%1").arg(id), useflag, nextdate});
+}
+}
+
+class TstSettings : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        EntryGridRowCount = 0;
+        AmountDecimals = 0;
+        ReminderDaysAhead = 0;
+        SoftName.clear();
+        AllowNegative = ReceiptSampleMode = BillCodeEditable = SmsEnabled = PrintCheckedInOneJob = false;
+        SmsSenderState = 0;
+        SmsInSendWindow = 1;
+        SmsHooks() = SmsSenderHooks{};
+    }
+
+    void parseSettingInt_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("value");
+        QTest::newRow("plain") << "8" << true << 8;
+        QTest::newRow("leading blanks") << "  12" << true << 12;
+        QTest::newRow("sign") << "-1" << true << -1;
+        QTest::newRow("plus") << "+3" << true << 3;
+        QTest::newRow("trailing blank") << "3 " << false << 0;
+        QTest::newRow("empty") << "" << false << 0;
+        QTest::newRow("sign only") << "-" << false << 0;
+        QTest::newRow("decimal") << "2.5" << false << 0;
+        QTest::newRow("words") << "abc" << false << 0;
+        QTest::newRow("too big") << "2147483648" << false << 0;
+        QTest::newRow("lowest") << "-2147483648" << true << int(-2147483647 - 1);
+    }
+    void parseSettingInt()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(int, value);
+        int v = 0;
+        QCOMPARE(ParseSettingInt(text, &v), ok);
+        if (ok)
+            QCOMPARE(v, value);
+    }
+
+    void rowCountAndDecimals_data()
+    {
+        QTest::addColumn<QString>("rowcnt");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("amtpoint");
+        QTest::addColumn<int>("decimals");
+        QTest::newRow("numbers") << "8" << 9 << "2" << 2;
+        QTest::newRow("not numbers") << "x" << 5 << "" << -1;
+        QTest::newRow("zero rows") << "0" << 1 << "0" << 0;
+        QTest::newRow("below one") << "-4" << 5 << "两位" << -1;
+    }
+    void rowCountAndDecimals()
+    {
+        QFETCH(QString, rowcnt);
+        QFETCH(int, rows);
+        QFETCH(QString, amtpoint);
+        QFETCH(int, decimals);
+        TestDb t;
+        QVERIFY(t.ok());
+        setKey(t.db(), QStringLiteral("rowcnt"), rowcnt);
+        setKey(t.db(), QStringLiteral("amtpoint"), amtpoint);
+        LoadAccountSettings(t.db());
+        QCOMPARE(EntryGridRowCount, rows);
+        QCOMPARE(AmountDecimals, decimals);
+        QCOMPARE(AmountFormula, QStringLiteral("数量*单价"));
+    }
+
+    void caption_data()
+    {
+        QTest::addColumn<QString>("softname");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("empty") << "" << QString::fromUtf8(kAppTitle);
+        QTest::newRow("blanks") << "   " << QString::fromUtf8(kAppTitle);
+        QTest::newRow("leading blank kept") << " 育才学校" << " 育才学校";
+    }
+    void caption()
+    {
+        QFETCH(QString, softname);
+        QFETCH(QString, caption);
+        TestDb t;
+        QVERIFY(t.ok());
+        setKey(t.db(), QStringLiteral("softname"), softname);
+        QCOMPARE(LoadAccountSettings(t.db()).caption, caption);
+    }
+
+    void badYesNoValueLoadsAsZeroAndLoaderGoesOn()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        AllowNegative = true;
+        setKey(t.db(), QStringLiteral("editminus"), QStringLiteral("yes"));
+        setKey(t.db(), QStringLiteral("printfixed"), QStringLiteral("1"));   // row 9, read before the others
+        setKey(t.db(), QStringLiteral("rowcnt"), QStringLiteral("7"));       // row 2, read after editminus
+        setKey(t.db(), QStringLiteral("editbillcode"), QStringLiteral("0"));
+        LoadAccountSettings(t.db());
+        QCOMPARE(AllowNegative, false);
+        QCOMPARE(PrintCheckedInOneJob, true);
+        QCOMPARE(EntryGridRowCount, 8);
+        QCOMPARE(BillCodeEditable, false);
+    }
+
+    void lowestRowOfARepeatedKeyWins()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        t.db().exec(QStringLiteral("insert into xt_accountset(accountsetid,cfgkey,cfgvalues,name,remark,typeflag)"
+                                   "values(50,'rowcnt','20','','',0)"));
+        setKey(t.db(), QStringLiteral("rowcnt"), QStringLiteral("3"));
+        t.db().exec(QStringLiteral("update xt_accountset set cfgvalues='20' where accountsetid=50"));
+        LoadAccountSettings(t.db());
+        QCOMPARE(EntryGridRowCount, 4);
+    }
+
+    void reminderCount_data()
+    {
+        QTest::addColumn<QString>("jfahead");
+        QTest::addColumn<int>("count");
+        // Students: due today, in 3 days, in 4 days, overdue, left, without a date.
+        QTest::newRow("three days ahead") << "3" << 3;
+        QTest::newRow("none ahead") << "0" << 2;
+        QTest::newRow("not a number") << "x" << 2;
+        QTest::newRow("four days ahead") << "4" << 4;
+        QTest::newRow("negative") << "-2" << 1;
+    }
+    void reminderCount()
+    {
+        QFETCH(QString, jfahead);
+        QFETCH(int, count);
+        TestDb t;   // today is 2019-04-30 by the program's clock
+        QVERIFY(t.ok());
+        addStudent(t.db(), 1, QStringLiteral("2019-04-30"));
+        addStudent(t.db(), 2, QStringLiteral("2019-05-03"));
+        addStudent(t.db(), 3, QStringLiteral("2019-05-04"));
+        addStudent(t.db(), 4, QStringLiteral("2019-04-01"));
+        addStudent(t.db(), 5, QStringLiteral("2019-04-29"), -1);
+        addStudent(t.db(), 6, QVariant(QMetaType::fromType<QString>()));
+        setKey(t.db(), QStringLiteral("jfahead"), jfahead);
+        const AccountSettingsResult r = LoadAccountSettings(t.db());
+        QCOMPARE(r.reminderCount, count);
+        QVERIFY(r.reminderError.isEmpty());
+        QCOMPARE(ReminderCaption(r.reminderCount), QStringLiteral("交费提醒(%1)").arg(count));
+    }
+
+    void reminderCountFollowsTheProgramClock()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        addStudent(t.db(), 1, QStringLiteral("2019-05-02 00:00:00"));
+        QCOMPARE(CountDueStudents(t.db(), 0, QDate(2019, 5, 1)), 0);
+        QCOMPARE(CountDueStudents(t.db(), 0, QDate(2019, 5, 2)), 1);
+        QCOMPARE(CountDueStudents(t.db(), 1, QDate(2019, 5, 1)), 1);
+    }
+
+    void failingCountIsReportedAndTheRestLoads()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        t.db().exec(QStringLiteral("alter table aa_company rename to aa_company_old"));
+        setKey(t.db(), QStringLiteral("smstate"), QStringLiteral("1"));
+        const AccountSettingsResult r = LoadAccountSettings(t.db());
+        QCOMPARE(r.reminderCount, -1);
+        QVERIFY(!r.reminderError.isEmpty());
+        QCOMPARE(r.smsStateText, QStringLiteral("短信功能已开启"));
+        QCOMPARE(SmsCompanyShortName, QStringLiteral("蓝澈软件"));
+    }
+
+    void smsState()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        AccountSettingsResult r = LoadAccountSettings(t.db());
+        QCOMPARE(r.smsStateText, QStringLiteral("短信功能未开启"));
+        QCOMPARE(r.gatewayText, QStringLiteral("网关状态：未知"));
+        QCOMPARE(r.balanceText, QStringLiteral("剩余条数：未知"));
+        QVERIFY(!r.runBalanceQuery);
+        QCOMPARE(SmsSenderState.load(), 0);
+
+        // On, without an account: nothing is sent, no balance query.
+        setKey(t.db(), QStringLiteral("smstate"), QStringLiteral("1"));
+        r = LoadAccountSettings(t.db());
+        QCOMPARE(r.smsStateText, QStringLiteral("短信功能已开启"));
+        QCOMPARE(r.gatewayText, QStringLiteral("网关状态：未知"));
+        QVERIFY(!r.runBalanceQuery);
+        QCOMPARE(SmsSenderState.load(), 0);
+        QVERIFY(SmsTemplate1.contains(QStringLiteral("<收费明细>")));
+
+        // With an account, outside the sending hours of gateway kind 0.
+        t.db().exec(QStringLiteral("update sm_smsconfig set webname='user',webpwd='pw',sendtype=2,defaulttemplet=5"));
+        Clock::setFixed(QDateTime(QDate(2019, 4, 30), QTime(20, 0, 1)));
+        r = LoadAccountSettings(t.db());
+        QVERIFY(r.runBalanceQuery);
+        QCOMPARE(SmsSenderState.load(), 1);
+        QCOMPARE(SmsInSendWindow.load(), 0);
+        QCOMPARE(SmsSendType, 2);
+        QCOMPARE(SmsDefaultTemplate, 5);
+        QCOMPARE(SmsAccountName, QStringLiteral("user"));
+
+        // Switching off stops the sender at once.
+        setKey(t.db(), QStringLiteral("smstate"), QStringLiteral("0"));
+        LoadAccountSettings(t.db());
+        QCOMPARE(SmsSenderState.load(), 0);
+    }
+
+    void sendWindow_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QTime>("time");
+        QTest::addColumn<bool>("inside");
+        QTest::newRow("kind 0, 08:00:00") << 0 << QTime(8, 0, 0) << true;
+        QTest::newRow("kind 0, 20:00:00") << 0 << QTime(20, 0, 0) << true;
+        QTest::newRow("kind 0, 07:59:59") << 0 << QTime(7, 59, 59) << false;
+        QTest::newRow("kind 1, night") << 1 << QTime(23, 0, 0) << true;
+    }
+    void sendWindow()
+    {
+        QFETCH(int, kind);
+        QFETCH(QTime, time);
+        QFETCH(bool, inside);
+        SmsGatewayKind = kind;
+        Clock::setFixed(QDateTime(QDate(2019, 4, 30), time));
+        QCOMPARE(InSmsSendWindow(), inside);
+        Clock::setFixed(QDateTime());
+        SmsGatewayKind = 0;
+    }
+
+    void gatewayKindFromConfigIni()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        QFile f(t.dir() + QStringLiteral("/config.ini"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Other]\r\nSM_WebType=1\r\n");
+        f.close();
+        LoadAccountSettings(t.db());
+        QCOMPARE(SmsGatewayKind, 1);
+        QFile::remove(f.fileName());
+        LoadAccountSettings(t.db());
+        QCOMPARE(SmsGatewayKind, 0);
+    }
+
+    void companyPrompt_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("company");
+        QTest::addColumn<bool>("prompt");
+        QTest::newRow("administrator, default name") << "管理员" << "蓝澈软件（请填写您的学校名称）" << true;
+        QTest::newRow("combined roles") << "会计/管理员" << "蓝澈软件" << true;
+        QTest::newRow("not administrator") << "会计" << "蓝澈软件" << false;
+        QTest::newRow("own name") << "管理员" << "育才学校" << false;
+        QTest::newRow("no row") << "管理员" << "" << false;
+    }
+    void companyPrompt()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, company);
+        QFETCH(bool, prompt);
+        TestDb t;
+        QVERIFY(t.ok());
+        if (company.isEmpty())
+            t.db().exec(QStringLiteral("delete from xt_userinfo"));
+        else
+            t.db().exec(QStringLiteral("update xt_userinfo set username=?"), {company});
+        QCOMPARE(NeedsCompanyPrompt(t.db(), type), prompt);
+        QCOMPARE(LoadCompanyName(t.db()), company);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSettings)
+#include "tst_settings.moc"
