@@ -1,0 +1,91 @@
+#include "core/clock.h"
+#include "core/errorlog.h"
+#include "core/globals.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+QByteArray utf16le(const QString& s)
+{
+    QByteArray b;
+    for (QChar c : s) {
+        b.append(char(c.unicode() & 0xFF));
+        b.append(char(c.unicode() >> 8));
+    }
+    return b;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+}
+
+class TstErrorLog : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { Clock::setFixed(QDateTime(QDate(2019, 4, 30), QTime(10, 0, 5))); }
+    void cleanup() { Clock::setFixed(QDateTime()); }
+
+    void entryText()
+    {
+        QCOMPARE(ErrorLogEntry(90000, QStringLiteral("无法写入")),
+                 QStringLiteral("[2019-04-30 10:00:05]\t错误代码：90000\t错误信息：无法写入\r\n"));
+    }
+
+    void everyEntryHasItsOwnMark()
+    {
+        QTemporaryDir dir;
+        AppPath = dir.path();
+        QVERIFY(!QDir(dir.path() + QStringLiteral("/ErrorLog")).exists());
+        const QString a = ErrorLogEntry(90000, QStringLiteral("甲"));
+        const QString b = ErrorLogEntry(90001, QStringLiteral("乙"));
+        WriteErrorLog(a);
+        WriteErrorLog(b);
+        const QString file = dir.path() + QStringLiteral("/ErrorLog/2019-04-30.txt");
+        QCOMPARE(ErrorLogFile(AppPath), file);
+        const QByteArray mark("\xFF\xFE", 2);
+        QCOMPARE(readAll(file), mark + utf16le(a) + mark + utf16le(b));
+    }
+
+    void newDayNewFile()
+    {
+        QTemporaryDir dir;
+        WriteErrorLog(dir.path(), QStringLiteral("x"));
+        Clock::setFixed(QDateTime(QDate(2019, 5, 1), QTime(0, 0, 1)));
+        WriteErrorLog(dir.path(), QStringLiteral("y"));
+        QCOMPARE(readAll(dir.path() + QStringLiteral("/ErrorLog/2019-05-01.txt")), QByteArray("\xFF\xFEy\0", 4));
+        QCOMPARE(readAll(dir.path() + QStringLiteral("/ErrorLog/2019-04-30.txt")), QByteArray("\xFF\xFEx\0", 4));
+    }
+
+    void characterOutsideTheBasicPlaneAndLongEntry()
+    {
+        QTemporaryDir dir;
+        const QString rare = QString::fromUcs4(U"\U00020000");
+        WriteErrorLog(dir.path(), rare);
+        const QByteArray bytes = readAll(dir.path() + QStringLiteral("/ErrorLog/2019-04-30.txt"));
+        QCOMPARE(bytes, QByteArray("\xFF\xFE", 2) + utf16le(rare));
+        QCOMPARE(bytes.size(), 6);   // a surrogate pair
+
+        QTemporaryDir dir2;
+        WriteErrorLog(dir2.path(), QString(70000, QLatin1Char('a')));
+        QCOMPARE(readAll(dir2.path() + QStringLiteral("/ErrorLog/2019-04-30.txt")).size(), 2 + 65278 * 2);
+    }
+
+    void unwritableFolderIsSilent()
+    {
+        QTemporaryDir dir;
+        QFile blocker(dir.path() + QStringLiteral("/ErrorLog"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));   // a file where the folder should be
+        blocker.close();
+        WriteErrorLog(dir.path(), QStringLiteral("lost"));
+        QVERIFY(QFileInfo(blocker.fileName()).isFile());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstErrorLog)
+#include "tst_errorlog.moc"
