@@ -116,6 +116,11 @@ protected:
     {
         QStyledItemDelegate::initStyleOption(option, index);
         option->displayAlignment = (m_lc->columnAlignment(index.column()) & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
+        if (QTreeWidgetItem* item = m_list->itemFromIndex(index)) {
+            const QColor c = m_lc->rowTextColour(item);
+            if (c.isValid())
+                option->palette.setColor(QPalette::Text, c);
+        }
         option->decorationSize = QSize(0, 0);
         option->features &= ~QStyleOptionViewItem::HasDecoration;
     }

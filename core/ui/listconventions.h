@@ -37,6 +37,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 class QAction;
 class QMenu;
@@ -153,6 +154,10 @@ public:
     static QColor aqua() { return QColor(0, 255, 255); }
     static QColor moneyGreen() { return QColor(192, 220, 192); }
     QColor oddRowColour() const;
+    // A window's own text colour per row (for instance fixed items in red);
+    // an invalid colour keeps the list's text colour. Asked each time a row is drawn.
+    void setRowTextColour(std::function<QColor(const QTreeWidgetItem*)> colour) { m_textColour = std::move(colour); }
+    QColor rowTextColour(const QTreeWidgetItem* item) const { return m_textColour ? m_textColour(item) : QColor(); }
     // The background a row is drawn with (invalid = the list's own background).
     QColor rowBackground(const QTreeWidgetItem* item, int position) const;
 
@@ -179,6 +184,7 @@ private:
     QTreeWidget* m_list;
     Options m_options;
     QVector<Qt::Alignment> m_alignments;
+    std::function<QColor(const QTreeWidgetItem*)> m_textColour;
     QPointer<QLabel> m_total;
     QPointer<QLabel> m_current;
     QPointer<QLabel> m_checked;

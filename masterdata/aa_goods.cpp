@@ -1,0 +1,386 @@
+#include "masterdata/aa_goods.h"
+
+#include "core/database.h"
+#include "core/globals.h"
+#include "core/services.h"
+#include "core/ui/listconventions.h"
+#include "masterdata/aa_goods_edit1.h"
+#include "masterdata/aa_tree.h"
+#include "masterdata/categorytree.h"
+#include "masterdata/goods.h"
+#include "masterdata/masterutil.h"
+#include "masterdata/showbillinfo.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+QPushButton* flatButton(QWidget* parent, const char* name, const QString& text)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setFlat(true);
+    b->setAutoDefault(false);
+    b->setMinimumSize(65, 24);
+    return b;
+}
+
+QAction* namedAction(QMenu* menu, const char* name, const QString& text)
+{
+    QAction* a = menu->addAction(text);
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
+}
+}   // namespace
+
+TForm_AA_Goods::TForm_AA_Goods(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Form_AA_Goods"));
+    setWindowTitle(QStringLiteral("项目目录"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setMinimumSize(835, 500);
+    resize(std::max(MainClientWidth, 835), std::max(MainClientHeight, 500));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* top = new QWidget(this);
+    top->setFixedHeight(50);
+    auto* topLayout = new QHBoxLayout(top);
+    topLayout->addWidget(new QLabel(QStringLiteral("字段名："), top));
+    ComboBox1 = new QComboBox(top);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->addItems({QStringLiteral("按编号查询"), QStringLiteral("按名称查询"), QStringLiteral("按规格查询"),
+                         QStringLiteral("按单位查询"), QStringLiteral("按条码查询"), QStringLiteral("模糊查询"),
+                         QStringLiteral("显示全部")});
+    ComboBox1->setMaxVisibleItems(7);
+    topLayout->addWidget(ComboBox1);
+    topLayout->addWidget(new QLabel(QStringLiteral("条件："), top));
+    Edit1 = new QLineEdit(top);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    topLayout->addWidget(Edit1);
+    SpeedButton3 = flatButton(top, "SpeedButton3", QStringLiteral("查询"));
+    topLayout->addWidget(SpeedButton3);
+    topLayout->addStretch(1);
+    SpBtAdd = flatButton(top, "SpBtAdd", QStringLiteral("新增"));
+    SpBtEdit = flatButton(top, "SpBtEdit", QStringLiteral("修改"));
+    SpBtDelete = flatButton(top, "SpBtDelete", QStringLiteral("删除"));
+    SpBtClose = flatButton(top, "SpBtClose", QStringLiteral("退出"));
+    for (QPushButton* b : {SpBtAdd, SpBtEdit, SpBtDelete, SpBtClose})
+        topLayout->addWidget(b);
+    layout->addWidget(top);
+
+    auto* body = new QHBoxLayout;
+    body->setSpacing(0);
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setFixedWidth(160);
+    TreeView1 = new QTreeWidget(PageControl1);
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    TreeView1->setHeaderHidden(true);
+    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeView1->setToolTip(QStringLiteral("单击右键刷新类别"));
+    PageControl1->addTab(TreeView1, QStringLiteral("类别"));
+    TreePopup = new QMenu(this);
+    N4 = namedAction(TreePopup, "N4", QStringLiteral("刷新类别"));
+    TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(TreeView1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { TreePopup->popup(TreeView1->viewport()->mapToGlobal(p)); });
+    body->addWidget(PageControl1);
+
+    ListView1 = new QTreeWidget(this);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setToolTip(QStringLiteral("单击右键操作"));
+    Conventions = ListConventions::install(ListView1, ListConventions::CheckBoxes);
+    Conventions->setColumns({{QStringLiteral("编号"), 120},
+                             {QStringLiteral("名称"), 200},
+                             {QStringLiteral("助记码"), 100},
+                             {QStringLiteral("类别"), 100},
+                             {QStringLiteral("规格"), 160},
+                             {QStringLiteral("单位"), 60},
+                             {QStringLiteral("单价"), 80, Qt::AlignRight},
+                             {QStringLiteral("条码"), 138}});
+    Conventions->setRowTextColour([this](const QTreeWidgetItem* item) {
+        return Conventions->hiddenText(item, Goods::HiddenFixFlag) != QStringLiteral("0") ? QColor(Qt::red) : QColor();
+    });
+    body->addWidget(ListView1, 1);
+    layout->addLayout(body, 1);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    Conventions->attachStatusBar(StatusBar1, 3);
+    layout->addWidget(StatusBar1);
+
+    AutoResfreshPop1 = new QMenu(this);
+    AutoResfreshPop1->setObjectName(QStringLiteral("AutoResfreshPop1"));
+    MenuItem1 = namedAction(AutoResfreshPop1, "MenuItem1", QStringLiteral("刷新"));
+    MenuItem1->setShortcut(QKeySequence(Qt::Key_F5));
+    MenuItem1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(MenuItem1);
+    const QList<QAction*> checks = Conventions->addCheckActions(AutoResfreshPop1, {"N2", "N3", "N13"});
+    N2 = checks.at(0);
+    N3 = checks.at(1);
+    N13 = checks.at(2);
+    AutoResfreshPop1->addSeparator();
+    N10 = namedAction(AutoResfreshPop1, "N10", QStringLiteral("复制项目"));
+    N1 = namedAction(AutoResfreshPop1, "N1", QStringLiteral("更新项目类别"));
+    N5 = namedAction(AutoResfreshPop1, "N5", QStringLiteral("设置固定项目"));
+    N6 = namedAction(AutoResfreshPop1, "N6", QStringLiteral("取消固定项目"));
+    AutoResfreshPop1->addSeparator();
+    MenuItem3 = namedAction(AutoResfreshPop1, "MenuItem3", QStringLiteral("导出Excel"));
+    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ListView1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { AutoResfreshPop1->popup(ListView1->viewport()->mapToGlobal(p)); });
+
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(esc, &QShortcut::activated, this, [this] { CloseWindowOf(this); });
+
+    connect(TreeView1, &QTreeWidget::itemClicked, this, [this] { TreeView1Click(); });
+    connect(N4, &QAction::triggered, this, &TForm_AA_Goods::N4Click);
+    connect(SpeedButton3, &QPushButton::clicked, this, &TForm_AA_Goods::SpeedButton3Click);
+    connect(Edit1, &QLineEdit::returnPressed, this, &TForm_AA_Goods::SpeedButton3Click);
+    connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
+    connect(SpBtAdd, &QPushButton::clicked, this, &TForm_AA_Goods::SpBtAddClick);
+    connect(SpBtEdit, &QPushButton::clicked, this, &TForm_AA_Goods::SpBtEditClick);
+    connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] { SpBtEditClick(); });
+    connect(N10, &QAction::triggered, this, &TForm_AA_Goods::SpBtEditClick);
+    connect(SpBtDelete, &QPushButton::clicked, this, &TForm_AA_Goods::SpBtDeleteClick);
+    connect(SpBtClose, &QPushButton::clicked, this, [this] { CloseWindowOf(this); });
+    connect(MenuItem1, &QAction::triggered, this, &TForm_AA_Goods::RefreshList);
+    connect(N1, &QAction::triggered, this, &TForm_AA_Goods::N1Click);
+    connect(N5, &QAction::triggered, this, &TForm_AA_Goods::N5Click);
+    connect(N6, &QAction::triggered, this, &TForm_AA_Goods::N6Click);
+    connect(MenuItem3, &QAction::triggered, this, [this] { ExportList(ListView1); });
+
+    LoadTreeFromTable(true, TreeView1, QStringLiteral("aa_goodstype"), QStringLiteral("goodstypeid"));
+}
+
+void TForm_AA_Goods::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    Condition = QStringLiteral("1=1");
+    RefreshList();
+    ComboBox1->setCurrentIndex(0);
+    Edit1->setFocus();
+}
+
+void TForm_AA_Goods::RefreshList()
+{
+    if (!ShareDM1)
+        return;
+    WaitPopup wait;
+    QList<QStringList> rows;
+    if (!Goods::LoadRows(*ShareDM1, Condition.isEmpty() ? QStringLiteral("1=1") : Condition, &rows)) {
+        Conventions->updateStatus();
+        return;
+    }
+    QList<QTreeWidgetItem*> items;
+    items.reserve(rows.size());
+    for (const QStringList& r : rows)
+        items.append(Conventions->makeItem(r));
+    Conventions->fill(items);
+}
+
+QTreeWidgetItem* TForm_AA_Goods::selectedNode() const
+{
+    const QList<QTreeWidgetItem*> sel = TreeView1->selectedItems();
+    return sel.isEmpty() ? nullptr : sel.first();
+}
+
+QString TForm_AA_Goods::selectedLevelCode() const
+{
+    QTreeWidgetItem* node = selectedNode();
+    if (!node)
+        return {};
+    const NODEDATA d = NodeData(node);
+    return d.id < 0 ? QString() : d.levelcode;
+}
+
+void TForm_AA_Goods::TreeView1Click()
+{
+    QTreeWidgetItem* node = selectedNode();
+    if (!node)
+        return;
+    const NODEDATA d = NodeData(node);
+    Condition = Goods::CategoryCondition(d.id < 0, d.levelcode);
+    RefreshList();
+}
+
+void TForm_AA_Goods::N4Click()
+{
+    LoadTreeFromTable(true, TreeView1, QStringLiteral("aa_goodstype"), QStringLiteral("goodstypeid"));
+    TreeView1->collapseAll();
+    TreeView1->clearSelection();
+    TreeView1->setCurrentItem(nullptr);
+}
+
+void TForm_AA_Goods::SpeedButton3Click()
+{
+    QString c;
+    if (!Goods::QueryCondition(ComboBox1->currentIndex(), Edit1->text(), selectedLevelCode(), &c))
+        return;
+    Condition = c;
+    RefreshList();
+    Edit1->setFocus();
+    Edit1->end(false);
+}
+
+void TForm_AA_Goods::ComboBox1Change()
+{
+    if (ComboBox1->currentText() == QStringLiteral("显示全部")) {
+        Condition = Goods::ShowAllCondition(selectedLevelCode());
+        RefreshList();
+    }
+    Edit1->setFocus();
+}
+
+void TForm_AA_Goods::openEditor(int mode)
+{
+    auto dlg = std::make_unique<TForm_AA_Goods_Edit1>(this);
+    dlg->EditMode = mode;
+    dlg->OwnerList = ListView1;
+    if (mode == 1) {
+        dlg->CurrentItem = Conventions->selectedItem();
+    } else {
+        QTreeWidgetItem* node = selectedNode();
+        const NODEDATA d = NodeData(node);
+        if (node && d.id >= 0) {
+            dlg->DefaultTypeId = d.id;
+            dlg->DefaultTypeName = d.name;
+        }
+    }
+    dlg->exec();
+}
+
+void TForm_AA_Goods::SpBtAddClick() { openEditor(0); }
+
+void TForm_AA_Goods::SpBtEditClick()
+{
+    if (!Conventions->selectedItem())
+        return;
+    openEditor(1);
+}
+
+BatchResult TForm_AA_Goods::DeleteRows()
+{
+    const QList<QTreeWidgetItem*> rows = Conventions->batchItems();
+    BatchResult r;
+    if (rows.isEmpty() || !ShareDM1)
+        return r;
+    Database& db = *ShareDM1;
+    r = BatchRunner::run(
+        rows, BatchRunner::LastToFirst,
+        [&](QTreeWidgetItem* row) {
+            bool ok = false;
+            const int id = Conventions->hiddenText(row, Goods::HiddenGoodsId).toInt(&ok);
+            if (!ok || !db.DeleteRecords(QStringLiteral("aa_goods"), QStringLiteral("goodsid=") + QString::number(id)))
+                return false;
+            Conventions->removeItem(row, false);
+            return true;
+        },
+        [&](QTreeWidgetItem* row) { return Conventions->hiddenText(row, Goods::HiddenCode); },
+        QStringLiteral("：删除失败！"));
+    if (Conventions->rowCount() > 0) {
+        Conventions->selectItem(Conventions->item(0));
+    } else {
+        Conventions->CurrentRow = 0;
+        Conventions->updateStatus();
+    }
+    return r;
+}
+
+void TForm_AA_Goods::SpBtDeleteClick()
+{
+    if (Conventions->batchItems().isEmpty())
+        return;
+    if (!MsgAsk(this, QStringLiteral("是否确定删除？")))
+        return;
+    const BatchResult r = DeleteRows();
+    ShowFailedRecords(this, r.failureText);
+}
+
+BatchResult TForm_AA_Goods::UpdateRows(const QString& setClause)
+{
+    const QList<QTreeWidgetItem*> rows = Conventions->batchItems();
+    BatchResult r;
+    if (rows.isEmpty() || !ShareDM1)
+        return r;
+    Database& db = *ShareDM1;
+    r = BatchRunner::run(
+        rows, BatchRunner::FirstToLast,
+        [&](QTreeWidgetItem* row) {
+            const QString id = Conventions->hiddenText(row, Goods::HiddenGoodsId);
+            bool ok = false;
+            const int key = id.toInt(&ok);
+            if (!ok || !db.UpdateRecords(QStringLiteral("aa_goods"), setClause, QStringLiteral("goodsid=") + QString::number(key)))
+                return false;
+            QStringList cells;
+            if (Goods::ReadRow(db, id, &cells))
+                Conventions->setCells(row, cells);
+            return true;
+        },
+        [&](QTreeWidgetItem* row) { return Conventions->hiddenText(row, Goods::HiddenCode); },
+        QStringLiteral("：修改失败！"));
+    ListView1->viewport()->update();
+    return r;
+}
+
+void TForm_AA_Goods::UpdateCheckedItems(const QString& setClause)
+{
+    if (Conventions->batchItems().isEmpty())
+        return;
+    const BatchResult r = UpdateRows(setClause);
+    if (!r.failureText.isEmpty())
+        ShowFailedRecords(this, r.failureText);
+    else
+        MsgInfo(this, QStringLiteral("修改成功！"));
+}
+
+void TForm_AA_Goods::N1Click()
+{
+    if (Conventions->rowCount() == 0 || Conventions->batchItems().isEmpty())
+        return;
+    TForm_AA_Tree picker(this);
+    picker.KeyField = QStringLiteral("goodstypeid");
+    picker.TableName = QStringLiteral("aa_goodstype");
+    picker.setWindowTitle(QStringLiteral("商品分类"));
+    picker.setPickMode();
+    picker.exec();
+    if (!picker.Picked)
+        return;
+    const NODEDATA d = NodeData(picker.selectedNode());
+    UpdateCheckedItems(Goods::SetCategory(d.id));
+}
+
+void TForm_AA_Goods::N5Click()
+{
+    if (Conventions->rowCount() == 0)
+        return;
+    UpdateCheckedItems(Goods::SetFixed(true));
+}
+
+void TForm_AA_Goods::N6Click()
+{
+    if (Conventions->rowCount() == 0)
+        return;
+    UpdateCheckedItems(Goods::SetFixed(false));
+}

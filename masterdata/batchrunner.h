@@ -1,0 +1,36 @@
+#pragma once
+// The one routine of the list windows' batch commands: it walks the rows a
+// command works on (the ticked rows, or the selected row when none is ticked)
+// under the progress popup, runs the action on each, and collects one failure
+// line per row whose action failed: the row's code, the reason and CR LF.
+// Failures do not stop the walk. The windows show the collected text in the
+// failed-records window (ShowFailedRecords).
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QTreeWidgetItem;
+
+struct BatchResult {
+    int handled = 0;
+    int failed = 0;
+    QString failureText;
+};
+
+class BatchRunner {
+public:
+    enum Order { FirstToLast, LastToFirst };
+    // action: true on success (it may delete the row); code: the row's code for a failure line,
+    // read before the action runs.
+    static BatchResult run(const QList<QTreeWidgetItem*>& rows, Order order,
+                           const std::function<bool(QTreeWidgetItem*)>& action,
+                           const std::function<QString(QTreeWidgetItem*)>& code, const QString& reason);
+};
+
+// The progress popup of batch runs (the program's shared one; nothing in tests,
+// where it is not created).
+namespace BatchProgress {
+void start(int rows);
+void step();
+void finish();
+}   // namespace BatchProgress

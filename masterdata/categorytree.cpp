@@ -1,0 +1,194 @@
+#include "masterdata/categorytree.h"
+
+#include "core/database.h"
+#include "core/ui/popups.h"
+
+#include <QHash>
+#include <QIcon>
+#include <QSqlQuery>
+#include <QTreeWidget>
+
+namespace {
+constexpr int kNodeRole = Qt::UserRole + 1;
+const QString kAlphabet = QStringLiteral("0123456789abcdefghijklmnopqrstuvwxyz");
+
+QChar successor(QChar c)
+{
+    const qsizetype i = kAlphabet.indexOf(c);
+    if (i < 0 || i + 1 >= kAlphabet.size())
+        return QLatin1Char('0');
+    return kAlphabet.at(i + 1);
+}
+
+QIcon nodeIcon()
+{
+    if (!Form_XT_ShareControl || Form_XT_ShareControl->ImgTree.size() < 2)
+        return {};
+    QIcon icon = Form_XT_ShareControl->ImgTree.at(0);
+    const QIcon selected = Form_XT_ShareControl->ImgTree.at(1);
+    for (const QSize& s : selected.availableSizes())
+        icon.addPixmap(selected.pixmap(s), QIcon::Selected);
+    return icon;
+}
+
+bool isUnder(QTreeWidgetItem* candidate, QTreeWidgetItem* node)
+{
+    // Is candidate the node itself or one of its descendants?
+    for (QTreeWidgetItem* p = candidate; p; p = p->parent())
+        if (p == node)
+            return true;
+    return false;
+}
+}   // namespace
+
+NODEDATA NodeData(const QTreeWidgetItem* node)
+{
+    if (!node)
+        return {};
+    return node->data(0, kNodeRole).value<NODEDATA>();
+}
+
+void SetNodeData(QTreeWidgetItem* node, const NODEDATA& data)
+{
+    if (node)
+        node->setData(0, kNodeRole, QVariant::fromValue(data));
+}
+
+void LoadTreeFromTable(bool root, QTreeWidget* tree, const QString& table, const QString& keyField)
+{
+    if (!tree || !ShareDM1)
+        return;
+    Database& db = *ShareDM1;
+    if (!db.OpenQuery(table, QStringLiteral("*"), QStringLiteral("tablecode asc"), QString()))
+        return;
+    QList<NODEDATA> rows;
+    QSqlQuery& q = db.ShareQuery1();
+    while (q.next()) {
+        NODEDATA d;
+        d.id = q.value(keyField).toInt();
+        d.parentid = q.value(QStringLiteral("parentid")).toInt();
+        d.name = q.value(QStringLiteral("name")).toString();
+        d.levelcode = q.value(QStringLiteral("levelcode")).toString();
+        d.tablecode = q.value(QStringLiteral("tablecode")).toString();
+        rows.append(d);
+    }
+    q.finish();
+
+    tree->setUpdatesEnabled(false);
+    tree->clear();
+    QHash<QString, QTreeWidgetItem*> lookup;   // the first entry of a key wins
+    QList<QTreeWidgetItem*> topLevel;
+    const QIcon icon = nodeIcon();
+    if (root) {
+        auto* node = new QTreeWidgetItem(QStringList{QStringLiteral("全部")});
+        SetNodeData(node, NODEDATA{-1, -1, QStringLiteral("全部"), QStringLiteral("-1"), QStringLiteral("-1")});
+        node->setIcon(0, icon);
+        topLevel.append(node);
+        lookup.insert(QStringLiteral("-1"), node);
+    }
+    QList<QTreeWidgetItem*> nodes;
+    for (const NODEDATA& d : rows) {
+        auto* node = new QTreeWidgetItem(QStringList{d.name});
+        SetNodeData(node, d);
+        node->setIcon(0, icon);
+        topLevel.append(node);
+        nodes.append(node);
+        const QString key = QString::number(d.id);
+        if (!lookup.contains(key))
+            lookup.insert(key, node);
+    }
+    // Hang each node under its parent, in code order; skip any move that would
+    // put a node under itself or its own descendant (a parentid cycle).
+    QList<QTreeWidgetItem*> stayTop;
+    if (root)
+        stayTop.append(topLevel.first());
+    for (QTreeWidgetItem* node : nodes) {
+        QTreeWidgetItem* parent = lookup.value(QString::number(NodeData(node).parentid), nullptr);
+        if (parent && parent != node && !isUnder(parent, node))
+            parent->addChild(node);
+        else
+            stayTop.append(node);
+    }
+    tree->addTopLevelItems(stayTop);
+    tree->collapseAll();
+    if (root && tree->topLevelItemCount() > 0)
+        tree->topLevelItem(0)->setExpanded(true);
+    tree->setUpdatesEnabled(true);
+}
+
+QString NextSiblingCode(const QString& largestTail, bool* overflow)
+{
+    if (overflow)
+        *overflow = false;
+    if (largestTail.isEmpty())
+        return QStringLiteral("01");
+    QChar l = largestTail.at(largestTail.size() - 1);
+    QChar p = largestTail.size() >= 2 ? largestTail.at(largestTail.size() - 2) : QLatin1Char('0');
+    if (l == QLatin1Char('z') && p == QLatin1Char('z')) {
+        if (overflow)
+            *overflow = true;
+        return QString();
+    }
+    if (l == QLatin1Char('z')) {
+        l = QLatin1Char('0');
+        p = successor(p);
+    } else {
+        l = successor(l);
+    }
+    return QString(p) + l;
+}
+
+QString NextLevelCode(Database& db, const QString& table, const QString& values, const QString& dupCondition,
+                      const QString& keyField, int parentId)
+{
+    try {
+        Transaction t(db);
+        QString prefix;
+        QString largest;
+        if (parentId == -1) {
+            largest = db.scalar(QStringLiteral("select max(levelcode) as mLV from ") + table
+                                + QStringLiteral(" where parentid=-1"))
+                          .toString();
+        } else {
+            prefix = db.scalar(QStringLiteral("select levelcode from ") + table + QStringLiteral(" where ") + keyField
+                               + QStringLiteral("=") + QString::number(parentId))
+                         .toString();
+            largest = db.scalar(QStringLiteral("select max(levelcode) as mLV from ") + table
+                                + QStringLiteral(" where levelcode like '") + SqlQuote(prefix)
+                                + QStringLiteral("__'"))
+                          .toString();
+        }
+        bool overflow = false;
+        const QString tail = NextSiblingCode(largest.isEmpty() ? QString() : largest.right(2), &overflow);
+        if (overflow)
+            return QStringLiteral("节点溢出！");
+        const QString code = prefix + tail;
+        if (db.scalar(QStringLiteral("select count(") + keyField + QStringLiteral(") as iCnt from ") + table
+                      + QStringLiteral(" where ") + dupCondition)
+                .toInt()
+            > 0)
+            return QStringLiteral("编号重复，请重新输入！");
+        if (parentId > 0
+            && db.scalar(QStringLiteral("select count(") + keyField + QStringLiteral(") as iCnt from ") + table
+                         + QStringLiteral(" where ") + keyField + QStringLiteral("=") + QString::number(parentId))
+                       .toInt()
+                == 0)
+            return QStringLiteral("您所选择的隶属于(父项)已被其他用户删除，请重新选择！");
+        const int key = db.NextTableKey(QStringLiteral("aa_goodstype"));
+        db.exec(QStringLiteral("insert into aa_goodstype(name,namecode,tablecode,parentid,levelcode,goodstypeid)values(")
+                + values + QStringLiteral(",'") + SqlQuote(code) + QStringLiteral("',") + QString::number(key)
+                + QStringLiteral(")"));
+        t.commit();
+        return QString();
+    } catch (const DbError&) {
+        return QStringLiteral("保存失败！");
+    }
+}
+
+QString NextLevelCode(const QString& table, const QString& values, const QString& dupCondition, const QString& keyField,
+                      int parentId)
+{
+    if (!ShareDM1)
+        return QStringLiteral("保存失败！");
+    return NextLevelCode(*ShareDM1, table, values, dupCondition, keyField, parentId);
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The category tree of fee items: aa_goodstype rows, each naming its parent by
+// key (parentid, -1 at the top) and carrying its path code levelcode (two
+// characters per level from "0123456789abcdefghijklmnopqrstuvwxyz"; the code of
+// a category is a prefix of the codes of all its descendants).
+#include <QMetaType>
+#include <QString>
+
+class Database;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The record every category tree node carries (the root "全部" has id -1).
+struct NODEDATA {
+    int id = -1;
+    int parentid = -1;
+    QString name;
+    QString levelcode;
+    QString tablecode;
+};
+Q_DECLARE_METATYPE(NODEDATA)
+
+// The node record of a tree node (a default record for nullptr).
+NODEDATA NodeData(const QTreeWidgetItem* node);
+void SetNodeData(QTreeWidgetItem* node, const NODEDATA& data);
+
+// Replaces the nodes of the tree by the categories of the table, ordered by
+// category code under each parent; with root the node "全部" stands above the
+// top level. A category whose parent is missing stays at the top level; a
+// parentid cycle is cut (a node never goes under itself or its descendants).
+// A failed query leaves the tree as it was.
+void LoadTreeFromTable(bool root, QTreeWidget* tree, const QString& table, const QString& keyField);
+
+// The code after the largest sibling code (both without the parent prefix):
+// "" -> "01", "09" -> "0a", "0z" -> "10"; empty with *overflow after "zz".
+QString NextSiblingCode(const QString& largestTail, bool* overflow);
+
+// Computes the path code of a new child of parentId (-1: top level), checks the
+// category code (dupCondition) and the parent, and inserts the row, all in one
+// transaction. values: name, namecode, tablecode, parentid as ready SQL literals.
+// Returns "" on success, otherwise the message to show.
+QString NextLevelCode(Database& db, const QString& table, const QString& values, const QString& dupCondition,
+                      const QString& keyField, int parentId);
+QString NextLevelCode(const QString& table, const QString& values, const QString& dupCondition,
+                      const QString& keyField, int parentId);   // on ShareDM1

@@ -1,0 +1,34 @@
+#include "masterdata/masterutil.h"
+
+#include "core/ui/popups.h"
+
+#include <QMdiSubWindow>
+#include <QTreeWidget>
+#include <QWidget>
+
+void ExportList(QTreeWidget* list)
+{
+    Q_UNUSED(list);
+}
+
+void CloseWindowOf(QWidget* w)
+{
+    if (!w)
+        return;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
+        sub->close();
+    else
+        w->close();
+}
+
+WaitPopup::WaitPopup()
+{
+    if (Form_XT_MyHint)
+        Form_XT_MyHint->showNow();
+}
+
+WaitPopup::~WaitPopup()
+{
+    if (Form_XT_MyHint)
+        Form_XT_MyHint->hide();
+}

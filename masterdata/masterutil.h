@@ -1,0 +1,21 @@
+#pragma once
+// Small helpers shared by the master-data windows.
+#include <QString>
+
+class QTreeWidget;
+class QWidget;
+
+// Exports a list to Excel (the program's list export).
+void ExportList(QTreeWidget* list);
+
+// Closes a window: an MDI child through its sub-window, anything else itself.
+void CloseWindowOf(QWidget* w);
+
+// Wait popup around a list load (nothing when the popups are not created, as in tests).
+class WaitPopup {
+public:
+    WaitPopup();
+    ~WaitPopup();
+    WaitPopup(const WaitPopup&) = delete;
+    WaitPopup& operator=(const WaitPopup&) = delete;
+};

@@ -1,0 +1,81 @@
+#include "masterdata/operatorlog.h"
+
+#include "core/database.h"
+#include "core/ui/listconventions.h"
+#include "masterdata/masterutil.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+TForm_AA_OperatorLog::TForm_AA_OperatorLog(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Form_AA_OperatorLog"));
+    setWindowTitle(QStringLiteral("操作日志"));
+    setMinimumSize(430, 500);
+    resize(430, 500);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* top = new QHBoxLayout;
+    SpBtAdd = new QPushButton(QStringLiteral("导出"), this);
+    SpBtAdd->setObjectName(QStringLiteral("SpBtAdd"));
+    SpBtClose = new QPushButton(QStringLiteral("退出"), this);
+    SpBtClose->setObjectName(QStringLiteral("SpBtClose"));
+    for (QPushButton* b : {SpBtAdd, SpBtClose}) {
+        b->setFlat(true);
+        b->setAutoDefault(false);
+        b->setFixedSize(65, 24);
+    }
+    top->addWidget(SpBtAdd);
+    top->addStretch(1);
+    top->addWidget(SpBtClose);
+    layout->addLayout(top);
+    ListView1 = new QTreeWidget(this);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    Conventions = ListConventions::install(ListView1);
+    Conventions->setColumns({{QStringLiteral("操作员"), 110}, {QStringLiteral("操作时间"), 135}, {QStringLiteral("操作事件"), 155}});
+    layout->addWidget(ListView1, 1);
+    connect(SpBtAdd, &QPushButton::clicked, this, [this] { ExportList(ListView1); });
+    connect(SpBtClose, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TForm_AA_OperatorLog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        RefreshList();
+    }
+}
+
+void TForm_AA_OperatorLog::RefreshList()
+{
+    if (!ShareDM1)
+        return;
+    Database& db = *ShareDM1;
+    const QString condition = QStringLiteral(" and billid=") + QString::number(BillId) + QStringLiteral(" and logflag=")
+        + QString::number(LogFlag);
+    QList<QTreeWidgetItem*> items;
+    if (!db.OpenQuery(QStringLiteral("xt_log"), QStringLiteral("*"), QStringLiteral("logid asc"), condition)) {
+        Conventions->clearRows();   // a failed query leaves the list empty
+        return;
+    }
+    QSqlQuery& q = db.ShareQuery1();
+    while (q.next())
+        items.append(Conventions->makeItem({q.value(QStringLiteral("opname")).toString(),
+                                            q.value(QStringLiteral("opdate")).toString(),
+                                            q.value(QStringLiteral("opcontent")).toString()}));
+    q.finish();
+    Conventions->fill(items);
+}
+
+void ShowOperatorLog(int billId, int logFlag)
+{
+    TForm_AA_OperatorLog w(QApplication::activeWindow());
+    w.BillId = billId;
+    w.LogFlag = logFlag;
+    w.exec();
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The operation log of one record: the xt_log rows of a bill id and log kind.
+#include <QDialog>
+
+class ListConventions;
+class QPushButton;
+class QTreeWidget;
+
+class TForm_AA_OperatorLog : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm_AA_OperatorLog(QWidget* parent = nullptr);
+    int BillId = 0;
+    int LogFlag = 0;
+
+    QPushButton* SpBtAdd = nullptr;     // 导出
+    QPushButton* SpBtClose = nullptr;   // 退出
+    QTreeWidget* ListView1 = nullptr;
+    ListConventions* Conventions = nullptr;
+
+    void RefreshList();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool m_shown = false;
+};
+
+// Opens the operation log of one record (for a receipt: its saleid and 1) modally.
+void ShowOperatorLog(int billId, int logFlag);

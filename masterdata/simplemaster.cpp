@@ -1,0 +1,388 @@
+#include "masterdata/simplemaster.h"
+
+#include "core/database.h"
+#include "core/pinyin.h"
+#include "core/services.h"
+#include "core/ui/listconventions.h"
+#include "masterdata/masterutil.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSqlQuery>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+
+const SimpleMasterConfig& SimpleConfig(SimpleKind kind)
+{
+    static const SimpleMasterConfig configs[] = {
+        {SimpleKind::Unit, "TForm_AA_Unit", "项目单位", "aa_unit", "unitid", "单位", "TForm_AA_Unit_Edit1", "单位资料",
+         "单位：", "单位不能为空！", "单位重复！"},
+        {SimpleKind::Remark, "TForm_AA_Remark", "收据备注", "aa_remark", "remarkid", "备注", "TForm_AA_Remark_Edit1",
+         "备注资料", "备注：", "备注不能为空！", "备注重复！"},
+        {SimpleKind::StuClass, "TForm_AA_StuClass", "班级目录", "aa_stuclass", "stuclassid", "班级",
+         "TForm_AA_StuClass_Edit1", "班级资料", "班级：", "班级不能为空！", "班级重复！"},
+        {SimpleKind::Chargetype, "TForm_AA_Chargetype", "收款方式", "aa_chargetype", "chargetypeid", "方式",
+         "TForm_AA_Chargetype_Edit1", "收款方式", "方式：", "方式不能为空！", "方式重复！"},
+    };
+    return configs[int(kind)];
+}
+
+// ------------------------------------------------------------------ logic
+
+namespace SimpleMaster {
+
+bool LoadRows(Database& db, const SimpleMasterConfig& c, QList<QStringList>* rows)
+{
+    if (!db.OpenQuery(c.table, QStringLiteral("*"), QStringLiteral("name asc"), QString()))
+        return false;
+    QSqlQuery& q = db.ShareQuery1();
+    rows->clear();
+    while (q.next())
+        rows->append({q.value(QStringLiteral("name")).toString(), q.value(QStringLiteral("namecode")).toString(),
+                      q.value(c.keyColumn).toString()});
+    q.finish();
+    return true;
+}
+
+int CountName(Database& db, const SimpleMasterConfig& c, const QString& name)
+{
+    return db
+        .scalar(QStringLiteral("select count(%1) as iCnt from %2 where name='%3'").arg(c.keyColumn, c.table, SqlQuote(name)))
+        .toInt();
+}
+
+int Insert(Database& db, const SimpleMasterConfig& c, const QString& name, const QString& nameCode)
+{
+    return db.InsertWithNewKey(c.table, QStringLiteral("name,namecode,") + c.keyColumn,
+                               QStringLiteral("'") + SqlQuote(name) + QStringLiteral("','") + SqlQuote(nameCode)
+                                   + QStringLiteral("'"));
+}
+
+bool Update(Database& db, const SimpleMasterConfig& c, int key, const QString* name, const QString* nameCode)
+{
+    QString set;
+    if (name)
+        set += QStringLiteral("name='") + SqlQuote(*name) + QStringLiteral("',");
+    if (nameCode)
+        set += QStringLiteral("namecode='") + SqlQuote(*nameCode) + QStringLiteral("',");
+    if (set.isEmpty())
+        return true;
+    set.chop(1);
+    return db.UpdateRecords(c.table, set, c.keyColumn + QStringLiteral("=") + QString::number(key));
+}
+
+bool DeleteOne(Database& db, const SimpleMasterConfig& c, const QString& keyText)
+{
+    bool ok = false;
+    const int key = keyText.trimmed().toInt(&ok);
+    if (!ok)
+        return false;
+    return db.DeleteRecords(c.table, c.keyColumn + QStringLiteral("=") + QString::number(key));
+}
+
+bool DeleteAll(Database& db, const SimpleMasterConfig& c) { return db.DeleteRecords(c.table, QString()); }
+
+}   // namespace SimpleMaster
+
+// ------------------------------------------------------------------ list window
+
+namespace {
+QPushButton* flatButton(QWidget* parent, const char* name, const QString& text)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setFlat(true);
+    b->setAutoDefault(false);
+    b->setFixedSize(65, 24);
+    return b;
+}
+}   // namespace
+
+TForm_AA_SimpleList::TForm_AA_SimpleList(SimpleKind kind, QWidget* parent) : QDialog(parent), m_config(SimpleConfig(kind))
+{
+    setObjectName(QStringLiteral("Form_") + m_config.listClass.mid(6));
+    setWindowTitle(m_config.listCaption);
+    setMinimumSize(430, 500);
+    resize(430, 500);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    Panel2 = new QFrame(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setFixedHeight(50);
+    auto* top = new QHBoxLayout(Panel2);
+    SpBtAdd = flatButton(Panel2, "SpBtAdd", QStringLiteral("新增"));
+    SpBtEdit = flatButton(Panel2, "SpBtEdit", QStringLiteral("修改"));
+    SpBtDelete = flatButton(Panel2, "SpBtDelete", QStringLiteral("删除"));
+    top->addWidget(SpBtAdd);
+    top->addWidget(SpBtEdit);
+    top->addWidget(SpBtDelete);
+    top->addStretch(1);
+    Panel3 = new QFrame(Panel2);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    Panel3->setFixedWidth(76);
+    auto* right = new QHBoxLayout(Panel3);
+    right->setContentsMargins(0, 0, 0, 0);
+    SpBtClose = flatButton(Panel3, "SpBtClose", QStringLiteral("退出"));
+    right->addWidget(SpBtClose);
+    top->addWidget(Panel3);
+    layout->addWidget(Panel2);
+
+    ListView1 = new QTreeWidget(this);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setToolTip(QStringLiteral("单击右键操作"));
+    Conventions = ListConventions::install(ListView1);
+    Conventions->setColumns({{m_config.firstColumn, 160}, {QStringLiteral("助记码"), 160}});
+    layout->addWidget(ListView1, 1);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    N6 = PopupMenu1->addAction(QStringLiteral("刷新"));
+    N6->setObjectName(QStringLiteral("N6"));
+    N6->setShortcut(QKeySequence(Qt::Key_F5));
+    N6->setShortcutContext(Qt::WindowShortcut);
+    addAction(N6);
+    N4 = PopupMenu1->addAction(QStringLiteral("全部删除"));
+    N4->setObjectName(QStringLiteral("N4"));
+    PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N5"));
+    N8 = PopupMenu1->addAction(QStringLiteral("导出Excel"));
+    N8->setObjectName(QStringLiteral("N8"));
+    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ListView1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { PopupMenu1->popup(ListView1->viewport()->mapToGlobal(p)); });
+
+    connect(SpBtAdd, &QPushButton::clicked, this, &TForm_AA_SimpleList::SpBtAddClick);
+    connect(SpBtEdit, &QPushButton::clicked, this, &TForm_AA_SimpleList::SpBtEditClick);
+    connect(SpBtDelete, &QPushButton::clicked, this, &TForm_AA_SimpleList::SpBtDeleteClick);
+    connect(SpBtClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(N6, &QAction::triggered, this, &TForm_AA_SimpleList::RefreshList);
+    connect(N4, &QAction::triggered, this, &TForm_AA_SimpleList::N4Click);
+    connect(N8, &QAction::triggered, this, &TForm_AA_SimpleList::N8Click);
+    connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] { SpBtEditClick(); });
+}
+
+void TForm_AA_SimpleList::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        RefreshList();
+    }
+}
+
+void TForm_AA_SimpleList::RefreshList()
+{
+    if (!ShareDM1)
+        return;
+    QList<QStringList> rows;
+    if (!SimpleMaster::LoadRows(*ShareDM1, m_config, &rows))
+        return;   // the list keeps its rows, no message
+    QList<QTreeWidgetItem*> items;
+    items.reserve(rows.size());
+    for (const QStringList& r : rows)
+        items.append(Conventions->makeItem(r));
+    Conventions->fill(items);
+}
+
+TRecordDialog* TForm_AA_SimpleList::createEditDialog()
+{
+    switch (m_config.kind) {
+    case SimpleKind::Unit: return new TForm_AA_Unit_Edit1(this);
+    case SimpleKind::Remark: return new TForm_AA_Remark_Edit1(this);
+    case SimpleKind::StuClass: return new TForm_AA_StuClass_Edit1(this);
+    case SimpleKind::Chargetype: return new TForm_AA_Chargetype_Edit1(this);
+    }
+    return nullptr;
+}
+
+void TForm_AA_SimpleList::openEditor(int mode)
+{
+    std::unique_ptr<TRecordDialog> dlg(createEditDialog());
+    dlg->EditMode = mode;
+    dlg->OwnerList = ListView1;
+    if (mode == 1)
+        dlg->CurrentItem = Conventions->selectedItem();
+    dlg->exec();
+}
+
+void TForm_AA_SimpleList::SpBtAddClick() { openEditor(0); }
+
+void TForm_AA_SimpleList::SpBtEditClick()
+{
+    if (!Conventions->selectedItem())
+        return;
+    openEditor(1);
+}
+
+void TForm_AA_SimpleList::SpBtDeleteClick()
+{
+    QTreeWidgetItem* item = Conventions->selectedItem();
+    if (!item || !ShareDM1)
+        return;
+    if (!MsgAsk(this, QStringLiteral("是否确定删除数据？")))
+        return;
+    if (SimpleMaster::DeleteOne(*ShareDM1, m_config, item->text(2)))
+        Conventions->removeItem(item, true);
+    else
+        MsgInfo(this, QStringLiteral("删除失败！"));
+}
+
+void TForm_AA_SimpleList::N4Click()
+{
+    if (Conventions->rowCount() == 0 || !ShareDM1)
+        return;
+    if (!MsgAsk(this, QStringLiteral("是否确定删除所有数据？")))
+        return;
+    if (SimpleMaster::DeleteAll(*ShareDM1, m_config))
+        Conventions->clearRows();
+    else
+        MsgInfo(this, QStringLiteral("删除失败！"));
+}
+
+void TForm_AA_SimpleList::N8Click() { ExportList(ListView1); }
+
+// ------------------------------------------------------------------ record dialog
+
+TForm_AA_SimpleEdit::TForm_AA_SimpleEdit(SimpleKind kind, QWidget* parent)
+    : TRecordDialog(parent), m_config(SimpleConfig(kind))
+{
+    setObjectName(QStringLiteral("Form_") + m_config.dialogClass.mid(6));
+    setWindowTitle(m_config.dialogCaption);
+    auto* grid = new QGridLayout(Panel1);
+    Label4 = new QLabel(m_config.nameLabel, Panel1);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Edit1 = new QLineEdit(Panel1);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setMaxLength(50);
+    Label1 = new QLabel(QStringLiteral("助记码："), Panel1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Edit2 = new QLineEdit(Panel1);
+    Edit2->setObjectName(QStringLiteral("Edit2"));
+    Edit2->setMaxLength(50);
+    grid->addWidget(Label4, 0, 0);
+    grid->addWidget(Edit1, 0, 1);
+    grid->addWidget(Label1, 1, 0);
+    grid->addWidget(Edit2, 1, 1);
+    grid->setRowStretch(2, 1);
+    setTabOrder(Edit1, Edit2);
+    setTabOrder(Edit2, BitBtn1);
+    setTabOrder(BitBtn1, BitBtn2);
+    setTabOrder(BitBtn2, BitBtn3);
+    setEnterChain({Edit1, Edit2});
+    Edit1->installEventFilter(this);
+    Edit2->installEventFilter(this);
+    resize(347, 163);
+}
+
+bool TForm_AA_SimpleEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        if (watched == Edit1)
+            Edit1Exit();
+        else if (watched == Edit2)
+            Edit2Exit();
+    }
+    return TRecordDialog::eventFilter(watched, event);
+}
+
+void TForm_AA_SimpleEdit::Edit1Exit()
+{
+    if (Edit2->text().isEmpty())
+        Edit2->setText(MakeNameCode(Edit1->text()));
+}
+
+void TForm_AA_SimpleEdit::Edit2Exit()
+{
+    if (Edit2->text().isEmpty() && !Edit1->text().isEmpty())
+        Edit2->setText(MakeNameCode(Edit1->text()));
+}
+
+void TForm_AA_SimpleEdit::LoadEditFields(int mode)
+{
+    CurrentItem = ownerSelected();
+    if (mode == 0) {
+        LoadedName.clear();
+        LoadedNameCode.clear();
+        Edit1->clear();
+        Edit2->clear();
+    } else {
+        if (mode == 1 && CurrentItem) {
+            Edit1->setText(CurrentItem->text(0));
+            Edit2->setText(CurrentItem->text(1));
+        }
+        if (CurrentItem) {
+            RecordId = CurrentItem->text(2).toInt();
+            LoadedName = CurrentItem->text(0);
+            LoadedNameCode = CurrentItem->text(1);
+        }
+    }
+    focusEnd(Edit1);
+}
+
+bool TForm_AA_SimpleEdit::IsChanged() const
+{
+    return Edit1->text() != LoadedName || Edit2->text() != LoadedNameCode;
+}
+
+bool TForm_AA_SimpleEdit::fail(const QString& message)
+{
+    MsgInfo(this, message);
+    focusEnd(Edit1);
+    return false;
+}
+
+bool TForm_AA_SimpleEdit::SaveEditRecord(int mode)
+{
+    if (!ShareDM1)
+        return false;
+    Database& db = *ShareDM1;
+    const QString name = Edit1->text();
+    const QString code = Edit2->text();
+    if (name.isEmpty())
+        return fail(m_config.emptyName);
+    try {
+        if (mode == 1) {
+            if (!CurrentItem)
+                return fail(QStringLiteral("保存失败！"));
+            RecordId = CurrentItem->text(2).toInt();
+            const bool nameChanged = name != LoadedName;
+            const bool codeChanged = code != LoadedNameCode;
+            if (!nameChanged && !codeChanged)
+                return true;   // nothing to write
+            if (nameChanged && SimpleMaster::CountName(db, m_config, name) > 0)
+                return fail(m_config.duplicateName);
+            if (!SimpleMaster::Update(db, m_config, RecordId, nameChanged ? &name : nullptr,
+                                      codeChanged ? &code : nullptr))
+                return fail(QStringLiteral("保存失败！"));
+            CurrentItem->setText(0, name);
+            CurrentItem->setText(1, code);
+            CurrentItem->setText(2, QString::number(RecordId));
+            LoadEditFields(2);
+            return true;
+        }
+        if (SimpleMaster::CountName(db, m_config, name) > 0)
+            return fail(m_config.duplicateName);
+        const int key = SimpleMaster::Insert(db, m_config, name, code);
+        if (key == 0)
+            return fail(QStringLiteral("保存失败！"));
+        RecordId = key;
+        appendToOwner({name, code, QString::number(key)});
+        LoadEditFields(0);
+        EditMode = 0;
+        return true;
+    } catch (const DbError&) {
+        return fail(QStringLiteral("保存失败！"));
+    }
+}
