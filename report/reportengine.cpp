@@ -3,11 +3,16 @@
 #include "core/amount.h"
 #include "core/numtext.h"
 
+#include <QBuffer>
 #include <QFileInfo>
+#include <QHash>
 #include <QFont>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRawFont>
+#include <QRegularExpression>
+#include <QSaveFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cmath>
@@ -507,14 +512,85 @@ bool RenderToDevice(const PreparedReport& report, QPagedPaintDevice& device)
     return painter.end();
 }
 
+namespace {
+
+// CJK fonts draw a radical and the ideograph it looks like with one glyph; the
+// PDF writer maps such a glyph back to the radical (the lower code point), so
+// that copied or searched text reads "⻆" for "角". The pairs for the report font:
+// radical hex -> ideograph hex, both four digits.
+const QHash<QByteArray, QByteArray>& radicalFixes()
+{
+    static const QHash<QByteArray, QByteArray> fixes = [] {
+        QHash<QByteArray, QByteArray> out;
+        SetupReportFonts();
+        const QRawFont raw = QRawFont::fromFont(QFont(QStringLiteral("宋体")));
+        if (!raw.isValid())
+            return out;
+        QString unified;
+        for (char16_t c = 0x4E00; c <= 0x9FFF; ++c)
+            unified.append(QChar(c));
+        const QList<quint32> ug = raw.glyphIndexesForString(unified);
+        QHash<quint32, char16_t> byGlyph;
+        for (int i = 0; i < ug.size(); ++i)
+            if (ug[i] != 0 && !byGlyph.contains(ug[i]))
+                byGlyph.insert(ug[i], char16_t(0x4E00 + i));
+        QString radicals;
+        for (char16_t c = 0x2E80; c <= 0x2FDF; ++c)
+            radicals.append(QChar(c));
+        const QList<quint32> rg = raw.glyphIndexesForString(radicals);
+        for (int i = 0; i < rg.size(); ++i) {
+            if (rg[i] != 0 && byGlyph.contains(rg[i]))
+                out.insert(QByteArray::number(0x2E80 + i, 16).toUpper().rightJustified(4, '0'),
+                           QByteArray::number(byGlyph.value(rg[i]), 16).toUpper().rightJustified(4, '0'));
+        }
+        return out;
+    }();
+    return fixes;
+}
+
+// Rewrites the radicals in the text maps of a PDF written by QPdfWriter. Each
+// replacement keeps the length, so the file's cross-reference table stays valid.
+void fixTextMaps(QByteArray& pdf)
+{
+    const auto& fixes = radicalFixes();
+    if (fixes.isEmpty())
+        return;
+    qsizetype pos = 0;
+    while ((pos = pdf.indexOf("beginbfrange", pos)) >= 0) {
+        const qsizetype end = pdf.indexOf("endbfrange", pos);
+        if (end < 0)
+            break;
+        for (qsizetype i = pos; i + 5 < end; ++i) {
+            if (pdf[i] != '<' || pdf[i + 5] != '>')
+                continue;
+            const QByteArray code = pdf.mid(i + 1, 4).toUpper();
+            const auto it = fixes.constFind(code);
+            if (it != fixes.constEnd())
+                pdf.replace(i + 1, 4, it.value());
+        }
+        pos = end;
+    }
+}
+
+}  // namespace
+
 bool ExportPdf(const PreparedReport& report, const QString& file, QString* error)
 {
+    QByteArray bytes;
+    bool ok = false;
     {
-        QPdfWriter pdf(file);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter pdf(&buffer);
         pdf.setResolution(600);
         pdf.setTitle(QStringLiteral("QIV"));
         pdf.setCreator(QStringLiteral("QIV"));
-        if (RenderToDevice(report, pdf))
+        ok = RenderToDevice(report, pdf);
+    }
+    if (ok) {
+        fixTextMaps(bytes);
+        QSaveFile out(file);
+        if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
             return true;
     }
     if (error)
