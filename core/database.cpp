@@ -59,12 +59,41 @@ void Database::close()
 {
     delete m_shareQuery;
     m_shareQuery = nullptr;
+    for (QSqlQuery*& q : m_members) {
+        delete q;
+        q = nullptr;
+    }
+    qDeleteAll(m_prepared);
+    m_prepared.clear();
     if (m_db.isValid()) {
         if (m_db.isOpen())
             m_db.close();
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
     }
+}
+
+QSqlQuery& Database::member(int i)
+{
+    if (!m_members[i])
+        m_members[i] = new QSqlQuery(m_db);
+    return *m_members[i];
+}
+
+QSqlQuery& Database::prepared(const QString& sql)
+{
+    auto it = m_prepared.constFind(sql);
+    if (it != m_prepared.constEnd())
+        return **it;
+    auto* q = new QSqlQuery(m_db);
+    q->setForwardOnly(true);
+    if (!q->prepare(sql)) {
+        const QString error = q->lastError().text();
+        delete q;
+        throw DbError(error, sql);
+    }
+    m_prepared.insert(sql, q);
+    return *q;
 }
 
 bool Database::isOpen() const { return m_db.isValid() && m_db.isOpen(); }
@@ -213,14 +242,27 @@ int Database::NextTableKey(const QString& table)
     // raised to 1, so the next call goes on from there.
     if (!inTransaction())
         throw DbError(QStringLiteral("NextTableKey 必须在事务中调用"));
-    const QVariant current = scalar(QStringLiteral("select ifnull(maxkey,0) from xt_tablekey where tablename=?"), {table});
-    if (!current.isValid()) {
-        exec(QStringLiteral("insert into xt_tablekey(tablename,maxkey)values(?,1)"), {table});
+    auto run = [&](QSqlQuery& q) {
+        q.bindValue(0, table);
+        if (!q.exec()) {
+            const QString error = q.lastError().text();
+            q.finish();
+            throw DbError(error, q.lastQuery());
+        }
+    };
+    QSqlQuery& sel = prepared(QStringLiteral("select ifnull(maxkey,0) from xt_tablekey where tablename=?"));
+    run(sel);
+    const bool found = sel.next();
+    const int current = found ? sel.value(0).toInt() : 0;
+    sel.finish();
+    if (!found) {
+        QSqlQuery& ins = prepared(QStringLiteral("insert into xt_tablekey(tablename,maxkey)values(?,1)"));
+        run(ins);
         return 1;
     }
-    const int key = current.toInt() + 1;
-    exec(QStringLiteral("update xt_tablekey set maxkey=ifnull(maxkey,0)+1 where tablename=?"), {table});
-    return key;
+    QSqlQuery& upd = prepared(QStringLiteral("update xt_tablekey set maxkey=ifnull(maxkey,0)+1 where tablename=?"));
+    run(upd);
+    return current + 1;
 }
 
 void OpenDatabase()

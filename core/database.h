@@ -9,6 +9,7 @@
 //  * caller's transaction: a multi-statement save holds a Transaction guard,
 //    runs exec(), NextTableKey() and WriteOpLog() inside it and commits; the
 //    guard rolls back when it leaves scope uncommitted.
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -75,11 +76,29 @@ public:
     // sqlite3* of this connection, for registering SQL functions and the backup API.
     void* sqliteHandle();
 
+    // A statement prepared once per connection and kept for reuse (hot paths
+    // such as key and code drawing). Call finish() on it after reading.
+    QSqlQuery& prepared(const QString& sql);
+
+    // The data module's other queries on this connection: the receipt header
+    // and lines of the print routine, and the queries of the SMS functions.
+    QSqlQuery& PrintQuery1() { return member(0); }
+    QSqlQuery& PrintQuery2() { return member(1); }
+    QSqlQuery& SendSMSQuery1() { return member(2); }
+    QSqlQuery& SendSMSQuery2() { return member(3); }
+    QSqlQuery& UpdateSMSQuery1() { return member(4); }
+    QSqlQuery& BillSMSQuery1() { return member(5); }
+    QSqlQuery& DetailSMSQuery1() { return member(6); }
+
 private:
+    QSqlQuery& member(int i);
+
     QString m_name;
     QString m_file;
     QSqlDatabase m_db;
     QSqlQuery* m_shareQuery = nullptr;
+    QSqlQuery* m_members[7] = {};
+    QHash<QString, QSqlQuery*> m_prepared;
 };
 
 // The GUI thread's data module; null until OpenDatabase succeeded.

@@ -40,13 +40,29 @@ struct Rule {
     bool restartPerPrefix = false;
 };
 
+// Runs a kept statement with its values; the caller reads and finishes it.
+QSqlQuery& runPrepared(Database& db, const QString& sql, const QVariantList& binds)
+{
+    QSqlQuery& q = db.prepared(sql);
+    for (int i = 0; i < binds.size(); ++i)
+        q.bindValue(i, binds.at(i));
+    if (!q.exec()) {
+        const QString error = q.lastError().text();
+        q.finish();
+        throw DbError(error, sql);
+    }
+    return q;
+}
+
 Rule readRule(Database& db, int ruleId)
 {
-    QSqlQuery q = db.select(QStringLiteral("select billmark,codetype,separator,startno,tablename,dateseparator,notype "
-                                           "from xt_billconfig where billconfigid=?"),
-                            {ruleId});
-    if (!q.next())
+    QSqlQuery& q = runPrepared(db, QStringLiteral("select billmark,codetype,separator,startno,tablename,dateseparator,notype "
+                                                  "from xt_billconfig where billconfigid=?"),
+                               {ruleId});
+    if (!q.next()) {
+        q.finish();
         throw DbError(QStringLiteral("编号规则不存在（%1）").arg(ruleId));
+    }
     Rule r;
     r.mark = q.value(0).toString();
     r.codeType = q.value(1).toString();
@@ -55,6 +71,7 @@ Rule readRule(Database& db, int ruleId)
     r.table = q.value(4).toString().trimmed();
     r.dateSep = q.value(5).toInt() != 0;
     r.restartPerPrefix = q.value(6).toInt() != 0;
+    q.finish();
     static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     if (!ident.match(r.table).hasMatch())
         throw DbError(QStringLiteral("编号规则（%1）的表名无效：%2").arg(ruleId).arg(r.table));
@@ -105,28 +122,20 @@ QString NextBillCode(Database& db, int ruleId)
 
     // Walk the candidates from the highest down (each case is one index
     // range read backwards) and take the first whose tail is a number.
-    QSqlQuery q(db.conn());
-    q.setForwardOnly(true);
     QString sql;
     QVariantList binds;
     if (P.isEmpty()) {
         sql = QStringLiteral("select %1 from %2 where %1 is not null order by %1 desc").arg(C, T);
     } else if (r.restartPerPrefix) {
         // Codes that begin with the prefix (letter case aside, as the column compares).
-        sql = QStringLiteral("select substr(%1,%3) from %2 where %1>=? and %1<? order by %1 desc")
-                  .arg(C, T).arg(P.size() + 1);
-        binds << P << P + QString::fromUcs4(U"\U0010FFFF");
+        sql = QStringLiteral("select substr(%1,?) from %2 where %1>=? and %1<? order by %1 desc").arg(C, T);
+        binds << int(P.size() + 1) << P << P + QString::fromUcs4(U"\U0010FFFF");
     } else {
         // The last W characters of every code, whatever its prefix.
         const QString tail = QStringLiteral("substr(%1,-%2)").arg(C).arg(qMax(W, 1));
         sql = QStringLiteral("select %1 from %2 where %3 is not null order by %1 desc").arg(tail, T, C);
     }
-    if (!q.prepare(sql))
-        throw DbError(q.lastError().text(), sql);
-    for (int i = 0; i < binds.size(); ++i)
-        q.bindValue(i, binds.at(i));
-    if (!q.exec())
-        throw DbError(q.lastError().text(), sql);
+    QSqlQuery& q = runPrepared(db, sql, binds);
 
     qint64 n = 0;
     bool any = false;
@@ -151,8 +160,14 @@ QString NextBillCode(Database& db, int ruleId)
     // Once a serial has outgrown its width the highest text no longer shows
     // it; never hand out a code that a row carries already.
     const QString existsSql = QStringLiteral("select 1 from %1 where %2=? limit 1").arg(T, C);
+    auto taken = [&](const QString& code) {
+        QSqlQuery& e = runPrepared(db, existsSql, {code});
+        const bool found = e.next();
+        e.finish();
+        return found;
+    };
     QString code = P + serialText(serial, W);
-    for (int guard = 0; guard < 1000000 && db.scalar(existsSql, {code}).isValid(); ++guard)
+    for (int guard = 0; guard < 1000000 && taken(code); ++guard)
         code = P + serialText(++serial, W);
     return code;
 }
