@@ -458,6 +458,8 @@ QSqlRecord ReceiptFrameBase::currentGoods() const
 
 bool ReceiptFrameBase::eventFilter(QObject* watched, QEvent* event)
 {
+    if (!m_ready)
+        return false;
     // A mouse click outside a lookup grid closes it without picking.
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick
         || event->type() == QEvent::NonClientAreaMouseButtonPress) {
@@ -704,6 +706,7 @@ TFrame_SS_Sale_ShowDetail1::TFrame_SS_Sale_ShowDetail1(QWidget* parent)
     chain(BoxSKFS, Edit9);
     chain(Edit3, Edit5);
     chain(Edit5, BitBtn1);
+    m_ready = true;
 }
 
 QWidget* TFrame_SS_Sale_ShowDetail1::afterCompanyPick() { return BoxZG; }
@@ -927,6 +930,8 @@ void TFrame_SS_Sale_ShowDetail1::focusIssue(int focus, int col, int row)
 
 bool TFrame_SS_Sale_ShowDetail1::eventFilter(QObject* watched, QEvent* event)
 {
+    if (!m_ready)
+        return false;
     if (watched == BoxGoods->lineEdit()) {
         if (event->type() == QEvent::KeyPress) {
             const int k = static_cast<QKeyEvent*>(event)->key();
@@ -1105,6 +1110,7 @@ TFrame_SS_Sale_HideDetail1::TFrame_SS_Sale_HideDetail1(QWidget* parent)
     chain(BoxSKR, BitBtn1);
     chain(Edit4, Edit10);
     chain(Edit10, BoxZG);
+    m_ready = true;
 }
 
 QWidget* TFrame_SS_Sale_HideDetail1::afterCompanyPick() { return BoxSKFS; }
@@ -1153,6 +1159,8 @@ void TFrame_SS_Sale_HideDetail1::focusIssue(int focus, int, int)
 
 bool TFrame_SS_Sale_HideDetail1::eventFilter(QObject* watched, QEvent* event)
 {
+    if (!m_ready)
+        return false;
     if (watched == BoxGoods->lineEdit() && event->type() == QEvent::KeyPress) {
         const int k = static_cast<QKeyEvent*>(event)->key();
         if (GoodsDB->isVisible() && (k == Qt::Key_Down || k == Qt::Key_Up)) {

@@ -116,6 +116,7 @@ protected:
     QTableWidget* GoodsDB = nullptr;
     QList<QSqlRecord> m_goodsRows;
     bool m_syncing = false;
+    bool m_ready = false;   // set when the layout has built all its widgets
 };
 
 class TFrame_SS_Sale_ShowDetail1 : public ReceiptFrameBase {

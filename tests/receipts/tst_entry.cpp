@@ -1,0 +1,303 @@
+// Receipt entry without saving: defaults of a reset, lookups, fixed items,
+// line amounts, barcodes, copying a receipt and the hand-overs of the page.
+#include "core/amount.h"
+#include "receipts/receiptsave.h"
+#include "receipts/ss_sale.h"
+#include "receipts/ss_saleframe.h"
+#include "tst_entry_fixture.h"
+
+#include <QLineEdit>
+#include <QToolButton>
+
+class TestEntry : public QObject {
+    Q_OBJECT
+private slots:
+    void resetDefaults_data();
+    void resetDefaults();
+    void studentLookup();
+    void fixedItemsOnPick();
+    void lineAmounts_data();
+    void lineAmounts();
+    void barcode();
+    void copyGridReceipt();
+    void copyOneItemReceipt();
+    void pageCopyAndForward();
+    void editWindowOfMissingReceipt();
+};
+
+void TestEntry::resetDefaults_data()
+{
+    QTest::addColumn<QString>("operatorType");
+    QTest::addColumn<QString>("expectZg");
+    QTest::addColumn<QString>("expectSkr");
+    QTest::newRow("operator is a payee") << QStringLiteral("管理员/收款人") << QStringLiteral("钱主管") << QStringLiteral("admin");
+    QTest::newRow("operator is not a payee") << QStringLiteral("管理员") << QStringLiteral("钱主管") << QStringLiteral("李收款");
+}
+
+void TestEntry::resetDefaults()
+{
+    QFETCH(QString, operatorType);
+    QFETCH(QString, expectZg);
+    QFETCH(QString, expectSkr);
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    f.exec(QStringLiteral("update aa_staff set type=? where name='admin'"), {operatorType});
+    f.exec(QStringLiteral("insert into aa_staff(staffid,name,type)values(2,'钱主管','主管'),(3,'甲会计','会计'),(4,'乙会计','会计'),"
+                          "(5,'李收款','收款人'),(6,'王收款','收款人')"));
+    f.exec(QStringLiteral("insert into aa_chargetype(chargetypeid,name)values(1,'现金'),(2,'微信')"));
+    OperatorDefaultPrint = true;
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    NewReceipt(e);
+    QCOMPARE(e.header.billDate, QDate(2019, 4, 30));
+    QCOMPARE(e.header.billCode, QStringLiteral("SK-20190430-0001"));
+    QCOMPARE(e.header.opName, QStringLiteral("admin"));
+    QCOMPARE(e.header.zg, expectZg);               // the only 主管
+    QCOMPARE(e.header.kj, QString());              // two 会计: none
+    QCOMPARE(e.header.skr, expectSkr);
+    QCOMPARE(e.header.skfs, QString());            // two methods: none
+    QCOMPARE(e.lists.skr, (QStringList{operatorType.contains("收款人") ? "admin" : "李收款", "李收款", "王收款"}.mid(
+                              operatorType.contains("收款人") ? 0 : 1)));
+    QCOMPARE(e.lists.styles.size(), 1);
+    QCOMPARE(e.header.total, QStringLiteral("0"));
+    QCOMPARE(e.header.capital, QStringLiteral("零元整"));
+    QVERIFY(e.DefaultPrint);
+    QVERIFY(e.SaveEnabled);
+    QCOMPARE(e.grid.rowCount(), 5);
+    QCOMPARE(e.grid.caption(1), QStringLiteral("编号"));
+}
+
+void TestEntry::studentLookup()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    f.exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,namecode,useflag)values"
+                          "(1,'XY003','O''Brien','OB',0),(2,'XY001','张三','ZS',0),(3,'XY002','张四','ZS',-1),(4,'XY004','李''四','LS',0)"));
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    auto names = [](const QList<QSqlRecord>& rows) {
+        QStringList out;
+        for (const QSqlRecord& r : rows)
+            out << r.value("tablecode").toString();
+        return out;
+    };
+    QCOMPARE(names(e.LookupStudents(QString())), (QStringList{"XY001", "XY003", "XY004"}));   // left students never offered
+    QCOMPARE(names(e.LookupStudents(QStringLiteral("'"))), (QStringList{"XY003", "XY004"}));
+    QCOMPARE(names(e.LookupStudents(QStringLiteral("zs"))), (QStringList{"XY001"}));
+    QCOMPARE(names(e.LookupStudents(QStringLiteral("张"))), (QStringList{"XY001"}));
+    QCOMPARE(e.LookupStudents(QString(), 2).size(), 2);
+}
+
+void TestEntry::fixedItemsOnPick()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    f.exec(QStringLiteral("insert into aa_goods(goodsid,tablecode,name,unit_name,price,fixflag)values"
+                          "(1,'F3','餐费','月',300,-1),(2,'F1','学费','期',1200,-1),(3,'F2','书费','套',80,-1),(4,'F0','杂费','',5,0),"
+                          "(5,'F4','校车','月',150,-1),(6,'F5','保险','年',100,-1)"));
+    f.exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,sex,linkman,phone,useflag)values(1,'XY1','刘一','男','刘父','13811112222',0)"));
+    ReceiptEntry g(f.db(), ReceiptEntry::GridLayout);
+    NewReceipt(g);
+    g.header.skfs = QStringLiteral("现金");
+    g.ApplyCompanyPick(g.StudentById(1));
+    QCOMPARE(g.header.companyName, QStringLiteral("刘一"));
+    QCOMPARE(g.header.linkman, QStringLiteral("刘父"));
+    QCOMPARE(g.header.skfs, QStringLiteral("现金"));   // kept
+    // Four lines in a five-row grid: the fifth and sixth fixed items are not preloaded.
+    QCOMPARE(g.grid.cellBy("编号", 1), QStringLiteral("F1"));
+    QCOMPARE(g.grid.cellBy("编号", 2), QStringLiteral("F2"));
+    QCOMPARE(g.grid.cellBy("编号", 3), QStringLiteral("F3"));
+    QCOMPARE(g.grid.cellBy("编号", 4), QStringLiteral("F4"));
+    QCOMPARE(g.grid.cellBy("数量", 1), QStringLiteral("1"));
+    QCOMPARE(g.grid.cellBy("金额", 1), QStringLiteral("1200.00"));
+    QCOMPARE(g.header.total, QStringLiteral("1730"));
+    QCOMPARE(g.header.capital, AmountToChinese(1730));
+
+    ReceiptSampleMode = true;   // the edit window's grid preloads nothing then
+    ReceiptEntry g2(f.db(), ReceiptEntry::GridLayout);
+    NewReceipt(g2);
+    g2.ApplyCompanyPick(g2.StudentById(1));
+    QVERIFY(g2.grid.cellBy("编号", 1).isEmpty());
+
+    ReceiptEntry one(f.db(), ReceiptEntry::OneItemLayout);   // always the first fixed item
+    NewReceipt(one);
+    one.ApplyCompanyPick(one.StudentById(1));
+    QCOMPARE(one.goodsName, QStringLiteral("学费"));
+    QCOMPARE(one.header.total, QStringLiteral("1200"));
+    QCOMPARE(one.header.capital, QStringLiteral("壹仟贰佰元整"));
+}
+
+void TestEntry::lineAmounts_data()
+{
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("qty");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("total");
+    QTest::newRow("two decimals") << 2 << "2" << "12.5" << "25.00" << "25";
+    QTest::newRow("general number") << -1 << "2" << "12.5" << "25" << "25";
+    QTest::newRow("quantity not a number") << 2 << "x" << "12.5" << "0.00" << "0";
+    QTest::newRow("thirds") << -1 << "1" << "0.1" << "0.1" << "0.1";
+    QTest::newRow("half up on the decimal") << 2 << "1" << "2.675" << "2.68" << "2.68";
+}
+
+void TestEntry::lineAmounts()
+{
+    QFETCH(int, decimals);
+    QFETCH(QString, qty);
+    QFETCH(QString, price);
+    QFETCH(QString, amount);
+    QFETCH(QString, total);
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    AmountDecimals = decimals;
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    NewReceipt(e);
+    TypeLine(e, 2, QStringLiteral("A"), QStringLiteral("学费"), qty, price);
+    QCOMPARE(e.grid.cellBy("金额", 2), amount);
+    QCOMPARE(e.header.total, total);
+    // Typing over the amount shows the computed amount again.
+    e.SetGridCell(e.grid.columnByCaption("金额"), 2, QStringLiteral("999"));
+    QCOMPARE(e.grid.cellBy("金额", 2), amount);
+    e.CurrentRow = 2;
+    e.ClearCurrentRow();
+    QCOMPARE(e.header.total, QStringLiteral("0"));
+}
+
+void TestEntry::barcode()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    f.exec(QStringLiteral("insert into aa_goods(goodsid,tablecode,name,price,barcode)values(1,'B1','本子',3.5,'690123')"));
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    NewReceipt(e);
+    QString msg;
+    QVERIFY(!e.ApplyBarcode(QStringLiteral("000"), &msg));
+    QCOMPARE(msg, QStringLiteral("该条码的项目不存在，请在项目目录增加！"));
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(e.ApplyBarcode(QStringLiteral("690123")));
+    // Lines 1 to 4 filled; the last line is overwritten once it is reached.
+    for (int r = 1; r <= 4; ++r)
+        QCOMPARE(e.grid.cellBy("编号", r), QStringLiteral("B1"));
+    QCOMPARE(e.CurrentRow, 4);
+    QCOMPARE(e.header.total, QStringLiteral("14"));
+}
+
+void TestEntry::copyGridReceipt()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    ReceiptEntry src(f.db(), ReceiptEntry::GridLayout);
+    NewReceipt(src);
+    src.header.companyName = QStringLiteral("郑五");
+    src.header.sex = QStringLiteral("男");
+    src.header.linkman = QStringLiteral("郑父");
+    src.header.zg = QStringLiteral("某主管");
+    src.header.skfs = QStringLiteral("现金");
+    src.header.remark = QStringLiteral("备");
+    src.header.billDate = QDate(2019, 4, 1);
+    for (int r = 1; r <= 7; ++r)
+        TypeLine(src, r, QStringLiteral("C%1").arg(r), QStringLiteral("费%1").arg(r), QStringLiteral("1"), QString::number(r * 10));
+    QVERIFY(SaveReceipt(src).ok);
+
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    e.FillCombos();
+    QVERIFY(e.CopyBill(src.SaleId));
+    QCOMPARE(e.header.companyName, QStringLiteral("郑五"));
+    QCOMPARE(e.header.sex, QStringLiteral("男"));
+    QCOMPARE(e.header.linkman, QStringLiteral("郑父"));
+    QCOMPARE(e.header.zg, QStringLiteral("某主管"));
+    QCOMPARE(e.header.skfs, QStringLiteral("现金"));
+    QCOMPARE(e.header.remark, QStringLiteral("备"));
+    QCOMPARE(e.header.billDate, QDate(2019, 4, 30));   // the reset's date, code and operator
+    QCOMPARE(e.header.billCode, QStringLiteral("SK-20190430-0002"));
+    QCOMPARE(e.SaleId, 0);
+    QCOMPARE(e.grid.rowCount(), 8);                     // grown: no line lost
+    QCOMPARE(e.grid.cellBy("编号", 7), QStringLiteral("C7"));
+    QCOMPARE(e.header.total, QStringLiteral("280"));
+    QVERIFY(SaveReceipt(e).ok);
+    QCOMPARE(f.count("ss_saledetail", QStringLiteral("saleid=%1").arg(e.SaleId)), 7);
+
+    ReceiptEntry none(f.db(), ReceiptEntry::GridLayout);
+    none.FillCombos();
+    QVERIFY(!none.CopyBill(999));
+    QVERIFY(none.header.companyName.isEmpty());
+}
+
+void TestEntry::copyOneItemReceipt()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    ReceiptEntry src(f.db(), ReceiptEntry::OneItemLayout);
+    NewReceipt(src);
+    src.header.companyName = QStringLiteral("冯六");
+    src.goodsName = QStringLiteral("培训费");
+    src.SetOneItemTotal(QStringLiteral("1680.02"));
+    QVERIFY(SaveReceipt(src).ok);
+    ReceiptEntry e(f.db(), ReceiptEntry::OneItemLayout);
+    e.FillCombos();
+    QVERIFY(e.CopyBill(src.SaleId));
+    QCOMPARE(e.goodsName, QStringLiteral("培训费"));
+    QCOMPARE(e.header.total, QStringLiteral("1680.02"));
+    QCOMPARE(e.header.capital, QStringLiteral("壹仟陆佰捌拾元零贰分"));
+    QCOMPARE(e.header.companyName, QStringLiteral("冯六"));
+}
+
+void TestEntry::pageCopyAndForward()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    ReceiptSampleMode = false;
+    TForm_SS_Sale page;
+    ReceiptEntry src(f.db(), ReceiptEntry::OneItemLayout);
+    NewReceipt(src);
+    src.header.companyName = QStringLiteral("蒋七");
+    src.goodsName = QStringLiteral("学费");
+    src.SetOneItemTotal(QStringLiteral("300"));
+    QVERIFY(SaveReceipt(src).ok);
+    f.exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,sex,useflag)values(40,'XY40','沈八','女',-1)"));
+
+    QCOMPARE(page.windowTitle(), QStringLiteral("单据录入"));
+    QVERIFY(page.GridFrame->isVisibleTo(&page));
+    QVERIFY(!page.OneItemFrame->isVisibleTo(&page));
+    QCOMPARE(page.SpeedButton1->text(), QStringLiteral("切换到无明细模式"));
+    QVERIFY(!page.SpeedButton2->isEnabled());
+
+    // 复制单据 of a receipt without lines switches to the one-item layout and stores it.
+    CopySaleId = src.SaleId;
+    SelectedBillType = 1;
+    page.N1->trigger();
+    QVERIFY(ReceiptSampleMode);
+    QVERIFY(page.OneItemFrame->isVisibleTo(&page));
+    QVERIFY(!page.GridFrame->isVisibleTo(&page));
+    QCOMPARE(page.SpeedButton1->text(), QStringLiteral("切换到有明细模式"));
+    QCOMPARE(f.value("select cfgvalues from xt_accountset where accountsetid=4").toString(), QStringLiteral("1"));
+    QCOMPARE(page.OneItemFrame->model().header.companyName, QStringLiteral("蒋七"));
+    QCOMPARE(page.OneItemFrame->model().goodsName, QStringLiteral("学费"));
+
+    // 转入开单 fills the shown frame, even for a student marked as left.
+    ForwardCompanyId = 40;
+    page.N2->trigger();
+    QCOMPARE(page.OneItemFrame->model().header.companyName, QStringLiteral("沈八"));
+    QCOMPARE(page.OneItemFrame->model().header.sex, QStringLiteral("女"));
+
+    // Switching back to the grid: its number was taken by the saved receipt, so it is drawn again.
+    QCOMPARE(page.GridFrame->Edit1->text(), QStringLiteral("SK-20190430-0001"));
+    page.SpeedButton1Click();
+    QVERIFY(!ReceiptSampleMode);
+    QCOMPARE(page.GridFrame->Edit1->text(), QStringLiteral("SK-20190430-0002"));
+    QCOMPARE(f.value("select cfgvalues from xt_accountset where accountsetid=4").toString(), QStringLiteral("0"));
+}
+
+void TestEntry::editWindowOfMissingReceipt()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    TForm_SS_Edit1 dlg;
+    dlg.SaleId = 12345;
+    dlg.NoDetail = 0;
+    QVERIFY(!dlg.load());
+    QCOMPARE(dlg.Changed, 0);
+    QCOMPARE(f.count("xt_log"), 0);
+}
+
+QTEST_MAIN(TestEntry)
+#include "tst_entry.moc"
