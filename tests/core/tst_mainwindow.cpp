@@ -1,0 +1,480 @@
+#include "core/clock.h"
+#include "core/database.h"
+#include "core/dbcopy.h"
+#include "core/globals.h"
+#include "core/smshooks.h"
+#include "core/windowregistry.h"
+#include "core/ui/idlemonitor.h"
+#include "core/ui/mainwindow.h"
+#include "core/ui/popups.h"
+#include "core/ui/userlogin.h"
+#include "tests/support/testdb.h"
+#include "tests/support/testservices.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+// What the fake windows of other parts of the program saw.
+struct Seen {
+    QMap<QString, int> opened;     // window class -> opener calls
+    QStringList forwarded;         // popup items clicked on the receipt page
+    QList<int> logins;             // login modes asked for
+    bool loginAnswer = true;
+    int smsStarts = 0;
+    int smsStops = 0;
+};
+Seen seen;
+
+QWidget* makeChild(const QString& caption, bool salePage = false)
+{
+    auto* w = new QWidget;
+    w->setWindowTitle(caption);
+    if (salePage) {
+        auto* menu = new QMenu(w);
+        menu->setObjectName(QStringLiteral("PopupMenu1"));
+        for (const QString& text : {QStringLiteral("复制单据"), QStringLiteral("转入开单")}) {
+            QAction* a = menu->addAction(text);
+            QObject::connect(a, &QAction::triggered, [text] { seen.forwarded.append(text); });
+        }
+    }
+    return w;
+}
+
+void registerTab(const QString& cls, const QString& caption, bool salePage = false)
+{
+    RegisterWindow(cls, [cls, caption, salePage](QWidget*) {
+        seen.opened[cls]++;
+        MainHooks().addChild(makeChild(caption, salePage));
+    });
+}
+
+void registerModal(const QString& cls)
+{
+    RegisterWindow(cls, [cls](QWidget*) { seen.opened[cls]++; });
+}
+
+QStringList captions(TForm_Main& w)
+{
+    QStringList r;
+    for (QMdiSubWindow* s : w.MdiArea->subWindowList())
+        r << s->windowTitle();
+    return r;
+}
+
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+int tabIndex(TForm_Main& w, const QString& caption)
+{
+    for (int i = 0; i < w.PageControlEx->count(); ++i)
+        if (w.PageControlEx->tabText(i) == caption)
+            return i;
+    return -1;
+}
+}
+
+class TstMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        registerTab(QStringLiteral("TForm_SS_Sale"), QStringLiteral("单据录入"), true);
+        TForm_Main::LoginRunner = [](int mode, QWidget*) {
+            seen.logins.append(mode);
+            LoginSucceeded = seen.loginAnswer;
+            return seen.loginAnswer;
+        };
+        SmsHooks().start = [] { seen.smsStarts++; };
+        SmsHooks().stop = [] { seen.smsStops++; };
+    }
+
+    void init()
+    {
+        seen.opened.clear();
+        seen.forwarded.clear();
+        seen.logins.clear();
+        seen.loginAnswer = true;
+        seen.smsStarts = seen.smsStops = 0;
+        IdleLockMinutes = 0;
+        LoginOwnerIsMainForm = false;
+        TForm_XT_UserLogin::QuitFromLock = false;
+    }
+
+    void commandsWaitForTheirWindows()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        TForm_Main w;
+        QVERIFY(!w.command(QStringLiteral("N36"))->isEnabled());
+        QVERIFY(!w.command(QStringLiteral("N63"))->isEnabled());   // no SMS subsystem yet
+        QVERIFY(w.command(QStringLiteral("N29"))->isEnabled());
+        QVERIFY(w.command(QStringLiteral("N1"))->isEnabled());
+        QVERIFY(!w.ToolButton17->isEnabled());
+        registerTab(QStringLiteral("TForm_AA_Company"), QStringLiteral("学员目录"));
+        registerModal(QStringLiteral("TForm_AA_Company_Edit2"));
+        w.refreshCommands();
+        QVERIFY(w.command(QStringLiteral("N36"))->isEnabled());
+        QVERIFY(w.ToolButton17->isEnabled());
+        w.ToolButton17->click();
+        w.ToolButton17->click();
+        QCOMPARE(seen.opened.value(QStringLiteral("TForm_AA_Company_Edit2")), 2);   // a new one per click
+        QCOMPARE(w.command(QStringLiteral("N29"))->shortcut(), QKeySequence(Qt::Key_F12));
+    }
+
+    void firstShowing()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        TestServices ui;
+        t.db().exec(QStringLiteral("insert into aa_company(companyid,name,useflag,nextdate)values(1,'甲',0,'2019-04-30')"));
+        TForm_Main w;
+        QCOMPARE(w.ToolButton17->text(), QStringLiteral("交费提醒(0)"));
+        w.FormShow();
+        QCOMPARE(captions(w), QStringList{QStringLiteral("单据录入")});
+        QCOMPARE(w.windowTitle(), QString::fromUtf8(kAppTitle));
+        QCOMPARE(w.ToolButton17->text(), QStringLiteral("交费提醒(1)"));
+        QVERIFY(w.Panels[4]->text().startsWith(QStringLiteral("今天是：2019-04-30 ")));
+        QCOMPARE(w.Panels[5]->text(), QStringLiteral("姓名：admin"));
+        QCOMPARE(w.Panels[6]->text(), QStringLiteral("类型：管理员"));
+        QCOMPARE(w.Panels[1]->text(), QStringLiteral("短信功能未开启"));
+        QCOMPARE(w.Panels[2]->text(), QStringLiteral("网关状态：未知"));
+        QVERIFY(w.LockTM->isActive());
+        QCOMPARE(w.LockTM->interval(), 10000);
+        QVERIFY(LoginOwnerIsMainForm);
+        QVERIFY(CompanyFormOwnerIsMainForm);
+        QCOMPARE(seen.smsStarts, 1);
+        QVERIFY(ui.messages.isEmpty());
+        w.FormShow();   // once only
+        QCOMPARE(seen.smsStarts, 1);
+
+        // The SMS sender's status texts arrive on the GUI thread.
+        PostSmsStatus(QStringLiteral("网关状态：正常"), QStringLiteral("剩余条数：100"));
+        QCoreApplication::processEvents();
+        QCOMPARE(w.Panels[2]->text(), QStringLiteral("网关状态：正常"));
+        QCOMPARE(w.Panels[3]->text(), QStringLiteral("剩余条数：100"));
+    }
+
+    void failingReminderCountStillOpensTheWindow()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        TestServices ui;
+        t.db().exec(QStringLiteral("alter table aa_company rename to aa_company_old"));
+        TForm_Main w;
+        w.FormShow();
+        QCOMPARE(ui.messages.size(), 1);
+        QCOMPARE(ui.messages.at(0).icon, MsgIcon::Critical);
+        QCOMPARE(captions(w), QStringList{QStringLiteral("单据录入")});
+        QVERIFY(w.LockTM->isActive());
+        QCOMPARE(seen.smsStarts, 1);
+    }
+
+    void oneWindowPerCaption()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        registerTab(QStringLiteral("TForm_SS_History"), QStringLiteral("单据查询"));
+        TForm_Main w;
+        w.FormShow();
+        w.refreshCommands();
+        w.command(QStringLiteral("N2"))->trigger();
+        w.command(QStringLiteral("N1"))->trigger();
+        QCOMPARE(w.MdiArea->activeSubWindow()->windowTitle(), QStringLiteral("单据录入"));
+        w.command(QStringLiteral("N2"))->trigger();
+        QCOMPARE(seen.opened.value(QStringLiteral("TForm_SS_History")), 1);
+        QCOMPARE(seen.opened.value(QStringLiteral("TForm_SS_Sale")), 1);
+        QCOMPARE(w.MdiArea->activeSubWindow()->windowTitle(), QStringLiteral("单据查询"));
+        QCOMPARE(captions(w), QStringList({QStringLiteral("单据录入"), QStringLiteral("单据查询")}));
+
+        // A second window of an open caption is discarded in favour of the open one.
+        QPointer<QWidget> extra = makeChild(QStringLiteral("单据录入"));
+        w.AddChild(extra);
+        flushDeletes();
+        QVERIFY(extra.isNull());
+        QCOMPARE(w.MdiArea->subWindowList().size(), 2);
+        QCOMPARE(w.MdiArea->activeSubWindow()->windowTitle(), QStringLiteral("单据录入"));
+
+        ShowMainTab(true, QStringLiteral("单据查询"));
+        QCOMPARE(w.MdiArea->activeSubWindow()->windowTitle(), QStringLiteral("单据查询"));
+        QCOMPARE(w.PageControlEx->tabText(w.PageControlEx->currentIndex()), QStringLiteral("单据查询"));
+        QVERIFY(w.MdiArea->activeSubWindow()->testAttribute(Qt::WA_DeleteOnClose));
+        QVERIFY(w.MdiArea->activeSubWindow()->width() >= 835);
+        QVERIFY(w.MdiArea->activeSubWindow()->minimumSize() == QSize(835, 500));
+    }
+
+    void receiptPageCannotBeClosedFromTheStrip()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        registerTab(QStringLiteral("TForm_SS_Detail1"), QStringLiteral("单据明细"));
+        TForm_Main w;
+        w.FormShow();
+        w.refreshCommands();
+        w.command(QStringLiteral("N18"))->trigger();
+        QCOMPARE(w.PageControlEx->count(), 2);
+        QVERIFY(w.PageControlEx->tabButton(tabIndex(w, QStringLiteral("单据录入")), QTabBar::RightSide) == nullptr);
+        QVERIFY(w.PageControlEx->tabButton(tabIndex(w, QStringLiteral("单据明细")), QTabBar::RightSide) != nullptr);
+
+        w.command(QStringLiteral("N1"))->trigger();
+        QTest::mouseDClick(w.PageControlEx, Qt::LeftButton);
+        w.CloseActiveChild();
+        flushDeletes();
+        QCOMPARE(w.MdiArea->subWindowList().size(), 2);
+
+        w.command(QStringLiteral("N18"))->trigger();
+        QTest::mouseDClick(w.PageControlEx, Qt::LeftButton);
+        flushDeletes();
+        QCOMPARE(captions(w), QStringList{QStringLiteral("单据录入")});
+        QCOMPARE(w.PageControlEx->count(), 1);
+    }
+
+    void administratorCommands_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("cls");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("refusal");
+        const QString general = QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请在基础数据->员工目录->员工资料中增加管理员权限！");
+        const QString company = QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请联系管理员在基础数据->员工目录->员工资料中增加管理员权限！");
+        QTest::newRow("系统日志, accountant") << "N15" << "TForm_XT_SysLog" << "会计" << general;
+        QTest::newRow("公司信息, accountant") << "N7" << "TFrm_Company" << "会计/收款人" << company;
+        QTest::newRow("短信参数设置, payee") << "N60" << "TForm_SM_Config" << "收款人" << general;
+        QTest::newRow("系统设置, combined administrator") << "N14" << "TForm_XT_Billconfig" << "会计/管理员" << "";
+        QTest::newRow("压缩数据库, accountant") << "N3" << "CompactDatabase" << "会计" << "";
+    }
+    void administratorCommands()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, cls);
+        QFETCH(QString, type);
+        QFETCH(QString, refusal);
+        TestDb t;
+        QVERIFY(t.ok());
+        TestServices ui;
+        registerModal(cls);
+        TForm_Main w;
+        w.refreshCommands();
+        CurrentOperatorType = type;
+        w.command(command)->trigger();
+        if (refusal.isEmpty()) {
+            QVERIFY(ui.messages.isEmpty());
+            QCOMPARE(seen.opened.value(cls), 1);
+        } else {
+            QCOMPARE(ui.messages.size(), 1);
+            QCOMPARE(ui.messages.at(0).caption, QStringLiteral("提示"));
+            QCOMPARE(ui.lastText(), refusal);
+            QCOMPARE(seen.opened.value(cls), 0);
+        }
+    }
+
+    void idleLock()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        TForm_Main w;
+        w.FormShow();
+        const QDateTime t0(QDate(2019, 4, 30), QTime(10, 0, 0));
+        Clock::setFixed(t0);
+        w.Idle->touch();
+        IdleLockMinutes = 1;
+        Clock::setFixed(t0.addSecs(59));
+        w.LockTMTimer();
+        QVERIFY(seen.logins.isEmpty());
+        Clock::setFixed(t0.addSecs(60));
+        w.LockTMTimer();
+        QCOMPARE(seen.logins, QList<int>{3});
+        QVERIFY(w.LockTM->isActive());
+        QCOMPARE(w.Idle->idleSeconds(), 0);
+
+        // Input to the program counts.
+        Clock::setFixed(t0.addSecs(600));
+        QTest::keyClick(&w, Qt::Key_A);
+        QCOMPARE(w.Idle->idleSeconds(), 0);
+
+        // 0 minutes never locks by itself; F12 still does.
+        IdleLockMinutes = 0;
+        Clock::setFixed(t0.addSecs(100000));
+        w.LockTMTimer();
+        QCOMPARE(seen.logins.size(), 1);
+        w.command(QStringLiteral("N29"))->trigger();
+        QCOMPARE(seen.logins, QList<int>({3, 3}));
+        QVERIFY(IdleMonitor::lockDue(120, 2));
+        QVERIFY(!IdleMonitor::lockDue(119, 2));
+        QVERIFY(!IdleMonitor::lockDue(100000, -1));
+    }
+
+    void changeOfOperator()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        TForm_Main w;
+        w.FormShow();
+        seen.loginAnswer = false;
+        w.command(QStringLiteral("objectN14TMenuItem1"))->trigger();
+        QCOMPARE(seen.logins, QList<int>{2});
+        QVERIFY(!w.LockTM->isActive());
+        QCOMPARE(w.Panels[5]->text(), QStringLiteral("姓名：admin"));
+
+        seen.loginAnswer = true;
+        CurrentOperatorName = QStringLiteral("李四");
+        CurrentOperatorType = QStringLiteral("收款人");
+        w.command(QStringLiteral("objectN14TMenuItem1"))->trigger();
+        QVERIFY(w.LockTM->isActive());
+        QCOMPARE(w.Panels[5]->text(), QStringLiteral("姓名：李四"));
+        QCOMPARE(w.Panels[6]->text(), QStringLiteral("类型：收款人"));
+    }
+
+    void exitAsksAndCopies()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        TestServices ui;
+        QVERIFY(QDir(t.dir()).mkdir(QStringLiteral("自动备份数据")));
+        CreateSharedPopups();
+        TForm_Main w;
+        w.show();
+        w.FormShow();
+        ui.answers = {MsgNo};
+        QVERIFY(!w.close());
+        QCOMPARE(ui.lastText(), QStringLiteral("是否确定退出？"));
+        QCOMPARE(ui.messages.at(0).caption, QStringLiteral("询问"));
+        QVERIFY(w.isVisible());
+        QVERIFY(w.LockTM->isActive());
+        const QString copy = DailyCopyFile(t.dir(), QDate(2019, 4, 30));
+        QVERIFY(!QFile::exists(copy));
+
+        ui.answers = {MsgYes};
+        QVERIFY(w.close());
+        QVERIFY(QFile::exists(copy));
+        QCOMPARE(seen.smsStops, 1);
+        QCOMPARE(SmsSenderState.load(), 0);
+        QCOMPARE(Form_XT_MyHint->StaticText1->text(), TForm_XT_MyHint::defaultText());
+        QVERIFY(!Form_XT_MyHint->isVisible());
+        Database check(QStringLiteral("exitcopy"));
+        QVERIFY(check.open(copy));
+        QCOMPARE(check.scalar(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
+        check.close();
+        DestroySharedPopups();
+    }
+
+    void exitWithoutBackupFolderIsSilent()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        TestServices ui;
+        TForm_Main w;
+        w.show();
+        QVERIFY(w.close());
+        QCOMPARE(ui.messages.size(), 1);   // the question only
+        QVERIFY(!QDir(t.dir() + QStringLiteral("/自动备份数据")).exists());
+    }
+
+    void quittingFromTheLockSkipsTheExitSequence()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        TestServices ui;
+        QVERIFY(QDir(t.dir()).mkdir(QStringLiteral("自动备份数据")));
+        TForm_Main w;
+        w.show();
+        TForm_Main::LoginRunner = [](int, QWidget*) {
+            TForm_XT_UserLogin::QuitFromLock = true;
+            LoginSucceeded = false;
+            return false;
+        };
+        w.command(QStringLiteral("N29"))->trigger();
+        QVERIFY(!w.LockTM->isActive());
+        QVERIFY(w.close());
+        QVERIFY(ui.messages.isEmpty());
+        QVERIFY(!QFile::exists(DailyCopyFile(t.dir(), QDate(2019, 4, 30))));
+        TForm_Main::LoginRunner = [](int mode, QWidget*) {
+            seen.logins.append(mode);
+            LoginSucceeded = seen.loginAnswer;
+            return seen.loginAnswer;
+        };
+    }
+
+    void forwardIntoTheReceiptPage()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        registerTab(QStringLiteral("TForm_SS_Total1"), QStringLiteral("单据汇总"));
+        TForm_Main w;
+        w.FormShow();
+        w.refreshCommands();
+        w.command(QStringLiteral("N10"))->trigger();
+        QCOMPARE(w.MdiArea->activeSubWindow()->windowTitle(), QStringLiteral("单据汇总"));
+        ForwardCompanyId = 7;
+        MainHooks().forwardBillToSale(1);
+        QCOMPARE(w.MdiArea->activeSubWindow()->windowTitle(), QStringLiteral("单据录入"));
+        QCOMPARE(seen.forwarded, QStringList{QStringLiteral("转入开单")});
+        w.ForwardBillToSale(0);
+        QCOMPARE(seen.forwarded, QStringList({QStringLiteral("转入开单"), QStringLiteral("复制单据")}));
+        w.ForwardBillToSale(2);
+        QCOMPARE(seen.forwarded.size(), 2);
+    }
+
+    void balanceQuery_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("queries");
+        QTest::newRow("off") << false << "u" << "请在菜单系统->系统设置中开启短信功能！" << 0;
+        QTest::newRow("no account") << true << "" << "请在菜单工具->短信参数设置中设置账号和密码！" << 0;
+        QTest::newRow("ready") << true << "u" << "查询成功！请在底部状态栏中查看【剩余条数】！" << 1;
+    }
+    void balanceQuery()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(QString, account);
+        QFETCH(QString, message);
+        QFETCH(int, queries);
+        TestDb t;
+        QVERIFY(t.ok());
+        TestServices ui;
+        int asked = 0;
+        SmsHooks().balanceQuery = [&asked] { asked++; };
+        TForm_Main w;
+        QVERIFY(w.command(QStringLiteral("N63"))->isEnabled());
+        SmsEnabled = enabled;
+        SmsAccountName = account;
+        SmsAccountPassword = QStringLiteral("p");
+        w.command(QStringLiteral("N63"))->trigger();
+        QCOMPARE(ui.lastText(), message);
+        QCOMPARE(asked, queries);
+        SmsHooks().balanceQuery = nullptr;
+        SmsEnabled = false;
+    }
+
+    void sizeLimits()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        TForm_Main w;
+        QCOMPARE(w.minimumSize(), QSize(835, 500));
+        w.resize(1000, 700);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(MainClientWidth > 0);
+        QCOMPARE(MainClientWidth, w.MdiArea->width());
+        QCOMPARE(w.Panels[2]->width(), int(w.frameGeometry().width() * 0.30));
+        QCOMPARE(w.Panels[7]->width(), 50);
+    }
+};
+
+QTEST_MAIN(TstMainWindow)
+#include "tst_mainwindow.moc"
