@@ -166,7 +166,7 @@ TForm_AA_Goods::TForm_AA_Goods(QWidget* parent) : QWidget(parent)
     connect(N1, &QAction::triggered, this, &TForm_AA_Goods::N1Click);
     connect(N5, &QAction::triggered, this, &TForm_AA_Goods::N5Click);
     connect(N6, &QAction::triggered, this, &TForm_AA_Goods::N6Click);
-    connect(MenuItem3, &QAction::triggered, this, [this] { ExportList(ListView1); });
+    connect(MenuItem3, &QAction::triggered, this, [this] { ExportListView(ListView1); });
 
     LoadTreeFromTable(true, TreeView1, QStringLiteral("aa_goodstype"), QStringLiteral("goodstypeid"));
 }

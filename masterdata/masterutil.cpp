@@ -1,15 +1,13 @@
 #include "masterdata/masterutil.h"
 
+#include "core/ui/listexport.h"
 #include "core/ui/popups.h"
 
 #include <QMdiSubWindow>
 #include <QTreeWidget>
 #include <QWidget>
 
-void ExportList(QTreeWidget* list)
-{
-    Q_UNUSED(list);
-}
+void ExportListView(QTreeWidget* list) { ExportToExcel(list); }
 
 void CloseWindowOf(QWidget* w)
 {

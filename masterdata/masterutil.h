@@ -6,7 +6,7 @@ class QTreeWidget;
 class QWidget;
 
 // Exports a list to Excel (the program's list export).
-void ExportList(QTreeWidget* list);
+void ExportListView(QTreeWidget* list);
 
 // Closes a window: an MDI child through its sub-window, anything else itself.
 void CloseWindowOf(QWidget* w);

@@ -38,7 +38,7 @@ TForm_AA_OperatorLog::TForm_AA_OperatorLog(QWidget* parent) : QDialog(parent)
     Conventions = ListConventions::install(ListView1);
     Conventions->setColumns({{QStringLiteral("操作员"), 110}, {QStringLiteral("操作时间"), 135}, {QStringLiteral("操作事件"), 155}});
     layout->addWidget(ListView1, 1);
-    connect(SpBtAdd, &QPushButton::clicked, this, [this] { ExportList(ListView1); });
+    connect(SpBtAdd, &QPushButton::clicked, this, [this] { ExportListView(ListView1); });
     connect(SpBtClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 

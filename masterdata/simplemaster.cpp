@@ -251,7 +251,7 @@ void TForm_AA_SimpleList::N4Click()
         MsgInfo(this, QStringLiteral("删除失败！"));
 }
 
-void TForm_AA_SimpleList::N8Click() { ExportList(ListView1); }
+void TForm_AA_SimpleList::N8Click() { ExportListView(ListView1); }
 
 // ------------------------------------------------------------------ record dialog
 
