@@ -44,8 +44,12 @@ bool Database::open(const QString& file, QString* error)
         return fail(QStringLiteral("无法打开数据库文件：%1\n%2").arg(QDir::toNativeSeparators(m_file), m_db.lastError().text()));
     m_shareQuery = new QSqlQuery(m_db);
     try {
-        // Reading the schema proves the file is a database at all.
-        select(QStringLiteral("select count(*) from sqlite_master"));
+        // Reading the schema proves the file is a database at all; an empty
+        // or foreign database is refused before anything is written to it.
+        const int core = scalar(QStringLiteral("select count(*) from sqlite_master where type='table' and "
+                                               "name in ('aa_staff','ss_sale','xt_accountset','xt_tablekey')")).toInt();
+        if (core != 4)
+            return fail(QStringLiteral("无法打开数据库文件：%1\n该文件不是本程序的数据库。").arg(QDir::toNativeSeparators(m_file)));
         QSqlQuery q(m_db);
         q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         q.exec(QStringLiteral("PRAGMA busy_timeout=10000"));

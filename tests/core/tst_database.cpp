@@ -1,5 +1,6 @@
 #include "core/database.h"
 #include "core/globals.h"
+#include "core/schema.h"
 #include "tests/support/testdb.h"
 
 #include <QSqlQuery>
@@ -49,6 +50,45 @@ private slots:
         QVERIFY(!db.open(file, &error));
         QVERIFY(error.contains(QStringLiteral("无法打开")));
         QCOMPARE(QFileInfo(file).size(), qint64(4096));
+    }
+
+    void foreignFilesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty file") << QByteArray();
+        QTest::newRow("text") << QByteArray("hello, not a database\n");
+    }
+    void foreignFilesAreRefused()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString file = dir.path() + QStringLiteral("/qivdata18.0.mdb");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        Database db(QStringLiteral("t3"));
+        QString error;
+        QVERIFY(!db.open(file, &error));
+        QVERIFY(error.contains(QStringLiteral("无法打开")));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), content);
+    }
+
+    void folderWithUnusualCharacters()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QStringLiteral("/收费 #1 %20?");
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + QStringLiteral("/qivdata18.0.mdb");
+        QString error;
+        QVERIFY2(CreateDeliveredDatabase(file, &error), qPrintable(error));
+        Database db(QStringLiteral("t4"));
+        QVERIFY2(db.open(file, &error), qPrintable(error));
+        QCOMPARE(db.scalar(QStringLiteral("select name from aa_staff")).toString(), QStringLiteral("admin"));
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("*.mdb")}, QDir::Files), QStringList{QStringLiteral("qivdata18.0.mdb")});
     }
 
     void openDatabaseReportsAMissingFile()
