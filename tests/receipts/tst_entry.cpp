@@ -6,7 +6,9 @@
 #include "receipts/ss_saleframe.h"
 #include "tst_entry_fixture.h"
 
+#include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QToolButton>
 
 class TestEntry : public QObject {
@@ -23,6 +25,8 @@ private slots:
     void copyOneItemReceipt();
     void pageCopyAndForward();
     void editWindowOfMissingReceipt();
+    void frameSaveAndPreview();
+    void editWindowSaves();
 };
 
 void TestEntry::resetDefaults_data()
@@ -297,6 +301,60 @@ void TestEntry::editWindowOfMissingReceipt()
     QVERIFY(!dlg.load());
     QCOMPARE(dlg.Changed, 0);
     QCOMPARE(f.count("xt_log"), 0);
+}
+
+void TestEntry::frameSaveAndPreview()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    TFrame_SS_Sale_ShowDetail1 frame;
+    frame.setEditMode(0);
+    frame.setSaleId(0);
+    frame.FillCombos();
+    frame.ResetOrLoadBill();
+    QCOMPARE(frame.Edit1->text(), QStringLiteral("SK-20190430-0001"));
+    QVERIFY(frame.Edit1->isReadOnly());
+    frame.BitBtn2Click();
+    QCOMPARE(f.ui.lastText(), QStringLiteral("请先保存新增后再打印预览！"));
+    frame.BitBtn1Click();
+    QCOMPARE(f.ui.lastText(), QStringLiteral("学员姓名不能为空！"));
+    QCOMPARE(f.count("ss_sale"), 0);
+
+    frame.BoxCompany->setEditText(QStringLiteral("卫二"));
+    ReceiptEntry& m = frame.model();
+    m.SetGridCell(m.grid.columnByCaption("编号"), 1, QStringLiteral("A"));
+    m.SetGridCell(m.grid.columnByCaption("数量"), 1, QStringLiteral("1"));
+    m.SetGridCell(m.grid.columnByCaption("单价"), 1, QStringLiteral("50"));
+    frame.BitBtn1Click();
+    QCOMPARE(frame.SaleId(), 1);
+    QVERIFY(!frame.BitBtn1->isEnabled());
+    QCOMPARE(f.value("select companyname from ss_sale where saleid=1").toString(), QStringLiteral("卫二"));
+    QCOMPARE(f.value("select totalamt from ss_sale where saleid=1").toDouble(), 50.0);
+}
+
+void TestEntry::editWindowSaves()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    ReceiptEntry src(f.db(), ReceiptEntry::OneItemLayout);
+    NewReceipt(src);
+    src.header.companyName = QStringLiteral("卫三");
+    src.goodsName = QStringLiteral("学费");
+    src.SetOneItemTotal(QStringLiteral("10"));
+    QVERIFY(SaveReceipt(src).ok);
+
+    TForm_SS_Edit1 dlg;
+    dlg.SaleId = src.SaleId;
+    dlg.NoDetail = 1;
+    QVERIFY(dlg.load());
+    QCOMPARE(dlg.OneItemFrame->BitBtn1->text(), QStringLiteral("保存修改(&S)"));
+    QCOMPARE(dlg.OneItemFrame->BoxCompany->currentText(), QStringLiteral("卫三"));
+    dlg.OneItemFrame->BoxCompany->setEditText(QStringLiteral("卫四"));
+    dlg.OneItemFrame->BitBtn1Click();
+    QCOMPARE(dlg.Changed, 1);
+    QCOMPARE(f.value("select companyname from ss_sale").toString(), QStringLiteral("卫四"));
+    QCOMPARE(f.count("aa_company"), 2);
+    QCOMPARE(f.value("select opcontent from xt_log order by logid desc limit 1").toString(), QStringLiteral("【修改】单据"));
 }
 
 QTEST_MAIN(TestEntry)

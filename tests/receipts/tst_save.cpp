@@ -22,6 +22,7 @@ private slots:
     void oneItemTotalNotANumber();
     void existingMasterRowsAreReused();
     void manyLinesSurviveEdit();
+    void saveQueuesNotice();
 };
 
 void TestSave::gridSaveWritesEverything()
@@ -514,6 +515,45 @@ void TestSave::manyLinesSurviveEdit()
     QCOMPARE(f.count("ss_saledetail"), 12);
     QCOMPARE(f.value("select max(tablecode) from ss_saledetail").toString(), QStringLiteral("L12"));
     QCOMPARE(f.value("select totalamt from ss_sale").toDouble(), 78.0);
+}
+
+void TestSave::saveQueuesNotice()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    SmsEnabled = true;
+    SmsAccountName = QStringLiteral("a");
+    SmsAccountPassword = QStringLiteral("p");
+    SmsSendType = 1;
+    SmsDefaultTemplate = 0;
+    SmsTemplate1 = QStringLiteral("<学员姓名>：<收费明细>，共<总金额>元");
+    SmsTemplate4 = QStringLiteral("<名称><金额>");
+    SmsSignature = QStringLiteral("【校】");
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    NewReceipt(e);
+    e.header.companyName = QStringLiteral("韩一");
+    e.header.phone = QStringLiteral("13700001111");
+    TypeLine(e, 1, QStringLiteral("A"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("100"));
+    TypeLine(e, 2, QStringLiteral("B"), QStringLiteral("书费"), QStringLiteral("2"), QStringLiteral("10.5"));
+    QVERIFY(SaveReceipt(e).ok);
+    QCOMPARE(f.count("sm_sms"), 1);
+    const QSqlRecord m = f.row(QStringLiteral("select * from sm_sms"));
+    QCOMPARE(m.value("content").toString(), QStringLiteral("韩一：学费100、书费21，共121元【校】"));
+    QCOMPARE(m.value("referbillid").toInt(), e.SaleId);
+    QCOMPARE(m.value("billcode").toString(), e.SavedBillCode);
+    QCOMPARE(m.value("referbilltype").toInt(), 1);
+
+    // A failed save queues nothing.
+    ReceiptEntry bad(f.db(), ReceiptEntry::OneItemLayout);
+    NewReceipt(bad);
+    bad.header.companyName = QStringLiteral("韩一");
+    bad.header.phone = QStringLiteral("13700001111");
+    bad.goodsName = QStringLiteral("学费");
+    bad.SetOneItemTotal(QStringLiteral("x"));
+    QVERIFY(!SaveReceipt(bad).ok);
+    QCOMPARE(f.count("sm_sms"), 1);
+    SmsEnabled = false;
+    SmsSendType = 0;
 }
 
 QTEST_MAIN(TestSave)
