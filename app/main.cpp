@@ -20,6 +20,7 @@
 #include <QFont>
 #include <QLocale>
 #include <QLockFile>
+#include <QScreen>
 #include <memory>
 
 namespace {
@@ -103,6 +104,8 @@ int main(int argc, char** argv)
 
         auto mainWindow = std::make_unique<TForm_Main>();
         CreateSharedPopups();
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            mainWindow->setGeometry(screen->availableGeometry());
         mainWindow->showMaximized();
         rc = app.exec();
         StopSmsSender();

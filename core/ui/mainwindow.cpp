@@ -63,6 +63,7 @@ TForm_Main::TForm_Main(QWidget* parent) : QMainWindow(parent)
     if (PageControlEx) {
         PageControlEx->setObjectName(QStringLiteral("PageControlEx"));
         PageControlEx->setToolTip(QStringLiteral("双击关闭"));
+        PageControlEx->setExpanding(false);
         PageControlEx->setStyleSheet(QStringLiteral("QTabBar::tab:selected { color: rgb(0,0,255); font-weight: bold; }"));
         PageControlEx->installEventFilter(this);
     }
