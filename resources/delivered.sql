@@ -24,6 +24,15 @@ CREATE UNIQUE INDEX ux_aa_company_tablecode ON aa_company(tablecode);
 CREATE INDEX ix_aa_company_name ON aa_company(name);
 CREATE INDEX ix_aa_company_namecode ON aa_company(namecode);
 CREATE INDEX ix_aa_company_stuclass ON aa_company(stuclass_name);
+-- Serial numbers read from the last characters of the student number (a
+-- numbering rule that runs on across prefixes), one index per width.
+CREATE INDEX ix_aa_company_tail2 ON aa_company(substr(tablecode,-2));
+CREATE INDEX ix_aa_company_tail3 ON aa_company(substr(tablecode,-3));
+CREATE INDEX ix_aa_company_tail4 ON aa_company(substr(tablecode,-4));
+CREATE INDEX ix_aa_company_tail5 ON aa_company(substr(tablecode,-5));
+CREATE INDEX ix_aa_company_tail6 ON aa_company(substr(tablecode,-6));
+CREATE INDEX ix_aa_company_tail7 ON aa_company(substr(tablecode,-7));
+CREATE INDEX ix_aa_company_tail8 ON aa_company(substr(tablecode,-8));
 
 -- Classes, units, payment methods, receipt remarks
 CREATE TABLE aa_stuclass (
@@ -249,9 +258,9 @@ INSERT INTO xt_accountset(accountsetid,cfgkey,cfgvalues,name,remark,typeflag) VA
  (5,'amtpoint','2','金额小数位数','-1---不限   0至5---小数位数',0);
 
 INSERT INTO xt_billconfig(billconfigid,billtype,billmark,codetype,separator,startno,example,tablename,dateseparator,notype) VALUES
- (1,'收费项目','XM','自定义','','0001','XM0001','aa_goods',0,0),
- (2,'学员','XY','自定义','','00001','XY00001','aa_company',0,0),
- (3,'员工','YG','自定义','','001','YG001','aa_staff',0,0),
+ (1,'收费项目','XM','自定义','','0001','XM0001','aa_goods',0,-1),
+ (2,'学员','XY','自定义','','00001','XY00001','aa_company',0,-1),
+ (3,'员工','YG','自定义','','001','YG001','aa_staff',0,-1),
  (4,'收据','SK','年月日','-','0001','SK-20190430-0001','ss_sale',0,-1);
 
 INSERT INTO g_config(recid,gridname,defaultcaption,colcaption,colwidth,colno,defaultwidth,defaultcolno) VALUES

@@ -4,6 +4,7 @@
 #include "tests/support/testdb.h"
 
 #include <QtTest>
+#include <sqlite3.h>
 
 namespace {
 
@@ -21,6 +22,23 @@ void addReceipts(Database& db, const QStringList& codes)
     for (const QString& c : codes)
         db.exec(QStringLiteral("insert into ss_sale(saleid,billcode,billdate) values(?,?,'2019-04-01')"), {++id, c});
 }
+
+// Watches every statement of a connection: the most rows any one of them
+// stepped through in a scan, and whether any had to sort.
+struct ScanWatch {
+    int maxScanSteps = 0;
+    int sorts = 0;
+    int statements = 0;
+    static int onTrace(unsigned, void* ctx, void* p, void*)
+    {
+        auto* self = static_cast<ScanWatch*>(ctx);
+        auto* stmt = static_cast<sqlite3_stmt*>(p);
+        self->maxScanSteps = qMax(self->maxScanSteps, sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1));
+        self->sorts += sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_SORT, 1);
+        ++self->statements;
+        return 0;
+    }
+};
 
 }  // namespace
 
@@ -141,6 +159,52 @@ private slots:
         if (!insert.isEmpty())
             t.db().exec(insert);
         QCOMPARE(NextBillCode(t.db(), rule), expected);
+    }
+
+    void drawingReadsOnlyAFewRows_data()
+    {
+        QTest::addColumn<int>("rule");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("restart");
+        QTest::addColumn<QString>("mark");
+        QTest::newRow("receipts, per day") << 4 << "年月日" << true << "SK";
+        QTest::newRow("receipts, running on") << 4 << "年月日" << false << "SK";
+        QTest::newRow("receipts, no prefix") << 4 << "自定义" << false << "";
+        QTest::newRow("students, per prefix") << 2 << "自定义" << true << "XY";
+        QTest::newRow("students, running on") << 2 << "自定义" << false << "XY";
+    }
+    void drawingReadsOnlyAFewRows()
+    {
+        QFETCH(int, rule);
+        QFETCH(QString, type);
+        QFETCH(bool, restart);
+        QFETCH(QString, mark);
+        TestDb t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        Database& db = t.db();
+        {
+            Transaction tr(db);
+            for (int i = 1; i <= 3000; ++i) {
+                db.exec(QStringLiteral("insert into ss_sale(saleid,billcode) values(?,?)"),
+                        {i, QStringLiteral("SK-2019%1-%2").arg(1000 + i / 10).arg(i % 10 + 1, 4, 10, QLatin1Char('0'))});
+                db.exec(QStringLiteral("insert into aa_company(companyid,tablecode,name) values(?,?,'x')"),
+                        {i, QStringLiteral("XY%1").arg(i, 5, 10, QLatin1Char('0'))});
+            }
+            tr.commit();
+        }
+        db.exec(QStringLiteral("update xt_billconfig set codetype=?,notype=?,billmark=?,separator=case when ?='' then '' else separator end "
+                               "where billconfigid=?"),
+                {type, restart ? -1 : 0, mark, mark, rule});
+        NextBillCode(db, rule);   // prepares the statements
+        ScanWatch watch;
+        auto* h = static_cast<sqlite3*>(db.sqliteHandle());
+        sqlite3_trace_v2(h, SQLITE_TRACE_PROFILE, &ScanWatch::onTrace, &watch);
+        const QString code = NextBillCode(db, rule);
+        sqlite3_trace_v2(h, 0, nullptr, nullptr);
+        QVERIFY(!code.isEmpty());
+        QVERIFY(watch.statements > 0);
+        QVERIFY2(watch.maxScanSteps < 20, qPrintable(QString::number(watch.maxScanSteps)));
+        QCOMPARE(watch.sorts, 0);
     }
 
     void missingRuleIsAnError()
