@@ -19,7 +19,9 @@
 #include <QDir>
 #include <QFont>
 #include <QLocale>
+#include <QLibraryInfo>
 #include <QLockFile>
+#include <QTranslator>
 #include <QScreen>
 #include <memory>
 
@@ -50,6 +52,11 @@ int main(int argc, char** argv)
     // core/clock.h; widgets that show dates take the Chinese locale.
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     setFonts();
+    // Qt's own texts (dialog buttons and the like) in Chinese, where installed.
+    auto* qtTexts = new QTranslator(&app);
+    if (qtTexts->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qtTexts);
 
     BuildNumber = 2019043001;
     SmsSenderState = 0;
