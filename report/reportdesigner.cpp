@@ -24,6 +24,7 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QTextCursor>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -251,6 +252,8 @@ void DesignCanvas::mouseMoveEvent(QMouseEvent* e)
     m_moved = true;
     if (m_drag == Drag::Move) {
         o->rect = m_startRect.translated(dx, dy);
+        if (dx != 0)
+            o->centerInBand = false;   // put where the mouse left it
     } else if (o->kind == ObjectKind::Line) {
         o->rect = QRectF(m_startRect.topLeft(), m_startRect.bottomRight() + QPointF(dx, dy));
     } else {
@@ -577,6 +580,8 @@ void ReportDesignerDialog::moveSelected(double dxMm, double dyMm)
 {
     if (ReportObject* o = currentObject()) {
         o->rect.translate(dxMm, dyMm);
+        if (dxMm != 0)
+            o->centerInBand = false;
         markModified();
         m_canvas->update();
     }
@@ -733,6 +738,7 @@ TextEditDialog::TextEditDialog(const ReportObject& object, QWidget* parent) : QD
     m_text = new QPlainTextEdit(this);
     m_text->setObjectName(QStringLiteral("EditText"));
     m_text->setPlainText(object.text);
+    m_text->moveCursor(QTextCursor::End);
     m_fields = new QListWidget(this);
     m_fields->setObjectName(QStringLiteral("ListFields"));
     for (const QString& e : pickerEntries()) {
