@@ -169,7 +169,13 @@ void DesignCanvas::paintEvent(QPaintEvent*)
                                   : o.hAlign == HAlign::Right ? Qt::AlignRight
                                                               : Qt::AlignLeft;
                 a |= o.vAlign == VAlign::Center ? Qt::AlignVCenter : o.vAlign == VAlign::Bottom ? Qt::AlignBottom : Qt::AlignTop;
-                g.drawText(r, int(a) | Qt::TextDontClip | (o.wordWrap ? Qt::TextWordWrap : 0), o.text);
+                // Raw expressions are long: the design view keeps each inside its box.
+                g.save();
+                g.setClipRect(o.autoWidth ? r.adjusted(0, 0, r.width(), 0) : r);
+                if (!o.wordWrap && !o.autoWidth && g.fontMetrics().horizontalAdvance(o.text) > r.width())
+                    a = (a & ~Qt::AlignHorizontal_Mask) | Qt::AlignLeft;
+                g.drawText(r, int(a) | (o.wordWrap ? Qt::TextWordWrap : 0), o.text);
+                g.restore();
                 g.setPen(QPen(QColor(200, 200, 200), 1, Qt::DotLine));
                 g.drawRect(r);
                 break;
