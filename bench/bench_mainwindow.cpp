@@ -1,0 +1,105 @@
+// Opening the main window after the login on a database of 100,000 receipts
+// and 10,000 students: the window itself, the settings with the payment-reminder
+// count, the receipt page and the status bar; beside it the reminder count on
+// its own and the daily copy made on exit.
+#include "bench/support/generator.h"
+#include "core/database.h"
+#include "core/dbcopy.h"
+#include "core/globals.h"
+#include "core/settings.h"
+#include "core/clock.h"
+#include "core/ui/mainwindow.h"
+#include "import/register.h"
+#include "masterdata/register.h"
+#include "receipts/register.h"
+#include "report/register.h"
+#include "sms/register.h"
+#include "tests/support/testdb.h"
+#include "core/services.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMdiArea>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <memory>
+
+namespace {
+std::unique_ptr<TestDb> g_db;
+
+// Answers every message box with OK / Yes, so that nothing waits for a person.
+class QuietServices : public UiServices {
+public:
+    QuietServices() { SetUiServices(this); }
+    ~QuietServices() override { SetUiServices(nullptr); }
+    int message(QWidget*, MsgIcon, const QString&, const QString& text, int buttons, int) override
+    {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        return (buttons & MsgYes) ? MsgYes : MsgOk;
+    }
+};
+
+void BM_OpenMainWindow(benchmark::State& state)
+{
+    QuietServices ui;
+    for (auto _ : state) {
+        auto w = std::make_unique<TForm_Main>();
+        w->FormShow();
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        state.counters["children"] = double(w->MdiArea->subWindowList().size());
+        w.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenMainWindow)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_ReminderCount(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CountDueStudents(g_db->db(), 3, Clock::today()));
+}
+BENCHMARK(BM_ReminderCount)->Unit(benchmark::kMillisecond);
+
+void BM_LoadAccountSettings(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LoadAccountSettings(g_db->db()).reminderCount);
+}
+BENCHMARK(BM_LoadAccountSettings)->Unit(benchmark::kMillisecond);
+
+void BM_DailyCopy(benchmark::State& state)
+{
+    QDir().mkpath(g_db->dir() + QStringLiteral("/自动备份数据"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(DailyCopy(g_db->db(), g_db->dir(), Clock::today()));
+}
+BENCHMARK(BM_DailyCopy)->Unit(benchmark::kMillisecond)->Iterations(5);
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    g_db = std::make_unique<TestDb>();
+    if (!g_db->ok()) {
+        std::fprintf(stderr, "test database: %s\n", qPrintable(g_db->error()));
+        return 1;
+    }
+    GenerateDatabase(g_db->db(), 10000, 60, 100000, 3, 1);
+    g_db->db().exec(QStringLiteral("update xt_accountset set cfgvalues='3' where cfgkey='jfahead'"));
+    RegisterReportWindows();
+    RegisterMasterdataWindows();
+    RegisterSmsWindows();
+    if (!qEnvironmentVariableIsSet("FEE_BENCH_NO_RECEIPTS"))
+        RegisterReceiptsWindows();
+    RegisterImportWindows();
+    std::printf("students due (3 days ahead): %d\n", CountDueStudents(g_db->db(), 3, Clock::today()));
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_db.reset();
+    return 0;
+}
