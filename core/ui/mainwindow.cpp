@@ -97,6 +97,12 @@ TForm_Main::TForm_Main(QWidget* parent) : QMainWindow(parent)
 
 TForm_Main::~TForm_Main()
 {
+    // The children go after this object: nothing may call back into it then.
+    disconnect(MdiArea, nullptr, this, nullptr);
+    if (PageControlEx)
+        PageControlEx->removeEventFilter(this);
+    if (Panels[0])
+        Panels[0]->parentWidget()->removeEventFilter(this);
     SetSmsStatusSink(nullptr);
     MainWindowHooks& h = MainHooks();
     if (h.mainWindow == this)
