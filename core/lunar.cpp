@@ -19,8 +19,6 @@ const unsigned kYears[20] = {0x00C96, 0x41A95, 0x00D4A, 0x00DA5, 0x20B55, 0x0056
                              0x0025D, 0x0092D, 0x5192B, 0x00A95, 0x00B4A, 0x416AA, 0x00AD5,
                              0x90AB5, 0x004BA, 0x00A5B, 0x60A57, 0x0052B, 0x00A93};
 
-const QDate kFirstDay(2000, 2, 5);
-
 } // namespace
 
 QString WeekdayText(const QDate& d)
@@ -65,5 +63,5 @@ QString LunarDateText(const QDate& d)
 {
     if (!d.isValid())
         return QString();
-    return LunarDateText(kFirstDay.daysTo(d));
+    return LunarDateText(QDate(2000, 2, 5).daysTo(d));
 }
