@@ -1,0 +1,80 @@
+// The student and fee-item lookups of receipt entry, run as the operator
+// types, on 10,000 students and 2,000 fee items: a common name part, a
+// number, a mnemonic code and a text nothing matches (the worst case, which
+// reads the whole table). Each answer is limited to 200 rows in code order.
+#include "bench/support/generator.h"
+#include "core/database.h"
+#include "core/globals.h"
+#include "receipts/receiptmodel.h"
+#include "tests/support/testdb.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<TestDb> g_db;
+
+const char* const kTexts[] = {"", "张", "XY0999", "ZW", "无此人"};
+
+void BM_StudentLookup(benchmark::State& state)
+{
+    ReceiptEntry e(g_db->db(), ReceiptEntry::GridLayout);
+    const QString t = QString::fromUtf8(kTexts[state.range(0)]);
+    state.SetLabel(t.isEmpty() ? "empty" : t.toStdString());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(e.LookupStudents(t).size());
+}
+BENCHMARK(BM_StudentLookup)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
+const char* const kItemTexts[] = {"", "学费", "XM1500", "XF", "无此项"};
+
+void BM_GoodsLookup(benchmark::State& state)
+{
+    ReceiptEntry e(g_db->db(), ReceiptEntry::GridLayout);
+    const QString t = QString::fromUtf8(kItemTexts[state.range(0)]);
+    state.SetLabel(t.isEmpty() ? "empty" : t.toStdString());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(e.LookupGoods(t).size());
+}
+BENCHMARK(BM_GoodsLookup)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
+void BM_StudentById(benchmark::State& state)
+{
+    ReceiptEntry e(g_db->db(), ReceiptEntry::GridLayout);
+    int id = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(e.StudentById(1 + (id++ % 10000)).count());
+}
+BENCHMARK(BM_StudentById)->Unit(benchmark::kMicrosecond);
+
+void BM_Barcode(benchmark::State& state)
+{
+    ReceiptEntry e(g_db->db(), ReceiptEntry::GridLayout);
+    e.FillCombos();
+    e.ResetOrLoadBill();
+    for (auto _ : state) {
+        e.CurrentRow = 1;
+        benchmark::DoNotOptimize(e.ApplyBarcode(QStringLiteral("6900000000000")));
+    }
+}
+BENCHMARK(BM_Barcode)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    g_db = std::make_unique<TestDb>();
+    if (!g_db->ok()) {
+        std::fprintf(stderr, "%s\n", qPrintable(g_db->error()));
+        return 1;
+    }
+    GenerateDatabase(g_db->db(), 10000, 2000, 100000, 3, 1);
+    EntryGridRowCount = 11;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_db.reset();
+    return 0;
+}

@@ -1,0 +1,167 @@
+// Saving a 10-line receipt on a database of 100,000 receipts and 10,000
+// students, against the bare statements the save runs (prepared once, bound,
+// in one BEGIN IMMEDIATE ... COMMIT). Preparing the screen (the reset that
+// draws a receipt number, typing the lines) is not timed.
+#include "bench/support/generator.h"
+#include "core/clock.h"
+#include "core/database.h"
+#include "core/globals.h"
+#include "core/settings.h"
+#include "receipts/receiptmodel.h"
+#include "receipts/receiptsave.h"
+#include "tests/support/testdb.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<TestDb> g_db;
+QSqlRecord g_student;
+QList<QSqlRecord> g_items;
+const int kLines = 10;
+
+Database& db() { return g_db->db(); }
+
+QString text(const QSqlRecord& r, const char* f) { return r.value(QLatin1String(f)).toString(); }
+
+void BM_SaveReceipt(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        ReceiptEntry e(db(), ReceiptEntry::GridLayout);
+        e.FillCombos();
+        e.ResetOrLoadBill();
+        e.header.companyName = text(g_student, "name");
+        e.header.sex = text(g_student, "sex");
+        e.header.className = text(g_student, "stuclass_name");
+        e.header.phone = text(g_student, "phone");
+        e.header.skfs = QStringLiteral("现金");
+        const EntryGrid& g = e.grid;
+        for (int r = 1; r <= kLines; ++r) {
+            e.CurrentRow = r;
+            e.ApplyGoodsPick(g_items[r - 1]);
+        }
+        Q_UNUSED(g);
+        state.ResumeTiming();
+        const SaveResult res = SaveReceipt(e);
+        if (!res.ok) {
+            state.SkipWithError(qPrintable(res.message));
+            break;
+        }
+    }
+}
+BENCHMARK(BM_SaveReceipt)->Unit(benchmark::kMicrosecond);
+
+struct Bare {
+    QSqlQuery q;
+    explicit Bare(const QString& sql) : q(db().conn())
+    {
+        if (!q.prepare(sql))
+            std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(q.lastError().text()));
+    }
+    QVariant run(const QVariantList& binds)
+    {
+        for (int i = 0; i < binds.size(); ++i)
+            q.bindValue(i, binds[i]);
+        if (!q.exec())
+            std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
+        QVariant v;
+        if (q.isSelect() && q.next())
+            v = q.value(0);
+        q.finish();
+        return v;
+    }
+};
+
+void BM_BareSql(benchmark::State& state)
+{
+    Bare begin(QStringLiteral("BEGIN IMMEDIATE")), commit(QStringLiteral("COMMIT"));
+    Bare codeTaken(QStringLiteral("select count(saleid) from ss_sale where billcode=? and saleid<>?"));
+    Bare keySel(QStringLiteral("select maxkey from xt_tablekey where tablename=?"));
+    Bare keyUpd(QStringLiteral("update xt_tablekey set maxkey=ifnull(maxkey,0)+1 where tablename=?"));
+    Bare log(QStringLiteral("insert into xt_log(opname,opdate,opcontent,billcode,billid,logflag,logid)values(?,?,?,?,?,?,?)"));
+    Bare student(QStringLiteral("select count(companyid) from aa_company where name=? and ifnull(sex,'')=? and ifnull(stuclass_name,'')=? and useflag=0"));
+    Bare cls(QStringLiteral("select count(stuclassid) from aa_stuclass where name=?"));
+    Bare skfs(QStringLiteral("select count(chargetypeid) from aa_chargetype where name=?"));
+    Bare sale(QStringLiteral("insert into ss_sale(saleid,billtype,billdate,billcode,opname,companyname,sex,stuclassname,phone,skfsname,"
+                             "totalamt,cnamt,f1,j1,y1,s1,b1,q1,w1,sw1,bw1,qw1)values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+    Bare line(QStringLiteral("insert into ss_saledetail(saleid,saledetailid,tablecode,name,goodsmodal,unit_name,qty,price,amt,remark,"
+                             "f1,j1,y1,s1,b1,q1,w1,sw1,bw1,qw1)values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
+    Bare goods(QStringLiteral("select count(goodsid) from aa_goods where tablecode=?"));
+    Bare unit(QStringLiteral("select count(unitid) from aa_unit where name=?"));
+    Bare payRow(QStringLiteral("select companyid,cycledays,chargetype,nextdate,newdate from aa_company where name=? and ifnull(sex,'')=? "
+                               "and ifnull(stuclass_name,'')=? and useflag=0 order by companyid limit 1"));
+    Bare later(QStringLiteral("select count(1) from ss_sale where companyname=? and ifnull(sex,'')=? and ifnull(stuclassname,'')=? and billdate>=?"));
+    Bare payUpd(QStringLiteral("update aa_company set newdate=?,nextdate=? where companyid=?"));
+    const QString name = text(g_student, "name"), sex = text(g_student, "sex"), klass = text(g_student, "stuclass_name");
+    const QString today = DateText(Clock::today()), tomorrow = DateText(Clock::today().addDays(1));
+    static int n = 0;   // the benchmark body runs several times: numbers stay unique
+    for (auto _ : state) {
+        const QString code = QStringLiteral("BARE-%1").arg(++n);
+        begin.run({});
+        codeTaken.run({code, 0});
+        const int saleId = keySel.run({QStringLiteral("ss_sale")}).toInt() + 1;
+        keyUpd.run({QStringLiteral("ss_sale")});
+        const int logId = keySel.run({QStringLiteral("xt_log")}).toInt() + 1;
+        keyUpd.run({QStringLiteral("xt_log")});
+        log.run({CurrentOperatorName, NowStamp(), QStringLiteral("【新增】单据"), code, saleId, 1, logId});
+        student.run({name, sex, klass});
+        cls.run({klass});
+        skfs.run({QStringLiteral("现金")});
+        sale.run({saleId, 0, today, code, CurrentOperatorName, name, sex, klass, text(g_student, "phone"), QStringLiteral("现金"), 1000.0,
+                  QStringLiteral("壹仟元整"), "0", "0", "0", "0", "0", "1", "", "", "", ""});
+        for (int i = 0; i < kLines; ++i) {
+            const QSqlRecord& it = g_items[i];
+            const int lineId = keySel.run({QStringLiteral("ss_saledetail")}).toInt() + 1;
+            keyUpd.run({QStringLiteral("ss_saledetail")});
+            line.run({saleId, lineId, text(it, "tablecode"), text(it, "name"), text(it, "goodsmodal"), text(it, "unit_name"), 1.0,
+                      it.value("price").toDouble(), it.value("price").toDouble(), QString(), "0", "0", "0", "0", "1", "", "", "", "", ""});
+        }
+        for (int i = 0; i < kLines; ++i) {
+            goods.run({text(g_items[i], "tablecode")});
+            unit.run({text(g_items[i], "unit_name")});
+        }
+        const int companyId = payRow.run({name, sex, klass}).toInt();
+        later.run({name, sex, klass, tomorrow});
+        payUpd.run({today, today, companyId});
+        commit.run({});
+    }
+}
+BENCHMARK(BM_BareSql)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    g_db = std::make_unique<TestDb>();
+    if (!g_db->ok()) {
+        std::fprintf(stderr, "%s\n", qPrintable(g_db->error()));
+        return 1;
+    }
+    GenerateDatabase(g_db->db(), 10000, 60, 100000, 3, 1);
+    LoadAccountSettings(g_db->db());
+    EntryGridRowCount = kLines + 1;
+    SmsSendType = 0;
+    {
+        QSqlQuery q = g_db->db().select(QStringLiteral("select * from aa_company where useflag=0 and companyid>=5000 order by companyid limit 1"));
+        if (q.next())
+            g_student = q.record();
+        QSqlQuery items = g_db->db().select(QStringLiteral("select * from aa_goods order by tablecode limit ?"), {kLines});
+        while (items.next())
+            g_items << items.record();
+    }
+    if (g_student.isEmpty() || g_items.size() < kLines) {
+        std::fprintf(stderr, "generated data incomplete\n");
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_db.reset();
+    return 0;
+}
