@@ -135,7 +135,7 @@ bool plainNumber(const QString& v, double* out)
 }
 
 bool WriteExportWorkbook(const ExportList& list, const QString& path, int rowsPerSheet, QString* error,
-                         const ExportProgress& progress)
+                         const ExportProgress& progress, const std::function<void()>& lastSheet)
 {
     auto fail = [&](const QString& msg) {
         if (error)
@@ -176,6 +176,8 @@ bool WriteExportWorkbook(const ExportList& list, const QString& path, int rowsPe
             head.text = textCol.at(c);
             book.writeString(sheet, 0, c, headerCaption(list, c), head);
         }
+        if (s == sheets - 1 && lastSheet)
+            lastSheet();
         int row = 1;
         const int end = qMin(nRows, next + perSheet);
         for (; next < end; ++next) {
@@ -252,7 +254,12 @@ void ListViewToExcel(QTreeWidget* list, int rowsPerSheet)
     QString error;
     bool done = false;
     try {
-        done = WriteExportWorkbook(data, xlsx, rowsPerSheet, &error, progress);
+        done = WriteExportWorkbook(data, xlsx, rowsPerSheet, &error, progress, [popup] {
+            if (popup) {
+                popup->StaticText1->setText(QStringLiteral("正在处理Excel，请稍候......"));
+                popup->repaint();
+            }
+        });
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
     }

@@ -34,8 +34,9 @@ using ExportProgress = std::function<void()>;   // one row taken
 // The workbook: sheets "数据表1", ... of at most rowsPerSheet rows including the
 // header; a first column "ID" is headed "[ID]"; text columns formatted "@";
 // widths pixels/10+4; header grey and centred; thin borders around header and rows.
+// lastSheet is called when the last sheet is begun.
 bool WriteExportWorkbook(const ExportList& list, const QString& path, int rowsPerSheet, QString* error,
-                         const ExportProgress& progress = {});
+                         const ExportProgress& progress = {}, const std::function<void()>& lastSheet = {});
 // The CSV: header unquoted, values quoted with inner quotes doubled, "," after
 // every value, CR and LF inside values become blanks, GBK, lines end in CR LF.
 bool WriteExportCsv(const ExportList& list, const QString& path, QString* error, const ExportProgress& progress = {});

@@ -1,11 +1,14 @@
 #include "core/errorlog.h"
 #include "core/globals.h"
 #include "core/ui/listexport.h"
+#include "core/ui/popups.h"
 #include "tests/support/testservices.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMap>
+#include <QProgressBar>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -267,7 +270,13 @@ private slots:
         AppPath = dir.path();
         TestServices ui;
         std::unique_ptr<QTreeWidget> list(makeList(false));
+        CreateSharedPopups();
         ListViewToExcel(list.get());
+        // The progress popup is left hidden, its bar and label as they were.
+        QVERIFY(!Form_Importprocess->isVisible());
+        QCOMPARE(Form_Importprocess->ProgressBar1->value(), 0);
+        QCOMPARE(Form_Importprocess->StaticText1->text(), TForm_Importprocess::defaultText());
+        DestroySharedPopups();
         ExportToExcel(list.get());
         QCOMPARE(ui.opened, QStringList({dir.path() + QStringLiteral("/导出数据.xlsx"), dir.path() + QStringLiteral("/导出数据1.xlsx")}));
         list->clear();
