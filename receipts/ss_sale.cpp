@@ -145,13 +145,13 @@ void TForm_SS_Sale::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-void TForm_SS_Sale::showLayout(bool oneItem, bool store)
+void TForm_SS_Sale::showLayout(bool oneItem, bool checkCode)
 {
     ReceiptFrameBase* target = oneItem ? static_cast<ReceiptFrameBase*>(OneItemFrame) : static_cast<ReceiptFrameBase*>(GridFrame);
     ReceiptFrameBase* other = oneItem ? static_cast<ReceiptFrameBase*>(GridFrame) : static_cast<ReceiptFrameBase*>(OneItemFrame);
     SpeedButton1->setText(oneItem ? kToOneItem : kToGrid);
     target->show();
-    if (store && target->BitBtn1->isEnabled() && ShareDM1) {
+    if (checkCode && target->BitBtn1->isEnabled() && ShareDM1) {
         // The number shown may have been taken by the other layout meanwhile.
         try {
             const int n = ShareDM1->scalar(QStringLiteral("select count(saleid) as iCnt from ss_sale where billcode=?"),
@@ -176,12 +176,13 @@ void TForm_SS_Sale::SpeedButton1Click() { showLayout(!ReceiptSampleMode, true); 
 
 void TForm_SS_Sale::N1Click()
 {
+    // No check of the number here: the copy starts from a reset, which draws a new one.
     if (SelectedBillType != 0) {
-        if (!OneItemFrame->isVisible() || !ReceiptSampleMode)
+        if (!ReceiptSampleMode)
             showLayout(true, false);
         OneItemFrame->CopyBill();
     } else {
-        if (!GridFrame->isVisible() || ReceiptSampleMode)
+        if (ReceiptSampleMode)
             showLayout(false, false);
         GridFrame->CopyBill();
     }

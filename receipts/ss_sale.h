@@ -40,7 +40,7 @@ protected:
 
 private:
     void build();
-    void showLayout(bool oneItem, bool store);
+    void showLayout(bool oneItem, bool checkCode);
     void centreOneItem();
     QWidget* m_client = nullptr;
     bool m_built = false;
