@@ -103,10 +103,12 @@ int main(int argc, char** argv)
 
         // First run: an administrator on a database that still carries the
         // delivered company name is asked for the company information. The
-        // company dialog registers as "TFrm_Company"; opened without a main
-        // window it shows itself as this first-run prompt.
-        if (NeedsCompanyPrompt(*ShareDM1, CurrentOperatorType) && HasWindow(QStringLiteral("TFrm_Company")))
-            OpenWindow(QStringLiteral("TFrm_Company"), nullptr);
+        // company dialog provides this prompt by registering
+        // "TFrm_Company_FirstRun" (OpenedFromMenu 0, caption
+        // "请填写您的公司或个人信息", button "下次再说(&C)"); it gets no main
+        // window, as none exists yet. Until it is registered the prompt is skipped.
+        if (NeedsCompanyPrompt(*ShareDM1, CurrentOperatorType) && HasWindow(QStringLiteral("TFrm_Company_FirstRun")))
+            OpenWindow(QStringLiteral("TFrm_Company_FirstRun"), nullptr);
         CompanyName = LoadCompanyName(*ShareDM1);
 
         auto mainWindow = std::make_unique<TForm_Main>();
