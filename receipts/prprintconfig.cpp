@@ -116,6 +116,8 @@ void TForm_PR_PrintConfig_Edit1::showEvent(QShowEvent* e)
     if (!m_prepared)
         prepare();
     QDialog::showEvent(e);
+    Edit1->setFocus();
+    Edit1->end(false);
 }
 
 bool TForm_PR_PrintConfig_Edit1::eventFilter(QObject* watched, QEvent* event)

@@ -48,7 +48,12 @@ TForm_SS_PrintNullBill::TForm_SS_PrintNullBill(QWidget* parent) : QDialog(parent
     buttons->addStretch();
     buttons->addWidget(BitBtn2);
     buttons->addWidget(BitBtn3);
-    grid->addLayout(buttons, 2, 0, 1, 2);
+    grid->setRowStretch(2, 1);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    grid->setVerticalSpacing(4);
+    grid->setRowMinimumHeight(2, 12);
+    grid->addLayout(buttons, 3, 0, 1, 2);
     connect(BitBtn2, &QPushButton::clicked, this, &TForm_SS_PrintNullBill::BitBtn2Click);
     connect(BitBtn3, &QPushButton::clicked, this, &TForm_SS_PrintNullBill::BitBtn3Click);
     connect(Edit2, &QLineEdit::editingFinished, this, [this] { Edit2->setText(NormalizeCopies(Edit2->text())); });
@@ -75,6 +80,12 @@ void TForm_SS_PrintNullBill::loadStyles()
     }
     if (BoxPrintStyle->count() > 0)
         BoxPrintStyle->setCurrentIndex(0);
+}
+
+void TForm_SS_PrintNullBill::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    Edit2->setFocus();
 }
 
 bool TForm_SS_PrintNullBill::eventFilter(QObject* watched, QEvent* event)

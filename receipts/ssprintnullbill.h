@@ -26,5 +26,6 @@ public slots:
     void BitBtn3Click() { reject(); }
 
 protected:
+    void showEvent(QShowEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
