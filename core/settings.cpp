@@ -75,6 +75,8 @@ void loadFunctionSettings(Database& db)
         } else if (key == QLatin1String("editbillcode")) {
             BillCodeEditable = intOr(text, 0) != 0;
         } else if (key == QLatin1String("smstate")) {
+            // The SMS sender reads this one too.
+            std::lock_guard lock(SmsSettingsMutex);
             SmsEnabled = intOr(text, 0) != 0;
         } else if (key == QLatin1String("printfixed")) {
             PrintCheckedInOneJob = intOr(text, 0) != 0;
@@ -152,7 +154,12 @@ AccountSettingsResult LoadAccountSettings(Database& db)
 
     const QString unknownGateway = QStringLiteral("网关状态：未知");
     const QString unknownBalance = QStringLiteral("剩余条数：未知");
-    if (!SmsEnabled) {
+    bool enabled;
+    {
+        std::lock_guard lock(SmsSettingsMutex);
+        enabled = SmsEnabled;
+    }
+    if (!enabled) {
         SmsSenderState = 0;
         r.smsStateText = QStringLiteral("短信功能未开启");
         r.gatewayText = unknownGateway;
