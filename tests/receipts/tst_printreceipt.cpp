@@ -130,6 +130,12 @@ private slots:
     }
     void cleanup()
     {
+        SmsEnabled = false;
+        SmsSendType = 0;
+        SmsAccountName.clear();
+        SmsAccountPassword.clear();
+        SmsTemplate1.clear();
+        OperatorPrintPreview = false;
         rpt::SetReportServices(nullptr);
         rpt::SetPrintFolder(QString());
         ui.reset();
@@ -332,6 +338,43 @@ private slots:
         QCOMPARE(logRows(QStringLiteral("【打印】单据【默认收据】")), printed.size());
         for (int i = 0; i < 5; ++i)
             QCOMPARE(printQty(i + 1), printed.contains(QStringLiteral("SK-%1").arg(i + 1)) ? 1 : 0);
+    }
+
+    // With "send after printing" each receipt of a batch queues its notice.
+    void batchQueuesNotices_data()
+    {
+        QTest::addColumn<int>("sendType");
+        QTest::addColumn<int>("notices");
+        QTest::newRow("after printing") << 2 << 2;
+        QTest::newRow("other setting") << 1 << 0;
+    }
+    void batchQueuesNotices()
+    {
+        QFETCH(int, sendType);
+        QFETCH(int, notices);
+        SmsEnabled = true;
+        SmsAccountName = QStringLiteral("u");
+        SmsAccountPassword = QStringLiteral("p");
+        SmsDefaultTemplate = 0;
+        SmsTemplate1 = QStringLiteral("<学员姓名>已缴费");
+        SmsSendType = sendType;
+        QTreeWidget list;
+        auto* lc = ListConventions::install(&list, ListConventions::CheckBoxes);
+        lc->setColumns({{QStringLiteral("单号"), 80}});
+        QList<QTreeWidgetItem*> items;
+        for (int i = 0; i < 2; ++i) {
+            insertReceipt(i + 1, QStringLiteral("SK-%1").arg(i + 1), 1);
+            db().exec(QStringLiteral("update ss_sale set phone='13800138000' where saleid=?"), {i + 1});
+            items.append(lc->makeItem({QString(), QStringLiteral("SK-%1").arg(i + 1), QString::number(i + 1)}));
+        }
+        lc->fill(items);
+        lc->checkAll();
+        PrintReceipts(&list, lc->CheckedCount(), styleId);
+        QCOMPARE(db().scalar(QStringLiteral("select count(*) from sm_sms")).toInt(), notices);
+        if (notices)
+            QCOMPARE(db().scalar(QStringLiteral("select group_concat(referbillid) from (select referbillid from sm_sms order by smsid)")).toString(),
+                     QStringLiteral("1,2"));
+        QCOMPARE(jobFiles().size(), 1);
     }
 };
 
