@@ -555,18 +555,34 @@ void fixTextMaps(QByteArray& pdf)
     const auto& fixes = radicalFixes();
     if (fixes.isEmpty())
         return;
+    // Replaces the four hex digits of a "<XXXX>" token at i when they name a radical.
+    const auto fixToken = [&](qsizetype i) {
+        if (i + 5 >= pdf.size() || pdf[i] != '<' || pdf[i + 5] != '>')
+            return;
+        const auto it = fixes.constFind(pdf.mid(i + 1, 4).toUpper());
+        if (it != fixes.constEnd())
+            pdf.replace(i + 1, 4, it.value());
+    };
     qsizetype pos = 0;
     while ((pos = pdf.indexOf("beginbfrange", pos)) >= 0) {
         const qsizetype end = pdf.indexOf("endbfrange", pos);
         if (end < 0)
             break;
-        for (qsizetype i = pos; i + 5 < end; ++i) {
-            if (pdf[i] != '<' || pdf[i + 5] != '>')
-                continue;
-            const QByteArray code = pdf.mid(i + 1, 4).toUpper();
-            const auto it = fixes.constFind(code);
-            if (it != fixes.constEnd())
-                pdf.replace(i + 1, 4, it.value());
+        // One range a line: "<first> <last> [<u1> <u2> ...]" or "<first> <last> <u>".
+        qsizetype line = pdf.indexOf('\n', pos) + 1;
+        while (line > 0 && line < end) {
+            qsizetype eol = pdf.indexOf('\n', line);
+            if (eol < 0 || eol > end)
+                eol = end;
+            const QByteArray text = pdf.mid(line, eol - line);
+            const qsizetype open = text.indexOf('[');
+            if (open >= 0) {
+                for (qsizetype i = line + open; i < eol; ++i)
+                    fixToken(i);
+            } else if (text.size() >= 20 && text.mid(0, 6) == text.mid(7, 6)) {
+                fixToken(line + 14);   // a range of one code
+            }
+            line = eol + 1;
         }
         pos = end;
     }
