@@ -12,37 +12,56 @@ namespace Goods {
 QString ListTable() { return QStringLiteral("aa_goods a left join aa_goodstype b on a.goodstypeid=b.goodstypeid"); }
 QString ListFields() { return QStringLiteral("a.*,b.levelcode,b.name as by_goodstype"); }
 
-QStringList RowCells(const QSqlQuery& q)
+RowColumns::RowColumns(const QSqlQuery& q)
 {
     const QSqlRecord r = q.record();
-    auto text = [&](const char* name) { return q.value(r.indexOf(QString::fromLatin1(name))).toString(); };
-    const QVariant price = q.value(r.indexOf(QStringLiteral("price")));
-    const QString priceText = price.isNull() ? QString() : FormatNumber(price.toDouble());
-    const QString code = text("tablecode");
+    code = r.indexOf(QStringLiteral("tablecode"));
+    name = r.indexOf(QStringLiteral("name"));
+    nameCode = r.indexOf(QStringLiteral("namecode"));
+    typeName = r.indexOf(QStringLiteral("by_goodstype"));
+    modal = r.indexOf(QStringLiteral("goodsmodal"));
+    unit = r.indexOf(QStringLiteral("unit_name"));
+    price = r.indexOf(QStringLiteral("price"));
+    barcode = r.indexOf(QStringLiteral("barcode"));
+    goodsId = r.indexOf(QStringLiteral("goodsid"));
+    typeId = r.indexOf(QStringLiteral("goodstypeid"));
+    fixFlag = r.indexOf(QStringLiteral("fixflag"));
+}
+
+QStringList RowCells(const QSqlQuery& q, const RowColumns& c)
+{
+    const QVariant price = q.value(c.price);
+    const QString code = q.value(c.code).toString();
     return {code,
-            text("name"),
-            text("namecode"),
-            text("by_goodstype"),
-            text("goodsmodal"),
-            text("unit_name"),
-            priceText,
-            text("barcode"),
-            text("goodsid"),
+            q.value(c.name).toString(),
+            q.value(c.nameCode).toString(),
+            q.value(c.typeName).toString(),
+            q.value(c.modal).toString(),
+            q.value(c.unit).toString(),
+            price.isNull() ? QString() : FormatNumber(price.toDouble()),
+            q.value(c.barcode).toString(),
+            q.value(c.goodsId).toString(),
             code,
-            QString::number(q.value(r.indexOf(QStringLiteral("goodstypeid"))).toInt()),
-            q.value(r.indexOf(QStringLiteral("fixflag"))).toInt() != 0 ? QStringLiteral("-1") : QStringLiteral("0")};
+            QString::number(q.value(c.typeId).toInt()),
+            q.value(c.fixFlag).toInt() != 0 ? QStringLiteral("-1") : QStringLiteral("0")};
 }
 
 bool LoadRows(Database& db, const QString& condition, QList<QStringList>* rows)
 {
-    if (!db.OpenQuery(ListTable(), ListFields(), QStringLiteral("a.tablecode asc"), QStringLiteral(" and ") + condition))
+    // The list query of OpenQuery, read forward only: a large list is not kept
+    // twice (once in the query's row cache, once in the list).
+    const QString sql = QStringLiteral("select ") + ListFields() + QStringLiteral(" from ") + ListTable()
+        + QStringLiteral(" where 1=1  and ") + condition + QStringLiteral(" order by a.tablecode asc");
+    try {
+        QSqlQuery q = db.select(sql);
+        rows->clear();
+        const RowColumns columns(q);
+        while (q.next())
+            rows->append(RowCells(q, columns));
+        return true;
+    } catch (const DbError&) {
         return false;
-    QSqlQuery& q = db.ShareQuery1();
-    rows->clear();
-    while (q.next())
-        rows->append(RowCells(q));
-    q.finish();
-    return true;
+    }
 }
 
 bool ReadRow(Database& db, const QString& goodsId, QStringList* cells)
@@ -57,7 +76,7 @@ bool ReadRow(Database& db, const QString& goodsId, QStringList* cells)
     QSqlQuery& q = db.ShareQuery1();
     const bool found = q.next();
     if (found)
-        *cells = RowCells(q);
+        *cells = RowCells(q, RowColumns(q));
     q.finish();
     return found;
 }

@@ -19,8 +19,12 @@ enum Hidden { HiddenGoodsId = 0, HiddenCode = 1, HiddenTypeId = 2, HiddenFixFlag
 QString ListTable();    // "aa_goods a left join aa_goodstype b on a.goodstypeid=b.goodstypeid"
 QString ListFields();   // "a.*,b.levelcode,b.name as by_goodstype"
 
-// The 12 cells of one row of the list query.
-QStringList RowCells(const QSqlQuery& q);
+// The 12 cells of one row of the list query (column positions looked up once per query).
+struct RowColumns {
+    explicit RowColumns(const QSqlQuery& q);
+    int code, name, nameCode, typeName, modal, unit, price, barcode, goodsId, typeId, fixFlag;
+};
+QStringList RowCells(const QSqlQuery& q, const RowColumns& c);
 // All rows of the list query with the condition (without its leading " and ").
 bool LoadRows(Database& db, const QString& condition, QList<QStringList>* rows);
 // One item's row again (after a batch update); false when not found or on error.

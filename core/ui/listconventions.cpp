@@ -184,8 +184,10 @@ ListConventions::ListConventions(QTreeWidget* list, Options options) : QObject(l
     // for and the panels are rewritten once control returns to the event loop
     // (never here: the model also resets while the list is being destroyed).
     auto dirty = [this] {
+        if (m_guard)
+            return;   // the conventions' own moves (fill, sort) keep the count themselves
         m_countDirty = true;
-        if (!m_guard && !m_statusPending) {
+        if (!m_statusPending) {
             m_statusPending = true;
             QMetaObject::invokeMethod(this, [this] { m_statusPending = false; updateStatus(); }, Qt::QueuedConnection);
         }
@@ -244,7 +246,10 @@ int ListConventions::columnCount() const { return m_list->columnCount(); }
 
 QTreeWidgetItem* ListConventions::makeItem(const QStringList& cells) const
 {
-    auto* item = new QTreeWidgetItem(cells);
+    auto* item = new QTreeWidgetItem;
+    // The last cell first: the item's cell vector is then sized once.
+    for (qsizetype i = cells.size() - 1; i >= 0; --i)
+        item->setText(int(i), cells.at(i));
     if (hasCheckBoxes())
         item->setCheckState(0, Qt::Unchecked);
     else

@@ -1,0 +1,96 @@
+// The fee-item list with 20,000 items: the list query, filling the list
+// (painting suspended), the first paint, sorting by a text and by the number
+// column (the items are moved, never recreated), and ticking every row.
+#include "bench/support/generator.h"
+#include "core/database.h"
+#include "core/ui/listconventions.h"
+#include "masterdata/aa_goods.h"
+#include "masterdata/goods.h"
+#include "tests/support/testdb.h"
+
+#include <QApplication>
+#include <QTreeWidget>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<TestDb> g_db;
+TForm_AA_Goods* g_window = nullptr;
+
+void BM_GoodsQuery(benchmark::State& state)
+{
+    QList<QStringList> rows;
+    for (auto _ : state) {
+        Goods::LoadRows(g_db->db(), QStringLiteral("1=1"), &rows);
+        benchmark::DoNotOptimize(rows.size());
+    }
+    state.counters["rows"] = double(rows.size());
+}
+BENCHMARK(BM_GoodsQuery)->Unit(benchmark::kMillisecond);
+
+void BM_GoodsRefreshList(benchmark::State& state)
+{
+    for (auto _ : state) {
+        g_window->RefreshList();
+        benchmark::DoNotOptimize(g_window->ListView1->topLevelItemCount());
+    }
+    state.counters["rows"] = double(g_window->ListView1->topLevelItemCount());
+}
+BENCHMARK(BM_GoodsRefreshList)->Unit(benchmark::kMillisecond);
+
+void BM_GoodsRefreshAndPaint(benchmark::State& state)
+{
+    for (auto _ : state) {
+        g_window->RefreshList();
+        g_window->ListView1->viewport()->repaint();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_GoodsRefreshAndPaint)->Unit(benchmark::kMillisecond);
+
+void BM_GoodsSort(benchmark::State& state)
+{
+    const int column = int(state.range(0));
+    state.SetLabel(column == 6 ? "price (numbers)" : column == 0 ? "code (text)" : "name (text)");
+    for (auto _ : state) {
+        g_window->Conventions->columnClicked(column);
+        benchmark::DoNotOptimize(g_window->ListView1->topLevelItem(0));
+    }
+}
+BENCHMARK(BM_GoodsSort)->Arg(0)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond);
+
+void BM_GoodsCheckAll(benchmark::State& state)
+{
+    for (auto _ : state) {
+        g_window->Conventions->checkAll();
+        benchmark::DoNotOptimize(g_window->Conventions->CheckedCount());
+        g_window->Conventions->clearAll();
+    }
+}
+BENCHMARK(BM_GoodsCheckAll)->Unit(benchmark::kMillisecond);
+
+}   // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    g_db = std::make_unique<TestDb>();
+    if (!g_db->ok()) {
+        std::fprintf(stderr, "%s\n", qPrintable(g_db->error()));
+        return 1;
+    }
+    GenerateDatabase(g_db->db(), 100, 20000, 0, 0, 1);
+    g_window = new TForm_AA_Goods;
+    g_window->resize(1200, 700);
+    g_window->show();
+    QApplication::processEvents();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    delete g_window;
+    g_db.reset();
+    return 0;
+}
