@@ -63,6 +63,10 @@ private slots:
         QTest::newRow("月年 with") << "SK" << "月年" << "-" << "0001" << true << false << none << "SK-04-2019-0001";
         QTest::newRow("年月日 without") << "SK" << "年月日" << "-" << "0001" << false << false << none << "SK-20190430-0001";
         QTest::newRow("月日年 with") << "SK" << "月日年" << "-" << "0001" << true << false << none << "SK-04-30-2019-0001";
+        QTest::newRow("月年 without") << "SK" << "月年" << "-" << "0001" << false << false << none << "SK-042019-0001";
+        QTest::newRow("月日年 without") << "SK" << "月日年" << "-" << "0001" << false << false << none << "SK-04302019-0001";
+        QTest::newRow("年月日 with") << "SK" << "年月日" << "-" << "0001" << true << false << none << "SK-2019-04-30-0001";
+        QTest::newRow("年 with date separator") << "SK" << "年" << "-" << "0001" << true << false << none << "SK-2019-0001";
         QTest::newRow("自定义") << "SK" << "自定义" << "-" << "0001" << false << false << none << "SK-0001";
         QTest::newRow("unknown type is none") << "SK" << "年月份" << "-" << "0001" << true << false << none << "SK-0001";
         QTest::newRow("dot separator") << "SK" << "年月日" << "." << "001" << true << true << none << "SK.2019.04.30.001";
@@ -83,6 +87,8 @@ private slots:
                                               << QStringList{"AB-0041", "SK-0003"} << "SK-0042";
         QTest::newRow("restart ignores other marks") << "SK" << "自定义" << "-" << "0001" << false << true
                                                      << QStringList{"AB-0041", "SK-0003"} << "SK-0004";
+        QTest::newRow("restart: prefix inside another code") << "SK" << "自定义" << "-" << "0001" << false << true
+                                                             << QStringList{"XSK-0050", "SK-0002"} << "SK-0003";
         QTest::newRow("restart ignores letter case") << "SK" << "自定义" << "-" << "0001" << false << true
                                                      << QStringList{"sk-0007"} << "SK-0008";
         // Growing past the width.
