@@ -52,7 +52,7 @@ bool ReportServices::print(const PreparedReport& pages, const QString& jobName, 
     }
     const bool fallback = folder.isEmpty();
     if (fallback)
-        folder = AppPath + QStringLiteral("/PrintOut");
+        folder = (AppPath.isEmpty() ? QDir::tempPath() : AppPath) + QStringLiteral("/PrintOut");
     if (!QDir().mkpath(folder)) {
         MsgError(parent, QStringLiteral("打印失败：无法创建文件夹“%1”。").arg(folder));
         return false;
