@@ -317,6 +317,7 @@ SaveResult SaveReceipt(ReceiptEntry& e)
             result.message = failText;
             return result;
         }
+        total = ParseNumber(FormatNumber(total));   // at most 15 significant digits, as every computed number
     }
     const QVariantList totalDigits = digitsOf(total);
 
