@@ -240,6 +240,17 @@ void DesignCanvas::mousePressEvent(QMouseEvent* e)
             }
         }
     }
+    // Off the objects, a band's lower edge: dragging it changes the band's height.
+    for (int bi = 0; bi < p.bands.size(); ++bi) {
+        const double bottom = (bandTop(bi) + shownHeight(p.bands[bi])) * m_scale;
+        const double left = p.leftMargin * m_scale;
+        if (std::abs(pos.y() - bottom) <= 3 && pos.x() <= left + p.printableWidth() * m_scale) {
+            m_owner->select(bi, -1);
+            m_drag = Drag::BandHeight;
+            m_startHeight = p.bands[bi].height;
+            return;
+        }
+    }
     const int band = hitBand(pos.y() / m_scale);
     m_owner->select(band, -1);
 }
@@ -248,12 +259,21 @@ void DesignCanvas::mouseMoveEvent(QMouseEvent* e)
 {
     if (m_drag == Drag::None || !(e->buttons() & Qt::LeftButton))
         return;
-    ReportObject* o = m_owner->currentObject();
-    if (!o)
-        return;
     const double dx = snap((e->position().x() - m_pressPos.x()) / m_scale);
     const double dy = snap((e->position().y() - m_pressPos.y()) / m_scale);
     if (dx == 0 && dy == 0 && !m_moved)
+        return;
+    if (m_drag == Drag::BandHeight) {
+        Band* b = m_owner->currentBand();
+        if (!b)
+            return;
+        m_moved = true;
+        b->height = qBound(0.0, snap(m_startHeight + dy), m_owner->page().printableHeight());
+        relayout();
+        return;
+    }
+    ReportObject* o = m_owner->currentObject();
+    if (!o)
         return;
     m_moved = true;
     if (m_drag == Drag::Move) {

@@ -48,7 +48,8 @@ protected:
 private:
     ReportDesignerDialog* m_owner;
     double m_scale = 96.0 / 25.4 * 1.5;
-    enum class Drag { None, Move, Resize } m_drag = Drag::None;
+    enum class Drag { None, Move, Resize, BandHeight } m_drag = Drag::None;
+    double m_startHeight = 0;
     QPointF m_pressPos;
     QRectF m_startRect;
     bool m_moved = false;

@@ -92,6 +92,7 @@ private slots:
         QTest::newRow("add a text with a field") << "add";
         QTest::newRow("delete the receipt number") << "delete";
         QTest::newRow("taller title band") << "band";
+        QTest::newRow("drag the summary band's lower edge") << "edge";
         QTest::newRow("wider left margin") << "page";
         QTest::newRow("nudge with the keyboard") << "keys";
     }
@@ -147,6 +148,14 @@ private slots:
             QVERIFY(!d.setBandHeight(500));   // more than the page holds
             QVERIFY(d.setBandHeight(40));
             expected.pages[0].bands[0].height = 40;
+        } else if (change == QLatin1String("edge")) {
+            const int b = 4;   // ReportSummary1, the last band
+            QCOMPARE(d.page().bands[b].kind, BandKind::ReportSummary);
+            const double bottom = (c->bandTop(b) + 16) * s;
+            const double x = (10 + 50) * s;
+            drag(c, QPointF(x, bottom), QPointF(x, bottom + 4 * s));
+            QCOMPARE(d.selectedBand(), b);
+            expected.pages[0].bands[b].height = 20;
         } else if (change == QLatin1String("page")) {
             PageSetupDialog p(d.page());
             p.findChild<QDoubleSpinBox*>(QStringLiteral("SpinLeft"))->setValue(20);
