@@ -21,6 +21,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <functional>
@@ -622,6 +623,13 @@ TFrame_SS_Sale_ShowDetail1::TFrame_SS_Sale_ShowDetail1(QWidget* parent)
             selectCell(col, row + 1);
     });
     connect(StringGrid1, &QTableWidget::cellChanged, this, &TFrame_SS_Sale_ShowDetail1::StringGrid1ItemChanged);
+    StringGrid1->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    // Enter in a cell editor takes the typed text and moves on, as Enter in the grid does.
+    connect(StringGrid1->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+                if (hint == QAbstractItemDelegate::SubmitModelCache)
+                    QTimer::singleShot(0, this, [this] { NextCell(); });
+            });
     StringGrid1->installEventFilter(this);
 
     BoxGoods = makeCombo(StringGrid1->viewport(), "BoxGoods", true);

@@ -27,6 +27,7 @@ private slots:
     void editWindowOfMissingReceipt();
     void frameSaveAndPreview();
     void editWindowSaves();
+    void previewWithoutStyleQueuesNotice();
 };
 
 void TestEntry::resetDefaults_data()
@@ -355,6 +356,44 @@ void TestEntry::editWindowSaves()
     QCOMPARE(f.value("select companyname from ss_sale").toString(), QStringLiteral("卫四"));
     QCOMPARE(f.count("aa_company"), 2);
     QCOMPARE(f.value("select opcontent from xt_log order by logid desc limit 1").toString(), QStringLiteral("【修改】单据"));
+}
+
+void TestEntry::previewWithoutStyleQueuesNotice()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    f.exec(QStringLiteral("delete from pr_printcfg"));
+    SmsEnabled = true;
+    SmsAccountName = QStringLiteral("a");
+    SmsAccountPassword = QStringLiteral("p");
+    SmsSendType = 2;
+    SmsDefaultTemplate = 0;
+    SmsTemplate1 = QStringLiteral("<学员姓名><总金额>");
+    SmsSignature.clear();
+    OperatorDefaultPrint = true;   // ticked, but no style: the save prints nothing
+    TFrame_SS_Sale_HideDetail1 frame;
+    frame.setEditMode(0);
+    frame.FillCombos();
+    frame.ResetOrLoadBill();
+    frame.BoxCompany->setEditText(QStringLiteral("褚一"));
+    frame.model().header.phone = QStringLiteral("13512345678");
+    ReceiptEntry& m = frame.model();
+    m.goodsName = QStringLiteral("学费");
+    m.SetOneItemTotal(QStringLiteral("88"));
+    frame.ApplyCompanyPick(QSqlRecord());   // only moves the focus
+    // The frame shows what the model holds; type the rest as the operator would.
+    frame.findChild<QComboBox*>(QStringLiteral("BoxGoods"))->setEditText(QStringLiteral("学费"));
+    frame.findChild<QLineEdit*>(QStringLiteral("Edit4"))->setText(QStringLiteral("88"));
+    frame.findChild<QLineEdit*>(QStringLiteral("Edit8"))->setText(QStringLiteral("13512345678"));
+    frame.BitBtn1Click();
+    QVERIFY(frame.SaleId() > 0);
+    QCOMPARE(f.count("sm_sms"), 0);   // send type 2: queued by printing, not by saving
+    frame.BitBtn2Click();
+    QCOMPARE(f.count("sm_sms"), 1);
+    QCOMPARE(f.value("select content from sm_sms").toString(), QStringLiteral("褚一88"));
+    QCOMPARE(f.value("select referbilltype from sm_sms").toInt(), 2);
+    SmsEnabled = false;
+    SmsSendType = 0;
 }
 
 QTEST_MAIN(TestEntry)

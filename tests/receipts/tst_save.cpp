@@ -23,6 +23,7 @@ private slots:
     void existingMasterRowsAreReused();
     void manyLinesSurviveEdit();
     void saveQueuesNotice();
+    void negativeAmountsWhenAllowed();
 };
 
 void TestSave::gridSaveWritesEverything()
@@ -554,6 +555,31 @@ void TestSave::saveQueuesNotice()
     QCOMPARE(f.count("sm_sms"), 1);
     SmsEnabled = false;
     SmsSendType = 0;
+}
+
+void TestSave::negativeAmountsWhenAllowed()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    AllowNegative = true;
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    NewReceipt(e);
+    e.header.companyName = QStringLiteral("退费");
+    TypeLine(e, 1, QStringLiteral("A"), QStringLiteral("退学费"), QStringLiteral("-1"), QStringLiteral("5"));
+    QCOMPARE(e.grid.cellBy("金额", 1), QStringLiteral("-5.00"));
+    QCOMPARE(e.header.total, QStringLiteral("-5"));
+    const SaveResult r = SaveReceipt(e);
+    AllowNegative = false;
+    QVERIFY2(r.ok, qPrintable(r.message));
+    const QSqlRecord s = f.row(QStringLiteral("select * from ss_sale"));
+    QCOMPARE(s.value("totalamt").toDouble(), -5.0);
+    QCOMPARE(s.value("cnamt").toString(), QStringLiteral("负伍元整"));
+    QCOMPARE(s.value("f1").toString(), QStringLiteral("0"));
+    QCOMPARE(s.value("y1").toString(), QStringLiteral("5"));
+    QCOMPARE(s.value("s1").toString(), QStringLiteral("-"));
+    QCOMPARE(s.value("b1").toString(), QString());
+    QCOMPARE(f.value("select qty from ss_saledetail").toDouble(), -1.0);
+    QCOMPARE(f.value("select s1 from ss_saledetail").toString(), QStringLiteral("-"));
 }
 
 QTEST_MAIN(TestSave)
