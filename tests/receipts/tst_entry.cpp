@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QToolButton>
 
 class TestEntry : public QObject {
@@ -28,6 +29,7 @@ private slots:
     void frameSaveAndPreview();
     void editWindowSaves();
     void previewWithoutStyleQueuesNotice();
+    void typingInTheLookups();
 };
 
 void TestEntry::resetDefaults_data()
@@ -394,6 +396,49 @@ void TestEntry::previewWithoutStyleQueuesNotice()
     QCOMPARE(f.value("select referbilltype from sm_sms").toInt(), 2);
     SmsEnabled = false;
     SmsSendType = 0;
+}
+
+void TestEntry::typingInTheLookups()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    f.exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,namecode,sex,stuclass_name,useflag)values"
+                          "(1,'XY1','张一','ZY','男','一班',0),(2,'XY2','张二','ZE','女','二班',0),(3,'XY3','张三','ZS','男','三班',0)"));
+    f.exec(QStringLiteral("insert into aa_goods(goodsid,tablecode,name,unit_name,price)values(1,'XM01','学费','期',300),(2,'XM02','书费','套',45)"));
+    TFrame_SS_Sale_ShowDetail1 frame;
+    frame.resize(1000, 600);
+    frame.setEditMode(0);
+    frame.FillCombos();
+    frame.ResetOrLoadBill();
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+
+    // Down twice and Enter take the third listed student.
+    frame.BoxCompany->setFocus();
+    QTest::keyClicks(frame.BoxCompany->lineEdit(), QStringLiteral("z"));
+    auto* companyDb = frame.findChild<QWidget*>(QStringLiteral("CompanyDB"));
+    QVERIFY(companyDb->isVisible());
+    QTest::keyClick(frame.BoxCompany->lineEdit(), Qt::Key_Down);
+    QTest::keyClick(frame.BoxCompany->lineEdit(), Qt::Key_Down);
+    QTest::keyClick(frame.BoxCompany->lineEdit(), Qt::Key_Return);
+    QVERIFY(!companyDb->isVisible());
+    QCOMPARE(frame.BoxCompany->currentText(), QStringLiteral("张三"));
+    QCOMPARE(frame.findChild<QComboBox*>(QStringLiteral("BoxXYBJ"))->currentText(), QStringLiteral("三班"));
+
+    // The item editor over the first code cell: typing looks up, Enter picks.
+    frame.ClickCell(1, 1);
+    auto* boxGoods = frame.findChild<QComboBox*>(QStringLiteral("BoxGoods"));
+    QVERIFY(boxGoods->isVisible());
+    QTest::keyClicks(boxGoods->lineEdit(), QStringLiteral("xm02"));
+    QVERIFY(frame.findChild<QWidget*>(QStringLiteral("GoodsDB"))->isVisible());
+    QTest::keyClick(boxGoods->lineEdit(), Qt::Key_Return);
+    ReceiptEntry& m = frame.model();
+    QCOMPARE(m.grid.cellBy("编号", 1), QStringLiteral("XM02"));
+    QCOMPARE(m.grid.cellBy("单位", 1), QStringLiteral("套"));
+    QCOMPARE(m.grid.cellBy("金额", 1), QStringLiteral("45.00"));
+    QCOMPARE(frame.findChild<QLineEdit*>(QStringLiteral("Edit3"))->text(), QStringLiteral("45"));
+    QCOMPARE(m.CurrentCol, m.grid.columnByCaption("名称"));
+    QCOMPARE(frame.StringGrid1->item(0, m.grid.columnByCaption("编号"))->text(), QStringLiteral("XM02"));
 }
 
 QTEST_MAIN(TestEntry)
