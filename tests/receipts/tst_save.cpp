@@ -429,6 +429,23 @@ void TestSave::typedDuplicateNumberFails()
     QCOMPARE(f.count("aa_goods"), 1);
     QCOMPARE(f.count("xt_log"), 1);
     QCOMPARE(f.counters(), counters);
+
+    // Changing a stored receipt's number to one that is taken fails the same way.
+    const int other = saveGrid(f, QStringLiteral("丙"), {{"A", "1", "5"}});
+    ReceiptEntry ed(f.db(), ReceiptEntry::GridLayout);
+    ed.EditMode = 1;
+    ed.SaleId = other;
+    ed.FillCombos();
+    QVERIFY(ed.ResetOrLoadBill());
+    ed.header.billCode = QStringLiteral("SK-20190430-0001");
+    const QString counters2 = f.counters();
+    const SaveResult r2 = SaveReceipt(ed);
+    QVERIFY(!r2.ok);
+    QCOMPARE(r2.message, QStringLiteral("保存失败！"));
+    QCOMPARE(ed.Saved, 0);
+    QCOMPARE(f.value("select billcode from ss_sale where saleid=?", {other}).toString(), QStringLiteral("SK-20190430-0002"));
+    QCOMPARE(f.count("xt_log"), 2);
+    QCOMPARE(f.counters(), counters2);
 }
 
 void TestSave::emptyNumberIsDrawnAtSave()
