@@ -301,6 +301,13 @@ void DesignCanvas::mouseReleaseEvent(QMouseEvent* e)
     m_moved = false;
 }
 
+void DesignCanvas::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::LeftButton && m_owner->currentObject()
+        && m_owner->currentObject()->kind == ObjectKind::Text)
+        m_owner->editText();
+}
+
 // ---------------------------------------------------------------- designer
 
 namespace {
@@ -791,6 +798,9 @@ TextEditDialog::TextEditDialog(const ReportObject& object, QWidget* parent) : QD
     m_bold = new QCheckBox(QStringLiteral("粗体"), this);
     m_bold->setObjectName(QStringLiteral("CheckBold"));
     m_bold->setChecked(object.bold);
+    m_visible = new QCheckBox(QStringLiteral("可见"), this);
+    m_visible->setObjectName(QStringLiteral("CheckVisible"));
+    m_visible->setChecked(object.visible);
     m_align = new QComboBox(this);
     m_align->setObjectName(QStringLiteral("BoxAlign"));
     m_align->addItems({QStringLiteral("左对齐"), QStringLiteral("居中"), QStringLiteral("右对齐")});
@@ -807,6 +817,7 @@ TextEditDialog::TextEditDialog(const ReportObject& object, QWidget* parent) : QD
     m_format->setCurrentIndex(fi >= 0 ? fi : m_format->count() - 1);
     form->addRow(QStringLiteral("字号（磅）："), m_size);
     form->addRow(QString(), m_bold);
+    form->addRow(QString(), m_visible);
     form->addRow(QStringLiteral("对齐："), m_align);
     form->addRow(QStringLiteral("显示格式："), m_format);
     top->addLayout(form);
@@ -830,6 +841,7 @@ ReportObject TextEditDialog::result() const
     o.text = m_text->toPlainText();
     o.fontSize = m_size->value();
     o.bold = m_bold->isChecked();
+    o.visible = m_visible->isChecked();
     o.hAlign = m_align->currentIndex() == 1 ? HAlign::Center : m_align->currentIndex() == 2 ? HAlign::Right : HAlign::Left;
     o.displayFormat = m_format->currentData().toString();
     return o;

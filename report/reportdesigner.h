@@ -44,6 +44,7 @@ protected:
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
     void mouseReleaseEvent(QMouseEvent*) override;
+    void mouseDoubleClickEvent(QMouseEvent*) override;
 
 private:
     ReportDesignerDialog* m_owner;
@@ -139,6 +140,7 @@ private:
     QListWidget* m_fields = nullptr;
     QDoubleSpinBox* m_size = nullptr;
     QCheckBox* m_bold = nullptr;
+    QCheckBox* m_visible = nullptr;
     QComboBox* m_align = nullptr;
     QComboBox* m_format = nullptr;
 };
