@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 #include "core/globals.h"
+#include "report/reportmodel.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -86,6 +87,10 @@ StyleResult SaveNewStyle(Database& db, const QString& name, const QString& title
         r.focusName = true;
         return r;
     }
+    // A file that is not one of our templates would only fail at every print.
+    rpt::Report probe;
+    if (!rpt::LoadReport(source, &probe, &r.message))
+        return r;
     std::error_code ec;
     std::filesystem::copy_file(fsPath(source), fsPath(target), std::filesystem::copy_options::overwrite_existing, ec);
     if (ec) {

@@ -134,17 +134,22 @@ private slots:
         QTest::newRow("duplicate") << "默认收据" << "" << "样式名称重复！";
         QTest::newRow("duplicate any case") << "样式'A" << "" << "样式名称重复！";
         QTest::newRow("missing source") << "新" << "/nonexistent/x.fr3" << "模板报表文件不存在或丢失！";
+        QTest::newRow("foreign source") << "新" << "FOREIGN" << "报表文件“foreign.fr3”不是本程序的报表模板或已损坏，无法打开。";
     }
     void newStyleFailures()
     {
         QFETCH(QString, name);
         QFETCH(QString, source);
         QFETCH(QString, message);
+        if (source == QLatin1String("FOREIGN")) {
+            source = tdb->dir() + QStringLiteral("/foreign.fr3");
+            writeFile(source, "<?xml version=\"1.0\"?><TfrxReport Version=\"6.2.11\"/>");
+        }
         addRow(QStringLiteral("样式'a"), QStringLiteral("ss_sale2.fr3"), 2);
         const int before = db().scalar(QStringLiteral("select count(*) from pr_printcfg")).toInt();
         const StyleResult r = SaveNewStyle(db(), name, QStringLiteral("收据"), false, source);
         QVERIFY(!r.ok);
-        QCOMPARE(r.message, message);
+        QCOMPARE(r.message.section(QLatin1Char('\n'), 0, 0), message);
         QCOMPARE(db().scalar(QStringLiteral("select count(*) from pr_printcfg")).toInt(), before);
         QVERIFY(!QFile::exists(print(QStringLiteral("ss_sale3.fr3"))));
     }
