@@ -52,7 +52,6 @@ TForm_AA_Goods::TForm_AA_Goods(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Form_AA_Goods"));
     setWindowTitle(QStringLiteral("项目目录"));
-    setAttribute(Qt::WA_DeleteOnClose);
     setMinimumSize(835, 500);
     resize(std::max(MainClientWidth, 835), std::max(MainClientHeight, 500));
 
@@ -168,7 +167,20 @@ TForm_AA_Goods::TForm_AA_Goods(QWidget* parent) : QWidget(parent)
     connect(N6, &QAction::triggered, this, &TForm_AA_Goods::N6Click);
     connect(MenuItem3, &QAction::triggered, this, [this] { ExportListView(ListView1); });
 
+    ComboBox1->installEventFilter(this);   // Enter moves on to the keyword
     LoadTreeFromTable(true, TreeView1, QStringLiteral("aa_goodstype"), QStringLiteral("goodstypeid"));
+}
+
+bool TForm_AA_Goods::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ComboBox1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            Edit1->setFocus();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TForm_AA_Goods::showEvent(QShowEvent* event)

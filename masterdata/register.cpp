@@ -36,9 +36,11 @@ void RegisterMasterdataWindows()
         if (hooks.activateChild && hooks.activateChild(QStringLiteral("项目目录")))
             return;
         auto* w = new TForm_AA_Goods;
-        if (hooks.addChild)
-            hooks.addChild(w);
-        else
+        if (hooks.addChild) {
+            hooks.addChild(w);   // an MDI child: its sub-window frees it when closed
+        } else {
+            w->setAttribute(Qt::WA_DeleteOnClose);
             w->show();
+        }
     });
 }
