@@ -241,7 +241,11 @@ void ReceiptEntry::resetHeader()
 {
     header = ReceiptHeader();
     header.billDate = Clock::today();
-    header.billCode = NextBillCode(m_db, 4);
+    try {
+        header.billCode = NextBillCode(m_db, 4);
+    } catch (const DbError&) {
+        header.billCode.clear();   // the save draws the number when the box is empty
+    }
     drawnBillCode = header.billCode;
     header.opName = CurrentOperatorName;
     header.zg = OnlyEntry(lists.zg);
