@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -139,6 +140,37 @@ private slots:
         QVERIFY(error.contains(QStringLiteral("不是本程序的报表模板或已损坏")));
         QVERIFY(error.contains(QStringLiteral("bad.fr3")));
         QCOMPARE(r, before);   // never half-loaded
+    }
+
+    // Damaged copies of the shipped template are refused or read whole, never crash.
+    void mutatedTemplatesAreHandled()
+    {
+        const QByteArray base = shipped();
+        QVERIFY(!base.isEmpty());
+        QRandomGenerator rng(20190430);
+        int refused = 0;
+        for (int round = 0; round < 400; ++round) {
+            QByteArray b = base;
+            const int edits = 1 + int(rng.bounded(4));
+            for (int e = 0; e < edits; ++e) {
+                const int at = int(rng.bounded(b.size()));
+                switch (rng.bounded(3)) {
+                case 0: b[at] = char(rng.bounded(256)); break;
+                case 1: b.remove(at, 1 + int(rng.bounded(40))); break;
+                default: b.insert(at, b.mid(int(rng.bounded(b.size())), 1 + int(rng.bounded(40)))); break;
+                }
+            }
+            Report r;
+            QString error;
+            if (!ParseReport(b, &r, &error)) {
+                ++refused;
+                QVERIFY(!error.isEmpty());
+                QVERIFY(r.pages.isEmpty());
+            } else {
+                QVERIFY(!r.pages.isEmpty());
+            }
+        }
+        QVERIFY(refused > 100);
     }
 };
 
