@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -196,6 +198,32 @@ private slots:
         QVERIFY(!lc->isChecked(list.topLevelItem(1)));
         QTest::keyClick(&list, Qt::Key_Space);
         QCOMPARE(lc->CheckedCount(), 0);
+    }
+
+    // A click on the box of one of several selected rows gives them all its new state.
+    void clickOnBoxOfSelectedRows()
+    {
+        QTreeWidget list;
+        auto* lc = makList(list, ListConventions::CheckBoxes | ListConventions::MultiSelect);
+        list.resize(400, 300);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.topLevelItem(0)->setSelected(true);
+        list.topLevelItem(1)->setSelected(true);
+        const QRect r = list.visualItemRect(list.topLevelItem(1));
+        QStyleOptionViewItem opt;
+        opt.initFrom(&list);
+        opt.rect = r;
+        opt.features = QStyleOptionViewItem::HasCheckIndicator;
+        const QRect box = list.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, &list);
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+        QVERIFY(lc->isChecked(list.topLevelItem(1)));
+        QVERIFY(lc->isChecked(list.topLevelItem(0)));
+        QVERIFY(!lc->isChecked(list.topLevelItem(2)));
+        QCOMPARE(lc->CheckedCount(), 2);
+        // A click beside the box changes no check box.
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(r.center().x() + 40, r.center().y()));
+        QCOMPARE(lc->CheckedCount(), 2);
     }
 
     void batchItems()

@@ -5,7 +5,9 @@
 #include "tests/support/testdb.h"
 #include "tests/support/testservices.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QTreeWidget>
 #include <QtTest>
@@ -224,6 +226,26 @@ private slots:
         QVERIFY(!d3->isVisible());
         QVERIFY(ui->messages.isEmpty());
         QCOMPARE(count(QStringLiteral("select count(*) from aa_chargetype where name='现金'")), 0);
+    }
+
+    // Enter moves name -> code -> 保存新增; leaving the name fills an empty code.
+    void enterChainAndMnemonic()
+    {
+        auto list = openList(SimpleKind::Unit);
+        auto dlg = openDialog(*list, 0);
+        QApplication::setActiveWindow(dlg.get());
+        QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+        dlg->Edit1->setFocus();
+        dlg->Edit1->setText(QStringLiteral("个数"));
+        QTest::keyClick(dlg->Edit1, Qt::Key_Return);
+        QTRY_VERIFY(dlg->Edit2->hasFocus());
+        QCOMPARE(dlg->Edit2->text(), QStringLiteral("GS"));
+        dlg->Edit2->setText(QStringLiteral("MY"));
+        QTest::keyClick(dlg->Edit2, Qt::Key_Return);
+        QTRY_VERIFY(dlg->BitBtn1->hasFocus());
+        QCOMPARE(dlg->Edit2->text(), QStringLiteral("MY"));   // a typed code is never replaced
+        dlg->Edit1Exit();
+        QCOMPARE(dlg->Edit2->text(), QStringLiteral("MY"));
     }
 
     void deleteRows()
