@@ -294,13 +294,12 @@ void TForm_AA_Goods::SpBtEditClick()
 
 BatchResult TForm_AA_Goods::DeleteRows()
 {
-    const QList<QTreeWidgetItem*> rows = Conventions->batchItems();
     BatchResult r;
-    if (rows.isEmpty() || !ShareDM1)
+    if (!ShareDM1)
         return r;
     Database& db = *ShareDM1;
     r = BatchRunner::run(
-        rows, BatchRunner::LastToFirst,
+        Conventions, BatchRunner::LastToFirst,
         [&](QTreeWidgetItem* row) {
             bool ok = false;
             const int id = Conventions->hiddenText(row, Goods::HiddenGoodsId).toInt(&ok);
@@ -311,6 +310,8 @@ BatchResult TForm_AA_Goods::DeleteRows()
         },
         [&](QTreeWidgetItem* row) { return Conventions->hiddenText(row, Goods::HiddenCode); },
         QStringLiteral("：删除失败！"));
+    if (r.handled == 0)
+        return r;
     if (Conventions->rowCount() > 0) {
         Conventions->selectItem(Conventions->item(0));
     } else {
@@ -332,13 +333,12 @@ void TForm_AA_Goods::SpBtDeleteClick()
 
 BatchResult TForm_AA_Goods::UpdateRows(const QString& setClause)
 {
-    const QList<QTreeWidgetItem*> rows = Conventions->batchItems();
     BatchResult r;
-    if (rows.isEmpty() || !ShareDM1)
+    if (!ShareDM1)
         return r;
     Database& db = *ShareDM1;
     r = BatchRunner::run(
-        rows, BatchRunner::FirstToLast,
+        Conventions, BatchRunner::FirstToLast,
         [&](QTreeWidgetItem* row) {
             const QString id = Conventions->hiddenText(row, Goods::HiddenGoodsId);
             bool ok = false;

@@ -1,5 +1,6 @@
 #include "masterdata/batchrunner.h"
 
+#include "core/ui/listconventions.h"
 #include "core/ui/popups.h"
 
 #include <QTreeWidgetItem>
@@ -49,4 +50,15 @@ BatchResult BatchRunner::run(const QList<QTreeWidgetItem*>& rows, Order order,
     }
     BatchProgress::finish();
     return r;
+}
+
+BatchResult BatchRunner::run(ListConventions* list, Order order, const std::function<bool(QTreeWidgetItem*)>& action,
+                             const std::function<QString(QTreeWidgetItem*)>& code, const QString& reason)
+{
+    if (!list)
+        return {};
+    const QList<QTreeWidgetItem*> rows = list->batchItems();
+    if (rows.isEmpty())
+        return {};
+    return run(rows, order, action, code, reason);
 }

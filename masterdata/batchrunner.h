@@ -9,6 +9,7 @@
 #include <QString>
 #include <functional>
 
+class ListConventions;
 class QTreeWidgetItem;
 
 struct BatchResult {
@@ -24,6 +25,10 @@ public:
     // read before the action runs.
     static BatchResult run(const QList<QTreeWidgetItem*>& rows, Order order,
                            const std::function<bool(QTreeWidgetItem*)>& action,
+                           const std::function<QString(QTreeWidgetItem*)>& code, const QString& reason);
+    // The same on the rows a batch command of the list works on: the ticked
+    // rows, or the selected row alone when none is ticked.
+    static BatchResult run(ListConventions* list, Order order, const std::function<bool(QTreeWidgetItem*)>& action,
                            const std::function<QString(QTreeWidgetItem*)>& code, const QString& reason);
 };
 
