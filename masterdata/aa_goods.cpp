@@ -205,11 +205,7 @@ void TForm_AA_Goods::RefreshList()
         Conventions->updateStatus();
         return;
     }
-    QList<QTreeWidgetItem*> items;
-    items.reserve(rows.size());
-    for (const QStringList& r : rows)
-        items.append(Conventions->makeItem(r));
-    Conventions->fill(items);
+    Conventions->fillRows(rows);
 }
 
 QTreeWidgetItem* TForm_AA_Goods::selectedNode() const

@@ -189,11 +189,7 @@ void TForm_AA_SimpleList::RefreshList()
     QList<QStringList> rows;
     if (!SimpleMaster::LoadRows(*ShareDM1, m_config, &rows))
         return;   // the list keeps its rows, no message
-    QList<QTreeWidgetItem*> items;
-    items.reserve(rows.size());
-    for (const QStringList& r : rows)
-        items.append(Conventions->makeItem(r));
-    Conventions->fill(items);
+    Conventions->fillRows(rows);
 }
 
 TRecordDialog* TForm_AA_SimpleList::createEditDialog()

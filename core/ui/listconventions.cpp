@@ -275,6 +275,15 @@ void ListConventions::fill(const QList<QTreeWidgetItem*>& items)
     updateStatus();
 }
 
+void ListConventions::fillRows(const QList<QStringList>& rows)
+{
+    QList<QTreeWidgetItem*> items;
+    items.reserve(rows.size());
+    for (const QStringList& r : rows)
+        items.append(makeItem(r));
+    fill(items);
+}
+
 void ListConventions::clearRows() { fill({}); }
 
 QTreeWidgetItem* ListConventions::appendItem(const QStringList& cells, bool select)

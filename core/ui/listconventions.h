@@ -87,6 +87,8 @@ public:
     // first row (CurrentRow 1) or none (CurrentRow 0) and records the row count
     // for "总记录：". Check marks of the new rows are as the items carry them.
     void fill(const QList<QTreeWidgetItem*>& items);
+    // The same from cell texts (one list of cells per row, visible then hidden).
+    void fillRows(const QList<QStringList>& rows);
     // Removes every row (painting suspended); CurrentRow 0.
     void clearRows();
     // Appends one item at the end (outside the sort order), optionally selecting it.
