@@ -121,8 +121,6 @@ protected:
             if (c.isValid())
                 option->palette.setColor(QPalette::Text, c);
         }
-        option->decorationSize = QSize(0, 0);
-        option->features &= ~QStyleOptionViewItem::HasDecoration;
     }
 
 private:
@@ -159,7 +157,7 @@ ListConventions::ListConventions(QTreeWidget* list, Options options) : QObject(l
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setAlternatingRowColors(false);
     list->setSortingEnabled(false);   // never Qt's own sort: the conventions sort themselves
-    list->setIconSize(QSize(0, 0));
+    list->setIconSize(QSize(16, 16));   // rows without an icon draw none; rows are 20 px either way
     list->header()->setSectionsClickable(true);
     list->header()->setSortIndicatorShown(false);
     list->header()->setStretchLastSection(false);

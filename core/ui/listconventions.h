@@ -9,7 +9,8 @@
 //
 // What the conventions give the list:
 //  * report style: column headings, grid lines, whole-row selection, rows 20 px
-//    high, no icons, no root decoration, uniform row heights (fast for large lists);
+//    high (an icon only where a row sets one), no root decoration, uniform row
+//    heights (fast for large lists);
 //  * tints, decided when a row is drawn, the later rule winning: odd positions
 //    (2nd, 4th, ...) the tool-tip base colour, selected rows (and in lists with
 //    check boxes ticked rows) aqua, a totals row money green;
