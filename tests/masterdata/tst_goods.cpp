@@ -162,6 +162,16 @@ private slots:
         w->Edit1->setText(QStringLiteral("x'"));   // an apostrophe is searched literally
         w->SpeedButton3Click();
         QCOMPARE(codes(w->ListView1), QStringList());
+
+        // 显示全部: with a keyword 查询 does nothing; choosing it lists the node's items.
+        w->ComboBox1->setCurrentIndex(6);
+        w->SpeedButton3Click();
+        QCOMPARE(codes(w->ListView1), QStringList());
+        w->ComboBox1Change();
+        QCOMPARE(codes(w->ListView1), (QStringList{"G1", "G2"}));
+        w->TreeView1->clearSelection();
+        w->ComboBox1Change();
+        QCOMPARE(codes(w->ListView1), (QStringList{"G1", "G2", "G3", "G4"}));
     }
 
     // Three ticked rows, one of which cannot be deleted: one failure line, the
