@@ -343,7 +343,7 @@ void TForm_AA_Goods_Edit1::BoxTypeExit()
 bool TForm_AA_Goods_Edit1::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type t = event->type();
-    if (t == QEvent::FocusOut) {
+    if (isFieldExit(event)) {
         if (watched == Edit5)
             Edit5Exit();
         else if (watched == Edit2)

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -207,6 +208,14 @@ QTreeWidgetItem* TRecordDialog::appendToOwner(const QStringList& cells)
     OwnerList->addTopLevelItem(item);
     selectInOwner(item);
     return item;
+}
+
+bool TRecordDialog::isFieldExit(QEvent* event)
+{
+    if (event->type() != QEvent::FocusOut)
+        return false;
+    const Qt::FocusReason r = static_cast<QFocusEvent*>(event)->reason();
+    return r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason;
 }
 
 void TRecordDialog::focusEnd(QLineEdit* edit)

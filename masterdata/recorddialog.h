@@ -81,6 +81,8 @@ protected:
     void selectInOwner(QTreeWidgetItem* item);
     // Appends a row to the owner list with these cells and selects it.
     QTreeWidgetItem* appendToOwner(const QStringList& cells);
+    // Is this event a field being left (not the window losing the focus to a popup or box)?
+    static bool isFieldExit(QEvent* event);
     // Focus into a line edit with the caret after its last character.
     static void focusEnd(QLineEdit* edit);
 

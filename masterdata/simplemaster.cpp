@@ -284,7 +284,7 @@ TForm_AA_SimpleEdit::TForm_AA_SimpleEdit(SimpleKind kind, QWidget* parent)
 
 bool TForm_AA_SimpleEdit::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusOut) {
+    if (isFieldExit(event)) {
         if (watched == Edit1)
             Edit1Exit();
         else if (watched == Edit2)
