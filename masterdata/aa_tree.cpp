@@ -61,7 +61,6 @@ TForm_AA_Tree::TForm_AA_Tree(QWidget* parent) : QDialog(parent)
     TreeView1->setToolTip(QStringLiteral("单击右键操作"));
     TreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
     TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TreeView1->setExpandsOnDoubleClick(false);
     layout->addWidget(TreeView1, 1);
 
     PopupMenu1 = new QMenu(this);
@@ -102,6 +101,7 @@ void TForm_AA_Tree::setPickMode()
     SpBtDelete->hide();
     N4->setVisible(false);
     SpeedButton1->show();
+    TreeView1->setExpandsOnDoubleClick(false);   // a double click picks
 }
 
 void TForm_AA_Tree::showEvent(QShowEvent* event)
