@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/services.h"
 #include "core/ui/listconventions.h"
+#include "core/ui/smallui.h"
 #include "masterdata/aa_goods_edit1.h"
 #include "masterdata/aa_tree.h"
 #include "masterdata/categorytree.h"
@@ -30,16 +31,6 @@
 #include <memory>
 
 namespace {
-QPushButton* flatButton(QWidget* parent, const char* name, const QString& text)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setFlat(true);
-    b->setAutoDefault(false);
-    b->setMinimumSize(65, 24);
-    return b;
-}
-
 QAction* namedAction(QMenu* menu, const char* name, const QString& text)
 {
     QAction* a = menu->addAction(text);
@@ -73,13 +64,13 @@ TForm_AA_Goods::TForm_AA_Goods(QWidget* parent) : QWidget(parent)
     Edit1 = new QLineEdit(top);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     topLayout->addWidget(Edit1);
-    SpeedButton3 = flatButton(top, "SpeedButton3", QStringLiteral("查询"));
+    SpeedButton3 = FlatButton(top, "SpeedButton3", QStringLiteral("查询"));
     topLayout->addWidget(SpeedButton3);
     topLayout->addStretch(1);
-    SpBtAdd = flatButton(top, "SpBtAdd", QStringLiteral("新增"));
-    SpBtEdit = flatButton(top, "SpBtEdit", QStringLiteral("修改"));
-    SpBtDelete = flatButton(top, "SpBtDelete", QStringLiteral("删除"));
-    SpBtClose = flatButton(top, "SpBtClose", QStringLiteral("退出"));
+    SpBtAdd = FlatButton(top, "SpBtAdd", QStringLiteral("新增"));
+    SpBtEdit = FlatButton(top, "SpBtEdit", QStringLiteral("修改"));
+    SpBtDelete = FlatButton(top, "SpBtDelete", QStringLiteral("删除"));
+    SpBtClose = FlatButton(top, "SpBtClose", QStringLiteral("退出"));
     for (QPushButton* b : {SpBtAdd, SpBtEdit, SpBtDelete, SpBtClose})
         topLayout->addWidget(b);
     layout->addWidget(top);

@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/pinyin.h"
 #include "core/services.h"
+#include "core/ui/smallui.h"
 #include "masterdata/categorytree.h"
 
 #include <QAction>
@@ -18,18 +19,6 @@
 
 #include <memory>
 
-namespace {
-QPushButton* flatButton(QWidget* parent, const char* name, const QString& text)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setFlat(true);
-    b->setAutoDefault(false);
-    b->setMinimumSize(65, 24);
-    return b;
-}
-}   // namespace
-
 // ------------------------------------------------------------------ editor / picker
 
 TForm_AA_Tree::TForm_AA_Tree(QWidget* parent) : QDialog(parent)
@@ -40,12 +29,12 @@ TForm_AA_Tree::TForm_AA_Tree(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* top = new QHBoxLayout;
-    SpBtAdd1 = flatButton(this, "SpBtAdd1", QStringLiteral("新增同级"));
-    SpBtAdd2 = flatButton(this, "SpBtAdd2", QStringLiteral("新增下级"));
-    SpBtEdit = flatButton(this, "SpBtEdit", QStringLiteral("修改"));
-    SpBtDelete = flatButton(this, "SpBtDelete", QStringLiteral("删除"));
-    SpeedButton1 = flatButton(this, "SpeedButton1", QStringLiteral("开始更新"));
-    SpBtClose = flatButton(this, "SpBtClose", QStringLiteral("退出"));
+    SpBtAdd1 = FlatButton(this, "SpBtAdd1", QStringLiteral("新增同级"));
+    SpBtAdd2 = FlatButton(this, "SpBtAdd2", QStringLiteral("新增下级"));
+    SpBtEdit = FlatButton(this, "SpBtEdit", QStringLiteral("修改"));
+    SpBtDelete = FlatButton(this, "SpBtDelete", QStringLiteral("删除"));
+    SpeedButton1 = FlatButton(this, "SpeedButton1", QStringLiteral("开始更新"));
+    SpBtClose = FlatButton(this, "SpBtClose", QStringLiteral("退出"));
     SpeedButton1->hide();
     top->addWidget(SpBtAdd1);
     top->addWidget(SpBtAdd2);

@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 #include "core/ui/listconventions.h"
+#include "core/ui/smallui.h"
 #include "masterdata/masterutil.h"
 
 #include <QApplication>
@@ -20,15 +21,8 @@ TForm_AA_OperatorLog::TForm_AA_OperatorLog(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* top = new QHBoxLayout;
-    SpBtAdd = new QPushButton(QStringLiteral("导出"), this);
-    SpBtAdd->setObjectName(QStringLiteral("SpBtAdd"));
-    SpBtClose = new QPushButton(QStringLiteral("退出"), this);
-    SpBtClose->setObjectName(QStringLiteral("SpBtClose"));
-    for (QPushButton* b : {SpBtAdd, SpBtClose}) {
-        b->setFlat(true);
-        b->setAutoDefault(false);
-        b->setFixedSize(65, 24);
-    }
+    SpBtAdd = FlatButton(this, "SpBtAdd", QStringLiteral("导出"), true);
+    SpBtClose = FlatButton(this, "SpBtClose", QStringLiteral("退出"), true);
     top->addWidget(SpBtAdd);
     top->addStretch(1);
     top->addWidget(SpBtClose);

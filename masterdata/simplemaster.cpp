@@ -4,6 +4,7 @@
 #include "core/pinyin.h"
 #include "core/services.h"
 #include "core/ui/listconventions.h"
+#include "core/ui/smallui.h"
 #include "masterdata/masterutil.h"
 
 #include <QAction>
@@ -97,18 +98,6 @@ bool DeleteAll(Database& db, const SimpleMasterConfig& c) { return db.DeleteReco
 
 // ------------------------------------------------------------------ list window
 
-namespace {
-QPushButton* flatButton(QWidget* parent, const char* name, const QString& text)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setFlat(true);
-    b->setAutoDefault(false);
-    b->setFixedSize(65, 24);
-    return b;
-}
-}   // namespace
-
 TForm_AA_SimpleList::TForm_AA_SimpleList(SimpleKind kind, QWidget* parent) : QDialog(parent), m_config(SimpleConfig(kind))
 {
     setObjectName(QStringLiteral("Form_") + m_config.listClass.mid(6));
@@ -123,9 +112,9 @@ TForm_AA_SimpleList::TForm_AA_SimpleList(SimpleKind kind, QWidget* parent) : QDi
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setFixedHeight(50);
     auto* top = new QHBoxLayout(Panel2);
-    SpBtAdd = flatButton(Panel2, "SpBtAdd", QStringLiteral("新增"));
-    SpBtEdit = flatButton(Panel2, "SpBtEdit", QStringLiteral("修改"));
-    SpBtDelete = flatButton(Panel2, "SpBtDelete", QStringLiteral("删除"));
+    SpBtAdd = FlatButton(Panel2, "SpBtAdd", QStringLiteral("新增"), true);
+    SpBtEdit = FlatButton(Panel2, "SpBtEdit", QStringLiteral("修改"), true);
+    SpBtDelete = FlatButton(Panel2, "SpBtDelete", QStringLiteral("删除"), true);
     top->addWidget(SpBtAdd);
     top->addWidget(SpBtEdit);
     top->addWidget(SpBtDelete);
@@ -135,7 +124,7 @@ TForm_AA_SimpleList::TForm_AA_SimpleList(SimpleKind kind, QWidget* parent) : QDi
     Panel3->setFixedWidth(76);
     auto* right = new QHBoxLayout(Panel3);
     right->setContentsMargins(0, 0, 0, 0);
-    SpBtClose = flatButton(Panel3, "SpBtClose", QStringLiteral("退出"));
+    SpBtClose = FlatButton(Panel3, "SpBtClose", QStringLiteral("退出"), true);
     right->addWidget(SpBtClose);
     top->addWidget(Panel3);
     layout->addWidget(Panel2);

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QMenu>
+#include <QPushButton>
 #include <QWidget>
 
 #include <typeinfo>
@@ -29,4 +30,17 @@ void PopupUnder(QWidget* control, QMenu* menu)
     if (!control || !menu)
         return;
     menu->popup(control->mapToGlobal(QPoint(0, control->height())));
+}
+
+QPushButton* FlatButton(QWidget* parent, const char* name, const QString& text, bool fixedSize)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setFlat(true);
+    b->setAutoDefault(false);
+    if (fixedSize)
+        b->setFixedSize(65, 24);
+    else
+        b->setMinimumSize(65, 24);
+    return b;
 }

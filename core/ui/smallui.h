@@ -3,6 +3,7 @@
 #include <QString>
 
 class QMenu;
+class QPushButton;
 class QWidget;
 
 // A modal information box: caption "提示", information icon, OK.
@@ -13,3 +14,6 @@ void ShowInfo(const QString& text, QWidget* parent = nullptr);
 void CheckAllBoxes(QWidget* panel, bool checked);
 // Pops the menu up with its top left corner just under the control's left edge.
 void PopupUnder(QWidget* control, QMenu* menu);
+// A flat tool-bar push button named `name` that never becomes the default
+// button: 65x24 at least, or exactly 65x24 when fixedSize is set.
+QPushButton* FlatButton(QWidget* parent, const char* name, const QString& text, bool fixedSize = false);
