@@ -2,6 +2,7 @@
 
 #include "core/services.h"
 #include "core/ui/listconventions.h"
+#include "core/ui/smallui.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -17,10 +18,7 @@
 namespace {
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& text)
 {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    b->setDefault(false);
+    QPushButton* b = PlainButton(parent, name, text);
     b->setMinimumHeight(25);
     return b;
 }

@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/services.h"
 #include "core/ui/listconventions.h"
+#include "core/ui/smallui.h"
 #include "receipts/printreceipt.h"
 
 #include <QCheckBox>
@@ -20,15 +21,6 @@
 #include <exception>
 
 namespace {
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& text)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
-}
 
 template <typename F>
 void guarded(QWidget* parent, F&& f)
@@ -79,8 +71,8 @@ TForm_PR_PrintConfig_Edit1::TForm_PR_PrintConfig_Edit1(QWidget* parent) : QDialo
     grid->addWidget(Edit3, 3, 1);
     grid->addWidget(CheckBox1, 4, 1);
     auto* buttons = new QHBoxLayout;
-    BitBtn2 = makeButton(this, "BitBtn2", QStringLiteral("保存(&S)"));
-    BitBtn3 = makeButton(this, "BitBtn3", QStringLiteral("取消(&C)"));
+    BitBtn2 = PlainButton(this, "BitBtn2", QStringLiteral("保存(&S)"));
+    BitBtn3 = PlainButton(this, "BitBtn3", QStringLiteral("取消(&C)"));
     buttons->addStretch();
     buttons->addWidget(BitBtn2);
     buttons->addWidget(BitBtn3);
@@ -176,14 +168,14 @@ TForm_PR_PrintConfig::TForm_PR_PrintConfig(QWidget* parent) : QDialog(parent)
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     row->addWidget(DBGrid1, 1);
     auto* col = new QVBoxLayout;
-    BitBtn1 = makeButton(this, "BitBtn1", QStringLiteral("编辑样式"));
-    BitBtn2 = makeButton(this, "BitBtn2", QStringLiteral("新增样式"));
-    BitBtn8 = makeButton(this, "BitBtn8", QStringLiteral("修改抬头"));
-    BitBtn11 = makeButton(this, "BitBtn11", QStringLiteral("导入收据"));
-    BitBtn4 = makeButton(this, "BitBtn4", QStringLiteral("导出样式"));
-    BitBtn9 = makeButton(this, "BitBtn9", QStringLiteral("恢复默认样式"));
-    BitBtn7 = makeButton(this, "BitBtn7", QStringLiteral("删除样式"));
-    BitBtn3 = makeButton(this, "BitBtn3", QStringLiteral("退出(&C)"));
+    BitBtn1 = PlainButton(this, "BitBtn1", QStringLiteral("编辑样式"));
+    BitBtn2 = PlainButton(this, "BitBtn2", QStringLiteral("新增样式"));
+    BitBtn8 = PlainButton(this, "BitBtn8", QStringLiteral("修改抬头"));
+    BitBtn11 = PlainButton(this, "BitBtn11", QStringLiteral("导入收据"));
+    BitBtn4 = PlainButton(this, "BitBtn4", QStringLiteral("导出样式"));
+    BitBtn9 = PlainButton(this, "BitBtn9", QStringLiteral("恢复默认样式"));
+    BitBtn7 = PlainButton(this, "BitBtn7", QStringLiteral("删除样式"));
+    BitBtn3 = PlainButton(this, "BitBtn3", QStringLiteral("退出(&C)"));
     for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn8, BitBtn11, BitBtn4, BitBtn9, BitBtn7})
         col->addWidget(b);
     col->addStretch();

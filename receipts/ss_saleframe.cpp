@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/globals.h"
 #include "core/services.h"
+#include "core/ui/smallui.h"
 #include "receipts/printreceipt.h"
 #include "receipts/receiptsave.h"
 #include "sms/smsqueue.h"
@@ -63,15 +64,6 @@ QLineEdit* makeEdit(QWidget* parent, const char* name, int maxLen = 0)
     if (maxLen > 0)
         e->setMaxLength(maxLen);
     return e;
-}
-
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
 }
 
 QLabel* label(QWidget* parent, const QString& text, bool red = false)
@@ -206,10 +198,10 @@ ReceiptFrameBase::ReceiptFrameBase(ReceiptEntry::Layout layout, QWidget* parent)
     CheckBox1 = new QCheckBox(QStringLiteral("保存单据后直接打印预览"), ButtonPanel);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox1->setToolTip(QStringLiteral("请在工具->我的设置中默认设置"));
-    BitBtn4 = makeButton(ButtonPanel, "BitBtn4", QStringLiteral("新单(&N)"));
-    BitBtn1 = makeButton(ButtonPanel, "BitBtn1", QStringLiteral("保存新增(&S)"));
-    BitBtn2 = makeButton(ButtonPanel, "BitBtn2", QStringLiteral("打印预览(&O)"));
-    BitBtn3 = makeButton(ButtonPanel, "BitBtn3", QStringLiteral("取消(&C)"));
+    BitBtn4 = PlainButton(ButtonPanel, "BitBtn4", QStringLiteral("新单(&N)"));
+    BitBtn1 = PlainButton(ButtonPanel, "BitBtn1", QStringLiteral("保存新增(&S)"));
+    BitBtn2 = PlainButton(ButtonPanel, "BitBtn2", QStringLiteral("打印预览(&O)"));
+    BitBtn3 = PlainButton(ButtonPanel, "BitBtn3", QStringLiteral("取消(&C)"));
     BitBtn3->hide();
     auto* bl = new QHBoxLayout(ButtonPanel);
     bl->addWidget(LabelPrintStyle);

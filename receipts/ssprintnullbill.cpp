@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 #include "core/services.h"
+#include "core/ui/smallui.h"
 #include "receipts/printreceipt.h"
 
 #include <QComboBox>
@@ -37,14 +38,8 @@ TForm_SS_PrintNullBill::TForm_SS_PrintNullBill(QWidget* parent) : QDialog(parent
     grid->addWidget(new QLabel(QStringLiteral("打印份数："), this), 0, 1);
     grid->addWidget(Edit2, 1, 1);
     auto* buttons = new QHBoxLayout;
-    BitBtn2 = new QPushButton(QStringLiteral("打印(&P)"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    BitBtn3 = new QPushButton(QStringLiteral("退出(&C)"), this);
-    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
-    for (QPushButton* b : {BitBtn2, BitBtn3}) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-    }
+    BitBtn2 = PlainButton(this, "BitBtn2", QStringLiteral("打印(&P)"));
+    BitBtn3 = PlainButton(this, "BitBtn3", QStringLiteral("退出(&C)"));
     buttons->addStretch();
     buttons->addWidget(BitBtn2);
     buttons->addWidget(BitBtn3);

@@ -44,3 +44,12 @@ QPushButton* FlatButton(QWidget* parent, const char* name, const QString& text, 
         b->setMinimumSize(65, 24);
     return b;
 }
+
+QPushButton* PlainButton(QWidget* parent, const char* name, const QString& text)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    return b;
+}
