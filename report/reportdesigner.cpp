@@ -3,6 +3,7 @@
 #include "core/numtext.h"
 #include "core/services.h"
 #include "report/reportengine.h"
+#include "report/reportwidgets.h"
 
 #include <QBuffer>
 #include <QCheckBox>
@@ -310,18 +311,6 @@ void DesignCanvas::mouseDoubleClickEvent(QMouseEvent* e)
 
 // ---------------------------------------------------------------- designer
 
-namespace {
-QToolButton* tool(QWidget* parent, const char* name, const QString& text)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setText(text);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(true);
-    return b;
-}
-}  // namespace
-
 ReportDesignerDialog::ReportDesignerDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ReportDesigner"));
@@ -330,15 +319,15 @@ ReportDesignerDialog::ReportDesignerDialog(QWidget* parent) : QDialog(parent)
     m_report = DefaultReceiptReport();
     auto* top = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
-    auto* bSave = tool(this, "BtnSave", QStringLiteral("保存"));
-    auto* bText = tool(this, "BtnAddText", QStringLiteral("添加文本"));
-    auto* bLine = tool(this, "BtnAddLine", QStringLiteral("添加线条"));
-    auto* bPic = tool(this, "BtnAddPicture", QStringLiteral("添加图片"));
-    auto* bEdit = tool(this, "BtnEditText", QStringLiteral("编辑文本"));
-    auto* bDel = tool(this, "BtnDelete", QStringLiteral("删除"));
-    auto* bBand = tool(this, "BtnBandHeight", QStringLiteral("带区高度"));
-    auto* bPage = tool(this, "BtnPageSetup", QStringLiteral("页面设置"));
-    auto* bCancel = tool(this, "BtnCancel", QStringLiteral("取消"));
+    auto* bSave = TextToolButton(this, "BtnSave", QStringLiteral("保存"));
+    auto* bText = TextToolButton(this, "BtnAddText", QStringLiteral("添加文本"));
+    auto* bLine = TextToolButton(this, "BtnAddLine", QStringLiteral("添加线条"));
+    auto* bPic = TextToolButton(this, "BtnAddPicture", QStringLiteral("添加图片"));
+    auto* bEdit = TextToolButton(this, "BtnEditText", QStringLiteral("编辑文本"));
+    auto* bDel = TextToolButton(this, "BtnDelete", QStringLiteral("删除"));
+    auto* bBand = TextToolButton(this, "BtnBandHeight", QStringLiteral("带区高度"));
+    auto* bPage = TextToolButton(this, "BtnPageSetup", QStringLiteral("页面设置"));
+    auto* bCancel = TextToolButton(this, "BtnCancel", QStringLiteral("取消"));
     for (QWidget* w : std::initializer_list<QWidget*>{bSave, bText, bLine, bPic, bEdit, bDel, bBand, bPage})
         bar->addWidget(w);
     bar->addStretch();

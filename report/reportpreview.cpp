@@ -2,6 +2,7 @@
 
 #include "core/services.h"
 #include "report/reportservices.h"
+#include "report/reportwidgets.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -14,18 +15,6 @@
 
 namespace rpt {
 
-namespace {
-QToolButton* button(QWidget* parent, const char* name, const QString& text)
-{
-    auto* b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setText(text);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setAutoRaise(true);
-    return b;
-}
-}  // namespace
-
 ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& pages, QWidget* parent) : QDialog(parent), m_pages(pages)
 {
     setObjectName(QStringLiteral("ReportPreview"));
@@ -33,14 +22,14 @@ ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& pages, QWidget* p
     resize(1000, 700);
     auto* top = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
-    auto* print = button(this, "BtnPrint", QStringLiteral("打印"));
-    auto* pdf = button(this, "BtnExportPdf", QStringLiteral("导出PDF"));
-    auto* png = button(this, "BtnExportPng", QStringLiteral("导出图片"));
-    auto* first = button(this, "BtnFirst", QStringLiteral("首页"));
-    auto* prev = button(this, "BtnPrev", QStringLiteral("上一页"));
-    auto* next = button(this, "BtnNext", QStringLiteral("下一页"));
-    auto* last = button(this, "BtnLast", QStringLiteral("末页"));
-    auto* close = button(this, "BtnClose", QStringLiteral("关闭"));
+    auto* print = TextToolButton(this, "BtnPrint", QStringLiteral("打印"));
+    auto* pdf = TextToolButton(this, "BtnExportPdf", QStringLiteral("导出PDF"));
+    auto* png = TextToolButton(this, "BtnExportPng", QStringLiteral("导出图片"));
+    auto* first = TextToolButton(this, "BtnFirst", QStringLiteral("首页"));
+    auto* prev = TextToolButton(this, "BtnPrev", QStringLiteral("上一页"));
+    auto* next = TextToolButton(this, "BtnNext", QStringLiteral("下一页"));
+    auto* last = TextToolButton(this, "BtnLast", QStringLiteral("末页"));
+    auto* close = TextToolButton(this, "BtnClose", QStringLiteral("关闭"));
     m_pageLabel = new QLabel(this);
     m_pageLabel->setObjectName(QStringLiteral("LabelPage"));
     m_zoomBox = new QComboBox(this);
