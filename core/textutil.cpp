@@ -35,6 +35,28 @@ void AppendPercent(QString& out, const QByteArray& bytes)
     }
 }
 
+// Keeps the characters KeptAsIs takes and writes every other character (a
+// surrogate pair as one) as the percent-encoded bytes encodeChar gives for it.
+template <typename EncodeChar>
+QString PercentEncode(const QString& text, EncodeChar encodeChar)
+{
+    QString out;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (KeptAsIs(c.unicode())) {
+            out += c;
+            continue;
+        }
+        qsizetype len = 1;
+        if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate())
+            len = 2;
+        AppendPercent(out, encodeChar(QStringView(text).mid(i, len)));
+        i += len - 1;
+    }
+    return out;
+}
+
 } // namespace
 
 QString NormalizeMobile(const QString& text)
@@ -58,21 +80,7 @@ QString NormalizeMobile(const QString& text)
 
 QString UrlEncodeUtf8(const QString& text)
 {
-    QString out;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (KeptAsIs(c.unicode())) {
-            out += c;
-            continue;
-        }
-        qsizetype len = 1;
-        if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate())
-            len = 2;
-        AppendPercent(out, text.mid(i, len).toUtf8());
-        i += len - 1;
-    }
-    return out;
+    return PercentEncode(text, [](QStringView ch) { return ch.toUtf8(); });
 }
 
 // Each character that is not kept is written as its GBK bytes; the trail byte
@@ -81,28 +89,16 @@ QString UrlEncodeUtf8(const QString& text)
 QString UrlEncodeAnsi(const QString& text)
 {
     QStringEncoder encoder("GBK", QStringConverter::Flag::Stateless);
-    QString out;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (KeptAsIs(c.unicode())) {
-            out += c;
-            continue;
-        }
-        qsizetype len = 1;
-        if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate())
-            len = 2;
+    return PercentEncode(text, [&encoder](QStringView ch) {
         QByteArray bytes;
-        if (!c.isSurrogate()) {
+        if (!ch.front().isSurrogate()) {
             encoder.resetState();
-            bytes = encoder.encode(QStringView(text).mid(i, len));
+            bytes = encoder.encode(ch);
             if (encoder.hasError())
                 bytes.clear();
         }
         if (bytes.isEmpty())
             bytes = QByteArray("?");
-        AppendPercent(out, bytes);
-        i += len - 1;
-    }
-    return out;
+        return bytes;
+    });
 }
