@@ -100,6 +100,31 @@ QString jobName(const PrintStyle& style, const QString& billCode)
     return billCode.isEmpty() ? style.styleName : style.styleName + QLatin1Char(' ') + billCode;
 }
 
+// Reads the print style and loads its template; when the template cannot be
+// loaded the reason is shown and false returned.
+bool loadStyle(Database& db, int styleRecId, PrintStyle* style, rpt::Report* report, QWidget* parent)
+{
+    *style = ReadPrintStyle(db, styleRecId);
+    QString error;
+    if (!LoadStyleTemplate(*style, report, &error)) {
+        MsgWarn(parent, error);
+        return false;
+    }
+    return true;
+}
+
+// The pages of one receipt printed on the report.
+rpt::PreparedReport buildReceiptPages(Database& db, const rpt::Report& report, int saleId)
+{
+    rpt::DataSet header(QStringLiteral("frxDBDataset1"), {});
+    rpt::DataSet lines(QStringLiteral("frxDBDataset2"), {});
+    FillPrintDataSets(db, saleId, header, lines);
+    rpt::DataSets data;
+    data.add(&header);
+    data.add(&lines);
+    return rpt::BuildReport(report, data);
+}
+
 }  // namespace
 
 void PrintReceipt(bool design, int saleId, const QString& billCode, int styleRecId, int pageCount, QWidget* parent)
@@ -108,13 +133,10 @@ void PrintReceipt(bool design, int saleId, const QString& billCode, int styleRec
         return;
     Database& db = *ShareDM1;
     try {
-        const PrintStyle style = ReadPrintStyle(db, styleRecId);
+        PrintStyle style;
         rpt::Report report;
-        QString error;
-        if (!LoadStyleTemplate(style, &report, &error)) {
-            MsgWarn(parent, error);
+        if (!loadStyle(db, styleRecId, &style, &report, parent))
             return;
-        }
         if (design) {
             rpt::ReportUi().design(style.filePath(), parent);
             return;
@@ -123,14 +145,8 @@ void PrintReceipt(bool design, int saleId, const QString& billCode, int styleRec
             for (rpt::Page& p : report.pages)
                 p.copies = pageCount;
         }
-        rpt::DataSet header(QStringLiteral("frxDBDataset1"), {});
-        rpt::DataSet lines(QStringLiteral("frxDBDataset2"), {});
-        FillPrintDataSets(db, saleId, header, lines);
         SetReportTitle(report, style);
-        rpt::DataSets data;
-        data.add(&header);
-        data.add(&lines);
-        const rpt::PreparedReport pages = rpt::BuildReport(report, data);
+        const rpt::PreparedReport pages = buildReceiptPages(db, report, saleId);
         if (OperatorPrintPreview)
             rpt::ReportUi().preview(pages, jobName(style, billCode), parent);
         else
@@ -167,13 +183,10 @@ void PrintReceipts(QTreeWidget* list, int checkedCount, int styleRecId, QWidget*
     if (rows.isEmpty())
         return;
     try {
-        const PrintStyle style = ReadPrintStyle(db, styleRecId);
+        PrintStyle style;
         rpt::Report report;
-        QString error;
-        if (!LoadStyleTemplate(style, &report, &error)) {
-            MsgWarn(parent, error);
+        if (!loadStyle(db, styleRecId, &style, &report, parent))
             return;
-        }
         if (Form_XT_MyHint) {
             Form_XT_MyHint->setText(QStringLiteral("正在准备报表，请稍候......"));
             Form_XT_MyHint->showNow();
@@ -183,13 +196,7 @@ void PrintReceipts(QTreeWidget* list, int checkedCount, int styleRecId, QWidget*
         for (QTreeWidgetItem* row : rows) {
             const QString billCode = row->text(visible);
             const int saleId = row->text(visible + 1).toInt();
-            rpt::DataSet header(QStringLiteral("frxDBDataset1"), {});
-            rpt::DataSet lines(QStringLiteral("frxDBDataset2"), {});
-            FillPrintDataSets(db, saleId, header, lines);
-            rpt::DataSets data;
-            data.add(&header);
-            data.add(&lines);
-            job.append(rpt::BuildReport(report, data));
+            job.append(buildReceiptPages(db, report, saleId));
             if (Form_XT_ShareControl && Form_XT_ShareControl->ImgBillState1.size() > 1)
                 row->setIcon(0, Form_XT_ShareControl->ImgBillState1.at(1));
             if (SmsSendType == 2)
