@@ -1,17 +1,15 @@
 // The fee-item list with 20,000 items: the list query, filling the list
 // (painting suspended), the first paint, sorting by a text and by the number
 // column (the items are moved, never recreated), and ticking every row.
-#include "bench/support/generator.h"
+#include "bench/support/benchdb.h"
 #include "core/database.h"
 #include "core/ui/listconventions.h"
 #include "masterdata/aa_goods.h"
 #include "masterdata/goods.h"
-#include "tests/support/testdb.h"
 
 #include <QApplication>
 #include <QTreeWidget>
 #include <benchmark/benchmark.h>
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -78,12 +76,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    g_db = std::make_unique<TestDb>();
-    if (!g_db->ok()) {
-        std::fprintf(stderr, "%s\n", qPrintable(g_db->error()));
+    g_db = OpenBenchDatabase(100, 20000, 0, 0);
+    if (!g_db)
         return 1;
-    }
-    GenerateDatabase(g_db->db(), 100, 20000, 0, 0, 1);
     g_window = new TForm_AA_Goods;
     g_window->resize(1200, 700);
     g_window->show();

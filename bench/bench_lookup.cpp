@@ -2,14 +2,12 @@
 // types, on 10,000 students and 2,000 fee items: a common name part, a
 // number, a mnemonic code and a text nothing matches (the worst case, which
 // reads the whole table). Each answer is limited to 200 rows in code order.
-#include "bench/support/generator.h"
+#include "bench/support/benchdb.h"
 #include "core/database.h"
 #include "core/globals.h"
 #include "receipts/receiptmodel.h"
-#include "tests/support/testdb.h"
 
 #include <benchmark/benchmark.h>
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -66,12 +64,9 @@ BENCHMARK(BM_Barcode)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    g_db = std::make_unique<TestDb>();
-    if (!g_db->ok()) {
-        std::fprintf(stderr, "%s\n", qPrintable(g_db->error()));
+    g_db = OpenBenchDatabase(10000, 2000, 100000, 3);
+    if (!g_db)
         return 1;
-    }
-    GenerateDatabase(g_db->db(), 10000, 2000, 100000, 3, 1);
     EntryGridRowCount = 11;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

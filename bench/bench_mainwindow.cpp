@@ -2,7 +2,7 @@
 // and 10,000 students: the window itself, the settings with the payment-reminder
 // count, the receipt page and the status bar; beside it the reminder count on
 // its own and the daily copy made on exit.
-#include "bench/support/generator.h"
+#include "bench/support/benchdb.h"
 #include "core/database.h"
 #include "core/dbcopy.h"
 #include "core/globals.h"
@@ -14,7 +14,6 @@
 #include "receipts/register.h"
 #include "report/register.h"
 #include "sms/register.h"
-#include "tests/support/testdb.h"
 #include "core/services.h"
 
 #include <QApplication>
@@ -84,12 +83,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    g_db = std::make_unique<TestDb>();
-    if (!g_db->ok()) {
-        std::fprintf(stderr, "test database: %s\n", qPrintable(g_db->error()));
+    g_db = OpenBenchDatabase(10000, 60, 100000, 3);
+    if (!g_db)
         return 1;
-    }
-    GenerateDatabase(g_db->db(), 10000, 60, 100000, 3, 1);
     g_db->db().exec(QStringLiteral("update xt_accountset set cfgvalues='3' where cfgkey='jfahead'"));
     RegisterReportWindows();
     RegisterMasterdataWindows();

@@ -2,10 +2,9 @@
 // database of 100,000 receipts. The ratio shows the cost of the rule reading,
 // the prefix and the taken-code check around the one indexed read; the
 // pattern scan ("like '%prefix%'") is the unindexed way for comparison.
-#include "bench/support/generator.h"
+#include "bench/support/benchdb.h"
 #include "core/database.h"
 #include "core/numbering.h"
-#include "tests/support/testdb.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -123,12 +122,9 @@ BENCHMARK(BM_BareSql_TableKey);
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    g_db = std::make_unique<TestDb>();
-    if (!g_db->ok()) {
-        std::fprintf(stderr, "%s\n", qPrintable(g_db->error()));
+    g_db = OpenBenchDatabase(2000, 60, g_receipts, 3);
+    if (!g_db)
         return 1;
-    }
-    GenerateDatabase(g_db->db(), 2000, 60, g_receipts, 3, 1);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     g_db.reset();

@@ -2,14 +2,13 @@
 // students, against the bare statements the save runs (prepared once, bound,
 // in one BEGIN IMMEDIATE ... COMMIT). Preparing the screen (the reset that
 // draws a receipt number, typing the lines) is not timed.
-#include "bench/support/generator.h"
+#include "bench/support/benchdb.h"
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/globals.h"
 #include "core/settings.h"
 #include "receipts/receiptmodel.h"
 #include "receipts/receiptsave.h"
-#include "tests/support/testdb.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -139,12 +138,9 @@ BENCHMARK(BM_BareSql)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    g_db = std::make_unique<TestDb>();
-    if (!g_db->ok()) {
-        std::fprintf(stderr, "%s\n", qPrintable(g_db->error()));
+    g_db = OpenBenchDatabase(10000, 60, 100000, 3);
+    if (!g_db)
         return 1;
-    }
-    GenerateDatabase(g_db->db(), 10000, 60, 100000, 3, 1);
     LoadAccountSettings(g_db->db());
     EntryGridRowCount = kLines + 1;
     SmsSendType = 0;
