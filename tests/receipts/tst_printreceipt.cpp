@@ -6,6 +6,7 @@
 #include "core/ui/listconventions.h"
 #include "receipts/printreceipt.h"
 #include "report/reportservices.h"
+#include "tests/support/printtemplates.h"
 #include "tests/support/testdb.h"
 #include "tests/support/testservices.h"
 
@@ -56,13 +57,6 @@ int pdfPages(const QString& file)
     static const QRegularExpression re(QStringLiteral("Pages:\\s+(\\d+)"));
     const auto m = re.match(out);
     return m.hasMatch() ? m.captured(1).toInt() : -1;
-}
-
-void copyFolder(const QString& from, const QString& to)
-{
-    QDir().mkpath(to);
-    for (const QFileInfo& fi : QDir(from).entryInfoList(QDir::Files))
-        QFile::copy(fi.absoluteFilePath(), to + QLatin1Char('/') + fi.fileName());
 }
 
 }  // namespace
@@ -116,8 +110,7 @@ private slots:
         tdb = std::make_unique<TestDb>();
         QVERIFY2(tdb->ok(), qPrintable(tdb->error()));
         ui = std::make_unique<TestServices>();
-        copyFolder(QStringLiteral(FEE_SOURCE_DIR "/resources/Print"), tdb->dir() + QStringLiteral("/Print"));
-        copyFolder(QStringLiteral(FEE_SOURCE_DIR "/resources/Print_bak"), tdb->dir() + QStringLiteral("/Print_bak"));
+        CopyPrintTemplates(tdb->dir());
         jobs = tdb->dir() + QStringLiteral("/jobs");
         rpt::SetPrintFolder(jobs);
         reports = RecordingReportServices();

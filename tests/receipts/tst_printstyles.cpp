@@ -7,6 +7,7 @@
 #include "receipts/prprintconfig.h"
 #include "receipts/ssprintnullbill.h"
 #include "report/reportservices.h"
+#include "tests/support/printtemplates.h"
 #include "tests/support/testdb.h"
 #include "tests/support/testservices.h"
 
@@ -18,13 +19,6 @@
 #include <QtTest>
 
 namespace {
-
-void copyFolder(const QString& from, const QString& to)
-{
-    QDir().mkpath(to);
-    for (const QFileInfo& fi : QDir(from).entryInfoList(QDir::Files))
-        QFile::copy(fi.absoluteFilePath(), to + QLatin1Char('/') + fi.fileName());
-}
 
 QByteArray readAll(const QString& file)
 {
@@ -74,8 +68,7 @@ private slots:
         tdb = std::make_unique<TestDb>();
         QVERIFY2(tdb->ok(), qPrintable(tdb->error()));
         ui = std::make_unique<TestServices>();
-        copyFolder(QStringLiteral(FEE_SOURCE_DIR "/resources/Print"), tdb->dir() + QStringLiteral("/Print"));
-        copyFolder(QStringLiteral(FEE_SOURCE_DIR "/resources/Print_bak"), tdb->dir() + QStringLiteral("/Print_bak"));
+        CopyPrintTemplates(tdb->dir());
         rpt::SetPrintFolder(tdb->dir() + QStringLiteral("/jobs"));
         reports = RecordingReportServices();
         rpt::SetReportServices(&reports);
