@@ -30,15 +30,6 @@
 
 #include <memory>
 
-namespace {
-QAction* namedAction(QMenu* menu, const char* name, const QString& text)
-{
-    QAction* a = menu->addAction(text);
-    a->setObjectName(QString::fromLatin1(name));
-    return a;
-}
-}   // namespace
-
 TForm_AA_Goods::TForm_AA_Goods(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Form_AA_Goods"));
@@ -87,7 +78,7 @@ TForm_AA_Goods::TForm_AA_Goods(QWidget* parent) : QWidget(parent)
     TreeView1->setToolTip(QStringLiteral("单击右键刷新类别"));
     PageControl1->addTab(TreeView1, QStringLiteral("类别"));
     TreePopup = new QMenu(this);
-    N4 = namedAction(TreePopup, "N4", QStringLiteral("刷新类别"));
+    N4 = NamedAction(TreePopup, "N4", QStringLiteral("刷新类别"));
     TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(TreeView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { TreePopup->popup(TreeView1->viewport()->mapToGlobal(p)); });
@@ -119,7 +110,7 @@ TForm_AA_Goods::TForm_AA_Goods(QWidget* parent) : QWidget(parent)
 
     AutoResfreshPop1 = new QMenu(this);
     AutoResfreshPop1->setObjectName(QStringLiteral("AutoResfreshPop1"));
-    MenuItem1 = namedAction(AutoResfreshPop1, "MenuItem1", QStringLiteral("刷新"));
+    MenuItem1 = NamedAction(AutoResfreshPop1, "MenuItem1", QStringLiteral("刷新"));
     MenuItem1->setShortcut(QKeySequence(Qt::Key_F5));
     MenuItem1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(MenuItem1);
@@ -128,12 +119,12 @@ TForm_AA_Goods::TForm_AA_Goods(QWidget* parent) : QWidget(parent)
     N3 = checks.at(1);
     N13 = checks.at(2);
     AutoResfreshPop1->addSeparator();
-    N10 = namedAction(AutoResfreshPop1, "N10", QStringLiteral("复制项目"));
-    N1 = namedAction(AutoResfreshPop1, "N1", QStringLiteral("更新项目类别"));
-    N5 = namedAction(AutoResfreshPop1, "N5", QStringLiteral("设置固定项目"));
-    N6 = namedAction(AutoResfreshPop1, "N6", QStringLiteral("取消固定项目"));
+    N10 = NamedAction(AutoResfreshPop1, "N10", QStringLiteral("复制项目"));
+    N1 = NamedAction(AutoResfreshPop1, "N1", QStringLiteral("更新项目类别"));
+    N5 = NamedAction(AutoResfreshPop1, "N5", QStringLiteral("设置固定项目"));
+    N6 = NamedAction(AutoResfreshPop1, "N6", QStringLiteral("取消固定项目"));
     AutoResfreshPop1->addSeparator();
-    MenuItem3 = namedAction(AutoResfreshPop1, "MenuItem3", QStringLiteral("导出Excel"));
+    MenuItem3 = NamedAction(AutoResfreshPop1, "MenuItem3", QStringLiteral("导出Excel"));
     ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ListView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { AutoResfreshPop1->popup(ListView1->viewport()->mapToGlobal(p)); });

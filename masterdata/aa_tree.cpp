@@ -53,17 +53,13 @@ TForm_AA_Tree::TForm_AA_Tree(QWidget* parent) : QDialog(parent)
     layout->addWidget(TreeView1, 1);
 
     PopupMenu1 = new QMenu(this);
-    N6 = PopupMenu1->addAction(QStringLiteral("刷新"));
-    N6->setObjectName(QStringLiteral("N6"));
+    N6 = NamedAction(PopupMenu1, "N6", QStringLiteral("刷新"));
     N6->setShortcut(QKeySequence(Qt::Key_F5));
     addAction(N6);
-    N4 = PopupMenu1->addAction(QStringLiteral("全部删除"));
-    N4->setObjectName(QStringLiteral("N4"));
+    N4 = NamedAction(PopupMenu1, "N4", QStringLiteral("全部删除"));
     PopupMenu1->addSeparator();
-    N8 = PopupMenu1->addAction(QStringLiteral("展开全部"));
-    N8->setObjectName(QStringLiteral("N8"));
-    N9 = PopupMenu1->addAction(QStringLiteral("只显示第一级"));
-    N9->setObjectName(QStringLiteral("N9"));
+    N8 = NamedAction(PopupMenu1, "N8", QStringLiteral("展开全部"));
+    N9 = NamedAction(PopupMenu1, "N9", QStringLiteral("只显示第一级"));
     TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(TreeView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { PopupMenu1->popup(TreeView1->viewport()->mapToGlobal(p)); });

@@ -138,16 +138,13 @@ TForm_AA_SimpleList::TForm_AA_SimpleList(SimpleKind kind, QWidget* parent) : QDi
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    N6 = PopupMenu1->addAction(QStringLiteral("刷新"));
-    N6->setObjectName(QStringLiteral("N6"));
+    N6 = NamedAction(PopupMenu1, "N6", QStringLiteral("刷新"));
     N6->setShortcut(QKeySequence(Qt::Key_F5));
     N6->setShortcutContext(Qt::WindowShortcut);
     addAction(N6);
-    N4 = PopupMenu1->addAction(QStringLiteral("全部删除"));
-    N4->setObjectName(QStringLiteral("N4"));
+    N4 = NamedAction(PopupMenu1, "N4", QStringLiteral("全部删除"));
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N5"));
-    N8 = PopupMenu1->addAction(QStringLiteral("导出Excel"));
-    N8->setObjectName(QStringLiteral("N8"));
+    N8 = NamedAction(PopupMenu1, "N8", QStringLiteral("导出Excel"));
     ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ListView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { PopupMenu1->popup(ListView1->viewport()->mapToGlobal(p)); });

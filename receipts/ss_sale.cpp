@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/numbering.h"
 #include "core/services.h"
+#include "core/ui/smallui.h"
 #include "core/windowregistry.h"
 #include "receipts/ss_saleframe.h"
 
@@ -71,10 +72,8 @@ TForm_SS_Sale::TForm_SS_Sale(QWidget* parent) : QWidget(parent)
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    N1 = PopupMenu1->addAction(QStringLiteral("复制单据"));
-    N1->setObjectName(QStringLiteral("N1"));
-    N2 = PopupMenu1->addAction(QStringLiteral("转入开单"));
-    N2->setObjectName(QStringLiteral("N2"));
+    N1 = NamedAction(PopupMenu1, "N1", QStringLiteral("复制单据"));
+    N2 = NamedAction(PopupMenu1, "N2", QStringLiteral("转入开单"));
     connect(N1, &QAction::triggered, this, &TForm_SS_Sale::N1Click);
     connect(N2, &QAction::triggered, this, &TForm_SS_Sale::N2Click);
 

@@ -605,8 +605,7 @@ TFrame_SS_Sale_ShowDetail1::TFrame_SS_Sale_ShowDetail1(QWidget* parent)
     StringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("PopupMenu2"));
-    QAction* n4 = menu->addAction(QStringLiteral("清空当前行数据"));
-    n4->setObjectName(QStringLiteral("N4"));
+    QAction* n4 = NamedAction(menu, "N4", QStringLiteral("清空当前行数据"));
     connect(n4, &QAction::triggered, this, &TFrame_SS_Sale_ShowDetail1::N4Click);
     connect(StringGrid1, &QWidget::customContextMenuRequested, this,
             [this, menu](const QPoint& p) { menu->popup(StringGrid1->viewport()->mapToGlobal(p)); });

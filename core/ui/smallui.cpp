@@ -2,6 +2,7 @@
 
 #include "core/services.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QMenu>
 #include <QPushButton>
@@ -52,4 +53,11 @@ QPushButton* PlainButton(QWidget* parent, const char* name, const QString& text)
     b->setAutoDefault(false);
     b->setDefault(false);
     return b;
+}
+
+QAction* NamedAction(QMenu* menu, const char* name, const QString& text)
+{
+    QAction* a = menu->addAction(text);
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
 }

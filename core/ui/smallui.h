@@ -2,6 +2,7 @@
 // Small helpers that screens across the program share.
 #include <QString>
 
+class QAction;
 class QMenu;
 class QPushButton;
 class QWidget;
@@ -19,3 +20,5 @@ void PopupUnder(QWidget* control, QMenu* menu);
 QPushButton* FlatButton(QWidget* parent, const char* name, const QString& text, bool fixedSize = false);
 // A push button named `name` that neither is nor becomes the default button.
 QPushButton* PlainButton(QWidget* parent, const char* name, const QString& text);
+// Adds a command named `name` to the menu.
+QAction* NamedAction(QMenu* menu, const char* name, const QString& text);
