@@ -1,4 +1,5 @@
 #include "core/database.h"
+#include "core/numbering.h"
 #include "core/schema.h"
 #include "tests/support/testdb.h"
 
@@ -91,6 +92,128 @@ private slots:
         QVERIFY(!db.tableExists(QStringLiteral("sm_sms")));
         QVERIFY(!db.tableExists(QStringLiteral("sm_smsconfig")));
         QVERIFY(!db.tableExists(QStringLiteral("aa_phrase")));
+    }
+
+    // The delivered rows hold values the screens accept: the settings
+    // dialog's rules, the column settings' rules, numbering examples that the
+    // rules really give, and a print style whose template ships.
+    void deliveredRowsKeepTheirRules()
+    {
+        TestDb t(false);
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        Database& db = t.db();
+        const QString sw = QStringLiteral("1---是   0---否");
+        for (int id = 1; id <= 5; ++id) {
+            const Setting s = setting(db, id);
+            QCOMPARE(s.typeflag, 0);
+            QVERIFY2(!s.name.isEmpty(), qPrintable(s.key));
+        }
+        bool ok = false;
+        const int rows = setting(db, 2).value.toInt(&ok);
+        QVERIFY(ok && rows >= 1 && rows <= 2000);
+        for (int id : {3, 4}) {
+            QCOMPARE(setting(db, id).remark, sw);
+            QVERIFY(setting(db, id).value == QStringLiteral("0") || setting(db, id).value == QStringLiteral("1"));
+        }
+        const int decimals = setting(db, 5).value.toInt(&ok);
+        QVERIFY(ok && decimals >= -1 && decimals <= 5);
+
+        QSqlQuery g = db.select(QStringLiteral("select defaultcaption,colcaption,colwidth,colno,defaultwidth,defaultcolno "
+                                               "from g_config where gridname='单据录入明细' order by recid"));
+        int count = 0;
+        while (g.next()) {
+            ++count;
+            const QString caption = g.value(0).toString();
+            QCOMPARE(g.value(1).toString(), caption);
+            QCOMPARE(g.value(2).toInt(), g.value(4).toInt());
+            QCOMPARE(g.value(3).toInt(), g.value(5).toInt());
+            if (caption == QStringLiteral("序")) {
+                QCOMPARE(g.value(3).toInt(), 0);
+            } else if (caption == QStringLiteral("编号")) {
+                QCOMPARE(g.value(3).toInt(), 1);
+                QVERIFY(g.value(2).toInt() >= 1);
+            } else {
+                QVERIFY2(g.value(3).toInt() >= 1, qPrintable(caption));
+            }
+        }
+        QCOMPARE(count, 9);
+
+        const QStringList types{"年", "年月", "月年", "年月日", "月日年", "自定义"};
+        const QStringList starts{"01", "001", "0001", "00001", "000001", "0000001", "00000001"};
+        QSqlQuery r = db.select(QStringLiteral("select billconfigid,codetype,startno,separator,example from xt_billconfig order by billconfigid"));
+        QStringList examples;
+        while (r.next()) {
+            QVERIFY(types.contains(r.value(1).toString()));
+            QVERIFY(starts.contains(r.value(2).toString()));
+            QVERIFY(QStringList({"", "-", "."}).contains(r.value(3).toString()));
+            examples << r.value(4).toString();
+        }
+        QCOMPARE(examples.size(), 4);
+        // On an empty table (30 April 2019) a rule's first code is its example;
+        // the staff rule's example is the delivered operator's own code.
+        QCOMPARE(NextBillCode(db, 1), examples[0]);
+        QCOMPARE(NextBillCode(db, 2), examples[1]);
+        QCOMPARE(db.scalar(QStringLiteral("select tablecode from aa_staff where staffid=1")).toString(), examples[2]);
+        QCOMPARE(NextBillCode(db, 4), examples[3]);
+
+        const QString style = db.scalar(QStringLiteral("select PrintFile from pr_printcfg order by defaultstyle asc,RecID asc")).toString();
+        QVERIFY(QFileInfo::exists(QStringLiteral(FEE_SOURCE_DIR "/resources/Print/") + style));
+        QVERIFY(QFileInfo::exists(QStringLiteral(FEE_SOURCE_DIR "/resources/Print_bak/Sample.fr3")));
+    }
+
+    // Every table of the schema with every column, once fully upgraded.
+    void everyColumnOnceUpgraded_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("columns");
+        QTest::newRow("aa_company") << "aa_company"
+            << "companyid,tablecode,name,namecode,sex,stuclass_name,linkman,phone,adr,indate,outdate,useflag,cycledays,"
+               "nextdate,newdate,chargetype,jf_smsqty,jf_smsdate,remark";
+        QTest::newRow("aa_stuclass") << "aa_stuclass" << "stuclassid,name,namecode";
+        QTest::newRow("aa_unit") << "aa_unit" << "unitid,name,namecode";
+        QTest::newRow("aa_chargetype") << "aa_chargetype" << "chargetypeid,name,namecode";
+        QTest::newRow("aa_remark") << "aa_remark" << "remarkid,name,namecode";
+        QTest::newRow("aa_goods") << "aa_goods" << "goodsid,tablecode,name,namecode,goodstypeid,goodsmodal,unit_name,price,barcode,fixflag";
+        QTest::newRow("aa_goodstype") << "aa_goodstype" << "goodstypeid,parentid,name,namecode,tablecode,levelcode";
+        QTest::newRow("aa_staff") << "aa_staff" << "staffid,tablecode,name,namecode,type,loginflag,loginpwd,idlemin,printpreview,defaultprint";
+        QTest::newRow("aa_phrase") << "aa_phrase" << "phraseid,name,namecode";
+        QTest::newRow("ss_sale") << "ss_sale"
+            << "saleid,billtype,billdate,billcode,opname,companyname,sex,stuclassname,linkman,phone,adr,zgname,kjname,skrname,"
+               "skfsname,remark,totalamt,cnamt,f1,j1,y1,s1,b1,q1,w1,sw1,bw1,qw1,printqty,smsqty,content";
+        QTest::newRow("ss_saledetail") << "ss_saledetail"
+            << "saleid,saledetailid,tablecode,name,goodsmodal,unit_name,qty,price,amt,remark,f1,j1,y1,s1,b1,q1,w1,sw1,bw1,qw1";
+        QTest::newRow("sm_smsconfig") << "sm_smsconfig"
+            << "smsconfigid,sendtype,defaulttemplet,webname,webpwd,templet1,templet2,templet3,templet4,templet5,templet6,"
+               "companyname,signature";
+        QTest::newRow("sm_sms") << "sm_sms"
+            << "smsid,opname,createdate,senddate,billstate,sendtimes,content,recdate,mobile,billtype,linkman,remark,billcode,"
+               "referbilltype,referbillid";
+        QTest::newRow("xt_tablekey") << "xt_tablekey" << "tablename,maxkey";
+        QTest::newRow("xt_log") << "xt_log" << "logid,opname,opdate,opcontent,billcode,billid,logflag";
+        QTest::newRow("xt_accountset") << "xt_accountset" << "accountsetid,cfgkey,cfgvalues,name,remark,typeflag";
+        QTest::newRow("xt_billconfig") << "xt_billconfig"
+            << "billconfigid,billtype,billmark,codetype,separator,startno,example,tablename,dateseparator,notype";
+        QTest::newRow("xt_userinfo") << "xt_userinfo" << "userinfoid,username,linkman,phone,fax,zip,adr,userqty,remark";
+        QTest::newRow("xt_userloginpwd") << "xt_userloginpwd" << "name,pwd";
+        QTest::newRow("g_config") << "g_config" << "recid,gridname,defaultcaption,colcaption,colwidth,colno,defaultwidth,defaultcolno";
+        QTest::newRow("pr_printcfg") << "pr_printcfg" << "RecID,stylename,MydefineName,PrintFile,defaultstyle,DefaultName,curno";
+    }
+    void everyColumnOnceUpgraded()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, columns);
+        TestDb t(false);
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        Database& db = t.db();
+        RunUpgradeSteps(db);
+        QStringList have;
+        QSqlQuery q = db.select(QStringLiteral("select name from pragma_table_info(?)"), {table});
+        while (q.next())
+            have << q.value(0).toString();
+        QStringList want = columns.split(QLatin1Char(','));
+        have.sort();
+        want.sort();
+        QCOMPARE(have, want);
     }
 
     void existingFileIsNeverOverwritten()
