@@ -520,63 +520,62 @@ void ListConventions::setChecked(QTreeWidgetItem* item, bool checked)
     item->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
 }
 
-void ListConventions::applyCheckState(const QList<QTreeWidgetItem*>& items, bool checked)
+// Runs change, which sets check states, with the conventions' own guard up;
+// then the count is redone, the list repainted, the panels rewritten and the
+// listeners told once.
+template <typename Change>
+void ListConventions::changeCheckStates(Change change)
 {
     ++m_guard;
-    for (QTreeWidgetItem* it : items)
-        it->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+    change();
     --m_guard;
     m_countDirty = true;
     m_list->viewport()->update();
     updateStatus();
     emit checkStateChanged();
+}
+
+// Gives every row the state stateOf returns for it.
+template <typename StateOf>
+void ListConventions::setEveryCheckState(StateOf stateOf)
+{
+    changeCheckStates([&] {
+        const int n = rowCount();
+        for (int i = 0; i < n; ++i) {
+            QTreeWidgetItem* it = m_list->topLevelItem(i);
+            it->setCheckState(0, stateOf(it));
+        }
+    });
+}
+
+void ListConventions::applyCheckState(const QList<QTreeWidgetItem*>& items, bool checked)
+{
+    changeCheckStates([&] {
+        for (QTreeWidgetItem* it : items)
+            it->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+    });
 }
 
 void ListConventions::checkAll()
 {
     if (!hasCheckBoxes())
         return;
-    ++m_guard;
-    const int n = rowCount();
-    for (int i = 0; i < n; ++i)
-        m_list->topLevelItem(i)->setCheckState(0, Qt::Checked);
-    --m_guard;
-    m_countDirty = true;
-    m_list->viewport()->update();
-    updateStatus();
-    emit checkStateChanged();
+    setEveryCheckState([](QTreeWidgetItem*) { return Qt::Checked; });
 }
 
 void ListConventions::clearAll()
 {
     if (!hasCheckBoxes())
         return;
-    ++m_guard;
-    const int n = rowCount();
-    for (int i = 0; i < n; ++i)
-        m_list->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
-    --m_guard;
-    m_countDirty = true;
-    m_list->viewport()->update();
-    updateStatus();
-    emit checkStateChanged();
+    setEveryCheckState([](QTreeWidgetItem*) { return Qt::Unchecked; });
 }
 
 void ListConventions::invertAll()
 {
     if (!hasCheckBoxes())
         return;
-    ++m_guard;
-    const int n = rowCount();
-    for (int i = 0; i < n; ++i) {
-        QTreeWidgetItem* it = m_list->topLevelItem(i);
-        it->setCheckState(0, it->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
-    }
-    --m_guard;
-    m_countDirty = true;
-    m_list->viewport()->update();
-    updateStatus();
-    emit checkStateChanged();
+    setEveryCheckState(
+        [](QTreeWidgetItem* it) { return it->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked; });
 }
 
 void ListConventions::toggleSelected()

@@ -183,6 +183,10 @@ private:
     void onItemChanged(QTreeWidgetItem* item, int column);
     void setCurrentRow(int row);
     void applyCheckState(const QList<QTreeWidgetItem*>& items, bool checked);
+    template <typename Change>
+    void changeCheckStates(Change change);
+    template <typename StateOf>
+    void setEveryCheckState(StateOf stateOf);
 
     QTreeWidget* m_list;
     Options m_options;
