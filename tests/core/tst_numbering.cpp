@@ -89,6 +89,11 @@ private slots:
                                                      << QStringList{"AB-0041", "SK-0003"} << "SK-0004";
         QTest::newRow("restart: prefix inside another code") << "SK" << "自定义" << "-" << "0001" << false << true
                                                              << QStringList{"XSK-0050", "SK-0002"} << "SK-0003";
+        // A code holding the prefix further in (another kind's code) neither
+        // lowers nor raises the serial: only codes that begin with it count.
+        QTest::newRow("restart: prefix in the middle does not count") << "SK" << "自定义" << "-" << "0001" << false << true
+                                                                      << QStringList{"SK-0003", "SK-0007", "XXSK-0002", "ABSK-0050"}
+                                                                      << "SK-0008";
         QTest::newRow("restart ignores letter case") << "SK" << "自定义" << "-" << "0001" << false << true
                                                      << QStringList{"sk-0007"} << "SK-0008";
         // Growing past the width.
