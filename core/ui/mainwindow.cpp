@@ -43,6 +43,23 @@ const QString kCompanyRefusal =
     QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请联系管理员在基础数据->员工目录->员工资料中增加管理员权限！");
 constexpr int kMinWidth = 835;
 constexpr int kMinHeight = 500;
+
+// The receipt-entry page stays open until the program ends: a close request
+// from anywhere (the sub-window's Ctrl+W, its system menu) is refused.
+class KeepOpenFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close) {
+            event->ignore();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 }
 
 TForm_Main::TForm_Main(QWidget* parent) : QMainWindow(parent)
@@ -486,6 +503,8 @@ void TForm_Main::AddChild(QWidget* child)
     }
     QMdiSubWindow* s = MdiArea->addSubWindow(child);
     s->setAttribute(Qt::WA_DeleteOnClose);
+    if (caption == kSaleCaption)
+        s->installEventFilter(new KeepOpenFilter(s));
     s->setMinimumSize(kMinWidth, kMinHeight);
     s->resize(qMax(MainClientWidth, kMinWidth), qMax(MainClientHeight, kMinHeight));
     s->showMaximized();

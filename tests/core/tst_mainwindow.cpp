@@ -17,9 +17,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QTabBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -236,6 +238,14 @@ private slots:
 
         w.command(QStringLiteral("N18"))->trigger();
         QTest::mouseDClick(w.PageControlEx, Qt::LeftButton);
+        flushDeletes();
+        QCOMPARE(captions(w), QStringList{QStringLiteral("单据录入")});
+        QCOMPARE(w.PageControlEx->count(), 1);
+
+        // Nor by the sub-window's own close (Ctrl+W, its system menu).
+        QMdiSubWindow* sale = w.childByCaption(QStringLiteral("单据录入"));
+        QVERIFY(sale);
+        QVERIFY(!sale->close());
         flushDeletes();
         QCOMPARE(captions(w), QStringList{QStringLiteral("单据录入")});
         QCOMPARE(w.PageControlEx->count(), 1);
@@ -458,6 +468,142 @@ private slots:
         QCOMPARE(asked, queries);
         SmsHooks().balanceQuery = nullptr;
         SmsEnabled = false;
+    }
+
+    void menuTree()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        TForm_Main w;
+        const QList<QStringList> expected{
+            {"系统(&S)", "公司信息", "-", "系统设置", "系统日志", "数据导入", "-", "清空数据库", "备份数据库", "恢复数据库",
+             "压缩数据库", "修复数据库", "-", "更改登陆密码", "-", "更换操作员", "离开锁定", "-", "退出系统"},
+            {"基础数据(&J)", "项目单位", "项目分类", "项目目录", "收款方式", "收据备注", "学员班级", "学员目录", "-",
+             "员工目录"},
+            {"业务(&Y)", "单据录入", "单据查询", "-", "单据汇总", "单据明细"},
+            {"工具(&G)", "我的设置", "打印配置", "表格列配置", "-", "短信参数设置", "发送短信", "短信查询", "查询余额", "-",
+             "同步标准时间", "-", "安装目录", "计算器"},
+            {"帮助(&H)", "在线升级", "-", "常见问题", "-", "自述文件", "最新功能", "升级日志", "-", "官方网站", "在线反馈",
+             "-", "关于..."},
+        };
+        QList<QStringList> actual;
+        for (QAction* top : w.menuBar()->actions()) {
+            QStringList items{top->text()};
+            for (QAction* a : top->menu()->actions()) {
+                items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+                if (!a->isSeparator() && a->objectName() != QLatin1String("N29"))
+                    QVERIFY2(a->shortcut().isEmpty(), qPrintable(a->text()));
+            }
+            actual << items;
+        }
+        QCOMPARE(actual, expected);
+        QCOMPARE(w.command(QStringLiteral("N22"))->toolTip(), QStringLiteral("此功能需连接上互联网"));
+
+        // The toolbar, left to right: object name, caption and hint; "|" a separator.
+        const QStringList tools{
+            "|",
+            "ToolButton2\t   单据录入   \t",
+            "ToolButton3\t单据查询\t打印、修改、复制、删除单据",
+            "ToolButton1\t单据汇总\t对账汇总",
+            "ToolButton15\t单据明细\t对账明细",
+            "|",
+            "ToolButton17\t交费提醒(0)\t",
+            "|",
+            "ToolButton12\t打印配置\t",
+            "ToolButton14\t表格列配置\t自定义单据录入中表格显示明细，如列宽、列名、排序等等",
+            "|",
+            "ToolButton4\t在线升级\t免费升级到最新版本",
+            "|",
+            "ToolButton5\t退出系统\t",
+            "|",
+        };
+        auto* bar = w.findChild<QToolBar*>(QStringLiteral("ToolBar1"));
+        QVERIFY(bar);
+        QStringList seenTools;
+        for (QAction* a : bar->actions()) {
+            if (a->isSeparator()) {
+                seenTools << QStringLiteral("|");
+                continue;
+            }
+            QString hint = a->toolTip();
+            if (a->objectName() == QLatin1String("ToolButton12")) {
+                QVERIFY(hint.startsWith(QStringLiteral(
+                    "自定义打印样式，若我们提供的打印样式不符合您的需求，可联系我们免费为您修改定制打印样式。")));
+                hint.clear();
+            } else if (hint == a->text().trimmed()) {
+                hint.clear();   // no hint of its own
+            }
+            seenTools << a->objectName() + QLatin1Char('\t') + a->text() + QLatin1Char('\t') + hint;
+        }
+        QCOMPARE(seenTools, tools);
+    }
+
+    void commandRights_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("cls");
+        QTest::addColumn<int>("rights");   // 0 all, 1 administrators, 2 administrators (company wording)
+        QTest::newRow("公司信息") << "N7" << "TFrm_Company" << 2;
+        QTest::newRow("系统设置") << "N14" << "TForm_XT_Billconfig" << 1;
+        QTest::newRow("系统日志") << "N15" << "TForm_XT_SysLog" << 1;
+        QTest::newRow("数据导入") << "N19" << "TForm_AA_InToData_Excel3" << 1;
+        QTest::newRow("清空数据库") << "N54" << "ClearDatabase" << 1;
+        QTest::newRow("备份数据库") << "N11" << "BackupDatabase" << 1;
+        QTest::newRow("恢复数据库") << "N12" << "RestoreDatabase" << 1;
+        QTest::newRow("压缩数据库") << "N3" << "CompactDatabase" << 0;
+        QTest::newRow("修复数据库") << "N58" << "RepairDatabase" << 1;
+        QTest::newRow("更改登陆密码") << "N28" << "TForm_XT_UserChangePWD" << 0;
+        QTest::newRow("项目单位") << "N33" << "TForm_AA_Unit" << 0;
+        QTest::newRow("项目分类") << "N16" << "TForm_AA_Tree" << 0;
+        QTest::newRow("项目目录") << "N34" << "TForm_AA_Goods" << 0;
+        QTest::newRow("收款方式") << "N13" << "TForm_AA_Chargetype" << 0;
+        QTest::newRow("收据备注") << "N35" << "TForm_AA_Remark" << 0;
+        QTest::newRow("学员班级") << "N53" << "TForm_AA_StuClass" << 0;
+        QTest::newRow("学员目录") << "N36" << "TForm_AA_Company" << 0;
+        QTest::newRow("员工目录") << "N37" << "TForm_AA_Staff" << 0;
+        QTest::newRow("单据查询") << "N2" << "TForm_SS_History" << 0;
+        QTest::newRow("单据汇总") << "N10" << "TForm_SS_Total1" << 0;
+        QTest::newRow("单据明细") << "N18" << "TForm_SS_Detail1" << 0;
+        QTest::newRow("我的设置") << "N4" << "TForm_XT_MyConfig" << 0;
+        QTest::newRow("打印配置") << "N5" << "TForm_PR_PrintConfig" << 0;
+        QTest::newRow("表格列配置") << "N17" << "TForm_XT_GridConfig" << 0;
+        QTest::newRow("短信参数设置") << "N60" << "TForm_SM_Config" << 1;
+        QTest::newRow("发送短信") << "N61" << "TForm_SM_Send1" << 1;
+        QTest::newRow("短信查询") << "N62" << "TForm_SM_Query1" << 1;
+        QTest::newRow("同步标准时间") << "N22" << "SyncStandardTime" << 0;
+        QTest::newRow("升级日志") << "N57" << "TForm_XT_UpdateLog" << 0;
+        QTest::newRow("关于") << "N52" << "TFrm_About" << 0;
+    }
+    void commandRights()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, cls);
+        QFETCH(int, rights);
+        TestDb t;
+        QVERIFY(t.ok());
+        TestServices ui;
+        registerModal(cls);
+        TForm_Main w;
+        w.refreshCommands();
+        QVERIFY(w.command(command)->isEnabled());
+        CurrentOperatorType = QStringLiteral("会计/收款人");
+        w.command(command)->trigger();
+        if (rights == 0) {
+            QVERIFY(ui.messages.isEmpty());
+            QCOMPARE(seen.opened.value(cls), 1);
+        } else {
+            QCOMPARE(ui.messages.size(), 1);
+            QCOMPARE(ui.messages.at(0).caption, QStringLiteral("提示"));
+            QCOMPARE(ui.lastText(),
+                     rights == 2 ? QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请联系管理员在基础数据->员工目录->员工资料中增加管理员权限！")
+                                 : QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请在基础数据->员工目录->员工资料中增加管理员权限！"));
+            QCOMPARE(seen.opened.value(cls), 0);
+            CurrentOperatorType = QStringLiteral("收款人管理员");
+            w.command(command)->trigger();
+            QCOMPARE(seen.opened.value(cls), 1);
+            QCOMPARE(ui.messages.size(), 1);
+        }
+        CurrentOperatorType = QStringLiteral("管理员");
     }
 
     void sizeLimits()
