@@ -7,3 +7,26 @@ class Database;
 
 void WriteOpLog(Database& db, bool ownTransaction, const QString& content, const QString& billCode, int billId, int logFlag);
 void WriteOpLog(bool ownTransaction, const QString& content, const QString& billCode, int billId, int logFlag);  // ShareDM1
+
+// The texts of the logged events (opcontent) and the kinds of billid (logflag).
+namespace OpLog {
+inline constexpr int SystemEvent = 0;      // billcode empty, billid -1
+inline constexpr int Receipt = 1;          // ss_sale.saleid
+inline constexpr int FreeSms = 2;          // sm_sms.smsid
+inline constexpr int PaymentReminder = 3;  // aa_company.companyid
+inline constexpr int CheckOutReminder = 4; // aa_company.companyid
+
+inline QString NewReceipt() { return QStringLiteral("【新增】单据"); }          // saved or imported
+inline QString ChangedReceipt() { return QStringLiteral("【修改】单据"); }
+inline QString DeletedReceipt() { return QStringLiteral("【删除】单据"); }
+inline QString PrintedReceipt(const QString& styleName) { return QStringLiteral("【打印】单据【") + styleName + QStringLiteral("】"); }
+inline QString PrintedBlankReceipt(const QString& styleName) { return QStringLiteral("【打印】空白单据【") + styleName + QStringLiteral("】"); }
+inline QString SmsAfterSave() { return QStringLiteral("【单据保存】后自动发送短信通知"); }
+inline QString SmsAfterPrint() { return QStringLiteral("【单据打印】后自动发送短信通知"); }
+inline QString SmsOneReceipt() { return QStringLiteral("【单条业务】手工发送短信通知"); }
+inline QString SmsSeveralReceipts() { return QStringLiteral("【批量业务】手工发送短信通知"); }
+inline QString SmsFree() { return QStringLiteral("【其它】手工发送短信通知"); }
+inline QString SmsPaymentReminders() { return QStringLiteral("【批量交费提醒】手工发送短信通知"); }
+inline QString SmsCheckOutReminders() { return QStringLiteral("【批量退房提醒】手工发送短信通知"); }
+inline QString DatabaseCleared() { return QStringLiteral("清空数据"); }
+}  // namespace OpLog

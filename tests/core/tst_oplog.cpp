@@ -26,6 +26,21 @@ private slots:
         QTest::newRow("new receipt") << "admin" << "【新增】单据" << "SK-0001" << 7 << 1;
         QTest::newRow("print") << "admin" << "【打印】单据【默认收据】" << "SK-0001" << 7 << 1;
         QTest::newRow("clear") << "admin" << "清空数据" << "" << -1 << 0;
+        // Every event text, as the writers take it from here.
+        QTest::newRow("text: new") << "admin" << OpLog::NewReceipt() << "SK-0001" << 7 << OpLog::Receipt;
+        QTest::newRow("text: changed") << "admin" << OpLog::ChangedReceipt() << "SK-0001" << 7 << OpLog::Receipt;
+        QTest::newRow("text: deleted") << "admin" << OpLog::DeletedReceipt() << "SK-0001" << 7 << OpLog::Receipt;
+        QTest::newRow("text: printed") << "admin" << OpLog::PrintedReceipt(QStringLiteral("默认收据")) << "SK-0001" << 7
+                                       << OpLog::Receipt;
+        QTest::newRow("text: blank printed") << "admin" << OpLog::PrintedBlankReceipt(QStringLiteral("默认收据")) << "" << 0
+                                             << OpLog::Receipt;
+        QTest::newRow("text: sms after save") << "admin" << OpLog::SmsAfterSave() << "SK-0001" << 7 << OpLog::Receipt;
+        QTest::newRow("text: sms after print") << "admin" << OpLog::SmsAfterPrint() << "SK-0001" << 7 << OpLog::Receipt;
+        QTest::newRow("text: sms one") << "admin" << OpLog::SmsOneReceipt() << "SK-0001" << 7 << OpLog::Receipt;
+        QTest::newRow("text: sms several") << "admin" << OpLog::SmsSeveralReceipts() << "SK-0001" << 7 << OpLog::Receipt;
+        QTest::newRow("text: free sms") << "admin" << OpLog::SmsFree() << "" << 4 << OpLog::FreeSms;
+        QTest::newRow("text: reminders") << "admin" << OpLog::SmsPaymentReminders() << "" << 5 << OpLog::PaymentReminder;
+        QTest::newRow("text: cleared") << "admin" << OpLog::DatabaseCleared() << "" << -1 << OpLog::SystemEvent;
         QTest::newRow("apostrophes") << "O'Brien" << "【打印】单据【it's】" << "SK-'1" << 3 << 1;
     }
     void rowInsideTheCallersTransaction()
