@@ -10,6 +10,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <limits>
+
 bool ParseSettingInt(const QString& text, int* value)
 {
     int i = 0;
@@ -61,7 +63,8 @@ void loadFunctionSettings(Database& db)
         const QString text = q.value(1).toString();
         if (key == QLatin1String("rowcnt")) {
             int v;
-            EntryGridRowCount = (ParseSettingInt(text, &v) && qint64(v) + 1 >= 1) ? v + 1 : 5;
+            // A count below 0 (or one that has no successor) is no count of rows.
+            EntryGridRowCount = (ParseSettingInt(text, &v) && v >= 0 && v < std::numeric_limits<int>::max()) ? v + 1 : 5;
         } else if (key == QLatin1String("softname")) {
             SoftName = text;
         } else if (key == QLatin1String("editminus")) {
@@ -129,7 +132,10 @@ int CountDueStudents(Database& db, int daysAhead, const QDate& today)
 {
     // Overdue, or due within daysAhead days (today included); with a negative
     // number of days only the overdue ones.
-    const QDate limit = today.addDays(daysAhead < -1 ? -1 : daysAhead);
+    QDate limit = today.addDays(daysAhead < -1 ? -1 : daysAhead);
+    // Dates are compared as calendar days, which end with the year 9999.
+    if (!limit.isValid() || limit.year() > 9999)
+        limit = QDate(9999, 12, 31);
     return db.scalar(QStringLiteral("select count(companyid) as iCnt from aa_company where useflag=0 and nextdate is not null "
                                     "and julianday(substr(nextdate,1,10))<=julianday(?)"),
                      {DateText(limit)})

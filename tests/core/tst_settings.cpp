@@ -74,6 +74,7 @@ private slots:
         QTest::newRow("not numbers") << "x" << 5 << "" << -1;
         QTest::newRow("zero rows") << "0" << 1 << "0" << 0;
         QTest::newRow("below one") << "-4" << 5 << "两位" << -1;
+        QTest::newRow("no successor") << "2147483647" << 5 << "-1" << -1;
     }
     void rowCountAndDecimals()
     {
@@ -147,6 +148,7 @@ private slots:
         QTest::newRow("not a number") << "x" << 2;
         QTest::newRow("four days ahead") << "4" << 4;
         QTest::newRow("negative") << "-2" << 1;
+        QTest::newRow("far ahead") << "2147483647" << 4;
     }
     void reminderCount()
     {
