@@ -54,6 +54,9 @@ TRecordDialog::TRecordDialog(QWidget* parent, bool withStepping) : QDialog(paren
     BitBtn1 = makeButton(this, "BitBtn1", QStringLiteral("保存新增(&S)"));
     BitBtn2 = makeButton(this, "BitBtn2", QStringLiteral("保存退出(&A)"));
     BitBtn3 = makeButton(this, "BitBtn3", QStringLiteral("取消退出(&C)"));
+    // Enter on a focused button presses it, so the Enter chain ends in a save.
+    for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3})
+        b->installEventFilter(this);
     m_buttons->addWidget(BitBtn1);
     m_buttons->addWidget(BitBtn2);
     m_buttons->addWidget(BitBtn3);
@@ -68,6 +71,18 @@ void TRecordDialog::showEvent(QShowEvent* event)
     if (!m_shown) {
         m_shown = true;
         FormShow();
+        // Showing a dialog hands its focus field a tab-style focus-in, which
+        // selects a line edit's whole text: put the caret back after the last
+        // character, so that typing adds to the loaded text.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (auto* edit = qobject_cast<QLineEdit*>(focusWidget())) {
+                    edit->deselect();
+                    edit->end(false);
+                }
+            },
+            Qt::QueuedConnection);
     }
 }
 
@@ -154,6 +169,10 @@ bool TRecordDialog::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         auto* ke = static_cast<QKeyEvent*>(event);
         if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
+            if (watched == BitBtn1 || watched == BitBtn2 || watched == BitBtn3) {
+                static_cast<QPushButton*>(watched)->click();
+                return true;
+            }
             for (int i = 0; i < m_chain.size(); ++i) {
                 QWidget* w = m_chain.at(i);
                 auto* combo = qobject_cast<QComboBox*>(w);

@@ -248,6 +248,35 @@ private slots:
         QCOMPARE(dlg->Edit2->text(), QStringLiteral("MY"));
     }
 
+    // Opened for a row, the name box holds the caret after its last character
+    // with nothing selected, so typing adds to the name; Enter along the chain
+    // reaches 保存新增, and Enter there presses it.
+    void caretAtEndAndEnterPressesSave()
+    {
+        ShareDM1->exec(QStringLiteral("insert into aa_unit(unitid,name,namecode) values(100,'个','G')"));
+        auto list = openList(SimpleKind::Unit);
+        auto dlg = openDialog(*list, 1);
+        QApplication::setActiveWindow(dlg.get());
+        QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+        QTRY_VERIFY(dlg->Edit1->hasFocus());
+        QTRY_COMPARE(dlg->Edit1->selectedText(), QString());
+        QCOMPARE(dlg->Edit1->cursorPosition(), 1);
+        QTest::keyClicks(dlg->Edit1, QStringLiteral("s"));
+        QCOMPARE(dlg->Edit1->text(), QStringLiteral("个s"));
+        QTest::keyClick(dlg->Edit1, Qt::Key_Return);
+        QTRY_VERIFY(dlg->Edit2->hasFocus());
+        dlg->Edit2->clear();
+        QTest::keyClick(dlg->Edit2, Qt::Key_Return);
+        QTRY_VERIFY(dlg->BitBtn1->hasFocus());
+        QTest::keyClick(dlg->BitBtn1, Qt::Key_Return);
+        QCOMPARE(count(QStringLiteral("select count(*) from aa_unit where name='个s'")), 1);
+        QCOMPARE(count(QStringLiteral("select count(*) from aa_unit where name='个'")), 1);
+        QCOMPARE(list->Conventions->rowCount(), 2);
+        QCOMPARE(dlg->EditMode, 0);
+        QVERIFY(dlg->Edit1->text().isEmpty());
+        QVERIFY(dlg->isVisible());
+    }
+
     void deleteRows()
     {
         ShareDM1->exec(QStringLiteral("insert into aa_stuclass(stuclassid,name,namecode) values(1,'一班','YB'),(2,'二班','EB')"));
