@@ -120,5 +120,10 @@ bool XlsxWriter::close()
         QFile::remove(m_path);
         return false;
     }
-    return m_error.isEmpty();
+    if (!m_error.isEmpty()) {
+        // A cell was refused on the way: the file lacks it, so it is no export.
+        QFile::remove(m_path);
+        return false;
+    }
+    return true;
 }

@@ -332,6 +332,22 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("\t错误代码：90000\t错误信息：")));
         QVERIFY(text.endsWith(QStringLiteral("\r\n")));
     }
+
+    void refusedCellLeavesNoWorkbook()
+    {
+        QTemporaryDir dir;
+        AppPath = dir.path();
+        TestServices ui;
+        std::unique_ptr<QTreeWidget> list(makeList(false));
+        // Longer than a workbook cell may hold: the whole list goes to the CSV file.
+        list->topLevelItem(1)->setText(2, QString(40000, QLatin1Char('x')));
+        ListViewToExcel(list.get());
+        QCOMPARE(ui.opened, QStringList{dir.path() + QStringLiteral("/导出数据.csv")});
+        QVERIFY(!QFile::exists(dir.path() + QStringLiteral("/导出数据.xlsx")));
+        QFile csv(dir.path() + QStringLiteral("/导出数据.csv"));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QVERIFY(csv.readAll().contains(QByteArray(40000, 'x')));
+    }
 };
 
 QTEST_MAIN(TstExport)
