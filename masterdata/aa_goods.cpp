@@ -79,9 +79,7 @@ TForm_AA_Goods::TForm_AA_Goods(QWidget* parent) : QWidget(parent)
     PageControl1->addTab(TreeView1, QStringLiteral("类别"));
     TreePopup = new QMenu(this);
     N4 = NamedAction(TreePopup, "N4", QStringLiteral("刷新类别"));
-    TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(TreeView1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { TreePopup->popup(TreeView1->viewport()->mapToGlobal(p)); });
+    SetContextMenu(TreeView1, TreePopup);
     body->addWidget(PageControl1);
 
     ListView1 = new QTreeWidget(this);
@@ -125,9 +123,7 @@ TForm_AA_Goods::TForm_AA_Goods(QWidget* parent) : QWidget(parent)
     N6 = NamedAction(AutoResfreshPop1, "N6", QStringLiteral("取消固定项目"));
     AutoResfreshPop1->addSeparator();
     MenuItem3 = NamedAction(AutoResfreshPop1, "MenuItem3", QStringLiteral("导出Excel"));
-    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(ListView1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { AutoResfreshPop1->popup(ListView1->viewport()->mapToGlobal(p)); });
+    SetContextMenu(ListView1, AutoResfreshPop1);
 
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     connect(esc, &QShortcut::activated, this, [this] { CloseWindowOf(this); });

@@ -60,9 +60,7 @@ TForm_AA_Tree::TForm_AA_Tree(QWidget* parent) : QDialog(parent)
     PopupMenu1->addSeparator();
     N8 = NamedAction(PopupMenu1, "N8", QStringLiteral("展开全部"));
     N9 = NamedAction(PopupMenu1, "N9", QStringLiteral("只显示第一级"));
-    TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(TreeView1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { PopupMenu1->popup(TreeView1->viewport()->mapToGlobal(p)); });
+    SetContextMenu(TreeView1, PopupMenu1);
 
     connect(SpBtAdd1, &QPushButton::clicked, this, &TForm_AA_Tree::SpBtAdd1Click);
     connect(SpBtAdd2, &QPushButton::clicked, this, &TForm_AA_Tree::SpBtAdd2Click);

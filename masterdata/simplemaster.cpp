@@ -145,9 +145,7 @@ TForm_AA_SimpleList::TForm_AA_SimpleList(SimpleKind kind, QWidget* parent) : QDi
     N4 = NamedAction(PopupMenu1, "N4", QStringLiteral("全部删除"));
     PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N5"));
     N8 = NamedAction(PopupMenu1, "N8", QStringLiteral("导出Excel"));
-    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(ListView1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { PopupMenu1->popup(ListView1->viewport()->mapToGlobal(p)); });
+    SetContextMenu(ListView1, PopupMenu1);
 
     connect(SpBtAdd, &QPushButton::clicked, this, &TForm_AA_SimpleList::SpBtAddClick);
     connect(SpBtEdit, &QPushButton::clicked, this, &TForm_AA_SimpleList::SpBtEditClick);

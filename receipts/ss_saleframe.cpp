@@ -602,13 +602,11 @@ TFrame_SS_Sale_ShowDetail1::TFrame_SS_Sale_ShowDetail1(QWidget* parent)
     StringGrid1->setToolTip(QStringLiteral("单击右键可删除当前行数据"));
     StringGrid1->verticalHeader()->hide();
     StringGrid1->verticalHeader()->setDefaultSectionSize(22);
-    StringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("PopupMenu2"));
     QAction* n4 = NamedAction(menu, "N4", QStringLiteral("清空当前行数据"));
     connect(n4, &QAction::triggered, this, &TFrame_SS_Sale_ShowDetail1::N4Click);
-    connect(StringGrid1, &QWidget::customContextMenuRequested, this,
-            [this, menu](const QPoint& p) { menu->popup(StringGrid1->viewport()->mapToGlobal(p)); });
+    SetContextMenu(StringGrid1, menu);
     connect(StringGrid1, &QTableWidget::currentCellChanged, this, [this](int row, int col, int, int) {
         if (!m_syncing && row >= 0 && col >= 0)
             selectCell(col, row + 1);

@@ -2,6 +2,7 @@
 
 #include "core/services.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QCheckBox>
 #include <QMenu>
@@ -60,4 +61,11 @@ QAction* NamedAction(QMenu* menu, const char* name, const QString& text)
     QAction* a = menu->addAction(text);
     a->setObjectName(QString::fromLatin1(name));
     return a;
+}
+
+void SetContextMenu(QAbstractScrollArea* view, QMenu* menu)
+{
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(view, &QWidget::customContextMenuRequested, menu,
+                     [view, menu](const QPoint& p) { menu->popup(view->viewport()->mapToGlobal(p)); });
 }

@@ -2,6 +2,7 @@
 // Small helpers that screens across the program share.
 #include <QString>
 
+class QAbstractScrollArea;
 class QAction;
 class QMenu;
 class QPushButton;
@@ -22,3 +23,5 @@ QPushButton* FlatButton(QWidget* parent, const char* name, const QString& text, 
 QPushButton* PlainButton(QWidget* parent, const char* name, const QString& text);
 // Adds a command named `name` to the menu.
 QAction* NamedAction(QMenu* menu, const char* name, const QString& text);
+// Pops the menu up where the view is right-clicked.
+void SetContextMenu(QAbstractScrollArea* view, QMenu* menu);
