@@ -122,7 +122,8 @@ QList<Line> gridLines(const EntryGrid& g)
 void insertLine(Database& db, int saleId, const Line& l)
 {
     const int key = db.NextTableKey(QStringLiteral("ss_saledetail"));
-    QVariantList v{saleId, key, l.code, l.name, l.spec, l.unit, l.qty, l.price, l.amt, l.remark};
+    // Empty texts are written as empty texts, never NULL, as the lines have always been stored.
+    QVariantList v{saleId, key, nn(l.code), nn(l.name), nn(l.spec), nn(l.unit), l.qty, l.price, l.amt, nn(l.remark)};
     v << digitsOf(l.amt);
     db.exec(QStringLiteral("insert into ss_saledetail(saleid,saledetailid,tablecode,name,goodsmodal,unit_name,qty,price,amt,remark,")
                 + kDigitColumns + QStringLiteral(")values(") + placeholders(v.size()) + QStringLiteral(")"),
@@ -153,7 +154,7 @@ void writeGridLines(Database& db, int saleId, const QList<Line>& lines)
             const int key = db.NextTableKey(QStringLiteral("aa_goods"));
             db.exec(QStringLiteral("insert into aa_goods(tablecode,name,namecode,goodsmodal,unit_name,price,goodsid)"
                                    "values(?,?,?,?,?,?,?)"),
-                    {l.code, l.name, MakeNameCode(l.name), l.spec, l.unit, l.price, key});
+                    {nn(l.code), nn(l.name), MakeNameCode(l.name), nn(l.spec), nn(l.unit), l.price, key});
         }
         if (!l.unit.isEmpty())
             ensureNamed(db, QStringLiteral("aa_unit"), QStringLiteral("unitid"), l.unit);

@@ -82,6 +82,7 @@ void TestSave::gridSaveWritesEverything()
     QCOMPARE(lines.value("q1").toString(), QStringLiteral("2"));
     QVERIFY(lines.next());
     QCOMPARE(lines.value("saledetailid").toInt(), 2);
+    QVERIFY(!lines.isNull("goodsmodal") && !lines.isNull("unit_name") && !lines.isNull("remark"));
     QCOMPARE(lines.value("tablecode").toString(), QStringLiteral("SB01"));
     QCOMPARE(lines.value("amt").toDouble(), 100.0);
     QVERIFY(!lines.next());
@@ -104,6 +105,7 @@ void TestSave::gridSaveWritesEverything()
     QCOMPARE(f.count("aa_goods"), 2);
     QCOMPARE(f.value("select price from aa_goods where tablecode='XF01'").toDouble(), 1250.5);
     QCOMPARE(f.value("select name from aa_goods where tablecode='SB01'").toString(), QStringLiteral("书本费"));
+    QCOMPARE(f.count("aa_goods", "tablecode='SB01' and goodsmodal='' and unit_name=''"), 1);
 
     // The log row and the key counters.
     const QSqlRecord log = f.row(QStringLiteral("select * from xt_log"));
@@ -243,6 +245,8 @@ void TestSave::oneItemSaveCreatesItem()
     QCOMPARE(l.value("price").toDouble(), 380.5);
     QCOMPARE(l.value("amt").toDouble(), 380.5);
     QCOMPARE(l.value("goodsmodal").toString(), QString());
+    // The empty texts of the line are written as empty texts, not left NULL.
+    QCOMPARE(f.count("ss_saledetail", "goodsmodal='' and unit_name='' and remark=''"), 1);
     const QSqlRecord item = f.row(QStringLiteral("select * from aa_goods"));
     QCOMPARE(f.count("aa_goods"), 1);
     QCOMPARE(item.value("tablecode").toString(), QStringLiteral("XM0001"));
