@@ -69,8 +69,8 @@ int main(int argc, char** argv)
     ConnectionString = AppPath + QLatin1Char('/') + QString::fromUtf8(kDatabaseFileName);
 
     const QString title = QString::fromUtf8(kAppTitle);
+    // The name only: a display name would be appended to every window caption.
     QApplication::setApplicationName(title);
-    QApplication::setApplicationDisplayName(title);
 
     // One running instance: a second start ends at once, without a word.
     QLockFile instanceLock(QDir::temp().absoluteFilePath(title + QStringLiteral(".lock")));
