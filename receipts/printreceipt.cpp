@@ -187,10 +187,26 @@ void PrintReceipts(QTreeWidget* list, int checkedCount, int styleRecId, QWidget*
         rpt::Report report;
         if (!loadStyle(db, styleRecId, &style, &report, parent))
             return;
-        if (Form_XT_MyHint) {
-            Form_XT_MyHint->setText(QStringLiteral("正在准备报表，请稍候......"));
-            Form_XT_MyHint->showNow();
-        }
+        // The wait popup while the job is prepared; hidden with its usual text back on every way out.
+        struct WaitPopup {
+            WaitPopup()
+            {
+                if (Form_XT_MyHint) {
+                    Form_XT_MyHint->setText(QStringLiteral("正在准备报表，请稍候......"));
+                    Form_XT_MyHint->showNow();
+                }
+            }
+            ~WaitPopup() { close(); }
+            void close()
+            {
+                if (Form_XT_MyHint && !closed) {
+                    Form_XT_MyHint->hide();
+                    Form_XT_MyHint->setText(TForm_XT_MyHint::defaultText());
+                }
+                closed = true;
+            }
+            bool closed = false;
+        } wait;
         SetReportTitle(report, style);
         rpt::PreparedReport job;
         for (QTreeWidgetItem* row : rows) {
@@ -203,21 +219,14 @@ void PrintReceipts(QTreeWidget* list, int checkedCount, int styleRecId, QWidget*
                 QueueReceiptSms(db, saleId, billCode);
             RecordPrint(db, saleId, billCode, style.styleName, false);
         }
-        if (Form_XT_MyHint) {
-            Form_XT_MyHint->hide();
-            Form_XT_MyHint->setText(TForm_XT_MyHint::defaultText());
-        }
+        wait.close();
         if (OperatorPrintPreview)
             rpt::ReportUi().preview(job, style.styleName, parent);
         else
             rpt::ReportUi().print(job, style.styleName, parent);
     } catch (const DbError& e) {
-        if (Form_XT_MyHint)
-            Form_XT_MyHint->hide();
         MsgError(parent, e.message());
     } catch (const std::exception& e) {
-        if (Form_XT_MyHint)
-            Form_XT_MyHint->hide();
         MsgError(parent, QString::fromLocal8Bit(e.what()));
     }
 }

@@ -23,11 +23,14 @@ StyleRow rowFrom(QSqlQuery& q)
     return r;
 }
 
-int nameCount(Database& db, const QString& name)
+// Styles of that name (names compare without regard to letter case), leaving out the style being changed.
+int nameCount(Database& db, const QString& name, int exceptRecId = 0)
 {
-    return db.scalar(QStringLiteral("select count(RecID) as iCnt from pr_printcfg where stylename='") + SqlQuote(name)
-                     + QStringLiteral("'"))
-        .toInt();
+    QString sql = QStringLiteral("select count(RecID) as iCnt from pr_printcfg where stylename='") + SqlQuote(name)
+                  + QStringLiteral("'");
+    if (exceptRecId > 0)
+        sql += QStringLiteral(" and RecID<>") + QString::number(exceptRecId);
+    return db.scalar(sql).toInt();
 }
 
 std::filesystem::path fsPath(const QString& file) { return std::filesystem::path(file.toStdU16String()); }
@@ -122,7 +125,8 @@ StyleResult ChangeStyle(Database& db, const StyleRow& row, const QString& name, 
         r.focusName = true;
         return r;
     }
-    if (name != row.styleName && nameCount(db, name) > 0) {
+    // A new spelling of the style's own name (only the letter case changed) is no duplicate.
+    if (name != row.styleName && nameCount(db, name, row.recId) > 0) {
         r.message = QStringLiteral("样式名称重复！");
         r.focusName = true;
         return r;

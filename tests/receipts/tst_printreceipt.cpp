@@ -4,6 +4,7 @@
 #include "core/database.h"
 #include "core/globals.h"
 #include "core/ui/listconventions.h"
+#include "core/ui/popups.h"
 #include "receipts/printreceipt.h"
 #include "report/reportservices.h"
 #include "tests/support/printtemplates.h"
@@ -129,6 +130,7 @@ private slots:
         SmsAccountPassword.clear();
         SmsTemplate1.clear();
         OperatorPrintPreview = false;
+        DestroySharedPopups();
         rpt::SetReportServices(nullptr);
         rpt::SetPrintFolder(QString());
         ui.reset();
@@ -313,7 +315,15 @@ private slots:
             lc->setChecked(list.topLevelItem(i), true);
         if (selected >= 0)
             lc->selectItem(list.topLevelItem(selected));
+        CreateSharedPopups();
         PrintReceipts(&list, lc->CheckedCount(), styleId);
+        // Printed rows show the printed state; the wait popup is gone with its usual text.
+        const qint64 printedIcon = Form_XT_ShareControl->ImgBillState1.at(1).cacheKey();
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(list.topLevelItem(i)->icon(0).cacheKey() == printedIcon,
+                     printed.contains(QStringLiteral("SK-%1").arg(i + 1)));
+        QVERIFY(!Form_XT_MyHint->isVisible());
+        QCOMPARE(Form_XT_MyHint->StaticText1->text(), TForm_XT_MyHint::defaultText());
         if (printed.isEmpty()) {
             QVERIFY(jobFiles().isEmpty());
             QCOMPARE(allLogRows(), 0);
@@ -331,6 +341,26 @@ private slots:
         QCOMPARE(logRows(QStringLiteral("【打印】单据【默认收据】")), printed.size());
         for (int i = 0; i < 5; ++i)
             QCOMPARE(printQty(i + 1), printed.contains(QStringLiteral("SK-%1").arg(i + 1)) ? 1 : 0);
+    }
+
+    // A database failure while the batch is prepared is shown, and the wait popup
+    // does not stay on screen with the batch's text.
+    void batchFailureHidesTheWaitPopup()
+    {
+        QTreeWidget list;
+        auto* lc = ListConventions::install(&list, ListConventions::CheckBoxes);
+        lc->setColumns({{QStringLiteral("单号"), 80}});
+        insertReceipt(1, QStringLiteral("SK-1"), 1);
+        lc->fill({lc->makeItem({QString(), QStringLiteral("SK-1"), QStringLiteral("1")})});
+        lc->checkAll();
+        db().exec(QStringLiteral("drop table ss_saledetail"));
+        CreateSharedPopups();
+        PrintReceipts(&list, lc->CheckedCount(), styleId);
+        QCOMPARE(ui->messages.size(), 1);
+        QVERIFY(jobFiles().isEmpty());
+        QCOMPARE(printQty(1), 0);
+        QVERIFY(!Form_XT_MyHint->isVisible());
+        QCOMPARE(Form_XT_MyHint->StaticText1->text(), TForm_XT_MyHint::defaultText());
     }
 
     // With "send after printing" each receipt of a batch queues its notice.

@@ -160,6 +160,14 @@ private slots:
         QVERIFY(!r.ok);
         QCOMPARE(r.message, QStringLiteral("样式名称重复！"));
         QCOMPARE(ReadStyleRow(db(), mine.recId).title, QStringLiteral("发票"));
+        // Only the letter case of its own name changes: no duplicate; another style's name in other case is one.
+        r = ChangeStyle(db(), ReadStyleRow(db(), mine.recId), QStringLiteral("O'BRIEN样式"), QStringLiteral("发票"), true);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(ReadStyleRow(db(), mine.recId).styleName, QStringLiteral("O'BRIEN样式"));
+        addRow(QStringLiteral("Abc"), QStringLiteral("ss_sale3.fr3"), 3);
+        r = ChangeStyle(db(), ReadStyleRow(db(), mine.recId), QStringLiteral("ABC"), QStringLiteral("x"), false);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.message, QStringLiteral("样式名称重复！"));
     }
 
     void restoreDefault()
