@@ -102,20 +102,22 @@ QSqlQuery& Database::prepared(const QString& sql)
 
 bool Database::isOpen() const { return m_db.isValid() && m_db.isOpen(); }
 
-static void bindAll(QSqlQuery& q, const QVariantList& binds)
+// Prepares the statement, binds the values in order and runs it; a failure
+// throws DbError with the driver's text.
+static void prepareAndRun(QSqlQuery& q, const QString& sql, const QVariantList& binds)
 {
+    if (!q.prepare(sql))
+        throw DbError(q.lastError().text(), sql);
     for (int i = 0; i < binds.size(); ++i)
         q.bindValue(i, binds.at(i));
+    if (!q.exec())
+        throw DbError(q.lastError().text(), sql);
 }
 
 int Database::exec(const QString& sql, const QVariantList& binds)
 {
     QSqlQuery q(m_db);
-    if (!q.prepare(sql))
-        throw DbError(q.lastError().text(), sql);
-    bindAll(q, binds);
-    if (!q.exec())
-        throw DbError(q.lastError().text(), sql);
+    prepareAndRun(q, sql, binds);
     return q.numRowsAffected();
 }
 
@@ -123,11 +125,7 @@ QSqlQuery Database::select(const QString& sql, const QVariantList& binds)
 {
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw DbError(q.lastError().text(), sql);
-    bindAll(q, binds);
-    if (!q.exec())
-        throw DbError(q.lastError().text(), sql);
+    prepareAndRun(q, sql, binds);
     return q;
 }
 
