@@ -113,6 +113,15 @@ bool loadStyle(Database& db, int styleRecId, PrintStyle* style, rpt::Report* rep
     return true;
 }
 
+// Shows the job in the preview when the operator prints through it, else prints it.
+void previewOrPrint(const rpt::PreparedReport& pages, const QString& name, QWidget* parent)
+{
+    if (OperatorPrintPreview)
+        rpt::ReportUi().preview(pages, name, parent);
+    else
+        rpt::ReportUi().print(pages, name, parent);
+}
+
 // The pages of one receipt printed on the report.
 rpt::PreparedReport buildReceiptPages(Database& db, const rpt::Report& report, int saleId)
 {
@@ -147,10 +156,7 @@ void PrintReceipt(bool design, int saleId, const QString& billCode, int styleRec
         }
         SetReportTitle(report, style);
         const rpt::PreparedReport pages = buildReceiptPages(db, report, saleId);
-        if (OperatorPrintPreview)
-            rpt::ReportUi().preview(pages, jobName(style, billCode), parent);
-        else
-            rpt::ReportUi().print(pages, jobName(style, billCode), parent);
+        previewOrPrint(pages, jobName(style, billCode), parent);
         RecordPrint(db, saleId, billCode, style.styleName, saleId < 1);
     } catch (const DbError& e) {
         MsgError(parent, e.message());
@@ -220,10 +226,7 @@ void PrintReceipts(QTreeWidget* list, int checkedCount, int styleRecId, QWidget*
             RecordPrint(db, saleId, billCode, style.styleName, false);
         }
         wait.close();
-        if (OperatorPrintPreview)
-            rpt::ReportUi().preview(job, style.styleName, parent);
-        else
-            rpt::ReportUi().print(job, style.styleName, parent);
+        previewOrPrint(job, style.styleName, parent);
     } catch (const DbError& e) {
         MsgError(parent, e.message());
     } catch (const std::exception& e) {
