@@ -16,9 +16,14 @@
 
 QString NormalizeCopies(const QString& text)
 {
+    // No more copies in one job than a page of a template holds (a slip of the
+    // finger such as 1000000 would otherwise exhaust the memory).
+    constexpr int kMaxCopies = 9999;
     bool ok = false;
-    const int n = text.trimmed().toInt(&ok);
-    return ok && n >= 1 ? QString::number(n) : QStringLiteral("1");
+    const qlonglong n = text.trimmed().toLongLong(&ok);
+    if (!ok || n < 1)
+        return QStringLiteral("1");
+    return QString::number(qMin(n, qlonglong(kMaxCopies)));
 }
 
 TForm_SS_PrintNullBill::TForm_SS_PrintNullBill(QWidget* parent) : QDialog(parent)

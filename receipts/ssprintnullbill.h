@@ -6,7 +6,8 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 
-// The copies box rule: a whole number of 1 or more, anything else becomes "1".
+// The copies box rule: a whole number of 1 or more, anything else becomes "1";
+// more than 9999 becomes 9999.
 QString NormalizeCopies(const QString& text);
 
 class TForm_SS_PrintNullBill : public QDialog {

@@ -338,6 +338,10 @@ private slots:
         QTest::newRow("letters") << "abc" << "1";
         QTest::newRow("empty") << "" << "1";
         QTest::newRow("decimal") << "2.5" << "1";
+        QTest::newRow("spaces") << " 4 " << "4";
+        QTest::newRow("most copies") << "9999" << "9999";
+        QTest::newRow("too many copies") << "1000000" << "9999";
+        QTest::newRow("far too many copies") << "99999999999" << "9999";
     }
     void copiesBox()
     {
