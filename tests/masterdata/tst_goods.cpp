@@ -174,6 +174,37 @@ private slots:
         QCOMPARE(codes(w->ListView1), (QStringList{"G1", "G2", "G3", "G4"}));
     }
 
+    // The query modes of 查询; the fuzzy mode leaves 规格 out, and % and _ keep
+    // their wildcard meaning.
+    void queryModes_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("code") << 0 << "g1" << QStringList{"G1"};
+        QTest::newRow("code wildcard") << 0 << "_3" << QStringList{"G3"};
+        QTest::newRow("name by mnemonic") << 1 << "sbf" << QStringList{"G3"};
+        QTest::newRow("spec") << 2 << "A4" << QStringList{"G3"};
+        QTest::newRow("unit") << 3 << "学期" << QStringList{"G1", "G2"};
+        QTest::newRow("barcode") << 4 << "690" << QStringList{"G3"};
+        QTest::newRow("fuzzy skips spec") << 5 << "a4" << QStringList{"G4"};
+        QTest::newRow("fuzzy name") << 5 << "一年级" << QStringList{"G2"};
+        QTest::newRow("empty keyword") << 2 << "" << QStringList{"G1", "G2", "G3", "G4"};
+    }
+    void queryModes()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, keyword);
+        QFETCH(QStringList, expected);
+        ShareDM1->exec(QStringLiteral("update aa_goods set goodsmodal='A4', barcode='6901' where tablecode='G3'"));
+        ShareDM1->exec(QStringLiteral("update aa_goods set barcode='XA4' where tablecode='G4'"));
+        w->TreeView1->clearSelection();
+        w->ComboBox1->setCurrentIndex(mode);
+        w->Edit1->setText(keyword);
+        w->SpeedButton3Click();
+        QCOMPARE(codes(w->ListView1), expected);
+    }
+
     // Three ticked rows, one of which cannot be deleted: one failure line, the
     // row stays ticked and counted.
     void deleteWithOneFailure()
@@ -357,6 +388,35 @@ private slots:
         dlg.ApplyTypePick();
         QCOMPARE(dlg.TypeId, 0);
         QCOMPARE(dlg.BoxType->text(), QString());
+    }
+
+    // Typed text never names a category: typing shows the drop-down and
+    // forgets the category, Tab hides the drop-down, leaving the box empties
+    // it, and the save stores the item without a category.
+    void typedCategoryNamesNothing()
+    {
+        lc->selectItem(rowOf(w->ListView1, QStringLiteral("G3")));
+        TForm_AA_Goods_Edit1 dlg(w.get());
+        dlg.EditMode = 1;
+        dlg.OwnerList = w->ListView1;
+        dlg.CurrentItem = lc->selectedItem();
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QCOMPARE(dlg.TypeId, 3);
+        dlg.BoxType->setFocus();
+        QTRY_VERIFY(dlg.BoxType->hasFocus());
+        QTest::keyClicks(dlg.BoxType, QStringLiteral("xf"));
+        QVERIFY(dlg.Form_AA_Tree_Select11->isVisible());
+        QCOMPARE(dlg.TypeId, 0);
+        QTest::keyClick(dlg.BoxType, Qt::Key_Tab);
+        QVERIFY(!dlg.Form_AA_Tree_Select11->isVisible());
+        QTRY_VERIFY(!dlg.BoxType->hasFocus());
+        QCOMPARE(dlg.BoxType->text(), QString());
+        dlg.BitBtn2Click();
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(count(QStringLiteral("select goodstypeid from aa_goods where tablecode='G3'")), 0);
+        QCOMPARE(rowOf(w->ListView1, QStringLiteral("G3"))->text(3), QString());
     }
 
 private:
