@@ -114,6 +114,8 @@ TForm_XT_UserLogin::TForm_XT_UserLogin(QWidget* parent) : QDialog(parent)
     if (BoxOp->lineEdit())
         BoxOp->lineEdit()->installEventFilter(this);
     MaskEdit1->installEventFilter(this);
+    BitBtn1->installEventFilter(this);
+    BitBtn2->installEventFilter(this);
     connect(BitBtn1, &QPushButton::clicked, this, &TForm_XT_UserLogin::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TForm_XT_UserLogin::BitBtn2Click);
     connect(MaskEdit1, &QLineEdit::textEdited, this, [this] { m_maskUntouched = false; });
@@ -268,6 +270,12 @@ bool TForm_XT_UserLogin::eventFilter(QObject* watched, QEvent* event)
             }
             if (watched == MaskEdit1) {
                 BitBtn1Click();
+                return true;
+            }
+            // Enter presses the focused button, as after a remembered login
+            // (the buttons are no default buttons, which alone would answer Enter).
+            if (watched == BitBtn1 || watched == BitBtn2) {
+                static_cast<QPushButton*>(watched)->click();
                 return true;
             }
         }

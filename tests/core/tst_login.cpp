@@ -243,6 +243,19 @@ private slots:
         }
         LoginSucceeded = false;
         {
+            // The focus waits on 确定, and Enter there logs in.
+            TForm_XT_UserLogin dlg;
+            dlg.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+            dlg.activateWindow();
+            QCOMPARE(QApplication::focusWidget(), dlg.BitBtn1);
+            QTest::keyClick(dlg.BitBtn1, Qt::Key_Return);
+            QVERIFY(LoginSucceeded);
+            QVERIFY(!dlg.isVisible());
+            QVERIFY(ui.messages.isEmpty());
+        }
+        LoginSucceeded = false;
+        {
             // Typing into the box drops the mask: the typed text is the password.
             TForm_XT_UserLogin dlg;
             dlg.FormShow();
