@@ -198,17 +198,23 @@ bool Database::OpenQuery(const QString& table, const QString& fields, const QStr
     return true;
 }
 
-bool Database::DeleteRecords(const QString& table, const QString& condition)
+// Runs one statement in its own transaction; false when it fails.
+static bool execCommitted(Database& db, const QString& sql)
 {
     try {
-        Transaction t(*this);
-        exec(condition.isEmpty() ? QStringLiteral("delete from ") + table
-                                 : QStringLiteral("delete from ") + table + QStringLiteral(" where ") + condition);
+        Transaction t(db);
+        db.exec(sql);
         t.commit();
         return true;
     } catch (const DbError&) {
         return false;
     }
+}
+
+bool Database::DeleteRecords(const QString& table, const QString& condition)
+{
+    const QString sql = QStringLiteral("delete from ") + table;
+    return execCommitted(*this, condition.isEmpty() ? sql : sql + QStringLiteral(" where ") + condition);
 }
 
 int Database::InsertWithNewKey(const QString& table, const QString& columns, const QString& values)
@@ -227,14 +233,8 @@ int Database::InsertWithNewKey(const QString& table, const QString& columns, con
 
 bool Database::UpdateRecords(const QString& table, const QString& setClause, const QString& where)
 {
-    try {
-        Transaction t(*this);
-        exec(QStringLiteral("update ") + table + QStringLiteral(" set ") + setClause + QStringLiteral(" where ") + where);
-        t.commit();
-        return true;
-    } catch (const DbError&) {
-        return false;
-    }
+    return execCommitted(*this,
+                         QStringLiteral("update ") + table + QStringLiteral(" set ") + setClause + QStringLiteral(" where ") + where);
 }
 
 int Database::NextTableKey(const QString& table)
