@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -811,8 +812,19 @@ void TFrame_SS_Sale_ShowDetail1::placeEditors()
     place(BoxRemark, kRemark);
 }
 
+void TFrame_SS_Sale_ShowDetail1::leaveGoodsEditor()
+{
+    m_model.LeaveGoodsEditor();
+    showRow(m_model.CurrentRow);
+    showTotals();
+}
+
 void TFrame_SS_Sale_ShowDetail1::selectCell(int col, int row)
 {
+    // Moving away from the item editor leaves it on its own row: a code typed
+    // without a pick becomes a line with price 0 there.
+    if (BoxGoods->isVisible() && (col != m_model.CurrentCol || row != m_model.CurrentRow))
+        leaveGoodsEditor();
     m_model.CurrentCol = col;
     m_model.CurrentRow = row;
     placeEditors();
@@ -929,33 +941,50 @@ bool TFrame_SS_Sale_ShowDetail1::eventFilter(QObject* watched, QEvent* event)
 {
     if (!m_ready)
         return false;
-    if (watched == BoxGoods->lineEdit()) {
-        if (event->type() == QEvent::KeyPress) {
-            const int k = static_cast<QKeyEvent*>(event)->key();
-            if (GoodsDB->isVisible() && (k == Qt::Key_Down || k == Qt::Key_Up)) {
-                moveLookup(GoodsDB, k == Qt::Key_Down ? 1 : -1);
-                return true;
+    // The keys of an editable combo box reach the box itself (its line edit gets
+    // them from the box), so the floating editors are recognised by their box.
+    QObject* box = comboOf(watched);
+    if (box == BoxGoods && event->type() == QEvent::KeyPress) {
+        const int k = static_cast<QKeyEvent*>(event)->key();
+        if (GoodsDB->isVisible() && (k == Qt::Key_Down || k == Qt::Key_Up)) {
+            moveLookup(GoodsDB, k == Qt::Key_Down ? 1 : -1);
+            return true;
+        }
+        if (isEnter(event)) {
+            if (GoodsDB->isVisible()) {
+                pickGoods();
+            } else {
+                m_model.LeaveGoodsEditor();
+                showRow(m_model.CurrentRow);
+                showTotals();
+                NextCell();
             }
-            if (isEnter(event)) {
-                if (GoodsDB->isVisible()) {
-                    pickGoods();
-                } else {
-                    m_model.LeaveGoodsEditor();
-                    showRow(m_model.CurrentRow);
-                    showTotals();
-                    NextCell();
-                }
-                return true;
-            }
-        } else if (event->type() == QEvent::FocusOut && !GoodsDB->isVisible()) {
-            m_model.LeaveGoodsEditor();
-            showRow(m_model.CurrentRow);
-            showTotals();
+            return true;
         }
         return false;
     }
-    if ((watched == BoxUnit->lineEdit() || watched == BoxRemark->lineEdit() || watched == StringGrid1) && isEnter(event)) {
-        if (watched == StringGrid1 && GoodsDB->isVisible())
+    if (box == BoxGoods && event->type() == QEvent::FocusOut) {
+        // Leaving the item editor for a field outside the grid (a move to another
+        // cell is handled by the cell selection, which hides the editor first).
+        // A message box or another window taking the focus leaves nothing.
+        const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
+        if (BoxGoods->isVisible() && why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason)
+            leaveGoodsEditor();
+        return false;
+    }
+    if ((box == BoxUnit || box == BoxRemark) && isEnter(event)) {
+        NextCell();
+        return true;
+    }
+    if (watched == StringGrid1 && isEnter(event)) {
+        // Enter in a cell's own editor reaches the grid after the editor has
+        // asked to commit and close; the close moves on (closeEditor), so the
+        // grid must not move a second time here.
+        QWidget* fw = QApplication::focusWidget();
+        if (fw && fw != StringGrid1 && isInside(fw, StringGrid1->viewport()) && !isInside(fw, BoxGoods)
+            && !isInside(fw, BoxUnit) && !isInside(fw, BoxRemark))
+            return true;
+        if (GoodsDB->isVisible())
             pickGoods();
         else
             NextCell();
@@ -1158,7 +1187,7 @@ bool TFrame_SS_Sale_HideDetail1::eventFilter(QObject* watched, QEvent* event)
 {
     if (!m_ready)
         return false;
-    if (watched == BoxGoods->lineEdit() && event->type() == QEvent::KeyPress) {
+    if (comboOf(watched) == BoxGoods && event->type() == QEvent::KeyPress) {
         const int k = static_cast<QKeyEvent*>(event)->key();
         if (GoodsDB->isVisible() && (k == Qt::Key_Down || k == Qt::Key_Up)) {
             moveLookup(GoodsDB, k == Qt::Key_Down ? 1 : -1);

@@ -143,6 +143,7 @@ private:
     void showRow(int row);
     void showTotals();
     void selectCell(int col, int row);
+    void leaveGoodsEditor();
     void placeEditors();
     void StringGrid1ItemChanged(int tableRow, int col);
     void Edit6Enter();

@@ -6,6 +6,8 @@
 #include "receipts/ss_saleframe.h"
 #include "tst_entry_fixture.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,7 +32,40 @@ private slots:
     void editWindowSaves();
     void previewWithoutStyleQueuesNotice();
     void typingInTheLookups();
+    void gridEnterChain();
+    void oneItemEnterChain();
 };
+
+namespace {
+
+// The widget that has the keyboard focus, seen as the operator sees it: the
+// editable combo box rather than its inner line edit.
+QWidget* focused()
+{
+    QWidget* w = QApplication::focusWidget();
+    if (w && (qobject_cast<QComboBox*>(w->parentWidget()) || qobject_cast<QAbstractSpinBox*>(w->parentWidget())))
+        return w->parentWidget();
+    return w;
+}
+
+// Keys go where the keyboard sends them: to the focus widget.
+void press(int key)
+{
+    QWidget* w = QApplication::focusWidget();
+    QVERIFY(w);
+    QTest::keyClick(w, Qt::Key(key));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+void type(const QString& text)
+{
+    QWidget* w = QApplication::focusWidget();
+    QVERIFY(w);
+    QTest::keyClicks(w, text);
+}
+
+}   // namespace
 
 void TestEntry::resetDefaults_data()
 {
@@ -439,6 +474,143 @@ void TestEntry::typingInTheLookups()
     QCOMPARE(frame.findChild<QLineEdit*>(QStringLiteral("Edit3"))->text(), QStringLiteral("45"));
     QCOMPARE(m.CurrentCol, m.grid.columnByCaption("名称"));
     QCOMPARE(frame.StringGrid1->item(0, m.grid.columnByCaption("编号"))->text(), QStringLiteral("XM02"));
+}
+
+void TestEntry::gridEnterChain()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    f.exec(QStringLiteral("insert into aa_goods(goodsid,tablecode,name,unit_name,price)values(1,'XM01','学费','期',300),(2,'XM02','书费','套',45)"));
+    TFrame_SS_Sale_ShowDetail1 frame;
+    frame.resize(1000, 600);
+    frame.setEditMode(0);
+    frame.FillCombos();
+    frame.ResetOrLoadBill();
+    frame.show();
+    frame.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    ReceiptEntry& m = frame.model();
+    const EntryGrid& g = m.grid;
+
+    // The header, field by field, into the item editor of the grid's current row.
+    frame.findChild<QWidget*>(QStringLiteral("DateTimePicker1"))->setFocus();
+    for (const char* next : {"Edit1", "EditOP", "BoxCompany", "BoxXB", "BoxXYBJ", "Edit7", "Edit8", "Edit2", "BoxZG", "BoxKJ",
+                             "BoxSKR", "BoxSKFS", "Edit9", "BoxGoods"}) {
+        press(Qt::Key_Return);
+        QVERIFY(focused());
+        QCOMPARE(focused()->objectName(), QString::fromLatin1(next));
+    }
+    QCOMPARE(m.CurrentRow, 1);
+    QCOMPARE(m.CurrentCol, g.columnByCaption("编号"));
+
+    // Typing opens the item lookup; Down moves in it and Enter picks the second item.
+    auto* goodsDb = frame.findChild<QWidget*>(QStringLiteral("GoodsDB"));
+    type(QStringLiteral("xm"));
+    QVERIFY(goodsDb->isVisible());
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    QVERIFY(!goodsDb->isVisible());
+    QCOMPARE(g.cellBy("编号", 1), QStringLiteral("XM02"));
+    QCOMPARE(m.CurrentCol, g.columnByCaption("名称"));
+
+    // Each Enter in a cell takes the typed text and moves one visible column on.
+    type(QStringLiteral("Book"));
+    press(Qt::Key_Return);
+    QCOMPARE(g.cellBy("名称", 1), QStringLiteral("Book"));
+    QCOMPARE(m.CurrentCol, g.columnByCaption("规格"));
+    type(QStringLiteral("A4"));
+    press(Qt::Key_Return);
+    QCOMPARE(g.cellBy("规格", 1), QStringLiteral("A4"));
+    QCOMPARE(m.CurrentCol, g.columnByCaption("单位"));
+    QCOMPARE(focused()->objectName(), QStringLiteral("BoxUnit"));
+    press(Qt::Key_Return);
+    QCOMPARE(m.CurrentCol, g.columnByCaption("数量"));
+    type(QStringLiteral("3"));
+    press(Qt::Key_Return);
+    QCOMPARE(g.cellBy("数量", 1), QStringLiteral("3"));
+    QCOMPARE(m.CurrentCol, g.columnByCaption("单价"));
+    type(QStringLiteral("50"));
+    press(Qt::Key_Return);
+    QCOMPARE(g.cellBy("单价", 1), QStringLiteral("50"));
+    QCOMPARE(m.CurrentCol, g.columnByCaption("金额"));
+    QCOMPARE(g.cellBy("金额", 1), QStringLiteral("150.00"));
+    press(Qt::Key_Return);
+    QCOMPARE(m.CurrentCol, g.columnByCaption("备注"));
+    QCOMPARE(focused()->objectName(), QStringLiteral("BoxRemark"));
+    press(Qt::Key_Return);
+    QCOMPARE(m.CurrentRow, 2);
+    QCOMPARE(m.CurrentCol, g.columnByCaption("编号"));
+    QCOMPARE(focused()->objectName(), QStringLiteral("BoxGoods"));
+    QCOMPARE(frame.findChild<QLineEdit*>(QStringLiteral("Edit3"))->text(), QStringLiteral("150"));
+
+    // A code typed and left without a pick becomes a line with price 0.
+    type(QStringLiteral("NEW1"));
+    QVERIFY(goodsDb->isVisible());
+    QTest::mouseClick(frame.findChild<QWidget*>(QStringLiteral("Edit6")), Qt::LeftButton);   // a click elsewhere
+    QCoreApplication::processEvents();
+    QVERIFY(!goodsDb->isVisible());
+    QCOMPARE(focused()->objectName(), QStringLiteral("Edit6"));
+    QCOMPARE(g.cellBy("编号", 2), QStringLiteral("NEW1"));
+    QCOMPARE(g.cellBy("单价", 2), QStringLiteral("0"));
+    QCOMPARE(g.cellBy("数量", 2), QStringLiteral("1"));
+    QCOMPARE(g.cellBy("金额", 2), QStringLiteral("0.00"));
+}
+
+void TestEntry::oneItemEnterChain()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    f.exec(QStringLiteral("insert into aa_goods(goodsid,tablecode,name,price)values(1,'XM01','学费',300),(2,'XM02','书费',45)"));
+    TFrame_SS_Sale_HideDetail1 frame;
+    frame.setEditMode(0);
+    frame.FillCombos();
+    frame.ResetOrLoadBill();
+    frame.show();
+    frame.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    auto child = [&](const char* name) { return frame.findChild<QWidget*>(QLatin1String(name)); };
+
+    child("DateTimePicker1")->setFocus();
+    for (const char* next : {"Edit1", "BoxCompany", "BoxXB", "BoxXYBJ", "Edit7", "Edit8", "Edit2", "BoxSKFS", "Edit9"}) {
+        press(Qt::Key_Return);
+        QCOMPARE(focused()->objectName(), QString::fromLatin1(next));
+    }
+    child("EditOP")->setFocus();
+    for (const char* next : {"BoxZG", "BoxKJ", "BoxSKR", "BitBtn1"}) {
+        press(Qt::Key_Return);
+        QCOMPARE(focused()->objectName(), QString::fromLatin1(next));
+    }
+
+    // 收费项目 with its lookup: Down and Enter pick the second item; its price replaces the total.
+    auto* edit4 = static_cast<QLineEdit*>(child("Edit4"));
+    auto* edit10 = static_cast<QLineEdit*>(child("Edit10"));
+    edit4->setText(QStringLiteral("99"));
+    child("BoxGoods")->setFocus();
+    type(QStringLiteral("xm"));
+    QVERIFY(child("GoodsDB")->isVisible());
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    QVERIFY(!child("GoodsDB")->isVisible());
+    QCOMPARE(frame.model().goodsName, QStringLiteral("书费"));
+    QCOMPARE(edit4->text(), QStringLiteral("45"));
+    QCOMPARE(focused(), static_cast<QWidget*>(edit4));
+
+    // A total with a letter empties the capital amount; leaving it makes it "0".
+    edit4->selectAll();
+    type(QStringLiteral("12a"));
+    QVERIFY(edit10->text().isEmpty());
+    press(Qt::Key_Return);
+    QCOMPARE(focused(), static_cast<QWidget*>(edit10));
+    QCOMPARE(edit4->text(), QStringLiteral("0"));
+    QCOMPARE(edit10->text(), QStringLiteral("零元整"));
+    press(Qt::Key_Return);
+    QCOMPARE(focused()->objectName(), QStringLiteral("BoxZG"));
+
+    // Enter in 收费项目 with the lookup closed only moves on.
+    child("BoxGoods")->setFocus();
+    press(Qt::Key_Return);
+    QCOMPARE(focused(), static_cast<QWidget*>(edit4));
+    QCOMPARE(f.count("aa_goods"), 2);
 }
 
 QTEST_MAIN(TestEntry)
