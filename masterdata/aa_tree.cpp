@@ -28,13 +28,15 @@ TForm_AA_Tree::TForm_AA_Tree(QWidget* parent) : QDialog(parent)
     resize(470, 500);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* top = new QHBoxLayout;
-    SpBtAdd1 = FlatButton(this, "SpBtAdd1", QStringLiteral("新增同级"));
-    SpBtAdd2 = FlatButton(this, "SpBtAdd2", QStringLiteral("新增下级"));
-    SpBtEdit = FlatButton(this, "SpBtEdit", QStringLiteral("修改"));
-    SpBtDelete = FlatButton(this, "SpBtDelete", QStringLiteral("删除"));
-    SpeedButton1 = FlatButton(this, "SpeedButton1", QStringLiteral("开始更新"));
-    SpBtClose = FlatButton(this, "SpBtClose", QStringLiteral("退出"));
+    auto* panel = new QWidget(this);   // the top panel, 50 high
+    panel->setFixedHeight(50);
+    auto* top = new QHBoxLayout(panel);
+    SpBtAdd1 = FlatButton(panel, "SpBtAdd1", QStringLiteral("新增同级"));
+    SpBtAdd2 = FlatButton(panel, "SpBtAdd2", QStringLiteral("新增下级"));
+    SpBtEdit = FlatButton(panel, "SpBtEdit", QStringLiteral("修改"));
+    SpBtDelete = FlatButton(panel, "SpBtDelete", QStringLiteral("删除"));
+    SpeedButton1 = FlatButton(panel, "SpeedButton1", QStringLiteral("开始更新"));
+    SpBtClose = FlatButton(panel, "SpBtClose", QStringLiteral("退出"));
     SpeedButton1->hide();
     top->addWidget(SpBtAdd1);
     top->addWidget(SpBtAdd2);
@@ -43,7 +45,7 @@ TForm_AA_Tree::TForm_AA_Tree(QWidget* parent) : QDialog(parent)
     top->addStretch(1);
     top->addWidget(SpeedButton1);
     top->addWidget(SpBtClose);
-    layout->addLayout(top);
+    layout->addWidget(panel);
     TreeView1 = new QTreeWidget(this);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);
