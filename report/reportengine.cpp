@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
@@ -395,6 +396,7 @@ void SetupReportFonts()
 namespace {
 
 constexpr double kUnit = 100.0;   // world units per mm while drawing
+constexpr double kMinShrink = 0.5;  // a text too wide for its box is set at least at half its size
 
 Qt::Alignment alignment(const PlacedItem& it)
 {
@@ -444,12 +446,35 @@ void RenderPage(QPainter& painter, const PreparedPage& page, double dotsPerMm)
             // Shaping off: no glyph variants, so that PDF text maps back to its characters.
             font.setStyleStrategy(QFont::PreferNoShaping);
             font.setHintingPreference(QFont::PreferNoHinting);
+            const QRectF box = scaled(it.rect);
+            // A one-line text wider than its box (a long fee name, a large amount in
+            // capitals) is set smaller to fit, and never prints over the next cell.
+            bool clip = false;
+            // (Glyphs are at most about one em wide, so short texts need no measuring.)
+            if (!it.autoWidth && !it.wordWrap && box.width() > 0 && it.text.size() * 1.2 * font.pixelSize() > box.width()) {
+                const QFontMetricsF fm(font);
+                double wide = 0;
+                for (const QString& line : it.text.split(QLatin1Char('\n')))
+                    wide = qMax(wide, fm.horizontalAdvance(line));
+                if (wide > box.width()) {
+                    const double factor = qMax(kMinShrink, box.width() / wide);
+                    font.setPixelSize(qMax(1, int(std::floor(font.pixelSize() * factor))));
+                    clip = true;
+                }
+            }
             painter.setFont(font);
             painter.setPen(Qt::black);
             int flags = int(alignment(it)) | Qt::TextDontClip;
             if (it.wordWrap && !it.autoWidth)
                 flags |= Qt::TextWordWrap;
-            painter.drawText(scaled(it.rect), flags, it.text);
+            if (clip) {
+                painter.save();
+                painter.setClipRect(QRectF(box.left(), box.top() - box.height(), box.width(), 3 * box.height()),
+                                    Qt::IntersectClip);
+            }
+            painter.drawText(box, flags, it.text);
+            if (clip)
+                painter.restore();
             break;
         }
         case ObjectKind::Picture: {

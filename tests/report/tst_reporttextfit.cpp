@@ -1,0 +1,96 @@
+// Texts too wide for their boxes: set smaller, kept inside the box, still
+// whole in the PDF's text.
+#include "core/amount.h"
+#include "report/reportengine.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace rpt;
+
+namespace {
+
+QString pdfText(const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+}  // namespace
+
+class TstReportTextFit : public QObject {
+    Q_OBJECT
+
+private slots:
+    // A one-line text wider than its box is set smaller and stays inside the box,
+    // whatever its alignment; a text that fits keeps its size.
+    void longTextStaysInItsBox_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("align");
+        QTest::addColumn<bool>("shrunk");
+        QTest::newRow("long fee name, centred") << "二〇一九年春季学期一年级学费及杂费代收款项" << int(HAlign::Center) << true;
+        QTest::newRow("long digits, left") << "1234567890123456789012345" << int(HAlign::Left) << true;
+        QTest::newRow("amount in capitals, right") << AmountToChinese(98765432.19) << int(HAlign::Right) << true;
+        QTest::newRow("short name") << "学费" << int(HAlign::Center) << false;
+    }
+    void longTextStaysInItsBox()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, align);
+        QFETCH(bool, shrunk);
+        PreparedPage page;
+        page.paper = QSizeF(100, 30);
+        PlacedItem it;
+        it.kind = ObjectKind::Text;
+        it.rect = QRectF(40, 10, 20, 5);
+        it.text = text;
+        it.fontFamily = QStringLiteral("宋体");
+        it.hAlign = HAlign(align);
+        it.vAlign = VAlign::Center;
+        page.items.append(it);
+        const double zoom = 4;
+        const double dotsPerMm = 96.0 / 25.4 * zoom;
+        const QImage img = RenderPageImage(page, zoom);
+        int inside = 0, outside = 0, top = img.height(), bottom = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                if (qGray(img.pixel(x, y)) >= 160)
+                    continue;
+                const double mm = x / dotsPerMm;
+                (mm < 40 - 0.2 || mm > 60 + 0.2 ? outside : inside)++;
+                top = qMin(top, y);
+                bottom = qMax(bottom, y);
+            }
+        QVERIFY(inside > 0);
+        QCOMPARE(outside, 0);
+        // 13 px glyphs are about 3.4 mm tall; set smaller they are less.
+        const double inkHeight = (bottom - top + 1) / dotsPerMm;
+        QCOMPARE(inkHeight < 2.8, shrunk);
+    }
+
+    // In a printed receipt a long fee name is readable in full and does not run into the unit column.
+    void longFeeNamePrintsInFull()
+    {
+        const QString name = QStringLiteral("二〇一九年春季学期一年级学费及杂费代收款项");
+        DataSet header(QStringLiteral("frxDBDataset1"), {QStringLiteral("单据编号")});
+        header.addRow({QStringLiteral("SK-1")});
+        DataSet lines(QStringLiteral("frxDBDataset2"), {QStringLiteral("名称"), QStringLiteral("单位")});
+        lines.addRow({name, QStringLiteral("学期")});
+        DataSets sets;
+        sets.add(&header);
+        sets.add(&lines);
+        const PreparedReport r = BuildReport(DefaultReceiptReport(), sets);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
+        QVERIFY(ExportPdf(r, pdf));
+        QVERIFY(pdfText(pdf).contains(name));
+    }
+
+};
+
+QTEST_MAIN(TstReportTextFit)
+#include "tst_reporttextfit.moc"
