@@ -29,6 +29,7 @@ private slots:
     void pageCopyAndForward();
     void editWindowOfMissingReceipt();
     void frameSaveAndPreview();
+    void editWindowEscape();
     void editWindowSaves();
     void previewWithoutStyleQueuesNotice();
     void typingInTheLookups();
@@ -315,11 +316,16 @@ void TestEntry::pageCopyAndForward()
     QCOMPARE(page.OneItemFrame->model().header.companyName, QStringLiteral("蒋七"));
     QCOMPARE(page.OneItemFrame->model().goodsName, QStringLiteral("学费"));
 
-    // 转入开单 fills the shown frame, even for a student marked as left.
+    // 转入开单 fills the shown frame, even for a student marked as left, with the first fixed item.
+    f.exec(QStringLiteral("insert into aa_goods(goodsid,tablecode,name,price,fixflag)values(101,'G2','餐费',200,-1),(102,'G1','学费',300,-1)"));
     ForwardCompanyId = 40;
     page.N2->trigger();
     QCOMPARE(page.OneItemFrame->model().header.companyName, QStringLiteral("沈八"));
     QCOMPARE(page.OneItemFrame->model().header.sex, QStringLiteral("女"));
+    QCOMPARE(page.OneItemFrame->model().goodsName, QStringLiteral("学费"));
+    QCOMPARE(page.OneItemFrame->findChild<QLineEdit*>(QStringLiteral("Edit4"))->text(), QStringLiteral("300"));
+    QCOMPARE(page.OneItemFrame->findChild<QLineEdit*>(QStringLiteral("Edit10"))->text(), QStringLiteral("叁佰元整"));
+    QVERIFY(ReceiptSampleMode);   // the layout is not switched
 
     // Switching back to the grid: its number was taken by the saved receipt, so it is drawn again.
     QCOMPARE(page.GridFrame->Edit1->text(), QStringLiteral("SK-20190430-0001"));
@@ -327,6 +333,27 @@ void TestEntry::pageCopyAndForward()
     QVERIFY(!ReceiptSampleMode);
     QCOMPARE(page.GridFrame->Edit1->text(), QStringLiteral("SK-20190430-0002"));
     QCOMPARE(f.value("select cfgvalues from xt_accountset where accountsetid=4").toString(), QStringLiteral("0"));
+
+    // 复制单据 of a receipt with lines while the one-item layout is shown switches to the grid.
+    ReceiptEntry lines(f.db(), ReceiptEntry::GridLayout);
+    NewReceipt(lines);
+    lines.header.companyName = QStringLiteral("杨九");
+    TypeLine(lines, 1, QStringLiteral("G1"), QStringLiteral("学费"), QStringLiteral("2"), QStringLiteral("300"));
+    QVERIFY(SaveReceipt(lines).ok);
+    page.SpeedButton1Click();
+    QVERIFY(ReceiptSampleMode);
+    CopySaleId = lines.SaleId;
+    SelectedBillType = 0;
+    page.N1->trigger();
+    QVERIFY(!ReceiptSampleMode);
+    QVERIFY(page.GridFrame->isVisibleTo(&page));
+    QVERIFY(!page.OneItemFrame->isVisibleTo(&page));
+    QCOMPARE(page.SpeedButton1->text(), QStringLiteral("切换到无明细模式"));
+    QCOMPARE(f.value("select cfgvalues from xt_accountset where accountsetid=4").toString(), QStringLiteral("0"));
+    QCOMPARE(page.GridFrame->model().header.companyName, QStringLiteral("杨九"));
+    QCOMPARE(page.GridFrame->model().grid.cellBy("金额", 1), QStringLiteral("600"));   // as stored
+    QCOMPARE(page.GridFrame->findChild<QLineEdit*>(QStringLiteral("Edit3"))->text(), QStringLiteral("600"));
+    QVERIFY(page.GridFrame->Edit1->text() != lines.SavedBillCode);   // a new number, not the copied one
 }
 
 void TestEntry::editWindowOfMissingReceipt()
@@ -368,6 +395,34 @@ void TestEntry::frameSaveAndPreview()
     QVERIFY(!frame.BitBtn1->isEnabled());
     QCOMPARE(f.value("select companyname from ss_sale where saleid=1").toString(), QStringLiteral("卫二"));
     QCOMPARE(f.value("select totalamt from ss_sale where saleid=1").toDouble(), 50.0);
+}
+
+void TestEntry::editWindowEscape()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    ReceiptEntry src(f.db(), ReceiptEntry::GridLayout);
+    NewReceipt(src);
+    src.header.companyName = QStringLiteral("秦一");
+    TypeLine(src, 1, QStringLiteral("A"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("10"));
+    QVERIFY(SaveReceipt(src).ok);
+    const int logs = f.count("xt_log");
+
+    TForm_SS_Edit1 dlg;
+    dlg.SaleId = src.SaleId;
+    dlg.NoDetail = 0;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QCOMPARE(dlg.windowTitle(), QStringLiteral("单据修改"));
+    QVERIFY(dlg.GridFrame);
+    QCOMPARE(dlg.GridFrame->BitBtn1->text(), QStringLiteral("保存修改(&S)"));
+    QVERIFY(dlg.GridFrame->findChild<QPushButton*>(QStringLiteral("BitBtn3"))->isVisible());
+    QVERIFY(!dlg.GridFrame->findChild<QPushButton*>(QStringLiteral("BitBtn2"))->isVisible());
+    QVERIFY(!dlg.GridFrame->findChild<QPushButton*>(QStringLiteral("BitBtn4"))->isVisible());
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    QVERIFY(!dlg.isVisible());
+    QCOMPARE(dlg.Changed, 0);
+    QCOMPARE(f.count("xt_log"), logs);
 }
 
 void TestEntry::editWindowSaves()
