@@ -7,6 +7,7 @@
 #include "core/ui/popups.h"
 #include "receipts/printreceipt.h"
 #include "report/reportservices.h"
+#include "tests/support/pdftext.h"
 #include "tests/support/printtemplates.h"
 #include "tests/support/testdb.h"
 #include "tests/support/testservices.h"
@@ -40,14 +41,6 @@ public:
         return false;
     }
 };
-
-QString pdfText(const QString& file)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 int pdfPages(const QString& file)
 {
@@ -144,7 +137,7 @@ private slots:
         const QStringList files = jobFiles();
         QCOMPARE(files.size(), 1);
         QCOMPARE(pdfPages(files.first()), 1);
-        const QString text = pdfText(files.first());
+        const QString text = PdfText(files.first());
         for (const QString& s : {QStringLiteral("蓝澈实验学校收据"), QStringLiteral("SK-20190430-0001"), QStringLiteral("王小明"),
                                  QStringLiteral("1费用1"), QStringLiteral("1费用2"), QStringLiteral("1费用3"),
                                  QStringLiteral("123.45"), AmountToChinese(370.35), QStringLiteral("刘主管")})
@@ -189,7 +182,7 @@ private slots:
         PrintReceipt(false, -1, QString(), styleId, 3);
         QCOMPARE(jobFiles().size(), 1);
         QCOMPARE(pdfPages(jobFiles().first()), 3);
-        const QString text = pdfText(jobFiles().first());
+        const QString text = PdfText(jobFiles().first());
         QCOMPARE(text.count(QStringLiteral("蓝澈实验学校收据")), 3);
         QVERIFY(!text.contains(QStringLiteral("SK-3")));
         QCOMPARE(logRows(QStringLiteral("【打印】空白单据【默认收据】")), 1);
@@ -270,7 +263,7 @@ private slots:
         QVERIFY(rpt::SaveReport(r, file, &error));
         PrintReceipt(false, 9, QStringLiteral("SK-9"), styleId, 1);
         QCOMPARE(jobFiles().size(), 1);
-        const QString text = pdfText(jobFiles().first());
+        const QString text = PdfText(jobFiles().first());
         QVERIFY(text.contains(QStringLiteral("SK-9")));
         QVERIFY(!text.contains(QStringLiteral("蓝澈实验学校")));
         QCOMPARE(printQty(9), 1);
@@ -331,7 +324,7 @@ private slots:
         }
         QCOMPARE(jobFiles().size(), 1);
         QCOMPARE(pdfPages(jobFiles().first()), printed.size());
-        const QString text = pdfText(jobFiles().first());
+        const QString text = PdfText(jobFiles().first());
         int pos = -1;
         for (const QString& code : printed) {
             const int at = int(text.indexOf(QStringLiteral("NO:") + code));

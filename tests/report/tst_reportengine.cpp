@@ -2,8 +2,8 @@
 // images and PDF.
 #include "core/amount.h"
 #include "report/reportengine.h"
+#include "tests/support/pdftext.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -66,14 +66,6 @@ int countLinesAt(const PreparedPage& p, double y)
         if (it.kind == ObjectKind::Line && qAbs(it.rect.top() - y) < 1e-6 && it.rect.height() == 0)
             ++n;
     return n;
-}
-
-QString pdfText(const QString& file)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 }  // namespace
@@ -240,7 +232,7 @@ private slots:
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
         QVERIFY(ExportPdf(r, pdf));
-        const QString text = pdfText(pdf);
+        const QString text = PdfText(pdf);
         for (const QString& s : {QStringLiteral("蓝澈实验学校收据"), QStringLiteral("SK-20190430-0007"), QStringLiteral("李四"),
                                  QStringLiteral("学费"), QStringLiteral("书本费"), QStringLiteral("117.25"),
                                  AmountToChinese(1234.5), QStringLiteral("¥1,234.50"),
