@@ -432,6 +432,24 @@ void ReceiptFrameBase::moveLookup(QTableWidget* grid, int delta)
         grid->selectRow(r);
 }
 
+template <typename Pick, typename Otherwise>
+bool ReceiptFrameBase::lookupKey(QEvent* event, QTableWidget* grid, Pick pick, Otherwise otherwise)
+{
+    const int k = static_cast<QKeyEvent*>(event)->key();
+    if (grid->isVisible() && (k == Qt::Key_Down || k == Qt::Key_Up)) {
+        moveLookup(grid, k == Qt::Key_Down ? 1 : -1);
+        return true;
+    }
+    if (isEnter(event)) {
+        if (grid->isVisible())
+            pick();
+        else
+            otherwise();
+        return true;
+    }
+    return false;
+}
+
 void ReceiptFrameBase::fillGoodsLookup(const QString& text)
 {
     try {
@@ -467,21 +485,8 @@ bool ReceiptFrameBase::eventFilter(QObject* watched, QEvent* event)
     }
     // Keys typed into an editable combo box reach its line edit or the box itself.
     watched = comboOf(watched);
-    if (watched == BoxCompany && event->type() == QEvent::KeyPress) {
-        const int k = static_cast<QKeyEvent*>(event)->key();
-        if (CompanyDB->isVisible() && (k == Qt::Key_Down || k == Qt::Key_Up)) {
-            moveLookup(CompanyDB, k == Qt::Key_Down ? 1 : -1);
-            return true;
-        }
-        if (isEnter(event)) {
-            if (CompanyDB->isVisible())
-                pickCompany();
-            else
-                BoxXB->setFocus();
-            return true;
-        }
-        return false;
-    }
+    if (watched == BoxCompany && event->type() == QEvent::KeyPress)
+        return lookupKey(event, CompanyDB, [this] { pickCompany(); }, [this] { BoxXB->setFocus(); });
     if (isEnter(event)) {
         auto* w = qobject_cast<QWidget*>(watched);
         if (w && m_chain.contains(w)) {
@@ -945,23 +950,12 @@ bool TFrame_SS_Sale_ShowDetail1::eventFilter(QObject* watched, QEvent* event)
     // them from the box), so the floating editors are recognised by their box.
     QObject* box = comboOf(watched);
     if (box == BoxGoods && event->type() == QEvent::KeyPress) {
-        const int k = static_cast<QKeyEvent*>(event)->key();
-        if (GoodsDB->isVisible() && (k == Qt::Key_Down || k == Qt::Key_Up)) {
-            moveLookup(GoodsDB, k == Qt::Key_Down ? 1 : -1);
-            return true;
-        }
-        if (isEnter(event)) {
-            if (GoodsDB->isVisible()) {
-                pickGoods();
-            } else {
-                m_model.LeaveGoodsEditor();
-                showRow(m_model.CurrentRow);
-                showTotals();
-                NextCell();
-            }
-            return true;
-        }
-        return false;
+        return lookupKey(event, GoodsDB, [this] { pickGoods(); }, [this] {
+            m_model.LeaveGoodsEditor();
+            showRow(m_model.CurrentRow);
+            showTotals();
+            NextCell();
+        });
     }
     if (box == BoxGoods && event->type() == QEvent::FocusOut) {
         // Leaving the item editor for a field outside the grid (a move to another
@@ -1187,21 +1181,8 @@ bool TFrame_SS_Sale_HideDetail1::eventFilter(QObject* watched, QEvent* event)
 {
     if (!m_ready)
         return false;
-    if (comboOf(watched) == BoxGoods && event->type() == QEvent::KeyPress) {
-        const int k = static_cast<QKeyEvent*>(event)->key();
-        if (GoodsDB->isVisible() && (k == Qt::Key_Down || k == Qt::Key_Up)) {
-            moveLookup(GoodsDB, k == Qt::Key_Down ? 1 : -1);
-            return true;
-        }
-        if (isEnter(event)) {
-            if (GoodsDB->isVisible())
-                pickGoods();
-            else
-                Edit4->setFocus();
-            return true;
-        }
-        return false;
-    }
+    if (comboOf(watched) == BoxGoods && event->type() == QEvent::KeyPress)
+        return lookupKey(event, GoodsDB, [this] { pickGoods(); }, [this] { Edit4->setFocus(); });
     if (watched == Edit4 && event->type() == QEvent::FocusOut) {
         m_model.header.total = Edit4->text();
         m_model.LeaveOneItemTotal();

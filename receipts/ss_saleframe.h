@@ -82,6 +82,11 @@ protected:
     QSqlRecord currentGoods() const;
     virtual void pickGoods() = 0;
     void moveLookup(QTableWidget* grid, int delta);
+    // A key pressed in a box that owns the lookup grid: Up and Down move through
+    // the open grid; Enter calls pick when it is open, otherwise. True when the
+    // key was taken.
+    template <typename Pick, typename Otherwise>
+    bool lookupKey(QEvent* event, QTableWidget* grid, Pick pick, Otherwise otherwise);
 
     ReceiptEntry m_model;
     QHash<QWidget*, QWidget*> m_chain;
