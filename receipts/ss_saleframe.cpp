@@ -1033,6 +1033,7 @@ TFrame_SS_Sale_HideDetail1::TFrame_SS_Sale_HideDetail1(QWidget* parent)
         BoxGoods->lineEdit()->end(false);
     };
     connect(BoxGoods->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) {
+        m_model.goodsName = t;   // a name typed without a pick is the receipt's item
         placeGoodsLookup();
         GoodsDB->show();
         fillGoodsLookup(t);

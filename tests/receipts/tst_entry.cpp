@@ -35,6 +35,7 @@ private slots:
     void typingInTheLookups();
     void gridEnterChain();
     void oneItemEnterChain();
+    void oneItemTypedFeeItem();
 };
 
 namespace {
@@ -666,6 +667,53 @@ void TestEntry::oneItemEnterChain()
     press(Qt::Key_Return);
     QCOMPARE(focused(), static_cast<QWidget*>(edit4));
     QCOMPARE(f.count("aa_goods"), 2);
+}
+
+void TestEntry::oneItemTypedFeeItem()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    TFrame_SS_Sale_HideDetail1 frame;
+    frame.setEditMode(0);
+    frame.FillCombos();
+    frame.ResetOrLoadBill();
+    frame.show();
+    frame.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    auto child = [&](const char* name) { return frame.findChild<QWidget*>(QLatin1String(name)); };
+    auto* boxGoods = static_cast<QComboBox*>(child("BoxGoods"));
+    auto* edit4 = static_cast<QLineEdit*>(child("Edit4"));
+
+    frame.BoxCompany->setEditText(QStringLiteral("Zhao"));
+    // A fee item that is not on the list: the lookup finds nothing, Enter keeps the typed name.
+    boxGoods->setFocus();
+    type(QStringLiteral("Bus fee"));
+    QVERIFY(child("GoodsDB")->isVisible());
+    press(Qt::Key_Return);
+    QCOMPARE(boxGoods->currentText(), QStringLiteral("Bus fee"));
+    QCOMPARE(edit4->text(), QStringLiteral("0"));
+    QCOMPARE(focused(), static_cast<QWidget*>(edit4));
+    edit4->selectAll();
+    type(QStringLiteral("120"));
+    press(Qt::Key_Return);   // leaves the total
+    QCOMPARE(boxGoods->currentText(), QStringLiteral("Bus fee"));
+    QCOMPARE(child("Edit10")->property("text").toString(), QStringLiteral("壹佰贰拾元整"));
+
+    // Typed again, the lookup closed by a click into the total: the name stays.
+    frame.BitBtn4Click();
+    frame.BoxCompany->setEditText(QStringLiteral("Zhao"));
+    boxGoods->setFocus();
+    type(QStringLiteral("Bus fee"));
+    QTest::mouseClick(edit4, Qt::LeftButton);
+    QVERIFY(!child("GoodsDB")->isVisible());
+    edit4->selectAll();
+    type(QStringLiteral("120"));
+    press(Qt::Key_Return);
+    QCOMPARE(boxGoods->currentText(), QStringLiteral("Bus fee"));
+    frame.BitBtn1Click();
+    QVERIFY(frame.SaleId() > 0);
+    QCOMPARE(f.value("select name from ss_saledetail where saleid=?", {frame.SaleId()}).toString(), QStringLiteral("Bus fee"));
+    QCOMPARE(f.value("select price from aa_goods where name='Bus fee'").toDouble(), 120.0);
 }
 
 QTEST_MAIN(TestEntry)
