@@ -505,11 +505,13 @@ namespace {
 
 QPageLayout layoutFor(const PreparedPage& page)
 {
+    // The sheet as the template gives it: a portrait page keeps its width and
+    // height even when it is wider than high (the 210 x 100 mm receipt form), so
+    // the printer gets that form upright rather than a turned narrow sheet.
     const QSizeF s = page.paper;
-    const bool landscape = s.width() > s.height();
-    const QSizeF portrait(qMin(s.width(), s.height()), qMax(s.width(), s.height()));
-    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
-                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+    const QSizeF sheet = page.landscape ? QSizeF(s.height(), s.width()) : s;
+    return QPageLayout(QPageSize(sheet, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+                       page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
                        QPageLayout::Millimeter);
 }
 
