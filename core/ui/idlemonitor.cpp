@@ -26,8 +26,15 @@ void IdleMonitor::touch() { m_last = Clock::now(); }
 
 qint64 IdleMonitor::idleSeconds() const
 {
-    const qint64 s = m_last.secsTo(Clock::now());
-    return s < 0 ? 0 : s;
+    const QDateTime now = Clock::now();
+    const qint64 s = m_last.secsTo(now);
+    if (s < 0) {
+        // The clock was set back: count from the new time, or the lock would
+        // wait until the clock has caught up with the last input again.
+        m_last = now;
+        return 0;
+    }
+    return s;
 }
 
 bool IdleMonitor::lockDue(qint64 idleSeconds, int idleMinutes)

@@ -19,6 +19,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QDateTime m_last;
+    mutable QDateTime m_last;
     bool m_installed = false;
 };

@@ -321,6 +321,18 @@ private slots:
         QCOMPARE(seen.logins.size(), 1);
         w.command(QStringLiteral("N29"))->trigger();
         QCOMPARE(seen.logins, QList<int>({3, 3}));
+        // A clock set back counts from the new time.
+        IdleLockMinutes = 1;
+        w.Idle->touch();
+        Clock::setFixed(t0.addSecs(100000 - 3600));
+        w.LockTMTimer();
+        QCOMPARE(seen.logins.size(), 2);
+        Clock::setFixed(t0.addSecs(100000 - 3600 + 60));
+        w.LockTMTimer();
+        QCOMPARE(seen.logins, QList<int>({3, 3, 3}));
+        IdleLockMinutes = 0;
+        Clock::setFixed(QDateTime(QDate(2019, 4, 30), QTime(10, 0, 0)));
+
         QVERIFY(IdleMonitor::lockDue(120, 2));
         QVERIFY(!IdleMonitor::lockDue(119, 2));
         QVERIFY(!IdleMonitor::lockDue(100000, -1));
