@@ -185,11 +185,37 @@ Result Done(double v)
     return r;
 }
 
-// Evaluates a text without brackets (its brackets already replaced by atoms).
-Result EvaluateFlat(const Atoms& atoms)
+// A bracket's value written right next to a number or another bracket is
+// joined to it as text, the way the rewritten formula reads: (0-1)8 is -18
+// and 3(1-15)7 is 3-147. A value standing alone between operators stays a
+// value.
+Atoms JoinAdjacentValues(const Atoms& atoms)
 {
-    if (atoms.empty())
+    Atoms out;
+    out.reserve(atoms.size());
+    for (std::size_t i = 0; i < atoms.size(); ++i) {
+        const Atom& a = atoms[i];
+        const bool joined = a.kind == Atom::Value
+                            && ((i > 0 && !IsOperator(atoms[i - 1])) || (i + 1 < atoms.size() && !IsOperator(atoms[i + 1])));
+        if (!joined) {
+            out.push_back(a);
+            continue;
+        }
+        for (QChar ch : a.text) {
+            Atom c;
+            c.c = ch.toLatin1();
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+// Evaluates a text without brackets (its brackets already replaced by atoms).
+Result EvaluateFlat(const Atoms& bracketed)
+{
+    if (bracketed.empty())
         return Fail(kEmpty);
+    const Atoms atoms = JoinAdjacentValues(bracketed);
 
     // Split into operands and operators: opd[0] op[0] opd[1] ... op[n-1] opd[n].
     std::vector<Operand> opd(1);

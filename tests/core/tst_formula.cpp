@@ -54,6 +54,11 @@ private slots:
         QTest::newRow("(5.50) unchanged") << "(5.50)" << "5.50";
         QTest::newRow("joined brackets") << "(2)(3)" << "23";
         QTest::newRow("number and bracket") << "5(3)" << "53";
+        QTest::newRow("negative bracket joined") << "(0-1)8" << "-18";
+        QTest::newRow("negative bracket between numbers") << "3[1-15)7" << "-144";
+        QTest::newRow("joined then multiplied") << "2(0-3)*4" << "-10";
+        QTest::newRow("negative brackets joined") << "(0-1)(0-2)" << "-3";
+        QTest::newRow("joined exponent is no number") << "(1/10000000)5" << kError;
         QTest::newRow("nested") << "((1+2)*(3+4))/7" << "3";
         QTest::newRow("bracket negative") << "2*(1-4)" << "-6";
         QTest::newRow("minus bracket negative") << "2-(1-4)" << "5";
