@@ -121,7 +121,14 @@ void TForm_SS_Sale::showEvent(QShowEvent* event)
 
 ReceiptFrameBase* TForm_SS_Sale::visibleFrame() const
 {
-    return ReceiptSampleMode ? static_cast<ReceiptFrameBase*>(OneItemFrame) : static_cast<ReceiptFrameBase*>(GridFrame);
+    // Decided by what is on show, not by the setting, which a reload of the
+    // settings may have changed after a failed store of the layout.
+    return oneItemShown() ? static_cast<ReceiptFrameBase*>(OneItemFrame) : static_cast<ReceiptFrameBase*>(GridFrame);
+}
+
+bool TForm_SS_Sale::oneItemShown() const
+{
+    return OneItemFrame && !OneItemFrame->isHidden();
 }
 
 void TForm_SS_Sale::centreOneItem()
@@ -171,17 +178,17 @@ void TForm_SS_Sale::showLayout(bool oneItem, bool checkCode)
     storeMode(oneItem);
 }
 
-void TForm_SS_Sale::SpeedButton1Click() { showLayout(!ReceiptSampleMode, true); }
+void TForm_SS_Sale::SpeedButton1Click() { showLayout(!oneItemShown(), true); }
 
 void TForm_SS_Sale::N1Click()
 {
     // No check of the number here: the copy starts from a reset, which draws a new one.
     if (SelectedBillType != 0) {
-        if (!ReceiptSampleMode)
+        if (!oneItemShown())
             showLayout(true, false);
         OneItemFrame->CopyBill();
     } else {
-        if (ReceiptSampleMode)
+        if (oneItemShown())
             showLayout(false, false);
         GridFrame->CopyBill();
     }

@@ -42,6 +42,7 @@ private:
     void build();
     void showLayout(bool oneItem, bool checkCode);
     void centreOneItem();
+    bool oneItemShown() const;
     QWidget* m_client = nullptr;
     bool m_built = false;
 };

@@ -355,6 +355,17 @@ void TestEntry::pageCopyAndForward()
     QCOMPARE(page.GridFrame->model().grid.cellBy("金额", 1), QStringLiteral("600"));   // as stored
     QCOMPARE(page.GridFrame->findChild<QLineEdit*>(QStringLiteral("Edit3"))->text(), QStringLiteral("600"));
     QVERIFY(page.GridFrame->Edit1->text() != lines.SavedBillCode);   // a new number, not the copied one
+
+    // The setting reloaded with another value than the layout on show (its store had
+    // failed): the hand-overs and the switch go by what is shown.
+    ReceiptSampleMode = true;
+    ForwardCompanyId = 40;
+    page.N2->trigger();
+    QCOMPARE(page.GridFrame->model().header.companyName, QStringLiteral("沈八"));
+    page.SpeedButton1Click();
+    QVERIFY(page.OneItemFrame->isVisibleTo(&page));
+    QVERIFY(!page.GridFrame->isVisibleTo(&page));
+    QVERIFY(ReceiptSampleMode);
 }
 
 void TestEntry::editWindowOfMissingReceipt()
