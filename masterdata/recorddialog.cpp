@@ -70,6 +70,7 @@ void TRecordDialog::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (!m_shown) {
         m_shown = true;
+        setFixedSize(size());   // a fixed border: the record dialogs are not resized
         FormShow();
         // Showing a dialog hands its focus field a tab-style focus-in, which
         // selects a line edit's whole text: put the caret back after the last

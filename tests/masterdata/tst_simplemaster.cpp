@@ -258,6 +258,7 @@ private slots:
         auto dlg = openDialog(*list, 1);
         QApplication::setActiveWindow(dlg.get());
         QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+        QCOMPARE(dlg->minimumSize(), dlg->maximumSize());   // a fixed border
         QTRY_VERIFY(dlg->Edit1->hasFocus());
         QTRY_COMPARE(dlg->Edit1->selectedText(), QString());
         QCOMPARE(dlg->Edit1->cursorPosition(), 1);
