@@ -404,6 +404,25 @@ private slots:
         QVERIFY(!QDir(t.dir() + QStringLiteral("/自动备份数据")).exists());
     }
 
+    void afterOnlineUpdateTheExitDoesNotAsk()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        TestServices ui;
+        QVERIFY(QDir(t.dir()).mkdir(QStringLiteral("自动备份数据")));
+        registerModal(QStringLiteral("AutoUpgrader1"));
+        TForm_Main w;
+        w.show();
+        w.refreshCommands();
+        QVERIFY(!w.UpdateStarted);
+        w.command(QStringLiteral("N41"))->trigger();
+        QCOMPARE(seen.opened.value(QStringLiteral("AutoUpgrader1")), 1);
+        QVERIFY(w.UpdateStarted);
+        QVERIFY(w.close());
+        QVERIFY(ui.messages.isEmpty());
+        QVERIFY(QFile::exists(DailyCopyFile(t.dir(), QDate(2019, 4, 30))));
+    }
+
     void quittingFromTheLockSkipsTheExitSequence()
     {
         TestDb t;
