@@ -2,6 +2,8 @@
 
 #include <QStringEncoder>
 
+#include <optional>
+
 namespace {
 
 constexpr int kMaxBytes = 255;
@@ -79,7 +81,8 @@ QString MakeNameCode(const QString& name)
 {
     if (name.isEmpty())
         return QString();
-    QStringEncoder encoder("GBK", QStringConverter::Flag::Stateless);
+    std::optional<QStringEncoder> encoder;
+    encoder.emplace("GBK", QStringConverter::Flag::Stateless);
     QString out;
     int bytes = 0;
     const qsizetype n = name.size();
@@ -94,9 +97,16 @@ QString MakeNameCode(const QString& name)
                 ++i;   // the whole pair is one character
             piece = QStringLiteral("?");
         } else {
-            encoder.resetState();
-            const QByteArray enc = encoder.encode(QStringView(&c, 1));
-            if (encoder.hasError() || enc.isEmpty() || enc.size() > 2) {
+            encoder->resetState();
+            const QByteArray enc = encoder->encode(QStringView(&c, 1));
+            const bool failed = encoder->hasError();
+            if (failed) {
+                // The error flag survives resetState(): a new encoder (made in
+                // place), so that the characters after this one are judged on
+                // their own.
+                encoder.emplace("GBK", QStringConverter::Flag::Stateless);
+            }
+            if (failed || enc.isEmpty() || enc.size() > 2) {
                 piece = QStringLiteral("?");
             } else if (enc.size() == 1) {
                 piece = c;

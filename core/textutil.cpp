@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QStringEncoder>
 
+#include <optional>
+
 namespace {
 
 bool IsAsciiDigit(QChar c)
@@ -88,14 +90,20 @@ QString UrlEncodeUtf8(const QString& text)
 // A character GBK cannot hold is sent as "?" (%3F).
 QString UrlEncodeAnsi(const QString& text)
 {
-    QStringEncoder encoder("GBK", QStringConverter::Flag::Stateless);
+    std::optional<QStringEncoder> encoder;
+    encoder.emplace("GBK", QStringConverter::Flag::Stateless);
     return PercentEncode(text, [&encoder](QStringView ch) {
         QByteArray bytes;
         if (!ch.front().isSurrogate()) {
-            encoder.resetState();
-            bytes = encoder.encode(ch);
-            if (encoder.hasError())
+            encoder->resetState();
+            bytes = encoder->encode(ch);
+            if (encoder->hasError()) {
                 bytes.clear();
+                // The error flag survives resetState(): a new encoder (made in
+                // place), so that the characters after this one are judged on
+                // their own.
+                encoder.emplace("GBK", QStringConverter::Flag::Stateless);
+            }
         }
         if (bytes.isEmpty())
             bytes = QByteArray("?");

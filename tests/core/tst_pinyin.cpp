@@ -30,6 +30,10 @@ private slots:
         QTest::newRow("not in GBK") << "a😀b" << "a?b";
         QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + "张" << "?Z";
         QTest::newRow("latin with accent") << "é" << "é";
+        // A character GBK cannot hold does not spoil the ones after it.
+        QTest::newRow("not in GBK, then Chinese") << "Zoë张三" << "Zo?ZS";
+        QTest::newRow("Hangul between") << "李ㅑ四ＡＢ" << "L?SＡＢ";
+        QTest::newRow("two not in GBK") << "ëë张" << "??Z";
         QTest::newRow("first letters") << "八才大峨发嘎哈击喀垃妈拿哦啪期然撒塌挖昔压匝" << "BCDEFGHJKLMNOPQRSTWXYZ";
     }
     void makeNameCode()
@@ -37,6 +41,15 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, code);
         QCOMPARE(MakeNameCode(name), code);
+    }
+
+    // The name code is the byte function applied to the name in GBK.
+    void nameCodeAgreesWithTheByteFunction()
+    {
+        const QString name = QStringLiteral("王ë小ㅑ明，ＡＢ彧 x丨");
+        QStringEncoder enc("GBK");
+        QStringDecoder dec("GBK");
+        QCOMPARE(MakeNameCode(name), dec.decode(PinyinInitialsGbk(enc.encode(name))));
     }
 
     void resultHoldsAtMost255Bytes()

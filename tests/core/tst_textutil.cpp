@@ -54,6 +54,9 @@ private slots:
         QTest::newRow("GBK trail byte in ASCII range") << "丂" << "%E4%B8%82" << "%81%40";
         QTest::newRow("full-width comma") << "，" << "%EF%BC%8C" << "%A3%AC";
         QTest::newRow("outside BMP") << "😀" << "%F0%9F%98%80" << "%3F";
+        // A character GBK cannot hold does not spoil the ones after it.
+        QTest::newRow("not in GBK, then Chinese") << "ë张" << "%C3%AB%E5%BC%A0" << "%3F%D5%C5";
+        QTest::newRow("Hangul between") << "张ㅑ张" << "%E5%BC%A0%E3%85%91%E5%BC%A0" << "%D5%C5%3F%D5%C5";
         QTest::newRow("empty") << "" << "" << "";
     }
     void urlEncode()
