@@ -1,5 +1,6 @@
 #include "receipts/ss_saleframe.h"
 
+#include "core/clock.h"
 #include "core/database.h"
 #include "core/globals.h"
 #include "core/services.h"
@@ -276,7 +277,7 @@ void ReceiptFrameBase::showHeader()
 {
     m_syncing = true;
     const ReceiptHeader& h = m_model.header;
-    DateTimePicker1->setDate(h.billDate.isValid() ? h.billDate : QDate::currentDate());
+    DateTimePicker1->setDate(h.billDate.isValid() ? h.billDate : Clock::today());
     Edit1->setText(h.billCode);
     EditOP->setText(h.opName);
     setComboText(BoxCompany, h.companyName);
