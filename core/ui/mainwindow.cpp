@@ -305,8 +305,8 @@ void TForm_Main::buildStatusBar()
     QStatusBar* sb = statusBar();
     sb->setObjectName(QStringLiteral("StatusBar1"));
     sb->setSizeGripEnabled(false);
-    // The panels are laid out by hand (fractions of the window width, like the
-    // original status bar): a layout would force the window to their total width.
+    // The panels are laid out by hand as fractions of the window width: a layout
+    // would force the window to their total width.
     auto* host = new QWidget(sb);
     host->setObjectName(QStringLiteral("StatusPanels"));
     host->setMinimumHeight(20);
