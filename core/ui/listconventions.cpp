@@ -258,11 +258,15 @@ QTreeWidgetItem* ListConventions::makeItem(const QStringList& cells) const
 void ListConventions::fill(const QList<QTreeWidgetItem*>& items)
 {
     ++m_guard;
+    // Only a list that paints is held back here: one whose window holds back painting follows that
+    // window, and disabling it by hand as well would keep it unpainted after the window resumes.
     const bool updates = m_list->updatesEnabled();
-    m_list->setUpdatesEnabled(false);
+    if (updates)
+        m_list->setUpdatesEnabled(false);
     m_list->clear();
     m_list->addTopLevelItems(items);
-    m_list->setUpdatesEnabled(updates);
+    if (updates)
+        m_list->setUpdatesEnabled(true);
     --m_guard;
     m_countDirty = true;
     m_loadedCount = int(items.size());
@@ -470,7 +474,8 @@ void ListConventions::sortRows()
 
     ++m_guard;
     const bool updates = m_list->updatesEnabled();
-    m_list->setUpdatesEnabled(false);
+    if (updates)
+        m_list->setUpdatesEnabled(false);
     QTreeWidgetItem* root = m_list->invisibleRootItem();
     root->takeChildren();
     QList<QTreeWidgetItem*> ordered;
@@ -482,7 +487,8 @@ void ListConventions::sortRows()
         s->setSelected(true);
     if (current)
         m_list->setCurrentItem(current, 0, QItemSelectionModel::NoUpdate);
-    m_list->setUpdatesEnabled(updates);
+    if (updates)
+        m_list->setUpdatesEnabled(true);
     --m_guard;
     if (QTreeWidgetItem* s = selectedItem())
         setCurrentRow(rowOf(s));

@@ -151,6 +151,23 @@ private slots:
         QCOMPARE(labels.at(1)->text(), QStringLiteral("当前行：0"));
     }
 
+    // A list filled or sorted while its window still holds back painting (a tab being opened
+    // maximised does) paints again once the window does.
+    void fillWhileParentHoldsPaintingPaintsLater()
+    {
+        QWidget window;
+        auto* list = new QTreeWidget(&window);
+        window.show();
+        window.setUpdatesEnabled(false);
+        auto* lc = makeList(*list, {{QStringLiteral("学费"), QStringLiteral("学期"), QStringLiteral("9")},
+                                    {QStringLiteral("书费"), QStringLiteral("本"), QStringLiteral("10")}});
+        lc->columnClicked(2);
+        QVERIFY(!list->updatesEnabled());
+        window.setUpdatesEnabled(true);
+        QVERIFY(list->updatesEnabled());
+        QVERIFY(list->viewport()->updatesEnabled());
+    }
+
     // CheckedCount is always what the rows say, whatever changed them.
     void checkedCountDerived()
     {
