@@ -689,10 +689,13 @@ void ListConventions::setCurrentRow(int row)
     emit currentRowChanged(row);
 }
 
-void ListConventions::onItemChanged(QTreeWidgetItem*, int column)
+void ListConventions::onItemChanged(QTreeWidgetItem* item, int column)
 {
     if (column != 0)
         return;
+    // A tick tints the whole row, not only the cell that holds the box.
+    if (item)
+        m_list->viewport()->update(m_list->visualItemRect(item));
     m_countDirty = true;
     if (m_guard)
         return;

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -166,6 +167,35 @@ private slots:
         window.setUpdatesEnabled(true);
         QVERIFY(list->updatesEnabled());
         QVERIFY(list->viewport()->updatesEnabled());
+    }
+
+    // Ticking a row repaints the whole row, since a ticked row is tinted from end to end.
+    void tickRepaintsWholeRow()
+    {
+        QTreeWidget list;
+        auto* lc = makeList(list, {{QStringLiteral("学费"), QStringLiteral("学期"), QStringLiteral("9")},
+                                   {QStringLiteral("书费"), QStringLiteral("本"), QStringLiteral("10")}},
+                            ListConventions::CheckBoxes);
+        list.resize(400, 200);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QTest::qWait(20);
+        struct PaintSpy : QObject {
+            QRegion painted;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    painted += static_cast<QPaintEvent*>(e)->region();
+                return false;
+            }
+        } spy;
+        list.viewport()->installEventFilter(&spy);
+        QTreeWidgetItem* second = list.topLevelItem(1);
+        lc->setChecked(second, true);
+        QTest::qWait(50);
+        const QRect priceCell = list.visualRect(list.indexFromItem(second, 2));
+        QVERIFY(!priceCell.isEmpty());
+        QVERIFY(spy.painted.contains(priceCell));
     }
 
     // CheckedCount is always what the rows say, whatever changed them.
