@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -473,6 +474,26 @@ bool ReceiptFrameBase::eventFilter(QObject* watched, QEvent* event)
 {
     if (!m_ready)
         return false;
+    // Alt and a button's letter press that button while the focus is on this receipt, even where a menu
+    // of the main window carries the same letter (系统(&S) and 保存新增(&S)): the shortcut is taken
+    // over before the menu bar sees it, and the key press that follows clicks the button.
+    if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) && isVisible()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (key->modifiers() == Qt::AltModifier && key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z && w
+            && isInside(w, this)) {
+            const QKeySequence pressed(QKeyCombination(Qt::AltModifier, Qt::Key(key->key())));
+            for (QPushButton* b : {BitBtn4, BitBtn1, BitBtn2, BitBtn3}) {
+                if (b && b->isVisible() && b->isEnabled() && QKeySequence::mnemonic(b->text()) == pressed) {
+                    if (event->type() == QEvent::ShortcutOverride)
+                        event->accept();
+                    else if (!key->isAutoRepeat())
+                        b->click();
+                    return true;
+                }
+            }
+        }
+    }
     // A mouse click outside a lookup grid closes it without picking.
     if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick
         || event->type() == QEvent::NonClientAreaMouseButtonPress) {

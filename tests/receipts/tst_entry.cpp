@@ -10,6 +10,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QToolButton>
@@ -36,6 +40,7 @@ private slots:
     void gridEnterChain();
     void oneItemEnterChain();
     void oneItemTypedFeeItem();
+    void altLetterPressesReceiptButton();
 };
 
 namespace {
@@ -725,6 +730,41 @@ void TestEntry::oneItemTypedFeeItem()
     QVERIFY(frame.SaleId() > 0);
     QCOMPARE(f.value("select name from ss_saledetail where saleid=?", {frame.SaleId()}).toString(), QStringLiteral("Bus fee"));
     QCOMPARE(f.value("select price from aa_goods where name='Bus fee'").toDouble(), 120.0);
+}
+
+// The main window's menu 系统(&S) shares its letter with 保存新增(&S): with the focus on the receipt,
+// Alt+S saves instead of opening the menu; a disabled save button leaves the letter to the menu.
+void TestEntry::altLetterPressesReceiptButton()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    QMainWindow main;
+    QMenu* system = main.menuBar()->addMenu(QStringLiteral("系统(&S)"));
+    system->addAction(QStringLiteral("退出系统"));
+    auto* frame = new TFrame_SS_Sale_ShowDetail1(&main);
+    main.setCentralWidget(frame);
+    main.resize(1100, 700);
+    frame->setEditMode(0);
+    frame->FillCombos();
+    frame->ResetOrLoadBill();
+    main.show();
+    main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    frame->BoxCompany->setFocus();
+    QLineEdit* edit = frame->BoxCompany->lineEdit();
+
+    QSignalSpy saves(frame->BitBtn1, &QPushButton::clicked);
+    QSignalSpy menus(system, &QMenu::aboutToShow);
+    QTest::keyClick(edit, Qt::Key_S, Qt::AltModifier);
+    QCOMPARE(saves.count(), 1);
+    QCOMPARE(menus.count(), 0);
+    QVERIFY(edit->text().isEmpty());   // no letter typed into the student box
+    QVERIFY(!f.ui.messages.isEmpty());   // the save's own check: no student given
+
+    frame->BitBtn1->setEnabled(false);
+    QTest::keyClick(edit, Qt::Key_S, Qt::AltModifier);
+    QCOMPARE(saves.count(), 1);
+    system->hide();
 }
 
 QTEST_MAIN(TestEntry)
