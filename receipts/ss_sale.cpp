@@ -32,7 +32,8 @@ QToolButton* stripButton(QWidget* parent, const char* name, const QString& capti
     b->setText(caption);
     b->setAutoRaise(true);
     b->setFixedSize(width, 18);
-    b->setStyleSheet(QStringLiteral("QToolButton { font-weight: bold; color: %1; }").arg(colour));
+    b->setStyleSheet(QStringLiteral("QToolButton { font-weight: bold; color: %1; } QToolButton:disabled { color: gray; }")
+                         .arg(colour));
     return b;
 }
 
