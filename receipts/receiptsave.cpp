@@ -133,10 +133,9 @@ void insertLine(Database& db, int saleId, const Line& l)
 // The fee item of the one-item layout, found by name or created with a new code.
 QString oneItemGoodsCode(Database& db, const QString& name, double total)
 {
-    QSqlQuery q = db.select(QStringLiteral("select tablecode from aa_goods where name=? order by goodsid limit 1"), {name});
-    if (q.next())
-        return q.value(0).toString();
-    q.finish();
+    const QVariant found = db.scalar(QStringLiteral("select tablecode from aa_goods where name=? order by goodsid limit 1"), {name});
+    if (found.isValid())
+        return found.toString();
     const int key = db.NextTableKey(QStringLiteral("aa_goods"));
     const QString code = NextBillCode(db, 1);
     db.exec(QStringLiteral("insert into aa_goods(tablecode,name,namecode,price,goodsid)values(?,?,?,?,?)"),
@@ -236,11 +235,11 @@ ValidationIssue ValidateReceipt(const ReceiptEntry& e)
 
 void UpdatePayDates(Database& db, const QString& name, const QString& sex, const QString& className, const QDate& billDate)
 {
-    QSqlQuery q = db.select(QStringLiteral("select companyid,cycledays,chargetype,nextdate,newdate from aa_company "
-                                           "where name=? and ifnull(sex,'')=? and ifnull(stuclass_name,'')=? and useflag=0 "
-                                           "order by companyid limit 1"),
-                            {nn(name), nn(sex), nn(className)});
-    if (!q.next())
+    const QVariantList q = db.firstRow(QStringLiteral("select companyid,cycledays,chargetype,nextdate,newdate from aa_company "
+                                                      "where name=? and ifnull(sex,'')=? and ifnull(stuclass_name,'')=? and useflag=0 "
+                                                      "order by companyid limit 1"),
+                                       {nn(name), nn(sex), nn(className)});
+    if (q.isEmpty())
         return;
     const int companyId = q.value(0).toInt();
     const int cycleDays = static_cast<int>(std::nearbyint(q.value(1).toDouble()));
@@ -256,7 +255,6 @@ void UpdatePayDates(Database& db, const QString& name, const QString& sex, const
     };
     const QDate nextStored = readDate(3);
     const QDate newStored = readDate(4);
-    q.finish();
     const QDate base = billDate > newStored ? nextStored : billDate;
 
     // A receipt of the same student dated later keeps both dates. (Compared as
@@ -383,10 +381,7 @@ SaveResult SaveReceipt(ReceiptEntry& e)
                         + placeholders(vals.size()) + QStringLiteral(")"),
                     vals);
         } else {
-            QSqlQuery q = db.select(QStringLiteral("select count(saleid) from ss_sale where saleid=?"), {saleId});
-            const bool exists = q.next() && q.value(0).toInt() > 0;
-            q.finish();
-            if (!exists)
+            if (countOf(db, QStringLiteral("select count(saleid) from ss_sale where saleid=?"), {saleId}) == 0)
                 throw SaveAbort{ReceiptEntry::MissingReceiptMessage()};
             if (billCodeTaken(db, h.billCode, saleId))
                 throw SaveAbort{failText};
