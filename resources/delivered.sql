@@ -132,7 +132,8 @@ CREATE TABLE ss_sale (
 );
 CREATE UNIQUE INDEX ux_ss_sale_billcode ON ss_sale(billcode);
 CREATE INDEX ix_ss_sale_billdate ON ss_sale(billdate);
-CREATE INDEX ix_ss_sale_companyname ON ss_sale(companyname);
+-- A student's receipts by date (the save's check for a later receipt).
+CREATE INDEX ix_ss_sale_company_billdate ON ss_sale(companyname, billdate);
 CREATE INDEX ix_ss_sale_stuclassname ON ss_sale(stuclassname);
 -- The serial number of a receipt code that runs on across prefixes is read
 -- from the code's last characters: one index per width of the numbering rule.
