@@ -1,4 +1,4 @@
-// The fee-item list with 20,000 items: the list query, filling the list
+// The fee-item list with 20,000 items (the scale database): the list query, filling the list
 // (painting suspended), the first paint, sorting by a text and by the number
 // column (the items are moved, never recreated), and ticking every row.
 #include "bench/support/benchdb.h"
@@ -74,9 +74,10 @@ BENCHMARK(BM_GoodsCheckAll)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    const int receipts = BenchReceipts(&argc, argv);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    g_db = OpenBenchDatabase(100, 20000, 0, 0);
+    g_db = OpenScaleDatabase(receipts);
     if (!g_db)
         return 1;
     g_window = new TForm_AA_Goods;
