@@ -616,7 +616,7 @@ bool ExportPdf(const PreparedReport& report, const QString& file, QString* error
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter pdf(&buffer);
         pdf.setResolution(600);
-        pdf.setTitle(QStringLiteral("QIV"));
+        pdf.setTitle(report.title);
         pdf.setCreator(QStringLiteral("QIV"));
         ok = RenderToDevice(report, pdf);
     }

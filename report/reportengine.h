@@ -89,6 +89,7 @@ struct PreparedPage {
 
 struct PreparedReport {
     QList<PreparedPage> pages;
+    QString title;   // the document title of an exported PDF (the print style's name)
     void append(const PreparedReport& other) { pages.append(other.pages); }
     int pageCount() const { return int(pages.size()); }
 };
