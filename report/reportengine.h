@@ -77,6 +77,7 @@ struct PlacedItem {
     VAlign vAlign = VAlign::Top;
     bool autoWidth = false;
     bool wordWrap = false;
+    QRectF bounds;            // mm: where a text whose width follows it may run (the printable area); empty = the paper
     double lineWidth = 0.2;
     QImage image;
 };
