@@ -9,7 +9,7 @@
 
 class Database;
 
-struct ListColumn {
+struct SearchColumn {
     QString caption;
     int width = 100;            // 0: the list's default width
     bool rightAligned = false;  // right-aligned columns hold numbers and sort as numbers

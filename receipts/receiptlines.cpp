@@ -67,7 +67,7 @@ Result load(Database& db, const QString& sql, const QVariantList& binds, int col
 
 }  // namespace
 
-QList<ListColumn> LineColumns()
+QList<SearchColumn> LineColumns()
 {
     return {{QStringLiteral("单据编号"), 120}, {QStringLiteral("开单日期"), 85},  {QStringLiteral("开单人"), 80},
             {QStringLiteral("学员姓名"), 100}, {QStringLiteral("性别"), 50},      {QStringLiteral("学员班级"), 100},
@@ -120,7 +120,7 @@ const char* const kGroupCaption[kGroupingCount] = {"", "学员姓名", "学员�
 bool validGrouping(int g) { return g >= 0 && g < kGroupingCount; }
 }  // namespace
 
-QList<ListColumn> TotalsColumns(int grouping)
+QList<SearchColumn> TotalsColumns(int grouping)
 {
     if (!validGrouping(grouping) || grouping == Items)
         return {{QStringLiteral("项目编号"), 100}, {QStringLiteral("名称"), 120}, {QStringLiteral("规格"), 120},

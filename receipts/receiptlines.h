@@ -44,7 +44,7 @@ struct Result {
 };
 
 // ---- the lines list
-QList<ListColumn> LineColumns();    // the 22 columns
+QList<SearchColumn> LineColumns();    // the 22 columns
 inline constexpr int kQtyColumn = 18;
 inline constexpr int kAmtColumn = 20;
 Result LoadLines(Database& db, const SqlCondition& condition);
@@ -53,7 +53,7 @@ Result LoadLines(Database& db, const SqlCondition& condition);
 enum Grouping { Items = 0, Students, Classes, Supervisors, Accountants, Receivers };
 inline constexpr int kGroupingCount = 6;
 QStringList GroupingNames();        // 项目汇总 ... 收款人汇总
-QList<ListColumn> TotalsColumns(int grouping);
+QList<SearchColumn> TotalsColumns(int grouping);
 // The grouped statement with the condition's text spliced after "where 1=1 ".
 QString TotalsStatement(int grouping, const QString& conditionText);
 Result LoadTotals(Database& db, int grouping, const SqlCondition& condition);

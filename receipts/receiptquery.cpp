@@ -120,7 +120,7 @@ QString RefusalMessage()
     return QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请在基础数据->员工目录->员工资料中增加管理员权限！");
 }
 
-QList<ListColumn> ReceiptColumns()
+QList<SearchColumn> ReceiptColumns()
 {
     return {{QStringLiteral("单据编号"), 125},  {QStringLiteral("开单日期"), 85},  {QStringLiteral("开单人"), 80},
             {QStringLiteral("学员姓名"), 100},  {QStringLiteral("性别"), 0},       {QStringLiteral("学员班级"), 100},
@@ -171,7 +171,7 @@ int PrintCount(Database& db, int saleId)
     }
 }
 
-QList<ListColumn> LineColumns()
+QList<SearchColumn> LineColumns()
 {
     return {{QStringLiteral("编号"), 100},      {QStringLiteral("名称"), 120},     {QStringLiteral("规格"), 180},
             {QStringLiteral("单位"), 40},       {QStringLiteral("数量"), 60, true}, {QStringLiteral("单价"), 60, true},

@@ -45,7 +45,7 @@ bool IsAdministrator(const QString& operatorType);
 QString RefusalMessage();
 
 // ---- the receipt list
-QList<ListColumn> ReceiptColumns();   // the 18 visible columns
+QList<SearchColumn> ReceiptColumns();   // the 18 visible columns
 inline constexpr int kAmountColumn = 13;
 
 struct ReceiptRow {
@@ -65,7 +65,7 @@ bool ReadReceipt(Database& db, int saleId, ReceiptRow* row);
 int PrintCount(Database& db, int saleId);
 
 // ---- the lines pane
-QList<ListColumn> LineColumns();      // the 8 visible columns
+QList<SearchColumn> LineColumns();      // the 8 visible columns
 
 struct LineRow {
     QStringList cells;        // the 8 visible cells
