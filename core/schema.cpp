@@ -230,6 +230,17 @@ void AddPrintFixedSetting(Database& db)
     t.commit();
 }
 
+void AddReceiptSearchIndexes(Database& db)
+{
+    const bool present = db.scalar(QStringLiteral("select count(*) from sqlite_master where type='index' and name='ix_ss_sale_totalamt'"))
+                             .toInt() > 0;
+    if (present)
+        return;
+    Transaction t(db);
+    db.exec(QStringLiteral("create index if not exists ix_ss_sale_totalamt on ss_sale(totalamt)"));
+    t.commit();
+}
+
 // Indexes that keep the save and the lists flat as receipts pile up; an
 // older database gets them here (a million receipts take a few seconds, once).
 void AddScaleIndexes(Database& db)
@@ -260,5 +271,6 @@ void RunUpgradeSteps(Database& db)
     UpgradeSex(db);
     UpgradeChargeType(db);
     AddPrintFixedSetting(db);
+    AddReceiptSearchIndexes(db);
     AddScaleIndexes(db);
 }

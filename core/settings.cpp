@@ -128,7 +128,7 @@ void loadSmsSettings(Database& db)
 }
 }
 
-int CountDueStudents(Database& db, int daysAhead, const QDate& today)
+QString DueStudentsCondition(int daysAhead, const QDate& today)
 {
     // Overdue, or due within daysAhead days (today included); with a negative
     // number of days only the overdue ones.
@@ -140,9 +140,13 @@ int CountDueStudents(Database& db, int daysAhead, const QDate& today)
     // after it), so comparing the text searches the index on nextdate: a date
     // up to the limit day sorts below the limit followed by '~'. Text that is
     // not a date sorts outside the range.
-    return db.scalar(QStringLiteral("select count(companyid) as iCnt from aa_company where nextdate>='0000-01-01' "
-                                    "and nextdate<? and useflag=0"),
-                     {DateText(limit) + QLatin1Char('~')})
+    return QStringLiteral("nextdate>='0000-01-01' and nextdate<'") + DateText(limit) + QStringLiteral("~' and useflag=0");
+}
+
+int CountDueStudents(Database& db, int daysAhead, const QDate& today)
+{
+    return db.scalar(QStringLiteral("select count(companyid) as iCnt from aa_company where ")
+                     + DueStudentsCondition(daysAhead, today))
         .toInt();
 }
 

@@ -155,7 +155,8 @@ void PrintReceipt(bool design, int saleId, const QString& billCode, int styleRec
                 p.copies = pageCount;
         }
         SetReportTitle(report, style);
-        const rpt::PreparedReport pages = buildReceiptPages(db, report, saleId);
+        rpt::PreparedReport pages = buildReceiptPages(db, report, saleId);
+        pages.title = style.styleName;
         previewOrPrint(pages, jobName(style, billCode), parent);
         RecordPrint(db, saleId, billCode, style.styleName, saleId < 1);
     } catch (const DbError& e) {
@@ -225,6 +226,7 @@ void PrintReceipts(QTreeWidget* list, int checkedCount, int styleRecId, QWidget*
                 QueueReceiptSms(db, saleId, billCode);
             RecordPrint(db, saleId, billCode, style.styleName, false);
         }
+        job.title = style.styleName;
         wait.close();
         previewOrPrint(job, style.styleName, parent);
     } catch (const DbError& e) {

@@ -135,6 +135,8 @@ CREATE INDEX ix_ss_sale_billdate ON ss_sale(billdate);
 -- A student's receipts by date (the save's check for a later receipt).
 CREATE INDEX ix_ss_sale_company_billdate ON ss_sale(companyname, billdate);
 CREATE INDEX ix_ss_sale_stuclassname ON ss_sale(stuclassname);
+-- The receipt query's search by total amount.
+CREATE INDEX ix_ss_sale_totalamt ON ss_sale(totalamt);
 -- The serial number of a receipt code that runs on across prefixes is read
 -- from the code's last characters: one index per width of the numbering rule.
 CREATE INDEX ix_ss_sale_tail2 ON ss_sale(substr(billcode,-2));
