@@ -1,4 +1,4 @@
-// The student list with 10,000 students: the list query, the picker's query
+// The student list with 10,000 students (the scale database): the list query, the picker's query
 // (enrolled first) and the payment-reminder query.
 #include "bench/support/benchdb.h"
 #include "core/clock.h"
@@ -63,10 +63,11 @@ BENCHMARK(BM_ReminderQuery)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    const int receipts = BenchReceipts(&argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    g_db = OpenBenchDatabase(10000, 60, 0, 0);
+    g_db = OpenScaleDatabase(receipts);
     if (!g_db)
         return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -10,7 +10,7 @@ import re
 import sys
 
 SIZES = [10000, 100000, 1000000]
-BENCHES = ["bench_numbering", "bench_save", "bench_mainwindow", "bench_lookup", "bench_goodslist"]
+BENCHES = ["bench_numbering", "bench_save", "bench_mainwindow", "bench_lookup", "bench_goodslist", "bench_students"]
 # Figures bound by the size of the file rather than the number of receipts,
 # and the unindexed ways that the numbering benchmark shows for comparison.
 EXEMPT = {"BM_DailyCopy": "file size", "BM_PatternScan_RestartPerDay": "unindexed, for comparison",
