@@ -243,7 +243,7 @@ void ListViewToExcel(QTreeWidget* list, int rowsPerSheet)
     if (!list || list->topLevelItemCount() == 0)
         return;
     const ExportList data = ExportListFromTree(list);
-    TForm_Importprocess* popup = Form_Importprocess;
+    ProgressPopup* popup = Form_Importprocess;
     ExportProgress progress;
     if (popup) {
         popup->showNow();
@@ -278,7 +278,7 @@ void ListViewToExcel(QTreeWidget* list, int rowsPerSheet)
             error = csvError;
     }
     if (popup) {
-        popup->StaticText1->setText(TForm_Importprocess::defaultText());
+        popup->StaticText1->setText(ProgressPopup::defaultText());
         popup->finish();
     }
     if (!opened.isEmpty())
