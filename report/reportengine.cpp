@@ -16,6 +16,7 @@
 #include <QSaveFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 #include <cmath>
 
 namespace rpt {
@@ -92,17 +93,6 @@ bool toNumber(const QVariant& v, double* out)
     if (ok)
         *out = d;
     return ok;
-}
-
-// Half away from zero on the decimal value (2.675 -> 2.68), as text with `decimals` places.
-QString fixedText(double v, int decimals)
-{
-    const double scale = std::pow(10.0, decimals);
-    const double scaled = ParseNumber(QString::number(v * scale, 'g', 15));
-    double r = std::round(scaled) / scale;
-    if (r == 0)
-        r = 0;   // no "-0.00"
-    return QString::number(r, 'f', decimals);
 }
 
 QString grouped(const QString& fixed)
@@ -190,7 +180,7 @@ QString FormatValue(const QVariant& value, const QString& displayFormat)
         const int decimals = displayFormat.section(QLatin1Char(':'), 1).toInt();
         if (!toNumber(value, &d))
             return value.toString();
-        const QString fixed = fixedText(d, decimals);
+        const QString fixed = FormatFixed(d, std::clamp(decimals, 0, 17));
         if (displayFormat.startsWith(QLatin1String("currency:"))) {
             const QString g = grouped(fixed);
             return g.startsWith(QLatin1Char('-')) ? QStringLiteral("¥-") + g.mid(1) : QStringLiteral("¥") + g;
