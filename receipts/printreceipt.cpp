@@ -144,7 +144,8 @@ void PrintReceipt(bool design, int saleId, const QString& billCode, int styleRec
                 p.copies = pageCount;
         }
         SetReportTitle(report, style);
-        const rpt::PreparedReport pages = BuildReceiptPages(db, report, saleId);
+        rpt::PreparedReport pages = BuildReceiptPages(db, report, saleId);
+        pages.title = style.styleName;
         PreviewOrPrint(pages, PrintJobName(style, billCode), parent);
         RecordPrint(db, saleId, billCode, style.styleName, saleId < 1);
     } catch (const DbError& e) {

@@ -71,6 +71,7 @@ void PrintReceipts(QTreeWidget* list, int checkedCount, int styleRecId, QWidget*
                 QueueReceiptSms(db, saleId, billCode);
             RecordPrint(db, saleId, billCode, style.styleName, false);
         }
+        job.title = style.styleName;
         wait.close();
         PreviewOrPrint(job, style.styleName, parent);
     } catch (const DbError& e) {

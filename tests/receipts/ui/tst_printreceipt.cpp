@@ -54,6 +54,18 @@ int pdfPages(const QString& file)
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
+// The document title in the file's information dictionary.
+QString pdfTitle(const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {file});
+    p.waitForFinished(30000);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression re(QStringLiteral("(?m)^Title:\\s+(.*)$"));
+    const auto m = re.match(out);
+    return m.hasMatch() ? m.captured(1).trimmed() : QString();
+}
+
 }  // namespace
 
 class TstPrintReceipt : public QObject {
@@ -148,6 +160,17 @@ private slots:
         QCOMPARE(db().scalar(QStringLiteral("select billcode||'/'||billid from xt_log where logflag=1")).toString(),
                  QStringLiteral("SK-20190430-0001/1"));
         QVERIFY(ui->messages.isEmpty());
+    }
+
+    // The PDF of a job is titled with the print style's name, one receipt or a batch.
+    void pdfTitleIsTheStyleName()
+    {
+        insertReceipt(1, QStringLiteral("SK-20190430-0001"), 1);
+        db().exec(QStringLiteral("update pr_printcfg set stylename='三联收据' where RecID=?"), {styleId});
+        PrintReceipt(false, 1, QStringLiteral("SK-20190430-0001"), styleId, 1);
+        const QStringList files = jobFiles();
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(pdfTitle(files.first()), QStringLiteral("三联收据"));
     }
 
     void pagesFollowTheLineCount_data()
@@ -325,6 +348,7 @@ private slots:
         }
         QCOMPARE(jobFiles().size(), 1);
         QCOMPARE(pdfPages(jobFiles().first()), printed.size());
+        QCOMPARE(pdfTitle(jobFiles().first()), QStringLiteral("默认收据"));
         const QString text = PdfText(jobFiles().first());
         int pos = -1;
         for (const QString& code : printed) {
