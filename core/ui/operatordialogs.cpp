@@ -126,6 +126,9 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     QFrame* p = panel(this);
     auto* grid = new QGridLayout(p);
+    grid->setContentsMargins(12, 4, 12, 6);
+    grid->setVerticalSpacing(1);
+    layout->setContentsMargins(6, 6, 6, 6);
     SpeedButton1 = FlatButton(p, "SpeedButton1", QStringLiteral("重置密码为空"));
     auto* top = new QHBoxLayout;
     top->addStretch(1);
