@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/services.h"
 #include "core/ui/smallui.h"
+#include "core/ui/windowids.h"
 
 #include <QLabel>
 #include <QLinearGradient>
@@ -54,7 +55,7 @@ QString link(const QString& caption, const QString& href, const QString& text)
 
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("TFrm_About"));
+    setObjectName(QString::fromLatin1(WindowId::About));
     setWindowTitle(QStringLiteral("关于..."));
     setFixedSize(534, 355);
     setAutoFillBackground(true);
@@ -93,7 +94,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
 
 VersionHistoryWindow::VersionHistoryWindow(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("TForm_XT_UpdateLog"));
+    setObjectName(QString::fromLatin1(WindowId::UpdateLog));
     setWindowTitle(QStringLiteral("升级日志"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -4,6 +4,7 @@
 #include "core/database.h"
 #include "core/services.h"
 #include "core/ui/smallui.h"
+#include "core/ui/windowids.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -18,7 +19,7 @@
 
 CompanyDialog::CompanyDialog(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("TFrm_Company"));
+    setObjectName(QString::fromLatin1(WindowId::CompanyInfo));
     setWindowTitle(QStringLiteral("公司信息"));
     setFixedSize(553, 318);
     auto* layout = new QVBoxLayout(this);

@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/services.h"
 #include "core/ui/smallui.h"
+#include "core/ui/windowids.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -12,7 +13,7 @@
 
 GridColumnsDialog::GridColumnsDialog(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("TForm_XT_GridConfig"));
+    setObjectName(QString::fromLatin1(WindowId::GridColumns));
     setWindowTitle(QStringLiteral("表格列配置(提示：如不显示某些字段可将宽度设置为-1)"));
     setFixedSize(438, 444);
     auto* layout = new QVBoxLayout(this);

@@ -6,6 +6,7 @@
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/ui/smallui.h"
+#include "core/ui/windowids.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -46,7 +47,7 @@ QHBoxLayout* buttonRow(QPushButton* a, QPushButton* b)
 
 MySettingsDialog::MySettingsDialog(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("TForm_XT_MyConfig"));
+    setObjectName(QString::fromLatin1(WindowId::MySettings));
     setWindowTitle(QStringLiteral("我的设置"));
     setFixedSize(347, 243);
     auto* layout = new QVBoxLayout(this);
@@ -120,7 +121,7 @@ void MySettingsDialog::BitBtn1Click()
 
 ChangePasswordDialog::ChangePasswordDialog(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("TForm_XT_UserChangePWD"));
+    setObjectName(QString::fromLatin1(WindowId::ChangePassword));
     setWindowTitle(QStringLiteral("更改登陆密码"));
     setFixedSize(347, 243);
     auto* layout = new QVBoxLayout(this);

@@ -4,6 +4,7 @@
 #include "core/database.h"
 #include "core/services.h"
 #include "core/ui/smallui.h"
+#include "core/ui/windowids.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -123,7 +124,7 @@ QTableWidget* makeGrid(QWidget* parent, const char* name, const QStringList& hea
 
 SystemSettingsDialog::SystemSettingsDialog(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("TForm_XT_Billconfig"));
+    setObjectName(QString::fromLatin1(WindowId::Settings));
     setWindowTitle(QStringLiteral("系统设置"));
     setFixedSize(829, 468);
     auto* layout = new QVBoxLayout(this);
