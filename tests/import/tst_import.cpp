@@ -7,6 +7,7 @@
 #include "core/globals.h"
 #include "core/numtext.h"
 #include "import/importmapping.h"
+#include "import/importtemplates.h"
 #include "import/masterdataimport.h"
 #include "import/receiptimport.h"
 #include "tests/support/testdb.h"
@@ -393,6 +394,49 @@ private slots:
         // The log itself never cuts a character in two either.
         WriteErrorLog(QString(65277, QLatin1Char('y')) + QString::fromUcs4(U"\U00020000"));
         QVERIFY(!errorLogText(dir()).back().isHighSurrogate());
+    }
+
+    // Every template reads back, maps its keys by itself (layout 2's item columns
+    // are picked by hand) and imports its examples.
+    void templatesMapThemselvesAndImport_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("records");
+        QTest::newRow("layout 1 with lines") << 0 << int(ImportKind::ReceiptsLayout1) << 2;
+        QTest::newRow("layout 1 without lines") << 1 << int(ImportKind::ReceiptsLayout1) << 2;
+        QTest::newRow("layout 2") << 2 << int(ImportKind::ReceiptsLayout2) << 2;
+        QTest::newRow("fee items") << 3 << int(ImportKind::FeeItems) << 2;
+        QTest::newRow("students") << 4 << int(ImportKind::Students) << 2;
+    }
+    void templatesMapThemselvesAndImport()
+    {
+        QFETCH(int, index);
+        QFETCH(int, kind);
+        QFETCH(int, records);
+        const ImportTemplate tpl = ImportTemplates().at(index);
+        QVERIFY(WriteImportTemplate(tpl, dir()));
+        QCOMPARE(ImportTemplatePath(ImportKind(kind), index == 1 ? 2 : 1).section(QLatin1Char('/'), -1), tpl.fileName);
+        WorkbookReader r;
+        QVERIFY(r.open(dir() + QLatin1Char('/') + tpl.fileName));
+        SheetTable t;
+        QVERIFY(r.readSheet(r.sheetNames().first(), &t));
+        ImportMapping m = AutoMapColumns(ImportKind(kind), t.columns);
+        ImportRun run;
+        if (ImportKind(kind) == ImportKind::ReceiptsLayout2) {
+            QCOMPARE(FirstUnmappedRequiredKey(m), QStringLiteral("*项目1"));
+            m = layout2Mapping(t);
+        }
+        QCOMPARE(FirstUnmappedRequiredKey(m), QString());
+        for (const ImportMappingRow& row : m)
+            if (ImportKind(kind) != ImportKind::ReceiptsLayout2 || !row.key.contains(QStringLiteral("项目")))
+                QVERIFY2(!row.column.isEmpty() || row.key == QStringLiteral("明细备注"), qPrintable(row.key));
+        if (ImportKind(kind) == ImportKind::FeeItems || ImportKind(kind) == ImportKind::Students)
+            run = ImportMasterDataWorker(db(), t, m, ImportKind(kind));
+        else
+            run = ImportReceiptsWorker(db(), t, m, ImportKind(kind));
+        QCOMPARE(run.errorLines, QStringList());
+        QCOMPARE(run.successLines.size(), records);
     }
 
     void resultFiles()
