@@ -1,6 +1,7 @@
 #include "import/masterdataimport.h"
 
 #include "core/database.h"
+#include "import/importbatch.h"
 #include "core/numbering.h"
 #include "core/numtext.h"
 #include "core/paycycle.h"
@@ -62,10 +63,10 @@ void take(Row& r, ImportKind kind, const QString& key, const QString& v)
 // A unit or class named by an imported row, created when missing.
 void ensureNamed(Database& db, const QString& table, const QString& keyColumn, const QString& name)
 {
-    if (db.scalar(QStringLiteral("select count(%1) as iCnt from %2 where name=?").arg(keyColumn, table), {name}).toInt() > 0)
+    if (ImportScalar(db, QStringLiteral("select count(%1) as iCnt from %2 where name=?").arg(keyColumn, table), {name}).toInt() > 0)
         return;
     const int key = db.NextTableKey(table);
-    db.exec(QStringLiteral("insert into %1(name,namecode,%2)values(?,?,?)").arg(table, keyColumn), {name, MakeNameCode(name), key});
+    ImportExec(db, QStringLiteral("insert into %1(name,namecode,%2)values(?,?,?)").arg(table, keyColumn), {name, MakeNameCode(name), key});
 }
 
 void writeFeeItem(Database& db, Row& r)
@@ -73,7 +74,7 @@ void writeFeeItem(Database& db, Row& r)
     if (r.code.isEmpty())
         r.code = NextBillCode(db, 1);
     const int key = db.NextTableKey(QStringLiteral("aa_goods"));
-    db.exec(QStringLiteral("insert into aa_goods(tablecode,name,namecode,goodstypeid,goodsmodal,unit_name,price,barcode,goodsid)"
+    ImportExec(db, QStringLiteral("insert into aa_goods(tablecode,name,namecode,goodstypeid,goodsmodal,unit_name,price,barcode,goodsid)"
                            "values(?,?,?,?,?,?,?,?,?)"),
             {r.code, nn(r.name), MakeNameCode(r.name), r.categoryId, nn(r.model), nn(r.unit), r.price, nn(r.barcode), key});
     if (!r.unit.isEmpty())
@@ -85,7 +86,7 @@ void writeStudent(Database& db, Row& r)
     if (r.number.isEmpty())
         r.number = NextBillCode(db, 2);
     const int key = db.NextTableKey(QStringLiteral("aa_company"));
-    db.exec(QStringLiteral("insert into aa_company(tablecode,name,namecode,sex,stuclass_name,linkman,phone,adr,indate,chargetype,"
+    ImportExec(db, QStringLiteral("insert into aa_company(tablecode,name,namecode,sex,stuclass_name,linkman,phone,adr,indate,chargetype,"
                            "cycledays,nextdate,outdate,remark,companyid)values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
             {r.number, nn(r.studentName), MakeNameCode(r.studentName), nn(r.sex), nn(r.className), nn(r.contact), nn(r.phone),
              nn(r.address), dateOrNull(r.inDate), r.cycle, r.cycleDays, dateOrNull(r.nextDate), dateOrNull(r.outDate),
@@ -107,6 +108,7 @@ ImportRun ImportMasterDataWorker(Database& db, const SheetTable& sheet, const Im
         columns << (m.column.isEmpty() ? -1 : sheet.columnIndex(m.column));
 
     const int total = int(sheet.rows.size());
+    ImportBatch batch(db, run);
     int rowNo = 2;
     for (int i = 0; i < total; ++i, ++rowNo) {
         const QStringList& cells = sheet.rows.at(i);
@@ -130,16 +132,16 @@ ImportRun ImportMasterDataWorker(Database& db, const SheetTable& sheet, const Im
         try {
             if (items) {
                 if (!r.code.isEmpty()
-                    && db.scalar(QStringLiteral("select count(goodsid) as iCnt from aa_goods where tablecode=?"), {r.code}).toInt() > 0)
+                    && ImportScalar(db, QStringLiteral("select count(goodsid) as iCnt from aa_goods where tablecode=?"), {r.code}).toInt() > 0)
                     error = QStringLiteral("导入失败！行(%1)项目编号重复！").arg(rowNo);
                 if (!r.category.isEmpty()) {
-                    const QVariant id = db.scalar(QStringLiteral("select goodstypeid from aa_goodstype where name=? order by goodstypeid"),
+                    const QVariant id = ImportScalar(db, QStringLiteral("select goodstypeid from aa_goodstype where name=? order by goodstypeid"),
                                                   {r.category});
                     if (id.isValid() && !id.isNull())
                         r.categoryId = id.toLongLong();
                 }
             } else if (!r.number.isEmpty()
-                       && db.scalar(QStringLiteral("select count(companyid) as iCnt from aa_company where tablecode=?"), {r.number})
+                       && ImportScalar(db, QStringLiteral("select count(companyid) as iCnt from aa_company where tablecode=?"), {r.number})
                                   .toInt()
                               > 0) {
                 error = QStringLiteral("导入失败！行(%1)学员学号重复！").arg(rowNo);
@@ -148,31 +150,33 @@ ImportRun ImportMasterDataWorker(Database& db, const SheetTable& sheet, const Im
             // The checks failed outside the row's transaction: the run ends here,
             // with a line for this row, and the error log is still written.
             qWarning("import check failed: %s", e.what());
-            run.errorLines << QStringLiteral("导入失败！行【%1】").arg(rowNo);
+            batch.failed(QStringLiteral("导入失败！行【%1】").arg(rowNo));
             break;
         }
 
         if (error.isEmpty()) {
+            const QString failed = QStringLiteral("导入失败！行【%1】").arg(rowNo);
             try {
-                Transaction t(db);
+                batch.open();
+                RecordUnit unit(db);
                 if (items)
                     writeFeeItem(db, r);
                 else
                     writeStudent(db, r);
-                t.commit();
-                run.successLines << QStringLiteral("导入成功！行(%1)").arg(rowNo);
+                unit.commit();
+                batch.succeeded(QStringLiteral("导入成功！行(%1)").arg(rowNo), failed);
             } catch (const std::exception& e) {
                 qWarning("import row failed: %s", e.what());
-                error = QStringLiteral("导入失败！行【%1】").arg(rowNo);
+                batch.failed(failed);
             }
-            if (db.inTransaction())
-                db.rollback();
+        } else {
+            batch.failed(error);
         }
-        if (!error.isEmpty())
-            run.errorLines << error;
+        batch.afterRecord();
         if (progress)
             progress(i + 1, total);
     }
+    batch.finish();
     WriteImportErrorLog(run.errorLines);
     return run;
 }

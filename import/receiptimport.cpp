@@ -8,6 +8,7 @@
 #include "core/numtext.h"
 #include "core/oplog.h"
 #include "core/pinyin.h"
+#include "import/importbatch.h"
 #include "receipts/receiptsave.h"
 
 #include <QSqlQuery>
@@ -42,7 +43,7 @@ double canonical(double v) { return ParseNumber(FormatNumber(v)); }
 
 void studentStep(Database& db, const ImportedReceipt& r)
 {
-    const int count = db.scalar(QStringLiteral("select count(companyid) as iCnt from aa_company where name=? and ifnull(sex,'')=? "
+    const int count = ImportScalar(db, QStringLiteral("select count(companyid) as iCnt from aa_company where name=? and ifnull(sex,'')=? "
                                                "and ifnull(stuclass_name,'')=?  and useflag=0"),
                                 {r.companyName, nn(r.sex), nn(r.className)})
                           .toInt();
@@ -50,7 +51,7 @@ void studentStep(Database& db, const ImportedReceipt& r)
         // A new student starts without payment dates.
         const int key = db.NextTableKey(QStringLiteral("aa_company"));
         const QString code = NextBillCode(db, 2);
-        db.exec(QStringLiteral("insert into aa_company(tablecode,name,namecode,sex,stuclass_name,linkman,phone,adr,companyid)"
+        ImportExec(db, QStringLiteral("insert into aa_company(tablecode,name,namecode,sex,stuclass_name,linkman,phone,adr,companyid)"
                                "values(?,?,?,?,?,?,?,?,?)"),
                 {code, r.companyName, MakeNameCode(r.companyName), nn(r.sex), nn(r.className), nn(r.linkman), nn(r.phone),
                  nn(r.adr), key});
@@ -61,25 +62,23 @@ void studentStep(Database& db, const ImportedReceipt& r)
 
 void classStep(Database& db, const QString& className)
 {
-    if (db.scalar(QStringLiteral("select count(stuclassid) as iCnt from aa_stuclass where name=?"), {className}).toInt() > 0)
+    if (ImportScalar(db, QStringLiteral("select count(stuclassid) as iCnt from aa_stuclass where name=?"), {className}).toInt() > 0)
         return;
     const int key = db.NextTableKey(QStringLiteral("aa_stuclass"));
-    db.exec(QStringLiteral("insert into aa_stuclass(name,namecode,stuclassid)values(?,?,?)"), {className, MakeNameCode(className), key});
+    ImportExec(db, QStringLiteral("insert into aa_stuclass(name,namecode,stuclassid)values(?,?,?)"), {className, MakeNameCode(className), key});
 }
 
 }  // namespace
 
 QString ResolveImportedGoods(Database& db, const QString& name, const QString& spec, const QString& unit, double price)
 {
-    {
-        QSqlQuery q = db.select(QStringLiteral("select tablecode from aa_goods where name=? order by goodsid limit 1"), {nn(name)});
-        if (q.next())
-            return q.value(0).toString();
-    }
-    Transaction t(db);
+    const QVariant found = ImportScalar(db, QStringLiteral("select tablecode from aa_goods where name=? order by goodsid limit 1"), {nn(name)});
+    if (found.isValid())
+        return found.toString();
+    RecordUnit t(db);
     const int key = db.NextTableKey(QStringLiteral("aa_goods"));
     const QString code = NextBillCode(db, 1);
-    db.exec(QStringLiteral("insert into aa_goods(tablecode,name,namecode,goodsmodal,unit_name,price,goodsid)values(?,?,?,?,?,?,?)"),
+    ImportExec(db, QStringLiteral("insert into aa_goods(tablecode,name,namecode,goodsmodal,unit_name,price,goodsid)values(?,?,?,?,?,?,?)"),
             {code, nn(name), MakeNameCode(name), nn(spec), nn(unit), price, key});
     t.commit();
     return code;
@@ -101,10 +100,10 @@ bool WriteImportedReceipt(Database& db, ImportedReceipt& r)
 {
     const QString typedCode = r.billCode;
     try {
-        Transaction t(db);
+        RecordUnit t(db);
         if (r.billCode.isEmpty())
             r.billCode = NextBillCode(db, 4);
-        else if (db.scalar(QStringLiteral("select count(saleid) from ss_sale where billcode=?"), {r.billCode}).toInt() > 0)
+        else if (ImportScalar(db, QStringLiteral("select count(saleid) from ss_sale where billcode=?"), {r.billCode}).toInt() > 0)
             throw DbError(QStringLiteral("单据编号已存在：%1").arg(r.billCode));
         const int saleId = db.NextTableKey(QStringLiteral("ss_sale"));
         WriteOpLog(db, false, OpLog::NewReceipt(), r.billCode, saleId, OpLog::Receipt);
@@ -116,7 +115,7 @@ bool WriteImportedReceipt(Database& db, ImportedReceipt& r)
                        nn(r.className), nn(r.linkman), nn(r.phone), nn(r.adr), nn(r.zg), nn(r.kj), nn(r.skr), nn(r.skfs),
                        nn(r.remark), r.total, nn(AmountToChinese(r.total))};
         v << digitsOf(r.total);
-        db.exec(QStringLiteral("insert into ss_sale(saleid,billtype,billcode,billdate,opname,companyname,sex,stuclassname,linkman,"
+        ImportExec(db, QStringLiteral("insert into ss_sale(saleid,billtype,billcode,billdate,opname,companyname,sex,stuclassname,linkman,"
                                "phone,adr,zgname,kjname,skrname,skfsname,remark,totalamt,cnamt,")
                     + kDigitColumns + QStringLiteral(")values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
                 v);
@@ -124,7 +123,7 @@ bool WriteImportedReceipt(Database& db, ImportedReceipt& r)
             const int lineId = db.NextTableKey(QStringLiteral("ss_saledetail"));
             QVariantList lv{saleId, lineId, nn(l.code), nn(l.name), nn(l.spec), nn(l.unit), l.qty, l.price, l.amt, nn(l.remark)};
             lv << digitsOf(l.amt);
-            db.exec(QStringLiteral("insert into ss_saledetail(saleid,saledetailid,tablecode,name,goodsmodal,unit_name,qty,price,amt,"
+            ImportExec(db, QStringLiteral("insert into ss_saledetail(saleid,saledetailid,tablecode,name,goodsmodal,unit_name,qty,price,amt,"
                                    "remark,")
                         + kDigitColumns + QStringLiteral(")values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
                     lv);
@@ -136,8 +135,6 @@ bool WriteImportedReceipt(Database& db, ImportedReceipt& r)
     } catch (const std::exception& e) {
         qWarning("imported receipt not written: %s", e.what());
     }
-    if (db.inTransaction())
-        db.rollback();
     r.billCode = typedCode;
     return false;
 }
@@ -211,22 +208,25 @@ ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const Impo
     open.reset();
     int remaining = 0;
     int counter = 0;
+    ImportBatch batch(db, run);
     // Ends the open receipt: written unless it was rejected; the failure's line, if any.
     auto finishReceipt = [&]() {
-        QString failed;
-        if (open.error.isEmpty()) {
-            if (WriteImportedReceipt(db, open.receipt))
-                run.successLines << QStringLiteral("导入成功！第(%1)笔收据！").arg(counter);
-            else
-                failed = QStringLiteral("导入失败！第【%1】笔收据！").arg(counter);
+        const QString failed = QStringLiteral("导入失败！第【%1】笔收据！").arg(counter);
+        const bool rejected = !open.error.isEmpty();
+        bool written = false;
+        if (!rejected) {
+            written = WriteImportedReceipt(db, open.receipt);
+            if (written)
+                batch.succeeded(QStringLiteral("导入成功！第(%1)笔收据！").arg(counter), failed);
         }
         open.reset();
-        return failed;
+        return !rejected && !written ? failed : QString();
     };
     const int total = int(sheet.rows.size());
     try {
         for (int i = 0; i < total; ++i) {
             const QStringList& cells = sheet.rows.at(i);
+            batch.open();
             bool anything = false;
             for (int k = 0; k < mapping.size(); ++k)
                 anything = anything || !TrimCell(cellOf(cells, k)).isEmpty();
@@ -236,8 +236,9 @@ ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const Impo
                 if (remaining > 0 && --remaining == 0) {
                     const QString failed = finishReceipt();
                     if (!failed.isEmpty())
-                        run.errorLines << failed;
+                        batch.failed(failed);
                 }
+                batch.afterRecord();
                 if (progress)
                     progress(i + 1, total);
                 continue;
@@ -321,22 +322,22 @@ ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const Impo
                     rowError = failed;
             }
             if (!rowError.isEmpty())
-                run.errorLines << rowError;
+                batch.failed(rowError);
+            batch.afterRecord();
             if (progress)
                 progress(i + 1, total);
         }
         // A receipt whose count ran past the sheet's end is not written, but it is reported.
         if (remaining > 0 && open.error.isEmpty())
-            run.errorLines << countFailed;
+            batch.failed(countFailed);
     } catch (const std::exception& e) {
         // Reading the rows failed outside a receipt's write (a fee item could
         // not be looked up or created): the run ends with a line for the open
         // receipt, and the error log is still written.
         qWarning("receipt import stopped: %s", e.what());
-        if (db.inTransaction())
-            db.rollback();
-        run.errorLines << QStringLiteral("导入失败！第【%1】笔收据！").arg(counter);
+        batch.failed(QStringLiteral("导入失败！第【%1】笔收据！").arg(counter));
     }
+    batch.finish();
     WriteImportErrorLog(run.errorLines);
     return run;
 }

@@ -6,6 +6,7 @@
 #include "core/errorlog.h"
 #include "core/globals.h"
 #include "core/numtext.h"
+#include "import/importbatch.h"
 #include "import/importmapping.h"
 #include "import/importtemplates.h"
 #include "import/masterdataimport.h"
@@ -437,6 +438,30 @@ private slots:
             run = ImportReceiptsWorker(db(), t, m, ImportKind(kind));
         QCOMPARE(run.errorLines, QStringList());
         QCOMPARE(run.successLines.size(), records);
+    }
+
+    // A batch whose transaction is gone lists its records as failed, never as imported.
+    void lostBatchListsItsRecordsAsFailed()
+    {
+        ImportRun run;
+        {
+            ImportBatch batch(db(), run);
+            batch.open();
+            {
+                RecordUnit unit(db());
+                db().exec("insert into aa_unit(unitid,name)values(900,'次')");
+                unit.commit();
+            }
+            batch.succeeded(QStringLiteral("导入成功！行(2)"), QStringLiteral("导入失败！行【2】"));
+            batch.failed(QStringLiteral("导入失败！行(3)项目编号重复！"));
+            batch.afterRecord();
+            db().rollback();   // what a failing disk does to the open transaction
+            batch.succeeded(QStringLiteral("导入成功！行(4)"), QStringLiteral("导入失败！行【4】"));
+            batch.afterRecord();
+        }
+        QVERIFY(run.successLines.isEmpty());
+        QCOMPARE(run.errorLines, (QStringList{"导入失败！行【2】", "导入失败！行(3)项目编号重复！", "导入失败！行【4】"}));
+        QCOMPARE(count(db(), "select count(*) from aa_unit where unitid=900"), 0);
     }
 
     void resultFiles()
