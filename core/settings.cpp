@@ -128,7 +128,7 @@ void loadSmsSettings(Database& db)
 }
 }
 
-int CountDueStudents(Database& db, int daysAhead, const QDate& today)
+QString DueStudentsCondition(int daysAhead, const QDate& today)
 {
     // Overdue, or due within daysAhead days (today included); with a negative
     // number of days only the overdue ones.
@@ -136,9 +136,14 @@ int CountDueStudents(Database& db, int daysAhead, const QDate& today)
     // Dates are compared as calendar days, which end with the year 9999.
     if (!limit.isValid() || limit.year() > 9999)
         limit = QDate(9999, 12, 31);
-    return db.scalar(QStringLiteral("select count(companyid) as iCnt from aa_company where useflag=0 and nextdate is not null "
-                                    "and julianday(substr(nextdate,1,10))<=julianday(?)"),
-                     {DateText(limit)})
+    return QStringLiteral("useflag=0 and nextdate is not null and julianday(substr(nextdate,1,10))<=julianday('")
+        + DateText(limit) + QStringLiteral("')");
+}
+
+int CountDueStudents(Database& db, int daysAhead, const QDate& today)
+{
+    return db.scalar(QStringLiteral("select count(companyid) as iCnt from aa_company where ")
+                     + DueStudentsCondition(daysAhead, today))
         .toInt();
 }
 

@@ -27,7 +27,11 @@ struct AccountSettingsResult {
 AccountSettingsResult LoadAccountSettings(Database& db);
 
 // Students still attending (useflag 0) with a next payment date that is overdue
-// or within daysAhead days from today, today included. Throws DbError.
+// or within daysAhead days from today, today included: the one definition of
+// "due" that the reminder count and the reminder list share (an SQL condition
+// over aa_company, without a leading "and").
+QString DueStudentsCondition(int daysAhead, const QDate& today);
+// How many students are due. Throws DbError.
 int CountDueStudents(Database& db, int daysAhead, const QDate& today);
 QString ReminderCaption(int count);   // "交费提醒(" + count + ")"
 

@@ -1,0 +1,180 @@
+#include "masterdata/staff.h"
+
+#include "core/database.h"
+#include "core/numbering.h"
+#include "core/settings.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace Staff {
+
+namespace {
+QString quoted(const QString& s) { return QStringLiteral("'") + SqlQuote(s) + QStringLiteral("'"); }
+QString flagText(bool on) { return on ? QStringLiteral("-1") : QStringLiteral("0"); }
+}   // namespace
+
+QStringList ColumnCaptions()
+{
+    return {QStringLiteral("编号"), QStringLiteral("姓名"), QStringLiteral("助记码"), QStringLiteral("类型")};
+}
+
+QString NotAllowedText()
+{
+    return QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请在基础数据->员工目录->员工资料中增加管理员权限！");
+}
+
+QString LastAdminDeleteText()
+{
+    return QStringLiteral("操作被阻止！\r\n原因：员工目录中至少要有一个类型为“管理员”的员工！\r\n建议：先新增或修改一个员工的类型为“管理员”！\r\n"
+                          "如果员工有多个类型可以填写为“管理员/主管/会计/收款人”等！");
+}
+
+QString LastAdminSaveText()
+{
+    return QStringLiteral("操作被阻止！\r\n原因：员工目录中至少要有一个类型为“管理员”的员工！\r\n建议：类型中选择“管理员”！\r\n"
+                          "如果该员工有多个类型可以填写为“管理员/主管/会计/收款人”等！");
+}
+
+bool LoadRows(Database& db, QList<QStringList>* rows)
+{
+    try {
+        QSqlQuery q = db.select(QStringLiteral("select * from aa_staff where 1=1  order by tablecode asc"));
+        const QSqlRecord r = q.record();
+        const int code = r.indexOf(QStringLiteral("tablecode")), name = r.indexOf(QStringLiteral("name")),
+                  nameCode = r.indexOf(QStringLiteral("namecode")), type = r.indexOf(QStringLiteral("type")),
+                  id = r.indexOf(QStringLiteral("staffid")), login = r.indexOf(QStringLiteral("loginflag"));
+        rows->clear();
+        while (q.next())
+            rows->append({q.value(code).toString(), q.value(name).toString(), q.value(nameCode).toString(),
+                          q.value(type).toString(), q.value(id).toString(), flagText(q.value(login).toInt() != 0)});
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+int OtherAdministrators(Database& db, int staffId)
+{
+    return db
+        .scalar(QStringLiteral("select count(staffid) as iCnt from aa_staff where type like '%管理员%' and staffid<>")
+                + QString::number(staffId))
+        .toInt();
+}
+
+QString DeleteRefusal(Database& db, int staffId, const QString& type)
+{
+    if (IsAdministrator(type) && OtherAdministrators(db, staffId) == 0)
+        return LastAdminDeleteText();
+    return QString();
+}
+
+bool Delete(Database& db, int staffId)
+{
+    try {
+        Transaction t(db);
+        db.exec(QStringLiteral("delete from aa_staff where staffid=") + QString::number(staffId));
+        t.commit();
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+Member FromRow(const QStringList& cells)
+{
+    auto at = [&cells](int i) { return i < cells.size() ? cells.at(i) : QString(); };
+    Member m;
+    m.code = at(CellCode);
+    m.name = at(CellName);
+    m.nameCode = at(CellNameCode);
+    m.type = at(CellType);
+    m.login = !at(CellLoginFlag).isEmpty() && at(CellLoginFlag) != QLatin1String("0");
+    return m;
+}
+
+QStringList ToRow(const Member& m, int staffId)
+{
+    return {m.code, m.name, m.nameCode, m.type, QString::number(staffId), flagText(m.login)};
+}
+
+bool Differs(const Member& loaded, const Member& now)
+{
+    return now.code != loaded.code || !ChangedSet(loaded, now).isEmpty();
+}
+
+QString ChangedSet(const Member& loaded, const Member& now)
+{
+    QString set;
+    auto text = [&set](bool changed, const char* column, const QString& value) {
+        if (changed)
+            set += QLatin1String(column) + QStringLiteral("=") + quoted(value) + QStringLiteral(",");
+    };
+    text(now.code.trimmed() != loaded.code, "tablecode", now.code.trimmed());
+    text(now.name != loaded.name, "name", now.name);
+    text(now.nameCode != loaded.nameCode, "namecode", now.nameCode);
+    text(now.type != loaded.type, "type", now.type);
+    if (now.login != loaded.login)
+        set += now.login ? QStringLiteral("loginflag=-1,") : QStringLiteral("loginflag=0,");
+    set.chop(1);
+    return set;
+}
+
+int CountCode(Database& db, const QString& code)
+{
+    return db.scalar(QStringLiteral("select count(staffid) as iCnt from aa_staff where tablecode=") + quoted(code)).toInt();
+}
+
+SaveResult Save(Database& db, int mode, const Member& loaded, const Member& now, int staffId)
+{
+    SaveResult r;
+    auto refuse = [&r](const QString& message, Field focus) {
+        r.message = message;
+        r.focus = focus;
+        return r;
+    };
+    const QString code = now.code.trimmed();
+    if (mode == 1 && code.isEmpty())
+        return refuse(QStringLiteral("编号不能为空！"), FieldCode);
+    if (now.name.isEmpty())
+        return refuse(QStringLiteral("姓名不能为空！"), FieldName);
+    try {
+        if (mode == 1) {
+            r.staffId = staffId;
+            r.code = code;
+            if (!IsAdministrator(now.type) && OtherAdministrators(db, staffId) == 0)
+                return refuse(LastAdminSaveText(), FieldType);
+            const QString set = ChangedSet(loaded, now);
+            if (set.isEmpty()) {
+                r.ok = true;
+                return r;
+            }
+            if (code != loaded.code && CountCode(db, code) > 0)
+                return refuse(QStringLiteral("编号重复！"), FieldCode);
+            if (!db.UpdateRecords(QStringLiteral("aa_staff"), set, QStringLiteral("staffid=") + QString::number(staffId)))
+                return refuse(QStringLiteral("保存失败！"), FieldCode);
+            r.ok = true;
+            r.written = true;
+            return r;
+        }
+        if (CountCode(db, code) > 0)
+            return refuse(QStringLiteral("编号重复！"), FieldName);
+        Transaction t(db);
+        const QString written = code.isEmpty() ? NextBillCode(db, 3) : code;
+        const int key = db.NextTableKey(QStringLiteral("aa_staff"));
+        // loginpwd stays NULL: a new operator has no password until one is set.
+        db.exec(QStringLiteral("insert into aa_Staff(tablecode,name,namecode,type,loginflag,staffid)values(?,?,?,?,?,?)"),
+                {written, now.name, now.nameCode, now.type, now.login ? -1 : 0, key});
+        t.commit();
+        r.ok = true;
+        r.written = true;
+        r.staffId = key;
+        r.code = written;
+        return r;
+    } catch (const DbError&) {
+        r.staffId = mode == 1 ? staffId : 0;
+        return refuse(QStringLiteral("保存失败！"), FieldCode);
+    }
+}
+
+}   // namespace Staff

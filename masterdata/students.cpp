@@ -1,0 +1,452 @@
+#include "masterdata/students.h"
+
+#include "core/clock.h"
+#include "core/database.h"
+#include "core/numbering.h"
+#include "core/numtext.h"
+#include "core/paycycle.h"
+#include "core/settings.h"
+#include "core/textutil.h"
+
+#include <QHash>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <cmath>
+
+namespace Students {
+
+namespace {
+const QString kTable = QStringLiteral("aa_company");
+
+QString quoted(const QString& s) { return QStringLiteral("'") + SqlQuote(s) + QStringLiteral("'"); }
+QString dateOrNull(const QString& d) { return d.isEmpty() ? QStringLiteral("NULL") : quoted(d); }
+QString flagText(bool on) { return on ? QStringLiteral("-1") : QStringLiteral("0"); }
+
+bool loadOrdered(Database& db, const QString& condition, const QString& order, QList<QStringList>* rows)
+{
+    // Read forward only: a large list is not kept twice (query cache and list).
+    const QString sql = QStringLiteral("select * from aa_company a where 1=1  and ") + condition
+        + QStringLiteral(" order by ") + order;
+    try {
+        QSqlQuery q = db.select(sql);
+        rows->clear();
+        const RowColumns columns(q);
+        while (q.next())
+            rows->append(RowCells(q, columns));
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+QString cycleDaysText(const QString& typed)
+{
+    // Only reached with a valid number: the stored form is the plain number.
+    return FormatNumber(ParseNumber(typed));
+}
+}   // namespace
+
+QStringList ColumnCaptions()
+{
+    return {QStringLiteral("学号"),     QStringLiteral("姓名"),     QStringLiteral("助记码"),   QStringLiteral("性别"),
+            QStringLiteral("班级"),     QStringLiteral("联系人"),   QStringLiteral("联系电话"), QStringLiteral("地址"),
+            QStringLiteral("入学日期"), QStringLiteral("最新交费"), QStringLiteral("交费方式"), QStringLiteral("天数/日期"),
+            QStringLiteral("下次交费"), QStringLiteral("结业日期"), QStringLiteral("备注")};
+}
+
+RowColumns::RowColumns(const QSqlQuery& q)
+{
+    const QSqlRecord r = q.record();
+    code = r.indexOf(QStringLiteral("tablecode"));
+    name = r.indexOf(QStringLiteral("name"));
+    nameCode = r.indexOf(QStringLiteral("namecode"));
+    sex = r.indexOf(QStringLiteral("sex"));
+    cls = r.indexOf(QStringLiteral("stuclass_name"));
+    linkman = r.indexOf(QStringLiteral("linkman"));
+    phone = r.indexOf(QStringLiteral("phone"));
+    adr = r.indexOf(QStringLiteral("adr"));
+    inDate = r.indexOf(QStringLiteral("indate"));
+    newDate = r.indexOf(QStringLiteral("newdate"));
+    chargeType = r.indexOf(QStringLiteral("chargetype"));
+    cycleDays = r.indexOf(QStringLiteral("cycledays"));
+    nextDate = r.indexOf(QStringLiteral("nextdate"));
+    outDate = r.indexOf(QStringLiteral("outdate"));
+    remark = r.indexOf(QStringLiteral("remark"));
+    companyId = r.indexOf(QStringLiteral("companyid"));
+    useFlag = r.indexOf(QStringLiteral("useflag"));
+}
+
+QString DateCell(const QString& stored)
+{
+    if (stored.size() == 19 && stored.endsWith(QLatin1String(" 00:00:00")))
+        return stored.left(10);
+    return stored;
+}
+
+QString CycleDaysCell(const QVariant& stored)
+{
+    if (stored.isNull())
+        return QString();
+    bool ok = false;
+    const double v = stored.toDouble(&ok);
+    return ok ? FormatNumber(v) : stored.toString();
+}
+
+QStringList RowCells(const QSqlQuery& q, const RowColumns& c)
+{
+    auto text = [&q](int i) { return i < 0 ? QString() : q.value(i).toString(); };
+    const QString code = text(c.code);
+    const int chargeType = c.chargeType < 0 ? 0 : q.value(c.chargeType).toInt();
+    QStringList cells;
+    cells.reserve(CellCount);
+    cells << code << text(c.name) << text(c.nameCode) << text(c.sex) << text(c.cls) << text(c.linkman) << text(c.phone)
+          << text(c.adr) << DateCell(text(c.inDate)) << DateCell(text(c.newDate))
+          << ChargeCycleName(chargeType)   // empty outside the 16 cycles
+          << (c.cycleDays < 0 ? QString() : CycleDaysCell(q.value(c.cycleDays))) << DateCell(text(c.nextDate))
+          << DateCell(text(c.outDate)) << text(c.remark) << text(c.companyId) << code
+          << flagText(c.useFlag >= 0 && q.value(c.useFlag).toInt() != 0) << QString::number(chargeType);
+    return cells;
+}
+
+bool LoadRows(Database& db, const QString& condition, QList<QStringList>* rows)
+{
+    return loadOrdered(db, condition, QStringLiteral("tablecode asc"), rows);
+}
+
+bool LoadPickerRows(Database& db, const QString& condition, QList<QStringList>* rows)
+{
+    return loadOrdered(db, condition, QStringLiteral("useflag desc,tablecode asc"), rows);
+}
+
+bool ReadRow(Database& db, int companyId, QStringList* cells)
+{
+    if (!db.OpenQuery(QStringLiteral("aa_company a"), QStringLiteral("a.*"), QStringLiteral("a.tablecode asc"),
+                      QStringLiteral(" and companyid=") + QString::number(companyId)))
+        return false;
+    QSqlQuery& q = db.ShareQuery1();
+    const bool found = q.next();
+    if (found)
+        *cells = RowCells(q, RowColumns(q));
+    q.finish();
+    return found;
+}
+
+QString TreeCondition(bool root, const QString& className)
+{
+    if (root)
+        return QStringLiteral("companyid>0");
+    return QStringLiteral("stuclass_name=") + quoted(className);
+}
+
+bool QueryCondition(int mode, const QString& keyword, const QString& className, QString* condition)
+{
+    if (mode == 6 && !keyword.isEmpty())
+        return false;
+    const QString p = SqlLikeContains(keyword);
+    auto like = [&p](const char* column) { return QLatin1String(column) + QStringLiteral(" like ") + p; };
+    QString c;
+    if (keyword.isEmpty()) {
+        c = QStringLiteral(" 1=1");
+    } else {
+        switch (mode) {
+        case 0: c = QStringLiteral(" ") + like("a.tablecode"); break;
+        case 1: c = QStringLiteral(" (") + like("a.name") + QStringLiteral(" or ") + like("a.namecode") + QStringLiteral(")"); break;
+        case 2: c = QStringLiteral(" ") + like("a.linkman"); break;
+        case 3: c = QStringLiteral(" (") + like("a.phone") + QStringLiteral(")"); break;
+        case 4: c = QStringLiteral(" ") + like("a.adr") + QStringLiteral(" "); break;
+        case 5:
+            c = QStringLiteral(" (") + like("a.tablecode") + QStringLiteral(" or  (") + like("a.name") + QStringLiteral(" or ")
+                + like("a.namecode") + QStringLiteral(") or ") + like("a.sex") + QStringLiteral(" or ") + like("a.stuclass_name")
+                + QStringLiteral(" or ") + like("a.linkman") + QStringLiteral(" or ") + like("a.phone") + QStringLiteral(" or ")
+                + like("a.adr") + QStringLiteral(")");
+            break;
+        default: return false;
+        }
+    }
+    if (!className.isEmpty())
+        c += QStringLiteral(" and stuclass_name=") + quoted(className);
+    *condition = c;
+    return true;
+}
+
+QString PickerCondition(const QString& keyword, const QString& className)
+{
+    const QString p = SqlLikeContains(keyword);
+    QString c = QStringLiteral("1=1 and (tablecode like ") + p;
+    for (const char* column : {"name", "namecode", "linkman", "phone", "stuclass_name", "remark", "adr"})
+        c += QStringLiteral(" or ") + QLatin1String(column) + QStringLiteral(" like ") + p;
+    c += QStringLiteral(")");
+    if (!className.isEmpty())
+        c += QStringLiteral(" and stuclass_name=") + quoted(className);
+    return c;
+}
+
+Student FromRow(const QStringList& cells)
+{
+    Student s;
+    auto at = [&cells](int i) { return i < cells.size() ? cells.at(i) : QString(); };
+    s.code = at(CellCode);
+    s.name = at(CellName);
+    s.nameCode = at(CellNameCode);
+    s.sex = at(CellSex);
+    s.className = at(CellClass);
+    s.linkman = at(CellLinkman);
+    s.phone = at(CellPhone);
+    s.adr = at(CellAdr);
+    s.inDate = at(CellInDate);
+    s.chargeType = at(CellChargeType).toInt();
+    // A student without cycle days (an imported one) shows the field's default.
+    s.cycleDays = at(CellCycleDays).isEmpty() ? QStringLiteral("0") : at(CellCycleDays);
+    s.nextDate = at(CellNextDate);
+    s.outDate = at(CellOutDate);
+    s.remark = at(CellRemark);
+    s.left = !at(CellUseFlag).isEmpty() && at(CellUseFlag) != QLatin1String("0");
+    return s;
+}
+
+QStringList ToRow(const Student& s, int companyId, const QString& newDate)
+{
+    bool valid = false;
+    const double days = ParseNumber(s.cycleDays, &valid);
+    return {s.code,      s.name,       s.nameCode,   s.sex,       s.className,
+            s.linkman,   s.phone,      s.adr,        s.inDate,    newDate,
+            ChargeCycleName(s.chargeType),
+            valid ? FormatNumber(days) : s.cycleDays,
+            s.nextDate,  s.outDate,    s.remark,     QString::number(companyId),
+            s.code,      flagText(s.left), QString::number(s.chargeType)};
+}
+
+void MirrorNameAndContact(QString* name, QString* linkman)
+{
+    if (name->isEmpty() && !linkman->isEmpty())
+        *name = *linkman;
+    else if (!name->isEmpty() && linkman->isEmpty())
+        *linkman = *name;
+}
+
+QString CycleDaysOnExit(const QString& typed)
+{
+    bool ok = false;
+    const double v = ParseNumber(typed, &ok);
+    if (!ok || v < 0)
+        return QStringLiteral("0");
+    return typed;
+}
+
+bool CycleDaysValid(int chargeType, const QString& typed, double* value)
+{
+    bool ok = false;
+    const double v = ParseNumber(typed, &ok);
+    if (!ok || v < 0)
+        return false;
+    if (chargeType != 0 && (v > 31 || v != std::floor(v)))
+        return false;
+    if (value)
+        *value = v;
+    return true;
+}
+
+namespace {
+bool sameDays(const QString& a, const QString& b)
+{
+    bool okA = false, okB = false;
+    const double x = ParseNumber(a, &okA);
+    const double y = ParseNumber(b, &okB);
+    if (okA != okB)
+        return false;
+    return okA ? x == y : a == b;
+}
+}   // namespace
+
+bool Differs(const Student& loaded, const Student& now)
+{
+    return now.code != loaded.code || !ChangedSet(loaded, now).isEmpty();
+}
+
+QString ChangedSet(const Student& loaded, const Student& now)
+{
+    QString set;
+    auto text = [&set](bool changed, const char* column, const QString& value) {
+        if (changed)
+            set += QLatin1String(column) + QStringLiteral("=") + quoted(value) + QStringLiteral(",");
+    };
+    auto date = [&set](bool changed, const char* column, const QString& value) {
+        if (changed)
+            set += QLatin1String(column) + QStringLiteral("=") + dateOrNull(value) + QStringLiteral(",");
+    };
+    text(now.code.trimmed() != loaded.code, "tablecode", now.code.trimmed());
+    text(now.name != loaded.name, "name", now.name);
+    text(now.nameCode != loaded.nameCode, "namecode", now.nameCode);
+    text(now.sex != loaded.sex, "sex", now.sex);
+    text(now.className != loaded.className, "stuclass_name", now.className);
+    text(now.linkman != loaded.linkman, "linkman", now.linkman);
+    text(now.phone != loaded.phone, "phone", now.phone);
+    text(now.adr != loaded.adr, "adr", now.adr);
+    date(now.inDate != loaded.inDate, "indate", now.inDate);
+    if (now.chargeType != loaded.chargeType)
+        set += QStringLiteral("chargetype=") + QString::number(now.chargeType) + QStringLiteral(",");
+    if (!sameDays(now.cycleDays, loaded.cycleDays))
+        set += QStringLiteral("cycledays=") + cycleDaysText(now.cycleDays) + QStringLiteral(",");
+    date(now.nextDate != loaded.nextDate, "nextdate", now.nextDate);
+    date(now.outDate != loaded.outDate, "outdate", now.outDate);
+    if (now.left != loaded.left)
+        set += QStringLiteral("useflag=") + flagText(now.left) + QStringLiteral(",");
+    text(now.remark != loaded.remark, "remark", now.remark);
+    set.chop(1);
+    return set;
+}
+
+int CountCode(Database& db, const QString& code)
+{
+    return db.scalar(QStringLiteral("select count(companyid) as iCnt from aa_company where tablecode=") + quoted(code))
+        .toInt();
+}
+
+SaveResult Save(Database& db, int mode, const Student& loaded, const Student& now, int companyId)
+{
+    SaveResult r;
+    auto refuse = [&r](const QString& message, Field focus) {
+        r.message = message;
+        r.focus = focus;
+        return r;
+    };
+    const QString code = now.code.trimmed();
+    if (mode == 1 && code.isEmpty())
+        return refuse(QStringLiteral("学号不能为空！"), FieldCode);
+    if (now.name.isEmpty())
+        return refuse(QStringLiteral("姓名不能为空！"), FieldName);
+    // The days are checked again here: the field may not have been left before
+    // the save (a button's accelerator), and a text that is no number never
+    // reaches the statement.
+    if (!CycleDaysValid(now.chargeType, now.cycleDays)) {
+        if (now.chargeType != 0)
+            return refuse(QStringLiteral("天数/日期请填写0至31之间的整数！"), FieldCycleDays);
+        return refuse(QStringLiteral("天数请填写0或大于0的数字！"), FieldCycleDays);
+    }
+
+    if (mode == 1) {
+        r.companyId = companyId;
+        r.code = code;
+        const QString set = ChangedSet(loaded, now);
+        if (set.isEmpty()) {
+            r.ok = true;
+            return r;
+        }
+        if (code != loaded.code) {
+            try {
+                if (CountCode(db, code) > 0)
+                    return refuse(QStringLiteral("编号重复！"), FieldCode);
+            } catch (const DbError&) {
+                return refuse(QStringLiteral("保存失败！"), FieldName);
+            }
+        }
+        if (!db.UpdateRecords(kTable, set, QStringLiteral("companyid=") + QString::number(companyId)))
+            return refuse(QStringLiteral("保存失败！"), FieldName);
+        r.ok = true;
+        r.written = true;
+        return r;
+    }
+
+    try {
+        if (CountCode(db, code) > 0)
+            return refuse(QStringLiteral("学号重复！"), FieldCode);
+        Transaction t(db);
+        const QString written = code.isEmpty() ? NextBillCode(db, 2) : code;
+        const int key = db.NextTableKey(kTable);
+        db.exec(QStringLiteral("insert into aa_company(tablecode,name,namecode,linkman,sex,stuclass_name,phone,adr,indate,"
+                               "chargetype,cycledays,nextdate,outdate,useflag,remark,companyid)"
+                               "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                {written, now.name, now.nameCode, now.linkman, now.sex, now.className, now.phone, now.adr,
+                 DateValue(ParseDateText(now.inDate)), now.chargeType, ParseNumber(now.cycleDays),
+                 DateValue(ParseDateText(now.nextDate)), DateValue(ParseDateText(now.outDate)), now.left ? -1 : 0,
+                 now.remark, key});
+        t.commit();
+        r.ok = true;
+        r.written = true;
+        r.companyId = key;
+        r.code = written;
+        return r;
+    } catch (const DbError&) {
+        r.companyId = 0;
+        return refuse(QStringLiteral("保存失败！"), FieldCode);
+    }
+}
+
+QString SetClass(const QString& className) { return QStringLiteral("stuclass_name=") + quoted(className); }
+QString SetSex(const QString& sex) { return QStringLiteral("sex=") + quoted(sex); }
+QString SetNextDate(const QString& date) { return QStringLiteral("nextdate=") + dateOrNull(date); }
+
+namespace {
+QString failureLine(const QString& code, const char* reason)
+{
+    return code + QString::fromUtf8(reason) + QStringLiteral("\r\n");
+}
+}   // namespace
+
+BatchOutcome DeleteMany(Database& db, const QList<Key>& keys, const std::function<void()>& step)
+{
+    BatchOutcome o;
+    for (const Key& k : keys) {
+        if (db.DeleteRecords(kTable, QStringLiteral("companyid=") + QString::number(k.companyId)))
+            o.done.append(k.companyId);
+        else
+            o.failureText += failureLine(k.code, "：删除失败！");
+        if (step)
+            step();
+    }
+    return o;
+}
+
+BatchOutcome UpdateMany(Database& db, const QList<Key>& keys, const QString& setClause, QHash<int, QStringList>* rows,
+                        const std::function<void()>& step)
+{
+    BatchOutcome o;
+    for (const Key& k : keys) {
+        if (db.UpdateRecords(kTable, setClause, QStringLiteral("companyid=") + QString::number(k.companyId))) {
+            o.done.append(k.companyId);
+            QStringList cells;
+            if (rows && ReadRow(db, k.companyId, &cells))
+                rows->insert(k.companyId, cells);
+        } else {
+            o.failureText += failureLine(k.code, "：修改失败！");
+        }
+        if (step)
+            step();
+    }
+    return o;
+}
+
+QStringList ReminderCaptions()
+{
+    return {QStringLiteral("应交费日期"), QStringLiteral("最新交费"), QStringLiteral("最近发送短信"), QStringLiteral("学号"),
+            QStringLiteral("姓名"),       QStringLiteral("助记码"),   QStringLiteral("性别"),         QStringLiteral("班级"),
+            QStringLiteral("联系人"),     QStringLiteral("联系电话"), QStringLiteral("地址"),         QStringLiteral("入学日期"),
+            QStringLiteral("交费方式"),   QStringLiteral("天数/日期"), QStringLiteral("结业日期"),    QStringLiteral("备注")};
+}
+
+bool LoadReminderRows(Database& db, int daysAhead, const QDate& today, QList<QStringList>* rows)
+{
+    const QString sql = QStringLiteral("select * from aa_company a where 1=1  and ") + DueStudentsCondition(daysAhead, today)
+        + QStringLiteral(" order by nextdate asc");
+    try {
+        QSqlQuery q = db.select(sql);
+        const QSqlRecord rec = q.record();
+        const RowColumns c(q);
+        const int smsDate = rec.indexOf(QStringLiteral("jf_smsdate"));
+        rows->clear();
+        while (q.next()) {
+            const QStringList s = RowCells(q, c);
+            rows->append({s.at(CellNextDate), s.at(CellNewDate), smsDate < 0 ? QString() : DateCell(q.value(smsDate).toString()),
+                          s.at(CellCode), s.at(CellName), s.at(CellNameCode), s.at(CellSex), s.at(CellClass),
+                          s.at(CellLinkman), s.at(CellPhone), s.at(CellAdr), s.at(CellInDate), s.at(CellCycleName),
+                          s.at(CellCycleDays), s.at(CellOutDate), s.at(CellRemark), s.at(CellCompanyId),
+                          s.at(CellHiddenCode), s.at(CellUseFlag)});
+        }
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+}   // namespace Students

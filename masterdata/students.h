@@ -1,0 +1,162 @@
+#pragma once
+// Students (aa_company): the list rows, the list and picker filters, the saves
+// of the student dialog and the batch commands of the student list, without
+// widgets.
+//
+// A student row: caption tablecode; cells name, namecode, sex, stuclass_name,
+// linkman, phone, adr, indate, newdate, the payment-cycle name, cycledays,
+// nextdate, outdate, remark; then the hidden cells companyid, tablecode,
+// useflag ("-1" or "0") and chargetype. The student list, the batch updates,
+// the dialog and the picker all share it.
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class Database;
+class QSqlQuery;
+
+namespace Students {
+inline constexpr int kVisibleColumns = 15;
+// Positions of the cells in a row (0 is the caption).
+enum Cell {
+    CellCode = 0,
+    CellName,
+    CellNameCode,
+    CellSex,
+    CellClass,
+    CellLinkman,
+    CellPhone,
+    CellAdr,
+    CellInDate,
+    CellNewDate,
+    CellCycleName,
+    CellCycleDays,
+    CellNextDate,
+    CellOutDate,
+    CellRemark,
+    CellCompanyId,   // hidden from here on
+    CellHiddenCode,
+    CellUseFlag,
+    CellChargeType,
+    CellCount
+};
+QStringList ColumnCaptions();   // the 15 visible captions of the student list
+
+// The cells of one row of a query over aa_company (column positions looked up once).
+struct RowColumns {
+    explicit RowColumns(const QSqlQuery& q);
+    int code, name, nameCode, sex, cls, linkman, phone, adr, inDate, newDate, chargeType, cycleDays, nextDate, outDate,
+        remark, companyId, useFlag;
+};
+QStringList RowCells(const QSqlQuery& q, const RowColumns& c);
+// A stored date as a list shows it: the text, without a time of midnight.
+QString DateCell(const QString& stored);
+// The cycle days as a list shows them: the plain number (30, 7.5), empty for none.
+QString CycleDaysCell(const QVariant& stored);
+
+// The student list: all rows under the condition (without its leading " and "),
+// by student number. False when the query failed.
+bool LoadRows(Database& db, const QString& condition, QList<QStringList>* rows);
+// The picker: the same rows, students still attending first, each group by number.
+bool LoadPickerRows(Database& db, const QString& condition, QList<QStringList>* rows);
+// One student's row again (after a batch update); false when not found or on error.
+bool ReadRow(Database& db, int companyId, QStringList* cells);
+
+// ---- filters
+// The condition of a click in the class tree: the root "全部" -> "companyid>0".
+QString TreeCondition(bool root, const QString& className);
+// The condition of 查询: mode 0..6 of the query box (0 学号, 1 名称, 2 联系人,
+// 3 联系电话, 4 地址, 5 模糊查询, 6 显示全部), the keyword as typed and the class
+// of the selected tree node (empty for none or the root). The keyword matches
+// literally (its % and _ are no wildcards). False when the query does nothing
+// (显示全部).
+bool QueryCondition(int mode, const QString& keyword, const QString& className, QString* condition);
+// The picker's keyword search (built also for an empty keyword).
+QString PickerCondition(const QString& keyword, const QString& className);
+
+// ---- the student dialog
+struct Student {
+    QString code;       // as typed; trimmed by the save
+    QString name;
+    QString nameCode;
+    QString sex;
+    QString className;
+    QString linkman;
+    QString phone;
+    QString adr;
+    QString inDate;     // "yyyy-mm-dd" or empty
+    int chargeType = 0;
+    QString cycleDays = QStringLiteral("0");   // as typed
+    QString nextDate;
+    QString outDate;
+    QString remark;
+    bool left = false;  // 已结业/退学
+};
+// The values of a row of the list (the snapshot of the dialog).
+Student FromRow(const QStringList& cells);
+// The row of a saved student; newDate is kept from the old row on update, empty on insert.
+QStringList ToRow(const Student& s, int companyId, const QString& newDate);
+
+// Leaving 姓名 or 联系人: an empty one takes the other.
+void MirrorNameAndContact(QString* name, QString* linkman);
+// Leaving 天数/日期: a negative number or a text that is no number becomes "0".
+QString CycleDaysOnExit(const QString& typed);
+// The typed cycle days as a number; false when the text is no number, is
+// negative, or (for a monthly cycle, chargeType other than 0) is no whole
+// number from 0 to 31.
+bool CycleDaysValid(int chargeType, const QString& typed, double* value = nullptr);
+
+// Does the dialog hold anything else than the snapshot? (code as typed, days as numbers)
+bool Differs(const Student& loaded, const Student& now);
+// The set clause of the changed fields only (empty when nothing changed).
+QString ChangedSet(const Student& loaded, const Student& now);
+
+enum Field { FieldNone, FieldCode, FieldName, FieldCycleDays };
+struct SaveResult {
+    bool ok = false;
+    QString message;            // the refusal, empty on success
+    Field focus = FieldNone;    // the field to focus after a refusal
+    int companyId = 0;          // the saved student
+    QString code;               // the student number written (trimmed or numbered)
+    bool written = false;       // a statement ran (false for an unchanged update)
+};
+// Saves the dialog's values: mode 0 inserts (an empty number takes the next
+// student number inside the insert's transaction), mode 1 updates the student
+// companyId with the changes against loaded. Checks in the dialog's order.
+SaveResult Save(Database& db, int mode, const Student& loaded, const Student& now, int companyId);
+// How many students carry this number (compared without regard to letter case).
+int CountCode(Database& db, const QString& code);   // throws DbError
+
+// ---- the batch commands
+// The set clauses of 更新班级, 更新性别 and 更新下次交费. The empty first choice
+// of the class and sex boxes stores '' (not NULL); an empty date stores NULL.
+QString SetClass(const QString& className);
+QString SetSex(const QString& sex);
+QString SetNextDate(const QString& date);
+
+struct Key {
+    int companyId = 0;
+    QString code;   // the student number, for a failure line
+};
+struct BatchOutcome {
+    QList<int> done;          // the students the command succeeded on, in the order walked
+    QString failureText;      // one line per failure: number + reason + CR LF
+};
+// Deletes each student in its own transaction; failures give "：删除失败！".
+BatchOutcome DeleteMany(Database& db, const QList<Key>& keys, const std::function<void()>& step = {});
+// Writes the set clause into each student; failures give "：修改失败！". The
+// rows of the updated students, read back, go into rows (by companyid).
+BatchOutcome UpdateMany(Database& db, const QList<Key>& keys, const QString& setClause,
+                        QHash<int, QStringList>* rows, const std::function<void()>& step = {});
+
+// ---- payment reminders
+// The reminder list's columns: 应交费日期 first, then the student.
+QStringList ReminderCaptions();
+enum ReminderCell { RemNextDate = 0, RemNewDate, RemSmsDate, RemCode, RemCompanyId = 16, RemHiddenCode, RemUseFlag, RemCellCount };
+// The students due at today with the days ahead (the one definition of "due"),
+// by next payment date, the most overdue first.
+bool LoadReminderRows(Database& db, int daysAhead, const QDate& today, QList<QStringList>* rows);
+}   // namespace Students

@@ -1,0 +1,191 @@
+// The staff rules: the administrator who must remain, codes, and the writes
+// of the staff dialog.
+#include "core/database.h"
+#include "masterdata/staff.h"
+#include "tests/support/testdb.h"
+
+#include <QtTest>
+
+using namespace Staff;
+
+namespace {
+int count(const QString& sql) { return ShareDM1->scalar(sql).toInt(); }
+QVariant value(const QString& sql) { return ShareDM1->scalar(sql); }
+
+// The delivered database holds admin (staffid 1, YG001, 管理员); add more.
+void addStaff(int id, const QString& code, const QString& name, const QString& type)
+{
+    ShareDM1->exec(QStringLiteral("insert into aa_staff(staffid,tablecode,name,namecode,type,loginflag)values(?,?,?,'',?,-1)"),
+                   {id, code, name, type});
+}
+
+Member member(const QString& code, const QString& name, const QString& type, bool login = true)
+{
+    Member m;
+    m.code = code;
+    m.name = name;
+    m.type = type;
+    m.login = login;
+    return m;
+}
+
+Member admin() { return member(QStringLiteral("YG001"), QStringLiteral("admin"), QStringLiteral("管理员")); }
+}   // namespace
+
+class TestStaff : public QObject {
+    Q_OBJECT
+private slots:
+    void rows();
+    void deleteRule_data();
+    void deleteRule();
+    void demoteRule_data();
+    void demoteRule();
+    void adminCheckComesBeforeNoChange();
+    void insertDefaultsAndNumbering();
+    void duplicateCodes();
+    void loginFlagAlone();
+    void deleteInOwnTransaction();
+};
+
+void TestStaff::rows()
+{
+    TestDb t;
+    QVERIFY(t.ok());
+    addStaff(2, QStringLiteral("A01"), QStringLiteral("李"), QStringLiteral("会计"));
+    ShareDM1->exec(QStringLiteral("update aa_staff set loginflag=0 where staffid=2"));
+    QList<QStringList> r;
+    QVERIFY(LoadRows(*ShareDM1, &r));
+    QCOMPARE(r.size(), 2);
+    QCOMPARE(r.at(0), (QStringList{"A01", "李", "", "会计", "2", "0"}));
+    QCOMPARE(r.at(1), (QStringList{"YG001", "admin", "ADMIN", "管理员", "1", "-1"}));
+    QCOMPARE(ToRow(FromRow(r.at(1)), 1), r.at(1));
+}
+
+void TestStaff::deleteRule_data()
+{
+    QTest::addColumn<QString>("otherType");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("only administrator") << "主管" << false;
+    QTest::newRow("another administrator") << "管理员" << true;
+    QTest::newRow("another with several roles") << "会计/管理员" << true;
+}
+
+void TestStaff::deleteRule()
+{
+    QFETCH(QString, otherType);
+    QFETCH(bool, allowed);
+    TestDb t;
+    QVERIFY(t.ok());
+    addStaff(2, QStringLiteral("YG002"), QStringLiteral("李"), otherType);
+    QCOMPARE(DeleteRefusal(*ShareDM1, 1, QStringLiteral("管理员")), allowed ? QString() : LastAdminDeleteText());
+    // A staff member who is no administrator may always go.
+    QCOMPARE(DeleteRefusal(*ShareDM1, 2, otherType).isEmpty(), true);
+}
+
+void TestStaff::demoteRule_data()
+{
+    QTest::addColumn<QString>("newType");
+    QTest::addColumn<bool>("secondAdmin");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("last administrator to 主管") << "主管" << false << false;
+    QTest::newRow("last administrator to 管理员/主管") << "管理员/主管" << false << true;
+    QTest::newRow("one of two to 主管") << "主管" << true << true;
+}
+
+void TestStaff::demoteRule()
+{
+    QFETCH(QString, newType);
+    QFETCH(bool, secondAdmin);
+    QFETCH(bool, saved);
+    TestDb t;
+    QVERIFY(t.ok());
+    if (secondAdmin)
+        addStaff(2, QStringLiteral("YG002"), QStringLiteral("李"), QStringLiteral("管理员"));
+    Member now = admin();
+    now.type = newType;
+    const SaveResult r = Save(*ShareDM1, 1, admin(), now, 1);
+    QCOMPARE(r.ok, saved);
+    QCOMPARE(r.message, saved ? QString() : LastAdminSaveText());
+    QCOMPARE(r.focus, saved ? FieldNone : FieldType);
+    QCOMPARE(value(QStringLiteral("select type from aa_staff where staffid=1")).toString(),
+             saved ? newType : QStringLiteral("管理员"));
+    if (secondAdmin) {   // the other one is now protected
+        QCOMPARE(DeleteRefusal(*ShareDM1, 2, QStringLiteral("管理员")), LastAdminDeleteText());
+    }
+}
+
+void TestStaff::adminCheckComesBeforeNoChange()
+{
+    TestDb t;
+    QVERIFY(t.ok());
+    ShareDM1->exec(QStringLiteral("update aa_staff set type='主管'"));
+    addStaff(2, QStringLiteral("YG002"), QStringLiteral("李"), QStringLiteral("会计"));
+    const Member loaded = member(QStringLiteral("YG002"), QStringLiteral("李"), QStringLiteral("会计"));
+    const SaveResult r = Save(*ShareDM1, 1, loaded, loaded, 2);
+    QVERIFY(!r.ok);
+    QCOMPARE(r.message, LastAdminSaveText());
+}
+
+void TestStaff::insertDefaultsAndNumbering()
+{
+    TestDb t;
+    QVERIFY(t.ok());
+    const Member fresh;   // the defaults of a new staff member
+    QCOMPARE(fresh.type, QStringLiteral("管理员"));
+    QVERIFY(fresh.login);
+    QVERIFY(!Differs(Member(), fresh));
+    Member m = fresh;
+    m.name = QStringLiteral("王");
+    m.type = QStringLiteral("收款人");
+    const SaveResult r = Save(*ShareDM1, 0, Member(), m, 0);   // no administrator rule for a new one
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QCOMPARE(r.code, QStringLiteral("YG002"));
+    QCOMPARE(r.staffId, 2);
+    QVERIFY(value(QStringLiteral("select loginpwd from aa_staff where staffid=2")).isNull());
+    QCOMPARE(value(QStringLiteral("select loginflag from aa_staff where staffid=2")).toInt(), -1);
+}
+
+void TestStaff::duplicateCodes()
+{
+    TestDb t;
+    QVERIFY(t.ok());
+    addStaff(2, QStringLiteral("YG002"), QStringLiteral("李"), QStringLiteral("会计"));
+    SaveResult r = Save(*ShareDM1, 0, Member(), member(QStringLiteral(" yg001 "), QStringLiteral("王"), QStringLiteral("会计")), 0);
+    QCOMPARE(r.message, QStringLiteral("编号重复！"));
+    QCOMPARE(r.focus, FieldName);
+    r = Save(*ShareDM1, 1, member(QStringLiteral("YG002"), QStringLiteral("李"), QStringLiteral("会计")),
+             member(QStringLiteral("YG001"), QStringLiteral("李"), QStringLiteral("会计")), 2);
+    QCOMPARE(r.message, QStringLiteral("编号重复！"));
+    QCOMPARE(r.focus, FieldCode);
+    r = Save(*ShareDM1, 1, admin(), member(QString(), QStringLiteral("admin"), QStringLiteral("管理员")), 1);
+    QCOMPARE(r.message, QStringLiteral("编号不能为空！"));
+    r = Save(*ShareDM1, 0, Member(), member(QString(), QString(), QStringLiteral("管理员")), 0);
+    QCOMPARE(r.message, QStringLiteral("姓名不能为空！"));
+    QCOMPARE(r.focus, FieldName);
+}
+
+void TestStaff::loginFlagAlone()
+{
+    const Member loaded = admin();
+    Member now = loaded;
+    now.login = false;
+    QCOMPARE(ChangedSet(loaded, now), QStringLiteral("loginflag=0"));
+    now.name = QStringLiteral("O'Neil");
+    QCOMPARE(ChangedSet(loaded, now), QStringLiteral("name='O''Neil',loginflag=0"));
+}
+
+void TestStaff::deleteInOwnTransaction()
+{
+    TestDb t;
+    QVERIFY(t.ok());
+    addStaff(2, QStringLiteral("YG002"), QStringLiteral("李"), QStringLiteral("会计"));
+    addStaff(3, QStringLiteral("YG003"), QStringLiteral("张"), QStringLiteral("会计"));
+    ShareDM1->exec(QStringLiteral("create trigger keep3 before delete on aa_staff when old.staffid=3 begin select raise(abort,'no'); end"));
+    QVERIFY(Delete(*ShareDM1, 2));
+    QVERIFY(!Delete(*ShareDM1, 3));
+    QVERIFY(!ShareDM1->inTransaction());
+    QCOMPARE(count(QStringLiteral("select count(*) from aa_staff")), 2);
+}
+
+QTEST_GUILESS_MAIN(TestStaff)
+#include "tst_staff.moc"

@@ -1,0 +1,515 @@
+// The student rules: the list rows and filters, the saves of the student
+// dialog, the batch commands, the picker's order and the payment reminders.
+#include "core/clock.h"
+#include "core/database.h"
+#include "core/settings.h"
+#include "masterdata/students.h"
+#include "tests/support/testdb.h"
+
+#include <QSqlQuery>
+#include <QtTest>
+
+using namespace Students;
+
+namespace {
+int count(const QString& sql) { return ShareDM1->scalar(sql).toInt(); }
+QVariant value(const QString& sql) { return ShareDM1->scalar(sql); }
+
+// Adds a student with the given columns (companyid from the caller).
+void addStudent(int id, const QString& code, const QString& name, const QVariantList& more = {})
+{
+    // more: stuclass_name, sex, useflag, nextdate, chargetype
+    ShareDM1->exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,stuclass_name,sex,useflag,nextdate,chargetype,"
+                                  "linkman,phone,adr,remark,namecode)values(?,?,?,?,?,?,?,?,'','','','','')"),
+                   {id, code, name, more.value(0, QString()), more.value(1, QString()), more.value(2, 0),
+                    more.value(3, QVariant()), more.value(4, 0)});
+}
+
+QStringList codesOf(const QList<QStringList>& rows, int cell = CellCode)
+{
+    QStringList r;
+    for (const QStringList& row : rows)
+        r << row.at(cell);
+    return r;
+}
+
+Student named(const QString& code, const QString& name)
+{
+    Student s;
+    s.code = code;
+    s.name = name;
+    return s;
+}
+}   // namespace
+
+class TestStudents : public QObject {
+    Q_OBJECT
+private slots:
+    void rowLayout();
+    void cycleNameOutsideRange();
+    void queryCondition_data();
+    void queryCondition();
+    void treeAndShowAll();
+    void pickerOrderAndKeyword_data();
+    void pickerOrderAndKeyword();
+    void insertTakesNextCode();
+    void insertWithTypedCodeTrimmed();
+    void saveRefusals_data();
+    void saveRefusals();
+    void duplicateNumbers();
+    void updateWritesOnlyChanges();
+    void updateKeepsLatestPayment();
+    void insertFailureRollsBack();
+    void assists_data();
+    void assists();
+    void batchDeleteThreeOneFails();
+    void batchSexOnTwo();
+    void batchValues_data();
+    void batchValues();
+    void reminders_data();
+    void reminders();
+    void reminderCountMatchesList();
+};
+
+void TestStudents::rowLayout()
+{
+    TestDb t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    ShareDM1->exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,namecode,sex,stuclass_name,linkman,phone,adr,"
+                                  "indate,newdate,chargetype,cycledays,nextdate,outdate,remark,useflag)values"
+                                  "(7,'XY7','王小明','WXM','男','一班','王父','139','路1号','2019-01-02','2019-03-04 00:00:00',"
+                                  "1,5,'2019-05-05',NULL,'备',-1)"));
+    QList<QStringList> rows;
+    QVERIFY(LoadRows(*ShareDM1, QStringLiteral("1=1"), &rows));
+    QCOMPARE(rows.size(), 1);
+    const QStringList expected{QStringLiteral("XY7"), QStringLiteral("王小明"), QStringLiteral("WXM"), QStringLiteral("男"),
+                               QStringLiteral("一班"), QStringLiteral("王父"), QStringLiteral("139"), QStringLiteral("路1号"),
+                               QStringLiteral("2019-01-02"), QStringLiteral("2019-03-04"), QStringLiteral("固定每月日期"),
+                               QStringLiteral("5"), QStringLiteral("2019-05-05"), QString(), QStringLiteral("备"),
+                               QStringLiteral("7"), QStringLiteral("XY7"), QStringLiteral("-1"), QStringLiteral("1")};
+    QCOMPARE(rows.first(), expected);
+    QCOMPARE(ColumnCaptions().size(), kVisibleColumns);
+    // The dialog's snapshot of that row and the row it writes back agree.
+    QCOMPARE(ToRow(FromRow(expected), 7, QStringLiteral("2019-03-04")), expected);
+}
+
+void TestStudents::cycleNameOutsideRange()
+{
+    TestDb t;
+    QVERIFY(t.ok());
+    addStudent(1, QStringLiteral("A"), QStringLiteral("甲"), {QString(), QString(), 0, QVariant(), 16});
+    addStudent(2, QStringLiteral("B"), QStringLiteral("乙"), {QString(), QString(), 0, QVariant(), -1});
+    ShareDM1->exec(QStringLiteral("update aa_company set cycledays=7.5 where companyid=2"));
+    QList<QStringList> rows;
+    QVERIFY(LoadRows(*ShareDM1, QStringLiteral("1=1"), &rows));
+    QCOMPARE(rows.at(0).at(CellCycleName), QString());
+    QCOMPARE(rows.at(1).at(CellCycleName), QString());
+    QCOMPARE(rows.at(1).at(CellCycleDays), QStringLiteral("7.5"));
+}
+
+void TestStudents::queryCondition_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("cls");
+    QTest::addColumn<QStringList>("found");
+    // Students: A1 张三 (ZS) 男 一班 contact 李四 phone 139001 adr 北京路; B2 王五 女 二班 remark 北京.
+    QTest::newRow("number") << 0 << "A" << "" << QStringList{"A1"};
+    QTest::newRow("name") << 1 << "张" << "" << QStringList{"A1"};
+    QTest::newRow("name by mnemonic") << 1 << "zs" << "" << QStringList{"A1"};
+    QTest::newRow("contact") << 2 << "李" << "" << QStringList{"A1"};
+    QTest::newRow("phone") << 3 << "9001" << "" << QStringList{"A1"};
+    QTest::newRow("address") << 4 << "北京" << "" << QStringList{"A1"};
+    QTest::newRow("fuzzy sex") << 5 << "女" << "" << QStringList{"B2"};
+    QTest::newRow("fuzzy class") << 5 << "二班" << "" << QStringList{"B2"};
+    QTest::newRow("fuzzy not the remark") << 5 << "北京" << "" << QStringList{"A1"};
+    QTest::newRow("empty keyword, every mode") << 2 << "" << "" << QStringList{"A1", "B2", "C_3", "D%4"};
+    QTest::newRow("empty keyword in a class") << 0 << "" << "二班" << QStringList{"B2"};
+    QTest::newRow("keyword and class") << 5 << "北京" << "二班" << QStringList{};
+    QTest::newRow("percent is literal") << 0 << "%" << "" << QStringList{"D%4"};
+    QTest::newRow("underscore is literal") << 0 << "_" << "" << QStringList{"C_3"};
+    QTest::newRow("apostrophe") << 1 << "O'" << "" << QStringList{"C_3"};
+}
+
+void TestStudents::queryCondition()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, keyword);
+    QFETCH(QString, cls);
+    QFETCH(QStringList, found);
+    TestDb t;
+    QVERIFY(t.ok());
+    ShareDM1->exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,namecode,sex,stuclass_name,linkman,phone,adr,remark)"
+                                  "values(1,'A1','张三','ZS','男','一班','李四','139001','北京路',''),"
+                                  "(2,'B2','王五','WW','女','二班','','','','北京'),"
+                                  "(3,'C_3','O''Neil','ON','','','','','',''),"
+                                  "(4,'D%4','赵','Z','','','','','','')"));
+    QString condition;
+    QVERIFY(QueryCondition(mode, keyword, cls, &condition));
+    QList<QStringList> rows;
+    QVERIFY(LoadRows(*ShareDM1, condition, &rows));
+    QCOMPARE(codesOf(rows), found);
+}
+
+void TestStudents::treeAndShowAll()
+{
+    QString c;
+    QVERIFY(!QueryCondition(6, QStringLiteral("x"), QString(), &c));
+    QVERIFY(QueryCondition(6, QString(), QStringLiteral("一班"), &c));
+    QCOMPARE(c, QStringLiteral(" 1=1 and stuclass_name='一班'"));
+    QCOMPARE(TreeCondition(true, QString()), QStringLiteral("companyid>0"));
+    QCOMPARE(TreeCondition(false, QStringLiteral("O'班")), QStringLiteral("stuclass_name='O''班'"));
+}
+
+void TestStudents::pickerOrderAndKeyword_data()
+{
+    QTest::addColumn<QString>("keyword");
+    QTest::addColumn<QString>("cls");
+    QTest::addColumn<QStringList>("found");
+    // Enrolled students first, then the ones who left, each by number.
+    QTest::newRow("all") << "" << "" << QStringList{"A", "C", "D", "B", "E"};
+    QTest::newRow("remark is searched") << "备注词" << "" << QStringList{"C"};
+    QTest::newRow("sex is not") << "女" << "" << QStringList{};
+    QTest::newRow("class filter") << "" << "一班" << QStringList{"A", "B"};
+    QTest::newRow("class name as keyword") << "一班" << "" << QStringList{"A", "B"};
+}
+
+void TestStudents::pickerOrderAndKeyword()
+{
+    QFETCH(QString, keyword);
+    QFETCH(QString, cls);
+    QFETCH(QStringList, found);
+    TestDb t;
+    QVERIFY(t.ok());
+    addStudent(1, QStringLiteral("E"), QStringLiteral("戊"), {QString(), QStringLiteral("女"), -1});
+    addStudent(2, QStringLiteral("D"), QStringLiteral("丁"), {QString(), QStringLiteral("女"), 0});
+    addStudent(3, QStringLiteral("B"), QStringLiteral("乙"), {QStringLiteral("一班"), QString(), -1});
+    addStudent(4, QStringLiteral("A"), QStringLiteral("甲"), {QStringLiteral("一班"), QString(), 0});
+    addStudent(5, QStringLiteral("C"), QStringLiteral("丙"));
+    ShareDM1->exec(QStringLiteral("update aa_company set remark='有备注词' where companyid=5"));
+    QList<QStringList> rows;
+    QVERIFY(LoadPickerRows(*ShareDM1, PickerCondition(keyword, cls), &rows));
+    QCOMPARE(codesOf(rows), found);
+}
+
+void TestStudents::insertTakesNextCode()
+{
+    TestDb t;
+    QVERIFY(t.ok());
+    addStudent(1, QStringLiteral("XY00007"), QStringLiteral("甲"));
+    ShareDM1->exec(QStringLiteral("insert into xt_tablekey(tablename,maxkey)values('aa_company',1)"));
+    Student s = named(QString(), QStringLiteral("乙"));
+    s.nextDate = QStringLiteral("2019-05-01");
+    s.cycleDays = QStringLiteral("30");
+    const SaveResult r = Save(*ShareDM1, 0, Student(), s, 0);
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QCOMPARE(r.code, QStringLiteral("XY00008"));
+    QCOMPARE(r.companyId, 2);
+    QCOMPARE(value(QStringLiteral("select tablecode from aa_company where companyid=2")).toString(), QStringLiteral("XY00008"));
+    QCOMPARE(value(QStringLiteral("select cycledays from aa_company where companyid=2")).toDouble(), 30.0);
+    QCOMPARE(value(QStringLiteral("select typeof(cycledays) from aa_company where companyid=2")).toString(),
+             QStringLiteral("real"));
+    QVERIFY(value(QStringLiteral("select newdate from aa_company where companyid=2")).isNull());
+    QVERIFY(value(QStringLiteral("select indate from aa_company where companyid=2")).isNull());
+    QCOMPARE(value(QStringLiteral("select nextdate from aa_company where companyid=2")).toString(), QStringLiteral("2019-05-01"));
+    // The row the dialog appends: the number written, an empty latest payment.
+    const QStringList row = ToRow(s, r.companyId, QString());
+    QCOMPARE(row.at(CellNewDate), QString());
+}
+
+void TestStudents::insertWithTypedCodeTrimmed()
+{
+    TestDb t;
+    QVERIFY(t.ok());
+    Student s = named(QStringLiteral("  S01 "), QStringLiteral("甲"));
+    s.className = QStringLiteral("新班级");
+    const SaveResult r = Save(*ShareDM1, 0, Student(), s, 0);
+    QVERIFY(r.ok);
+    QCOMPARE(r.code, QStringLiteral("S01"));
+    QCOMPARE(count(QStringLiteral("select count(*) from aa_company where tablecode='S01'")), 1);
+    // The class is stored as typed; no class row is created.
+    QCOMPARE(count(QStringLiteral("select count(*) from aa_stuclass where name='新班级'")), 0);
+}
+
+void TestStudents::saveRefusals_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("chargeType");
+    QTest::addColumn<QString>("days");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("focus");
+    const QString range = QStringLiteral("天数/日期请填写0至31之间的整数！");
+    QTest::newRow("edit, empty number") << 1 << "  " << "甲" << 0 << "0" << "学号不能为空！" << int(FieldCode);
+    QTest::newRow("empty name") << 0 << "" << "" << 0 << "0" << "姓名不能为空！" << int(FieldName);
+    QTest::newRow("monthly 31 saves") << 0 << "" << "甲" << 1 << "31" << "" << int(FieldNone);
+    QTest::newRow("monthly 32") << 0 << "" << "甲" << 1 << "32" << range << int(FieldCycleDays);
+    QTest::newRow("monthly 7.5") << 0 << "" << "甲" << 1 << "7.5" << range << int(FieldCycleDays);
+    QTest::newRow("monthly -1") << 0 << "" << "甲" << 2 << "-1" << range << int(FieldCycleDays);
+    QTest::newRow("monthly not a number") << 0 << "" << "甲" << 12 << "abc" << range << int(FieldCycleDays);
+    QTest::newRow("days 45") << 0 << "" << "甲" << 0 << "45" << "" << int(FieldNone);
+    QTest::newRow("days 7.5") << 0 << "" << "甲" << 0 << "7.5" << "" << int(FieldNone);
+    QTest::newRow("days not a number") << 0 << "" << "甲" << 0 << "abc" << "天数请填写0或大于0的数字！" << int(FieldCycleDays);
+    QTest::newRow("days empty") << 0 << "" << "甲" << 0 << "" << "天数请填写0或大于0的数字！" << int(FieldCycleDays);
+}
+
+void TestStudents::saveRefusals()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, code);
+    QFETCH(QString, name);
+    QFETCH(int, chargeType);
+    QFETCH(QString, days);
+    QFETCH(QString, message);
+    QFETCH(int, focus);
+    TestDb t;
+    QVERIFY(t.ok());
+    addStudent(100, QStringLiteral("OLD"), QStringLiteral("旧"));   // above the keys the saves draw
+    Student s = named(code, name);
+    s.chargeType = chargeType;
+    s.cycleDays = days;
+    const SaveResult r = Save(*ShareDM1, mode, named(QStringLiteral("OLD"), QStringLiteral("旧")), s, 100);
+    QCOMPARE(r.message, message);
+    QCOMPARE(int(r.focus), focus);
+    QCOMPARE(r.ok, message.isEmpty());
+    QCOMPARE(count(QStringLiteral("select count(*) from aa_company")), message.isEmpty() ? 2 : 1);
+}
+
+void TestStudents::duplicateNumbers()
+{
+    TestDb t;
+    QVERIFY(t.ok());
+    addStudent(1, QStringLiteral("A"), QStringLiteral("甲"));
+    addStudent(2, QStringLiteral("B"), QStringLiteral("乙"));
+    // Adding: "学号重复！" (the number compares without regard to letter case).
+    SaveResult r = Save(*ShareDM1, 0, Student(), named(QStringLiteral("a"), QStringLiteral("丙")), 0);
+    QCOMPARE(r.message, QStringLiteral("学号重复！"));
+    QCOMPARE(r.focus, FieldCode);
+    // Editing B into A's number: "编号重复！".
+    r = Save(*ShareDM1, 1, named(QStringLiteral("B"), QStringLiteral("乙")), named(QStringLiteral("A"), QStringLiteral("乙")), 2);
+    QCOMPARE(r.message, QStringLiteral("编号重复！"));
+    QCOMPARE(r.focus, FieldCode);
+    // A student with an empty number already there: adding with an empty number is a duplicate.
+    ShareDM1->exec(QStringLiteral("update aa_company set tablecode='' where companyid=2"));
+    r = Save(*ShareDM1, 0, Student(), named(QString(), QStringLiteral("丁")), 0);
+    QCOMPARE(r.message, QStringLiteral("学号重复！"));
+}
+
+void TestStudents::updateWritesOnlyChanges()
+{
+    TestDb t;
+    QVERIFY(t.ok());
+    addStudent(1, QStringLiteral("A"), QStringLiteral("甲"));
+    ShareDM1->exec(QStringLiteral("update aa_company set indate='2019-01-01',cycledays=30 where companyid=1"));
+    QList<QStringList> rows;
+    QVERIFY(LoadRows(*ShareDM1, QStringLiteral("1=1"), &rows));
+    const Student loaded = FromRow(rows.first());
+
+    Student now = loaded;
+    QCOMPARE(ChangedSet(loaded, now), QString());
+    SaveResult r = Save(*ShareDM1, 1, loaded, now, 1);
+    QVERIFY(r.ok);
+    QVERIFY(!r.written);
+
+    now.cycleDays = QStringLiteral("30.0");   // the same number
+    QCOMPARE(ChangedSet(loaded, now), QString());
+    now.left = true;
+    QCOMPARE(ChangedSet(loaded, now), QStringLiteral("useflag=-1"));
+    now.inDate.clear();
+    now.name = QStringLiteral("甲'");
+    QCOMPARE(ChangedSet(loaded, now), QStringLiteral("name='甲''',indate=NULL,useflag=-1"));
+    now.code = QStringLiteral(" A ");   // trimmed: unchanged, but the box differs from the snapshot
+    QVERIFY(Differs(loaded, now));
+    r = Save(*ShareDM1, 1, loaded, now, 1);
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QVERIFY(value(QStringLiteral("select indate from aa_company where companyid=1")).isNull());
+    QCOMPARE(value(QStringLiteral("select useflag from aa_company where companyid=1")).toInt(), -1);
+    QCOMPARE(value(QStringLiteral("select name from aa_company where companyid=1")).toString(), QStringLiteral("甲'"));
+}
+
+void TestStudents::updateKeepsLatestPayment()
+{
+    TestDb t;
+    QVERIFY(t.ok());
+    addStudent(1, QStringLiteral("A"), QStringLiteral("甲"));
+    ShareDM1->exec(QStringLiteral("update aa_company set newdate='2019-04-01' where companyid=1"));
+    QList<QStringList> rows;
+    QVERIFY(LoadRows(*ShareDM1, QStringLiteral("1=1"), &rows));
+    const Student loaded = FromRow(rows.first());
+    Student now = loaded;
+    now.phone = QStringLiteral("123");
+    QVERIFY(Save(*ShareDM1, 1, loaded, now, 1).ok);
+    QCOMPARE(value(QStringLiteral("select newdate from aa_company where companyid=1")).toString(), QStringLiteral("2019-04-01"));
+    QCOMPARE(ToRow(now, 1, rows.first().at(CellNewDate)).at(CellNewDate), QStringLiteral("2019-04-01"));
+}
+
+void TestStudents::insertFailureRollsBack()
+{
+    TestDb t;
+    QVERIFY(t.ok());
+    ShareDM1->exec(QStringLiteral("create trigger no_ins before insert on aa_company begin select raise(abort,'no'); end"));
+    const int keyBefore = count(QStringLiteral("select ifnull(max(maxkey),0) from xt_tablekey where tablename='aa_company'"));
+    const SaveResult r = Save(*ShareDM1, 0, Student(), named(QString(), QStringLiteral("甲")), 0);
+    QVERIFY(!r.ok);
+    QCOMPARE(r.message, QStringLiteral("保存失败！"));
+    QCOMPARE(r.focus, FieldCode);
+    QCOMPARE(r.companyId, 0);
+    QCOMPARE(count(QStringLiteral("select ifnull(max(maxkey),0) from xt_tablekey where tablename='aa_company'")), keyBefore);
+    QVERIFY(!ShareDM1->inTransaction());
+
+    // A failed update: "保存失败！" with the focus on 姓名.
+    ShareDM1->exec(QStringLiteral("drop trigger no_ins"));
+    addStudent(1, QStringLiteral("A"), QStringLiteral("甲"));
+    ShareDM1->exec(QStringLiteral("create trigger no_upd before update on aa_company begin select raise(abort,'no'); end"));
+    const SaveResult u = Save(*ShareDM1, 1, named(QStringLiteral("A"), QStringLiteral("甲")), named(QStringLiteral("A"), QStringLiteral("乙")), 1);
+    QCOMPARE(u.message, QStringLiteral("保存失败！"));
+    QCOMPARE(u.focus, FieldName);
+}
+
+void TestStudents::assists_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("linkman");
+    QTest::addColumn<QString>("nameAfter");
+    QTest::addColumn<QString>("linkmanAfter");
+    QTest::newRow("name from contact") << "" << "李" << "李" << "李";
+    QTest::newRow("contact from name") << "张" << "" << "张" << "张";
+    QTest::newRow("both kept") << "张" << "李" << "张" << "李";
+    QTest::newRow("both empty") << "" << "" << "" << "";
+}
+
+void TestStudents::assists()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, linkman);
+    QFETCH(QString, nameAfter);
+    QFETCH(QString, linkmanAfter);
+    MirrorNameAndContact(&name, &linkman);
+    QCOMPARE(name, nameAfter);
+    QCOMPARE(linkman, linkmanAfter);
+    QCOMPARE(CycleDaysOnExit(QStringLiteral("abc")), QStringLiteral("0"));
+    QCOMPARE(CycleDaysOnExit(QStringLiteral("-3")), QStringLiteral("0"));
+    QCOMPARE(CycleDaysOnExit(QStringLiteral("7.5")), QStringLiteral("7.5"));
+}
+
+void TestStudents::batchDeleteThreeOneFails()
+{
+    TestDb t;
+    QVERIFY(t.ok());
+    addStudent(1, QStringLiteral("A"), QStringLiteral("甲"));
+    addStudent(2, QStringLiteral("B"), QStringLiteral("乙"));
+    addStudent(3, QStringLiteral("C"), QStringLiteral("丙"));
+    addStudent(4, QStringLiteral("D"), QStringLiteral("丁"));
+    ShareDM1->exec(QStringLiteral("create trigger keep_b before delete on aa_company when old.companyid=2 "
+                                  "begin select raise(abort,'kept'); end"));
+    int steps = 0;
+    const BatchOutcome o = DeleteMany(*ShareDM1, {{3, QStringLiteral("C")}, {2, QStringLiteral("B")}, {1, QStringLiteral("A")}},
+                                      [&steps] { ++steps; });
+    QCOMPARE(o.done, (QList<int>{3, 1}));
+    QCOMPARE(o.failureText, QStringLiteral("B：删除失败！\r\n"));
+    QCOMPARE(steps, 3);
+    QCOMPARE(count(QStringLiteral("select count(*) from aa_company")), 2);   // B and the unticked D
+}
+
+void TestStudents::batchSexOnTwo()
+{
+    TestDb t;
+    QVERIFY(t.ok());
+    addStudent(1, QStringLiteral("A"), QStringLiteral("甲"), {QString(), QStringLiteral("男")});
+    addStudent(2, QStringLiteral("B"), QStringLiteral("乙"), {QString(), QStringLiteral("男")});
+    addStudent(3, QStringLiteral("C"), QStringLiteral("丙"), {QString(), QStringLiteral("男")});
+    QHash<int, QStringList> rows;
+    const BatchOutcome o = UpdateMany(*ShareDM1, {{1, QStringLiteral("A")}, {3, QStringLiteral("C")}}, SetSex(QStringLiteral("女")), &rows);
+    QCOMPARE(o.failureText, QString());
+    QCOMPARE(o.done, (QList<int>{1, 3}));
+    QCOMPARE(count(QStringLiteral("select count(*) from aa_company where sex='女'")), 2);
+    QCOMPARE(value(QStringLiteral("select sex from aa_company where companyid=2")).toString(), QStringLiteral("男"));
+    QCOMPARE(rows.value(3).at(CellSex), QStringLiteral("女"));
+    QCOMPARE(rows.value(3).at(CellCompanyId), QStringLiteral("3"));
+
+    ShareDM1->exec(QStringLiteral("create trigger no_upd before update on aa_company when old.companyid=1 "
+                                  "begin select raise(abort,'no'); end"));
+    const BatchOutcome f = UpdateMany(*ShareDM1, {{1, QStringLiteral("A")}, {3, QStringLiteral("C")}}, SetSex(QStringLiteral("男")), nullptr);
+    QCOMPARE(f.failureText, QStringLiteral("A：修改失败！\r\n"));
+    QCOMPARE(f.done, (QList<int>{3}));
+}
+
+void TestStudents::batchValues_data()
+{
+    QTest::addColumn<QString>("set");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("stored");
+    QTest::newRow("empty class stores ''") << SetClass(QString()) << "stuclass_name" << QVariant(QString(""));
+    QTest::newRow("class with apostrophe") << SetClass(QStringLiteral("O'班")) << "stuclass_name" << QVariant(QStringLiteral("O'班"));
+    QTest::newRow("empty sex stores ''") << SetSex(QString()) << "sex" << QVariant(QString(""));
+    QTest::newRow("cleared date stores NULL") << SetNextDate(QString()) << "nextdate" << QVariant();
+    QTest::newRow("today's date is stored") << SetNextDate(QStringLiteral("2019-04-30")) << "nextdate" << QVariant(QStringLiteral("2019-04-30"));
+}
+
+void TestStudents::batchValues()
+{
+    QFETCH(QString, set);
+    QFETCH(QString, column);
+    QFETCH(QVariant, stored);
+    TestDb t;
+    QVERIFY(t.ok());
+    addStudent(1, QStringLiteral("A"), QStringLiteral("甲"), {QStringLiteral("一班"), QStringLiteral("男"), 0, QStringLiteral("2019-01-01")});
+    QVERIFY(UpdateMany(*ShareDM1, {{1, QStringLiteral("A")}}, set, nullptr).failureText.isEmpty());
+    const QVariant v = value(QStringLiteral("select ") + column + QStringLiteral(" from aa_company where companyid=1"));
+    QCOMPARE(v.isNull(), !stored.isValid());
+    if (stored.isValid())
+        QCOMPARE(v.toString(), stored.toString());
+}
+
+void TestStudents::reminders_data()
+{
+    QTest::addColumn<int>("daysAhead");
+    QTest::addColumn<QStringList>("due");
+    // Today is 2019-04-30. Students: OVER 2019-04-01, TODAY 2019-04-30, IN7 2019-05-07,
+    // IN8 2019-05-08, LEFT (left) 2019-04-01, NODATE without date, TOMORROW 2019-05-01.
+    QTest::newRow("0 days") << 0 << QStringList{"OVER", "TODAY"};
+    QTest::newRow("7 days") << 7 << QStringList{"OVER", "TODAY", "TOMORROW", "IN7"};
+    QTest::newRow("1 day") << 1 << QStringList{"OVER", "TODAY", "TOMORROW"};
+}
+
+void TestStudents::reminders()
+{
+    QFETCH(int, daysAhead);
+    QFETCH(QStringList, due);
+    TestDb t;   // today 2019-04-30
+    QVERIFY(t.ok());
+    addStudent(1, QStringLiteral("IN8"), QStringLiteral("甲"), {QString(), QString(), 0, QStringLiteral("2019-05-08")});
+    addStudent(2, QStringLiteral("IN7"), QStringLiteral("乙"), {QString(), QString(), 0, QStringLiteral("2019-05-07")});
+    addStudent(3, QStringLiteral("TODAY"), QStringLiteral("丙"), {QString(), QString(), 0, QStringLiteral("2019-04-30")});
+    addStudent(4, QStringLiteral("OVER"), QStringLiteral("丁"), {QString(), QString(), 0, QStringLiteral("2019-04-01")});
+    addStudent(5, QStringLiteral("LEFT"), QStringLiteral("戊"), {QString(), QString(), -1, QStringLiteral("2019-04-01")});
+    addStudent(6, QStringLiteral("NODATE"), QStringLiteral("己"));
+    addStudent(7, QStringLiteral("TOMORROW"), QStringLiteral("庚"), {QString(), QString(), 0, QStringLiteral("2019-05-01")});
+    QList<QStringList> rows;
+    QVERIFY(LoadReminderRows(*ShareDM1, daysAhead, Clock::today(), &rows));
+    QCOMPARE(codesOf(rows, RemCode), due);
+    QCOMPARE(CountDueStudents(*ShareDM1, daysAhead, Clock::today()), due.size());
+    QCOMPARE(rows.first().size(), int(RemCellCount));
+    QCOMPARE(rows.first().at(RemNextDate), QStringLiteral("2019-04-01"));
+    QCOMPARE(rows.first().at(RemCompanyId), QStringLiteral("4"));
+    QCOMPARE(ReminderCaptions().size(), RemCompanyId);
+}
+
+void TestStudents::reminderCountMatchesList()
+{
+    // The toolbar's count and the window's list use the one condition; a date
+    // stored with a time of day on the limit day still counts.
+    TestDb t;
+    QVERIFY(t.ok());
+    addStudent(1, QStringLiteral("A"), QStringLiteral("甲"), {QString(), QString(), 0, QStringLiteral("2019-05-03 08:00:00")});
+    QList<QStringList> rows;
+    for (int ahead : {0, 2, 3, 4}) {
+        QVERIFY(LoadReminderRows(*ShareDM1, ahead, Clock::today(), &rows));
+        QCOMPARE(rows.size(), CountDueStudents(*ShareDM1, ahead, Clock::today()));
+        QCOMPARE(rows.size(), ahead >= 3 ? 1 : 0);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestStudents)
+#include "tst_students.moc"
