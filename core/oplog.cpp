@@ -4,14 +4,18 @@
 #include "core/database.h"
 #include "core/globals.h"
 
+
 // Empty texts are stored as empty text, never as NULL.
 static QString text(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
+
+// The data layer keeps the log's statements compiled: a batch (an import) writes thousands of rows.
+static void run(Database& db, const QString& sql, const QVariantList& binds = {}) { db.exec(sql, binds); }
 
 static void insertRow(Database& db, const QString& operatorName, const QString& content, const QString& billCode, int billId, int logFlag)
 {
     const int key = db.NextTableKey(QStringLiteral("xt_log"));
-    db.exec(QStringLiteral("insert into xt_log(opname,opdate,opcontent,billcode,billid,logflag,logid)values(?,?,?,?,?,?,?)"),
-            {text(operatorName), NowStamp(), text(content), text(billCode), billId, logFlag, key});
+    run(db, QStringLiteral("insert into xt_log(opname,opdate,opcontent,billcode,billid,logflag,logid)values(?,?,?,?,?,?,?)"),
+        {text(operatorName), NowStamp(), text(content), text(billCode), billId, logFlag, key});
 }
 
 void WriteOpLog(Database& db, bool ownTransaction, const QString& content, const QString& billCode, int billId, int logFlag)
@@ -34,15 +38,15 @@ void WriteOpLogAs(Database& db, const QString& operatorName, const QString& cont
             t.commit();
             return;
         }
-        db.exec(QStringLiteral("SAVEPOINT oplog"));
+        run(db, QStringLiteral("SAVEPOINT oplog"));
         try {
             insertRow(db, operatorName, content, billCode, billId, logFlag);
-            db.exec(QStringLiteral("RELEASE oplog"));
+            run(db, QStringLiteral("RELEASE oplog"));
         } catch (const DbError&) {
             if (db.inTransaction()) {
                 try {
-                    db.exec(QStringLiteral("ROLLBACK TO oplog"));
-                    db.exec(QStringLiteral("RELEASE oplog"));
+                    run(db, QStringLiteral("ROLLBACK TO oplog"));
+                    run(db, QStringLiteral("RELEASE oplog"));
                 } catch (const DbError&) {
                 }
             }

@@ -12,6 +12,7 @@
 #include "receipts/receiptmodel.h"
 #include "sms/smsqueue.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
