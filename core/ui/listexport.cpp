@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/services.h"
 #include "core/ui/popups.h"
+#include "core/ui/reportlist.h"
 #include "workbook/xlsxwriter.h"
 
 #include <QFile>
@@ -21,6 +22,36 @@ int ExportList::exportedCount() const
     for (bool b : exported)
         n += b ? 1 : 0;
     return n;
+}
+
+ExportList ExportListFromReport(const ReportList* list)
+{
+    ExportList r;
+    if (!list)
+        return r;
+    const ListModel* m = list->rows();
+    const int columns = m->columnCount();
+    QList<int> cols;
+    for (int c = 0; c < columns; ++c) {
+        if (list->isColumnHidden(c))
+            continue;
+        cols.append(c);
+        r.captions.append(m->headerData(c, Qt::Horizontal).toString());
+        r.widths.append(list->columnWidth(c));
+    }
+    const int n = m->rowCount();
+    const bool onlyChecked = list->hasCheckBoxes() && m->checkedCount() > 0;
+    r.rows.reserve(n);
+    r.exported.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        QStringList values;
+        values.reserve(cols.size());
+        for (int c : cols)
+            values.append(m->text(i, c));
+        r.rows.append(values);
+        r.exported.append(!onlyChecked || m->isChecked(i));
+    }
+    return r;
 }
 
 ExportList ExportListFromTree(QTreeWidget* list)
@@ -242,7 +273,20 @@ void ListViewToExcel(QTreeWidget* list, int rowsPerSheet)
 {
     if (!list || list->topLevelItemCount() == 0)
         return;
-    const ExportList data = ExportListFromTree(list);
+    ExportRowsToExcel(ExportListFromTree(list), list, rowsPerSheet);
+}
+
+void ListViewToExcel(ReportList* list, int rowsPerSheet)
+{
+    if (!list || list->rowCount() == 0)
+        return;
+    ExportRowsToExcel(ExportListFromReport(list), list, rowsPerSheet);
+}
+
+void ExportToExcel(ReportList* list) { ListViewToExcel(list); }
+
+void ExportRowsToExcel(const ExportList& data, QWidget* parent, int rowsPerSheet)
+{
     TForm_Importprocess* popup = Form_Importprocess;
     ExportProgress progress;
     if (popup) {
@@ -284,7 +328,7 @@ void ListViewToExcel(QTreeWidget* list, int rowsPerSheet)
     if (!opened.isEmpty())
         Ui().openExternal(opened);
     else
-        MsgWarn(list, QStringLiteral("导出失败！\r\n") + error);
+        MsgWarn(parent, QStringLiteral("导出失败！\r\n") + error);
 }
 
 void ExportToExcel(QTreeWidget* list) { ListViewToExcel(list); }

@@ -9,6 +9,8 @@
 #include <functional>
 
 class QTreeWidget;
+class QWidget;
+class ReportList;
 
 // The list as the export sees it: the visible columns, every top-level row, and
 // which rows are exported (the ticked ones when the list has check boxes and
@@ -22,6 +24,7 @@ struct ExportList {
 };
 
 ExportList ExportListFromTree(QTreeWidget* list);
+ExportList ExportListFromReport(const ReportList* list);
 
 // "A".."Z", "AA".."ZZ" for 1..702; empty outside.
 QString ExcelColName(int n);
@@ -45,3 +48,7 @@ bool WriteExportCsv(const ExportList& list, const QString& path, QString* error,
 // workbook's row limit (tests make it small).
 void ListViewToExcel(QTreeWidget* list, int rowsPerSheet = 1048576);
 void ExportToExcel(QTreeWidget* list);
+void ListViewToExcel(ReportList* list, int rowsPerSheet = 1048576);
+void ExportToExcel(ReportList* list);
+// The workbook (or the CSV in its place) of rows already taken from a list; failures are shown over parent.
+void ExportRowsToExcel(const ExportList& data, QWidget* parent, int rowsPerSheet = 1048576);

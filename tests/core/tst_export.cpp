@@ -2,6 +2,7 @@
 #include "core/globals.h"
 #include "core/ui/listexport.h"
 #include "core/ui/popups.h"
+#include "core/ui/reportlist.h"
 #include "tests/support/testservices.h"
 
 #include <QDir>
@@ -126,6 +127,24 @@ QTreeWidget* makeList(bool checks)
     }
     return list;
 }
+
+// The same list as a report list: the key is a hidden value, not a hidden column.
+ReportList* makeReportList(bool checks)
+{
+    auto* list = new ReportList(checks ? ReportList::CheckBoxes : ReportList::None);
+    std::unique_ptr<QTreeWidget> tree(makeList(false));
+    list->setColumns({{QStringLiteral("ID"), 60}, {QStringLiteral("学员编号"), 100}, {QStringLiteral("姓名"), tree->columnWidth(2)},
+                      {QStringLiteral("金额"), 0}, {QStringLiteral("联系电话"), tree->columnWidth(4)}});
+    ListRows rows;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QStringList cells;
+        for (int c = 0; c < 6; ++c)
+            cells << tree->topLevelItem(i)->text(c);
+        rows.append(cells);
+    }
+    list->fill(std::move(rows));
+    return list;
+}
 }
 
 class TstExport : public QObject {
@@ -172,26 +191,41 @@ private slots:
 
     void workbookReadBack_data()
     {
+        QTest::addColumn<bool>("report");
         QTest::addColumn<bool>("checks");
         QTest::addColumn<QList<int>>("ticked");
         QTest::addColumn<QStringList>("ids");   // exported rows, by ID, in order
-        QTest::newRow("no check boxes") << false << QList<int>{} << QStringList{"1", "2", "3", "4"};
-        QTest::newRow("none ticked") << true << QList<int>{} << QStringList{"1", "2", "3", "4"};
-        QTest::newRow("one ticked") << true << QList<int>{2} << QStringList{"3"};
-        QTest::newRow("two ticked") << true << QList<int>{0, 3} << QStringList{"1", "4"};
+        for (const bool report : {false, true}) {
+            const char* kind = report ? "report list: " : "tree: ";
+            QTest::addRow("%sno check boxes", kind) << report << false << QList<int>{} << QStringList{"1", "2", "3", "4"};
+            QTest::addRow("%snone ticked", kind) << report << true << QList<int>{} << QStringList{"1", "2", "3", "4"};
+            QTest::addRow("%sone ticked", kind) << report << true << QList<int>{2} << QStringList{"3"};
+            QTest::addRow("%stwo ticked", kind) << report << true << QList<int>{0, 3} << QStringList{"1", "4"};
+        }
     }
     void workbookReadBack()
     {
+        QFETCH(bool, report);
         QFETCH(bool, checks);
         QFETCH(QList<int>, ticked);
         QFETCH(QStringList, ids);
         QTemporaryDir dir;
         AppPath = dir.path();
         TestServices ui;
-        std::unique_ptr<QTreeWidget> list(makeList(checks));
-        for (int i : ticked)
-            list->topLevelItem(i)->setCheckState(0, Qt::Checked);
-        ListViewToExcel(list.get());
+        int col4Width = 0;
+        if (report) {
+            std::unique_ptr<ReportList> list(makeReportList(checks));
+            for (int i : ticked)
+                list->setChecked(i, true);
+            ListViewToExcel(list.get());
+            col4Width = list->columnWidth(3);
+        } else {
+            std::unique_ptr<QTreeWidget> list(makeList(checks));
+            for (int i : ticked)
+                list->topLevelItem(i)->setCheckState(0, Qt::Checked);
+            ListViewToExcel(list.get());
+            col4Width = list->columnWidth(3);
+        }
         const QString file = dir.path() + QStringLiteral("/导出数据.xlsx");
         QCOMPARE(ui.opened, QStringList{file});
         QVERIFY(ui.messages.isEmpty());
@@ -222,7 +256,7 @@ private slots:
         // Widths: pixels / 10 + 4; header grey and centred, borders thin.
         const QByteArray sheetXml = zipEntry(file, "xl/worksheets/sheet1.xml");
         QVERIFY(sheetXml.contains("min=\"1\" max=\"1\" width=\"10.7109375\""));
-        const QByteArray col4 = "min=\"4\" max=\"4\" width=\"" + QByteArray::number(list->columnWidth(3) / 10 + 4) + ".7109375\"";
+        const QByteArray col4 = "min=\"4\" max=\"4\" width=\"" + QByteArray::number(col4Width / 10 + 4) + ".7109375\"";
         QVERIFY(sheetXml.contains(col4));
         const QByteArray styles = zipEntry(file, "xl/styles.xml");
         QVERIFY(styles.contains("FF808080"));

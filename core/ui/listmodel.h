@@ -1,0 +1,193 @@
+#pragma once
+// The rows of a report-style list, held compactly for lists of 100,000 rows.
+//
+// ListModel is a table model: one row per record, a fixed set of visible
+// columns, and per row any number of hidden values (the key, a receipt number,
+// a receipt kind, ...) beyond the visible cells. Hidden values are never
+// columns: they are read through hiddenText() or the HiddenRole + k item role.
+// Each row keeps all its cells in ONE string (cell ends first, then the
+// texts end to end) plus a check mark, a totals mark and an icon index, so a
+// row costs one allocation and sorting moves 32-byte rows.
+//
+// The rules every list shares live here as plain functions, used by the
+// program and the tests alike: compareText, compareNumbers / compareNumberKeys,
+// compareCells (one row against another under the sort state) and rowTint.
+// ReportList (reportlist.h) is the view that shows a ListModel with those rules.
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QIcon>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <functional>
+#include <optional>
+#include <vector>
+
+struct ListColumn {
+    QString caption;
+    int width = 100;
+    Qt::Alignment alignment = Qt::AlignLeft;   // anything but left sorts as numbers
+};
+
+// Rows gathered before they go into a list in one step (ListModel::fill,
+// ReportList::fill). Cells are given visible first, then hidden:
+//
+//     ListRows rows;
+//     while (q.next()) {
+//         rows.beginRow();
+//         for (int c = 0; c < 18; ++c)
+//             rows << q.value(c).toString();
+//         rows << billcode << saleid << billtype;   // hidden 0, 1, 2
+//     }
+//
+// or rows.append({"a", "b", "42"}) for a whole row at once.
+class ListRows {
+public:
+    void reserve(qsizetype rows);
+    // Starts a new row; the cells added next belong to it.
+    ListRows& beginRow();
+    ListRows& operator<<(QStringView cell);
+    ListRows& operator<<(const QString& cell) { return *this << QStringView(cell); }
+    ListRows& operator<<(const char16_t* cell) { return *this << QStringView(cell); }
+    // A whole row.
+    void append(const QStringList& cells);
+    // Marks of the row begun last.
+    void setChecked(bool checked = true);
+    void setTotals(bool totals = true);
+    void setIcon(int iconIndex);
+    qsizetype size() const { return qsizetype(m_rows.size()); }
+    bool isEmpty() const { return m_rows.empty(); }
+
+    // One stored row (an implementation detail for callers): the cell count,
+    // the cell ends (one unit each, two in a wide row of more than 65,535
+    // units of text), then the cell texts end to end; and the row's marks.
+    struct Row {
+        QString data;
+        quint8 flags = 0;   // Flag
+        qint8 icon = -1;
+        static Row make(QStringView text, const quint32* ends, int count);
+        static Row make(const QStringList& cells);
+        int cellCount() const;
+        QStringView cell(int i) const;   // empty beyond the cells
+    };
+    enum Flag : quint8 { Checked = 0x1, Totals = 0x2, Wide = 0x4 };
+
+private:
+    friend class ListModel;
+    void finishRow();
+    std::vector<Row> m_rows;
+    QString m_text;                 // texts of the row being built
+    std::vector<quint32> m_ends;    // their ends
+    quint8 m_flags = 0;
+    qint8 m_icon = -1;
+    bool m_open = false;
+};
+
+
+class ListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Roles {
+        TotalsRole = Qt::UserRole + 0x4c40,   // bool, any column
+        HiddenRole = Qt::UserRole + 0x4c50,   // HiddenRole + k: hidden value k as text, any column
+    };
+
+    explicit ListModel(QObject* parent = nullptr);
+
+    // ---- columns
+    void setColumns(const QList<ListColumn>& columns);
+    const QList<ListColumn>& columns() const { return m_columns; }
+    void setColumnAlignment(int column, Qt::Alignment alignment);
+    Qt::Alignment columnAlignment(int column) const;
+    bool isColumnNumeric(int column) const;   // sorts as numbers (column 0 never does)
+    void setCheckable(bool on);               // rows carry a check box in column 0
+    bool isCheckable() const { return m_checkable; }
+    // The icons rows may show in column 0 (a row's icon index picks one; -1 none).
+    void setIcons(const QList<QIcon>& icons);
+    // A window's own text colour per row (an invalid colour keeps the list's).
+    void setRowTextColour(std::function<QColor(const ListModel&, int row)> colour);
+
+    // ---- rows
+    // Replaces every row (one model reset); check marks as the rows carry them.
+    void fill(ListRows&& rows);
+    void clear();
+    // Appends one row at the end (outside any sort order); returns its row.
+    int appendRow(const QStringList& cells);
+    // Rewrites every cell of a row (visible then hidden); marks stay.
+    void setRowCells(int row, const QStringList& cells);
+    void setCell(int row, int cell, const QString& text);   // a visible or (cell >= columnCount) hidden cell
+    void removeRow(int row);
+
+    QString text(int row, int column) const;      // a visible cell
+    QStringView textView(int row, int column) const;
+    // Hidden value k of a row (k = 0 is the first cell after the visible ones); empty when absent.
+    QString hiddenText(int row, int k) const;
+    int hiddenInt(int row, int k) const { return hiddenText(row, k).toInt(); }
+    QStringList cells(int row) const;             // visible then hidden
+    bool isTotals(int row) const;
+    void setTotals(int row, bool totals = true);
+    int icon(int row) const;
+    void setIcon(int row, int iconIndex);
+
+    // ---- check marks
+    bool isChecked(int row) const;
+    void setChecked(int row, bool checked);
+    void setCheckedRows(const QList<int>& rows, bool checked);   // one change signal
+    void checkAll();
+    void clearAll();
+    void invertAll();
+    int checkedCount() const { return m_checkedCount; }   // follows every check change
+    QList<int> checkedRows() const;                       // in list order
+
+    // ---- sorting
+    // Sorts the rows stably by the compare rule (compareCells); selection and
+    // persistent indexes follow their rows.
+    void sortRows(int column, bool asText, int invert);
+
+    // ---- the rules every list shares
+    // Text: UTF-16 code unit by code unit, only ASCII a-z folded to A-Z; a prefix is smaller.
+    static int compareText(QStringView a, QStringView b);
+    // A cell read as a number (surrounding blanks allowed); nullopt when it is no number.
+    static std::optional<double> numberKey(QStringView text);
+    // Numbers: the sign of (a-b)*10000 truncated; no number is below every number.
+    static int compareNumberKeys(const std::optional<double>& a, const std::optional<double>& b);
+    static int compareNumbers(QStringView a, QStringView b);
+    // Two cells under a list's sort state: text columns (column 0 always) -T,
+    // number columns the number order; reversed once more when invert is 1.
+    static int compareCells(QStringView a, QStringView b, int column, bool asText, int invert);
+    // The background of a row (invalid = the list's own): odd positions
+    // (2nd, 4th, ...) the tool-tip base colour, selected or ticked rows aqua,
+    // the totals row money green; the later rule wins.
+    static QColor rowTint(int position, bool selected, bool checked, bool totals);
+    static QColor aqua() { return QColor(0, 255, 255); }
+    static QColor moneyGreen() { return QColor(192, 220, 192); }
+    static QColor oddRowColour();
+
+    // ---- QAbstractItemModel
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // Bytes the rows hold (strings and row records), for the benchmark.
+    qsizetype rowBytes() const;
+
+signals:
+    // Any check mark changed (a click, the space bar, 全选, ...), after the count.
+    void checkStateChanged();
+
+private:
+    void setFlag(int row, quint8 flag, bool on);
+    void rowChanged(int row);
+    void recount();
+
+    QList<ListColumn> m_columns;
+    std::vector<ListRows::Row> m_rows;
+    QList<QIcon> m_icons;
+    std::function<QColor(const ListModel&, int)> m_textColour;
+    bool m_checkable = false;
+    int m_checkedCount = 0;
+};

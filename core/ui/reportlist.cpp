@@ -1,0 +1,350 @@
+#include "core/ui/reportlist.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
+
+namespace {
+
+constexpr int kRowHeight = 20;
+
+// Draws a row cell's tint and grid lines, keeps rows 20 px high, and gives a
+// click on the box of one of several selected rows to all of them.
+class ReportListDelegate : public QStyledItemDelegate {
+public:
+    explicit ReportListDelegate(ReportList* list) : QStyledItemDelegate(list), m_list(list) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool selected = option.state & QStyle::State_Selected;
+        const ListModel* model = m_list->rows();
+        QColor bg = ListModel::rowTint(index.row(), selected, model->isChecked(index.row()), model->isTotals(index.row()));
+        if (!bg.isValid())
+            bg = option.palette.color(QPalette::Base);
+        painter->fillRect(option.rect, bg);
+
+        QStyleOptionViewItem opt(option);
+        opt.state &= ~QStyle::State_Selected;
+        opt.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, opt, index);
+
+        painter->save();
+        painter->setPen(QColor(0xd8, 0xd8, 0xd8));
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        s.setHeight(kRowHeight);
+        return s;
+    }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        if (index.column() != 0 || !m_list->hasCheckBoxes())
+            return QStyledItemDelegate::editorEvent(event, model, option, index);
+        // Keys tick through the list's own space-bar rule only.
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+            return false;
+        const bool before = m_list->isChecked(index.row());
+        const bool handled = QStyledItemDelegate::editorEvent(event, model, option, index);
+        const bool after = m_list->isChecked(index.row());
+        if (before != after && m_list->selectionModel()->isRowSelected(index.row(), {}))
+            m_list->rows()->setCheckedRows(m_list->selectedRows(), after);
+        return handled;
+    }
+
+private:
+    ReportList* m_list;
+};
+
+}   // namespace
+
+ReportList::ReportList(Options options, QWidget* parent)
+    : QTreeView(parent), m_model(new ListModel(this)), m_options(options)
+{
+    m_model->setCheckable(options.testFlag(CheckBoxes));
+    setModel(m_model);
+    setRootIsDecorated(false);
+    setIndentation(0);
+    setUniformRowHeights(true);
+    setItemsExpandable(false);
+    setAllColumnsShowFocus(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(options.testFlag(MultiSelect) ? QAbstractItemView::ExtendedSelection
+                                                   : QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAlternatingRowColors(false);
+    setSortingEnabled(false);   // never Qt's own sort: the conventions sort themselves
+    setIconSize(QSize(16, 16));
+    header()->setSectionsClickable(true);
+    header()->setSortIndicatorShown(false);
+    header()->setStretchLastSection(false);
+    header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setItemDelegate(new ReportListDelegate(this));
+
+    connect(header(), &QHeaderView::sectionClicked, this, &ReportList::columnClicked);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected, const QItemSelection& deselected) {
+                if (m_guard)
+                    return;
+                // The last event wins: a newly selected row, else the row just deselected.
+                if (!selected.isEmpty())
+                    setCurrentRow(selected.last().top() + 1);
+                else if (!deselected.isEmpty())
+                    setCurrentRow(deselected.last().top() + 1);
+            });
+    connect(m_model, &ListModel::checkStateChanged, this, [this] {
+        if (m_checked)
+            m_checked->setText(checkedText());
+        emit checkStateChanged();
+    });
+}
+
+// ---------------------------------------------------------------- columns
+
+void ReportList::setColumns(const QList<ListColumn>& columns)
+{
+    m_model->setColumns(columns);
+    for (int i = 0; i < columns.size(); ++i)
+        setColumnWidth(i, columns.at(i).width);
+}
+
+void ReportList::setColumnAlignment(int column, Qt::Alignment alignment)
+{
+    m_model->setColumnAlignment(column, alignment);
+}
+
+// ---------------------------------------------------------------- rows
+
+void ReportList::fill(ListRows&& rows)
+{
+    ++m_guard;
+    m_model->fill(std::move(rows));
+    --m_guard;
+    m_loadedCount = m_model->rowCount();
+    if (m_loadedCount > 0)
+        selectRow(0);
+    else
+        setCurrentRow(0);
+    updateStatus();
+}
+
+void ReportList::clearRows() { fill(ListRows()); }
+
+int ReportList::appendRow(const QStringList& cells, bool select)
+{
+    const int row = m_model->appendRow(cells);
+    if (select)
+        selectRow(row);
+    return row;
+}
+
+void ReportList::removeRow(int row, bool selectNone)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    ++m_guard;
+    m_model->removeRow(row);
+    if (selectNone) {
+        selectionModel()->clearSelection();
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    }
+    --m_guard;
+    if (rowCount() == 0)
+        setCurrentRow(0);
+    else if (!selectNone && selectedRow() >= 0)
+        setCurrentRow(selectedRow() + 1);
+    updateStatus();
+}
+
+void ReportList::selectRow(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    const QModelIndex i = m_model->index(row, 0);
+    ++m_guard;
+    selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(i, QAbstractItemView::EnsureVisible);
+    --m_guard;
+    setCurrentRow(row + 1);
+}
+
+int ReportList::selectedRow() const
+{
+    const QModelIndex cur = selectionModel()->currentIndex();
+    if (cur.isValid() && selectionModel()->isRowSelected(cur.row(), {}))
+        return cur.row();
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    int first = -1;
+    for (const QModelIndex& i : rows)
+        if (first < 0 || i.row() < first)
+            first = i.row();
+    return first;
+}
+
+QList<int> ReportList::selectedRows() const
+{
+    QList<int> r;
+    for (const QModelIndex& i : selectionModel()->selectedRows())
+        r.append(i.row());
+    std::sort(r.begin(), r.end());
+    return r;
+}
+
+// ---------------------------------------------------------------- sorting
+
+void ReportList::columnClicked(int column)
+{
+    SortAsText = !m_model->isColumnNumeric(column);
+    SortColumn = column;
+    SortInvert = (SortInvert == 1) ? 0 : 1;
+    sortRows();
+}
+
+void ReportList::sortRows()
+{
+    if (rowCount() < 2)
+        return;
+    ++m_guard;
+    m_model->sortRows(SortColumn, SortAsText, SortInvert);
+    --m_guard;
+    if (const int s = selectedRow(); s >= 0)
+        setCurrentRow(s + 1);
+    updateStatus();
+    emit sorted();
+}
+
+// ---------------------------------------------------------------- check boxes
+
+void ReportList::toggleSelected()
+{
+    if (!hasCheckBoxes())
+        return;
+    const QList<int> sel = selectedRows();
+    if (sel.isEmpty())
+        return;
+    int lead = currentIndex().row();
+    if (!sel.contains(lead))
+        lead = sel.first();
+    m_model->setCheckedRows(sel, !isChecked(lead));
+}
+
+QList<QAction*> ReportList::addCheckActions(QMenu* menu, const QStringList& objectNames)
+{
+    QList<QAction*> r;
+    if (!menu)
+        return r;
+    QAction* all = menu->addAction(QStringLiteral("全选"));
+    QAction* none = menu->addAction(QStringLiteral("全清"));
+    QAction* invert = menu->addAction(QStringLiteral("反选"));
+    connect(all, &QAction::triggered, this, &ReportList::checkAll);
+    connect(none, &QAction::triggered, this, &ReportList::clearAll);
+    connect(invert, &QAction::triggered, this, &ReportList::invertAll);
+    r << all << none << invert;
+    for (int i = 0; i < r.size() && i < objectNames.size(); ++i)
+        r.at(i)->setObjectName(objectNames.at(i));
+    return r;
+}
+
+QList<int> ReportList::batchRows() const
+{
+    if (hasCheckBoxes() && CheckedCount() > 0)
+        return m_model->checkedRows();
+    if (const int s = selectedRow(); s >= 0)
+        return {s};
+    return {};
+}
+
+// ---------------------------------------------------------------- status
+
+QList<QLabel*> ReportList::attachStatusBar(QStatusBar* bar, int panels)
+{
+    QList<QLabel*> labels;
+    if (!bar)
+        return labels;
+    if (panels < 0)
+        panels = hasCheckBoxes() ? 3 : 2;
+    for (int i = 0; i < panels && i < 3; ++i) {
+        auto* l = new QLabel(bar);
+        l->setMinimumWidth(105);
+        bar->addWidget(l);
+        labels << l;
+    }
+    setStatusLabels(labels.value(0), labels.value(1), labels.value(2));
+    return labels;
+}
+
+void ReportList::setStatusLabels(QLabel* total, QLabel* current, QLabel* checked)
+{
+    m_total = total;
+    m_current = current;
+    m_checked = checked;
+    updateStatus();
+}
+
+void ReportList::updateStatus()
+{
+    if (m_total)
+        m_total->setText(totalText());
+    if (m_current)
+        m_current->setText(currentText());
+    if (m_checked)
+        m_checked->setText(checkedText());
+}
+
+void ReportList::setLoadedCount(int n)
+{
+    m_loadedCount = n;
+    updateStatus();
+}
+
+QString ReportList::totalText() const { return QStringLiteral("总记录：") + QString::number(m_loadedCount); }
+QString ReportList::currentText() const { return QStringLiteral("当前行：") + QString::number(CurrentRow); }
+QString ReportList::checkedText() const { return QStringLiteral("已勾选：") + QString::number(CheckedCount()); }
+
+void ReportList::setCurrentRow(int row)
+{
+    const bool changed = CurrentRow != row;
+    CurrentRow = row;
+    if (m_current)
+        m_current->setText(currentText());
+    if (changed)
+        emit currentRowChanged(row);
+}
+
+// ---------------------------------------------------------------- colours
+
+void ReportList::setRowTextColour(std::function<QColor(const ListModel&, int)> colour)
+{
+    m_model->setRowTextColour(std::move(colour));
+    viewport()->update();
+}
+
+QColor ReportList::rowBackground(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    return ListModel::rowTint(row, selectionModel()->isRowSelected(row, {}), isChecked(row), isTotalsRow(row));
+}
+
+// ---------------------------------------------------------------- keys
+
+void ReportList::keyPressEvent(QKeyEvent* event)
+{
+    if (hasCheckBoxes() && event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        toggleSelected();
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}

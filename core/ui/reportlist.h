@@ -1,0 +1,155 @@
+#pragma once
+// The report-style list every list window of the program shows: a QTreeView
+// over its own ListModel (listmodel.h) with the shared list conventions.
+//
+//     auto* list = new ReportList(ReportList::CheckBoxes, this);
+//     list->setObjectName(QStringLiteral("ListView1"));
+//     list->setColumns({{"编号", 120}, {"名称", 200}, {"单价", 80, Qt::AlignRight}});
+//     ListRows rows;
+//     rows.append({"XM0001", "学费", "1200", "17"});   // three visible cells, the key hidden
+//     list->fill(std::move(rows));
+//     const int key = list->hiddenInt(list->selectedRow(), 0);
+//
+// What the conventions give the list (see LISTS_API in the hand-over notes):
+//  * report style: headings, grid lines, whole-row selection, rows 20 px high,
+//    no root decoration, uniform row heights, not editable in place;
+//  * tints from ListModel::rowTint, decided when a row is drawn;
+//  * header-click sort: SortAsText (left-aligned column), SortColumn, SortInvert
+//    flipped on every click and shared by all columns, then ListModel's stable
+//    sort with ListModel::compareCells; selection and check marks follow rows;
+//  * check boxes: a click on the box of one of several selected rows, or the
+//    space bar, gives every selected row the same new state; 全选/全清/反选;
+//    CheckedCount() is counted from the rows' check marks;
+//  * CurrentRow: 1-based position of the row last selected, 0 when none;
+//  * status panels "总记录：" (rows at the last fill), "当前行：", "已勾选：";
+//  * hidden values in item roles, read through hiddenText(row, k);
+//  * batchRows(): the ticked rows, or the selected row when none is ticked.
+// Rows are model rows (0-based, in list order); a sort moves them, so hold a
+// QPersistentModelIndex (persistentRow) across a sort, never a row number.
+#include "core/ui/listmodel.h"
+
+#include <QLabel>
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QTreeView>
+
+class QAction;
+class QMenu;
+class QStatusBar;
+
+class ReportList : public QTreeView {
+    Q_OBJECT
+public:
+    enum Option {
+        None = 0,
+        CheckBoxes = 0x1,    // rows carry a check box in column 0
+        MultiSelect = 0x2,   // several rows may be selected (extended selection)
+    };
+    Q_DECLARE_FLAGS(Options, Option)
+
+    explicit ReportList(Options options = None, QWidget* parent = nullptr);
+    explicit ReportList(QWidget* parent) : ReportList(None, parent) {}
+
+    ListModel* rows() const { return m_model; }
+    Options options() const { return m_options; }
+    bool hasCheckBoxes() const { return m_options.testFlag(CheckBoxes); }
+
+    // ---- columns
+    void setColumns(const QList<ListColumn>& columns);   // captions, widths, alignments
+    void setColumnAlignment(int column, Qt::Alignment alignment);
+    Qt::Alignment columnAlignment(int column) const { return m_model->columnAlignment(column); }
+    bool isColumnNumeric(int column) const { return m_model->isColumnNumeric(column); }
+    int columnCount() const { return m_model->columnCount(); }
+
+    // ---- rows (0-based model rows; -1 = none)
+    // Replaces every row, selects the first (CurrentRow 1) or none (CurrentRow 0)
+    // and records the count for "总记录：".
+    void fill(ListRows&& rows);
+    void clearRows();
+    // Appends a row at the end (outside the sort order), optionally selecting it.
+    int appendRow(const QStringList& cells, bool select = true);
+    // Removes a row. With selectNone no other row becomes selected.
+    void removeRow(int row, bool selectNone = true);
+    // Makes the row the selected and current one and scrolls it into view.
+    void selectRow(int row);
+    int selectedRow() const;          // the current selected row, or -1
+    QList<int> selectedRows() const;  // in list order
+    int rowCount() const { return m_model->rowCount(); }
+    QString text(int row, int column) const { return m_model->text(row, column); }
+    QModelIndex indexOfRow(int row, int column = 0) const { return m_model->index(row, column); }
+    QPersistentModelIndex persistentRow(int row) const { return QPersistentModelIndex(indexOfRow(row)); }
+
+    // The one accessor of a row's hidden values (k = 0 the first after the
+    // visible cells: a key, a receipt number, ...). Empty when absent.
+    QString hiddenText(int row, int k) const { return m_model->hiddenText(row, k); }
+    int hiddenInt(int row, int k) const { return m_model->hiddenInt(row, k); }
+
+    void setTotalsRow(int row, bool totals = true) { m_model->setTotals(row, totals); }
+    bool isTotalsRow(int row) const { return m_model->isTotals(row); }
+
+    // ---- sorting
+    // A click on a column heading: SortAsText, SortColumn, flip SortInvert, sort.
+    void columnClicked(int column);
+    // Re-sorts every row with the present SortColumn / SortAsText / SortInvert.
+    void sortRows();
+
+    // ---- check boxes
+    int CheckedCount() const { return m_model->checkedCount(); }
+    bool isChecked(int row) const { return m_model->isChecked(row); }
+    void setChecked(int row, bool checked) { m_model->setChecked(row, checked); }
+    void checkAll() { m_model->checkAll(); }
+    void clearAll() { m_model->clearAll(); }
+    void invertAll() { m_model->invertAll(); }
+    // The space bar: every selected row takes the new state of the current one.
+    void toggleSelected();
+    // Adds "全选", "全清", "反选" to a menu (objectNames given or empty) and returns them.
+    QList<QAction*> addCheckActions(QMenu* menu, const QStringList& objectNames = {});
+
+    // Rows a batch command works on: the ticked rows in list order, or the
+    // selected row alone when none is ticked, or nothing.
+    QList<int> batchRows() const;
+
+    // ---- status panels
+    // Adds the panels (each 105 wide) to a status bar: 总记录, 当前行 and, with
+    // check boxes, 已勾选. Returns the labels.
+    QList<QLabel*> attachStatusBar(QStatusBar* bar, int panels = -1);
+    void setStatusLabels(QLabel* total, QLabel* current, QLabel* checked = nullptr);
+    void updateStatus();
+    int loadedCount() const { return m_loadedCount; }
+    void setLoadedCount(int n);
+    QString totalText() const;
+    QString currentText() const;
+    QString checkedText() const;
+
+    // ---- colours
+    // A window's own text colour per row (an invalid colour keeps the list's).
+    void setRowTextColour(std::function<QColor(const ListModel&, int row)> colour);
+    // The background the row at this position is drawn with (ListModel::rowTint).
+    QColor rowBackground(int row) const;
+
+    // ---- members every list window keeps
+    int SortColumn = 0;
+    bool SortAsText = true;
+    int SortInvert = 1;   // the first click sorts text descending, numbers ascending
+    int CurrentRow = 0;
+
+signals:
+    void currentRowChanged(int row);   // CurrentRow
+    void checkStateChanged();          // after CheckedCount changed
+    void sorted();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void setCurrentRow(int row);
+    ListModel* m_model;
+    Options m_options;
+    QPointer<QLabel> m_total;
+    QPointer<QLabel> m_current;
+    QPointer<QLabel> m_checked;
+    int m_loadedCount = 0;
+    int m_guard = 0;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(ReportList::Options)

@@ -1,0 +1,622 @@
+#include "core/ui/listmodel.h"
+#include "core/ui/reportlist.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPaintEvent>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QtTest>
+
+namespace {
+
+QStringList column(const ReportList& list, int c)
+{
+    QStringList r;
+    for (int i = 0; i < list.rowCount(); ++i)
+        r << list.text(i, c);
+    return r;
+}
+
+// Three columns: a name (text), a unit (text), a price (number); a hidden key after them.
+void setUp(ReportList& list, const QList<QStringList>& rows)
+{
+    list.setColumns({{QStringLiteral("名称"), 100}, {QStringLiteral("单位"), 60}, {QStringLiteral("单价"), 80, Qt::AlignRight}});
+    ListRows r;
+    for (const QStringList& cells : rows)
+        r.append(cells);
+    list.fill(std::move(r));
+}
+
+const QList<QStringList> kRows = {{"b", "个", "10", "k1"}, {"B2", "件", "9", "k2"}, {"a", "个", "-", "k3"}};
+
+QRect checkBoxRect(const ReportList& list, int row)
+{
+    QStyleOptionViewItem opt;
+    opt.initFrom(&list);
+    opt.rect = list.visualRect(list.indexOfRow(row));
+    opt.features = QStyleOptionViewItem::HasCheckIndicator;
+    return list.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, &list);
+}
+
+}   // namespace
+
+class TstReportList : public QObject {
+    Q_OBJECT
+private slots:
+    // ---------------------------------------------------------------- the shared rules
+    void compareText_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("sign");
+        QTest::newRow("case folded") << "KG" << "kg" << 0;
+        QTest::newRow("prefix smaller") << "ab" << "abc" << -1;
+        QTest::newRow("digits before letters") << "9" << "a" << -1;
+        QTest::newRow("underscore after upper letters") << "_" << "z" << 1;   // only a-z fold: 'Z' < '_'
+        QTest::newRow("chinese by code") << "一" << "丁" << -1;
+        QTest::newRow("empty smallest") << "" << "a" << -1;
+        QTest::newRow("non-ascii letters not folded") << "é" << "É" << 1;
+    }
+    void compareText()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, sign);
+        const auto s = [](int r) { return r < 0 ? -1 : (r > 0 ? 1 : 0); };
+        QCOMPARE(s(ListModel::compareText(a, b)), sign);
+        QCOMPARE(s(ListModel::compareText(b, a)), -sign);
+    }
+
+    void compareNumbers_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("sign");
+        QTest::newRow("9 before 10") << "9" << "10" << -1;
+        QTest::newRow("close values equal") << "1.00001" << "1.00002" << 0;
+        QTest::newRow("far apart") << "900000" << "100" << 1;
+        QTest::newRow("no number below number") << "-" << "-5" << -1;
+        QTest::newRow("empty below number") << "" << "0" << -1;
+        QTest::newRow("empty below negative") << "" << "-1000000" << -1;
+        QTest::newRow("date is no number") << "2019-04-30" << "-3" << -1;
+        QTest::newRow("two non-numbers equal") << "abc" << "" << 0;
+        QTest::newRow("inf is no number") << "inf" << "1" << -1;
+        QTest::newRow("blanks around a number") << " 12 " << "3" << 1;
+    }
+    void compareNumbers()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, sign);
+        QCOMPARE(ListModel::compareNumbers(a, b), sign);
+        QCOMPARE(ListModel::compareNumbers(b, a), -sign);
+    }
+
+    // The one compare under a sort state: text columns reversed, numbers not; invert 1 reverses again.
+    void compareCells_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("asText");
+        QTest::addColumn<int>("invert");
+        QTest::addColumn<int>("sign");
+        QTest::newRow("text, invert 0: descending") << "a" << "b" << 1 << true << 0 << 1;
+        QTest::newRow("text, invert 1: ascending") << "a" << "b" << 1 << true << 1 << -1;
+        QTest::newRow("number, invert 0: ascending") << "9" << "10" << 2 << false << 0 << -1;
+        QTest::newRow("number, invert 1: descending") << "9" << "10" << 2 << false << 1 << 1;
+        QTest::newRow("column 0 always text") << "9" << "10" << 0 << false << 0 << -1;   // -T("9","10") = -1
+        QTest::newRow("no number first ascending") << "" << "1" << 2 << false << 0 << -1;
+    }
+    void compareCells()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(int, column);
+        QFETCH(bool, asText);
+        QFETCH(int, invert);
+        QFETCH(int, sign);
+        QCOMPARE(ListModel::compareCells(a, b, column, asText, invert), sign);
+    }
+
+    void rowTint_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<bool>("totals");
+        QTest::addColumn<QColor>("tint");
+        const QColor odd = ListModel::oddRowColour();
+        QTest::newRow("even row plain") << 0 << false << false << false << QColor();
+        QTest::newRow("odd row tool-tip base") << 1 << false << false << false << odd;
+        QTest::newRow("selected aqua") << 2 << true << false << false << ListModel::aqua();
+        QTest::newRow("checked odd aqua") << 3 << false << true << false << ListModel::aqua();
+        QTest::newRow("totals beats selection") << 3 << true << true << true << ListModel::moneyGreen();
+        QTest::newRow("totals even") << 4 << false << false << true << ListModel::moneyGreen();
+    }
+    void rowTint()
+    {
+        QFETCH(int, position);
+        QFETCH(bool, selected);
+        QFETCH(bool, checked);
+        QFETCH(bool, totals);
+        QFETCH(QColor, tint);
+        QCOMPARE(ListModel::rowTint(position, selected, checked, totals), tint);
+    }
+
+    // ---------------------------------------------------------------- stored rows
+    void cellsRoundTrip_data()
+    {
+        QTest::addColumn<QStringList>("cells");
+        QTest::newRow("plain") << QStringList{"学费", "", "1200.50", "17"};
+        QTest::newRow("empty row") << QStringList{};
+        QTest::newRow("empty cells") << QStringList{"", "", ""};
+        QTest::newRow("wide row") << QStringList{QString(70000, QChar(u'长')), "x", "42"};
+        QTest::newRow("many cells") << [] {
+            QStringList l;
+            for (int i = 0; i < 300; ++i)
+                l << QString::number(i);
+            return l;
+        }();
+    }
+    void cellsRoundTrip()
+    {
+        QFETCH(QStringList, cells);
+        ListModel m;
+        m.setColumns({{"a"}, {"b"}});
+        ListRows rows;
+        rows.append(cells);
+        rows.beginRow();
+        for (const QString& c : cells)
+            rows << c;
+        m.fill(std::move(rows));
+        QCOMPARE(m.rowCount(), 2);
+        for (int r = 0; r < 2; ++r) {
+            QCOMPARE(m.cells(r), cells);
+            QCOMPARE(m.text(r, 1), cells.value(1));
+            QCOMPARE(m.hiddenText(r, 0), cells.value(2));
+            QCOMPARE(m.hiddenText(r, 1000), QString());
+        }
+    }
+
+    // Hidden values are item roles of every cell of the row, never columns.
+    void hiddenValuesInRoles()
+    {
+        ReportList list;
+        setUp(list, {{"x", "y", "1", "42", "SK-0001", "0"}});
+        QCOMPARE(list.columnCount(), 3);
+        QCOMPARE(list.rows()->columnCount(), 3);
+        QCOMPARE(list.hiddenText(0, 0), QStringLiteral("42"));
+        QCOMPARE(list.hiddenInt(0, 0), 42);
+        QCOMPARE(list.hiddenText(0, 1), QStringLiteral("SK-0001"));
+        QCOMPARE(list.indexOfRow(0, 2).data(ListModel::HiddenRole + 1).toString(), QStringLiteral("SK-0001"));
+        QCOMPARE(list.indexOfRow(0, 0).data(ListModel::HiddenRole + 2).toString(), QStringLiteral("0"));
+        QCOMPARE(list.hiddenText(5, 0), QString());   // no such row
+        list.rows()->setCell(0, 4, QStringLiteral("SK-0002"));
+        QCOMPARE(list.hiddenText(0, 1), QStringLiteral("SK-0002"));
+        QCOMPARE(list.text(0, 0), QStringLiteral("x"));
+    }
+
+    // Rewriting a row's cells (a record dialog saving) keeps its marks.
+    void rewriteKeepsMarks()
+    {
+        ReportList list(ReportList::CheckBoxes);
+        setUp(list, kRows);
+        list.setChecked(1, true);
+        list.setTotalsRow(1);
+        list.rows()->setIcon(1, 0);
+        list.rows()->setRowCells(1, {"c", "套", "7", "k9"});
+        QCOMPARE(list.rows()->cells(1), (QStringList{"c", "套", "7", "k9"}));
+        QVERIFY(list.isChecked(1));
+        QVERIFY(list.isTotalsRow(1));
+        QCOMPARE(list.rows()->icon(1), 0);
+        QCOMPARE(list.CheckedCount(), 1);
+    }
+
+    // ---------------------------------------------------------------- sorting
+    // Header clicks in a row, each with the first column's order after it. The
+    // flag is shared: first click on text sorts descending, the next ascending,
+    // a number column clicked third sorts ascending (9 before 10, no number first).
+    void headerClicks_data()
+    {
+        QTest::addColumn<int>("firstInvert");
+        QTest::addColumn<QList<int>>("clicks");
+        QTest::addColumn<int>("shownColumn");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("text descending") << 1 << QList<int>{0} << 0 << QStringList{"B2", "b", "a"};
+        QTest::newRow("text twice ascending") << 1 << QList<int>{0, 0} << 0 << QStringList{"a", "b", "B2"};
+        QTest::newRow("number third ascending") << 1 << QList<int>{0, 0, 2} << 2 << QStringList{"-", "9", "10"};
+        QTest::newRow("number fourth descending") << 1 << QList<int>{0, 0, 2, 2} << 2 << QStringList{"10", "9", "-"};
+        QTest::newRow("number first ascending") << 1 << QList<int>{2} << 2 << QStringList{"-", "9", "10"};
+        QTest::newRow("second click anywhere: text ascending") << 1 << QList<int>{2, 1} << 1 << QStringList{"个", "个", "件"};
+        QTest::newRow("window starting clear: text ascending") << 0 << QList<int>{0} << 0 << QStringList{"a", "b", "B2"};
+        QTest::newRow("window starting clear: numbers descending") << 0 << QList<int>{2} << 2 << QStringList{"10", "9", "-"};
+    }
+    void headerClicks()
+    {
+        QFETCH(int, firstInvert);
+        QFETCH(QList<int>, clicks);
+        QFETCH(int, shownColumn);
+        QFETCH(QStringList, expected);
+        ReportList list;
+        setUp(list, kRows);
+        list.SortInvert = firstInvert;
+        for (int c : clicks)
+            list.columnClicked(c);
+        QCOMPARE(column(list, shownColumn), expected);
+        QCOMPARE(list.SortColumn, clicks.last());
+        QCOMPARE(list.SortAsText, clicks.last() != 2);
+        QCOMPARE(list.SortInvert, (firstInvert + int(clicks.size())) % 2);
+    }
+
+    // A click on the heading itself sorts.
+    void headerSectionClickSorts()
+    {
+        ReportList list;
+        setUp(list, kRows);
+        list.resize(400, 200);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QHeaderView* h = list.header();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(0) + 10, h->height() / 2));
+        QCOMPARE(column(list, 0), (QStringList{"B2", "b", "a"}));
+    }
+
+    // Sorting is stable: equal cells keep their order (the two 个 rows above).
+    void sortIsStable()
+    {
+        ReportList list;
+        setUp(list, {{"x", "1", "5", "1"}, {"y", "1", "5.00001", "2"}, {"z", "1", "5", "3"}, {"w", "1", "4", "4"}});
+        list.columnClicked(2);   // ascending; 5, 5.00001 and 5 are equal
+        QCOMPARE(column(list, 0), (QStringList{"w", "x", "y", "z"}));
+        list.columnClicked(2);   // descending keeps the equal ones in their present order
+        QCOMPARE(column(list, 0), (QStringList{"x", "y", "z", "w"}));
+    }
+
+    // Sorting moves rows: selection, check marks, hidden values and persistent indexes follow them.
+    void sortKeepsRowState()
+    {
+        ReportList list(ReportList::CheckBoxes);
+        setUp(list, kRows);
+        QCOMPARE(list.text(1, 2), QStringLiteral("9"));
+        list.setChecked(1, true);
+        list.selectRow(1);
+        const QPersistentModelIndex nine = list.persistentRow(1);
+        QCOMPARE(list.CurrentRow, 2);
+        list.columnClicked(2);   // -, 9, 10
+        QCOMPARE(nine.row(), 1);
+        list.columnClicked(0);   // a, b, B2
+        QCOMPARE(nine.row(), 2);
+        QCOMPARE(list.selectedRow(), 2);
+        QVERIFY(list.isChecked(2));
+        QCOMPARE(list.hiddenText(2, 0), QStringLiteral("k2"));
+        QCOMPARE(list.CurrentRow, 3);
+        QCOMPARE(list.CheckedCount(), 1);
+        QCOMPARE(list.batchRows(), QList<int>{2});
+    }
+
+    void sortSignalsOnce()
+    {
+        ReportList list;
+        setUp(list, kRows);
+        QSignalSpy spy(&list, &ReportList::sorted);
+        list.columnClicked(1);
+        QCOMPARE(spy.count(), 1);
+    }
+
+    // ---------------------------------------------------------------- fill, selection, panels
+    void fillSelectsFirstRow()
+    {
+        ReportList list(ReportList::CheckBoxes);
+        QStatusBar bar;
+        const QList<QLabel*> labels = list.attachStatusBar(&bar);
+        QCOMPARE(labels.size(), 3);
+        ListRows checked;
+        checked.append({"a", "b", "1", "k"});
+        checked.setChecked();
+        list.setColumns({{"名称"}, {"单位"}, {"单价", 80, Qt::AlignRight}});
+        list.fill(std::move(checked));
+        QCOMPARE(list.CheckedCount(), 1);   // marks as the rows carry them
+        setUp(list, kRows);
+        QCOMPARE(list.CurrentRow, 1);
+        QCOMPARE(list.selectedRow(), 0);
+        QCOMPARE(labels.at(0)->text(), QStringLiteral("总记录：3"));
+        QCOMPARE(labels.at(1)->text(), QStringLiteral("当前行：1"));
+        QCOMPARE(labels.at(2)->text(), QStringLiteral("已勾选：0"));
+        list.clearRows();
+        QCOMPARE(list.CurrentRow, 0);
+        QCOMPARE(list.selectedRow(), -1);
+        QCOMPARE(labels.at(0)->text(), QStringLiteral("总记录：0"));
+        QCOMPARE(labels.at(1)->text(), QStringLiteral("当前行：0"));
+    }
+
+    void panelsWithoutCheckBoxes()
+    {
+        ReportList list;
+        QStatusBar bar;
+        QCOMPARE(list.attachStatusBar(&bar).size(), 2);
+    }
+
+    // Selecting by hand moves CurrentRow and its panel.
+    void clickMovesCurrentRow()
+    {
+        ReportList list;
+        QStatusBar bar;
+        const QList<QLabel*> labels = list.attachStatusBar(&bar);
+        setUp(list, kRows);
+        list.resize(400, 200);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QSignalSpy spy(&list, &ReportList::currentRowChanged);
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.indexOfRow(2, 1)).center());
+        QCOMPARE(list.CurrentRow, 3);
+        QCOMPARE(labels.at(1)->text(), QStringLiteral("当前行：3"));
+        QCOMPARE(spy.count(), 1);
+        QTest::keyClick(list.viewport(), Qt::Key_Up);
+        QCOMPARE(list.CurrentRow, 2);
+    }
+
+    void appendAndRemove()
+    {
+        ReportList list;
+        setUp(list, kRows);
+        list.columnClicked(0);
+        const int row = list.appendRow({"0", "个", "1", "k4"});
+        QCOMPARE(row, 3);   // at the end, outside the sort order
+        QCOMPARE(list.selectedRow(), 3);
+        QCOMPARE(list.CurrentRow, 4);
+        QCOMPARE(list.loadedCount(), 3);   // 总记录 counts the last fill
+        list.removeRow(0);
+        QCOMPARE(list.rowCount(), 3);
+        QCOMPARE(list.selectedRow(), -1);   // no other row becomes selected
+        QVERIFY(list.selectionModel()->selectedRows().isEmpty());
+        list.selectRow(1);
+        list.removeRow(0, false);
+        QCOMPARE(list.selectedRow(), 0);
+        QCOMPARE(list.CurrentRow, 1);
+    }
+
+    // ---------------------------------------------------------------- check boxes
+    // CheckedCount always equals the rows' check marks, whatever changed them.
+    void checkedCountFollowsMarks()
+    {
+        ReportList list(ReportList::CheckBoxes | ReportList::MultiSelect);
+        ListRows rows;
+        for (int i = 0; i < 200; ++i)
+            rows.append({QString::number(i), "x", QString::number(i % 7)});
+        list.setColumns({{"a"}, {"b"}, {"c", 50, Qt::AlignRight}});
+        list.fill(std::move(rows));
+        QRandomGenerator rnd(7);
+        const auto counted = [&] {
+            int n = 0;
+            for (int i = 0; i < list.rowCount(); ++i)
+                n += list.indexOfRow(i).data(Qt::CheckStateRole).toInt() == Qt::Checked ? 1 : 0;
+            return n;
+        };
+        for (int step = 0; step < 400; ++step) {
+            const int row = int(rnd.bounded(list.rowCount()));
+            switch (rnd.bounded(8)) {
+            case 0: list.setChecked(row, !list.isChecked(row)); break;
+            case 1: list.rows()->setData(list.indexOfRow(row), Qt::Checked, Qt::CheckStateRole); break;
+            case 2: list.removeRow(row); break;
+            case 3: list.invertAll(); break;
+            case 4: list.columnClicked(int(rnd.bounded(3))); break;
+            case 5: list.selectRow(row); list.toggleSelected(); break;
+            case 6: list.rows()->setCheckedRows({row, (row + 3) % list.rowCount()}, true); break;
+            default: list.appendRow({"n", "y", "1"}, false); break;
+            }
+            QCOMPARE(list.CheckedCount(), counted());
+        }
+        list.checkAll();
+        QCOMPARE(list.CheckedCount(), list.rowCount());
+        list.clearAll();
+        QCOMPARE(list.CheckedCount(), 0);
+        QCOMPARE(list.checkedText(), QStringLiteral("已勾选：0"));
+    }
+
+    void checkPanelFollows()
+    {
+        ReportList list(ReportList::CheckBoxes);
+        QStatusBar bar;
+        const QList<QLabel*> labels = list.attachStatusBar(&bar);
+        setUp(list, kRows);
+        QSignalSpy spy(&list, &ReportList::checkStateChanged);
+        list.setChecked(2, true);
+        QCOMPARE(labels.at(2)->text(), QStringLiteral("已勾选：1"));
+        list.invertAll();
+        QCOMPARE(labels.at(2)->text(), QStringLiteral("已勾选：2"));
+        QCOMPARE(spy.count(), 2);
+    }
+
+    void listWithoutCheckBoxes()
+    {
+        ReportList list;
+        setUp(list, kRows);
+        list.setChecked(0, true);
+        list.checkAll();
+        QCOMPARE(list.CheckedCount(), 0);
+        QVERIFY(!list.indexOfRow(0).data(Qt::CheckStateRole).isValid());
+        QVERIFY(!(list.rows()->flags(list.indexOfRow(0)) & Qt::ItemIsUserCheckable));
+        QCOMPARE(list.batchRows(), QList<int>{0});
+    }
+
+    void popupActions()
+    {
+        ReportList list(ReportList::CheckBoxes);
+        setUp(list, kRows);
+        QMenu menu;
+        const QList<QAction*> acts = list.addCheckActions(&menu, {"N2", "N3", "N13"});
+        QCOMPARE(acts.at(0)->text(), QStringLiteral("全选"));
+        QCOMPARE(acts.at(1)->text(), QStringLiteral("全清"));
+        QCOMPARE(acts.at(2)->text(), QStringLiteral("反选"));
+        QCOMPARE(acts.at(2)->objectName(), QStringLiteral("N13"));
+        acts.at(0)->trigger();
+        QCOMPARE(list.CheckedCount(), 3);
+        list.setChecked(0, false);
+        acts.at(2)->trigger();
+        QCOMPARE(list.CheckedCount(), 1);
+        QVERIFY(list.isChecked(0));
+        acts.at(1)->trigger();
+        QCOMPARE(list.CheckedCount(), 0);
+    }
+
+    void spaceTogglesSelectedRows()
+    {
+        ReportList list(ReportList::CheckBoxes | ReportList::MultiSelect);
+        setUp(list, kRows);
+        list.selectionModel()->select(list.indexOfRow(0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        list.selectionModel()->select(list.indexOfRow(2), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        list.setChecked(2, true);
+        list.selectionModel()->setCurrentIndex(list.indexOfRow(0), QItemSelectionModel::NoUpdate);
+        QTest::keyClick(&list, Qt::Key_Space);
+        QVERIFY(list.isChecked(0));
+        QVERIFY(list.isChecked(2));
+        QVERIFY(!list.isChecked(1));
+        QTest::keyClick(&list, Qt::Key_Space);
+        QCOMPARE(list.CheckedCount(), 0);
+        // Other keys change no check box.
+        QTest::keyClick(&list, Qt::Key_A);
+        QTest::keyClick(&list, Qt::Key_Space, Qt::ControlModifier);
+        QCOMPARE(list.CheckedCount(), 0);
+    }
+
+    // A click on the box of one of several selected rows gives them all its new state.
+    void clickOnBoxOfSelectedRows()
+    {
+        ReportList list(ReportList::CheckBoxes | ReportList::MultiSelect);
+        setUp(list, kRows);
+        list.resize(400, 300);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.selectionModel()->select(list.indexOfRow(0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        list.selectionModel()->select(list.indexOfRow(1), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, checkBoxRect(list, 1).center());
+        QVERIFY(list.isChecked(1));
+        QVERIFY(list.isChecked(0));
+        QVERIFY(!list.isChecked(2));
+        QCOMPARE(list.CheckedCount(), 2);
+        // A click beside the box changes no check box.
+        const QRect r = list.visualRect(list.indexOfRow(1, 1));
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+        QCOMPARE(list.CheckedCount(), 2);
+        // The box of an unselected row toggles that row alone.
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, checkBoxRect(list, 2).center());
+        QCOMPARE(list.CheckedCount(), 3);
+    }
+
+    void batchRows()
+    {
+        ReportList list(ReportList::CheckBoxes);
+        setUp(list, kRows);
+        QCOMPARE(list.batchRows(), QList<int>{0});   // the selected row
+        list.setChecked(2, true);
+        list.setChecked(1, true);
+        QCOMPARE(list.batchRows(), (QList<int>{1, 2}));   // ticked rows in list order
+        QCOMPARE(list.hiddenText(list.batchRows().first(), 0), QStringLiteral("k2"));
+        list.clearAll();
+        list.removeRow(0);
+        QVERIFY(list.batchRows().isEmpty());   // nothing ticked, nothing selected
+    }
+
+    // ---------------------------------------------------------------- drawing
+    // Ticking a row repaints the whole row, since a ticked row is tinted from end to end.
+    void tickRepaintsWholeRow()
+    {
+        ReportList list(ReportList::CheckBoxes);
+        setUp(list, kRows);
+        list.resize(400, 200);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QTest::qWait(20);
+        struct PaintSpy : QObject {
+            QRegion painted;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    painted += static_cast<QPaintEvent*>(e)->region();
+                return false;
+            }
+        } spy;
+        list.viewport()->installEventFilter(&spy);
+        list.setChecked(1, true);
+        QTest::qWait(50);
+        const QRect priceCell = list.visualRect(list.indexOfRow(1, 2));
+        QVERIFY(!priceCell.isEmpty());
+        QVERIFY(spy.painted.contains(priceCell));
+    }
+
+    // What is drawn is what rowTint says: the tint of each row appears in its last cell.
+    void drawnTints()
+    {
+        ReportList list(ReportList::CheckBoxes);
+        setUp(list, {{"a", "", "1"}, {"b", "", "2"}, {"c", "", "3"}, {"d", "", "4"}, {"e", "", "5"}});
+        list.setChecked(2, true);
+        list.setTotalsRow(4);
+        list.selectRow(3);
+        // The current row carries the style's focus frame; keep it off the rows compared.
+        list.setFocusPolicy(Qt::NoFocus);
+        list.selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        list.resize(400, 200);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        const QImage shot = list.viewport()->grab().toImage();
+        for (int row = 0; row < 5; ++row) {
+            const QRect cell = list.visualRect(list.indexOfRow(row, 1));
+            QColor expected = list.rowBackground(row);
+            if (!expected.isValid())
+                expected = list.palette().color(QPalette::Base);
+            QVERIFY2(QColor(shot.pixel(cell.center())).rgb() == expected.rgb(), qPrintable(QString::number(row)));
+        }
+        QCOMPARE(list.rowBackground(3), ListModel::aqua());
+        QCOMPARE(list.rowBackground(4), ListModel::moneyGreen());
+        QCOMPARE(list.rowBackground(1), ListModel::oddRowColour());
+    }
+
+    // Rows are 20 px high, captions are not edited in place, alignment follows the column.
+    void presentation()
+    {
+        ReportList list;
+        setUp(list, kRows);
+        list.resize(400, 200);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        QCOMPARE(list.visualRect(list.indexOfRow(1)).height(), 20);
+        QCOMPARE(list.editTriggers(), QAbstractItemView::NoEditTriggers);
+        QCOMPARE(list.indexOfRow(0, 2).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
+                 Qt::AlignRight);
+        QCOMPARE(list.rows()->headerData(2, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>()
+                     & Qt::AlignHorizontal_Mask,
+                 Qt::AlignRight);
+        QCOMPARE(list.rows()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("单位"));
+        QCOMPARE(list.columnWidth(0), 100);
+        list.setRowTextColour([](const ListModel& m, int row) { return m.hiddenText(row, 0) == "k2" ? QColor(Qt::red) : QColor(); });
+        QCOMPARE(list.indexOfRow(1, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+        QVERIFY(!list.indexOfRow(0, 1).data(Qt::ForegroundRole).isValid());
+    }
+
+    void icons()
+    {
+        ReportList list;
+        QPixmap px(16, 16);
+        px.fill(Qt::red);
+        list.rows()->setIcons({QIcon(), QIcon(px)});
+        list.setColumns({{"a"}, {"b"}});
+        ListRows rows;
+        rows.append({"x", "y"});
+        rows.append({"z", "w"});
+        rows.setIcon(1);
+        list.fill(std::move(rows));
+        QVERIFY(!list.indexOfRow(0).data(Qt::DecorationRole).isValid());
+        QVERIFY(list.indexOfRow(1).data(Qt::DecorationRole).value<QIcon>().isNull() == false);
+        QVERIFY(!list.indexOfRow(1, 1).data(Qt::DecorationRole).isValid());
+    }
+};
+
+QTEST_MAIN(TstReportList)
+#include "tst_reportlist.moc"
