@@ -2,6 +2,7 @@
 
 #include "core/services.h"
 #include "core/ui/listconventions.h"
+#include "core/ui/reportlist.h"
 #include "core/ui/smallui.h"
 
 #include <QComboBox>
@@ -115,6 +116,20 @@ void TRecordDialog::SpeedButton2Click() { step(+1); }
 
 void TRecordDialog::step(int direction)
 {
+    if (OwnerRows) {
+        if (OwnerRows->rowCount() == 0 || !CurrentRow.isValid())
+            return;
+        if (!ConfirmSaveIfChanged() || !CurrentRow.isValid())
+            return;
+        const int target = CurrentRow.row() + direction;
+        if (target < 0 || target >= OwnerRows->rowCount())
+            return;
+        EditMode = 1;
+        OwnerRows->selectRow(target);
+        CurrentRow = OwnerRows->persistentRow(target);
+        LoadEditFields(1);
+        return;
+    }
     if (!OwnerList || OwnerList->topLevelItemCount() == 0)
         return;
     // Without a current row there is nothing to step from.
@@ -242,4 +257,31 @@ void TRecordDialog::focusEnd(QLineEdit* edit)
         return;
     edit->setFocus(Qt::OtherFocusReason);
     edit->end(false);
+}
+
+void TRecordDialog::takeOwnerSelection()
+{
+    const int row = OwnerRows ? OwnerRows->selectedRow() : -1;
+    CurrentRow = row < 0 ? QPersistentModelIndex() : OwnerRows->persistentRow(row);
+}
+
+QStringList TRecordDialog::currentCells() const
+{
+    if (!OwnerRows || !CurrentRow.isValid())
+        return {};
+    return OwnerRows->rows()->cells(CurrentRow.row());
+}
+
+void TRecordDialog::setCurrentCells(const QStringList& cells)
+{
+    if (OwnerRows && CurrentRow.isValid())
+        OwnerRows->rows()->setRowCells(CurrentRow.row(), cells);
+}
+
+void TRecordDialog::appendToOwnerRows(const QStringList& cells)
+{
+    if (!OwnerRows)
+        return;
+    const int row = OwnerRows->appendRow(cells, true);
+    CurrentRow = OwnerRows->persistentRow(row);
 }

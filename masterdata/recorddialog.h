@@ -15,9 +15,11 @@
 // SaveEditRecord and IsChanged.
 #include <QDialog>
 #include <QList>
+#include <QPersistentModelIndex>
 #include <QString>
 
 class ListConventions;
+class ReportList;
 class QFrame;
 class QLineEdit;
 class QPushButton;
@@ -34,6 +36,10 @@ public:
     int EditMode = 0;                       // 0 add, 1 edit
     QTreeWidget* OwnerList = nullptr;
     QTreeWidgetItem* CurrentItem = nullptr;  // edit mode: the row being edited
+    // The same for an owner list over a model (ReportList): the list, and the
+    // row being edited, held across sorts.
+    ReportList* OwnerRows = nullptr;
+    QPersistentModelIndex CurrentRow;
     // Own state.
     int RecordId = 0;
     bool Cancelled = false;
@@ -81,6 +87,13 @@ protected:
     void selectInOwner(QTreeWidgetItem* item);
     // Appends a row to the owner list with these cells and selects it.
     QTreeWidgetItem* appendToOwner(const QStringList& cells);
+    // ReportList owners: CurrentRow becomes the owner's selected row; the
+    // current row's cells (visible then hidden); rewriting them; appending a
+    // row that becomes selected and current.
+    void takeOwnerSelection();
+    QStringList currentCells() const;
+    void setCurrentCells(const QStringList& cells);
+    void appendToOwnerRows(const QStringList& cells);
     // Is this event a field being left (not the window losing the focus to a popup or box)?
     static bool isFieldExit(QEvent* event);
     // Focus into a line edit with the caret after its last character.

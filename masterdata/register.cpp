@@ -4,7 +4,10 @@
 #include "masterdata/aa_goods.h"
 #include "masterdata/aa_tree.h"
 #include "masterdata/operatorlog.h"
+#include "masterdata/paymentreminderwindow.h"
 #include "masterdata/simplemaster.h"
+#include "masterdata/stafflistwindow.h"
+#include "masterdata/studentlistwindow.h"
 
 namespace {
 template <class W>
@@ -12,6 +15,22 @@ void openModal(QWidget* mainWindow)
 {
     W w(mainWindow);
     w.exec();
+}
+
+// An MDI child opened once: an open one with the caption is brought forward.
+template <class W>
+void openChild(const QString& caption)
+{
+    MainWindowHooks& hooks = MainHooks();
+    if (hooks.activateChild && hooks.activateChild(caption))
+        return;
+    auto* w = new W;
+    if (hooks.addChild) {
+        hooks.addChild(w);   // its sub-window frees it when closed
+    } else {
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+    }
 }
 }   // namespace
 
@@ -31,16 +50,8 @@ void RegisterMasterdataWindows()
     });
     // The operation log of one record; its callers open it through ShowOperatorLog.
     RegisterWindow(QStringLiteral("TForm_AA_OperatorLog"), [](QWidget*) { ShowOperatorLog(0, 1); });
-    RegisterWindow(QStringLiteral("TForm_AA_Goods"), [](QWidget*) {
-        MainWindowHooks& hooks = MainHooks();
-        if (hooks.activateChild && hooks.activateChild(QStringLiteral("项目目录")))
-            return;
-        auto* w = new TForm_AA_Goods;
-        if (hooks.addChild) {
-            hooks.addChild(w);   // an MDI child: its sub-window frees it when closed
-        } else {
-            w->setAttribute(Qt::WA_DeleteOnClose);
-            w->show();
-        }
-    });
+    RegisterWindow(QStringLiteral("TForm_AA_Goods"), [](QWidget*) { openChild<TForm_AA_Goods>(QStringLiteral("项目目录")); });
+    RegisterWindow(QStringLiteral("TForm_AA_Company"), [](QWidget*) { openChild<StudentListWindow>(QStringLiteral("学员目录")); });
+    RegisterWindow(QStringLiteral("TForm_AA_Staff"), [](QWidget*) { openChild<StaffListWindow>(QStringLiteral("员工目录")); });
+    RegisterWindow(QStringLiteral("TForm_AA_Company_Edit2"), &OpenPaymentReminders);
 }

@@ -1,0 +1,87 @@
+#include "masterdata/studentwidgets.h"
+
+#include "core/database.h"
+#include "core/ui/popups.h"
+#include "core/ui/reportlist.h"
+#include "masterdata/students.h"
+
+#include <QSqlQuery>
+#include <QTreeWidget>
+
+namespace StudentWidgets {
+
+namespace {
+const QString kRoot = QStringLiteral("全部");
+
+QIcon nodeIcon()
+{
+    if (!Form_XT_ShareControl || Form_XT_ShareControl->ImgTree.size() < 2)
+        return {};
+    QIcon icon = Form_XT_ShareControl->ImgTree.at(0);
+    const QIcon selected = Form_XT_ShareControl->ImgTree.at(1);
+    for (const QSize& s : selected.availableSizes())
+        icon.addPixmap(selected.pixmap(s), QIcon::Selected);
+    return icon;
+}
+}   // namespace
+
+void FillClassTree(QTreeWidget* tree)
+{
+    tree->clear();
+    const QIcon icon = nodeIcon();
+    auto* root = new QTreeWidgetItem(tree, {kRoot});
+    root->setIcon(0, icon);
+    if (ShareDM1 && ShareDM1->OpenQuery(QStringLiteral("aa_stuclass"), QStringLiteral("name"), QStringLiteral("name asc"), QString())) {
+        QSqlQuery& q = ShareDM1->ShareQuery1();
+        while (q.next()) {
+            auto* node = new QTreeWidgetItem(root, {q.value(0).toString()});
+            node->setIcon(0, icon);
+        }
+        q.finish();
+    }
+    tree->expandAll();
+}
+
+bool SelectedNode(const QTreeWidget* tree, bool* root, QString* className)
+{
+    const QList<QTreeWidgetItem*> sel = tree->selectedItems();
+    if (sel.isEmpty())
+        return false;
+    *root = sel.first()->parent() == nullptr;
+    *className = *root ? QString() : sel.first()->text(0);
+    return true;
+}
+
+QString SelectedClass(const QTreeWidget* tree)
+{
+    bool root = false;
+    QString cls;
+    SelectedNode(tree, &root, &cls);
+    return cls;
+}
+
+void SetStudentColumns(ReportList* list, const QList<int>& widths)
+{
+    const QStringList captions = Students::ColumnCaptions();
+    QList<ListColumn> columns;
+    for (int i = 0; i < captions.size(); ++i)
+        columns.append({captions.at(i), widths.value(i, 100),
+                        i == Students::CellCycleDays ? Qt::AlignRight : Qt::AlignLeft});
+    list->setColumns(columns);
+    const int useFlag = Students::CellUseFlag - Students::kVisibleColumns;
+    list->setRowTextColour([useFlag](const ListModel& m, int row) {
+        const QString flag = m.hiddenText(row, useFlag);
+        return !flag.isEmpty() && flag != QLatin1String("0") ? QColor(Qt::red) : QColor();
+    });
+}
+
+void FillRows(ReportList* list, const QList<QStringList>& rows)
+{
+    ListRows r;
+    r.reserve(rows.size());
+    for (const QStringList& cells : rows)
+        r.append(cells);
+    list->fill(std::move(r));
+}
+
+}   // namespace StudentWidgets
