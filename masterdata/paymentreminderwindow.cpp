@@ -12,6 +12,7 @@
 #include "masterdata/masterutil.h"
 #include "masterdata/staff.h"
 #include "masterdata/students.h"
+#include "masterdata/studentwidgets.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -102,19 +103,9 @@ void PaymentReminderWindow::showEvent(QShowEvent* event)
 
 void PaymentReminderWindow::RefreshList()
 {
-    if (!ShareDM1)
-        return;
-    WaitPopup wait;
-    QList<QStringList> rows;
-    if (!Students::LoadReminderRows(*ShareDM1, DaysAhead, Clock::today(), &rows)) {
-        ListView1->updateStatus();
-        return;
-    }
-    ListRows r;
-    r.reserve(rows.size());
-    for (const QStringList& cells : rows)
-        r.append(cells);
-    ListView1->fill(std::move(r));
+    StudentWidgets::Reload(ListView1, [this](QList<QStringList>* rows) {
+        return Students::LoadReminderRows(*ShareDM1, DaysAhead, Clock::today(), rows);
+    });
 }
 
 void PaymentReminderWindow::SpeedButton3Click()

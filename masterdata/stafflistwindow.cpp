@@ -9,6 +9,7 @@
 #include "core/ui/reportlist.h"
 #include "core/ui/smallui.h"
 #include "masterdata/masterutil.h"
+#include "masterdata/studentwidgets.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -96,17 +97,7 @@ void StaffListWindow::showEvent(QShowEvent* event)
 
 void StaffListWindow::RefreshList()
 {
-    if (!ShareDM1)
-        return;
-    QList<QStringList> rows;
-    if (!Staff::LoadRows(*ShareDM1, &rows)) {
-        ListView1->updateStatus();
-        return;
-    }
-    ListRows r;
-    for (const QStringList& cells : rows)
-        r.append(cells);
-    ListView1->fill(std::move(r));
+    StudentWidgets::Reload(ListView1, [](QList<QStringList>* rows) { return Staff::LoadRows(*ShareDM1, rows); });
 }
 
 bool StaffListWindow::allowed()

@@ -78,15 +78,7 @@ StudentListWindow::StudentListWindow(QWidget* parent) : QWidget(parent)
 
     auto* body = new QHBoxLayout;
     body->setSpacing(0);
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->setFixedWidth(160);
-    TreeView1 = new QTreeWidget(PageControl1);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TreeView1->setToolTip(QStringLiteral("单击右键刷新类别"));
-    PageControl1->addTab(TreeView1, QStringLiteral("班级"));
+    TreeView1 = StudentWidgets::AddClassTree(this, &PageControl1);
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     MenuItem4 = NamedAction(PopupMenu1, "MenuItem4", QStringLiteral("刷新班级"));
@@ -144,7 +136,6 @@ StudentListWindow::StudentListWindow(QWidget* parent) : QWidget(parent)
     connect(N8, &QAction::triggered, this, [this] { ExportToExcel(ListView1); });
 
     ComboBox1->installEventFilter(this);   // Enter moves on to the keyword
-    StudentWidgets::FillClassTree(TreeView1);
 }
 
 bool StudentListWindow::eventFilter(QObject* watched, QEvent* event)
@@ -173,25 +164,15 @@ void StudentListWindow::showEvent(QShowEvent* event)
 
 void StudentListWindow::RefreshList()
 {
-    if (!ShareDM1)
-        return;
-    WaitPopup wait;
-    QList<QStringList> rows;
-    if (!Students::LoadRows(*ShareDM1, Condition.isEmpty() ? QStringLiteral("1=1") : Condition, &rows)) {
-        ListView1->updateStatus();
-        return;
-    }
-    StudentWidgets::FillRows(ListView1, rows);
+    StudentWidgets::Reload(ListView1, [this](QList<QStringList>* rows) {
+        return Students::LoadRows(*ShareDM1, Condition.isEmpty() ? QStringLiteral("1=1") : Condition, rows);
+    });
 }
 
 void StudentListWindow::TreeView1Click()
 {
-    bool root = false;
-    QString cls;
-    if (!StudentWidgets::SelectedNode(TreeView1, &root, &cls))
-        return;
-    Condition = Students::TreeCondition(root, cls);
-    RefreshList();
+    if (StudentWidgets::ClickCondition(TreeView1, &Condition))
+        RefreshList();
 }
 
 void StudentListWindow::MenuItem4Click() { StudentWidgets::FillClassTree(TreeView1); }
@@ -237,6 +218,20 @@ void StudentListWindow::SpBtEditClick()
     openEditor(1);
 }
 
+QList<Students::Key> StudentListWindow::batchKeys(bool lastFirst, QHash<int, QPersistentModelIndex>* where) const
+{
+    QList<int> rows = ListView1->batchRows();
+    if (lastFirst)
+        std::reverse(rows.begin(), rows.end());
+    QList<Students::Key> keys;
+    for (int r : rows) {
+        const int id = ListView1->hiddenInt(r, kHiddenId);
+        keys.append({id, ListView1->hiddenText(r, kHiddenCode)});
+        where->insert(id, ListView1->persistentRow(r));
+    }
+    return keys;
+}
+
 bool StudentListWindow::hasBatchRows() const { return ListView1->rowCount() > 0 && !ListView1->batchRows().isEmpty(); }
 
 QString StudentListWindow::DeleteRows()
@@ -244,15 +239,8 @@ QString StudentListWindow::DeleteRows()
     if (!ShareDM1)
         return {};
     // From the last row to the first, exactly the ticked rows (or the selected one).
-    QList<int> rows = ListView1->batchRows();
-    std::reverse(rows.begin(), rows.end());
-    QList<Students::Key> keys;
     QHash<int, QPersistentModelIndex> where;
-    for (int r : rows) {
-        const int id = ListView1->hiddenInt(r, kHiddenId);
-        keys.append({id, ListView1->hiddenText(r, kHiddenCode)});
-        where.insert(id, ListView1->persistentRow(r));
-    }
+    const QList<Students::Key> keys = batchKeys(true, &where);
     BatchProgress::start(int(keys.size()));
     const Students::BatchOutcome o = Students::DeleteMany(*ShareDM1, keys, [] { BatchProgress::step(); });
     for (int id : o.done) {
@@ -283,14 +271,8 @@ QString StudentListWindow::UpdateRows(const QString& setClause)
 {
     if (!ShareDM1)
         return {};
-    const QList<int> rows = ListView1->batchRows();
-    QList<Students::Key> keys;
     QHash<int, QPersistentModelIndex> where;
-    for (int r : rows) {
-        const int id = ListView1->hiddenInt(r, kHiddenId);
-        keys.append({id, ListView1->hiddenText(r, kHiddenCode)});
-        where.insert(id, ListView1->persistentRow(r));
-    }
+    const QList<Students::Key> keys = batchKeys(false, &where);
     BatchProgress::start(int(keys.size()));
     QHash<int, QStringList> cells;
     const Students::BatchOutcome o = Students::UpdateMany(*ShareDM1, keys, setClause, &cells, [] { BatchProgress::step(); });
@@ -312,35 +294,24 @@ void StudentListWindow::UpdateCheckedStudents(const QString& setClause)
         MsgInfo(this, QStringLiteral("修改成功！"));
 }
 
-void StudentListWindow::N4Click()
+void StudentListWindow::updateFromValueDialog(int kind)
 {
     if (!hasBatchRows())
         return;
     QString value;
     {
-        StudentValueDialog dlg(StudentValueDialog::Class, this);
+        StudentValueDialog dlg(StudentValueDialog::Kind(kind), this);
         dlg.exec();
         if (!dlg.Confirmed)
             return;
         value = dlg.value();
     }
-    UpdateCheckedStudents(Students::SetClass(value));
+    UpdateCheckedStudents(kind == StudentValueDialog::Class ? Students::SetClass(value) : Students::SetSex(value));
 }
 
-void StudentListWindow::N6Click()
-{
-    if (!hasBatchRows())
-        return;
-    QString value;
-    {
-        StudentValueDialog dlg(StudentValueDialog::Sex, this);
-        dlg.exec();
-        if (!dlg.Confirmed)
-            return;
-        value = dlg.value();
-    }
-    UpdateCheckedStudents(Students::SetSex(value));
-}
+void StudentListWindow::N4Click() { updateFromValueDialog(StudentValueDialog::Class); }
+
+void StudentListWindow::N6Click() { updateFromValueDialog(StudentValueDialog::Sex); }
 
 void StudentListWindow::N5Click()
 {

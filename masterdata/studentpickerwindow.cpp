@@ -55,15 +55,7 @@ StudentPickerWindow::StudentPickerWindow(QWidget* parent) : QDialog(parent)
 
     auto* body = new QHBoxLayout;
     body->setSpacing(0);
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->setFixedWidth(160);
-    TreeView1 = new QTreeWidget(PageControl1);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TreeView1->setToolTip(QStringLiteral("单击右键刷新类别"));
-    PageControl1->addTab(TreeView1, QStringLiteral("班级"));
+    TreeView1 = StudentWidgets::AddClassTree(this, &PageControl1);
     body->addWidget(PageControl1);
     ListView1 = new ReportList(ReportList::CheckBoxes, this);
     ListView1->setObjectName(QStringLiteral("ListView1"));
@@ -92,7 +84,6 @@ StudentPickerWindow::StudentPickerWindow(QWidget* parent) : QDialog(parent)
     connect(Edit3, &QLineEdit::returnPressed, this, &StudentPickerWindow::SpeedButton3Click);
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this] { TreeView1Click(); });
     connect(MenuItem1, &QAction::triggered, this, &StudentPickerWindow::RefreshList);
-    StudentWidgets::FillClassTree(TreeView1);
 }
 
 void StudentPickerWindow::showEvent(QShowEvent* event)
@@ -108,25 +99,15 @@ void StudentPickerWindow::showEvent(QShowEvent* event)
 
 void StudentPickerWindow::RefreshList()
 {
-    if (!ShareDM1)
-        return;
-    WaitPopup wait;
-    QList<QStringList> rows;
-    if (!Students::LoadPickerRows(*ShareDM1, Condition.isEmpty() ? QStringLiteral("1=1") : Condition, &rows)) {
-        ListView1->updateStatus();
-        return;
-    }
-    StudentWidgets::FillRows(ListView1, rows);
+    StudentWidgets::Reload(ListView1, [this](QList<QStringList>* rows) {
+        return Students::LoadPickerRows(*ShareDM1, Condition.isEmpty() ? QStringLiteral("1=1") : Condition, rows);
+    });
 }
 
 void StudentPickerWindow::TreeView1Click()
 {
-    bool root = false;
-    QString cls;
-    if (!StudentWidgets::SelectedNode(TreeView1, &root, &cls))
-        return;
-    Condition = Students::TreeCondition(root, cls);
-    RefreshList();
+    if (StudentWidgets::ClickCondition(TreeView1, &Condition))
+        RefreshList();
 }
 
 void StudentPickerWindow::SpeedButton3Click()

@@ -3,9 +3,11 @@
 #include "core/database.h"
 #include "core/ui/popups.h"
 #include "core/ui/reportlist.h"
+#include "masterdata/masterutil.h"
 #include "masterdata/students.h"
 
 #include <QSqlQuery>
+#include <QTabWidget>
 #include <QTreeWidget>
 
 namespace StudentWidgets {
@@ -24,6 +26,22 @@ QIcon nodeIcon()
     return icon;
 }
 }   // namespace
+
+QTreeWidget* AddClassTree(QWidget* owner, QTabWidget** pageControl)
+{
+    auto* page = new QTabWidget(owner);
+    page->setObjectName(QStringLiteral("PageControl1"));
+    page->setFixedWidth(160);
+    auto* tree = new QTreeWidget(page);
+    tree->setObjectName(QStringLiteral("TreeView1"));
+    tree->setHeaderHidden(true);
+    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree->setToolTip(QStringLiteral("单击右键刷新类别"));
+    page->addTab(tree, QStringLiteral("班级"));
+    FillClassTree(tree);
+    *pageControl = page;
+    return tree;
+}
 
 void FillClassTree(QTreeWidget* tree)
 {
@@ -52,6 +70,16 @@ bool SelectedNode(const QTreeWidget* tree, bool* root, QString* className)
     return true;
 }
 
+bool ClickCondition(const QTreeWidget* tree, QString* condition)
+{
+    bool root = false;
+    QString cls;
+    if (!SelectedNode(tree, &root, &cls))
+        return false;
+    *condition = Students::TreeCondition(root, cls);
+    return true;
+}
+
 QString SelectedClass(const QTreeWidget* tree)
 {
     bool root = false;
@@ -75,8 +103,16 @@ void SetStudentColumns(ReportList* list, const QList<int>& widths)
     });
 }
 
-void FillRows(ReportList* list, const QList<QStringList>& rows)
+void Reload(ReportList* list, const std::function<bool(QList<QStringList>*)>& load)
 {
+    if (!ShareDM1)
+        return;
+    WaitPopup wait;
+    QList<QStringList> rows;
+    if (!load(&rows)) {
+        list->updateStatus();
+        return;
+    }
     ListRows r;
     r.reserve(rows.size());
     for (const QStringList& cells : rows)

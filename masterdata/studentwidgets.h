@@ -5,21 +5,29 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class ReportList;
+class QTabWidget;
 class QTreeWidget;
+class QWidget;
 
 namespace StudentWidgets {
+// The left page "班级" (PageControl1, 160 wide) with the class tree TreeView1, filled.
+QTreeWidget* AddClassTree(QWidget* owner, QTabWidget** pageControl);
 // Clears the tree and adds the root "全部" with one child per class by name,
 // expanded. A failed query leaves the root alone.
 void FillClassTree(QTreeWidget* tree);
 // The tree's selected node: none (false), the root (*root true) or a class.
 bool SelectedNode(const QTreeWidget* tree, bool* root, QString* className);
+// The condition of a click in the tree; false without a selected node.
+bool ClickCondition(const QTreeWidget* tree, QString* condition);
 // The class of the selected node; empty for none or the root.
 QString SelectedClass(const QTreeWidget* tree);
 // The student columns with these widths (学号 ... 备注; 天数/日期 right-aligned)
 // and the red text of students who have left.
 void SetStudentColumns(ReportList* list, const QList<int>& widths);
-// Fills the list with student rows (cells as Students::RowCells).
-void FillRows(ReportList* list, const QList<QStringList>& rows);
+// Reloads a list under the wait popup: load gives the rows (cells visible then
+// hidden); when it fails the list keeps its rows and rewrites its status.
+void Reload(ReportList* list, const std::function<bool(QList<QStringList>*)>& load);
 }   // namespace StudentWidgets
