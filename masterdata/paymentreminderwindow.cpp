@@ -50,9 +50,7 @@ PaymentReminderWindow::PaymentReminderWindow(QWidget* parent) : QWidget(parent, 
     topLayout->addWidget(SpBtClose);
     layout->addWidget(top);
 
-    ListView1 = new ReportList(ReportList::CheckBoxes, this);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setToolTip(QStringLiteral("单击右键操作"));
+    ListView1 = StudentWidgets::NewList(this, ReportList::CheckBoxes);
     const QStringList captions = Students::ReminderCaptions();
     const QList<int> widths{125, 85, 90, 120, 120, 70, 50, 100, 100, 120, 150, 85, 100, 80, 85, 200};
     QList<ListColumn> columns;
@@ -60,18 +58,12 @@ PaymentReminderWindow::PaymentReminderWindow(QWidget* parent) : QWidget(parent, 
         columns.append({captions.at(i), widths.value(i, 100), captions.at(i) == QStringLiteral("天数/日期") ? Qt::AlignRight : Qt::AlignLeft});
     ListView1->setColumns(columns);
     layout->addWidget(ListView1, 1);
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
-    ListView1->attachStatusBar(StatusBar1, 3);
+    StatusBar1 = StudentWidgets::NewStatusBar(this, ListView1, 3);
     layout->addWidget(StatusBar1);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    MenuItem1 = NamedAction(PopupMenu1, "MenuItem1", QStringLiteral("刷新"));
-    MenuItem1->setShortcut(QKeySequence(Qt::Key_F5));
-    MenuItem1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(MenuItem1);
+    MenuItem1 = StudentWidgets::AddRefresh(this, PopupMenu1, "MenuItem1");
     ListView1->addCheckActions(PopupMenu1, {"N2", "N3", "N13"});
     PopupMenu1->addSeparator();
     N8 = NamedAction(PopupMenu1, "N8", QStringLiteral("导出Excel"));

@@ -53,24 +53,16 @@ StaffListWindow::StaffListWindow(QWidget* parent) : QWidget(parent)
     topLayout->addWidget(SpBtClose);
     layout->addWidget(top);
 
-    ListView1 = new ReportList(ReportList::None, this);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setToolTip(QStringLiteral("单击右键操作"));
+    ListView1 = StudentWidgets::NewList(this, ReportList::None);
     const QStringList captions = Staff::ColumnCaptions();
     ListView1->setColumns({{captions.at(0), 160}, {captions.at(1), 200}, {captions.at(2), 100}, {captions.at(3), 200}});
     layout->addWidget(ListView1, 1);
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
-    ListView1->attachStatusBar(StatusBar1, 2);
+    StatusBar1 = StudentWidgets::NewStatusBar(this, ListView1, 2);
     layout->addWidget(StatusBar1);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    N6 = NamedAction(PopupMenu1, "N6", QStringLiteral("刷新"));
-    N6->setShortcut(QKeySequence(Qt::Key_F5));
-    N6->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(N6);
+    N6 = StudentWidgets::AddRefresh(this, PopupMenu1, "N6");
     PopupMenu1->addSeparator();
     N8 = NamedAction(PopupMenu1, "N8", QStringLiteral("导出Excel"));
     SetContextMenu(ListView1, PopupMenu1);

@@ -57,24 +57,16 @@ StudentPickerWindow::StudentPickerWindow(QWidget* parent) : QDialog(parent)
     body->setSpacing(0);
     TreeView1 = StudentWidgets::AddClassTree(this, &PageControl1);
     body->addWidget(PageControl1);
-    ListView1 = new ReportList(ReportList::CheckBoxes, this);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setToolTip(QStringLiteral("单击右键操作"));
+    ListView1 = StudentWidgets::NewList(this, ReportList::CheckBoxes);
     StudentWidgets::SetStudentColumns(ListView1, {120, 120, 70, 50, 100, 100, 120, 150, 85, 85, 100, 80, 85, 85, 200});
     body->addWidget(ListView1, 1);
     layout->addLayout(body, 1);
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
-    ListView1->attachStatusBar(StatusBar1, 3);
+    StatusBar1 = StudentWidgets::NewStatusBar(this, ListView1, 3);
     layout->addWidget(StatusBar1);
 
     AutoResfreshPop1 = new QMenu(this);
     AutoResfreshPop1->setObjectName(QStringLiteral("AutoResfreshPop1"));
-    MenuItem1 = NamedAction(AutoResfreshPop1, "MenuItem1", QStringLiteral("刷新"));
-    MenuItem1->setShortcut(QKeySequence(Qt::Key_F5));
-    MenuItem1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(MenuItem1);
+    MenuItem1 = StudentWidgets::AddRefresh(this, AutoResfreshPop1, "MenuItem1");
     ListView1->addCheckActions(AutoResfreshPop1, {"N2", "N3", "N13"});
     SetContextMenu(ListView1, AutoResfreshPop1);
 
