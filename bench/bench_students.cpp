@@ -5,7 +5,7 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/ui/reportlist.h"
-#include "masterdata/studentlistwindow.h"
+#include "masterdata/ui/studentlistwindow.h"
 #include "masterdata/students.h"
 
 #include <QApplication>

@@ -1,9 +1,11 @@
 // The formula evaluator. It follows the rewriting procedure of the receipt
 // grid's amount formula (brackets innermost first, then products and
-// quotients from the left, then sums and differences from the left) but keeps
-// every computed value as a double instead of writing it back as text: only
-// the final result is formatted, so an intermediate such as 1E-6 or a
-// negative product never gets re-read as operators. Brackets are resolved in
+// quotients from the left, then sums and differences from the left). Every
+// computed value is replaced by the value of its general number text (15
+// significant digits) before the next step, as the rewritten text would hold
+// it, so 0.1+0.2-0.3 gives 0; but the value is kept as a value beside its text,
+// so an intermediate such as 1E-6 or a negative product never gets re-read as
+// operators. Brackets are resolved in
 // one pass with an explicit stack, so deep nesting cannot exhaust the call
 // stack.
 #include "core/formula.h"
@@ -154,10 +156,18 @@ bool ReadOperand(const Operand& o, double* out)
     return ReadDecimal(s, out);
 }
 
+// A computed value as the rewritten text holds it: the value of its general number text.
+double AsWritten(double v)
+{
+    bool ok = false;
+    const double w = ParseNumber(FormatNumber(v), &ok);
+    return ok ? w : v;
+}
+
 Operand ValueOperand(double v)
 {
     Operand o;
-    o.atoms.push_back(ValueAtom(v, FormatNumber(v)));
+    o.atoms.push_back(ValueAtom(AsWritten(v), FormatNumber(v)));
     return o;
 }
 
@@ -180,7 +190,7 @@ Result Done(double v)
     if (!std::isfinite(v))
         return Fail(kError);
     Result r;
-    r.v = v;
+    r.v = AsWritten(v);
     r.text = FormatNumber(v);
     return r;
 }
@@ -346,6 +356,7 @@ Result EvaluateFlat(const Atoms& bracketed)
         acc = c == '+' ? acc + b : acc - b;
         if (!std::isfinite(acc))
             return Fail(kError);
+        acc = AsWritten(acc);
         j = next;
     }
     return Done(acc);

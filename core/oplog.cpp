@@ -7,31 +7,36 @@
 // Empty texts are stored as empty text, never as NULL.
 static QString text(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
 
-static void insertRow(Database& db, const QString& content, const QString& billCode, int billId, int logFlag)
+static void insertRow(Database& db, const QString& operatorName, const QString& content, const QString& billCode, int billId, int logFlag)
 {
     const int key = db.NextTableKey(QStringLiteral("xt_log"));
     db.exec(QStringLiteral("insert into xt_log(opname,opdate,opcontent,billcode,billid,logflag,logid)values(?,?,?,?,?,?,?)"),
-            {text(CurrentOperatorName), NowStamp(), text(content), text(billCode), billId, logFlag, key});
+            {text(operatorName), NowStamp(), text(content), text(billCode), billId, logFlag, key});
 }
 
 void WriteOpLog(Database& db, bool ownTransaction, const QString& content, const QString& billCode, int billId, int logFlag)
+{
+    Q_UNUSED(ownTransaction);
+    WriteOpLogAs(db, CurrentOperatorName, content, billCode, billId, logFlag);
+}
+
+void WriteOpLogAs(Database& db, const QString& operatorName, const QString& content, const QString& billCode, int billId, int logFlag)
 {
     // The row belongs to the operation it records: it joins the caller's open
     // transaction, so a rolled-back operation leaves neither row nor key. Only
     // when no transaction is open (whatever the flag says) does it take one of
     // its own. A failing log never makes the operation fail: its own part is
     // undone through a savepoint and the error is swallowed.
-    Q_UNUSED(ownTransaction);
     try {
         if (!db.inTransaction()) {
             Transaction t(db);
-            insertRow(db, content, billCode, billId, logFlag);
+            insertRow(db, operatorName, content, billCode, billId, logFlag);
             t.commit();
             return;
         }
         db.exec(QStringLiteral("SAVEPOINT oplog"));
         try {
-            insertRow(db, content, billCode, billId, logFlag);
+            insertRow(db, operatorName, content, billCode, billId, logFlag);
             db.exec(QStringLiteral("RELEASE oplog"));
         } catch (const DbError&) {
             if (db.inTransaction()) {

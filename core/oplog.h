@@ -6,6 +6,9 @@
 class Database;
 
 void WriteOpLog(Database& db, bool ownTransaction, const QString& content, const QString& billCode, int billId, int logFlag);
+// The same for a named operator: threads other than the GUI thread (the SMS
+// sender) pass the name they were given instead of reading the program-wide one.
+void WriteOpLogAs(Database& db, const QString& operatorName, const QString& content, const QString& billCode, int billId, int logFlag);
 void WriteOpLog(bool ownTransaction, const QString& content, const QString& billCode, int billId, int logFlag);  // ShareDM1
 
 // The texts of the logged events (opcontent) and the kinds of billid (logflag).

@@ -15,7 +15,7 @@ foreach(sub Print Print_bak)
 endforeach()
 
 if(NOT EXISTS "${DEST}/config.ini")
-  file(WRITE "${DEST}/config.ini" "[Other]\n")
+  file(WRITE "${DEST}/config.ini" "[Other]\nTimeServer=ntp.aliyun.com\nUpdateInfoUrl=https://www.example.com/update/update.ini\n")
 endif()
 
 if(NOT EXISTS "${DEST}/qivdata18.0.mdb")

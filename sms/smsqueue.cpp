@@ -6,6 +6,22 @@
 #include "core/textutil.h"
 #include "sms/smstemplate.h"
 
+namespace {
+// Texts are stored as empty text, never NULL.
+QString text(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
+}
+
+int InsertQueuedSms(Database& db, const SmsQueueRow& row)
+{
+    const int key = db.NextTableKey(QStringLiteral("sm_sms"));
+    const int referId = row.referBillType == SmsSource::FreeMessage ? key : row.referBillId;
+    db.exec(QStringLiteral("insert into sm_sms(opname,createdate,billstate,sendtimes,billtype,content,mobile,linkman,"
+                           "billcode,referbilltype,referbillid,smsid)values(?,?,0,0,0,?,?,?,?,?,?,?)"),
+            {text(row.operatorName), row.createDate, text(row.content), text(row.mobile), text(row.linkman),
+             text(row.billCode), row.referBillType, referId, key});
+    return key;
+}
+
 void QueueReceiptSms(Database& db, int saleId, const QString& billCode)
 {
     if (!SmsEnabled || SmsAccountName.isEmpty() || SmsAccountPassword.isEmpty())
@@ -24,10 +40,7 @@ void QueueReceiptSms(Database& db, int saleId, const QString& billCode)
         if (content.isEmpty())
             return;
         Transaction t(db);
-        const int key = db.NextTableKey(QStringLiteral("sm_sms"));
-        db.exec(QStringLiteral("insert into sm_sms(opname,createdate,billstate,sendtimes,billtype,content,mobile,linkman,"
-                               "billcode,referbilltype,referbillid,smsid)values(?,?,0,0,0,?,?,?,?,?,?,?)"),
-                {CurrentOperatorName, created, content, mobile, linkman, billCode, SmsSendType, saleId, key});
+        InsertQueuedSms(db, {CurrentOperatorName, created, content, mobile, linkman, billCode, SmsSendType, saleId});
         t.commit();
     } catch (...) {
         // The notice never touches the saved receipt: a failure queues nothing, quietly.

@@ -1,7 +1,34 @@
 #pragma once
+// The message queue sm_sms: the one insert every writer uses, and the
+// automatic notice of a stored receipt.
 #include <QString>
 
 class Database;
+
+// What queued a message (sm_sms.referbilltype).
+namespace SmsSource {
+inline constexpr int AfterSave = 1;
+inline constexpr int AfterPrint = 2;
+inline constexpr int OneReceipt = 3;
+inline constexpr int SeveralReceipts = 4;
+inline constexpr int FreeMessage = 5;
+inline constexpr int PaymentReminder = 6;
+}
+
+struct SmsQueueRow {
+    QString operatorName;
+    QString createDate;     // "yyyy-MM-dd HH:mm:ss"
+    QString content;        // signature included
+    QString mobile;
+    QString linkman;
+    QString billCode;
+    int referBillType = 0;
+    int referBillId = 0;    // ignored for free messages: their own smsid
+};
+
+// Inserts one queued row (billstate, sendtimes and billtype 0) with a key from
+// xt_tablekey, inside the caller's open transaction; returns the key. Throws DbError.
+int InsertQueuedSms(Database& db, const SmsQueueRow& row);
 
 // Queues the SMS notice of a stored receipt when the SMS settings say so.
 // Runs in its own transaction after the caller's commit; never raises.

@@ -35,6 +35,14 @@ private slots:
         QTest::newRow("2*3") << "2*3" << "6";
         QTest::newRow("1/3") << "1/3" << "0.333333333333333";
         QTest::newRow("0.1+0.2") << "0.1+0.2" << "0.3";
+        // Each intermediate is replaced by its 15-digit text before the next step.
+        QTest::newRow("0.1+0.2-0.3") << "0.1+0.2-0.3" << "0";
+        QTest::newRow("1/3*3") << "1/3*3" << "0.999999999999999";
+        QTest::newRow("(1/3)*3") << "(1/3)*3" << "0.999999999999999";
+        QTest::newRow("2/3*3") << "2/3*3" << "2";   // 0.666666666666667*3
+        QTest::newRow("0.1*3-0.3") << "0.1*3-0.3" << "0";
+        QTest::newRow("1-0.9-0.1") << "1-0.9-0.1" << "0";
+        QTest::newRow("(0.1+0.2)*10") << "(0.1+0.2)*10" << "3";
         QTest::newRow("blanks") << " 1 + 2 " << "3";
         QTest::newRow("bracket kinds") << "[2+3]*{4}" << "20";
         QTest::newRow("(2+3)*4") << "(2+3)*4" << "20";
@@ -67,10 +75,9 @@ private slots:
         QTest::newRow("1--2+3") << "1--2+3" << "6";
         QTest::newRow("-2*-5") << "-2*-5" << "10";
         QTest::newRow("10-2*-3") << "10-2*-3" << "16";
-        // computed on values, formatted once
+        // an intermediate in exponent form is a value, never re-read as operators
         QTest::newRow("tiny intermediate") << "1/1000000*20" << "0.00002";
         QTest::newRow("exponent intermediate") << "1/10000000+1" << "1.0000001";
-        QTest::newRow("third times three") << "1/3*3" << "1";
         QTest::newRow("exponent result") << "1/10000000" << "1E-7";
         QTest::newRow("big result") << "10000000000*1000000000" << "1E19";
         QTest::newRow("point forms") << ".5+5." << "5.5";

@@ -122,6 +122,11 @@ private slots:
         QTest::newRow("half away on decimal") << QVariant(2.675) << "fixed:2" << "2.68";
         QTest::newRow("negative half") << QVariant(-2.675) << "fixed:2" << "-2.68";
         QTest::newRow("no minus zero") << QVariant(-0.001) << "fixed:2" << "0.00";
+        // One rounding, on the decimal value: the program's number formatter decides.
+        QTest::newRow("rounded once") << QVariant(395005820.68814492) << "fixed:5" << "395005820.68814";
+        QTest::newRow("rounded once, text") << QVariant(QStringLiteral("395005820.68814492")) << "fixed:5" << "395005820.68814";
+        QTest::newRow("currency rounded once") << QVariant(395005820.68814492) << "currency:5" << "¥395,005,820.68814";
+        QTest::newRow("many decimals") << QVariant(0.1) << "fixed:10" << "0.1000000000";
         QTest::newRow("general drops zeros") << QVariant(3.0) << "general" << "3";
         QTest::newRow("general of text") << QVariant(QStringLiteral("2.50")) << "general" << "2.5";
         QTest::newRow("currency grouping") << QVariant(1234567.891) << "currency:2" << "¥1,234,567.89";

@@ -1,0 +1,34 @@
+#pragma once
+// The school's own name and contact details: the newest xt_userinfo row.
+// The name is what receipts print in their title (CompanyName).
+#include <QString>
+
+class Database;
+
+inline constexpr const char* kDefaultCompanyWord = "蓝澈";
+
+struct CompanyInfo {
+    QString name;       // username (公司名称)
+    QString linkman;    // 联系人
+    QString phone;      // 联系电话
+    QString fax;        // 传真
+    QString zip;        // 邮编
+    QString address;    // adr (地址)
+    QString userQty;    // 用户数, as text
+    QString remark;     // 公司简介
+};
+
+// Maximum lengths of the boxes.
+namespace CompanyField {
+inline constexpr int Name = 200, Linkman = 50, Phone = 100, Fax = 50, Zip = 10, Address = 100, UserQty = 10, Remark = 500;
+}
+
+// The newest row; empty texts when there is none. Throws DbError.
+CompanyInfo LoadCompanyInfo(Database& db);
+// "公司名称不能为空，请重新输入！", "请正确填写您的公司或个人信息！" (the default
+// word is still in it), or empty when the name may be saved.
+QString CheckCompanyName(const QString& name);
+// The user count as the box keeps it: "1000" when it is not a whole number.
+QString UserQtyText(const QString& text);
+// Updates the newest row, or adds the first one; older rows stay. Throws DbError.
+void SaveCompanyInfo(Database& db, const CompanyInfo& info);

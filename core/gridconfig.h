@@ -1,0 +1,30 @@
+#pragma once
+// The column settings of the receipt-entry grid (g_config rows of the grid
+// "单据录入明细"): captions, widths (-1 hides a column) and order. The dialog
+// edits the texts; saving checks every row first and writes nothing unless all
+// pass. Captions and names are bound, so any text (an apostrophe too) is stored
+// as typed.
+#include <QList>
+#include <QString>
+
+class Database;
+
+inline constexpr const char* kEntryGridName = "单据录入明细";
+
+struct GridColumnSetting {
+    QString defaultCaption;   // 默认列名 (identifies the row)
+    QString caption;          // 自定义列名
+    QString width;            // 自定义列宽, as typed
+    QString order;            // 自定义顺序, as typed
+};
+
+// The rows by position (colno, then recid). Throws DbError.
+QList<GridColumnSetting> LoadGridColumns(Database& db);
+// The message of the first row that breaks a rule, or empty when all pass.
+QString CheckGridColumns(const QList<GridColumnSetting>& rows);
+// Checks, then writes every row in one transaction. Returns empty on success,
+// else the message to show (a rule's message, or "保存失败！" for a database error).
+QString SaveGridColumns(Database& db, const QList<GridColumnSetting>& rows);
+// Every column of every grid back to its default caption, width and position,
+// at once. Throws DbError.
+void RestoreGridDefaults(Database& db);

@@ -1,0 +1,57 @@
+#pragma once
+// The rules of the system-settings dialog: the function settings of
+// xt_accountset and the numbering rules of xt_billconfig. The dialog edits
+// copies of the rows; every value is corrected as it is entered, and 保存
+// writes all rows in one short transaction.
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class Database;
+
+struct AccountSetting {
+    int id = 0;            // accountsetid
+    QString key;           // cfgkey
+    QString value;         // cfgvalues
+    QString name;          // 功能名称
+    QString remark;        // 说明
+};
+
+struct BillRule {
+    int id = 0;            // billconfigid
+    QString billType;      // 单据类型 (read-only)
+    QString billMark;      // 单据代号
+    QString codeType;      // 编号方式
+    QString separator;     // 分隔符
+    QString startNo;       // 起始编号
+    QString example;       // 例子 (built)
+    QString tableName;
+    bool dateSeparator = false;
+    bool restartPerPrefix = false;   // notype
+};
+
+// A yes/no row is recognised by its remark "1---是   0---否".
+bool IsSwitchRemark(const QString& remark);
+// The value a row is written with: a yes/no value other than "0" or "1"
+// becomes "1"; the row count (accountsetid 2) becomes "4" unless it is a whole
+// number from 1 to 2000, and is written in plain decimals ("012" -> "12").
+QString CorrectedSettingValue(const AccountSetting& row, const QString& value);
+// Double-click on a yes/no value: "0" becomes "1", anything else "0".
+QString FlippedSwitchValue(const QString& value);
+
+// The pick lists of the numbering grid.
+QStringList CodeTypeChoices();    // 年, 年月, 月年, 年月日, 月日年, 自定义
+QStringList SeparatorChoices();   // "", "-", "."
+QStringList StartNoChoices();     // 01 ... 00000001
+// Corrects a rule as it is written: an unknown 编号方式 becomes "自定义", an
+// unknown 起始编号 "0001"; the example is rebuilt from the day given.
+void CorrectBillRule(BillRule& rule, const QDate& today);
+// mark + separator [+ date part + separator] + start number.
+QString BillRuleExample(const BillRule& rule, const QDate& today);
+
+// The rows the dialog shows (typeflag 0, by remark and key; every rule). Throw DbError.
+QList<AccountSetting> LoadAccountSettingRows(Database& db);
+QList<BillRule> LoadBillRules(Database& db);
+// Writes every row in one transaction; throws DbError (nothing is written then).
+void SaveSystemSettings(Database& db, const QList<AccountSetting>& settings, const QList<BillRule>& rules);

@@ -1,0 +1,41 @@
+#pragma once
+// The queue rows the sender works on and what a send writes: the row marked
+// sent, the counter of the receipt or student, one operation-log row. Runs on
+// the sender thread's own connection; the operator's name is passed in.
+#include <QString>
+
+class Database;
+
+// The oldest row still to send: queued, or failed fewer than four times.
+struct QueuedSms {
+    int smsid = -1;     // -1: the queue is empty
+    QString content;
+    QString mobile;
+};
+QueuedSms TakeOldestQueuedSms(Database& db);   // throws DbError
+
+// The operation-log text and kind of a sent message by its source type
+// (1..6); an empty text for any other source.
+struct SmsLogEntry {
+    QString text;
+    int kind = 0;
+};
+SmsLogEntry SmsSentLogEntry(int referBillType);
+
+// The gateway accepted message smsid: the row is marked sent (senddate,
+// billstate 1, sendtimes + 1) and the send is counted. Throws DbError when the
+// row could not be marked: then nothing is written and the caller tries again.
+// Once the row is marked, a failing counter or log is rolled back quietly.
+void SmsSendResult(Database& db, int smsid, const QString& operatorName);
+
+// Raises the counter of the message's source (receipts 1..4: ss_sale.smsqty;
+// reminders 6: aa_company.jf_smsqty and jf_smsdate; free messages 5: none) and
+// writes the log row, in one transaction; an error rolls both back quietly.
+void CountSmsSent(Database& db, int referBillType, int referBillId, const QString& billCode, const QString& logText,
+                  int logKind, const QString& operatorName);
+
+// A send the gateway did not take: billstate 2 and one more try; the fourth
+// try leaves the row failed for good (sendtimes 4). Throws DbError.
+void SmsSendFailed(Database& db, int smsid);
+// A row that can never be sent (no number or no text): failed at once.
+void SmsSendImpossible(Database& db, int smsid);   // throws DbError

@@ -1,0 +1,123 @@
+#include "sms/smscompose.h"
+
+#include "core/clock.h"
+#include "core/database.h"
+#include "core/textutil.h"
+#include "sms/smsqueue.h"
+#include "sms/smstemplate.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+QList<SmsReceiver> ParseSmsReceivers(const QString& text)
+{
+    QList<SmsReceiver> out;
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    for (const QString& line : text.split(lineBreak)) {
+        const int comma = line.indexOf(QLatin1Char(','));
+        const QString mobile = NormalizeMobile(comma < 0 ? line : line.left(comma));
+        if (mobile.isEmpty())
+            continue;
+        out.append({mobile, comma < 0 ? QString() : line.mid(comma + 1)});
+    }
+    return out;
+}
+
+QString SmsReceiverLine(const QString& phone, const QString& name)
+{
+    const QString mobile = NormalizeMobile(phone);
+    if (mobile.isEmpty())
+        return {};
+    return name.isEmpty() ? mobile : mobile + QLatin1Char(',') + name;
+}
+
+QString ComposedSmsText(const QString& content, const QString& signature)
+{
+    QString t = content.trimmed();
+    t.remove(QLatin1Char('\r'));
+    t.remove(QLatin1Char('\n'));
+    return t + signature;
+}
+
+ComposeOutcome QueueComposedSms(Database& db, const QString& operatorName, const QString& receiverText,
+                                const QString& contentText, const QString& signature, int saleId,
+                                const QString& billCode)
+{
+    ComposeOutcome o;
+    const QString created = NowStamp();
+    if (receiverText.trimmed().isEmpty()) {
+        o.message = QStringLiteral("手机号码不能为空，请重新输入！");
+        return o;
+    }
+    if (contentText.trimmed().isEmpty()) {
+        o.message = QStringLiteral("发送内容不能为空，请重新输入！");
+        o.focus = ComposeOutcome::Content;
+        return o;
+    }
+    const QString text = ComposedSmsText(contentText, signature);
+    const QList<SmsReceiver> receivers = ParseSmsReceivers(receiverText);
+    try {
+        Transaction t(db);
+        for (const SmsReceiver& r : receivers)
+            InsertQueuedSms(db, {operatorName, created, text, r.mobile, r.name, billCode,
+                                 saleId ? SmsSource::OneReceipt : SmsSource::FreeMessage, saleId});
+        t.commit();
+    } catch (const DbError&) {
+        o.message = QStringLiteral("发送失败！");
+        return o;
+    }
+    o.count = int(receivers.size());
+    o.queued = o.count > 0;
+    o.message = o.queued ? QStringLiteral("加入发送队列成功！") : QStringLiteral("请输入正确的接收手机号码！");
+    return o;
+}
+
+QList<BatchSmsRow> BuildBatchSmsPreview(Database& db, int mode, const QList<int>& ids, const QString& templateText,
+                                        const QString& signature)
+{
+    const bool receipts = mode == BatchSmsMode::Receipts;
+    const QString sql = receipts
+        ? QStringLiteral("select smsqty,companyname,sex,stuclassname,linkman,phone,billcode,saleid from ss_sale where saleid=?")
+        : QStringLiteral("select jf_smsqty,name,sex,stuclass_name,linkman,phone,tablecode,companyid from aa_company "
+                         "where companyid=?");
+    QList<BatchSmsRow> out;
+    for (int id : ids) {
+        try {
+            QSqlQuery q = db.select(sql, {id});
+            if (!q.next())
+                continue;
+            BatchSmsRow row;
+            row.mobile = NormalizeMobile(q.value(5).toString());
+            if (row.mobile.isEmpty())
+                continue;
+            row.content = FillSmsTemplate(db, receipts ? 1 : 6, id, templateText) + signature;
+            if (row.content.isEmpty())
+                continue;
+            row.sentCount = q.value(0).toString();
+            row.name = q.value(1).toString();
+            row.sex = q.value(2).toString();
+            row.className = q.value(3).toString();
+            row.linkman = q.value(4).toString();
+            row.code = q.value(6).toString();
+            row.id = q.value(7).toInt();
+            out.append(row);
+        } catch (const DbError&) {
+            // A record that cannot be read gives no row.
+        }
+    }
+    return out;
+}
+
+bool QueueBatchSms(Database& db, const QString& operatorName, int mode, const QList<BatchSmsRow>& rows)
+{
+    try {
+        Transaction t(db);
+        for (const BatchSmsRow& r : rows)
+            InsertQueuedSms(db, {operatorName, NowStamp(), r.content, r.mobile, r.linkman, r.code, mode, r.id});
+        t.commit();
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The rules behind the compose dialog and the batch window: reading the
+// receiver box, queueing a written message for every receiver, previewing one
+// filled message per receipt or student and queueing the preview. The windows
+// only show what these return.
+#include <QList>
+#include <QString>
+
+class Database;
+
+// One receiver per line: a number, optionally "," and a name (everything after
+// the first comma, untouched). Empty lines and numbers that do not normalise
+// to a mobile number are left out.
+struct SmsReceiver {
+    QString mobile;
+    QString name;
+};
+QList<SmsReceiver> ParseSmsReceivers(const QString& text);
+// The line a picked student adds to the receiver box (empty when the phone
+// holds no mobile number).
+QString SmsReceiverLine(const QString& phone, const QString& name);
+
+// The text a written message is queued with: trimmed, every CR and LF
+// removed, then the signature.
+QString ComposedSmsText(const QString& content, const QString& signature);
+
+struct ComposeOutcome {
+    enum Focus { Receivers, Content };
+    QString message;        // the information box to show
+    Focus focus = Receivers;
+    bool queued = false;    // rows were queued: empty the receivers, reset the content
+    int count = 0;
+};
+// Sends from the compose dialog: checks the boxes and queues one row per valid
+// receiver, all with the same creation time, in one transaction. saleId 0 is a
+// free message (source 5), otherwise one about that receipt (source 3).
+ComposeOutcome QueueComposedSms(Database& db, const QString& operatorName, const QString& receiverText,
+                                const QString& contentText, const QString& signature, int saleId,
+                                const QString& billCode);
+
+// One row of the batch window's preview.
+struct BatchSmsRow {
+    QString sentCount;      // smsqty of the receipt, jf_smsqty of the student
+    QString name, sex, className, linkman;
+    QString mobile;         // normalised
+    QString content;        // the filled message, signature included
+    QString code;           // receipt number or student number
+    int id = 0;             // saleid or companyid
+};
+namespace BatchSmsMode {
+inline constexpr int Receipts = 4;
+inline constexpr int Reminders = 6;
+}
+// The preview for receipts (mode 4, ids are saleids) or students (mode 6,
+// companyids), in the order given; a record that is missing, has no mobile
+// number or fills to an empty message gives no row.
+QList<BatchSmsRow> BuildBatchSmsPreview(Database& db, int mode, const QList<int>& ids, const QString& templateText,
+                                        const QString& signature);
+// Queues the rows in the order given, each with its own creation time, in one
+// transaction. False when an error rolled everything back.
+bool QueueBatchSms(Database& db, const QString& operatorName, int mode, const QList<BatchSmsRow>& rows);

@@ -1,0 +1,147 @@
+#include "sms/smssettings.h"
+
+#include "core/database.h"
+#include "core/globals.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QSettings>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <mutex>
+
+namespace {
+
+QString iniFile(const QString& appPath) { return appPath + QStringLiteral("/config.ini"); }
+
+// A whole number with blanks around it; anything else gives the fall-back.
+int wholeNumber(const QVariant& v, int fallback)
+{
+    bool ok = false;
+    const int n = v.toString().trimmed().toInt(&ok);
+    return ok ? n : fallback;
+}
+
+const char* const kTemplateColumns[6] = {"templet1", "templet2", "templet3", "templet4", "templet5", "templet6"};
+
+}   // namespace
+
+int ReadGatewayKind(const QString& appPath)
+{
+    if (!QFile::exists(iniFile(appPath)))
+        return 0;
+    QSettings ini(iniFile(appPath), QSettings::IniFormat);
+    return wholeNumber(ini.value(QStringLiteral("Other/SM_WebType")), 0);
+}
+
+SmsGatewayAddress ReadGatewayAddress(const QString& appPath, int kind)
+{
+    SmsGatewayAddress a;
+    if (!QFile::exists(iniFile(appPath)))
+        return a;
+    QSettings ini(iniFile(appPath), QSettings::IniFormat);
+    const QString prefix = QStringLiteral("Other/SM_Gateway%1").arg(kind == 0 ? 1 : 2);
+    a.host = ini.value(prefix + QStringLiteral("Host")).toString().trimmed();
+    const int port = wholeNumber(ini.value(prefix + QStringLiteral("Port")), 80);
+    a.port = port > 0 && port < 65536 ? port : 80;
+    return a;
+}
+
+bool WriteGatewayKind(const QString& appPath, int kind)
+{
+    QSettings ini(iniFile(appPath), QSettings::IniFormat);
+    ini.setValue(QStringLiteral("Other/SM_WebType"), kind);
+    ini.sync();
+    return ini.status() == QSettings::NoError;
+}
+
+SmsConfigRow LoadSmsConfig(Database& db)
+{
+    SmsConfigRow row;
+    QSqlQuery q = db.select(QStringLiteral("select * from sm_smsconfig order by smsconfigid asc limit 1"));
+    if (!q.next())
+        return row;
+    const QSqlRecord r = q.record();
+    row.found = true;
+    row.smsconfigid = r.value(QStringLiteral("smsconfigid")).toInt();
+    SmsSettings& s = row.values;
+    s.sendType = r.value(QStringLiteral("sendtype")).toInt();
+    s.defaultTemplate = r.value(QStringLiteral("defaulttemplet")).toInt();
+    s.accountName = r.value(QStringLiteral("webname")).toString();
+    s.accountPassword = r.value(QStringLiteral("webpwd")).toString();
+    for (int i = 0; i < 6; ++i)
+        s.templates[i] = r.value(QLatin1String(kTemplateColumns[i])).toString();
+    s.companyShortName = r.value(QStringLiteral("companyname")).toString();
+    s.signature = r.value(QStringLiteral("signature")).toString();
+    return row;
+}
+
+bool SaveSmsConfig(Database& db, int smsconfigid, const SmsSettings& v)
+{
+    if (db.inTransaction())
+        return false;   // the update runs in a transaction of its own
+    try {
+        Transaction t(db);
+        QVariantList binds{v.sendType, v.defaultTemplate, v.accountName, v.accountPassword};
+        for (int i = 0; i < 6; ++i)
+            binds << v.templates.value(i);
+        binds << v.companyShortName << v.signature << smsconfigid;
+        // Empty texts are stored as empty text, never NULL.
+        for (QVariant& b : binds)
+            if (b.typeId() == QMetaType::QString && b.toString().isNull())
+                b = QStringLiteral("");
+        db.exec(QStringLiteral("update sm_smsconfig set sendtype=?,defaulttemplet=?,webname=?,webpwd=?,templet1=?,templet2=?,"
+                               "templet3=?,templet4=?,templet5=?,templet6=?,companyname=?,signature=? where smsconfigid=?"),
+                binds);
+        t.commit();
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+SmsSettings CurrentSmsSettings()
+{
+    SmsSettings s;
+    {
+        std::lock_guard lock(SmsSettingsMutex);
+        s.enabled = SmsEnabled;
+        s.sendType = SmsSendType;
+        s.defaultTemplate = SmsDefaultTemplate;
+        s.accountName = SmsAccountName;
+        s.accountPassword = SmsAccountPassword;
+        s.templates = {SmsTemplate1, SmsTemplate2, SmsTemplate3, SmsTemplate4, SmsTemplate5, SmsTemplate6};
+        s.companyShortName = SmsCompanyShortName;
+        s.signature = SmsSignature;
+        s.gatewayKind = SmsGatewayKind;
+    }
+    s.operatorName = CurrentOperatorName;
+    s.gateways[0] = ReadGatewayAddress(AppPath, 0);
+    s.gateways[1] = ReadGatewayAddress(AppPath, 1);
+    return s;
+}
+
+void ApplySmsConfig(const SmsSettings& v)
+{
+    std::lock_guard lock(SmsSettingsMutex);
+    SmsSendType = v.sendType;
+    SmsDefaultTemplate = v.defaultTemplate;
+    SmsAccountName = v.accountName;
+    SmsAccountPassword = v.accountPassword;
+    SmsTemplate1 = v.templates.value(0);
+    SmsTemplate2 = v.templates.value(1);
+    SmsTemplate3 = v.templates.value(2);
+    SmsTemplate4 = v.templates.value(3);
+    SmsTemplate5 = v.templates.value(4);
+    SmsTemplate6 = v.templates.value(5);
+    SmsCompanyShortName = v.companyShortName;
+    SmsSignature = v.signature;
+}
+
+bool SmsSendWindowOpen(int gatewayKind, const QDateTime& now)
+{
+    if (gatewayKind != 0)
+        return true;
+    const QTime t = now.time();
+    return t >= QTime(8, 0, 0) && t <= QTime(20, 0, 0);
+}

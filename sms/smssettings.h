@@ -1,0 +1,66 @@
+#pragma once
+// The SMS settings as one value: the sm_smsconfig row, the gateway choice and
+// addresses of config.ini, the SMS switch and the operator whose name the
+// operation log carries. The GUI thread loads and saves them; the sender thread
+// works on a copy (a snapshot), never on the program-wide variables.
+#include <QString>
+#include <QStringList>
+
+class Database;
+class QDateTime;
+
+struct SmsGatewayAddress {
+    QString host;     // empty: not configured, every request fails as "no reply"
+    int port = 80;
+};
+
+struct SmsSettings {
+    bool enabled = false;              // xt_accountset "smstate"
+    int sendType = 0;                  // 0 none, 1 after saving, 2 after printing
+    int defaultTemplate = 0;           // 0..2: 格式1..格式3
+    QString accountName;
+    QString accountPassword;
+    QStringList templates = QStringList(6, QString());   // 格式1..3, 明细格式, 交费提醒1, 交费提醒2
+    QString companyShortName;
+    QString signature;
+    int gatewayKind = 0;               // config.ini [Other] SM_WebType
+    SmsGatewayAddress gateways[2];     // config.ini [Other], see ReadGatewayAddress
+    QString operatorName;              // who is logged in (the log rows of sent messages)
+
+    bool accountSet() const { return !accountName.isEmpty() && !accountPassword.isEmpty(); }
+    bool canSend() const { return enabled && accountSet(); }
+    const SmsGatewayAddress& gateway() const { return gateways[gatewayKind == 0 ? 0 : 1]; }
+};
+
+// config.ini in the program folder, section [Other]:
+//   SM_WebType        gateway kind, 0 ("短信网关1 ") or 1 ("短信网关2"); missing reads as 0
+//   SM_Gateway1Host, SM_Gateway1Port   address of gateway kind 0 (port 80 when missing)
+//   SM_Gateway2Host, SM_Gateway2Port   address of gateway kind 1
+int ReadGatewayKind(const QString& appPath);
+SmsGatewayAddress ReadGatewayAddress(const QString& appPath, int kind);
+bool WriteGatewayKind(const QString& appPath, int kind);
+
+// The settings row as the settings dialog edits it.
+struct SmsConfigRow {
+    bool found = false;     // false: the table has no row (the dialog shows empty fields)
+    int smsconfigid = 0;
+    SmsSettings values;     // sendType, defaultTemplate, account, templates, names
+};
+
+// Reads the first row of sm_smsconfig (lowest smsconfigid). Throws DbError.
+SmsConfigRow LoadSmsConfig(Database& db);
+// Writes the edited values into the row smsconfigid in one update (bound
+// values; no row matching still counts as saved). Returns false on a database
+// error, the row unchanged.
+bool SaveSmsConfig(Database& db, int smsconfigid, const SmsSettings& values);
+
+// A snapshot of the program-wide SMS values (taken under SmsSettingsMutex),
+// with the gateway addresses read from config.ini and the operator's name.
+SmsSettings CurrentSmsSettings();
+// Copies the values of a saved settings row into the program-wide values
+// (everything but the switch and the gateway kind, which the loader reads).
+void ApplySmsConfig(const SmsSettings& values);
+
+// Gateway kind 0 sends only between 08:00:00 and 20:00:00 of the day, both
+// ends included; every other kind at any time.
+bool SmsSendWindowOpen(int gatewayKind, const QDateTime& now);

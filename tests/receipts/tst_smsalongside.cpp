@@ -1,0 +1,74 @@
+// Receipts saved on the GUI thread while the SMS sender works on its own
+// thread and connection: every save succeeds, every notice goes out once and
+// is counted once.
+#include "sms/smsgateway.h"
+#include "sms/smssender.h"
+#include "sms/smssettings.h"
+#include "receipts/receiptsave.h"
+#include "tests/support/fakesmsgateway.h"
+#include "tst_entry_fixture.h"
+
+class TestSmsAlongside : public QObject {
+    Q_OBJECT
+private slots:
+    void receiptsSavedWhileSending();
+};
+
+void TestSmsAlongside::receiptsSavedWhileSending()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    FakeSmsGateway gw;
+    gw.setReply(SmsGatewayPath(1, SmsGateway::Send), QByteArray("num=1&success=1&faile=&err=&errid=0"));
+    gw.setReply(SmsGatewayPath(1, SmsGateway::Balance), QByteArray("id=500"));
+    SmsEnabled = true;
+    SmsAccountName = QStringLiteral("a");
+    SmsAccountPassword = QStringLiteral("p");
+    SmsSendType = 1;
+    SmsDefaultTemplate = 0;
+    SmsTemplate1 = QStringLiteral("<学员姓名>：<收费明细>，共<总金额>元");
+    SmsTemplate4 = QStringLiteral("<名称><金额>");
+    SmsSignature = QStringLiteral("【校】");
+    SmsSettings settings = CurrentSmsSettings();
+    settings.gatewayKind = 1;
+    settings.gateways[1] = {QStringLiteral("127.0.0.1"), gw.port()};
+
+    SmsSenderTiming timing;
+    timing.turnWaitMs = 1;
+    timing.pollIntervalMs = 5;
+    timing.requestTimeoutMs = 2000;
+    SmsSender sender(f.tdb.file(), timing);
+    sender.setSettings(settings);
+    SmsSenderState = 1;
+    sender.start();
+
+    constexpr int kReceipts = 25;
+    for (int i = 0; i < kReceipts; ++i) {
+        ReceiptEntry e(f.db(), i % 2 ? ReceiptEntry::OneItemLayout : ReceiptEntry::GridLayout);
+        NewReceipt(e);
+        e.header.companyName = QStringLiteral("学员%1").arg(i);
+        e.header.phone = QStringLiteral("1370000%1").arg(i, 4, 10, QLatin1Char('0'));
+        if (i % 2) {
+            e.goodsName = QStringLiteral("学费");
+            e.SetOneItemTotal(QStringLiteral("100"));
+        } else {
+            TypeLine(e, 1, QStringLiteral("A"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("100"));
+        }
+        const SaveResult r = SaveReceipt(e);
+        QVERIFY2(r.ok, qPrintable(QStringLiteral("receipt %1: %2").arg(i).arg(r.message)));
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(f.count("ss_sale"), kReceipts);
+    QTRY_COMPARE_WITH_TIMEOUT(f.count("sm_sms", QStringLiteral("billstate=1")), kReceipts, 15000);
+    sender.stop();
+    QCOMPARE(gw.requests(SmsGatewayPath(1, SmsGateway::Send)).size(), kReceipts);
+    QCOMPARE(f.count("sm_sms", QStringLiteral("sendtimes<>1")), 0);
+    QCOMPARE(f.count("ss_sale", QStringLiteral("smsqty<>1")), 0);
+    QCOMPARE(f.count("xt_log", QStringLiteral("logflag=1 and opcontent='【单据保存】后自动发送短信通知'")), kReceipts);
+    SmsSenderState = 0;
+    SmsEnabled = false;
+    SmsSendType = 0;
+}
+
+QTEST_MAIN(TestSmsAlongside)
+#include "tst_smsalongside.moc"

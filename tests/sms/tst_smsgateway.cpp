@@ -1,0 +1,247 @@
+// The two gateway protocols against a gateway on 127.0.0.1: the exact request
+// bodies, escaping, and what every kind of reply and fault shows.
+#include "sms/smsgateway.h"
+#include "tests/support/fakesmsgateway.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+namespace {
+const QString kOk = QStringLiteral("网关状态：正常");
+const QString kOutside = QStringLiteral("网关状态：本时间段停止发送短信");
+const QString kUnknown = QStringLiteral("网关状态：未知");
+const QString kFault = QStringLiteral("网关状态：异常");
+const QString kNoBalance = QStringLiteral("剩余条数：未知");
+
+QByteArray apiResult(const QByteArray& inner)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<APIResult xmlns=\"http://tempuri.org/\">" + inner + "</APIResult>";
+}
+}   // namespace
+
+class TestSmsGateway : public QObject {
+    Q_OBJECT
+private slots:
+    void paths();
+    void requestBodies_data();
+    void requestBodies();
+    void postedAsForm();
+    void errorTexts();
+    void replies_data();
+    void replies();
+    void faults_data();
+    void faults();
+};
+
+void TestSmsGateway::paths()
+{
+    QCOMPARE(SmsGatewayPath(0, SmsGateway::Send), QStringLiteral("/WebAPI/SmsAPI.asmx/SendSmsExt"));
+    QCOMPARE(SmsGatewayPath(0, SmsGateway::Balance), QStringLiteral("/WebAPI/SmsAPI.asmx/GetBalance"));
+    QCOMPARE(SmsGatewayPath(1, SmsGateway::Send), QStringLiteral("/send/gsend.aspx?"));
+    QCOMPARE(SmsGatewayPath(1, SmsGateway::Balance), QStringLiteral("/send/getfee.aspx?"));
+}
+
+void TestSmsGateway::requestBodies_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("body");
+    const QString chinese = QStringLiteral("你好 世界");
+    QTest::newRow("kind 0 send, UTF-8, blank as %20")
+        << 0 << 1 << "school1" << "pw123" << chinese
+        << "user=school1&pwd=pw123&mobiles=13800138000&contents=%E4%BD%A0%E5%A5%BD%20%E4%B8%96%E7%95%8C&chid=0&sendtime=";
+    QTest::newRow("kind 1 send, GBK") << 1 << 1 << "school1" << "pw123" << chinese
+                                      << "name=school1&pwd=pw123&dst=13800138000&msg=%C4%E3%BA%C3%20%CA%C0%BD%E7";
+    QTest::newRow("kind 0 balance") << 0 << 0 << "school1" << "pw123" << QString() << "user=school1&pwd=pw123";
+    QTest::newRow("kind 1 balance") << 1 << 0 << "school1" << "pw123" << QString() << "name=school1&pwd=pw123";
+    // No value can add or end a parameter.
+    QTest::newRow("separators in the text, kind 0") << 0 << 1 << "a" << "b" << "x&pwd=y?z"
+                                                    << "user=a&pwd=b&mobiles=13800138000&contents=x%26pwd%3Dy%3Fz&chid=0&sendtime=";
+    QTest::newRow("separators in the text, kind 1") << 1 << 1 << "a" << "b" << "1+1=2&"
+                                                    << "name=a&pwd=b&dst=13800138000&msg=1%2B1%3D2%26";
+    QTest::newRow("specials in account and password") << 1 << 0 << "a&dst=1" << "p w%=?" << QString()
+                                                      << "name=a%26dst%3D1&pwd=p%20w%25%3D%3F";
+    QTest::newRow("Chinese password, kind 0") << 0 << 0 << "学校" << "x.y-z_~" << QString()
+                                              << "user=%E5%AD%A6%E6%A0%A1&pwd=x.y-z_~";
+}
+
+void TestSmsGateway::requestBodies()
+{
+    QFETCH(int, kind);
+    QFETCH(int, mode);
+    QFETCH(QString, account);
+    QFETCH(QString, password);
+    QFETCH(QString, content);
+    QFETCH(QString, body);
+    const QString mobile = mode == SmsGateway::Send ? QStringLiteral("13800138000") : QString();
+    QCOMPARE(SmsRequestBody(kind, mode, account, password, mobile, content), body);
+}
+
+void TestSmsGateway::postedAsForm()
+{
+    FakeSmsGateway gw;
+    gw.setReply(QStringLiteral("/send/gsend.aspx?"), QByteArray("num=1&success=13800138000&faile=&err=&errid=0"));
+    const SmsGatewayAddress at{QStringLiteral("127.0.0.1"), gw.port()};
+    const QString body = SmsRequestBody(1, 1, QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("13800138000"),
+                                        QStringLiteral("你好 世界"));
+    QCOMPARE(SmsGatewayPost(at, 1, 1, body), QStringLiteral("num=1&success=13800138000&faile=&err=&errid=0"));
+    const auto seen = gw.requests();
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen[0].path, QStringLiteral("/send/gsend.aspx?"));
+    QCOMPARE(seen[0].body, QByteArray("name=u&pwd=p&dst=13800138000&msg=%C4%E3%BA%C3%20%CA%C0%BD%E7"));
+}
+
+void TestSmsGateway::errorTexts()
+{
+    const QList<QPair<const char*, const char*>> table{
+        {"6002", "用户帐号不正确"}, {"6008", "无效的手机号码"}, {"6009", "手机号码是黑名单"},
+        {"6010", "用户密码不正确"}, {"6011", "短信内容超过了最大长度限制"}, {"6012", "该企业用户设置了ip限制"},
+        {"6013", "该企业用户余额不足"}, {"6014", "发送短信内容不能为空"}, {"6015", "发送内容中含非法字符"},
+        {"6019", "账户已停机，请联系客服"}, {"6021", "扩展号码未备案"}, {"6023", "发送手机号码超过太长，已超过300个号码"},
+        {"6024", "定制时间不正确"}, {"6025", "扩展号码太长（总长度超过20位）"}, {"6080", "提交异常，请联系服务商解决"},
+        {"6085", "短信内容为空"}, {"6001", "未知"}, {"60080", "未知"}, {"", "未知"}};
+    for (const auto& [code, text] : table)
+        QCOMPARE(SmsGatewayErrorText(QString::fromUtf8(code)), QString::fromUtf8(text));
+}
+
+void TestSmsGateway::replies_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("inWindow");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("gateway");
+    QTest::addColumn<QString>("balance");
+    const QString x0 = QString::fromUtf8(apiResult("<Code>0</Code><Result>成功</Result>"));
+    QTest::newRow("0 send code 0") << 0 << 1 << x0 << true << true << true << kOk << QString();
+    QTest::newRow("0 send outside hours") << 0 << 1 << x0 << false << true << true << kOutside << QString();
+    QTest::newRow("0 balance code 0") << 0 << 0 << x0 << true << true << false << kOk << "剩余条数：0";
+    QTest::newRow("0 balance 120") << 0 << 0 << QString::fromUtf8(apiResult("<Code>\n 120 \n</Code>")) << true << true
+                                   << false << kOk << "剩余条数：120";
+    QTest::newRow("0 error with its text")
+        << 0 << 1 << QString::fromUtf8(apiResult("<Code>-3</Code><Result>密码错误</Result>")) << true << false << false
+        << "网关状态：密码错误" << kNoBalance;
+    QTest::newRow("0 later node wins")
+        << 0 << 0 << QString::fromUtf8(apiResult("<Code>-1</Code><Code>7</Code>")) << true << true << false << kOk
+        << "剩余条数：7";
+    QTest::newRow("0 no reply") << 0 << 1 << QString() << true << false << false << kUnknown << kNoBalance;
+    QTest::newRow("0 without end tag") << 0 << 0 << "<APIResult><Code>5</Code>" << true << false << false << kUnknown
+                                       << kNoBalance;
+    QTest::newRow("0 missing code") << 0 << 1 << QString::fromUtf8(apiResult("<Result>x</Result>")) << true << false
+                                    << false << kFault << kNoBalance;
+    QTest::newRow("0 non-numeric code") << 0 << 0 << QString::fromUtf8(apiResult("<Code>abc</Code>")) << true << false
+                                        << false << kFault << kNoBalance;
+    QTest::newRow("0 broken XML") << 0 << 0 << "<APIResult><Code>1</Cod></APIResult>" << true << false << false << kFault
+                                  << kNoBalance;
+
+    QTest::newRow("1 send num=1") << 1 << 1 << "num=1&success=13800138000&faile=&err=&errid=0" << true << true << true
+                                  << kOk << QString();
+    QTest::newRow("1 send num=1 alone") << 1 << 1 << "num=1\r\n" << true << true << true << kOk << QString();
+    QTest::newRow("1 send 6008") << 1 << 1 << "num=0&success=&faile=13800138000&err=无效&errid=6008" << true << false
+                                 << false << "网关状态：无效的手机号码" << kNoBalance;
+    QTest::newRow("1 send unknown code") << 1 << 1 << "num=0&success=&faile=1&err=x&errid=6999" << true << false << false
+                                         << "网关状态：未知" << kNoBalance;
+    QTest::newRow("1 send code too short") << 1 << 1 << "num=0&success=&faile=1&err=x&errid" << true << false << false
+                                           << "网关状态：未知" << kNoBalance;
+    QTest::newRow("1 send too few items") << 1 << 1 << "num=0&success=&faile=1" << true << false << false << kFault
+                                          << kNoBalance;
+    QTest::newRow("1 send num=-1 is no acceptance") << 1 << 1 << "num=-1&a&b&c&errid=6002" << true << false << false
+                                                    << kUnknown << kNoBalance;
+    QTest::newRow("1 send num=abc") << 1 << 1 << "num=abc" << true << false << false << kUnknown << kNoBalance;
+    QTest::newRow("1 send HTML") << 1 << 1 << "<html><body>Server Error</body></html>" << true << false << false
+                                 << kUnknown << kNoBalance;
+    QTest::newRow("1 send no reply") << 1 << 1 << QString() << true << false << false << kUnknown << kNoBalance;
+    QTest::newRow("1 balance") << 1 << 0 << "id=350&x" << true << true << false << kOk << "剩余条数：350";
+    QTest::newRow("1 balance outside hours") << 1 << 0 << "id=0" << false << true << false << kOutside << "剩余条数：0";
+    QTest::newRow("1 balance negative 6010") << 1 << 0 << "id=-1&x&errid=6010" << true << false << false
+                                             << "网关状态：用户密码不正确" << kNoBalance;
+    QTest::newRow("1 balance negative, few items") << 1 << 0 << "id=-1&x" << true << false << false << kFault
+                                                   << kNoBalance;
+    QTest::newRow("1 balance negative, code too short") << 1 << 0 << "id=-1&x&err" << true << false << false << kUnknown
+                                                        << kNoBalance;
+    QTest::newRow("1 balance without id=") << 1 << 0 << "num=3" << true << false << false << kUnknown << kNoBalance;
+    QTest::newRow("1 balance id not a number") << 1 << 0 << "id=ab" << true << false << false << kUnknown << kNoBalance;
+}
+
+void TestSmsGateway::replies()
+{
+    QFETCH(int, kind);
+    QFETCH(int, mode);
+    QFETCH(QString, reply);
+    QFETCH(bool, inWindow);
+    const SmsGatewayOutcome o = ReadSmsGatewayReply(kind, mode, reply, inWindow);
+    QTEST(o.ok, "ok");
+    QTEST(o.accepted, "accepted");
+    QTEST(o.gatewayText, "gateway");
+    QTEST(o.balanceText, "balance");
+}
+
+// Each fault as the gateway server produces it, end to end through the HTTP exchange.
+void TestSmsGateway::faults_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<bool>("closedPort");
+    QTest::addColumn<QString>("gateway");
+    QTest::addColumn<QString>("balance");
+    const QByteArray html = "<html><head><title>500</title></head><body>error</body></html>";
+    for (int kind : {0, 1}) {
+        auto row = [kind](const char* name) -> QTestData& { return QTest::addRow("kind %d %s", kind, name); };
+        const QByteArray good = kind == 0 ? apiResult("<Code>42</Code>") : QByteArray("id=42");
+        row("good balance") << kind << 0 << good << 200 << false << false << kOk << "剩余条数：42";
+        row("HTTP 500") << kind << 0 << good << 500 << false << false << kUnknown << kNoBalance;
+        row("HTML page") << kind << 1 << html << 200 << false << false << kUnknown << kNoBalance;
+        row("no reply in time") << kind << 1 << good << 200 << true << false << kUnknown << kNoBalance;
+        row("closed port") << kind << 0 << good << 200 << false << true << kUnknown << kNoBalance;
+    }
+    QTest::newRow("kind 0 XML without end tag") << 0 << 0 << QByteArray("<APIResult><Code>1</Code>") << 200 << false
+                                                << false << kUnknown << kNoBalance;
+    QTest::newRow("kind 0 missing code") << 0 << 1 << apiResult("<Result>ok</Result>") << 200 << false << false << kFault
+                                         << kNoBalance;
+    QTest::newRow("kind 0 non-numeric code") << 0 << 1 << apiResult("<Code>x1</Code>") << 200 << false << false << kFault
+                                             << kNoBalance;
+    QTest::newRow("kind 1 unknown code") << 1 << 1 << QByteArray("num=0&a=&b=&c=&errid=6001") << 200 << false << false
+                                         << kUnknown << kNoBalance;
+    QTest::newRow("kind 1 too few items") << 1 << 1 << QByteArray("num=0&a=1") << 200 << false << false << kFault
+                                          << kNoBalance;
+    QTest::newRow("kind 1 GBK reply") << 1 << 1 << QByteArray("num=0&a&b&c&errid=6013") << 200 << false << false
+                                      << "网关状态：该企业用户余额不足" << kNoBalance;
+}
+
+void TestSmsGateway::faults()
+{
+    QFETCH(int, kind);
+    QFETCH(int, mode);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(bool, silent);
+    QFETCH(bool, closedPort);
+    FakeSmsGateway gw;
+    FakeSmsGateway::Reply r{body, status};
+    r.silent = silent;
+    gw.setReply(SmsGatewayPath(kind, mode), r);
+    const SmsGatewayAddress at{QStringLiteral("127.0.0.1"), closedPort ? FakeSmsGateway::closedPort() : gw.port()};
+    const QString request = SmsRequestBody(kind, mode, QStringLiteral("u"), QStringLiteral("p"),
+                                           QStringLiteral("13800138000"), QStringLiteral("通知"));
+    QElapsedTimer took;
+    took.start();
+    const QString reply = SmsGatewayPost(at, kind, mode, request, 300);
+    QVERIFY(took.elapsed() < 3000);
+    const SmsGatewayOutcome o = ReadSmsGatewayReply(kind, mode, reply, true);
+    QTEST(o.gatewayText, "gateway");
+    QTEST(o.balanceText, "balance");
+    QCOMPARE(o.ok, QString(QTest::currentDataTag()).endsWith(QLatin1String("good balance")));
+    if (!closedPort)
+        QCOMPARE(gw.requests().size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestSmsGateway)
+#include "tst_smsgateway.moc"

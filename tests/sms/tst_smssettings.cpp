@@ -1,0 +1,147 @@
+// The SMS settings: the sm_smsconfig row, the gateway choice and addresses of
+// config.ini, the snapshot of the program-wide values and the send window.
+#include "core/database.h"
+#include "core/globals.h"
+#include "sms/smssettings.h"
+#include "tests/support/testdb.h"
+
+#include <QFile>
+#include <QTest>
+
+class TestSmsSettings : public QObject {
+    Q_OBJECT
+private slots:
+    void deliveredRow();
+    void saveKeepsQuotesAndEmptyValues();
+    void saveWithoutRow();
+    void gatewayKindAndAddresses();
+    void snapshotAndApply();
+    void sendWindow_data();
+    void sendWindow();
+};
+
+void TestSmsSettings::deliveredRow()
+{
+    TestDb t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    const SmsConfigRow row = LoadSmsConfig(t.db());
+    QVERIFY(row.found);
+    QCOMPARE(row.smsconfigid, 1);
+    QCOMPARE(row.values.sendType, 0);
+    QCOMPARE(row.values.defaultTemplate, 0);
+    QCOMPARE(row.values.accountName, QString());
+    QCOMPARE(row.values.templates[0],
+             QStringLiteral("<联系人>您好，<学员班级><学员姓名>本次应收：[<收费明细>]，合计费用<总金额>，请及时缴费。【公司简称】"));
+    QCOMPARE(row.values.templates[4], QStringLiteral("<联系人>您好，<班级><姓名>的费用请在<下次交费>前缴费。【公司简称】"));
+    QCOMPARE(row.values.companyShortName, QStringLiteral("蓝澈软件"));
+}
+
+void TestSmsSettings::saveKeepsQuotesAndEmptyValues()
+{
+    TestDb t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    SmsSettings v;
+    v.sendType = 2;
+    v.defaultTemplate = 1;
+    v.accountName = QString();   // an empty account is accepted
+    v.accountPassword = QStringLiteral("p'w");
+    v.templates = {QStringLiteral("It's <学员姓名>"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+                   QStringLiteral("e\r\nf"), QString()};
+    v.companyShortName = QStringLiteral("阳光'学校");
+    v.signature = QStringLiteral("【阳光】");
+    QVERIFY(SaveSmsConfig(t.db(), 1, v));
+    const SmsConfigRow row = LoadSmsConfig(t.db());
+    QCOMPARE(row.values.sendType, 2);
+    QCOMPARE(row.values.defaultTemplate, 1);
+    QCOMPARE(row.values.accountPassword, QStringLiteral("p'w"));
+    QCOMPARE(row.values.templates, v.templates);
+    QCOMPARE(row.values.companyShortName, QStringLiteral("阳光'学校"));
+    QCOMPARE(row.values.signature, QStringLiteral("【阳光】"));
+    QVERIFY(!t.db().scalar(QStringLiteral("select webname from sm_smsconfig")).isNull());
+    QVERIFY(!t.db().scalar(QStringLiteral("select templet6 from sm_smsconfig")).isNull());
+}
+
+void TestSmsSettings::saveWithoutRow()
+{
+    TestDb t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    t.db().exec(QStringLiteral("delete from sm_smsconfig"));
+    const SmsConfigRow row = LoadSmsConfig(t.db());
+    QVERIFY(!row.found);
+    QVERIFY(SaveSmsConfig(t.db(), row.smsconfigid, row.values));   // no row changed, still saved
+    QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from sm_smsconfig")).toInt(), 0);
+    t.db().begin();   // a save refuses to run inside someone else's transaction
+    QVERIFY(!SaveSmsConfig(t.db(), 1, row.values));
+    t.db().rollback();
+}
+
+void TestSmsSettings::gatewayKindAndAddresses()
+{
+    TestDb t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    QCOMPARE(ReadGatewayKind(t.dir()), 0);   // no config.ini
+    QCOMPARE(ReadGatewayAddress(t.dir(), 0).host, QString());
+    QCOMPARE(ReadGatewayAddress(t.dir(), 0).port, 80);
+    QVERIFY(WriteGatewayKind(t.dir(), 1));
+    QCOMPARE(ReadGatewayKind(t.dir()), 1);
+    QFile f(t.dir() + QStringLiteral("/config.ini"));
+    QVERIFY(f.open(QIODevice::Append));
+    f.write("SM_Gateway1Host=sms.example.org\nSM_Gateway1Port=8080\nSM_Gateway2Host= 10.0.0.2 \nSM_Gateway2Port=x\n");
+    f.close();
+    QCOMPARE(ReadGatewayKind(t.dir()), 1);
+    QCOMPARE(ReadGatewayAddress(t.dir(), 0).host, QStringLiteral("sms.example.org"));
+    QCOMPARE(ReadGatewayAddress(t.dir(), 0).port, 8080);
+    QCOMPARE(ReadGatewayAddress(t.dir(), 1).host, QStringLiteral("10.0.0.2"));
+    QCOMPARE(ReadGatewayAddress(t.dir(), 1).port, 80);
+    QVERIFY(WriteGatewayKind(t.dir(), 0));   // the other keys stay
+    QCOMPARE(ReadGatewayKind(t.dir()), 0);
+    QCOMPARE(ReadGatewayAddress(t.dir(), 0).port, 8080);
+}
+
+void TestSmsSettings::snapshotAndApply()
+{
+    TestDb t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    SmsSettings v;
+    v.sendType = 1;
+    v.accountName = QStringLiteral("a");
+    v.accountPassword = QStringLiteral("p");
+    v.templates = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"),
+                   QStringLiteral("6")};
+    v.signature = QStringLiteral("【签】");
+    ApplySmsConfig(v);
+    SmsEnabled = true;
+    SmsGatewayKind = 1;
+    const SmsSettings s = CurrentSmsSettings();
+    QVERIFY(s.canSend());
+    QCOMPARE(s.sendType, 1);
+    QCOMPARE(s.templates, v.templates);
+    QCOMPARE(s.signature, QStringLiteral("【签】"));
+    QCOMPARE(s.gatewayKind, 1);
+    QCOMPARE(s.operatorName, CurrentOperatorName);
+    SmsEnabled = false;
+    QVERIFY(!CurrentSmsSettings().canSend());
+    SmsGatewayKind = 0;
+}
+
+void TestSmsSettings::sendWindow_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<bool>("open");
+    QTest::newRow("0 07:59:59") << 0 << QTime(7, 59, 59) << false;
+    QTest::newRow("0 08:00:00") << 0 << QTime(8, 0, 0) << true;
+    QTest::newRow("0 20:00:00") << 0 << QTime(20, 0, 0) << true;
+    QTest::newRow("0 20:00:01") << 0 << QTime(20, 0, 1) << false;
+    QTest::newRow("1 03:00:00") << 1 << QTime(3, 0, 0) << true;
+}
+
+void TestSmsSettings::sendWindow()
+{
+    QFETCH(int, kind);
+    QFETCH(QTime, time);
+    QTEST(SmsSendWindowOpen(kind, QDateTime(QDate(2019, 4, 30), time)), "open");
+}
+
+QTEST_GUILESS_MAIN(TestSmsSettings)
+#include "tst_smssettings.moc"
