@@ -105,7 +105,7 @@ void StaffListWindow::openEditor(int mode)
 {
     auto dlg = std::make_unique<StaffDialog>(this);
     dlg->EditMode = mode;
-    dlg->OwnerRows = ListView1;
+    dlg->OwnerList = ListView1;
     dlg->exec();
 }
 
@@ -216,12 +216,12 @@ void StaffDialog::showValues(const Staff::Member& m)
 
 void StaffDialog::LoadEditFields(int mode)
 {
-    takeOwnerSelection();
+    setCurrentItem(ownerSelected());
     if (mode == 0) {
         Loaded = Staff::Member();
         showValues(Loaded);
-    } else if (CurrentRow.isValid()) {
-        const QStringList cells = currentCells();
+    } else if (currentItemRow() >= 0) {
+        const QStringList cells = OwnerList->rows()->cells(currentItemRow());
         RecordId = cells.value(Staff::CellStaffId).toInt();
         Loaded = Staff::FromRow(cells);
         if (mode == 1)
@@ -237,8 +237,8 @@ bool StaffDialog::SaveEditRecord(int mode)
     if (!ShareDM1)
         return false;
     const Staff::Member now = shown();
-    if (mode == 1 && CurrentRow.isValid())
-        RecordId = currentCells().value(Staff::CellStaffId).toInt();
+    if (mode == 1 && currentItemRow() >= 0)
+        RecordId = OwnerList->rows()->cells(currentItemRow()).value(Staff::CellStaffId).toInt();
     const Staff::SaveResult r = Staff::Save(*ShareDM1, mode, Loaded, now, RecordId);
     if (!r.ok) {
         if (mode == 0)
@@ -258,10 +258,10 @@ bool StaffDialog::SaveEditRecord(int mode)
     saved.code = r.code;
     RecordId = r.staffId;
     if (mode == 1) {
-        setCurrentCells(Staff::ToRow(saved, RecordId));
+        OwnerList->rows()->setRowCells(currentItemRow(), Staff::ToRow(saved, RecordId));
         LoadEditFields(2);
     } else {
-        appendToOwnerRows(Staff::ToRow(saved, RecordId));
+        appendToOwner(Staff::ToRow(saved, RecordId));
         LoadEditFields(0);
         EditMode = 0;
     }

@@ -154,13 +154,13 @@ void StudentDialog::showValues(const Students::Student& s)
 
 void StudentDialog::LoadEditFields(int mode)
 {
-    takeOwnerSelection();
+    setCurrentItem(ownerSelected());
     if (mode == 0) {
         Loaded = Students::Student();
         Loaded.className = DefaultClassName;
         showValues(Loaded);
-    } else if (CurrentRow.isValid()) {
-        const QStringList cells = currentCells();
+    } else if (currentItemRow() >= 0) {
+        const QStringList cells = OwnerList->rows()->cells(currentItemRow());
         RecordId = cells.value(Students::CellCompanyId).toInt();
         Loaded = Students::FromRow(cells);
         if (mode == 1)
@@ -176,8 +176,8 @@ bool StudentDialog::SaveEditRecord(int mode)
     if (!ShareDM1)
         return false;
     const Students::Student now = shown();
-    if (mode == 1 && CurrentRow.isValid())
-        RecordId = currentCells().value(Students::CellCompanyId).toInt();
+    if (mode == 1 && currentItemRow() >= 0)
+        RecordId = OwnerList->rows()->cells(currentItemRow()).value(Students::CellCompanyId).toInt();
     const Students::SaveResult r = Students::Save(*ShareDM1, mode, Loaded, now, RecordId);
     if (!r.ok) {
         if (mode == 0)
@@ -198,11 +198,11 @@ bool StudentDialog::SaveEditRecord(int mode)
     saved.cycleDays = Students::CycleDaysOnExit(now.cycleDays);
     RecordId = r.companyId;
     if (mode == 1) {
-        const QString newDate = currentCells().value(Students::CellNewDate);   // 最新交费 stays
-        setCurrentCells(Students::ToRow(saved, RecordId, newDate));
+        const QString newDate = OwnerList->rows()->cells(currentItemRow()).value(Students::CellNewDate);   // 最新交费 stays
+        OwnerList->rows()->setRowCells(currentItemRow(), Students::ToRow(saved, RecordId, newDate));
         LoadEditFields(2);
     } else {
-        appendToOwnerRows(Students::ToRow(saved, RecordId, QString()));
+        appendToOwner(Students::ToRow(saved, RecordId, QString()));
         LoadEditFields(0);
         EditMode = 0;
     }

@@ -194,9 +194,9 @@ void StudentListWindow::openEditor(int mode)
 {
     auto dlg = std::make_unique<StudentDialog>(this);
     dlg->EditMode = mode;
-    dlg->OwnerRows = ListView1;
+    dlg->OwnerList = ListView1;
     if (mode == 1)
-        dlg->CurrentRow = ListView1->persistentRow(ListView1->selectedRow());
+        dlg->setCurrentItem(ListView1->selectedRow());
     else
         dlg->DefaultClassName = StudentWidgets::SelectedClass(TreeView1);
     dlg->exec();
