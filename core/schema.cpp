@@ -230,6 +230,17 @@ void AddPrintFixedSetting(Database& db)
     t.commit();
 }
 
+void AddReceiptSearchIndexes(Database& db)
+{
+    const bool present = db.scalar(QStringLiteral("select count(*) from sqlite_master where type='index' and name='ix_ss_sale_totalamt'"))
+                             .toInt() > 0;
+    if (present)
+        return;
+    Transaction t(db);
+    db.exec(QStringLiteral("create index if not exists ix_ss_sale_totalamt on ss_sale(totalamt)"));
+    t.commit();
+}
+
 void RunUpgradeSteps(Database& db)
 {
     // A result still open on the shared query would block the schema changes.
@@ -241,4 +252,5 @@ void RunUpgradeSteps(Database& db)
     UpgradeSex(db);
     UpgradeChargeType(db);
     AddPrintFixedSetting(db);
+    AddReceiptSearchIndexes(db);
 }

@@ -25,3 +25,5 @@ void UpgradeSms(Database& db);              // SMS tables, phrases, counters, ro
 void UpgradeSex(Database& db);              // sex of students and receipts
 void UpgradeChargeType(Database& db);       // payment cycle kind and latest receipt date
 void AddPrintFixedSetting(Database& db);    // row 9
+// Indexes the receipt search needs, for databases made before they were delivered.
+void AddReceiptSearchIndexes(Database& db);

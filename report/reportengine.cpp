@@ -329,6 +329,7 @@ private:
                 it.vAlign = o.vAlign;
                 it.autoWidth = o.autoWidth;
                 it.wordWrap = o.wordWrap;
+                it.bounds = QRectF(left, m_page.topMargin, m_page.printableWidth(), m_page.printableHeight());
                 if (o.centerInBand) {
                     it.rect.setLeft(left);
                     it.rect.setWidth(m_page.printableWidth());
@@ -407,6 +408,31 @@ Qt::Alignment alignment(const PlacedItem& it)
 
 QRectF scaled(const QRectF& r) { return QRectF(r.x() * kUnit, r.y() * kUnit, r.width() * kUnit, r.height() * kUnit); }
 
+// Where a text may be drawn: its box, or for a text whose width follows it the
+// box widened, in the direction its alignment grows, up to the edge of the
+// printable area (of the paper when the item names none).
+QRectF textLimit(const PlacedItem& it, const QRectF& box, const PreparedPage& page)
+{
+    if (!it.autoWidth || it.wordWrap)
+        return box;
+    const QRectF area = it.bounds.isEmpty() ? QRectF(QPointF(0, 0), page.paper * kUnit) : scaled(it.bounds);
+    QRectF r = box;
+    switch (it.hAlign) {
+    case HAlign::Right:
+        r.setLeft(qMin(box.left(), area.left()));
+        break;
+    case HAlign::Center: {
+        const double half = qMax(box.width() / 2, qMin(box.center().x() - area.left(), area.right() - box.center().x()));
+        r = QRectF(box.center().x() - half, box.top(), 2 * half, box.height());
+        break;
+    }
+    default:
+        r.setRight(qMax(box.right(), area.right()));
+        break;
+    }
+    return r;
+}
+
 }  // namespace
 
 void RenderPage(QPainter& painter, const PreparedPage& page, double dotsPerMm)
@@ -438,16 +464,18 @@ void RenderPage(QPainter& painter, const PreparedPage& page, double dotsPerMm)
             font.setHintingPreference(QFont::PreferNoHinting);
             const QRectF box = scaled(it.rect);
             // A one-line text wider than its box (a long fee name, a large amount in
-            // capitals) is set smaller to fit, and never prints over the next cell.
+            // capitals) is set smaller to fit, and never prints over the next cell;
+            // one whose width follows it never runs past the printable area.
+            const QRectF limit = textLimit(it, box, page);
             bool clip = false;
             // (Glyphs are at most about one em wide, so short texts need no measuring.)
-            if (!it.autoWidth && !it.wordWrap && box.width() > 0 && it.text.size() * 1.2 * font.pixelSize() > box.width()) {
+            if (!it.wordWrap && limit.width() > 0 && it.text.size() * 1.2 * font.pixelSize() > limit.width()) {
                 const QFontMetricsF fm(font);
                 double wide = 0;
                 for (const QString& line : it.text.split(QLatin1Char('\n')))
                     wide = qMax(wide, fm.horizontalAdvance(line));
-                if (wide > box.width()) {
-                    const double factor = qMax(kMinShrink, box.width() / wide);
+                if (wide > limit.width()) {
+                    const double factor = qMax(kMinShrink, limit.width() / wide);
                     font.setPixelSize(qMax(1, int(std::floor(font.pixelSize() * factor))));
                     clip = true;
                 }
@@ -459,7 +487,7 @@ void RenderPage(QPainter& painter, const PreparedPage& page, double dotsPerMm)
                 flags |= Qt::TextWordWrap;
             if (clip) {
                 painter.save();
-                painter.setClipRect(QRectF(box.left(), box.top() - box.height(), box.width(), 3 * box.height()),
+                painter.setClipRect(QRectF(limit.left(), box.top() - box.height(), limit.width(), 3 * box.height()),
                                     Qt::IntersectClip);
             }
             painter.drawText(box, flags, it.text);
@@ -616,7 +644,7 @@ bool ExportPdf(const PreparedReport& report, const QString& file, QString* error
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter pdf(&buffer);
         pdf.setResolution(600);
-        pdf.setTitle(QStringLiteral("QIV"));
+        pdf.setTitle(report.title);
         pdf.setCreator(QStringLiteral("QIV"));
         ok = RenderToDevice(report, pdf);
     }

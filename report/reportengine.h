@@ -77,6 +77,7 @@ struct PlacedItem {
     VAlign vAlign = VAlign::Top;
     bool autoWidth = false;
     bool wordWrap = false;
+    QRectF bounds;            // mm: where a text whose width follows it may run (the printable area); empty = the paper
     double lineWidth = 0.2;
     QImage image;
 };
@@ -89,6 +90,7 @@ struct PreparedPage {
 
 struct PreparedReport {
     QList<PreparedPage> pages;
+    QString title;   // the document title of an exported PDF (the print style's name)
     void append(const PreparedReport& other) { pages.append(other.pages); }
     int pageCount() const { return int(pages.size()); }
 };

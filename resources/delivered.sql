@@ -134,6 +134,8 @@ CREATE UNIQUE INDEX ux_ss_sale_billcode ON ss_sale(billcode);
 CREATE INDEX ix_ss_sale_billdate ON ss_sale(billdate);
 CREATE INDEX ix_ss_sale_companyname ON ss_sale(companyname);
 CREATE INDEX ix_ss_sale_stuclassname ON ss_sale(stuclassname);
+-- The receipt query's search by total amount.
+CREATE INDEX ix_ss_sale_totalamt ON ss_sale(totalamt);
 -- The serial number of a receipt code that runs on across prefixes is read
 -- from the code's last characters: one index per width of the numbering rule.
 CREATE INDEX ix_ss_sale_tail2 ON ss_sale(substr(billcode,-2));

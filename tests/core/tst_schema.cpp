@@ -292,6 +292,21 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("PRAGMA schema_version")).toInt(), version);
     }
 
+    void searchIndexReachesAnOlderDatabase()
+    {
+        TestDb t(false);
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        Database& db = t.db();
+        const QString count = QStringLiteral("select count(*) from sqlite_master where type='index' and name='ix_ss_sale_totalamt'");
+        QCOMPARE(db.scalar(count).toInt(), 1);   // delivered
+        db.exec(QStringLiteral("drop index ix_ss_sale_totalamt"));
+        RunUpgradeSteps(db);
+        QCOMPARE(db.scalar(count).toInt(), 1);
+        QSqlQuery plan = db.select(QStringLiteral("explain query plan select saleid from ss_sale a where a.totalamt=? and a.saleid>0"), {12.5});
+        QVERIFY(plan.next());
+        QVERIFY2(plan.value(3).toString().contains(QStringLiteral("ix_ss_sale_totalamt")), qPrintable(plan.value(3).toString()));
+    }
+
     void deletedSettingRows_data()
     {
         QTest::addColumn<int>("id");

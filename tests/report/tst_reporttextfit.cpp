@@ -72,6 +72,88 @@ private slots:
         QCOMPARE(inkHeight < 2.8, shrunk);
     }
 
+    // A text whose width follows it runs past its box as far as the printable
+    // area allows; beyond that it is set smaller and cut at the area's edge, in
+    // the direction its alignment grows.
+    void widthFollowingTextStaysInThePrintableArea_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("align");
+        QTest::addColumn<bool>("beyondBox");   // ink outside the 40-60 mm box
+        QTest::addColumn<bool>("shrunk");
+        QTest::newRow("270 characters, left") << 270 << int(HAlign::Left) << true << true;
+        QTest::newRow("270 characters, right") << 270 << int(HAlign::Right) << true << true;
+        QTest::newRow("270 characters, centred") << 270 << int(HAlign::Center) << true << true;
+        QTest::newRow("8 characters run on, left") << 8 << int(HAlign::Left) << true << false;
+        QTest::newRow("2 characters") << 2 << int(HAlign::Left) << false << false;
+    }
+    void widthFollowingTextStaysInThePrintableArea()
+    {
+        QFETCH(int, length);
+        QFETCH(int, align);
+        QFETCH(bool, beyondBox);
+        QFETCH(bool, shrunk);
+        PreparedPage page;
+        page.paper = QSizeF(100, 30);
+        PlacedItem it;
+        it.kind = ObjectKind::Text;
+        it.rect = QRectF(40, 10, 20, 5);
+        it.bounds = QRectF(10, 5, 80, 20);   // margins of 10 mm left and right
+        it.text = QString(length, QChar(u'张'));
+        it.fontFamily = QStringLiteral("宋体");
+        it.hAlign = HAlign(align);
+        it.vAlign = VAlign::Center;
+        it.autoWidth = true;
+        page.items.append(it);
+        const double zoom = 4;
+        const double dotsPerMm = 96.0 / 25.4 * zoom;
+        const QImage img = RenderPageImage(page, zoom);
+        int outsideArea = 0, outsideBox = 0, top = img.height(), bottom = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                if (qGray(img.pixel(x, y)) >= 160)
+                    continue;
+                const double mm = x / dotsPerMm;
+                if (mm < 10 - 0.2 || mm > 90 + 0.2)
+                    ++outsideArea;
+                if (mm < 40 - 0.2 || mm > 60 + 0.2)
+                    ++outsideBox;
+                top = qMin(top, y);
+                bottom = qMax(bottom, y);
+            }
+        QCOMPARE(outsideArea, 0);
+        QCOMPARE(outsideBox > 0, beyondBox);
+        const double inkHeight = (bottom - top + 1) / dotsPerMm;
+        QCOMPARE(inkHeight < 2.8, shrunk);
+    }
+
+    // The area a built report gives its texts is the page's printable area.
+    void builtTextsKnowThePrintableArea()
+    {
+        Report rep;
+        Page p;
+        p.paperWidth = 100;
+        p.paperHeight = 50;
+        p.leftMargin = 7;
+        p.rightMargin = 9;
+        p.topMargin = 5;
+        p.bottomMargin = 6;
+        Band title;
+        title.kind = BandKind::ReportTitle;
+        ReportObject o;
+        o.rect = QRectF(30, 1, 20, 5);
+        o.text = QString(270, QChar(u'张'));
+        o.autoWidth = true;
+        title.objects.append(o);
+        p.bands.append(title);
+        rep.pages.append(p);
+        DataSets sets;
+        const PreparedReport r = BuildReport(rep, sets);
+        QCOMPARE(r.pageCount(), 1);
+        QCOMPARE(r.pages.first().items.size(), 1);
+        QCOMPARE(r.pages.first().items.first().bounds, QRectF(7, 5, 84, 39));
+    }
+
     // In a printed receipt a long fee name is readable in full and does not run into the unit column.
     void longFeeNamePrintsInFull()
     {

@@ -1,0 +1,30 @@
+#pragma once
+// A WHERE fragment together with the values its "?" placeholders stand for.
+// Search windows build their conditions as these, so that what an operator
+// types is bound and never spliced into the statement.
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+struct SqlCondition {
+    QString text;          // SQL with ? placeholders
+    QVariantList binds;    // one value per placeholder, in order
+
+    bool isEmpty() const { return text.isEmpty(); }
+    // Appends a piece and the values of its placeholders.
+    SqlCondition& add(const QString& piece, const QVariantList& values = {})
+    {
+        text += piece;
+        binds += values;
+        return *this;
+    }
+    SqlCondition& add(const SqlCondition& other) { return add(other.text, other.binds); }
+    bool operator==(const SqlCondition& o) const { return text == o.text && binds == o.binds; }
+};
+
+// The bound value of a "contains" test: column like ? with this value finds
+// the rows whose column holds the text anywhere.
+inline QString ContainsPattern(const QString& typed)
+{
+    return QStringLiteral("%") + typed + QStringLiteral("%");
+}

@@ -1,0 +1,58 @@
+#include "receipts/groupcondition.h"
+
+#include "core/clock.h"
+
+#include <QStringList>
+
+namespace GroupCondition {
+
+Input Defaults(const QDate& today)
+{
+    Input in;
+    in.dateTicked = true;
+    in.from = QDate(today.year(), today.month(), 1);
+    in.to = today;
+    return in;
+}
+
+SqlCondition Build(const Input& in)
+{
+    SqlCondition c;
+    c.add(QStringLiteral(" 1=1 "));
+    if (in.dateTicked)
+        c.add(QStringLiteral(" and a.billdate>=? and a.billdate<=?"), {DateText(in.from), DateText(in.to)});
+    auto like = [&c](const Field& f, const char* column) {
+        if (f.filled())
+            c.add(QStringLiteral(" and a.%1 like ?").arg(QLatin1String(column)), {ContainsPattern(f.text)});
+    };
+    like(in.billCode, "billcode");
+    like(in.opName, "opname");
+    like(in.company, "companyname");
+    like(in.stuClass, "stuclassname");
+    like(in.linkman, "linkman");
+    like(in.supervisor, "zgname");
+    like(in.accountant, "kjname");
+    like(in.receiver, "skrname");
+    like(in.payment, "skfsname");
+
+    // The item tests joined by "and" inside one subquery: a receipt qualifies
+    // when one of its lines meets them all.
+    QStringList itemTests;
+    QVariantList itemValues;
+    auto item = [&](const Field& f, const char* column) {
+        if (!f.filled())
+            return;
+        itemTests << QStringLiteral(" y.%1 like ?").arg(QLatin1String(column));
+        itemValues << ContainsPattern(f.text);
+    };
+    item(in.itemCode, "tablecode");
+    item(in.itemName, "name");
+    item(in.lineRemark, "remark");
+    if (!itemTests.isEmpty())
+        c.add(QStringLiteral(" and exists(select 1 from ss_saledetail y where a.saleid=y.saleid and (")
+                  + itemTests.join(QStringLiteral(" and")) + QStringLiteral(" ))"),
+              itemValues);
+    return c;
+}
+
+}  // namespace GroupCondition

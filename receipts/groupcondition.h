@@ -1,0 +1,33 @@
+#pragma once
+// The advanced query condition: the ticked fields of the 高级查询 dialog as one
+// WHERE fragment over "ss_sale a" that starts with " 1=1 ". The item fields
+// (code, name, line remark) sit together in one exists subquery over the
+// lines under the alias y, so one line must meet all of them.
+#include "core/sqlcondition.h"
+
+#include <QDate>
+#include <QString>
+
+namespace GroupCondition {
+
+struct Field {
+    bool ticked = false;
+    QString text;             // as typed; not trimmed
+    bool filled() const { return ticked && !text.isEmpty(); }
+};
+
+struct Input {
+    bool dateTicked = true;
+    QDate from, to;
+    Field billCode, opName, company, stuClass, linkman, supervisor, accountant, receiver;
+    Field itemCode, itemName, lineRemark;
+    Field payment;
+};
+
+// The dialog's starting state: only the date ticked, from the first of the
+// month of today to today.
+Input Defaults(const QDate& today);
+
+SqlCondition Build(const Input& input);
+
+}  // namespace GroupCondition

@@ -1,0 +1,41 @@
+#pragma once
+// What the receipt search windows share below their screens: the column
+// tables of their lists, the text of a database value in a cell, the running
+// sums of a totals row and the lazily loaded pick lists of their filters.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class Database;
+
+struct SearchColumn {
+    QString caption;
+    int width = 100;            // 0: the list's default width
+    bool rightAligned = false;  // right-aligned columns hold numbers and sort as numbers
+};
+
+// A database value as a list cell shows it: NULL is empty, a real number is
+// written by the general number text (12.50 -> "12.5"), anything else as read.
+QString CellText(const QVariant& value);
+
+// The running sums of a totals row, one text per column: "0" at the start,
+// "-" under a column that is not summed, the sum under a summed one. A sum is
+// held as text, so every addition rounds to the general number text
+// (0.1 + 0.2 gives "0.3").
+class ColumnSums {
+public:
+    explicit ColumnSums(int columns = 0) { reset(columns); }
+    void reset(int columns);
+    void markText(int column);                 // "-"
+    void add(int column, const QVariant& value);   // NULL counts 0
+    QStringList cells() const { return m_cells; }
+
+private:
+    QStringList m_cells;
+};
+
+// The pick lists of the filter panels, loaded on their first drop-down.
+enum class PickList { Students, Staff, Supervisors, Accountants, Receivers, Classes, PaymentMethods, LineRemarks };
+// The names in the list's order; false (and an empty list) when the load failed.
+bool LoadPickList(Database& db, PickList list, QStringList* names);

@@ -1,0 +1,168 @@
+#include "receipts/receiptlines.h"
+
+#include "core/clock.h"
+#include "core/database.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace ReceiptLines {
+
+SqlCondition DateCondition(const QDate& from, const QDate& to)
+{
+    SqlCondition c;
+    c.add(QStringLiteral(" and b.billdate>=? and b.billdate<=?"), {DateText(from), DateText(to)});
+    return c;
+}
+
+SqlCondition BuildCondition(const Filters& f, bool withLinkman)
+{
+    SqlCondition c;
+    if (f.dateTicked)
+        c.add(DateCondition(f.from, f.to));
+    auto like = [&c](const Filter& filter, const char* column) {
+        if (filter.filled())
+            c.add(QStringLiteral(" and %1 like ?").arg(QLatin1String(column)), {ContainsPattern(filter.text)});
+    };
+    like(f.billCode, "b.billcode");
+    like(f.opName, "b.opname");
+    like(f.company, "b.companyname");
+    like(f.stuClass, "b.stuclassname");
+    if (withLinkman)
+        like(f.linkman, "b.linkman");
+    like(f.supervisor, "b.zgname");
+    like(f.accountant, "b.kjname");
+    like(f.receiver, "b.skrname");
+    like(f.payment, "b.skfsname");
+    like(f.itemCode, "a.tablecode");
+    like(f.itemName, "a.name");
+    return c;
+}
+
+namespace {
+
+// Runs the statement and reads every row into the result; the totals row
+// follows the rows read, also when reading stopped at an error.
+template <typename ReadRow>
+Result load(Database& db, const QString& sql, const QVariantList& binds, int columns, ReadRow readRow)
+{
+    Result r;
+    ColumnSums sums(columns);
+    try {
+        QSqlQuery q = db.select(sql, binds);
+        while (q.next())
+            r.rows << readRow(q, sums);
+        if (q.lastError().isValid()) {
+            r.ok = false;
+            r.error = q.lastError().text();
+        }
+    } catch (const DbError& e) {
+        r.ok = false;
+        r.error = e.message();
+    }
+    if (!r.rows.isEmpty())
+        r.totals = sums.cells();
+    return r;
+}
+
+}  // namespace
+
+QList<SearchColumn> LineColumns()
+{
+    return {{QStringLiteral("单据编号"), 120}, {QStringLiteral("开单日期"), 85},  {QStringLiteral("开单人"), 80},
+            {QStringLiteral("学员姓名"), 100}, {QStringLiteral("性别"), 50},      {QStringLiteral("学员班级"), 100},
+            {QStringLiteral("联系人"), 80},    {QStringLiteral("联系电话"), 100}, {QStringLiteral("地址"), 100},
+            {QStringLiteral("主管"), 80},      {QStringLiteral("会计"), 80},      {QStringLiteral("收款人"), 80},
+            {QStringLiteral("收款方式"), 80},  {QStringLiteral("单据备注"), 120}, {QStringLiteral("项目编号"), 120},
+            {QStringLiteral("名称"), 120},     {QStringLiteral("规格"), 120},     {QStringLiteral("单位"), 40},
+            {QStringLiteral("数量"), 80, true}, {QStringLiteral("单价"), 80, true}, {QStringLiteral("金额"), 80, true},
+            {QStringLiteral("明细备注"), 100}};
+}
+
+Result LoadLines(Database& db, const SqlCondition& condition)
+{
+    const QString sql = QStringLiteral(
+        "select b.billcode,b.billdate,b.opname,b.companyname,b.sex,b.stuclassname,b.linkman,b.phone,b.adr,"
+        "b.zgname,b.kjname,b.skrname,b.skfsname,b.remark as sale_remark,a.tablecode,a.name,a.goodsmodal,a.unit_name,"
+        "a.qty,a.price,a.amt,a.remark as line_remark "
+        "from ss_saledetail a left join ss_sale b on a.saleid=b.saleid where 1=1 ")
+        + condition.text + QStringLiteral(" order by b.billcode,a.tablecode");
+    constexpr int kColumns = 22;
+    bool marked = false;
+    return load(db, sql, condition.binds, kColumns, [&marked](const QSqlQuery& q, ColumnSums& sums) {
+        QStringList cells;
+        cells.reserve(kColumns);
+        for (int i = 0; i < kColumns; ++i)
+            cells << CellText(q.value(i));
+        if (!marked) {
+            for (int i = 0; i < kColumns; ++i)
+                if (i != kQtyColumn && i != kAmtColumn)
+                    sums.markText(i);
+            marked = true;
+        }
+        sums.add(kQtyColumn, q.value(kQtyColumn));
+        sums.add(kAmtColumn, q.value(kAmtColumn));
+        return cells;
+    });
+}
+
+QStringList GroupingNames()
+{
+    return {QStringLiteral("项目汇总"), QStringLiteral("学员汇总"), QStringLiteral("班级汇总"),
+            QStringLiteral("主管汇总"), QStringLiteral("会计汇总"), QStringLiteral("收款人汇总")};
+}
+
+namespace {
+// The receipt column each name grouping groups by, and its caption.
+const char* const kGroupColumn[kGroupingCount] = {"", "companyname", "stuclassname", "zgname", "kjname", "skrname"};
+const char* const kGroupCaption[kGroupingCount] = {"", "学员姓名", "学员班级", "主管", "会计", "收款人"};
+
+bool validGrouping(int g) { return g >= 0 && g < kGroupingCount; }
+}  // namespace
+
+QList<SearchColumn> TotalsColumns(int grouping)
+{
+    if (!validGrouping(grouping) || grouping == Items)
+        return {{QStringLiteral("项目编号"), 100}, {QStringLiteral("名称"), 120}, {QStringLiteral("规格"), 120},
+                {QStringLiteral("单位"), 60},      {QStringLiteral("数量"), 80, true}, {QStringLiteral("金额"), 80, true}};
+    return {{QString::fromUtf8(kGroupCaption[grouping]), 120}, {QStringLiteral("数量"), 80, true}, {QStringLiteral("金额"), 80, true}};
+}
+
+QString TotalsStatement(int grouping, const QString& conditionText)
+{
+    const QString sums = QStringLiteral("select iif(a.qty is null,0,a.qty) as by_qty,iif(a.amt is null,0,a.amt) as by_amt,");
+    const QString lines = QStringLiteral(",sum(a.qty) as qty,sum(a.amt) as amt from ss_saledetail a left join ss_sale b "
+                                         "on a.saleid=b.saleid where 1=1 ");
+    if (!validGrouping(grouping) || grouping == Items)
+        // Ordered by the lines' item code, so that a code no longer in
+        // aa_goods keeps its place in code order (with empty name, model, unit).
+        return sums + QStringLiteral("a.tablecode,b.name,b.goodsmodal,b.unit_name from (select a.tablecode") + lines + conditionText
+            + QStringLiteral(" group by a.tablecode) a left join aa_goods b on a.tablecode=b.tablecode order by a.tablecode");
+    const QString column = QString::fromUtf8(kGroupColumn[grouping]);
+    return sums + QStringLiteral("a.") + column + QStringLiteral(" from (select b.") + column + lines + conditionText
+        + QStringLiteral(" group by b.") + column + QStringLiteral(") a ");
+}
+
+Result LoadTotals(Database& db, int grouping, const SqlCondition& condition)
+{
+    if (!validGrouping(grouping))
+        grouping = Items;
+    // by_qty and by_amt come first in the statement; the row shows the
+    // caption and the cells after them, with 数量 and 金额 last.
+    const int columns = grouping == Items ? 6 : 3;
+    return load(db, TotalsStatement(grouping, condition.text), condition.binds, columns,
+                [columns](const QSqlQuery& q, ColumnSums& sums) {
+                    QStringList cells;
+                    cells.reserve(columns);
+                    for (int i = 2; i < columns; ++i)
+                        cells << CellText(q.value(i));
+                    cells << CellText(q.value(0)) << CellText(q.value(1));
+                    for (int i = 0; i < columns - 2; ++i)
+                        sums.markText(i);
+                    sums.add(columns - 2, q.value(0));
+                    sums.add(columns - 1, q.value(1));
+                    return cells;
+                });
+}
+
+}  // namespace ReceiptLines

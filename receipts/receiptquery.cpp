@@ -1,0 +1,225 @@
+#include "receipts/receiptquery.h"
+
+#include "core/clock.h"
+#include "core/database.h"
+#include "core/numtext.h"
+#include "core/oplog.h"
+
+#include <QSqlQuery>
+
+namespace ReceiptQuery {
+
+QStringList RangeNames()
+{
+    return {QStringLiteral("今日业务"), QStringLiteral("本月业务"), QStringLiteral("全部业务")};
+}
+
+namespace {
+
+// The field list: caption and the test of the keyword (one placeholder).
+struct Field {
+    const char* caption;
+    const char* test;
+};
+// Outer columns belong to "ss_sale a"; the line subqueries name their lines b.
+const Field kFields[kFieldCount] = {
+    {"按单据编号查询", " a.billcode like ?"},
+    {"按开单日期查询", " a.billdate like ?"},
+    {"按开单人查询", " (a.opname like ?)"},
+    {"按学员姓名查询", " (a.companyname like ?)"},
+    {"按学员班级查询", " (a.stuclassname like ?)"},
+    {"按联系人查询", " (a.linkman like ?)"},
+    {"按联系电话查询", " (a.phone like ?)"},
+    {"按地址查询", " (a.adr like ?)"},
+    {"按主管查询", " (a.zgname like ?)"},
+    {"按会计查询", " (a.kjname like ?)"},
+    {"按收款人查询", " (a.skrname like ?)"},
+    {"按收款方式查询", " (a.skfsname like ?)"},
+    {"按总金额查询", " a.totalamt=?"},
+    {"按备注查询", " (a.remark like ?)"},
+    {"按项目编号查询", " exists (select 1 from ss_saledetail b where a.saleid=b.saleid and (b.tablecode like ?))"},
+    {"按项目名称查询", " exists (select 1 from ss_saledetail b where a.saleid=b.saleid and (b.name like ?))"},
+    {"按项目备注查询", " exists (select 1 from ss_saledetail b where a.saleid=b.saleid and (b.remark like ?))"},
+    {"显示全部", ""},
+};
+
+// The list's columns, read in this order by one statement (hidden values last).
+const char* const kReceiptSelect =
+    "select a.billcode,a.billdate,a.opname,a.companyname,a.sex,a.stuclassname,a.linkman,a.phone,a.adr,"
+    "a.zgname,a.kjname,a.skrname,a.skfsname,a.totalamt,a.cnamt,a.remark,a.smsqty,a.printqty,"
+    "a.saleid,a.billtype from ss_sale a where 1=1 and ";
+
+void readReceipt(const QSqlQuery& q, ReceiptRow* row)
+{
+    row->cells.clear();
+    row->cells.reserve(18);
+    for (int i = 0; i < 18; ++i)
+        row->cells << CellText(q.value(i));
+    row->billCode = row->cells.at(0);
+    row->saleId = q.value(18).toInt();
+    row->billType = q.value(19).toInt();
+    row->printed = q.value(17).toInt() > 0;
+}
+
+}  // namespace
+
+QStringList FieldNames()
+{
+    QStringList names;
+    for (const Field& f : kFields)
+        names << QString::fromUtf8(f.caption);
+    return names;
+}
+
+SqlCondition RangeCondition(Range range, const QDate& today)
+{
+    SqlCondition c;
+    switch (range) {
+    case Today:
+        c.add(QStringLiteral("a.billdate=?"), {DateText(today)});
+        break;
+    case ThisMonth: {
+        const QDate first(today.year(), today.month(), 1);
+        c.add(QStringLiteral("a.billdate>=? and a.billdate<?"), {DateText(first), DateText(first.addMonths(1))});
+        break;
+    }
+    case AllReceipts:
+        c.add(QStringLiteral("a.saleid>0"));
+        break;
+    }
+    return c;
+}
+
+Keyword KeywordCondition(int field, const QString& keyword, Range range, const QDate& today, SqlCondition* out)
+{
+    SqlCondition c;
+    if (keyword.isEmpty()) {
+        c.add(QStringLiteral(" 1=1"));
+    } else if (field == kAmountField) {
+        bool ok = false;
+        const double amount = ParseNumber(keyword, &ok);
+        if (!ok)
+            return Keyword::NotNumber;
+        c.add(QString::fromUtf8(kFields[kAmountField].test), {amount});
+    } else if (field < 0 || field >= kShowAllField) {
+        return Keyword::Nothing;
+    } else {
+        c.add(QString::fromUtf8(kFields[field].test), {ContainsPattern(keyword)});
+    }
+    c.add(QStringLiteral(" and ")).add(RangeCondition(range, today));
+    *out = c;
+    return Keyword::Query;
+}
+
+QString AmountNotNumberMessage() { return QStringLiteral("总金额应为数字，请重新输入！"); }
+
+bool IsAdministrator(const QString& operatorType) { return operatorType.contains(QStringLiteral("管理员")); }
+
+QString RefusalMessage()
+{
+    return QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请在基础数据->员工目录->员工资料中增加管理员权限！");
+}
+
+QList<SearchColumn> ReceiptColumns()
+{
+    return {{QStringLiteral("单据编号"), 125},  {QStringLiteral("开单日期"), 85},  {QStringLiteral("开单人"), 80},
+            {QStringLiteral("学员姓名"), 100},  {QStringLiteral("性别"), 0},       {QStringLiteral("学员班级"), 100},
+            {QStringLiteral("联系人"), 80},     {QStringLiteral("联系电话"), 100}, {QStringLiteral("地址"), 120},
+            {QStringLiteral("主管"), 80},       {QStringLiteral("会计"), 80},      {QStringLiteral("收款人"), 80},
+            {QStringLiteral("收款方式"), 100},  {QStringLiteral("总金额"), 80, true}, {QStringLiteral("大写金额"), 120},
+            {QStringLiteral("备注"), 200},      {QStringLiteral("发送次数"), 70, true},
+            {QStringLiteral("打印次数"), 70, true}};
+}
+
+bool LoadReceipts(Database& db, const SqlCondition& condition, QList<ReceiptRow>* rows)
+{
+    try {
+        QSqlQuery q = db.select(QString::fromUtf8(kReceiptSelect) + condition.text + QStringLiteral(" order by a.saleid desc"),
+                                condition.binds);
+        QList<ReceiptRow> read;
+        while (q.next()) {
+            ReceiptRow row;
+            readReceipt(q, &row);
+            read << std::move(row);
+        }
+        *rows = std::move(read);
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+bool ReadReceipt(Database& db, int saleId, ReceiptRow* row)
+{
+    try {
+        QSqlQuery q = db.select(QString::fromUtf8(kReceiptSelect) + QStringLiteral("a.saleid=? order by a.saleid desc"), {saleId});
+        if (!q.next())
+            return false;
+        readReceipt(q, row);
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+int PrintCount(Database& db, int saleId)
+{
+    try {
+        return db.scalar(QStringLiteral("select printqty from ss_sale where saleid=?"), {saleId}).toInt();
+    } catch (const DbError&) {
+        return 0;
+    }
+}
+
+QList<SearchColumn> LineColumns()
+{
+    return {{QStringLiteral("编号"), 100},      {QStringLiteral("名称"), 120},     {QStringLiteral("规格"), 180},
+            {QStringLiteral("单位"), 40},       {QStringLiteral("数量"), 60, true}, {QStringLiteral("单价"), 60, true},
+            {QStringLiteral("金额"), 80, true}, {QStringLiteral("备注"), 200}};
+}
+
+bool LoadLines(Database& db, int saleId, QList<LineRow>* rows)
+{
+    try {
+        QSqlQuery q = db.select(QStringLiteral("select a.tablecode,a.name,a.goodsmodal,a.unit_name,a.qty,a.price,a.amt,a.remark,"
+                                               "a.saleid,a.saledetailid from ss_saledetail a where a.saleid=? "
+                                               "order by a.saledetailid asc"),
+                                {saleId});
+        QList<LineRow> read;
+        while (q.next()) {
+            LineRow row;
+            for (int i = 0; i < 8; ++i)
+                row.cells << CellText(q.value(i));
+            row.saleId = q.value(8).toInt();
+            row.saleDetailId = q.value(9).toInt();
+            read << std::move(row);
+        }
+        *rows = std::move(read);
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+DeleteOutcome DeleteReceipts(Database& db, const QList<DeleteTarget>& targets, const std::function<void()>& step)
+{
+    DeleteOutcome outcome;
+    for (const DeleteTarget& t : targets) {
+        try {
+            Transaction tx(db);
+            WriteOpLog(db, false, OpLog::DeletedReceipt(), t.billCode, t.saleId, OpLog::Receipt);
+            db.exec(QStringLiteral("delete from ss_sale where saleid=?"), {t.saleId});
+            db.exec(QStringLiteral("delete from ss_saledetail where saleid=?"), {t.saleId});
+            tx.commit();
+            outcome.deleted << t.saleId;
+        } catch (const DbError&) {
+            outcome.failures += t.billCode + QStringLiteral("：删除失败！\r\n");
+        }
+        db.rollback();   // nothing may stay open after a failed commit
+        if (step)
+            step();
+    }
+    return outcome;
+}
+
+}  // namespace ReceiptQuery

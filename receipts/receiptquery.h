@@ -1,0 +1,93 @@
+#pragma once
+// The receipt query window below its screen: the conditions of its range list
+// and keyword search over "ss_sale a", the receipt rows with their hidden
+// values, the lines of one receipt, and deleting receipts.
+//
+// Conditions here test the receipt table under the alias a (line subqueries
+// use b); they are not interchangeable with those of the lines list or the
+// totals, which put the lines under a and the receipts under b.
+#include "core/sqlcondition.h"
+#include "receipts/querycolumns.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class Database;
+
+namespace ReceiptQuery {
+
+enum Range { Today = 0, ThisMonth = 1, AllReceipts = 2 };
+QStringList RangeNames();          // 今日业务, 本月业务, 全部业务
+
+// The entries of the field list, in order; the last is 显示全部.
+QStringList FieldNames();
+inline constexpr int kFieldCount = 18;
+inline constexpr int kFirstField = 0;      // 按单据编号查询
+inline constexpr int kAmountField = 12;    // 按总金额查询
+inline constexpr int kShowAllField = 17;   // 显示全部
+
+// The condition of a range on the given day (the program's today).
+SqlCondition RangeCondition(Range range, const QDate& today);
+
+enum class Keyword { Query, NotNumber, Nothing };
+// The condition of 查询: the chosen field's test of the keyword as typed
+// (bound, never spliced; " 1=1" when it is empty) and then the range.
+// NotNumber: 按总金额查询 with a keyword that is no number; Nothing: 显示全部
+// with a keyword. *out is set only for Query.
+Keyword KeywordCondition(int field, const QString& keyword, Range range, const QDate& today, SqlCondition* out);
+QString AmountNotNumberMessage();   // "总金额应为数字，请重新输入！"
+
+// Deleting, editing and the SMS commands are for administrators.
+bool IsAdministrator(const QString& operatorType);
+QString RefusalMessage();
+
+// ---- the receipt list
+QList<SearchColumn> ReceiptColumns();   // the 18 visible columns
+inline constexpr int kAmountColumn = 13;
+
+struct ReceiptRow {
+    QStringList cells;        // the 18 visible cells
+    QString billCode;         // hidden values, in this order
+    int saleId = 0;
+    int billType = 0;
+    bool printed = false;     // printqty > 0: the printed-state image
+};
+
+// Every receipt meeting the condition, newest first. False on a database
+// error (the rows are then left as they were).
+bool LoadReceipts(Database& db, const SqlCondition& condition, QList<ReceiptRow>* rows);
+// One receipt again (after it was edited); false when it no longer exists.
+bool ReadReceipt(Database& db, int saleId, ReceiptRow* row);
+// The receipt's print count (0 when it is gone).
+int PrintCount(Database& db, int saleId);
+
+// ---- the lines pane
+QList<SearchColumn> LineColumns();      // the 8 visible columns
+
+struct LineRow {
+    QStringList cells;        // the 8 visible cells
+    int saleId = 0;           // hidden values, in this order
+    int saleDetailId = 0;
+};
+// The lines of one receipt in saledetailid order; false on a database error.
+bool LoadLines(Database& db, int saleId, QList<LineRow>* rows);
+
+// ---- deleting
+struct DeleteTarget {
+    QString billCode;
+    int saleId = 0;
+};
+struct DeleteOutcome {
+    QList<int> deleted;       // saleids removed
+    QString failures;         // one line per failed receipt: billcode + "：删除失败！\r\n"
+};
+// Deletes the receipts in the order given, each in a transaction of its own:
+// the operator log "【删除】单据", the receipt, its lines. A failure rolls that
+// receipt back and goes on with the next; its log and message rows stay in
+// any case. step() is called after each receipt.
+DeleteOutcome DeleteReceipts(Database& db, const QList<DeleteTarget>& targets, const std::function<void()>& step = {});
+
+}  // namespace ReceiptQuery
