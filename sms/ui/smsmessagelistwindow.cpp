@@ -220,12 +220,11 @@ void SmsMessageListWindow::SpBtDeleteClick()
         }
         BatchProgress::step();
     }
-    if (ListView1->rowCount() > 0) {
+    if (ListView1->rowCount() > 0)
         ListView1->selectRow(0);
-    } else {
+    else
         ListView1->CurrentRow = 0;
-        Memo1->clear();
-    }
+    showSelectedText();
     ListView1->updateStatus();
     BatchProgress::finish();
     ShowFailedRecords(this, failures);

@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QShortcut>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <mutex>
 
@@ -234,6 +235,11 @@ void SmsSettingsDialog::FormShow()
     Edit2->setText(v.signature);
     Edit3->setFocus();
     Edit3->end(false);
+    // The window's activation may select the whole text once more: the caret goes after it.
+    QTimer::singleShot(0, Edit3, [this] {
+        Edit3->deselect();
+        Edit3->end(false);
+    });
 }
 
 void SmsSettingsDialog::BitBtn4Click()
