@@ -680,7 +680,11 @@ void ReportDesignerDialog::pageSetup()
 
 bool ReportDesignerDialog::save()
 {
-    QString error;
+    QString error = TemplateSizeProblem(m_report);
+    if (!error.isEmpty()) {
+        MsgWarn(this, error);
+        return false;
+    }
     if (m_file.isEmpty() || !SaveReport(m_report, m_file, &error)) {
         MsgError(this, error.isEmpty() ? QStringLiteral("保存失败！") : error);
         return false;
@@ -889,6 +893,10 @@ PageSetupDialog::PageSetupDialog(const Page& page, QWidget* parent) : QDialog(pa
         const Page p = result();
         if (p.printableWidth() <= 0 || p.printableHeight() <= 0) {
             MsgWarn(this, QStringLiteral("页边距超出了纸张大小！"));
+            return;
+        }
+        if (const QString tooBig = TemplateSizeProblem(p); !tooBig.isEmpty()) {
+            MsgWarn(this, tooBig);
             return;
         }
         accept();

@@ -327,10 +327,44 @@ QString BandKindCaption(BandKind kind)
     return {};
 }
 
+qint64 TemplateRows(const Page& page) { return qint64(page.copies) * qMax(1, page.rowsPerPage); }
+
+qint64 TemplateRows(const Report& report)
+{
+    qint64 n = 0;
+    for (const Page& p : report.pages)
+        n += TemplateRows(p);
+    return n;
+}
+
+namespace {
+QString sizeProblem(qint64 rows)
+{
+    if (rows <= kMaxTemplateRows)
+        return {};
+    return QStringLiteral("报表模板过大：份数×每页明细行数为%1，不能超过%2。请减少份数或每页明细行数。")
+        .arg(rows)
+        .arg(kMaxTemplateRows);
+}
+}  // namespace
+
+QString TemplateSizeProblem(const Report& report) { return sizeProblem(TemplateRows(report)); }
+QString TemplateSizeProblem(const Page& page) { return sizeProblem(TemplateRows(page)); }
+
 bool ParseReport(const QByteArray& xml, Report* out, QString* error)
 {
     Parser p(xml);
-    return p.parse(out, error);
+    Report r;
+    if (!p.parse(&r, error))
+        return false;
+    const QString tooBig = TemplateSizeProblem(r);
+    if (!tooBig.isEmpty()) {
+        if (error)
+            *error = tooBig;
+        return false;
+    }
+    *out = r;
+    return true;
 }
 
 bool LoadReport(const QString& file, Report* out, QString* error)
@@ -352,12 +386,20 @@ bool LoadReport(const QString& file, Report* out, QString* error)
         return false;
     }
     QString why;
-    if (!ParseReport(f.readAll(), out, &why)) {
+    Report r;
+    if (!Parser(f.readAll()).parse(&r, &why)) {
         if (error)
             *error = QStringLiteral("报表文件“%1”不是本程序的报表模板或已损坏，无法打开。\n%2")
                          .arg(QFileInfo(file).fileName(), why);
         return false;
     }
+    const QString tooBig = TemplateSizeProblem(r);
+    if (!tooBig.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("报表文件“%1”无法使用。\n%2").arg(QFileInfo(file).fileName(), tooBig);
+        return false;
+    }
+    *out = r;
     return true;
 }
 

@@ -84,6 +84,17 @@ struct Report {
     bool operator==(const Report&) const = default;
 };
 
+// The detail rows a template lays out for one record: per page, its copies
+// times its rows per page (at least one), summed over the pages. A template
+// above kMaxTemplateRows would print one receipt on thousands of pages and is
+// refused by the loader and the designer.
+constexpr int kMaxTemplateRows = 1000;
+qint64 TemplateRows(const Report& report);
+qint64 TemplateRows(const Page& page);
+// Empty when the template's size is within the bound, else the message that refuses it.
+QString TemplateSizeProblem(const Report& report);
+QString TemplateSizeProblem(const Page& page);
+
 // Reads a template. On any failure the result is false, *error holds a message
 // for the operator and *out is left untouched (a template is never half-loaded).
 bool LoadReport(const QString& file, Report* out, QString* error);

@@ -8,10 +8,13 @@
 #include "tests/support/testservices.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -218,6 +221,48 @@ private slots:
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
+    }
+
+    // Page setup and saving refuse a page that would print one receipt on too many pages.
+    void oversizedPageIsRefused_data()
+    {
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("999 copies of 1000 rows") << 999 << 1000 << false;
+        QTest::newRow("300 copies of 4 rows") << 300 << 4 << false;
+        QTest::newRow("250 copies of 4 rows") << 250 << 4 << true;
+        QTest::newRow("3 copies of 10 rows") << 3 << 10 << true;
+    }
+    void oversizedPageIsRefused()
+    {
+        QFETCH(int, copies);
+        QFETCH(int, rows);
+        QFETCH(bool, accepted);
+        TestServices ui;
+        ReportDesignerDialog d;
+        QString error;
+        QVERIFY(d.openFile(file, &error));
+        PageSetupDialog p(d.page());
+        p.findChild<QSpinBox*>(QStringLiteral("SpinCopies"))->setValue(copies);
+        p.findChild<QSpinBox*>(QStringLiteral("SpinRows"))->setValue(rows);
+        QTimer::singleShot(0, &p, [&p] {
+            p.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            if (p.isVisible())
+                p.reject();
+        });
+        QCOMPARE(p.exec() == QDialog::Accepted, accepted);
+        QCOMPARE(ui.lastText().contains(QStringLiteral("报表模板过大")), !accepted);
+
+        // A page set by other means is still refused when the template is saved.
+        ui.clear();
+        d.page() = p.result();
+        d.markModified();
+        QCOMPARE(d.save(), accepted);
+        QCOMPARE(ui.lastText().contains(QStringLiteral("报表模板过大")), !accepted);
+        Report back;
+        QVERIFY(LoadReport(file, &back, &error));
+        QCOMPARE(back.pages.first().copies, accepted ? copies : 1);
     }
 
     void treeShowsPagesBandsObjects()

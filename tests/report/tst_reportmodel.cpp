@@ -142,6 +142,55 @@ private slots:
         QCOMPARE(r, before);   // never half-loaded
     }
 
+    // A template that would lay out more than a thousand detail rows for one
+    // receipt (copies times rows per page) is refused with the reason.
+    void oversizedTemplates_data()
+    {
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("the file format's maximums") << 9999 << 10000 << false;
+        QTest::newRow("the designer's old maximums") << 999 << 1000 << false;
+        QTest::newRow("300 copies of 4 rows") << 300 << 4 << false;
+        QTest::newRow("1001 copies, free flow") << 1001 << 0 << false;
+        QTest::newRow("250 copies of 4 rows") << 250 << 4 << true;
+        QTest::newRow("1000 copies, free flow") << 1000 << 0 << true;
+        QTest::newRow("one copy of 1000 rows") << 1 << 1000 << true;
+        QTest::newRow("the shipped receipt") << 1 << 4 << true;
+    }
+    void oversizedTemplates()
+    {
+        QFETCH(int, copies);
+        QFETCH(int, rows);
+        QFETCH(bool, loads);
+        const QByteArray s = QByteArray(shipped())
+                                 .replace("copies=\"1\"", "copies=\"" + QByteArray::number(copies) + "\"")
+                                 .replace("rowsPerPage=\"4\"", "rowsPerPage=\"" + QByteArray::number(rows) + "\"");
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("big.fr3"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(s);
+        f.close();
+        const Report before = DefaultReceiptReport();
+        Report r = before;
+        QString error;
+        QCOMPARE(LoadReport(file, &r, &error), loads);
+        Report parsed = before;
+        QString parseError;
+        QCOMPARE(ParseReport(s, &parsed, &parseError), loads);
+        if (loads) {
+            QCOMPARE(r.pages.first().copies, copies);
+            QCOMPARE(r.pages.first().rowsPerPage, rows);
+            return;
+        }
+        QCOMPARE(r, before);   // never half-loaded
+        QCOMPARE(parsed, before);
+        QVERIFY(error.contains(QStringLiteral("big.fr3")));
+        QVERIFY2(error.contains(QStringLiteral("报表模板过大")), qPrintable(error));
+        QVERIFY(parseError.contains(QStringLiteral("报表模板过大")));
+    }
+
     // Damaged copies of the shipped template are refused or read whole, never crash.
     void mutatedTemplatesAreHandled()
     {
