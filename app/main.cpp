@@ -4,16 +4,18 @@
 #include "core/globals.h"
 #include "core/services.h"
 #include "core/settings.h"
-#include "core/smshooks.h"
-#include "core/windowregistry.h"
+#include "core/ui/handovers.h"
+#include "core/ui/logindialog.h"
 #include "core/ui/mainwindow.h"
 #include "core/ui/popups.h"
-#include "core/ui/userlogin.h"
-#include "import/register.h"
-#include "masterdata/register.h"
-#include "receipts/register.h"
-#include "report/register.h"
-#include "sms/register.h"
+#include "core/ui/register.h"
+#include "core/ui/windowids.h"
+#include "core/ui/windowregistry.h"
+#include "import/ui/register.h"
+#include "masterdata/ui/register.h"
+#include "receipts/ui/register.h"
+#include "report/ui/register.h"
+#include "sms/ui/register.h"
 
 #include <QApplication>
 #include <QDir>
@@ -78,6 +80,8 @@ int main(int argc, char** argv)
     if (!instanceLock.tryLock(0))
         return 0;
 
+    // Each ui library registers its windows and hand-overs (core/ui/handovers.h).
+    RegisterCoreWindows();
     RegisterReportWindows();
     RegisterMasterdataWindows();
     RegisterSmsWindows();
@@ -96,7 +100,7 @@ int main(int argc, char** argv)
 
     int rc = 0;
     try {
-        if (!TForm_XT_UserLogin::Run(1, nullptr)) {
+        if (!LoginDialog::Run(1, nullptr)) {
             ShareDM1->close();
             return 0;
         }
@@ -107,11 +111,11 @@ int main(int argc, char** argv)
         // "TFrm_Company_FirstRun" (OpenedFromMenu 0, caption
         // "请填写您的公司或个人信息", button "下次再说(&C)"); it gets no main
         // window, as none exists yet. Until it is registered the prompt is skipped.
-        if (NeedsCompanyPrompt(*ShareDM1, CurrentOperatorType) && HasWindow(QStringLiteral("TFrm_Company_FirstRun")))
-            OpenWindow(QStringLiteral("TFrm_Company_FirstRun"), nullptr);
+        if (NeedsCompanyPrompt(*ShareDM1, CurrentOperatorType) && HasWindow(WindowId::CompanyInfoFirstRun))
+            OpenWindow(WindowId::CompanyInfoFirstRun, nullptr);
         CompanyName = LoadCompanyName(*ShareDM1);
 
-        auto mainWindow = std::make_unique<TForm_Main>();
+        auto mainWindow = std::make_unique<MainWindow>();
         CreateSharedPopups();
         if (QScreen* screen = QGuiApplication::primaryScreen())
             mainWindow->setGeometry(screen->availableGeometry());

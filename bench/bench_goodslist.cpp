@@ -4,7 +4,7 @@
 #include "bench/support/benchdb.h"
 #include "core/database.h"
 #include "core/ui/listconventions.h"
-#include "masterdata/aa_goods.h"
+#include "masterdata/ui/feeitemlistwindow.h"
 #include "masterdata/goods.h"
 
 #include <QApplication>
@@ -15,7 +15,7 @@
 namespace {
 
 std::unique_ptr<TestDb> g_db;
-TForm_AA_Goods* g_window = nullptr;
+FeeItemListWindow* g_window = nullptr;
 
 void BM_GoodsQuery(benchmark::State& state)
 {
@@ -79,7 +79,7 @@ int main(int argc, char** argv)
     g_db = OpenBenchDatabase(100, 20000, 0, 0);
     if (!g_db)
         return 1;
-    g_window = new TForm_AA_Goods;
+    g_window = new FeeItemListWindow;
     g_window->resize(1200, 700);
     g_window->show();
     QApplication::processEvents();

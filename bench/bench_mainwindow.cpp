@@ -9,11 +9,11 @@
 #include "core/settings.h"
 #include "core/clock.h"
 #include "core/ui/mainwindow.h"
-#include "import/register.h"
-#include "masterdata/register.h"
-#include "receipts/register.h"
-#include "report/register.h"
-#include "sms/register.h"
+#include "import/ui/register.h"
+#include "masterdata/ui/register.h"
+#include "receipts/ui/register.h"
+#include "report/ui/register.h"
+#include "sms/ui/register.h"
 #include "core/services.h"
 
 #include <QApplication>
@@ -42,7 +42,7 @@ void BM_OpenMainWindow(benchmark::State& state)
 {
     QuietServices ui;
     for (auto _ : state) {
-        auto w = std::make_unique<TForm_Main>();
+        auto w = std::make_unique<MainWindow>();
         w->FormShow();
         QCoreApplication::processEvents();
         state.PauseTiming();

@@ -50,10 +50,5 @@ inline int BuildNumber = 2019043001;
 inline int MainClientWidth = 0;
 inline int MainClientHeight = 0;
 
-// Hand-over values between screens
-inline int CopySaleId = 0;
-inline int ForwardCompanyId = 0;
-inline int SelectedBillType = 0;
-
 inline constexpr const char* kAppTitle = "蓝澈学校收据打印软件18.0";
 inline constexpr const char* kDatabaseFileName = "qivdata18.0.mdb";

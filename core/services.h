@@ -1,8 +1,10 @@
 #pragma once
 // Seams to the outside world. Every message box, input box, file dialog and
 // every opening of a file or web address goes through the one UiServices
-// object, so that offscreen tests can answer and observe them. The default
-// object shows real Qt dialogs; tests install their own with SetUiServices().
+// object, so that offscreen tests can answer and observe them. This base
+// object has no windows (a message is logged and answered as if closed, a
+// dialog as cancelled); core/ui installs the default with real Qt dialogs
+// (DialogUiServices) when it registers; tests install their own with SetUiServices().
 // (The clock is Clock in core/clock.h; printing, preview and the designer have
 // their seam in report/.)
 #include <QString>
@@ -32,6 +34,8 @@ public:
 UiServices& Ui();
 // Installs a replacement (tests); nullptr restores the default. Not owned.
 void SetUiServices(UiServices* services);
+// Replaces the default (core/ui at registration); nullptr restores the base object. Not owned.
+void SetDefaultUiServices(UiServices* services);
 
 // The program's message conventions.
 void MsgInfo(QWidget* parent, const QString& text);                 // "提示", information, OK

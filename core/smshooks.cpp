@@ -19,24 +19,6 @@ SmsSenderHooks& SmsHooks()
     return hooks;
 }
 
-void StartSmsSender()
-{
-    if (SmsHooks().start)
-        SmsHooks().start();
-}
-
-void StopSmsSender()
-{
-    if (SmsHooks().stop)
-        SmsHooks().stop();
-}
-
-void RunSmsBalanceQuery()
-{
-    if (SmsHooks().balanceQuery)
-        SmsHooks().balanceQuery();
-}
-
 bool InSmsSendWindow()
 {
     if (SmsHooks().inSendWindow)

@@ -1,27 +1,19 @@
 #pragma once
-// Where the main window meets the SMS sender without linking to it. The SMS
-// subsystem fills SmsHooks() when it registers its windows; until then every
-// call here does nothing (and the send window is the gateway rule below).
+// The SMS sender's side of the status bar, and the gateway's sending hours.
+// Starting and stopping the sender and the balance query are hand-overs
+// (core/ui/handovers.h). The SMS subsystem may replace the sending-hours rule
+// through SmsHooks().inSendWindow.
 #include <QString>
 #include <functional>
 
 class QWidget;
 
 struct SmsSenderHooks {
-    // Starts the background sender (the main window calls it once, when first shown).
-    std::function<void()> start;
-    // Stops the sender and waits for its thread to end (exit, restore, compaction, repair).
-    std::function<void()> stop;
-    // One balance query to the configured gateway; it reports through PostSmsStatus.
-    std::function<void()> balanceQuery;
     // Is now inside the gateway's sending hours?
     std::function<bool()> inSendWindow;
 };
 SmsSenderHooks& SmsHooks();
 
-void StartSmsSender();
-void StopSmsSender();          // safe to call more than once
-void RunSmsBalanceQuery();
 // Gateway kind 0 sends only between 08:00:00 and 20:00:00 (program clock);
 // other kinds always. The SMS subsystem may replace the rule through inSendWindow.
 bool InSmsSendWindow();

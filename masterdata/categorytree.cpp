@@ -1,15 +1,11 @@
 #include "masterdata/categorytree.h"
 
 #include "core/database.h"
-#include "core/ui/popups.h"
 
 #include <QHash>
-#include <QIcon>
 #include <QSqlQuery>
-#include <QTreeWidget>
 
 namespace {
-constexpr int kNodeRole = Qt::UserRole + 1;
 const QString kAlphabet = QStringLiteral("0123456789abcdefghijklmnopqrstuvwxyz");
 
 QChar successor(QChar c)
@@ -20,48 +16,14 @@ QChar successor(QChar c)
     return kAlphabet.at(i + 1);
 }
 
-QIcon nodeIcon()
-{
-    if (!Form_XT_ShareControl || Form_XT_ShareControl->ImgTree.size() < 2)
-        return {};
-    QIcon icon = Form_XT_ShareControl->ImgTree.at(0);
-    const QIcon selected = Form_XT_ShareControl->ImgTree.at(1);
-    for (const QSize& s : selected.availableSizes())
-        icon.addPixmap(selected.pixmap(s), QIcon::Selected);
-    return icon;
-}
-
-bool isUnder(QTreeWidgetItem* candidate, QTreeWidgetItem* node)
-{
-    // Is candidate the node itself or one of its descendants?
-    for (QTreeWidgetItem* p = candidate; p; p = p->parent())
-        if (p == node)
-            return true;
-    return false;
-}
 }   // namespace
 
-NODEDATA NodeData(const QTreeWidgetItem* node)
+QList<NODEDATA> LoadCategoryRows(Database& db, const QString& table, const QString& keyField, bool* ok)
 {
-    if (!node)
-        return {};
-    return node->data(0, kNodeRole).value<NODEDATA>();
-}
-
-void SetNodeData(QTreeWidgetItem* node, const NODEDATA& data)
-{
-    if (node)
-        node->setData(0, kNodeRole, QVariant::fromValue(data));
-}
-
-void LoadTreeFromTable(bool root, QTreeWidget* tree, const QString& table, const QString& keyField)
-{
-    if (!tree || !ShareDM1)
-        return;
-    Database& db = *ShareDM1;
-    if (!db.OpenQuery(table, QStringLiteral("*"), QStringLiteral("tablecode asc"), QString()))
-        return;
     QList<NODEDATA> rows;
+    *ok = db.OpenQuery(table, QStringLiteral("*"), QStringLiteral("tablecode asc"), QString());
+    if (!*ok)
+        return rows;
     QSqlQuery& q = db.ShareQuery1();
     while (q.next()) {
         NODEDATA d;
@@ -73,47 +35,7 @@ void LoadTreeFromTable(bool root, QTreeWidget* tree, const QString& table, const
         rows.append(d);
     }
     q.finish();
-
-    tree->setUpdatesEnabled(false);
-    tree->clear();
-    QHash<QString, QTreeWidgetItem*> lookup;   // the first entry of a key wins
-    QList<QTreeWidgetItem*> topLevel;
-    const QIcon icon = nodeIcon();
-    if (root) {
-        auto* node = new QTreeWidgetItem(QStringList{QStringLiteral("全部")});
-        SetNodeData(node, NODEDATA{-1, -1, QStringLiteral("全部"), QStringLiteral("-1"), QStringLiteral("-1")});
-        node->setIcon(0, icon);
-        topLevel.append(node);
-        lookup.insert(QStringLiteral("-1"), node);
-    }
-    QList<QTreeWidgetItem*> nodes;
-    for (const NODEDATA& d : rows) {
-        auto* node = new QTreeWidgetItem(QStringList{d.name});
-        SetNodeData(node, d);
-        node->setIcon(0, icon);
-        topLevel.append(node);
-        nodes.append(node);
-        const QString key = QString::number(d.id);
-        if (!lookup.contains(key))
-            lookup.insert(key, node);
-    }
-    // Hang each node under its parent, in code order; skip any move that would
-    // put a node under itself or its own descendant (a parentid cycle).
-    QList<QTreeWidgetItem*> stayTop;
-    if (root)
-        stayTop.append(topLevel.first());
-    for (QTreeWidgetItem* node : nodes) {
-        QTreeWidgetItem* parent = lookup.value(QString::number(NodeData(node).parentid), nullptr);
-        if (parent && parent != node && !isUnder(parent, node))
-            parent->addChild(node);
-        else
-            stayTop.append(node);
-    }
-    tree->addTopLevelItems(stayTop);
-    tree->collapseAll();
-    if (root && tree->topLevelItemCount() > 0)
-        tree->topLevelItem(0)->setExpanded(true);
-    tree->setUpdatesEnabled(true);
+    return rows;
 }
 
 QString NextSiblingCode(const QString& largestTail, bool* overflow)

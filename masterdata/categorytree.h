@@ -3,12 +3,11 @@
 // key (parentid, -1 at the top) and carrying its path code levelcode (two
 // characters per level from "0123456789abcdefghijklmnopqrstuvwxyz"; the code of
 // a category is a prefix of the codes of all its descendants).
+#include <QList>
 #include <QMetaType>
 #include <QString>
 
 class Database;
-class QTreeWidget;
-class QTreeWidgetItem;
 
 // The record every category tree node carries (the root "全部" has id -1).
 struct NODEDATA {
@@ -20,16 +19,8 @@ struct NODEDATA {
 };
 Q_DECLARE_METATYPE(NODEDATA)
 
-// The node record of a tree node (a default record for nullptr).
-NODEDATA NodeData(const QTreeWidgetItem* node);
-void SetNodeData(QTreeWidgetItem* node, const NODEDATA& data);
-
-// Replaces the nodes of the tree by the categories of the table, ordered by
-// category code under each parent; with root the node "全部" stands above the
-// top level. A category whose parent is missing stays at the top level; a
-// parentid cycle is cut (a node never goes under itself or its descendants).
-// A failed query leaves the tree as it was.
-void LoadTreeFromTable(bool root, QTreeWidget* tree, const QString& table, const QString& keyField);
+// Every category of the table ordered by category code; *ok false when the query failed.
+QList<NODEDATA> LoadCategoryRows(Database& db, const QString& table, const QString& keyField, bool* ok);
 
 // The code after the largest sibling code (both without the parent prefix):
 // "" -> "01", "09" -> "0a", "0z" -> "10"; empty with *overflow after "zz".

@@ -4,13 +4,10 @@
 #include "core/globals.h"
 #include "core/oplog.h"
 #include "core/services.h"
-#include "core/ui/listconventions.h"
-#include "core/ui/popups.h"
 #include "report/reportservices.h"
 #include "sms/smsqueue.h"
 
 #include <QFileInfo>
-#include <QTreeWidget>
 #include <exception>
 
 QString PrintStyle::filePath() const { return AppPath + QStringLiteral("/Print/") + printFile; }
@@ -93,16 +90,12 @@ void RecordPrint(Database& db, int saleId, const QString& billCode, const QStrin
     }
 }
 
-namespace {
-
-QString jobName(const PrintStyle& style, const QString& billCode)
+QString PrintJobName(const PrintStyle& style, const QString& billCode)
 {
     return billCode.isEmpty() ? style.styleName : style.styleName + QLatin1Char(' ') + billCode;
 }
 
-// Reads the print style and loads its template; when the template cannot be
-// loaded the reason is shown and false returned.
-bool loadStyle(Database& db, int styleRecId, PrintStyle* style, rpt::Report* report, QWidget* parent)
+bool LoadPrintStyle(Database& db, int styleRecId, PrintStyle* style, rpt::Report* report, QWidget* parent)
 {
     *style = ReadPrintStyle(db, styleRecId);
     QString error;
@@ -113,8 +106,7 @@ bool loadStyle(Database& db, int styleRecId, PrintStyle* style, rpt::Report* rep
     return true;
 }
 
-// Shows the job in the preview when the operator prints through it, else prints it.
-void previewOrPrint(const rpt::PreparedReport& pages, const QString& name, QWidget* parent)
+void PreviewOrPrint(const rpt::PreparedReport& pages, const QString& name, QWidget* parent)
 {
     if (OperatorPrintPreview)
         rpt::ReportUi().preview(pages, name, parent);
@@ -122,8 +114,7 @@ void previewOrPrint(const rpt::PreparedReport& pages, const QString& name, QWidg
         rpt::ReportUi().print(pages, name, parent);
 }
 
-// The pages of one receipt printed on the report.
-rpt::PreparedReport buildReceiptPages(Database& db, const rpt::Report& report, int saleId)
+rpt::PreparedReport BuildReceiptPages(Database& db, const rpt::Report& report, int saleId)
 {
     rpt::DataSet header(QStringLiteral("frxDBDataset1"), {});
     rpt::DataSet lines(QStringLiteral("frxDBDataset2"), {});
@@ -134,8 +125,6 @@ rpt::PreparedReport buildReceiptPages(Database& db, const rpt::Report& report, i
     return rpt::BuildReport(report, data);
 }
 
-}  // namespace
-
 void PrintReceipt(bool design, int saleId, const QString& billCode, int styleRecId, int pageCount, QWidget* parent)
 {
     if (!ShareDM1)
@@ -144,7 +133,7 @@ void PrintReceipt(bool design, int saleId, const QString& billCode, int styleRec
     try {
         PrintStyle style;
         rpt::Report report;
-        if (!loadStyle(db, styleRecId, &style, &report, parent))
+        if (!LoadPrintStyle(db, styleRecId, &style, &report, parent))
             return;
         if (design) {
             rpt::ReportUi().design(style.filePath(), parent);
@@ -155,80 +144,10 @@ void PrintReceipt(bool design, int saleId, const QString& billCode, int styleRec
                 p.copies = pageCount;
         }
         SetReportTitle(report, style);
-        rpt::PreparedReport pages = buildReceiptPages(db, report, saleId);
+        rpt::PreparedReport pages = BuildReceiptPages(db, report, saleId);
         pages.title = style.styleName;
-        previewOrPrint(pages, jobName(style, billCode), parent);
+        PreviewOrPrint(pages, PrintJobName(style, billCode), parent);
         RecordPrint(db, saleId, billCode, style.styleName, saleId < 1);
-    } catch (const DbError& e) {
-        MsgError(parent, e.message());
-    } catch (const std::exception& e) {
-        MsgError(parent, QString::fromLocal8Bit(e.what()));
-    }
-}
-
-void PrintReceipts(QTreeWidget* list, int checkedCount, int styleRecId, QWidget* parent)
-{
-    if (!ShareDM1 || !list)
-        return;
-    Database& db = *ShareDM1;
-    // The rows of the job in list order: the ticked ones, or the selected one alone.
-    QList<QTreeWidgetItem*> rows;
-    const ListConventions* lc = ListConventions::of(list);
-    const int visible = lc ? lc->columnCount() : list->columnCount();
-    if (checkedCount == 0) {
-        QTreeWidgetItem* sel = lc ? lc->selectedItem() : list->currentItem();
-        if (!sel || !sel->isSelected())
-            return;
-        rows.append(sel);
-    } else {
-        for (int i = 0; i < list->topLevelItemCount() && rows.size() < checkedCount; ++i) {
-            QTreeWidgetItem* it = list->topLevelItem(i);
-            if (it->checkState(0) == Qt::Checked)
-                rows.append(it);
-        }
-    }
-    if (rows.isEmpty())
-        return;
-    try {
-        PrintStyle style;
-        rpt::Report report;
-        if (!loadStyle(db, styleRecId, &style, &report, parent))
-            return;
-        // The wait popup while the job is prepared; hidden with its usual text back on every way out.
-        struct WaitPopup {
-            WaitPopup()
-            {
-                if (Form_XT_MyHint) {
-                    Form_XT_MyHint->setText(QStringLiteral("正在准备报表，请稍候......"));
-                    Form_XT_MyHint->showNow();
-                }
-            }
-            ~WaitPopup() { close(); }
-            void close()
-            {
-                if (Form_XT_MyHint && !closed) {
-                    Form_XT_MyHint->hide();
-                    Form_XT_MyHint->setText(TForm_XT_MyHint::defaultText());
-                }
-                closed = true;
-            }
-            bool closed = false;
-        } wait;
-        SetReportTitle(report, style);
-        rpt::PreparedReport job;
-        for (QTreeWidgetItem* row : rows) {
-            const QString billCode = row->text(visible);
-            const int saleId = row->text(visible + 1).toInt();
-            job.append(buildReceiptPages(db, report, saleId));
-            if (Form_XT_ShareControl && Form_XT_ShareControl->ImgBillState1.size() > 1)
-                row->setIcon(0, Form_XT_ShareControl->ImgBillState1.at(1));
-            if (SmsSendType == 2)
-                QueueReceiptSms(db, saleId, billCode);
-            RecordPrint(db, saleId, billCode, style.styleName, false);
-        }
-        job.title = style.styleName;
-        wait.close();
-        previewOrPrint(job, style.styleName, parent);
     } catch (const DbError& e) {
         MsgError(parent, e.message());
     } catch (const std::exception& e) {

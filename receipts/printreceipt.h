@@ -6,12 +6,9 @@
 
 class Database;
 class QWidget;
-class QTreeWidget;
 
 // design: open the template in the designer; saleId < 1: blank form; pageCount: copies.
 void PrintReceipt(bool design, int saleId, const QString& billCode, int styleRecId, int pageCount, QWidget* parent = nullptr);
-// All ticked rows of the receipt query list (or the selected row when checkedCount is 0) as one job.
-void PrintReceipts(QTreeWidget* list, int checkedCount, int styleRecId, QWidget* parent = nullptr);
 
 // ---- the pieces the two routines are made of
 
@@ -44,3 +41,13 @@ void SetReportTitle(rpt::Report& report, const PrintStyle& style);
 // The print count and the print log of one receipt (or blank form), in one
 // transaction; a failure rolls both back silently.
 void RecordPrint(Database& db, int saleId, const QString& billCode, const QString& styleName, bool blankText);
+
+// The job name of a receipt: the style name and the receipt number.
+QString PrintJobName(const PrintStyle& style, const QString& billCode);
+// Reads the print style and loads its template; when the template cannot be
+// loaded the reason is shown and false returned.
+bool LoadPrintStyle(Database& db, int styleRecId, PrintStyle* style, rpt::Report* report, QWidget* parent);
+// Shows the job in the preview when the operator prints through it, else prints it.
+void PreviewOrPrint(const rpt::PreparedReport& pages, const QString& name, QWidget* parent);
+// The pages of one receipt printed on the report.
+rpt::PreparedReport BuildReceiptPages(Database& db, const rpt::Report& report, int saleId);

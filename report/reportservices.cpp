@@ -2,18 +2,15 @@
 
 #include "core/globals.h"
 #include "core/services.h"
-#include "report/reportdesigner.h"
-#include "report/reportpreview.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPrinter>
-#include <QPrinterInfo>
 
 namespace rpt {
 
 namespace {
-ReportServices g_default;
+ReportServices g_base;
+ReportServices* g_default = &g_base;
 ReportServices* g_current = nullptr;
 QString g_folder;
 QStringList g_printed;
@@ -29,7 +26,8 @@ QString nextJobFile(const QString& folder)
 }
 }  // namespace
 
-ReportServices& ReportUi() { return g_current ? *g_current : g_default; }
+ReportServices& ReportUi() { return g_current ? *g_current : *g_default; }
+void SetDefaultReportServices(ReportServices* services) { g_default = services ? services : &g_base; }
 void SetReportServices(ReportServices* services) { g_current = services; }
 void SetPrintFolder(const QString& folder) { g_folder = folder; }
 QString PrintFolder() { return g_folder; }
@@ -37,19 +35,15 @@ QStringList PrintedFiles() { return g_printed; }
 
 bool ReportServices::print(const PreparedReport& pages, const QString& jobName, QWidget* parent)
 {
+    Q_UNUSED(jobName);
+    return PrintToFolder(pages, parent);
+}
+
+bool PrintToFolder(const PreparedReport& pages, QWidget* parent)
+{
     if (pages.pages.isEmpty())
         return false;
     QString folder = g_folder;
-    const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
-    if (folder.isEmpty() && !printer.isNull()) {
-        QPrinter dev(printer, QPrinter::HighResolution);
-        dev.setDocName(jobName);
-        dev.setFullPage(true);
-        if (RenderToDevice(pages, dev))
-            return true;
-        MsgError(parent, QStringLiteral("打印失败：无法使用打印机“%1”。").arg(printer.printerName()));
-        return false;
-    }
     const bool fallback = folder.isEmpty();
     if (fallback)
         folder = (AppPath.isEmpty() ? QDir::tempPath() : AppPath) + QStringLiteral("/PrintOut");
@@ -69,24 +63,8 @@ bool ReportServices::print(const PreparedReport& pages, const QString& jobName, 
     return true;
 }
 
-void ReportServices::preview(const PreparedReport& pages, const QString& title, QWidget* parent)
-{
-    ReportPreviewDialog dlg(pages, parent);
-    if (!title.isEmpty())
-        dlg.setWindowTitle(title);
-    dlg.exec();
-}
+void ReportServices::preview(const PreparedReport&, const QString&, QWidget*) {}
 
-bool ReportServices::design(const QString& file, QWidget* parent)
-{
-    ReportDesignerDialog dlg(parent);
-    QString error;
-    if (!dlg.openFile(file, &error)) {
-        MsgWarn(parent, error);
-        return false;
-    }
-    dlg.exec();
-    return dlg.saved();
-}
+bool ReportServices::design(const QString&, QWidget*) { return false; }
 
 }  // namespace rpt

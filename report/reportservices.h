@@ -1,8 +1,9 @@
 #pragma once
 // The seam between reports and the outside world: printing without a dialog,
-// the modal preview and the modal designer. The default object uses the real
-// printer and windows; tests install their own (or set a print folder) to
-// observe jobs and skip the modal windows.
+// the modal preview and the modal designer. This base object prints to PDF
+// files and has no windows; report/ui installs the default the program uses
+// (the real printer, the preview and the designer) when it registers. Tests
+// install their own (or set a print folder) to observe jobs.
 #include "report/reportengine.h"
 
 #include <QString>
@@ -15,19 +16,26 @@ namespace rpt {
 class ReportServices {
 public:
     virtual ~ReportServices() = default;
-    // Prints prepared pages without a printer dialog: to the default printer, or,
-    // when a print folder is set or no printer exists, as one PDF file in the
-    // print folder. True when the job was sent.
+    // Prints prepared pages without a printer dialog: here as one PDF file in
+    // the print folder (PrintToFolder); the program's default sends the job to
+    // the default printer when no print folder is set and a printer exists.
+    // True when the job was sent.
     virtual bool print(const PreparedReport& pages, const QString& jobName, QWidget* parent);
-    // Shows the pages in the modal preview window (print, export, zoom, pages).
+    // Shows the pages in the modal preview window (print, export, zoom, pages); nothing here.
     virtual void preview(const PreparedReport& pages, const QString& title, QWidget* parent);
-    // Opens the modal designer on a template file; true when it was saved.
+    // Opens the modal designer on a template file; true when it was saved (false here).
     virtual bool design(const QString& file, QWidget* parent);
 };
 
 ReportServices& ReportUi();
 // Installs a replacement (tests); nullptr restores the default. Not owned.
 void SetReportServices(ReportServices* services);
+// Replaces the default (report/ui at registration); nullptr restores the base object. Not owned.
+void SetDefaultReportServices(ReportServices* services);
+
+// Writes the pages as one PDF file into the print folder (when none is set:
+// <program folder>/PrintOut, telling the operator where the file went).
+bool PrintToFolder(const PreparedReport& pages, QWidget* parent);
 
 // Print jobs go to PDF files in this folder instead of a printer (empty: the
 // default printer, falling back to <program folder>/PrintOut when there is none).

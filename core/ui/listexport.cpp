@@ -287,7 +287,7 @@ void ExportToExcel(ReportList* list) { ListViewToExcel(list); }
 
 void ExportRowsToExcel(const ExportList& data, QWidget* parent, int rowsPerSheet)
 {
-    TForm_Importprocess* popup = Form_Importprocess;
+    ProgressPopup* popup = Form_Importprocess;
     ExportProgress progress;
     if (popup) {
         popup->showNow();
@@ -322,7 +322,7 @@ void ExportRowsToExcel(const ExportList& data, QWidget* parent, int rowsPerSheet
             error = csvError;
     }
     if (popup) {
-        popup->StaticText1->setText(TForm_Importprocess::defaultText());
+        popup->StaticText1->setText(ProgressPopup::defaultText());
         popup->finish();
     }
     if (!opened.isEmpty())

@@ -8,10 +8,12 @@
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/smshooks.h"
-#include "core/windowregistry.h"
+#include "core/ui/handovers.h"
 #include "core/ui/idlemonitor.h"
 #include "core/ui/popups.h"
-#include "core/ui/userlogin.h"
+#include "core/ui/logindialog.h"
+#include "core/ui/windowids.h"
+#include "core/ui/windowregistry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,8 +34,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
-std::function<bool(int, QWidget*)> TForm_Main::LoginRunner = [](int mode, QWidget* owner) {
-    return TForm_XT_UserLogin::Run(mode, owner);
+std::function<bool(int, QWidget*)> MainWindow::LoginRunner = [](int mode, QWidget* owner) {
+    return LoginDialog::Run(mode, owner);
 };
 
 namespace {
@@ -62,9 +64,9 @@ protected:
 };
 }
 
-TForm_Main::TForm_Main(QWidget* parent) : QMainWindow(parent)
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
 {
-    setObjectName(QStringLiteral("Form_Main"));
+    setObjectName(WindowId::MainWindow);
     setWindowTitle(QString::fromUtf8(kAppTitle));
     setMinimumSize(kMinWidth, kMinHeight);
     Form_Main = this;
@@ -93,16 +95,16 @@ TForm_Main::TForm_Main(QWidget* parent) : QMainWindow(parent)
     LockTM = new QTimer(this);
     LockTM->setObjectName(QStringLiteral("LockTM"));
     LockTM->setInterval(10000);
-    connect(LockTM, &QTimer::timeout, this, &TForm_Main::LockTMTimer);
+    connect(LockTM, &QTimer::timeout, this, &MainWindow::LockTMTimer);
     Idle = new IdleMonitor(this);
     Idle->install();
 
-    MainWindowHooks& h = MainHooks();
+    Handovers& h = Handover();
     h.mainWindow = this;
     h.activateChild = [this](const QString& c) { return ActivateOpenChild(c); };
     h.addChild = [this](QWidget* w) { AddChild(w); };
-    h.forwardBillToSale = [this](int mode) { ForwardBillToSale(mode); };
     h.reloadSettings = [this] { LoadAccountSettings(); };
+    h.quitWithoutExitSequence = [this] { QuitWithoutExitSequence(); };
     SetSmsStatusSink([this](const QString& gateway, const QString& balance) {
         if (!gateway.isEmpty())
             Panels[2]->setText(gateway);
@@ -112,7 +114,7 @@ TForm_Main::TForm_Main(QWidget* parent) : QMainWindow(parent)
     refreshCommands();
 }
 
-TForm_Main::~TForm_Main()
+MainWindow::~MainWindow()
 {
     // The children go after this object: nothing may call back into it then.
     disconnect(MdiArea, nullptr, this, nullptr);
@@ -121,14 +123,19 @@ TForm_Main::~TForm_Main()
     if (Panels[0])
         Panels[0]->parentWidget()->removeEventFilter(this);
     SetSmsStatusSink(nullptr);
-    MainWindowHooks& h = MainHooks();
-    if (h.mainWindow == this)
-        h = MainWindowHooks{};
+    Handovers& h = Handover();
+    if (h.mainWindow == this) {
+        h.mainWindow = nullptr;
+        h.activateChild = nullptr;
+        h.addChild = nullptr;
+        h.reloadSettings = nullptr;
+        h.quitWithoutExitSequence = nullptr;
+    }
     if (Form_Main == this)
         Form_Main = nullptr;
 }
 
-QAction* TForm_Main::addCommand(QMenu* menu, const QString& name, const QString& text, const Command& c)
+QAction* MainWindow::addCommand(QMenu* menu, const QString& name, const QString& text, const Command& c)
 {
     auto* a = new QAction(text, this);
     a->setObjectName(name);
@@ -139,30 +146,30 @@ QAction* TForm_Main::addCommand(QMenu* menu, const QString& name, const QString&
     return a;
 }
 
-void TForm_Main::buildMenus()
+void MainWindow::buildMenus()
 {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
-    auto modal = [](const char* cls, int rights = 0) { return Command{QString::fromLatin1(cls), QString(), rights, {}}; };
-    auto tab = [](const char* cls, const QString& caption, int rights = 0) {
-        return Command{QString::fromLatin1(cls), caption, rights, {}};
+    auto modal = [](const char* id, int rights = 0) { return Command{QString::fromLatin1(id), QString(), rights, {}}; };
+    auto tab = [](const char* id, const QString& caption, int rights = 0) {
+        return Command{QString::fromLatin1(id), caption, rights, {}};
     };
     auto own = [](std::function<void()> f, int rights = 0) { return Command{QString(), QString(), rights, std::move(f)}; };
 
     QMenu* m = bar->addMenu(QStringLiteral("系统(&S)"));
-    addCommand(m, QStringLiteral("N7"), QStringLiteral("公司信息"), modal("TFrm_Company", 2));
+    addCommand(m, QStringLiteral("N7"), QStringLiteral("公司信息"), modal(WindowId::CompanyInfo, 2));
     m->addSeparator();
-    addCommand(m, QStringLiteral("N14"), QStringLiteral("系统设置"), modal("TForm_XT_Billconfig", 1));
-    addCommand(m, QStringLiteral("N15"), QStringLiteral("系统日志"), tab("TForm_XT_SysLog", QStringLiteral("系统日志"), 1));
-    addCommand(m, QStringLiteral("N19"), QStringLiteral("数据导入"), modal("TForm_AA_InToData_Excel3", 1));
+    addCommand(m, QStringLiteral("N14"), QStringLiteral("系统设置"), modal(WindowId::Settings, 1));
+    addCommand(m, QStringLiteral("N15"), QStringLiteral("系统日志"), tab(WindowId::SystemLog, QStringLiteral("系统日志"), 1));
+    addCommand(m, QStringLiteral("N19"), QStringLiteral("数据导入"), modal(WindowId::ImportWizard, 1));
     m->addSeparator();
-    addCommand(m, QStringLiteral("N54"), QStringLiteral("清空数据库"), modal("ClearDatabase", 1));
-    addCommand(m, QStringLiteral("N11"), QStringLiteral("备份数据库"), modal("BackupDatabase", 1));
-    addCommand(m, QStringLiteral("N12"), QStringLiteral("恢复数据库"), modal("RestoreDatabase", 1));
-    addCommand(m, QStringLiteral("N3"), QStringLiteral("压缩数据库"), modal("CompactDatabase"));
-    addCommand(m, QStringLiteral("N58"), QStringLiteral("修复数据库"), modal("RepairDatabase", 1));
+    addCommand(m, QStringLiteral("N54"), QStringLiteral("清空数据库"), modal(WindowId::ClearDatabase, 1));
+    addCommand(m, QStringLiteral("N11"), QStringLiteral("备份数据库"), modal(WindowId::BackupDatabase, 1));
+    addCommand(m, QStringLiteral("N12"), QStringLiteral("恢复数据库"), modal(WindowId::RestoreDatabase, 1));
+    addCommand(m, QStringLiteral("N3"), QStringLiteral("压缩数据库"), modal(WindowId::CompactDatabase));
+    addCommand(m, QStringLiteral("N58"), QStringLiteral("修复数据库"), modal(WindowId::RepairDatabase, 1));
     m->addSeparator();
-    addCommand(m, QStringLiteral("N28"), QStringLiteral("更改登陆密码"), modal("TForm_XT_UserChangePWD"));
+    addCommand(m, QStringLiteral("N28"), QStringLiteral("更改登陆密码"), modal(WindowId::ChangePassword));
     m->addSeparator();
     addCommand(m, QStringLiteral("objectN14TMenuItem1"), QStringLiteral("更换操作员"),
                own([this] { objectN14TMenuItem1Click(); }));
@@ -170,39 +177,39 @@ void TForm_Main::buildMenus()
         ->setShortcut(QKeySequence(Qt::Key_F12));
     m->addSeparator();
     addCommand(m, QStringLiteral("N31"), QStringLiteral("退出系统"), own([this] { close(); }));
-    connect(m, &QMenu::aboutToShow, this, &TForm_Main::refreshCommands);
+    connect(m, &QMenu::aboutToShow, this, &MainWindow::refreshCommands);
 
     m = bar->addMenu(QStringLiteral("基础数据(&J)"));
-    addCommand(m, QStringLiteral("N33"), QStringLiteral("项目单位"), modal("TForm_AA_Unit"));
-    addCommand(m, QStringLiteral("N16"), QStringLiteral("项目分类"), modal("TForm_AA_Tree"));
-    addCommand(m, QStringLiteral("N34"), QStringLiteral("项目目录"), tab("TForm_AA_Goods", QStringLiteral("项目目录")));
-    addCommand(m, QStringLiteral("N13"), QStringLiteral("收款方式"), modal("TForm_AA_Chargetype"));
-    addCommand(m, QStringLiteral("N35"), QStringLiteral("收据备注"), modal("TForm_AA_Remark"));
-    addCommand(m, QStringLiteral("N53"), QStringLiteral("学员班级"), modal("TForm_AA_StuClass"));
-    addCommand(m, QStringLiteral("N36"), QStringLiteral("学员目录"), tab("TForm_AA_Company", QStringLiteral("学员目录")));
+    addCommand(m, QStringLiteral("N33"), QStringLiteral("项目单位"), modal(WindowId::UnitList));
+    addCommand(m, QStringLiteral("N16"), QStringLiteral("项目分类"), modal(WindowId::CategoryTree));
+    addCommand(m, QStringLiteral("N34"), QStringLiteral("项目目录"), tab(WindowId::FeeItemList, QStringLiteral("项目目录")));
+    addCommand(m, QStringLiteral("N13"), QStringLiteral("收款方式"), modal(WindowId::PaymentMethodList));
+    addCommand(m, QStringLiteral("N35"), QStringLiteral("收据备注"), modal(WindowId::ReceiptRemarkList));
+    addCommand(m, QStringLiteral("N53"), QStringLiteral("学员班级"), modal(WindowId::StudentClassList));
+    addCommand(m, QStringLiteral("N36"), QStringLiteral("学员目录"), tab(WindowId::StudentList, QStringLiteral("学员目录")));
     m->addSeparator();
-    addCommand(m, QStringLiteral("N37"), QStringLiteral("员工目录"), tab("TForm_AA_Staff", QStringLiteral("员工目录")));
-    connect(m, &QMenu::aboutToShow, this, &TForm_Main::refreshCommands);
+    addCommand(m, QStringLiteral("N37"), QStringLiteral("员工目录"), tab(WindowId::StaffList, QStringLiteral("员工目录")));
+    connect(m, &QMenu::aboutToShow, this, &MainWindow::refreshCommands);
 
     m = bar->addMenu(QStringLiteral("业务(&Y)"));
-    addCommand(m, QStringLiteral("N1"), QStringLiteral("单据录入"), tab("TForm_SS_Sale", kSaleCaption));
-    addCommand(m, QStringLiteral("N2"), QStringLiteral("单据查询"), tab("TForm_SS_History", QStringLiteral("单据查询")));
+    addCommand(m, QStringLiteral("N1"), QStringLiteral("单据录入"), tab(WindowId::ReceiptEntry, kSaleCaption));
+    addCommand(m, QStringLiteral("N2"), QStringLiteral("单据查询"), tab(WindowId::ReceiptQuery, QStringLiteral("单据查询")));
     m->addSeparator();
-    addCommand(m, QStringLiteral("N10"), QStringLiteral("单据汇总"), tab("TForm_SS_Total1", QStringLiteral("单据汇总")));
-    addCommand(m, QStringLiteral("N18"), QStringLiteral("单据明细"), tab("TForm_SS_Detail1", QStringLiteral("单据明细")));
-    connect(m, &QMenu::aboutToShow, this, &TForm_Main::refreshCommands);
+    addCommand(m, QStringLiteral("N10"), QStringLiteral("单据汇总"), tab(WindowId::ReceiptTotals, QStringLiteral("单据汇总")));
+    addCommand(m, QStringLiteral("N18"), QStringLiteral("单据明细"), tab(WindowId::ReceiptDetails, QStringLiteral("单据明细")));
+    connect(m, &QMenu::aboutToShow, this, &MainWindow::refreshCommands);
 
     m = bar->addMenu(QStringLiteral("工具(&G)"));
-    addCommand(m, QStringLiteral("N4"), QStringLiteral("我的设置"), modal("TForm_XT_MyConfig"));
-    addCommand(m, QStringLiteral("N5"), QStringLiteral("打印配置"), modal("TForm_PR_PrintConfig"));
-    addCommand(m, QStringLiteral("N17"), QStringLiteral("表格列配置"), modal("TForm_XT_GridConfig"));
+    addCommand(m, QStringLiteral("N4"), QStringLiteral("我的设置"), modal(WindowId::MySettings));
+    addCommand(m, QStringLiteral("N5"), QStringLiteral("打印配置"), modal(WindowId::PrintStyleList));
+    addCommand(m, QStringLiteral("N17"), QStringLiteral("表格列配置"), modal(WindowId::GridColumns));
     m->addSeparator();
-    addCommand(m, QStringLiteral("N60"), QStringLiteral("短信参数设置"), modal("TForm_SM_Config", 1));
-    addCommand(m, QStringLiteral("N61"), QStringLiteral("发送短信"), modal("TForm_SM_Send1", 1));
-    addCommand(m, QStringLiteral("N62"), QStringLiteral("短信查询"), tab("TForm_SM_Query1", QStringLiteral("短信查询"), 1));
+    addCommand(m, QStringLiteral("N60"), QStringLiteral("短信参数设置"), modal(WindowId::SmsSettings, 1));
+    addCommand(m, QStringLiteral("N61"), QStringLiteral("发送短信"), modal(WindowId::SmsSend, 1));
+    addCommand(m, QStringLiteral("N62"), QStringLiteral("短信查询"), tab(WindowId::SmsQuery, QStringLiteral("短信查询"), 1));
     addCommand(m, QStringLiteral("N63"), QStringLiteral("查询余额"), own([this] { N63Click(); }));
     m->addSeparator();
-    addCommand(m, QStringLiteral("N22"), QStringLiteral("同步标准时间"), modal("SyncStandardTime"))
+    addCommand(m, QStringLiteral("N22"), QStringLiteral("同步标准时间"), modal(WindowId::SyncStandardTime))
         ->setToolTip(QStringLiteral("此功能需连接上互联网"));
     m->setToolTipsVisible(true);
     m->addSeparator();
@@ -212,12 +219,12 @@ void TForm_Main::buildMenus()
                        if (QProcess::startDetached(QString::fromLatin1(p), {}))
                            return;
                }));
-    connect(m, &QMenu::aboutToShow, this, &TForm_Main::refreshCommands);
+    connect(m, &QMenu::aboutToShow, this, &MainWindow::refreshCommands);
 
     m = bar->addMenu(QStringLiteral("帮助(&H)"));
     addCommand(m, QStringLiteral("N41"), QStringLiteral("在线升级"), own([this] {
                    UpdateStarted = true;
-                   OpenWindow(QStringLiteral("AutoUpgrader1"), this);
+                   OpenWindow(QString::fromLatin1(WindowId::OnlineUpgrade), this);
                }));
     m->addSeparator();
     addCommand(m, QStringLiteral("N43"), QStringLiteral("常见问题"),
@@ -227,18 +234,18 @@ void TForm_Main::buildMenus()
                own([] { Ui().openExternal(QDir::current().absoluteFilePath(QStringLiteral("自述文件.txt"))); }));
     addCommand(m, QStringLiteral("N46"), QStringLiteral("最新功能"),
                own([this] { openWebPage(QStringLiteral("https://www.example.com/")); }));
-    addCommand(m, QStringLiteral("N57"), QStringLiteral("升级日志"), tab("TForm_XT_UpdateLog", QStringLiteral("升级日志")));
+    addCommand(m, QStringLiteral("N57"), QStringLiteral("升级日志"), tab(WindowId::UpdateLog, QStringLiteral("升级日志")));
     m->addSeparator();
     addCommand(m, QStringLiteral("N48"), QStringLiteral("官方网站"),
                own([this] { openWebPage(QStringLiteral("https://www.example.com/")); }));
     addCommand(m, QStringLiteral("N49"), QStringLiteral("在线反馈"),
                own([this] { openWebPage(QStringLiteral("https://www.example.com/feedback")); }));
     m->addSeparator();
-    addCommand(m, QStringLiteral("N52"), QStringLiteral("关于..."), modal("TFrm_About"));
-    connect(m, &QMenu::aboutToShow, this, &TForm_Main::refreshCommands);
+    addCommand(m, QStringLiteral("N52"), QStringLiteral("关于..."), modal(WindowId::About));
+    connect(m, &QMenu::aboutToShow, this, &MainWindow::refreshCommands);
 }
 
-void TForm_Main::buildToolBar()
+void MainWindow::buildToolBar()
 {
     auto* tb = new QToolBar(this);
     tb->setObjectName(QStringLiteral("ToolBar1"));
@@ -277,7 +284,7 @@ void TForm_Main::buildToolBar()
     QAction* remind = button("ToolButton17", ReminderCaption(0), QString(), QStyle::SP_MessageBoxInformation, QString());
     connect(remind, &QAction::triggered, this, [this] {
         try {
-            OpenWindow(QStringLiteral("TForm_AA_Company_Edit2"), this);
+            OpenWindow(QString::fromLatin1(WindowId::PaymentReminders), this);
         } catch (const std::exception& e) {
             MsgError(this, QString::fromUtf8(e.what()));
         }
@@ -300,7 +307,7 @@ void TForm_Main::buildToolBar()
     tb->addSeparator();
 }
 
-void TForm_Main::buildStatusBar()
+void MainWindow::buildStatusBar()
 {
     QStatusBar* sb = statusBar();
     sb->setObjectName(QStringLiteral("StatusBar1"));
@@ -323,7 +330,7 @@ void TForm_Main::buildStatusBar()
     host->installEventFilter(this);
 }
 
-void TForm_Main::LayoutStatusPanels()
+void MainWindow::LayoutStatusPanels()
 {
     static const double fractions[7] = {0.05, 0.10, 0.30, 0.10, 0.25, 0.10, 0.10};
     const int outer = frameGeometry().width();
@@ -337,7 +344,7 @@ void TForm_Main::LayoutStatusPanels()
     }
 }
 
-void TForm_Main::refreshCommands()
+void MainWindow::refreshCommands()
 {
     for (auto it = m_defs.constBegin(); it != m_defs.constEnd(); ++it) {
         QAction* a = m_commands.value(it.key());
@@ -347,9 +354,9 @@ void TForm_Main::refreshCommands()
         if (!it->windowClass.isEmpty())
             enabled = HasWindow(it->windowClass);
         else if (it.key() == QLatin1String("N41"))
-            enabled = HasWindow(QStringLiteral("AutoUpgrader1"));
+            enabled = HasWindow(QString::fromLatin1(WindowId::OnlineUpgrade));
         else if (it.key() == QLatin1String("N63"))
-            enabled = bool(SmsHooks().balanceQuery);
+            enabled = bool(Handover().runSmsBalanceQuery);
         a->setEnabled(enabled);
     }
     for (QAction* a : m_toolActions) {
@@ -357,11 +364,11 @@ void TForm_Main::refreshCommands()
         if (!cmd.isEmpty())
             a->setEnabled(m_commands.value(cmd)->isEnabled());
         else if (a->objectName() == QLatin1String("ToolButton17"))
-            a->setEnabled(HasWindow(QStringLiteral("TForm_AA_Company_Edit2")));
+            a->setEnabled(HasWindow(QString::fromLatin1(WindowId::PaymentReminders)));
     }
 }
 
-void TForm_Main::runCommand(const QString& name)
+void MainWindow::runCommand(const QString& name)
 {
     auto it = m_defs.constFind(name);
     if (it == m_defs.constEnd())
@@ -394,18 +401,18 @@ void TForm_Main::runCommand(const QString& name)
     refreshCommands();
 }
 
-void TForm_Main::openWebPage(const QString& url) { Ui().openExternal(url); }
+void MainWindow::openWebPage(const QString& url) { Ui().openExternal(url); }
 
-void TForm_Main::showEvent(QShowEvent* e)
+void MainWindow::showEvent(QShowEvent* e)
 {
     QMainWindow::showEvent(e);
     if (!m_firstShown) {
         m_firstShown = true;
-        QMetaObject::invokeMethod(this, &TForm_Main::FormShow, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &MainWindow::FormShow, Qt::QueuedConnection);
     }
 }
 
-void TForm_Main::FormShow()
+void MainWindow::FormShow()
 {
     if (m_formShowDone)
         return;
@@ -442,7 +449,7 @@ void TForm_Main::FormShow()
         MsgError(this, failure);
 }
 
-void TForm_Main::LoadAccountSettings()
+void MainWindow::LoadAccountSettings()
 {
     if (!ShareDM1)
         return;
@@ -465,13 +472,13 @@ void TForm_Main::LoadAccountSettings()
     }
 }
 
-void TForm_Main::writeOperatorPanels()
+void MainWindow::writeOperatorPanels()
 {
     Panels[5]->setText(QStringLiteral("姓名：") + CurrentOperatorName);
     Panels[6]->setText(QStringLiteral("类型：") + CurrentOperatorType);
 }
 
-QMdiSubWindow* TForm_Main::childByCaption(const QString& caption) const
+QMdiSubWindow* MainWindow::childByCaption(const QString& caption) const
 {
     for (QMdiSubWindow* s : MdiArea->subWindowList())
         if (s->windowTitle() == caption || (s->widget() && s->widget()->windowTitle() == caption))
@@ -479,7 +486,7 @@ QMdiSubWindow* TForm_Main::childByCaption(const QString& caption) const
     return nullptr;
 }
 
-bool TForm_Main::ActivateOpenChild(const QString& caption)
+bool MainWindow::ActivateOpenChild(const QString& caption)
 {
     QMdiSubWindow* s = childByCaption(caption);
     if (!s)
@@ -491,7 +498,7 @@ bool TForm_Main::ActivateOpenChild(const QString& caption)
     return true;
 }
 
-void TForm_Main::AddChild(QWidget* child)
+void MainWindow::AddChild(QWidget* child)
 {
     if (!child)
         return;
@@ -512,7 +519,7 @@ void TForm_Main::AddChild(QWidget* child)
     updateTabButtons();
 }
 
-void TForm_Main::updateTabButtons()
+void MainWindow::updateTabButtons()
 {
     if (!PageControlEx)
         return;
@@ -521,7 +528,7 @@ void TForm_Main::updateTabButtons()
             PageControlEx->setTabButton(i, QTabBar::RightSide, nullptr);
 }
 
-void TForm_Main::CloseActiveChild()
+void MainWindow::CloseActiveChild()
 {
     QMdiSubWindow* s = MdiArea->activeSubWindow();
     if (!s || s->windowTitle() == kSaleCaption)
@@ -529,51 +536,30 @@ void TForm_Main::CloseActiveChild()
     s->close();
 }
 
-void TForm_Main::N1Click()
+void MainWindow::N1Click()
 {
     if (ActivateOpenChild(kSaleCaption))
         return;
-    OpenWindow(QStringLiteral("TForm_SS_Sale"), this);
+    OpenWindow(QString::fromLatin1(WindowId::ReceiptEntry), this);
 }
 
-void TForm_Main::ForwardBillToSale(int mode)
+void MainWindow::QuitWithoutExitSequence()
 {
-    if (mode != 0 && mode != 1)
-        return;
-    try {
-        N1Click();
-        QMdiSubWindow* s = MdiArea->activeSubWindow();
-        if (!s || !s->widget())
-            return;
-        const QString wanted = mode == 0 ? QStringLiteral("复制单据") : QStringLiteral("转入开单");
-        for (QMenu* menu : s->widget()->findChildren<QMenu*>(QStringLiteral("PopupMenu1"))) {
-            for (QAction* a : menu->actions()) {
-                if (a->text() == wanted) {
-                    a->trigger();
-                    return;
-                }
-            }
-        }
-    } catch (const DbError& e) {
-        if (ShareDM1)
-            ShareDM1->rollback();
-        MsgError(this, e.message());
-    } catch (const std::exception& e) {
-        MsgError(this, QString::fromUtf8(e.what()));
-    }
+    m_exitDone = true;
+    close();
 }
 
-void TForm_Main::LockTMTimer()
+void MainWindow::LockTMTimer()
 {
     if (IdleMonitor::lockDue(Idle->idleSeconds(), IdleLockMinutes))
         N29Click();
 }
 
-void TForm_Main::N29Click()
+void MainWindow::N29Click()
 {
     LockTM->stop();
     const bool ok = LoginRunner(3, this);
-    if (TForm_XT_UserLogin::QuitFromLock)
+    if (LoginDialog::QuitFromLock)
         return;
     if (ok) {
         Idle->touch();
@@ -581,7 +567,7 @@ void TForm_Main::N29Click()
     }
 }
 
-void TForm_Main::objectN14TMenuItem1Click()
+void MainWindow::objectN14TMenuItem1Click()
 {
     LockTM->stop();
     if (LoginRunner(2, this)) {
@@ -591,7 +577,7 @@ void TForm_Main::objectN14TMenuItem1Click()
     }
 }
 
-void TForm_Main::N63Click()
+void MainWindow::N63Click()
 {
     bool enabled;
     bool accountMissing;
@@ -612,9 +598,9 @@ void TForm_Main::N63Click()
     MsgInfo(this, QStringLiteral("查询成功！请在底部状态栏中查看【剩余条数】！"));
 }
 
-void TForm_Main::closeEvent(QCloseEvent* e)
+void MainWindow::closeEvent(QCloseEvent* e)
 {
-    if (m_exitDone || TForm_XT_UserLogin::QuitFromLock) {
+    if (m_exitDone || LoginDialog::QuitFromLock) {
         e->accept();
         return;
     }
@@ -624,7 +610,7 @@ void TForm_Main::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
-    TForm_XT_MyHint* hint = Form_XT_MyHint;
+    HintPopup* hint = Form_XT_MyHint;
     if (hint) {
         hint->setText(QStringLiteral("正在备份数据，请稍候......"));
         hint->showNow();
@@ -635,13 +621,13 @@ void TForm_Main::closeEvent(QCloseEvent* e)
         DailyCopy(*ShareDM1, AppPath, Clock::today());   // a failure stays silent
     if (hint) {
         hint->hide();
-        hint->setText(TForm_XT_MyHint::defaultText());
+        hint->setText(HintPopup::defaultText());
     }
     m_exitDone = true;
     e->accept();
 }
 
-void TForm_Main::resizeEvent(QResizeEvent* e)
+void MainWindow::resizeEvent(QResizeEvent* e)
 {
     QMainWindow::resizeEvent(e);
     LayoutStatusPanels();
@@ -649,14 +635,14 @@ void TForm_Main::resizeEvent(QResizeEvent* e)
     MainClientHeight = MdiArea->height();
 }
 
-void TForm_Main::changeEvent(QEvent* e)
+void MainWindow::changeEvent(QEvent* e)
 {
     QMainWindow::changeEvent(e);
     if (e->type() == QEvent::ActivationChange && isActiveWindow())
         refreshCommands();
 }
 
-bool TForm_Main::eventFilter(QObject* watched, QEvent* event)
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == PageControlEx && event->type() == QEvent::MouseButtonDblClick
         && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
@@ -670,6 +656,6 @@ bool TForm_Main::eventFilter(QObject* watched, QEvent* event)
 
 void ShowMainTab(bool activate, const QString& caption)
 {
-    if (activate && MainHooks().activateChild)
-        MainHooks().activateChild(caption);
+    if (activate && Handover().activateChild)
+        Handover().activateChild(caption);
 }

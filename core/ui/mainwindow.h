@@ -2,7 +2,8 @@
 // The main window: menu bar, toolbar, the tab strip of child windows (the MDI
 // area in tabbed view), the status bar, the idle lock and the exit sequence.
 // Commands whose window another part of the program provides are enabled once
-// that window is registered (core/windowregistry.h).
+// that window is registered (core/ui/windowregistry.h) or its hand-over is set
+// (core/ui/handovers.h); the main window fills its own hand-overs.
 #include <QMainWindow>
 #include <QHash>
 #include <functional>
@@ -16,11 +17,11 @@ class QTimer;
 class QToolButton;
 class IdleMonitor;
 
-class TForm_Main : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TForm_Main(QWidget* parent = nullptr);
-    ~TForm_Main() override;
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     QMdiArea* MdiArea = nullptr;
     QTabBar* PageControlEx = nullptr;      // the MDI area's tab strip
@@ -42,7 +43,8 @@ public:
     // with the same caption is open, that one is activated and the new one discarded.
     void AddChild(QWidget* child);
     void CloseActiveChild();
-    void ForwardBillToSale(int mode);
+    // Ends the program without asking and without the exit backup (after a restore).
+    void QuitWithoutExitSequence();
     QMdiSubWindow* childByCaption(const QString& caption) const;
     QAction* command(const QString& name) const { return m_commands.value(name); }
     // Enables each command whose window is registered.
@@ -65,7 +67,7 @@ protected:
 
 private:
     struct Command {
-        QString windowClass;      // registered window; empty for the window's own commands
+        QString windowClass;      // registered window id; empty for the window's own commands
         QString tabCaption;       // MDI child caption; empty for modal dialogs
         int rights = 0;           // 0 all, 1 admin, 2 admin (company-information wording)
         std::function<void()> own;
@@ -91,7 +93,7 @@ private:
     QAction* m_remindAction = nullptr;
 };
 
-inline TForm_Main* Form_Main = nullptr;
+inline MainWindow* Form_Main = nullptr;
 
 // Selects (activate true) the main window's tab of a child window by its
 // caption; with activate false the tab goes with its window, so nothing is left to do.

@@ -1,5 +1,7 @@
 #include "core/ui/popups.h"
 
+#include "core/ui/windowids.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
@@ -71,22 +73,22 @@ QIcon drawIcon(int size, const QColor& fill, bool round)
 }
 }
 
-TForm_XT_MyHint::TForm_XT_MyHint(QWidget* parent) : QDialog(parent)
+HintPopup::HintPopup(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("Form_XT_MyHint"));
+    setObjectName(WindowId::HintPopup);
     stylePopup(this, QStringLiteral("提示"));
     StaticText1 = popupLabel(this, QRect(47, 63, 236, 23), defaultText());
 }
 
-QString TForm_XT_MyHint::defaultText() { return QStringLiteral("正在加载数据，请稍候......"); }
+QString HintPopup::defaultText() { return QStringLiteral("正在加载数据，请稍候......"); }
 
-void TForm_XT_MyHint::setText(const QString& text) { StaticText1->setText(text); }
+void HintPopup::setText(const QString& text) { StaticText1->setText(text); }
 
-void TForm_XT_MyHint::showNow() { paintNow(this); }
+void HintPopup::showNow() { paintNow(this); }
 
-TForm_Importprocess::TForm_Importprocess(QWidget* parent) : QDialog(parent)
+ProgressPopup::ProgressPopup(QWidget* parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("Form_Importprocess"));
+    setObjectName(WindowId::ProgressPopup);
     stylePopup(this, QStringLiteral("处理中......请耐心等待"));
     StaticText1 = popupLabel(this, QRect(48, 47, 236, 23), defaultText());
     ProgressBar1 = new QProgressBar(this);
@@ -97,17 +99,17 @@ TForm_Importprocess::TForm_Importprocess(QWidget* parent) : QDialog(parent)
     ProgressBar1->setValue(0);
 }
 
-QString TForm_Importprocess::defaultText() { return QStringLiteral("正在处理数据，请稍候......"); }
+QString ProgressPopup::defaultText() { return QStringLiteral("正在处理数据，请稍候......"); }
 
-void TForm_Importprocess::showNow() { paintNow(this); }
+void ProgressPopup::showNow() { paintNow(this); }
 
-void TForm_Importprocess::start(int rows)
+void ProgressPopup::start(int rows)
 {
     ProgressBar1->setRange(0, qMax(rows, 0));
     ProgressBar1->setValue(0);
 }
 
-void TForm_Importprocess::step()
+void ProgressPopup::step()
 {
     const int v = ProgressBar1->value() + 1;
     ProgressBar1->setValue(v);
@@ -117,15 +119,15 @@ void TForm_Importprocess::step()
         ProgressBar1->repaint();
 }
 
-void TForm_Importprocess::finish()
+void ProgressPopup::finish()
 {
     hide();
     ProgressBar1->setValue(0);
 }
 
-TForm_XT_ShareControl::TForm_XT_ShareControl(QObject* parent) : QObject(parent)
+SharedImageLists::SharedImageLists(QObject* parent) : QObject(parent)
 {
-    setObjectName(QStringLiteral("Form_XT_ShareControl"));
+    setObjectName(WindowId::SharedImages);
     ImgTree = {drawIcon(16, QColor(240, 200, 80), false), drawIcon(16, QColor(90, 150, 230), false)};
     ImgBillState1 = {drawIcon(20, QColor(80, 180, 80), true), drawIcon(20, QColor(230, 160, 40), true),
                      drawIcon(20, QColor(200, 60, 60), true)};
@@ -134,11 +136,11 @@ TForm_XT_ShareControl::TForm_XT_ShareControl(QObject* parent) : QObject(parent)
 void CreateSharedPopups()
 {
     if (!Form_XT_ShareControl)
-        Form_XT_ShareControl = new TForm_XT_ShareControl(qApp);
+        Form_XT_ShareControl = new SharedImageLists(qApp);
     if (!Form_XT_MyHint)
-        Form_XT_MyHint = new TForm_XT_MyHint();
+        Form_XT_MyHint = new HintPopup();
     if (!Form_Importprocess)
-        Form_Importprocess = new TForm_Importprocess();
+        Form_Importprocess = new ProgressPopup();
 }
 
 void DestroySharedPopups()

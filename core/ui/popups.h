@@ -12,10 +12,10 @@
 class QLabel;
 class QProgressBar;
 
-class TForm_XT_MyHint : public QDialog {
+class HintPopup : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm_XT_MyHint(QWidget* parent = nullptr);
+    explicit HintPopup(QWidget* parent = nullptr);
     QLabel* StaticText1 = nullptr;
     static QString defaultText();   // "正在加载数据，请稍候......"
     void setText(const QString& text);
@@ -23,10 +23,10 @@ public:
     void showNow();
 };
 
-class TForm_Importprocess : public QDialog {
+class ProgressPopup : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm_Importprocess(QWidget* parent = nullptr);
+    explicit ProgressPopup(QWidget* parent = nullptr);
     QLabel* StaticText1 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     static QString defaultText();   // "正在处理数据，请稍候......"
@@ -36,19 +36,19 @@ public:
     void finish();                   // hide, bar back to 0
 };
 
-class TForm_XT_ShareControl : public QObject {
+class SharedImageLists : public QObject {
     Q_OBJECT
 public:
-    explicit TForm_XT_ShareControl(QObject* parent = nullptr);
+    explicit SharedImageLists(QObject* parent = nullptr);
     QList<QIcon> ImgTree;            // 16x16: 0 a tree node, 1 the selected node
     QList<QIcon> ImgBasicGrid_20;    // empty; lists take 20-pixel rows from it
     QList<QIcon> ImgBillState1;      // 20x20: the receipt states of the receipt query
     static constexpr int GridRowHeight = 20;
 };
 
-inline TForm_XT_MyHint* Form_XT_MyHint = nullptr;
-inline TForm_Importprocess* Form_Importprocess = nullptr;
-inline TForm_XT_ShareControl* Form_XT_ShareControl = nullptr;
+inline HintPopup* Form_XT_MyHint = nullptr;
+inline ProgressPopup* Form_Importprocess = nullptr;
+inline SharedImageLists* Form_XT_ShareControl = nullptr;
 
 // Creates the three shared instances (start-up, after the main window).
 void CreateSharedPopups();

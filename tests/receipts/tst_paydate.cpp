@@ -1,7 +1,7 @@
 // The student's latest and next payment dates after a receipt is saved.
 #include "core/clock.h"
 #include "receipts/receiptsave.h"
-#include "tst_entry_fixture.h"
+#include "tests/receipts/tst_entry_fixture.h"
 
 class TestPayDate : public QObject {
     Q_OBJECT

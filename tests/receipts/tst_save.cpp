@@ -4,7 +4,7 @@
 #include "core/clock.h"
 #include "core/pinyin.h"
 #include "receipts/receiptsave.h"
-#include "tst_entry_fixture.h"
+#include "tests/receipts/tst_entry_fixture.h"
 
 class TestSave : public QObject {
     Q_OBJECT

@@ -1,0 +1,82 @@
+#pragma once
+// The typed calls that cross subsystems. One Handovers object lives for the
+// whole run; each ui library fills the members it implements when its
+// register function runs at start-up (app/main.cpp, and tests that need
+// them), and the main window fills its own when it is created (and clears
+// them when it goes). A caller checks that a member is set before calling it:
+// the main window enables a command only then. Nobody else writes here.
+//
+// Menu windows that take no arguments are opened by window id through the
+// window registry (core/ui/windowregistry.h) instead.
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// One ticked row of the student picker.
+struct StudentContact {
+    int companyId = 0;
+    QString name;
+    QString contact;
+    QString mobile;
+};
+
+struct Handovers {
+    // ---- Main window (core/ui: MainWindow, while it exists)
+    QWidget* mainWindow = nullptr;
+    // Activates the open tab with that caption; false when there is none.
+    std::function<bool(const QString& caption)> activateChild;
+    // Adds a widget as a tab of the main window (main client size, deleted on close) and shows it.
+    std::function<void(QWidget* child)> addChild;
+    // Re-reads the account settings into the program-wide values and the status bar.
+    std::function<void()> reloadSettings;
+    // Ends the program without asking and without the exit backup (after a restore).
+    std::function<void()> quitWithoutExitSequence;
+
+    // ---- Shared (core/ui: RegisterCoreWindows)
+    // The failed-records window: one line per record a batch command could not handle.
+    // An empty caption keeps the window's own. (Code that links core/ui may call
+    // ShowFailedRecords in core/ui/failedrecordswindow.h directly.)
+    std::function<void(QWidget* parent, const QString& caption, const QString& text)> showFailedRecords;
+
+    // ---- Receipts (receipts/ui: RegisterReceiptsWindows)
+    // Edits a stored receipt in the modal edit window; layout 0 the grid, 1 one item.
+    // True when the receipt was saved changed.
+    std::function<bool(QWidget* parent, int saleId, int layout)> editReceipt;
+    // The entry page (opened or brought forward) starts a new receipt copied from a stored one,
+    // in the layout given (0 the grid, 1 one item).
+    std::function<void(int saleId, int layout)> copyReceiptToEntry;
+    // The entry page (opened or brought forward) starts a receipt for a student.
+    std::function<void(int companyId)> startReceiptForStudent;
+    // The operation log of one receipt (modal).
+    std::function<void(QWidget* parent, int saleId)> showReceiptOpLog;
+    // The blank-receipt print dialog (modal).
+    std::function<void(QWidget* parent)> printBlankReceipts;
+
+    // ---- Master data (masterdata/ui)
+    // The student picker; the ticked rows, empty when cancelled.
+    std::function<QList<StudentContact>(QWidget* parent)> pickStudents;
+
+    // ---- SMS (sms/ui)
+    // The batch-send window: mode 4 with receipt ids, 6 with student ids.
+    std::function<void(QWidget* parent, int mode, const QList<int>& ids)> openBatchSms;
+    std::function<void(QWidget* parent)> openComposeSms;
+    // The background sender: started once when the main window is first shown;
+    // stop ends it and waits for its thread (exit, restore, compaction, repair), safe twice.
+    std::function<void()> startSmsSender;
+    std::function<void()> stopSmsSender;
+    // One balance query to the configured gateway; it reports through PostSmsStatus.
+    std::function<void()> runSmsBalanceQuery;
+
+    // ---- Import (import/ui)
+    // The import wizard; kind 0-3.
+    std::function<void(QWidget* parent, int kind)> openImportWizard;
+};
+
+Handovers& Handover();
+
+// Calls of the members that may be missing: each does nothing while unset.
+void StartSmsSender();
+void StopSmsSender();
+void RunSmsBalanceQuery();

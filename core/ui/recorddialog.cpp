@@ -1,0 +1,245 @@
+#include "core/ui/recorddialog.h"
+
+#include "core/services.h"
+#include "core/ui/listconventions.h"
+#include "core/ui/smallui.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& text)
+{
+    QPushButton* b = PlainButton(parent, name, text);
+    b->setMinimumHeight(25);
+    return b;
+}
+}   // namespace
+
+RecordDialog::RecordDialog(QWidget* parent, bool withStepping) : QDialog(parent)
+{
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    auto* outer = new QHBoxLayout(this);
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameShape(QFrame::StyledPanel);
+    Panel1->setFrameShadow(QFrame::Raised);
+    outer->addWidget(Panel1, 1);
+
+    m_buttons = new QVBoxLayout;
+    outer->addLayout(m_buttons);
+    if (withStepping) {
+        SpeedButton1 = makeButton(this, "SpeedButton1", QStringLiteral("前一记录(&B)"));
+        SpeedButton2 = makeButton(this, "SpeedButton2", QStringLiteral("后一记录(&N)"));
+        for (QPushButton* b : {SpeedButton1, SpeedButton2}) {
+            b->setFlat(true);
+            b->setFocusPolicy(Qt::NoFocus);
+            QPalette pal = b->palette();
+            pal.setColor(QPalette::ButtonText, Qt::blue);
+            b->setPalette(pal);
+            m_buttons->addWidget(b);
+        }
+        connect(SpeedButton1, &QPushButton::clicked, this, &RecordDialog::SpeedButton1Click);
+        connect(SpeedButton2, &QPushButton::clicked, this, &RecordDialog::SpeedButton2Click);
+    }
+    m_buttons->addStretch(1);
+    BitBtn1 = makeButton(this, "BitBtn1", QStringLiteral("保存新增(&S)"));
+    BitBtn2 = makeButton(this, "BitBtn2", QStringLiteral("保存退出(&A)"));
+    BitBtn3 = makeButton(this, "BitBtn3", QStringLiteral("取消退出(&C)"));
+    // Enter on a focused button presses it, so the Enter chain ends in a save.
+    for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3})
+        b->installEventFilter(this);
+    m_buttons->addWidget(BitBtn1);
+    m_buttons->addWidget(BitBtn2);
+    m_buttons->addWidget(BitBtn3);
+    connect(BitBtn1, &QPushButton::clicked, this, &RecordDialog::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &RecordDialog::BitBtn2Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &RecordDialog::BitBtn3Click);
+}
+
+void RecordDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        setFixedSize(size());   // a fixed border: the record dialogs are not resized
+        FormShow();
+        // Showing a dialog hands its focus field a tab-style focus-in, which
+        // selects a line edit's whole text: put the caret back after the last
+        // character, so that typing adds to the loaded text.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (auto* edit = qobject_cast<QLineEdit*>(focusWidget())) {
+                    edit->deselect();
+                    edit->end(false);
+                }
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void RecordDialog::FormShow()
+{
+    LoadEditFields(EditMode != 0 ? 1 : 0);
+    Cancelled = false;
+}
+
+bool RecordDialog::ConfirmSaveIfChanged()
+{
+    if (Cancelled || !IsChanged())
+        return true;
+    const int answer = MsgAskYesNoCancel(this, QStringLiteral("当前数据已更改，是否保存？"));
+    if (answer == MsgYes)
+        return SaveEditRecord(EditMode);
+    return answer == MsgNo;
+}
+
+void RecordDialog::reject()
+{
+    if (!ConfirmSaveIfChanged())
+        return;
+    QDialog::reject();
+}
+
+void RecordDialog::SpeedButton1Click() { step(-1); }
+void RecordDialog::SpeedButton2Click() { step(+1); }
+
+void RecordDialog::step(int direction)
+{
+    if (!OwnerList || OwnerList->topLevelItemCount() == 0)
+        return;
+    // Without a current row there is nothing to step from.
+    if (!CurrentItem || OwnerList->indexOfTopLevelItem(CurrentItem) < 0)
+        return;
+    if (!ConfirmSaveIfChanged())
+        return;
+    if (!CurrentItem)
+        return;
+    const int index = OwnerList->indexOfTopLevelItem(CurrentItem);
+    if (index < 0)
+        return;
+    const int target = index + direction;
+    if (target < 0 || target >= OwnerList->topLevelItemCount())
+        return;
+    EditMode = 1;
+    CurrentItem = OwnerList->topLevelItem(target);
+    selectInOwner(CurrentItem);
+    LoadEditFields(1);
+}
+
+void RecordDialog::BitBtn1Click()
+{
+    if (SaveEditRecord(0))
+        EditMode = 0;
+}
+
+void RecordDialog::BitBtn2Click()
+{
+    if (SaveEditRecord(EditMode))
+        QDialog::accept();
+}
+
+void RecordDialog::BitBtn3Click()
+{
+    Cancelled = true;
+    QDialog::reject();
+}
+
+void RecordDialog::setEnterChain(const QList<QWidget*>& chain)
+{
+    m_chain = chain;
+    for (QWidget* w : chain) {
+        w->installEventFilter(this);
+        if (auto* combo = qobject_cast<QComboBox*>(w))
+            if (combo->lineEdit())
+                combo->lineEdit()->installEventFilter(this);
+    }
+}
+
+bool RecordDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* ke = static_cast<QKeyEvent*>(event);
+        if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
+            if (watched == BitBtn1 || watched == BitBtn2 || watched == BitBtn3) {
+                static_cast<QPushButton*>(watched)->click();
+                return true;
+            }
+            for (int i = 0; i < m_chain.size(); ++i) {
+                QWidget* w = m_chain.at(i);
+                auto* combo = qobject_cast<QComboBox*>(w);
+                if (watched == w || (combo && watched == combo->lineEdit())) {
+                    QWidget* next = (i + 1 < m_chain.size()) ? m_chain.at(i + 1) : BitBtn1;
+                    next->setFocus(Qt::TabFocusReason);
+                    if (auto* edit = qobject_cast<QLineEdit*>(next))
+                        edit->end(false);
+                    return true;
+                }
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+QTreeWidgetItem* RecordDialog::ownerSelected() const
+{
+    if (!OwnerList)
+        return nullptr;
+    if (ListConventions* lc = ListConventions::of(OwnerList))
+        return lc->selectedItem();
+    const QList<QTreeWidgetItem*> sel = OwnerList->selectedItems();
+    return sel.isEmpty() ? nullptr : sel.first();
+}
+
+ListConventions* RecordDialog::ownerConventions() const { return ListConventions::of(OwnerList); }
+
+void RecordDialog::selectInOwner(QTreeWidgetItem* item)
+{
+    if (!OwnerList || !item)
+        return;
+    if (ListConventions* lc = ownerConventions()) {
+        lc->selectItem(item);
+    } else {
+        OwnerList->clearSelection();
+        OwnerList->setCurrentItem(item);
+        item->setSelected(true);
+        OwnerList->scrollToItem(item);
+    }
+}
+
+QTreeWidgetItem* RecordDialog::appendToOwner(const QStringList& cells)
+{
+    if (!OwnerList)
+        return nullptr;
+    if (ListConventions* lc = ownerConventions())
+        return lc->appendItem(cells, true);
+    auto* item = new QTreeWidgetItem(cells);
+    OwnerList->addTopLevelItem(item);
+    selectInOwner(item);
+    return item;
+}
+
+bool RecordDialog::isFieldExit(QEvent* event)
+{
+    if (event->type() != QEvent::FocusOut)
+        return false;
+    const Qt::FocusReason r = static_cast<QFocusEvent*>(event)->reason();
+    return r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason;
+}
+
+void RecordDialog::focusEnd(QLineEdit* edit)
+{
+    if (!edit)
+        return;
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->end(false);
+}

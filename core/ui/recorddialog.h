@@ -1,0 +1,97 @@
+#pragma once
+// The record-dialog pattern shared by the master-data dialogs (the four simple
+// tables, fee items, categories, and later students and staff):
+//  * add mode (EditMode 0) and edit mode (EditMode 1), set by the opening list;
+//  * OwnerList / CurrentItem: the list that opened the dialog and the row being
+//    edited; the dialog writes the database and rewrites or appends that row
+//    itself, so the list is never reloaded;
+//  * 前一记录 / 后一记录 step through OwnerList (with no current row they do nothing);
+//  * the change question "当前数据已更改，是否保存？" (Yes/No/Cancel) before every
+//    close and every step; 取消退出 closes without asking;
+//  * 保存新增 (always an insert, the dialog stays open in add mode), 保存退出
+//    (save in the present mode, close on success), 取消退出;
+//  * Enter moves along a fixed chain of fields ending on 保存新增.
+// A subclass puts its fields into Panel1 and implements LoadEditFields,
+// SaveEditRecord and IsChanged.
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+class ListConventions;
+class QFrame;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QVBoxLayout;
+
+class RecordDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit RecordDialog(QWidget* parent = nullptr, bool withStepping = true);
+
+    // Set by the opener.
+    int EditMode = 0;                       // 0 add, 1 edit
+    QTreeWidget* OwnerList = nullptr;
+    QTreeWidgetItem* CurrentItem = nullptr;  // edit mode: the row being edited
+    // Own state.
+    int RecordId = 0;
+    bool Cancelled = false;
+
+    QFrame* Panel1 = nullptr;               // the field panel
+    QPushButton* SpeedButton1 = nullptr;    // 前一记录(&B)
+    QPushButton* SpeedButton2 = nullptr;    // 后一记录(&N)
+    QPushButton* BitBtn1 = nullptr;         // 保存新增(&S)
+    QPushButton* BitBtn2 = nullptr;         // 保存退出(&A)
+    QPushButton* BitBtn3 = nullptr;         // 取消退出(&C)
+
+    // Fills (1), clears (0) or only reloads the remembered values (2).
+    virtual void LoadEditFields(int mode) = 0;
+    // Validates and writes (0 insert, 1 update); shows its own messages.
+    virtual bool SaveEditRecord(int mode) = 0;
+    // Do the boxes differ from the values last loaded or saved?
+    virtual bool IsChanged() const = 0;
+
+    // Asks the change question when there are unsaved changes; true: go on.
+    bool ConfirmSaveIfChanged();
+
+    // The buttons.
+    void SpeedButton1Click();   // previous row
+    void SpeedButton2Click();   // next row
+    virtual void BitBtn1Click();   // save as new, stay open
+    virtual void BitBtn2Click();   // save in the present mode, close
+    void BitBtn3Click();        // close without asking
+
+    // Enter in chain[i] moves the focus to chain[i+1]; the last moves to 保存新增.
+    void setEnterChain(const QList<QWidget*>& chain);
+
+    // Every close (Esc, close box, close()) asks first; 取消退出 does not.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // FormShow: loads the current row (edit) or clears (add); Cancelled = false.
+    virtual void FormShow();
+
+    // The owner list's selected row, or nullptr.
+    QTreeWidgetItem* ownerSelected() const;
+    ListConventions* ownerConventions() const;
+    // Makes a row of the owner list selected, focused and visible.
+    void selectInOwner(QTreeWidgetItem* item);
+    // Appends a row to the owner list with these cells and selects it.
+    QTreeWidgetItem* appendToOwner(const QStringList& cells);
+    // Is this event a field being left (not the window losing the focus to a popup or box)?
+    static bool isFieldExit(QEvent* event);
+    // Focus into a line edit with the caret after its last character.
+    static void focusEnd(QLineEdit* edit);
+
+    QVBoxLayout* buttonColumn() const { return m_buttons; }
+
+private:
+    void step(int direction);
+
+    QVBoxLayout* m_buttons = nullptr;
+    QList<QWidget*> m_chain;
+    bool m_shown = false;
+};

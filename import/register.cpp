@@ -1,5 +1,0 @@
-#include "import/register.h"
-
-#include "core/windowregistry.h"
-
-void RegisterImportWindows() {}

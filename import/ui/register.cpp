@@ -1,0 +1,3 @@
+#include "import/ui/register.h"
+
+void RegisterImportWindows() {}

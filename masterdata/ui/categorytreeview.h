@@ -1,0 +1,18 @@
+#pragma once
+// The category tree of fee items in a tree widget (masterdata/categorytree.h):
+// each node carries its NODEDATA record.
+#include "masterdata/categorytree.h"
+
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The node record of a tree node (a default record for nullptr).
+NODEDATA NodeData(const QTreeWidgetItem* node);
+void SetNodeData(QTreeWidgetItem* node, const NODEDATA& data);
+
+// Replaces the nodes of the tree by the categories of the table, ordered by
+// category code under each parent; with root the node "全部" stands above the
+// top level. A category whose parent is missing stays at the top level; a
+// parentid cycle is cut (a node never goes under itself or its descendants).
+// A failed query leaves the tree as it was.
+void LoadTreeFromTable(bool root, QTreeWidget* tree, const QString& table, const QString& keyField);

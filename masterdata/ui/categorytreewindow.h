@@ -1,0 +1,109 @@
+#pragma once
+// The category tree windows: the editor and picker CategoryTreeWindow, the category
+// dialog CategoryDialog and the drop-down frame CategoryPickerFrame.
+#include "core/ui/recorddialog.h"
+
+#include <QDialog>
+#include <QFrame>
+#include <QString>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class CategoryTreeWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit CategoryTreeWindow(QWidget* parent = nullptr);
+
+    int SelectMode = 0;   // 0 edit the tree, 1 pick a category
+    QString TableName = QStringLiteral("aa_goodstype");
+    QString KeyField = QStringLiteral("goodstypeid");
+    bool Picked = false;
+
+    QPushButton* SpBtAdd1 = nullptr;       // 新增同级
+    QPushButton* SpBtAdd2 = nullptr;       // 新增下级
+    QPushButton* SpBtEdit = nullptr;       // 修改
+    QPushButton* SpBtDelete = nullptr;     // 删除
+    QPushButton* SpeedButton1 = nullptr;   // 开始更新 (pick mode)
+    QPushButton* SpBtClose = nullptr;      // 退出
+    QTreeWidget* TreeView1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* N6 = nullptr;   // 刷新
+    QAction* N4 = nullptr;   // 全部删除
+    QAction* N8 = nullptr;   // 展开全部
+    QAction* N9 = nullptr;   // 只显示第一级
+
+    // Hides the editing commands and shows 开始更新 (the picker).
+    void setPickMode();
+    QTreeWidgetItem* selectedNode() const;
+
+    void FormShow();
+    void N6Click();
+    void SpBtAdd1Click();
+    void SpBtAdd2Click();
+    void SpBtEditClick();
+    void SpBtDeleteClick();
+    void N4Click();
+    void PickClick();   // double-click or 开始更新
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void openEditor(int mode, int parentId, int nodeId, const QString& name, const QString& code);
+    bool m_shown = false;
+};
+
+class CategoryDialog : public RecordDialog {
+    Q_OBJECT
+public:
+    explicit CategoryDialog(QWidget* parent = nullptr);
+
+    // EditMode: 0 add at the same level, 1 add a child, 2 edit the node.
+    int ParentId = -1;
+    int NodeId = 0;
+    QString TableName = QStringLiteral("aa_goodstype");
+    QString KeyField = QStringLiteral("goodstypeid");
+    bool Saved = false;
+    QString LoadedName;
+    QString LoadedCode;
+
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLineEdit* Edit1 = nullptr;   // 名称
+    QLineEdit* Edit2 = nullptr;   // 编号
+
+    void LoadEditFields(int mode) override;
+    bool SaveEditRecord(int mode) override;
+    bool IsChanged() const override;
+    // The save of both buttons: adds (EditMode 0, 1) or edits (EditMode 2).
+    bool Save();
+    void BitBtn1Click() override;   // save, stay open
+    void BitBtn2Click() override;   // save, close on success
+
+protected:
+    void FormShow() override;
+
+private:
+    bool fail(const QString& message, QLineEdit* focus);
+};
+
+// The drop-down category list of the fee-item dialog: a bordered bare tree.
+class CategoryPickerFrame : public QFrame {
+    Q_OBJECT
+public:
+    explicit CategoryPickerFrame(QWidget* parent = nullptr);
+    QFrame* Shape1 = nullptr;
+    QFrame* Shape2 = nullptr;
+    QFrame* Shape3 = nullptr;
+    QFrame* Shape4 = nullptr;
+    QTreeWidget* TreeView1 = nullptr;
+};
+
+// Fills the frame's tree with every category under the root "全部".
+void FillTreeFrame(CategoryPickerFrame* frame, const QString& table, const QString& keyField);

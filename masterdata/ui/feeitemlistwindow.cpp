@@ -1,0 +1,373 @@
+#include "masterdata/ui/feeitemlistwindow.h"
+
+#include "core/database.h"
+#include "core/globals.h"
+#include "core/services.h"
+#include "core/ui/failedrecordswindow.h"
+#include "core/ui/listconventions.h"
+#include "core/ui/smallui.h"
+#include "core/ui/windowids.h"
+#include "masterdata/goods.h"
+#include "masterdata/ui/categorytreeview.h"
+#include "masterdata/ui/categorytreewindow.h"
+#include "masterdata/ui/feeitemdialog.h"
+#include "masterdata/ui/masterutil.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <memory>
+
+FeeItemListWindow::FeeItemListWindow(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(WindowId::FeeItemList);
+    setWindowTitle(QStringLiteral("项目目录"));
+    setMinimumSize(835, 500);
+    resize(std::max(MainClientWidth, 835), std::max(MainClientHeight, 500));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* top = new QWidget(this);
+    top->setFixedHeight(50);
+    auto* topLayout = new QHBoxLayout(top);
+    topLayout->addWidget(new QLabel(QStringLiteral("字段名："), top));
+    ComboBox1 = new QComboBox(top);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->addItems({QStringLiteral("按编号查询"), QStringLiteral("按名称查询"), QStringLiteral("按规格查询"),
+                         QStringLiteral("按单位查询"), QStringLiteral("按条码查询"), QStringLiteral("模糊查询"),
+                         QStringLiteral("显示全部")});
+    ComboBox1->setMaxVisibleItems(7);
+    topLayout->addWidget(ComboBox1);
+    topLayout->addWidget(new QLabel(QStringLiteral("条件："), top));
+    Edit1 = new QLineEdit(top);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    topLayout->addWidget(Edit1);
+    SpeedButton3 = FlatButton(top, "SpeedButton3", QStringLiteral("查询"));
+    topLayout->addWidget(SpeedButton3);
+    topLayout->addStretch(1);
+    SpBtAdd = FlatButton(top, "SpBtAdd", QStringLiteral("新增"));
+    SpBtEdit = FlatButton(top, "SpBtEdit", QStringLiteral("修改"));
+    SpBtDelete = FlatButton(top, "SpBtDelete", QStringLiteral("删除"));
+    SpBtClose = FlatButton(top, "SpBtClose", QStringLiteral("退出"));
+    for (QPushButton* b : {SpBtAdd, SpBtEdit, SpBtDelete, SpBtClose})
+        topLayout->addWidget(b);
+    layout->addWidget(top);
+
+    auto* body = new QHBoxLayout;
+    body->setSpacing(0);
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setFixedWidth(160);
+    TreeView1 = new QTreeWidget(PageControl1);
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    TreeView1->setHeaderHidden(true);
+    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TreeView1->setToolTip(QStringLiteral("单击右键刷新类别"));
+    PageControl1->addTab(TreeView1, QStringLiteral("类别"));
+    TreePopup = new QMenu(this);
+    N4 = NamedAction(TreePopup, "N4", QStringLiteral("刷新类别"));
+    SetContextMenu(TreeView1, TreePopup);
+    body->addWidget(PageControl1);
+
+    ListView1 = new QTreeWidget(this);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setToolTip(QStringLiteral("单击右键操作"));
+    Conventions = ListConventions::install(ListView1, ListConventions::CheckBoxes);
+    Conventions->setColumns({{QStringLiteral("编号"), 120},
+                             {QStringLiteral("名称"), 200},
+                             {QStringLiteral("助记码"), 100},
+                             {QStringLiteral("类别"), 100},
+                             {QStringLiteral("规格"), 160},
+                             {QStringLiteral("单位"), 60},
+                             {QStringLiteral("单价"), 80, Qt::AlignRight},
+                             {QStringLiteral("条码"), 138}});
+    Conventions->setRowTextColour([this](const QTreeWidgetItem* item) {
+        return Conventions->hiddenText(item, Goods::HiddenFixFlag) != QStringLiteral("0") ? QColor(Qt::red) : QColor();
+    });
+    body->addWidget(ListView1, 1);
+    layout->addLayout(body, 1);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    Conventions->attachStatusBar(StatusBar1, 3);
+    layout->addWidget(StatusBar1);
+
+    AutoResfreshPop1 = new QMenu(this);
+    AutoResfreshPop1->setObjectName(QStringLiteral("AutoResfreshPop1"));
+    MenuItem1 = NamedAction(AutoResfreshPop1, "MenuItem1", QStringLiteral("刷新"));
+    MenuItem1->setShortcut(QKeySequence(Qt::Key_F5));
+    MenuItem1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(MenuItem1);
+    const QList<QAction*> checks = Conventions->addCheckActions(AutoResfreshPop1, {"N2", "N3", "N13"});
+    N2 = checks.at(0);
+    N3 = checks.at(1);
+    N13 = checks.at(2);
+    AutoResfreshPop1->addSeparator();
+    N10 = NamedAction(AutoResfreshPop1, "N10", QStringLiteral("复制项目"));
+    N1 = NamedAction(AutoResfreshPop1, "N1", QStringLiteral("更新项目类别"));
+    N5 = NamedAction(AutoResfreshPop1, "N5", QStringLiteral("设置固定项目"));
+    N6 = NamedAction(AutoResfreshPop1, "N6", QStringLiteral("取消固定项目"));
+    AutoResfreshPop1->addSeparator();
+    MenuItem3 = NamedAction(AutoResfreshPop1, "MenuItem3", QStringLiteral("导出Excel"));
+    SetContextMenu(ListView1, AutoResfreshPop1);
+
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(esc, &QShortcut::activated, this, [this] { CloseWindowOf(this); });
+
+    connect(TreeView1, &QTreeWidget::itemClicked, this, [this] { TreeView1Click(); });
+    connect(N4, &QAction::triggered, this, &FeeItemListWindow::N4Click);
+    connect(SpeedButton3, &QPushButton::clicked, this, &FeeItemListWindow::SpeedButton3Click);
+    connect(Edit1, &QLineEdit::returnPressed, this, &FeeItemListWindow::SpeedButton3Click);
+    connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
+    connect(SpBtAdd, &QPushButton::clicked, this, &FeeItemListWindow::SpBtAddClick);
+    connect(SpBtEdit, &QPushButton::clicked, this, &FeeItemListWindow::SpBtEditClick);
+    connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] { SpBtEditClick(); });
+    connect(N10, &QAction::triggered, this, &FeeItemListWindow::SpBtEditClick);
+    connect(SpBtDelete, &QPushButton::clicked, this, &FeeItemListWindow::SpBtDeleteClick);
+    connect(SpBtClose, &QPushButton::clicked, this, [this] { CloseWindowOf(this); });
+    connect(MenuItem1, &QAction::triggered, this, &FeeItemListWindow::RefreshList);
+    connect(N1, &QAction::triggered, this, &FeeItemListWindow::N1Click);
+    connect(N5, &QAction::triggered, this, &FeeItemListWindow::N5Click);
+    connect(N6, &QAction::triggered, this, &FeeItemListWindow::N6Click);
+    connect(MenuItem3, &QAction::triggered, this, [this] { ExportListView(ListView1); });
+
+    ComboBox1->installEventFilter(this);   // Enter moves on to the keyword
+    LoadTreeFromTable(true, TreeView1, QStringLiteral("aa_goodstype"), QStringLiteral("goodstypeid"));
+}
+
+bool FeeItemListWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ComboBox1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            Edit1->setFocus();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FeeItemListWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    Condition = QStringLiteral("1=1");
+    RefreshList();
+    ComboBox1->setCurrentIndex(0);
+    Edit1->setFocus();
+}
+
+void FeeItemListWindow::RefreshList()
+{
+    if (!ShareDM1)
+        return;
+    WaitPopup wait;
+    QList<QStringList> rows;
+    if (!Goods::LoadRows(*ShareDM1, Condition.isEmpty() ? QStringLiteral("1=1") : Condition, &rows)) {
+        Conventions->updateStatus();
+        return;
+    }
+    Conventions->fillRows(rows);
+}
+
+QTreeWidgetItem* FeeItemListWindow::selectedNode() const
+{
+    const QList<QTreeWidgetItem*> sel = TreeView1->selectedItems();
+    return sel.isEmpty() ? nullptr : sel.first();
+}
+
+QString FeeItemListWindow::selectedLevelCode() const
+{
+    QTreeWidgetItem* node = selectedNode();
+    if (!node)
+        return {};
+    const NODEDATA d = NodeData(node);
+    return d.id < 0 ? QString() : d.levelcode;
+}
+
+void FeeItemListWindow::TreeView1Click()
+{
+    QTreeWidgetItem* node = selectedNode();
+    if (!node)
+        return;
+    const NODEDATA d = NodeData(node);
+    Condition = Goods::CategoryCondition(d.id < 0, d.levelcode);
+    RefreshList();
+}
+
+void FeeItemListWindow::N4Click()
+{
+    LoadTreeFromTable(true, TreeView1, QStringLiteral("aa_goodstype"), QStringLiteral("goodstypeid"));
+    TreeView1->collapseAll();
+    TreeView1->clearSelection();
+    TreeView1->setCurrentItem(nullptr);
+}
+
+void FeeItemListWindow::SpeedButton3Click()
+{
+    QString c;
+    if (!Goods::QueryCondition(ComboBox1->currentIndex(), Edit1->text(), selectedLevelCode(), &c))
+        return;
+    Condition = c;
+    RefreshList();
+    Edit1->setFocus();
+    Edit1->end(false);
+}
+
+void FeeItemListWindow::ComboBox1Change()
+{
+    if (ComboBox1->currentText() == QStringLiteral("显示全部")) {
+        Condition = Goods::ShowAllCondition(selectedLevelCode());
+        RefreshList();
+    }
+    Edit1->setFocus();
+}
+
+void FeeItemListWindow::openEditor(int mode)
+{
+    auto dlg = std::make_unique<FeeItemDialog>(this);
+    dlg->EditMode = mode;
+    dlg->OwnerList = ListView1;
+    if (mode == 1) {
+        dlg->CurrentItem = Conventions->selectedItem();
+    } else {
+        QTreeWidgetItem* node = selectedNode();
+        const NODEDATA d = NodeData(node);
+        if (node && d.id >= 0) {
+            dlg->DefaultTypeId = d.id;
+            dlg->DefaultTypeName = d.name;
+        }
+    }
+    dlg->exec();
+}
+
+void FeeItemListWindow::SpBtAddClick() { openEditor(0); }
+
+void FeeItemListWindow::SpBtEditClick()
+{
+    if (!Conventions->selectedItem())
+        return;
+    openEditor(1);
+}
+
+BatchResult FeeItemListWindow::DeleteRows()
+{
+    BatchResult r;
+    if (!ShareDM1)
+        return r;
+    Database& db = *ShareDM1;
+    r = BatchRunner::run(
+        Conventions, BatchRunner::LastToFirst,
+        [&](QTreeWidgetItem* row) {
+            bool ok = false;
+            const int id = Conventions->hiddenText(row, Goods::HiddenGoodsId).toInt(&ok);
+            if (!ok || !db.DeleteRecords(QStringLiteral("aa_goods"), QStringLiteral("goodsid=") + QString::number(id)))
+                return false;
+            Conventions->removeItem(row, false);
+            return true;
+        },
+        [&](QTreeWidgetItem* row) { return Conventions->hiddenText(row, Goods::HiddenCode); },
+        QStringLiteral("：删除失败！"));
+    if (r.handled == 0)
+        return r;
+    if (Conventions->rowCount() > 0) {
+        Conventions->selectItem(Conventions->item(0));
+    } else {
+        Conventions->CurrentRow = 0;
+        Conventions->updateStatus();
+    }
+    return r;
+}
+
+void FeeItemListWindow::SpBtDeleteClick()
+{
+    if (Conventions->batchItems().isEmpty())
+        return;
+    if (!MsgAsk(this, QStringLiteral("是否确定删除？")))
+        return;
+    const BatchResult r = DeleteRows();
+    ShowFailedRecords(this, r.failureText);
+}
+
+BatchResult FeeItemListWindow::UpdateRows(const QString& setClause)
+{
+    BatchResult r;
+    if (!ShareDM1)
+        return r;
+    Database& db = *ShareDM1;
+    r = BatchRunner::run(
+        Conventions, BatchRunner::FirstToLast,
+        [&](QTreeWidgetItem* row) {
+            const QString id = Conventions->hiddenText(row, Goods::HiddenGoodsId);
+            bool ok = false;
+            const int key = id.toInt(&ok);
+            if (!ok || !db.UpdateRecords(QStringLiteral("aa_goods"), setClause, QStringLiteral("goodsid=") + QString::number(key)))
+                return false;
+            QStringList cells;
+            if (Goods::ReadRow(db, id, &cells))
+                Conventions->setCells(row, cells);
+            return true;
+        },
+        [&](QTreeWidgetItem* row) { return Conventions->hiddenText(row, Goods::HiddenCode); },
+        QStringLiteral("：修改失败！"));
+    ListView1->viewport()->update();
+    return r;
+}
+
+void FeeItemListWindow::UpdateCheckedItems(const QString& setClause)
+{
+    if (Conventions->batchItems().isEmpty())
+        return;
+    const BatchResult r = UpdateRows(setClause);
+    if (!r.failureText.isEmpty())
+        ShowFailedRecords(this, r.failureText);
+    else
+        MsgInfo(this, QStringLiteral("修改成功！"));
+}
+
+void FeeItemListWindow::N1Click()
+{
+    if (Conventions->rowCount() == 0 || Conventions->batchItems().isEmpty())
+        return;
+    CategoryTreeWindow picker(this);
+    picker.KeyField = QStringLiteral("goodstypeid");
+    picker.TableName = QStringLiteral("aa_goodstype");
+    picker.setWindowTitle(QStringLiteral("商品分类"));
+    picker.setPickMode();
+    picker.exec();
+    if (!picker.Picked)
+        return;
+    const NODEDATA d = NodeData(picker.selectedNode());
+    UpdateCheckedItems(Goods::SetCategory(d.id));
+}
+
+void FeeItemListWindow::N5Click()
+{
+    if (Conventions->rowCount() == 0)
+        return;
+    UpdateCheckedItems(Goods::SetFixed(true));
+}
+
+void FeeItemListWindow::N6Click()
+{
+    if (Conventions->rowCount() == 0)
+        return;
+    UpdateCheckedItems(Goods::SetFixed(false));
+}

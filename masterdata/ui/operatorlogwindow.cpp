@@ -1,0 +1,76 @@
+#include "masterdata/ui/operatorlogwindow.h"
+
+#include "core/database.h"
+#include "core/ui/listconventions.h"
+#include "core/ui/smallui.h"
+#include "core/ui/windowids.h"
+#include "masterdata/ui/masterutil.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+OperatorLogWindow::OperatorLogWindow(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(WindowId::OperatorLog);
+    setWindowTitle(QStringLiteral("操作日志"));
+    setMinimumSize(430, 500);
+    resize(430, 500);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* top = new QHBoxLayout;
+    SpBtAdd = FlatButton(this, "SpBtAdd", QStringLiteral("导出"), true);
+    SpBtClose = FlatButton(this, "SpBtClose", QStringLiteral("退出"), true);
+    top->addWidget(SpBtAdd);
+    top->addStretch(1);
+    top->addWidget(SpBtClose);
+    layout->addLayout(top);
+    ListView1 = new QTreeWidget(this);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    Conventions = ListConventions::install(ListView1);
+    Conventions->setColumns({{QStringLiteral("操作员"), 110}, {QStringLiteral("操作时间"), 135}, {QStringLiteral("操作事件"), 155}});
+    layout->addWidget(ListView1, 1);
+    connect(SpBtAdd, &QPushButton::clicked, this, [this] { ExportListView(ListView1); });
+    connect(SpBtClose, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void OperatorLogWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        RefreshList();
+    }
+}
+
+void OperatorLogWindow::RefreshList()
+{
+    if (!ShareDM1)
+        return;
+    Database& db = *ShareDM1;
+    const QString condition = QStringLiteral(" and billid=") + QString::number(BillId) + QStringLiteral(" and logflag=")
+        + QString::number(LogFlag);
+    QList<QTreeWidgetItem*> items;
+    if (!db.OpenQuery(QStringLiteral("xt_log"), QStringLiteral("*"), QStringLiteral("logid asc"), condition)) {
+        Conventions->clearRows();   // a failed query leaves the list empty
+        return;
+    }
+    QSqlQuery& q = db.ShareQuery1();
+    while (q.next())
+        items.append(Conventions->makeItem({q.value(QStringLiteral("opname")).toString(),
+                                            q.value(QStringLiteral("opdate")).toString(),
+                                            q.value(QStringLiteral("opcontent")).toString()}));
+    q.finish();
+    Conventions->fill(items);
+}
+
+void ShowOperatorLog(int billId, int logFlag, QWidget* parent)
+{
+    OperatorLogWindow w(parent ? parent : QApplication::activeWindow());
+    w.BillId = billId;
+    w.LogFlag = logFlag;
+    w.exec();
+}

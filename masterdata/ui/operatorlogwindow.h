@@ -1,0 +1,32 @@
+#pragma once
+// The operation log of one record: the xt_log rows of a bill id and log kind.
+#include <QDialog>
+
+class ListConventions;
+class QPushButton;
+class QTreeWidget;
+
+class OperatorLogWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit OperatorLogWindow(QWidget* parent = nullptr);
+    int BillId = 0;
+    int LogFlag = 0;
+
+    QPushButton* SpBtAdd = nullptr;     // 导出
+    QPushButton* SpBtClose = nullptr;   // 退出
+    QTreeWidget* ListView1 = nullptr;
+    ListConventions* Conventions = nullptr;
+
+    void RefreshList();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool m_shown = false;
+};
+
+// Opens the operation log of one record (for a receipt: its saleid and 1)
+// modally, over parent (the active window when none is given).
+void ShowOperatorLog(int billId, int logFlag, QWidget* parent = nullptr);

@@ -1,0 +1,84 @@
+#pragma once
+// The print style list "打印配置" and the style dialog "编辑样式".
+#include "receipts/printstyles.h"
+
+#include <QDialog>
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class PrintStyleDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit PrintStyleDialog(QWidget* parent = nullptr);
+
+    // Set by the opener before exec().
+    StyleRow CurrentRow;        // the row changed with EditMode 1
+    int EditMode = 0;           // 0 new style, 1 change the current style
+    int TemplateKind = -1;      // -1 from 新增样式 / 修改抬头, 1 from 导入收据
+    QString SourceFile;         // template to copy for a new style; empty = the master template
+    // After a successful save: the stored row.
+    StyleRow SavedRow;
+
+    QComboBox* ComboBox1 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QLineEdit* Edit3 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QPushButton* BitBtn2 = nullptr;
+    QPushButton* BitBtn3 = nullptr;
+
+    // Fills the fields from the members (called by showEvent; tests may call it).
+    void prepare();
+
+public slots:
+    bool BitBtn2Click();
+    void BitBtn3Click() { reject(); }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool m_prepared = false;
+};
+
+class PrintStyleWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit PrintStyleWindow(QWidget* parent = nullptr);
+
+    QTreeWidget* DBGrid1 = nullptr;
+    QPushButton *BitBtn1 = nullptr, *BitBtn2 = nullptr, *BitBtn8 = nullptr, *BitBtn11 = nullptr, *BitBtn4 = nullptr,
+                *BitBtn9 = nullptr, *BitBtn7 = nullptr, *BitBtn3 = nullptr;
+
+    // Re-reads the styles (done once when the window is created).
+    void loadRows();
+    // The current row (nullptr when the list is empty).
+    const StyleRow* currentRow() const;
+    int rowCount() const { return int(m_rows.size()); }
+    void setCurrentRow(int index);
+
+    // Opens the style dialog (modal); the opener hook lets tests drive it instead.
+    static inline std::function<int(PrintStyleDialog&)> execEditDialog;
+
+public slots:
+    void BitBtn1Click();    // 编辑样式
+    void BitBtn2Click();    // 新增样式
+    void BitBtn8Click();    // 修改抬头
+    void BitBtn11Click();   // 导入收据
+    void BitBtn4Click();    // 导出样式
+    void BitBtn9Click();    // 恢复默认样式
+    void BitBtn7Click();    // 删除样式
+    void BitBtn3Click() { reject(); }
+
+private:
+    QList<StyleRow> m_rows;
+    void showRow(QTreeWidgetItem* item, const StyleRow& row);
+    void runEdit(int mode, int kind, const QString& source, const QString& name);
+};

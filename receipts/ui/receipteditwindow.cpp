@@ -1,0 +1,89 @@
+#include "receipts/ui/receipteditwindow.h"
+
+#include "core/services.h"
+#include "core/ui/windowids.h"
+#include "receipts/ui/receiptentryframe.h"
+
+#include <QCloseEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+ReceiptEditWindow::ReceiptEditWindow(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(WindowId::ReceiptEdit);
+    setWindowTitle(QStringLiteral("单据修改"));
+    setFont(QFont(QStringLiteral("Tahoma"), 9));
+    setMinimumSize(835, 500);
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+ReceiptEntryFrame* ReceiptEditWindow::frame() const
+{
+    return NoDetail ? static_cast<ReceiptEntryFrame*>(OneItemFrame) : static_cast<ReceiptEntryFrame*>(GridFrame);
+}
+
+bool ReceiptEditWindow::load()
+{
+    if (m_loaded)
+        return frame()->model().loaded;
+    m_loaded = true;
+    if (NoDetail) {
+        OneItemFrame = new OneItemReceiptFrame(this);
+    } else {
+        GridFrame = new ReceiptGridFrame(this);
+        auto* l = new QVBoxLayout(this);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(GridFrame);
+    }
+    ReceiptEntryFrame* f = frame();
+    f->setEditMode(1);
+    f->setSaleId(SaleId);
+    f->FillCombos();
+    const bool ok = f->ResetOrLoadBill();
+    f->FocusCompany();
+    return ok;
+}
+
+void ReceiptEditWindow::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_loaded)
+        return;
+    if (!load()) {
+        // The receipt was deleted meanwhile: nothing to edit, nothing written.
+        QTimer::singleShot(0, this, [this] {
+            MsgInfo(this, ReceiptEntry::MissingReceiptMessage());
+            reject();
+        });
+    }
+}
+
+void ReceiptEditWindow::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    if (NoDetail && OneItemFrame)
+        OneItemFrame->move(qMax(0, (width() - OneItemFrame->width()) / 2), qMax(0, (height() - OneItemFrame->height()) / 3));
+}
+
+void ReceiptEditWindow::done(int result)
+{
+    if (m_loaded && frame())
+        Changed = frame()->Saved();
+    QDialog::done(result);
+}
+
+void ReceiptEditWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_loaded && frame())
+        Changed = frame()->Saved();
+    QDialog::closeEvent(event);
+}
+
+int EditReceipt(QWidget* parent, int saleId, int noDetail)
+{
+    ReceiptEditWindow dlg(parent);
+    dlg.SaleId = saleId;
+    dlg.NoDetail = noDetail;
+    dlg.exec();
+    return dlg.Changed;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The modal edit window "单据修改" of one stored receipt, in either entry layout.
+#include <QDialog>
+
+class ReceiptEntryFrame;
+class OneItemReceiptFrame;
+class ReceiptGridFrame;
+
+class ReceiptEditWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit ReceiptEditWindow(QWidget* parent = nullptr);
+
+    int SaleId = 0;
+    int NoDetail = 0;
+    int Changed = 0;
+    ReceiptGridFrame* GridFrame = nullptr;
+    OneItemReceiptFrame* OneItemFrame = nullptr;
+
+    // Builds the frame and loads SaleId (FormShow); false when the receipt no longer exists.
+    bool load();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void done(int result) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    ReceiptEntryFrame* frame() const;
+    bool m_loaded = false;
+};
+
+// Edits one stored receipt modally; returns Changed (1 after a successful save).
+int EditReceipt(QWidget* parent, int saleId, int noDetail);

@@ -1,0 +1,1215 @@
+#include "receipts/ui/receiptentryframe.h"
+
+#include "core/clock.h"
+#include "core/database.h"
+#include "core/globals.h"
+#include "core/services.h"
+#include "core/ui/smallui.h"
+#include "receipts/printreceipt.h"
+#include "receipts/receiptsave.h"
+#include "sms/smsqueue.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <functional>
+
+namespace {
+
+const QString kCode = QStringLiteral("编号");
+const QString kUnit = QStringLiteral("单位");
+const QString kRemark = QStringLiteral("备注");
+const QString kAmt = QStringLiteral("金额");
+
+// A combo box whose drop-down button opens the frame's lookup grid instead of its own list.
+class LookupCombo : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> onDropDown;
+    void showPopup() override
+    {
+        if (onDropDown)
+            onDropDown();
+        else
+            QComboBox::showPopup();
+    }
+};
+
+QComboBox* makeCombo(QWidget* parent, const char* name, bool lookup = false)
+{
+    QComboBox* c = lookup ? new LookupCombo(parent) : new QComboBox(parent);
+    c->setObjectName(QLatin1String(name));
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    return c;
+}
+
+QLineEdit* makeEdit(QWidget* parent, const char* name, int maxLen = 0)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    if (maxLen > 0)
+        e->setMaxLength(maxLen);
+    return e;
+}
+
+QLabel* label(QWidget* parent, const QString& text, bool red = false)
+{
+    auto* l = new QLabel(text + QStringLiteral("："), parent);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (red)
+        l->setStyleSheet(QStringLiteral("color: red;"));
+    return l;
+}
+
+void setComboItems(QComboBox* box, const QStringList& items)
+{
+    const QString keep = box->currentText();
+    box->blockSignals(true);
+    box->clear();
+    box->addItems(items);
+    box->setCurrentIndex(-1);
+    box->setEditText(keep);
+    box->blockSignals(false);
+}
+
+void setComboText(QComboBox* box, const QString& text)
+{
+    box->blockSignals(true);
+    const int i = box->findText(text, Qt::MatchExactly);
+    box->setCurrentIndex(i);
+    box->setEditText(text);
+    box->blockSignals(false);
+}
+
+QTableWidget* makeLookup(QWidget* parent, const char* name, const QList<QPair<QString, int>>& cols)
+{
+    auto* t = new QTableWidget(parent);
+    t->setObjectName(QLatin1String(name));
+    t->setColumnCount(cols.size());
+    QStringList heads;
+    for (int i = 0; i < cols.size(); ++i) {
+        heads << cols[i].first;
+        t->setColumnWidth(i, cols[i].second);
+    }
+    t->setHorizontalHeaderLabels(heads);
+    t->verticalHeader()->hide();
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    t->setAlternatingRowColors(true);
+    t->setStyleSheet(QStringLiteral("QTableWidget { alternate-background-color: palette(tooltip-base); }"
+                                    "QTableWidget::item:selected { background: #00ffff; color: palette(window-text); }"));
+    t->setFocusPolicy(Qt::NoFocus);
+    t->hide();
+    return t;
+}
+
+void fillLookup(QTableWidget* t, const QList<QSqlRecord>& rows, const QStringList& fields)
+{
+    t->setRowCount(rows.size());
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < fields.size(); ++c)
+            t->setItem(r, c, new QTableWidgetItem(rows[r].value(fields[c]).toString()));
+    if (!rows.isEmpty())
+        t->selectRow(0);
+}
+
+bool isEnter(QEvent* e)
+{
+    if (e->type() != QEvent::KeyPress)
+        return false;
+    const int k = static_cast<QKeyEvent*>(e)->key();
+    return k == Qt::Key_Return || k == Qt::Key_Enter;
+}
+
+// The combo box whose line edit received an event, else the receiver itself.
+QObject* comboOf(QObject* o)
+{
+    if (auto* le = qobject_cast<QLineEdit*>(o))
+        if (auto* box = qobject_cast<QComboBox*>(le->parentWidget()); box && box->lineEdit() == le)
+            return box;
+    return o;
+}
+
+bool isInside(QObject* o, QWidget* w)
+{
+    for (auto* p = qobject_cast<QWidget*>(o); p; p = p->parentWidget())
+        if (p == w)
+            return true;
+    return false;
+}
+
+}   // namespace
+
+// ------------------------------------------------------------ shared frame
+
+ReceiptEntryFrame::ReceiptEntryFrame(ReceiptEntry::Layout layout, QWidget* parent)
+    : QFrame(parent), m_model(*ShareDM1, layout)
+{
+    HeaderPanel = new QWidget(this);
+    HeaderPanel->setObjectName(QStringLiteral("HeaderPanel"));
+    Title = new QLabel(this);
+    Title->setObjectName(QStringLiteral("Title"));
+    DateTimePicker1 = new QDateEdit(HeaderPanel);
+    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
+    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    DateTimePicker1->setCalendarPopup(true);
+    Edit1 = makeEdit(HeaderPanel, "Edit1");
+    EditOP = makeEdit(HeaderPanel, "EditOP");
+    EditOP->setReadOnly(true);
+    BoxCompany = makeCombo(HeaderPanel, "BoxCompany", true);
+    BoxCompany->lineEdit()->setPlaceholderText(QStringLiteral("可输入学员编号/姓名/助记码进行快速查找"));
+    static_cast<LookupCombo*>(BoxCompany)->onDropDown = [this] { BoxCompanyDropDown(); };
+    BoxXB = makeCombo(HeaderPanel, "BoxXB");
+    BoxXB->addItems({QString(), QStringLiteral("男"), QStringLiteral("女")});
+    BoxXYBJ = makeCombo(HeaderPanel, "BoxXYBJ");
+    Edit7 = makeEdit(HeaderPanel, "Edit7", 50);
+    Edit8 = makeEdit(HeaderPanel, "Edit8", 100);
+    Edit2 = makeEdit(HeaderPanel, "Edit2", 100);
+    BoxZG = makeCombo(HeaderPanel, "BoxZG");
+    BoxKJ = makeCombo(HeaderPanel, "BoxKJ");
+    BoxSKR = makeCombo(HeaderPanel, "BoxSKR");
+    BoxSKFS = makeCombo(HeaderPanel, "BoxSKFS");
+    Edit9 = makeCombo(HeaderPanel, "Edit9");
+
+    ButtonPanel = new QWidget(this);
+    ButtonPanel->setObjectName(QStringLiteral("ButtonPanel"));
+    LabelPrintStyle = new QLabel(QStringLiteral("打印样式："), ButtonPanel);
+    BoxPrintStyle = new QComboBox(ButtonPanel);
+    BoxPrintStyle->setObjectName(QStringLiteral("BoxPrintStyle"));
+    SpeedButton1 = new QToolButton(ButtonPanel);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setText(QStringLiteral("刷新"));
+    SpeedButton1->setToolTip(QStringLiteral("刷新加载项"));
+    CheckBox1 = new QCheckBox(QStringLiteral("保存单据后直接打印预览"), ButtonPanel);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckBox1->setToolTip(QStringLiteral("请在工具->我的设置中默认设置"));
+    BitBtn4 = PlainButton(ButtonPanel, "BitBtn4", QStringLiteral("新单(&N)"));
+    BitBtn1 = PlainButton(ButtonPanel, "BitBtn1", QStringLiteral("保存新增(&S)"));
+    BitBtn2 = PlainButton(ButtonPanel, "BitBtn2", QStringLiteral("打印预览(&O)"));
+    BitBtn3 = PlainButton(ButtonPanel, "BitBtn3", QStringLiteral("取消(&C)"));
+    BitBtn3->hide();
+    auto* bl = new QHBoxLayout(ButtonPanel);
+    bl->addWidget(LabelPrintStyle);
+    bl->addWidget(BoxPrintStyle, 1);
+    bl->addWidget(SpeedButton1);
+    bl->addWidget(CheckBox1);
+    bl->addStretch(1);
+    bl->addWidget(BitBtn4);
+    bl->addWidget(BitBtn1);
+    bl->addWidget(BitBtn2);
+    bl->addWidget(BitBtn3);
+
+    CompanyDB = makeLookup(this, "CompanyDB",
+                           {{QStringLiteral("学号"), 65}, {QStringLiteral("姓名"), 70}, {QStringLiteral("助记码"), 50},
+                            {QStringLiteral("性别"), 40}, {QStringLiteral("班级"), 80}});
+    connect(CompanyDB, &QTableWidget::cellClicked, this, [this](int row, int) {
+        CompanyDB->selectRow(row);
+        pickCompany();
+    });
+
+    connect(BitBtn1, &QPushButton::clicked, this, &ReceiptEntryFrame::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &ReceiptEntryFrame::BitBtn2Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &ReceiptEntryFrame::BitBtn3Click);
+    connect(BitBtn4, &QPushButton::clicked, this, &ReceiptEntryFrame::BitBtn4Click);
+    connect(SpeedButton1, &QToolButton::clicked, this, &ReceiptEntryFrame::SpeedButton1Click);
+    connect(BoxCompany->lineEdit(), &QLineEdit::textEdited, this, &ReceiptEntryFrame::BoxCompanyChange);
+
+    for (QWidget* w : std::initializer_list<QWidget*>{DateTimePicker1, Edit1, EditOP, BoxCompany, BoxXB, BoxXYBJ,
+                                                      Edit7, Edit8, Edit2, BoxZG, BoxKJ, BoxSKR, BoxSKFS, Edit9}) {
+        w->installEventFilter(this);
+        if (auto* c = qobject_cast<QComboBox*>(w))
+            c->lineEdit()->installEventFilter(this);
+    }
+    qApp->installEventFilter(this);
+}
+
+ReceiptEntryFrame::~ReceiptEntryFrame()
+{
+    qApp->removeEventFilter(this);
+}
+
+void ReceiptEntryFrame::chain(QWidget* from, QWidget* to) { m_chain.insert(from, to); }
+
+QWidget* ReceiptEntryFrame::saveOrPreview() const
+{
+    return BitBtn1->isEnabled() ? static_cast<QWidget*>(BitBtn1) : static_cast<QWidget*>(BitBtn2);
+}
+
+void ReceiptEntryFrame::showPickLists()
+{
+    setComboItems(BoxXYBJ, m_model.lists.classes);
+    setComboItems(BoxZG, m_model.lists.zg);
+    setComboItems(BoxKJ, m_model.lists.kj);
+    setComboItems(BoxSKR, m_model.lists.skr);
+    setComboItems(BoxSKFS, m_model.lists.skfs);
+    setComboItems(Edit9, m_model.lists.remarks);
+    BoxPrintStyle->clear();
+    for (const auto& s : m_model.lists.styles)
+        BoxPrintStyle->addItem(s.first, s.second);
+    if (BoxPrintStyle->count() > 0)
+        BoxPrintStyle->setCurrentIndex(0);
+}
+
+void ReceiptEntryFrame::FillCombos()
+{
+    m_model.FillCombos();
+    showPickLists();
+}
+
+void ReceiptEntryFrame::showHeader()
+{
+    m_syncing = true;
+    const ReceiptHeader& h = m_model.header;
+    DateTimePicker1->setDate(h.billDate.isValid() ? h.billDate : Clock::today());
+    Edit1->setText(h.billCode);
+    EditOP->setText(h.opName);
+    setComboText(BoxCompany, h.companyName);
+    setComboText(BoxXB, h.sex);
+    setComboText(BoxXYBJ, h.className);
+    Edit7->setText(h.linkman);
+    Edit8->setText(h.phone);
+    Edit2->setText(h.adr);
+    setComboText(BoxZG, h.zg);
+    setComboText(BoxKJ, h.kj);
+    setComboText(BoxSKR, h.skr);
+    setComboText(BoxSKFS, h.skfs);
+    setComboText(Edit9, h.remark);
+    m_syncing = false;
+}
+
+void ReceiptEntryFrame::readHeader()
+{
+    ReceiptHeader& h = m_model.header;
+    h.billDate = DateTimePicker1->date();
+    h.billCode = Edit1->text();
+    h.opName = EditOP->text();
+    h.companyName = BoxCompany->currentText();
+    h.sex = BoxXB->currentText();
+    h.className = BoxXYBJ->currentText();
+    h.linkman = Edit7->text();
+    h.phone = Edit8->text();
+    h.adr = Edit2->text();
+    h.zg = BoxZG->currentText();
+    h.kj = BoxKJ->currentText();
+    h.skr = BoxSKR->currentText();
+    h.skfs = BoxSKFS->currentText();
+    h.remark = Edit9->currentText();
+    readLayoutPart();
+}
+
+bool ReceiptEntryFrame::ResetOrLoadBill()
+{
+    bool ok = true;
+    try {
+        ok = m_model.ResetOrLoadBill();
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    showHeader();
+    showLayoutPart();
+    const bool edit = m_model.EditMode != 0;
+    LabelPrintStyle->setVisible(!edit);
+    BoxPrintStyle->setVisible(!edit);
+    SpeedButton1->setVisible(!edit);
+    CheckBox1->setVisible(!edit);
+    BitBtn4->setVisible(!edit);
+    BitBtn2->setVisible(!edit);
+    BitBtn3->setVisible(edit);
+    BitBtn1->setText(edit ? QStringLiteral("保存修改(&S)") : QStringLiteral("保存新增(&S)"));
+    BitBtn1->setEnabled(m_model.SaveEnabled);
+    if (!edit)
+        CheckBox1->setChecked(m_model.DefaultPrint);
+    Edit1->setReadOnly(!BillCodeEditable);
+    if (LabelBillCode)
+        LabelBillCode->setStyleSheet(BillCodeEditable ? QString() : QStringLiteral("color: rgb(128,128,128);"));
+    applyEditLook(edit);
+    return ok;
+}
+
+void ReceiptEntryFrame::CopyBill(int saleId)
+{
+    try {
+        m_model.CopyBill(saleId);
+    } catch (const std::exception&) {
+    }
+    showHeader();
+    showLayoutPart();
+    BitBtn1->setEnabled(m_model.SaveEnabled);
+    FocusCompany();
+}
+
+void ReceiptEntryFrame::FocusCompany()
+{
+    BoxCompany->setFocus();
+    BoxCompany->lineEdit()->end(false);
+}
+
+void ReceiptEntryFrame::ApplyCompanyPick(const QSqlRecord& student)
+{
+    CompanyDB->hide();
+    if (student.isEmpty()) {
+        BoxXB->setFocus();
+        return;
+    }
+    readHeader();
+    try {
+        m_model.ApplyCompanyPick(student);
+    } catch (const std::exception&) {
+    }
+    showHeader();
+    showLayoutPart();
+    if (QWidget* next = afterCompanyPick())
+        next->setFocus();
+}
+
+void ReceiptEntryFrame::placeCompanyLookup()
+{
+    const int w = BoxCompany->width() > 333 ? BoxCompany->width() + 1 : 333;
+    const QPoint p = BoxCompany->mapTo(this, QPoint(0, BoxCompany->height() - 1));
+    CompanyDB->setGeometry(p.x(), p.y(), w, 120);
+    CompanyDB->raise();
+}
+
+void ReceiptEntryFrame::runCompanyLookup()
+{
+    try {
+        m_companyRows = m_model.LookupStudents(BoxCompany->currentText());
+    } catch (const std::exception&) {
+        m_companyRows.clear();
+    }
+    fillLookup(CompanyDB, m_companyRows,
+               {QStringLiteral("tablecode"), QStringLiteral("name"), QStringLiteral("namecode"), QStringLiteral("sex"),
+                QStringLiteral("stuclass_name")});
+}
+
+void ReceiptEntryFrame::BoxCompanyChange(const QString&)
+{
+    if (m_syncing)
+        return;
+    placeCompanyLookup();
+    CompanyDB->show();
+    runCompanyLookup();
+}
+
+void ReceiptEntryFrame::BoxCompanyDropDown()
+{
+    if (CompanyDB->isVisible()) {
+        CompanyDB->hide();
+    } else {
+        placeCompanyLookup();
+        runCompanyLookup();
+        CompanyDB->show();
+    }
+    BoxCompany->lineEdit()->end(false);
+}
+
+void ReceiptEntryFrame::pickCompany()
+{
+    const int r = CompanyDB->currentRow();
+    ApplyCompanyPick(r >= 0 && r < m_companyRows.size() ? m_companyRows[r] : QSqlRecord());
+}
+
+void ReceiptEntryFrame::moveLookup(QTableWidget* grid, int delta)
+{
+    const int r = qBound(0, grid->currentRow() + delta, grid->rowCount() - 1);
+    if (grid->rowCount() > 0)
+        grid->selectRow(r);
+}
+
+template <typename Pick, typename Otherwise>
+bool ReceiptEntryFrame::lookupKey(QEvent* event, QTableWidget* grid, Pick pick, Otherwise otherwise)
+{
+    const int k = static_cast<QKeyEvent*>(event)->key();
+    if (grid->isVisible() && (k == Qt::Key_Down || k == Qt::Key_Up)) {
+        moveLookup(grid, k == Qt::Key_Down ? 1 : -1);
+        return true;
+    }
+    if (isEnter(event)) {
+        if (grid->isVisible())
+            pick();
+        else
+            otherwise();
+        return true;
+    }
+    return false;
+}
+
+void ReceiptEntryFrame::fillGoodsLookup(const QString& text)
+{
+    try {
+        m_goodsRows = m_model.LookupGoods(text);
+    } catch (const std::exception&) {
+        m_goodsRows.clear();
+    }
+    fillLookup(GoodsDB, m_goodsRows,
+               {QStringLiteral("tablecode"), QStringLiteral("name"), QStringLiteral("goodsmodal"), QStringLiteral("unit_name"),
+                QStringLiteral("price")});
+}
+
+QSqlRecord ReceiptEntryFrame::currentGoods() const
+{
+    const int r = GoodsDB->currentRow();
+    return r >= 0 && r < m_goodsRows.size() ? m_goodsRows[r] : QSqlRecord();
+}
+
+bool ReceiptEntryFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!m_ready)
+        return false;
+    // Alt and a button's letter press that button while the focus is on this receipt, even where a menu
+    // of the main window carries the same letter (系统(&S) and 保存新增(&S)): the shortcut is taken
+    // over before the menu bar sees it, and the key press that follows clicks the button.
+    if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) && isVisible()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (key->modifiers() == Qt::AltModifier && key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z && w
+            && isInside(w, this)) {
+            const QKeySequence pressed(QKeyCombination(Qt::AltModifier, Qt::Key(key->key())));
+            for (QPushButton* b : {BitBtn4, BitBtn1, BitBtn2, BitBtn3}) {
+                if (b && b->isVisible() && b->isEnabled() && QKeySequence::mnemonic(b->text()) == pressed) {
+                    if (event->type() == QEvent::ShortcutOverride)
+                        event->accept();
+                    else if (!key->isAutoRepeat())
+                        b->click();
+                    return true;
+                }
+            }
+        }
+    }
+    // A mouse click outside a lookup grid closes it without picking.
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick
+        || event->type() == QEvent::NonClientAreaMouseButtonPress) {
+        if (CompanyDB->isVisible() && !isInside(watched, CompanyDB)
+            && !(isInside(watched, BoxCompany) && BoxCompany->hasFocus()))
+            CompanyDB->hide();
+        if (GoodsDB && BoxGoods && GoodsDB->isVisible() && !isInside(watched, GoodsDB)
+            && !(isInside(watched, BoxGoods) && BoxGoods->hasFocus()))
+            GoodsDB->hide();
+        return false;
+    }
+    // Keys typed into an editable combo box reach its line edit or the box itself.
+    watched = comboOf(watched);
+    if (watched == BoxCompany && event->type() == QEvent::KeyPress)
+        return lookupKey(event, CompanyDB, [this] { pickCompany(); }, [this] { BoxXB->setFocus(); });
+    if (isEnter(event)) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && m_chain.contains(w)) {
+            QWidget* next = m_chain.value(w);
+            if (next == BitBtn1 && !BitBtn1->isEnabled())
+                next = BitBtn2;
+            if (next)
+                next->setFocus();
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void ReceiptEntryFrame::BitBtn1Click()
+{
+    readHeader();
+    const ValidationIssue issue = ValidateReceipt(m_model);
+    if (!issue.ok()) {
+        MsgInfo(this, issue.message);
+        switch (issue.focus) {
+        case ValidationIssue::BillCode: Edit1->setFocus(); break;
+        case ValidationIssue::Company: BoxCompany->setFocus(); break;
+        default: focusIssue(issue.focus, issue.col, issue.row); break;
+        }
+        return;
+    }
+    const SaveResult r = SaveReceipt(m_model);
+    if (!r.ok) {
+        MsgInfo(this, r.message);
+        if (m_model.EditMode != 0 && r.message == ReceiptEntry::MissingReceiptMessage())
+            window()->close();
+        return;
+    }
+    if (m_model.EditMode != 0) {
+        window()->close();
+        return;
+    }
+    showHeader();
+    showLayoutPart();
+    BitBtn1->setEnabled(false);
+    if (CheckBox1->isChecked() && BoxPrintStyle->count() > 0)
+        BitBtn2Click();
+}
+
+void ReceiptEntryFrame::BitBtn2Click()
+{
+    if (m_model.SaleId == 0) {
+        MsgInfo(this, QStringLiteral("请先保存新增后再打印预览！"));
+        return;
+    }
+    if (BoxPrintStyle->count() > 0) {
+        try {
+            PrintReceipt(false, m_model.SaleId, m_model.SavedBillCode, BoxPrintStyle->currentData().toInt(), 1, this);
+        } catch (const std::exception& e) {
+            MsgError(this, QString::fromUtf8(e.what()));
+        }
+    }
+    if (SmsSendType == 2)
+        QueueReceiptSms(m_model.SaleId, m_model.SavedBillCode);
+}
+
+void ReceiptEntryFrame::BitBtn4Click()
+{
+    ResetOrLoadBill();
+    FocusCompany();
+}
+
+void ReceiptEntryFrame::BitBtn3Click() { window()->close(); }
+
+void ReceiptEntryFrame::SpeedButton1Click()
+{
+    readHeader();
+    FillCombos();
+    showHeader();
+}
+
+// ------------------------------------------------------------ grid layout
+
+ReceiptGridFrame::ReceiptGridFrame(QWidget* parent)
+    : ReceiptEntryFrame(ReceiptEntry::GridLayout, parent)
+{
+    setObjectName(QStringLiteral("GridFrame"));
+    setMinimumSize(835, 500);
+    Title->setText(QStringLiteral("单据录入"));
+    QFont tf = Title->font();
+    tf.setPointSize(16);
+    tf.setBold(true);
+    Title->setFont(tf);
+
+    auto* g = new QGridLayout(HeaderPanel);
+    g->setContentsMargins(4, 4, 4, 4);
+    auto put = [&](int row, int col, const QString& cap, QWidget* w, bool red = false) {
+        QLabel* l = label(HeaderPanel, cap, red);
+        g->addWidget(l, row, col * 2);
+        g->addWidget(w, row, col * 2 + 1);
+        return l;
+    };
+    g->addWidget(Title, 0, 0, 1, 2);
+    put(0, 1, QStringLiteral("开单日期"), DateTimePicker1);
+    LabelBillCode = put(0, 2, QStringLiteral("单据编号"), Edit1);
+    put(0, 3, QStringLiteral("开单人"), EditOP);
+    put(1, 0, QStringLiteral("学员姓名"), BoxCompany, true);
+    put(1, 1, QStringLiteral("性别"), BoxXB);
+    put(1, 2, QStringLiteral("学员班级"), BoxXYBJ);
+    put(1, 3, QStringLiteral("联系人"), Edit7);
+    put(2, 0, QStringLiteral("联系电话"), Edit8);
+    put(2, 1, QStringLiteral("地址"), Edit2);
+    put(2, 2, QStringLiteral("主管"), BoxZG);
+    put(2, 3, QStringLiteral("会计"), BoxKJ);
+    put(3, 0, QStringLiteral("收款人"), BoxSKR);
+    put(3, 1, QStringLiteral("收款方式"), BoxSKFS);
+    put(3, 2, QStringLiteral("备注"), Edit9);
+    for (int c = 1; c < 8; c += 2)
+        g->setColumnStretch(c, 1);
+
+    StringGrid1 = new QTableWidget(this);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setToolTip(QStringLiteral("单击右键可删除当前行数据"));
+    StringGrid1->verticalHeader()->hide();
+    StringGrid1->verticalHeader()->setDefaultSectionSize(22);
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("PopupMenu2"));
+    QAction* n4 = NamedAction(menu, "N4", QStringLiteral("清空当前行数据"));
+    connect(n4, &QAction::triggered, this, &ReceiptGridFrame::N4Click);
+    SetContextMenu(StringGrid1, menu);
+    connect(StringGrid1, &QTableWidget::currentCellChanged, this, [this](int row, int col, int, int) {
+        if (!m_syncing && row >= 0 && col >= 0)
+            selectCell(col, row + 1);
+    });
+    connect(StringGrid1, &QTableWidget::cellChanged, this, &ReceiptGridFrame::StringGrid1ItemChanged);
+    StringGrid1->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    // Enter in a cell editor takes the typed text and moves on, as Enter in the grid does.
+    connect(StringGrid1->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+                if (hint == QAbstractItemDelegate::SubmitModelCache)
+                    QTimer::singleShot(0, this, [this] { NextCell(); });
+            });
+    StringGrid1->installEventFilter(this);
+
+    BoxGoods = makeCombo(StringGrid1->viewport(), "BoxGoods", true);
+    BoxGoods->setToolTip(QStringLiteral("提示：可以直接输入编号、名称、助记码等进行模糊查询"));
+    BoxGoods->hide();
+    static_cast<LookupCombo*>(BoxGoods)->onDropDown = [this] {
+        if (GoodsDB->isVisible()) {
+            GoodsDB->hide();
+        } else {
+            fillGoodsLookup(BoxGoods->currentText());
+            GoodsDB->show();
+            GoodsDB->raise();
+        }
+    };
+    BoxGoods->lineEdit()->installEventFilter(this);
+    connect(BoxGoods->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) {
+        m_model.grid.setCellBy(kCode, m_model.CurrentRow, t);
+        showRow(m_model.CurrentRow);
+        fillGoodsLookup(t);
+        GoodsDB->show();
+        GoodsDB->raise();
+    });
+    BoxUnit = makeCombo(StringGrid1->viewport(), "BoxUnit");
+    BoxUnit->hide();
+    BoxRemark = makeCombo(StringGrid1->viewport(), "BoxRemark");
+    BoxRemark->hide();
+    for (QComboBox* box : {BoxUnit, BoxRemark}) {
+        const QString cap = box == BoxUnit ? kUnit : kRemark;
+        connect(box, &QComboBox::currentTextChanged, this, [this, cap](const QString& t) {
+            if (m_syncing)
+                return;
+            m_model.grid.setCellBy(cap, m_model.CurrentRow, t);
+            showRow(m_model.CurrentRow);
+        });
+        box->lineEdit()->installEventFilter(this);
+    }
+
+    GoodsDB = makeLookup(this, "GoodsDB",
+                         {{QStringLiteral("编号"), 80}, {QStringLiteral("名称"), 100}, {QStringLiteral("规格"), 80},
+                          {QStringLiteral("单位"), 40}, {QStringLiteral("单价"), 60}});
+    connect(GoodsDB, &QTableWidget::cellClicked, this, [this](int row, int) {
+        GoodsDB->selectRow(row);
+        pickGoods();
+    });
+
+    auto* bottom = new QWidget(this);
+    auto* bg = new QHBoxLayout(bottom);
+    Edit6 = makeEdit(bottom, "Edit6");
+    Edit3 = makeEdit(bottom, "Edit3");
+    Edit3->setReadOnly(true);
+    Edit3->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    Edit5 = makeEdit(bottom, "Edit5");
+    Edit5->setReadOnly(true);
+    Edit5->setStyleSheet(QStringLiteral("font-family: '楷体'; font-weight: bold;"));
+    bg->addWidget(label(bottom, QStringLiteral("项目条码")));
+    bg->addWidget(Edit6, 1);
+    bg->addWidget(label(bottom, QStringLiteral("总金额"), true));
+    bg->addWidget(Edit3, 1);
+    bg->addWidget(label(bottom, QStringLiteral("大写金额")));
+    bg->addWidget(Edit5, 2);
+    Edit6->installEventFilter(this);
+    Edit3->installEventFilter(this);
+    Edit5->installEventFilter(this);
+
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(HeaderPanel);
+    v->addWidget(StringGrid1, 1);
+    v->addWidget(bottom);
+    v->addWidget(ButtonPanel);
+
+    chain(DateTimePicker1, Edit1);
+    chain(Edit1, EditOP);
+    chain(EditOP, BoxCompany);
+    chain(BoxXB, BoxXYBJ);
+    chain(BoxXYBJ, Edit7);
+    chain(Edit7, Edit8);
+    chain(Edit8, Edit2);
+    chain(Edit2, BoxZG);
+    chain(BoxZG, BoxKJ);
+    chain(BoxKJ, BoxSKR);
+    chain(BoxSKR, BoxSKFS);
+    chain(BoxSKFS, Edit9);
+    chain(Edit3, Edit5);
+    chain(Edit5, BitBtn1);
+    m_ready = true;
+}
+
+QWidget* ReceiptGridFrame::afterCompanyPick() { return BoxZG; }
+
+void ReceiptGridFrame::applyEditLook(bool edit)
+{
+    Title->setText(edit ? QStringLiteral("修改单据") : QStringLiteral("单据录入"));
+    setComboItems(BoxUnit, m_model.lists.units);
+    setComboItems(BoxRemark, m_model.lists.remarks);
+}
+
+void ReceiptGridFrame::showGrid()
+{
+    m_syncing = true;
+    const EntryGrid& g = m_model.grid;
+    StringGrid1->clear();
+    StringGrid1->setColumnCount(EntryGrid::ColCount);
+    StringGrid1->setRowCount(g.rowCount() - 1);
+    QStringList heads;
+    for (int c = 0; c < EntryGrid::ColCount; ++c)
+        heads << g.caption(c);
+    StringGrid1->setHorizontalHeaderLabels(heads);
+    for (int c = 0; c < EntryGrid::ColCount; ++c) {
+        StringGrid1->setColumnHidden(c, !g.columnVisible(c));
+        if (g.columnVisible(c))
+            StringGrid1->setColumnWidth(c, g.width(c));
+    }
+    m_syncing = false;
+    for (int r = 1; r < g.rowCount(); ++r)
+        showRow(r);
+    showTotals();
+}
+
+void ReceiptGridFrame::showRow(int row)
+{
+    if (row < 1 || row > StringGrid1->rowCount())
+        return;
+    const bool was = m_syncing;
+    m_syncing = true;
+    const EntryGrid& g = m_model.grid;
+    const int codeCol = g.columnByCaption(kCode), unitCol = g.columnByCaption(kUnit), remCol = g.columnByCaption(kRemark);
+    for (int c = 0; c < EntryGrid::ColCount; ++c) {
+        QTableWidgetItem* it = StringGrid1->item(row - 1, c);
+        if (!it) {
+            it = new QTableWidgetItem;
+            StringGrid1->setItem(row - 1, c, it);
+        }
+        it->setText(c == 0 ? QString::number(row) : g.cell(c, row));
+        if (c == 0 || c == codeCol || c == unitCol || c == remCol) {
+            it->setFlags(it->flags() & ~Qt::ItemIsEditable);
+            if (c == 0) {
+                it->setTextAlignment(Qt::AlignCenter);
+                it->setBackground(palette().button());
+            }
+        }
+    }
+    m_syncing = was;
+}
+
+void ReceiptGridFrame::showTotals()
+{
+    m_model.header.total = m_model.grid.totalText();
+    m_model.header.capital = m_model.grid.capitalText();
+    Edit3->setText(m_model.header.total);
+    Edit5->setText(m_model.header.capital);
+}
+
+void ReceiptGridFrame::showLayoutPart()
+{
+    Edit6->clear();
+    showGrid();
+    if (StringGrid1->rowCount() > 0) {
+        m_syncing = true;
+        StringGrid1->setCurrentCell(m_model.CurrentRow - 1, m_model.CurrentCol);
+        m_syncing = false;
+        placeEditors();
+    }
+}
+
+void ReceiptGridFrame::placeEditors()
+{
+    const EntryGrid& g = m_model.grid;
+    const int col = m_model.CurrentCol, row = m_model.CurrentRow;
+    const QRect rect = StringGrid1->visualRect(StringGrid1->model()->index(row - 1, col));
+    auto place = [&](QComboBox* box, const QString& cap) {
+        if (col == g.columnByCaption(cap) && col >= 0) {
+            m_syncing = true;
+            box->setGeometry(rect.x(), rect.y(), rect.width() + 1, rect.height());
+            box->setEditText(g.cell(col, row));
+            m_syncing = false;
+            box->show();
+            box->raise();
+            return true;
+        }
+        box->hide();
+        return false;
+    };
+    if (place(BoxGoods, kCode)) {
+        const QPoint cellTop = StringGrid1->viewport()->mapTo(this, rect.topLeft());
+        const int below = StringGrid1->viewport()->height() - rect.y();
+        const int y = below <= 120 ? cellTop.y() - 120 : cellTop.y() + 22;
+        GoodsDB->setGeometry(cellTop.x(), y, 385, 120);
+    }
+    place(BoxUnit, kUnit);
+    place(BoxRemark, kRemark);
+}
+
+void ReceiptGridFrame::leaveGoodsEditor()
+{
+    m_model.LeaveGoodsEditor();
+    showRow(m_model.CurrentRow);
+    showTotals();
+}
+
+void ReceiptGridFrame::selectCell(int col, int row)
+{
+    // Moving away from the item editor leaves it on its own row: a code typed
+    // without a pick becomes a line with price 0 there.
+    if (BoxGoods->isVisible() && (col != m_model.CurrentCol || row != m_model.CurrentRow))
+        leaveGoodsEditor();
+    m_model.CurrentCol = col;
+    m_model.CurrentRow = row;
+    placeEditors();
+    if (BoxGoods->isVisible())
+        BoxGoods->setFocus();
+    else if (BoxUnit->isVisible())
+        BoxUnit->setFocus();
+    else if (BoxRemark->isVisible())
+        BoxRemark->setFocus();
+    m_model.grid.recalcRowAmount(col, row);
+    showRow(row);
+    showTotals();
+}
+
+void ReceiptGridFrame::ClickCell(int col, int row)
+{
+    StringGrid1->setCurrentCell(row - 1, col);
+    selectCell(col, row);
+    if (!BoxGoods->isVisible() && !BoxUnit->isVisible() && !BoxRemark->isVisible()) {
+        StringGrid1->setFocus();
+        StringGrid1->editItem(StringGrid1->item(row - 1, col));
+    }
+}
+
+void ReceiptGridFrame::StringGrid1ItemChanged(int tableRow, int col)
+{
+    if (m_syncing)
+        return;
+    const int row = tableRow + 1;
+    QTableWidgetItem* it = StringGrid1->item(tableRow, col);
+    m_model.SetGridCell(col, row, it ? it->text() : QString());
+    showRow(row);
+    showTotals();
+}
+
+void ReceiptGridFrame::NextCell()
+{
+    const EntryGrid& g = m_model.grid;
+    const int last = EntryGrid::ColCount - 1, lastRow = g.lastRow();
+    const int r = m_model.CurrentRow;
+    auto nextRow = [&]() { ClickCell(1, r + 1); };
+    if (m_model.CurrentCol == last) {
+        if (r < lastRow)
+            nextRow();
+    } else {
+        for (int k = m_model.CurrentCol; k < EntryGrid::ColCount;) {
+            if (r < lastRow && k == last) {
+                nextRow();
+                break;
+            }
+            ++k;
+            if (k < EntryGrid::ColCount && g.width(k) > 0) {
+                ClickCell(k, r);
+                break;
+            }
+        }
+    }
+    if (m_model.CurrentCol == g.columnByCaption(kUnit))
+        BoxUnit->setFocus();
+    else if (m_model.CurrentCol == g.columnByCaption(kRemark))
+        BoxRemark->setFocus();
+}
+
+void ReceiptGridFrame::pickGoods()
+{
+    try {
+        m_model.ApplyGoodsPick(currentGoods());
+    } catch (const std::exception&) {
+    }
+    showRow(m_model.CurrentRow);
+    showTotals();
+    GoodsDB->hide();
+    NextCell();
+}
+
+void ReceiptGridFrame::Edit6Enter()
+{
+    QString message;
+    bool ok = true;
+    try {
+        ok = m_model.ApplyBarcode(Edit6->text(), &message);
+    } catch (const std::exception& e) {
+        ok = false;
+        message = QString::fromUtf8(e.what());
+    }
+    if (!ok) {
+        MsgInfo(this, message);
+    } else {
+        showGrid();
+        StringGrid1->setCurrentCell(m_model.CurrentRow - 1, 1);
+        placeEditors();
+    }
+    Edit6->clear();
+    Edit6->setFocus();
+}
+
+void ReceiptGridFrame::N4Click()
+{
+    BoxGoods->setEditText(QString());
+    BoxUnit->setEditText(QString());
+    BoxRemark->setEditText(QString());
+    m_model.ClearCurrentRow();
+    showRow(m_model.CurrentRow);
+    showTotals();
+}
+
+void ReceiptGridFrame::focusIssue(int focus, int col, int row)
+{
+    if (focus == ValidationIssue::Cell)
+        ClickCell(col, row);
+}
+
+bool ReceiptGridFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!m_ready)
+        return false;
+    // The keys of an editable combo box reach the box itself (its line edit gets
+    // them from the box), so the floating editors are recognised by their box.
+    QObject* box = comboOf(watched);
+    if (box == BoxGoods && event->type() == QEvent::KeyPress) {
+        return lookupKey(event, GoodsDB, [this] { pickGoods(); }, [this] {
+            m_model.LeaveGoodsEditor();
+            showRow(m_model.CurrentRow);
+            showTotals();
+            NextCell();
+        });
+    }
+    if (box == BoxGoods && event->type() == QEvent::FocusOut) {
+        // Leaving the item editor for a field outside the grid (a move to another
+        // cell is handled by the cell selection, which hides the editor first).
+        // A message box or another window taking the focus leaves nothing.
+        const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
+        if (BoxGoods->isVisible() && why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason)
+            leaveGoodsEditor();
+        return false;
+    }
+    if ((box == BoxUnit || box == BoxRemark) && isEnter(event)) {
+        NextCell();
+        return true;
+    }
+    if (watched == StringGrid1 && isEnter(event)) {
+        // Enter in a cell's own editor reaches the grid after the editor has
+        // asked to commit and close; the close moves on (closeEditor), so the
+        // grid must not move a second time here.
+        QWidget* fw = QApplication::focusWidget();
+        if (fw && fw != StringGrid1 && isInside(fw, StringGrid1->viewport()) && !isInside(fw, BoxGoods)
+            && !isInside(fw, BoxUnit) && !isInside(fw, BoxRemark))
+            return true;
+        if (GoodsDB->isVisible())
+            pickGoods();
+        else
+            NextCell();
+        return true;
+    }
+    if (watched == Edit6 && isEnter(event)) {
+        Edit6Enter();
+        return true;
+    }
+    if (comboOf(watched) == Edit9 && isEnter(event)) {
+        ClickCell(1, m_model.CurrentRow);
+        return true;
+    }
+    return ReceiptEntryFrame::eventFilter(watched, event);
+}
+
+void ReceiptGridFrame::resizeEvent(QResizeEvent* event)
+{
+    ReceiptEntryFrame::resizeEvent(event);
+    if (StringGrid1->rowCount() > 0)
+        placeEditors();
+}
+
+// ------------------------------------------------------------ one-item layout
+
+OneItemReceiptFrame::OneItemReceiptFrame(QWidget* parent)
+    : ReceiptEntryFrame(ReceiptEntry::OneItemLayout, parent)
+{
+    setObjectName(QStringLiteral("OneItemFrame"));
+    setFixedSize(852, 532);
+    setAutoFillBackground(true);
+    setStyleSheet(QStringLiteral("TFrame_SS_Sale_HideDetail1 { background: white; }"));
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Title->setText(QStringLiteral("收款收据"));
+    QFont tf(QStringLiteral("楷体"));
+    tf.setPixelSize(35);
+    tf.setBold(true);
+    Title->setFont(tf);
+    Title->setAlignment(Qt::AlignCenter);
+
+    BoxGoods = makeCombo(HeaderPanel, "BoxGoods", true);
+    BoxGoods->lineEdit()->setPlaceholderText(QStringLiteral("可输入项目编号/名称/助记码进行快速查找"));
+    BoxGoods->setStyleSheet(QStringLiteral("color: red;"));
+    static_cast<LookupCombo*>(BoxGoods)->onDropDown = [this] {
+        if (GoodsDB->isVisible()) {
+            GoodsDB->hide();
+        } else {
+            placeGoodsLookup();
+            fillGoodsLookup(BoxGoods->currentText());
+            GoodsDB->show();
+        }
+        BoxGoods->lineEdit()->end(false);
+    };
+    connect(BoxGoods->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) {
+        m_model.goodsName = t;   // a name typed without a pick is the receipt's item
+        placeGoodsLookup();
+        GoodsDB->show();
+        fillGoodsLookup(t);
+    });
+    BoxGoods->lineEdit()->installEventFilter(this);
+    Edit4 = makeEdit(HeaderPanel, "Edit4");
+    Edit4->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    connect(Edit4, &QLineEdit::textChanged, this, [this](const QString& t) {
+        if (m_syncing)
+            return;
+        m_model.SetOneItemTotal(t);
+        Edit10->setText(m_model.header.capital);
+    });
+    Edit4->installEventFilter(this);
+    Edit10 = makeEdit(HeaderPanel, "Edit10");
+    Edit10->setReadOnly(true);
+    QFont cf(QStringLiteral("楷体"));
+    cf.setPixelSize(15);
+    cf.setBold(true);
+    Edit10->setFont(cf);
+    Edit10->installEventFilter(this);
+
+    GoodsDB = makeLookup(this, "GoodsDB",
+                         {{QStringLiteral("编号"), 100}, {QStringLiteral("名称"), 380}, {QStringLiteral("规格"), 100},
+                          {QStringLiteral("单位"), 40}, {QStringLiteral("单价"), 100}});
+    connect(GoodsDB, &QTableWidget::cellClicked, this, [this](int row, int) {
+        GoodsDB->selectRow(row);
+        pickGoods();
+    });
+
+    auto* g = new QGridLayout(HeaderPanel);
+    auto put = [&](int row, int col, const QString& cap, QWidget* w, int span = 1, bool red = false) {
+        QLabel* l = label(HeaderPanel, cap, red);
+        g->addWidget(l, row, col * 2);
+        g->addWidget(w, row, col * 2 + 1, 1, span);
+        return l;
+    };
+    put(0, 2, QStringLiteral("开单日期"), DateTimePicker1);
+    LabelBillCode = put(0, 3, QStringLiteral("单据编号"), Edit1);
+    put(1, 0, QStringLiteral("学员姓名"), BoxCompany, 1, true);
+    put(1, 1, QStringLiteral("性别"), BoxXB);
+    put(1, 2, QStringLiteral("学员班级"), BoxXYBJ);
+    put(1, 3, QStringLiteral("联系人"), Edit7);
+    put(2, 0, QStringLiteral("联系电话"), Edit8);
+    put(2, 1, QStringLiteral("地址"), Edit2);
+    put(2, 2, QStringLiteral("收款方式"), BoxSKFS);
+    put(2, 3, QStringLiteral("备注"), Edit9);
+    put(3, 0, QStringLiteral("收费项目"), BoxGoods, 7, true);
+    put(4, 0, QStringLiteral("总金额"), Edit4, 1, true);
+    put(4, 1, QStringLiteral("大写金额"), Edit10, 5);
+    put(5, 0, QStringLiteral("开单人"), EditOP);
+    put(5, 1, QStringLiteral("主管"), BoxZG);
+    put(5, 2, QStringLiteral("会计"), BoxKJ);
+    put(5, 3, QStringLiteral("收款人"), BoxSKR);
+    for (int c = 1; c < 8; c += 2)
+        g->setColumnStretch(c, 1);
+
+    auto* copies = new QLabel(this);
+    copies->setObjectName(QStringLiteral("CopiesLabel"));
+    QFont sf(QStringLiteral("宋体"));
+    sf.setPixelSize(13);
+    copies->setFont(sf);
+    copies->setStyleSheet(QStringLiteral("color: grey;"));
+    QStringList chars;
+    for (const QString& part : {QStringLiteral("①存根︵白︶"), QStringLiteral("②客户︵红︶"), QStringLiteral("③财务︵黄︶")}) {
+        if (!chars.isEmpty())
+            chars << QString();
+        for (QChar c : part)
+            chars << QString(c);
+    }
+    copies->setText(chars.join(QLatin1Char('\n')));
+
+    auto* h = new QHBoxLayout;
+    auto* v = new QVBoxLayout;
+    v->addWidget(Title);
+    v->addWidget(HeaderPanel);
+    v->addStretch(1);
+    h->addLayout(v, 1);
+    h->addWidget(copies);
+    auto* outer = new QVBoxLayout(this);
+    outer->addLayout(h, 1);
+    outer->addWidget(ButtonPanel);
+
+    chain(DateTimePicker1, Edit1);
+    chain(Edit1, BoxCompany);
+    chain(EditOP, BoxZG);
+    chain(BoxXB, BoxXYBJ);
+    chain(BoxXYBJ, Edit7);
+    chain(Edit7, Edit8);
+    chain(Edit8, Edit2);
+    chain(Edit2, BoxSKFS);
+    chain(BoxSKFS, Edit9);
+    chain(BoxZG, BoxKJ);
+    chain(BoxKJ, BoxSKR);
+    chain(BoxSKR, BitBtn1);
+    chain(Edit4, Edit10);
+    chain(Edit10, BoxZG);
+    m_ready = true;
+}
+
+QWidget* OneItemReceiptFrame::afterCompanyPick() { return BoxSKFS; }
+
+void OneItemReceiptFrame::applyEditLook(bool) {}
+
+void OneItemReceiptFrame::showLayoutPart()
+{
+    m_syncing = true;
+    BoxGoods->setEditText(m_model.goodsName);
+    Edit4->setText(m_model.header.total);
+    Edit10->setText(m_model.header.capital);
+    m_syncing = false;
+}
+
+void OneItemReceiptFrame::readLayoutPart()
+{
+    m_model.goodsName = BoxGoods->currentText();
+    m_model.header.total = Edit4->text();
+    m_model.header.capital = Edit10->text();
+}
+
+void OneItemReceiptFrame::placeGoodsLookup()
+{
+    const QPoint p = BoxGoods->mapTo(this, QPoint(0, BoxGoods->height() - 1));
+    GoodsDB->setGeometry(p.x(), p.y(), BoxGoods->width() + 1, 140);
+    GoodsDB->raise();
+}
+
+void OneItemReceiptFrame::pickGoods()
+{
+    try {
+        m_model.ApplyGoodsPick(currentGoods());
+    } catch (const std::exception&) {
+    }
+    showLayoutPart();
+    GoodsDB->hide();
+    Edit4->setFocus();
+}
+
+void OneItemReceiptFrame::focusIssue(int focus, int, int)
+{
+    if (focus == ValidationIssue::Goods)
+        BoxGoods->setFocus();
+}
+
+bool OneItemReceiptFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!m_ready)
+        return false;
+    if (comboOf(watched) == BoxGoods && event->type() == QEvent::KeyPress)
+        return lookupKey(event, GoodsDB, [this] { pickGoods(); }, [this] { Edit4->setFocus(); });
+    if (watched == Edit4 && event->type() == QEvent::FocusOut) {
+        m_model.header.total = Edit4->text();
+        m_model.LeaveOneItemTotal();
+        showLayoutPart();
+    }
+    return ReceiptEntryFrame::eventFilter(watched, event);
+}

@@ -1,0 +1,182 @@
+#pragma once
+// The receipt-entry frames: the shared header (ReceiptEntryFrame) and its two
+// layouts, the detail-line grid (ReceiptGridFrame) and the one-item
+// receipt (OneItemReceiptFrame). They are views over a ReceiptEntry;
+// every rule lives there and in receiptsave.
+#include "receipts/receiptmodel.h"
+
+#include <QFrame>
+#include <QList>
+#include <QSqlRecord>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class QToolButton;
+class QWidget;
+
+class ReceiptEntryFrame : public QFrame {
+    Q_OBJECT
+public:
+    ReceiptEntryFrame(ReceiptEntry::Layout layout, QWidget* parent);
+    ~ReceiptEntryFrame() override;
+
+    ReceiptEntry& model() { return m_model; }
+    int EditMode() const { return m_model.EditMode; }
+    void setEditMode(int mode) { m_model.EditMode = mode; }
+    int SaleId() const { return m_model.SaleId; }
+    void setSaleId(int id) { m_model.SaleId = id; }
+    int Saved() const { return m_model.Saved; }
+    QString SavedBillCode() const { return m_model.SavedBillCode; }
+
+    void FillCombos();
+    // New mode: blank receipt; edit mode: loads SaleId (false: it no longer exists).
+    bool ResetOrLoadBill();
+    // Reset, then copy the stored receipt saleId.
+    void CopyBill(int saleId);
+    // Takes the student (an empty record: the focus goes to 性别).
+    void ApplyCompanyPick(const QSqlRecord& student);
+    void FocusCompany();
+
+    // Components the hosts use.
+    QComboBox* BoxCompany = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QPushButton* BitBtn1 = nullptr;
+
+public slots:
+    void BitBtn1Click();   // save
+    void BitBtn2Click();   // print preview
+    void BitBtn4Click();   // new receipt
+    void BitBtn3Click();   // cancel (edit mode)
+    void SpeedButton1Click();   // refresh the pick lists
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // Layout hooks.
+    virtual void showLayoutPart() = 0;        // the layout's own fields from the model
+    virtual void readLayoutPart() = 0;        // the layout's own fields into the model
+    virtual QWidget* afterCompanyPick() = 0;  // where the focus goes after a student pick
+    virtual void focusIssue(int focus, int col, int row) = 0;
+    virtual void applyEditLook(bool edit) = 0;
+
+    void showHeader();
+    void readHeader();
+    void showPickLists();
+    void chain(QWidget* from, QWidget* to);
+    QWidget* saveOrPreview() const;
+
+    // Student lookup.
+    void placeCompanyLookup();
+    void runCompanyLookup();
+    void BoxCompanyChange(const QString& text);
+    void BoxCompanyDropDown();
+    void pickCompany();
+
+    // Item lookup grid shared by both layouts.
+    void fillGoodsLookup(const QString& text);
+    QSqlRecord currentGoods() const;
+    virtual void pickGoods() = 0;
+    void moveLookup(QTableWidget* grid, int delta);
+    // A key pressed in a box that owns the lookup grid: Up and Down move through
+    // the open grid; Enter calls pick when it is open, otherwise. True when the
+    // key was taken.
+    template <typename Pick, typename Otherwise>
+    bool lookupKey(QEvent* event, QTableWidget* grid, Pick pick, Otherwise otherwise);
+
+    ReceiptEntry m_model;
+    QHash<QWidget*, QWidget*> m_chain;
+
+    QLabel* Title = nullptr;
+    QDateEdit* DateTimePicker1 = nullptr;
+    QLabel* LabelBillCode = nullptr;
+    QLineEdit* EditOP = nullptr;
+    QComboBox* BoxXB = nullptr;
+    QComboBox* BoxXYBJ = nullptr;
+    QLineEdit* Edit7 = nullptr;
+    QLineEdit* Edit8 = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QComboBox* BoxZG = nullptr;
+    QComboBox* BoxKJ = nullptr;
+    QComboBox* BoxSKR = nullptr;
+    QComboBox* BoxSKFS = nullptr;
+    QComboBox* Edit9 = nullptr;
+    QLabel* LabelPrintStyle = nullptr;
+    QComboBox* BoxPrintStyle = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QPushButton* BitBtn4 = nullptr;
+    QPushButton* BitBtn2 = nullptr;
+    QPushButton* BitBtn3 = nullptr;
+    QWidget* HeaderPanel = nullptr;
+    QWidget* ButtonPanel = nullptr;
+
+    QTableWidget* CompanyDB = nullptr;
+    QList<QSqlRecord> m_companyRows;
+    QComboBox* BoxGoods = nullptr;
+    QTableWidget* GoodsDB = nullptr;
+    QList<QSqlRecord> m_goodsRows;
+    bool m_syncing = false;
+    bool m_ready = false;   // set when the layout has built all its widgets
+};
+
+class ReceiptGridFrame : public ReceiptEntryFrame {
+    Q_OBJECT
+public:
+    explicit ReceiptGridFrame(QWidget* parent = nullptr);
+
+    QTableWidget* StringGrid1 = nullptr;
+    void ClickCell(int col, int row);
+    void NextCell();
+
+protected:
+    void showLayoutPart() override;
+    void readLayoutPart() override {}
+    QWidget* afterCompanyPick() override;
+    void focusIssue(int focus, int col, int row) override;
+    void applyEditLook(bool edit) override;
+    void pickGoods() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void showGrid();
+    void showRow(int row);
+    void showTotals();
+    void selectCell(int col, int row);
+    void leaveGoodsEditor();
+    void placeEditors();
+    void StringGrid1ItemChanged(int tableRow, int col);
+    void Edit6Enter();
+    void N4Click();
+
+    QLineEdit* Edit6 = nullptr;   // 项目条码
+    QLineEdit* Edit3 = nullptr;   // 总金额
+    QLineEdit* Edit5 = nullptr;   // 大写金额
+    QComboBox* BoxUnit = nullptr;
+    QComboBox* BoxRemark = nullptr;
+};
+
+class OneItemReceiptFrame : public ReceiptEntryFrame {
+    Q_OBJECT
+public:
+    explicit OneItemReceiptFrame(QWidget* parent = nullptr);
+
+protected:
+    void showLayoutPart() override;
+    void readLayoutPart() override;
+    QWidget* afterCompanyPick() override;
+    void focusIssue(int focus, int col, int row) override;
+    void applyEditLook(bool edit) override;
+    void pickGoods() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void placeGoodsLookup();
+    QLineEdit* Edit4 = nullptr;    // 总金额 (typed)
+    QLineEdit* Edit10 = nullptr;   // 大写金额
+};

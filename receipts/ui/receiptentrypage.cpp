@@ -1,0 +1,225 @@
+#include "receipts/ui/receiptentrypage.h"
+
+#include "core/database.h"
+#include "core/globals.h"
+#include "core/numbering.h"
+#include "core/services.h"
+#include "core/ui/smallui.h"
+#include "core/ui/windowids.h"
+#include "core/ui/handovers.h"
+#include "receipts/ui/receiptentryframe.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSqlRecord>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kToGrid = QStringLiteral("切换到无明细模式");
+const QString kToOneItem = QStringLiteral("切换到有明细模式");
+
+QToolButton* stripButton(QWidget* parent, const char* name, const QString& caption, const QString& colour, int width)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(caption);
+    b->setAutoRaise(true);
+    b->setFixedSize(width, 18);
+    b->setStyleSheet(QStringLiteral("QToolButton { font-weight: bold; color: %1; } QToolButton:disabled { color: gray; }")
+                         .arg(colour));
+    return b;
+}
+
+void storeMode(bool oneItem)
+{
+    if (ShareDM1)   // a failed store is not reported: the stored setting keeps its old value
+        ShareDM1->UpdateRecords(QStringLiteral("xt_accountset"),
+                                oneItem ? QStringLiteral("cfgvalues=1") : QStringLiteral("cfgvalues=0"),
+                                QStringLiteral("accountsetid=4"));
+}
+
+}   // namespace
+
+ReceiptEntryPage::ReceiptEntryPage(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(WindowId::ReceiptEntry);
+    setWindowTitle(QStringLiteral("单据录入"));
+    setFont(QFont(QStringLiteral("Tahoma"), 9));
+    if (MainClientWidth > 0 && MainClientHeight > 0)
+        resize(qMax(MainClientWidth, 835), qMax(MainClientHeight, 500));
+    setMinimumSize(835, 500);
+
+    auto* strip = new QWidget(this);
+    strip->setFixedHeight(18);
+    SpeedButton1 = stripButton(strip, "SpeedButton1", kToGrid, QStringLiteral("teal"), 120);
+    SpeedButton3 = stripButton(strip, "SpeedButton3", QStringLiteral("  批量导入收据1"), QStringLiteral("green"), 110);
+    SpeedButton2 = stripButton(strip, "SpeedButton2", QStringLiteral("  批量导入收据2"), QStringLiteral("green"), 110);
+    SpeedButton2->setEnabled(false);   // the receipt-import wizard is not part of this build yet
+    SpeedButton3->setEnabled(false);
+    auto* sl = new QHBoxLayout(strip);
+    sl->setContentsMargins(0, 0, 0, 0);
+    sl->addWidget(SpeedButton1);
+    sl->addStretch(1);
+    sl->addWidget(SpeedButton3);
+    sl->addWidget(SpeedButton2);
+    connect(SpeedButton1, &QToolButton::clicked, this, &ReceiptEntryPage::SpeedButton1Click);
+
+    m_client = new QWidget(this);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(0);
+    v->addWidget(strip);
+    v->addWidget(m_client, 1);
+    build();
+}
+
+void ReceiptEntryPage::build()
+{
+    if (m_built)
+        return;
+    auto* cl = new QVBoxLayout(m_client);
+    cl->setContentsMargins(0, 0, 0, 0);
+    GridFrame = new ReceiptGridFrame(m_client);
+    cl->addWidget(GridFrame);
+    GridFrame->setEditMode(0);
+    GridFrame->setSaleId(0);
+    GridFrame->FillCombos();
+    GridFrame->ResetOrLoadBill();
+
+    OneItemFrame = new OneItemReceiptFrame(m_client);   // not in the layout: kept centred
+    OneItemFrame->setEditMode(0);
+    OneItemFrame->setSaleId(0);
+    OneItemFrame->FillCombos();
+    OneItemFrame->ResetOrLoadBill();
+    m_built = true;
+
+    SpeedButton1->setText(ReceiptSampleMode ? kToOneItem : kToGrid);
+    GridFrame->setVisible(!ReceiptSampleMode);
+    OneItemFrame->setVisible(ReceiptSampleMode);
+    centreOneItem();
+}
+
+void ReceiptEntryPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    centreOneItem();
+    visibleFrame()->FocusCompany();
+}
+
+ReceiptEntryFrame* ReceiptEntryPage::visibleFrame() const
+{
+    // Decided by what is on show, not by the setting, which a reload of the
+    // settings may have changed after a failed store of the layout.
+    return oneItemShown() ? static_cast<ReceiptEntryFrame*>(OneItemFrame) : static_cast<ReceiptEntryFrame*>(GridFrame);
+}
+
+bool ReceiptEntryPage::oneItemShown() const
+{
+    return OneItemFrame && !OneItemFrame->isHidden();
+}
+
+void ReceiptEntryPage::centreOneItem()
+{
+    if (!m_built)
+        return;
+    OneItemFrame->move(qMax(0, (m_client->width() - OneItemFrame->width()) / 2),
+                       qMax(0, (m_client->height() - OneItemFrame->height()) / 3));
+}
+
+void ReceiptEntryPage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    centreOneItem();
+}
+
+void ReceiptEntryPage::keyPressEvent(QKeyEvent* event)
+{
+    // The page stays open for the whole run: Esc does not close it.
+    QWidget::keyPressEvent(event);
+}
+
+void ReceiptEntryPage::showLayout(bool oneItem, bool checkCode)
+{
+    ReceiptEntryFrame* target = oneItem ? static_cast<ReceiptEntryFrame*>(OneItemFrame) : static_cast<ReceiptEntryFrame*>(GridFrame);
+    ReceiptEntryFrame* other = oneItem ? static_cast<ReceiptEntryFrame*>(GridFrame) : static_cast<ReceiptEntryFrame*>(OneItemFrame);
+    SpeedButton1->setText(oneItem ? kToOneItem : kToGrid);
+    target->show();
+    if (checkCode && target->BitBtn1->isEnabled() && ShareDM1) {
+        // The number shown may have been taken by the other layout meanwhile.
+        try {
+            const int n = ShareDM1->scalar(QStringLiteral("select count(saleid) as iCnt from ss_sale where billcode=?"),
+                                           {target->Edit1->text()}).toInt();
+            if (n != 0) {
+                const QString code = NextBillCode(*ShareDM1, 4);
+                target->model().header.billCode = code;
+                target->model().drawnBillCode = code;
+                target->Edit1->setText(code);
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    other->hide();
+    ReceiptSampleMode = oneItem;
+    centreOneItem();
+    target->FocusCompany();
+    storeMode(oneItem);
+}
+
+void ReceiptEntryPage::SpeedButton1Click() { showLayout(!oneItemShown(), true); }
+
+void ReceiptEntryPage::CopyReceipt(int saleId, int layout)
+{
+    // No check of the number here: the copy starts from a reset, which draws a new one.
+    if (layout != 0) {
+        if (!oneItemShown())
+            showLayout(true, false);
+        OneItemFrame->CopyBill(saleId);
+    } else {
+        if (oneItemShown())
+            showLayout(false, false);
+        GridFrame->CopyBill(saleId);
+    }
+}
+
+void ReceiptEntryPage::StartReceiptForStudent(int companyId)
+{
+    ReceiptEntryFrame* f = visibleFrame();
+    f->ResetOrLoadBill();
+    QSqlRecord student;
+    try {
+        student = f->model().StudentById(companyId);
+    } catch (const std::exception&) {
+    }
+    f->ApplyCompanyPick(student);
+}
+
+// ------------------------------------------------------------ openers
+
+ReceiptEntryPage* OpenReceiptEntryPage(QWidget* mainWindow)
+{
+    // One page for the whole run: the open one is brought forward.
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* open = qobject_cast<ReceiptEntryPage*>(w)) {
+            if (Handover().activateChild)
+                Handover().activateChild(open->windowTitle());
+            return open;
+        }
+    Handovers& hooks = Handover();
+    auto* page = new ReceiptEntryPage(hooks.addChild ? nullptr : mainWindow);
+    if (hooks.addChild) {
+        hooks.addChild(page);
+    } else {
+        page->setAttribute(Qt::WA_DeleteOnClose);
+        page->setWindowFlag(Qt::Window);
+        page->show();
+    }
+    return page;
+}

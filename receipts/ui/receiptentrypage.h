@@ -1,0 +1,47 @@
+#pragma once
+// The receipt-entry page "单据录入": a tab of the main window that stays open
+// for the whole run, carrying both entry layouts (receiptentryframe.h).
+#include <QWidget>
+
+class QToolButton;
+class ReceiptEntryFrame;
+class OneItemReceiptFrame;
+class ReceiptGridFrame;
+
+class ReceiptEntryPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit ReceiptEntryPage(QWidget* parent = nullptr);
+
+    ReceiptGridFrame* GridFrame = nullptr;
+    OneItemReceiptFrame* OneItemFrame = nullptr;
+    QToolButton* SpeedButton1 = nullptr;
+    QToolButton* SpeedButton2 = nullptr;
+    QToolButton* SpeedButton3 = nullptr;
+
+    // The frame on show.
+    ReceiptEntryFrame* visibleFrame() const;
+
+public slots:
+    void SpeedButton1Click();   // switch layout
+    // 复制单据: a new receipt copied from a stored one, in its layout (0 the grid, 1 one item).
+    void CopyReceipt(int saleId, int layout);
+    // 转入开单: a new receipt for a student, in the layout on show.
+    void StartReceiptForStudent(int companyId);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void build();
+    void showLayout(bool oneItem, bool checkCode);
+    void centreOneItem();
+    bool oneItemShown() const;
+    QWidget* m_client = nullptr;
+    bool m_built = false;
+};
+
+// Opens the receipt-entry page as a tab of the main window (or brings the open one forward).
+ReceiptEntryPage* OpenReceiptEntryPage(QWidget* mainWindow);

@@ -1,0 +1,82 @@
+#include "receipts/ui/receiptprinting.h"
+
+#include "core/database.h"
+#include "core/globals.h"
+#include "core/services.h"
+#include "core/ui/listconventions.h"
+#include "core/ui/popups.h"
+#include "receipts/printreceipt.h"
+#include "report/reportservices.h"
+#include "sms/smsqueue.h"
+
+#include <QTreeWidget>
+
+void PrintReceipts(QTreeWidget* list, int checkedCount, int styleRecId, QWidget* parent)
+{
+    if (!ShareDM1 || !list)
+        return;
+    Database& db = *ShareDM1;
+    // The rows of the job in list order: the ticked ones, or the selected one alone.
+    QList<QTreeWidgetItem*> rows;
+    const ListConventions* lc = ListConventions::of(list);
+    const int visible = lc ? lc->columnCount() : list->columnCount();
+    if (checkedCount == 0) {
+        QTreeWidgetItem* sel = lc ? lc->selectedItem() : list->currentItem();
+        if (!sel || !sel->isSelected())
+            return;
+        rows.append(sel);
+    } else {
+        for (int i = 0; i < list->topLevelItemCount() && rows.size() < checkedCount; ++i) {
+            QTreeWidgetItem* it = list->topLevelItem(i);
+            if (it->checkState(0) == Qt::Checked)
+                rows.append(it);
+        }
+    }
+    if (rows.isEmpty())
+        return;
+    try {
+        PrintStyle style;
+        rpt::Report report;
+        if (!LoadPrintStyle(db, styleRecId, &style, &report, parent))
+            return;
+        // The wait popup while the job is prepared; hidden with its usual text back on every way out.
+        struct WaitPopup {
+            WaitPopup()
+            {
+                if (Form_XT_MyHint) {
+                    Form_XT_MyHint->setText(QStringLiteral("正在准备报表，请稍候......"));
+                    Form_XT_MyHint->showNow();
+                }
+            }
+            ~WaitPopup() { close(); }
+            void close()
+            {
+                if (Form_XT_MyHint && !closed) {
+                    Form_XT_MyHint->hide();
+                    Form_XT_MyHint->setText(HintPopup::defaultText());
+                }
+                closed = true;
+            }
+            bool closed = false;
+        } wait;
+        SetReportTitle(report, style);
+        rpt::PreparedReport job;
+        for (QTreeWidgetItem* row : rows) {
+            const QString billCode = row->text(visible);
+            const int saleId = row->text(visible + 1).toInt();
+            job.append(BuildReceiptPages(db, report, saleId));
+            if (Form_XT_ShareControl && Form_XT_ShareControl->ImgBillState1.size() > 1)
+                row->setIcon(0, Form_XT_ShareControl->ImgBillState1.at(1));
+            if (SmsSendType == 2)
+                QueueReceiptSms(db, saleId, billCode);
+            RecordPrint(db, saleId, billCode, style.styleName, false);
+        }
+        job.title = style.styleName;
+        wait.close();
+        PreviewOrPrint(job, style.styleName, parent);
+    } catch (const DbError& e) {
+        MsgError(parent, e.message());
+    } catch (const std::exception& e) {
+        MsgError(parent, QString::fromLocal8Bit(e.what()));
+    }
+}

@@ -1,0 +1,37 @@
+#include "receipts/ui/register.h"
+
+#include "core/ui/handovers.h"
+#include "core/ui/windowids.h"
+#include "core/ui/windowregistry.h"
+#include "receipts/ui/blankreceiptdialog.h"
+#include "receipts/ui/printstylewindow.h"
+#include "receipts/ui/receipteditwindow.h"
+#include "receipts/ui/receiptentrypage.h"
+
+void RegisterReceiptsWindows()
+{
+    RegisterWindow(WindowId::ReceiptEntry, [](QWidget* mainWindow) { OpenReceiptEntryPage(mainWindow); });
+    RegisterWindow(WindowId::PrintStyleList, [](QWidget* mainWindow) {
+        PrintStyleWindow form(mainWindow);
+        form.exec();
+    });
+    RegisterWindow(WindowId::BlankReceipts, [](QWidget* owner) {
+        BlankReceiptDialog form(owner);
+        form.exec();
+    });
+
+    Handovers& h = Handover();
+    h.editReceipt = [](QWidget* parent, int saleId, int layout) { return EditReceipt(parent, saleId, layout) != 0; };
+    h.copyReceiptToEntry = [](int saleId, int layout) {
+        if (ReceiptEntryPage* page = OpenReceiptEntryPage(Handover().mainWindow))
+            page->CopyReceipt(saleId, layout);
+    };
+    h.startReceiptForStudent = [](int companyId) {
+        if (ReceiptEntryPage* page = OpenReceiptEntryPage(Handover().mainWindow))
+            page->StartReceiptForStudent(companyId);
+    };
+    h.printBlankReceipts = [](QWidget* parent) {
+        BlankReceiptDialog form(parent);
+        form.exec();
+    };
+}

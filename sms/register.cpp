@@ -1,5 +1,0 @@
-#include "sms/register.h"
-
-#include "core/windowregistry.h"
-
-void RegisterSmsWindows() {}

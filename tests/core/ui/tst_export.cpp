@@ -1,0 +1,388 @@
+#include "core/errorlog.h"
+#include "core/globals.h"
+#include "core/ui/listexport.h"
+#include "core/ui/popups.h"
+#include "core/ui/reportlist.h"
+#include "tests/support/testservices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMap>
+#include <QProgressBar>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QXmlStreamReader>
+#include <QtTest>
+#include <unzip.h>
+
+namespace {
+QByteArray zipEntry(const QString& file, const char* name)
+{
+    QByteArray out;
+    unzFile z = unzOpen64(QFile::encodeName(file).constData());
+    if (!z)
+        return out;
+    if (unzLocateFile(z, name, 0) == UNZ_OK && unzOpenCurrentFile(z) == UNZ_OK) {
+        char buf[8192];
+        int n;
+        while ((n = unzReadCurrentFile(z, buf, sizeof buf)) > 0)
+            out.append(buf, n);
+        unzCloseCurrentFile(z);
+    }
+    unzClose(z);
+    return out;
+}
+
+struct Cell {
+    QString value;
+    bool isString = false;
+};
+
+struct Sheet {
+    QString name;
+    QMap<QString, Cell> cells;   // by reference "A1"
+    int rows = 0;
+};
+
+QStringList sharedStrings(const QByteArray& xml)
+{
+    QStringList r;
+    QXmlStreamReader x(xml);
+    QString cur;
+    bool inSi = false;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement() && x.name() == QLatin1String("si")) {
+            inSi = true;
+            cur.clear();
+        } else if (x.isStartElement() && x.name() == QLatin1String("t") && inSi) {
+            cur += x.readElementText();
+        } else if (x.isEndElement() && x.name() == QLatin1String("si")) {
+            r.append(cur);
+            inSi = false;
+        }
+    }
+    return r;
+}
+
+QList<Sheet> readWorkbook(const QString& file)
+{
+    QList<Sheet> sheets;
+    QXmlStreamReader wb(zipEntry(file, "xl/workbook.xml"));
+    while (!wb.atEnd()) {
+        wb.readNext();
+        if (wb.isStartElement() && wb.name() == QLatin1String("sheet"))
+            sheets.append(Sheet{wb.attributes().value(QLatin1String("name")).toString(), {}, 0});
+    }
+    const QStringList shared = sharedStrings(zipEntry(file, "xl/sharedStrings.xml"));
+    for (int i = 0; i < sheets.size(); ++i) {
+        const QByteArray name = "xl/worksheets/sheet" + QByteArray::number(i + 1) + ".xml";
+        QXmlStreamReader x(zipEntry(file, name.constData()));
+        QString ref, type;
+        while (!x.atEnd()) {
+            x.readNext();
+            if (!x.isStartElement())
+                continue;
+            if (x.name() == QLatin1String("row")) {
+                sheets[i].rows++;
+            } else if (x.name() == QLatin1String("c")) {
+                ref = x.attributes().value(QLatin1String("r")).toString();
+                type = x.attributes().value(QLatin1String("t")).toString();
+                sheets[i].cells.insert(ref, Cell{});
+            } else if (x.name() == QLatin1String("v")) {
+                const QString v = x.readElementText();
+                Cell c;
+                c.isString = type == QLatin1String("s") || type == QLatin1String("str");
+                c.value = type == QLatin1String("s") ? shared.value(v.toInt()) : v;
+                sheets[i].cells.insert(ref, c);
+            } else if (x.name() == QLatin1String("t") && type == QLatin1String("inlineStr")) {
+                sheets[i].cells.insert(ref, Cell{x.readElementText(), true});
+            }
+        }
+    }
+    return sheets;
+}
+
+QTreeWidget* makeList(bool checks)
+{
+    auto* list = new QTreeWidget;
+    list->setHeaderLabels({QStringLiteral("ID"), QStringLiteral("学员编号"), QStringLiteral("姓名"), QStringLiteral("金额"),
+                           QStringLiteral("联系电话"), QStringLiteral("key")});
+    list->setColumnWidth(0, 60);
+    list->setColumnWidth(1, 100);
+    list->setColumnWidth(3, 0);
+    list->setColumnHidden(5, true);
+    const QList<QStringList> rows = {
+        {QStringLiteral("1"), QStringLiteral("007"), QStringLiteral("张三"), QStringLiteral("12.5"), QStringLiteral("13800000000"), QStringLiteral("k1")},
+        {QStringLiteral("2"), QStringLiteral("12"), QStringLiteral("李\r\n四"), QStringLiteral("-3"), QStringLiteral(""), QStringLiteral("k2")},
+        {QStringLiteral("3"), QStringLiteral("013"), QStringLiteral("王\"五\""), QStringLiteral("007"), QStringLiteral("1"), QStringLiteral("k3")},
+        {QStringLiteral("4"), QStringLiteral("014"), QStringLiteral("赵六"), QStringLiteral("1234567890123456"), QStringLiteral("2"), QStringLiteral("k4")},
+    };
+    for (const QStringList& r : rows) {
+        auto* item = new QTreeWidgetItem(list, r);
+        if (checks)
+            item->setCheckState(0, Qt::Unchecked);
+    }
+    return list;
+}
+
+// The same list as a report list: the key is a hidden value, not a hidden column.
+ReportList* makeReportList(bool checks)
+{
+    auto* list = new ReportList(checks ? ReportList::CheckBoxes : ReportList::None);
+    std::unique_ptr<QTreeWidget> tree(makeList(false));
+    list->setColumns({{QStringLiteral("ID"), 60}, {QStringLiteral("学员编号"), 100}, {QStringLiteral("姓名"), tree->columnWidth(2)},
+                      {QStringLiteral("金额"), 0}, {QStringLiteral("联系电话"), tree->columnWidth(4)}});
+    ListRows rows;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QStringList cells;
+        for (int c = 0; c < 6; ++c)
+            cells << tree->topLevelItem(i)->text(c);
+        rows.append(cells);
+    }
+    list->fill(std::move(rows));
+    return list;
+}
+}
+
+class TstExport : public QObject {
+    Q_OBJECT
+private slots:
+    void excelColName_data()
+    {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("1") << 1 << "A";
+        QTest::newRow("26") << 26 << "Z";
+        QTest::newRow("27") << 27 << "AA";
+        QTest::newRow("52") << 52 << "AZ";
+        QTest::newRow("53") << 53 << "BA";
+        QTest::newRow("78") << 78 << "BZ";
+        QTest::newRow("702") << 702 << "ZZ";
+        QTest::newRow("0") << 0 << "";
+        QTest::newRow("703") << 703 << "";
+    }
+    void excelColName()
+    {
+        QFETCH(int, n);
+        QFETCH(QString, name);
+        QCOMPARE(ExcelColName(n), name);
+    }
+
+    void textColumns_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("text");
+        QTest::newRow("学员编号") << "学员编号" << true;
+        QTest::newRow("联系电话") << "联系电话" << true;
+        QTest::newRow("身份证号") << "身份证号" << true;
+        QTest::newRow("项目名称") << "项目名称" << true;
+        QTest::newRow("金额") << "金额" << false;
+        QTest::newRow("姓名") << "姓名" << false;
+    }
+    void textColumns()
+    {
+        QFETCH(QString, caption);
+        QFETCH(bool, text);
+        QCOMPARE(IsTextColumn(caption), text);
+    }
+
+    void workbookReadBack_data()
+    {
+        QTest::addColumn<bool>("report");
+        QTest::addColumn<bool>("checks");
+        QTest::addColumn<QList<int>>("ticked");
+        QTest::addColumn<QStringList>("ids");   // exported rows, by ID, in order
+        for (const bool report : {false, true}) {
+            const char* kind = report ? "report list: " : "tree: ";
+            QTest::addRow("%sno check boxes", kind) << report << false << QList<int>{} << QStringList{"1", "2", "3", "4"};
+            QTest::addRow("%snone ticked", kind) << report << true << QList<int>{} << QStringList{"1", "2", "3", "4"};
+            QTest::addRow("%sone ticked", kind) << report << true << QList<int>{2} << QStringList{"3"};
+            QTest::addRow("%stwo ticked", kind) << report << true << QList<int>{0, 3} << QStringList{"1", "4"};
+        }
+    }
+    void workbookReadBack()
+    {
+        QFETCH(bool, report);
+        QFETCH(bool, checks);
+        QFETCH(QList<int>, ticked);
+        QFETCH(QStringList, ids);
+        QTemporaryDir dir;
+        AppPath = dir.path();
+        TestServices ui;
+        int col4Width = 0;
+        if (report) {
+            std::unique_ptr<ReportList> list(makeReportList(checks));
+            for (int i : ticked)
+                list->setChecked(i, true);
+            ListViewToExcel(list.get());
+            col4Width = list->columnWidth(3);
+        } else {
+            std::unique_ptr<QTreeWidget> list(makeList(checks));
+            for (int i : ticked)
+                list->topLevelItem(i)->setCheckState(0, Qt::Checked);
+            ListViewToExcel(list.get());
+            col4Width = list->columnWidth(3);
+        }
+        const QString file = dir.path() + QStringLiteral("/导出数据.xlsx");
+        QCOMPARE(ui.opened, QStringList{file});
+        QVERIFY(ui.messages.isEmpty());
+        const QList<Sheet> sheets = readWorkbook(file);
+        QCOMPARE(sheets.size(), 1);
+        const Sheet& s = sheets.at(0);
+        QCOMPARE(s.name, QStringLiteral("数据表1"));
+        QCOMPARE(s.cells.value("A1").value, QStringLiteral("[ID]"));
+        QCOMPARE(s.cells.value("B1").value, QStringLiteral("学员编号"));
+        QCOMPARE(s.cells.value("E1").value, QStringLiteral("联系电话"));
+        QVERIFY(!s.cells.contains("F1"));   // hidden column
+        QCOMPARE(s.rows, ids.size() + 1);
+        for (int r = 0; r < ids.size(); ++r)
+            QCOMPARE(s.cells.value(QStringLiteral("A%1").arg(r + 2)).value, ids.at(r));
+        if (ids.size() == 4) {
+            // Text columns keep what the list shows; other columns take numbers.
+            QCOMPARE(s.cells.value("B2").value, QStringLiteral("007"));
+            QVERIFY(s.cells.value("B3").isString);
+            QCOMPARE(s.cells.value("B3").value, QStringLiteral("12"));
+            QVERIFY(!s.cells.value("D2").isString);
+            QCOMPARE(s.cells.value("D2").value.toDouble(), 12.5);
+            QVERIFY(s.cells.value("D4").isString);   // "007" would lose its zeros
+            QVERIFY(s.cells.value("D5").isString);   // 16 digits would lose precision
+            QCOMPARE(s.cells.value("C3").value, QStringLiteral("李  四"));
+            QCOMPARE(s.cells.value("E2").value, QStringLiteral("13800000000"));
+            QVERIFY(s.cells.value("E2").isString);
+        }
+        // Widths: pixels / 10 + 4; header grey and centred, borders thin.
+        const QByteArray sheetXml = zipEntry(file, "xl/worksheets/sheet1.xml");
+        QVERIFY(sheetXml.contains("min=\"1\" max=\"1\" width=\"10.7109375\""));
+        const QByteArray col4 = "min=\"4\" max=\"4\" width=\"" + QByteArray::number(col4Width / 10 + 4) + ".7109375\"";
+        QVERIFY(sheetXml.contains(col4));
+        const QByteArray styles = zipEntry(file, "xl/styles.xml");
+        QVERIFY(styles.contains("FF808080"));
+        QVERIFY(styles.contains("<left style=\"thin\">"));
+        QVERIFY(styles.contains("horizontal=\"center\""));
+    }
+
+    void rowsSpreadOverSheets()
+    {
+        QTemporaryDir dir;
+        AppPath = dir.path();
+        TestServices ui;
+        std::unique_ptr<QTreeWidget> list(makeList(true));
+        list->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        list->topLevelItem(3)->setCheckState(0, Qt::Checked);
+        // Three rows per sheet: the header and two list rows; the sheets follow the list's rows.
+        ListViewToExcel(list.get(), 3);
+        const QList<Sheet> sheets = readWorkbook(dir.path() + QStringLiteral("/导出数据.xlsx"));
+        QCOMPARE(sheets.size(), 2);
+        QCOMPARE(sheets.at(1).name, QStringLiteral("数据表2"));
+        QCOMPARE(sheets.at(0).rows, 2);
+        QCOMPARE(sheets.at(0).cells.value("A2").value, QStringLiteral("1"));
+        QCOMPARE(sheets.at(1).cells.value("A1").value, QStringLiteral("[ID]"));
+        QCOMPARE(sheets.at(1).cells.value("A2").value, QStringLiteral("4"));
+    }
+
+    void zeroWidthColumnGetsFour()
+    {
+        QTemporaryDir dir;
+        ExportList data;
+        data.captions = {QStringLiteral("a"), QStringLiteral("b")};
+        data.widths = {0, 95};
+        data.rows = {{QStringLiteral("1"), QStringLiteral("2")}};
+        data.exported = {true};
+        const QString file = dir.path() + QStringLiteral("/w.xlsx");
+        QVERIFY(WriteExportWorkbook(data, file, 1048576, nullptr));
+        const QByteArray sheetXml = zipEntry(file, "xl/worksheets/sheet1.xml");
+        QVERIFY(sheetXml.contains("min=\"1\" max=\"1\" width=\"4.7109375\""));
+        QVERIFY(sheetXml.contains("min=\"2\" max=\"2\" width=\"13.7109375\""));
+    }
+
+    void nextFileAndEmptyList()
+    {
+        QTemporaryDir dir;
+        AppPath = dir.path();
+        TestServices ui;
+        std::unique_ptr<QTreeWidget> list(makeList(false));
+        CreateSharedPopups();
+        ListViewToExcel(list.get());
+        // The progress popup is left hidden, its bar and label as they were.
+        QVERIFY(!Form_Importprocess->isVisible());
+        QCOMPARE(Form_Importprocess->ProgressBar1->value(), 0);
+        QCOMPARE(Form_Importprocess->StaticText1->text(), ProgressPopup::defaultText());
+        DestroySharedPopups();
+        ExportToExcel(list.get());
+        QCOMPARE(ui.opened, QStringList({dir.path() + QStringLiteral("/导出数据.xlsx"), dir.path() + QStringLiteral("/导出数据1.xlsx")}));
+        list->clear();
+        ListViewToExcel(list.get());
+        QCOMPARE(ui.opened.size(), 2);
+    }
+
+    void csvText()
+    {
+        QTemporaryDir dir;
+        std::unique_ptr<QTreeWidget> list(makeList(false));
+        list->headerItem()->setText(0, QStringLiteral("序号"));
+        ExportList data = ExportListFromTree(list.get());
+        data.rows[0][3] = QStringLiteral("5\"6");
+        const QString file = dir.path() + QStringLiteral("/x.csv");
+        QVERIFY(WriteExportCsv(data, file, nullptr));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QStringDecoder gbk("GBK");
+        const QString text = gbk.decode(bytes);
+        const QStringList lines = text.split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 6);   // header, four rows, empty after the last CR LF
+        QCOMPARE(lines.at(0), QStringLiteral("序号,学员编号,姓名,金额,联系电话,"));
+        QCOMPARE(lines.at(1), QStringLiteral("\"1\",\"007\",\"张三\",\"5\"\"6\",\"13800000000\","));
+        QCOMPARE(lines.at(2), QStringLiteral("\"2\",\"12\",\"李  四\",\"-3\",\"\","));
+        QCOMPARE(lines.at(3), QStringLiteral("\"3\",\"013\",\"王\"\"五\"\"\",\"007\",\"1\","));
+        QVERIFY(bytes.contains("\xd5\xc5\xc8\xfd"));   // 张三 in GBK
+        QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
+    }
+
+    void unwritableWorkbookFallsBackToCsv()
+    {
+        QTemporaryDir dir;
+        AppPath = dir.path();
+        TestServices ui;
+        // More columns than a workbook row can be addressed with here.
+        QTreeWidget list;
+        list.setColumnCount(703);
+        QStringList head;
+        for (int c = 0; c < 703; ++c)
+            head << QStringLiteral("c%1").arg(c);
+        list.setHeaderLabels(head);
+        new QTreeWidgetItem(&list, QStringList{QStringLiteral("v")});
+        ListViewToExcel(&list);
+        QCOMPARE(ui.opened, QStringList{dir.path() + QStringLiteral("/导出数据.csv")});
+        QVERIFY(!QFile::exists(dir.path() + QStringLiteral("/导出数据.xlsx")));
+        QFile log(ErrorLogFile(AppPath));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray bytes = log.readAll();
+        QVERIFY(bytes.startsWith("\xFF\xFE"));
+        const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+        QVERIFY(text.contains(QStringLiteral("\t错误代码：90000\t错误信息：")));
+        QVERIFY(text.endsWith(QStringLiteral("\r\n")));
+    }
+
+    void refusedCellLeavesNoWorkbook()
+    {
+        QTemporaryDir dir;
+        AppPath = dir.path();
+        TestServices ui;
+        std::unique_ptr<QTreeWidget> list(makeList(false));
+        // Longer than a workbook cell may hold: the whole list goes to the CSV file.
+        list->topLevelItem(1)->setText(2, QString(40000, QLatin1Char('x')));
+        ListViewToExcel(list.get());
+        QCOMPARE(ui.opened, QStringList{dir.path() + QStringLiteral("/导出数据.csv")});
+        QVERIFY(!QFile::exists(dir.path() + QStringLiteral("/导出数据.xlsx")));
+        QFile csv(dir.path() + QStringLiteral("/导出数据.csv"));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QVERIFY(csv.readAll().contains(QByteArray(40000, 'x')));
+    }
+};
+
+QTEST_MAIN(TstExport)
+#include "tst_export.moc"

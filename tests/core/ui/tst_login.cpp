@@ -1,0 +1,343 @@
+#include "core/database.h"
+#include "core/globals.h"
+#include "core/login.h"
+#include "core/password.h"
+#include "core/ui/logindialog.h"
+#include "tests/support/testdb.h"
+#include "tests/support/testservices.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+void setPassword(Database& db, const QString& name, const QVariant& stored)
+{
+    db.exec(QStringLiteral("update aa_staff set loginpwd=? where name=?"), {stored, name});
+}
+
+void addOperator(Database& db, int id, const QString& name, const QString& type, bool flag, const QVariant& pwd)
+{
+    db.exec(QStringLiteral("insert into aa_staff(staffid,tablecode,name,type,loginflag,loginpwd,idlemin,printpreview,defaultprint)"
+                           "values(?,?,?,?,?,?,5,0,-1)"),
+            {id, QStringLiteral("YG%1").arg(id), name, type, flag ? -1 : 0, pwd});
+}
+
+LoginResult login(Database& db, const QString& name, const QString& pwd, bool remember = false, int mode = 1)
+{
+    LoginRequest r;
+    r.mode = mode;
+    r.name = name;
+    r.password = pwd;
+    r.remember = remember;
+    return PerformLogin(db, r);
+}
+
+LoginResult loginRemembered(Database& db, const QString& name)
+{
+    LoginRequest r;
+    r.name = name;
+    r.useRemembered = true;
+    r.remember = true;
+    return PerformLogin(db, r);
+}
+
+QString rememberedPwd(Database& db) { return db.scalar(QStringLiteral("select pwd from xt_userloginpwd")).toString(); }
+}
+
+class TstLogin : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        LoginSucceeded = false;
+        CurrentOperatorName.clear();
+        CurrentOperatorType.clear();
+        LoginDialog::QuitFromLock = false;
+    }
+
+    void hashIsSaltedAndVerifies()
+    {
+        const QString a = HashPassword(QStringLiteral("秘密'1"));
+        const QString b = HashPassword(QStringLiteral("秘密'1"));
+        QVERIFY(IsPasswordHash(a));
+        QVERIFY(a != b);   // salted
+        QVERIFY(!a.contains(QStringLiteral("秘密")));
+        QVERIFY(VerifyPassword(a, QStringLiteral("秘密'1")));
+        QVERIFY(!VerifyPassword(a, QStringLiteral("秘密''1")));
+        QCOMPARE(HashPassword(QString()), QString(QLatin1String("")));
+    }
+
+    void passwordRules_data()
+    {
+        QTest::addColumn<QVariant>("stored");   // "#hash:<pw>" stores the hash of <pw>
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        const QVariant null{QMetaType::fromType<QString>()};
+        QTest::newRow("NULL, any password") << null << "whatever" << true;
+        QTest::newRow("NULL, empty password") << null << "" << true;
+        QTest::newRow("empty, empty password") << QVariant(QString(QLatin1String(""))) << "" << true;
+        QTest::newRow("empty, a password") << QVariant(QString(QLatin1String(""))) << "x" << false;
+        QTest::newRow("hash, right") << QVariant("#hash:pa'ss") << "pa'ss" << true;
+        QTest::newRow("hash, doubled apostrophe") << QVariant("#hash:pa'ss") << "pa''ss" << false;
+        QTest::newRow("hash, quote trick") << QVariant("#hash:pa'ss") << "' or '1'='1" << false;
+        QTest::newRow("hash, empty") << QVariant("#hash:pa'ss") << "" << false;
+        QTest::newRow("hash, other case") << QVariant("#hash:Abc") << "abc" << false;
+    }
+    void passwordRules()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        TestDb t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        QVariant value = stored;
+        if (stored.toString().startsWith(QStringLiteral("#hash:")))
+            value = HashPassword(stored.toString().mid(6));
+        setPassword(t.db(), QStringLiteral("admin"), value);
+        const LoginResult r = login(t.db(), QStringLiteral("admin"), typed);
+        QCOMPARE(r == LoginResult::Ok, accepted);
+        QCOMPARE(LoginSucceeded, accepted);
+    }
+
+    void emptyNameAndUnknownName()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        QCOMPARE(login(t.db(), QString(), QStringLiteral("x")), LoginResult::EmptyName);
+        QCOMPARE(login(t.db(), QStringLiteral("nobody"), QString()), LoginResult::Refused);
+        QVERIFY(!LoginSucceeded);
+    }
+
+    void operatorValuesFromStoredRow()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        addOperator(t.db(), 2, QStringLiteral("Zhang"), QStringLiteral("会计/收款人"), false, HashPassword(QStringLiteral("1")));
+        // Names compare without regard to case; the stored name becomes the operator's.
+        QCOMPARE(login(t.db(), QStringLiteral("zhang"), QStringLiteral("1")), LoginResult::Ok);
+        QCOMPARE(CurrentOperatorName, QStringLiteral("Zhang"));
+        QCOMPARE(CurrentOperatorType, QStringLiteral("会计/收款人"));
+        QCOMPARE(IdleLockMinutes, 5);
+        QCOMPARE(OperatorPrintPreview, false);
+        QCOMPARE(OperatorDefaultPrint, true);
+        // Only operators with the login flag are listed, an empty entry first.
+        const QStringList names = LoginOperatorNames(t.db());
+        QCOMPARE(names, QStringList({QString(), QStringLiteral("admin")}));
+    }
+
+    void clearPasswordOfOlderVersionIsReplacedByHash()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        setPassword(t.db(), QStringLiteral("admin"), QStringLiteral("it's"));
+        QCOMPARE(login(t.db(), QStringLiteral("admin"), QStringLiteral("its")), LoginResult::Refused);
+        QCOMPARE(login(t.db(), QStringLiteral("admin"), QStringLiteral("it's")), LoginResult::Ok);
+        const QString stored = t.db().scalar(QStringLiteral("select loginpwd from aa_staff where name='admin'")).toString();
+        QVERIFY(IsPasswordHash(stored));
+        QCOMPARE(login(t.db(), QStringLiteral("admin"), QStringLiteral("it's")), LoginResult::Ok);
+    }
+
+    void rememberAndForget()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        const QString hash = HashPassword(QStringLiteral("pw"));
+        setPassword(t.db(), QStringLiteral("admin"), hash);
+        QCOMPARE(login(t.db(), QStringLiteral("admin"), QStringLiteral("pw"), true), LoginResult::Ok);
+        RememberedLogin r = ReadRememberedLogin(t.db());
+        QCOMPARE(r.name, QStringLiteral("admin"));
+        QCOMPARE(r.pwd, hash);   // the stored hash, never the password
+        QVERIFY(rememberedPwd(t.db()) != QStringLiteral("pw"));
+
+        LoginSucceeded = false;
+        QCOMPARE(loginRemembered(t.db(), QStringLiteral("admin")), LoginResult::Ok);
+        QVERIFY(LoginSucceeded);
+
+        // A remembered mask is good for the remembered name only...
+        QCOMPARE(loginRemembered(t.db(), QStringLiteral("other")), LoginResult::Refused);
+        // ...and only while the operator's password is unchanged.
+        setPassword(t.db(), QStringLiteral("admin"), HashPassword(QStringLiteral("new")));
+        QCOMPARE(loginRemembered(t.db(), QStringLiteral("admin")), LoginResult::Refused);
+
+        // Logging in once without 记住 clears the pair.
+        QCOMPARE(login(t.db(), QStringLiteral("admin"), QStringLiteral("new"), false), LoginResult::Ok);
+        QVERIFY(ReadRememberedLogin(t.db()).name.isEmpty());
+        QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from xt_userloginpwd")).toInt(), 1);
+    }
+
+    void lockModeLeavesRememberedLoginAlone()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        setPassword(t.db(), QStringLiteral("admin"), HashPassword(QStringLiteral("pw")));
+        QCOMPARE(login(t.db(), QStringLiteral("admin"), QStringLiteral("pw"), true), LoginResult::Ok);
+        const QString before = rememberedPwd(t.db());
+        QCOMPARE(login(t.db(), QStringLiteral("admin"), QStringLiteral("bad"), false, 3), LoginResult::Refused);
+        QCOMPARE(login(t.db(), QStringLiteral("admin"), QStringLiteral("pw"), false, 3), LoginResult::Ok);
+        QCOMPARE(rememberedPwd(t.db()), before);
+        QCOMPARE(ReadRememberedLogin(t.db()).name, QStringLiteral("admin"));
+    }
+
+    void loginRunsUpgradeSteps()
+    {
+        TestDb t(false);
+        QVERIFY(t.ok());
+        QVERIFY(!t.db().tableExists(QStringLiteral("sm_sms")));
+        QCOMPARE(login(t.db(), QStringLiteral("admin"), QString()), LoginResult::Ok);
+        QVERIFY(t.db().tableExists(QStringLiteral("sm_sms")));
+    }
+
+    void dialogShowsOperatorsAndRememberedMask()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        TestServices ui;
+        {
+            LoginDialog dlg;
+            dlg.LoginMode = 1;
+            dlg.FormShow();
+            QCOMPARE(dlg.BoxOp->count(), 2);
+            QCOMPARE(dlg.BoxOp->itemText(0), QString());
+            QCOMPARE(dlg.BoxOp->currentText(), QString());
+            QVERIFY(!dlg.CheckBox1->isChecked());
+            // The empty first entry is refused with its message.
+            dlg.BitBtn1Click();
+            QCOMPARE(ui.lastText(), QStringLiteral("姓名不能为空，请重新选择！"));
+            QVERIFY(!LoginSucceeded);
+            dlg.BoxOp->setEditText(QStringLiteral("admin"));
+            dlg.MaskEdit1->setText(QStringLiteral("anything"));
+            dlg.CheckBox1->setChecked(true);
+            dlg.BitBtn1Click();
+            QVERIFY(LoginSucceeded);
+        }
+        setPassword(t.db(), QStringLiteral("admin"), HashPassword(QStringLiteral("pw")));
+        // The pair was remembered while the password was NULL; a password set since makes it stale.
+        LoginDialog dlg;
+        dlg.FormShow();
+        QCOMPARE(dlg.BoxOp->currentText(), QStringLiteral("admin"));
+        QVERIFY(dlg.CheckBox1->isChecked());
+        QVERIFY(!dlg.MaskEdit1->text().isEmpty());
+        LoginSucceeded = false;
+        dlg.BitBtn1Click();
+        QCOMPARE(ui.lastText(), QStringLiteral("姓名或密码有误，请重新输入！"));
+        QVERIFY(!LoginSucceeded);
+    }
+
+    void dialogUntouchedMaskLogsIn()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        TestServices ui;
+        setPassword(t.db(), QStringLiteral("admin"), HashPassword(QStringLiteral("pw")));
+        QCOMPARE(login(t.db(), QStringLiteral("admin"), QStringLiteral("pw"), true), LoginResult::Ok);
+        LoginSucceeded = false;
+        {
+            LoginDialog dlg;
+            dlg.FormShow();
+            dlg.BitBtn1Click();
+            QVERIFY(LoginSucceeded);
+            QVERIFY(ui.messages.isEmpty());
+        }
+        LoginSucceeded = false;
+        {
+            // The focus waits on 确定, and Enter there logs in.
+            LoginDialog dlg;
+            dlg.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+            dlg.activateWindow();
+            QCOMPARE(QApplication::focusWidget(), dlg.BitBtn1);
+            QTest::keyClick(dlg.BitBtn1, Qt::Key_Return);
+            QVERIFY(LoginSucceeded);
+            QVERIFY(!dlg.isVisible());
+            QVERIFY(ui.messages.isEmpty());
+        }
+        LoginSucceeded = false;
+        {
+            // Typing into the box drops the mask: the typed text is the password.
+            LoginDialog dlg;
+            dlg.FormShow();
+            dlg.MaskEdit1->clear();
+            QTest::keyClicks(dlg.MaskEdit1, QStringLiteral("wrong"));
+            dlg.BitBtn1Click();
+            QVERIFY(!LoginSucceeded);
+            QCOMPARE(ui.lastText(), QStringLiteral("姓名或密码有误，请重新输入！"));
+        }
+    }
+
+    void lockDialog()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        TestServices ui;
+        setPassword(t.db(), QStringLiteral("admin"), HashPassword(QStringLiteral("pw")));
+        CurrentOperatorName = QStringLiteral("admin");
+        LoginSucceeded = true;
+        LoginDialog dlg;
+        dlg.LoginMode = 3;
+        dlg.FormShow();
+        QCOMPARE(dlg.windowTitle(), QStringLiteral("离开锁定"));
+        QCOMPARE(dlg.BoxOp->count(), 1);
+        QCOMPARE(dlg.BoxOp->currentText(), QStringLiteral("admin"));
+        QVERIFY(!dlg.BoxOp->isEnabled());
+        QVERIFY(dlg.CheckBox1->isHidden());
+
+        // Esc and the close command never unlock; Esc asks like 取消, and No stays.
+        dlg.show();
+        ui.answers = {MsgNo};
+        QTest::keyClick(&dlg, Qt::Key_Escape);
+        QCOMPARE(ui.lastText(), QStringLiteral("是否确定退出？"));
+        QVERIFY(dlg.isVisible());
+        QVERIFY(!LoginDialog::QuitFromLock);
+        QVERIFY(!dlg.close());
+        QVERIFY(dlg.isVisible());
+
+        dlg.MaskEdit1->setText(QStringLiteral("bad"));
+        dlg.BitBtn1Click();
+        QVERIFY(dlg.isVisible());
+        dlg.MaskEdit1->setText(QStringLiteral("pw"));
+        dlg.BitBtn1Click();
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(CurrentOperatorName, QStringLiteral("admin"));
+    }
+
+    void quitFromLock()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        TestServices ui;
+        CurrentOperatorName = QStringLiteral("admin");
+        LoginDialog dlg;
+        dlg.LoginMode = 3;
+        dlg.FormShow();
+        ui.answers = {MsgYes};
+        dlg.BitBtn2Click();
+        QVERIFY(LoginDialog::QuitFromLock);
+        QVERIFY(!LoginSucceeded);
+        LoginDialog::QuitFromLock = false;
+    }
+
+    void enterMovesThroughTheDialog()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        TestServices ui;
+        LoginDialog dlg;
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        dlg.activateWindow();
+        dlg.BoxOp->setEditText(QStringLiteral("admin"));
+        dlg.BoxOp->setFocus();
+        QTest::keyClick(dlg.BoxOp->lineEdit(), Qt::Key_Return);
+        QCOMPARE(dlg.MaskEdit1->hasFocus() || QApplication::focusWidget() == dlg.MaskEdit1, true);
+        QTest::keyClick(dlg.MaskEdit1, Qt::Key_Return);
+        QVERIFY(LoginSucceeded);
+        QVERIFY(!dlg.isVisible());
+    }
+};
+
+QTEST_MAIN(TstLogin)
+#include "tst_login.moc"

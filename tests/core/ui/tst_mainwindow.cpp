@@ -1,0 +1,628 @@
+#include "core/clock.h"
+#include "core/database.h"
+#include "core/dbcopy.h"
+#include "core/globals.h"
+#include "core/smshooks.h"
+#include "core/ui/handovers.h"
+#include "core/ui/windowregistry.h"
+#include "core/ui/idlemonitor.h"
+#include "core/ui/mainwindow.h"
+#include "core/ui/popups.h"
+#include "core/ui/logindialog.h"
+#include "tests/support/testdb.h"
+#include "tests/support/testservices.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+// What the fake windows of other parts of the program saw.
+struct Seen {
+    QMap<QString, int> opened;     // window class -> opener calls
+    QList<int> logins;             // login modes asked for
+    bool loginAnswer = true;
+    int smsStarts = 0;
+    int smsStops = 0;
+};
+Seen seen;
+
+QWidget* makeChild(const QString& caption)
+{
+    auto* w = new QWidget;
+    w->setWindowTitle(caption);
+    return w;
+}
+
+void registerTab(const QString& cls, const QString& caption)
+{
+    RegisterWindow(cls, [cls, caption](QWidget*) {
+        seen.opened[cls]++;
+        Handover().addChild(makeChild(caption));
+    });
+}
+
+void registerModal(const QString& cls)
+{
+    RegisterWindow(cls, [cls](QWidget*) { seen.opened[cls]++; });
+}
+
+QStringList captions(MainWindow& w)
+{
+    QStringList r;
+    for (QMdiSubWindow* s : w.MdiArea->subWindowList())
+        r << s->windowTitle();
+    return r;
+}
+
+void flushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+int tabIndex(MainWindow& w, const QString& caption)
+{
+    for (int i = 0; i < w.PageControlEx->count(); ++i)
+        if (w.PageControlEx->tabText(i) == caption)
+            return i;
+    return -1;
+}
+}
+
+class TstMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        registerTab(QStringLiteral("TForm_SS_Sale"), QStringLiteral("单据录入"));
+        MainWindow::LoginRunner = [](int mode, QWidget*) {
+            seen.logins.append(mode);
+            LoginSucceeded = seen.loginAnswer;
+            return seen.loginAnswer;
+        };
+        Handover().startSmsSender = [] { seen.smsStarts++; };
+        Handover().stopSmsSender = [] { seen.smsStops++; };
+    }
+
+    void init()
+    {
+        seen.opened.clear();
+        seen.logins.clear();
+        seen.loginAnswer = true;
+        seen.smsStarts = seen.smsStops = 0;
+        IdleLockMinutes = 0;
+        LoginOwnerIsMainForm = false;
+        LoginDialog::QuitFromLock = false;
+    }
+
+    void commandsWaitForTheirWindows()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        MainWindow w;
+        QVERIFY(!w.command(QStringLiteral("N36"))->isEnabled());
+        QVERIFY(!w.command(QStringLiteral("N63"))->isEnabled());   // no SMS subsystem yet
+        QVERIFY(w.command(QStringLiteral("N29"))->isEnabled());
+        QVERIFY(w.command(QStringLiteral("N1"))->isEnabled());
+        QVERIFY(!w.ToolButton17->isEnabled());
+        registerTab(QStringLiteral("TForm_AA_Company"), QStringLiteral("学员目录"));
+        registerModal(QStringLiteral("TForm_AA_Company_Edit2"));
+        w.refreshCommands();
+        QVERIFY(w.command(QStringLiteral("N36"))->isEnabled());
+        QVERIFY(w.ToolButton17->isEnabled());
+        w.ToolButton17->click();
+        w.ToolButton17->click();
+        QCOMPARE(seen.opened.value(QStringLiteral("TForm_AA_Company_Edit2")), 2);   // a new one per click
+        QCOMPARE(w.command(QStringLiteral("N29"))->shortcut(), QKeySequence(Qt::Key_F12));
+    }
+
+    void firstShowing()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        TestServices ui;
+        t.db().exec(QStringLiteral("insert into aa_company(companyid,name,useflag,nextdate)values(1,'甲',0,'2019-04-30')"));
+        MainWindow w;
+        QCOMPARE(w.ToolButton17->text(), QStringLiteral("交费提醒(0)"));
+        w.FormShow();
+        QCOMPARE(captions(w), QStringList{QStringLiteral("单据录入")});
+        QCOMPARE(w.windowTitle(), QString::fromUtf8(kAppTitle));
+        QCOMPARE(w.ToolButton17->text(), QStringLiteral("交费提醒(1)"));
+        QVERIFY(w.Panels[4]->text().startsWith(QStringLiteral("今天是：2019-04-30 ")));
+        QCOMPARE(w.Panels[5]->text(), QStringLiteral("姓名：admin"));
+        QCOMPARE(w.Panels[6]->text(), QStringLiteral("类型：管理员"));
+        QCOMPARE(w.Panels[1]->text(), QStringLiteral("短信功能未开启"));
+        QCOMPARE(w.Panels[2]->text(), QStringLiteral("网关状态：未知"));
+        QVERIFY(w.LockTM->isActive());
+        QCOMPARE(w.LockTM->interval(), 10000);
+        QVERIFY(LoginOwnerIsMainForm);
+        QVERIFY(CompanyFormOwnerIsMainForm);
+        QCOMPARE(seen.smsStarts, 1);
+        QVERIFY(ui.messages.isEmpty());
+        w.FormShow();   // once only
+        QCOMPARE(seen.smsStarts, 1);
+
+        // The SMS sender's status texts arrive on the GUI thread.
+        PostSmsStatus(QStringLiteral("网关状态：正常"), QStringLiteral("剩余条数：100"));
+        QCoreApplication::processEvents();
+        QCOMPARE(w.Panels[2]->text(), QStringLiteral("网关状态：正常"));
+        QCOMPARE(w.Panels[3]->text(), QStringLiteral("剩余条数：100"));
+    }
+
+    void failingReminderCountStillOpensTheWindow()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        TestServices ui;
+        t.db().exec(QStringLiteral("alter table aa_company rename to aa_company_old"));
+        MainWindow w;
+        w.FormShow();
+        QCOMPARE(ui.messages.size(), 1);
+        QCOMPARE(ui.messages.at(0).icon, MsgIcon::Critical);
+        QCOMPARE(captions(w), QStringList{QStringLiteral("单据录入")});
+        QVERIFY(w.LockTM->isActive());
+        QCOMPARE(seen.smsStarts, 1);
+    }
+
+    void oneWindowPerCaption()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        registerTab(QStringLiteral("TForm_SS_History"), QStringLiteral("单据查询"));
+        MainWindow w;
+        w.FormShow();
+        w.refreshCommands();
+        w.command(QStringLiteral("N2"))->trigger();
+        w.command(QStringLiteral("N1"))->trigger();
+        QCOMPARE(w.MdiArea->activeSubWindow()->windowTitle(), QStringLiteral("单据录入"));
+        w.command(QStringLiteral("N2"))->trigger();
+        QCOMPARE(seen.opened.value(QStringLiteral("TForm_SS_History")), 1);
+        QCOMPARE(seen.opened.value(QStringLiteral("TForm_SS_Sale")), 1);
+        QCOMPARE(w.MdiArea->activeSubWindow()->windowTitle(), QStringLiteral("单据查询"));
+        QCOMPARE(captions(w), QStringList({QStringLiteral("单据录入"), QStringLiteral("单据查询")}));
+
+        // A second window of an open caption is discarded in favour of the open one.
+        QPointer<QWidget> extra = makeChild(QStringLiteral("单据录入"));
+        w.AddChild(extra);
+        flushDeletes();
+        QVERIFY(extra.isNull());
+        QCOMPARE(w.MdiArea->subWindowList().size(), 2);
+        QCOMPARE(w.MdiArea->activeSubWindow()->windowTitle(), QStringLiteral("单据录入"));
+
+        ShowMainTab(true, QStringLiteral("单据查询"));
+        QCOMPARE(w.MdiArea->activeSubWindow()->windowTitle(), QStringLiteral("单据查询"));
+        QCOMPARE(w.PageControlEx->tabText(w.PageControlEx->currentIndex()), QStringLiteral("单据查询"));
+        QVERIFY(w.MdiArea->activeSubWindow()->testAttribute(Qt::WA_DeleteOnClose));
+        QVERIFY(w.MdiArea->activeSubWindow()->width() >= 835);
+        QVERIFY(w.MdiArea->activeSubWindow()->minimumSize() == QSize(835, 500));
+    }
+
+    void receiptPageCannotBeClosedFromTheStrip()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        registerTab(QStringLiteral("TForm_SS_Detail1"), QStringLiteral("单据明细"));
+        MainWindow w;
+        w.FormShow();
+        w.refreshCommands();
+        w.command(QStringLiteral("N18"))->trigger();
+        QCOMPARE(w.PageControlEx->count(), 2);
+        QVERIFY(w.PageControlEx->tabButton(tabIndex(w, QStringLiteral("单据录入")), QTabBar::RightSide) == nullptr);
+        QVERIFY(w.PageControlEx->tabButton(tabIndex(w, QStringLiteral("单据明细")), QTabBar::RightSide) != nullptr);
+
+        w.command(QStringLiteral("N1"))->trigger();
+        QTest::mouseDClick(w.PageControlEx, Qt::LeftButton);
+        w.CloseActiveChild();
+        flushDeletes();
+        QCOMPARE(w.MdiArea->subWindowList().size(), 2);
+
+        w.command(QStringLiteral("N18"))->trigger();
+        QTest::mouseDClick(w.PageControlEx, Qt::LeftButton);
+        flushDeletes();
+        QCOMPARE(captions(w), QStringList{QStringLiteral("单据录入")});
+        QCOMPARE(w.PageControlEx->count(), 1);
+
+        // Nor by the sub-window's own close (Ctrl+W, its system menu).
+        QMdiSubWindow* sale = w.childByCaption(QStringLiteral("单据录入"));
+        QVERIFY(sale);
+        QVERIFY(!sale->close());
+        flushDeletes();
+        QCOMPARE(captions(w), QStringList{QStringLiteral("单据录入")});
+        QCOMPARE(w.PageControlEx->count(), 1);
+    }
+
+    void administratorCommands_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("cls");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("refusal");
+        const QString general = QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请在基础数据->员工目录->员工资料中增加管理员权限！");
+        const QString company = QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请联系管理员在基础数据->员工目录->员工资料中增加管理员权限！");
+        QTest::newRow("系统日志, accountant") << "N15" << "TForm_XT_SysLog" << "会计" << general;
+        QTest::newRow("公司信息, accountant") << "N7" << "TFrm_Company" << "会计/收款人" << company;
+        QTest::newRow("短信参数设置, payee") << "N60" << "TForm_SM_Config" << "收款人" << general;
+        QTest::newRow("系统设置, combined administrator") << "N14" << "TForm_XT_Billconfig" << "会计/管理员" << "";
+        QTest::newRow("压缩数据库, accountant") << "N3" << "CompactDatabase" << "会计" << "";
+    }
+    void administratorCommands()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, cls);
+        QFETCH(QString, type);
+        QFETCH(QString, refusal);
+        TestDb t;
+        QVERIFY(t.ok());
+        TestServices ui;
+        registerModal(cls);
+        MainWindow w;
+        w.refreshCommands();
+        CurrentOperatorType = type;
+        w.command(command)->trigger();
+        if (refusal.isEmpty()) {
+            QVERIFY(ui.messages.isEmpty());
+            QCOMPARE(seen.opened.value(cls), 1);
+        } else {
+            QCOMPARE(ui.messages.size(), 1);
+            QCOMPARE(ui.messages.at(0).caption, QStringLiteral("提示"));
+            QCOMPARE(ui.lastText(), refusal);
+            QCOMPARE(seen.opened.value(cls), 0);
+        }
+    }
+
+    void idleLock()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        MainWindow w;
+        w.FormShow();
+        const QDateTime t0(QDate(2019, 4, 30), QTime(10, 0, 0));
+        Clock::setFixed(t0);
+        w.Idle->touch();
+        IdleLockMinutes = 1;
+        Clock::setFixed(t0.addSecs(59));
+        w.LockTMTimer();
+        QVERIFY(seen.logins.isEmpty());
+        Clock::setFixed(t0.addSecs(60));
+        w.LockTMTimer();
+        QCOMPARE(seen.logins, QList<int>{3});
+        QVERIFY(w.LockTM->isActive());
+        QCOMPARE(w.Idle->idleSeconds(), 0);
+
+        // Input to the program counts.
+        Clock::setFixed(t0.addSecs(600));
+        QTest::keyClick(&w, Qt::Key_A);
+        QCOMPARE(w.Idle->idleSeconds(), 0);
+
+        // 0 minutes never locks by itself; F12 still does.
+        IdleLockMinutes = 0;
+        Clock::setFixed(t0.addSecs(100000));
+        w.LockTMTimer();
+        QCOMPARE(seen.logins.size(), 1);
+        w.command(QStringLiteral("N29"))->trigger();
+        QCOMPARE(seen.logins, QList<int>({3, 3}));
+        // A clock set back counts from the new time.
+        IdleLockMinutes = 1;
+        w.Idle->touch();
+        Clock::setFixed(t0.addSecs(100000 - 3600));
+        w.LockTMTimer();
+        QCOMPARE(seen.logins.size(), 2);
+        Clock::setFixed(t0.addSecs(100000 - 3600 + 60));
+        w.LockTMTimer();
+        QCOMPARE(seen.logins, QList<int>({3, 3, 3}));
+        IdleLockMinutes = 0;
+        Clock::setFixed(QDateTime(QDate(2019, 4, 30), QTime(10, 0, 0)));
+
+        QVERIFY(IdleMonitor::lockDue(120, 2));
+        QVERIFY(!IdleMonitor::lockDue(119, 2));
+        QVERIFY(!IdleMonitor::lockDue(100000, -1));
+    }
+
+    void changeOfOperator()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        MainWindow w;
+        w.FormShow();
+        seen.loginAnswer = false;
+        w.command(QStringLiteral("objectN14TMenuItem1"))->trigger();
+        QCOMPARE(seen.logins, QList<int>{2});
+        QVERIFY(!w.LockTM->isActive());
+        QCOMPARE(w.Panels[5]->text(), QStringLiteral("姓名：admin"));
+
+        seen.loginAnswer = true;
+        CurrentOperatorName = QStringLiteral("李四");
+        CurrentOperatorType = QStringLiteral("收款人");
+        w.command(QStringLiteral("objectN14TMenuItem1"))->trigger();
+        QVERIFY(w.LockTM->isActive());
+        QCOMPARE(w.Panels[5]->text(), QStringLiteral("姓名：李四"));
+        QCOMPARE(w.Panels[6]->text(), QStringLiteral("类型：收款人"));
+    }
+
+    void exitAsksAndCopies()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        TestServices ui;
+        QVERIFY(QDir(t.dir()).mkdir(QStringLiteral("自动备份数据")));
+        CreateSharedPopups();
+        MainWindow w;
+        w.show();
+        w.FormShow();
+        ui.answers = {MsgNo};
+        QVERIFY(!w.close());
+        QCOMPARE(ui.lastText(), QStringLiteral("是否确定退出？"));
+        QCOMPARE(ui.messages.at(0).caption, QStringLiteral("询问"));
+        QVERIFY(w.isVisible());
+        QVERIFY(w.LockTM->isActive());
+        const QString copy = DailyCopyFile(t.dir(), QDate(2019, 4, 30));
+        QVERIFY(!QFile::exists(copy));
+
+        ui.answers = {MsgYes};
+        QVERIFY(w.close());
+        QVERIFY(QFile::exists(copy));
+        QCOMPARE(seen.smsStops, 1);
+        QCOMPARE(SmsSenderState.load(), 0);
+        QCOMPARE(Form_XT_MyHint->StaticText1->text(), HintPopup::defaultText());
+        QVERIFY(!Form_XT_MyHint->isVisible());
+        Database check(QStringLiteral("exitcopy"));
+        QVERIFY(check.open(copy));
+        QCOMPARE(check.scalar(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
+        check.close();
+        DestroySharedPopups();
+    }
+
+    void exitWithoutBackupFolderIsSilent()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        TestServices ui;
+        MainWindow w;
+        w.show();
+        QVERIFY(w.close());
+        QCOMPARE(ui.messages.size(), 1);   // the question only
+        QVERIFY(!QDir(t.dir() + QStringLiteral("/自动备份数据")).exists());
+    }
+
+    void afterOnlineUpdateTheExitDoesNotAsk()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        TestServices ui;
+        QVERIFY(QDir(t.dir()).mkdir(QStringLiteral("自动备份数据")));
+        registerModal(QStringLiteral("AutoUpgrader1"));
+        MainWindow w;
+        w.show();
+        w.refreshCommands();
+        QVERIFY(!w.UpdateStarted);
+        w.command(QStringLiteral("N41"))->trigger();
+        QCOMPARE(seen.opened.value(QStringLiteral("AutoUpgrader1")), 1);
+        QVERIFY(w.UpdateStarted);
+        QVERIFY(w.close());
+        QVERIFY(ui.messages.isEmpty());
+        QVERIFY(QFile::exists(DailyCopyFile(t.dir(), QDate(2019, 4, 30))));
+    }
+
+    void quittingFromTheLockSkipsTheExitSequence()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        TestServices ui;
+        QVERIFY(QDir(t.dir()).mkdir(QStringLiteral("自动备份数据")));
+        MainWindow w;
+        w.show();
+        MainWindow::LoginRunner = [](int, QWidget*) {
+            LoginDialog::QuitFromLock = true;
+            LoginSucceeded = false;
+            return false;
+        };
+        w.command(QStringLiteral("N29"))->trigger();
+        QVERIFY(!w.LockTM->isActive());
+        QVERIFY(w.close());
+        QVERIFY(ui.messages.isEmpty());
+        QVERIFY(!QFile::exists(DailyCopyFile(t.dir(), QDate(2019, 4, 30))));
+        MainWindow::LoginRunner = [](int mode, QWidget*) {
+            seen.logins.append(mode);
+            LoginSucceeded = seen.loginAnswer;
+            return seen.loginAnswer;
+        };
+    }
+
+    void balanceQuery_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("queries");
+        QTest::newRow("off") << false << "u" << "请在菜单系统->系统设置中开启短信功能！" << 0;
+        QTest::newRow("no account") << true << "" << "请在菜单工具->短信参数设置中设置账号和密码！" << 0;
+        QTest::newRow("ready") << true << "u" << "查询成功！请在底部状态栏中查看【剩余条数】！" << 1;
+    }
+    void balanceQuery()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(QString, account);
+        QFETCH(QString, message);
+        QFETCH(int, queries);
+        TestDb t;
+        QVERIFY(t.ok());
+        TestServices ui;
+        int asked = 0;
+        Handover().runSmsBalanceQuery = [&asked] { asked++; };
+        MainWindow w;
+        QVERIFY(w.command(QStringLiteral("N63"))->isEnabled());
+        SmsEnabled = enabled;
+        SmsAccountName = account;
+        SmsAccountPassword = QStringLiteral("p");
+        w.command(QStringLiteral("N63"))->trigger();
+        QCOMPARE(ui.lastText(), message);
+        QCOMPARE(asked, queries);
+        Handover().runSmsBalanceQuery = nullptr;
+        SmsEnabled = false;
+    }
+
+    void menuTree()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        MainWindow w;
+        const QList<QStringList> expected{
+            {"系统(&S)", "公司信息", "-", "系统设置", "系统日志", "数据导入", "-", "清空数据库", "备份数据库", "恢复数据库",
+             "压缩数据库", "修复数据库", "-", "更改登陆密码", "-", "更换操作员", "离开锁定", "-", "退出系统"},
+            {"基础数据(&J)", "项目单位", "项目分类", "项目目录", "收款方式", "收据备注", "学员班级", "学员目录", "-",
+             "员工目录"},
+            {"业务(&Y)", "单据录入", "单据查询", "-", "单据汇总", "单据明细"},
+            {"工具(&G)", "我的设置", "打印配置", "表格列配置", "-", "短信参数设置", "发送短信", "短信查询", "查询余额", "-",
+             "同步标准时间", "-", "安装目录", "计算器"},
+            {"帮助(&H)", "在线升级", "-", "常见问题", "-", "自述文件", "最新功能", "升级日志", "-", "官方网站", "在线反馈",
+             "-", "关于..."},
+        };
+        QList<QStringList> actual;
+        for (QAction* top : w.menuBar()->actions()) {
+            QStringList items{top->text()};
+            for (QAction* a : top->menu()->actions()) {
+                items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+                if (!a->isSeparator() && a->objectName() != QLatin1String("N29"))
+                    QVERIFY2(a->shortcut().isEmpty(), qPrintable(a->text()));
+            }
+            actual << items;
+        }
+        QCOMPARE(actual, expected);
+        QCOMPARE(w.command(QStringLiteral("N22"))->toolTip(), QStringLiteral("此功能需连接上互联网"));
+
+        // The toolbar, left to right: object name, caption and hint; "|" a separator.
+        const QStringList tools{
+            "|",
+            "ToolButton2\t   单据录入   \t",
+            "ToolButton3\t单据查询\t打印、修改、复制、删除单据",
+            "ToolButton1\t单据汇总\t对账汇总",
+            "ToolButton15\t单据明细\t对账明细",
+            "|",
+            "ToolButton17\t交费提醒(0)\t",
+            "|",
+            "ToolButton12\t打印配置\t",
+            "ToolButton14\t表格列配置\t自定义单据录入中表格显示明细，如列宽、列名、排序等等",
+            "|",
+            "ToolButton4\t在线升级\t免费升级到最新版本",
+            "|",
+            "ToolButton5\t退出系统\t",
+            "|",
+        };
+        auto* bar = w.findChild<QToolBar*>(QStringLiteral("ToolBar1"));
+        QVERIFY(bar);
+        QStringList seenTools;
+        for (QAction* a : bar->actions()) {
+            if (a->isSeparator()) {
+                seenTools << QStringLiteral("|");
+                continue;
+            }
+            QString hint = a->toolTip();
+            if (a->objectName() == QLatin1String("ToolButton12")) {
+                QVERIFY(hint.startsWith(QStringLiteral(
+                    "自定义打印样式，若我们提供的打印样式不符合您的需求，可联系我们免费为您修改定制打印样式。")));
+                hint.clear();
+            } else if (hint == a->text().trimmed()) {
+                hint.clear();   // no hint of its own
+            }
+            seenTools << a->objectName() + QLatin1Char('\t') + a->text() + QLatin1Char('\t') + hint;
+        }
+        QCOMPARE(seenTools, tools);
+    }
+
+    void commandRights_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("cls");
+        QTest::addColumn<int>("rights");   // 0 all, 1 administrators, 2 administrators (company wording)
+        QTest::newRow("公司信息") << "N7" << "TFrm_Company" << 2;
+        QTest::newRow("系统设置") << "N14" << "TForm_XT_Billconfig" << 1;
+        QTest::newRow("系统日志") << "N15" << "TForm_XT_SysLog" << 1;
+        QTest::newRow("数据导入") << "N19" << "TForm_AA_InToData_Excel3" << 1;
+        QTest::newRow("清空数据库") << "N54" << "ClearDatabase" << 1;
+        QTest::newRow("备份数据库") << "N11" << "BackupDatabase" << 1;
+        QTest::newRow("恢复数据库") << "N12" << "RestoreDatabase" << 1;
+        QTest::newRow("压缩数据库") << "N3" << "CompactDatabase" << 0;
+        QTest::newRow("修复数据库") << "N58" << "RepairDatabase" << 1;
+        QTest::newRow("更改登陆密码") << "N28" << "TForm_XT_UserChangePWD" << 0;
+        QTest::newRow("项目单位") << "N33" << "TForm_AA_Unit" << 0;
+        QTest::newRow("项目分类") << "N16" << "TForm_AA_Tree" << 0;
+        QTest::newRow("项目目录") << "N34" << "TForm_AA_Goods" << 0;
+        QTest::newRow("收款方式") << "N13" << "TForm_AA_Chargetype" << 0;
+        QTest::newRow("收据备注") << "N35" << "TForm_AA_Remark" << 0;
+        QTest::newRow("学员班级") << "N53" << "TForm_AA_StuClass" << 0;
+        QTest::newRow("学员目录") << "N36" << "TForm_AA_Company" << 0;
+        QTest::newRow("员工目录") << "N37" << "TForm_AA_Staff" << 0;
+        QTest::newRow("单据查询") << "N2" << "TForm_SS_History" << 0;
+        QTest::newRow("单据汇总") << "N10" << "TForm_SS_Total1" << 0;
+        QTest::newRow("单据明细") << "N18" << "TForm_SS_Detail1" << 0;
+        QTest::newRow("我的设置") << "N4" << "TForm_XT_MyConfig" << 0;
+        QTest::newRow("打印配置") << "N5" << "TForm_PR_PrintConfig" << 0;
+        QTest::newRow("表格列配置") << "N17" << "TForm_XT_GridConfig" << 0;
+        QTest::newRow("短信参数设置") << "N60" << "TForm_SM_Config" << 1;
+        QTest::newRow("发送短信") << "N61" << "TForm_SM_Send1" << 1;
+        QTest::newRow("短信查询") << "N62" << "TForm_SM_Query1" << 1;
+        QTest::newRow("同步标准时间") << "N22" << "SyncStandardTime" << 0;
+        QTest::newRow("升级日志") << "N57" << "TForm_XT_UpdateLog" << 0;
+        QTest::newRow("关于") << "N52" << "TFrm_About" << 0;
+    }
+    void commandRights()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, cls);
+        QFETCH(int, rights);
+        TestDb t;
+        QVERIFY(t.ok());
+        TestServices ui;
+        registerModal(cls);
+        MainWindow w;
+        w.refreshCommands();
+        QVERIFY(w.command(command)->isEnabled());
+        CurrentOperatorType = QStringLiteral("会计/收款人");
+        w.command(command)->trigger();
+        if (rights == 0) {
+            QVERIFY(ui.messages.isEmpty());
+            QCOMPARE(seen.opened.value(cls), 1);
+        } else {
+            QCOMPARE(ui.messages.size(), 1);
+            QCOMPARE(ui.messages.at(0).caption, QStringLiteral("提示"));
+            QCOMPARE(ui.lastText(),
+                     rights == 2 ? QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请联系管理员在基础数据->员工目录->员工资料中增加管理员权限！")
+                                 : QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请在基础数据->员工目录->员工资料中增加管理员权限！"));
+            QCOMPARE(seen.opened.value(cls), 0);
+            CurrentOperatorType = QStringLiteral("收款人管理员");
+            w.command(command)->trigger();
+            QCOMPARE(seen.opened.value(cls), 1);
+            QCOMPARE(ui.messages.size(), 1);
+        }
+        CurrentOperatorType = QStringLiteral("管理员");
+    }
+
+    void sizeLimits()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        MainWindow w;
+        QCOMPARE(w.minimumSize(), QSize(835, 500));
+        w.resize(1000, 700);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(MainClientWidth > 0);
+        QCOMPARE(MainClientWidth, w.MdiArea->width());
+        QCOMPARE(w.Panels[2]->width(), int(w.frameGeometry().width() * 0.30));
+        QCOMPARE(w.Panels[7]->width(), 50);
+    }
+};
+
+QTEST_MAIN(TstMainWindow)
+#include "tst_mainwindow.moc"

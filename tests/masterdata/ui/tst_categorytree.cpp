@@ -1,0 +1,226 @@
+// The category tree: path codes, the loader and the category dialog.
+#include "core/database.h"
+#include "masterdata/ui/categorytreewindow.h"
+#include "masterdata/ui/categorytreeview.h"
+#include "tests/support/testdb.h"
+#include "tests/support/testservices.h"
+
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+QString addCategory(const QString& name, const QString& code, int parentId)
+{
+    const QString values = QStringLiteral("'%1','%2','%3',%4").arg(SqlQuote(name), QString(), SqlQuote(code)).arg(parentId);
+    return NextLevelCode(*ShareDM1, QStringLiteral("aa_goodstype"), values,
+                         QStringLiteral("tablecode='") + SqlQuote(code) + QStringLiteral("'"),
+                         QStringLiteral("goodstypeid"), parentId);
+}
+QString levelOf(const QString& code)
+{
+    return ShareDM1->scalar(QStringLiteral("select levelcode from aa_goodstype where tablecode=?"), {code}).toString();
+}
+int idOf(const QString& code)
+{
+    return ShareDM1->scalar(QStringLiteral("select goodstypeid from aa_goodstype where tablecode=?"), {code}).toInt();
+}
+int rows() { return ShareDM1->scalar(QStringLiteral("select count(*) from aa_goodstype")).toInt(); }
+
+// The tree as text: "name(children...)" for each top-level node.
+QString shape(QTreeWidgetItem* node)
+{
+    QString s = node->text(0);
+    if (node->childCount()) {
+        QStringList kids;
+        for (int i = 0; i < node->childCount(); ++i)
+            kids << shape(node->child(i));
+        s += QStringLiteral("(") + kids.join(QLatin1Char(',')) + QStringLiteral(")");
+    }
+    return s;
+}
+QString shape(QTreeWidget& tree)
+{
+    QStringList top;
+    for (int i = 0; i < tree.topLevelItemCount(); ++i)
+        top << shape(tree.topLevelItem(i));
+    return top.join(QLatin1Char(' '));
+}
+}   // namespace
+
+class TstCategoryTree : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        db = std::make_unique<TestDb>();
+        QVERIFY2(db->ok(), qPrintable(db->error()));
+        ShareDM1->exec(QStringLiteral("delete from aa_goodstype"));
+        ui = std::make_unique<TestServices>();
+    }
+    void cleanup()
+    {
+        ui.reset();
+        db.reset();
+    }
+
+    void nextSiblingCode_data()
+    {
+        QTest::addColumn<QString>("largest");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("first") << "" << "01";
+        QTest::newRow("after 09") << "09" << "0a";
+        QTest::newRow("after 0z") << "0z" << "10";
+        QTest::newRow("after 0f") << "0f" << "0g";
+        QTest::newRow("after zy") << "zy" << "zz";
+        QTest::newRow("after zz") << "zz" << "";
+    }
+    void nextSiblingCode()
+    {
+        QFETCH(QString, largest);
+        QFETCH(QString, next);
+        bool overflow = false;
+        QCOMPARE(NextSiblingCode(largest, &overflow), next);
+        QCOMPARE(overflow, next.isEmpty());
+    }
+
+    // 01 to 09, then 0a; a child of 0a is 0a01; the code of a deleted last
+    // sibling is issued again.
+    void codesInTheDatabase()
+    {
+        for (int i = 1; i <= 10; ++i)
+            QCOMPARE(addCategory(QStringLiteral("类%1").arg(i), QStringLiteral("C%1").arg(i), -1), QString());
+        QCOMPARE(levelOf(QStringLiteral("C1")), QStringLiteral("01"));
+        QCOMPARE(levelOf(QStringLiteral("C9")), QStringLiteral("09"));
+        QCOMPARE(levelOf(QStringLiteral("C10")), QStringLiteral("0a"));
+        const int parent = idOf(QStringLiteral("C10"));
+        QCOMPARE(addCategory(QStringLiteral("子"), QStringLiteral("K1"), parent), QString());
+        QCOMPARE(levelOf(QStringLiteral("K1")), QStringLiteral("0a01"));
+        QCOMPARE(ShareDM1->scalar(QStringLiteral("select parentid from aa_goodstype where tablecode='K1'")).toInt(), parent);
+
+        QVERIFY(ShareDM1->DeleteRecords(QStringLiteral("aa_goodstype"), QStringLiteral("tablecode='K1'")));
+        QCOMPARE(addCategory(QStringLiteral("子2"), QStringLiteral("K2"), parent), QString());
+        QCOMPARE(levelOf(QStringLiteral("K2")), QStringLiteral("0a01"));
+    }
+
+    void refusals()
+    {
+        QCOMPARE(addCategory(QStringLiteral("甲"), QStringLiteral("A"), -1), QString());
+        const int before = rows();
+        QCOMPARE(addCategory(QStringLiteral("乙"), QStringLiteral("a"), -1), QStringLiteral("编号重复，请重新输入！"));
+        QCOMPARE(addCategory(QStringLiteral("丙"), QStringLiteral("B"), 4711),
+                 QStringLiteral("您所选择的隶属于(父项)已被其他用户删除，请重新选择！"));
+        ShareDM1->exec(QStringLiteral("insert into aa_goodstype(goodstypeid,parentid,name,tablecode,levelcode) values(50,-1,'满','Z','zz')"));
+        const int withFull = rows();
+        QCOMPARE(addCategory(QStringLiteral("丁"), QStringLiteral("A"), -1), QStringLiteral("节点溢出！"));   // full before duplicate
+        QCOMPARE(rows(), withFull);
+        QCOMPARE(withFull, before + 1);
+        // No key was used up by the refusals.
+        const int key = ShareDM1->scalar(QStringLiteral("select maxkey from xt_tablekey where tablename='aa_goodstype'")).toInt();
+        QCOMPARE(addCategory(QStringLiteral("戊"), QStringLiteral("E"), idOf(QStringLiteral("A"))), QString());
+        QCOMPARE(idOf(QStringLiteral("E")), key + 1);
+    }
+
+    void loadTree()
+    {
+        // Out of code order, one orphan, and a parentid cycle (7 <-> 8).
+        ShareDM1->exec(QStringLiteral(
+            "insert into aa_goodstype(goodstypeid,parentid,name,tablecode,levelcode) values"
+            "(1,-1,'乙','B','02'),(2,-1,'甲','A','01'),(3,1,'乙二','B2','0202'),(4,1,'乙一','B1','0201'),"
+            "(5,99,'孤','O','09'),(7,8,'环甲','X1','07'),(8,7,'环乙','X2','08')"));
+        QTreeWidget tree;
+        LoadTreeFromTable(true, &tree, QStringLiteral("aa_goodstype"), QStringLiteral("goodstypeid"));
+        QCOMPARE(shape(tree), QStringLiteral("全部(甲,乙(乙一,乙二)) 孤 环乙(环甲)"));
+        QVERIFY(tree.topLevelItem(0)->isExpanded());
+        QCOMPARE(NodeData(tree.topLevelItem(0)).id, -1);
+        QCOMPARE(NodeData(tree.topLevelItem(0)).levelcode, QStringLiteral("-1"));
+        const NODEDATA b1 = NodeData(tree.topLevelItem(0)->child(1)->child(0));
+        QCOMPARE(b1.id, 4);
+        QCOMPARE(b1.levelcode, QStringLiteral("0201"));
+        QCOMPARE(b1.tablecode, QStringLiteral("B1"));
+
+        LoadTreeFromTable(false, &tree, QStringLiteral("aa_goodstype"), QStringLiteral("goodstypeid"));
+        QCOMPARE(shape(tree), QStringLiteral("甲 乙(乙一,乙二) 孤 环乙(环甲)"));
+
+        ShareDM1->exec(QStringLiteral("delete from aa_goodstype"));
+        LoadTreeFromTable(true, &tree, QStringLiteral("aa_goodstype"), QStringLiteral("goodstypeid"));
+        QCOMPARE(shape(tree), QStringLiteral("全部"));
+    }
+
+    void categoryDialog()
+    {
+        CategoryDialog dlg;
+        dlg.EditMode = 1;
+        dlg.ParentId = -1;
+        dlg.show();
+        dlg.Edit1->setText(QStringLiteral("学费"));
+        dlg.Edit2->setText(QStringLiteral("X01"));
+        dlg.BitBtn1Click();
+        QVERIFY(ui->messages.isEmpty());
+        QVERIFY(dlg.Saved);
+        QCOMPARE(dlg.Edit1->text(), QString());
+        QCOMPARE(dlg.Edit2->text(), QStringLiteral("X01"));
+        QCOMPARE(levelOf(QStringLiteral("X01")), QStringLiteral("01"));
+        dlg.Edit1->setText(QStringLiteral("杂费"));
+        dlg.BitBtn1Click();   // the same code again
+        QCOMPARE(ui->lastText(), QStringLiteral("编号重复，请重新输入！"));
+        dlg.Edit2->setText(QStringLiteral(" "));
+        dlg.BitBtn1Click();
+        QCOMPARE(ui->lastText(), QStringLiteral("编号不能为空！"));
+
+        // Editing only the name rewrites name and namecode and keeps the code.
+        CategoryDialog ed;
+        ed.EditMode = 2;
+        ed.NodeId = idOf(QStringLiteral("X01"));
+        ed.Edit1->setText(QStringLiteral("学费"));
+        ed.Edit2->setText(QStringLiteral("X01"));
+        ed.show();
+        ed.Edit1->setText(QStringLiteral("学杂费"));
+        ui->clear();
+        ed.BitBtn2Click();
+        QVERIFY(ui->messages.isEmpty());
+        QVERIFY(!ed.isVisible());
+        QCOMPARE(ShareDM1->scalar(QStringLiteral("select name from aa_goodstype where tablecode='X01'")).toString(),
+                 QStringLiteral("学杂费"));
+        QCOMPARE(levelOf(QStringLiteral("X01")), QStringLiteral("01"));
+    }
+
+    void editorDeleteRefusesParents()
+    {
+        QCOMPARE(addCategory(QStringLiteral("父"), QStringLiteral("P"), -1), QString());
+        QCOMPARE(addCategory(QStringLiteral("子"), QStringLiteral("C"), idOf(QStringLiteral("P"))), QString());
+        CategoryTreeWindow w;
+        w.show();
+        w.TreeView1->setCurrentItem(w.TreeView1->topLevelItem(0));
+        w.SpBtDeleteClick();
+        QCOMPARE(ui->messages.at(0).text, QStringLiteral("是否确定删除数据？"));
+        QCOMPARE(ui->lastText(), QStringLiteral("该类别包含下级分类，请先删除下级分类！"));
+        QCOMPARE(rows(), 2);
+        w.TreeView1->setCurrentItem(w.TreeView1->topLevelItem(0)->child(0));
+        w.SpBtDeleteClick();
+        QCOMPARE(rows(), 1);
+        QCOMPARE(w.TreeView1->topLevelItem(0)->childCount(), 0);
+
+        // Picking: nothing selected asks for a selection; the root picks -1.
+        CategoryTreeWindow pick;
+        pick.setPickMode();
+        pick.show();
+        pick.TreeView1->clearSelection();
+        pick.PickClick();
+        QCOMPARE(ui->lastText(), QStringLiteral("请先选择类别！"));
+        pick.TreeView1->setCurrentItem(pick.TreeView1->topLevelItem(0));
+        pick.PickClick();
+        QVERIFY(pick.Picked);
+        QCOMPARE(NodeData(pick.selectedNode()).id, -1);
+    }
+
+private:
+    std::unique_ptr<TestDb> db;
+    std::unique_ptr<TestServices> ui;
+};
+
+QTEST_MAIN(TstCategoryTree)
+#include "tst_categorytree.moc"

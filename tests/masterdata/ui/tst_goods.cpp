@@ -1,0 +1,430 @@
+// The fee-item list and the fee-item dialog.
+#include "core/database.h"
+#include "core/ui/listconventions.h"
+#include "masterdata/ui/feeitemlistwindow.h"
+#include "masterdata/ui/feeitemdialog.h"
+#include "masterdata/ui/categorytreewindow.h"
+#include "masterdata/ui/categorytreeview.h"
+#include "masterdata/goods.h"
+#include "core/ui/failedrecordswindow.h"
+#include "tests/support/testdb.h"
+#include "tests/support/testservices.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+int count(const QString& sql) { return ShareDM1->scalar(sql).toInt(); }
+
+QStringList codes(QTreeWidget* list)
+{
+    QStringList r;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        r << list->topLevelItem(i)->text(0);
+    return r;
+}
+
+QTreeWidgetItem* rowOf(QTreeWidget* list, const QString& code)
+{
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(0) == code)
+            return list->topLevelItem(i);
+    return nullptr;
+}
+
+QTreeWidgetItem* nodeOf(QTreeWidget* tree, const QString& name)
+{
+    QList<QTreeWidgetItem*> found = tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+// Records which columns every update of aa_goods names.
+void watchUpdates()
+{
+    ShareDM1->exec(QStringLiteral("create table upd_log(col text)"));
+    for (const char* c : {"tablecode", "name", "namecode", "goodstypeid", "goodsmodal", "unit_name", "price", "barcode", "fixflag"})
+        ShareDM1->exec(QStringLiteral("create trigger trg_g_%1 after update of %1 on aa_goods begin "
+                                      "insert into upd_log values('%1'); end")
+                           .arg(QString::fromLatin1(c)));
+}
+QStringList updatedColumns()
+{
+    QStringList r;
+    QSqlQuery q = ShareDM1->select(QStringLiteral("select col from upd_log"));
+    while (q.next())
+        r << q.value(0).toString();
+    ShareDM1->exec(QStringLiteral("delete from upd_log"));
+    r.sort();
+    return r;
+}
+
+// Closes the next modal failed-records window and keeps its text.
+QString* catchFailedRecords()
+{
+    auto* text = new QString;
+    QTimer::singleShot(0, [text] {
+        if (auto* w = qobject_cast<FailedRecordsWindow*>(QApplication::activeModalWidget())) {
+            *text = w->Memo1->toPlainText();
+            w->reject();
+        }
+    });
+    return text;
+}
+}   // namespace
+
+class TstGoods : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        db = std::make_unique<TestDb>();
+        QVERIFY2(db->ok(), qPrintable(db->error()));
+        ui = std::make_unique<TestServices>();
+        ShareDM1->exec(QStringLiteral("delete from aa_goods"));
+        ShareDM1->exec(QStringLiteral("delete from aa_goodstype"));
+        // 学费 (01) > 一年级 (0101); 杂费 (02)
+        ShareDM1->exec(QStringLiteral(
+            "insert into aa_goodstype(goodstypeid,parentid,name,namecode,tablecode,levelcode) values"
+            "(1,-1,'学费','XF','T1','01'),(2,1,'一年级','YNJ','T11','0101'),(3,-1,'杂费','ZF','T2','02')"));
+        ShareDM1->exec(QStringLiteral(
+            "insert into aa_goods(goodsid,tablecode,name,namecode,goodstypeid,goodsmodal,unit_name,price,barcode,fixflag) values"
+            "(1,'G1','学费总','XFZ',1,'','学期',10,'',0),"
+            "(2,'G2','一年级学费','YNJXF',2,'','学期',9,'',0),"
+            "(3,'G3','书本费','SBF',3,'','本',100.5,'',-1),"
+            "(4,'G4','无类别','WLB',0,'','个',0,'',0)"));
+        ShareDM1->exec(QStringLiteral("delete from xt_tablekey where tablename in ('aa_goods','aa_goodstype')"));
+        ShareDM1->exec(QStringLiteral("insert into xt_tablekey(tablename,maxkey) values('aa_goods',4),('aa_goodstype',3)"));
+        w = std::make_unique<FeeItemListWindow>();
+        w->show();
+        lc = w->Conventions;
+    }
+    void cleanup()
+    {
+        w.reset();
+        ui.reset();
+        db.reset();
+    }
+
+    void loadAndStatus()
+    {
+        QCOMPARE(codes(w->ListView1), (QStringList{"G1", "G2", "G3", "G4"}));
+        QTreeWidgetItem* g3 = rowOf(w->ListView1, QStringLiteral("G3"));
+        QCOMPARE(g3->text(3), QStringLiteral("杂费"));
+        QCOMPARE(g3->text(6), QStringLiteral("100.5"));
+        QCOMPARE(lc->hiddenText(g3, Goods::HiddenGoodsId), QStringLiteral("3"));
+        QCOMPARE(lc->hiddenText(g3, Goods::HiddenFixFlag), QStringLiteral("-1"));
+        QCOMPARE(lc->rowTextColour(g3), QColor(Qt::red));
+        QVERIFY(!lc->rowTextColour(rowOf(w->ListView1, QStringLiteral("G1"))).isValid());
+        QCOMPARE(lc->totalText(), QStringLiteral("总记录：4"));
+        QCOMPARE(lc->currentText(), QStringLiteral("当前行：1"));
+        QCOMPARE(lc->checkedText(), QStringLiteral("已勾选：0"));
+    }
+
+    // The price column sorts by value: ascending at the first click, 9 before 10.
+    void priceSort()
+    {
+        lc->columnClicked(6);
+        QCOMPARE(codes(w->ListView1), (QStringList{"G4", "G2", "G1", "G3"}));
+        lc->columnClicked(6);
+        QCOMPARE(codes(w->ListView1), (QStringList{"G3", "G1", "G2", "G4"}));
+        lc->columnClicked(1);   // a text column at the third click: descending
+        QCOMPARE(w->ListView1->topLevelItem(0)->text(1), QStringLiteral("无类别"));
+    }
+
+    // A parent category lists the items of its sub-categories; the root lists all.
+    void categoryFilter()
+    {
+        w->TreeView1->setCurrentItem(nodeOf(w->TreeView1, QStringLiteral("学费")));
+        w->TreeView1Click();
+        QCOMPARE(codes(w->ListView1), (QStringList{"G1", "G2"}));
+        w->TreeView1->setCurrentItem(nodeOf(w->TreeView1, QStringLiteral("一年级")));
+        w->TreeView1Click();
+        QCOMPARE(codes(w->ListView1), (QStringList{"G2"}));
+        w->TreeView1->setCurrentItem(nodeOf(w->TreeView1, QStringLiteral("全部")));
+        w->TreeView1Click();
+        QCOMPARE(codes(w->ListView1), (QStringList{"G1", "G2", "G3", "G4"}));
+
+        // A query inside a category, by name or mnemonic code.
+        w->TreeView1->setCurrentItem(nodeOf(w->TreeView1, QStringLiteral("学费")));
+        w->ComboBox1->setCurrentIndex(1);
+        w->Edit1->setText(QStringLiteral("ynj"));
+        w->SpeedButton3Click();
+        QCOMPARE(codes(w->ListView1), (QStringList{"G2"}));
+        w->Edit1->setText(QStringLiteral("x'"));   // an apostrophe is searched literally
+        w->SpeedButton3Click();
+        QCOMPARE(codes(w->ListView1), QStringList());
+
+        // 显示全部: with a keyword 查询 does nothing; choosing it lists the node's items.
+        w->ComboBox1->setCurrentIndex(6);
+        w->SpeedButton3Click();
+        QCOMPARE(codes(w->ListView1), QStringList());
+        w->ComboBox1Change();
+        QCOMPARE(codes(w->ListView1), (QStringList{"G1", "G2"}));
+        w->TreeView1->clearSelection();
+        w->ComboBox1Change();
+        QCOMPARE(codes(w->ListView1), (QStringList{"G1", "G2", "G3", "G4"}));
+    }
+
+    // The query modes of 查询; the fuzzy mode leaves 规格 out, and % and _ keep
+    // their wildcard meaning.
+    void queryModes_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("code") << 0 << "g1" << QStringList{"G1"};
+        QTest::newRow("code wildcard") << 0 << "_3" << QStringList{"G3"};
+        QTest::newRow("name by mnemonic") << 1 << "sbf" << QStringList{"G3"};
+        QTest::newRow("spec") << 2 << "A4" << QStringList{"G3"};
+        QTest::newRow("unit") << 3 << "学期" << QStringList{"G1", "G2"};
+        QTest::newRow("barcode") << 4 << "690" << QStringList{"G3"};
+        QTest::newRow("fuzzy skips spec") << 5 << "a4" << QStringList{"G4"};
+        QTest::newRow("fuzzy name") << 5 << "一年级" << QStringList{"G2"};
+        QTest::newRow("empty keyword") << 2 << "" << QStringList{"G1", "G2", "G3", "G4"};
+    }
+    void queryModes()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, keyword);
+        QFETCH(QStringList, expected);
+        ShareDM1->exec(QStringLiteral("update aa_goods set goodsmodal='A4', barcode='6901' where tablecode='G3'"));
+        ShareDM1->exec(QStringLiteral("update aa_goods set barcode='XA4' where tablecode='G4'"));
+        w->TreeView1->clearSelection();
+        w->ComboBox1->setCurrentIndex(mode);
+        w->Edit1->setText(keyword);
+        w->SpeedButton3Click();
+        QCOMPARE(codes(w->ListView1), expected);
+    }
+
+    // Three ticked rows, one of which cannot be deleted: one failure line, the
+    // row stays ticked and counted.
+    void deleteWithOneFailure()
+    {
+        ShareDM1->exec(QStringLiteral("create trigger keep_g2 before delete on aa_goods when old.tablecode='G2' "
+                                      "begin select raise(abort,'in use'); end"));
+        for (const char* c : {"G1", "G2", "G3"})
+            lc->setChecked(rowOf(w->ListView1, QString::fromLatin1(c)), true);
+        QCOMPARE(lc->CheckedCount(), 3);
+        std::unique_ptr<QString> shown(catchFailedRecords());
+        w->SpBtDeleteClick();
+        QCOMPARE(ui->messages.at(0).text, QStringLiteral("是否确定删除？"));
+        QCOMPARE(*shown, QStringLiteral("G2：删除失败！"));
+        QCOMPARE(codes(w->ListView1), (QStringList{"G2", "G4"}));
+        QVERIFY(lc->isChecked(rowOf(w->ListView1, QStringLiteral("G2"))));
+        QCOMPARE(lc->CheckedCount(), 1);
+        QCOMPARE(lc->checkedText(), QStringLiteral("已勾选：1"));
+        QCOMPARE(lc->CurrentRow, 1);
+        QCOMPARE(count(QStringLiteral("select count(*) from aa_goods")), 2);
+    }
+
+    void deleteWithoutTicksTakesSelectedRow()
+    {
+        lc->selectItem(rowOf(w->ListView1, QStringLiteral("G4")));
+        const BatchResult r = w->DeleteRows();
+        QCOMPARE(r.handled, 1);
+        QVERIFY(r.failureText.isEmpty());
+        QCOMPARE(codes(w->ListView1), (QStringList{"G1", "G2", "G3"}));
+        lc->clearAll();
+        w->ListView1->clearSelection();
+        ui->clear();
+        w->SpBtDeleteClick();   // nothing ticked, nothing selected: nothing happens
+        QVERIFY(ui->messages.isEmpty());
+    }
+
+    // 设置固定项目 writes -1, 取消固定项目 writes 0; rows are rewritten, ticks stay.
+    void fixedFlag()
+    {
+        lc->setChecked(rowOf(w->ListView1, QStringLiteral("G1")), true);
+        lc->setChecked(rowOf(w->ListView1, QStringLiteral("G3")), true);
+        w->N5Click();
+        QCOMPARE(ui->lastText(), QStringLiteral("修改成功！"));
+        QCOMPARE(count(QStringLiteral("select count(*) from aa_goods where fixflag=-1")), 2);
+        QCOMPARE(lc->hiddenText(rowOf(w->ListView1, QStringLiteral("G1")), Goods::HiddenFixFlag), QStringLiteral("-1"));
+        w->N6Click();
+        QCOMPARE(count(QStringLiteral("select count(*) from aa_goods where fixflag<>0")), 0);
+        QCOMPARE(lc->hiddenText(rowOf(w->ListView1, QStringLiteral("G3")), Goods::HiddenFixFlag), QStringLiteral("0"));
+        QVERIFY(!lc->rowTextColour(rowOf(w->ListView1, QStringLiteral("G3"))).isValid());
+        QCOMPARE(lc->CheckedCount(), 2);
+
+        // A failing row gives one "：修改失败！" line.
+        ShareDM1->exec(QStringLiteral("create trigger keep_g3 before update on aa_goods when old.tablecode='G3' "
+                                      "begin select raise(abort,'locked'); end"));
+        const BatchResult r = w->UpdateRows(Goods::SetCategory(-1));
+        QCOMPARE(r.failureText, QStringLiteral("G3：修改失败！\r\n"));
+        QCOMPARE(count(QStringLiteral("select goodstypeid from aa_goods where tablecode='G1'")), 0);
+        QCOMPARE(rowOf(w->ListView1, QStringLiteral("G1"))->text(3), QString());
+    }
+
+    void priceRules_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("text") << "abc" << 0.0 << "0";
+        QTest::newRow("negative") << "-5" << 0.0 << "0";
+        QTest::newRow("trailing zero") << "12.50" << 12.5 << "12.5";
+        QTest::newRow("inf") << "inf" << 0.0 << "0";
+    }
+    void priceRules()
+    {
+        QFETCH(QString, typed);
+        QFETCH(double, stored);
+        QFETCH(QString, shown);
+        FeeItemDialog dlg;
+        dlg.EditMode = 0;
+        dlg.OwnerList = w->ListView1;
+        dlg.show();
+        dlg.Edit1->setText(QStringLiteral("P1"));
+        dlg.Edit5->setText(QStringLiteral("价格"));
+        dlg.Edit3->setText(typed);
+        dlg.BitBtn1Click();
+        QVERIFY2(ui->messages.isEmpty(), qPrintable(ui->lastText()));
+        QCOMPARE(ShareDM1->scalar(QStringLiteral("select price from aa_goods where tablecode='P1'")).toDouble(), stored);
+        QCOMPARE(rowOf(w->ListView1, QStringLiteral("P1"))->text(6), shown);
+        QCOMPARE(dlg.Edit3->text(), QStringLiteral("0"));   // emptied for the next item
+    }
+
+    // Editing writes only the changed columns; an unchanged 12.50 against a
+    // loaded 12.5 is no change; nothing is written when nothing changed.
+    void editWritesOnlyChanges()
+    {
+        watchUpdates();
+        lc->selectItem(rowOf(w->ListView1, QStringLiteral("G1")));
+        FeeItemDialog dlg;
+        dlg.EditMode = 1;
+        dlg.OwnerList = w->ListView1;
+        dlg.CurrentItem = lc->selectedItem();
+        dlg.show();
+        QCOMPARE(dlg.Edit5->text(), QStringLiteral("学费总"));
+        QCOMPARE(dlg.TypeId, 1);
+        dlg.Edit3->setText(QStringLiteral("10.00"));
+        QVERIFY(!dlg.IsChanged());
+        QVERIFY(dlg.SaveEditRecord(1));
+        QCOMPARE(updatedColumns(), QStringList());
+
+        dlg.TypeId = 3;
+        dlg.BoxType->setText(QStringLiteral("杂费"));
+        dlg.CheckBox1->setChecked(true);
+        QVERIFY(dlg.SaveEditRecord(1));
+        QCOMPARE(updatedColumns(), (QStringList{"fixflag", "goodstypeid"}));
+        QTreeWidgetItem* g1 = rowOf(w->ListView1, QStringLiteral("G1"));
+        QCOMPARE(g1->text(3), QStringLiteral("杂费"));
+        QCOMPARE(lc->hiddenText(g1, Goods::HiddenTypeId), QStringLiteral("3"));
+        QCOMPARE(lc->hiddenText(g1, Goods::HiddenFixFlag), QStringLiteral("-1"));
+        QCOMPARE(count(QStringLiteral("select fixflag from aa_goods where goodsid=1")), -1);
+
+        dlg.Edit1->setText(QStringLiteral(" g2 "));   // another item's code, other case and blanks
+        QVERIFY(!dlg.SaveEditRecord(1));
+        QCOMPARE(ui->lastText(), QStringLiteral("编号重复！"));
+        QCOMPARE(updatedColumns(), QStringList());
+        dlg.Edit1->setText(QStringLiteral("  "));
+        QVERIFY(!dlg.SaveEditRecord(1));
+        QCOMPARE(ui->lastText(), QStringLiteral("编号不能为空！"));
+    }
+
+    // 复制项目 then 保存新增: a new item with a new code; the original is unchanged.
+    void copyItem()
+    {
+        watchUpdates();
+        lc->selectItem(rowOf(w->ListView1, QStringLiteral("G3")));
+        FeeItemDialog dlg;
+        dlg.EditMode = 1;
+        dlg.OwnerList = w->ListView1;
+        dlg.CurrentItem = lc->selectedItem();
+        dlg.show();
+        dlg.BitBtn1Click();   // unchanged code: refused
+        QCOMPARE(ui->lastText(), QStringLiteral("编号重复！"));
+        dlg.Edit1->clear();   // an empty code takes the next fee-item code
+        ui->clear();
+        dlg.BitBtn1Click();
+        QVERIFY2(ui->messages.isEmpty(), qPrintable(ui->lastText()));
+        QCOMPARE(dlg.EditMode, 0);
+        QCOMPARE(w->ListView1->topLevelItemCount(), 5);
+        QTreeWidgetItem* copy = w->ListView1->topLevelItem(4);
+        const QString newCode = copy->text(0);
+        QVERIFY(!newCode.isEmpty());
+        QVERIFY(newCode != QStringLiteral("G3"));
+        QSqlQuery q = ShareDM1->select(
+            QStringLiteral("select name,goodstypeid,unit_name,price,fixflag,goodsid from aa_goods where tablecode=?"), {newCode});
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("书本费"));
+        QCOMPARE(q.value(1).toInt(), 3);
+        QCOMPARE(q.value(2).toString(), QStringLiteral("本"));
+        QCOMPARE(q.value(3).toDouble(), 100.5);
+        QCOMPARE(q.value(4).toInt(), -1);
+        QCOMPARE(lc->hiddenText(copy, Goods::HiddenGoodsId), q.value(5).toString());
+        QCOMPARE(updatedColumns(), QStringList());   // the original untouched
+        QCOMPARE(rowOf(w->ListView1, QStringLiteral("G3"))->text(1), QStringLiteral("书本费"));
+        // After the copy the dialog is empty and clean: closing asks nothing.
+        dlg.reject();
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(ui->messages.size(), 0);
+    }
+
+    void typePick()
+    {
+        FeeItemDialog dlg;
+        dlg.EditMode = 0;
+        dlg.OwnerList = w->ListView1;
+        dlg.DefaultTypeId = 3;
+        dlg.DefaultTypeName = QStringLiteral("杂费");
+        dlg.show();
+        QCOMPARE(dlg.BoxType->text(), QStringLiteral("杂费"));
+        QTreeWidget* tree = dlg.Form_AA_Tree_Select11->TreeView1;
+        tree->setCurrentItem(nodeOf(tree, QStringLiteral("一年级")));
+        dlg.ApplyTypePick();
+        QCOMPARE(dlg.TypeId, 2);
+        QCOMPARE(dlg.BoxType->text(), QStringLiteral("一年级"));
+        tree->setCurrentItem(nodeOf(tree, QStringLiteral("全部")));
+        dlg.ApplyTypePick();
+        QCOMPARE(dlg.TypeId, 0);
+        QCOMPARE(dlg.BoxType->text(), QString());
+    }
+
+    // Typed text never names a category: typing shows the drop-down and
+    // forgets the category, Tab hides the drop-down, leaving the box empties
+    // it, and the save stores the item without a category.
+    void typedCategoryNamesNothing()
+    {
+        lc->selectItem(rowOf(w->ListView1, QStringLiteral("G3")));
+        FeeItemDialog dlg(w.get());
+        dlg.EditMode = 1;
+        dlg.OwnerList = w->ListView1;
+        dlg.CurrentItem = lc->selectedItem();
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QCOMPARE(dlg.TypeId, 3);
+        dlg.BoxType->setFocus();
+        QTRY_VERIFY(dlg.BoxType->hasFocus());
+        QTest::keyClicks(dlg.BoxType, QStringLiteral("xf"));
+        QVERIFY(dlg.Form_AA_Tree_Select11->isVisible());
+        QCOMPARE(dlg.TypeId, 0);
+        QTest::keyClick(dlg.BoxType, Qt::Key_Tab);
+        QVERIFY(!dlg.Form_AA_Tree_Select11->isVisible());
+        QTRY_VERIFY(!dlg.BoxType->hasFocus());
+        QCOMPARE(dlg.BoxType->text(), QString());
+        dlg.BitBtn2Click();
+        QVERIFY(!dlg.isVisible());
+        QCOMPARE(count(QStringLiteral("select goodstypeid from aa_goods where tablecode='G3'")), 0);
+        QCOMPARE(rowOf(w->ListView1, QStringLiteral("G3"))->text(3), QString());
+    }
+
+private:
+    std::unique_ptr<TestDb> db;
+    std::unique_ptr<TestServices> ui;
+    std::unique_ptr<FeeItemListWindow> w;
+    ListConventions* lc = nullptr;
+};
+
+QTEST_MAIN(TstGoods)
+#include "tst_goods.moc"

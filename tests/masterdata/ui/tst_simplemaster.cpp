@@ -1,0 +1,306 @@
+// The four simple master tables: list window and record dialog.
+#include "core/database.h"
+#include "core/ui/listconventions.h"
+#include "masterdata/ui/simplemasterlistwindow.h"
+#include "tests/support/testdb.h"
+#include "tests/support/testservices.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(SimpleKind)
+
+namespace {
+std::unique_ptr<SimpleMasterListWindow> openList(SimpleKind kind)
+{
+    std::unique_ptr<SimpleMasterListWindow> w;
+    switch (kind) {
+    case SimpleKind::Unit: w = std::make_unique<UnitListWindow>(); break;
+    case SimpleKind::Remark: w = std::make_unique<ReceiptRemarkListWindow>(); break;
+    case SimpleKind::StuClass: w = std::make_unique<StudentClassListWindow>(); break;
+    case SimpleKind::Chargetype: w = std::make_unique<PaymentMethodListWindow>(); break;
+    }
+    w->show();
+    return w;
+}
+
+std::unique_ptr<SimpleMasterDialog> openDialog(SimpleMasterListWindow& list, int mode)
+{
+    std::unique_ptr<SimpleMasterDialog> d(static_cast<SimpleMasterDialog*>(list.createEditDialog()));
+    d->EditMode = mode;
+    d->OwnerList = list.ListView1;
+    if (mode == 1)
+        d->CurrentItem = list.Conventions->selectedItem();
+    d->show();
+    return d;
+}
+
+int count(const QString& sql) { return ShareDM1->scalar(sql).toInt(); }
+
+// Records which columns of a table every update names (UPDATE OF triggers).
+void watchUpdates(const QString& table, const QStringList& columns)
+{
+    ShareDM1->exec(QStringLiteral("create table if not exists upd_log(tbl text, col text)"));
+    for (const QString& c : columns)
+        ShareDM1->exec(QStringLiteral("create trigger trg_%1_%2 after update of %2 on %1 begin "
+                                      "insert into upd_log values('%1','%2'); end")
+                           .arg(table, c));
+    ShareDM1->exec(QStringLiteral("create trigger trg_%1_any after update on %1 begin "
+                                  "insert into upd_log values('%1','*'); end")
+                       .arg(table));
+}
+QStringList updatedColumns()
+{
+    QStringList r;
+    QSqlQuery q = ShareDM1->select(QStringLiteral("select col from upd_log order by rowid"));
+    while (q.next())
+        r << q.value(0).toString();
+    ShareDM1->exec(QStringLiteral("delete from upd_log"));
+    r.sort();   // trigger order is SQLite's business
+    return r;
+}
+}   // namespace
+
+class TstSimpleMaster : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        db = std::make_unique<TestDb>();
+        QVERIFY2(db->ok(), qPrintable(db->error()));
+        ui = std::make_unique<TestServices>();
+    }
+    void cleanup()
+    {
+        ui.reset();
+        db.reset();
+    }
+
+    void addDuplicateEmpty_data()
+    {
+        QTest::addColumn<SimpleKind>("kind");
+        QTest::newRow("unit") << SimpleKind::Unit;
+        QTest::newRow("remark") << SimpleKind::Remark;
+        QTest::newRow("class") << SimpleKind::StuClass;
+        QTest::newRow("chargetype") << SimpleKind::Chargetype;
+    }
+    // Adding appends a row and empties the dialog; a name differing only in
+    // letter case is a duplicate; an empty name is refused. Nothing is written
+    // on a refusal.
+    void addDuplicateEmpty()
+    {
+        QFETCH(SimpleKind, kind);
+        const SimpleMasterConfig& c = SimpleConfig(kind);
+        auto list = openList(kind);
+        const int before = list->Conventions->rowCount();
+        const int rowsBefore = count(QStringLiteral("select count(*) from ") + c.table);
+        auto dlg = openDialog(*list, 0);
+        dlg->Edit1->setText(QStringLiteral("kg's"));
+        dlg->Edit2->setText(QStringLiteral("KG"));
+        dlg->BitBtn1Click();
+        QVERIFY(ui->messages.isEmpty());
+        QCOMPARE(list->Conventions->rowCount(), before + 1);
+        QTreeWidgetItem* added = list->ListView1->topLevelItem(before);
+        QCOMPARE(added->text(0), QStringLiteral("kg's"));
+        QVERIFY(added->isSelected());
+        QCOMPARE(added->text(2).toInt(), dlg->RecordId);
+        QCOMPARE(dlg->Edit1->text(), QString());
+        QCOMPARE(count(QStringLiteral("select count(*) from %1 where name='kg''s' and namecode='KG' and %2=%3")
+                           .arg(c.table, c.keyColumn)
+                           .arg(dlg->RecordId)),
+                 1);
+
+        dlg->Edit1->setText(QStringLiteral("KG'S"));
+        QVERIFY(!dlg->SaveEditRecord(0));
+        QCOMPARE(ui->lastText(), c.duplicateName);
+        QCOMPARE(ui->messages.last().caption, QStringLiteral("提示"));
+
+        dlg->Edit1->clear();
+        dlg->Edit2->setText(QStringLiteral("X"));
+        QVERIFY(!dlg->SaveEditRecord(0));
+        QCOMPARE(ui->lastText(), c.emptyName);
+        QCOMPARE(count(QStringLiteral("select count(*) from ") + c.table), rowsBefore + 1);
+        QCOMPARE(list->Conventions->rowCount(), before + 1);
+    }
+
+    // Editing writes only the changed columns, nothing when nothing changed.
+    void editWritesOnlyChanges()
+    {
+        ShareDM1->exec(QStringLiteral("insert into aa_unit(unitid,name,namecode) values(901,'个','G'),(902,'件','J')"));
+        watchUpdates(QStringLiteral("aa_unit"), {QStringLiteral("name"), QStringLiteral("namecode")});
+        auto list = openList(SimpleKind::Unit);
+        QTreeWidgetItem* ge = nullptr;
+        for (int i = 0; i < list->ListView1->topLevelItemCount(); ++i)
+            if (list->ListView1->topLevelItem(i)->text(0) == QStringLiteral("个"))
+                ge = list->ListView1->topLevelItem(i);
+        QVERIFY(ge);
+        list->Conventions->selectItem(ge);
+        auto dlg = openDialog(*list, 1);
+        QCOMPARE(dlg->Edit1->text(), QStringLiteral("个"));
+        QCOMPARE(dlg->RecordId, 901);
+
+        QVERIFY(dlg->SaveEditRecord(1));   // unchanged
+        QCOMPARE(updatedColumns(), QStringList());
+
+        dlg->Edit2->setText(QStringLiteral("GE"));
+        QVERIFY(dlg->SaveEditRecord(1));
+        QCOMPARE(updatedColumns(), (QStringList{QStringLiteral("*"), QStringLiteral("namecode")}));
+        QCOMPARE(ge->text(1), QStringLiteral("GE"));
+
+        dlg->Edit1->setText(QStringLiteral("件"));   // another row's name
+        QVERIFY(!dlg->SaveEditRecord(1));
+        QCOMPARE(ui->lastText(), QStringLiteral("单位重复！"));
+        QCOMPARE(updatedColumns(), QStringList());
+
+        dlg->Edit1->setText(QStringLiteral("个子"));
+        QVERIFY(dlg->SaveEditRecord(1));
+        QCOMPARE(updatedColumns(), (QStringList{QStringLiteral("*"), QStringLiteral("name")}));
+        QCOMPARE(ShareDM1->scalar(QStringLiteral("select name from aa_unit where unitid=901")).toString(), QStringLiteral("个子"));
+        QVERIFY(!dlg->IsChanged());
+    }
+
+    // Stepping: with no current row nothing happens (no question, no move).
+    void stepping()
+    {
+        ShareDM1->exec(QStringLiteral("insert into aa_remark(remarkid,name,namecode) values(1,'a','A'),(2,'b','B')"));
+        auto list = openList(SimpleKind::Remark);
+        list->ListView1->clearSelection();
+        list->ListView1->setCurrentItem(nullptr);
+        auto dlg = openDialog(*list, 0);
+        QCOMPARE(dlg->CurrentItem, nullptr);
+        dlg->Edit1->setText(QStringLiteral("typed"));
+        dlg->SpeedButton2Click();
+        dlg->SpeedButton1Click();
+        QVERIFY(ui->messages.isEmpty());
+        QCOMPARE(dlg->EditMode, 0);
+        QCOMPARE(dlg->Edit1->text(), QStringLiteral("typed"));
+
+        list->Conventions->selectItem(list->ListView1->topLevelItem(0));
+        auto ed = openDialog(*list, 1);
+        ed->SpeedButton1Click();   // first row: stays
+        QCOMPARE(ed->Edit1->text(), QStringLiteral("a"));
+        ed->SpeedButton2Click();
+        QCOMPARE(ed->Edit1->text(), QStringLiteral("b"));
+        QCOMPARE(ed->CurrentItem, list->ListView1->topLevelItem(1));
+        QVERIFY(list->ListView1->topLevelItem(1)->isSelected());
+        ed->Edit1->setText(QStringLiteral("bb"));
+        ui->answers = {MsgCancel};
+        ed->SpeedButton1Click();   // the change question, Cancel: stays
+        QCOMPARE(ui->lastText(), QStringLiteral("当前数据已更改，是否保存？"));
+        QCOMPARE(ed->Edit1->text(), QStringLiteral("bb"));
+        ui->answers = {MsgNo};
+        ed->SpeedButton1Click();   // No: drops the typing, steps
+        QCOMPARE(ed->Edit1->text(), QStringLiteral("a"));
+        QCOMPARE(count(QStringLiteral("select count(*) from aa_remark where name='bb'")), 0);
+    }
+
+    // Closing asks when changed; 取消退出 never asks.
+    void closeQuestion()
+    {
+        auto list = openList(SimpleKind::Chargetype);
+        auto dlg = openDialog(*list, 0);
+        dlg->reject();   // nothing typed: closes without a question
+        QVERIFY(!dlg->isVisible());
+        QVERIFY(ui->messages.isEmpty());
+
+        auto d2 = openDialog(*list, 0);
+        d2->Edit2->setText(QStringLiteral("C"));
+        ui->answers = {MsgYes};   // Yes: the save fails on the empty name, stays open
+        d2->reject();
+        QVERIFY(d2->isVisible());
+        QCOMPARE(ui->lastText(), QStringLiteral("方式不能为空！"));
+        ui->answers = {MsgNo};
+        d2->reject();
+        QVERIFY(!d2->isVisible());
+
+        auto d3 = openDialog(*list, 0);
+        d3->Edit1->setText(QStringLiteral("现金"));
+        ui->clear();
+        d3->BitBtn3Click();
+        QVERIFY(!d3->isVisible());
+        QVERIFY(ui->messages.isEmpty());
+        QCOMPARE(count(QStringLiteral("select count(*) from aa_chargetype where name='现金'")), 0);
+    }
+
+    // Enter moves name -> code -> 保存新增; leaving the name fills an empty code.
+    void enterChainAndMnemonic()
+    {
+        auto list = openList(SimpleKind::Unit);
+        auto dlg = openDialog(*list, 0);
+        QApplication::setActiveWindow(dlg.get());
+        QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+        dlg->Edit1->setFocus();
+        dlg->Edit1->setText(QStringLiteral("个数"));
+        QTest::keyClick(dlg->Edit1, Qt::Key_Return);
+        QTRY_VERIFY(dlg->Edit2->hasFocus());
+        QCOMPARE(dlg->Edit2->text(), QStringLiteral("GS"));
+        dlg->Edit2->setText(QStringLiteral("MY"));
+        QTest::keyClick(dlg->Edit2, Qt::Key_Return);
+        QTRY_VERIFY(dlg->BitBtn1->hasFocus());
+        QCOMPARE(dlg->Edit2->text(), QStringLiteral("MY"));   // a typed code is never replaced
+        dlg->Edit1Exit();
+        QCOMPARE(dlg->Edit2->text(), QStringLiteral("MY"));
+    }
+
+    // Opened for a row, the name box holds the caret after its last character
+    // with nothing selected, so typing adds to the name; Enter along the chain
+    // reaches 保存新增, and Enter there presses it.
+    void caretAtEndAndEnterPressesSave()
+    {
+        ShareDM1->exec(QStringLiteral("insert into aa_unit(unitid,name,namecode) values(100,'个','G')"));
+        auto list = openList(SimpleKind::Unit);
+        auto dlg = openDialog(*list, 1);
+        QApplication::setActiveWindow(dlg.get());
+        QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
+        QCOMPARE(dlg->minimumSize(), dlg->maximumSize());   // a fixed border
+        QTRY_VERIFY(dlg->Edit1->hasFocus());
+        QTRY_COMPARE(dlg->Edit1->selectedText(), QString());
+        QCOMPARE(dlg->Edit1->cursorPosition(), 1);
+        QTest::keyClicks(dlg->Edit1, QStringLiteral("s"));
+        QCOMPARE(dlg->Edit1->text(), QStringLiteral("个s"));
+        QTest::keyClick(dlg->Edit1, Qt::Key_Return);
+        QTRY_VERIFY(dlg->Edit2->hasFocus());
+        dlg->Edit2->clear();
+        QTest::keyClick(dlg->Edit2, Qt::Key_Return);
+        QTRY_VERIFY(dlg->BitBtn1->hasFocus());
+        QTest::keyClick(dlg->BitBtn1, Qt::Key_Return);
+        QCOMPARE(count(QStringLiteral("select count(*) from aa_unit where name='个s'")), 1);
+        QCOMPARE(count(QStringLiteral("select count(*) from aa_unit where name='个'")), 1);
+        QCOMPARE(list->Conventions->rowCount(), 2);
+        QCOMPARE(dlg->EditMode, 0);
+        QVERIFY(dlg->Edit1->text().isEmpty());
+        QVERIFY(dlg->isVisible());
+    }
+
+    void deleteRows()
+    {
+        ShareDM1->exec(QStringLiteral("insert into aa_stuclass(stuclassid,name,namecode) values(1,'一班','YB'),(2,'二班','EB')"));
+        auto list = openList(SimpleKind::StuClass);
+        QCOMPARE(list->Conventions->rowCount(), 2);
+        list->SpBtDeleteClick();   // the first row is selected after the load
+        QCOMPARE(ui->lastText(), QStringLiteral("是否确定删除数据？"));
+        QCOMPARE(list->Conventions->rowCount(), 1);
+        QCOMPARE(list->Conventions->selectedItem(), nullptr);
+        QCOMPARE(count(QStringLiteral("select count(*) from aa_stuclass")), 1);
+        list->N4Click();
+        QCOMPARE(ui->lastText(), QStringLiteral("是否确定删除所有数据？"));
+        QCOMPARE(list->Conventions->rowCount(), 0);
+        QCOMPARE(count(QStringLiteral("select count(*) from aa_stuclass")), 0);
+        ui->clear();
+        list->N4Click();   // empty list: asks nothing
+        QVERIFY(ui->messages.isEmpty());
+    }
+
+private:
+    std::unique_ptr<TestDb> db;
+    std::unique_ptr<TestServices> ui;
+};
+
+QTEST_MAIN(TstSimpleMaster)
+#include "tst_simplemaster.moc"

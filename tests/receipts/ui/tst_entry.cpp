@@ -1,0 +1,813 @@
+// Receipt entry without saving: defaults of a reset, lookups, fixed items,
+// line amounts, barcodes, copying a receipt and the hand-overs of the page.
+#include "core/amount.h"
+#include "receipts/receiptsave.h"
+#include "core/ui/handovers.h"
+#include "core/ui/mainwindow.h"
+#include "core/ui/windowregistry.h"
+#include "receipts/ui/receipteditwindow.h"
+#include "receipts/ui/receiptentrypage.h"
+#include "receipts/ui/register.h"
+#include "receipts/ui/receiptentryframe.h"
+#include "tests/receipts/tst_entry_fixture.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+
+class TestEntry : public QObject {
+    Q_OBJECT
+private slots:
+    void resetDefaults_data();
+    void resetDefaults();
+    void studentLookup();
+    void fixedItemsOnPick();
+    void lineAmounts_data();
+    void lineAmounts();
+    void barcode();
+    void copyGridReceipt();
+    void copyOneItemReceipt();
+    void pageCopyAndForward();
+    void handOversReachTheEntryPage();
+    void editWindowOfMissingReceipt();
+    void frameSaveAndPreview();
+    void editWindowEscape();
+    void editWindowSaves();
+    void previewWithoutStyleQueuesNotice();
+    void typingInTheLookups();
+    void gridEnterChain();
+    void oneItemEnterChain();
+    void oneItemTypedFeeItem();
+    void altLetterPressesReceiptButton();
+};
+
+namespace {
+
+// The widget that has the keyboard focus, seen as the operator sees it: the
+// editable combo box rather than its inner line edit.
+QWidget* focused()
+{
+    QWidget* w = QApplication::focusWidget();
+    if (w && (qobject_cast<QComboBox*>(w->parentWidget()) || qobject_cast<QAbstractSpinBox*>(w->parentWidget())))
+        return w->parentWidget();
+    return w;
+}
+
+// Keys go where the keyboard sends them: to the focus widget.
+void press(int key)
+{
+    QWidget* w = QApplication::focusWidget();
+    QVERIFY(w);
+    QTest::keyClick(w, Qt::Key(key));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+void type(const QString& text)
+{
+    QWidget* w = QApplication::focusWidget();
+    QVERIFY(w);
+    QTest::keyClicks(w, text);
+}
+
+}   // namespace
+
+void TestEntry::resetDefaults_data()
+{
+    QTest::addColumn<QString>("operatorType");
+    QTest::addColumn<QString>("expectZg");
+    QTest::addColumn<QString>("expectSkr");
+    QTest::newRow("operator is a payee") << QStringLiteral("管理员/收款人") << QStringLiteral("钱主管") << QStringLiteral("admin");
+    QTest::newRow("operator is not a payee") << QStringLiteral("管理员") << QStringLiteral("钱主管") << QStringLiteral("李收款");
+}
+
+void TestEntry::resetDefaults()
+{
+    QFETCH(QString, operatorType);
+    QFETCH(QString, expectZg);
+    QFETCH(QString, expectSkr);
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    f.exec(QStringLiteral("update aa_staff set type=? where name='admin'"), {operatorType});
+    f.exec(QStringLiteral("insert into aa_staff(staffid,name,type)values(2,'钱主管','主管'),(3,'甲会计','会计'),(4,'乙会计','会计'),"
+                          "(5,'李收款','收款人'),(6,'王收款','收款人')"));
+    f.exec(QStringLiteral("insert into aa_chargetype(chargetypeid,name)values(1,'现金'),(2,'微信')"));
+    OperatorDefaultPrint = true;
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    NewReceipt(e);
+    QCOMPARE(e.header.billDate, QDate(2019, 4, 30));
+    QCOMPARE(e.header.billCode, QStringLiteral("SK-20190430-0001"));
+    QCOMPARE(e.header.opName, QStringLiteral("admin"));
+    QCOMPARE(e.header.zg, expectZg);               // the only 主管
+    QCOMPARE(e.header.kj, QString());              // two 会计: none
+    QCOMPARE(e.header.skr, expectSkr);
+    QCOMPARE(e.header.skfs, QString());            // two methods: none
+    QCOMPARE(e.lists.skr, (QStringList{operatorType.contains("收款人") ? "admin" : "李收款", "李收款", "王收款"}.mid(
+                              operatorType.contains("收款人") ? 0 : 1)));
+    QCOMPARE(e.lists.styles.size(), 1);
+    QCOMPARE(e.header.total, QStringLiteral("0"));
+    QCOMPARE(e.header.capital, QStringLiteral("零元整"));
+    QVERIFY(e.DefaultPrint);
+    QVERIFY(e.SaveEnabled);
+    QCOMPARE(e.grid.rowCount(), 5);
+    QCOMPARE(e.grid.caption(1), QStringLiteral("编号"));
+}
+
+void TestEntry::studentLookup()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    f.exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,namecode,useflag)values"
+                          "(1,'XY003','O''Brien','OB',0),(2,'XY001','张三','ZS',0),(3,'XY002','张四','ZS',-1),(4,'XY004','李''四','LS',0)"));
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    auto names = [](const QList<QSqlRecord>& rows) {
+        QStringList out;
+        for (const QSqlRecord& r : rows)
+            out << r.value("tablecode").toString();
+        return out;
+    };
+    QCOMPARE(names(e.LookupStudents(QString())), (QStringList{"XY001", "XY003", "XY004"}));   // left students never offered
+    QCOMPARE(names(e.LookupStudents(QStringLiteral("'"))), (QStringList{"XY003", "XY004"}));
+    QCOMPARE(names(e.LookupStudents(QStringLiteral("zs"))), (QStringList{"XY001"}));
+    QCOMPARE(names(e.LookupStudents(QStringLiteral("张"))), (QStringList{"XY001"}));
+    QCOMPARE(e.LookupStudents(QString(), 2).size(), 2);
+}
+
+void TestEntry::fixedItemsOnPick()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    f.exec(QStringLiteral("insert into aa_goods(goodsid,tablecode,name,unit_name,price,fixflag)values"
+                          "(1,'F3','餐费','月',300,-1),(2,'F1','学费','期',1200,-1),(3,'F2','书费','套',80,-1),(4,'F0','杂费','',5,0),"
+                          "(5,'F4','校车','月',150,-1),(6,'F5','保险','年',100,-1)"));
+    f.exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,sex,linkman,phone,useflag)values(1,'XY1','刘一','男','刘父','13811112222',0)"));
+    ReceiptEntry g(f.db(), ReceiptEntry::GridLayout);
+    NewReceipt(g);
+    g.header.skfs = QStringLiteral("现金");
+    g.ApplyCompanyPick(g.StudentById(1));
+    QCOMPARE(g.header.companyName, QStringLiteral("刘一"));
+    QCOMPARE(g.header.linkman, QStringLiteral("刘父"));
+    QCOMPARE(g.header.skfs, QStringLiteral("现金"));   // kept
+    // Four lines in a five-row grid: the fifth and sixth fixed items are not preloaded.
+    QCOMPARE(g.grid.cellBy("编号", 1), QStringLiteral("F1"));
+    QCOMPARE(g.grid.cellBy("编号", 2), QStringLiteral("F2"));
+    QCOMPARE(g.grid.cellBy("编号", 3), QStringLiteral("F3"));
+    QCOMPARE(g.grid.cellBy("编号", 4), QStringLiteral("F4"));
+    QCOMPARE(g.grid.cellBy("数量", 1), QStringLiteral("1"));
+    QCOMPARE(g.grid.cellBy("金额", 1), QStringLiteral("1200.00"));
+    QCOMPARE(g.header.total, QStringLiteral("1730"));
+    QCOMPARE(g.header.capital, AmountToChinese(1730));
+
+    ReceiptSampleMode = true;   // the edit window's grid preloads nothing then
+    ReceiptEntry g2(f.db(), ReceiptEntry::GridLayout);
+    NewReceipt(g2);
+    g2.ApplyCompanyPick(g2.StudentById(1));
+    QVERIFY(g2.grid.cellBy("编号", 1).isEmpty());
+
+    ReceiptEntry one(f.db(), ReceiptEntry::OneItemLayout);   // always the first fixed item
+    NewReceipt(one);
+    one.ApplyCompanyPick(one.StudentById(1));
+    QCOMPARE(one.goodsName, QStringLiteral("学费"));
+    QCOMPARE(one.header.total, QStringLiteral("1200"));
+    QCOMPARE(one.header.capital, QStringLiteral("壹仟贰佰元整"));
+}
+
+void TestEntry::lineAmounts_data()
+{
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("qty");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("total");
+    QTest::newRow("two decimals") << 2 << "2" << "12.5" << "25.00" << "25";
+    QTest::newRow("general number") << -1 << "2" << "12.5" << "25" << "25";
+    QTest::newRow("quantity not a number") << 2 << "x" << "12.5" << "0.00" << "0";
+    QTest::newRow("thirds") << -1 << "1" << "0.1" << "0.1" << "0.1";
+    QTest::newRow("half up on the decimal") << 2 << "1" << "2.675" << "2.68" << "2.68";
+}
+
+void TestEntry::lineAmounts()
+{
+    QFETCH(int, decimals);
+    QFETCH(QString, qty);
+    QFETCH(QString, price);
+    QFETCH(QString, amount);
+    QFETCH(QString, total);
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    AmountDecimals = decimals;
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    NewReceipt(e);
+    TypeLine(e, 2, QStringLiteral("A"), QStringLiteral("学费"), qty, price);
+    QCOMPARE(e.grid.cellBy("金额", 2), amount);
+    QCOMPARE(e.header.total, total);
+    // Typing over the amount shows the computed amount again.
+    e.SetGridCell(e.grid.columnByCaption("金额"), 2, QStringLiteral("999"));
+    QCOMPARE(e.grid.cellBy("金额", 2), amount);
+    e.CurrentRow = 2;
+    e.ClearCurrentRow();
+    QCOMPARE(e.header.total, QStringLiteral("0"));
+}
+
+void TestEntry::barcode()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    f.exec(QStringLiteral("insert into aa_goods(goodsid,tablecode,name,price,barcode)values(1,'B1','本子',3.5,'690123')"));
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    NewReceipt(e);
+    QString msg;
+    QVERIFY(!e.ApplyBarcode(QStringLiteral("000"), &msg));
+    QCOMPARE(msg, QStringLiteral("该条码的项目不存在，请在项目目录增加！"));
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(e.ApplyBarcode(QStringLiteral("690123")));
+    // Lines 1 to 4 filled; the last line is overwritten once it is reached.
+    for (int r = 1; r <= 4; ++r)
+        QCOMPARE(e.grid.cellBy("编号", r), QStringLiteral("B1"));
+    QCOMPARE(e.CurrentRow, 4);
+    QCOMPARE(e.header.total, QStringLiteral("14"));
+}
+
+void TestEntry::copyGridReceipt()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    ReceiptEntry src(f.db(), ReceiptEntry::GridLayout);
+    NewReceipt(src);
+    src.header.companyName = QStringLiteral("郑五");
+    src.header.sex = QStringLiteral("男");
+    src.header.linkman = QStringLiteral("郑父");
+    src.header.zg = QStringLiteral("某主管");
+    src.header.skfs = QStringLiteral("现金");
+    src.header.remark = QStringLiteral("备");
+    src.header.billDate = QDate(2019, 4, 1);
+    for (int r = 1; r <= 7; ++r)
+        TypeLine(src, r, QStringLiteral("C%1").arg(r), QStringLiteral("费%1").arg(r), QStringLiteral("1"), QString::number(r * 10));
+    QVERIFY(SaveReceipt(src).ok);
+
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    e.FillCombos();
+    QVERIFY(e.CopyBill(src.SaleId));
+    QCOMPARE(e.header.companyName, QStringLiteral("郑五"));
+    QCOMPARE(e.header.sex, QStringLiteral("男"));
+    QCOMPARE(e.header.linkman, QStringLiteral("郑父"));
+    QCOMPARE(e.header.zg, QStringLiteral("某主管"));
+    QCOMPARE(e.header.skfs, QStringLiteral("现金"));
+    QCOMPARE(e.header.remark, QStringLiteral("备"));
+    QCOMPARE(e.header.billDate, QDate(2019, 4, 30));   // the reset's date, code and operator
+    QCOMPARE(e.header.billCode, QStringLiteral("SK-20190430-0002"));
+    QCOMPARE(e.SaleId, 0);
+    QCOMPARE(e.grid.rowCount(), 8);                     // grown: no line lost
+    QCOMPARE(e.grid.cellBy("编号", 7), QStringLiteral("C7"));
+    QCOMPARE(e.header.total, QStringLiteral("280"));
+    QVERIFY(SaveReceipt(e).ok);
+    QCOMPARE(f.count("ss_saledetail", QStringLiteral("saleid=%1").arg(e.SaleId)), 7);
+
+    ReceiptEntry none(f.db(), ReceiptEntry::GridLayout);
+    none.FillCombos();
+    QVERIFY(!none.CopyBill(999));
+    QVERIFY(none.header.companyName.isEmpty());
+}
+
+void TestEntry::copyOneItemReceipt()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    ReceiptEntry src(f.db(), ReceiptEntry::OneItemLayout);
+    NewReceipt(src);
+    src.header.companyName = QStringLiteral("冯六");
+    src.goodsName = QStringLiteral("培训费");
+    src.SetOneItemTotal(QStringLiteral("1680.02"));
+    QVERIFY(SaveReceipt(src).ok);
+    ReceiptEntry e(f.db(), ReceiptEntry::OneItemLayout);
+    e.FillCombos();
+    QVERIFY(e.CopyBill(src.SaleId));
+    QCOMPARE(e.goodsName, QStringLiteral("培训费"));
+    QCOMPARE(e.header.total, QStringLiteral("1680.02"));
+    QCOMPARE(e.header.capital, QStringLiteral("壹仟陆佰捌拾元零贰分"));
+    QCOMPARE(e.header.companyName, QStringLiteral("冯六"));
+}
+
+void TestEntry::pageCopyAndForward()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    ReceiptSampleMode = false;
+    ReceiptEntryPage page;
+    ReceiptEntry src(f.db(), ReceiptEntry::OneItemLayout);
+    NewReceipt(src);
+    src.header.companyName = QStringLiteral("蒋七");
+    src.goodsName = QStringLiteral("学费");
+    src.SetOneItemTotal(QStringLiteral("300"));
+    QVERIFY(SaveReceipt(src).ok);
+    f.exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,sex,useflag)values(40,'XY40','沈八','女',-1)"));
+
+    QCOMPARE(page.windowTitle(), QStringLiteral("单据录入"));
+    QVERIFY(page.GridFrame->isVisibleTo(&page));
+    QVERIFY(!page.OneItemFrame->isVisibleTo(&page));
+    QCOMPARE(page.SpeedButton1->text(), QStringLiteral("切换到无明细模式"));
+    QVERIFY(!page.SpeedButton2->isEnabled());
+
+    // 复制单据 of a receipt without lines switches to the one-item layout and stores it.
+    page.CopyReceipt(src.SaleId, 1);
+    QVERIFY(ReceiptSampleMode);
+    QVERIFY(page.OneItemFrame->isVisibleTo(&page));
+    QVERIFY(!page.GridFrame->isVisibleTo(&page));
+    QCOMPARE(page.SpeedButton1->text(), QStringLiteral("切换到有明细模式"));
+    QCOMPARE(f.value("select cfgvalues from xt_accountset where accountsetid=4").toString(), QStringLiteral("1"));
+    QCOMPARE(page.OneItemFrame->model().header.companyName, QStringLiteral("蒋七"));
+    QCOMPARE(page.OneItemFrame->model().goodsName, QStringLiteral("学费"));
+
+    // 转入开单 fills the shown frame, even for a student marked as left, with the first fixed item.
+    f.exec(QStringLiteral("insert into aa_goods(goodsid,tablecode,name,price,fixflag)values(101,'G2','餐费',200,-1),(102,'G1','学费',300,-1)"));
+    page.StartReceiptForStudent(40);
+    QCOMPARE(page.OneItemFrame->model().header.companyName, QStringLiteral("沈八"));
+    QCOMPARE(page.OneItemFrame->model().header.sex, QStringLiteral("女"));
+    QCOMPARE(page.OneItemFrame->model().goodsName, QStringLiteral("学费"));
+    QCOMPARE(page.OneItemFrame->findChild<QLineEdit*>(QStringLiteral("Edit4"))->text(), QStringLiteral("300"));
+    QCOMPARE(page.OneItemFrame->findChild<QLineEdit*>(QStringLiteral("Edit10"))->text(), QStringLiteral("叁佰元整"));
+    QVERIFY(ReceiptSampleMode);   // the layout is not switched
+
+    // Switching back to the grid: its number was taken by the saved receipt, so it is drawn again.
+    QCOMPARE(page.GridFrame->Edit1->text(), QStringLiteral("SK-20190430-0001"));
+    page.SpeedButton1Click();
+    QVERIFY(!ReceiptSampleMode);
+    QCOMPARE(page.GridFrame->Edit1->text(), QStringLiteral("SK-20190430-0002"));
+    QCOMPARE(f.value("select cfgvalues from xt_accountset where accountsetid=4").toString(), QStringLiteral("0"));
+
+    // 复制单据 of a receipt with lines while the one-item layout is shown switches to the grid.
+    ReceiptEntry lines(f.db(), ReceiptEntry::GridLayout);
+    NewReceipt(lines);
+    lines.header.companyName = QStringLiteral("杨九");
+    TypeLine(lines, 1, QStringLiteral("G1"), QStringLiteral("学费"), QStringLiteral("2"), QStringLiteral("300"));
+    QVERIFY(SaveReceipt(lines).ok);
+    page.SpeedButton1Click();
+    QVERIFY(ReceiptSampleMode);
+    page.CopyReceipt(lines.SaleId, 0);
+    QVERIFY(!ReceiptSampleMode);
+    QVERIFY(page.GridFrame->isVisibleTo(&page));
+    QVERIFY(!page.OneItemFrame->isVisibleTo(&page));
+    QCOMPARE(page.SpeedButton1->text(), QStringLiteral("切换到无明细模式"));
+    QCOMPARE(f.value("select cfgvalues from xt_accountset where accountsetid=4").toString(), QStringLiteral("0"));
+    QCOMPARE(page.GridFrame->model().header.companyName, QStringLiteral("杨九"));
+    QCOMPARE(page.GridFrame->model().grid.cellBy("金额", 1), QStringLiteral("600"));   // as stored
+    QCOMPARE(page.GridFrame->findChild<QLineEdit*>(QStringLiteral("Edit3"))->text(), QStringLiteral("600"));
+    QVERIFY(page.GridFrame->Edit1->text() != lines.SavedBillCode);   // a new number, not the copied one
+
+    // The setting reloaded with another value than the layout on show (its store had
+    // failed): the hand-overs and the switch go by what is shown.
+    ReceiptSampleMode = true;
+    page.StartReceiptForStudent(40);
+    QCOMPARE(page.GridFrame->model().header.companyName, QStringLiteral("沈八"));
+    page.SpeedButton1Click();
+    QVERIFY(page.OneItemFrame->isVisibleTo(&page));
+    QVERIFY(!page.GridFrame->isVisibleTo(&page));
+    QVERIFY(ReceiptSampleMode);
+}
+
+// Another window hands a receipt or a student to the entry page through the
+// hand-overs: the page is brought forward in the main window and starts the receipt.
+void TestEntry::handOversReachTheEntryPage()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    ReceiptSampleMode = false;
+    RegisterReceiptsWindows();
+    QVERIFY(Handover().copyReceiptToEntry && Handover().startReceiptForStudent && Handover().editReceipt);
+    ReceiptEntry src(f.db(), ReceiptEntry::OneItemLayout);
+    NewReceipt(src);
+    src.header.companyName = QStringLiteral("蒋七");
+    src.goodsName = QStringLiteral("学费");
+    src.SetOneItemTotal(QStringLiteral("300"));
+    QVERIFY(SaveReceipt(src).ok);
+    f.exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,sex,useflag)values(40,'XY40','沈八','女',-1)"));
+
+    MainWindow w;
+    QVERIFY(HasWindow(QStringLiteral("TForm_SS_Sale")));
+    w.N1Click();
+    auto* other = new QWidget;
+    other->setWindowTitle(QStringLiteral("单据汇总"));
+    w.AddChild(other);
+    QCOMPARE(w.MdiArea->activeSubWindow()->windowTitle(), QStringLiteral("单据汇总"));
+
+    Handover().startReceiptForStudent(40);
+    QCOMPARE(w.MdiArea->activeSubWindow()->windowTitle(), QStringLiteral("单据录入"));
+    auto* page = qobject_cast<ReceiptEntryPage*>(w.MdiArea->activeSubWindow()->widget());
+    QVERIFY(page);
+    QCOMPARE(page->GridFrame->model().header.companyName, QStringLiteral("沈八"));
+
+    w.ActivateOpenChild(QStringLiteral("单据汇总"));
+    Handover().copyReceiptToEntry(src.SaleId, 1);
+    QCOMPARE(w.MdiArea->activeSubWindow()->widget(), page);   // the same page, not a second one
+    QCOMPARE(w.MdiArea->subWindowList().size(), 2);
+    QVERIFY(page->OneItemFrame->isVisibleTo(page));
+    QCOMPARE(page->OneItemFrame->model().header.companyName, QStringLiteral("蒋七"));
+    QCOMPARE(page->OneItemFrame->model().goodsName, QStringLiteral("学费"));
+}
+
+void TestEntry::editWindowOfMissingReceipt()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    ReceiptEditWindow dlg;
+    dlg.SaleId = 12345;
+    dlg.NoDetail = 0;
+    QVERIFY(!dlg.load());
+    QCOMPARE(dlg.Changed, 0);
+    QCOMPARE(f.count("xt_log"), 0);
+}
+
+void TestEntry::frameSaveAndPreview()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    ReceiptGridFrame frame;
+    frame.setEditMode(0);
+    frame.setSaleId(0);
+    frame.FillCombos();
+    frame.ResetOrLoadBill();
+    QCOMPARE(frame.Edit1->text(), QStringLiteral("SK-20190430-0001"));
+    QVERIFY(frame.Edit1->isReadOnly());
+    frame.BitBtn2Click();
+    QCOMPARE(f.ui.lastText(), QStringLiteral("请先保存新增后再打印预览！"));
+    frame.BitBtn1Click();
+    QCOMPARE(f.ui.lastText(), QStringLiteral("学员姓名不能为空！"));
+    QCOMPARE(f.count("ss_sale"), 0);
+
+    frame.BoxCompany->setEditText(QStringLiteral("卫二"));
+    ReceiptEntry& m = frame.model();
+    m.SetGridCell(m.grid.columnByCaption("编号"), 1, QStringLiteral("A"));
+    m.SetGridCell(m.grid.columnByCaption("数量"), 1, QStringLiteral("1"));
+    m.SetGridCell(m.grid.columnByCaption("单价"), 1, QStringLiteral("50"));
+    frame.BitBtn1Click();
+    QCOMPARE(frame.SaleId(), 1);
+    QVERIFY(!frame.BitBtn1->isEnabled());
+    QCOMPARE(f.value("select companyname from ss_sale where saleid=1").toString(), QStringLiteral("卫二"));
+    QCOMPARE(f.value("select totalamt from ss_sale where saleid=1").toDouble(), 50.0);
+}
+
+void TestEntry::editWindowEscape()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    ReceiptEntry src(f.db(), ReceiptEntry::GridLayout);
+    NewReceipt(src);
+    src.header.companyName = QStringLiteral("秦一");
+    TypeLine(src, 1, QStringLiteral("A"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("10"));
+    QVERIFY(SaveReceipt(src).ok);
+    const int logs = f.count("xt_log");
+
+    ReceiptEditWindow dlg;
+    dlg.SaleId = src.SaleId;
+    dlg.NoDetail = 0;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QCOMPARE(dlg.windowTitle(), QStringLiteral("单据修改"));
+    QVERIFY(dlg.GridFrame);
+    QCOMPARE(dlg.GridFrame->BitBtn1->text(), QStringLiteral("保存修改(&S)"));
+    QVERIFY(dlg.GridFrame->findChild<QPushButton*>(QStringLiteral("BitBtn3"))->isVisible());
+    QVERIFY(!dlg.GridFrame->findChild<QPushButton*>(QStringLiteral("BitBtn2"))->isVisible());
+    QVERIFY(!dlg.GridFrame->findChild<QPushButton*>(QStringLiteral("BitBtn4"))->isVisible());
+    QTest::keyClick(&dlg, Qt::Key_Escape);
+    QVERIFY(!dlg.isVisible());
+    QCOMPARE(dlg.Changed, 0);
+    QCOMPARE(f.count("xt_log"), logs);
+}
+
+void TestEntry::editWindowSaves()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    ReceiptEntry src(f.db(), ReceiptEntry::OneItemLayout);
+    NewReceipt(src);
+    src.header.companyName = QStringLiteral("卫三");
+    src.goodsName = QStringLiteral("学费");
+    src.SetOneItemTotal(QStringLiteral("10"));
+    QVERIFY(SaveReceipt(src).ok);
+
+    ReceiptEditWindow dlg;
+    dlg.SaleId = src.SaleId;
+    dlg.NoDetail = 1;
+    QVERIFY(dlg.load());
+    QCOMPARE(dlg.OneItemFrame->BitBtn1->text(), QStringLiteral("保存修改(&S)"));
+    QCOMPARE(dlg.OneItemFrame->BoxCompany->currentText(), QStringLiteral("卫三"));
+    dlg.OneItemFrame->BoxCompany->setEditText(QStringLiteral("卫四"));
+    dlg.OneItemFrame->BitBtn1Click();
+    QCOMPARE(dlg.Changed, 1);
+    QCOMPARE(f.value("select companyname from ss_sale").toString(), QStringLiteral("卫四"));
+    QCOMPARE(f.count("aa_company"), 2);
+    QCOMPARE(f.value("select opcontent from xt_log order by logid desc limit 1").toString(), QStringLiteral("【修改】单据"));
+}
+
+void TestEntry::previewWithoutStyleQueuesNotice()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    f.exec(QStringLiteral("delete from pr_printcfg"));
+    SmsEnabled = true;
+    SmsAccountName = QStringLiteral("a");
+    SmsAccountPassword = QStringLiteral("p");
+    SmsSendType = 2;
+    SmsDefaultTemplate = 0;
+    SmsTemplate1 = QStringLiteral("<学员姓名><总金额>");
+    SmsSignature.clear();
+    OperatorDefaultPrint = true;   // ticked, but no style: the save prints nothing
+    OneItemReceiptFrame frame;
+    frame.setEditMode(0);
+    frame.FillCombos();
+    frame.ResetOrLoadBill();
+    frame.BoxCompany->setEditText(QStringLiteral("褚一"));
+    frame.model().header.phone = QStringLiteral("13512345678");
+    ReceiptEntry& m = frame.model();
+    m.goodsName = QStringLiteral("学费");
+    m.SetOneItemTotal(QStringLiteral("88"));
+    frame.ApplyCompanyPick(QSqlRecord());   // only moves the focus
+    // The frame shows what the model holds; type the rest as the operator would.
+    frame.findChild<QComboBox*>(QStringLiteral("BoxGoods"))->setEditText(QStringLiteral("学费"));
+    frame.findChild<QLineEdit*>(QStringLiteral("Edit4"))->setText(QStringLiteral("88"));
+    frame.findChild<QLineEdit*>(QStringLiteral("Edit8"))->setText(QStringLiteral("13512345678"));
+    frame.BitBtn1Click();
+    QVERIFY(frame.SaleId() > 0);
+    QCOMPARE(f.count("sm_sms"), 0);   // send type 2: queued by printing, not by saving
+    frame.BitBtn2Click();
+    QCOMPARE(f.count("sm_sms"), 1);
+    QCOMPARE(f.value("select content from sm_sms").toString(), QStringLiteral("褚一88"));
+    QCOMPARE(f.value("select referbilltype from sm_sms").toInt(), 2);
+    SmsEnabled = false;
+    SmsSendType = 0;
+}
+
+void TestEntry::typingInTheLookups()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    f.exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,namecode,sex,stuclass_name,useflag)values"
+                          "(1,'XY1','张一','ZY','男','一班',0),(2,'XY2','张二','ZE','女','二班',0),(3,'XY3','张三','ZS','男','三班',0)"));
+    f.exec(QStringLiteral("insert into aa_goods(goodsid,tablecode,name,unit_name,price)values(1,'XM01','学费','期',300),(2,'XM02','书费','套',45)"));
+    ReceiptGridFrame frame;
+    frame.resize(1000, 600);
+    frame.setEditMode(0);
+    frame.FillCombos();
+    frame.ResetOrLoadBill();
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+
+    // Down twice and Enter take the third listed student.
+    frame.BoxCompany->setFocus();
+    QTest::keyClicks(frame.BoxCompany->lineEdit(), QStringLiteral("z"));
+    auto* companyDb = frame.findChild<QWidget*>(QStringLiteral("CompanyDB"));
+    QVERIFY(companyDb->isVisible());
+    QTest::keyClick(frame.BoxCompany->lineEdit(), Qt::Key_Down);
+    QTest::keyClick(frame.BoxCompany->lineEdit(), Qt::Key_Down);
+    QTest::keyClick(frame.BoxCompany->lineEdit(), Qt::Key_Return);
+    QVERIFY(!companyDb->isVisible());
+    QCOMPARE(frame.BoxCompany->currentText(), QStringLiteral("张三"));
+    QCOMPARE(frame.findChild<QComboBox*>(QStringLiteral("BoxXYBJ"))->currentText(), QStringLiteral("三班"));
+
+    // The item editor over the first code cell: typing looks up, Enter picks.
+    frame.ClickCell(1, 1);
+    auto* boxGoods = frame.findChild<QComboBox*>(QStringLiteral("BoxGoods"));
+    QVERIFY(boxGoods->isVisible());
+    QTest::keyClicks(boxGoods->lineEdit(), QStringLiteral("xm02"));
+    QVERIFY(frame.findChild<QWidget*>(QStringLiteral("GoodsDB"))->isVisible());
+    QTest::keyClick(boxGoods->lineEdit(), Qt::Key_Return);
+    ReceiptEntry& m = frame.model();
+    QCOMPARE(m.grid.cellBy("编号", 1), QStringLiteral("XM02"));
+    QCOMPARE(m.grid.cellBy("单位", 1), QStringLiteral("套"));
+    QCOMPARE(m.grid.cellBy("金额", 1), QStringLiteral("45.00"));
+    QCOMPARE(frame.findChild<QLineEdit*>(QStringLiteral("Edit3"))->text(), QStringLiteral("45"));
+    QCOMPARE(m.CurrentCol, m.grid.columnByCaption("名称"));
+    QCOMPARE(frame.StringGrid1->item(0, m.grid.columnByCaption("编号"))->text(), QStringLiteral("XM02"));
+}
+
+void TestEntry::gridEnterChain()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    f.exec(QStringLiteral("insert into aa_goods(goodsid,tablecode,name,unit_name,price)values(1,'XM01','学费','期',300),(2,'XM02','书费','套',45)"));
+    ReceiptGridFrame frame;
+    frame.resize(1000, 600);
+    frame.setEditMode(0);
+    frame.FillCombos();
+    frame.ResetOrLoadBill();
+    frame.show();
+    frame.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    ReceiptEntry& m = frame.model();
+    const EntryGrid& g = m.grid;
+
+    // The header, field by field, into the item editor of the grid's current row.
+    frame.findChild<QWidget*>(QStringLiteral("DateTimePicker1"))->setFocus();
+    for (const char* next : {"Edit1", "EditOP", "BoxCompany", "BoxXB", "BoxXYBJ", "Edit7", "Edit8", "Edit2", "BoxZG", "BoxKJ",
+                             "BoxSKR", "BoxSKFS", "Edit9", "BoxGoods"}) {
+        press(Qt::Key_Return);
+        QVERIFY(focused());
+        QCOMPARE(focused()->objectName(), QString::fromLatin1(next));
+    }
+    QCOMPARE(m.CurrentRow, 1);
+    QCOMPARE(m.CurrentCol, g.columnByCaption("编号"));
+
+    // Typing opens the item lookup; Down moves in it and Enter picks the second item.
+    auto* goodsDb = frame.findChild<QWidget*>(QStringLiteral("GoodsDB"));
+    type(QStringLiteral("xm"));
+    QVERIFY(goodsDb->isVisible());
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    QVERIFY(!goodsDb->isVisible());
+    QCOMPARE(g.cellBy("编号", 1), QStringLiteral("XM02"));
+    QCOMPARE(m.CurrentCol, g.columnByCaption("名称"));
+
+    // Each Enter in a cell takes the typed text and moves one visible column on.
+    type(QStringLiteral("Book"));
+    press(Qt::Key_Return);
+    QCOMPARE(g.cellBy("名称", 1), QStringLiteral("Book"));
+    QCOMPARE(m.CurrentCol, g.columnByCaption("规格"));
+    type(QStringLiteral("A4"));
+    press(Qt::Key_Return);
+    QCOMPARE(g.cellBy("规格", 1), QStringLiteral("A4"));
+    QCOMPARE(m.CurrentCol, g.columnByCaption("单位"));
+    QCOMPARE(focused()->objectName(), QStringLiteral("BoxUnit"));
+    press(Qt::Key_Return);
+    QCOMPARE(m.CurrentCol, g.columnByCaption("数量"));
+    type(QStringLiteral("3"));
+    press(Qt::Key_Return);
+    QCOMPARE(g.cellBy("数量", 1), QStringLiteral("3"));
+    QCOMPARE(m.CurrentCol, g.columnByCaption("单价"));
+    type(QStringLiteral("50"));
+    press(Qt::Key_Return);
+    QCOMPARE(g.cellBy("单价", 1), QStringLiteral("50"));
+    QCOMPARE(m.CurrentCol, g.columnByCaption("金额"));
+    QCOMPARE(g.cellBy("金额", 1), QStringLiteral("150.00"));
+    press(Qt::Key_Return);
+    QCOMPARE(m.CurrentCol, g.columnByCaption("备注"));
+    QCOMPARE(focused()->objectName(), QStringLiteral("BoxRemark"));
+    press(Qt::Key_Return);
+    QCOMPARE(m.CurrentRow, 2);
+    QCOMPARE(m.CurrentCol, g.columnByCaption("编号"));
+    QCOMPARE(focused()->objectName(), QStringLiteral("BoxGoods"));
+    QCOMPARE(frame.findChild<QLineEdit*>(QStringLiteral("Edit3"))->text(), QStringLiteral("150"));
+
+    // A code typed and left without a pick becomes a line with price 0.
+    type(QStringLiteral("NEW1"));
+    QVERIFY(goodsDb->isVisible());
+    QTest::mouseClick(frame.findChild<QWidget*>(QStringLiteral("Edit6")), Qt::LeftButton);   // a click elsewhere
+    QCoreApplication::processEvents();
+    QVERIFY(!goodsDb->isVisible());
+    QCOMPARE(focused()->objectName(), QStringLiteral("Edit6"));
+    QCOMPARE(g.cellBy("编号", 2), QStringLiteral("NEW1"));
+    QCOMPARE(g.cellBy("单价", 2), QStringLiteral("0"));
+    QCOMPARE(g.cellBy("数量", 2), QStringLiteral("1"));
+    QCOMPARE(g.cellBy("金额", 2), QStringLiteral("0.00"));
+}
+
+void TestEntry::oneItemEnterChain()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    f.exec(QStringLiteral("insert into aa_goods(goodsid,tablecode,name,price)values(1,'XM01','学费',300),(2,'XM02','书费',45)"));
+    OneItemReceiptFrame frame;
+    frame.setEditMode(0);
+    frame.FillCombos();
+    frame.ResetOrLoadBill();
+    frame.show();
+    frame.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    auto child = [&](const char* name) { return frame.findChild<QWidget*>(QLatin1String(name)); };
+
+    child("DateTimePicker1")->setFocus();
+    for (const char* next : {"Edit1", "BoxCompany", "BoxXB", "BoxXYBJ", "Edit7", "Edit8", "Edit2", "BoxSKFS", "Edit9"}) {
+        press(Qt::Key_Return);
+        QCOMPARE(focused()->objectName(), QString::fromLatin1(next));
+    }
+    child("EditOP")->setFocus();
+    for (const char* next : {"BoxZG", "BoxKJ", "BoxSKR", "BitBtn1"}) {
+        press(Qt::Key_Return);
+        QCOMPARE(focused()->objectName(), QString::fromLatin1(next));
+    }
+
+    // 收费项目 with its lookup: Down and Enter pick the second item; its price replaces the total.
+    auto* edit4 = static_cast<QLineEdit*>(child("Edit4"));
+    auto* edit10 = static_cast<QLineEdit*>(child("Edit10"));
+    edit4->setText(QStringLiteral("99"));
+    child("BoxGoods")->setFocus();
+    type(QStringLiteral("xm"));
+    QVERIFY(child("GoodsDB")->isVisible());
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    QVERIFY(!child("GoodsDB")->isVisible());
+    QCOMPARE(frame.model().goodsName, QStringLiteral("书费"));
+    QCOMPARE(edit4->text(), QStringLiteral("45"));
+    QCOMPARE(focused(), static_cast<QWidget*>(edit4));
+
+    // A total with a letter empties the capital amount; leaving it makes it "0".
+    edit4->selectAll();
+    type(QStringLiteral("12a"));
+    QVERIFY(edit10->text().isEmpty());
+    press(Qt::Key_Return);
+    QCOMPARE(focused(), static_cast<QWidget*>(edit10));
+    QCOMPARE(edit4->text(), QStringLiteral("0"));
+    QCOMPARE(edit10->text(), QStringLiteral("零元整"));
+    press(Qt::Key_Return);
+    QCOMPARE(focused()->objectName(), QStringLiteral("BoxZG"));
+
+    // Enter in 收费项目 with the lookup closed only moves on.
+    child("BoxGoods")->setFocus();
+    press(Qt::Key_Return);
+    QCOMPARE(focused(), static_cast<QWidget*>(edit4));
+    QCOMPARE(f.count("aa_goods"), 2);
+}
+
+void TestEntry::oneItemTypedFeeItem()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    OneItemReceiptFrame frame;
+    frame.setEditMode(0);
+    frame.FillCombos();
+    frame.ResetOrLoadBill();
+    frame.show();
+    frame.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    auto child = [&](const char* name) { return frame.findChild<QWidget*>(QLatin1String(name)); };
+    auto* boxGoods = static_cast<QComboBox*>(child("BoxGoods"));
+    auto* edit4 = static_cast<QLineEdit*>(child("Edit4"));
+
+    frame.BoxCompany->setEditText(QStringLiteral("Zhao"));
+    // A fee item that is not on the list: the lookup finds nothing, Enter keeps the typed name.
+    boxGoods->setFocus();
+    type(QStringLiteral("Bus fee"));
+    QVERIFY(child("GoodsDB")->isVisible());
+    press(Qt::Key_Return);
+    QCOMPARE(boxGoods->currentText(), QStringLiteral("Bus fee"));
+    QCOMPARE(edit4->text(), QStringLiteral("0"));
+    QCOMPARE(focused(), static_cast<QWidget*>(edit4));
+    edit4->selectAll();
+    type(QStringLiteral("120"));
+    press(Qt::Key_Return);   // leaves the total
+    QCOMPARE(boxGoods->currentText(), QStringLiteral("Bus fee"));
+    QCOMPARE(child("Edit10")->property("text").toString(), QStringLiteral("壹佰贰拾元整"));
+
+    // Typed again, the lookup closed by a click into the total: the name stays.
+    frame.BitBtn4Click();
+    frame.BoxCompany->setEditText(QStringLiteral("Zhao"));
+    boxGoods->setFocus();
+    type(QStringLiteral("Bus fee"));
+    QTest::mouseClick(edit4, Qt::LeftButton);
+    QVERIFY(!child("GoodsDB")->isVisible());
+    edit4->selectAll();
+    type(QStringLiteral("120"));
+    press(Qt::Key_Return);
+    QCOMPARE(boxGoods->currentText(), QStringLiteral("Bus fee"));
+    frame.BitBtn1Click();
+    QVERIFY(frame.SaleId() > 0);
+    QCOMPARE(f.value("select name from ss_saledetail where saleid=?", {frame.SaleId()}).toString(), QStringLiteral("Bus fee"));
+    QCOMPARE(f.value("select price from aa_goods where name='Bus fee'").toDouble(), 120.0);
+}
+
+// The main window's menu 系统(&S) shares its letter with 保存新增(&S): with the focus on the receipt,
+// Alt+S saves instead of opening the menu; a disabled save button leaves the letter to the menu.
+void TestEntry::altLetterPressesReceiptButton()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    QMainWindow main;
+    QMenu* system = main.menuBar()->addMenu(QStringLiteral("系统(&S)"));
+    system->addAction(QStringLiteral("退出系统"));
+    auto* frame = new ReceiptGridFrame(&main);
+    main.setCentralWidget(frame);
+    main.resize(1100, 700);
+    frame->setEditMode(0);
+    frame->FillCombos();
+    frame->ResetOrLoadBill();
+    main.show();
+    main.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&main));
+    frame->BoxCompany->setFocus();
+    QLineEdit* edit = frame->BoxCompany->lineEdit();
+
+    QSignalSpy saves(frame->BitBtn1, &QPushButton::clicked);
+    QSignalSpy menus(system, &QMenu::aboutToShow);
+    QTest::keyClick(edit, Qt::Key_S, Qt::AltModifier);
+    QCOMPARE(saves.count(), 1);
+    QCOMPARE(menus.count(), 0);
+    QVERIFY(edit->text().isEmpty());   // no letter typed into the student box
+    QVERIFY(!f.ui.messages.isEmpty());   // the save's own check: no student given
+
+    frame->BitBtn1->setEnabled(false);
+    QTest::keyClick(edit, Qt::Key_S, Qt::AltModifier);
+    QCOMPARE(saves.count(), 1);
+    system->hide();
+}
+
+QTEST_MAIN(TestEntry)
+#include "tst_entry.moc"

@@ -1,0 +1,423 @@
+// Printing receipts through the style templates: pages and text of the print
+// job (through the PDF print folder), the print count and the print log.
+#include "core/amount.h"
+#include "core/database.h"
+#include "core/globals.h"
+#include "core/ui/listconventions.h"
+#include "core/ui/popups.h"
+#include "receipts/printreceipt.h"
+#include "receipts/ui/receiptprinting.h"
+#include "report/reportservices.h"
+#include "tests/support/pdftext.h"
+#include "tests/support/printtemplates.h"
+#include "tests/support/testdb.h"
+#include "tests/support/testservices.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+// Records the preview and designer instead of showing them; printing goes on
+// to the default seam (the PDF print folder).
+class RecordingReportServices : public rpt::ReportServices {
+public:
+    int previews = 0;
+    int previewPages = 0;
+    QStringList designed;
+    bool printFromPreview = false;
+    void preview(const rpt::PreparedReport& pages, const QString& title, QWidget* parent) override
+    {
+        ++previews;
+        previewPages = pages.pageCount();
+        if (printFromPreview)
+            print(pages, title, parent);
+    }
+    bool design(const QString& file, QWidget*) override
+    {
+        designed.append(file);
+        return false;
+    }
+};
+
+int pdfPages(const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {file});
+    p.waitForFinished(30000);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression re(QStringLiteral("Pages:\\s+(\\d+)"));
+    const auto m = re.match(out);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// The document title in the file's information dictionary.
+QString pdfTitle(const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {file});
+    p.waitForFinished(30000);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression re(QStringLiteral("(?m)^Title:\\s+(.*)$"));
+    const auto m = re.match(out);
+    return m.hasMatch() ? m.captured(1).trimmed() : QString();
+}
+
+}  // namespace
+
+class TstPrintReceipt : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDb> tdb;
+    std::unique_ptr<TestServices> ui;
+    RecordingReportServices reports;
+    QString jobs;
+    int styleId = 0;
+
+    Database& db() { return tdb->db(); }
+
+    // A saved receipt written with plain SQL: header and `lines` lines.
+    void insertReceipt(int saleId, const QString& code, int lines, double price = 100)
+    {
+        const double total = lines * price;
+        db().exec(QStringLiteral("insert into ss_sale(saleid,billdate,billcode,opname,companyname,totalamt,cnamt,printqty,"
+                                 "zgname,y1,sex,stuclassname) values(?,?,?,?,?,?,?,0,?,?,?,?)"),
+                  {saleId, QStringLiteral("2019-04-30"), code, QStringLiteral("admin"), QStringLiteral("王小明"), total,
+                   AmountToChinese(total), QStringLiteral("刘主管"), QStringLiteral("0"), QStringLiteral("男"),
+                   QStringLiteral("一年级")});
+        for (int i = 0; i < lines; ++i)
+            db().exec(QStringLiteral("insert into ss_saledetail(saleid,saledetailid,name,unit_name,qty,price,amt) "
+                                     "values(?,?,?,?,?,?,?)"),
+                      {saleId, saleId * 100 + i, QStringLiteral("%1费用%2").arg(code.right(1)).arg(i + 1),
+                       QStringLiteral("学期"), 1, price, price});
+    }
+    int printQty(int saleId)
+    {
+        return db().scalar(QStringLiteral("select printqty from ss_sale where saleid=?"), {saleId}).toInt();
+    }
+    int logRows(const QString& text)
+    {
+        return db().scalar(QStringLiteral("select count(*) from xt_log where opcontent=? and logflag=1"), {text}).toInt();
+    }
+    int allLogRows() { return db().scalar(QStringLiteral("select count(*) from xt_log")).toInt(); }
+    QStringList jobFiles() const
+    {
+        QStringList out;
+        for (const QFileInfo& fi : QDir(jobs).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name))
+            out.append(fi.absoluteFilePath());
+        return out;
+    }
+
+private slots:
+    void init()
+    {
+        tdb = std::make_unique<TestDb>();
+        QVERIFY2(tdb->ok(), qPrintable(tdb->error()));
+        ui = std::make_unique<TestServices>();
+        CopyPrintTemplates(tdb->dir());
+        jobs = tdb->dir() + QStringLiteral("/jobs");
+        rpt::SetPrintFolder(jobs);
+        reports = RecordingReportServices();
+        rpt::SetReportServices(&reports);
+        CompanyName = QStringLiteral("蓝澈实验学校");
+        OperatorPrintPreview = false;
+        SmsSendType = 0;
+        styleId = db().scalar(QStringLiteral("select RecID from pr_printcfg order by defaultstyle asc,RecID asc limit 1")).toInt();
+        QVERIFY(styleId > 0);
+    }
+    void cleanup()
+    {
+        SmsEnabled = false;
+        SmsSendType = 0;
+        SmsAccountName.clear();
+        SmsAccountPassword.clear();
+        SmsTemplate1.clear();
+        OperatorPrintPreview = false;
+        DestroySharedPopups();
+        rpt::SetReportServices(nullptr);
+        rpt::SetPrintFolder(QString());
+        ui.reset();
+        tdb.reset();
+    }
+
+    void savedReceiptPrintsItsContent()
+    {
+        insertReceipt(1, QStringLiteral("SK-20190430-0001"), 3, 123.45);
+        PrintReceipt(false, 1, QStringLiteral("SK-20190430-0001"), styleId, 1);
+        const QStringList files = jobFiles();
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(pdfPages(files.first()), 1);
+        const QString text = PdfText(files.first());
+        for (const QString& s : {QStringLiteral("蓝澈实验学校收据"), QStringLiteral("SK-20190430-0001"), QStringLiteral("王小明"),
+                                 QStringLiteral("1费用1"), QStringLiteral("1费用2"), QStringLiteral("1费用3"),
+                                 QStringLiteral("123.45"), AmountToChinese(370.35), QStringLiteral("刘主管")})
+            QVERIFY2(text.contains(s), qPrintable(s + QStringLiteral(" missing in\n") + text));
+        QCOMPARE(printQty(1), 1);
+        QCOMPARE(logRows(QStringLiteral("【打印】单据【默认收据】")), 1);
+        QCOMPARE(db().scalar(QStringLiteral("select billcode||'/'||billid from xt_log where logflag=1")).toString(),
+                 QStringLiteral("SK-20190430-0001/1"));
+        QVERIFY(ui->messages.isEmpty());
+    }
+
+    // The PDF of a job is titled with the print style's name, one receipt or a batch.
+    void pdfTitleIsTheStyleName()
+    {
+        insertReceipt(1, QStringLiteral("SK-20190430-0001"), 1);
+        db().exec(QStringLiteral("update pr_printcfg set stylename='三联收据' where RecID=?"), {styleId});
+        PrintReceipt(false, 1, QStringLiteral("SK-20190430-0001"), styleId, 1);
+        const QStringList files = jobFiles();
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(pdfTitle(files.first()), QStringLiteral("三联收据"));
+    }
+
+    void pagesFollowTheLineCount_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("a page full") << 4 << 1;
+        QTest::newRow("one row more") << 5 << 2;
+    }
+    void pagesFollowTheLineCount()
+    {
+        QFETCH(int, lines);
+        QFETCH(int, pages);
+        insertReceipt(7, QStringLiteral("SK-7"), lines);
+        PrintReceipt(false, 7, QStringLiteral("SK-7"), styleId, 1);
+        QCOMPARE(jobFiles().size(), 1);
+        QCOMPARE(pdfPages(jobFiles().first()), pages);
+    }
+
+    void everyPrintCountsAndLogs()
+    {
+        insertReceipt(2, QStringLiteral("SK-2"), 1);
+        PrintReceipt(false, 2, QStringLiteral("SK-2"), styleId, 1);
+        PrintReceipt(false, 2, QStringLiteral("SK-2"), styleId, 1);
+        QCOMPARE(printQty(2), 2);
+        QCOMPARE(logRows(QStringLiteral("【打印】单据【默认收据】")), 2);
+        QCOMPARE(jobFiles().size(), 2);
+    }
+
+    void blankFormInThreeCopies()
+    {
+        insertReceipt(3, QStringLiteral("SK-3"), 1);
+        PrintReceipt(false, -1, QString(), styleId, 3);
+        QCOMPARE(jobFiles().size(), 1);
+        QCOMPARE(pdfPages(jobFiles().first()), 3);
+        const QString text = PdfText(jobFiles().first());
+        QCOMPARE(text.count(QStringLiteral("蓝澈实验学校收据")), 3);
+        QVERIFY(!text.contains(QStringLiteral("SK-3")));
+        QCOMPARE(logRows(QStringLiteral("【打印】空白单据【默认收据】")), 1);
+        QCOMPARE(db().scalar(QStringLiteral("select billid from xt_log where logflag=1")).toInt(), -1);
+        QCOMPARE(printQty(3), 0);
+    }
+
+    void previewStillCounts()
+    {
+        insertReceipt(4, QStringLiteral("SK-4"), 5);
+        OperatorPrintPreview = true;
+        PrintReceipt(false, 4, QStringLiteral("SK-4"), styleId, 1);
+        QCOMPARE(reports.previews, 1);
+        QCOMPARE(reports.previewPages, 2);
+        QVERIFY(jobFiles().isEmpty());   // closed without printing
+        QCOMPARE(printQty(4), 1);
+        QCOMPARE(logRows(QStringLiteral("【打印】单据【默认收据】")), 1);
+    }
+
+    void designingLogsNothing()
+    {
+        insertReceipt(5, QStringLiteral("SK-5"), 1);
+        PrintReceipt(true, 0, QString(), styleId, 1);
+        QCOMPARE(reports.designed, QStringList{tdb->dir() + QStringLiteral("/Print/ss_sale1.fr3")});
+        QCOMPARE(allLogRows(), 0);
+        QCOMPARE(printQty(5), 0);
+        QVERIFY(jobFiles().isEmpty());
+    }
+
+    // A missing template or an unknown style is reported and neither counted nor logged.
+    void missingTemplateIsReported_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("file deleted") << "deleted";
+        QTest::newRow("unknown style") << "unknown";
+        QTest::newRow("empty file name") << "empty";
+    }
+    void missingTemplateIsReported()
+    {
+        QFETCH(QString, fault);
+        insertReceipt(6, QStringLiteral("SK-6"), 1);
+        int style = styleId;
+        if (fault == QLatin1String("deleted"))
+            QVERIFY(QFile::remove(tdb->dir() + QStringLiteral("/Print/ss_sale1.fr3")));
+        else if (fault == QLatin1String("unknown"))
+            style = 999;
+        else
+            db().exec(QStringLiteral("update pr_printcfg set PrintFile=''"));
+        PrintReceipt(false, 6, QStringLiteral("SK-6"), style, 1);
+        QCOMPARE(ui->lastText(), QStringLiteral("报表文件不存在或丢失！"));
+        QCOMPARE(printQty(6), 0);
+        QCOMPARE(allLogRows(), 0);
+        QVERIFY(jobFiles().isEmpty());
+    }
+
+    void damagedTemplateIsRefused()
+    {
+        insertReceipt(8, QStringLiteral("SK-8"), 1);
+        QFile f(tdb->dir() + QStringLiteral("/Print/ss_sale1.fr3"));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("<?xml version=\"1.0\"?><TfrxReport Version=\"6.2\"/>");
+        f.close();
+        PrintReceipt(false, 8, QStringLiteral("SK-8"), styleId, 1);
+        QVERIFY(ui->lastText().contains(QStringLiteral("不是本程序的报表模板")));
+        QCOMPARE(printQty(8), 0);
+        QCOMPARE(allLogRows(), 0);
+    }
+
+    void templateWithoutTitlePrints()
+    {
+        insertReceipt(9, QStringLiteral("SK-9"), 1);
+        rpt::Report r;
+        QString error;
+        const QString file = tdb->dir() + QStringLiteral("/Print/ss_sale1.fr3");
+        QVERIFY(rpt::LoadReport(file, &r, &error));
+        for (rpt::Band& b : r.pages.first().bands)
+            b.objects.removeIf([](const rpt::ReportObject& o) { return o.name == QLatin1String("Title"); });
+        QVERIFY(rpt::SaveReport(r, file, &error));
+        PrintReceipt(false, 9, QStringLiteral("SK-9"), styleId, 1);
+        QCOMPARE(jobFiles().size(), 1);
+        const QString text = PdfText(jobFiles().first());
+        QVERIFY(text.contains(QStringLiteral("SK-9")));
+        QVERIFY(!text.contains(QStringLiteral("蓝澈实验学校")));
+        QCOMPARE(printQty(9), 1);
+    }
+
+    // The receipt query list: 18 visible columns, then receipt number and id.
+    void batchPrintsTickedRowsInListOrder_data()
+    {
+        QTest::addColumn<QList<int>>("ticked");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QStringList>("printed");
+        QTest::newRow("three of five") << QList<int>{3, 0, 2} << -1
+                                       << QStringList{QStringLiteral("SK-1"), QStringLiteral("SK-3"), QStringLiteral("SK-4")};
+        QTest::newRow("none ticked, one selected") << QList<int>{} << 1 << QStringList{QStringLiteral("SK-2")};
+        QTest::newRow("none ticked, none selected") << QList<int>{} << -1 << QStringList{};
+    }
+    void batchPrintsTickedRowsInListOrder()
+    {
+        QFETCH(QList<int>, ticked);
+        QFETCH(int, selected);
+        QFETCH(QStringList, printed);
+        QTreeWidget list;
+        auto* lc = ListConventions::install(&list, ListConventions::CheckBoxes);
+        QList<ListConventions::Column> cols;
+        for (int c = 0; c < 18; ++c)
+            cols.append({QStringLiteral("列%1").arg(c), 50});
+        lc->setColumns(cols);
+        QList<QTreeWidgetItem*> items;
+        for (int i = 0; i < 5; ++i) {
+            const QString code = QStringLiteral("SK-%1").arg(i + 1);
+            insertReceipt(i + 1, code, 1);
+            QStringList cells;
+            for (int c = 0; c < 18; ++c)
+                cells.append(QString());
+            cells << code << QString::number(i + 1) << QStringLiteral("0");
+            items.append(lc->makeItem(cells));
+        }
+        lc->fill(items);
+        list.clearSelection();
+        list.setCurrentItem(nullptr);
+        for (int i : ticked)
+            lc->setChecked(list.topLevelItem(i), true);
+        if (selected >= 0)
+            lc->selectItem(list.topLevelItem(selected));
+        CreateSharedPopups();
+        PrintReceipts(&list, lc->CheckedCount(), styleId);
+        // Printed rows show the printed state; the wait popup is gone with its usual text.
+        const qint64 printedIcon = Form_XT_ShareControl->ImgBillState1.at(1).cacheKey();
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(list.topLevelItem(i)->icon(0).cacheKey() == printedIcon,
+                     printed.contains(QStringLiteral("SK-%1").arg(i + 1)));
+        QVERIFY(!Form_XT_MyHint->isVisible());
+        QCOMPARE(Form_XT_MyHint->StaticText1->text(), HintPopup::defaultText());
+        if (printed.isEmpty()) {
+            QVERIFY(jobFiles().isEmpty());
+            QCOMPARE(allLogRows(), 0);
+            return;
+        }
+        QCOMPARE(jobFiles().size(), 1);
+        QCOMPARE(pdfPages(jobFiles().first()), printed.size());
+        QCOMPARE(pdfTitle(jobFiles().first()), QStringLiteral("默认收据"));
+        const QString text = PdfText(jobFiles().first());
+        int pos = -1;
+        for (const QString& code : printed) {
+            const int at = int(text.indexOf(QStringLiteral("NO:") + code));
+            QVERIFY2(at > pos, qPrintable(code));
+            pos = at;
+        }
+        QCOMPARE(logRows(QStringLiteral("【打印】单据【默认收据】")), printed.size());
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(printQty(i + 1), printed.contains(QStringLiteral("SK-%1").arg(i + 1)) ? 1 : 0);
+    }
+
+    // A database failure while the batch is prepared is shown, and the wait popup
+    // does not stay on screen with the batch's text.
+    void batchFailureHidesTheWaitPopup()
+    {
+        QTreeWidget list;
+        auto* lc = ListConventions::install(&list, ListConventions::CheckBoxes);
+        lc->setColumns({{QStringLiteral("单号"), 80}});
+        insertReceipt(1, QStringLiteral("SK-1"), 1);
+        lc->fill({lc->makeItem({QString(), QStringLiteral("SK-1"), QStringLiteral("1")})});
+        lc->checkAll();
+        db().exec(QStringLiteral("drop table ss_saledetail"));
+        CreateSharedPopups();
+        PrintReceipts(&list, lc->CheckedCount(), styleId);
+        QCOMPARE(ui->messages.size(), 1);
+        QVERIFY(jobFiles().isEmpty());
+        QCOMPARE(printQty(1), 0);
+        QVERIFY(!Form_XT_MyHint->isVisible());
+        QCOMPARE(Form_XT_MyHint->StaticText1->text(), HintPopup::defaultText());
+    }
+
+    // With "send after printing" each receipt of a batch queues its notice.
+    void batchQueuesNotices_data()
+    {
+        QTest::addColumn<int>("sendType");
+        QTest::addColumn<int>("notices");
+        QTest::newRow("after printing") << 2 << 2;
+        QTest::newRow("other setting") << 1 << 0;
+    }
+    void batchQueuesNotices()
+    {
+        QFETCH(int, sendType);
+        QFETCH(int, notices);
+        SmsEnabled = true;
+        SmsAccountName = QStringLiteral("u");
+        SmsAccountPassword = QStringLiteral("p");
+        SmsDefaultTemplate = 0;
+        SmsTemplate1 = QStringLiteral("<学员姓名>已缴费");
+        SmsSendType = sendType;
+        QTreeWidget list;
+        auto* lc = ListConventions::install(&list, ListConventions::CheckBoxes);
+        lc->setColumns({{QStringLiteral("单号"), 80}});
+        QList<QTreeWidgetItem*> items;
+        for (int i = 0; i < 2; ++i) {
+            insertReceipt(i + 1, QStringLiteral("SK-%1").arg(i + 1), 1);
+            db().exec(QStringLiteral("update ss_sale set phone='13800138000' where saleid=?"), {i + 1});
+            items.append(lc->makeItem({QString(), QStringLiteral("SK-%1").arg(i + 1), QString::number(i + 1)}));
+        }
+        lc->fill(items);
+        lc->checkAll();
+        PrintReceipts(&list, lc->CheckedCount(), styleId);
+        QCOMPARE(db().scalar(QStringLiteral("select count(*) from sm_sms")).toInt(), notices);
+        if (notices)
+            QCOMPARE(db().scalar(QStringLiteral("select group_concat(referbillid) from (select referbillid from sm_sms order by smsid)")).toString(),
+                     QStringLiteral("1,2"));
+        QCOMPARE(jobFiles().size(), 1);
+    }
+};
+
+QTEST_MAIN(TstPrintReceipt)
+#include "tst_printreceipt.moc"

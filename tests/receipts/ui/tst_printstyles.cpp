@@ -1,0 +1,379 @@
+// Print styles and their template files, the style dialogs and the blank
+// receipt dialog.
+#include "core/database.h"
+#include "core/globals.h"
+#include "receipts/printreceipt.h"
+#include "receipts/printstyles.h"
+#include "receipts/ui/printstylewindow.h"
+#include "receipts/ui/blankreceiptdialog.h"
+#include "report/reportservices.h"
+#include "tests/support/printtemplates.h"
+#include "tests/support/testdb.h"
+#include "tests/support/testservices.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+QByteArray readAll(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& file, const QByteArray& data)
+{
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+class RecordingReportServices : public rpt::ReportServices {
+public:
+    QStringList designed;
+    bool design(const QString& file, QWidget*) override
+    {
+        designed.append(file);
+        return false;
+    }
+};
+
+}  // namespace
+
+class TstPrintStyles : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDb> tdb;
+    std::unique_ptr<TestServices> ui;
+    RecordingReportServices reports;
+
+    Database& db() { return tdb->db(); }
+    QString print(const QString& name) const { return tdb->dir() + QStringLiteral("/Print/") + name; }
+    QString master() const { return tdb->dir() + QStringLiteral("/Print_bak/Sample.fr3"); }
+    void addRow(const QString& name, const QString& file, int curno)
+    {
+        db().exec(QStringLiteral("insert into pr_printcfg(stylename,MydefineName,PrintFile,defaultstyle,DefaultName,curno) "
+                                 "values(?,'收据',?,0,'收据',?)"),
+                  {name, file, curno});
+    }
+
+private slots:
+    void init()
+    {
+        tdb = std::make_unique<TestDb>();
+        QVERIFY2(tdb->ok(), qPrintable(tdb->error()));
+        ui = std::make_unique<TestServices>();
+        CopyPrintTemplates(tdb->dir());
+        rpt::SetPrintFolder(tdb->dir() + QStringLiteral("/jobs"));
+        reports = RecordingReportServices();
+        rpt::SetReportServices(&reports);
+        OperatorPrintPreview = false;
+        PrintStyleWindow::execEditDialog = nullptr;
+    }
+    void cleanup()
+    {
+        PrintStyleWindow::execEditDialog = nullptr;
+        rpt::SetReportServices(nullptr);
+        rpt::SetPrintFolder(QString());
+        ui.reset();
+        tdb.reset();
+    }
+
+    void fileNumbers_data()
+    {
+        QTest::addColumn<QList<int>>("curnos");       // existing styles' numbers (file ss_saleN.fr3)
+        QTest::addColumn<QStringList>("otherFiles");  // files of further styles with curno 0
+        QTest::addColumn<int>("expected");
+        QTest::newRow("empty table") << QList<int>{} << QStringList{} << 1;
+        QTest::newRow("gap not reused") << QList<int>{1, 5} << QStringList{} << 6;
+        QTest::newRow("file of another style kept") << QList<int>{1, 5} << QStringList{"ss_sale6.fr3", "SS_SALE7.FR3"} << 8;
+    }
+    void fileNumbers()
+    {
+        QFETCH(QList<int>, curnos);
+        QFETCH(QStringList, otherFiles);
+        QFETCH(int, expected);
+        db().exec(QStringLiteral("delete from pr_printcfg"));
+        for (int n : curnos)
+            addRow(QStringLiteral("样式%1").arg(n), QStringLiteral("ss_sale%1.fr3").arg(n), n);
+        for (const QString& f : otherFiles) {
+            addRow(f, f, 0);
+            writeFile(print(f), "mine");
+        }
+        const StyleResult r = SaveNewStyle(db(), QStringLiteral("新样式"), QStringLiteral("收据"), false, QString());
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(r.row.curNo, expected);
+        QCOMPARE(r.row.printFile, QStringLiteral("ss_sale%1.fr3").arg(expected));
+        QCOMPARE(readAll(print(r.row.printFile)), readAll(master()));
+        for (const QString& f : otherFiles)
+            QCOMPARE(readAll(print(f)), QByteArray("mine"));
+        const StyleRow back = ReadStyleRow(db(), r.row.recId);
+        QCOMPARE(back.styleName, QStringLiteral("新样式"));
+        QCOMPARE(db().scalar(QStringLiteral("select DefaultName from pr_printcfg where RecID=?"), {r.row.recId}).toString(),
+                 QStringLiteral("收据"));
+    }
+
+    void newStyleFailures_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty name") << "" << "" << "样式名称不能为空！";
+        QTest::newRow("duplicate") << "默认收据" << "" << "样式名称重复！";
+        QTest::newRow("duplicate any case") << "样式'A" << "" << "样式名称重复！";
+        QTest::newRow("missing source") << "新" << "/nonexistent/x.fr3" << "模板报表文件不存在或丢失！";
+        QTest::newRow("foreign source") << "新" << "FOREIGN" << "报表文件“foreign.fr3”不是本程序的报表模板或已损坏，无法打开。";
+    }
+    void newStyleFailures()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, source);
+        QFETCH(QString, message);
+        if (source == QLatin1String("FOREIGN")) {
+            source = tdb->dir() + QStringLiteral("/foreign.fr3");
+            writeFile(source, "<?xml version=\"1.0\"?><TfrxReport Version=\"6.2.11\"/>");
+        }
+        addRow(QStringLiteral("样式'a"), QStringLiteral("ss_sale2.fr3"), 2);
+        const int before = db().scalar(QStringLiteral("select count(*) from pr_printcfg")).toInt();
+        const StyleResult r = SaveNewStyle(db(), name, QStringLiteral("收据"), false, source);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.message.section(QLatin1Char('\n'), 0, 0), message);
+        QCOMPARE(db().scalar(QStringLiteral("select count(*) from pr_printcfg")).toInt(), before);
+        QVERIFY(!QFile::exists(print(QStringLiteral("ss_sale3.fr3"))));
+    }
+
+    void renameChecksOtherNames()
+    {
+        addRow(QStringLiteral("O'Brien样式"), QStringLiteral("ss_sale2.fr3"), 2);
+        const StyleRow mine = ReadStyleRow(db(), db().scalar(QStringLiteral("select RecID from pr_printcfg where curno=2")).toInt());
+        QCOMPARE(mine.styleName, QStringLiteral("O'Brien样式"));
+        StyleResult r = ChangeStyle(db(), mine, mine.styleName, QStringLiteral("发票"), true);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(ReadStyleRow(db(), mine.recId).title, QStringLiteral("发票"));
+        QVERIFY(ReadStyleRow(db(), mine.recId).isDefault);
+        r = ChangeStyle(db(), mine, QStringLiteral("默认收据"), QStringLiteral("x"), false);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.message, QStringLiteral("样式名称重复！"));
+        QCOMPARE(ReadStyleRow(db(), mine.recId).title, QStringLiteral("发票"));
+        // Only the letter case of its own name changes: no duplicate; another style's name in other case is one.
+        r = ChangeStyle(db(), ReadStyleRow(db(), mine.recId), QStringLiteral("O'BRIEN样式"), QStringLiteral("发票"), true);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(ReadStyleRow(db(), mine.recId).styleName, QStringLiteral("O'BRIEN样式"));
+        addRow(QStringLiteral("Abc"), QStringLiteral("ss_sale3.fr3"), 3);
+        r = ChangeStyle(db(), ReadStyleRow(db(), mine.recId), QStringLiteral("ABC"), QStringLiteral("x"), false);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.message, QStringLiteral("样式名称重复！"));
+    }
+
+    void restoreDefault()
+    {
+        const StyleRow row = ListPrintStyles(db()).first();
+        writeFile(print(row.printFile), "changed by the designer");
+        QCOMPARE(RestoreDefaultStyle(row), QStringLiteral("恢复成功！"));
+        QCOMPARE(readAll(print(row.printFile)), readAll(master()));
+        QVERIFY(!QFile::exists(print(row.printFile) + QStringLiteral(".restore-tmp")));
+    }
+
+    void restoreFailuresKeepTheStyleFile_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no master") << "master" << "报表文件不存在或丢失！";
+        QTest::newRow("no file name") << "name" << "请选择您要恢复的报表！";
+        QTest::newRow("copy fails") << "copy" << "恢复失败！";
+    }
+    void restoreFailuresKeepTheStyleFile()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        StyleRow row = ListPrintStyles(db()).first();
+        writeFile(print(row.printFile), "designed");
+        if (fault == QLatin1String("master"))
+            QVERIFY(QFile::remove(master()));
+        else if (fault == QLatin1String("name"))
+            row.printFile.clear();
+        else   // the temporary copy cannot be made: a folder stands in its place
+            QVERIFY(QDir().mkpath(print(row.printFile) + QStringLiteral(".restore-tmp/x")));
+        QCOMPARE(RestoreDefaultStyle(row), message);
+        QCOMPARE(readAll(print(QStringLiteral("ss_sale1.fr3"))), QByteArray("designed"));
+    }
+
+    void deleteKeepsFilesOfOtherStyles()
+    {
+        addRow(QStringLiteral("共用"), QStringLiteral("ss_sale1.fr3"), 0);
+        QList<StyleRow> rows = ListPrintStyles(db());
+        QCOMPARE(rows.size(), 2);
+        DeleteStyle(db(), rows[0]);
+        QVERIFY(QFile::exists(print(QStringLiteral("ss_sale1.fr3"))));
+        rows = ListPrintStyles(db());
+        QCOMPARE(rows.size(), 1);
+        DeleteStyle(db(), rows[0]);
+        QVERIFY(!QFile::exists(print(QStringLiteral("ss_sale1.fr3"))));
+        QCOMPARE(ListPrintStyles(db()).size(), 0);
+    }
+
+    void exportCopiesTheTemplate()
+    {
+        const StyleRow row = ListPrintStyles(db()).first();
+        const QString target = tdb->dir() + QStringLiteral("/out.fr3");
+        writeFile(target, "old");
+        QCOMPARE(ExportStyle(row, target), QStringLiteral("导出成功！"));
+        QCOMPARE(readAll(target), readAll(print(row.printFile)));
+    }
+
+    // ---- the style list window
+
+    void emptyListDoesNothing()
+    {
+        db().exec(QStringLiteral("delete from pr_printcfg"));
+        PrintStyleWindow form;
+        QCOMPARE(form.rowCount(), 0);
+        int edits = 0;
+        PrintStyleWindow::execEditDialog = [&](PrintStyleDialog&) {
+            ++edits;
+            return int(QDialog::Rejected);
+        };
+        form.BitBtn1Click();
+        form.BitBtn8Click();
+        form.BitBtn4Click();
+        form.BitBtn9Click();
+        form.BitBtn7Click();
+        QVERIFY(ui->messages.isEmpty());
+        QCOMPARE(edits, 0);
+        QVERIFY(reports.designed.isEmpty());
+    }
+
+    void designOpensTheStyleFile()
+    {
+        PrintStyleWindow form;
+        form.setCurrentRow(0);
+        form.BitBtn1Click();
+        QCOMPARE(reports.designed, QStringList{print(QStringLiteral("ss_sale1.fr3"))});
+        QFile::remove(print(QStringLiteral("ss_sale1.fr3")));
+        form.BitBtn1Click();
+        QCOMPARE(ui->lastText(), QStringLiteral("报表文件不存在或丢失！"));
+        QCOMPARE(reports.designed.size(), 1);
+    }
+
+    void importPrefillsNameAndCopies()
+    {
+        QTemporaryDir elsewhere;
+        const QString src = elsewhere.filePath(QStringLiteral("发票样式.fr3"));
+        QVERIFY(QFile::copy(master(), src));
+        ui->fileAnswers = {src};
+        PrintStyleWindow form;
+        QString seenName, seenTitle;
+        PrintStyleWindow::execEditDialog = [&](PrintStyleDialog& dlg) {
+            seenName = dlg.Edit1->text();
+            seenTitle = dlg.Edit2->text();
+            return dlg.BitBtn2Click() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        };
+        form.BitBtn11Click();
+        QCOMPARE(seenName, QStringLiteral("发票样式"));
+        QCOMPARE(seenTitle, QStringLiteral("收据"));
+        QCOMPARE(form.rowCount(), 2);
+        QCOMPARE(form.DBGrid1->topLevelItem(1)->text(0), QStringLiteral("发票样式"));
+        QCOMPARE(form.DBGrid1->topLevelItem(1)->text(2), QStringLiteral("ss_sale2.fr3"));
+        QCOMPARE(readAll(print(QStringLiteral("ss_sale2.fr3"))), readAll(src));
+    }
+
+    void changeTitleThroughTheDialog()
+    {
+        PrintStyleWindow form;
+        form.setCurrentRow(0);
+        PrintStyleWindow::execEditDialog = [&](PrintStyleDialog& dlg) {
+            [&] {
+                QCOMPARE(dlg.Edit1->text(), QStringLiteral("默认收据"));
+                QCOMPARE(dlg.Edit3->text(), QStringLiteral("ss_sale1.fr3"));
+                QVERIFY(dlg.Edit3->isReadOnly());
+                QVERIFY(!dlg.ComboBox1->isEnabled());
+                QCOMPARE(dlg.ComboBox1->currentText(), QStringLiteral("收据"));
+            }();
+            dlg.Edit2->setText(QStringLiteral("收款收据"));
+            return dlg.BitBtn2Click() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        };
+        form.BitBtn8Click();
+        QCOMPARE(form.DBGrid1->topLevelItem(0)->text(1), QStringLiteral("收款收据"));
+        QCOMPARE(ListPrintStyles(db()).first().title, QStringLiteral("收款收据"));
+    }
+
+    void restoreAndDeleteAsk_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("yes") << int(MsgYes);
+        QTest::newRow("no") << int(MsgNo);
+    }
+    void restoreAndDeleteAsk()
+    {
+        QFETCH(int, answer);
+        writeFile(print(QStringLiteral("ss_sale1.fr3")), "designed");
+        PrintStyleWindow form;
+        form.setCurrentRow(0);
+        ui->answers = {answer};
+        form.BitBtn9Click();
+        QCOMPARE(ui->messages.first().text, QStringLiteral("是否确定恢复默认样式？"));
+        QCOMPARE(readAll(print(QStringLiteral("ss_sale1.fr3"))) == readAll(master()), answer == MsgYes);
+        ui->clear();
+        ui->answers = {answer};
+        form.BitBtn7Click();
+        QCOMPARE(ui->messages.first().text, QStringLiteral("是否确定删除？"));
+        QCOMPARE(form.rowCount(), answer == MsgYes ? 0 : 1);
+        QCOMPARE(ListPrintStyles(db()).size(), answer == MsgYes ? 0 : 1);
+    }
+
+    // ---- blank receipts
+
+    void copiesBox_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("three") << "3" << "3";
+        QTest::newRow("zero") << "0" << "1";
+        QTest::newRow("negative") << "-2" << "1";
+        QTest::newRow("letters") << "abc" << "1";
+        QTest::newRow("empty") << "" << "1";
+        QTest::newRow("decimal") << "2.5" << "1";
+        QTest::newRow("spaces") << " 4 " << "4";
+        QTest::newRow("most copies") << "9999" << "9999";
+        QTest::newRow("too many copies") << "1000000" << "9999";
+        QTest::newRow("far too many copies") << "99999999999" << "9999";
+    }
+    void copiesBox()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        QCOMPARE(NormalizeCopies(typed), kept);
+    }
+
+    void blankReceiptDialogPrintsCopies()
+    {
+        BlankReceiptDialog form;
+        QCOMPARE(form.BoxPrintStyle->count(), 1);
+        QCOMPARE(form.BoxPrintStyle->currentText(), QStringLiteral("默认收据"));
+        form.Edit2->setText(QStringLiteral("3"));
+        form.BitBtn2Click();
+        form.BitBtn2Click();
+        QCOMPARE(QDir(tdb->dir() + QStringLiteral("/jobs")).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(), 2);
+        QCOMPARE(rpt::PrintedFiles().last().startsWith(tdb->dir()), true);
+        QCOMPARE(db().scalar(QStringLiteral("select count(*) from xt_log where opcontent='【打印】空白单据【默认收据】'")).toInt(), 2);
+    }
+
+    void blankReceiptWithoutStylesDoesNothing()
+    {
+        db().exec(QStringLiteral("delete from pr_printcfg"));
+        BlankReceiptDialog form;
+        QCOMPARE(form.BoxPrintStyle->count(), 0);
+        form.BitBtn2Click();
+        QVERIFY(ui->messages.isEmpty());
+        QCOMPARE(db().scalar(QStringLiteral("select count(*) from xt_log")).toInt(), 0);
+        QVERIFY(!QDir(tdb->dir() + QStringLiteral("/jobs")).exists());
+    }
+};
+
+QTEST_MAIN(TstPrintStyles)
+#include "tst_printstyles.moc"

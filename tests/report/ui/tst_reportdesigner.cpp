@@ -1,0 +1,351 @@
+// The designer and the preview: templates changed with the mouse and the
+// editing commands are saved, load again as they were left and print
+// differently from the shipped one; the preview pages, zooms, prints and exports.
+#include "report/ui/reportdesigner.h"
+#include "report/reportengine.h"
+#include "report/ui/reportpreview.h"
+#include "report/reportservices.h"
+#include "report/ui/printerservices.h"
+#include "tests/support/testservices.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace rpt;
+
+namespace {
+
+struct Data {
+    DataSet header{QStringLiteral("frxDBDataset1"), {QStringLiteral("单据编号"), QStringLiteral("总金额")}};
+    DataSet lines{QStringLiteral("frxDBDataset2"), {QStringLiteral("名称"), QStringLiteral("数量")}};
+    DataSets sets;
+    Data()
+    {
+        header.addRow({QStringLiteral("SK-0001"), 88.0});
+        lines.addRow({QStringLiteral("学费"), 1.0});
+        sets.add(&header);
+        sets.add(&lines);
+    }
+};
+
+QImage render(const Report& r)
+{
+    Data d;
+    return RenderPageImage(BuildReport(r, d.sets).pages.first(), 1.0);
+}
+
+void mouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButtons buttons)
+{
+    QMouseEvent e(type, pos, w->mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                  Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void drag(QWidget* w, QPointF from, QPointF to)
+{
+    mouse(w, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    mouse(w, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+    mouse(w, QEvent::MouseMove, to, Qt::LeftButton);
+    mouse(w, QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+// Band and object index of a named object on the first page.
+QPair<int, int> locate(const Report& r, const QString& name)
+{
+    const Page& p = r.pages.first();
+    for (int b = 0; b < p.bands.size(); ++b)
+        for (int o = 0; o < p.bands[b].objects.size(); ++o)
+            if (p.bands[b].objects[o].name == name)
+                return {b, o};
+    return {-1, -1};
+}
+
+}  // namespace
+
+class TstReportDesigner : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString file;
+
+private slots:
+    void init()
+    {
+        file = dir.filePath(QStringLiteral("ss_sale1.fr3"));
+        QFile::remove(file);
+        QString error;
+        QVERIFY(SaveReport(DefaultReceiptReport(), file, &error));
+    }
+
+    void savedChangesLoadAgain_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("move the title with the mouse") << "move";
+        QTest::newRow("resize a field with the mouse") << "resize";
+        QTest::newRow("move a line end with the mouse") << "line";
+        QTest::newRow("add a text with a field") << "add";
+        QTest::newRow("delete the receipt number") << "delete";
+        QTest::newRow("taller title band") << "band";
+        QTest::newRow("drag the summary band's lower edge") << "edge";
+        QTest::newRow("wider left margin") << "page";
+        QTest::newRow("nudge with the keyboard") << "keys";
+    }
+    void savedChangesLoadAgain()
+    {
+        QFETCH(QString, change);
+        const Report control = DefaultReceiptReport();
+        ReportDesignerDialog d;
+        QString error;
+        QVERIFY2(d.openFile(file, &error), qPrintable(error));
+        DesignCanvas* c = d.canvas();
+        const double s = c->scale();
+        Report expected = control;
+        if (change == QLatin1String("move")) {
+            const auto [b, o] = locate(control, QStringLiteral("Title"));
+            const QRectF r = c->objectRect(b, o);
+            drag(c, r.center(), r.center() + QPointF(-20 * s, 3 * s));
+            expected.pages[0].bands[b].objects[o].rect.translate(-20, 3);
+            expected.pages[0].bands[b].objects[o].centerInBand = false;   // stays where it was put
+        } else if (change == QLatin1String("resize")) {
+            const auto [b, o] = locate(control, QStringLiteral("Memo22"));   // 金额 heading
+            d.select(b, o);
+            const QRectF r = c->objectRect(b, o);
+            drag(c, r.bottomRight(), r.bottomRight() + QPointF(-25 * s, 2 * s));
+            QRectF& e = expected.pages[0].bands[b].objects[o].rect;
+            e.setWidth(20);
+            e.setHeight(6);
+        } else if (change == QLatin1String("line")) {
+            const auto [b, o] = locate(control, QStringLiteral("Line8"));   // rule under the heading row
+            d.select(b, o);
+            const QRectF r = c->objectRect(b, o);
+            drag(c, r.bottomRight(), r.bottomRight() + QPointF(-100 * s, 5 * s));
+            QRectF& e = expected.pages[0].bands[b].objects[o].rect;
+            e = QRectF(e.topLeft(), e.bottomRight() + QPointF(-100, 5));
+        } else if (change == QLatin1String("add")) {
+            d.selectBand(locate(control, QStringLiteral("Title")).first);
+            ReportObject* o = d.addObject(ObjectKind::Text);
+            QVERIFY(o);
+            TextEditDialog t(*o);
+            const QString entry = QStringLiteral("[AmtToCN(<frxDBDataset1.\"总金额\">)]");
+            QVERIFY(TextEditDialog::pickerEntries().contains(entry));
+            t.insertExpression(entry);
+            *o = t.result();
+            QCOMPARE(o->text, QStringLiteral("文本") + entry);
+            expected.pages[0].bands[0].objects.append(*o);
+        } else if (change == QLatin1String("delete")) {
+            QVERIFY(d.selectObject(QStringLiteral("Memo3")));
+            QVERIFY(d.deleteSelected());
+            const auto [b, o] = locate(control, QStringLiteral("Memo3"));
+            expected.pages[0].bands[b].objects.removeAt(o);
+        } else if (change == QLatin1String("band")) {
+            d.selectBand(0);
+            QVERIFY(!d.setBandHeight(500));   // more than the page holds
+            QVERIFY(d.setBandHeight(40));
+            expected.pages[0].bands[0].height = 40;
+        } else if (change == QLatin1String("edge")) {
+            const int b = 4;   // ReportSummary1, the last band
+            QCOMPARE(d.page().bands[b].kind, BandKind::ReportSummary);
+            const double bottom = (c->bandTop(b) + 16) * s;
+            const double x = (10 + 50) * s;
+            drag(c, QPointF(x, bottom), QPointF(x, bottom + 4 * s));
+            QCOMPARE(d.selectedBand(), b);
+            expected.pages[0].bands[b].height = 20;
+        } else if (change == QLatin1String("page")) {
+            PageSetupDialog p(d.page());
+            p.findChild<QDoubleSpinBox*>(QStringLiteral("SpinLeft"))->setValue(20);
+            d.page() = p.result();
+            d.markModified();
+            expected.pages[0].leftMargin = 20;
+        } else if (change == QLatin1String("keys")) {
+            QVERIFY(d.selectObject(QStringLiteral("Memo2")));
+            QTest::keyClick(&d, Qt::Key_Right, Qt::ControlModifier);
+            QTest::keyClick(&d, Qt::Key_Down);
+            const auto [b, o] = locate(control, QStringLiteral("Memo2"));
+            expected.pages[0].bands[b].objects[o].rect.translate(1, 0.1);
+        }
+        QVERIFY(d.modified());
+        QVERIFY(d.save());
+        QVERIFY(d.saved());
+
+        Report back;
+        QVERIFY2(LoadReport(file, &back, &error), qPrintable(error));
+        const auto near = [](const QRectF& a, const QRectF& b) {
+            return qAbs(a.x() - b.x()) < 1e-6 && qAbs(a.y() - b.y()) < 1e-6 && qAbs(a.width() - b.width()) < 1e-6
+                   && qAbs(a.height() - b.height()) < 1e-6;
+        };
+        QCOMPARE(back.pages[0].bands.size(), expected.pages[0].bands.size());
+        for (int b = 0; b < back.pages[0].bands.size(); ++b) {
+            const auto& got = back.pages[0].bands[b].objects;
+            const auto& want = expected.pages[0].bands[b].objects;
+            QCOMPARE(got.size(), want.size());
+            for (int o = 0; o < got.size(); ++o) {
+                QVERIFY2(near(got[o].rect, want[o].rect), qPrintable(got[o].name));
+                ReportObject g = got[o], w = want[o];
+                g.rect = w.rect = QRectF();
+                QVERIFY2(g == w, qPrintable(got[o].name));
+            }
+            Band gb = back.pages[0].bands[b], wb = expected.pages[0].bands[b];
+            gb.objects.clear();
+            wb.objects.clear();
+            QVERIFY(gb == wb);
+        }
+        QCOMPARE(back.pages[0].leftMargin, expected.pages[0].leftMargin);
+        QVERIFY(render(back) != render(control));
+    }
+
+    void cancelKeepsTheFile()
+    {
+        const QByteArray before = [this] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        TestServices ui;
+        ui.answers = {MsgYes};
+        ReportDesignerDialog d;
+        QString error;
+        QVERIFY(d.openFile(file, &error));
+        QVERIFY(d.selectObject(QStringLiteral("Title")));
+        d.moveSelected(5, 5);
+        d.cancel();
+        QCOMPARE(ui.lastText(), QStringLiteral("报表已修改，是否放弃修改？"));
+        QVERIFY(!d.saved());
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
+
+    // Page setup and saving refuse a page that would print one receipt on too many pages.
+    void oversizedPageIsRefused_data()
+    {
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("999 copies of 1000 rows") << 999 << 1000 << false;
+        QTest::newRow("300 copies of 4 rows") << 300 << 4 << false;
+        QTest::newRow("250 copies of 4 rows") << 250 << 4 << true;
+        QTest::newRow("3 copies of 10 rows") << 3 << 10 << true;
+    }
+    void oversizedPageIsRefused()
+    {
+        QFETCH(int, copies);
+        QFETCH(int, rows);
+        QFETCH(bool, accepted);
+        TestServices ui;
+        ReportDesignerDialog d;
+        QString error;
+        QVERIFY(d.openFile(file, &error));
+        PageSetupDialog p(d.page());
+        p.findChild<QSpinBox*>(QStringLiteral("SpinCopies"))->setValue(copies);
+        p.findChild<QSpinBox*>(QStringLiteral("SpinRows"))->setValue(rows);
+        QTimer::singleShot(0, &p, [&p] {
+            p.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+            if (p.isVisible())
+                p.reject();
+        });
+        QCOMPARE(p.exec() == QDialog::Accepted, accepted);
+        QCOMPARE(ui.lastText().contains(QStringLiteral("报表模板过大")), !accepted);
+
+        // A page set by other means is still refused when the template is saved.
+        ui.clear();
+        d.page() = p.result();
+        d.markModified();
+        QCOMPARE(d.save(), accepted);
+        QCOMPARE(ui.lastText().contains(QStringLiteral("报表模板过大")), !accepted);
+        Report back;
+        QVERIFY(LoadReport(file, &back, &error));
+        QCOMPARE(back.pages.first().copies, accepted ? copies : 1);
+    }
+
+    void treeShowsPagesBandsObjects()
+    {
+        ReportDesignerDialog d;
+        QString error;
+        QVERIFY(d.openFile(file, &error));
+        QTreeWidget* t = d.tree();
+        QCOMPARE(t->topLevelItemCount(), 1);
+        QCOMPARE(t->topLevelItem(0)->childCount(), 5);
+        QVERIFY(t->topLevelItem(0)->child(0)->text(0).contains(QStringLiteral("ReportTitle1")));
+        // Picking an object in the tree selects it for the canvas.
+        QTreeWidgetItem* second = t->topLevelItem(0)->child(0)->child(1);
+        t->setCurrentItem(second);
+        QCOMPARE(d.currentObject()->name, QStringLiteral("Title"));
+    }
+
+    void damagedFileIsNotOpened()
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("<FeeReport version=\"1\"><Page paperWidth=\"x\"/></FeeReport>");
+        f.close();
+        TestServices ui;
+        PrinterReportServices services;
+        QVERIFY(!services.design(file, nullptr));
+        QVERIFY(ui.lastText().contains(QStringLiteral("不是本程序的报表模板或已损坏")));
+    }
+
+    void defaultSeamOpensTheModalDesigner()
+    {
+        PrinterReportServices services;
+        QTimer::singleShot(0, [] {
+            auto* d = qobject_cast<ReportDesignerDialog*>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            QVERIFY(d->selectObject(QStringLiteral("Title")));
+            d->moveSelected(0, 2);
+            d->save();
+        });
+        QVERIFY(services.design(file, nullptr));
+        Report back;
+        QString error;
+        QVERIFY(LoadReport(file, &back, &error));
+        QCOMPARE(back.findObject(QStringLiteral("Title"))->rect.y(), 3.7);
+    }
+
+    void previewPagesZoomPrintExport()
+    {
+        Data d;
+        for (int i = 0; i < 4; ++i)
+            d.lines.addRow({QStringLiteral("x"), 1.0});
+        const PreparedReport pages = BuildReport(DefaultReceiptReport(), d.sets);
+        QCOMPARE(pages.pageCount(), 2);
+        TestServices ui;
+        SetPrintFolder(dir.filePath(QStringLiteral("jobs")));
+        ReportPreviewDialog p(pages);
+        auto* label = p.findChild<QLabel*>(QStringLiteral("LabelPage"));
+        auto* view = p.findChild<QLabel*>(QStringLiteral("ViewPage"));
+        QCOMPARE(label->text(), QStringLiteral("第 1 页 / 共 2 页"));
+        p.nextPage();
+        p.nextPage();
+        QCOMPARE(p.currentPage(), 1);
+        QCOMPARE(label->text(), QStringLiteral("第 2 页 / 共 2 页"));
+        p.firstPage();
+        QCOMPARE(p.currentPage(), 0);
+        const int w = view->pixmap().width();
+        p.setZoom(2.0);
+        QVERIFY(view->pixmap().width() > w * 1.9);
+
+        QVERIFY(p.printReport());
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("jobs"))).entryList({QStringLiteral("*.pdf")}).size(), 1);
+
+        ui.fileAnswers = {dir.filePath(QStringLiteral("out.pdf")), dir.filePath(QStringLiteral("out.png"))};
+        QVERIFY(p.exportPdf());
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("out.pdf"))).size() > 1000);
+        QVERIFY(p.exportPng());
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("out_2.png"))));
+        ui.fileAnswers.clear();
+        QVERIFY(!p.exportPdf());   // cancelled
+        SetPrintFolder(QString());
+    }
+};
+
+QTEST_MAIN(TstReportDesigner)
+#include "tst_reportdesigner.moc"
