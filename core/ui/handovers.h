@@ -62,6 +62,8 @@ struct Handovers {
     // The batch-send window: mode 4 with receipt ids, 6 with student ids.
     std::function<void(QWidget* parent, int mode, const QList<int>& ids)> openBatchSms;
     std::function<void(QWidget* parent)> openComposeSms;
+    // The compose window with the notice of one stored receipt (modal).
+    std::function<void(QWidget* parent, int saleId, const QString& billCode)> openReceiptSms;
     // The background sender: started once when the main window is first shown;
     // stop ends it and waits for its thread (exit, restore, compaction, repair), safe twice.
     std::function<void()> startSmsSender;
