@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPixmap>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
@@ -51,6 +52,7 @@ QStringList rowCells(const ReceiptRow& r)
     return cells;
 }
 
+constexpr int kNotPrintedIcon = 0;
 constexpr int kPrintedIcon = 1;
 }  // namespace
 
@@ -97,8 +99,12 @@ ReceiptQueryWindow::ReceiptQueryWindow(QWidget* parent) : QWidget(parent)
     ListView1->setToolTip(QStringLiteral("单击右键操作"));
     ListView1->setColumns(listColumns(ReceiptColumns()));
     ListView1->SortInvert = 0;   // here the first click sorts text ascending
-    if (Form_XT_ShareControl)
-        ListView1->rows()->setIcons(Form_XT_ShareControl->ImgBillState1);
+    // A row not printed keeps an empty image, so that every number lines up.
+    if (Form_XT_ShareControl && Form_XT_ShareControl->ImgBillState1.size() > kPrintedIcon) {
+        QPixmap none(20, 20);
+        none.fill(Qt::transparent);
+        ListView1->rows()->setIcons({QIcon(none), Form_XT_ShareControl->ImgBillState1.at(kPrintedIcon)});
+    }
     BitBtn2 = PlainButton(this, "BitBtn2", QStringLiteral("复制单据"));
     BitBtn3 = PlainButton(this, "BitBtn3", QStringLiteral("删除"));
     BitBtn1 = PlainButton(this, "BitBtn1", QStringLiteral("打印"));
@@ -239,8 +245,7 @@ void ReceiptQueryWindow::QueryBills()
             for (const QString& cell : r.cells)
                 rows << cell;
             rows << r.billCode << QString::number(r.saleId) << QString::number(r.billType);
-            if (r.printed)
-                rows.setIcon(kPrintedIcon);
+            rows.setIcon(r.printed ? kPrintedIcon : kNotPrintedIcon);
         }
         ListView2->clearRows();
         ListView1->fill(std::move(rows));   // selects the first row, which shows its lines
@@ -384,7 +389,7 @@ bool ReceiptQueryWindow::refuseNonAdministrator()
 void ReceiptQueryWindow::setRow(int row, const ReceiptRow& receipt)
 {
     ListView1->rows()->setRowCells(row, rowCells(receipt));
-    ListView1->rows()->setIcon(row, receipt.printed ? kPrintedIcon : -1);
+    ListView1->rows()->setIcon(row, receipt.printed ? kPrintedIcon : kNotPrintedIcon);
 }
 
 void ReceiptQueryWindow::N5Click()

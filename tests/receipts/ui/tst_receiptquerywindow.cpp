@@ -148,7 +148,7 @@ private slots:
         QCOMPARE(w.ListView1->hiddenInt(0, 2), 1);
         QCOMPARE(column(w.ListView2, 1), QStringList{"书费"});
         QCOMPARE(w.ListView1->rows()->icon(0), 1);    // printed twice
-        QCOMPARE(w.ListView1->rows()->icon(1), -1);
+        QCOMPARE(w.ListView1->rows()->icon(1), 0);    // the empty image
         QCOMPARE(w.ComboBox1->currentText(), QStringLiteral("今日业务"));
         QCOMPARE(w.ComboBox2->currentText(), QStringLiteral("按单据编号查询"));
         QCOMPARE(statusTexts(w.StatusBar1), (QStringList{"总记录：2", "当前行：1", "已勾选：0"}));
@@ -443,7 +443,7 @@ private slots:
         }
         for (int r : {0, 2, 4})
             QCOMPARE(w.ListView1->rows()->icon(r), 1);
-        QCOMPARE(w.ListView1->rows()->icon(1), -1);
+        QCOMPARE(w.ListView1->rows()->icon(1), 0);
         QCOMPARE(f->count("ss_sale", "printqty>0"), 3);   // SK'002 (2 before) and two more
     }
 
