@@ -3,33 +3,27 @@
 #include "core/database.h"
 #include "core/globals.h"
 #include "core/services.h"
-#include "core/ui/listconventions.h"
 #include "core/ui/popups.h"
 #include "core/ui/reportlist.h"
 #include "receipts/printreceipt.h"
 #include "report/reportservices.h"
 #include "sms/smsqueue.h"
 
-#include <QTreeWidget>
-#include <functional>
+#include <QPersistentModelIndex>
 
-namespace {
-
-// One receipt of a batch: its number and id from the list row, and how to
-// show the row as printed.
-struct BatchRow {
-    QString billCode;
-    int saleId = 0;
-    std::function<void()> markPrinted;
-};
-
-// The batch as one job: every receipt's pages in the order given, each counted,
-// logged and (after printing, when the settings say so) its notice queued.
-void printBatch(const QList<BatchRow>& rows, int styleRecId, QWidget* parent)
+void PrintReceipts(ReportList* list, int styleRecId, QWidget* parent)
 {
-    if (!ShareDM1 || rows.isEmpty())
+    if (!ShareDM1 || !list)
         return;
     Database& db = *ShareDM1;
+    // The rows of the job in list order: the ticked ones, or the selected one alone.
+    QList<QPersistentModelIndex> rows;
+    for (int row : list->batchRows())
+        rows.append(list->persistentRow(row));
+    if (rows.isEmpty())
+        return;
+    if (list->rows()->icons().size() < 2 && Form_XT_ShareControl)
+        list->rows()->setIcons(Form_XT_ShareControl->ImgBillState1);
     try {
         PrintStyle style;
         rpt::Report report;
@@ -57,13 +51,17 @@ void printBatch(const QList<BatchRow>& rows, int styleRecId, QWidget* parent)
         } wait;
         SetReportTitle(report, style);
         rpt::PreparedReport job;
-        for (const BatchRow& row : rows) {
-            job.append(BuildReceiptPages(db, report, row.saleId));
-            if (row.markPrinted)
-                row.markPrinted();
+        for (const QPersistentModelIndex& at : rows) {
+            if (!at.isValid())
+                continue;
+            const int row = at.row();
+            const QString billCode = list->hiddenText(row, 0);
+            const int saleId = list->hiddenInt(row, 1);
+            job.append(BuildReceiptPages(db, report, saleId));
+            list->rows()->setIcon(row, 1);
             if (SmsSendType == 2)
-                QueueReceiptSms(db, row.saleId, row.billCode);
-            RecordPrint(db, row.saleId, row.billCode, style.styleName, false);
+                QueueReceiptSms(db, saleId, billCode);
+            RecordPrint(db, saleId, billCode, style.styleName, false);
         }
         job.title = style.styleName;
         wait.close();
@@ -73,57 +71,4 @@ void printBatch(const QList<BatchRow>& rows, int styleRecId, QWidget* parent)
     } catch (const std::exception& e) {
         MsgError(parent, QString::fromLocal8Bit(e.what()));
     }
-}
-
-}  // namespace
-
-void PrintReceipts(QTreeWidget* list, int checkedCount, int styleRecId, QWidget* parent)
-{
-    if (!list)
-        return;
-    // The rows of the job in list order: the ticked ones, or the selected one alone.
-    QList<QTreeWidgetItem*> items;
-    const ListConventions* lc = ListConventions::of(list);
-    const int visible = lc ? lc->columnCount() : list->columnCount();
-    if (checkedCount == 0) {
-        QTreeWidgetItem* sel = lc ? lc->selectedItem() : list->currentItem();
-        if (!sel || !sel->isSelected())
-            return;
-        items.append(sel);
-    } else {
-        for (int i = 0; i < list->topLevelItemCount() && items.size() < checkedCount; ++i) {
-            QTreeWidgetItem* it = list->topLevelItem(i);
-            if (it->checkState(0) == Qt::Checked)
-                items.append(it);
-        }
-    }
-    QList<BatchRow> rows;
-    for (QTreeWidgetItem* it : items)
-        rows.append({it->text(visible), it->text(visible + 1).toInt(), [it] {
-                         if (Form_XT_ShareControl && Form_XT_ShareControl->ImgBillState1.size() > 1)
-                             it->setIcon(0, Form_XT_ShareControl->ImgBillState1.at(1));
-                     }});
-    printBatch(rows, styleRecId, parent);
-}
-
-void PrintReceipts(ReportList* list, int checkedCount, int styleRecId, QWidget* parent)
-{
-    if (!list)
-        return;
-    QList<int> picked;
-    if (checkedCount == 0) {
-        if (list->selectedRow() >= 0)
-            picked.append(list->selectedRow());
-    } else {
-        picked = list->rows()->checkedRows().mid(0, checkedCount);
-    }
-    QList<BatchRow> rows;
-    for (int r : picked) {
-        const QPersistentModelIndex keep = list->persistentRow(r);
-        rows.append({list->hiddenText(r, 0), list->hiddenInt(r, 1), [list, keep] {
-                         if (keep.isValid())
-                             list->rows()->setIcon(keep.row(), 1);
-                     }});
-    }
-    printBatch(rows, styleRecId, parent);
 }

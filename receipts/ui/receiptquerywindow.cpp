@@ -356,7 +356,7 @@ void ReceiptQueryWindow::PrintChecked(int styleRecId)
     if (rows.isEmpty())
         return;
     if (PrintCheckedInOneJob) {
-        PrintReceipts(ListView1, CheckedCount(), styleRecId, this);
+        PrintReceipts(ListView1, styleRecId, this);
         return;
     }
     // One job per receipt, in list order; the modal preview keeps the rows where they are.
