@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Sums up the JSON of bench/scale.sh: the median of every benchmark at each
-number of receipts with its spread (largest median / smallest), and the
-ratio of each measured function to its bare statements.
+number of receipts (over every repetition of every round) with its spread
+(largest median / smallest), and the ratio of each measured function to its
+bare statements.
 
-Usage: bench/scale_table.py FOLDER   (the folder of <bench>-<receipts>.json)"""
+Usage: bench/scale_table.py FOLDER   (the folder of <bench>-<receipts>-r<round>.json)"""
 import json
 import pathlib
 import re
+import statistics
 import sys
 
 SIZES = [10000, 100000, 1000000]
@@ -25,16 +27,15 @@ UNIT = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
 
 
 def medians(folder):
-    found = {}
+    samples = {}
     for bench in BENCHES:
         for size in SIZES:
-            path = pathlib.Path(folder) / f"{bench}-{size}.json"
-            if not path.exists():
-                continue
-            for b in json.loads(path.read_text())["benchmarks"]:
-                if b.get("run_type") == "aggregate" and b.get("aggregate_name") == "median":
-                    found[(bench, b["run_name"], size)] = b["real_time"] * UNIT[b["time_unit"]]
-    return found
+            for path in sorted(pathlib.Path(folder).glob(f"{bench}-{size}-r*.json")):
+                for b in json.loads(path.read_text())["benchmarks"]:
+                    if b.get("run_type") == "iteration":
+                        key = (bench, b["run_name"], size)
+                        samples.setdefault(key, []).append(b["real_time"] * UNIT[b["time_unit"]])
+    return {k: statistics.median(v) for k, v in samples.items()}
 
 
 def fmt(us):
@@ -62,8 +63,8 @@ def main():
             note = f" ({EXEMPT[base]})"
         elif spread:
             worst = max(worst, spread)
-        print(f"| {bench.removeprefix('bench_')} {name} | " + " | ".join(fmt(v) for v in vals)
-              + f" | {spread:.2f}×{note} |" if spread else " | – |")
+        cell = f"{spread:.2f}×{note}" if spread else "–"
+        print(f"| {bench.removeprefix('bench_')} {name} | " + " | ".join(fmt(v) for v in vals) + f" | {cell} |")
     print()
     print(f"Largest spread outside the daily copy: {worst:.2f}×")
     print()
