@@ -340,6 +340,24 @@ private slots:
         ReminderDaysAhead = 0;
     }
 
+    // Every click opens a new window over the main window, maximised, not modal.
+    void reminderWindowPerClick()
+    {
+        RegisterMasterdataWindowsForTest();
+        QWidget main;
+        QVERIFY(OpenWindow(WindowId::PaymentReminders, &main));
+        QVERIFY(OpenWindow(WindowId::PaymentReminders, &main));
+        const QList<PaymentReminderWindow*> open = main.findChildren<PaymentReminderWindow*>();
+        QCOMPARE(open.size(), 2);
+        for (PaymentReminderWindow* w : open) {
+            QVERIFY(w->isVisible());
+            QVERIFY(w->isWindow());
+            QVERIFY(!w->isModal());
+            QVERIFY(w->windowState() & Qt::WindowMaximized);
+            QVERIFY(w->testAttribute(Qt::WA_DeleteOnClose));
+        }
+    }
+
     void reminderSmsRefusals()
     {
         QWidget main;
