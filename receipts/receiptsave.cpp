@@ -51,7 +51,7 @@ QVariantList digitsOf(double amount)
 {
     QVariantList out;
     for (int place = 0; place < 10; ++place)
-        out << AmountDigit(place, amount);
+        out << nn(AmountDigit(place, amount));   // above the leading digit: an empty text, never NULL
     return out;
 }
 

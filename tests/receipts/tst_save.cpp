@@ -26,6 +26,7 @@ private slots:
     void saveQueuesNotice();
     void negativeAmountsWhenAllowed();
     void saveSearchesEveryTable();
+    void emptyDigitColumnsAreEmptyTexts();
 };
 
 void TestSave::gridSaveWritesEverything()
@@ -657,4 +658,45 @@ void TestSave::saveSearchesEveryTable()
     }
     QVERIFY(laterChecked);
     QCOMPARE(f.value("select newdate from aa_company where companyid=7").toString(), QStringLiteral("2019-04-30"));
+}
+
+// The digit columns above the leading digit hold empty texts, never NULL, in
+// the receipt and its lines, after a new save (both layouts) and an edit.
+void TestSave::emptyDigitColumnsAreEmptyTexts()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    const QString digits = QStringLiteral("quote(f1)||quote(j1)||quote(y1)||quote(s1)||quote(b1)||quote(q1)||quote(w1)||quote(sw1)"
+                                          "||quote(bw1)||quote(qw1)");
+    auto check = [&](int saleId, const QString& expected) {
+        QCOMPARE(f.value(QStringLiteral("select ") + digits + QStringLiteral(" from ss_sale where saleid=?"), {saleId}).toString(), expected);
+        QSqlQuery q = f.db().select(QStringLiteral("select ") + digits + QStringLiteral(" from ss_saledetail where saleid=?"), {saleId});
+        QVERIFY(q.next());
+        do
+            QVERIFY2(!q.value(0).toString().contains(QStringLiteral("NULL")), qPrintable(q.value(0).toString()));
+        while (q.next());
+    };
+    const QString of120 = QStringLiteral("'0''0''0''2''1'''''''''''");
+    const int id = saveGrid(f, QStringLiteral("赵六"), {{"A", "1", "120"}});
+    QVERIFY(id > 0);
+    check(id, of120);
+
+    ReceiptEntry ed(f.db(), ReceiptEntry::GridLayout);
+    ed.EditMode = 1;
+    ed.SaleId = id;
+    ed.FillCombos();
+    QVERIFY(ed.ResetOrLoadBill());
+    ed.header.phone = QStringLiteral("13900000000");
+    const SaveResult r = SaveReceipt(ed);
+    QVERIFY2(r.ok, qPrintable(r.message));
+    check(id, of120);
+
+    ReceiptEntry one(f.db(), ReceiptEntry::OneItemLayout);
+    NewReceipt(one);
+    one.header.companyName = QStringLiteral("孙七");
+    one.goodsName = QStringLiteral("学费");
+    one.header.total = QStringLiteral("5.5");
+    const SaveResult r2 = SaveReceipt(one);
+    QVERIFY2(r2.ok, qPrintable(r2.message));
+    check(one.SaleId, QStringLiteral("'0''5''5'''''''''''''''"));
 }
