@@ -480,6 +480,12 @@ SaveResult SaveReceipt(ReceiptEntry& e)
     } catch (const SaveAbort& a) {
         db.rollback();
         result.message = a.message;
+    } catch (const DbError& ex) {
+        qWarning("receipt save failed: %s", ex.what());
+        db.rollback();
+        // A cause the operator can act on is named beside the failure.
+        const QString cause = DbFailureCause(ex);
+        result.message = cause.isEmpty() ? failText : failText + QStringLiteral("\r\n") + cause;
     } catch (const std::exception& ex) {
         qWarning("receipt save failed: %s", ex.what());
         db.rollback();

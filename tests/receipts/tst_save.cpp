@@ -27,6 +27,8 @@ private slots:
     void negativeAmountsWhenAllowed();
     void saveSearchesEveryTable();
     void emptyDigitColumnsAreEmptyTexts();
+    void failedSaveNamesItsCause_data();
+    void failedSaveNamesItsCause();
 };
 
 void TestSave::gridSaveWritesEverything()
@@ -699,4 +701,44 @@ void TestSave::emptyDigitColumnsAreEmptyTexts()
     const SaveResult r2 = SaveReceipt(one);
     QVERIFY2(r2.ok, qPrintable(r2.message));
     check(one.SaleId, QStringLiteral("'0''5''5'''''''''''''''"));
+}
+
+// A save that fails because the database stays busy past the timeout, or the
+// disk is full, says so beside "保存新增失败！", and nothing of it remains.
+void TestSave::failedSaveNamesItsCause_data()
+{
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("busy") << true << "数据库正被其他程序占用";
+    QTest::newRow("disk full") << false << "磁盘空间已满";
+}
+
+void TestSave::failedSaveNamesItsCause()
+{
+    QFETCH(bool, busy);
+    QFETCH(QString, cause);
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    NewReceipt(e);
+    e.header.companyName = QStringLiteral("张三");
+    // A long remark needs new pages, which a full disk cannot give.
+    TypeLine(e, 1, QStringLiteral("XF01"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("100"), QStringLiteral("学期"),
+             QString(40000, QChar(u'费')));
+    Database other(QStringLiteral("other"));
+    QVERIFY(other.open(f.tdb.file()));
+    std::unique_ptr<Transaction> hold;
+    if (busy) {
+        hold = std::make_unique<Transaction>(other);
+        f.db().exec(QStringLiteral("PRAGMA busy_timeout=100"));
+    } else {
+        f.db().exec(QStringLiteral("PRAGMA max_page_count=") + f.value(QStringLiteral("PRAGMA page_count")).toString());
+    }
+    const SaveResult r = SaveReceipt(e);
+    QVERIFY(!r.ok);
+    QVERIFY2(r.message.startsWith(QStringLiteral("保存新增失败！")), qPrintable(r.message));
+    QVERIFY2(r.message.contains(cause), qPrintable(r.message));
+    hold.reset();
+    QCOMPARE(f.count("ss_sale"), 0);
+    QCOMPARE(f.count("ss_saledetail"), 0);
 }
