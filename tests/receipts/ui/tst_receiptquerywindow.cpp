@@ -219,6 +219,34 @@ private slots:
         QCOMPARE(w.ListView1->rowCount(), 4);
     }
 
+    void enterChainOtherOperationsAndEscape()
+    {
+        ReceiptQueryWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.Edit1));
+        w.ComboBox1->setFocus();
+        QTest::keyClick(w.ComboBox1, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.ComboBox2));
+        QTest::keyClick(w.ComboBox2, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.Edit1));
+        // Enter in the condition box runs 查询.
+        w.ComboBox1->setCurrentIndex(2);
+        QTest::keyClicks(w.Edit1, QStringLiteral("003"));
+        QTest::keyClick(w.Edit1, Qt::Key_Return);
+        QCOMPARE(column(w.ListView1, 0), QStringList{"SK-003"});
+        // 其它操作 drops the list's menu under itself.
+        w.SpdOperator->click();
+        QTRY_VERIFY(w.PopupMenu1->isVisible());
+        QVERIFY(w.PopupMenu1->geometry().top() >= w.SpdOperator->mapToGlobal(QPoint(0, w.SpdOperator->height())).y() - 1);
+        w.PopupMenu1->hide();
+        w.activateWindow();
+        QTRY_VERIFY(w.isActiveWindow());
+        w.ListView1->setFocus();
+        QTest::keyClick(w.ListView1, Qt::Key_Escape);
+        QTRY_VERIFY(!w.isVisible());
+    }
+
     void advancedConditionReplacesTheListUntilTheRangeChanges()
     {
         ReceiptQueryWindow w;
