@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/ui/failedrecordswindow.h"
 #include "core/ui/handovers.h"
+#include "core/ui/mainwindow.h"
 #include "core/ui/popups.h"
 #include "core/ui/reportlist.h"
 #include "core/ui/windowids.h"
@@ -27,6 +28,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
@@ -134,6 +137,28 @@ private slots:
         for (const char* id : {WindowId::ReceiptQuery, WindowId::ReceiptTotals, WindowId::ReceiptDetails})
             QVERIFY2(HasWindow(QString::fromLatin1(id)), id);
         QVERIFY(Handover().printBlankReceipts);
+    }
+
+    void mainWindowOpensTheThreeTabsOnce()
+    {
+        MainWindow main;
+        main.FormShow();
+        main.refreshCommands();
+        for (const char* name : {"N2", "N10", "N18"})
+            QVERIFY2(main.command(QString::fromLatin1(name)) && main.command(QString::fromLatin1(name))->isEnabled(), name);
+        for (const char* name : {"ToolButton3", "ToolButton1", "ToolButton15"}) {
+            auto* b = main.findChild<QWidget*>(QString::fromLatin1(name));
+            QVERIFY2(b && b->isEnabled(), name);
+        }
+        const QStringList captions{QStringLiteral("单据查询"), QStringLiteral("单据明细"), QStringLiteral("单据汇总")};
+        for (const char* name : {"N2", "N18", "N10", "N2"})
+            main.command(QString::fromLatin1(name))->trigger();
+        QStringList open;
+        for (QMdiSubWindow* s : main.MdiArea->subWindowList())
+            open << s->widget()->windowTitle();
+        for (const QString& c : captions)
+            QCOMPARE(open.count(c), 1);
+        QCOMPARE(main.MdiArea->activeSubWindow()->windowTitle(), QStringLiteral("单据查询"));
     }
 
     void openingShowsTodaysReceiptsAndTheFirstOnesLines()
