@@ -51,7 +51,8 @@ inline constexpr char SmsSend[] = "TForm_SM_Send1";                      // (to 
 inline constexpr char SmsQuery[] = "TForm_SM_Query1";                    // (to come)
 
 // import/ui
-inline constexpr char ImportWizard[] = "TForm_AA_InToData_Excel3";       // (to come)
+inline constexpr char ImportWizard[] = "TForm_AA_InToData_Excel3";       // MasterDataImportWizard
+inline constexpr char ReceiptImportWizard[] = "TForm_AA_InToData_Excel1"; // ReceiptImportWizard
 
 // system tools (to come)
 inline constexpr char Settings[] = "TForm_XT_Billconfig";
