@@ -386,8 +386,6 @@ void MainWindow::runCommand(const QString& name)
                 OpenWindow(c.windowClass, this);
         } else {
             OpenWindow(c.windowClass, this);
-            if (name == QLatin1String("N7") && ShareDM1)
-                CompanyName = LoadCompanyName(*ShareDM1);
         }
     } catch (const DbError& e) {
         if (ShareDM1)
