@@ -130,30 +130,31 @@ void RestoreDatabaseCommand(QWidget* parent)
         QCoreApplication::exit(0);
 }
 
-void CompactDatabaseCommand(QWidget* parent)
+namespace {
+// A command that rewrites the database file: the wait popup and a paused
+// sender around it, then its message.
+void rewriteFile(QWidget* parent, const QString& waitText, MaintenanceResult (*work)(Database&))
 {
-    if (!ShareDM1)
-        return;
     MaintenanceResult r;
     {
-        WaitPopup wait(QStringLiteral("正在压缩数据，请稍候......"));
+        WaitPopup wait(waitText);
         SenderPause pause;
-        r = CompactDataFile(*ShareDM1);
+        r = work(*ShareDM1);
     }
     MsgInfo(parent, r.message);
+}
+}
+
+void CompactDatabaseCommand(QWidget* parent)
+{
+    if (ShareDM1)
+        rewriteFile(parent, QStringLiteral("正在压缩数据，请稍候......"), CompactDataFile);
 }
 
 void RepairDatabaseCommand(QWidget* parent)
 {
-    if (!ShareDM1 || !MsgConfirm(parent, QStringLiteral("确定要修复数据库吗？")))
-        return;
-    MaintenanceResult r;
-    {
-        WaitPopup wait(QStringLiteral("正在修复数据，请稍候......"));
-        SenderPause pause;
-        r = RepairDatabase(*ShareDM1);
-    }
-    MsgInfo(parent, r.message);
+    if (ShareDM1 && MsgConfirm(parent, QStringLiteral("确定要修复数据库吗？")))
+        rewriteFile(parent, QStringLiteral("正在修复数据，请稍候......"), RepairDatabase);
 }
 
 void SyncStandardTimeCommand(QWidget* parent) { MsgInfo(parent, SyncStandardTimeMessage(SyncStandardTime(AppPath))); }

@@ -7,6 +7,7 @@
 #include "core/ui/companydialog.h"
 #include "core/ui/gridcolumnsdialog.h"
 #include "core/ui/handovers.h"
+#include "core/ui/mainwindow.h"
 #include "core/ui/operatordialogs.h"
 #include "core/ui/register.h"
 #include "core/ui/reportlist.h"
@@ -99,6 +100,21 @@ private slots:
                               WindowId::BackupDatabase, WindowId::RestoreDatabase, WindowId::CompactDatabase,
                               WindowId::RepairDatabase, WindowId::SyncStandardTime})
             QVERIFY2(HasWindow(id(w)), w);
+    }
+
+    void mainWindowEnablesTheSystemTools()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        MainWindow w;
+        w.refreshCommands();
+        for (const char* n : {"N7", "N14", "N15", "N54", "N11", "N12", "N3", "N58", "N28", "N4", "N17", "N22", "N41", "N57", "N52"})
+            QVERIFY2(w.command(QString::fromLatin1(n))->isEnabled(), n);
+        for (const char* b : {"ToolButton4", "ToolButton14"}) {
+            auto* a = w.findChild<QAction*>(QString::fromLatin1(b));
+            QVERIFY2(a && a->isEnabled(), b);
+        }
+        QCOMPARE(w.findChild<QAction*>(QStringLiteral("ToolButton4"))->text(), QStringLiteral("在线升级"));
     }
 
     void settingsCorrectWhileEditing()
