@@ -1,7 +1,7 @@
 #include "masterdata/ui/operatorlogwindow.h"
 
 #include "core/database.h"
-#include "core/ui/listconventions.h"
+#include "core/ui/reportlist.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
 #include "masterdata/ui/masterutil.h"
@@ -10,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSqlQuery>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 OperatorLogWindow::OperatorLogWindow(QWidget* parent) : QDialog(parent)
@@ -28,10 +27,9 @@ OperatorLogWindow::OperatorLogWindow(QWidget* parent) : QDialog(parent)
     top->addStretch(1);
     top->addWidget(SpBtClose);
     layout->addLayout(top);
-    ListView1 = new QTreeWidget(this);
+    ListView1 = new ReportList(this);
     ListView1->setObjectName(QStringLiteral("ListView1"));
-    Conventions = ListConventions::install(ListView1);
-    Conventions->setColumns({{QStringLiteral("操作员"), 110}, {QStringLiteral("操作时间"), 135}, {QStringLiteral("操作事件"), 155}});
+    ListView1->setColumns({{QStringLiteral("操作员"), 110}, {QStringLiteral("操作时间"), 135}, {QStringLiteral("操作事件"), 155}});
     layout->addWidget(ListView1, 1);
     connect(SpBtAdd, &QPushButton::clicked, this, [this] { ExportListView(ListView1); });
     connect(SpBtClose, &QPushButton::clicked, this, &QDialog::reject);
@@ -53,18 +51,17 @@ void OperatorLogWindow::RefreshList()
     Database& db = *ShareDM1;
     const QString condition = QStringLiteral(" and billid=") + QString::number(BillId) + QStringLiteral(" and logflag=")
         + QString::number(LogFlag);
-    QList<QTreeWidgetItem*> items;
     if (!db.OpenQuery(QStringLiteral("xt_log"), QStringLiteral("*"), QStringLiteral("logid asc"), condition)) {
-        Conventions->clearRows();   // a failed query leaves the list empty
+        ListView1->clearRows();   // a failed query leaves the list empty
         return;
     }
     QSqlQuery& q = db.ShareQuery1();
+    ListRows rows;
     while (q.next())
-        items.append(Conventions->makeItem({q.value(QStringLiteral("opname")).toString(),
-                                            q.value(QStringLiteral("opdate")).toString(),
-                                            q.value(QStringLiteral("opcontent")).toString()}));
+        rows.beginRow() << q.value(QStringLiteral("opname")).toString() << q.value(QStringLiteral("opdate")).toString()
+             << q.value(QStringLiteral("opcontent")).toString();
     q.finish();
-    Conventions->fill(items);
+    ListView1->fill(std::move(rows));
 }
 
 void ShowOperatorLog(int billId, int logFlag, QWidget* parent)
