@@ -46,9 +46,10 @@ inline constexpr char ReceiptTotals[] = "TForm_SS_Total1";               // rece
 inline constexpr char ReceiptDetails[] = "TForm_SS_Detail1";             // receipt details (to come)
 
 // sms/ui
-inline constexpr char SmsSettings[] = "TForm_SM_Config";                 // (to come)
-inline constexpr char SmsSend[] = "TForm_SM_Send1";                      // (to come)
-inline constexpr char SmsQuery[] = "TForm_SM_Query1";                    // (to come)
+inline constexpr char SmsSettings[] = "TForm_SM_Config";                 // SmsSettingsDialog
+inline constexpr char SmsSend[] = "TForm_SM_Send1";                      // SmsComposeDialog
+inline constexpr char SmsQuery[] = "TForm_SM_Query1";                    // SmsMessageListWindow
+inline constexpr char SmsBatchSend[] = "TForm_SM_Send2";                 // SmsBatchWindow
 
 // import/ui
 inline constexpr char ImportWizard[] = "TForm_AA_InToData_Excel3";       // MasterDataImportWizard
