@@ -108,18 +108,24 @@ void ListRows::append(const QStringList& cells)
 
 void ListRows::setChecked(bool checked)
 {
+    if (!m_open && m_rows.empty())
+        return;
     quint8& f = m_open ? m_flags : m_rows.back().flags;
     f = checked ? (f | Checked) : (f & ~Checked);
 }
 
 void ListRows::setTotals(bool totals)
 {
+    if (!m_open && m_rows.empty())
+        return;
     quint8& f = m_open ? m_flags : m_rows.back().flags;
     f = totals ? (f | Totals) : (f & ~Totals);
 }
 
 void ListRows::setIcon(int iconIndex)
 {
+    if (!m_open && m_rows.empty())
+        return;
     (m_open ? m_icon : m_rows.back().icon) = qint8(iconIndex);
 }
 

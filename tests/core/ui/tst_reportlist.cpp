@@ -616,6 +616,29 @@ private slots:
         QVERIFY(!list.indexOfRow(0, 1).data(Qt::ForegroundRole).isValid());
     }
 
+    // Marks given before any row mark nothing; each row starts with beginRow.
+    void rowMarksNeedARow()
+    {
+        ListRows rows;
+        rows.setChecked();
+        rows.setTotals();
+        rows.setIcon(1);
+        rows.beginRow() << u"a" << u"b";
+        rows.setChecked();
+        rows.beginRow() << u"c" << u"d";
+        ListModel m;
+        m.setCheckable(true);
+        m.setColumns({{"x"}, {"y"}});
+        m.fill(std::move(rows));
+        QCOMPARE(m.rowCount(), 2);
+        QCOMPARE(m.cells(1), (QStringList{"c", "d"}));
+        QVERIFY(m.isChecked(0));
+        QVERIFY(!m.isChecked(1));
+        QVERIFY(!m.isTotals(0));
+        QCOMPARE(m.icon(0), -1);
+        QCOMPARE(m.checkedCount(), 1);
+    }
+
     void icons()
     {
         ReportList list;
