@@ -161,8 +161,7 @@ private slots:
         QCOMPARE(r2.at(3), QStringLiteral("2019-05-01 08:30:00"));
         QCOMPARE(r2.at(4), QStringLiteral("12:00:05"));
         QCOMPARE(r2.at(5), QStringLiteral("True"));
-        QCOMPARE(r2.at(6), QStringLiteral("3"));
-        QCOMPARE(r2.at(7), QStringLiteral("AB"));
+        QCOMPARE(r2.at(6), QStringLiteral("3"));   // a formula's cached number (the text formula's cache was not kept by the program that wrote the file)
         QCOMPARE(r2.at(8), QStringLiteral("2020-02-29"));
         QCOMPARE(r2.at(9), QStringLiteral("红色"));
         QCOMPARE(t.rows.at(1), QStringList(10));
@@ -371,10 +370,13 @@ private slots:
         QCOMPARE(r2.at(2), QStringLiteral("2019-05-01"));
         QCOMPARE(r2.at(3), QStringLiteral("2019-05-01 08:30:00"));
         QCOMPARE(r2.at(4), QStringLiteral("12:00:05"));
+        QCOMPARE(r2.at(5), QStringLiteral("True"));
+        QCOMPARE(r2.at(6), QStringLiteral("3"));   // a formula's cached number (the text formula's cache was not kept by the program that wrote the file)
         QCOMPARE(r2.at(8), QStringLiteral("2020-02-29"));
         QCOMPARE(r2.at(9), QStringLiteral("红色"));
         QCOMPARE(t.rows.at(1), QStringList(10));
         QCOMPARE(t.rows.at(2).at(1), QStringLiteral("0.3"));
+        QCOMPARE(t.rows.at(2).at(5), QStringLiteral("False"));
         QCOMPARE(t.rows.at(2).at(6), QStringLiteral("合并"));
     }
 };
