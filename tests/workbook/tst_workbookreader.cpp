@@ -2,6 +2,7 @@
 // hand-made packages for what the writer cannot make (the 1904 date system,
 // hostile files), and small .xls files kept under tests/workbook/data.
 #include "workbook/workbookreader.h"
+#include "workbook/xlsbiff.h"
 #include "workbook/xlsxreader.h"
 
 #include <QElapsedTimer>
@@ -351,6 +352,25 @@ private slots:
         QVERIFY2(!ok, qPrintable(kind));
         QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(WorkbookReader::FileErrorText(), QStringLiteral("您要导入的文件错误，请重新选择！"));
+    }
+
+    // The workbook-stream reader on damaged copies of a real file: never out of bounds, never stuck.
+    void damagedXlsStreams()
+    {
+        QFile f(QStringLiteral(FEE_SOURCE_DIR "/tests/workbook/data/cells.xls"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray good = f.readAll();
+        QVERIFY(!ReadXlsFormulaCells(good, 0, {}).isEmpty());
+        quint32 seed = 12345;
+        auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+        for (int round = 0; round < 300; ++round) {
+            QByteArray bad = good;
+            for (int i = 0; i < 1 + round % 8; ++i)
+                bad[int(next() % quint32(bad.size()))] = char(next() >> 8);
+            if (round % 10 == 0)
+                bad.truncate(int(next() % quint32(bad.size())));
+            (void)ReadXlsFormulaCells(bad, int(round % 3), {});
+        }
     }
 
     void xlsFilesMadeByASpreadsheetProgram()
