@@ -184,11 +184,11 @@ int ListModel::compareCells(QStringView a, QStringView b, int column, bool asTex
 
 QColor ListModel::oddRowColour() { return QToolTip::palette().color(QPalette::ToolTipBase); }
 
-QColor ListModel::rowTint(int position, bool selected, bool checked, bool totals)
+QColor ListModel::rowTint(int position, bool selected, bool checked, bool totals, const QColor& odd)
 {
     QColor bg;
     if (position % 2 == 1)
-        bg = oddRowColour();
+        bg = odd.isValid() ? odd : oddRowColour();
     if (selected || checked)
         bg = aqua();
     if (totals)
