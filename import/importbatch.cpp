@@ -1,6 +1,7 @@
 #include "import/importbatch.h"
 
 #include "core/database.h"
+#include "core/pinyin.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -32,6 +33,14 @@ QVariant ImportScalar(Database& db, const QString& sql, const QVariantList& bind
         v = q.value(0);
     q.finish();
     return v;
+}
+
+void ImportEnsureNamed(Database& db, const QString& table, const QString& keyColumn, const QString& name)
+{
+    if (ImportScalar(db, QStringLiteral("select count(%1) as iCnt from %2 where name=?").arg(keyColumn, table), {name}).toInt() > 0)
+        return;
+    const int key = db.NextTableKey(table);
+    ImportExec(db, QStringLiteral("insert into %1(name,namecode,%2)values(?,?,?)").arg(table, keyColumn), {name, MakeNameCode(name), key});
 }
 
 RecordUnit::RecordUnit(Database& db) : m_db(db)
