@@ -118,5 +118,6 @@ void SaveSystemSettings(Database& db, const QList<AccountSetting>& settings, con
                 {text(r.billMark), text(r.codeType), text(r.separator), text(r.startNo), text(r.example),
                  r.dateSeparator ? -1 : 0, r.restartPerPrefix ? -1 : 0, r.id});
     t.commit();
-    InvalidateBillCodeRules();   // every connection reads the saved rules afresh
+    // Codes drawn from now on follow the rules just saved.
+    InvalidateBillCodeRules();
 }

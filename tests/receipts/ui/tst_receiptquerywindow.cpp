@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/ui/failedrecordswindow.h"
 #include "core/ui/handovers.h"
+#include "core/ui/mainwindow.h"
 #include "core/ui/popups.h"
 #include "core/ui/reportlist.h"
 #include "core/ui/windowids.h"
@@ -13,6 +14,7 @@
 #include "receipts/ui/receiptlineswindow.h"
 #include "receipts/ui/receiptquerywindow.h"
 #include "receipts/ui/register.h"
+#include "receipts/ui/searchwidgets.h"
 #include "report/reportservices.h"
 #include "tests/receipts/tst_query_fixture.h"
 #include "tests/support/pdftext.h"
@@ -22,11 +24,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDateEdit>
 #include <QMenu>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
@@ -136,6 +141,28 @@ private slots:
         QVERIFY(Handover().printBlankReceipts);
     }
 
+    void mainWindowOpensTheThreeTabsOnce()
+    {
+        MainWindow main;
+        main.FormShow();
+        main.refreshCommands();
+        for (const char* name : {"N2", "N10", "N18"})
+            QVERIFY2(main.command(QString::fromLatin1(name)) && main.command(QString::fromLatin1(name))->isEnabled(), name);
+        for (const char* name : {"ToolButton3", "ToolButton1", "ToolButton15"}) {
+            auto* b = main.findChild<QWidget*>(QString::fromLatin1(name));
+            QVERIFY2(b && b->isEnabled(), name);
+        }
+        const QStringList captions{QStringLiteral("单据查询"), QStringLiteral("单据明细"), QStringLiteral("单据汇总")};
+        for (const char* name : {"N2", "N18", "N10", "N2"})
+            main.command(QString::fromLatin1(name))->trigger();
+        QStringList open;
+        for (QMdiSubWindow* s : main.MdiArea->subWindowList())
+            open << s->widget()->windowTitle();
+        for (const QString& c : captions)
+            QCOMPARE(open.count(c), 1);
+        QCOMPARE(main.MdiArea->activeSubWindow()->windowTitle(), QStringLiteral("单据查询"));
+    }
+
     void openingShowsTodaysReceiptsAndTheFirstOnesLines()
     {
         ReceiptQueryWindow w;
@@ -219,6 +246,34 @@ private slots:
         QCOMPARE(w.ListView1->rowCount(), 4);
     }
 
+    void enterChainOtherOperationsAndEscape()
+    {
+        ReceiptQueryWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.Edit1));
+        w.ComboBox1->setFocus();
+        QTest::keyClick(w.ComboBox1, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.ComboBox2));
+        QTest::keyClick(w.ComboBox2, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.Edit1));
+        // Enter in the condition box runs 查询.
+        w.ComboBox1->setCurrentIndex(2);
+        QTest::keyClicks(w.Edit1, QStringLiteral("003"));
+        QTest::keyClick(w.Edit1, Qt::Key_Return);
+        QCOMPARE(column(w.ListView1, 0), QStringList{"SK-003"});
+        // 其它操作 drops the list's menu under itself.
+        w.SpdOperator->click();
+        QTRY_VERIFY(w.PopupMenu1->isVisible());
+        QVERIFY(w.PopupMenu1->geometry().top() >= w.SpdOperator->mapToGlobal(QPoint(0, w.SpdOperator->height())).y() - 1);
+        w.PopupMenu1->hide();
+        w.activateWindow();
+        QTRY_VERIFY(w.isActiveWindow());
+        w.ListView1->setFocus();
+        QTest::keyClick(w.ListView1, Qt::Key_Escape);
+        QTRY_VERIFY(!w.isVisible());
+    }
+
     void advancedConditionReplacesTheListUntilTheRangeChanges()
     {
         ReceiptQueryWindow w;
@@ -245,6 +300,27 @@ private slots:
         // The range alone again.
         emit w.ComboBox1->activated(0);
         QCOMPARE(column(w.ListView1, 0), (QStringList{"SK'002", "SK-001"}));
+    }
+
+    void advancedDialogListsLoadOnFirstDropDownAndEscReturnsNothing()
+    {
+        db().exec(QStringLiteral("insert into aa_staff(staffid,name,type)values(50,'王主管','主管'),(51,'张会计','会计')"));
+        AdvancedQueryDialog d;
+        auto* box = qobject_cast<PickListBox*>(d.Supervisor.input);
+        QVERIFY(box);
+        QCOMPARE(box->count(), 0);   // nothing read before the first drop-down
+        box->setEditText(QStringLiteral("王"));
+        box->showPopup();
+        QCOMPARE(box->count(), 1);
+        QCOMPARE(box->itemText(0), QStringLiteral("王主管"));
+        QCOMPARE(box->currentText(), QStringLiteral("王"));   // what was typed stays
+        box->hidePopup();
+        QCOMPARE(box->maxVisibleItems(), 20);
+        QVERIFY(!box->completer());
+        d.Supervisor.box->setChecked(true);
+        QTimer::singleShot(0, &d, [&d] { QTest::keyClick(&d, Qt::Key_Escape); });
+        d.exec();
+        QVERIFY(d.Condition.isEmpty());
     }
 
     void ticksThenInvertOnTenRows()
