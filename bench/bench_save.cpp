@@ -32,7 +32,7 @@ void BM_SaveReceipt(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        ReceiptEntry e(db(), ReceiptEntry::GridLayout);
+        ReceiptEntry e(db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
         e.FillCombos();
         e.ResetOrLoadBill();
         e.header.companyName = text(g_student, "name");

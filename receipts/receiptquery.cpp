@@ -201,13 +201,13 @@ bool LoadLines(Database& db, int saleId, QList<LineRow>* rows)
     }
 }
 
-DeleteOutcome DeleteReceipts(Database& db, const QList<DeleteTarget>& targets, const std::function<void()>& step)
+DeleteOutcome DeleteReceipts(Database& db, const QString& operatorName, const QList<DeleteTarget>& targets, const std::function<void()>& step)
 {
     DeleteOutcome outcome;
     for (const DeleteTarget& t : targets) {
         try {
             Transaction tx(db);
-            WriteOpLog(db, false, OpLog::DeletedReceipt(), t.billCode, t.saleId, OpLog::Receipt);
+            WriteOpLog(db, operatorName, OpLog::DeletedReceipt(), t.billCode, t.saleId, OpLog::Receipt);
             db.exec(QStringLiteral("delete from ss_sale where saleid=?"), {t.saleId});
             db.exec(QStringLiteral("delete from ss_saledetail where saleid=?"), {t.saleId});
             tx.commit();

@@ -88,6 +88,6 @@ struct DeleteOutcome {
 // the operator log "【删除】单据", the receipt, its lines. A failure rolls that
 // receipt back and goes on with the next; its log and message rows stay in
 // any case. step() is called after each receipt.
-DeleteOutcome DeleteReceipts(Database& db, const QList<DeleteTarget>& targets, const std::function<void()>& step = {});
+DeleteOutcome DeleteReceipts(Database& db, const QString& operatorName, const QList<DeleteTarget>& targets, const std::function<void()>& step = {});
 
 }  // namespace ReceiptQuery

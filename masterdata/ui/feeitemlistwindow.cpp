@@ -168,7 +168,7 @@ void FeeItemListWindow::showEvent(QShowEvent* event)
     if (m_shown)
         return;
     m_shown = true;
-    Condition = QStringLiteral("1=1");
+    Condition = Goods::AllItems();
     RefreshList();
     ComboBox1->setCurrentIndex(0);
     Edit1->setFocus();
@@ -180,7 +180,7 @@ void FeeItemListWindow::RefreshList()
         return;
     WaitPopup wait;
     QList<QStringList> rows;
-    if (!Goods::LoadRows(*ShareDM1, Condition.isEmpty() ? QStringLiteral("1=1") : Condition, &rows)) {
+    if (!Goods::LoadRows(*ShareDM1, Condition, &rows)) {
         Conventions->updateStatus();
         return;
     }
@@ -222,7 +222,7 @@ void FeeItemListWindow::N4Click()
 
 void FeeItemListWindow::SpeedButton3Click()
 {
-    QString c;
+    SqlCondition c;
     if (!Goods::QueryCondition(ComboBox1->currentIndex(), Edit1->text(), selectedLevelCode(), &c))
         return;
     Condition = c;
@@ -278,7 +278,7 @@ BatchResult FeeItemListWindow::DeleteRows()
         [&](QTreeWidgetItem* row) {
             bool ok = false;
             const int id = Conventions->hiddenText(row, Goods::HiddenGoodsId).toInt(&ok);
-            if (!ok || !db.DeleteRecords(QStringLiteral("aa_goods"), QStringLiteral("goodsid=") + QString::number(id)))
+            if (!ok || !Goods::Delete(db, id))
                 return false;
             Conventions->removeItem(row, false);
             return true;
@@ -306,7 +306,7 @@ void FeeItemListWindow::SpBtDeleteClick()
     ShowFailedRecords(this, r.failureText);
 }
 
-BatchResult FeeItemListWindow::UpdateRows(const QString& setClause)
+BatchResult FeeItemListWindow::UpdateRows(const Goods::RowWrite& write)
 {
     BatchResult r;
     if (!ShareDM1)
@@ -318,7 +318,7 @@ BatchResult FeeItemListWindow::UpdateRows(const QString& setClause)
             const QString id = Conventions->hiddenText(row, Goods::HiddenGoodsId);
             bool ok = false;
             const int key = id.toInt(&ok);
-            if (!ok || !db.UpdateRecords(QStringLiteral("aa_goods"), setClause, QStringLiteral("goodsid=") + QString::number(key)))
+            if (!ok || !write(db, key))
                 return false;
             QStringList cells;
             if (Goods::ReadRow(db, id, &cells))
@@ -331,11 +331,11 @@ BatchResult FeeItemListWindow::UpdateRows(const QString& setClause)
     return r;
 }
 
-void FeeItemListWindow::UpdateCheckedItems(const QString& setClause)
+void FeeItemListWindow::UpdateCheckedItems(const Goods::RowWrite& write)
 {
     if (Conventions->batchItems().isEmpty())
         return;
-    const BatchResult r = UpdateRows(setClause);
+    const BatchResult r = UpdateRows(write);
     if (!r.failureText.isEmpty())
         ShowFailedRecords(this, r.failureText);
     else
@@ -355,19 +355,19 @@ void FeeItemListWindow::N1Click()
     if (!picker.Picked)
         return;
     const NODEDATA d = NodeData(picker.selectedNode());
-    UpdateCheckedItems(Goods::SetCategory(d.id));
+    UpdateCheckedItems([id = d.id](Database& db, int goodsId) { return Goods::SetCategory(db, goodsId, id); });
 }
 
 void FeeItemListWindow::N5Click()
 {
     if (Conventions->rowCount() == 0)
         return;
-    UpdateCheckedItems(Goods::SetFixed(true));
+    UpdateCheckedItems([](Database& db, int goodsId) { return Goods::SetFixed(db, goodsId, true); });
 }
 
 void FeeItemListWindow::N6Click()
 {
     if (Conventions->rowCount() == 0)
         return;
-    UpdateCheckedItems(Goods::SetFixed(false));
+    UpdateCheckedItems([](Database& db, int goodsId) { return Goods::SetFixed(db, goodsId, false); });
 }

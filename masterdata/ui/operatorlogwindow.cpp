@@ -1,6 +1,7 @@
 #include "masterdata/ui/operatorlogwindow.h"
 
 #include "core/database.h"
+#include "core/oplog.h"
 #include "core/ui/listconventions.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
@@ -50,20 +51,15 @@ void OperatorLogWindow::RefreshList()
 {
     if (!ShareDM1)
         return;
-    Database& db = *ShareDM1;
-    const QString condition = QStringLiteral(" and billid=") + QString::number(BillId) + QStringLiteral(" and logflag=")
-        + QString::number(LogFlag);
-    QList<QTreeWidgetItem*> items;
-    if (!db.OpenQuery(QStringLiteral("xt_log"), QStringLiteral("*"), QStringLiteral("logid asc"), condition)) {
+    bool ok = false;
+    const QList<OpLogEntry> rows = ReadOpLog(*ShareDM1, BillId, LogFlag, &ok);
+    if (!ok) {
         Conventions->clearRows();   // a failed query leaves the list empty
         return;
     }
-    QSqlQuery& q = db.ShareQuery1();
-    while (q.next())
-        items.append(Conventions->makeItem({q.value(QStringLiteral("opname")).toString(),
-                                            q.value(QStringLiteral("opdate")).toString(),
-                                            q.value(QStringLiteral("opcontent")).toString()}));
-    q.finish();
+    QList<QTreeWidgetItem*> items;
+    for (const OpLogEntry& r : rows)
+        items.append(Conventions->makeItem({r.operatorName, r.stamp, r.content}));
     Conventions->fill(items);
 }
 

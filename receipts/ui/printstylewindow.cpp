@@ -6,6 +6,7 @@
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
 #include "receipts/printreceipt.h"
+#include "receipts/ui/receiptprinting.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,9 +3,11 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/globals.h"
+#include "core/settings.h"
 #include "core/services.h"
 #include "core/ui/smallui.h"
 #include "receipts/printreceipt.h"
+#include "receipts/ui/receiptprinting.h"
 #include "receipts/receiptsave.h"
 #include "sms/smsqueue.h"
 
@@ -161,7 +163,7 @@ bool isInside(QObject* o, QWidget* w)
 // ------------------------------------------------------------ shared frame
 
 ReceiptEntryFrame::ReceiptEntryFrame(ReceiptEntry::Layout layout, QWidget* parent)
-    : QFrame(parent), m_model(*ShareDM1, layout)
+    : QFrame(parent), m_model(*ShareDM1, layout, CurrentAccountSettings(), CurrentOperatorName)
 {
     HeaderPanel = new QWidget(this);
     HeaderPanel->setObjectName(QStringLiteral("HeaderPanel"));

@@ -41,9 +41,7 @@ QToolButton* stripButton(QWidget* parent, const char* name, const QString& capti
 void storeMode(bool oneItem)
 {
     if (ShareDM1)   // a failed store is not reported: the stored setting keeps its old value
-        ShareDM1->UpdateRecords(QStringLiteral("xt_accountset"),
-                                oneItem ? QStringLiteral("cfgvalues=1") : QStringLiteral("cfgvalues=0"),
-                                QStringLiteral("accountsetid=4"));
+        StoreReceiptLayout(*ShareDM1, oneItem);
 }
 
 }   // namespace
@@ -155,9 +153,7 @@ void ReceiptEntryPage::showLayout(bool oneItem, bool checkCode)
     if (checkCode && target->BitBtn1->isEnabled() && ShareDM1) {
         // The number shown may have been taken by the other layout meanwhile.
         try {
-            const int n = ShareDM1->scalar(QStringLiteral("select count(saleid) as iCnt from ss_sale where billcode=?"),
-                                           {target->Edit1->text()}).toInt();
-            if (n != 0) {
+            if (BillCodeTaken(*ShareDM1, target->Edit1->text())) {
                 const QString code = NextBillCode(*ShareDM1, 4);
                 target->model().header.billCode = code;
                 target->model().drawnBillCode = code;

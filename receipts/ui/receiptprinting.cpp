@@ -11,6 +11,55 @@
 
 #include <QTreeWidget>
 
+bool LoadPrintStyle(Database& db, int styleRecId, PrintStyle* style, rpt::Report* report, QWidget* parent)
+{
+    *style = ReadPrintStyle(db, styleRecId);
+    QString error;
+    if (!LoadStyleTemplate(*style, report, &error)) {
+        MsgWarn(parent, error);
+        return false;
+    }
+    return true;
+}
+
+void PreviewOrPrint(const rpt::PreparedReport& pages, const QString& name, QWidget* parent)
+{
+    if (OperatorPrintPreview)
+        rpt::ReportUi().preview(pages, name, parent);
+    else
+        rpt::ReportUi().print(pages, name, parent);
+}
+
+void PrintReceipt(bool design, int saleId, const QString& billCode, int styleRecId, int pageCount, QWidget* parent)
+{
+    if (!ShareDM1)
+        return;
+    Database& db = *ShareDM1;
+    try {
+        PrintStyle style;
+        rpt::Report report;
+        if (!LoadPrintStyle(db, styleRecId, &style, &report, parent))
+            return;
+        if (design) {
+            rpt::ReportUi().design(style.filePath(), parent);
+            return;
+        }
+        if (pageCount > 1) {
+            for (rpt::Page& p : report.pages)
+                p.copies = pageCount;
+        }
+        SetReportTitle(report, style, CompanyName);
+        rpt::PreparedReport pages = BuildReceiptPages(db, report, saleId);
+        pages.title = style.styleName;
+        PreviewOrPrint(pages, PrintJobName(style, billCode), parent);
+        RecordPrint(db, CurrentOperatorName, saleId, billCode, style.styleName, saleId < 1);
+    } catch (const DbError& e) {
+        MsgError(parent, e.message());
+    } catch (const std::exception& e) {
+        MsgError(parent, QString::fromLocal8Bit(e.what()));
+    }
+}
+
 void PrintReceipts(QTreeWidget* list, int checkedCount, int styleRecId, QWidget* parent)
 {
     if (!ShareDM1 || !list)
@@ -59,7 +108,7 @@ void PrintReceipts(QTreeWidget* list, int checkedCount, int styleRecId, QWidget*
             }
             bool closed = false;
         } wait;
-        SetReportTitle(report, style);
+        SetReportTitle(report, style, CompanyName);
         rpt::PreparedReport job;
         for (QTreeWidgetItem* row : rows) {
             const QString billCode = row->text(visible);
@@ -69,7 +118,7 @@ void PrintReceipts(QTreeWidget* list, int checkedCount, int styleRecId, QWidget*
                 row->setIcon(0, Form_XT_ShareControl->ImgBillState1.at(1));
             if (SmsSendType == 2)
                 QueueReceiptSms(db, saleId, billCode);
-            RecordPrint(db, saleId, billCode, style.styleName, false);
+            RecordPrint(db, CurrentOperatorName, saleId, billCode, style.styleName, false);
         }
         job.title = style.styleName;
         wait.close();

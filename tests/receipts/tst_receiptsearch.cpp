@@ -470,7 +470,7 @@ void TestReceiptSearch::deleteKeepsLogAndMessagesAndReportsFailures()
     // Receipt 3 cannot be deleted.
     db.exec(QStringLiteral("create trigger keep3 before delete on ss_sale when old.saleid=3 begin select raise(abort,'locked'); end"));
     int steps = 0;
-    const DeleteOutcome out = DeleteReceipts(db, {{QStringLiteral("SK-003"), 3}, {QStringLiteral("SK-001"), 1}}, [&] { ++steps; });
+    const DeleteOutcome out = DeleteReceipts(db, CurrentOperatorName, {{QStringLiteral("SK-003"), 3}, {QStringLiteral("SK-001"), 1}}, [&] { ++steps; });
     QCOMPARE(steps, 2);
     QCOMPARE(out.deleted, (QList<int>{1}));
     QCOMPARE(out.failures, QStringLiteral("SK-003：删除失败！\r\n"));

@@ -103,7 +103,7 @@ void TestEntry::resetDefaults()
                           "(5,'李收款','收款人'),(6,'王收款','收款人')"));
     f.exec(QStringLiteral("insert into aa_chargetype(chargetypeid,name)values(1,'现金'),(2,'微信')"));
     OperatorDefaultPrint = true;
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
     QCOMPARE(e.header.billDate, QDate(2019, 4, 30));
     QCOMPARE(e.header.billCode, QStringLiteral("SK-20190430-0001"));
@@ -129,7 +129,7 @@ void TestEntry::studentLookup()
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     f.exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,namecode,useflag)values"
                           "(1,'XY003','O''Brien','OB',0),(2,'XY001','张三','ZS',0),(3,'XY002','张四','ZS',-1),(4,'XY004','李''四','LS',0)"));
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     auto names = [](const QList<QSqlRecord>& rows) {
         QStringList out;
         for (const QSqlRecord& r : rows)
@@ -151,7 +151,7 @@ void TestEntry::fixedItemsOnPick()
                           "(1,'F3','餐费','月',300,-1),(2,'F1','学费','期',1200,-1),(3,'F2','书费','套',80,-1),(4,'F0','杂费','',5,0),"
                           "(5,'F4','校车','月',150,-1),(6,'F5','保险','年',100,-1)"));
     f.exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,sex,linkman,phone,useflag)values(1,'XY1','刘一','男','刘父','13811112222',0)"));
-    ReceiptEntry g(f.db(), ReceiptEntry::GridLayout);
+    ReceiptEntry g(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(g);
     g.header.skfs = QStringLiteral("现金");
     g.ApplyCompanyPick(g.StudentById(1));
@@ -169,12 +169,12 @@ void TestEntry::fixedItemsOnPick()
     QCOMPARE(g.header.capital, AmountToChinese(1730));
 
     ReceiptSampleMode = true;   // the edit window's grid preloads nothing then
-    ReceiptEntry g2(f.db(), ReceiptEntry::GridLayout);
+    ReceiptEntry g2(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(g2);
     g2.ApplyCompanyPick(g2.StudentById(1));
     QVERIFY(g2.grid.cellBy("编号", 1).isEmpty());
 
-    ReceiptEntry one(f.db(), ReceiptEntry::OneItemLayout);   // always the first fixed item
+    ReceiptEntry one(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);   // always the first fixed item
     NewReceipt(one);
     one.ApplyCompanyPick(one.StudentById(1));
     QCOMPARE(one.goodsName, QStringLiteral("学费"));
@@ -206,7 +206,7 @@ void TestEntry::lineAmounts()
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     AmountDecimals = decimals;
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
     TypeLine(e, 2, QStringLiteral("A"), QStringLiteral("学费"), qty, price);
     QCOMPARE(e.grid.cellBy("金额", 2), amount);
@@ -224,7 +224,7 @@ void TestEntry::barcode()
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     f.exec(QStringLiteral("insert into aa_goods(goodsid,tablecode,name,price,barcode)values(1,'B1','本子',3.5,'690123')"));
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
     QString msg;
     QVERIFY(!e.ApplyBarcode(QStringLiteral("000"), &msg));
@@ -242,7 +242,7 @@ void TestEntry::copyGridReceipt()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry src(f.db(), ReceiptEntry::GridLayout);
+    ReceiptEntry src(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(src);
     src.header.companyName = QStringLiteral("郑五");
     src.header.sex = QStringLiteral("男");
@@ -255,7 +255,7 @@ void TestEntry::copyGridReceipt()
         TypeLine(src, r, QStringLiteral("C%1").arg(r), QStringLiteral("费%1").arg(r), QStringLiteral("1"), QString::number(r * 10));
     QVERIFY(SaveReceipt(src).ok);
 
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     e.FillCombos();
     QVERIFY(e.CopyBill(src.SaleId));
     QCOMPARE(e.header.companyName, QStringLiteral("郑五"));
@@ -273,7 +273,7 @@ void TestEntry::copyGridReceipt()
     QVERIFY(SaveReceipt(e).ok);
     QCOMPARE(f.count("ss_saledetail", QStringLiteral("saleid=%1").arg(e.SaleId)), 7);
 
-    ReceiptEntry none(f.db(), ReceiptEntry::GridLayout);
+    ReceiptEntry none(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     none.FillCombos();
     QVERIFY(!none.CopyBill(999));
     QVERIFY(none.header.companyName.isEmpty());
@@ -283,13 +283,13 @@ void TestEntry::copyOneItemReceipt()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry src(f.db(), ReceiptEntry::OneItemLayout);
+    ReceiptEntry src(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(src);
     src.header.companyName = QStringLiteral("冯六");
     src.goodsName = QStringLiteral("培训费");
     src.SetOneItemTotal(QStringLiteral("1680.02"));
     QVERIFY(SaveReceipt(src).ok);
-    ReceiptEntry e(f.db(), ReceiptEntry::OneItemLayout);
+    ReceiptEntry e(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
     e.FillCombos();
     QVERIFY(e.CopyBill(src.SaleId));
     QCOMPARE(e.goodsName, QStringLiteral("培训费"));
@@ -304,7 +304,7 @@ void TestEntry::pageCopyAndForward()
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     ReceiptSampleMode = false;
     ReceiptEntryPage page;
-    ReceiptEntry src(f.db(), ReceiptEntry::OneItemLayout);
+    ReceiptEntry src(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(src);
     src.header.companyName = QStringLiteral("蒋七");
     src.goodsName = QStringLiteral("学费");
@@ -346,7 +346,7 @@ void TestEntry::pageCopyAndForward()
     QCOMPARE(f.value("select cfgvalues from xt_accountset where accountsetid=4").toString(), QStringLiteral("0"));
 
     // 复制单据 of a receipt with lines while the one-item layout is shown switches to the grid.
-    ReceiptEntry lines(f.db(), ReceiptEntry::GridLayout);
+    ReceiptEntry lines(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(lines);
     lines.header.companyName = QStringLiteral("杨九");
     TypeLine(lines, 1, QStringLiteral("G1"), QStringLiteral("学费"), QStringLiteral("2"), QStringLiteral("300"));
@@ -384,7 +384,7 @@ void TestEntry::handOversReachTheEntryPage()
     ReceiptSampleMode = false;
     RegisterReceiptsWindows();
     QVERIFY(Handover().copyReceiptToEntry && Handover().startReceiptForStudent && Handover().editReceipt);
-    ReceiptEntry src(f.db(), ReceiptEntry::OneItemLayout);
+    ReceiptEntry src(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(src);
     src.header.companyName = QStringLiteral("蒋七");
     src.goodsName = QStringLiteral("学费");
@@ -460,7 +460,7 @@ void TestEntry::editWindowEscape()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry src(f.db(), ReceiptEntry::GridLayout);
+    ReceiptEntry src(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(src);
     src.header.companyName = QStringLiteral("秦一");
     TypeLine(src, 1, QStringLiteral("A"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("10"));
@@ -488,7 +488,7 @@ void TestEntry::editWindowSaves()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry src(f.db(), ReceiptEntry::OneItemLayout);
+    ReceiptEntry src(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(src);
     src.header.companyName = QStringLiteral("卫三");
     src.goodsName = QStringLiteral("学费");

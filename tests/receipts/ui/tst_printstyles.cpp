@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/globals.h"
 #include "receipts/printreceipt.h"
+#include "receipts/ui/receiptprinting.h"
 #include "receipts/printstyles.h"
 #include "receipts/ui/printstylewindow.h"
 #include "receipts/ui/blankreceiptdialog.h"
