@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 #include "core/services.h"
+#include "core/ui/failure.h"
 #include "core/ui/listconventions.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
@@ -21,22 +22,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <exception>
-
-namespace {
-
-template <typename F>
-void guarded(QWidget* parent, F&& f)
-{
-    try {
-        f();
-    } catch (const DbError& e) {
-        MsgError(parent, e.message());
-    } catch (const std::exception& e) {
-        MsgError(parent, QString::fromLocal8Bit(e.what()));
-    }
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------- style dialog
 
@@ -134,7 +119,7 @@ bool PrintStyleDialog::BitBtn2Click()
     if (!m_prepared)
         prepare();
     bool ok = false;
-    guarded(this, [&] {
+    RunReported(this, [&] {
         if (!ShareDM1)
             return;
         const StyleResult r = EditMode == 1
@@ -204,7 +189,7 @@ void PrintStyleWindow::showRow(QTreeWidgetItem* item, const StyleRow& r)
 
 void PrintStyleWindow::loadRows()
 {
-    guarded(this, [&] {
+    RunReported(this, [&] {
         m_rows = ShareDM1 ? ListPrintStyles(*ShareDM1) : QList<StyleRow>();
         QList<QTreeWidgetItem*> items;
         for (const StyleRow& r : m_rows) {
@@ -328,7 +313,7 @@ void PrintStyleWindow::BitBtn7Click()
     if (!MsgAsk(this, QStringLiteral("是否确定删除？")))
         return;
     const StyleRow row = *r;
-    guarded(this, [&] {
+    RunReported(this, [&] {
         DeleteStyle(*ShareDM1, row);
         m_rows.removeIf([&](const StyleRow& x) { return x.recId == row.recId; });
         if (QTreeWidgetItem* it = DBGrid1->currentItem())

@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/numbering.h"
 #include "core/services.h"
+#include "core/ui/failure.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
 #include "core/ui/handovers.h"
@@ -159,7 +160,8 @@ void ReceiptEntryPage::showLayout(bool oneItem, bool checkCode)
                 target->model().drawnBillCode = code;
                 target->Edit1->setText(code);
             }
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            ReportFailure(this, e);
         }
     }
     other->hide();
@@ -190,10 +192,7 @@ void ReceiptEntryPage::StartReceiptForStudent(int companyId)
     ReceiptEntryFrame* f = visibleFrame();
     f->ResetOrLoadBill();
     QSqlRecord student;
-    try {
-        student = f->model().StudentById(companyId);
-    } catch (const std::exception&) {
-    }
+    RunReported(this, [&] { student = f->model().StudentById(companyId); });
     f->ApplyCompanyPick(student);
 }
 

@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/globals.h"
 #include "core/services.h"
+#include "core/ui/failure.h"
 #include "core/ui/listconventions.h"
 #include "core/ui/popups.h"
 #include "receipts/printreceipt.h"
@@ -53,10 +54,8 @@ void PrintReceipt(bool design, int saleId, const QString& billCode, int styleRec
         pages.title = style.styleName;
         PreviewOrPrint(pages, PrintJobName(style, billCode), parent);
         RecordPrint(db, CurrentOperatorName, saleId, billCode, style.styleName, saleId < 1);
-    } catch (const DbError& e) {
-        MsgError(parent, e.message());
     } catch (const std::exception& e) {
-        MsgError(parent, QString::fromLocal8Bit(e.what()));
+        ReportFailure(parent, e);
     }
 }
 
@@ -123,9 +122,7 @@ void PrintReceipts(QTreeWidget* list, int checkedCount, int styleRecId, QWidget*
         job.title = style.styleName;
         wait.close();
         PreviewOrPrint(job, style.styleName, parent);
-    } catch (const DbError& e) {
-        MsgError(parent, e.message());
     } catch (const std::exception& e) {
-        MsgError(parent, QString::fromLocal8Bit(e.what()));
+        ReportFailure(parent, e);
     }
 }

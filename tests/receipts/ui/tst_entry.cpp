@@ -39,6 +39,7 @@ private slots:
     void copyOneItemReceipt();
     void pageCopyAndForward();
     void handOversReachTheEntryPage();
+    void entryFailuresAreShown();
     void editWindowOfMissingReceipt();
     void frameSaveAndPreview();
     void editWindowEscape();
@@ -413,6 +414,27 @@ void TestEntry::handOversReachTheEntryPage()
     QVERIFY(page->OneItemFrame->isVisibleTo(page));
     QCOMPARE(page->OneItemFrame->model().header.companyName, QStringLiteral("蒋七"));
     QCOMPARE(page->OneItemFrame->model().goodsName, QStringLiteral("学费"));
+}
+
+// A failing read behind a handler of the entry page is shown, not swallowed.
+void TestEntry::entryFailuresAreShown()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    ReceiptSampleMode = false;
+    ReceiptEntryPage page;
+    f.ui.clear();
+    f.exec(QStringLiteral("alter table aa_company rename to aa_company_gone"));
+    page.StartReceiptForStudent(40);
+    QCOMPARE(f.ui.messages.size(), 1);
+    QCOMPARE(f.ui.messages.first().caption, QStringLiteral("错误"));
+    f.exec(QStringLiteral("alter table aa_company_gone rename to aa_company"));
+    f.exec(QStringLiteral("alter table ss_sale rename to ss_sale_gone"));
+    f.ui.clear();
+    page.CopyReceipt(1, 0);
+    QVERIFY(!f.ui.messages.isEmpty());
+    QCOMPARE(f.ui.messages.first().caption, QStringLiteral("错误"));
+    f.exec(QStringLiteral("alter table ss_sale_gone rename to ss_sale"));
 }
 
 void TestEntry::editWindowOfMissingReceipt()
