@@ -5,6 +5,7 @@
 #include "core/pinyin.h"
 #include "receipts/receiptsave.h"
 #include "tests/receipts/tst_entry_fixture.h"
+#include "tests/support/builders.h"
 
 class TestSave : public QObject {
     Q_OBJECT
@@ -494,7 +495,7 @@ void TestSave::existingMasterRowsAreReused()
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     // A student stored with NULL sex and class is the one an empty sex and class mean.
-    f.exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,useflag)values(7,'XY00007','周九',0)"));
+    Student(7).code("XY00007").name("周九").add(f.db());
     f.exec(QStringLiteral("insert into aa_unit(unitid,name)values(1,'个')"));
     f.exec(QStringLiteral("insert into xt_tablekey(tablename,maxkey)values('aa_unit',1),('aa_company',7)"));
     ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);

@@ -10,6 +10,7 @@
 #include "receipts/ui/register.h"
 #include "receipts/ui/receiptentryframe.h"
 #include "tests/receipts/tst_entry_fixture.h"
+#include "tests/support/builders.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -128,8 +129,10 @@ void TestEntry::studentLookup()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    f.exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,namecode,useflag)values"
-                          "(1,'XY003','O''Brien','OB',0),(2,'XY001','张三','ZS',0),(3,'XY002','张四','ZS',-1),(4,'XY004','李''四','LS',0)"));
+    Student(1).code("XY003").name("O'Brien").nameCode("OB").add(f.db());
+    Student(2).code("XY001").name("张三").nameCode("ZS").add(f.db());
+    Student(3).code("XY002").name("张四").nameCode("ZS").left().add(f.db());
+    Student(4).code("XY004").name("李'四").nameCode("LS").add(f.db());
     ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     auto names = [](const QList<QSqlRecord>& rows) {
         QStringList out;
@@ -148,10 +151,13 @@ void TestEntry::fixedItemsOnPick()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    f.exec(QStringLiteral("insert into aa_goods(goodsid,tablecode,name,unit_name,price,fixflag)values"
-                          "(1,'F3','餐费','月',300,-1),(2,'F1','学费','期',1200,-1),(3,'F2','书费','套',80,-1),(4,'F0','杂费','',5,0),"
-                          "(5,'F4','校车','月',150,-1),(6,'F5','保险','年',100,-1)"));
-    f.exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,sex,linkman,phone,useflag)values(1,'XY1','刘一','男','刘父','13811112222',0)"));
+    FeeItem(1).code("F3").name("餐费").unit("月").price(300).fixed().add(f.db());
+    FeeItem(2).code("F1").name("学费").unit("期").price(1200).fixed().add(f.db());
+    FeeItem(3).code("F2").name("书费").unit("套").price(80).fixed().add(f.db());
+    FeeItem(4).code("F0").name("杂费").unit("").price(5).fixed(false).add(f.db());
+    FeeItem(5).code("F4").name("校车").unit("月").price(150).fixed().add(f.db());
+    FeeItem(6).code("F5").name("保险").unit("年").price(100).fixed().add(f.db());
+    Student(1).code("XY1").name("刘一").sex("男").contact("刘父", "13811112222").add(f.db());
     ReceiptEntry g(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(g);
     g.header.skfs = QStringLiteral("现金");
@@ -224,7 +230,7 @@ void TestEntry::barcode()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    f.exec(QStringLiteral("insert into aa_goods(goodsid,tablecode,name,price,barcode)values(1,'B1','本子',3.5,'690123')"));
+    FeeItem(1).code("B1").name("本子").price(3.5).barcode("690123").add(f.db());
     ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
     QString msg;
@@ -311,7 +317,7 @@ void TestEntry::pageCopyAndForward()
     src.goodsName = QStringLiteral("学费");
     src.SetOneItemTotal(QStringLiteral("300"));
     QVERIFY(SaveReceipt(src).ok);
-    f.exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,sex,useflag)values(40,'XY40','沈八','女',-1)"));
+    Student(40).code("XY40").name("沈八").sex("女").left().add(f.db());
 
     QCOMPARE(page.windowTitle(), QStringLiteral("单据录入"));
     QVERIFY(page.GridFrame->isVisibleTo(&page));
@@ -330,7 +336,8 @@ void TestEntry::pageCopyAndForward()
     QCOMPARE(page.OneItemFrame->model().goodsName, QStringLiteral("学费"));
 
     // 转入开单 fills the shown frame, even for a student marked as left, with the first fixed item.
-    f.exec(QStringLiteral("insert into aa_goods(goodsid,tablecode,name,price,fixflag)values(101,'G2','餐费',200,-1),(102,'G1','学费',300,-1)"));
+    FeeItem(101).code("G2").name("餐费").price(200).fixed().add(f.db());
+    FeeItem(102).code("G1").name("学费").price(300).fixed().add(f.db());
     page.StartReceiptForStudent(40);
     QCOMPARE(page.OneItemFrame->model().header.companyName, QStringLiteral("沈八"));
     QCOMPARE(page.OneItemFrame->model().header.sex, QStringLiteral("女"));
@@ -391,7 +398,7 @@ void TestEntry::handOversReachTheEntryPage()
     src.goodsName = QStringLiteral("学费");
     src.SetOneItemTotal(QStringLiteral("300"));
     QVERIFY(SaveReceipt(src).ok);
-    f.exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,sex,useflag)values(40,'XY40','沈八','女',-1)"));
+    Student(40).code("XY40").name("沈八").sex("女").left().add(f.db());
 
     MainWindow w;
     QVERIFY(HasWindow(QStringLiteral("TForm_SS_Sale")));
@@ -573,9 +580,11 @@ void TestEntry::typingInTheLookups()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    f.exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,namecode,sex,stuclass_name,useflag)values"
-                          "(1,'XY1','张一','ZY','男','一班',0),(2,'XY2','张二','ZE','女','二班',0),(3,'XY3','张三','ZS','男','三班',0)"));
-    f.exec(QStringLiteral("insert into aa_goods(goodsid,tablecode,name,unit_name,price)values(1,'XM01','学费','期',300),(2,'XM02','书费','套',45)"));
+    Student(1).code("XY1").name("张一").nameCode("ZY").sex("男").className("一班").add(f.db());
+    Student(2).code("XY2").name("张二").nameCode("ZE").sex("女").className("二班").add(f.db());
+    Student(3).code("XY3").name("张三").nameCode("ZS").sex("男").className("三班").add(f.db());
+    FeeItem(1).code("XM01").name("学费").unit("期").price(300).add(f.db());
+    FeeItem(2).code("XM02").name("书费").unit("套").price(45).add(f.db());
     ReceiptGridFrame frame;
     frame.resize(1000, 600);
     frame.setEditMode(0);
@@ -616,7 +625,8 @@ void TestEntry::gridEnterChain()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    f.exec(QStringLiteral("insert into aa_goods(goodsid,tablecode,name,unit_name,price)values(1,'XM01','学费','期',300),(2,'XM02','书费','套',45)"));
+    FeeItem(1).code("XM01").name("学费").unit("期").price(300).add(f.db());
+    FeeItem(2).code("XM02").name("书费").unit("套").price(45).add(f.db());
     ReceiptGridFrame frame;
     frame.resize(1000, 600);
     frame.setEditMode(0);
@@ -696,7 +706,8 @@ void TestEntry::oneItemEnterChain()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    f.exec(QStringLiteral("insert into aa_goods(goodsid,tablecode,name,price)values(1,'XM01','学费',300),(2,'XM02','书费',45)"));
+    FeeItem(1).code("XM01").name("学费").price(300).add(f.db());
+    FeeItem(2).code("XM02").name("书费").price(45).add(f.db());
     OneItemReceiptFrame frame;
     frame.setEditMode(0);
     frame.FillCombos();
