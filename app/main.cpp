@@ -97,10 +97,7 @@ int main(int argc, char** argv)
 
         // First run: an administrator on a database that still carries the
         // delivered company name is asked for the company information. The
-        // company dialog provides this prompt by registering
-        // "TFrm_Company_FirstRun" (OpenedFromMenu 0, caption
-        // "请填写您的公司或个人信息", button "下次再说(&C)"); it gets no main
-        // window, as none exists yet. Until it is registered the prompt is skipped.
+        // prompt has no owner, as no main window exists yet.
         if (NeedsCompanyPrompt(*ShareDM1, CurrentOperatorType) && HasWindow(WindowId::CompanyInfoFirstRun))
             OpenWindow(WindowId::CompanyInfoFirstRun, nullptr);
         CompanyName = LoadCompanyName(*ShareDM1);

@@ -1,14 +1,13 @@
 // The fee-item list with 20,000 items: the list query, filling the list
-// (painting suspended), the first paint, sorting by a text and by the number
-// column (the items are moved, never recreated), and ticking every row.
+// (one model reset), the first paint, sorting by a text and by the number
+// column, and ticking every row.
 #include "bench/support/benchdb.h"
 #include "core/database.h"
-#include "core/ui/listconventions.h"
+#include "core/ui/reportlist.h"
 #include "masterdata/ui/feeitemlistwindow.h"
 #include "masterdata/goods.h"
 
 #include <QApplication>
-#include <QTreeWidget>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -32,9 +31,9 @@ void BM_GoodsRefreshList(benchmark::State& state)
 {
     for (auto _ : state) {
         g_window->RefreshList();
-        benchmark::DoNotOptimize(g_window->ListView1->topLevelItemCount());
+        benchmark::DoNotOptimize(g_window->ListView1->rowCount());
     }
-    state.counters["rows"] = double(g_window->ListView1->topLevelItemCount());
+    state.counters["rows"] = double(g_window->ListView1->rowCount());
 }
 BENCHMARK(BM_GoodsRefreshList)->Unit(benchmark::kMillisecond);
 
@@ -53,8 +52,8 @@ void BM_GoodsSort(benchmark::State& state)
     const int column = int(state.range(0));
     state.SetLabel(column == 6 ? "price (numbers)" : column == 0 ? "code (text)" : "name (text)");
     for (auto _ : state) {
-        g_window->Conventions->columnClicked(column);
-        benchmark::DoNotOptimize(g_window->ListView1->topLevelItem(0));
+        g_window->ListView1->columnClicked(column);
+        benchmark::DoNotOptimize(g_window->ListView1->text(0, column));
     }
 }
 BENCHMARK(BM_GoodsSort)->Arg(0)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond);
@@ -62,9 +61,9 @@ BENCHMARK(BM_GoodsSort)->Arg(0)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond);
 void BM_GoodsCheckAll(benchmark::State& state)
 {
     for (auto _ : state) {
-        g_window->Conventions->checkAll();
-        benchmark::DoNotOptimize(g_window->Conventions->CheckedCount());
-        g_window->Conventions->clearAll();
+        g_window->ListView1->checkAll();
+        benchmark::DoNotOptimize(g_window->ListView1->CheckedCount());
+        g_window->ListView1->clearAll();
     }
 }
 BENCHMARK(BM_GoodsCheckAll)->Unit(benchmark::kMillisecond);

@@ -26,7 +26,11 @@ void WriteErrorLog(const QString& appPath, const QString& entry)
     QFile f(ErrorLogFile(appPath));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
         return;
-    const QString text = entry.left(kMaxEntryChars);
+    // Cut an over-long entry, but never between the two halves of a character.
+    qsizetype keep = qMin<qsizetype>(entry.size(), kMaxEntryChars);
+    if (keep < entry.size() && keep > 0 && entry.at(keep - 1).isHighSurrogate())
+        --keep;
+    const QString text = entry.left(keep);
     QByteArray bytes;
     bytes.reserve(2 + text.size() * 2);
     bytes.append(char(0xFF));

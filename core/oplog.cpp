@@ -5,14 +5,30 @@
 
 #include <QSqlQuery>
 
+#include <QSqlError>
+#include <QSqlQuery>
+
 // Empty texts are stored as empty text, never as NULL.
 static QString text(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
+
+// The log's few statements are kept prepared: a batch (an import) writes thousands of rows.
+static void run(Database& db, const QString& sql, const QVariantList& binds = {})
+{
+    QSqlQuery& q = db.prepared(sql);
+    for (int i = 0; i < binds.size(); ++i)
+        q.bindValue(i, binds.at(i));
+    const bool ok = q.exec();
+    const QString error = ok ? QString() : q.lastError().text();
+    q.finish();
+    if (!ok)
+        throw DbError(error, sql);
+}
 
 static void insertRow(Database& db, const QString& operatorName, const QString& content, const QString& billCode, int billId, int logFlag)
 {
     const int key = db.NextTableKey(QStringLiteral("xt_log"));
-    db.exec(QStringLiteral("insert into xt_log(opname,opdate,opcontent,billcode,billid,logflag,logid)values(?,?,?,?,?,?,?)"),
-            {text(operatorName), NowStamp(), text(content), text(billCode), billId, logFlag, key});
+    run(db, QStringLiteral("insert into xt_log(opname,opdate,opcontent,billcode,billid,logflag,logid)values(?,?,?,?,?,?,?)"),
+        {text(operatorName), NowStamp(), text(content), text(billCode), billId, logFlag, key});
 }
 
 void WriteOpLog(Database& db, const QString& operatorName, const QString& content, const QString& billCode, int billId,
@@ -30,15 +46,15 @@ void WriteOpLog(Database& db, const QString& operatorName, const QString& conten
             t.commit();
             return;
         }
-        db.exec(QStringLiteral("SAVEPOINT oplog"));
+        run(db, QStringLiteral("SAVEPOINT oplog"));
         try {
             insertRow(db, operatorName, content, billCode, billId, logFlag);
-            db.exec(QStringLiteral("RELEASE oplog"));
+            run(db, QStringLiteral("RELEASE oplog"));
         } catch (const DbError&) {
             if (db.inTransaction()) {
                 try {
-                    db.exec(QStringLiteral("ROLLBACK TO oplog"));
-                    db.exec(QStringLiteral("RELEASE oplog"));
+                    run(db, QStringLiteral("ROLLBACK TO oplog"));
+                    run(db, QStringLiteral("RELEASE oplog"));
                 } catch (const DbError&) {
                 }
             }

@@ -11,6 +11,7 @@
 #include "receipts/receiptmodel.h"
 #include "sms/smsqueue.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
@@ -233,14 +234,30 @@ ValidationIssue ValidateReceipt(const ReceiptEntry& e)
     return issue;
 }
 
+// Runs one of the kept prepared statements (imports move dates thousands of times); the caller finishes it.
+static QSqlQuery& runKept(Database& db, const QString& sql, const QVariantList& binds)
+{
+    QSqlQuery& q = db.prepared(sql);
+    for (int i = 0; i < binds.size(); ++i)
+        q.bindValue(i, binds.at(i));
+    if (!q.exec()) {
+        const QString error = q.lastError().text();
+        q.finish();
+        throw DbError(error, sql);
+    }
+    return q;
+}
+
 void UpdatePayDates(Database& db, const QString& name, const QString& sex, const QString& className, const QDate& billDate)
 {
-    QSqlQuery q = db.select(QStringLiteral("select companyid,cycledays,chargetype,nextdate,newdate from aa_company "
-                                           "where name=? and ifnull(sex,'')=? and ifnull(stuclass_name,'')=? and useflag=0 "
-                                           "order by companyid limit 1"),
-                            {nn(name), nn(sex), nn(className)});
-    if (!q.next())
+    QSqlQuery& q = runKept(db, QStringLiteral("select companyid,cycledays,chargetype,nextdate,newdate from aa_company "
+                                              "where name=? and ifnull(sex,'')=? and ifnull(stuclass_name,'')=? and useflag=0 "
+                                              "order by companyid limit 1"),
+                           {nn(name), nn(sex), nn(className)});
+    if (!q.next()) {
+        q.finish();
         return;
+    }
     const int companyId = q.value(0).toInt();
     const int cycleDays = static_cast<int>(std::nearbyint(q.value(1).toDouble()));
     const int chargeType = static_cast<int>(std::nearbyint(q.value(2).toDouble()));
@@ -249,8 +266,10 @@ void UpdatePayDates(Database& db, const QString& name, const QString& sex, const
         if (t.isEmpty())
             return billDate;
         const QDate d = ParseDateText(t);
-        if (!d.isValid())
+        if (!d.isValid()) {
+            q.finish();
             throw DbError(QStringLiteral("日期无法识别：%1").arg(t));
+        }
         return d;
     };
     const QDate nextStored = readDate(3);
@@ -260,14 +279,16 @@ void UpdatePayDates(Database& db, const QString& name, const QString& sex, const
 
     // A receipt of the same student dated later keeps both dates. (Compared as
     // ">= the next day" so that a stored time of day cannot count the same day.)
-    const int later = countOf(db, QStringLiteral("select count(1) as iCnt from ss_sale where companyname=? and ifnull(sex,'')=? "
-                                                 "and ifnull(stuclassname,'')=? and billdate>=?"),
-                              {nn(name), nn(sex), nn(className), DateText(billDate.addDays(1))});
+    QSqlQuery& lq = runKept(db, QStringLiteral("select count(1) as iCnt from ss_sale where companyname=? and ifnull(sex,'')=? "
+                                               "and ifnull(stuclassname,'')=? and billdate>=?"),
+                            {nn(name), nn(sex), nn(className), DateText(billDate.addDays(1))});
+    const int later = lq.next() ? lq.value(0).toInt() : 0;
+    lq.finish();
     if (later != 0)
         return;
 
     if (cycleDays < 1) {
-        db.exec(QStringLiteral("update aa_company set newdate=? where companyid=?"), {DateText(billDate), companyId});
+        runKept(db, QStringLiteral("update aa_company set newdate=? where companyid=?"), {DateText(billDate), companyId}).finish();
         return;
     }
     QDate next;
@@ -279,8 +300,9 @@ void UpdatePayDates(Database& db, const QString& name, const QString& sex, const
     } else {
         next = base.addDays(cycleDays);
     }
-    db.exec(QStringLiteral("update aa_company set newdate=?,nextdate=? where companyid=?"),
-            {DateText(billDate), DateText(next), companyId});
+    runKept(db, QStringLiteral("update aa_company set newdate=?,nextdate=? where companyid=?"),
+            {DateText(billDate), DateText(next), companyId})
+        .finish();
 }
 
 SaveResult SaveReceipt(ReceiptEntry& e)

@@ -1,9 +1,7 @@
 #include "core/ui/batchrunner.h"
 
-#include "core/ui/listconventions.h"
 #include "core/ui/popups.h"
-
-#include <QTreeWidgetItem>
+#include "core/ui/reportlist.h"
 
 namespace BatchProgress {
 void start(int rows)
@@ -25,15 +23,24 @@ void finish()
 }
 }   // namespace BatchProgress
 
-BatchResult BatchRunner::run(const QList<QTreeWidgetItem*>& rows, Order order,
-                             const std::function<bool(QTreeWidgetItem*)>& action,
-                             const std::function<QString(QTreeWidgetItem*)>& code, const QString& reason)
+BatchResult BatchRunner::run(ReportList* list, Order order, const std::function<bool(int row)>& action,
+                             const std::function<QString(int row)>& code, const QString& reason)
 {
     BatchResult r;
+    if (!list)
+        return r;
+    QList<QPersistentModelIndex> rows;
+    for (int row : list->batchRows())
+        rows.append(list->persistentRow(row));
+    if (rows.isEmpty())
+        return r;
     BatchProgress::start(int(rows.size()));
     const qsizetype n = rows.size();
     for (qsizetype i = 0; i < n; ++i) {
-        QTreeWidgetItem* row = rows.at(order == FirstToLast ? i : n - 1 - i);
+        const QPersistentModelIndex& at = rows.at(order == FirstToLast ? i : n - 1 - i);
+        if (!at.isValid())
+            continue;   // removed by an earlier action
+        const int row = at.row();
         const QString rowCode = code ? code(row) : QString();
         bool ok = false;
         try {
@@ -50,15 +57,4 @@ BatchResult BatchRunner::run(const QList<QTreeWidgetItem*>& rows, Order order,
     }
     BatchProgress::finish();
     return r;
-}
-
-BatchResult BatchRunner::run(ListConventions* list, Order order, const std::function<bool(QTreeWidgetItem*)>& action,
-                             const std::function<QString(QTreeWidgetItem*)>& code, const QString& reason)
-{
-    if (!list)
-        return {};
-    const QList<QTreeWidgetItem*> rows = list->batchItems();
-    if (rows.isEmpty())
-        return {};
-    return run(rows, order, action, code, reason);
 }

@@ -9,8 +9,7 @@
 #include <QString>
 #include <functional>
 
-class ListConventions;
-class QTreeWidgetItem;
+class ReportList;
 
 struct BatchResult {
     int handled = 0;
@@ -21,15 +20,14 @@ struct BatchResult {
 class BatchRunner {
 public:
     enum Order { FirstToLast, LastToFirst };
-    // action: true on success (it may delete the row); code: the row's code for a failure line,
-    // read before the action runs.
-    static BatchResult run(const QList<QTreeWidgetItem*>& rows, Order order,
-                           const std::function<bool(QTreeWidgetItem*)>& action,
-                           const std::function<QString(QTreeWidgetItem*)>& code, const QString& reason);
-    // The same on the rows a batch command of the list works on: the ticked
-    // rows, or the selected row alone when none is ticked.
-    static BatchResult run(ListConventions* list, Order order, const std::function<bool(QTreeWidgetItem*)>& action,
-                           const std::function<QString(QTreeWidgetItem*)>& code, const QString& reason);
+    // Runs the action on the rows a batch command of the list works on (the
+    // ticked rows, or the selected row alone when none is ticked), in list
+    // order or from the last up. Each call gets the row's present position:
+    // an action may remove its row (the rows still to come are followed by
+    // persistent indexes). action: true on success; code: the row's code for
+    // a failure line, read before the action runs.
+    static BatchResult run(ReportList* list, Order order, const std::function<bool(int row)>& action,
+                           const std::function<QString(int row)>& code, const QString& reason);
 };
 
 // The progress popup of batch runs (the program's shared one; nothing in tests,

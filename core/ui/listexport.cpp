@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QStringEncoder>
-#include <QTreeWidget>
 #include <cmath>
 
 int ExportList::exportedCount() const
@@ -50,47 +49,6 @@ ExportList ExportListFromReport(const ReportList* list)
             values.append(m->text(i, c));
         r.rows.append(values);
         r.exported.append(!onlyChecked || m->isChecked(i));
-    }
-    return r;
-}
-
-ExportList ExportListFromTree(QTreeWidget* list)
-{
-    ExportList r;
-    if (!list)
-        return r;
-    QList<int> cols;
-    QTreeWidgetItem* header = list->headerItem();
-    for (int c = 0; c < list->columnCount(); ++c) {
-        // Hidden columns carry keys for the program, not data for the operator.
-        if (list->isColumnHidden(c))
-            continue;
-        cols.append(c);
-        r.captions.append(header ? header->text(c) : QString());
-        r.widths.append(list->columnWidth(c));
-    }
-    const int n = list->topLevelItemCount();
-    bool hasChecks = false;
-    bool anyChecked = false;
-    r.rows.reserve(n);
-    r.exported.reserve(n);
-    for (int i = 0; i < n; ++i) {
-        QTreeWidgetItem* item = list->topLevelItem(i);
-        QStringList values;
-        values.reserve(cols.size());
-        for (int c : cols)
-            values.append(item->text(c));
-        r.rows.append(values);
-        const QVariant check = item->data(0, Qt::CheckStateRole);
-        if (check.isValid()) {
-            hasChecks = true;
-            if (item->checkState(0) == Qt::Checked)
-                anyChecked = true;
-        }
-    }
-    for (int i = 0; i < n; ++i) {
-        const bool take = !(hasChecks && anyChecked) || list->topLevelItem(i)->checkState(0) == Qt::Checked;
-        r.exported.append(take);
     }
     return r;
 }
@@ -269,13 +227,6 @@ bool WriteExportCsv(const ExportList& list, const QString& path, QString* error,
     return true;
 }
 
-void ListViewToExcel(QTreeWidget* list, int rowsPerSheet)
-{
-    if (!list || list->topLevelItemCount() == 0)
-        return;
-    ExportRowsToExcel(ExportListFromTree(list), list, rowsPerSheet);
-}
-
 void ListViewToExcel(ReportList* list, int rowsPerSheet)
 {
     if (!list || list->rowCount() == 0)
@@ -331,4 +282,3 @@ void ExportRowsToExcel(const ExportList& data, QWidget* parent, int rowsPerSheet
         MsgWarn(parent, QStringLiteral("导出失败！\r\n") + error);
 }
 
-void ExportToExcel(QTreeWidget* list) { ListViewToExcel(list); }

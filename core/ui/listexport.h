@@ -8,7 +8,6 @@
 #include <QStringList>
 #include <functional>
 
-class QTreeWidget;
 class QWidget;
 class ReportList;
 
@@ -23,7 +22,6 @@ struct ExportList {
     int exportedCount() const;
 };
 
-ExportList ExportListFromTree(QTreeWidget* list);
 ExportList ExportListFromReport(const ReportList* list);
 
 // "A".."Z", "AA".."ZZ" for 1..702; empty outside.
@@ -46,8 +44,6 @@ bool WriteExportCsv(const ExportList& list, const QString& path, QString* error,
 
 // The list commands. An empty list exports nothing. rowsPerSheet is the
 // workbook's row limit (tests make it small).
-void ListViewToExcel(QTreeWidget* list, int rowsPerSheet = 1048576);
-void ExportToExcel(QTreeWidget* list);
 void ListViewToExcel(ReportList* list, int rowsPerSheet = 1048576);
 void ExportToExcel(ReportList* list);
 // The workbook (or the CSV in its place) of rows already taken from a list; failures are shown over parent.

@@ -105,6 +105,7 @@ public:
     bool isCheckable() const { return m_checkable; }
     // The icons rows may show in column 0 (a row's icon index picks one; -1 none).
     void setIcons(const QList<QIcon>& icons);
+    const QList<QIcon>& icons() const { return m_icons; }
     // A window's own text colour per row (an invalid colour keeps the list's).
     void setRowTextColour(std::function<QColor(const ListModel&, int row)> colour);
 

@@ -383,8 +383,6 @@ void MainWindow::runCommand(const QString& name)
                 OpenWindow(c.windowClass, this);
         } else {
             OpenWindow(c.windowClass, this);
-            if (name == QLatin1String("N7") && ShareDM1)
-                CompanyName = LoadCompanyName(*ShareDM1);
         }
     } catch (const std::exception& e) {
         ReportFailure(this, e);

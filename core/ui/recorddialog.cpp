@@ -1,7 +1,7 @@
 #include "core/ui/recorddialog.h"
 
 #include "core/services.h"
-#include "core/ui/listconventions.h"
+#include "core/ui/reportlist.h"
 #include "core/ui/smallui.h"
 
 #include <QComboBox>
@@ -12,7 +12,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -113,26 +112,31 @@ void RecordDialog::reject()
 void RecordDialog::SpeedButton1Click() { step(-1); }
 void RecordDialog::SpeedButton2Click() { step(+1); }
 
+void RecordDialog::setCurrentItem(int row)
+{
+    CurrentItem = OwnerList && row >= 0 ? OwnerList->persistentRow(row) : QPersistentModelIndex();
+}
+
+int RecordDialog::currentItemRow() const { return CurrentItem.isValid() ? CurrentItem.row() : -1; }
+
 void RecordDialog::step(int direction)
 {
-    if (!OwnerList || OwnerList->topLevelItemCount() == 0)
+    if (!OwnerList || OwnerList->rowCount() == 0)
         return;
     // Without a current row there is nothing to step from.
-    if (!CurrentItem || OwnerList->indexOfTopLevelItem(CurrentItem) < 0)
+    if (currentItemRow() < 0)
         return;
     if (!ConfirmSaveIfChanged())
         return;
-    if (!CurrentItem)
-        return;
-    const int index = OwnerList->indexOfTopLevelItem(CurrentItem);
+    const int index = currentItemRow();
     if (index < 0)
         return;
     const int target = index + direction;
-    if (target < 0 || target >= OwnerList->topLevelItemCount())
+    if (target < 0 || target >= OwnerList->rowCount())
         return;
     EditMode = 1;
-    CurrentItem = OwnerList->topLevelItem(target);
-    selectInOwner(CurrentItem);
+    setCurrentItem(target);
+    selectInOwner(target);
     LoadEditFields(1);
 }
 
@@ -190,42 +194,17 @@ bool RecordDialog::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-QTreeWidgetItem* RecordDialog::ownerSelected() const
+int RecordDialog::ownerSelected() const { return OwnerList ? OwnerList->selectedRow() : -1; }
+
+void RecordDialog::selectInOwner(int row)
 {
-    if (!OwnerList)
-        return nullptr;
-    if (ListConventions* lc = ListConventions::of(OwnerList))
-        return lc->selectedItem();
-    const QList<QTreeWidgetItem*> sel = OwnerList->selectedItems();
-    return sel.isEmpty() ? nullptr : sel.first();
+    if (OwnerList && row >= 0)
+        OwnerList->selectRow(row);
 }
 
-ListConventions* RecordDialog::ownerConventions() const { return ListConventions::of(OwnerList); }
-
-void RecordDialog::selectInOwner(QTreeWidgetItem* item)
+int RecordDialog::appendToOwner(const QStringList& cells)
 {
-    if (!OwnerList || !item)
-        return;
-    if (ListConventions* lc = ownerConventions()) {
-        lc->selectItem(item);
-    } else {
-        OwnerList->clearSelection();
-        OwnerList->setCurrentItem(item);
-        item->setSelected(true);
-        OwnerList->scrollToItem(item);
-    }
-}
-
-QTreeWidgetItem* RecordDialog::appendToOwner(const QStringList& cells)
-{
-    if (!OwnerList)
-        return nullptr;
-    if (ListConventions* lc = ownerConventions())
-        return lc->appendItem(cells, true);
-    auto* item = new QTreeWidgetItem(cells);
-    OwnerList->addTopLevelItem(item);
-    selectInOwner(item);
-    return item;
+    return OwnerList ? OwnerList->appendRow(cells, true) : -1;
 }
 
 bool RecordDialog::isFieldExit(QEvent* event)

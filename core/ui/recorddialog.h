@@ -15,15 +15,14 @@
 // SaveEditRecord and IsChanged.
 #include <QDialog>
 #include <QList>
+#include <QPersistentModelIndex>
 #include <QString>
 
-class ListConventions;
 class QFrame;
 class QLineEdit;
 class QPushButton;
-class QTreeWidget;
-class QTreeWidgetItem;
 class QVBoxLayout;
+class ReportList;
 
 class RecordDialog : public QDialog {
     Q_OBJECT
@@ -32,8 +31,10 @@ public:
 
     // Set by the opener.
     int EditMode = 0;                       // 0 add, 1 edit
-    QTreeWidget* OwnerList = nullptr;
-    QTreeWidgetItem* CurrentItem = nullptr;  // edit mode: the row being edited
+    ReportList* OwnerList = nullptr;
+    QPersistentModelIndex CurrentItem;       // edit mode: the row being edited (follows it if rows move)
+    void setCurrentItem(int row);            // the owner list's row; -1 none
+    int currentItemRow() const;              // the row being edited, -1 none
     // Own state.
     int RecordId = 0;
     bool Cancelled = false;
@@ -74,13 +75,12 @@ protected:
     // FormShow: loads the current row (edit) or clears (add); Cancelled = false.
     virtual void FormShow();
 
-    // The owner list's selected row, or nullptr.
-    QTreeWidgetItem* ownerSelected() const;
-    ListConventions* ownerConventions() const;
+    // The owner list's selected row, or -1.
+    int ownerSelected() const;
     // Makes a row of the owner list selected, focused and visible.
-    void selectInOwner(QTreeWidgetItem* item);
-    // Appends a row to the owner list with these cells and selects it.
-    QTreeWidgetItem* appendToOwner(const QStringList& cells);
+    void selectInOwner(int row);
+    // Appends a row to the owner list with these cells (visible, then hidden) and selects it.
+    int appendToOwner(const QStringList& cells);
     // Is this event a field being left (not the window losing the focus to a popup or box)?
     static bool isFieldExit(QEvent* event);
     // Focus into a line edit with the caret after its last character.

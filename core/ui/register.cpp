@@ -3,6 +3,7 @@
 #include "core/ui/dialogservices.h"
 #include "core/ui/failedrecordswindow.h"
 #include "core/ui/handovers.h"
+#include "core/ui/systemcommands.h"
 
 void RegisterCoreWindows()
 {
@@ -11,4 +12,5 @@ void RegisterCoreWindows()
     Handover().showFailedRecords = [](QWidget* parent, const QString& caption, const QString& text) {
         ShowFailedRecords(parent, text, caption);
     };
+    RegisterSystemToolWindows();
 }

@@ -139,6 +139,15 @@ void ReportList::fill(ListRows&& rows)
     updateStatus();
 }
 
+void ReportList::fillRows(const QList<QStringList>& rows)
+{
+    ListRows r;
+    r.reserve(rows.size());
+    for (const QStringList& cells : rows)
+        r.append(cells);
+    fill(std::move(r));
+}
+
 void ReportList::clearRows() { fill(ListRows()); }
 
 int ReportList::appendRow(const QStringList& cells, bool select)

@@ -65,6 +65,7 @@ public:
     // Replaces every row, selects the first (CurrentRow 1) or none (CurrentRow 0)
     // and records the count for "总记录：".
     void fill(ListRows&& rows);
+    void fillRows(const QList<QStringList>& rows);   // the same from cell lists (visible, then hidden)
     void clearRows();
     // Appends a row at the end (outside the sort order), optionally selecting it.
     int appendRow(const QStringList& cells, bool select = true);

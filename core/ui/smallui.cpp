@@ -69,3 +69,13 @@ void SetContextMenu(QAbstractScrollArea* view, QMenu* menu)
     QObject::connect(view, &QWidget::customContextMenuRequested, menu,
                      [view, menu](const QPoint& p) { menu->popup(view->viewport()->mapToGlobal(p)); });
 }
+
+void CloseHostWindow(QWidget* page)
+{
+    if (!page)
+        return;
+    if (QWidget* host = page->parentWidget(); host && host->inherits("QMdiSubWindow"))
+        host->close();
+    else
+        page->close();
+}

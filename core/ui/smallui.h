@@ -25,3 +25,5 @@ QPushButton* PlainButton(QWidget* parent, const char* name, const QString& text)
 QAction* NamedAction(QMenu* menu, const char* name, const QString& text);
 // Pops the menu up where the view is right-clicked.
 void SetContextMenu(QAbstractScrollArea* view, QMenu* menu);
+// Closes the window a page lives in (its tab in the main window), or the page itself.
+void CloseHostWindow(QWidget* page);

@@ -32,8 +32,8 @@ inline constexpr char PaymentMethod[] = "TForm_AA_Chargetype_Edit1";     // Paym
 inline constexpr char StudentList[] = "TForm_AA_Company";                // students list (to come)
 inline constexpr char PaymentReminders[] = "TForm_AA_Company_Edit2";     // payment reminders (to come)
 inline constexpr char StaffList[] = "TForm_AA_Staff";                    // staff list (to come)
-inline constexpr char CompanyInfo[] = "TFrm_Company";                    // company information (to come)
-inline constexpr char CompanyInfoFirstRun[] = "TFrm_Company_FirstRun";   // its first-run prompt (to come)
+inline constexpr char CompanyInfo[] = "TFrm_Company";                    // CompanyDialog (core/ui)
+inline constexpr char CompanyInfoFirstRun[] = "TFrm_Company_FirstRun";   // CompanyDialog as the first-run prompt
 
 // receipts/ui
 inline constexpr char ReceiptEntry[] = "TForm_SS_Sale";                  // ReceiptEntryPage
@@ -53,15 +53,15 @@ inline constexpr char SmsQuery[] = "TForm_SM_Query1";                    // (to 
 // import/ui
 inline constexpr char ImportWizard[] = "TForm_AA_InToData_Excel3";       // (to come)
 
-// system tools (to come)
-inline constexpr char Settings[] = "TForm_XT_Billconfig";
-inline constexpr char SystemLog[] = "TForm_XT_SysLog";
-inline constexpr char ChangePassword[] = "TForm_XT_UserChangePWD";
-inline constexpr char MySettings[] = "TForm_XT_MyConfig";
-inline constexpr char GridColumns[] = "TForm_XT_GridConfig";
-inline constexpr char UpdateLog[] = "TForm_XT_UpdateLog";
-inline constexpr char About[] = "TFrm_About";
-inline constexpr char OnlineUpgrade[] = "AutoUpgrader1";
+// system tools (core/ui)
+inline constexpr char Settings[] = "TForm_XT_Billconfig";              // SystemSettingsDialog
+inline constexpr char SystemLog[] = "TForm_XT_SysLog";                 // SystemLogWindow
+inline constexpr char ChangePassword[] = "TForm_XT_UserChangePWD";     // ChangePasswordDialog
+inline constexpr char MySettings[] = "TForm_XT_MyConfig";              // MySettingsDialog
+inline constexpr char GridColumns[] = "TForm_XT_GridConfig";           // GridColumnsDialog
+inline constexpr char UpdateLog[] = "TForm_XT_UpdateLog";              // VersionHistoryWindow
+inline constexpr char About[] = "TFrm_About";                          // AboutDialog
+inline constexpr char OnlineUpgrade[] = "AutoUpgrader1";               // OnlineUpdateCommand
 // Database commands of the system menu (no window of their own).
 inline constexpr char ClearDatabase[] = "ClearDatabase";
 inline constexpr char BackupDatabase[] = "BackupDatabase";

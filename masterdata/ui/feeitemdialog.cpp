@@ -4,7 +4,7 @@
 #include "core/numtext.h"
 #include "core/pinyin.h"
 #include "core/services.h"
-#include "core/ui/listconventions.h"
+#include "core/ui/reportlist.h"
 #include "core/ui/windowids.h"
 #include "masterdata/goods.h"
 #include "masterdata/simplemaster.h"
@@ -115,10 +115,11 @@ void FeeItemDialog::FormShow()
 
 void FeeItemDialog::LoadEditFields(int mode)
 {
-    CurrentItem = ownerSelected();
-    ListConventions* lc = ownerConventions();
-    auto hidden = [&](int k) { return lc && CurrentItem ? lc->hiddenText(CurrentItem, k) : QString(); };
-    if (mode == 0 || !CurrentItem) {
+    setCurrentItem(ownerSelected());
+    const int row = currentItemRow();
+    auto hidden = [&](int k) { return OwnerList->hiddenText(row, k); };
+    auto cell = [&](int c) { return OwnerList->text(row, c); };
+    if (mode == 0 || row < 0) {
         if (mode == 0) {
             LoadedCode.clear();
             LoadedName.clear();
@@ -141,24 +142,24 @@ void FeeItemDialog::LoadEditFields(int mode)
         return;
     }
     if (mode == 1) {
-        Edit1->setText(CurrentItem->text(0));
-        Edit5->setText(CurrentItem->text(1));
-        Edit2->setText(CurrentItem->text(2));
-        BoxType->setText(CurrentItem->text(3));
-        Edit4->setText(CurrentItem->text(4));
-        ComboBox1->setEditText(CurrentItem->text(5));
-        Edit3->setText(CurrentItem->text(6));
-        Edit6->setText(CurrentItem->text(7));
+        Edit1->setText(cell(0));
+        Edit5->setText(cell(1));
+        Edit2->setText(cell(2));
+        BoxType->setText(cell(3));
+        Edit4->setText(cell(4));
+        ComboBox1->setEditText(cell(5));
+        Edit3->setText(cell(6));
+        Edit6->setText(cell(7));
         CheckBox1->setChecked(hidden(Goods::HiddenFixFlag).toInt() != 0);
     }
     RecordId = hidden(Goods::HiddenGoodsId).toInt();
-    LoadedCode = CurrentItem->text(0);
-    LoadedName = CurrentItem->text(1);
-    LoadedNameCode = CurrentItem->text(2);
-    LoadedModal = CurrentItem->text(4);
-    LoadedUnit = CurrentItem->text(5);
-    LoadedBarcode = CurrentItem->text(7);
-    LoadedPrice = ParseNumber(Goods::PriceText(CurrentItem->text(6)));
+    LoadedCode = cell(0);
+    LoadedName = cell(1);
+    LoadedNameCode = cell(2);
+    LoadedModal = cell(4);
+    LoadedUnit = cell(5);
+    LoadedBarcode = cell(7);
+    LoadedPrice = ParseNumber(Goods::PriceText(cell(6)));
     TypeId = hidden(Goods::HiddenTypeId).toInt();
     LoadedTypeId = TypeId;
     LoadedFixFlag = hidden(Goods::HiddenFixFlag).toInt() != 0 ? -1 : 0;
@@ -183,26 +184,20 @@ bool FeeItemDialog::fail(const QString& message, QWidget* focus)
     return false;
 }
 
-void FeeItemDialog::writeRow(QTreeWidgetItem* item, const QString& code)
+QStringList FeeItemDialog::rowCells(const QString& code) const
 {
-    ListConventions* lc = ownerConventions();
-    const QStringList cells{code,
-                            Edit5->text(),
-                            Edit2->text(),
-                            BoxType->text(),
-                            Edit4->text(),
-                            ComboBox1->currentText(),
-                            Goods::PriceText(Edit3->text()),
-                            Edit6->text(),
-                            QString::number(RecordId),
-                            code,
-                            QString::number(TypeId),
-                            CheckBox1->isChecked() ? QStringLiteral("-1") : QStringLiteral("0")};
-    if (lc)
-        lc->setCells(item, cells);
-    else
-        for (int i = 0; i < cells.size(); ++i)
-            item->setText(i, cells.at(i));
+    return {code,
+            Edit5->text(),
+            Edit2->text(),
+            BoxType->text(),
+            Edit4->text(),
+            ComboBox1->currentText(),
+            Goods::PriceText(Edit3->text()),
+            Edit6->text(),
+            QString::number(RecordId),
+            code,
+            QString::number(TypeId),
+            CheckBox1->isChecked() ? QStringLiteral("-1") : QStringLiteral("0")};
 }
 
 bool FeeItemDialog::SaveEditRecord(int mode)
@@ -230,10 +225,10 @@ bool FeeItemDialog::SaveEditRecord(int mode)
     now.fixed = CheckBox1->isChecked();
     try {
         if (mode == 1) {
-            if (!CurrentItem)
+            const int row = currentItemRow();
+            if (row < 0)
                 return fail(QStringLiteral("保存失败！"), Edit1);
-            if (ListConventions* lc = ownerConventions())
-                RecordId = lc->hiddenText(CurrentItem, Goods::HiddenGoodsId).toInt();
+            RecordId = OwnerList->hiddenInt(row, Goods::HiddenGoodsId);
             Goods::Item loaded;
             loaded.code = LoadedCode;
             loaded.name = LoadedName;
@@ -250,7 +245,7 @@ bool FeeItemDialog::SaveEditRecord(int mode)
                 return fail(QStringLiteral("编号重复！"), Edit1);
             if (!Goods::Update(db, RecordId, loaded, now))
                 return fail(QStringLiteral("保存失败！"), Edit1);
-            writeRow(CurrentItem, code);
+            OwnerList->rows()->setRowCells(row, rowCells(code));
             LoadEditFields(2);
             return true;
         }
@@ -260,9 +255,7 @@ bool FeeItemDialog::SaveEditRecord(int mode)
         RecordId = Goods::Insert(db, now, &written);
         if (RecordId == 0)
             return fail(QStringLiteral("保存失败！"), Edit1);
-        QTreeWidgetItem* row = appendToOwner({});
-        if (row)
-            writeRow(row, written);
+        appendToOwner(rowCells(written));
         LoadEditFields(0);
         EditMode = 0;
         return true;

@@ -3,6 +3,7 @@
 #include "core/ui/recorddialog.h"
 
 #include <QString>
+#include <QStringList>
 
 class QCheckBox;
 class QComboBox;
@@ -61,6 +62,7 @@ protected:
 
 private:
     void placeTypeList();
-    void writeRow(QTreeWidgetItem* item, const QString& code);
+    // The list row of the values in the boxes: visible cells, then the hidden values.
+    QStringList rowCells(const QString& code) const;
     bool fail(const QString& message, QWidget* focus);
 };

@@ -4,7 +4,7 @@
 #include "core/globals.h"
 #include "core/services.h"
 #include "core/ui/failedrecordswindow.h"
-#include "core/ui/listconventions.h"
+#include "core/ui/reportlist.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
 #include "masterdata/goods.h"
@@ -83,11 +83,10 @@ FeeItemListWindow::FeeItemListWindow(QWidget* parent) : QWidget(parent)
     SetContextMenu(TreeView1, TreePopup);
     body->addWidget(PageControl1);
 
-    ListView1 = new QTreeWidget(this);
+    ListView1 = new ReportList(ReportList::CheckBoxes, this);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setToolTip(QStringLiteral("单击右键操作"));
-    Conventions = ListConventions::install(ListView1, ListConventions::CheckBoxes);
-    Conventions->setColumns({{QStringLiteral("编号"), 120},
+    ListView1->setColumns({{QStringLiteral("编号"), 120},
                              {QStringLiteral("名称"), 200},
                              {QStringLiteral("助记码"), 100},
                              {QStringLiteral("类别"), 100},
@@ -95,8 +94,8 @@ FeeItemListWindow::FeeItemListWindow(QWidget* parent) : QWidget(parent)
                              {QStringLiteral("单位"), 60},
                              {QStringLiteral("单价"), 80, Qt::AlignRight},
                              {QStringLiteral("条码"), 138}});
-    Conventions->setRowTextColour([this](const QTreeWidgetItem* item) {
-        return Conventions->hiddenText(item, Goods::HiddenFixFlag) != QStringLiteral("0") ? QColor(Qt::red) : QColor();
+    ListView1->setRowTextColour([](const ListModel& rows, int row) {
+        return rows.hiddenText(row, Goods::HiddenFixFlag) != QStringLiteral("0") ? QColor(Qt::red) : QColor();
     });
     body->addWidget(ListView1, 1);
     layout->addLayout(body, 1);
@@ -104,7 +103,7 @@ FeeItemListWindow::FeeItemListWindow(QWidget* parent) : QWidget(parent)
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
-    Conventions->attachStatusBar(StatusBar1, 3);
+    ListView1->attachStatusBar(StatusBar1, 3);
     layout->addWidget(StatusBar1);
 
     AutoResfreshPop1 = new QMenu(this);
@@ -113,7 +112,7 @@ FeeItemListWindow::FeeItemListWindow(QWidget* parent) : QWidget(parent)
     MenuItem1->setShortcut(QKeySequence(Qt::Key_F5));
     MenuItem1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(MenuItem1);
-    const QList<QAction*> checks = Conventions->addCheckActions(AutoResfreshPop1, {"N2", "N3", "N13"});
+    const QList<QAction*> checks = ListView1->addCheckActions(AutoResfreshPop1, {"N2", "N3", "N13"});
     N2 = checks.at(0);
     N3 = checks.at(1);
     N13 = checks.at(2);
@@ -136,7 +135,7 @@ FeeItemListWindow::FeeItemListWindow(QWidget* parent) : QWidget(parent)
     connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
     connect(SpBtAdd, &QPushButton::clicked, this, &FeeItemListWindow::SpBtAddClick);
     connect(SpBtEdit, &QPushButton::clicked, this, &FeeItemListWindow::SpBtEditClick);
-    connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] { SpBtEditClick(); });
+    connect(ListView1, &QAbstractItemView::doubleClicked, this, [this] { SpBtEditClick(); });
     connect(N10, &QAction::triggered, this, &FeeItemListWindow::SpBtEditClick);
     connect(SpBtDelete, &QPushButton::clicked, this, &FeeItemListWindow::SpBtDeleteClick);
     connect(SpBtClose, &QPushButton::clicked, this, [this] { CloseWindowOf(this); });
@@ -181,10 +180,10 @@ void FeeItemListWindow::RefreshList()
     WaitPopup wait;
     QList<QStringList> rows;
     if (!Goods::LoadRows(*ShareDM1, Condition, &rows)) {
-        Conventions->updateStatus();
+        ListView1->updateStatus();
         return;
     }
-    Conventions->fillRows(rows);
+    ListView1->fillRows(rows);
 }
 
 QTreeWidgetItem* FeeItemListWindow::selectedNode() const
@@ -246,7 +245,7 @@ void FeeItemListWindow::openEditor(int mode)
     dlg->EditMode = mode;
     dlg->OwnerList = ListView1;
     if (mode == 1) {
-        dlg->CurrentItem = Conventions->selectedItem();
+        dlg->setCurrentItem(ListView1->selectedRow());
     } else {
         QTreeWidgetItem* node = selectedNode();
         const NODEDATA d = NodeData(node);
@@ -262,7 +261,7 @@ void FeeItemListWindow::SpBtAddClick() { openEditor(0); }
 
 void FeeItemListWindow::SpBtEditClick()
 {
-    if (!Conventions->selectedItem())
+    if (ListView1->selectedRow() < 0)
         return;
     openEditor(1);
 }
@@ -274,31 +273,31 @@ BatchResult FeeItemListWindow::DeleteRows()
         return r;
     Database& db = *ShareDM1;
     r = BatchRunner::run(
-        Conventions, BatchRunner::LastToFirst,
-        [&](QTreeWidgetItem* row) {
+        ListView1, BatchRunner::LastToFirst,
+        [&](int row) {
             bool ok = false;
-            const int id = Conventions->hiddenText(row, Goods::HiddenGoodsId).toInt(&ok);
+            const int id = ListView1->hiddenText(row, Goods::HiddenGoodsId).toInt(&ok);
             if (!ok || !Goods::Delete(db, id))
                 return false;
-            Conventions->removeItem(row, false);
+            ListView1->removeRow(row, false);
             return true;
         },
-        [&](QTreeWidgetItem* row) { return Conventions->hiddenText(row, Goods::HiddenCode); },
+        [&](int row) { return ListView1->hiddenText(row, Goods::HiddenCode); },
         QStringLiteral("：删除失败！"));
     if (r.handled == 0)
         return r;
-    if (Conventions->rowCount() > 0) {
-        Conventions->selectItem(Conventions->item(0));
+    if (ListView1->rowCount() > 0) {
+        ListView1->selectRow(0);
     } else {
-        Conventions->CurrentRow = 0;
-        Conventions->updateStatus();
+        ListView1->CurrentRow = 0;
+        ListView1->updateStatus();
     }
     return r;
 }
 
 void FeeItemListWindow::SpBtDeleteClick()
 {
-    if (Conventions->batchItems().isEmpty())
+    if (ListView1->batchRows().isEmpty())
         return;
     if (!MsgAsk(this, QStringLiteral("是否确定删除？")))
         return;
@@ -313,19 +312,19 @@ BatchResult FeeItemListWindow::UpdateRows(const Goods::RowWrite& write)
         return r;
     Database& db = *ShareDM1;
     r = BatchRunner::run(
-        Conventions, BatchRunner::FirstToLast,
-        [&](QTreeWidgetItem* row) {
-            const QString id = Conventions->hiddenText(row, Goods::HiddenGoodsId);
+        ListView1, BatchRunner::FirstToLast,
+        [&](int row) {
+            const QString id = ListView1->hiddenText(row, Goods::HiddenGoodsId);
             bool ok = false;
             const int key = id.toInt(&ok);
             if (!ok || !write(db, key))
                 return false;
             QStringList cells;
             if (Goods::ReadRow(db, id, &cells))
-                Conventions->setCells(row, cells);
+                ListView1->rows()->setRowCells(row, cells);
             return true;
         },
-        [&](QTreeWidgetItem* row) { return Conventions->hiddenText(row, Goods::HiddenCode); },
+        [&](int row) { return ListView1->hiddenText(row, Goods::HiddenCode); },
         QStringLiteral("：修改失败！"));
     ListView1->viewport()->update();
     return r;
@@ -333,7 +332,7 @@ BatchResult FeeItemListWindow::UpdateRows(const Goods::RowWrite& write)
 
 void FeeItemListWindow::UpdateCheckedItems(const Goods::RowWrite& write)
 {
-    if (Conventions->batchItems().isEmpty())
+    if (ListView1->batchRows().isEmpty())
         return;
     const BatchResult r = UpdateRows(write);
     if (!r.failureText.isEmpty())
@@ -344,7 +343,7 @@ void FeeItemListWindow::UpdateCheckedItems(const Goods::RowWrite& write)
 
 void FeeItemListWindow::N1Click()
 {
-    if (Conventions->rowCount() == 0 || Conventions->batchItems().isEmpty())
+    if (ListView1->rowCount() == 0 || ListView1->batchRows().isEmpty())
         return;
     CategoryTreeWindow picker(this);
     picker.KeyField = QStringLiteral("goodstypeid");
@@ -360,14 +359,14 @@ void FeeItemListWindow::N1Click()
 
 void FeeItemListWindow::N5Click()
 {
-    if (Conventions->rowCount() == 0)
+    if (ListView1->rowCount() == 0)
         return;
     UpdateCheckedItems([](Database& db, int goodsId) { return Goods::SetFixed(db, goodsId, true); });
 }
 
 void FeeItemListWindow::N6Click()
 {
-    if (Conventions->rowCount() == 0)
+    if (ListView1->rowCount() == 0)
         return;
     UpdateCheckedItems([](Database& db, int goodsId) { return Goods::SetFixed(db, goodsId, false); });
 }

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QWidget>
 
-class ListConventions;
+class ReportList;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -37,8 +37,7 @@ public:
     QTreeWidget* TreeView1 = nullptr;
     QMenu* TreePopup = nullptr;
     QAction* N4 = nullptr;   // 刷新类别
-    QTreeWidget* ListView1 = nullptr;
-    ListConventions* Conventions = nullptr;
+    ReportList* ListView1 = nullptr;   // hidden: goodsid, code, category id, fixed flag
     QStatusBar* StatusBar1 = nullptr;
     QMenu* AutoResfreshPop1 = nullptr;
     QAction* MenuItem1 = nullptr;   // 刷新 F5

@@ -2,12 +2,12 @@
 
 #include "core/ui/listexport.h"
 #include "core/ui/popups.h"
+#include "core/ui/reportlist.h"
 
 #include <QMdiSubWindow>
-#include <QTreeWidget>
 #include <QWidget>
 
-void ExportListView(QTreeWidget* list) { ExportToExcel(list); }
+void ExportListView(ReportList* list) { ExportToExcel(list); }
 
 void CloseWindowOf(QWidget* w)
 {

@@ -2,11 +2,11 @@
 // Small helpers shared by the master-data windows.
 #include <QString>
 
-class QTreeWidget;
+class ReportList;
 class QWidget;
 
 // Exports a list to Excel (the program's list export).
-void ExportListView(QTreeWidget* list);
+void ExportListView(ReportList* list);
 
 // Closes a window: an MDI child through its sub-window, anything else itself.
 void CloseWindowOf(QWidget* w);

@@ -2,7 +2,7 @@
 
 #include "core/database.h"
 #include "core/oplog.h"
-#include "core/ui/listconventions.h"
+#include "core/ui/reportlist.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
 #include "masterdata/ui/masterutil.h"
@@ -11,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSqlQuery>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 OperatorLogWindow::OperatorLogWindow(QWidget* parent) : QDialog(parent)
@@ -29,10 +28,9 @@ OperatorLogWindow::OperatorLogWindow(QWidget* parent) : QDialog(parent)
     top->addStretch(1);
     top->addWidget(SpBtClose);
     layout->addLayout(top);
-    ListView1 = new QTreeWidget(this);
+    ListView1 = new ReportList(this);
     ListView1->setObjectName(QStringLiteral("ListView1"));
-    Conventions = ListConventions::install(ListView1);
-    Conventions->setColumns({{QStringLiteral("操作员"), 110}, {QStringLiteral("操作时间"), 135}, {QStringLiteral("操作事件"), 155}});
+    ListView1->setColumns({{QStringLiteral("操作员"), 110}, {QStringLiteral("操作时间"), 135}, {QStringLiteral("操作事件"), 155}});
     layout->addWidget(ListView1, 1);
     connect(SpBtAdd, &QPushButton::clicked, this, [this] { ExportListView(ListView1); });
     connect(SpBtClose, &QPushButton::clicked, this, &QDialog::reject);
@@ -52,15 +50,15 @@ void OperatorLogWindow::RefreshList()
     if (!ShareDM1)
         return;
     bool ok = false;
-    const QList<OpLogEntry> rows = ReadOpLog(*ShareDM1, BillId, LogFlag, &ok);
+    const QList<OpLogEntry> entries = ReadOpLog(*ShareDM1, BillId, LogFlag, &ok);
     if (!ok) {
-        Conventions->clearRows();   // a failed query leaves the list empty
+        ListView1->clearRows();   // a failed query leaves the list empty
         return;
     }
-    QList<QTreeWidgetItem*> items;
-    for (const OpLogEntry& r : rows)
-        items.append(Conventions->makeItem({r.operatorName, r.stamp, r.content}));
-    Conventions->fill(items);
+    ListRows rows;
+    for (const OpLogEntry& e : entries)
+        rows.beginRow() << e.operatorName << e.stamp << e.content;
+    ListView1->fill(std::move(rows));
 }
 
 void ShowOperatorLog(int billId, int logFlag, QWidget* parent)

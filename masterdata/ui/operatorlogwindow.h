@@ -2,9 +2,8 @@
 // The operation log of one record: the xt_log rows of a bill id and log kind.
 #include <QDialog>
 
-class ListConventions;
 class QPushButton;
-class QTreeWidget;
+class ReportList;
 
 class OperatorLogWindow : public QDialog {
     Q_OBJECT
@@ -15,8 +14,7 @@ public:
 
     QPushButton* SpBtAdd = nullptr;     // 导出
     QPushButton* SpBtClose = nullptr;   // 退出
-    QTreeWidget* ListView1 = nullptr;
-    ListConventions* Conventions = nullptr;
+    ReportList* ListView1 = nullptr;
 
     void RefreshList();
 

@@ -3,7 +3,7 @@
 #include "core/database.h"
 #include "core/pinyin.h"
 #include "core/services.h"
-#include "core/ui/listconventions.h"
+#include "core/ui/reportlist.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
 #include "masterdata/ui/masterutil.h"
@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSqlQuery>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -73,11 +72,10 @@ SimpleMasterListWindow::SimpleMasterListWindow(SimpleKind kind, QWidget* parent)
     top->addWidget(Panel3);
     layout->addWidget(Panel2);
 
-    ListView1 = new QTreeWidget(this);
+    ListView1 = new ReportList(this);
     ListView1->setObjectName(QStringLiteral("ListView1"));
     ListView1->setToolTip(QStringLiteral("单击右键操作"));
-    Conventions = ListConventions::install(ListView1);
-    Conventions->setColumns({{m_config.firstColumn, 160}, {QStringLiteral("助记码"), 160}});
+    ListView1->setColumns({{m_config.firstColumn, 160}, {QStringLiteral("助记码"), 160}});
     layout->addWidget(ListView1, 1);
 
     PopupMenu1 = new QMenu(this);
@@ -98,7 +96,7 @@ SimpleMasterListWindow::SimpleMasterListWindow(SimpleKind kind, QWidget* parent)
     connect(N6, &QAction::triggered, this, &SimpleMasterListWindow::RefreshList);
     connect(N4, &QAction::triggered, this, &SimpleMasterListWindow::N4Click);
     connect(N8, &QAction::triggered, this, &SimpleMasterListWindow::N8Click);
-    connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] { SpBtEditClick(); });
+    connect(ListView1, &QAbstractItemView::doubleClicked, this, [this] { SpBtEditClick(); });
 }
 
 void SimpleMasterListWindow::showEvent(QShowEvent* event)
@@ -117,7 +115,7 @@ void SimpleMasterListWindow::RefreshList()
     QList<QStringList> rows;
     if (!SimpleMaster::LoadRows(*ShareDM1, m_config, &rows))
         return;   // the list keeps its rows, no message
-    Conventions->fillRows(rows);
+    ListView1->fillRows(rows);
 }
 
 RecordDialog* SimpleMasterListWindow::createEditDialog()
@@ -137,7 +135,7 @@ void SimpleMasterListWindow::openEditor(int mode)
     dlg->EditMode = mode;
     dlg->OwnerList = ListView1;
     if (mode == 1)
-        dlg->CurrentItem = Conventions->selectedItem();
+        dlg->setCurrentItem(ListView1->selectedRow());
     dlg->exec();
 }
 
@@ -145,32 +143,32 @@ void SimpleMasterListWindow::SpBtAddClick() { openEditor(0); }
 
 void SimpleMasterListWindow::SpBtEditClick()
 {
-    if (!Conventions->selectedItem())
+    if (ListView1->selectedRow() < 0)
         return;
     openEditor(1);
 }
 
 void SimpleMasterListWindow::SpBtDeleteClick()
 {
-    QTreeWidgetItem* item = Conventions->selectedItem();
-    if (!item || !ShareDM1)
+    const int row = ListView1->selectedRow();
+    if (row < 0 || !ShareDM1)
         return;
     if (!MsgAsk(this, QStringLiteral("是否确定删除数据？")))
         return;
-    if (SimpleMaster::DeleteOne(*ShareDM1, m_config, item->text(2)))
-        Conventions->removeItem(item, true);
+    if (SimpleMaster::DeleteOne(*ShareDM1, m_config, ListView1->hiddenText(row, 0)))
+        ListView1->removeRow(row, true);
     else
         MsgInfo(this, QStringLiteral("删除失败！"));
 }
 
 void SimpleMasterListWindow::N4Click()
 {
-    if (Conventions->rowCount() == 0 || !ShareDM1)
+    if (ListView1->rowCount() == 0 || !ShareDM1)
         return;
     if (!MsgAsk(this, QStringLiteral("是否确定删除所有数据？")))
         return;
     if (SimpleMaster::DeleteAll(*ShareDM1, m_config))
-        Conventions->clearRows();
+        ListView1->clearRows();
     else
         MsgInfo(this, QStringLiteral("删除失败！"));
 }
@@ -235,21 +233,22 @@ void SimpleMasterDialog::Edit2Exit()
 
 void SimpleMasterDialog::LoadEditFields(int mode)
 {
-    CurrentItem = ownerSelected();
+    setCurrentItem(ownerSelected());
+    const int row = currentItemRow();
     if (mode == 0) {
         LoadedName.clear();
         LoadedNameCode.clear();
         Edit1->clear();
         Edit2->clear();
     } else {
-        if (mode == 1 && CurrentItem) {
-            Edit1->setText(CurrentItem->text(0));
-            Edit2->setText(CurrentItem->text(1));
+        if (mode == 1 && row >= 0) {
+            Edit1->setText(OwnerList->text(row, 0));
+            Edit2->setText(OwnerList->text(row, 1));
         }
-        if (CurrentItem) {
-            RecordId = CurrentItem->text(2).toInt();
-            LoadedName = CurrentItem->text(0);
-            LoadedNameCode = CurrentItem->text(1);
+        if (row >= 0) {
+            RecordId = OwnerList->hiddenInt(row, 0);
+            LoadedName = OwnerList->text(row, 0);
+            LoadedNameCode = OwnerList->text(row, 1);
         }
     }
     focusEnd(Edit1);
@@ -278,9 +277,10 @@ bool SimpleMasterDialog::SaveEditRecord(int mode)
         return fail(m_config.emptyName);
     try {
         if (mode == 1) {
-            if (!CurrentItem)
+            const int row = currentItemRow();
+            if (row < 0)
                 return fail(QStringLiteral("保存失败！"));
-            RecordId = CurrentItem->text(2).toInt();
+            RecordId = OwnerList->hiddenInt(row, 0);
             const bool nameChanged = name != LoadedName;
             const bool codeChanged = code != LoadedNameCode;
             if (!nameChanged && !codeChanged)
@@ -290,9 +290,7 @@ bool SimpleMasterDialog::SaveEditRecord(int mode)
             if (!SimpleMaster::Update(db, m_config, RecordId, nameChanged ? &name : nullptr,
                                       codeChanged ? &code : nullptr))
                 return fail(QStringLiteral("保存失败！"));
-            CurrentItem->setText(0, name);
-            CurrentItem->setText(1, code);
-            CurrentItem->setText(2, QString::number(RecordId));
+            OwnerList->rows()->setRowCells(row, {name, code, QString::number(RecordId)});
             LoadEditFields(2);
             return true;
         }

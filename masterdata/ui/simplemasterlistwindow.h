@@ -10,14 +10,13 @@
 #include <QStringList>
 
 class Database;
-class ListConventions;
 class QAction;
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class QTreeWidget;
+class ReportList;
 
 // The captions and window ids of one table's list window and record dialog.
 struct SimpleMasterConfig : SimpleTable {
@@ -45,8 +44,7 @@ public:
     QPushButton* SpBtEdit = nullptr;
     QPushButton* SpBtDelete = nullptr;
     QPushButton* SpBtClose = nullptr;
-    QTreeWidget* ListView1 = nullptr;
-    ListConventions* Conventions = nullptr;
+    ReportList* ListView1 = nullptr;   // name, mnemonic code; hidden: the key
     QMenu* PopupMenu1 = nullptr;
     QAction* N6 = nullptr;   // 刷新 F5
     QAction* N4 = nullptr;   // 全部删除

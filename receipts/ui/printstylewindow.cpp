@@ -3,7 +3,7 @@
 #include "core/database.h"
 #include "core/services.h"
 #include "core/ui/failure.h"
-#include "core/ui/listconventions.h"
+#include "core/ui/reportlist.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
 #include "receipts/printreceipt.h"
@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -147,12 +146,10 @@ PrintStyleWindow::PrintStyleWindow(QWidget* parent) : QDialog(parent)
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFixedSize(499, 468);
     auto* row = new QHBoxLayout(this);
-    DBGrid1 = new QTreeWidget(this);
+    DBGrid1 = new ReportList(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    auto* lc = ListConventions::install(DBGrid1);
-    lc->setColumns({{QStringLiteral("样式名称"), 110}, {QStringLiteral("自定义抬头"), 70},
+    DBGrid1->setColumns({{QStringLiteral("样式名称"), 110}, {QStringLiteral("自定义抬头"), 70},
                     {QStringLiteral("打印文件"), 90}, {QStringLiteral("默认样式"), 60}});
-    DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     row->addWidget(DBGrid1, 1);
     auto* col = new QVBoxLayout;
     BitBtn1 = PlainButton(this, "BitBtn1", QStringLiteral("编辑样式"));
@@ -179,35 +176,29 @@ PrintStyleWindow::PrintStyleWindow(QWidget* parent) : QDialog(parent)
     loadRows();
 }
 
-void PrintStyleWindow::showRow(QTreeWidgetItem* item, const StyleRow& r)
+QStringList PrintStyleWindow::rowCells(const StyleRow& r)
 {
-    item->setText(0, r.styleName);
-    item->setText(1, r.title);
-    item->setText(2, r.printFile);
-    item->setText(3, r.isDefault ? QStringLiteral("是") : QStringLiteral("否"));
+    return {r.styleName, r.title, r.printFile, r.isDefault ? QStringLiteral("是") : QStringLiteral("否"),
+            QString::number(r.recId)};
 }
 
 void PrintStyleWindow::loadRows()
 {
     RunReported(this, [&] {
         m_rows = ShareDM1 ? ListPrintStyles(*ShareDM1) : QList<StyleRow>();
-        QList<QTreeWidgetItem*> items;
-        for (const StyleRow& r : m_rows) {
-            auto* it = new QTreeWidgetItem;
-            showRow(it, r);
-            it->setData(0, Qt::UserRole, r.recId);
-            items.append(it);
-        }
-        ListConventions::of(DBGrid1)->fill(items);
+        ListRows rows;
+        for (const StyleRow& r : m_rows)
+            rows.append(rowCells(r));
+        DBGrid1->fill(std::move(rows));
     });
 }
 
 const StyleRow* PrintStyleWindow::currentRow() const
 {
-    QTreeWidgetItem* it = DBGrid1->currentItem();
-    if (!it)
+    const int row = DBGrid1->currentIndex().row();
+    if (row < 0)
         return nullptr;
-    const int id = it->data(0, Qt::UserRole).toInt();
+    const int id = DBGrid1->hiddenInt(row, 0);
     for (const StyleRow& r : m_rows)
         if (r.recId == id)
             return &r;
@@ -216,8 +207,7 @@ const StyleRow* PrintStyleWindow::currentRow() const
 
 void PrintStyleWindow::setCurrentRow(int index)
 {
-    if (index >= 0 && index < DBGrid1->topLevelItemCount())
-        ListConventions::of(DBGrid1)->selectItem(DBGrid1->topLevelItem(index));
+    DBGrid1->selectRow(index);
 }
 
 void PrintStyleWindow::runEdit(int mode, int kind, const QString& source, const QString& name)
@@ -239,14 +229,11 @@ void PrintStyleWindow::runEdit(int mode, int kind, const QString& source, const 
         for (StyleRow& r : m_rows)
             if (r.recId == dlg.SavedRow.recId)
                 r = dlg.SavedRow;
-        if (QTreeWidgetItem* it = DBGrid1->currentItem())
-            showRow(it, dlg.SavedRow);
+        if (const int row = DBGrid1->currentIndex().row(); row >= 0)
+            DBGrid1->rows()->setRowCells(row, rowCells(dlg.SavedRow));
     } else {
         m_rows.append(dlg.SavedRow);
-        auto* lc = ListConventions::of(DBGrid1);
-        QTreeWidgetItem* it = lc->appendItem({dlg.SavedRow.styleName}, true);
-        showRow(it, dlg.SavedRow);
-        it->setData(0, Qt::UserRole, dlg.SavedRow.recId);
+        DBGrid1->appendRow(rowCells(dlg.SavedRow), true);
     }
 }
 
@@ -316,7 +303,7 @@ void PrintStyleWindow::BitBtn7Click()
     RunReported(this, [&] {
         DeleteStyle(*ShareDM1, row);
         m_rows.removeIf([&](const StyleRow& x) { return x.recId == row.recId; });
-        if (QTreeWidgetItem* it = DBGrid1->currentItem())
-            ListConventions::of(DBGrid1)->removeItem(it, false);
+        if (const int row = DBGrid1->currentIndex().row(); row >= 0)
+            DBGrid1->removeRow(row, false);
     });
 }

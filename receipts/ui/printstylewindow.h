@@ -3,14 +3,14 @@
 #include "receipts/printstyles.h"
 
 #include <QDialog>
+#include <QStringList>
 #include <functional>
 
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class ReportList;
 
 class PrintStyleDialog : public QDialog {
     Q_OBJECT
@@ -53,7 +53,7 @@ class PrintStyleWindow : public QDialog {
 public:
     explicit PrintStyleWindow(QWidget* parent = nullptr);
 
-    QTreeWidget* DBGrid1 = nullptr;
+    ReportList* DBGrid1 = nullptr;   // hidden: the style's RecID
     QPushButton *BitBtn1 = nullptr, *BitBtn2 = nullptr, *BitBtn8 = nullptr, *BitBtn11 = nullptr, *BitBtn4 = nullptr,
                 *BitBtn9 = nullptr, *BitBtn7 = nullptr, *BitBtn3 = nullptr;
 
@@ -79,6 +79,6 @@ public slots:
 
 private:
     QList<StyleRow> m_rows;
-    void showRow(QTreeWidgetItem* item, const StyleRow& row);
+    static QStringList rowCells(const StyleRow& row);
     void runEdit(int mode, int kind, const QString& source, const QString& name);
 };

@@ -4,13 +4,13 @@
 #include "core/globals.h"
 #include "core/services.h"
 #include "core/ui/failure.h"
-#include "core/ui/listconventions.h"
 #include "core/ui/popups.h"
+#include "core/ui/reportlist.h"
 #include "receipts/printreceipt.h"
 #include "report/reportservices.h"
 #include "sms/smsqueue.h"
 
-#include <QTreeWidget>
+#include <QPersistentModelIndex>
 
 bool LoadPrintStyle(Database& db, int styleRecId, PrintStyle* style, rpt::Report* report, QWidget* parent)
 {
@@ -59,29 +59,19 @@ void PrintReceipt(bool design, int saleId, const QString& billCode, int styleRec
     }
 }
 
-void PrintReceipts(QTreeWidget* list, int checkedCount, int styleRecId, QWidget* parent)
+void PrintReceipts(ReportList* list, int styleRecId, QWidget* parent)
 {
     if (!ShareDM1 || !list)
         return;
     Database& db = *ShareDM1;
     // The rows of the job in list order: the ticked ones, or the selected one alone.
-    QList<QTreeWidgetItem*> rows;
-    const ListConventions* lc = ListConventions::of(list);
-    const int visible = lc ? lc->columnCount() : list->columnCount();
-    if (checkedCount == 0) {
-        QTreeWidgetItem* sel = lc ? lc->selectedItem() : list->currentItem();
-        if (!sel || !sel->isSelected())
-            return;
-        rows.append(sel);
-    } else {
-        for (int i = 0; i < list->topLevelItemCount() && rows.size() < checkedCount; ++i) {
-            QTreeWidgetItem* it = list->topLevelItem(i);
-            if (it->checkState(0) == Qt::Checked)
-                rows.append(it);
-        }
-    }
+    QList<QPersistentModelIndex> rows;
+    for (int row : list->batchRows())
+        rows.append(list->persistentRow(row));
     if (rows.isEmpty())
         return;
+    if (list->rows()->icons().size() < 2 && Form_XT_ShareControl)
+        list->rows()->setIcons(Form_XT_ShareControl->ImgBillState1);
     try {
         PrintStyle style;
         rpt::Report report;
@@ -109,12 +99,14 @@ void PrintReceipts(QTreeWidget* list, int checkedCount, int styleRecId, QWidget*
         } wait;
         SetReportTitle(report, style, CompanyName);
         rpt::PreparedReport job;
-        for (QTreeWidgetItem* row : rows) {
-            const QString billCode = row->text(visible);
-            const int saleId = row->text(visible + 1).toInt();
+        for (const QPersistentModelIndex& at : rows) {
+            if (!at.isValid())
+                continue;
+            const int row = at.row();
+            const QString billCode = list->hiddenText(row, 0);
+            const int saleId = list->hiddenInt(row, 1);
             job.append(BuildReceiptPages(db, report, saleId));
-            if (Form_XT_ShareControl && Form_XT_ShareControl->ImgBillState1.size() > 1)
-                row->setIcon(0, Form_XT_ShareControl->ImgBillState1.at(1));
+            list->rows()->setIcon(row, 1);
             if (SmsSendType == 2)
                 QueueReceiptSms(db, saleId, billCode);
             RecordPrint(db, CurrentOperatorName, saleId, billCode, style.styleName, false);

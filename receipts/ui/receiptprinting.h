@@ -4,7 +4,7 @@
 #include "report/reportengine.h"
 
 class Database;
-class QTreeWidget;
+class ReportList;
 class QWidget;
 struct PrintStyle;
 
@@ -16,5 +16,8 @@ bool LoadPrintStyle(Database& db, int styleRecId, PrintStyle* style, rpt::Report
 // Shows the job in the preview when the operator prints through it, else prints it.
 void PreviewOrPrint(const rpt::PreparedReport& pages, const QString& name, QWidget* parent);
 
-// All ticked rows of the receipt query list (or the selected row when checkedCount is 0) as one job.
-void PrintReceipts(QTreeWidget* list, int checkedCount, int styleRecId, QWidget* parent = nullptr);
+// The batch rows of the receipt query list (the ticked rows in list order, or
+// the selected row when none is ticked) as one job. Each row carries the
+// receipt number and id as hidden values 0 and 1; printed rows show the
+// printed-state image (icon 1 of the shared receipt state images).
+void PrintReceipts(ReportList* list, int styleRecId, QWidget* parent = nullptr);

@@ -32,11 +32,14 @@ private slots:
                     (a->isEnabled() ? enabled : disabled) << a->objectName() + QLatin1Char(' ') + a->text();
         // Add a command here when its library registers its window or hand-over.
         const QStringList expectedEnabled{
-            "objectN14TMenuItem1 更换操作员", "N29 离开锁定", "N31 退出系统",                     // 系统
+            "N7 公司信息", "N14 系统设置", "N15 系统日志", "N54 清空数据库", "N11 备份数据库", "N12 恢复数据库",  // 系统
+            "N3 压缩数据库", "N58 修复数据库", "N28 更改登陆密码",
+            "objectN14TMenuItem1 更换操作员", "N29 离开锁定", "N31 退出系统",
             "N33 项目单位", "N16 项目分类", "N34 项目目录", "N13 收款方式", "N35 收据备注", "N53 学员班级",  // 基础数据
             "N1 单据录入",                                                                          // 业务
-            "N5 打印配置", "N39 安装目录", "N40 计算器",                                           // 工具
-            "N43 常见问题", "N45 自述文件", "N46 最新功能", "N48 官方网站", "N49 在线反馈"};          // 帮助
+            "N4 我的设置", "N5 打印配置", "N17 表格列配置", "N22 同步标准时间", "N39 安装目录", "N40 计算器",   // 工具
+            "N41 在线升级", "N43 常见问题", "N45 自述文件", "N46 最新功能", "N57 升级日志", "N48 官方网站",   // 帮助
+            "N49 在线反馈", "N52 关于..."};
         QStringList shouldBe = expectedEnabled;
         QStringList missing, extra;
         for (const QString& c : shouldBe)

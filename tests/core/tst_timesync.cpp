@@ -78,6 +78,20 @@ void writeConfig(const QString& dir, const QByteArray& body)
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(body);
 }
+
+// One synchronisation against a responder that answers the way it is told to.
+TimeSyncResult syncWith(Reply how, int timeoutMs)
+{
+    Responder server(how);
+    server.start();
+    if (!server.waitReady())
+        return {};
+    QTemporaryDir dir;
+    writeConfig(dir.path(), QByteArray("[Other]\nTimeServer=127.0.0.1:") + QByteArray::number(server.port()) + "\n");
+    const TimeSyncResult r = SyncStandardTime(dir.path(), timeoutMs);
+    server.wait();
+    return r;
+}
 }
 
 class TstTimeSync : public QObject {
@@ -125,13 +139,7 @@ private slots:
 
     void goodAnswerSetsTheClock()
     {
-        Responder server(Reply::Good);
-        server.start();
-        QVERIFY(server.waitReady());
-        QTemporaryDir dir;
-        writeConfig(dir.path(), QByteArray("[Other]\nTimeServer=127.0.0.1:") + QByteArray::number(server.port()) + "\n");
-        const TimeSyncResult r = SyncStandardTime(dir.path(), 3000);
-        server.wait();
+        const TimeSyncResult r = syncWith(Reply::Good, 3000);
         QCOMPARE(int(r.status), int(TimeSyncStatus::Ok));
         QCOMPARE(SyncStandardTimeMessage(r), QStringLiteral("同步成功！"));
         QCOMPARE(m_set.size(), 1);
@@ -141,13 +149,7 @@ private slots:
     void withoutTheRightTheClockStays()
     {
         m_answer = ClockSetStatus::NoPrivilege;
-        Responder server(Reply::Good);
-        server.start();
-        QVERIFY(server.waitReady());
-        QTemporaryDir dir;
-        writeConfig(dir.path(), QByteArray("[Other]\nTimeServer=127.0.0.1:") + QByteArray::number(server.port()) + "\n");
-        const TimeSyncResult r = SyncStandardTime(dir.path(), 3000);
-        server.wait();
+        const TimeSyncResult r = syncWith(Reply::Good, 3000);
         QCOMPARE(int(r.status), int(TimeSyncStatus::NoPrivilege));
         QCOMPARE(SyncStandardTimeMessage(r),
                  QStringLiteral("同步失败！\r\n原因：没有修改系统时间的权限，系统时间未改动。"));
@@ -167,15 +169,9 @@ private slots:
     void unusableAnswersAreRefused()
     {
         QFETCH(int, how);
-        Responder server(static_cast<Reply>(how));
-        server.start();
-        QVERIFY(server.waitReady());
-        QTemporaryDir dir;
-        writeConfig(dir.path(), QByteArray("[Other]\nTimeServer=127.0.0.1:") + QByteArray::number(server.port()) + "\n");
         QElapsedTimer timer;
         timer.start();
-        const TimeSyncResult r = SyncStandardTime(dir.path(), 800);
-        server.wait();
+        const TimeSyncResult r = syncWith(static_cast<Reply>(how), 800);
         QCOMPARE(int(r.status), int(TimeSyncStatus::NoAnswer));
         QCOMPARE(SyncStandardTimeMessage(r), QStringLiteral("同步失败！"));
         QVERIFY(m_set.isEmpty());

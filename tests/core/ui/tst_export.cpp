@@ -12,7 +12,6 @@
 #include <QProgressBar>
 #include <QStringDecoder>
 #include <QTemporaryDir>
-#include <QTreeWidget>
 #include <QXmlStreamReader>
 #include <QtTest>
 #include <unzip.h>
@@ -105,44 +104,19 @@ QList<Sheet> readWorkbook(const QString& file)
     return sheets;
 }
 
-QTreeWidget* makeList(bool checks)
+// A report list of four rows; the key is a hidden value, never exported. The
+// 金额 column is 0 px wide.
+ReportList* makeList(bool checks)
 {
-    auto* list = new QTreeWidget;
-    list->setHeaderLabels({QStringLiteral("ID"), QStringLiteral("学员编号"), QStringLiteral("姓名"), QStringLiteral("金额"),
-                           QStringLiteral("联系电话"), QStringLiteral("key")});
-    list->setColumnWidth(0, 60);
-    list->setColumnWidth(1, 100);
-    list->setColumnWidth(3, 0);
-    list->setColumnHidden(5, true);
-    const QList<QStringList> rows = {
+    auto* list = new ReportList(checks ? ReportList::CheckBoxes : ReportList::None);
+    list->setColumns({{QStringLiteral("ID"), 60}, {QStringLiteral("学员编号"), 100}, {QStringLiteral("姓名"), 100},
+                      {QStringLiteral("金额"), 0}, {QStringLiteral("联系电话"), 100}});
+    list->fillRows({
         {QStringLiteral("1"), QStringLiteral("007"), QStringLiteral("张三"), QStringLiteral("12.5"), QStringLiteral("13800000000"), QStringLiteral("k1")},
         {QStringLiteral("2"), QStringLiteral("12"), QStringLiteral("李\r\n四"), QStringLiteral("-3"), QStringLiteral(""), QStringLiteral("k2")},
         {QStringLiteral("3"), QStringLiteral("013"), QStringLiteral("王\"五\""), QStringLiteral("007"), QStringLiteral("1"), QStringLiteral("k3")},
         {QStringLiteral("4"), QStringLiteral("014"), QStringLiteral("赵六"), QStringLiteral("1234567890123456"), QStringLiteral("2"), QStringLiteral("k4")},
-    };
-    for (const QStringList& r : rows) {
-        auto* item = new QTreeWidgetItem(list, r);
-        if (checks)
-            item->setCheckState(0, Qt::Unchecked);
-    }
-    return list;
-}
-
-// The same list as a report list: the key is a hidden value, not a hidden column.
-ReportList* makeReportList(bool checks)
-{
-    auto* list = new ReportList(checks ? ReportList::CheckBoxes : ReportList::None);
-    std::unique_ptr<QTreeWidget> tree(makeList(false));
-    list->setColumns({{QStringLiteral("ID"), 60}, {QStringLiteral("学员编号"), 100}, {QStringLiteral("姓名"), tree->columnWidth(2)},
-                      {QStringLiteral("金额"), 0}, {QStringLiteral("联系电话"), tree->columnWidth(4)}});
-    ListRows rows;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        QStringList cells;
-        for (int c = 0; c < 6; ++c)
-            cells << tree->topLevelItem(i)->text(c);
-        rows.append(cells);
-    }
-    list->fill(std::move(rows));
+    });
     return list;
 }
 }
@@ -191,41 +165,27 @@ private slots:
 
     void workbookReadBack_data()
     {
-        QTest::addColumn<bool>("report");
         QTest::addColumn<bool>("checks");
         QTest::addColumn<QList<int>>("ticked");
         QTest::addColumn<QStringList>("ids");   // exported rows, by ID, in order
-        for (const bool report : {false, true}) {
-            const char* kind = report ? "report list: " : "tree: ";
-            QTest::addRow("%sno check boxes", kind) << report << false << QList<int>{} << QStringList{"1", "2", "3", "4"};
-            QTest::addRow("%snone ticked", kind) << report << true << QList<int>{} << QStringList{"1", "2", "3", "4"};
-            QTest::addRow("%sone ticked", kind) << report << true << QList<int>{2} << QStringList{"3"};
-            QTest::addRow("%stwo ticked", kind) << report << true << QList<int>{0, 3} << QStringList{"1", "4"};
-        }
+        QTest::newRow("no check boxes") << false << QList<int>{} << QStringList{"1", "2", "3", "4"};
+        QTest::newRow("none ticked") << true << QList<int>{} << QStringList{"1", "2", "3", "4"};
+        QTest::newRow("one ticked") << true << QList<int>{2} << QStringList{"3"};
+        QTest::newRow("two ticked") << true << QList<int>{0, 3} << QStringList{"1", "4"};
     }
     void workbookReadBack()
     {
-        QFETCH(bool, report);
         QFETCH(bool, checks);
         QFETCH(QList<int>, ticked);
         QFETCH(QStringList, ids);
         QTemporaryDir dir;
         AppPath = dir.path();
         TestServices ui;
-        int col4Width = 0;
-        if (report) {
-            std::unique_ptr<ReportList> list(makeReportList(checks));
-            for (int i : ticked)
-                list->setChecked(i, true);
-            ListViewToExcel(list.get());
-            col4Width = list->columnWidth(3);
-        } else {
-            std::unique_ptr<QTreeWidget> list(makeList(checks));
-            for (int i : ticked)
-                list->topLevelItem(i)->setCheckState(0, Qt::Checked);
-            ListViewToExcel(list.get());
-            col4Width = list->columnWidth(3);
-        }
+        std::unique_ptr<ReportList> list(makeList(checks));
+        for (int i : ticked)
+            list->setChecked(i, true);
+        ListViewToExcel(list.get());
+        const int col4Width = list->columnWidth(3);
         const QString file = dir.path() + QStringLiteral("/导出数据.xlsx");
         QCOMPARE(ui.opened, QStringList{file});
         QVERIFY(ui.messages.isEmpty());
@@ -236,7 +196,7 @@ private slots:
         QCOMPARE(s.cells.value("A1").value, QStringLiteral("[ID]"));
         QCOMPARE(s.cells.value("B1").value, QStringLiteral("学员编号"));
         QCOMPARE(s.cells.value("E1").value, QStringLiteral("联系电话"));
-        QVERIFY(!s.cells.contains("F1"));   // hidden column
+        QVERIFY(!s.cells.contains("F1"));   // the hidden key is no column
         QCOMPARE(s.rows, ids.size() + 1);
         for (int r = 0; r < ids.size(); ++r)
             QCOMPARE(s.cells.value(QStringLiteral("A%1").arg(r + 2)).value, ids.at(r));
@@ -269,9 +229,9 @@ private slots:
         QTemporaryDir dir;
         AppPath = dir.path();
         TestServices ui;
-        std::unique_ptr<QTreeWidget> list(makeList(true));
-        list->topLevelItem(0)->setCheckState(0, Qt::Checked);
-        list->topLevelItem(3)->setCheckState(0, Qt::Checked);
+        std::unique_ptr<ReportList> list(makeList(true));
+        list->setChecked(0, true);
+        list->setChecked(3, true);
         // Three rows per sheet: the header and two list rows; the sheets follow the list's rows.
         ListViewToExcel(list.get(), 3);
         const QList<Sheet> sheets = readWorkbook(dir.path() + QStringLiteral("/导出数据.xlsx"));
@@ -303,7 +263,7 @@ private slots:
         QTemporaryDir dir;
         AppPath = dir.path();
         TestServices ui;
-        std::unique_ptr<QTreeWidget> list(makeList(false));
+        std::unique_ptr<ReportList> list(makeList(false));
         CreateSharedPopups();
         ListViewToExcel(list.get());
         // The progress popup is left hidden, its bar and label as they were.
@@ -313,7 +273,7 @@ private slots:
         DestroySharedPopups();
         ExportToExcel(list.get());
         QCOMPARE(ui.opened, QStringList({dir.path() + QStringLiteral("/导出数据.xlsx"), dir.path() + QStringLiteral("/导出数据1.xlsx")}));
-        list->clear();
+        list->clearRows();
         ListViewToExcel(list.get());
         QCOMPARE(ui.opened.size(), 2);
     }
@@ -321,9 +281,10 @@ private slots:
     void csvText()
     {
         QTemporaryDir dir;
-        std::unique_ptr<QTreeWidget> list(makeList(false));
-        list->headerItem()->setText(0, QStringLiteral("序号"));
-        ExportList data = ExportListFromTree(list.get());
+        std::unique_ptr<ReportList> list(makeList(false));
+        list->setColumns({{QStringLiteral("序号"), 60}, {QStringLiteral("学员编号"), 100}, {QStringLiteral("姓名"), 100},
+                          {QStringLiteral("金额"), 0}, {QStringLiteral("联系电话"), 100}});
+        ExportList data = ExportListFromReport(list.get());
         data.rows[0][3] = QStringLiteral("5\"6");
         const QString file = dir.path() + QStringLiteral("/x.csv");
         QVERIFY(WriteExportCsv(data, file, nullptr));
@@ -348,13 +309,12 @@ private slots:
         AppPath = dir.path();
         TestServices ui;
         // More columns than a workbook row can be addressed with here.
-        QTreeWidget list;
-        list.setColumnCount(703);
-        QStringList head;
+        ReportList list;
+        QList<ListColumn> head;
         for (int c = 0; c < 703; ++c)
-            head << QStringLiteral("c%1").arg(c);
-        list.setHeaderLabels(head);
-        new QTreeWidgetItem(&list, QStringList{QStringLiteral("v")});
+            head.append({QStringLiteral("c%1").arg(c), 50});
+        list.setColumns(head);
+        list.fillRows({QStringList{QStringLiteral("v")}});
         ListViewToExcel(&list);
         QCOMPARE(ui.opened, QStringList{dir.path() + QStringLiteral("/导出数据.csv")});
         QVERIFY(!QFile::exists(dir.path() + QStringLiteral("/导出数据.xlsx")));
@@ -372,9 +332,9 @@ private slots:
         QTemporaryDir dir;
         AppPath = dir.path();
         TestServices ui;
-        std::unique_ptr<QTreeWidget> list(makeList(false));
+        std::unique_ptr<ReportList> list(makeList(false));
         // Longer than a workbook cell may hold: the whole list goes to the CSV file.
-        list->topLevelItem(1)->setText(2, QString(40000, QLatin1Char('x')));
+        list->rows()->setCell(1, 2, QString(40000, QLatin1Char('x')));
         ListViewToExcel(list.get());
         QCOMPARE(ui.opened, QStringList{dir.path() + QStringLiteral("/导出数据.csv")});
         QVERIFY(!QFile::exists(dir.path() + QStringLiteral("/导出数据.xlsx")));

@@ -524,6 +524,22 @@ private slots:
         QVERIFY(list.batchRows().isEmpty());   // nothing ticked, nothing selected
     }
 
+    // A list filled or sorted while its window still holds back painting (a tab
+    // being opened maximised does) paints again once the window does.
+    void fillWhileParentHoldsPaintingPaintsLater()
+    {
+        QWidget window;
+        auto* list = new ReportList(ReportList::None, &window);
+        window.show();
+        window.setUpdatesEnabled(false);
+        setUp(*list, kRows);
+        list->columnClicked(2);
+        QVERIFY(!list->updatesEnabled());
+        window.setUpdatesEnabled(true);
+        QVERIFY(list->updatesEnabled());
+        QVERIFY(list->viewport()->updatesEnabled());
+    }
+
     // ---------------------------------------------------------------- drawing
     // Ticking a row repaints the whole row, since a ticked row is tinted from end to end.
     void tickRepaintsWholeRow()

@@ -1,6 +1,6 @@
 // The fee-item list and the fee-item dialog.
 #include "core/database.h"
-#include "core/ui/listconventions.h"
+#include "core/ui/reportlist.h"
 #include "masterdata/ui/feeitemlistwindow.h"
 #include "masterdata/ui/feeitemdialog.h"
 #include "masterdata/ui/categorytreewindow.h"
@@ -25,21 +25,24 @@
 namespace {
 int count(const QString& sql) { return ShareDM1->scalar(sql).toInt(); }
 
-QStringList codes(QTreeWidget* list)
+QStringList codes(ReportList* list)
 {
     QStringList r;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        r << list->topLevelItem(i)->text(0);
+    for (int i = 0; i < list->rowCount(); ++i)
+        r << list->text(i, 0);
     return r;
 }
 
-QTreeWidgetItem* rowOf(QTreeWidget* list, const QString& code)
+int rowOf(ReportList* list, const QString& code)
 {
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        if (list->topLevelItem(i)->text(0) == code)
-            return list->topLevelItem(i);
-    return nullptr;
+    for (int i = 0; i < list->rowCount(); ++i)
+        if (list->text(i, 0) == code)
+            return i;
+    return -1;
 }
+
+// The text colour a row is drawn with (invalid: the list's own).
+QColor textColour(ReportList* list, int row) { return list->indexOfRow(row, 1).data(Qt::ForegroundRole).value<QColor>(); }
 
 QTreeWidgetItem* nodeOf(QTreeWidget* tree, const QString& name)
 {
@@ -105,7 +108,7 @@ private slots:
         ShareDM1->exec(QStringLiteral("insert into xt_tablekey(tablename,maxkey) values('aa_goods',4),('aa_goodstype',3)"));
         w = std::make_unique<FeeItemListWindow>();
         w->show();
-        lc = w->Conventions;
+        lc = w->ListView1;
     }
     void cleanup()
     {
@@ -117,13 +120,13 @@ private slots:
     void loadAndStatus()
     {
         QCOMPARE(codes(w->ListView1), (QStringList{"G1", "G2", "G3", "G4"}));
-        QTreeWidgetItem* g3 = rowOf(w->ListView1, QStringLiteral("G3"));
-        QCOMPARE(g3->text(3), QStringLiteral("杂费"));
-        QCOMPARE(g3->text(6), QStringLiteral("100.5"));
+        const int g3 = rowOf(w->ListView1, QStringLiteral("G3"));
+        QCOMPARE(lc->text(g3, 3), QStringLiteral("杂费"));
+        QCOMPARE(lc->text(g3, 6), QStringLiteral("100.5"));
         QCOMPARE(lc->hiddenText(g3, Goods::HiddenGoodsId), QStringLiteral("3"));
         QCOMPARE(lc->hiddenText(g3, Goods::HiddenFixFlag), QStringLiteral("-1"));
-        QCOMPARE(lc->rowTextColour(g3), QColor(Qt::red));
-        QVERIFY(!lc->rowTextColour(rowOf(w->ListView1, QStringLiteral("G1"))).isValid());
+        QCOMPARE(textColour(lc, g3), QColor(Qt::red));
+        QVERIFY(!textColour(lc, rowOf(w->ListView1, QStringLiteral("G1"))).isValid());
         QCOMPARE(lc->totalText(), QStringLiteral("总记录：4"));
         QCOMPARE(lc->currentText(), QStringLiteral("当前行：1"));
         QCOMPARE(lc->checkedText(), QStringLiteral("已勾选：0"));
@@ -137,7 +140,7 @@ private slots:
         lc->columnClicked(6);
         QCOMPARE(codes(w->ListView1), (QStringList{"G3", "G1", "G2", "G4"}));
         lc->columnClicked(1);   // a text column at the third click: descending
-        QCOMPARE(w->ListView1->topLevelItem(0)->text(1), QStringLiteral("无类别"));
+        QCOMPARE(lc->text(0, 1), QStringLiteral("无类别"));
     }
 
     // A parent category lists the items of its sub-categories; the root lists all.
@@ -229,7 +232,7 @@ private slots:
 
     void deleteWithoutTicksTakesSelectedRow()
     {
-        lc->selectItem(rowOf(w->ListView1, QStringLiteral("G4")));
+        lc->selectRow(rowOf(w->ListView1, QStringLiteral("G4")));
         const BatchResult r = w->DeleteRows();
         QCOMPARE(r.handled, 1);
         QVERIFY(r.failureText.isEmpty());
@@ -253,7 +256,7 @@ private slots:
         w->N6Click();
         QCOMPARE(count(QStringLiteral("select count(*) from aa_goods where fixflag<>0")), 0);
         QCOMPARE(lc->hiddenText(rowOf(w->ListView1, QStringLiteral("G3")), Goods::HiddenFixFlag), QStringLiteral("0"));
-        QVERIFY(!lc->rowTextColour(rowOf(w->ListView1, QStringLiteral("G3"))).isValid());
+        QVERIFY(!textColour(lc, rowOf(w->ListView1, QStringLiteral("G3"))).isValid());
         QCOMPARE(lc->CheckedCount(), 2);
 
         // A failing row gives one "：修改失败！" line.
@@ -262,7 +265,7 @@ private slots:
         const BatchResult r = w->UpdateRows([](Database& db, int id) { return Goods::SetCategory(db, id, -1); });
         QCOMPARE(r.failureText, QStringLiteral("G3：修改失败！\r\n"));
         QCOMPARE(count(QStringLiteral("select goodstypeid from aa_goods where tablecode='G1'")), 0);
-        QCOMPARE(rowOf(w->ListView1, QStringLiteral("G1"))->text(3), QString());
+        QCOMPARE(lc->text(rowOf(w->ListView1, QStringLiteral("G1")), 3), QString());
     }
 
     void priceRules_data()
@@ -290,7 +293,7 @@ private slots:
         dlg.BitBtn1Click();
         QVERIFY2(ui->messages.isEmpty(), qPrintable(ui->lastText()));
         QCOMPARE(ShareDM1->scalar(QStringLiteral("select price from aa_goods where tablecode='P1'")).toDouble(), stored);
-        QCOMPARE(rowOf(w->ListView1, QStringLiteral("P1"))->text(6), shown);
+        QCOMPARE(lc->text(rowOf(w->ListView1, QStringLiteral("P1")), 6), shown);
         QCOMPARE(dlg.Edit3->text(), QStringLiteral("0"));   // emptied for the next item
     }
 
@@ -299,11 +302,11 @@ private slots:
     void editWritesOnlyChanges()
     {
         watchUpdates();
-        lc->selectItem(rowOf(w->ListView1, QStringLiteral("G1")));
+        lc->selectRow(rowOf(w->ListView1, QStringLiteral("G1")));
         FeeItemDialog dlg;
         dlg.EditMode = 1;
         dlg.OwnerList = w->ListView1;
-        dlg.CurrentItem = lc->selectedItem();
+        dlg.setCurrentItem(lc->selectedRow());
         dlg.show();
         QCOMPARE(dlg.Edit5->text(), QStringLiteral("学费总"));
         QCOMPARE(dlg.TypeId, 1);
@@ -317,8 +320,8 @@ private slots:
         dlg.CheckBox1->setChecked(true);
         QVERIFY(dlg.SaveEditRecord(1));
         QCOMPARE(updatedColumns(), (QStringList{"fixflag", "goodstypeid"}));
-        QTreeWidgetItem* g1 = rowOf(w->ListView1, QStringLiteral("G1"));
-        QCOMPARE(g1->text(3), QStringLiteral("杂费"));
+        const int g1 = rowOf(w->ListView1, QStringLiteral("G1"));
+        QCOMPARE(lc->text(g1, 3), QStringLiteral("杂费"));
         QCOMPARE(lc->hiddenText(g1, Goods::HiddenTypeId), QStringLiteral("3"));
         QCOMPARE(lc->hiddenText(g1, Goods::HiddenFixFlag), QStringLiteral("-1"));
         QCOMPARE(count(QStringLiteral("select fixflag from aa_goods where goodsid=1")), -1);
@@ -336,11 +339,11 @@ private slots:
     void copyItem()
     {
         watchUpdates();
-        lc->selectItem(rowOf(w->ListView1, QStringLiteral("G3")));
+        lc->selectRow(rowOf(w->ListView1, QStringLiteral("G3")));
         FeeItemDialog dlg;
         dlg.EditMode = 1;
         dlg.OwnerList = w->ListView1;
-        dlg.CurrentItem = lc->selectedItem();
+        dlg.setCurrentItem(lc->selectedRow());
         dlg.show();
         dlg.BitBtn1Click();   // unchanged code: refused
         QCOMPARE(ui->lastText(), QStringLiteral("编号重复！"));
@@ -349,9 +352,9 @@ private slots:
         dlg.BitBtn1Click();
         QVERIFY2(ui->messages.isEmpty(), qPrintable(ui->lastText()));
         QCOMPARE(dlg.EditMode, 0);
-        QCOMPARE(w->ListView1->topLevelItemCount(), 5);
-        QTreeWidgetItem* copy = w->ListView1->topLevelItem(4);
-        const QString newCode = copy->text(0);
+        QCOMPARE(w->ListView1->rowCount(), 5);
+        const int copy = 4;
+        const QString newCode = lc->text(copy, 0);
         QVERIFY(!newCode.isEmpty());
         QVERIFY(newCode != QStringLiteral("G3"));
         QSqlQuery q = ShareDM1->select(
@@ -364,7 +367,7 @@ private slots:
         QCOMPARE(q.value(4).toInt(), -1);
         QCOMPARE(lc->hiddenText(copy, Goods::HiddenGoodsId), q.value(5).toString());
         QCOMPARE(updatedColumns(), QStringList());   // the original untouched
-        QCOMPARE(rowOf(w->ListView1, QStringLiteral("G3"))->text(1), QStringLiteral("书本费"));
+        QCOMPARE(lc->text(rowOf(w->ListView1, QStringLiteral("G3")), 1), QStringLiteral("书本费"));
         // After the copy the dialog is empty and clean: closing asks nothing.
         dlg.reject();
         QVERIFY(!dlg.isVisible());
@@ -396,11 +399,11 @@ private slots:
     // it, and the save stores the item without a category.
     void typedCategoryNamesNothing()
     {
-        lc->selectItem(rowOf(w->ListView1, QStringLiteral("G3")));
+        lc->selectRow(rowOf(w->ListView1, QStringLiteral("G3")));
         FeeItemDialog dlg(w.get());
         dlg.EditMode = 1;
         dlg.OwnerList = w->ListView1;
-        dlg.CurrentItem = lc->selectedItem();
+        dlg.setCurrentItem(lc->selectedRow());
         dlg.show();
         QApplication::setActiveWindow(&dlg);
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
@@ -417,14 +420,14 @@ private slots:
         dlg.BitBtn2Click();
         QVERIFY(!dlg.isVisible());
         QCOMPARE(count(QStringLiteral("select goodstypeid from aa_goods where tablecode='G3'")), 0);
-        QCOMPARE(rowOf(w->ListView1, QStringLiteral("G3"))->text(3), QString());
+        QCOMPARE(lc->text(rowOf(w->ListView1, QStringLiteral("G3")), 3), QString());
     }
 
 private:
     std::unique_ptr<TestDb> db;
     std::unique_ptr<TestServices> ui;
     std::unique_ptr<FeeItemListWindow> w;
-    ListConventions* lc = nullptr;
+    ReportList* lc = nullptr;
 };
 
 QTEST_MAIN(TstGoods)

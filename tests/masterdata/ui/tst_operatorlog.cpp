@@ -1,13 +1,12 @@
 // The operation log of one record and the failed-records window.
 #include "core/database.h"
-#include "core/ui/listconventions.h"
+#include "core/ui/reportlist.h"
 #include "masterdata/ui/operatorlogwindow.h"
 #include "core/ui/failedrecordswindow.h"
 #include "tests/support/testdb.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTreeWidget>
 #include <QtTest>
 
 #include <memory>
@@ -36,14 +35,14 @@ private slots:
         w.LogFlag = 1;
         w.show();
         QCOMPARE(w.windowTitle(), QStringLiteral("操作日志"));
-        QCOMPARE(w.ListView1->topLevelItemCount(), 2);
-        QCOMPARE(w.ListView1->topLevelItem(0)->text(2), QStringLiteral("【新增】单据"));   // oldest first
-        QCOMPARE(w.ListView1->topLevelItem(1)->text(1), QStringLiteral("2019-04-30 10:02:00"));
-        QVERIFY(w.ListView1->topLevelItem(0)->isSelected());
-        QCOMPARE(w.ListView1->headerItem()->text(0), QStringLiteral("操作员"));
+        QCOMPARE(w.ListView1->rowCount(), 2);
+        QCOMPARE(w.ListView1->text(0, 2), QStringLiteral("【新增】单据"));   // oldest first
+        QCOMPARE(w.ListView1->text(1, 1), QStringLiteral("2019-04-30 10:02:00"));
+        QCOMPARE(w.ListView1->selectedRow(), 0);
+        QCOMPARE(w.ListView1->rows()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("操作员"));
         // All three columns sort as text: the first click puts the names descending.
-        w.Conventions->columnClicked(2);
-        QCOMPARE(w.ListView1->topLevelItem(0)->text(2), QStringLiteral("【新增】单据"));
+        w.ListView1->columnClicked(2);
+        QCOMPARE(w.ListView1->text(0, 2), QStringLiteral("【新增】单据"));
     }
 
     void neverLoggedIsEmpty()
@@ -52,8 +51,8 @@ private slots:
         w.BillId = 99;
         w.LogFlag = 1;
         w.show();
-        QCOMPARE(w.ListView1->topLevelItemCount(), 0);
-        QCOMPARE(w.Conventions->CurrentRow, 0);
+        QCOMPARE(w.ListView1->rowCount(), 0);
+        QCOMPARE(w.ListView1->CurrentRow, 0);
     }
 
     void failedRecordsWindow()

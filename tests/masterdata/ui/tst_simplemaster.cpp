@@ -1,6 +1,6 @@
 // The four simple master tables: list window and record dialog.
 #include "core/database.h"
-#include "core/ui/listconventions.h"
+#include "core/ui/reportlist.h"
 #include "masterdata/ui/simplemasterlistwindow.h"
 #include "tests/support/testdb.h"
 #include "tests/support/testservices.h"
@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
-#include <QTreeWidget>
 #include <QtTest>
 
 #include <memory>
@@ -36,7 +35,7 @@ std::unique_ptr<SimpleMasterDialog> openDialog(SimpleMasterListWindow& list, int
     d->EditMode = mode;
     d->OwnerList = list.ListView1;
     if (mode == 1)
-        d->CurrentItem = list.Conventions->selectedItem();
+        d->setCurrentItem(list.ListView1->selectedRow());
     d->show();
     return d;
 }
@@ -98,18 +97,18 @@ private slots:
         QFETCH(SimpleKind, kind);
         const SimpleMasterConfig& c = SimpleConfig(kind);
         auto list = openList(kind);
-        const int before = list->Conventions->rowCount();
+        const int before = list->ListView1->rowCount();
         const int rowsBefore = count(QStringLiteral("select count(*) from ") + c.table);
         auto dlg = openDialog(*list, 0);
         dlg->Edit1->setText(QStringLiteral("kg's"));
         dlg->Edit2->setText(QStringLiteral("KG"));
         dlg->BitBtn1Click();
         QVERIFY(ui->messages.isEmpty());
-        QCOMPARE(list->Conventions->rowCount(), before + 1);
-        QTreeWidgetItem* added = list->ListView1->topLevelItem(before);
-        QCOMPARE(added->text(0), QStringLiteral("kg's"));
-        QVERIFY(added->isSelected());
-        QCOMPARE(added->text(2).toInt(), dlg->RecordId);
+        QCOMPARE(list->ListView1->rowCount(), before + 1);
+        const int added = before;   // at the end
+        QCOMPARE(list->ListView1->text(added, 0), QStringLiteral("kg's"));
+        QCOMPARE(list->ListView1->selectedRow(), added);
+        QCOMPARE(list->ListView1->hiddenInt(added, 0), dlg->RecordId);
         QCOMPARE(dlg->Edit1->text(), QString());
         QCOMPARE(count(QStringLiteral("select count(*) from %1 where name='kg''s' and namecode='KG' and %2=%3")
                            .arg(c.table, c.keyColumn)
@@ -126,7 +125,7 @@ private slots:
         QVERIFY(!dlg->SaveEditRecord(0));
         QCOMPARE(ui->lastText(), c.emptyName);
         QCOMPARE(count(QStringLiteral("select count(*) from ") + c.table), rowsBefore + 1);
-        QCOMPARE(list->Conventions->rowCount(), before + 1);
+        QCOMPARE(list->ListView1->rowCount(), before + 1);
     }
 
     // Editing writes only the changed columns, nothing when nothing changed.
@@ -135,12 +134,12 @@ private slots:
         ShareDM1->exec(QStringLiteral("insert into aa_unit(unitid,name,namecode) values(901,'个','G'),(902,'件','J')"));
         watchUpdates(QStringLiteral("aa_unit"), {QStringLiteral("name"), QStringLiteral("namecode")});
         auto list = openList(SimpleKind::Unit);
-        QTreeWidgetItem* ge = nullptr;
-        for (int i = 0; i < list->ListView1->topLevelItemCount(); ++i)
-            if (list->ListView1->topLevelItem(i)->text(0) == QStringLiteral("个"))
-                ge = list->ListView1->topLevelItem(i);
-        QVERIFY(ge);
-        list->Conventions->selectItem(ge);
+        int ge = -1;
+        for (int i = 0; i < list->ListView1->rowCount(); ++i)
+            if (list->ListView1->text(i, 0) == QStringLiteral("个"))
+                ge = i;
+        QVERIFY(ge >= 0);
+        list->ListView1->selectRow(ge);
         auto dlg = openDialog(*list, 1);
         QCOMPARE(dlg->Edit1->text(), QStringLiteral("个"));
         QCOMPARE(dlg->RecordId, 901);
@@ -151,7 +150,7 @@ private slots:
         dlg->Edit2->setText(QStringLiteral("GE"));
         QVERIFY(dlg->SaveEditRecord(1));
         QCOMPARE(updatedColumns(), (QStringList{QStringLiteral("*"), QStringLiteral("namecode")}));
-        QCOMPARE(ge->text(1), QStringLiteral("GE"));
+        QCOMPARE(list->ListView1->text(ge, 1), QStringLiteral("GE"));
 
         dlg->Edit1->setText(QStringLiteral("件"));   // another row's name
         QVERIFY(!dlg->SaveEditRecord(1));
@@ -170,10 +169,10 @@ private slots:
     {
         ShareDM1->exec(QStringLiteral("insert into aa_remark(remarkid,name,namecode) values(1,'a','A'),(2,'b','B')"));
         auto list = openList(SimpleKind::Remark);
-        list->ListView1->clearSelection();
-        list->ListView1->setCurrentItem(nullptr);
+        list->ListView1->selectionModel()->clearSelection();
+        list->ListView1->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
         auto dlg = openDialog(*list, 0);
-        QCOMPARE(dlg->CurrentItem, nullptr);
+        QCOMPARE(dlg->currentItemRow(), -1);
         dlg->Edit1->setText(QStringLiteral("typed"));
         dlg->SpeedButton2Click();
         dlg->SpeedButton1Click();
@@ -181,14 +180,14 @@ private slots:
         QCOMPARE(dlg->EditMode, 0);
         QCOMPARE(dlg->Edit1->text(), QStringLiteral("typed"));
 
-        list->Conventions->selectItem(list->ListView1->topLevelItem(0));
+        list->ListView1->selectRow(0);
         auto ed = openDialog(*list, 1);
         ed->SpeedButton1Click();   // first row: stays
         QCOMPARE(ed->Edit1->text(), QStringLiteral("a"));
         ed->SpeedButton2Click();
         QCOMPARE(ed->Edit1->text(), QStringLiteral("b"));
-        QCOMPARE(ed->CurrentItem, list->ListView1->topLevelItem(1));
-        QVERIFY(list->ListView1->topLevelItem(1)->isSelected());
+        QCOMPARE(ed->currentItemRow(), 1);
+        QCOMPARE(list->ListView1->selectedRow(), 1);
         ed->Edit1->setText(QStringLiteral("bb"));
         ui->answers = {MsgCancel};
         ed->SpeedButton1Click();   // the change question, Cancel: stays
@@ -272,7 +271,7 @@ private slots:
         QTest::keyClick(dlg->BitBtn1, Qt::Key_Return);
         QCOMPARE(count(QStringLiteral("select count(*) from aa_unit where name='个s'")), 1);
         QCOMPARE(count(QStringLiteral("select count(*) from aa_unit where name='个'")), 1);
-        QCOMPARE(list->Conventions->rowCount(), 2);
+        QCOMPARE(list->ListView1->rowCount(), 2);
         QCOMPARE(dlg->EditMode, 0);
         QVERIFY(dlg->Edit1->text().isEmpty());
         QVERIFY(dlg->isVisible());
@@ -282,15 +281,15 @@ private slots:
     {
         ShareDM1->exec(QStringLiteral("insert into aa_stuclass(stuclassid,name,namecode) values(1,'一班','YB'),(2,'二班','EB')"));
         auto list = openList(SimpleKind::StuClass);
-        QCOMPARE(list->Conventions->rowCount(), 2);
+        QCOMPARE(list->ListView1->rowCount(), 2);
         list->SpBtDeleteClick();   // the first row is selected after the load
         QCOMPARE(ui->lastText(), QStringLiteral("是否确定删除数据？"));
-        QCOMPARE(list->Conventions->rowCount(), 1);
-        QCOMPARE(list->Conventions->selectedItem(), nullptr);
+        QCOMPARE(list->ListView1->rowCount(), 1);
+        QCOMPARE(list->ListView1->selectedRow(), -1);
         QCOMPARE(count(QStringLiteral("select count(*) from aa_stuclass")), 1);
         list->N4Click();
         QCOMPARE(ui->lastText(), QStringLiteral("是否确定删除所有数据？"));
-        QCOMPARE(list->Conventions->rowCount(), 0);
+        QCOMPARE(list->ListView1->rowCount(), 0);
         QCOMPARE(count(QStringLiteral("select count(*) from aa_stuclass")), 0);
         ui->clear();
         list->N4Click();   // empty list: asks nothing

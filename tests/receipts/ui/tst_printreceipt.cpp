@@ -3,8 +3,8 @@
 #include "core/amount.h"
 #include "core/database.h"
 #include "core/globals.h"
-#include "core/ui/listconventions.h"
 #include "core/ui/popups.h"
+#include "core/ui/reportlist.h"
 #include "receipts/printreceipt.h"
 #include "receipts/ui/receiptprinting.h"
 #include "report/reportservices.h"
@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTreeWidget>
 #include <QtTest>
 
 namespace {
@@ -309,13 +308,12 @@ private slots:
         QFETCH(QList<int>, ticked);
         QFETCH(int, selected);
         QFETCH(QStringList, printed);
-        QTreeWidget list;
-        auto* lc = ListConventions::install(&list, ListConventions::CheckBoxes);
-        QList<ListConventions::Column> cols;
+        ReportList list(ReportList::CheckBoxes);
+        QList<ListColumn> cols;
         for (int c = 0; c < 18; ++c)
             cols.append({QStringLiteral("列%1").arg(c), 50});
-        lc->setColumns(cols);
-        QList<QTreeWidgetItem*> items;
+        list.setColumns(cols);
+        ListRows items;
         for (int i = 0; i < 5; ++i) {
             const QString code = QStringLiteral("SK-%1").arg(i + 1);
             insertReceipt(i + 1, code, 1);
@@ -323,21 +321,21 @@ private slots:
             for (int c = 0; c < 18; ++c)
                 cells.append(QString());
             cells << code << QString::number(i + 1) << QStringLiteral("0");
-            items.append(lc->makeItem(cells));
+            items.append(cells);
         }
-        lc->fill(items);
-        list.clearSelection();
-        list.setCurrentItem(nullptr);
+        list.fill(std::move(items));
+        list.selectionModel()->clearSelection();
+        list.selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
         for (int i : ticked)
-            lc->setChecked(list.topLevelItem(i), true);
+            list.setChecked(i, true);
         if (selected >= 0)
-            lc->selectItem(list.topLevelItem(selected));
+            list.selectRow(selected);
         CreateSharedPopups();
-        PrintReceipts(&list, lc->CheckedCount(), styleId);
+        PrintReceipts(&list, styleId);
         // Printed rows show the printed state; the wait popup is gone with its usual text.
         const qint64 printedIcon = Form_XT_ShareControl->ImgBillState1.at(1).cacheKey();
         for (int i = 0; i < 5; ++i)
-            QCOMPARE(list.topLevelItem(i)->icon(0).cacheKey() == printedIcon,
+            QCOMPARE(list.indexOfRow(i).data(Qt::DecorationRole).value<QIcon>().cacheKey() == printedIcon,
                      printed.contains(QStringLiteral("SK-%1").arg(i + 1)));
         QVERIFY(!Form_XT_MyHint->isVisible());
         QCOMPARE(Form_XT_MyHint->StaticText1->text(), HintPopup::defaultText());
@@ -365,15 +363,14 @@ private slots:
     // does not stay on screen with the batch's text.
     void batchFailureHidesTheWaitPopup()
     {
-        QTreeWidget list;
-        auto* lc = ListConventions::install(&list, ListConventions::CheckBoxes);
-        lc->setColumns({{QStringLiteral("单号"), 80}});
+        ReportList list(ReportList::CheckBoxes);
+        list.setColumns({{QStringLiteral("单号"), 80}});
         insertReceipt(1, QStringLiteral("SK-1"), 1);
-        lc->fill({lc->makeItem({QString(), QStringLiteral("SK-1"), QStringLiteral("1")})});
-        lc->checkAll();
+        list.fillRows({{QString(), QStringLiteral("SK-1"), QStringLiteral("1")}});
+        list.checkAll();
         db().exec(QStringLiteral("drop table ss_saledetail"));
         CreateSharedPopups();
-        PrintReceipts(&list, lc->CheckedCount(), styleId);
+        PrintReceipts(&list, styleId);
         QCOMPARE(ui->messages.size(), 1);
         QVERIFY(jobFiles().isEmpty());
         QCOMPARE(printQty(1), 0);
@@ -399,18 +396,17 @@ private slots:
         SmsDefaultTemplate = 0;
         SmsTemplate1 = QStringLiteral("<学员姓名>已缴费");
         SmsSendType = sendType;
-        QTreeWidget list;
-        auto* lc = ListConventions::install(&list, ListConventions::CheckBoxes);
-        lc->setColumns({{QStringLiteral("单号"), 80}});
-        QList<QTreeWidgetItem*> items;
+        ReportList list(ReportList::CheckBoxes);
+        list.setColumns({{QStringLiteral("单号"), 80}});
+        QList<QStringList> items;
         for (int i = 0; i < 2; ++i) {
             insertReceipt(i + 1, QStringLiteral("SK-%1").arg(i + 1), 1);
             db().exec(QStringLiteral("update ss_sale set phone='13800138000' where saleid=?"), {i + 1});
-            items.append(lc->makeItem({QString(), QStringLiteral("SK-%1").arg(i + 1), QString::number(i + 1)}));
+            items.append({QString(), QStringLiteral("SK-%1").arg(i + 1), QString::number(i + 1)});
         }
-        lc->fill(items);
-        lc->checkAll();
-        PrintReceipts(&list, lc->CheckedCount(), styleId);
+        list.fillRows(items);
+        list.checkAll();
+        PrintReceipts(&list, styleId);
         QCOMPARE(db().scalar(QStringLiteral("select count(*) from sm_sms")).toInt(), notices);
         if (notices)
             QCOMPARE(db().scalar(QStringLiteral("select group_concat(referbillid) from (select referbillid from sm_sms order by smsid)")).toString(),

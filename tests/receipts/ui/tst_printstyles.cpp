@@ -2,6 +2,7 @@
 // receipt dialog.
 #include "core/database.h"
 #include "core/globals.h"
+#include "core/ui/reportlist.h"
 #include "receipts/printreceipt.h"
 #include "receipts/ui/receiptprinting.h"
 #include "receipts/printstyles.h"
@@ -16,7 +17,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
-#include <QTreeWidget>
 #include <QtTest>
 
 namespace {
@@ -278,8 +278,8 @@ private slots:
         QCOMPARE(seenName, QStringLiteral("发票样式"));
         QCOMPARE(seenTitle, QStringLiteral("收据"));
         QCOMPARE(form.rowCount(), 2);
-        QCOMPARE(form.DBGrid1->topLevelItem(1)->text(0), QStringLiteral("发票样式"));
-        QCOMPARE(form.DBGrid1->topLevelItem(1)->text(2), QStringLiteral("ss_sale2.fr3"));
+        QCOMPARE(form.DBGrid1->text(1, 0), QStringLiteral("发票样式"));
+        QCOMPARE(form.DBGrid1->text(1, 2), QStringLiteral("ss_sale2.fr3"));
         QCOMPARE(readAll(print(QStringLiteral("ss_sale2.fr3"))), readAll(src));
     }
 
@@ -299,7 +299,7 @@ private slots:
             return dlg.BitBtn2Click() ? int(QDialog::Accepted) : int(QDialog::Rejected);
         };
         form.BitBtn8Click();
-        QCOMPARE(form.DBGrid1->topLevelItem(0)->text(1), QStringLiteral("收款收据"));
+        QCOMPARE(form.DBGrid1->text(0, 1), QStringLiteral("收款收据"));
         QCOMPARE(ListPrintStyles(db()).first().title, QStringLiteral("收款收据"));
     }
 

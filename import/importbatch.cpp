@@ -1,0 +1,155 @@
+#include "import/importbatch.h"
+
+#include "core/database.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+QSqlQuery& runKept(Database& db, const QString& sql, const QVariantList& binds)
+{
+    QSqlQuery& q = db.prepared(sql);
+    for (int i = 0; i < binds.size(); ++i)
+        q.bindValue(i, binds.at(i));
+    if (!q.exec()) {
+        const QString error = q.lastError().text();
+        q.finish();
+        throw DbError(error, sql);
+    }
+    return q;
+}
+
+}  // namespace
+
+void ImportExec(Database& db, const QString& sql, const QVariantList& binds) { runKept(db, sql, binds).finish(); }
+
+QVariant ImportScalar(Database& db, const QString& sql, const QVariantList& binds)
+{
+    QSqlQuery& q = runKept(db, sql, binds);
+    QVariant v;
+    if (q.next())
+        v = q.value(0);
+    q.finish();
+    return v;
+}
+
+RecordUnit::RecordUnit(Database& db) : m_db(db)
+{
+    if (m_db.inTransaction()) {
+        ImportExec(m_db, QStringLiteral("SAVEPOINT importrecord"), {});
+        m_savepoint = true;
+    } else {
+        m_db.begin();
+    }
+}
+
+RecordUnit::~RecordUnit()
+{
+    if (m_done)
+        return;
+    if (!m_savepoint) {
+        m_db.rollback();
+        return;
+    }
+    // A failed statement may have ended the whole transaction already.
+    if (!m_db.inTransaction())
+        return;
+    try {
+        ImportExec(m_db, QStringLiteral("ROLLBACK TO importrecord"), {});
+        ImportExec(m_db, QStringLiteral("RELEASE importrecord"), {});
+    } catch (const DbError&) {
+        m_db.rollback();
+    }
+}
+
+void RecordUnit::commit()
+{
+    if (m_savepoint)
+        ImportExec(m_db, QStringLiteral("RELEASE importrecord"), {});
+    else
+        m_db.commit();
+    m_done = true;
+}
+
+ImportBatch::ImportBatch(Database& db, ImportRun& run, int maxRecords, int maxMillis)
+    : m_db(db), m_run(run), m_maxRecords(maxRecords), m_maxMillis(maxMillis)
+{
+    try {
+        m_cacheSize = m_db.scalar(QStringLiteral("PRAGMA cache_size"));
+        m_db.exec(QStringLiteral("PRAGMA cache_size=-65536"));
+    } catch (const DbError&) {
+        m_cacheSize = QVariant();
+    }
+}
+
+ImportBatch::~ImportBatch()
+{
+    finish();
+    if (m_cacheSize.isValid()) {
+        try {
+            m_db.exec(QStringLiteral("PRAGMA cache_size=") + QString::number(m_cacheSize.toLongLong()));
+        } catch (const DbError&) {
+        }
+    }
+}
+
+void ImportBatch::open()
+{
+    if (m_open)
+        return;
+    m_db.begin();
+    m_open = true;
+    m_records = 0;
+    m_age.start();
+}
+
+void ImportBatch::succeeded(const QString& line, const QString& lineIfLost) { m_lines.append({line, lineIfLost, true}); }
+
+void ImportBatch::failed(const QString& line) { m_lines.append({line, QString(), false}); }
+
+void ImportBatch::afterRecord()
+{
+    ++m_records;
+    if (m_open && !m_db.inTransaction()) {
+        settle(false);   // the transaction ended under us: nothing of the batch is stored
+        return;
+    }
+    if (m_records >= m_maxRecords || (m_open && m_age.elapsed() >= m_maxMillis))
+        finish();
+}
+
+void ImportBatch::finish()
+{
+    if (!m_open) {
+        settle(true);
+        return;
+    }
+    bool committed = false;
+    if (m_db.inTransaction()) {
+        try {
+            m_db.commit();
+            committed = true;
+        } catch (const DbError& e) {
+            qWarning("import batch not committed: %s", e.what());
+        }
+    }
+    if (m_db.inTransaction())
+        m_db.rollback();
+    settle(committed);
+}
+
+void ImportBatch::settle(bool committed)
+{
+    for (const Line& l : m_lines) {
+        if (l.success && committed)
+            m_run.successLines << l.text;
+        else if (l.success && !l.ifLost.isEmpty())
+            m_run.errorLines << l.ifLost;
+        else if (!l.success)
+            m_run.errorLines << l.text;
+    }
+    m_lines.clear();
+    m_open = false;
+    m_records = 0;
+}

@@ -1,0 +1,79 @@
+#pragma once
+// Who owns what while an import writes. Every record (a fee item, a student,
+// a receipt, a fee item created for a receipt line) is one RecordUnit: all of
+// its statements or none. Inside a run the units are grouped by ImportBatch
+// into batch transactions, each unit a savepoint of its batch, so that a run
+// of thousands of rows commits a few dozen times instead of once per row.
+//
+// A result line is only final when its batch is committed: the batch holds the
+// lines of its records and hands them to the run at the commit. If the commit
+// itself fails, the whole batch is undone and every record of it is listed
+// with its failure text, so the lists never claim a record that is not stored.
+// While a batch object lives the connection keeps a larger page cache (a batch
+// holds thousands of changed pages); the old size is restored after it.
+#include "import/importmapping.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+class Database;
+
+// One record's writes: a transaction of its own when none is open, else a
+// savepoint in the open one. Rolls back on destruction unless committed.
+class RecordUnit {
+public:
+    explicit RecordUnit(Database& db);
+    ~RecordUnit();
+    void commit();
+    RecordUnit(const RecordUnit&) = delete;
+    RecordUnit& operator=(const RecordUnit&) = delete;
+
+private:
+    Database& m_db;
+    bool m_savepoint = false;
+    bool m_done = false;
+};
+
+class ImportBatch {
+public:
+    ImportBatch(Database& db, ImportRun& run, int maxRecords = 2000, int maxMillis = 1000);
+    ~ImportBatch();   // commits what is pending (finish())
+
+    // Opens the batch transaction when none is open; call before a record.
+    void open();
+    // The outcome of a record: a line that is final at the commit, and the
+    // line it becomes if the commit fails (empty: the record wrote nothing).
+    void succeeded(const QString& line, const QString& lineIfLost);
+    void failed(const QString& line);
+    // After each record: commits when the batch is full or old enough, and
+    // when a failed statement has ended the transaction, settles the batch.
+    void afterRecord();
+    // Commits the open batch and hands its lines to the run.
+    void finish();
+
+private:
+    struct Line {
+        QString text;
+        QString ifLost;
+        bool success;
+    };
+    void settle(bool committed);
+
+    Database& m_db;
+    ImportRun& m_run;
+    int m_maxRecords;
+    int m_maxMillis;
+    bool m_open = false;
+    int m_records = 0;
+    QElapsedTimer m_age;
+    QList<Line> m_lines;
+    QVariant m_cacheSize;   // the connection's page cache before the run
+};
+
+// Runs one statement through the connection's kept prepared statements
+// (imports repeat the same few statements thousands of times); throws DbError.
+void ImportExec(Database& db, const QString& sql, const QVariantList& binds);
+// The first column of the first row (invalid when there is none); throws DbError.
+QVariant ImportScalar(Database& db, const QString& sql, const QVariantList& binds);

@@ -1,0 +1,181 @@
+#include "import/importmapping.h"
+
+#include "core/clock.h"
+#include "core/errorlog.h"
+#include "core/globals.h"
+
+#include <QDate>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStringEncoder>
+
+#include <climits>
+
+namespace {
+// One error-log entry holds at most this many characters (the log cuts longer ones).
+constexpr int kLogEntryChars = 65000;
+}
+
+QStringList ImportMappingKeys(ImportKind kind)
+{
+    static const QStringList receiptHeader{
+        QStringLiteral("*收据模式(0-有明细模式 1-无明细模式)"), QStringLiteral("单据编号"), QStringLiteral("开单日期"),
+        QStringLiteral("开单人"), QStringLiteral("*学员姓名"), QStringLiteral("性别"), QStringLiteral("学员班级"),
+        QStringLiteral("联系人"), QStringLiteral("联系电话"), QStringLiteral("地址"), QStringLiteral("主管"),
+        QStringLiteral("会计"), QStringLiteral("收款人"), QStringLiteral("收款方式"), QStringLiteral("单据备注")};
+    switch (kind) {
+    case ImportKind::ReceiptsLayout1:
+        return QStringList{QStringLiteral("*明细行数")} + receiptHeader
+            + QStringList{QStringLiteral("项目编号"), QStringLiteral("*名称"), QStringLiteral("规格"), QStringLiteral("单位"),
+                          QStringLiteral("数量"), QStringLiteral("单价"), QStringLiteral("金额"), QStringLiteral("明细备注")};
+    case ImportKind::ReceiptsLayout2:
+        return QStringList{QStringLiteral("*明细列数")} + receiptHeader
+            + QStringList{QStringLiteral("*项目1"), QStringLiteral("项目2"), QStringLiteral("项目3"), QStringLiteral("项目4"),
+                          QStringLiteral("项目5"), QStringLiteral("项目6"), QStringLiteral("项目7"), QStringLiteral("项目8"),
+                          QStringLiteral("明细备注")};
+    case ImportKind::FeeItems:
+        return {QStringLiteral("*编号"), QStringLiteral("*名称"), QStringLiteral("规格"), QStringLiteral("单位"),
+                QStringLiteral("单价"), QStringLiteral("条码"), QStringLiteral("项目类别")};
+    case ImportKind::Students:
+        return {QStringLiteral("*学号"), QStringLiteral("*姓名"), QStringLiteral("性别"), QStringLiteral("班级"),
+                QStringLiteral("联系人"), QStringLiteral("联系电话"), QStringLiteral("地址"), QStringLiteral("入学日期"),
+                QStringLiteral("交费方式"), QStringLiteral("天数/日期"), QStringLiteral("下次交费"), QStringLiteral("结业日期"),
+                QStringLiteral("备注")};
+    }
+    return {};
+}
+
+ImportMapping AutoMapColumns(ImportKind kind, const QStringList& columns)
+{
+    ImportMapping m;
+    for (const QString& key : ImportMappingKeys(kind)) {
+        ImportMappingRow row{key, QString()};
+        for (const QString& c : columns) {
+            if (c == key || QLatin1Char('*') + c == key) {
+                row.column = c;
+                break;
+            }
+        }
+        m << row;
+    }
+    return m;
+}
+
+QString FirstUnmappedRequiredKey(const ImportMapping& mapping)
+{
+    for (const ImportMappingRow& r : mapping)
+        if (r.key.contains(QLatin1Char('*')) && r.column.isEmpty())
+            return r.key;
+    return QString();
+}
+
+QStringList ImportErrorLogEntries(const QStringList& errorLines, int maxEntryChars)
+{
+    QStringList entries;
+    if (errorLines.isEmpty())
+        return entries;
+    const QString stamp = QStringLiteral("【") + NowStamp() + QStringLiteral("】");
+    const QString crlf = QStringLiteral("\r\n");
+    QString entry;
+    for (const QString& line : errorLines) {
+        QString piece = line + stamp;
+        if (piece.size() > maxEntryChars - crlf.size()) {
+            // A line longer than an entry: cut, but never inside a surrogate pair.
+            int cut = maxEntryChars - int(crlf.size());
+            if (cut > 0 && piece.at(cut - 1).isHighSurrogate())
+                --cut;
+            piece.truncate(cut);
+        }
+        if (!entry.isEmpty() && entry.size() + crlf.size() + piece.size() > maxEntryChars - crlf.size()) {
+            entries << entry + crlf;
+            entry.clear();
+        } else if (!entry.isEmpty()) {
+            entry += crlf;
+        }
+        entry += piece;
+    }
+    entries << entry;
+    return entries;
+}
+
+void WriteImportErrorLog(const QStringList& errorLines)
+{
+    for (const QString& e : ImportErrorLogEntries(errorLines, kLogEntryChars))
+        WriteErrorLog(e);
+}
+
+QString ImportSuccessFile() { return AppPath + QStringLiteral("/InDataSuccess.txt"); }
+QString ImportErrorFile() { return AppPath + QStringLiteral("/InDataError.txt"); }
+
+bool WriteImportResultFile(const QString& path, const QStringList& lines)
+{
+    QStringEncoder gbk("GBK");
+    QByteArray bytes;
+    for (const QString& l : lines) {
+        bytes += gbk.encode(l);
+        bytes += "\r\r\n";
+    }
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(bytes);
+    return f.commit();
+}
+
+QString TrimCell(const QString& text)
+{
+    int from = 0;
+    int to = int(text.size());
+    while (from < to && text.at(from).unicode() <= 0x20)
+        ++from;
+    while (to > from && text.at(to - 1).unicode() <= 0x20)
+        --to;
+    return from == 0 && to == text.size() ? text : text.mid(from, to - from);
+}
+
+bool ParseWholeNumber(const QString& text, int* value)
+{
+    int i = 0;
+    while (i < text.size() && text.at(i).unicode() <= 0x20)
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) {
+        negative = text.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    if (i >= text.size())
+        return false;
+    qint64 v = 0;
+    for (; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+        v = v * 10 + (c.unicode() - '0');
+        if (v > qint64(INT_MAX) + 1)
+            return false;
+    }
+    v = negative ? -v : v;
+    if (v > INT_MAX || v < INT_MIN)
+        return false;
+    *value = int(v);
+    return true;
+}
+
+QString ImportDateText(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral(
+        "^\\s*(\\d{4})[-/](\\d{1,2})[-/](\\d{1,2})(?:[ T](\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?\\s*$"));
+    const auto m = re.match(text);
+    if (!m.hasMatch())
+        return QString();
+    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!d.isValid())
+        return QString();
+    if (m.capturedLength(4) > 0) {
+        const int h = m.captured(4).toInt(), mi = m.captured(5).toInt(), s = m.captured(6).toInt();
+        if (h > 23 || mi > 59 || s > 59)
+            return QString();
+    }
+    return DateText(d);
+}

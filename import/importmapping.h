@@ -1,0 +1,60 @@
+#pragma once
+// The column mapping of the import wizards and what every import run shares:
+// the keys of each import kind, the automatic matching of sheet columns to
+// keys, the run's result lines, the error-log entry and the result files.
+#include "workbook/sheettable.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// The import kinds: the receipt wizard's two layouts and the master-data wizard's two kinds.
+enum class ImportKind { ReceiptsLayout1, ReceiptsLayout2, FeeItems, Students };
+
+// The mapping keys of a kind, in order; a leading "*" marks a required key.
+QStringList ImportMappingKeys(ImportKind kind);
+
+struct ImportMappingRow {
+    QString key;       // system field, "*" in front when required
+    QString column;    // the sheet column chosen for it; empty when unmapped
+};
+using ImportMapping = QList<ImportMappingRow>;
+
+// The keys of a kind with each one given the first column whose name equals
+// the key, or equals it with "*" put in front; the others stay unmapped.
+ImportMapping AutoMapColumns(ImportKind kind, const QStringList& columns);
+// The first key marked required that has no column; empty when all have one.
+QString FirstUnmappedRequiredKey(const ImportMapping& mapping);
+
+// Called after every sheet row: rows handled so far and the sheet's row count.
+using ImportProgress = std::function<void(int done, int total)>;
+
+struct ImportRun {
+    QStringList successLines;   // one per imported record
+    QStringList errorLines;     // one per failed record
+};
+
+// The day's error-log entry of a run: every error line followed by the
+// stamp "【yyyy-mm-dd hh:mm:ss】" (one time for all), joined by CR LF, no line
+// end after the last. A text longer than one log entry holds is written as
+// several entries, split between lines (each but the last ending in CR LF), so
+// no entry is cut and no character is split. Nothing is written for no lines.
+void WriteImportErrorLog(const QStringList& errorLines);
+// The same into the entries given back (tests): the texts handed to the log.
+QStringList ImportErrorLogEntries(const QStringList& errorLines, int maxEntryChars);
+
+// "InDataSuccess.txt" / "InDataError.txt" in the program folder.
+QString ImportSuccessFile();
+QString ImportErrorFile();
+// Writes the lines to a result file, replacing it: GBK without a byte-order
+// mark, every line ending in CR CR LF. False when the file cannot be written.
+bool WriteImportResultFile(const QString& path, const QStringList& lines);
+
+// Cell text as the imports read it: blanks and control characters at both ends removed.
+QString TrimCell(const QString& text);
+// A whole number as the imports read it (leading blanks and a sign allowed).
+bool ParseWholeNumber(const QString& text, int* value);
+// A date typed or read from a sheet ("2019-5-1", "2019/05/01", with or without a
+// time of day) as "yyyy-mm-dd"; empty when the text is no date.
+QString ImportDateText(const QString& text);

@@ -1,0 +1,182 @@
+#include "import/masterdataimport.h"
+
+#include "core/database.h"
+#include "import/importbatch.h"
+#include "core/numbering.h"
+#include "core/numtext.h"
+#include "core/paycycle.h"
+#include "core/pinyin.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+
+QString nn(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
+QVariant dateOrNull(const QString& s) { return s.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(s); }
+
+struct Row {
+    // fee items
+    QString code, name, model, unit, barcode, category;
+    double price = 0;
+    qint64 categoryId = 0;
+    // students
+    QString number, studentName, sex, className, contact, phone, address, inDate, nextDate, outDate, remark;
+    int cycle = 0;
+    double cycleDays = 0;
+};
+
+double numberOr0(const QString& t)
+{
+    bool ok = false;
+    const double v = ParseNumber(t, &ok);
+    return ok ? v : 0;
+}
+
+void take(Row& r, ImportKind kind, const QString& key, const QString& v)
+{
+    if (kind == ImportKind::FeeItems) {
+        if (key == QStringLiteral("*编号")) r.code = v;
+        else if (key == QStringLiteral("*名称")) r.name = v;
+        else if (key == QStringLiteral("规格")) r.model = v;
+        else if (key == QStringLiteral("单位")) r.unit = v;
+        else if (key == QStringLiteral("单价")) r.price = numberOr0(v);
+        else if (key == QStringLiteral("条码")) r.barcode = v;
+        else if (key == QStringLiteral("项目类别")) r.category = v;
+        return;
+    }
+    if (key == QStringLiteral("*学号")) r.number = v;
+    else if (key == QStringLiteral("*姓名")) r.studentName = v;
+    else if (key == QStringLiteral("性别")) r.sex = v;
+    else if (key == QStringLiteral("班级")) r.className = v;
+    else if (key == QStringLiteral("联系人")) r.contact = v;
+    else if (key == QStringLiteral("联系电话")) r.phone = v;
+    else if (key == QStringLiteral("地址")) r.address = v;
+    else if (key == QStringLiteral("入学日期")) r.inDate = ImportDateText(v);
+    else if (key == QStringLiteral("交费方式")) r.cycle = qMax(0, int(ChargeCycleNames().indexOf(v)));
+    else if (key == QStringLiteral("天数/日期")) r.cycleDays = numberOr0(v);
+    else if (key == QStringLiteral("下次交费")) r.nextDate = ImportDateText(v);
+    else if (key == QStringLiteral("结业日期")) r.outDate = ImportDateText(v);
+    else if (key == QStringLiteral("备注")) r.remark = v;
+}
+
+// A unit or class named by an imported row, created when missing.
+void ensureNamed(Database& db, const QString& table, const QString& keyColumn, const QString& name)
+{
+    if (ImportScalar(db, QStringLiteral("select count(%1) as iCnt from %2 where name=?").arg(keyColumn, table), {name}).toInt() > 0)
+        return;
+    const int key = db.NextTableKey(table);
+    ImportExec(db, QStringLiteral("insert into %1(name,namecode,%2)values(?,?,?)").arg(table, keyColumn), {name, MakeNameCode(name), key});
+}
+
+void writeFeeItem(Database& db, Row& r)
+{
+    if (r.code.isEmpty())
+        r.code = NextBillCode(db, 1);
+    const int key = db.NextTableKey(QStringLiteral("aa_goods"));
+    ImportExec(db, QStringLiteral("insert into aa_goods(tablecode,name,namecode,goodstypeid,goodsmodal,unit_name,price,barcode,goodsid)"
+                           "values(?,?,?,?,?,?,?,?,?)"),
+            {r.code, nn(r.name), MakeNameCode(r.name), r.categoryId, nn(r.model), nn(r.unit), r.price, nn(r.barcode), key});
+    if (!r.unit.isEmpty())
+        ensureNamed(db, QStringLiteral("aa_unit"), QStringLiteral("unitid"), r.unit);
+}
+
+void writeStudent(Database& db, Row& r)
+{
+    if (r.number.isEmpty())
+        r.number = NextBillCode(db, 2);
+    const int key = db.NextTableKey(QStringLiteral("aa_company"));
+    ImportExec(db, QStringLiteral("insert into aa_company(tablecode,name,namecode,sex,stuclass_name,linkman,phone,adr,indate,chargetype,"
+                           "cycledays,nextdate,outdate,remark,companyid)values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+            {r.number, nn(r.studentName), MakeNameCode(r.studentName), nn(r.sex), nn(r.className), nn(r.contact), nn(r.phone),
+             nn(r.address), dateOrNull(r.inDate), r.cycle, r.cycleDays, dateOrNull(r.nextDate), dateOrNull(r.outDate),
+             nn(r.remark), key});
+    if (!r.className.isEmpty())
+        ensureNamed(db, QStringLiteral("aa_stuclass"), QStringLiteral("stuclassid"), r.className);
+}
+
+}  // namespace
+
+ImportRun ImportMasterDataWorker(Database& db, const SheetTable& sheet, const ImportMapping& mapping, ImportKind kind,
+                                 const ImportProgress& progress)
+{
+    ImportRun run;
+    const bool items = kind == ImportKind::FeeItems;
+    // The sheet column of every mapping row (-1 unmapped).
+    QList<int> columns;
+    for (const ImportMappingRow& m : mapping)
+        columns << (m.column.isEmpty() ? -1 : sheet.columnIndex(m.column));
+
+    const int total = int(sheet.rows.size());
+    ImportBatch batch(db, run);
+    int rowNo = 2;
+    for (int i = 0; i < total; ++i, ++rowNo) {
+        const QStringList& cells = sheet.rows.at(i);
+        Row r;
+        bool anything = false;
+        for (int k = 0; k < mapping.size(); ++k) {
+            if (columns.at(k) < 0)
+                continue;
+            const QString v = TrimCell(cells.value(columns.at(k)));
+            anything = anything || !v.isEmpty();
+            take(r, kind, mapping.at(k).key, v);
+        }
+        // A row without a single value creates no nameless record.
+        if (!anything) {
+            if (progress)
+                progress(i + 1, total);
+            continue;
+        }
+
+        QString error;
+        try {
+            if (items) {
+                if (!r.code.isEmpty()
+                    && ImportScalar(db, QStringLiteral("select count(goodsid) as iCnt from aa_goods where tablecode=?"), {r.code}).toInt() > 0)
+                    error = QStringLiteral("导入失败！行(%1)项目编号重复！").arg(rowNo);
+                if (!r.category.isEmpty()) {
+                    const QVariant id = ImportScalar(db, QStringLiteral("select goodstypeid from aa_goodstype where name=? order by goodstypeid"),
+                                                  {r.category});
+                    if (id.isValid() && !id.isNull())
+                        r.categoryId = id.toLongLong();
+                }
+            } else if (!r.number.isEmpty()
+                       && ImportScalar(db, QStringLiteral("select count(companyid) as iCnt from aa_company where tablecode=?"), {r.number})
+                                  .toInt()
+                              > 0) {
+                error = QStringLiteral("导入失败！行(%1)学员学号重复！").arg(rowNo);
+            }
+        } catch (const std::exception& e) {
+            // The checks failed outside the row's transaction: the run ends here,
+            // with a line for this row, and the error log is still written.
+            qWarning("import check failed: %s", e.what());
+            batch.failed(QStringLiteral("导入失败！行【%1】").arg(rowNo));
+            break;
+        }
+
+        if (error.isEmpty()) {
+            const QString failed = QStringLiteral("导入失败！行【%1】").arg(rowNo);
+            try {
+                batch.open();
+                RecordUnit unit(db);
+                if (items)
+                    writeFeeItem(db, r);
+                else
+                    writeStudent(db, r);
+                unit.commit();
+                batch.succeeded(QStringLiteral("导入成功！行(%1)").arg(rowNo), failed);
+            } catch (const std::exception& e) {
+                qWarning("import row failed: %s", e.what());
+                batch.failed(failed);
+            }
+        } else {
+            batch.failed(error);
+        }
+        batch.afterRecord();
+        if (progress)
+            progress(i + 1, total);
+    }
+    batch.finish();
+    WriteImportErrorLog(run.errorLines);
+    return run;
+}

@@ -1,0 +1,343 @@
+#include "import/receiptimport.h"
+
+#include "core/amount.h"
+#include "core/clock.h"
+#include "core/database.h"
+#include "core/globals.h"
+#include "core/numbering.h"
+#include "core/numtext.h"
+#include "core/oplog.h"
+#include "core/pinyin.h"
+#include "import/importbatch.h"
+#include "receipts/receiptsave.h"
+
+#include <QSqlQuery>
+#include <QVariantList>
+
+namespace {
+
+QString nn(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
+
+const QString kDigitColumns = QStringLiteral("f1,j1,y1,s1,b1,q1,w1,sw1,bw1,qw1");
+
+// The ten digit texts of an amount, empty texts where the amount has no digit.
+QVariantList digitsOf(double amount)
+{
+    QVariantList out;
+    for (int place = 0; place < 10; ++place)
+        out << nn(AmountDigit(place, amount));
+    return out;
+}
+
+// An amount as the import keeps it: rounded to the configured decimals.
+double roundedAmount(double amount)
+{
+    bool ok = false;
+    const double v = ParseNumber(FormatAmount(amount), &ok);
+    if (!ok)
+        throw DbError(QStringLiteral("金额无法识别"));
+    return v;
+}
+
+double canonical(double v) { return ParseNumber(FormatNumber(v)); }
+
+void studentStep(Database& db, const ImportedReceipt& r)
+{
+    const int count = ImportScalar(db, QStringLiteral("select count(companyid) as iCnt from aa_company where name=? and ifnull(sex,'')=? "
+                                               "and ifnull(stuclass_name,'')=?  and useflag=0"),
+                                {r.companyName, nn(r.sex), nn(r.className)})
+                          .toInt();
+    if (count == 0) {
+        // A new student starts without payment dates.
+        const int key = db.NextTableKey(QStringLiteral("aa_company"));
+        const QString code = NextBillCode(db, 2);
+        ImportExec(db, QStringLiteral("insert into aa_company(tablecode,name,namecode,sex,stuclass_name,linkman,phone,adr,companyid)"
+                               "values(?,?,?,?,?,?,?,?,?)"),
+                {code, r.companyName, MakeNameCode(r.companyName), nn(r.sex), nn(r.className), nn(r.linkman), nn(r.phone),
+                 nn(r.adr), key});
+        return;
+    }
+    UpdatePayDates(db, r.companyName, r.sex, r.className, r.billDate);
+}
+
+void classStep(Database& db, const QString& className)
+{
+    if (ImportScalar(db, QStringLiteral("select count(stuclassid) as iCnt from aa_stuclass where name=?"), {className}).toInt() > 0)
+        return;
+    const int key = db.NextTableKey(QStringLiteral("aa_stuclass"));
+    ImportExec(db, QStringLiteral("insert into aa_stuclass(name,namecode,stuclassid)values(?,?,?)"), {className, MakeNameCode(className), key});
+}
+
+}  // namespace
+
+QString ResolveImportedGoods(Database& db, const QString& name, const QString& spec, const QString& unit, double price)
+{
+    const QVariant found = ImportScalar(db, QStringLiteral("select tablecode from aa_goods where name=? order by goodsid limit 1"), {nn(name)});
+    if (found.isValid())
+        return found.toString();
+    RecordUnit t(db);
+    const int key = db.NextTableKey(QStringLiteral("aa_goods"));
+    const QString code = NextBillCode(db, 1);
+    ImportExec(db, QStringLiteral("insert into aa_goods(tablecode,name,namecode,goodsmodal,unit_name,price,goodsid)values(?,?,?,?,?,?,?)"),
+            {code, nn(name), MakeNameCode(name), nn(spec), nn(unit), price, key});
+    t.commit();
+    return code;
+}
+
+ImportedLine FindOrAddGoods(Database& db, const QString& name, double amount)
+{
+    const double a = roundedAmount(amount);
+    ImportedLine l;
+    l.code = ResolveImportedGoods(db, name, QString(), QString(), a);
+    l.name = name;
+    l.qty = 1;
+    l.price = a;
+    l.amt = a;
+    return l;
+}
+
+bool WriteImportedReceipt(Database& db, ImportedReceipt& r)
+{
+    const QString typedCode = r.billCode;
+    try {
+        RecordUnit t(db);
+        if (r.billCode.isEmpty())
+            r.billCode = NextBillCode(db, 4);
+        else if (ImportScalar(db, QStringLiteral("select count(saleid) from ss_sale where billcode=?"), {r.billCode}).toInt() > 0)
+            throw DbError(QStringLiteral("单据编号已存在：%1").arg(r.billCode));
+        const int saleId = db.NextTableKey(QStringLiteral("ss_sale"));
+        WriteOpLog(db, CurrentOperatorName, OpLog::NewReceipt(), r.billCode, saleId, OpLog::Receipt);
+        if (!r.companyName.isEmpty())
+            studentStep(db, r);
+
+        r.total = canonical(r.total);
+        QVariantList v{saleId, r.mode, r.billCode, DateText(r.billDate), nn(r.opName), nn(r.companyName), nn(r.sex),
+                       nn(r.className), nn(r.linkman), nn(r.phone), nn(r.adr), nn(r.zg), nn(r.kj), nn(r.skr), nn(r.skfs),
+                       nn(r.remark), r.total, nn(AmountToChinese(r.total))};
+        v << digitsOf(r.total);
+        ImportExec(db, QStringLiteral("insert into ss_sale(saleid,billtype,billcode,billdate,opname,companyname,sex,stuclassname,linkman,"
+                               "phone,adr,zgname,kjname,skrname,skfsname,remark,totalamt,cnamt,")
+                    + kDigitColumns + QStringLiteral(")values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                v);
+        for (const ImportedLine& l : r.lines) {
+            const int lineId = db.NextTableKey(QStringLiteral("ss_saledetail"));
+            QVariantList lv{saleId, lineId, nn(l.code), nn(l.name), nn(l.spec), nn(l.unit), l.qty, l.price, l.amt, nn(l.remark)};
+            lv << digitsOf(l.amt);
+            ImportExec(db, QStringLiteral("insert into ss_saledetail(saleid,saledetailid,tablecode,name,goodsmodal,unit_name,qty,price,amt,"
+                                   "remark,")
+                        + kDigitColumns + QStringLiteral(")values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                    lv);
+        }
+        if (!r.className.isEmpty())
+            classStep(db, r.className);
+        t.commit();
+        return true;
+    } catch (const std::exception& e) {
+        qWarning("imported receipt not written: %s", e.what());
+    }
+    r.billCode = typedCode;
+    return false;
+}
+
+namespace {
+
+// The receipt being collected from the rows, with the run's bookkeeping.
+struct OpenReceipt {
+    ImportedReceipt receipt;
+    QString error;
+
+    void reset()
+    {
+        receipt = ImportedReceipt();
+        receipt.billDate = Clock::today();
+        receipt.opName = CurrentOperatorName;
+        receipt.skr = CurrentOperatorName;
+        error.clear();
+    }
+};
+
+// The receipt date of a cell: its date (a time of day is dropped); today when
+// the cell is empty or holds no date.
+QDate receiptDate(const QString& cell)
+{
+    const QString t = ImportDateText(cell);
+    return t.isEmpty() ? Clock::today() : ParseDateText(t);
+}
+
+bool takeHeader(ImportedReceipt& r, const QString& key, const QString& v)
+{
+    if (key == QStringLiteral("单据编号")) r.billCode = v;
+    else if (key == QStringLiteral("开单日期")) r.billDate = receiptDate(v);
+    else if (key == QStringLiteral("开单人")) r.opName = v.isEmpty() ? CurrentOperatorName : v;
+    else if (key == QStringLiteral("*学员姓名")) r.companyName = v;
+    else if (key == QStringLiteral("性别")) r.sex = v;
+    else if (key == QStringLiteral("学员班级")) r.className = v;
+    else if (key == QStringLiteral("联系人")) r.linkman = v;
+    else if (key == QStringLiteral("联系电话")) r.phone = v;
+    else if (key == QStringLiteral("地址")) r.adr = v;
+    else if (key == QStringLiteral("主管")) r.zg = v;
+    else if (key == QStringLiteral("会计")) r.kj = v;
+    else if (key == QStringLiteral("收款人")) r.skr = v.isEmpty() ? CurrentOperatorName : v;
+    else if (key == QStringLiteral("收款方式")) r.skfs = v;
+    else if (key == QStringLiteral("单据备注")) r.remark = v;
+    else return false;
+    return true;
+}
+
+double numberOr(const QString& t, double fallback)
+{
+    bool ok = false;
+    const double v = ParseNumber(t, &ok);
+    return ok ? v : fallback;
+}
+
+}  // namespace
+
+ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const ImportMapping& mapping, ImportKind kind,
+                               const ImportProgress& progress)
+{
+    ImportRun run;
+    const bool layout1 = kind == ImportKind::ReceiptsLayout1;
+    QList<int> columns;
+    for (const ImportMappingRow& m : mapping)
+        columns << (m.column.isEmpty() ? -1 : sheet.columnIndex(m.column));
+    auto cellOf = [&](const QStringList& cells, int k) { return columns.value(k, -1) < 0 ? QString() : cells.value(columns.at(k)); };
+    const QString countFailed = QStringLiteral("导入失败！明细行数错误！");
+
+    OpenReceipt open;
+    open.reset();
+    int remaining = 0;
+    int counter = 0;
+    ImportBatch batch(db, run);
+    // Ends the open receipt: written unless it was rejected; the failure's line, if any.
+    auto finishReceipt = [&]() {
+        const QString failed = QStringLiteral("导入失败！第【%1】笔收据！").arg(counter);
+        const bool rejected = !open.error.isEmpty();
+        bool written = false;
+        if (!rejected) {
+            written = WriteImportedReceipt(db, open.receipt);
+            if (written)
+                batch.succeeded(QStringLiteral("导入成功！第(%1)笔收据！").arg(counter), failed);
+        }
+        open.reset();
+        return !rejected && !written ? failed : QString();
+    };
+    const int total = int(sheet.rows.size());
+    try {
+        for (int i = 0; i < total; ++i) {
+            const QStringList& cells = sheet.rows.at(i);
+            batch.open();
+            bool anything = false;
+            for (int k = 0; k < mapping.size(); ++k)
+                anything = anything || !TrimCell(cellOf(cells, k)).isEmpty();
+            if (!anything) {
+                // A wholly empty row creates nothing: outside a receipt it is
+                // passed over, inside one it uses up one of the counted rows.
+                if (remaining > 0 && --remaining == 0) {
+                    const QString failed = finishReceipt();
+                    if (!failed.isEmpty())
+                        batch.failed(failed);
+                }
+                batch.afterRecord();
+                if (progress)
+                    progress(i + 1, total);
+                continue;
+            }
+
+            QString rowError;
+            bool firstRow = false;
+            if (remaining == 0) {
+                firstRow = true;
+                ++counter;
+                int count = 0;
+                const bool whole = ParseWholeNumber(cellOf(cells, 0), &count);
+                if (layout1 && (!whole || count < 1)) {
+                    open.error = rowError = countFailed;
+                    remaining = 1;
+                } else {
+                    remaining = layout1 ? count : 1;
+                }
+                int mode = 0;
+                open.receipt.mode = ParseWholeNumber(cellOf(cells, 1), &mode) && mode != 0 ? 1 : 0;
+            }
+
+            ImportedLine line;
+            QString itemNames[8];
+            double itemAmounts[8] = {};
+            for (int k = 0; k < mapping.size(); ++k) {
+                if (columns.at(k) < 0)
+                    continue;
+                const QString& key = mapping.at(k).key;
+                const QString v = TrimCell(cells.value(columns.at(k)));
+                if (!layout1 || firstRow) {
+                    if (takeHeader(open.receipt, key, v))
+                        continue;
+                }
+                if (layout1) {
+                    if (key == QStringLiteral("*名称")) line.name = v;
+                    else if (key == QStringLiteral("规格")) line.spec = v;
+                    else if (key == QStringLiteral("单位")) line.unit = v;
+                    else if (key == QStringLiteral("数量")) line.qty = numberOr(v, 1);
+                    else if (key == QStringLiteral("单价")) line.price = numberOr(v, 0);
+                    else if (key == QStringLiteral("金额")) line.amt = numberOr(v, 0);
+                    else if (key == QStringLiteral("明细备注")) line.remark = v;
+                } else {
+                    const QString bare = key.startsWith(QLatin1Char('*')) ? key.mid(1) : key;
+                    if (bare.size() == 3 && bare.startsWith(QStringLiteral("项目")) && bare.at(2) >= QLatin1Char('1')
+                        && bare.at(2) <= QLatin1Char('8')) {
+                        const int n = bare.at(2).unicode() - '1';
+                        itemNames[n] = mapping.at(k).column;
+                        itemAmounts[n] = numberOr(v, 0);
+                    }
+                }
+            }
+            --remaining;
+
+            if (layout1) {
+                if (line.amt == 0)
+                    line.amt = line.qty * line.price;
+                else if (line.qty == 1 && line.price == 0)
+                    line.price = line.amt;
+                line.amt = roundedAmount(line.amt);
+                open.receipt.total += line.amt;
+                line.code = ResolveImportedGoods(db, line.name, line.spec, line.unit, line.price);
+                open.receipt.lines << line;
+                if (firstRow && open.receipt.companyName.isEmpty())
+                    open.error = rowError = QStringLiteral("导入失败！学员姓名为空！");
+            } else {
+                // The total is the sum of the rounded lines, so that they always add up to it.
+                open.receipt.total = 0;
+                for (int n = 0; n < 8; ++n) {
+                    if (itemNames[n].isEmpty() || itemAmounts[n] == 0)
+                        continue;
+                    const ImportedLine l = FindOrAddGoods(db, itemNames[n], itemAmounts[n]);
+                    open.receipt.total += l.amt;
+                    open.receipt.lines << l;
+                }
+            }
+
+            if (remaining == 0) {
+                const QString failed = finishReceipt();
+                if (!failed.isEmpty())
+                    rowError = failed;
+            }
+            if (!rowError.isEmpty())
+                batch.failed(rowError);
+            batch.afterRecord();
+            if (progress)
+                progress(i + 1, total);
+        }
+        // A receipt whose count ran past the sheet's end is not written, but it is reported.
+        if (remaining > 0 && open.error.isEmpty())
+            batch.failed(countFailed);
+    } catch (const std::exception& e) {
+        // Reading the rows failed outside a receipt's write (a fee item could
+        // not be looked up or created): the run ends with a line for the open
+        // receipt, and the error log is still written.
+        qWarning("receipt import stopped: %s", e.what());
+        batch.failed(QStringLiteral("导入失败！第【%1】笔收据！").arg(counter));
+    }
+    batch.finish();
+    WriteImportErrorLog(run.errorLines);
+    return run;
+}

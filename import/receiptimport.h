@@ -1,0 +1,48 @@
+#pragma once
+// The receipt import: sheet rows grouped into receipts (layout 1: one row per
+// receipt line, a receipt spanning the rows its first row counts; layout 2:
+// one row per receipt with up to eight fee items in columns), each receipt
+// written in one transaction as the entry screen stores a new one.
+//
+// Fee items are resolved while the rows are read, each in a transaction of
+// its own, so an item created for a receipt stays when the receipt fails.
+#include "import/importmapping.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+class Database;
+
+struct ImportedLine {
+    QString code, name, spec, unit, remark;
+    double qty = 1, price = 0, amt = 0;
+};
+
+struct ImportedReceipt {
+    int mode = 0;                 // billtype: 0 with detail lines, 1 without
+    QString billCode;             // empty: drawn when written
+    QDate billDate;
+    QString opName, companyName, sex, className, linkman, phone, adr, zg, kj, skr, skfs, remark;
+    QList<ImportedLine> lines;
+    double total = 0;
+};
+
+// The code of the fee item named `name` (the first one stored under that name),
+// or of a new one created with the next code of numbering rule 1, committed at
+// once. Throws DbError.
+QString ResolveImportedGoods(Database& db, const QString& name, const QString& spec, const QString& unit, double price);
+// One layout-2 item: the amount rounded to the configured decimals, its fee item
+// resolved with that price, quantity 1. Throws DbError.
+ImportedLine FindOrAddGoods(Database& db, const QString& name, double amount);
+
+// Writes one receipt with its log row, student (created, or its payment dates
+// moved on), lines and class, in one transaction. A receipt number already
+// stored fails the receipt. True when committed; false after a whole rollback.
+// An empty number is filled with the one drawn.
+bool WriteImportedReceipt(Database& db, ImportedReceipt& receipt);
+
+// Runs one receipt import (kind ReceiptsLayout1 or ReceiptsLayout2) and writes
+// the day's error-log entry when a receipt failed. Never throws.
+ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const ImportMapping& mapping, ImportKind kind,
+                               const ImportProgress& progress = {});

@@ -1,0 +1,483 @@
+// The fee-item, student and receipt imports on workbooks the tests write,
+// read back through the workbook reader, into a fresh delivered database.
+#include "core/amount.h"
+#include "core/clock.h"
+#include "core/database.h"
+#include "core/errorlog.h"
+#include "core/globals.h"
+#include "core/numtext.h"
+#include "import/importbatch.h"
+#include "import/importmapping.h"
+#include "import/importtemplates.h"
+#include "import/masterdataimport.h"
+#include "import/receiptimport.h"
+#include "tests/support/testdb.h"
+#include "workbook/workbookreader.h"
+#include "workbook/xlsxwriter.h"
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QStringDecoder>
+#include <QtTest>
+
+namespace {
+
+using Rows = QList<QStringList>;
+
+// Writes the rows (the first is the header) as an .xlsx workbook, numbers as
+// numbers, and reads the sheet back as the wizard does.
+SheetTable sheetOf(const QString& folder, const Rows& rows)
+{
+    static int n = 0;
+    const QString file = folder + QStringLiteral("/sheet%1.xlsx").arg(++n);
+    {
+        XlsxWriter w(file);
+        const int s = w.addSheet(QStringLiteral("Sheet1"));
+        for (int r = 0; r < rows.size(); ++r) {
+            for (int c = 0; c < rows.at(r).size(); ++c) {
+                const QString t = rows.at(r).at(c);
+                bool num = false;
+                const double v = ParseNumber(t, &num);
+                if (t.isEmpty())
+                    continue;
+                if (num && r > 0)
+                    w.writeNumber(s, r, c, v);
+                else
+                    w.writeString(s, r, c, t);
+            }
+        }
+        if (!w.close())
+            qFatal("cannot write %s", qPrintable(file));
+    }
+    WorkbookReader reader;
+    SheetTable t;
+    if (!reader.open(file) || !reader.readSheet(reader.sheetNames().first(), &t))
+        qFatal("cannot read %s: %s", qPrintable(file), qPrintable(reader.detail()));
+    return t;
+}
+
+QString errorLogText(const QString& appPath)
+{
+    QFile f(ErrorLogFile(appPath));
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray b = f.readAll();
+    QString s;
+    for (int i = 0; i + 1 < b.size(); i += 2)
+        s.append(QChar(ushort(uchar(b[i]) | (uchar(b[i + 1]) << 8))));
+    return s;
+}
+
+int count(Database& db, const QString& sql, const QVariantList& binds = {}) { return db.scalar(sql, binds).toInt(); }
+QString text(Database& db, const QString& sql, const QVariantList& binds = {})
+{
+    const QVariant v = db.scalar(sql, binds);
+    return v.isNull() ? QStringLiteral("<null>") : v.toString();
+}
+
+const QStringList kLayout1Header{QStringLiteral("明细行数"), QStringLiteral("收据模式(0-有明细模式 1-无明细模式)"),
+                                 QStringLiteral("单据编号"), QStringLiteral("开单日期"), QStringLiteral("学员姓名"),
+                                 QStringLiteral("性别"), QStringLiteral("学员班级"), QStringLiteral("收款方式"),
+                                 QStringLiteral("名称"), QStringLiteral("单位"), QStringLiteral("数量"),
+                                 QStringLiteral("单价"), QStringLiteral("金额")};
+const QStringList kLayout2Header{QStringLiteral("明细列数"), QStringLiteral("收据模式(0-有明细模式 1-无明细模式)"),
+                                 QStringLiteral("单据编号"), QStringLiteral("开单日期"), QStringLiteral("学员姓名"),
+                                 QStringLiteral("学员班级"), QStringLiteral("学费"), QStringLiteral("书本费"),
+                                 QStringLiteral("退费")};
+
+// Layout 2 maps its item columns by hand, as the operator picks them.
+ImportMapping layout2Mapping(const SheetTable& t)
+{
+    ImportMapping m = AutoMapColumns(ImportKind::ReceiptsLayout2, t.columns);
+    for (ImportMappingRow& r : m) {
+        if (r.key == QStringLiteral("*项目1")) r.column = QStringLiteral("学费");
+        if (r.key == QStringLiteral("项目2")) r.column = QStringLiteral("书本费");
+        if (r.key == QStringLiteral("项目3")) r.column = QStringLiteral("退费");
+    }
+    return m;
+}
+
+}  // namespace
+
+class TstImport : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestDb> m_db;
+    Database& db() { return m_db->db(); }
+    QString dir() { return m_db->dir(); }
+
+private slots:
+    void init()
+    {
+        m_db = std::make_unique<TestDb>();
+        QVERIFY2(m_db->ok(), qPrintable(m_db->error()));
+        AmountDecimals = 2;
+        SmsSendType = 1;
+    }
+    void cleanup()
+    {
+        m_db.reset();
+        SmsSendType = 0;
+    }
+
+    void mappingKeysAndAutomaticMatch()
+    {
+        const QStringList keys = ImportMappingKeys(ImportKind::ReceiptsLayout1);
+        QCOMPARE(keys.size(), 24);
+        QCOMPARE(keys.at(1), QStringLiteral("*收据模式(0-有明细模式 1-无明细模式)"));
+        QCOMPARE(ImportMappingKeys(ImportKind::ReceiptsLayout2).size(), 25);
+        const ImportMapping m = AutoMapColumns(ImportKind::FeeItems, {QStringLiteral("编号"), QStringLiteral("*名称"),
+                                                                      QStringLiteral("单位"), QStringLiteral("杂项")});
+        QCOMPARE(m.at(0).column, QStringLiteral("编号"));
+        QCOMPARE(m.at(1).column, QStringLiteral("*名称"));
+        QCOMPARE(m.at(2).column, QString());
+        QCOMPARE(m.at(3).column, QStringLiteral("单位"));
+        QCOMPARE(FirstUnmappedRequiredKey(m), QString());
+        QCOMPARE(FirstUnmappedRequiredKey(AutoMapColumns(ImportKind::Students, {QStringLiteral("学号")})), QStringLiteral("*姓名"));
+    }
+
+    void feeItems()
+    {
+        const int unitsBefore = count(db(), QStringLiteral("select count(*) from aa_unit"));
+        db().exec(QStringLiteral("insert into aa_goodstype(goodstypeid,parentid,name,tablecode,levelcode)values(7,-1,'培训','01','01')"));
+        const SheetTable t = sheetOf(dir(), {{"编号", "名称", "单位", "单价", "项目类别"},
+                                             {"A01", "学费", "学期", "1200.5", "培训"},
+                                             {"A01", "重复", "学期", "1", ""},
+                                             {"", "书本费", "学期", "abc", "没有这类"},
+                                             {"", "", "", "", ""},
+                                             {"A02", "O'Brien 课", "", "30", ""}});
+        const ImportRun run = ImportMasterDataWorker(db(), t, AutoMapColumns(ImportKind::FeeItems, t.columns), ImportKind::FeeItems);
+        QCOMPARE(run.successLines, (QStringList{"导入成功！行(2)", "导入成功！行(4)", "导入成功！行(6)"}));
+        QCOMPARE(run.errorLines, QStringList{"导入失败！行(3)项目编号重复！"});
+        QCOMPARE(errorLogText(dir()), QStringLiteral("\uFEFF导入失败！行(3)项目编号重复！【2019-04-30 10:00:00】"));
+
+        QCOMPARE(text(db(), "select price||'/'||goodstypeid||'/'||namecode from aa_goods where tablecode='A01'"),
+                 QStringLiteral("1200.5/7/XF"));
+        // The empty code numbered by rule 1, letters in 单价 give 0, an unknown category 0.
+        QCOMPARE(text(db(), "select tablecode||'/'||price||'/'||goodstypeid from aa_goods where name='书本费'"),
+                 QStringLiteral("XM0001/0.0/0"));
+        QCOMPARE(text(db(), "select tablecode from aa_goods where name='O''Brien 课'"), QStringLiteral("A02"));
+        // The new unit used twice is created once; the wholly empty row made nothing.
+        QCOMPARE(count(db(), "select count(*) from aa_unit where name='学期'"), 1);
+        QCOMPARE(count(db(), "select count(*) from aa_unit"), unitsBefore + 1);
+        QCOMPARE(count(db(), "select count(*) from aa_goods where ifnull(name,'')=''"), 0);
+        QCOMPARE(count(db(), "select count(*) from aa_goodstype"), 1);
+
+        // The same sheet again: every coded row is a duplicate now.
+        const ImportRun again = ImportMasterDataWorker(db(), t, AutoMapColumns(ImportKind::FeeItems, t.columns), ImportKind::FeeItems);
+        QCOMPARE(again.errorLines.size(), 3);
+        QCOMPARE(again.successLines, QStringList{"导入成功！行(4)"});
+    }
+
+    void students()
+    {
+        const SheetTable t = sheetOf(dir(), {{"学号", "姓名", "班级", "交费方式", "天数/日期", "入学日期", "下次交费", "结业日期"},
+                                             {"S1", "王小明", "一班", "固定两月日期", "15", "2019-5-1", "", "2019-06-30 10:00:00"},
+                                             {"S2", "李四", "一班", "两月", "x", "", "2019/7/8", "不是日期"},
+                                             {"", "赵五", "", "", "", "", "", ""},
+                                             {"S1", "重名", "", "", "", "", "", ""}});
+        const ImportRun run = ImportMasterDataWorker(db(), t, AutoMapColumns(ImportKind::Students, t.columns), ImportKind::Students);
+        QCOMPARE(run.successLines, (QStringList{"导入成功！行(2)", "导入成功！行(3)", "导入成功！行(4)"}));
+        QCOMPARE(run.errorLines, QStringList{"导入失败！行(5)学员学号重复！"});
+        QCOMPARE(text(db(), "select chargetype||'/'||cycledays||'/'||indate||'/'||ifnull(nextdate,'null')||'/'||outdate||'/'||namecode "
+                            "from aa_company where tablecode='S1'"),
+                 QStringLiteral("2/15.0/2019-05-01/null/2019-06-30/WXM"));
+        QCOMPARE(text(db(), "select chargetype||'/'||cycledays||'/'||ifnull(indate,'null')||'/'||nextdate||'/'||ifnull(outdate,'null') "
+                            "from aa_company where tablecode='S2'"),
+                 QStringLiteral("0/0.0/null/2019-07-08/null"));
+        QCOMPARE(text(db(), "select tablecode from aa_company where name='赵五'"), QStringLiteral("XY00001"));
+        QCOMPARE(count(db(), "select count(*) from aa_stuclass where name='一班'"), 1);
+        QCOMPARE(count(db(), "select count(*) from aa_company where newdate is not null"), 0);
+    }
+
+    void layout1()
+    {
+        const int unitsBefore = count(db(), "select count(*) from aa_unit");
+        const int methodsBefore = count(db(), "select count(*) from aa_chargetype");
+        const int staffBefore = count(db(), "select count(*) from aa_staff");
+        const SheetTable t = sheetOf(dir(), {kLayout1Header,
+                                             {"2", "0", "", "2019-4-30", "张三", "男", "一班", "微信", "学费", "学期", "2", "5", ""},
+                                             {"9", "", "", "", "忽略", "", "", "", "书本费", "本", "1", "", "30"},
+                                             {"1", "2", "R-9", "2019-04-29 15:30:00", "", "", "", "", "学费", "", "", "", "10"},
+                                             {"1", "有", "", "abc", "李四", "", "二班", "", "校服", "", "2", "0", "30"}});
+        const ImportRun run = ImportReceiptsWorker(db(), t, AutoMapColumns(ImportKind::ReceiptsLayout1, t.columns),
+                                                   ImportKind::ReceiptsLayout1);
+        QCOMPARE(run.successLines, (QStringList{"导入成功！第(1)笔收据！", "导入成功！第(3)笔收据！"}));
+        QCOMPARE(run.errorLines, QStringList{"导入失败！学员姓名为空！"});
+        QCOMPARE(count(db(), "select count(*) from ss_sale"), 2);
+
+        // Receipt 1: two lines; the header cells of its second row are ignored.
+        QCOMPARE(text(db(), "select billcode||'/'||billdate||'/'||companyname||'/'||stuclassname||'/'||skfsname||'/'||totalamt||'/'"
+                            "||billtype||'/'||cnamt||'/'||opname||'/'||skrname from ss_sale where companyname='张三'"),
+                 QStringLiteral("SK-20190430-0001/2019-04-30/张三/一班/微信/40.0/0/肆拾元整/%1/%1").arg(CurrentOperatorName));
+        QCOMPARE(text(db(), "select group_concat(name||':'||qty||'x'||price||'='||amt||':'||unit_name, ';') from "
+                            "(select * from ss_saledetail d join ss_sale s using(saleid) where s.companyname='张三' order by saledetailid)"),
+                 QStringLiteral("学费:2.0x5.0=10.0:学期;书本费:1.0x30.0=30.0:本"));
+        // Receipt 3: "有" gives mode 0, "abc" gives today, quantity 2 with price 0 keeps price 0.
+        QCOMPARE(text(db(), "select billdate||'/'||billtype from ss_sale where companyname='李四'"), QStringLiteral("2019-04-30/0"));
+        QCOMPARE(count(db(), "select count(*) from ss_saledetail d join ss_sale s using(saleid) where s.companyname='李四' "
+                             "and price=0 and qty=2 and amt=30"),
+                 1);
+        // The log, the students and the class; no unit, payment method or staff, no SMS queued.
+        QCOMPARE(count(db(), "select count(*) from xt_log where opcontent='【新增】单据' and logflag=1"), 2);
+        QCOMPARE(count(db(), "select count(*) from aa_company where name in ('张三','李四') and newdate is null"), 2);
+        QCOMPARE(count(db(), "select count(*) from aa_stuclass where name in ('一班','二班')"), 2);
+        QCOMPARE(count(db(), "select count(*) from aa_unit"), unitsBefore);
+        QCOMPARE(count(db(), "select count(*) from aa_chargetype"), methodsBefore);
+        QCOMPARE(count(db(), "select count(*) from aa_staff"), staffBefore);
+        QCOMPARE(count(db(), "select count(*) from sm_sms"), 0);
+        // Fee items created while reading stay, also the one of the rejected receipt.
+        QCOMPARE(count(db(), "select count(*) from aa_goods where name in ('学费','书本费','校服')"), 3);
+        QCOMPARE(errorLogText(dir()), QStringLiteral("\uFEFF导入失败！学员姓名为空！【2019-04-30 10:00:00】"));
+    }
+
+    void layout1CountsThatCannotBeFollowed_data()
+    {
+        QTest::addColumn<QString>("firstCount");
+        QTest::addColumn<QStringList>("errors");
+        QTest::addColumn<QStringList>("successes");
+        QTest::newRow("x") << "x" << QStringList{"导入失败！明细行数错误！"} << QStringList{"导入成功！第(2)笔收据！"};
+        QTest::newRow("0") << "0" << QStringList{"导入失败！明细行数错误！"} << QStringList{"导入成功！第(2)笔收据！"};
+        QTest::newRow("-2") << "-2" << QStringList{"导入失败！明细行数错误！"} << QStringList{"导入成功！第(2)笔收据！"};
+        // A count running past the sheet's end: the open receipt is reported, not swallowed.
+        QTest::newRow("5") << "5" << QStringList{"导入失败！明细行数错误！"} << QStringList{};
+    }
+    void layout1CountsThatCannotBeFollowed()
+    {
+        QFETCH(QString, firstCount);
+        QFETCH(QStringList, errors);
+        QFETCH(QStringList, successes);
+        const SheetTable t = sheetOf(dir(), {kLayout1Header,
+                                             {firstCount, "0", "", "", "张三", "", "", "", "学费", "", "1", "", "10"},
+                                             {"1", "0", "", "", "李四", "", "", "", "学费", "", "1", "", "20"}});
+        const ImportRun run = ImportReceiptsWorker(db(), t, AutoMapColumns(ImportKind::ReceiptsLayout1, t.columns),
+                                                   ImportKind::ReceiptsLayout1);
+        QCOMPARE(run.errorLines, errors);
+        QCOMPARE(run.successLines, successes);
+        QCOMPARE(count(db(), "select count(*) from ss_sale"), successes.size());
+    }
+
+    void layout2()
+    {
+        const SheetTable t = sheetOf(dir(), {kLayout2Header,
+                                             {"1", "1", "", "2019-04-01", "王五", "三班", "1000", "50.555", "-200"},
+                                             {"", "", "", "", "", "", "", "", ""},
+                                             {"", "", "", "", "", "四班", "", "0", ""}});
+        const ImportRun run = ImportReceiptsWorker(db(), t, layout2Mapping(t), ImportKind::ReceiptsLayout2);
+        QCOMPARE(run.successLines, (QStringList{"导入成功！第(1)笔收据！", "导入成功！第(2)笔收据！"}));
+        QVERIFY(run.errorLines.isEmpty());
+        QCOMPARE(text(db(), "select billtype||'/'||totalamt||'/'||cnamt from ss_sale where companyname='王五'"),
+                 QStringLiteral("1/850.56/捌佰伍拾元伍角陆分"));
+        QCOMPARE(text(db(), "select group_concat(name||':'||qty||'x'||price||'='||amt, ';') from "
+                            "(select d.* from ss_saledetail d join ss_sale s using(saleid) where s.companyname='王五' order by saledetailid)"),
+                 QStringLiteral("学费:1.0x1000.0=1000.0;书本费:1.0x50.56=50.56;退费:1.0x-200.0=-200.0"));
+        // An empty student name with a class: no student, but the class; the wholly empty row made nothing.
+        QCOMPARE(count(db(), "select count(*) from ss_sale where companyname='' and totalamt=0"), 1);
+        QCOMPARE(count(db(), "select count(*) from aa_company where ifnull(name,'')=''"), 0);
+        QCOMPARE(count(db(), "select count(*) from aa_stuclass where name='四班'"), 1);
+        // Digit columns and the capital amount are texts, never NULL.
+        QCOMPARE(count(db(), "select count(*) from ss_sale where cnamt is null or f1 is null or qw1 is null"), 0);
+        QCOMPARE(count(db(), "select count(*) from ss_saledetail where f1 is null or qw1 is null"), 0);
+        QCOMPARE(text(db(), "select qw1||'|'||s1||'|'||b1 from ss_sale where companyname='王五'"), QStringLiteral("|5|8"));
+    }
+
+    void twoReceiptsForOneNewStudent()
+    {
+        const SheetTable t = sheetOf(dir(), {kLayout2Header,
+                                             {"1", "0", "", "2019-04-01", "新同学", "一班", "100", "", ""},
+                                             {"1", "0", "", "2019-04-20", "新同学", "一班", "100", "", ""}});
+        const ImportRun run = ImportReceiptsWorker(db(), t, layout2Mapping(t), ImportKind::ReceiptsLayout2);
+        QCOMPARE(run.successLines.size(), 2);
+        QCOMPARE(count(db(), "select count(*) from aa_company where name='新同学'"), 1);
+        // Created without dates by the first, moved on by the second (no cycle: the latest date only).
+        QCOMPARE(text(db(), "select ifnull(newdate,'null')||'/'||ifnull(nextdate,'null') from aa_company where name='新同学'"),
+                 QStringLiteral("2019-04-20/null"));
+
+        // With a cycle of 30 days the next receipt moves the due date on from the latest.
+        db().exec("update aa_company set cycledays=30,chargetype=0,newdate='2019-04-20',nextdate='2019-05-20' where name='新同学'");
+        const SheetTable t2 = sheetOf(dir(), {kLayout2Header, {"1", "0", "", "2019-05-01", "新同学", "一班", "100", "", ""}});
+        QCOMPARE(ImportReceiptsWorker(db(), t2, layout2Mapping(t2), ImportKind::ReceiptsLayout2).successLines.size(), 1);
+        QCOMPARE(text(db(), "select newdate||'/'||nextdate from aa_company where name='新同学'"), QStringLiteral("2019-05-01/2019-06-19"));
+    }
+
+    void receiptDateWithATimeUsesItsDate()
+    {
+        db().exec("insert into aa_company(companyid,tablecode,name,sex,stuclass_name,cycledays,chargetype)values(1,'S1','老生','','',10,0)");
+        const SheetTable t = sheetOf(dir(), {kLayout2Header, {"1", "0", "", "2019-04-29 15:30:00", "老生", "", "100", "", ""}});
+        QCOMPARE(ImportReceiptsWorker(db(), t, layout2Mapping(t), ImportKind::ReceiptsLayout2).successLines.size(), 1);
+        QCOMPARE(text(db(), "select billdate from ss_sale"), QStringLiteral("2019-04-29"));
+        QCOMPARE(text(db(), "select newdate||'/'||nextdate from aa_company where companyid=1"), QStringLiteral("2019-04-29/2019-05-09"));
+    }
+
+    void rolledBackReceiptLeavesNothing()
+    {
+        const SheetTable first = sheetOf(dir(), {kLayout2Header, {"1", "0", "R-1", "", "甲", "", "100", "", ""}});
+        QCOMPARE(ImportReceiptsWorker(db(), first, layout2Mapping(first), ImportKind::ReceiptsLayout2).successLines.size(), 1);
+        const int saleKey = count(db(), "select maxkey from xt_tablekey where tablename='ss_sale'");
+        const int companyKey = count(db(), "select maxkey from xt_tablekey where tablename='aa_company'");
+        const int logs = count(db(), "select count(*) from xt_log");
+
+        // The same receipt number again, for a new student in a new class: the receipt fails whole.
+        const SheetTable t = sheetOf(dir(), {kLayout2Header, {"1", "0", "R-1", "", "乙", "新班", "100", "", ""}});
+        const ImportRun run = ImportReceiptsWorker(db(), t, layout2Mapping(t), ImportKind::ReceiptsLayout2);
+        QCOMPARE(run.errorLines, QStringList{"导入失败！第【1】笔收据！"});
+        QCOMPARE(count(db(), "select count(*) from ss_sale"), 1);
+        QCOMPARE(count(db(), "select maxkey from xt_tablekey where tablename='ss_sale'"), saleKey);
+        QCOMPARE(count(db(), "select maxkey from xt_tablekey where tablename='aa_company'"), companyKey);
+        QCOMPARE(count(db(), "select count(*) from xt_log"), logs);
+        QCOMPARE(count(db(), "select count(*) from aa_company where name='乙'"), 0);
+        QCOMPARE(count(db(), "select count(*) from aa_stuclass where name='新班'"), 0);
+        QVERIFY(!db().inTransaction());
+    }
+
+    void everyReceiptAddsUp_data()
+    {
+        QTest::addColumn<int>("decimals");
+        QTest::newRow("two decimals") << 2;
+        QTest::newRow("no rounding") << -1;
+        QTest::newRow("whole yuan") << 0;
+    }
+    void everyReceiptAddsUp()
+    {
+        QFETCH(int, decimals);
+        AmountDecimals = decimals;
+        const SheetTable t1 = sheetOf(dir(), {kLayout1Header,
+                                              {"3", "0", "", "", "甲", "", "", "", "a", "", "3", "0.335", ""},
+                                              {"", "", "", "", "", "", "", "", "b", "", "1", "", "0.1"},
+                                              {"", "", "", "", "", "", "", "", "c", "", "1", "", "0.2"}});
+        ImportReceiptsWorker(db(), t1, AutoMapColumns(ImportKind::ReceiptsLayout1, t1.columns), ImportKind::ReceiptsLayout1);
+        const SheetTable t2 = sheetOf(dir(), {kLayout2Header, {"1", "0", "", "", "乙", "", "0.005", "0.005", "0.115"}});
+        ImportReceiptsWorker(db(), t2, layout2Mapping(t2), ImportKind::ReceiptsLayout2);
+        QCOMPARE(count(db(), "select count(*) from ss_sale"), 2);
+        QSqlQuery q = db().select("select s.totalamt, (select sum(amt) from ss_saledetail d where d.saleid=s.saleid) from ss_sale s");
+        while (q.next())
+            QCOMPARE(FormatNumber(q.value(1).toDouble()), FormatNumber(q.value(0).toDouble()));
+    }
+
+    void errorsOutsideARowStillEndInTheLog()
+    {
+        db().exec("alter table aa_goodstype rename to aa_goodstype_gone");
+        const SheetTable items = sheetOf(dir(), {{"编号", "名称", "项目类别"}, {"A1", "学费", "培训"}, {"A2", "杂费", ""}});
+        const ImportRun run = ImportMasterDataWorker(db(), items, AutoMapColumns(ImportKind::FeeItems, items.columns), ImportKind::FeeItems);
+        QCOMPARE(run.errorLines, QStringList{"导入失败！行【2】"});
+        QVERIFY(run.successLines.isEmpty());
+        QVERIFY(errorLogText(dir()).contains(QStringLiteral("导入失败！行【2】【2019-04-30 10:00:00】")));
+
+        db().exec("alter table aa_goods rename to aa_goods_gone");
+        const SheetTable t = sheetOf(dir(), {kLayout2Header, {"1", "0", "", "", "甲", "", "100", "", ""}});
+        const ImportRun r2 = ImportReceiptsWorker(db(), t, layout2Mapping(t), ImportKind::ReceiptsLayout2);
+        QCOMPARE(r2.errorLines, QStringList{"导入失败！第【1】笔收据！"});
+        QVERIFY(errorLogText(dir()).contains(QStringLiteral("导入失败！第【1】笔收据！【2019-04-30 10:00:00】")));
+        QVERIFY(!db().inTransaction());
+    }
+
+    void errorLogEntriesAreSplitBetweenLines()
+    {
+        const QString stamp = QStringLiteral("【2019-04-30 10:00:00】");
+        QStringList lines;
+        for (int i = 1; i <= 5; ++i)
+            lines << QStringLiteral("导入失败！第【%1】笔收据！").arg(i);
+        const QString whole = ImportErrorLogEntries(lines, 100000).join(QString());
+        QCOMPARE(ImportErrorLogEntries(lines, 100000).size(), 1);
+        QVERIFY(whole.endsWith(stamp));
+        QCOMPARE(whole.count(QStringLiteral("\r\n")), 4);
+        // A small entry size: several entries, each within it, together the same text.
+        const QStringList parts = ImportErrorLogEntries(lines, 60);
+        QVERIFY(parts.size() > 1);
+        for (const QString& p : parts)
+            QVERIFY(p.size() <= 60);
+        QCOMPARE(parts.join(QString()), whole);
+        // A line longer than an entry is cut, but not between the halves of a character.
+        const QString wide = QString(57, QLatin1Char('x')) + QString::fromUcs4(U"\U00020000");
+        const QStringList cut = ImportErrorLogEntries({wide}, 60);
+        QCOMPARE(cut.size(), 1);
+        QVERIFY(!cut.first().back().isHighSurrogate());
+        QVERIFY(ImportErrorLogEntries({}, 60).isEmpty());
+        // The log itself never cuts a character in two either.
+        WriteErrorLog(QString(65277, QLatin1Char('y')) + QString::fromUcs4(U"\U00020000"));
+        QVERIFY(!errorLogText(dir()).back().isHighSurrogate());
+    }
+
+    // Every template reads back, maps its keys by itself (layout 2's item columns
+    // are picked by hand) and imports its examples.
+    void templatesMapThemselvesAndImport_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("records");
+        QTest::newRow("layout 1 with lines") << 0 << int(ImportKind::ReceiptsLayout1) << 2;
+        QTest::newRow("layout 1 without lines") << 1 << int(ImportKind::ReceiptsLayout1) << 2;
+        QTest::newRow("layout 2") << 2 << int(ImportKind::ReceiptsLayout2) << 2;
+        QTest::newRow("fee items") << 3 << int(ImportKind::FeeItems) << 2;
+        QTest::newRow("students") << 4 << int(ImportKind::Students) << 2;
+    }
+    void templatesMapThemselvesAndImport()
+    {
+        QFETCH(int, index);
+        QFETCH(int, kind);
+        QFETCH(int, records);
+        const ImportTemplate tpl = ImportTemplates().at(index);
+        QVERIFY(WriteImportTemplate(tpl, dir()));
+        QCOMPARE(ImportTemplatePath(ImportKind(kind), index == 1 ? 2 : 1).section(QLatin1Char('/'), -1), tpl.fileName);
+        WorkbookReader r;
+        QVERIFY(r.open(dir() + QLatin1Char('/') + tpl.fileName));
+        SheetTable t;
+        QVERIFY(r.readSheet(r.sheetNames().first(), &t));
+        ImportMapping m = AutoMapColumns(ImportKind(kind), t.columns);
+        ImportRun run;
+        if (ImportKind(kind) == ImportKind::ReceiptsLayout2) {
+            QCOMPARE(FirstUnmappedRequiredKey(m), QStringLiteral("*项目1"));
+            m = layout2Mapping(t);
+        }
+        QCOMPARE(FirstUnmappedRequiredKey(m), QString());
+        for (const ImportMappingRow& row : m)
+            if (ImportKind(kind) != ImportKind::ReceiptsLayout2 || !row.key.contains(QStringLiteral("项目")))
+                QVERIFY2(!row.column.isEmpty() || row.key == QStringLiteral("明细备注"), qPrintable(row.key));
+        if (ImportKind(kind) == ImportKind::FeeItems || ImportKind(kind) == ImportKind::Students)
+            run = ImportMasterDataWorker(db(), t, m, ImportKind(kind));
+        else
+            run = ImportReceiptsWorker(db(), t, m, ImportKind(kind));
+        QCOMPARE(run.errorLines, QStringList());
+        QCOMPARE(run.successLines.size(), records);
+    }
+
+    // A batch whose transaction is gone lists its records as failed, never as imported.
+    void lostBatchListsItsRecordsAsFailed()
+    {
+        ImportRun run;
+        {
+            ImportBatch batch(db(), run);
+            batch.open();
+            {
+                RecordUnit unit(db());
+                db().exec("insert into aa_unit(unitid,name)values(900,'次')");
+                unit.commit();
+            }
+            batch.succeeded(QStringLiteral("导入成功！行(2)"), QStringLiteral("导入失败！行【2】"));
+            batch.failed(QStringLiteral("导入失败！行(3)项目编号重复！"));
+            batch.afterRecord();
+            db().rollback();   // what a failing disk does to the open transaction
+            batch.succeeded(QStringLiteral("导入成功！行(4)"), QStringLiteral("导入失败！行【4】"));
+            batch.afterRecord();
+        }
+        QVERIFY(run.successLines.isEmpty());
+        QCOMPARE(run.errorLines, (QStringList{"导入失败！行【2】", "导入失败！行(3)项目编号重复！", "导入失败！行【4】"}));
+        QCOMPARE(count(db(), "select count(*) from aa_unit where unitid=900"), 0);
+    }
+
+    void resultFiles()
+    {
+        QCOMPARE(ImportSuccessFile(), dir() + QStringLiteral("/InDataSuccess.txt"));
+        QVERIFY(WriteImportResultFile(ImportErrorFile(), {QStringLiteral("导入失败！行(3)项目编号重复！"), QStringLiteral("导入失败！行【4】")}));
+        QFile f(ImportErrorFile());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray b = f.readAll();
+        QVERIFY(!b.startsWith("\xEF\xBB\xBF"));
+        QCOMPARE(b.count("\r\r\n"), 2);
+        QVERIFY(b.endsWith("\r\r\n"));
+        QStringDecoder gbk("GBK");
+        QCOMPARE(QString(gbk.decode(b)), QStringLiteral("导入失败！行(3)项目编号重复！\r\r\n导入失败！行【4】\r\r\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstImport)
+#include "tst_import.moc"

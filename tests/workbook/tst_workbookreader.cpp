@@ -1,0 +1,383 @@
+// The workbook reader on workbooks the tests write themselves (libxlsxwriter),
+// hand-made packages for what the writer cannot make (the 1904 date system,
+// hostile files), and small .xls files kept under tests/workbook/data.
+#include "workbook/workbookreader.h"
+#include "workbook/xlsxreader.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <xlsxwriter.h>
+#include <zip.h>
+
+namespace {
+
+// A ZIP file of the given parts (deflated); an entry named in `encrypted` gets a password.
+bool writeZip(const QString& path, const QList<QPair<QString, QByteArray>>& parts, const QString& encrypted = {})
+{
+    zipFile z = zipOpen64(QFile::encodeName(path).constData(), 0);
+    if (!z)
+        return false;
+    for (const auto& p : parts) {
+        zip_fileinfo info{};
+        const QByteArray name = p.first.toUtf8();
+        const bool lock = p.first == encrypted;
+        uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(p.second.constData()), uInt(p.second.size()));
+        if (zipOpenNewFileInZip3(z, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9, 0, -MAX_WBITS,
+                                 DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, lock ? "secret" : nullptr, lock ? crc : 0)
+            != ZIP_OK)
+            return false;
+        if (zipWriteInFileInZip(z, p.second.constData(), unsigned(p.second.size())) != ZIP_OK)
+            return false;
+        zipCloseFileInZip(z);
+    }
+    return zipClose(z, nullptr) == ZIP_OK;
+}
+
+const QByteArray kRels =
+    "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+    "Target=\"xl/workbook.xml\"/></Relationships>";
+
+QByteArray workbookXml(bool date1904 = false)
+{
+    return QByteArray("<?xml version=\"1.0\"?><workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                      "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">")
+        + (date1904 ? "<workbookPr date1904=\"1\"/>" : "")
+        + "<sheets><sheet name=\"数据\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+}
+
+const QByteArray kBookRels =
+    "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+    "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+    "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>"
+    "</Relationships>";
+
+const QByteArray kStyles =
+    "<?xml version=\"1.0\"?><styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+    "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"yyyy&quot;年&quot;m&quot;月&quot;d&quot;日&quot;\"/></numFmts>"
+    "<cellXfs count=\"3\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"164\"/></cellXfs></styleSheet>";
+
+QByteArray sheetXml(const QByteArray& rows)
+{
+    return "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" + rows
+        + "</sheetData></worksheet>";
+}
+
+QList<QPair<QString, QByteArray>> package(const QByteArray& sheet, const QByteArray& strings = "<sst/>", bool date1904 = false)
+{
+    return {{QStringLiteral("_rels/.rels"), kRels},
+            {QStringLiteral("xl/workbook.xml"), workbookXml(date1904)},
+            {QStringLiteral("xl/_rels/workbook.xml.rels"), kBookRels},
+            {QStringLiteral("xl/styles.xml"), kStyles},
+            {QStringLiteral("xl/sharedStrings.xml"), strings},
+            {QStringLiteral("xl/worksheets/sheet1.xml"), sheet}};
+}
+
+QHash<QString, QByteArray> asMap(const QList<QPair<QString, QByteArray>>& parts)
+{
+    QHash<QString, QByteArray> m;
+    for (const auto& p : parts)
+        m.insert(p.first, p.second);
+    return m;
+}
+
+lxw_datetime dt(int y, int mo, int d, int h = 0, int mi = 0, double s = 0) { return {y, mo, d, h, mi, s}; }
+
+}  // namespace
+
+class TstWorkbookReader : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+private slots:
+    void cellTextsOfAnXlsxWorkbook_data()
+    {
+        QTest::addColumn<bool>("constantMemory");
+        QTest::newRow("shared strings") << false;
+        QTest::newRow("inline strings") << true;
+    }
+    void cellTextsOfAnXlsxWorkbook()
+    {
+        QFETCH(bool, constantMemory);
+        const QString file = path(QStringLiteral("cells%1.xlsx").arg(constantMemory));
+        lxw_workbook_options o{};
+        o.constant_memory = constantMemory ? LXW_TRUE : LXW_FALSE;
+        lxw_workbook* wb = workbook_new_opt(QFile::encodeName(file).constData(), &o);
+        lxw_worksheet* first = workbook_add_worksheet(wb, "学员");
+        workbook_add_worksheet(wb, "Sheet2");
+        lxw_format* dateFmt = workbook_add_format(wb);
+        format_set_num_format(dateFmt, "yyyy-mm-dd");
+        lxw_format* stampFmt = workbook_add_format(wb);
+        format_set_num_format(stampFmt, "yyyy/m/d h:mm");
+        lxw_format* timeFmt = workbook_add_format(wb);
+        format_set_num_format(timeFmt, "h:mm:ss");
+        lxw_format* cnFmt = workbook_add_format(wb);
+        format_set_num_format(cnFmt, "yyyy\"年\"m\"月\"d\"日\"");
+        lxw_format* bold = workbook_add_format(wb);
+        format_set_bold(bold);
+        const char* heads[] = {"名称", "数量", "日期", "时刻", "时间", "是否", "公式", "文字公式", "中文日期", "富文本"};
+        for (int c = 0; c < 10; ++c)
+            worksheet_write_string(first, 0, c, heads[c], nullptr);
+        worksheet_write_string(first, 1, 0, "学费", nullptr);
+        worksheet_write_number(first, 1, 1, 1234567890.123456789, nullptr);
+        lxw_datetime d1 = dt(2019, 5, 1);
+        worksheet_write_datetime(first, 1, 2, &d1, dateFmt);
+        lxw_datetime d2 = dt(2019, 5, 1, 8, 30);
+        worksheet_write_datetime(first, 1, 3, &d2, stampFmt);
+        lxw_datetime t1 = dt(0, 0, 0, 12, 0, 5);
+        worksheet_write_datetime(first, 1, 4, &t1, timeFmt);
+        worksheet_write_boolean(first, 1, 5, 1, nullptr);
+        worksheet_write_formula_num(first, 1, 6, "=1+2", nullptr, 3);
+        worksheet_write_formula_str(first, 1, 7, "=\"A\"&\"B\"", nullptr, "AB");
+        lxw_datetime d3 = dt(2020, 2, 29);
+        worksheet_write_datetime(first, 1, 8, &d3, cnFmt);
+        lxw_rich_string_tuple a{bold, const_cast<char*>("红")};
+        lxw_rich_string_tuple b{nullptr, const_cast<char*>("色")};
+        lxw_rich_string_tuple* runs[] = {&a, &b, nullptr};
+        worksheet_write_rich_string(first, 1, 9, runs, nullptr);
+        // row 3 (index 2) stays empty; row 4 holds a small number, false and a merged range
+        worksheet_write_number(first, 3, 1, 0.1 + 0.2, nullptr);
+        worksheet_write_boolean(first, 3, 5, 0, nullptr);
+        worksheet_merge_range(first, 3, 6, 4, 7, "合并", nullptr);
+        QCOMPARE(workbook_close(wb), LXW_NO_ERROR);
+
+        WorkbookReader r;
+        QVERIFY2(r.open(file), qPrintable(r.detail()));
+        QCOMPARE(r.sheetNames(), (QStringList{QStringLiteral("学员$"), QStringLiteral("Sheet2$")}));
+        SheetTable t;
+        QVERIFY2(r.readSheet(QStringLiteral("学员$"), &t), qPrintable(r.detail()));
+        QCOMPARE(t.columns.size(), 10);
+        QCOMPARE(t.columns.at(0), QStringLiteral("名称"));
+        QCOMPARE(t.rows.size(), 3);   // row 2, the empty row 3 and row 4 (the merged range's second row holds nothing)
+        const QStringList r2 = t.rows.at(0);
+        QCOMPARE(r2.at(0), QStringLiteral("学费"));
+        QCOMPARE(r2.at(1), QStringLiteral("1234567890.12346"));
+        QCOMPARE(r2.at(2), QStringLiteral("2019-05-01"));
+        QCOMPARE(r2.at(3), QStringLiteral("2019-05-01 08:30:00"));
+        QCOMPARE(r2.at(4), QStringLiteral("12:00:05"));
+        QCOMPARE(r2.at(5), QStringLiteral("True"));
+        QCOMPARE(r2.at(6), QStringLiteral("3"));
+        QCOMPARE(r2.at(7), QStringLiteral("AB"));
+        QCOMPARE(r2.at(8), QStringLiteral("2020-02-29"));
+        QCOMPARE(r2.at(9), QStringLiteral("红色"));
+        QCOMPARE(t.rows.at(1), QStringList(10));
+        QCOMPARE(t.rows.at(2).at(1), QStringLiteral("0.3"));
+        QCOMPARE(t.rows.at(2).at(5), QStringLiteral("False"));
+        QCOMPARE(t.rows.at(2).at(6), QStringLiteral("合并"));
+        QCOMPARE(t.rows.at(2).at(7), QString());
+
+        // A sheet with nothing in it: no columns, no rows.
+        QVERIFY(r.readSheet(QStringLiteral("Sheet2"), &t));
+        QVERIFY(t.columns.isEmpty());
+        QVERIFY(t.rows.isEmpty());
+    }
+
+    void usedRangeAndColumnNames()
+    {
+        const QString file = path(QStringLiteral("range.xlsx"));
+        lxw_workbook* wb = workbook_new(QFile::encodeName(file).constData());
+        lxw_worksheet* ws = workbook_add_worksheet(wb, "S");
+        // The used range starts at C3: header C3:G3 with a gap and a repeated name.
+        worksheet_write_string(ws, 2, 2, "名称", nullptr);
+        worksheet_write_string(ws, 2, 4, "名称", nullptr);
+        worksheet_write_string(ws, 2, 5, "名称1", nullptr);
+        worksheet_write_string(ws, 2, 6, "名称", nullptr);
+        worksheet_write_string(ws, 3, 3, "x", nullptr);
+        worksheet_write_number(ws, 6, 6, 7, nullptr);
+        QCOMPARE(workbook_close(wb), LXW_NO_ERROR);
+
+        WorkbookReader r;
+        QVERIFY(r.open(file));
+        SheetTable t;
+        QVERIFY(r.readSheet(QStringLiteral("S$"), &t));
+        QCOMPARE(t.columns, (QStringList{QStringLiteral("名称"), QStringLiteral("F2"), QStringLiteral("名称2"),
+                                         QStringLiteral("名称1"), QStringLiteral("名称3")}));
+        QCOMPARE(t.rows.size(), 4);
+        QCOMPARE(t.rows.at(0).at(1), QStringLiteral("x"));
+        QCOMPARE(t.rows.at(3).at(4), QStringLiteral("7"));
+    }
+
+    void datesOfBothSystems_data()
+    {
+        QTest::addColumn<bool>("date1904");
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<int>("style");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1900 date") << false << "43586" << 1 << "2019-05-01";
+        QTest::newRow("1900 custom format") << false << "43586.75" << 2 << "2019-05-01 18:00:00";
+        QTest::newRow("1904 date") << true << "42124" << 1 << "2019-05-01";
+        QTest::newRow("1900 before March 1900") << false << "59" << 1 << "1900-02-28";
+        QTest::newRow("plain number") << false << "43586" << 0 << "43586";
+        QTest::newRow("below one day") << false << "0.25" << 1 << "06:00:00";
+    }
+    void datesOfBothSystems()
+    {
+        QFETCH(bool, date1904);
+        QFETCH(QString, serial);
+        QFETCH(int, style);
+        QFETCH(QString, text);
+        const QByteArray rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>日期</t></is></c></row><row r=\"2\"><c r=\"A2\" s=\""
+            + QByteArray::number(style) + "\"><v>" + serial.toLatin1() + "</v></c></row>";
+        XlsxWorkbook book;
+        QVERIFY(book.open(MapParts(asMap(package(sheetXml(rows), "<sst/>", date1904)))));
+        QCOMPARE(book.date1904(), date1904);
+        SheetTable t;
+        QVERIFY2(book.readSheet(0, &t), qPrintable(book.error()));
+        QCOMPARE(t.rows.at(0).at(0), text);
+    }
+
+    void richTextAndPhoneticRuns()
+    {
+        const QByteArray sst = "<sst><si><r><t>甲</t></r><r><rPr/><t xml:space=\"preserve\"> 乙</t></r><rPh><t>ジャ</t></rPh></si>"
+                               "<si><t>a_x000D_b</t></si></sst>";
+        const QByteArray rows = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c></row>";
+        XlsxWorkbook book;
+        QVERIFY(book.open(MapParts(asMap(package(sheetXml(rows), sst)))));
+        SheetTable t;
+        QVERIFY(book.readSheet(0, &t));
+        QCOMPARE(t.columns, (QStringList{QStringLiteral("甲 乙"), QStringLiteral("a\rb")}));
+    }
+
+    // Every damaged, foreign or hostile file is the one clear failure, reached
+    // within seconds and without taking the memory its sizes claim.
+    void badFilesFailAsAWhole_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char* k : {"missing", "empty", "text", "pdf", "truncated zip", "zip without workbook", "zip bomb",
+                              "huge shared-string table", "million columns", "million rows", "malformed sheet",
+                              "malformed workbook", "string index out of range", "encrypted entry", "ole2 not a workbook",
+                              "corrupt checksum"})
+            QTest::newRow(k) << QString::fromLatin1(k);
+    }
+    void badFilesFailAsAWhole()
+    {
+        QFETCH(QString, kind);
+        const QString file = path(QStringLiteral("bad.xlsx"));
+        QFile::remove(file);
+        auto writeBytes = [&](const QByteArray& b) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(b);
+        };
+        const QByteArray okRow = "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>";
+        if (kind == QLatin1String("empty")) {
+            writeBytes({});
+        } else if (kind == QLatin1String("text")) {
+            writeBytes("名称,数量\n学费,1\n");
+        } else if (kind == QLatin1String("pdf")) {
+            writeBytes("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+        } else if (kind == QLatin1String("truncated zip")) {
+            QVERIFY(writeZip(file, package(sheetXml(okRow))));
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray b = f.readAll();
+            f.close();
+            writeBytes(b.left(b.size() / 2));
+        } else if (kind == QLatin1String("zip without workbook")) {
+            QVERIFY(writeZip(file, {{QStringLiteral("readme.txt"), "hello"}}));
+        } else if (kind == QLatin1String("zip bomb")) {
+            // 200 MB of blanks inside the sheet, packed into a few hundred kilobytes.
+            QByteArray big = sheetXml(okRow);
+            big.insert(big.indexOf("<sheetData>"), QByteArray(200 * 1024 * 1024, ' '));
+            QVERIFY(writeZip(file, package(big)));
+        } else if (kind == QLatin1String("huge shared-string table")) {
+            QByteArray sst = "<sst>";
+            sst.reserve(12 * 1100000);
+            for (int i = 0; i < 1100000; ++i)
+                sst += "<si><t/></si>";
+            sst += "</sst>";
+            QVERIFY(writeZip(file, package(sheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"), sst)));
+        } else if (kind == QLatin1String("million columns")) {
+            QVERIFY(writeZip(file, package(sheetXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"BDWGN1\"><v>2</v></c></row>"))));
+        } else if (kind == QLatin1String("million rows")) {
+            // Few cells, but a used range of 1,000,000 rows by 100 columns.
+            QVERIFY(writeZip(file, package(sheetXml("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"CV1\"><v>1</v></c></row>"
+                                                    "<row r=\"1000000\"><c r=\"A1000000\"><v>2</v></c></row>"))));
+        } else if (kind == QLatin1String("malformed sheet")) {
+            QVERIFY(writeZip(file, package("<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></row></sheetData>")));
+        } else if (kind == QLatin1String("malformed workbook")) {
+            auto parts = package(sheetXml(okRow));
+            parts[1].second = "<workbook><sheets><sheet name=\"a\"";
+            QVERIFY(writeZip(file, parts));
+        } else if (kind == QLatin1String("string index out of range")) {
+            QVERIFY(writeZip(file, package(sheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>5</v></c></row>"))));
+        } else if (kind == QLatin1String("encrypted entry")) {
+            QVERIFY(writeZip(file, package(sheetXml(okRow)), QStringLiteral("xl/worksheets/sheet1.xml")));
+        } else if (kind == QLatin1String("ole2 not a workbook")) {
+            // What an encrypted .xlsx looks like from outside: a compound file without a workbook stream.
+            QByteArray b("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+            b += QByteArray(4096, '\0');
+            writeBytes(b);
+        } else if (kind == QLatin1String("corrupt checksum")) {
+            const QByteArray marker = "<row r=\"1\"><c r=\"A1\"><v>12345</v></c></row>";
+            QVERIFY(writeZip(file, {{QStringLiteral("_rels/.rels"), kRels},
+                                    {QStringLiteral("xl/workbook.xml"), workbookXml()},
+                                    {QStringLiteral("xl/_rels/workbook.xml.rels"), kBookRels}}));
+            // A stored (uncompressed) sheet whose bytes are changed after packing.
+            zipFile z = zipOpen64(QFile::encodeName(file).constData(), APPEND_STATUS_ADDINZIP);
+            QVERIFY(z);
+            zip_fileinfo info{};
+            const QByteArray sheet = sheetXml(marker);
+            QCOMPARE(zipOpenNewFileInZip(z, "xl/worksheets/sheet1.xml", &info, nullptr, 0, nullptr, 0, nullptr, 0, 0), ZIP_OK);
+            zipWriteInFileInZip(z, sheet.constData(), unsigned(sheet.size()));
+            zipCloseFileInZip(z);
+            zipClose(z, nullptr);
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QByteArray b = f.readAll();
+            const int at = b.indexOf("12345");
+            QVERIFY(at > 0);
+            b[at] = '9';
+            f.seek(0);
+            f.write(b);
+        }
+
+        QElapsedTimer timer;
+        timer.start();
+        WorkbookReader r;
+        bool ok = r.open(file);
+        if (ok) {
+            QVERIFY(!r.sheetNames().isEmpty());
+            SheetTable t;
+            ok = r.readSheet(r.sheetNames().first(), &t);
+            QVERIFY(t.columns.isEmpty() && t.rows.isEmpty());
+        } else {
+            QVERIFY(r.sheetNames().isEmpty());
+        }
+        QVERIFY2(!ok, qPrintable(kind));
+        QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(WorkbookReader::FileErrorText(), QStringLiteral("您要导入的文件错误，请重新选择！"));
+    }
+
+    void xlsFilesMadeByASpreadsheetProgram()
+    {
+        const QString file = QStringLiteral(FEE_SOURCE_DIR "/tests/workbook/data/cells.xls");
+        QVERIFY(QFile::exists(file));
+        WorkbookReader r;
+        QVERIFY2(r.open(file), qPrintable(r.detail()));
+        QCOMPARE(r.sheetNames(), (QStringList{QStringLiteral("学员$"), QStringLiteral("Sheet2$")}));
+        SheetTable t;
+        QVERIFY2(r.readSheet(QStringLiteral("学员$"), &t), qPrintable(r.detail()));
+        QCOMPARE(t.columns.first(), QStringLiteral("名称"));
+        QCOMPARE(t.rows.size(), 3);
+        const QStringList r2 = t.rows.at(0);
+        QCOMPARE(r2.at(0), QStringLiteral("学费"));
+        QCOMPARE(r2.at(1), QStringLiteral("1234567890.12346"));
+        QCOMPARE(r2.at(2), QStringLiteral("2019-05-01"));
+        QCOMPARE(r2.at(3), QStringLiteral("2019-05-01 08:30:00"));
+        QCOMPARE(r2.at(4), QStringLiteral("12:00:05"));
+        QCOMPARE(r2.at(8), QStringLiteral("2020-02-29"));
+        QCOMPARE(r2.at(9), QStringLiteral("红色"));
+        QCOMPARE(t.rows.at(1), QStringList(10));
+        QCOMPARE(t.rows.at(2).at(1), QStringLiteral("0.3"));
+        QCOMPARE(t.rows.at(2).at(6), QStringLiteral("合并"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstWorkbookReader)
+#include "tst_workbookreader.moc"

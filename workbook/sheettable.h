@@ -1,0 +1,38 @@
+#pragma once
+// One worksheet read as a table: the first row of the used range gives the
+// column names, every row below it (up to the last used row, empty rows
+// included) is one record with one text per column.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct SheetTable {
+    QStringList columns;          // unique names, in sheet order
+    QList<QStringList> rows;      // each holds columns.size() texts
+
+    int columnIndex(const QString& name) const { return columns.indexOf(name); }
+};
+
+// The upper bounds a workbook must stay within; anything beyond is refused as a
+// damaged file, so that a hostile workbook cannot take unbounded memory or time.
+struct WorkbookLimits {
+    qint64 maxFileBytes = 256LL * 1024 * 1024;    // the workbook file itself
+    qint64 maxPartBytes = 64LL * 1024 * 1024;     // one unpacked part of an .xlsx
+    int maxZipEntries = 10000;
+    int maxStrings = 1000000;                      // shared-string table entries
+    qint64 maxStringChars = 32LL * 1024 * 1024;    // all shared strings together
+    int maxColumns = 16384;                        // column XFD
+    int maxRows = 1048576;
+    qint64 maxCells = 2000000;                     // cells of the used range
+};
+
+// Builds the table from the used cells of a sheet: cells[i] = {row, col, text}
+// (0-based, any order, empty texts ignored). Empty header cells become "F" + their
+// position, repeated names get a number appended. False when the used range has
+// more cells than the limits allow.
+struct SheetCell {
+    int row;
+    int col;
+    QString text;
+};
+bool BuildSheetTable(const QList<SheetCell>& cells, const WorkbookLimits& limits, SheetTable* out);

@@ -1,0 +1,196 @@
+#include "workbook/workbookreader.h"
+
+#include "core/numtext.h"
+#include "workbook/xlsxreader.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <freexl.h>
+
+namespace {
+
+// Closes a freexl handle on every path out.
+struct XlsHandle {
+    const void* h = nullptr;
+    ~XlsHandle()
+    {
+        if (h)
+            freexl_close(h);
+    }
+};
+
+QString xlsCellText(const FreeXL_CellValue& v)
+{
+    switch (v.type) {
+    case FREEXL_CELL_INT:
+        return QString::number(v.value.int_value);
+    case FREEXL_CELL_DOUBLE:
+        return FormatNumber(v.value.double_value);
+    case FREEXL_CELL_TEXT:
+    case FREEXL_CELL_SST_TEXT:
+    case FREEXL_CELL_DATE:
+    case FREEXL_CELL_TIME:
+        return v.value.text_value ? QString::fromUtf8(v.value.text_value) : QString();
+    case FREEXL_CELL_DATETIME: {
+        QString t = v.value.text_value ? QString::fromUtf8(v.value.text_value) : QString();
+        if (t.endsWith(QLatin1String(" 00:00:00")))
+            t.chop(9);
+        return t;
+    }
+    default:
+        return QString();
+    }
+}
+
+QString bareSheetName(const QString& name)
+{
+    return name.endsWith(QLatin1Char('$')) ? name.left(name.size() - 1) : name;
+}
+
+}  // namespace
+
+QString WorkbookReader::FileErrorText() { return QStringLiteral("您要导入的文件错误，请重新选择！"); }
+
+bool WorkbookReader::fail(const QString& why)
+{
+    m_detail = why;
+    return false;
+}
+
+WorkbookReader::Format WorkbookReader::sniff(const QString& path)
+{
+    QFileInfo fi(path);
+    if (!fi.exists() || !fi.isFile()) {
+        fail(QStringLiteral("file missing"));
+        return Format::Unknown;
+    }
+    if (fi.size() > m_limits.maxFileBytes) {
+        fail(QStringLiteral("file too large"));
+        return Format::Unknown;
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        fail(QStringLiteral("file unreadable"));
+        return Format::Unknown;
+    }
+    const QByteArray head = f.read(8);
+    if (head == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
+        return Format::Xls;
+    if (head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06"))
+        return Format::Xlsx;
+    fail(QStringLiteral("neither an OLE2 nor a ZIP file"));
+    return Format::Unknown;
+}
+
+bool WorkbookReader::open(const QString& path)
+{
+    m_sheets.clear();
+    m_path.clear();
+    m_detail.clear();
+    QStringList names;
+    bool ok = false;
+    switch (sniff(path)) {
+    case Format::Xls: ok = readXls(path, -1, &names, nullptr); break;
+    case Format::Xlsx: ok = readXlsx(path, -1, &names, nullptr); break;
+    case Format::Unknown: return false;
+    }
+    if (!ok)
+        return false;
+    for (const QString& n : names)
+        m_sheets << n + QLatin1Char('$');
+    m_path = path;
+    return true;
+}
+
+bool WorkbookReader::readSheet(const QString& sheetName, SheetTable* out)
+{
+    *out = SheetTable();
+    if (m_path.isEmpty())
+        return fail(QStringLiteral("no workbook open"));
+    const QString bare = bareSheetName(sheetName);
+    QStringList names;
+    SheetTable table;
+    // The file is read again: it may have changed since it was opened, so the
+    // sheet is looked up by name in what is read now.
+    int index = -1;
+    for (int i = 0; i < m_sheets.size(); ++i)
+        if (bareSheetName(m_sheets.at(i)) == bare)
+            index = i;
+    if (index < 0)
+        return fail(QStringLiteral("no such sheet"));
+    bool ok = false;
+    switch (sniff(m_path)) {
+    case Format::Xls: ok = readXls(m_path, index, &names, &table); break;
+    case Format::Xlsx: ok = readXlsx(m_path, index, &names, &table); break;
+    case Format::Unknown: return false;
+    }
+    if (!ok)
+        return false;
+    if (index >= names.size() || names.at(index) != bare)
+        return fail(QStringLiteral("the workbook changed"));
+    *out = table;
+    return true;
+}
+
+bool WorkbookReader::readXlsx(const QString& path, int sheet, QStringList* names, SheetTable* out)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("file unreadable"));
+    const QByteArray bytes = f.read(m_limits.maxFileBytes + 1);
+    if (bytes.size() > m_limits.maxFileBytes)
+        return fail(QStringLiteral("file too large"));
+    XlsxWorkbook book(m_limits);
+    if (!book.open(OpenZipParts(bytes, m_limits)))
+        return fail(book.error());
+    *names = book.sheetNames();
+    if (sheet >= 0 && !book.readSheet(sheet, out))
+        return fail(book.error());
+    return true;
+}
+
+bool WorkbookReader::readXls(const QString& path, int sheet, QStringList* names, SheetTable* out)
+{
+    XlsHandle x;
+    const QByteArray file = QFile::encodeName(path);
+    if (freexl_open(file.constData(), &x.h) != FREEXL_OK)
+        return fail(QStringLiteral("freexl cannot open the file"));
+    unsigned int info = 0;
+    if (freexl_get_info(x.h, FREEXL_BIFF_PASSWORD, &info) != FREEXL_OK || info != FREEXL_BIFF_PLAIN)
+        return fail(QStringLiteral("encrypted workbook"));
+    unsigned int count = 0;
+    if (freexl_get_info(x.h, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count > 65535)
+        return fail(QStringLiteral("no sheet count"));
+    names->clear();
+    for (unsigned int i = 0; i < count; ++i) {
+        const char* name = nullptr;
+        if (freexl_get_worksheet_name(x.h, static_cast<unsigned short>(i), &name) != FREEXL_OK || !name)
+            return fail(QStringLiteral("sheet name unreadable"));
+        *names << QString::fromUtf8(name);
+    }
+    if (sheet < 0)
+        return true;
+    if (freexl_select_active_worksheet(x.h, static_cast<unsigned short>(sheet)) != FREEXL_OK)
+        return fail(QStringLiteral("sheet cannot be selected"));
+    unsigned int rows = 0;
+    unsigned short cols = 0;
+    if (freexl_worksheet_dimensions(x.h, &rows, &cols) != FREEXL_OK)
+        return fail(QStringLiteral("sheet dimensions unreadable"));
+    if (qint64(rows) > m_limits.maxRows || int(cols) > m_limits.maxColumns || qint64(rows) * cols > m_limits.maxCells)
+        return fail(QStringLiteral("sheet too large"));
+    QList<SheetCell> cells;
+    for (unsigned int r = 0; r < rows; ++r) {
+        for (unsigned short c = 0; c < cols; ++c) {
+            FreeXL_CellValue v;
+            if (freexl_get_cell_value(x.h, r, c, &v) != FREEXL_OK)
+                return fail(QStringLiteral("cell unreadable"));
+            const QString text = xlsCellText(v);
+            if (!text.isEmpty())
+                cells.append({int(r), int(c), text});
+        }
+    }
+    if (!BuildSheetTable(cells, m_limits, out))
+        return fail(QStringLiteral("used range too large"));
+    return true;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Opening an Excel workbook for import. The format is told by the file's
+// content, not its name: an OLE2 compound file is read as .xls through
+// libfreexl, a ZIP package as .xlsx (workbook/xlsxreader.h). A missing,
+// encrypted, damaged or foreign file, or one beyond WorkbookLimits, fails as
+// a whole with FileErrorText(); no partial sheet list or table is handed out.
+#include "workbook/sheettable.h"
+
+#include <QString>
+#include <QStringList>
+
+class WorkbookReader {
+public:
+    explicit WorkbookReader(const WorkbookLimits& limits = {}) : m_limits(limits) {}
+
+    // "您要导入的文件错误，请重新选择！"
+    static QString FileErrorText();
+
+    // Reads the sheet names of the file; false (and no names) on any failure.
+    bool open(const QString& path);
+    // Sheet names in workbook order, each with a trailing "$".
+    QStringList sheetNames() const { return m_sheets; }
+    // The table of one sheet, named as sheetNames() shows it (the "$" may be
+    // left off); the file is read again. False on any failure.
+    bool readSheet(const QString& sheetName, SheetTable* out);
+    // What went wrong, for the log and the tests (not for the operator).
+    QString detail() const { return m_detail; }
+
+private:
+    enum class Format { Unknown, Xls, Xlsx };
+    bool fail(const QString& why);
+    Format sniff(const QString& path);
+    bool readXls(const QString& path, int sheet, QStringList* names, SheetTable* out);
+    bool readXlsx(const QString& path, int sheet, QStringList* names, SheetTable* out);
+
+    WorkbookLimits m_limits;
+    QString m_path;
+    QStringList m_sheets;
+    QString m_detail;
+};

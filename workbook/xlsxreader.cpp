@@ -1,0 +1,728 @@
+#include "workbook/xlsxreader.h"
+
+#include "core/numtext.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+#include <QXmlStreamReader>
+
+#include <cmath>
+#include <cstring>
+#include <unzip.h>
+
+// ---------------------------------------------------------------------------
+// The ZIP package: minizip reading from a byte array through its I/O hooks.
+
+namespace {
+
+struct MemStream {
+    const QByteArray* data = nullptr;
+    qint64 pos = 0;
+};
+
+voidpf ZCALLBACK memOpen(voidpf opaque, const void*, int mode)
+{
+    if (mode & ZLIB_FILEFUNC_MODE_WRITE)
+        return nullptr;
+    return opaque;
+}
+
+uLong ZCALLBACK memRead(voidpf, voidpf stream, void* buf, uLong size)
+{
+    auto* s = static_cast<MemStream*>(stream);
+    const qint64 left = s->data->size() - s->pos;
+    const qint64 n = qBound<qint64>(0, qint64(size), left);
+    if (n > 0)
+        std::memcpy(buf, s->data->constData() + s->pos, size_t(n));
+    s->pos += n;
+    return uLong(n);
+}
+
+uLong ZCALLBACK memWrite(voidpf, voidpf, const void*, uLong) { return 0; }
+
+ZPOS64_T ZCALLBACK memTell(voidpf, voidpf stream) { return ZPOS64_T(static_cast<MemStream*>(stream)->pos); }
+
+long ZCALLBACK memSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
+{
+    auto* s = static_cast<MemStream*>(stream);
+    qint64 base = 0;
+    switch (origin) {
+    case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
+    case ZLIB_FILEFUNC_SEEK_CUR: base = s->pos; break;
+    case ZLIB_FILEFUNC_SEEK_END: base = s->data->size(); break;
+    default: return -1;
+    }
+    if (offset > ZPOS64_T(s->data->size()))
+        return -1;
+    const qint64 to = base + qint64(offset);
+    if (to < 0 || to > s->data->size())
+        return -1;
+    s->pos = to;
+    return 0;
+}
+
+int ZCALLBACK memClose(voidpf, voidpf) { return 0; }
+int ZCALLBACK memError(voidpf, voidpf) { return 0; }
+
+class ZipParts : public XlsxParts {
+public:
+    ZipParts(const QByteArray& zip, const WorkbookLimits& limits) : m_limits(limits)
+    {
+        m_stream.data = &zip;
+        zlib_filefunc64_def f{};
+        f.zopen64_file = memOpen;
+        f.zread_file = memRead;
+        f.zwrite_file = memWrite;
+        f.ztell64_file = memTell;
+        f.zseek64_file = memSeek;
+        f.zclose_file = memClose;
+        f.zerror_file = memError;
+        f.opaque = &m_stream;
+        m_zip = unzOpen2_64("workbook", &f);
+        if (!m_zip)
+            return;
+        unz_global_info64 gi{};
+        if (unzGetGlobalInfo64(m_zip, &gi) != UNZ_OK || gi.number_entry > ZPOS64_T(m_limits.maxZipEntries)) {
+            closeZip();
+            return;
+        }
+        // The table of contents: name (lower case) -> position of the entry.
+        int rc = unzGoToFirstFile(m_zip);
+        while (rc == UNZ_OK) {
+            unz_file_info64 info{};
+            char name[1024];
+            if (unzGetCurrentFileInfo64(m_zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK) {
+                closeZip();
+                return;
+            }
+            unz64_file_pos pos{};
+            if (unzGetFilePos64(m_zip, &pos) != UNZ_OK) {
+                closeZip();
+                return;
+            }
+            Entry e;
+            e.pos = pos;
+            e.size = info.uncompressed_size;
+            e.encrypted = (info.flag & 1) != 0;
+            m_entries.insert(QString::fromUtf8(name).toLower(), e);
+            if (m_entries.size() > m_limits.maxZipEntries) {
+                closeZip();
+                return;
+            }
+            rc = unzGoToNextFile(m_zip);
+        }
+        if (rc != UNZ_END_OF_LIST_OF_FILE)
+            closeZip();
+    }
+    ~ZipParts() override { closeZip(); }
+
+    bool ok() const { return m_zip != nullptr; }
+
+    bool exists(const QString& path) override { return m_entries.contains(path.toLower()); }
+
+    bool read(const QString& path, qint64 maxBytes, QByteArray* out) override
+    {
+        out->clear();
+        const auto it = m_entries.constFind(path.toLower());
+        if (!m_zip || it == m_entries.constEnd() || it->encrypted)
+            return false;
+        if (it->size > ZPOS64_T(maxBytes))
+            return false;
+        unz64_file_pos pos = it->pos;
+        if (unzGoToFilePos64(m_zip, &pos) != UNZ_OK || unzOpenCurrentFile(m_zip) != UNZ_OK)
+            return false;
+        // The size in the directory is a claim; the unpacked bytes are counted.
+        char buf[65536];
+        bool good = true;
+        for (;;) {
+            const int n = unzReadCurrentFile(m_zip, buf, sizeof buf);
+            if (n < 0) {
+                good = false;
+                break;
+            }
+            if (n == 0)
+                break;
+            if (out->size() + n > maxBytes) {
+                good = false;
+                break;
+            }
+            out->append(buf, n);
+        }
+        if (unzCloseCurrentFile(m_zip) != UNZ_OK)   // a wrong checksum too
+            good = false;
+        if (!good)
+            out->clear();
+        return good;
+    }
+
+private:
+    struct Entry {
+        unz64_file_pos pos{};
+        ZPOS64_T size = 0;
+        bool encrypted = false;
+    };
+    void closeZip()
+    {
+        if (m_zip)
+            unzClose(m_zip);
+        m_zip = nullptr;
+    }
+
+    WorkbookLimits m_limits;
+    MemStream m_stream;
+    unzFile m_zip = nullptr;
+    QHash<QString, Entry> m_entries;
+};
+
+class MapPartsImpl : public XlsxParts {
+public:
+    explicit MapPartsImpl(const QHash<QString, QByteArray>& parts)
+    {
+        for (auto it = parts.constBegin(); it != parts.constEnd(); ++it)
+            m_parts.insert(it.key().toLower(), it.value());
+    }
+    bool exists(const QString& path) override { return m_parts.contains(path.toLower()); }
+    bool read(const QString& path, qint64 maxBytes, QByteArray* out) override
+    {
+        const auto it = m_parts.constFind(path.toLower());
+        if (it == m_parts.constEnd() || it->size() > maxBytes)
+            return false;
+        *out = *it;
+        return true;
+    }
+
+private:
+    QHash<QString, QByteArray> m_parts;
+};
+
+// ---------------------------------------------------------------------------
+// Helpers of the XML parts.
+
+// Package paths: "xl/worksheets/../sharedStrings.xml" -> "xl/sharedStrings.xml".
+QString normalisePath(const QString& path)
+{
+    QStringList out;
+    for (const QString& seg : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (seg == QLatin1String("."))
+            continue;
+        if (seg == QLatin1String("..")) {
+            if (!out.isEmpty())
+                out.removeLast();
+            continue;
+        }
+        out << seg;
+    }
+    return out.join(QLatin1Char('/'));
+}
+
+QString folderOf(const QString& path)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : path.left(slash);
+}
+
+QString resolveTarget(const QString& sourceFolder, const QString& target)
+{
+    if (target.startsWith(QLatin1Char('/')))
+        return normalisePath(target);
+    return normalisePath(sourceFolder.isEmpty() ? target : sourceFolder + QLatin1Char('/') + target);
+}
+
+QString relsPathOf(const QString& part)
+{
+    const QString folder = folderOf(part);
+    const QString file = part.mid(folder.isEmpty() ? 0 : folder.size() + 1);
+    return (folder.isEmpty() ? QString() : folder + QLatin1Char('/')) + QStringLiteral("_rels/") + file + QStringLiteral(".rels");
+}
+
+struct Relationship {
+    QString id, type, target;
+};
+
+// The relationships of a part; a missing .rels part is an empty list.
+bool readRels(XlsxParts& parts, const QString& relsPath, qint64 maxBytes, QList<Relationship>* out)
+{
+    out->clear();
+    if (!parts.exists(relsPath))
+        return true;
+    QByteArray xml;
+    if (!parts.read(relsPath, maxBytes, &xml))
+        return false;
+    QXmlStreamReader r(xml);
+    while (!r.atEnd()) {
+        if (r.readNext() == QXmlStreamReader::StartElement && r.name() == QLatin1String("Relationship")) {
+            const QXmlStreamAttributes a = r.attributes();
+            if (a.value(QLatin1String("TargetMode")) == QLatin1String("External"))
+                continue;
+            out->append({a.value(QLatin1String("Id")).toString(), a.value(QLatin1String("Type")).toString(),
+                         a.value(QLatin1String("Target")).toString()});
+            if (out->size() > 100000)
+                return false;
+        }
+    }
+    return !r.hasError();
+}
+
+bool typeIs(const QString& type, const char* tail)
+{
+    return type.endsWith(QLatin1Char('/') + QLatin1String(tail));
+}
+
+// Text of strings in the file: "_xHHHH_" stands for the character HHHH.
+QString decodeEscapes(const QString& s)
+{
+    if (!s.contains(QLatin1String("_x")))
+        return s;
+    QString out;
+    out.reserve(s.size());
+    for (int i = 0; i < s.size(); ++i) {
+        if (s.at(i) == QLatin1Char('_') && i + 6 < s.size() && s.at(i + 1) == QLatin1Char('x') && s.at(i + 6) == QLatin1Char('_')) {
+            bool ok = false;
+            const ushort u = s.mid(i + 2, 4).toUShort(&ok, 16);
+            if (ok) {
+                out.append(QChar(u));
+                i += 6;
+                continue;
+            }
+        }
+        out.append(s.at(i));
+    }
+    return out;
+}
+
+// Reads a string item (<si> or <is>) whose start tag the reader stands on:
+// plain text or rich text runs joined; phonetic runs are left out.
+bool readStringItem(QXmlStreamReader& r, QString* text, qint64 maxChars)
+{
+    const QString end = r.name().toString();
+    text->clear();
+    int phonetic = 0;
+    while (!r.atEnd()) {
+        const auto t = r.readNext();
+        if (t == QXmlStreamReader::StartElement) {
+            if (r.name() == QLatin1String("rPh"))
+                ++phonetic;
+            else if (r.name() == QLatin1String("t") && phonetic == 0) {
+                const QString piece = r.readElementText(QXmlStreamReader::IncludeChildElements);
+                if (r.hasError())
+                    return false;
+                text->append(decodeEscapes(piece));
+                if (text->size() > maxChars)
+                    return false;
+            }
+        } else if (t == QXmlStreamReader::EndElement) {
+            if (r.name() == QLatin1String("rPh"))
+                --phonetic;
+            else if (r.name() == end)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Column number (0-based) and row number (0-based) of a reference like "AB12";
+// false when it is no reference or outside the limits.
+bool parseRef(QStringView ref, const WorkbookLimits& limits, int* row, int* col)
+{
+    int i = 0;
+    qint64 c = 0;
+    while (i < ref.size() && ((ref[i] >= QLatin1Char('A') && ref[i] <= QLatin1Char('Z')) || (ref[i] >= QLatin1Char('a') && ref[i] <= QLatin1Char('z')))) {
+        c = c * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
+        if (c > limits.maxColumns)
+            return false;
+        ++i;
+    }
+    if (i == 0)
+        return false;
+    qint64 rr = 0;
+    const int digitsFrom = i;
+    while (i < ref.size() && ref[i] >= QLatin1Char('0') && ref[i] <= QLatin1Char('9')) {
+        rr = rr * 10 + (ref[i].unicode() - '0');
+        if (rr > limits.maxRows)
+            return false;
+        ++i;
+    }
+    if (i != ref.size() || i == digitsFrom || rr < 1)
+        return false;
+    *col = int(c - 1);
+    *row = int(rr - 1);
+    return true;
+}
+
+bool parsePositiveInt(QStringView s, qint64 max, qint64* out)
+{
+    bool ok = false;
+    const qint64 v = s.toLongLong(&ok);
+    if (!ok || v < 1 || v > max)
+        return false;
+    *out = v;
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<XlsxParts> OpenZipParts(const QByteArray& zip, const WorkbookLimits& limits)
+{
+    auto parts = std::make_unique<ZipParts>(zip, limits);
+    if (!parts->ok())
+        return nullptr;
+    return parts;
+}
+
+std::unique_ptr<XlsxParts> MapParts(const QHash<QString, QByteArray>& parts)
+{
+    return std::make_unique<MapPartsImpl>(parts);
+}
+
+// ---------------------------------------------------------------------------
+// Dates and number formats.
+
+bool IsBuiltInDateFormat(int id)
+{
+    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
+}
+
+bool IsDateFormatCode(const QString& code)
+{
+    // Only the first section (positive numbers) decides.
+    bool quoted = false;
+    bool bracket = false;
+    for (int i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (quoted) {
+            if (c == QLatin1Char('"'))
+                quoted = false;
+            continue;
+        }
+        if (bracket) {
+            if (c == QLatin1Char(']'))
+                bracket = false;
+            continue;
+        }
+        switch (c.toLower().unicode()) {
+        case '"': quoted = true; break;
+        case '[': {
+            // [h], [mm], [ss]: elapsed time
+            const int close = code.indexOf(QLatin1Char(']'), i);
+            const QString inner = close > i ? code.mid(i + 1, close - i - 1).toLower() : QString();
+            if (!inner.isEmpty() && (inner.count(QLatin1Char('h')) == inner.size() || inner.count(QLatin1Char('m')) == inner.size()
+                                     || inner.count(QLatin1Char('s')) == inner.size()))
+                return true;
+            bracket = true;
+            break;
+        }
+        case '\\':
+        case '_':
+        case '*': ++i; break;
+        case ';': return false;
+        case 'd':
+        case 'm':
+        case 'y':
+        case 'h':
+        case 's':
+            return true;
+        default: break;
+        }
+    }
+    return false;
+}
+
+QString SerialDateText(double serial, bool date1904)
+{
+    if (!std::isfinite(serial) || serial < 0 || serial >= 2958466.0)
+        return QString();
+    qint64 days = qint64(std::floor(serial));
+    qint64 secs = qint64(std::llround((serial - double(days)) * 86400.0));
+    if (secs >= 86400) {
+        ++days;
+        secs -= 86400;
+    }
+    const QTime time = QTime(0, 0).addSecs(int(secs));
+    if (days == 0 && !date1904)
+        return time.toString(QStringLiteral("HH:mm:ss"));
+    QDate date;
+    if (date1904)
+        date = QDate(1904, 1, 1).addDays(days);
+    else if (days >= 61)
+        date = QDate(1899, 12, 30).addDays(days);
+    else
+        date = QDate(1899, 12, 31).addDays(days == 60 ? 59 : days);   // serial 60 is the 29 February 1900 that never was
+    if (!date.isValid() || date.year() > 9999)
+        return QString();
+    QString text = date.toString(QStringLiteral("yyyy-MM-dd"));
+    if (secs != 0)
+        text += QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+// The workbook.
+
+bool XlsxWorkbook::fail(const QString& why)
+{
+    m_error = why;
+    return false;
+}
+
+bool XlsxWorkbook::open(std::unique_ptr<XlsxParts> parts)
+{
+    m_parts = std::move(parts);
+    m_sheetNames.clear();
+    m_sheetPaths.clear();
+    m_strings.clear();
+    m_stringsRead = false;
+    m_xfKinds.clear();
+    m_sharedStringsPath.clear();
+    m_date1904 = false;
+    if (!m_parts)
+        return fail(QStringLiteral("not a ZIP package"));
+
+    // The workbook part: named by the package relationships, else the usual place.
+    QList<Relationship> rels;
+    if (!readRels(*m_parts, QStringLiteral("_rels/.rels"), m_limits.maxPartBytes, &rels))
+        return fail(QStringLiteral("package relationships unreadable"));
+    QString workbookPath;
+    for (const Relationship& rel : rels)
+        if (typeIs(rel.type, "officeDocument"))
+            workbookPath = resolveTarget(QString(), rel.target);
+    if (workbookPath.isEmpty() || !m_parts->exists(workbookPath))
+        workbookPath = QStringLiteral("xl/workbook.xml");
+    QByteArray xml;
+    if (!m_parts->read(workbookPath, m_limits.maxPartBytes, &xml))
+        return fail(QStringLiteral("no workbook part"));
+
+    QList<Relationship> bookRels;
+    if (!readRels(*m_parts, relsPathOf(workbookPath), m_limits.maxPartBytes, &bookRels))
+        return fail(QStringLiteral("workbook relationships unreadable"));
+    const QString folder = folderOf(workbookPath);
+    QHash<QString, QString> worksheetById;
+    QString stylesPath;
+    for (const Relationship& rel : bookRels) {
+        if (typeIs(rel.type, "worksheet"))
+            worksheetById.insert(rel.id, resolveTarget(folder, rel.target));
+        else if (typeIs(rel.type, "sharedStrings"))
+            m_sharedStringsPath = resolveTarget(folder, rel.target);
+        else if (typeIs(rel.type, "styles"))
+            stylesPath = resolveTarget(folder, rel.target);
+    }
+
+    QXmlStreamReader r(xml);
+    bool sawWorkbook = false;
+    while (!r.atEnd()) {
+        if (r.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QStringView name = r.name();
+        if (name == QLatin1String("workbook")) {
+            sawWorkbook = true;
+        } else if (name == QLatin1String("workbookPr")) {
+            const QStringView v = r.attributes().value(QLatin1String("date1904"));
+            m_date1904 = v == QLatin1String("1") || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+        } else if (name == QLatin1String("sheet")) {
+            QString id;
+            for (const QXmlStreamAttribute& a : r.attributes())
+                if (a.name() == QLatin1String("id") && !a.namespaceUri().isEmpty())
+                    id = a.value().toString();
+            const auto it = worksheetById.constFind(id);
+            if (it == worksheetById.constEnd())
+                continue;   // a chart sheet or a dangling entry: no table
+            m_sheetNames << r.attributes().value(QLatin1String("name")).toString();
+            m_sheetPaths << it.value();
+            if (m_sheetNames.size() > m_limits.maxZipEntries)
+                return fail(QStringLiteral("too many sheets"));
+        }
+    }
+    if (r.hasError() || !sawWorkbook)
+        return fail(QStringLiteral("workbook part malformed: ") + r.errorString());
+    if (!stylesPath.isEmpty() && m_parts->exists(stylesPath) && !readStyles(stylesPath))
+        return false;
+    return true;
+}
+
+bool XlsxWorkbook::readStyles(const QString& path)
+{
+    QByteArray xml;
+    if (!m_parts->read(path, m_limits.maxPartBytes, &xml))
+        return fail(QStringLiteral("styles unreadable"));
+    QHash<int, bool> customDate;
+    QXmlStreamReader r(xml);
+    bool inCellXfs = false;
+    while (!r.atEnd()) {
+        const auto t = r.readNext();
+        if (t == QXmlStreamReader::StartElement) {
+            const QStringView name = r.name();
+            if (name == QLatin1String("numFmt")) {
+                const int id = r.attributes().value(QLatin1String("numFmtId")).toInt();
+                customDate.insert(id, IsDateFormatCode(r.attributes().value(QLatin1String("formatCode")).toString()));
+            } else if (name == QLatin1String("cellXfs")) {
+                inCellXfs = true;
+            } else if (name == QLatin1String("xf") && inCellXfs) {
+                const int id = r.attributes().value(QLatin1String("numFmtId")).toInt();
+                const auto it = customDate.constFind(id);
+                const bool date = it != customDate.constEnd() ? it.value() : IsBuiltInDateFormat(id);
+                m_xfKinds << (date ? 1 : 0);
+                if (m_xfKinds.size() > 1000000)
+                    return fail(QStringLiteral("too many cell formats"));
+            }
+        } else if (t == QXmlStreamReader::EndElement && r.name() == QLatin1String("cellXfs")) {
+            inCellXfs = false;
+        }
+    }
+    if (r.hasError())
+        return fail(QStringLiteral("styles malformed: ") + r.errorString());
+    return true;
+}
+
+bool XlsxWorkbook::readSharedStrings(const QString& path)
+{
+    QByteArray xml;
+    if (!m_parts->read(path, m_limits.maxPartBytes, &xml))
+        return fail(QStringLiteral("shared strings unreadable"));
+    QXmlStreamReader r(xml);
+    qint64 chars = 0;
+    while (!r.atEnd()) {
+        if (r.readNext() != QXmlStreamReader::StartElement || r.name() != QLatin1String("si"))
+            continue;
+        if (m_strings.size() >= m_limits.maxStrings)
+            return fail(QStringLiteral("too many shared strings"));
+        QString s;
+        if (!readStringItem(r, &s, m_limits.maxStringChars - chars))
+            return fail(QStringLiteral("shared strings malformed or too long"));
+        chars += s.size();
+        m_strings << s;
+    }
+    if (r.hasError())
+        return fail(QStringLiteral("shared strings malformed: ") + r.errorString());
+    return true;
+}
+
+bool XlsxWorkbook::readSheet(int index, SheetTable* out)
+{
+    *out = SheetTable();
+    if (!m_parts || index < 0 || index >= m_sheetPaths.size())
+        return fail(QStringLiteral("no such sheet"));
+    if (!m_stringsRead && !m_sharedStringsPath.isEmpty() && m_parts->exists(m_sharedStringsPath)) {
+        if (!readSharedStrings(m_sharedStringsPath))
+            return false;
+    }
+    m_stringsRead = true;
+
+    QByteArray xml;
+    if (!m_parts->read(m_sheetPaths.at(index), m_limits.maxPartBytes, &xml))
+        return fail(QStringLiteral("worksheet unreadable"));
+
+    QList<SheetCell> cells;
+    QXmlStreamReader r(xml);
+    int rowNo = -1;        // 0-based number of the current row
+    int colNo = -1;        // of the last cell read in it
+    bool sawSheet = false;
+    while (!r.atEnd()) {
+        if (r.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QStringView name = r.name();
+        if (name == QLatin1String("worksheet")) {
+            sawSheet = true;
+        } else if (name == QLatin1String("row")) {
+            const QStringView rv = r.attributes().value(QLatin1String("r"));
+            qint64 n = 0;
+            if (rv.isEmpty())
+                n = rowNo + 2;
+            else if (!parsePositiveInt(rv, m_limits.maxRows, &n))
+                return fail(QStringLiteral("row number out of range"));
+            if (n > m_limits.maxRows)
+                return fail(QStringLiteral("row number out of range"));
+            rowNo = int(n - 1);
+            colNo = -1;
+        } else if (name == QLatin1String("c")) {
+            const QXmlStreamAttributes a = r.attributes();
+            const QStringView ref = a.value(QLatin1String("r"));
+            int row = rowNo < 0 ? 0 : rowNo;
+            int col = colNo + 1;
+            if (!ref.isEmpty() && !parseRef(ref, m_limits, &row, &col))
+                return fail(QStringLiteral("cell reference out of range: ") + ref.toString());
+            if (col >= m_limits.maxColumns)
+                return fail(QStringLiteral("column out of range"));
+            rowNo = row;
+            colNo = col;
+            const QString type = a.value(QLatin1String("t")).toString();
+            const int style = a.value(QLatin1String("s")).toInt();
+            QString value;
+            QString inlineText;
+            bool hasValue = false;
+            bool hasInline = false;
+            while (!r.atEnd()) {
+                const auto t = r.readNext();
+                if (t == QXmlStreamReader::EndElement && r.name() == QLatin1String("c"))
+                    break;
+                if (t != QXmlStreamReader::StartElement)
+                    continue;
+                if (r.name() == QLatin1String("v")) {
+                    value = r.readElementText();
+                    hasValue = true;
+                } else if (r.name() == QLatin1String("is")) {
+                    if (!readStringItem(r, &inlineText, m_limits.maxStringChars))
+                        return fail(QStringLiteral("inline string malformed"));
+                    hasInline = true;
+                } else if (r.name() == QLatin1String("f")) {
+                    r.skipCurrentElement();
+                }
+            }
+            if (r.hasError())
+                break;
+            QString text;
+            if (type == QLatin1String("s")) {
+                if (!hasValue)
+                    continue;
+                bool ok = false;
+                const qint64 i = value.trimmed().toLongLong(&ok);
+                if (!ok || i < 0 || i >= m_strings.size())
+                    return fail(QStringLiteral("shared string index out of range"));
+                text = m_strings.at(int(i));
+            } else if (type == QLatin1String("inlineStr")) {
+                text = hasInline ? inlineText : decodeEscapes(value);
+            } else if (type == QLatin1String("str")) {
+                text = decodeEscapes(value);
+            } else if (type == QLatin1String("b")) {
+                if (!hasValue)
+                    continue;
+                text = value.trimmed() == QLatin1String("0") ? QStringLiteral("False") : QStringLiteral("True");
+            } else if (type == QLatin1String("e")) {
+                continue;   // an error value reads as an empty cell
+            } else if (type == QLatin1String("d")) {
+                QDateTime dt = QDateTime::fromString(value.trimmed(), Qt::ISODate);
+                if (!dt.isValid()) {
+                    const QDate d = QDate::fromString(value.trimmed(), Qt::ISODate);
+                    dt = d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
+                }
+                if (!dt.isValid())
+                    text = value;
+                else
+                    text = dt.time() == QTime(0, 0) ? dt.date().toString(QStringLiteral("yyyy-MM-dd"))
+                                                    : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            } else {
+                if (!hasValue)
+                    continue;
+                const bool date = style >= 0 && style < m_xfKinds.size() && m_xfKinds.at(style) == 1;
+                bool ok = false;
+                const double d = ParseNumber(value, &ok);
+                if (date && ok) {
+                    text = SerialDateText(d, m_date1904);
+                    if (text.isEmpty())
+                        text = FormatNumber(d);
+                } else {
+                    text = ok ? FormatNumber(d) : value;
+                }
+            }
+            if (text.isEmpty())
+                continue;
+            if (cells.size() >= m_limits.maxCells)
+                return fail(QStringLiteral("too many cells"));
+            cells.append({row, col, text});
+        }
+    }
+    if (r.hasError() || !sawSheet)
+        return fail(QStringLiteral("worksheet malformed: ") + r.errorString());
+    if (!BuildSheetTable(cells, m_limits, out))
+        return fail(QStringLiteral("used range too large"));
+    return true;
+}
