@@ -1,8 +1,11 @@
 // The student list with 10,000 students: the list query, the picker's query
-// (enrolled first) and the payment-reminder query.
+// (enrolled first) and the payment-reminder query; the list window filling
+// its list, painting it, and sorting by text and by the number column.
 #include "bench/support/benchdb.h"
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/ui/reportlist.h"
+#include "masterdata/ui/studentlistwindow.h"
 #include "masterdata/students.h"
 
 #include <QApplication>
@@ -12,6 +15,7 @@
 namespace {
 
 std::unique_ptr<TestDb> g_db;
+StudentListWindow* g_window = nullptr;
 
 void BM_StudentQuery(benchmark::State& state)
 {
@@ -59,6 +63,37 @@ void BM_ReminderQuery(benchmark::State& state)
 }
 BENCHMARK(BM_ReminderQuery)->Unit(benchmark::kMillisecond);
 
+void BM_StudentRefreshList(benchmark::State& state)
+{
+    for (auto _ : state) {
+        g_window->RefreshList();
+        benchmark::DoNotOptimize(g_window->ListView1->rowCount());
+    }
+    state.counters["rows"] = double(g_window->ListView1->rowCount());
+}
+BENCHMARK(BM_StudentRefreshList)->Unit(benchmark::kMillisecond);
+
+void BM_StudentRefreshAndPaint(benchmark::State& state)
+{
+    for (auto _ : state) {
+        g_window->RefreshList();
+        g_window->ListView1->viewport()->repaint();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_StudentRefreshAndPaint)->Unit(benchmark::kMillisecond);
+
+void BM_StudentSort(benchmark::State& state)
+{
+    const int column = int(state.range(0));
+    state.SetLabel(column == 11 ? "天数/日期 (numbers)" : column == 0 ? "学号 (text)" : "姓名 (text)");
+    for (auto _ : state) {
+        g_window->ListView1->columnClicked(column);
+        benchmark::DoNotOptimize(g_window->ListView1->text(0, 0));
+    }
+}
+BENCHMARK(BM_StudentSort)->Arg(0)->Arg(1)->Arg(11)->Unit(benchmark::kMillisecond);
+
 }   // namespace
 
 int main(int argc, char** argv)
@@ -69,8 +104,13 @@ int main(int argc, char** argv)
     g_db = OpenBenchDatabase(10000, 60, 0, 0);
     if (!g_db)
         return 1;
+    g_window = new StudentListWindow;
+    g_window->resize(1200, 700);
+    g_window->show();
+    QApplication::processEvents();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    delete g_window;
     g_db.reset();
     return 0;
 }

@@ -74,7 +74,7 @@ ComposeOutcome QueueComposedSms(Database& db, const QString& operatorName, const
 }
 
 QList<BatchSmsRow> BuildBatchSmsPreview(Database& db, int mode, const QList<int>& ids, const QString& templateText,
-                                        const QString& signature)
+                                        const QString& signature, const std::function<void()>& step)
 {
     const bool receipts = mode == BatchSmsMode::Receipts;
     const QString sql = receipts
@@ -83,6 +83,8 @@ QList<BatchSmsRow> BuildBatchSmsPreview(Database& db, int mode, const QList<int>
                          "where companyid=?");
     QList<BatchSmsRow> out;
     for (int id : ids) {
+        if (step)
+            step();
         try {
             QSqlQuery q = db.select(sql, {id});
             if (!q.next())

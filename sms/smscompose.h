@@ -5,6 +5,7 @@
 // only show what these return.
 #include <QList>
 #include <QString>
+#include <functional>
 
 class Database;
 
@@ -54,8 +55,9 @@ inline constexpr int Reminders = 6;
 // The preview for receipts (mode 4, ids are saleids) or students (mode 6,
 // companyids), in the order given; a record that is missing, has no mobile
 // number or fills to an empty message gives no row.
+// step (optional) runs once per id, for a progress bar.
 QList<BatchSmsRow> BuildBatchSmsPreview(Database& db, int mode, const QList<int>& ids, const QString& templateText,
-                                        const QString& signature);
+                                        const QString& signature, const std::function<void()>& step = {});
 // Queues the rows in the order given, each with its own creation time, in one
 // transaction. False when an error rolled everything back.
 bool QueueBatchSms(Database& db, const QString& operatorName, int mode, const QList<BatchSmsRow>& rows);

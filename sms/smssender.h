@@ -46,6 +46,7 @@ public:
     // Asks the thread to end and waits for it; safe to call twice.
     void stop();
     bool isRunning() const;
+    QString databaseFile() const { return m_databaseFile; }
     // One balance query at the thread's next turn (also while it is stopped:
     // then at its first turn after the next start).
     void requestBalanceQuery();

@@ -61,12 +61,15 @@ struct Handovers {
     // ---- SMS (sms/ui)
     // The batch-send window: mode 4 with receipt ids, 6 with student ids.
     std::function<void(QWidget* parent, int mode, const QList<int>& ids)> openBatchSms;
+    // The compose dialog: a free message, or one about a receipt (its id and number).
     std::function<void(QWidget* parent)> openComposeSms;
+    std::function<void(QWidget* parent, int saleId, const QString& billCode)> openReceiptSms;
     // The background sender: started once when the main window is first shown;
     // stop ends it and waits for its thread (exit, restore, compaction, repair), safe twice.
     std::function<void()> startSmsSender;
     std::function<void()> stopSmsSender;
-    // One balance query to the configured gateway; it reports through PostSmsStatus.
+    // One balance query to the configured gateway, run on the sender's thread
+    // (never blocking the screen); it reports through PostSmsStatus.
     std::function<void()> runSmsBalanceQuery;
 
     // ---- Import (import/ui)

@@ -29,9 +29,14 @@ inline constexpr char StudentClassList[] = "TForm_AA_StuClass";          // Stud
 inline constexpr char StudentClass[] = "TForm_AA_StuClass_Edit1";        // StudentClassDialog
 inline constexpr char PaymentMethodList[] = "TForm_AA_Chargetype";       // PaymentMethodListWindow
 inline constexpr char PaymentMethod[] = "TForm_AA_Chargetype_Edit1";     // PaymentMethodDialog
-inline constexpr char StudentList[] = "TForm_AA_Company";                // students list (to come)
-inline constexpr char PaymentReminders[] = "TForm_AA_Company_Edit2";     // payment reminders (to come)
-inline constexpr char StaffList[] = "TForm_AA_Staff";                    // staff list (to come)
+inline constexpr char StudentList[] = "TForm_AA_Company";                // StudentListWindow
+inline constexpr char Student[] = "TForm_AA_Company_Edit1";              // StudentDialog
+inline constexpr char StudentPicker[] = "TForm_AA_Company_Select1";      // StudentPickerWindow
+inline constexpr char StudentBatchDate[] = "TForm_AA_UpdateFlag1";       // NextPaymentDateDialog
+inline constexpr char StudentBatchValue[] = "TForm_AA_UpdateFlag2";      // StudentValueDialog
+inline constexpr char PaymentReminders[] = "TForm_AA_Company_Edit2";     // PaymentReminderWindow
+inline constexpr char StaffList[] = "TForm_AA_Staff";                    // StaffListWindow
+inline constexpr char Staff[] = "TForm_AA_Staff_Edit1";                  // StaffDialog
 inline constexpr char CompanyInfo[] = "TFrm_Company";                    // CompanyDialog (core/ui)
 inline constexpr char CompanyInfoFirstRun[] = "TFrm_Company_FirstRun";   // CompanyDialog as the first-run prompt
 
@@ -46,9 +51,10 @@ inline constexpr char ReceiptTotals[] = "TForm_SS_Total1";               // rece
 inline constexpr char ReceiptDetails[] = "TForm_SS_Detail1";             // receipt details (to come)
 
 // sms/ui
-inline constexpr char SmsSettings[] = "TForm_SM_Config";                 // (to come)
-inline constexpr char SmsSend[] = "TForm_SM_Send1";                      // (to come)
-inline constexpr char SmsQuery[] = "TForm_SM_Query1";                    // (to come)
+inline constexpr char SmsSettings[] = "TForm_SM_Config";                 // SmsSettingsDialog
+inline constexpr char SmsSend[] = "TForm_SM_Send1";                      // SmsComposeDialog
+inline constexpr char SmsQuery[] = "TForm_SM_Query1";                    // SmsMessageListWindow
+inline constexpr char SmsBatchSend[] = "TForm_SM_Send2";                 // SmsBatchWindow
 
 // import/ui
 inline constexpr char ImportWizard[] = "TForm_AA_InToData_Excel3";       // (to come)

@@ -6,7 +6,11 @@
 #include "masterdata/ui/categorytreewindow.h"
 #include "masterdata/ui/feeitemlistwindow.h"
 #include "masterdata/ui/operatorlogwindow.h"
+#include "masterdata/ui/paymentreminderwindow.h"
 #include "masterdata/ui/simplemasterlistwindow.h"
+#include "masterdata/ui/stafflistwindow.h"
+#include "masterdata/ui/studentlistwindow.h"
+#include "masterdata/ui/studentpickerwindow.h"
 
 namespace {
 template <class W>
@@ -14,6 +18,22 @@ void openModal(QWidget* mainWindow)
 {
     W w(mainWindow);
     w.exec();
+}
+
+// A tab of the main window, opened once: an open one with the caption comes forward.
+template <class W>
+void openTab(const QString& caption)
+{
+    Handovers& h = Handover();
+    if (h.activateChild && h.activateChild(caption))
+        return;
+    auto* w = new W;
+    if (h.addChild) {
+        h.addChild(w);   // its sub-window frees it when closed
+    } else {
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+    }
 }
 }   // namespace
 
@@ -31,18 +51,12 @@ void RegisterMasterdataWindows()
         w.setWindowTitle(QStringLiteral("项目分类"));
         w.exec();
     });
-    RegisterWindow(WindowId::FeeItemList, [](QWidget*) {
-        Handovers& h = Handover();
-        if (h.activateChild && h.activateChild(QStringLiteral("项目目录")))
-            return;
-        auto* w = new FeeItemListWindow;
-        if (h.addChild) {
-            h.addChild(w);   // a tab of the main window: its sub-window frees it when closed
-        } else {
-            w->setAttribute(Qt::WA_DeleteOnClose);
-            w->show();
-        }
-    });
+    RegisterWindow(WindowId::FeeItemList, [](QWidget*) { openTab<FeeItemListWindow>(QStringLiteral("项目目录")); });
+    RegisterWindow(WindowId::StudentList, [](QWidget*) { openTab<StudentListWindow>(QStringLiteral("学员目录")); });
+    RegisterWindow(WindowId::StaffList, [](QWidget*) { openTab<StaffListWindow>(QStringLiteral("员工目录")); });
+    RegisterWindow(WindowId::PaymentReminders, &OpenPaymentReminders);
     // The operation log of one receipt.
+    // The student picker of the compose-a-message dialog.
+    Handover().pickStudents = &PickStudents;
     Handover().showReceiptOpLog = [](QWidget* parent, int saleId) { ShowOperatorLog(saleId, 1, parent); };
 }

@@ -1,11 +1,105 @@
 #include "sms/ui/register.h"
 
+#include "core/globals.h"
+#include "core/smshooks.h"
 #include "core/ui/handovers.h"
+#include "core/ui/windowids.h"
+#include "core/ui/windowregistry.h"
+#include "sms/smssender.h"
+#include "sms/ui/smsbatchwindow.h"
+#include "sms/ui/smscomposedialog.h"
+#include "sms/ui/smsmessagelistwindow.h"
+#include "sms/ui/smssettingsdialog.h"
 
-// The sender is not part of this build yet: starting and stopping it do nothing.
-void RegisterSmsWindows()
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+// The one background sender of the program. The application object owns it
+// (it is stopped and joined before it goes); it works on the database file of
+// the run and on a copy of the settings that the GUI thread refreshes.
+QPointer<SmsSender> g_sender;
+
+SmsSender& sender()
+{
+    if (g_sender && g_sender->databaseFile() != ConnectionString) {
+        delete g_sender;   // another database (tests): a sender of its own
+    }
+    if (!g_sender) {
+        g_sender = new SmsSender(ConnectionString, {}, QCoreApplication::instance());
+        // Status texts leave the sender thread through the main window's queued sink.
+        QObject::connect(g_sender, &SmsSender::statusChanged, g_sender,
+                         [](const QString& gateway, const QString& balance) { PostSmsStatus(gateway, balance); },
+                         Qt::DirectConnection);
+        // Settings and the operator change on the GUI thread; the sender gets a fresh copy.
+        auto* refresh = new QTimer(g_sender);
+        refresh->setInterval(2000);
+        QObject::connect(refresh, &QTimer::timeout, g_sender, [] { g_sender->setSettings(CurrentSmsSettings()); });
+        refresh->start();
+    }
+    g_sender->setSettings(CurrentSmsSettings());
+    return *g_sender;
+}
+
+void openSettings(QWidget* mainWindow)
+{
+    SmsSettingsDialog dialog(mainWindow);
+    dialog.exec();
+    if (!dialog.Saved)
+        return;
+    if (Handover().reloadSettings)
+        Handover().reloadSettings();   // also asks for the balance when sending is possible
+    if (g_sender)
+        g_sender->setSettings(CurrentSmsSettings());
+}
+
+void openCompose(QWidget* parent, int saleId, const QString& billCode)
+{
+    SmsComposeDialog dialog(parent);
+    dialog.BillMode = saleId ? 1 : 0;
+    dialog.SaleId = saleId;
+    dialog.BillCode = billCode;
+    dialog.exec();
+}
+
+void openMessageList(QWidget*)
 {
     Handovers& h = Handover();
-    h.startSmsSender = [] {};
-    h.stopSmsSender = [] {};
+    if (h.activateChild && h.activateChild(QStringLiteral("短信查询")))
+        return;
+    auto* w = new SmsMessageListWindow;
+    if (h.addChild) {
+        h.addChild(w);
+    } else {
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->show();
+    }
+}
+
+}   // namespace
+
+void RegisterSmsWindows()
+{
+    RegisterWindow(WindowId::SmsSettings, &openSettings);
+    RegisterWindow(WindowId::SmsSend, [](QWidget* mainWindow) { openCompose(mainWindow, 0, QString()); });
+    RegisterWindow(WindowId::SmsQuery, &openMessageList);
+
+    Handovers& h = Handover();
+    h.openComposeSms = [](QWidget* parent) { openCompose(parent, 0, QString()); };
+    h.openReceiptSms = [](QWidget* parent, int saleId, const QString& billCode) { openCompose(parent, saleId, billCode); };
+    h.openBatchSms = [](QWidget* parent, int mode, const QList<int>& ids) {
+        SmsBatchWindow w(parent);
+        w.SendMode = mode;
+        w.Ids = ids;
+        w.exec();
+    };
+    h.startSmsSender = [] { sender().start(); };
+    h.stopSmsSender = [] {
+        if (g_sender)
+            g_sender->stop();
+    };
+    // The query runs on the sender's thread (at its next turn), never on the screen's.
+    h.runSmsBalanceQuery = [] { sender().requestBalanceQuery(); };
 }

@@ -277,6 +277,26 @@ private slots:
         QVERIFY(dlg->isVisible());
     }
 
+    // The row being edited is followed through a sort of the list: the save
+    // rewrites that row, wherever it now stands.
+    void editFollowsTheRowThroughASort()
+    {
+        ShareDM1->exec(QStringLiteral("insert into aa_remark(remarkid,name,namecode) values(1,'a','A'),(2,'b','B'),(3,'c','C')"));
+        auto list = openList(SimpleKind::Remark);
+        list->ListView1->selectRow(0);   // a
+        auto ed = openDialog(*list, 1);
+        QCOMPARE(ed->Edit1->text(), QStringLiteral("a"));
+        list->ListView1->columnClicked(0);   // descending: c, b, a
+        QCOMPARE(ed->currentItemRow(), 2);
+        ed->Edit1->setText(QStringLiteral("aa"));
+        QVERIFY(ed->SaveEditRecord(1));
+        QCOMPARE(list->ListView1->text(2, 0), QStringLiteral("aa"));
+        QCOMPARE(list->ListView1->hiddenInt(2, 0), 1);
+        QCOMPARE(list->ListView1->text(0, 0), QStringLiteral("c"));
+        QCOMPARE(ShareDM1->scalar(QStringLiteral("select name from aa_remark where remarkid=1")).toString(), QStringLiteral("aa"));
+        QCOMPARE(count(QStringLiteral("select count(*) from aa_remark where name='c'")), 1);
+    }
+
     void deleteRows()
     {
         ShareDM1->exec(QStringLiteral("insert into aa_stuclass(stuclassid,name,namecode) values(1,'一班','YB'),(2,'二班','EB')"));

@@ -1,0 +1,122 @@
+#include "masterdata/ui/studentbatchdialogs.h"
+
+#include "core/database.h"
+#include "core/ui/windowids.h"
+#include "core/ui/blankdateedit.h"
+#include "core/ui/smallui.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QVBoxLayout>
+
+namespace {
+// The frame both dialogs share: a panel with the label and the field, 确定 and 取消.
+QHBoxLayout* buildFrame(QDialog* d, QLabel** label, QPushButton** ok, QPushButton** cancel)
+{
+    d->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    d->setFixedSize(347, 165);
+    auto* layout = new QVBoxLayout(d);
+    auto* panel = new QFrame(d);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setFrameShape(QFrame::StyledPanel);
+    auto* row = new QHBoxLayout(panel);
+    *label = new QLabel(panel);
+    (*label)->setObjectName(QStringLiteral("Label4"));
+    row->addWidget(*label);
+    layout->addWidget(panel, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    *ok = PlainButton(d, "BitBtn2", QStringLiteral("确定(&O)"));
+    *cancel = PlainButton(d, "BitBtn3", QStringLiteral("取消(&C)"));
+    buttons->addWidget(*ok);
+    buttons->addWidget(*cancel);
+    layout->addLayout(buttons);
+    QObject::connect(*cancel, &QPushButton::clicked, d, &QDialog::reject);
+    return row;
+}
+
+bool isEnter(QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+}   // namespace
+
+StudentValueDialog::StudentValueDialog(Kind kind, QWidget* parent) : QDialog(parent), UpdateKind(kind)
+{
+    setObjectName(WindowId::StudentBatchValue);
+    QHBoxLayout* row = buildFrame(this, &Label4, &BitBtn2, &BitBtn3);
+    BoxGoodsFlag = new QComboBox(this);
+    BoxGoodsFlag->setObjectName(QStringLiteral("BoxGoodsFlag"));
+    BoxGoodsFlag->setMaxVisibleItems(20);
+    row->addWidget(BoxGoodsFlag, 1);
+    connect(BitBtn2, &QPushButton::clicked, this, [this] {
+        Confirmed = true;
+        accept();
+    });
+
+    BoxGoodsFlag->addItem(QString());
+    if (UpdateKind == Class) {
+        if (ShareDM1 && ShareDM1->OpenQuery(QStringLiteral("aa_stuclass"), QStringLiteral("name"), QStringLiteral("name asc"), QString())) {
+            QSqlQuery& q = ShareDM1->ShareQuery1();
+            while (q.next())
+                BoxGoodsFlag->addItem(q.value(0).toString());
+            q.finish();
+        }
+        Label4->setText(QStringLiteral("更新学员班级为："));
+        setWindowTitle(QStringLiteral("更新学员班级"));
+    } else {
+        BoxGoodsFlag->addItems({QStringLiteral("男"), QStringLiteral("女")});
+        Label4->setText(QStringLiteral("更新学员性别为："));
+        setWindowTitle(QStringLiteral("更新学员性别"));
+    }
+    BoxGoodsFlag->setCurrentIndex(0);
+    BoxGoodsFlag->setFocus();
+    BoxGoodsFlag->installEventFilter(this);
+}
+
+QString StudentValueDialog::value() const { return BoxGoodsFlag->currentText(); }
+
+bool StudentValueDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == BoxGoodsFlag && isEnter(event)) {
+        BitBtn2->setFocus();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+NextPaymentDateDialog::NextPaymentDateDialog(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(WindowId::StudentBatchDate);
+    setWindowTitle(QStringLiteral("更新下次交费"));
+    QHBoxLayout* row = buildFrame(this, &Label4, &BitBtn2, &BitBtn3);
+    Label4->setText(QStringLiteral("更新下次交费为："));
+    D_Date1 = new BlankDateEdit(this);
+    D_Date1->setObjectName(QStringLiteral("D_Date1"));
+    row->addWidget(D_Date1, 1);
+    connect(D_Date1, &BlankDateEdit::edited, this, [this] { NewDate = D_Date1->storedText(); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] {
+        Confirmed = true;
+        NewDate = D_Date1->storedText();
+        accept();
+    });
+    D_Date1->setFocus();
+    D_Date1->installEventFilter(this);
+}
+
+bool NextPaymentDateDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == D_Date1 && isEnter(event)) {
+        BitBtn2->setFocus();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The small dialogs of the student list's batch updates: a class or a sex
+// picked from a list (更新学员班级, 更新学员性别), or the next payment date
+// (更新下次交费). They write nothing; the list reads Confirmed and the value.
+#include <QDialog>
+#include <QString>
+
+class BlankDateEdit;
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+class StudentValueDialog : public QDialog {
+    Q_OBJECT
+public:
+    enum Kind { Class = 0, Sex = 1 };   // UpdateKind
+    explicit StudentValueDialog(Kind kind, QWidget* parent = nullptr);
+
+    int UpdateKind = 0;
+    bool Confirmed = false;
+    QLabel* Label4 = nullptr;
+    QComboBox* BoxGoodsFlag = nullptr;
+    QPushButton* BitBtn2 = nullptr;   // 确定(&O)
+    QPushButton* BitBtn3 = nullptr;   // 取消(&C)
+
+    QString value() const;   // the chosen text; empty for the empty first choice
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+class NextPaymentDateDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit NextPaymentDateDialog(QWidget* parent = nullptr);
+
+    bool Confirmed = false;
+    QString NewDate;   // "yyyy-mm-dd", or empty: no date (stored as NULL)
+    QLabel* Label4 = nullptr;
+    BlankDateEdit* D_Date1 = nullptr;
+    QPushButton* BitBtn2 = nullptr;   // 确定(&O)
+    QPushButton* BitBtn3 = nullptr;   // 取消(&C)
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};

@@ -1,0 +1,154 @@
+#include "masterdata/ui/studentwidgets.h"
+
+#include "core/database.h"
+#include "core/ui/popups.h"
+#include "core/ui/reportlist.h"
+#include "masterdata/ui/masterutil.h"
+#include "masterdata/students.h"
+
+#include "core/ui/smallui.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSqlQuery>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+namespace StudentWidgets {
+
+namespace {
+const QString kRoot = QStringLiteral("全部");
+
+QIcon nodeIcon()
+{
+    if (!Form_XT_ShareControl || Form_XT_ShareControl->ImgTree.size() < 2)
+        return {};
+    QIcon icon = Form_XT_ShareControl->ImgTree.at(0);
+    const QIcon selected = Form_XT_ShareControl->ImgTree.at(1);
+    for (const QSize& s : selected.availableSizes())
+        icon.addPixmap(selected.pixmap(s), QIcon::Selected);
+    return icon;
+}
+}   // namespace
+
+QTreeWidget* AddClassTree(QWidget* owner, QTabWidget** pageControl)
+{
+    auto* page = new QTabWidget(owner);
+    page->setObjectName(QStringLiteral("PageControl1"));
+    page->setFixedWidth(160);
+    auto* tree = new QTreeWidget(page);
+    tree->setObjectName(QStringLiteral("TreeView1"));
+    tree->setHeaderHidden(true);
+    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree->setToolTip(QStringLiteral("单击右键刷新类别"));
+    page->addTab(tree, QStringLiteral("班级"));
+    FillClassTree(tree);
+    *pageControl = page;
+    return tree;
+}
+
+void FillClassTree(QTreeWidget* tree)
+{
+    tree->clear();
+    const QIcon icon = nodeIcon();
+    auto* root = new QTreeWidgetItem(tree, {kRoot});
+    root->setIcon(0, icon);
+    if (ShareDM1 && ShareDM1->OpenQuery(QStringLiteral("aa_stuclass"), QStringLiteral("name"), QStringLiteral("name asc"), QString())) {
+        QSqlQuery& q = ShareDM1->ShareQuery1();
+        while (q.next()) {
+            auto* node = new QTreeWidgetItem(root, {q.value(0).toString()});
+            node->setIcon(0, icon);
+        }
+        q.finish();
+    }
+    tree->expandAll();
+}
+
+bool SelectedNode(const QTreeWidget* tree, bool* root, QString* className)
+{
+    const QList<QTreeWidgetItem*> sel = tree->selectedItems();
+    if (sel.isEmpty())
+        return false;
+    *root = sel.first()->parent() == nullptr;
+    *className = *root ? QString() : sel.first()->text(0);
+    return true;
+}
+
+bool ClickCondition(const QTreeWidget* tree, QString* condition)
+{
+    bool root = false;
+    QString cls;
+    if (!SelectedNode(tree, &root, &cls))
+        return false;
+    *condition = Students::TreeCondition(root, cls);
+    return true;
+}
+
+QString SelectedClass(const QTreeWidget* tree)
+{
+    bool root = false;
+    QString cls;
+    SelectedNode(tree, &root, &cls);
+    return cls;
+}
+
+void SetStudentColumns(ReportList* list, const QList<int>& widths)
+{
+    const QStringList captions = Students::ColumnCaptions();
+    QList<ListColumn> columns;
+    for (int i = 0; i < captions.size(); ++i)
+        columns.append({captions.at(i), widths.value(i, 100),
+                        i == Students::CellCycleDays ? Qt::AlignRight : Qt::AlignLeft});
+    list->setColumns(columns);
+    const int useFlag = Students::CellUseFlag - Students::kVisibleColumns;
+    list->setRowTextColour([useFlag](const ListModel& m, int row) {
+        const QString flag = m.hiddenText(row, useFlag);
+        return !flag.isEmpty() && flag != QLatin1String("0") ? QColor(Qt::red) : QColor();
+    });
+}
+
+ReportList* NewList(QWidget* owner, int options)
+{
+    auto* list = new ReportList(ReportList::Options(options), owner);
+    list->setObjectName(QStringLiteral("ListView1"));
+    list->setToolTip(QStringLiteral("单击右键操作"));
+    return list;
+}
+
+QStatusBar* NewStatusBar(QWidget* owner, ReportList* list, int panels)
+{
+    auto* bar = new QStatusBar(owner);
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setSizeGripEnabled(false);
+    list->attachStatusBar(bar, panels);
+    return bar;
+}
+
+QAction* AddRefresh(QWidget* owner, QMenu* menu, const char* name)
+{
+    QAction* a = NamedAction(menu, name, QStringLiteral("刷新"));
+    a->setShortcut(QKeySequence(Qt::Key_F5));
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    owner->addAction(a);
+    return a;
+}
+
+void Reload(ReportList* list, const std::function<bool(QList<QStringList>*)>& load)
+{
+    if (!ShareDM1)
+        return;
+    WaitPopup wait;
+    QList<QStringList> rows;
+    if (!load(&rows)) {
+        list->updateStatus();
+        return;
+    }
+    ListRows r;
+    r.reserve(rows.size());
+    for (const QStringList& cells : rows)
+        r.append(cells);
+    list->fill(std::move(r));
+}
+
+}   // namespace StudentWidgets

@@ -1,0 +1,42 @@
+#pragma once
+// Pieces the student windows share: the class tree (root "全部" over the
+// classes of aa_stuclass), the student columns of a list, and filling a list
+// with student rows.
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QAction;
+class QMenu;
+class QStatusBar;
+class ReportList;
+class QTabWidget;
+class QTreeWidget;
+class QWidget;
+
+namespace StudentWidgets {
+// The left page "班级" (PageControl1, 160 wide) with the class tree TreeView1, filled.
+QTreeWidget* AddClassTree(QWidget* owner, QTabWidget** pageControl);
+// Clears the tree and adds the root "全部" with one child per class by name,
+// expanded. A failed query leaves the root alone.
+void FillClassTree(QTreeWidget* tree);
+// The tree's selected node: none (false), the root (*root true) or a class.
+bool SelectedNode(const QTreeWidget* tree, bool* root, QString* className);
+// The condition of a click in the tree; false without a selected node.
+bool ClickCondition(const QTreeWidget* tree, QString* condition);
+// The class of the selected node; empty for none or the root.
+QString SelectedClass(const QTreeWidget* tree);
+// The student columns with these widths (学号 ... 备注; 天数/日期 right-aligned)
+// and the red text of students who have left.
+void SetStudentColumns(ReportList* list, const QList<int>& widths);
+// The list of a window: ListView1 with the hint "单击右键操作".
+ReportList* NewList(QWidget* owner, int options);
+// StatusBar1 under the list with its panels (总记录, 当前行 and, with check boxes, 已勾选).
+QStatusBar* NewStatusBar(QWidget* owner, ReportList* list, int panels);
+// The pop-up menu's 刷新 with F5, which works anywhere in the window.
+QAction* AddRefresh(QWidget* owner, QMenu* menu, const char* name);
+// Reloads a list under the wait popup: load gives the rows (cells visible then
+// hidden); when it fails the list keeps its rows and rewrites its status.
+void Reload(ReportList* list, const std::function<bool(QList<QStringList>*)>& load);
+}   // namespace StudentWidgets

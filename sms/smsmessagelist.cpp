@@ -1,0 +1,131 @@
+#include "sms/smsmessagelist.h"
+
+#include "core/clock.h"
+#include "core/database.h"
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QStringDecoder>
+
+QStringList SmsPeriodNames()
+{
+    return {QStringLiteral("今日短信"), QStringLiteral("本月短信"), QStringLiteral("全部短信")};
+}
+
+SmsPeriod SmsPeriodFromName(const QString& name)
+{
+    const QStringList names = SmsPeriodNames();
+    if (name == names[0])
+        return SmsPeriod::Today;
+    if (name == names[1])
+        return SmsPeriod::ThisMonth;
+    return SmsPeriod::All;
+}
+
+static void addPeriod(SmsListFilter& f, SmsPeriod period, const QDate& today)
+{
+    if (period == SmsPeriod::Today) {
+        f.where += QStringLiteral(" and substr(createdate,1,10)=?");
+        f.binds << DateText(today);
+    } else if (period == SmsPeriod::ThisMonth) {
+        f.where += QStringLiteral(" and substr(createdate,1,7)=?");
+        f.binds << DateText(today).left(7);
+    }
+}
+
+SmsListFilter SmsPeriodFilter(const QString& operatorName, SmsPeriod period, const QDate& today)
+{
+    SmsListFilter f{QStringLiteral("opname=?"), {operatorName}};
+    addPeriod(f, period, today);
+    return f;
+}
+
+SmsListFilter SmsKeywordFilter(const QString& operatorName, const QString& keyword, SmsPeriod period, const QDate& today)
+{
+    SmsListFilter f{QStringLiteral("opname=?"), {operatorName}};
+    if (!keyword.isEmpty()) {
+        f.where += QStringLiteral(" and (billcode like ? or content like ? or mobile like ? or linkman like ?)");
+        const QString pattern = QLatin1Char('%') + keyword + QLatin1Char('%');
+        f.binds << pattern << pattern << pattern << pattern;
+    }
+    addPeriod(f, period, today);
+    return f;
+}
+
+QString SmsStateText(int billState, int sendTimes)
+{
+    if (billState == 0 || (billState == 2 && sendTimes < 4))
+        return QStringLiteral("发送队列中");
+    if (billState == 1)
+        return QStringLiteral("发送成功");
+    if (billState == 2 && sendTimes == 4)
+        return QStringLiteral("发送失败");
+    if (billState == 3)
+        return QStringLiteral("接收短信");
+    return QString();
+}
+
+QList<SmsListRow> LoadSmsList(Database& db, const SmsListFilter& filter)
+{
+    QList<SmsListRow> out;
+    QSqlQuery q = db.select(QStringLiteral("select billstate,sendtimes,createdate,opname,senddate,linkman,mobile,billcode,"
+                                           "smsid,content from sm_sms where ") +
+                                filter.where + QStringLiteral(" order by smsid desc"),
+                            filter.binds);
+    while (q.next()) {
+        SmsListRow r;
+        r.state = SmsStateText(q.value(0).toInt(), q.value(1).toInt());
+        r.createDate = q.value(2).toString();
+        r.opName = q.value(3).toString();
+        r.sendDate = q.value(4).toString();
+        r.linkman = q.value(5).toString();
+        r.mobile = q.value(6).toString();
+        r.billCode = q.value(7).toString();
+        r.smsid = q.value(8).toInt();
+        r.content = q.value(9).toString();
+        out.append(r);
+    }
+    return out;
+}
+
+bool DeleteSms(Database& db, int smsid)
+{
+    try {
+        Transaction t(db);
+        db.exec(QStringLiteral("delete from sm_sms where smsid=?"), {smsid});
+        t.commit();
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+QStringList LoadSmsPhrases(Database& db)
+{
+    QStringList out;
+    try {
+        QSqlQuery q = db.select(QStringLiteral("select name from aa_phrase order by name asc"));
+        while (q.next())
+            out << q.value(0).toString();
+    } catch (const DbError&) {
+    }
+    return out;
+}
+
+bool ReadReceiverFile(const QString& path, QString* text)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = f.readAll();
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString t = utf8.decode(bytes);
+    if (utf8.hasError()) {
+        QStringDecoder gbk("GBK");
+        t = gbk.decode(bytes);
+    }
+    if (t.startsWith(QChar(0xFEFF)))
+        t.remove(0, 1);
+    *text = t;
+    return true;
+}

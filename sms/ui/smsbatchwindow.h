@@ -1,0 +1,37 @@
+#pragma once
+// 批量发送短信: previews one filled message per receipt (mode 4) or student
+// (mode 6) handed over by the opener, and queues them all on request.
+#include <QDialog>
+#include <QList>
+
+class QPushButton;
+class QStatusBar;
+class ReportList;
+
+class SmsBatchWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit SmsBatchWindow(QWidget* parent = nullptr);
+
+    // Set by the opener before the window is shown.
+    int SendMode = 4;     // 4 receipts (saleids), 6 payment reminders (companyids)
+    QList<int> Ids;       // in the opener's list order
+
+    QPushButton* SpeedButton3 = nullptr;   // 发送短信
+    QPushButton* SpeedButton2 = nullptr;   // 导出
+    QPushButton* SpBtClose = nullptr;      // 退出
+    ReportList* ListView1 = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+
+    enum Hidden { HiddenCode = 0, HiddenId = 1 };
+
+    void FormShow();             // builds the preview
+    void SpeedButton3Click();    // queues every preview row
+    void ListView1DblClick();    // removes the selected preview row
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool m_shown = false;
+};

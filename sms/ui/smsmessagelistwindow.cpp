@@ -1,0 +1,231 @@
+#include "sms/ui/smsmessagelistwindow.h"
+
+#include "core/clock.h"
+#include "core/database.h"
+#include "core/globals.h"
+#include "core/services.h"
+#include "core/ui/batchrunner.h"
+#include "core/ui/failedrecordswindow.h"
+#include "core/ui/listexport.h"
+#include "core/ui/popups.h"
+#include "core/ui/reportlist.h"
+#include "core/ui/smallui.h"
+#include "core/ui/windowids.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+SmsMessageListWindow::SmsMessageListWindow(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(WindowId::SmsQuery);
+    setWindowTitle(QStringLiteral("短信查询"));
+    setMinimumSize(835, 500);
+    resize(std::max(MainClientWidth, 835), std::max(MainClientHeight, 500));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* top = new QWidget(this);
+    top->setFixedHeight(50);
+    auto* tl = new QHBoxLayout(top);
+    tl->addWidget(new QLabel(QStringLiteral("查询范围："), top));
+    ComboBox2 = new QComboBox(top);
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    ComboBox2->addItems(SmsPeriodNames());
+    ComboBox2->setMaxVisibleItems(12);
+    tl->addWidget(ComboBox2);
+    tl->addWidget(new QLabel(QStringLiteral("关键词："), top));
+    Edit1 = new QLineEdit(top);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    tl->addWidget(Edit1);
+    SpeedButton3 = FlatButton(top, "SpeedButton3", QStringLiteral("查询"));
+    tl->addWidget(SpeedButton3);
+    tl->addStretch(1);
+    SpBtDelete = FlatButton(top, "SpBtDelete", QStringLiteral("删除"));
+    SpBtClose = FlatButton(top, "SpBtClose", QStringLiteral("退出"));
+    tl->addWidget(SpBtDelete);
+    tl->addWidget(SpBtClose);
+    layout->addWidget(top);
+
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    ListView1 = new ReportList(ReportList::CheckBoxes, splitter);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setToolTip(QStringLiteral("单击右键操作"));
+    ListView1->setColumns({{QStringLiteral("短信状态"), 120},
+                           {QStringLiteral("生成时间"), 145},
+                           {QStringLiteral("发送人"), 100},
+                           {QStringLiteral("发送时间"), 145},
+                           {QStringLiteral("接收人"), 100},
+                           {QStringLiteral("接收号码"), 120},
+                           {QStringLiteral("单据编号"), 145}});
+    ListView1->SortInvert = 0;   // the first header click sorts ascending
+    auto* page = new QTabWidget(splitter);
+    page->setObjectName(QStringLiteral("PageControl1"));
+    Memo1 = new QPlainTextEdit(page);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setReadOnly(true);
+    Memo1->setFrameShape(QFrame::NoFrame);
+    page->addTab(Memo1, QStringLiteral("短信内容"));
+    splitter->addWidget(ListView1);
+    splitter->addWidget(page);
+    splitter->setStretchFactor(0, 4);
+    splitter->setStretchFactor(1, 1);
+    layout->addWidget(splitter, 1);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    ListView1->attachStatusBar(StatusBar1);
+    layout->addWidget(StatusBar1);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    MenuItem1 = NamedAction(PopupMenu1, "MenuItem1", QStringLiteral("刷新"));
+    MenuItem1->setShortcut(QKeySequence(Qt::Key_F5));
+    MenuItem1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(MenuItem1);
+    const QList<QAction*> checks = ListView1->addCheckActions(PopupMenu1, {"N2", "N3", "N13"});
+    N2 = checks.at(0);
+    N3 = checks.at(1);
+    N13 = checks.at(2);
+    PopupMenu1->addSeparator();
+    MenuItem3 = NamedAction(PopupMenu1, "MenuItem3", QStringLiteral("导出Excel"));
+    SetContextMenu(ListView1, PopupMenu1);
+
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    auto closeWindow = [this] {
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            sub->close();
+        else
+            close();
+    };
+    connect(esc, &QShortcut::activated, this, closeWindow);
+    connect(SpBtClose, &QPushButton::clicked, this, closeWindow);
+    connect(ComboBox2, &QComboBox::activated, this, [this] { ComboBox2Change(); });
+    connect(SpeedButton3, &QPushButton::clicked, this, &SmsMessageListWindow::SpeedButton3Click);
+    connect(Edit1, &QLineEdit::returnPressed, this, &SmsMessageListWindow::SpeedButton3Click);
+    connect(SpBtDelete, &QPushButton::clicked, this, &SmsMessageListWindow::SpBtDeleteClick);
+    connect(MenuItem1, &QAction::triggered, this, &SmsMessageListWindow::RefreshList);
+    connect(MenuItem3, &QAction::triggered, this, [this] { ExportToExcel(ListView1); });
+    connect(ListView1, &ReportList::currentRowChanged, this, [this] { showSelectedText(); });
+    ComboBox2->installEventFilter(this);
+}
+
+void SmsMessageListWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+bool SmsMessageListWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ComboBox2 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            Edit1->setFocus();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SmsMessageListWindow::FormShow()
+{
+    ComboBox2->setCurrentIndex(0);
+    Condition = SmsPeriodFilter(CurrentOperatorName, SmsPeriod::Today, Clock::today());
+    RefreshList();
+    Edit1->setFocus();
+}
+
+void SmsMessageListWindow::showSelectedText()
+{
+    const int row = ListView1->selectedRow();
+    Memo1->setPlainText(row < 0 ? QString() : ListView1->hiddenText(row, HiddenContent));
+}
+
+void SmsMessageListWindow::RefreshList()
+{
+    if (!ShareDM1)
+        return;
+    if (Form_XT_MyHint)
+        Form_XT_MyHint->showNow();
+    try {
+        const QList<SmsListRow> rows = LoadSmsList(*ShareDM1, Condition);
+        ListRows list;
+        for (const SmsListRow& r : rows)
+            list.append({r.state, r.createDate, r.opName, r.sendDate, r.linkman, r.mobile, r.billCode,
+                         QString::number(r.smsid), r.billCode, r.content});
+        Memo1->clear();
+        ListView1->fill(std::move(list));
+        showSelectedText();
+    } catch (const DbError&) {
+        // A failed list query leaves the list as it was.
+    }
+    ListView1->updateStatus();
+    if (Form_XT_MyHint)
+        Form_XT_MyHint->hide();
+}
+
+void SmsMessageListWindow::ComboBox2Change()
+{
+    Condition = SmsPeriodFilter(CurrentOperatorName, SmsPeriodFromName(ComboBox2->currentText()), Clock::today());
+    RefreshList();
+    Edit1->setFocus();
+}
+
+void SmsMessageListWindow::SpeedButton3Click()
+{
+    Condition = SmsKeywordFilter(CurrentOperatorName, Edit1->text(), SmsPeriodFromName(ComboBox2->currentText()),
+                                 Clock::today());
+    RefreshList();
+    Edit1->setFocus();
+    Edit1->end(false);
+}
+
+void SmsMessageListWindow::SpBtDeleteClick()
+{
+    QList<QPersistentModelIndex> rows;
+    for (int r : ListView1->batchRows())
+        rows.prepend(ListView1->persistentRow(r));   // from the last row to the first
+    if (rows.isEmpty() || !ShareDM1)
+        return;
+    if (!MsgAsk(this, QStringLiteral("是否确定删除？")))
+        return;
+    QString failures;
+    BatchProgress::start(int(rows.size()));
+    for (const QPersistentModelIndex& index : rows) {
+        const int row = index.row();
+        if (row >= 0) {
+            if (DeleteSms(*ShareDM1, ListView1->hiddenInt(row, HiddenSmsId)))
+                ListView1->removeRow(row);
+            else
+                failures += ListView1->hiddenText(row, HiddenBillCode) + QStringLiteral("：删除失败！\r\n");
+        }
+        BatchProgress::step();
+    }
+    if (ListView1->rowCount() > 0)
+        ListView1->selectRow(0);
+    else
+        ListView1->CurrentRow = 0;
+    showSelectedText();
+    ListView1->updateStatus();
+    BatchProgress::finish();
+    ShowFailedRecords(this, failures);
+}

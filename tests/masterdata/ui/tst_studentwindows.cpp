@@ -1,0 +1,425 @@
+// The student windows: the student list with its batch commands, the student
+// dialog, the picker, the payment reminders, and the staff list.
+#include "core/database.h"
+#include "core/globals.h"
+#include "core/ui/blankdateedit.h"
+#include "core/ui/reportlist.h"
+#include "core/ui/failedrecordswindow.h"
+#include "core/ui/handovers.h"
+#include "core/ui/windowids.h"
+#include "core/ui/windowregistry.h"
+#include "masterdata/ui/paymentreminderwindow.h"
+#include "masterdata/ui/stafflistwindow.h"
+#include "masterdata/staff.h"
+#include "masterdata/ui/studentbatchdialogs.h"
+#include "masterdata/ui/studentdialog.h"
+#include "masterdata/ui/studentlistwindow.h"
+#include "masterdata/ui/studentpickerwindow.h"
+#include "masterdata/students.h"
+#include "tests/support/testdb.h"
+#include "tests/support/testservices.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+QVariant value(const QString& sql) { return ShareDM1->scalar(sql); }
+
+QStringList column(const ReportList* list, int c = 0)
+{
+    QStringList r;
+    for (int i = 0; i < list->rowCount(); ++i)
+        r << list->text(i, c);
+    return r;
+}
+
+int rowOf(const ReportList* list, const QString& code)
+{
+    for (int i = 0; i < list->rowCount(); ++i)
+        if (list->text(i, 0) == code)
+            return i;
+    return -1;
+}
+
+// Runs f on the next modal window once it is up, then closes it if f left it
+// open (also when a check in f failed).
+void onModal(std::function<void(QWidget*)> f)
+{
+    QTimer::singleShot(0, [f] {
+        QPointer<QWidget> w = QApplication::activeModalWidget();
+        if (!w)
+            return;
+        f(w);
+        if (auto* d = qobject_cast<QDialog*>(w.data()); d && d->isVisible()) {
+            if (auto* r = qobject_cast<RecordDialog*>(d))
+                r->Cancelled = true;
+            d->done(QDialog::Rejected);
+        }
+    });
+}
+
+void addStudent(int id, const QString& code, const QString& name, const QString& cls, int left = 0,
+                const QVariant& nextdate = QVariant())
+{
+    ShareDM1->exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,namecode,stuclass_name,sex,useflag,nextdate,"
+                                  "linkman,phone,adr,remark)values(?,?,?,'',?,'男',?,?,?,?,'','')"),
+                   {id, code, name, cls, left, nextdate, name + QStringLiteral("家长"), QStringLiteral("1390000000") + QString::number(id)});
+}
+}   // namespace
+
+class TstStudentWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        db = std::make_unique<TestDb>();   // today 2019-04-30
+        QVERIFY2(db->ok(), qPrintable(db->error()));
+        ui = std::make_unique<TestServices>();
+        ShareDM1->exec(QStringLiteral("insert into aa_stuclass(stuclassid,name,namecode) values(1,'一班','YB'),(2,'二班','EB')"));
+        addStudent(1, QStringLiteral("S1"), QStringLiteral("甲"), QStringLiteral("一班"), 0, QStringLiteral("2019-04-30"));
+        addStudent(2, QStringLiteral("S2"), QStringLiteral("乙"), QStringLiteral("二班"), -1, QStringLiteral("2019-04-01"));
+        addStudent(3, QStringLiteral("S3"), QStringLiteral("丙"), QStringLiteral("一班"), 0, QStringLiteral("2019-04-02"));
+        addStudent(4, QStringLiteral("S4"), QStringLiteral("丁"), QStringLiteral("二班"), 0, QStringLiteral("2019-05-08"));
+        ShareDM1->exec(QStringLiteral("insert into xt_tablekey(tablename,maxkey)values('aa_company',4)"));
+        CurrentOperatorType = QStringLiteral("管理员");
+    }
+    void cleanup()
+    {
+        Handover().startReceiptForStudent = nullptr;
+        Handover().openBatchSms = nullptr;
+        ui.reset();
+        db.reset();
+    }
+
+    void listLoadsWithTreeAndRed()
+    {
+        StudentListWindow w;
+        w.show();
+        QCOMPARE(column(w.ListView1), (QStringList{"S1", "S2", "S3", "S4"}));
+        QCOMPARE(w.TreeView1->topLevelItemCount(), 1);
+        QTreeWidgetItem* root = w.TreeView1->topLevelItem(0);
+        QCOMPARE(root->text(0), QStringLiteral("全部"));
+        QCOMPARE(root->childCount(), 2);
+        // A class node filters; the root lists every student again.
+        w.TreeView1->setCurrentItem(root->child(1));   // 二班
+        w.TreeView1Click();
+        QCOMPARE(column(w.ListView1), (QStringList{"S2", "S4"}));
+        // 查询 keeps the class of the selected node.
+        w.ComboBox1->setCurrentIndex(1);
+        w.Edit1->setText(QStringLiteral("丁"));
+        w.SpeedButton3Click();
+        QCOMPARE(column(w.ListView1), (QStringList{"S4"}));
+        w.TreeView1->setCurrentItem(root);
+        w.TreeView1Click();
+        QCOMPARE(column(w.ListView1).size(), 4);
+        // The student who left is drawn in red.
+        const QModelIndex left = w.ListView1->indexOfRow(rowOf(w.ListView1, QStringLiteral("S2")), 1);
+        QCOMPARE(left.data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
+        const QModelIndex stays = w.ListView1->indexOfRow(rowOf(w.ListView1, QStringLiteral("S1")), 1);
+        QVERIFY(stays.data(Qt::ForegroundRole).value<QBrush>().color() != QColor(Qt::red));
+        QCOMPARE(w.ListView1->totalText(), QStringLiteral("总记录：4"));
+        // 刷新班级 refills the tree only.
+        ShareDM1->exec(QStringLiteral("insert into aa_stuclass(stuclassid,name,namecode) values(3,'三班','SB')"));
+        w.MenuItem4Click();
+        QCOMPARE(w.TreeView1->topLevelItem(0)->childCount(), 3);
+    }
+
+    void batchSexOnTwoTickedRows()
+    {
+        StudentListWindow w;
+        w.show();
+        w.ListView1->setChecked(rowOf(w.ListView1, QStringLiteral("S1")), true);
+        w.ListView1->setChecked(rowOf(w.ListView1, QStringLiteral("S3")), true);
+        w.ListView1->selectRow(rowOf(w.ListView1, QStringLiteral("S4")));   // selected, not ticked: ignored
+        onModal([](QWidget* m) {
+            auto* d = qobject_cast<StudentValueDialog*>(m);
+            QVERIFY(d);
+            QCOMPARE(d->windowTitle(), QStringLiteral("更新学员性别"));
+            QCOMPARE(d->Label4->text(), QStringLiteral("更新学员性别为："));
+            QCOMPARE(d->BoxGoodsFlag->count(), 3);
+            d->BoxGoodsFlag->setCurrentIndex(2);   // 女
+            d->BitBtn2->click();
+        });
+        w.N6->trigger();
+        QCOMPARE(ui->lastText(), QStringLiteral("修改成功！"));
+        QCOMPARE(value(QStringLiteral("select group_concat(tablecode) from aa_company where sex='女'")).toString(),
+                 QStringLiteral("S1,S3"));
+        QCOMPARE(w.ListView1->text(rowOf(w.ListView1, QStringLiteral("S3")), Students::CellSex), QStringLiteral("女"));
+        QCOMPARE(w.ListView1->CheckedCount(), 2);   // the rows stay ticked
+    }
+
+    void batchClassEmptyChoiceAndCancel()
+    {
+        StudentListWindow w;
+        w.show();
+        w.ListView1->selectRow(rowOf(w.ListView1, QStringLiteral("S2")));
+        onModal([](QWidget* m) {
+            auto* d = qobject_cast<StudentValueDialog*>(m);
+            QCOMPARE(d->windowTitle(), QStringLiteral("更新学员班级"));
+            QCOMPARE(d->BoxGoodsFlag->itemText(0), QString());
+            QCOMPARE(d->BoxGoodsFlag->itemText(1), QStringLiteral("一班"));
+            d->BitBtn2->click();   // the empty first choice
+        });
+        w.N4->trigger();
+        const QVariant cls = value(QStringLiteral("select stuclass_name from aa_company where companyid=2"));
+        QVERIFY(!cls.isNull());
+        QCOMPARE(cls.toString(), QString());
+        ui->clear();
+        onModal([](QWidget* m) { qobject_cast<QDialog*>(m)->reject(); });
+        w.N4->trigger();
+        QVERIFY(ui->messages.isEmpty());
+    }
+
+    void batchNextDateCleared()
+    {
+        StudentListWindow w;
+        w.show();
+        w.ListView1->setChecked(rowOf(w.ListView1, QStringLiteral("S1")), true);
+        onModal([](QWidget* m) {
+            auto* d = qobject_cast<NextPaymentDateDialog*>(m);
+            QCOMPARE(d->windowTitle(), QStringLiteral("更新下次交费"));
+            QCOMPARE(d->Label4->text(), QStringLiteral("更新下次交费为："));
+            QVERIFY(d->D_Date1->isBlank());
+            d->BitBtn2->click();   // untouched: no date
+        });
+        w.N5->trigger();
+        QVERIFY(value(QStringLiteral("select nextdate from aa_company where companyid=1")).isNull());
+        onModal([](QWidget* m) {
+            auto* d = qobject_cast<NextPaymentDateDialog*>(m);
+            emit d->D_Date1->calendarWidget()->clicked(QDate(2019, 4, 30));   // today, picked
+            d->BitBtn2->click();
+        });
+        w.N5->trigger();
+        QCOMPARE(value(QStringLiteral("select nextdate from aa_company where companyid=1")).toString(), QStringLiteral("2019-04-30"));
+        QCOMPARE(w.ListView1->text(rowOf(w.ListView1, QStringLiteral("S1")), Students::CellNextDate), QStringLiteral("2019-04-30"));
+    }
+
+    void batchDeleteThreeOneFails()
+    {
+        ShareDM1->exec(QStringLiteral("create trigger keep_s3 before delete on aa_company when old.companyid=3 "
+                                      "begin select raise(abort,'kept'); end"));
+        StudentListWindow w;
+        w.show();
+        for (const char* code : {"S1", "S3", "S4"})
+            w.ListView1->setChecked(rowOf(w.ListView1, QString::fromLatin1(code)), true);
+        QString failed;
+        onModal([&failed](QWidget* m) {
+            if (auto* f = qobject_cast<FailedRecordsWindow*>(m)) {
+                failed = f->Memo1->toPlainText();
+                f->reject();
+            }
+        });
+        w.SpBtDeleteClick();
+        QCOMPARE(ui->messages.first().text, QStringLiteral("是否确定删除？"));
+        QCOMPARE(failed, QStringLiteral("S3：删除失败！"));
+        QCOMPARE(column(w.ListView1), (QStringList{"S2", "S3"}));
+        QVERIFY(w.ListView1->isChecked(rowOf(w.ListView1, QStringLiteral("S3"))));
+        QCOMPARE(w.ListView1->CheckedCount(), 1);
+        QCOMPARE(value(QStringLiteral("select count(*) from aa_company")).toInt(), 2);
+    }
+
+    void dialogAddsWithNextCode()
+    {
+        StudentListWindow w;
+        w.show();
+        w.TreeView1->setCurrentItem(w.TreeView1->topLevelItem(0)->child(0));   // 一班
+        onModal([](QWidget* m) {
+            auto* d = qobject_cast<StudentDialog*>(m);
+            QVERIFY(d);
+            QCOMPARE(d->windowTitle(), QStringLiteral("学员资料"));
+            QCOMPARE(d->ComboBox1->currentText(), QStringLiteral("一班"));
+            QCOMPARE(d->BoxChargetype->count(), 16);
+            QCOMPARE(d->Edit10->text(), QStringLiteral("0"));
+            d->Edit3->setText(QStringLiteral("王家长"));
+            d->Edit1Exit();   // leaving 姓名 empty takes the contact
+            QCOMPARE(d->Edit1->text(), QStringLiteral("王家长"));
+            d->BoxChargetype->setCurrentIndex(1);
+            d->Edit10->setText(QStringLiteral("32"));
+            d->BitBtn2->click();   // refused
+            d->Edit10->setText(QStringLiteral("31"));
+            d->BitBtn2->click();
+        });
+        w.SpBtAddClick();
+        QCOMPARE(ui->messages.first().text, QStringLiteral("天数/日期请填写0至31之间的整数！"));
+        const int row = w.ListView1->rowCount() - 1;
+        QCOMPARE(w.ListView1->text(row, 0), QStringLiteral("XY00001"));
+        QCOMPARE(w.ListView1->text(row, Students::CellCycleName), QStringLiteral("固定每月日期"));
+        QCOMPARE(w.ListView1->text(row, Students::CellNewDate), QString());
+        QCOMPARE(value(QStringLiteral("select cycledays from aa_company where tablecode='XY00001'")).toDouble(), 31.0);
+        QCOMPARE(value(QStringLiteral("select stuclass_name from aa_company where tablecode='XY00001'")).toString(), QStringLiteral("一班"));
+    }
+
+    void dialogEditKeepsLatestPayment()
+    {
+        ShareDM1->exec(QStringLiteral("update aa_company set newdate='2019-03-01' where companyid=3"));
+        StudentListWindow w;
+        w.show();
+        w.ListView1->selectRow(rowOf(w.ListView1, QStringLiteral("S3")));
+        onModal([](QWidget* m) {
+            auto* d = qobject_cast<StudentDialog*>(m);
+            QCOMPARE(d->Edit6->text(), QStringLiteral("S3"));
+            QCOMPARE(d->D_Date3->storedText(), QStringLiteral("2019-04-02"));
+            d->Edit6->setText(QStringLiteral("S1"));
+            d->BitBtn2->click();   // 编号重复！
+            d->Edit6->setText(QStringLiteral("S3"));
+            d->D_Date3->setFocus();
+            QTest::keyClick(d->D_Date3, Qt::Key_Delete);   // cleared: NULL
+            d->BitBtn2->click();
+        });
+        w.SpBtEditClick();
+        QCOMPARE(ui->messages.first().text, QStringLiteral("编号重复！"));
+        QVERIFY(value(QStringLiteral("select nextdate from aa_company where companyid=3")).isNull());
+        const int row = rowOf(w.ListView1, QStringLiteral("S3"));
+        QCOMPARE(w.ListView1->text(row, Students::CellNextDate), QString());
+        QCOMPARE(w.ListView1->text(row, Students::CellNewDate), QStringLiteral("2019-03-01"));
+    }
+
+    void pickerOrderAndHandOver()
+    {
+        StudentPickerWindow p;
+        p.show();
+        QCOMPARE(column(p.ListView1), (QStringList{"S1", "S3", "S4", "S2"}));   // the one who left last
+        p.ListView1->setChecked(1, true);
+        p.ListView1->setChecked(3, true);
+        p.ToolButton1Click();
+        QVERIFY(p.Confirmed);
+        const QList<StudentContact> picked = p.picked();
+        QCOMPARE(picked.size(), 2);
+        QCOMPARE(picked.at(0).companyId, 3);
+        QCOMPARE(picked.at(0).contact, QStringLiteral("丙家长"));
+        QCOMPARE(picked.at(0).mobile, QStringLiteral("13900000003"));
+        QCOMPARE(picked.at(1).name, QStringLiteral("乙"));
+        // On an empty list 确定 confirms nothing.
+        StudentPickerWindow empty;
+        empty.show();
+        empty.Edit3->setText(QStringLiteral("没有这个人"));
+        empty.SpeedButton3Click();
+        QCOMPARE(empty.ListView1->rowCount(), 0);
+        empty.ToolButton1Click();
+        QVERIFY(!empty.Confirmed);
+    }
+
+    void remindersListAndForward_data()
+    {
+        QTest::addColumn<int>("daysAhead");
+        QTest::addColumn<QStringList>("due");
+        QTest::newRow("0") << 0 << QStringList{"S3", "S1"};
+        QTest::newRow("8") << 8 << QStringList{"S3", "S1", "S4"};
+    }
+    void remindersListAndForward()
+    {
+        QFETCH(int, daysAhead);
+        QFETCH(QStringList, due);
+        ReminderDaysAhead = daysAhead;
+        QWidget main;
+        int forwarded = 0;
+        Handover().startReceiptForStudent = [&](int companyId) { forwarded = companyId; };
+        QPointer<PaymentReminderWindow> w = new PaymentReminderWindow(&main);
+        w->show();
+        QVERIFY(w->isWindow());
+        QCOMPARE(w->parentWidget(), &main);
+        QCOMPARE(column(w->ListView1, Students::RemCode), due);
+        QCOMPARE(w->ListView1->text(0, 0), QStringLiteral("2019-04-02"));
+        w->ListView1->selectRow(1);   // S1
+        w->SpeedButton3Click();
+        QCOMPARE(forwarded, 1);
+        QTRY_VERIFY(w.isNull());   // closed and deleted
+        ReminderDaysAhead = 0;
+    }
+
+    void reminderSmsRefusals()
+    {
+        QWidget main;
+        auto* w = new PaymentReminderWindow(&main);
+        w->show();
+        CurrentOperatorType = QStringLiteral("收款人");
+        w->ListView1->selectRow(0);
+        w->SpeedButton1Click();   // nothing ticked but a row selected: the refusal
+        QCOMPARE(ui->lastText(), Staff::NotAllowedText());
+        ui->clear();
+        w->ListView1->clearRows();
+        w->SpeedButton1Click();   // an empty list: nothing, also for a non-administrator
+        QVERIFY(ui->messages.isEmpty());
+        w->close();
+    }
+
+    void staffRefusalsAndLastAdmin()
+    {
+        StaffListWindow w;
+        w.show();
+        QCOMPARE(w.ListView1->rowCount(), 1);
+        // The only administrator cannot be deleted.
+        w.ListView1->selectRow(0);
+        w.SpBtDeleteClick();
+        QCOMPARE(ui->lastText(), Staff::LastAdminDeleteText());
+        QCOMPARE(value(QStringLiteral("select count(*) from aa_staff")).toInt(), 1);
+        // A non-administrator may look but change nothing.
+        CurrentOperatorType = QStringLiteral("主管");
+        ui->clear();
+        w.SpBtAddClick();
+        w.SpBtEditClick();
+        w.SpBtDeleteClick();
+        w.N8Click();
+        QCOMPARE(ui->messages.size(), 4);
+        for (const RecordedMessage& m : ui->messages)
+            QCOMPARE(m.text, Staff::NotAllowedText());
+        // 修改 without a selected row does nothing, not even the refusal.
+        ui->clear();
+        w.ListView1->clearRows();
+        w.SpBtEditClick();
+        QVERIFY(ui->messages.isEmpty());
+    }
+
+    void staffDialogDemoteAndSave()
+    {
+        StaffListWindow w;
+        w.show();
+        w.ListView1->selectRow(0);
+        onModal([](QWidget* m) {
+            auto* d = qobject_cast<StaffDialog*>(m);
+            QVERIFY(d);
+            QCOMPARE(d->ComboBox1->currentText(), QStringLiteral("管理员"));
+            d->ComboBox1->setEditText(QStringLiteral("主管"));
+            d->BitBtn2->click();   // refused: the last administrator
+            d->ComboBox1->setEditText(QStringLiteral("管理员/主管"));
+            d->BitBtn2->click();
+        });
+        w.SpBtEditClick();
+        QCOMPARE(ui->messages.first().text, Staff::LastAdminSaveText());
+        QCOMPARE(value(QStringLiteral("select type from aa_staff where staffid=1")).toString(), QStringLiteral("管理员/主管"));
+        QCOMPARE(w.ListView1->text(0, Staff::CellType), QStringLiteral("管理员/主管"));
+    }
+
+    void registered()
+    {
+        RegisterMasterdataWindowsForTest();
+        QVERIFY(HasWindow(WindowId::StudentList));
+        QVERIFY(HasWindow(WindowId::StaffList));
+        QVERIFY(HasWindow(WindowId::PaymentReminders));
+        QVERIFY(bool(Handover().pickStudents));
+    }
+
+private:
+    static void RegisterMasterdataWindowsForTest();
+    std::unique_ptr<TestDb> db;
+    std::unique_ptr<TestServices> ui;
+};
+
+#include "masterdata/ui/register.h"
+void TstStudentWindows::RegisterMasterdataWindowsForTest() { RegisterMasterdataWindows(); }
+
+QTEST_MAIN(TstStudentWindows)
+#include "tst_studentwindows.moc"

@@ -1,0 +1,422 @@
+// The SMS windows offscreen: the settings dialog, the compose dialog, the
+// message list and the batch window, and the hand-overs the SMS screens
+// register (sender, balance query, compose, batch).
+#include "core/database.h"
+#include "core/globals.h"
+#include "core/smshooks.h"
+#include "core/ui/failedrecordswindow.h"
+#include "core/ui/handovers.h"
+#include "core/ui/reportlist.h"
+#include "core/ui/windowids.h"
+#include "core/ui/windowregistry.h"
+#include "sms/smsgateway.h"
+#include "sms/ui/register.h"
+#include "sms/ui/smsbatchwindow.h"
+#include "sms/ui/smscomposedialog.h"
+#include "sms/ui/smsmessagelistwindow.h"
+#include "sms/ui/smssettingsdialog.h"
+#include "tests/support/fakesmsgateway.h"
+#include "tests/support/testdb.h"
+#include "tests/support/testservices.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+// Shows a window for a screenshot when SMS_SHOT names it (tests/sms/ui only).
+void holdForShot(const char* name, QWidget* w)
+{
+    if (qEnvironmentVariable("SMS_SHOT") != QLatin1String(name))
+        return;
+    w->show();
+    QTest::qWait(6000);
+}
+
+QStringList rowsOf(const ReportList* list)
+{
+    QStringList out;
+    for (int r = 0; r < list->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < list->columnCount(); ++c)
+            cells << list->text(r, c);
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+QStringList column(Database& db, const QString& sql)
+{
+    QStringList out;
+    QSqlQuery q = db.select(sql);
+    while (q.next())
+        out << q.value(0).toString();
+    return out;
+}
+}   // namespace
+
+class TestSmsWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void settingsDialogLoadsAndSaves();
+    void settingsDialogLeavesWithoutSaving();
+    void settingsDialogSaveFails();
+    void composeFreeMessage();
+    void composeForReceipt();
+    void composeImportsStudentsAndFiles();
+    void messageListShowsOwnRows();
+    void messageListDeletes();
+    void batchWindowRowsAndQueue();
+    void registeredHandovers();
+};
+
+void TestSmsWindows::init()
+{
+    SmsSignature = QStringLiteral("【校】");
+    SmsDefaultTemplate = 0;
+    SmsTemplate1 = QStringLiteral("<学员姓名>交费<总金额>元");
+    SmsTemplate4 = QString();
+    SmsTemplate5 = QStringLiteral("<姓名>请于<下次交费>前交费");
+    SmsCompanyShortName = QStringLiteral("阳光");
+    SmsGatewayKind = 0;
+}
+
+void TestSmsWindows::settingsDialogLoadsAndSaves()
+{
+    TestDb t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    TestServices ui;
+    t.db().exec(QStringLiteral("update sm_smsconfig set sendtype=2,defaulttemplet=1,webname='school',webpwd='pw'"));
+    SmsGatewayKind = 1;
+    SmsSettingsDialog d;
+    d.show();
+    QCOMPARE(d.windowTitle(), QStringLiteral("短信参数设置(使用此功能需要向软件供应商购买短信账号并充值)"));
+    QCOMPARE(d.objectName(), QStringLiteral("TForm_SM_Config"));
+    QCOMPARE(d.size(), QSize(613, 493));
+    QCOMPARE(d.GatewayRadio[0]->text(), QStringLiteral("短信网关1 "));
+    QCOMPARE(d.GatewayRadio[1]->text(), QStringLiteral("短信网关2"));
+    QVERIFY(d.GatewayRadio[1]->isChecked());
+    QCOMPARE(d.BoxSendType->currentText(), QStringLiteral("单据打印后自动发送短信通知"));
+    QCOMPARE(d.BoxDefaulttemplet->currentText(), QStringLiteral("格式2"));
+    QCOMPARE(d.Edit3->text(), QStringLiteral("school"));
+    QCOMPARE(d.MaskEdit2->echoMode(), QLineEdit::Password);
+    QCOMPARE(d.Edit1->text(), QStringLiteral("蓝澈软件"));
+    QCOMPARE(d.PageControl1->tabText(1), QStringLiteral("免责声明"));
+    auto* disclaimer = d.findChild<QPlainTextEdit*>(QStringLiteral("Memo7"));
+    QVERIFY(disclaimer->toPlainText().startsWith(QStringLiteral("绝不允许使用本软件发送淫秽、色情、暴力、反动以及其他违法违规\n")));
+    QVERIFY(d.Edit3->hasFocus() || !QApplication::focusWidget());
+    holdForShot("settings", &d);
+
+    d.BoxSendType->setCurrentIndex(1);
+    d.Memo[0]->setPlainText(QStringLiteral("It's <学员姓名>\n第二行"));
+    d.Edit2->setText(QStringLiteral("【阳光】"));
+    d.GatewayRadio[0]->setChecked(true);
+    d.BitBtn4->click();
+    QVERIFY(d.Saved);
+    QVERIFY(ui.messages.isEmpty());
+    QCOMPARE(t.db().scalar(QStringLiteral("select templet1 from sm_smsconfig")).toString(),
+             QStringLiteral("It's <学员姓名>\r\n第二行"));
+    QCOMPARE(t.db().scalar(QStringLiteral("select sendtype from sm_smsconfig")).toInt(), 1);
+    QCOMPARE(SmsSendType, 1);
+    QCOMPARE(SmsSignature, QStringLiteral("【阳光】"));
+    QCOMPARE(SmsTemplate1, QStringLiteral("It's <学员姓名>\r\n第二行"));
+    QSettings ini(t.dir() + QStringLiteral("/config.ini"), QSettings::IniFormat);
+    QCOMPARE(ini.value(QStringLiteral("Other/SM_WebType")).toInt(), 0);
+    QCOMPARE(SmsGatewayKind, 1);   // the loader reads the new kind, not the dialog
+}
+
+void TestSmsWindows::settingsDialogLeavesWithoutSaving()
+{
+    TestDb t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    SmsSettingsDialog d;
+    d.show();
+    d.Edit3->setText(QStringLiteral("changed"));
+    QTest::keyClick(&d, Qt::Key_Escape);
+    QVERIFY(!d.isVisible());
+    QVERIFY(!d.Saved);
+    QCOMPARE(t.db().scalar(QStringLiteral("select webname from sm_smsconfig")).toString(), QString());
+    // Enter moves from the account to the password, never saves.
+    SmsSettingsDialog e;
+    e.show();
+    QVERIFY(QTest::qWaitForWindowActive(&e));
+    e.Edit3->setFocus();
+    QTest::keyClick(e.Edit3, Qt::Key_Return);
+    QVERIFY(e.MaskEdit2->hasFocus());
+    e.Edit2->setFocus();
+    QTest::keyClick(e.Edit2, Qt::Key_Return);
+    QVERIFY(e.BitBtn4->hasFocus());
+    QVERIFY(!e.Saved);
+}
+
+void TestSmsWindows::settingsDialogSaveFails()
+{
+    TestDb t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    TestServices ui;
+    t.db().exec(QStringLiteral("create trigger keep before update on sm_smsconfig begin select raise(abort,'kept'); end"));
+    const QString before = SmsSignature;
+    SmsSettingsDialog d;
+    d.show();
+    d.Edit2->setText(QStringLiteral("【新】"));
+    d.BitBtn4->click();
+    QVERIFY(!d.Saved);
+    QVERIFY(d.isVisible());
+    QCOMPARE(ui.lastText(), QStringLiteral("保存失败！"));
+    QCOMPARE(SmsSignature, before);
+    QVERIFY(!QFile::exists(t.dir() + QStringLiteral("/config.ini")) ||
+            !QSettings(t.dir() + QStringLiteral("/config.ini"), QSettings::IniFormat).contains(QStringLiteral("Other/SM_WebType")));
+}
+
+void TestSmsWindows::composeFreeMessage()
+{
+    TestDb t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    TestServices ui;
+    t.db().exec(QStringLiteral("insert into aa_phrase(phraseid,name)values(1,'明天放假')"));
+    SmsComposeDialog d;
+    d.show();
+    QCOMPARE(d.windowTitle(), QStringLiteral("发送短信(严禁使用本软件发送非法短信)"));
+    QCOMPARE(d.size(), QSize(829, 468));
+    QCOMPARE(d.RichEdit2->toPlainText(), QStringLiteral("【校】"));
+    QCOMPARE(d.LB_CharCnt->text(), QStringLiteral("3"));
+    QCOMPARE(d.BoxDefaulttemplet->currentIndex(), 0);
+    QCOMPARE(d.BoxPhrase->count(), 2);
+    holdForShot("compose", &d);
+
+    d.BoxDefaulttemplet->setCurrentIndex(1);
+    d.BoxDefaulttempletChange();
+    QCOMPARE(d.RichEdit2->toPlainText(), QStringLiteral("<学员姓名>交费<总金额>元"));   // raw in free mode
+    d.BoxPhrase->setCurrentIndex(1);
+    d.BoxPhraseChange();
+    QCOMPARE(d.RichEdit2->toPlainText(), QStringLiteral("明天放假"));
+
+    d.BitBtn4->click();
+    QCOMPARE(ui.lastText(), QStringLiteral("手机号码不能为空，请重新输入！"));
+    d.RichEdit1->setPlainText(QStringLiteral("139 1234 5678,王先生\n12345678901\n13800138000"));
+    d.BitBtn4->click();
+    QCOMPARE(ui.lastText(), QStringLiteral("加入发送队列成功！"));
+    QCOMPARE(d.RichEdit1->toPlainText(), QString());
+    QCOMPARE(d.RichEdit2->toPlainText(), QStringLiteral("【校】"));
+    QCOMPARE(column(t.db(), QStringLiteral("select mobile||'|'||linkman||'|'||content||'|'||referbilltype from sm_sms order by smsid")),
+             QStringList({"13912345678|王先生|明天放假【校】|5", "13800138000||明天放假【校】|5"}));
+    d.RichEdit1->setPlainText(QStringLiteral("123"));
+    d.BitBtn4->click();
+    QCOMPARE(ui.lastText(), QStringLiteral("请输入正确的接收手机号码！"));
+    QCOMPARE(d.RichEdit1->toPlainText(), QStringLiteral("123"));
+}
+
+void TestSmsWindows::composeForReceipt()
+{
+    TestDb t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    TestServices ui;
+    t.db().exec(QStringLiteral("insert into ss_sale(saleid,billcode,companyname,linkman,phone,totalamt)values"
+                               "(4,'SK-4','张三','张父','138 0013 8000',150)"));
+    SmsComposeDialog d;
+    d.BillMode = 1;
+    d.SaleId = 4;
+    d.BillCode = QStringLiteral("SK-4");
+    d.show();
+    QCOMPARE(d.RichEdit1->toPlainText(), QStringLiteral("13800138000,张父"));
+    QCOMPARE(d.RichEdit2->toPlainText(), QStringLiteral("张三交费150元"));
+    QCOMPARE(d.BoxDefaulttemplet->currentText(), QStringLiteral("格式1"));
+    d.BitBtn4->click();
+    QCOMPARE(ui.lastText(), QStringLiteral("加入发送队列成功！"));
+    QCOMPARE(column(t.db(), QStringLiteral("select billcode||'|'||referbilltype||'|'||referbillid||'|'||content from sm_sms")),
+             QStringList({"SK-4|3|4|张三交费150元【校】"}));
+}
+
+void TestSmsWindows::composeImportsStudentsAndFiles()
+{
+    TestDb t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    TestServices ui;
+    const auto keep = Handover().pickStudents;
+    Handover().pickStudents = [](QWidget*) {
+        return QList<StudentContact>{{1, QStringLiteral("甲"), QStringLiteral("甲父"), QStringLiteral("13900000001")},
+                                     {2, QStringLiteral("乙"), QString(), QStringLiteral("无")},
+                                     {3, QStringLiteral("丙"), QString(), QStringLiteral("139 0000 0003")}};
+    };
+    SmsComposeDialog d;
+    d.show();
+    QVERIFY(d.SpeedButton1->isEnabled());
+    d.RichEdit1->setPlainText(QStringLiteral("13800000000"));
+    d.SpeedButton1->click();
+    QCOMPARE(d.RichEdit1->toPlainText(), QStringLiteral("13800000000\n13900000001,甲父\n13900000003"));
+    Handover().pickStudents = keep;
+
+    const QString file = t.dir() + QStringLiteral("/receivers.txt");
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("13700000007,林先生\r\n").toUtf8());
+    f.close();
+    ui.fileAnswers << file;
+    d.SpeedButton4->click();
+    QCOMPARE(d.RichEdit1->toPlainText(), QStringLiteral("13700000007,林先生\n"));
+    SmsComposeDialog none;
+    QCOMPARE(none.SpeedButton1->isEnabled(), bool(Handover().pickStudents));
+}
+
+static void seedMessages(Database& db)
+{
+    db.exec(QStringLiteral("insert into sm_sms(smsid,opname,createdate,billstate,sendtimes,billcode,content,mobile,linkman)values"
+                           "(1,'admin','2019-04-30 08:00:00',1,1,'SK-1','一','13800000001','甲'),"
+                           "(2,'admin','2019-04-30 09:00:00',2,4,'','二','13800000002','乙'),"
+                           "(3,'other','2019-04-30 09:30:00',0,0,'SK-3','三','13800000003','丙'),"
+                           "(4,'admin','2019-04-01 09:00:00',0,0,'SK-4','四','13800000004','丁')"));
+}
+
+void TestSmsWindows::messageListShowsOwnRows()
+{
+    TestDb t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    CurrentOperatorName = QStringLiteral("admin");
+    seedMessages(t.db());
+    SmsMessageListWindow w;
+    w.show();
+    QCOMPARE(w.objectName(), QStringLiteral("TForm_SM_Query1"));
+    QCOMPARE(w.windowTitle(), QStringLiteral("短信查询"));
+    QCOMPARE(w.ComboBox2->currentText(), QStringLiteral("今日短信"));
+    QCOMPARE(rowsOf(w.ListView1), QStringList({"发送失败|2019-04-30 09:00:00|admin||乙|13800000002|",
+                                               "发送成功|2019-04-30 08:00:00|admin||甲|13800000001|SK-1"}));
+    QCOMPARE(w.Memo1->toPlainText(), QStringLiteral("二"));
+    QCOMPARE(w.ListView1->CurrentRow, 1);
+    holdForShot("list", &w);
+    w.ComboBox2->setCurrentIndex(2);
+    w.ComboBox2Change();
+    QCOMPARE(w.ListView1->rowCount(), 3);
+    w.Edit1->setText(QStringLiteral("丙"));
+    w.SpeedButton3Click();
+    QCOMPARE(w.ListView1->rowCount(), 0);   // another operator's message never shows
+    QCOMPARE(w.ListView1->CurrentRow, 0);
+    w.Edit1->setText(QStringLiteral("四"));
+    w.SpeedButton3Click();
+    QCOMPARE(w.ListView1->rowCount(), 1);
+    // The first header click sorts ascending.
+    w.ComboBox2->setCurrentIndex(2);
+    w.ComboBox2Change();
+    w.ListView1->columnClicked(1);
+    QCOMPARE(w.ListView1->text(0, 1), QStringLiteral("2019-04-01 09:00:00"));
+}
+
+void TestSmsWindows::messageListDeletes()
+{
+    TestDb t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    TestServices ui;
+    CurrentOperatorName = QStringLiteral("admin");
+    seedMessages(t.db());
+    SmsMessageListWindow w;
+    w.show();
+    w.ComboBox2->setCurrentIndex(2);
+    w.ComboBox2Change();
+    w.ListView1->checkAll();
+    t.db().exec(QStringLiteral("create trigger keep before delete on sm_sms when old.smsid=2 begin select raise(abort,'kept'); end"));
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        if (auto* f = qobject_cast<FailedRecordsWindow*>(QApplication::activeModalWidget())) {
+            shown = f->text();
+            f->reject();
+        }
+    });
+    w.SpBtDeleteClick();
+    QCOMPARE(ui.messages.at(0).text, QStringLiteral("是否确定删除？"));
+    QCOMPARE(shown, QStringLiteral("：删除失败！"));   // a free message has no number
+    QCOMPARE(column(t.db(), QStringLiteral("select smsid from sm_sms order by smsid")), QStringList({"2", "3"}));
+    QCOMPARE(w.ListView1->rowCount(), 1);
+    QCOMPARE(w.ListView1->CheckedCount(), 1);
+    QCOMPARE(w.Memo1->toPlainText(), QStringLiteral("二"));
+    t.db().exec(QStringLiteral("drop trigger keep"));
+    w.SpBtDeleteClick();
+    QCOMPARE(w.ListView1->rowCount(), 0);
+    QCOMPARE(w.ListView1->CurrentRow, 0);
+    QCOMPARE(w.ListView1->CheckedCount(), 0);
+    QCOMPARE(w.Memo1->toPlainText(), QString());
+}
+
+void TestSmsWindows::batchWindowRowsAndQueue()
+{
+    TestDb t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    TestServices ui;
+    t.db().exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,sex,stuclass_name,linkman,phone,nextdate,jf_smsqty)values"
+                               "(7,'XS-7','赵六','女','三班','赵母','15000000007','2019-05-01',1),"
+                               "(8,'XS-8','钱七','男','三班','','',NULL,0),"
+                               "(9,'XS-9','孙八','男','四班','孙父','13600000009','2019-05-03',0)"));
+    SmsBatchWindow w;
+    w.SendMode = 6;
+    w.Ids = {9, 8, 7};
+    w.show();
+    QCOMPARE(w.windowTitle(), QStringLiteral("批量发送短信(严禁使用本软件发送非法短信)"));
+    QCOMPARE(rowsOf(w.ListView1), QStringList({"0|孙八|男|四班|孙父|13600000009|孙八请于2019-05-03前交费【校】",
+                                               "1|赵六|女|三班|赵母|15000000007|赵六请于2019-05-01前交费【校】"}));
+    QCOMPARE(w.ListView1->totalText(), QStringLiteral("总记录：2"));
+    holdForShot("batch", &w);
+    w.ListView1->columnClicked(1);   // sorted on screen: queued in that order
+    const QString first = w.ListView1->text(0, 1);
+    w.SpeedButton3Click();
+    QCOMPARE(ui.messages.at(0).text, QStringLiteral("是否确定全部加入短信发送队列？"));
+    QCOMPARE(ui.lastText(), QStringLiteral("加入发送队列成功！"));
+    const QStringList queued = column(t.db(), QStringLiteral("select linkman||'|'||billcode||'|'||referbilltype||'|'||referbillid||'|'||content "
+                                                            "from sm_sms order by smsid"));
+    QCOMPARE(queued.size(), 2);
+    QVERIFY(queued[0].startsWith(first == QStringLiteral("赵六") ? QStringLiteral("赵母|XS-7|6|7|赵六请于")
+                                                                 : QStringLiteral("孙父|XS-9|6|9|孙八请于")));
+    QVERIFY(queued[0].endsWith(QStringLiteral("交费【校】")));   // the signature once
+    // Double click removes a preview row after asking; the count stays as built.
+    w.ListView1->selectRow(0);
+    w.ListView1DblClick();
+    QCOMPARE(ui.lastText(), QStringLiteral("是否确定删除数据？"));
+    QCOMPARE(w.ListView1->rowCount(), 1);
+    QCOMPARE(w.ListView1->totalText(), QStringLiteral("总记录：2"));
+    QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from sm_sms")).toInt(), 2);
+}
+
+void TestSmsWindows::registeredHandovers()
+{
+    TestDb t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    FakeSmsGateway gw;
+    gw.configure(t.dir());
+    gw.setReply(SmsGatewayPath(0, SmsGateway::Balance), QByteArray("<APIResult><Code>321</Code></APIResult>"));
+    RegisterSmsWindows();
+    for (const char* id : {WindowId::SmsSettings, WindowId::SmsSend, WindowId::SmsQuery})
+        QVERIFY(HasWindow(QString::fromLatin1(id)));
+    Handovers& h = Handover();
+    QVERIFY(h.openBatchSms && h.openComposeSms && h.openReceiptSms && h.startSmsSender && h.stopSmsSender &&
+            h.runSmsBalanceQuery);
+
+    QStringList status;
+    SetSmsStatusSink([&status](const QString& g, const QString& b) { status << g + QLatin1Char('/') + b; });
+    SmsEnabled = true;
+    SmsAccountName = QStringLiteral("a");
+    SmsAccountPassword = QStringLiteral("p");
+    SmsSenderState = 1;
+    QElapsedTimer took;
+    took.start();
+    h.runSmsBalanceQuery();   // queued for the sender's thread: returns at once
+    h.startSmsSender();
+    QVERIFY(took.elapsed() < 1000);
+    QTRY_VERIFY(status.contains(QStringLiteral("网关状态：正常/剩余条数：321")));
+    h.stopSmsSender();
+    h.stopSmsSender();   // twice is harmless
+    h.startSmsSender();  // and it starts again
+    h.stopSmsSender();
+    SetSmsStatusSink(nullptr);
+    SmsSenderState = 0;
+    SmsEnabled = false;
+}
+
+QTEST_MAIN(TestSmsWindows)
+#include "tst_smswindows.moc"
