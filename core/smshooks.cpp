@@ -28,9 +28,14 @@ bool InSmsSendWindow()
         std::lock_guard lock(SmsSettingsMutex);
         kind = SmsGatewayKind;
     }
-    if (kind != 0)
+    return SmsSendWindowOpen(kind, Clock::now());
+}
+
+bool SmsSendWindowOpen(int gatewayKind, const QDateTime& now)
+{
+    if (gatewayKind != 0)
         return true;
-    const QTime t = Clock::now().time();
+    const QTime t = now.time();
     return t >= QTime(8, 0, 0) && t <= QTime(20, 0, 0);
 }
 

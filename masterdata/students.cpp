@@ -8,7 +8,6 @@
 #include "core/settings.h"
 #include "core/textutil.h"
 
-#include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -377,44 +376,18 @@ QString SetClass(const QString& className) { return QStringLiteral("stuclass_nam
 QString SetSex(const QString& sex) { return QStringLiteral("sex=") + quoted(sex); }
 QString SetNextDate(const QString& date) { return QStringLiteral("nextdate=") + dateOrNull(date); }
 
-namespace {
-QString failureLine(const QString& code, const char* reason)
+bool DeleteOne(Database& db, int companyId)
 {
-    return code + QString::fromUtf8(reason) + QStringLiteral("\r\n");
-}
-}   // namespace
-
-BatchOutcome DeleteMany(Database& db, const QList<Key>& keys, const std::function<void()>& step)
-{
-    BatchOutcome o;
-    for (const Key& k : keys) {
-        if (db.DeleteRecords(kTable, QStringLiteral("companyid=") + QString::number(k.companyId)))
-            o.done.append(k.companyId);
-        else
-            o.failureText += failureLine(k.code, "：删除失败！");
-        if (step)
-            step();
-    }
-    return o;
+    return db.DeleteRecords(kTable, QStringLiteral("companyid=") + QString::number(companyId));
 }
 
-BatchOutcome UpdateMany(Database& db, const QList<Key>& keys, const QString& setClause, QHash<int, QStringList>* rows,
-                        const std::function<void()>& step)
+bool UpdateOne(Database& db, int companyId, const QString& setClause, QStringList* cells)
 {
-    BatchOutcome o;
-    for (const Key& k : keys) {
-        if (db.UpdateRecords(kTable, setClause, QStringLiteral("companyid=") + QString::number(k.companyId))) {
-            o.done.append(k.companyId);
-            QStringList cells;
-            if (rows && ReadRow(db, k.companyId, &cells))
-                rows->insert(k.companyId, cells);
-        } else {
-            o.failureText += failureLine(k.code, "：修改失败！");
-        }
-        if (step)
-            step();
-    }
-    return o;
+    if (!db.UpdateRecords(kTable, setClause, QStringLiteral("companyid=") + QString::number(companyId)))
+        return false;
+    if (cells && !ReadRow(db, companyId, cells))
+        cells->clear();
+    return true;
 }
 
 QStringList ReminderCaptions()

@@ -9,11 +9,9 @@
 // useflag ("-1" or "0") and chargetype. The student list, the batch updates,
 // the dialog and the picker all share it.
 #include <QDate>
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 class Database;
 class QSqlQuery;
@@ -137,20 +135,11 @@ QString SetClass(const QString& className);
 QString SetSex(const QString& sex);
 QString SetNextDate(const QString& date);
 
-struct Key {
-    int companyId = 0;
-    QString code;   // the student number, for a failure line
-};
-struct BatchOutcome {
-    QList<int> done;          // the students the command succeeded on, in the order walked
-    QString failureText;      // one line per failure: number + reason + CR LF
-};
-// Deletes each student in its own transaction; failures give "：删除失败！".
-BatchOutcome DeleteMany(Database& db, const QList<Key>& keys, const std::function<void()>& step = {});
-// Writes the set clause into each student; failures give "：修改失败！". The
-// rows of the updated students, read back, go into rows (by companyid).
-BatchOutcome UpdateMany(Database& db, const QList<Key>& keys, const QString& setClause,
-                        QHash<int, QStringList>* rows, const std::function<void()>& step = {});
+// One student of a batch command: deleted in a transaction of its own, or
+// the set clause written and the row read back (cells empty when it is not
+// found again). False when the statement failed.
+bool DeleteOne(Database& db, int companyId);
+bool UpdateOne(Database& db, int companyId, const QString& setClause, QStringList* cells);
 
 // ---- payment reminders
 // The reminder list's columns: 应交费日期 first, then the student.

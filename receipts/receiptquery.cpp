@@ -201,25 +201,21 @@ bool LoadLines(Database& db, int saleId, QList<LineRow>* rows)
     }
 }
 
-DeleteOutcome DeleteReceipts(Database& db, const QString& operatorName, const QList<DeleteTarget>& targets, const std::function<void()>& step)
+bool DeleteReceipt(Database& db, const QString& operatorName, const DeleteTarget& target)
 {
-    DeleteOutcome outcome;
-    for (const DeleteTarget& t : targets) {
-        try {
-            Transaction tx(db);
-            WriteOpLog(db, operatorName, OpLog::DeletedReceipt(), t.billCode, t.saleId, OpLog::Receipt);
-            db.exec(QStringLiteral("delete from ss_sale where saleid=?"), {t.saleId});
-            db.exec(QStringLiteral("delete from ss_saledetail where saleid=?"), {t.saleId});
-            tx.commit();
-            outcome.deleted << t.saleId;
-        } catch (const DbError&) {
-            outcome.failures += t.billCode + QStringLiteral("：删除失败！\r\n");
-        }
-        db.rollback();   // nothing may stay open after a failed commit
-        if (step)
-            step();
+    try {
+        Transaction tx(db);
+        WriteOpLog(db, operatorName, OpLog::DeletedReceipt(), target.billCode, target.saleId, OpLog::Receipt);
+        db.exec(QStringLiteral("delete from ss_sale where saleid=?"), {target.saleId});
+        db.exec(QStringLiteral("delete from ss_saledetail where saleid=?"), {target.saleId});
+        tx.commit();
+        return true;
+    } catch (const DbError&) {
+        db.rollback();   // nothing stays open after a failed commit
+        return false;
     }
-    return outcome;
 }
+
+QString DeleteFailedReason() { return QStringLiteral("：删除失败！"); }
 
 }  // namespace ReceiptQuery

@@ -13,7 +13,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <functional>
 
 class Database;
 
@@ -80,14 +79,10 @@ struct DeleteTarget {
     QString billCode;
     int saleId = 0;
 };
-struct DeleteOutcome {
-    QList<int> deleted;       // saleids removed
-    QString failures;         // one line per failed receipt: billcode + "：删除失败！\r\n"
-};
-// Deletes the receipts in the order given, each in a transaction of its own:
-// the operator log "【删除】单据", the receipt, its lines. A failure rolls that
-// receipt back and goes on with the next; its log and message rows stay in
-// any case. step() is called after each receipt.
-DeleteOutcome DeleteReceipts(Database& db, const QString& operatorName, const QList<DeleteTarget>& targets, const std::function<void()>& step = {});
+// Deletes one receipt in a transaction of its own: the operator log
+// "【删除】单据", the receipt, its lines. False (everything rolled back) on a
+// database error. Its log and message rows stay in any case.
+bool DeleteReceipt(Database& db, const QString& operatorName, const DeleteTarget& target);
+QString DeleteFailedReason();   // "：删除失败！" after the receipt number
 
 }  // namespace ReceiptQuery

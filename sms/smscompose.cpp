@@ -111,12 +111,16 @@ QList<BatchSmsRow> BuildBatchSmsPreview(Database& db, int mode, const QList<int>
     return out;
 }
 
-bool QueueBatchSms(Database& db, const QString& operatorName, int mode, const QList<BatchSmsRow>& rows)
+bool QueueBatchSms(Database& db, const QString& operatorName, int mode, const QList<BatchSmsRow>& rows,
+                   const std::function<void()>& step)
 {
     try {
         Transaction t(db);
-        for (const BatchSmsRow& r : rows)
+        for (const BatchSmsRow& r : rows) {
             InsertQueuedSms(db, {operatorName, NowStamp(), r.content, r.mobile, r.linkman, r.code, mode, r.id});
+            if (step)
+                step();
+        }
         t.commit();
         return true;
     } catch (const DbError&) {

@@ -60,4 +60,5 @@ QList<BatchSmsRow> BuildBatchSmsPreview(Database& db, int mode, const QList<int>
                                         const QString& signature, const std::function<void()>& step = {});
 // Queues the rows in the order given, each with its own creation time, in one
 // transaction. False when an error rolled everything back.
-bool QueueBatchSms(Database& db, const QString& operatorName, int mode, const QList<BatchSmsRow>& rows);
+bool QueueBatchSms(Database& db, const QString& operatorName, int mode, const QList<BatchSmsRow>& rows,
+                   const std::function<void()>& step = {});

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/globals.h"
+#include "core/smshooks.h"
 #include "sms/smsbookkeeping.h"
 #include "sms/smsgateway.h"
 

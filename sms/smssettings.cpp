@@ -137,11 +137,3 @@ void ApplySmsConfig(const SmsSettings& v)
     SmsCompanyShortName = v.companyShortName;
     SmsSignature = v.signature;
 }
-
-bool SmsSendWindowOpen(int gatewayKind, const QDateTime& now)
-{
-    if (gatewayKind != 0)
-        return true;
-    const QTime t = now.time();
-    return t >= QTime(8, 0, 0) && t <= QTime(20, 0, 0);
-}

@@ -7,7 +7,6 @@
 #include <QStringList>
 
 class Database;
-class QDateTime;
 
 struct SmsGatewayAddress {
     QString host;     // empty: not configured, every request fails as "no reply"
@@ -60,7 +59,3 @@ SmsSettings CurrentSmsSettings();
 // Copies the values of a saved settings row into the program-wide values
 // (everything but the switch and the gateway kind, which the loader reads).
 void ApplySmsConfig(const SmsSettings& values);
-
-// Gateway kind 0 sends only between 08:00:00 and 20:00:00 of the day, both
-// ends included; every other kind at any time.
-bool SmsSendWindowOpen(int gatewayKind, const QDateTime& now);

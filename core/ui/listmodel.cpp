@@ -108,18 +108,24 @@ void ListRows::append(const QStringList& cells)
 
 void ListRows::setChecked(bool checked)
 {
+    if (!m_open && m_rows.empty())
+        return;
     quint8& f = m_open ? m_flags : m_rows.back().flags;
     f = checked ? (f | Checked) : (f & ~Checked);
 }
 
 void ListRows::setTotals(bool totals)
 {
+    if (!m_open && m_rows.empty())
+        return;
     quint8& f = m_open ? m_flags : m_rows.back().flags;
     f = totals ? (f | Totals) : (f & ~Totals);
 }
 
 void ListRows::setIcon(int iconIndex)
 {
+    if (!m_open && m_rows.empty())
+        return;
     (m_open ? m_icon : m_rows.back().icon) = qint8(iconIndex);
 }
 
@@ -178,11 +184,11 @@ int ListModel::compareCells(QStringView a, QStringView b, int column, bool asTex
 
 QColor ListModel::oddRowColour() { return QToolTip::palette().color(QPalette::ToolTipBase); }
 
-QColor ListModel::rowTint(int position, bool selected, bool checked, bool totals)
+QColor ListModel::rowTint(int position, bool selected, bool checked, bool totals, const QColor& odd)
 {
     QColor bg;
     if (position % 2 == 1)
-        bg = oddRowColour();
+        bg = odd.isValid() ? odd : oddRowColour();
     if (selected || checked)
         bg = aqua();
     if (totals)

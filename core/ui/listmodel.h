@@ -160,7 +160,8 @@ public:
     // The background of a row (invalid = the list's own): odd positions
     // (2nd, 4th, ...) the tool-tip base colour, selected or ticked rows aqua,
     // the totals row money green; the later rule wins.
-    static QColor rowTint(int position, bool selected, bool checked, bool totals);
+    // A list may tint its odd positions in a colour of its own (odd; invalid: the tool-tip base).
+    static QColor rowTint(int position, bool selected, bool checked, bool totals, const QColor& odd = QColor());
     static QColor aqua() { return QColor(0, 255, 255); }
     static QColor moneyGreen() { return QColor(192, 220, 192); }
     static QColor oddRowColour();

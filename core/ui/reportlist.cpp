@@ -23,7 +23,8 @@ public:
     {
         const bool selected = option.state & QStyle::State_Selected;
         const ListModel* model = m_list->rows();
-        QColor bg = ListModel::rowTint(index.row(), selected, model->isChecked(index.row()), model->isTotals(index.row()));
+        QColor bg = ListModel::rowTint(index.row(), selected, model->isChecked(index.row()), model->isTotals(index.row()),
+                                       m_list->oddRowColour());
         if (!bg.isValid())
             bg = option.palette.color(QPalette::Base);
         painter->fillRect(option.rect, bg);
@@ -339,11 +340,17 @@ void ReportList::setRowTextColour(std::function<QColor(const ListModel&, int)> c
     viewport()->update();
 }
 
+void ReportList::setOddRowColour(const QColor& colour)
+{
+    m_oddColour = colour;
+    viewport()->update();
+}
+
 QColor ReportList::rowBackground(int row) const
 {
     if (row < 0 || row >= rowCount())
         return {};
-    return ListModel::rowTint(row, selectionModel()->isRowSelected(row, {}), isChecked(row), isTotalsRow(row));
+    return ListModel::rowTint(row, selectionModel()->isRowSelected(row, {}), isChecked(row), isTotalsRow(row), m_oddColour);
 }
 
 // ---------------------------------------------------------------- keys

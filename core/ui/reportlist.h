@@ -127,6 +127,9 @@ public:
     void setRowTextColour(std::function<QColor(const ListModel&, int row)> colour);
     // The background the row at this position is drawn with (ListModel::rowTint).
     QColor rowBackground(int row) const;
+    // The tint of the odd positions (2nd, 4th, ...) of this list; invalid: the shared tool-tip base.
+    void setOddRowColour(const QColor& colour);
+    QColor oddRowColour() const { return m_oddColour; }
 
     // ---- members every list window keeps
     int SortColumn = 0;
@@ -151,6 +154,7 @@ private:
     QPointer<QLabel> m_checked;
     int m_loadedCount = 0;
     int m_guard = 0;
+    QColor m_oddColour;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(ReportList::Options)

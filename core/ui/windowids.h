@@ -46,9 +46,10 @@ inline constexpr char ReceiptEdit[] = "TForm_SS_Edit1";                  // Rece
 inline constexpr char PrintStyleList[] = "TForm_PR_PrintConfig";         // PrintStyleWindow
 inline constexpr char PrintStyle[] = "TForm_PR_PrintConfig_Edit1";       // PrintStyleDialog
 inline constexpr char BlankReceipts[] = "TForm_SS_PrintNullBill";        // BlankReceiptDialog
-inline constexpr char ReceiptQuery[] = "TForm_SS_History";               // receipt query (to come)
-inline constexpr char ReceiptTotals[] = "TForm_SS_Total1";               // receipt totals (to come)
-inline constexpr char ReceiptDetails[] = "TForm_SS_Detail1";             // receipt details (to come)
+inline constexpr char ReceiptQuery[] = "TForm_SS_History";               // ReceiptQueryWindow
+inline constexpr char AdvancedQuery[] = "TForm_SS_GroupCondition";       // AdvancedQueryDialog
+inline constexpr char ReceiptTotals[] = "TForm_SS_Total1";               // ReceiptTotalsWindow
+inline constexpr char ReceiptDetails[] = "TForm_SS_Detail1";             // ReceiptLinesWindow
 
 // sms/ui
 inline constexpr char SmsSettings[] = "TForm_SM_Config";                 // SmsSettingsDialog

@@ -211,20 +211,6 @@ void StudentListWindow::SpBtEditClick()
     openEditor(1);
 }
 
-QList<Students::Key> StudentListWindow::batchKeys(bool lastFirst, QHash<int, QPersistentModelIndex>* where) const
-{
-    QList<int> rows = ListView1->batchRows();
-    if (lastFirst)
-        std::reverse(rows.begin(), rows.end());
-    QList<Students::Key> keys;
-    for (int r : rows) {
-        const int id = ListView1->hiddenInt(r, kHiddenId);
-        keys.append({id, ListView1->hiddenText(r, kHiddenCode)});
-        where->insert(id, ListView1->persistentRow(r));
-    }
-    return keys;
-}
-
 bool StudentListWindow::hasBatchRows() const { return ListView1->rowCount() > 0 && !ListView1->batchRows().isEmpty(); }
 
 QString StudentListWindow::DeleteRows()
@@ -232,23 +218,24 @@ QString StudentListWindow::DeleteRows()
     if (!ShareDM1)
         return {};
     // From the last row to the first, exactly the ticked rows (or the selected one).
-    QHash<int, QPersistentModelIndex> where;
-    const QList<Students::Key> keys = batchKeys(true, &where);
-    BatchProgress::start(int(keys.size()));
-    const Students::BatchOutcome o = Students::DeleteMany(*ShareDM1, keys, [] { BatchProgress::step(); });
-    for (int id : o.done) {
-        const QPersistentModelIndex& at = where.value(id);
-        if (at.isValid())
-            ListView1->removeRow(at.row(), true);
-    }
+    const BatchResult r = BatchRunner::run(
+        ListView1, BatchRunner::LastToFirst,
+        [this](int row) {
+            if (!Students::DeleteOne(*ShareDM1, ListView1->hiddenInt(row, kHiddenId)))
+                return false;
+            ListView1->removeRow(row, false);
+            return true;
+        },
+        [this](int row) { return ListView1->hiddenText(row, kHiddenCode); }, QStringLiteral("：删除失败！"));
+    if (r.handled == 0)
+        return {};
     if (ListView1->rowCount() > 0) {
         ListView1->selectRow(0);
     } else {
         ListView1->CurrentRow = 0;
         ListView1->updateStatus();
     }
-    BatchProgress::finish();
-    return o.failureText;
+    return r.failureText;
 }
 
 void StudentListWindow::SpBtDeleteClick()
@@ -264,18 +251,18 @@ QString StudentListWindow::UpdateRows(const QString& setClause)
 {
     if (!ShareDM1)
         return {};
-    QHash<int, QPersistentModelIndex> where;
-    const QList<Students::Key> keys = batchKeys(false, &where);
-    BatchProgress::start(int(keys.size()));
-    QHash<int, QStringList> cells;
-    const Students::BatchOutcome o = Students::UpdateMany(*ShareDM1, keys, setClause, &cells, [] { BatchProgress::step(); });
-    for (auto it = cells.cbegin(); it != cells.cend(); ++it) {
-        const QPersistentModelIndex& at = where.value(it.key());
-        if (at.isValid())
-            ListView1->rows()->setRowCells(at.row(), it.value());
-    }
-    BatchProgress::finish();
-    return o.failureText;
+    const BatchResult r = BatchRunner::run(
+        ListView1, BatchRunner::FirstToLast,
+        [&](int row) {
+            QStringList cells;
+            if (!Students::UpdateOne(*ShareDM1, ListView1->hiddenInt(row, kHiddenId), setClause, &cells))
+                return false;
+            if (!cells.isEmpty())   // a student not found again keeps his old texts
+                ListView1->rows()->setRowCells(row, cells);
+            return true;
+        },
+        [this](int row) { return ListView1->hiddenText(row, kHiddenCode); }, QStringLiteral("：修改失败！"));
+    return r.failureText;
 }
 
 void StudentListWindow::UpdateCheckedStudents(const QString& setClause)

@@ -2,10 +2,6 @@
 // 学员目录: the student list, an MDI child of the main window. A class tree
 // on the left filters by class, the query box by keyword; the list ticks
 // students for the batch commands (delete, 更新班级, 更新性别, 更新下次交费).
-#include "masterdata/students.h"
-
-#include <QHash>
-#include <QPersistentModelIndex>
 #include <QString>
 #include <QWidget>
 
@@ -75,8 +71,6 @@ protected:
 
 private:
     bool hasBatchRows() const;
-    // The students of the batch rows, and where their rows are.
-    QList<Students::Key> batchKeys(bool lastFirst, QHash<int, QPersistentModelIndex>* where) const;
     void updateFromValueDialog(int kind);
     void openEditor(int mode);
     bool m_shown = false;

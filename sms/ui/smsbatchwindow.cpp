@@ -106,7 +106,7 @@ void SmsBatchWindow::SpeedButton3Click()
         rows.append(row);
     }
     BatchProgress::start(n);
-    const bool ok = QueueBatchSms(*ShareDM1, CurrentOperatorName, SendMode, rows);
+    const bool ok = QueueBatchSms(*ShareDM1, CurrentOperatorName, SendMode, rows, [] { BatchProgress::step(); });
     BatchProgress::finish();
     MsgInfo(this, ok ? QStringLiteral("加入发送队列成功！") : QStringLiteral("发送失败！"));
 }

@@ -201,31 +201,24 @@ void SmsMessageListWindow::SpeedButton3Click()
 
 void SmsMessageListWindow::SpBtDeleteClick()
 {
-    QList<QPersistentModelIndex> rows;
-    for (int r : ListView1->batchRows())
-        rows.prepend(ListView1->persistentRow(r));   // from the last row to the first
-    if (rows.isEmpty() || !ShareDM1)
+    if (ListView1->batchRows().isEmpty() || !ShareDM1)
         return;
     if (!MsgAsk(this, QStringLiteral("是否确定删除？")))
         return;
-    QString failures;
-    BatchProgress::start(int(rows.size()));
-    for (const QPersistentModelIndex& index : rows) {
-        const int row = index.row();
-        if (row >= 0) {
-            if (DeleteSms(*ShareDM1, ListView1->hiddenInt(row, HiddenSmsId)))
-                ListView1->removeRow(row);
-            else
-                failures += ListView1->hiddenText(row, HiddenBillCode) + QStringLiteral("：删除失败！\r\n");
-        }
-        BatchProgress::step();
-    }
+    const BatchResult result = BatchRunner::run(
+        ListView1, BatchRunner::LastToFirst,
+        [this](int row) {
+            if (!DeleteSms(*ShareDM1, ListView1->hiddenInt(row, HiddenSmsId)))
+                return false;
+            ListView1->removeRow(row);
+            return true;
+        },
+        [this](int row) { return ListView1->hiddenText(row, HiddenBillCode); }, QStringLiteral("：删除失败！"));
     if (ListView1->rowCount() > 0)
         ListView1->selectRow(0);
     else
         ListView1->CurrentRow = 0;
     showSelectedText();
     ListView1->updateStatus();
-    BatchProgress::finish();
-    ShowFailedRecords(this, failures);
+    ShowFailedRecords(this, result.failureText);
 }

@@ -400,16 +400,13 @@ void TestStudents::batchDeleteThreeOneFails()
     addStudent(1, QStringLiteral("A"), QStringLiteral("甲"));
     addStudent(2, QStringLiteral("B"), QStringLiteral("乙"));
     addStudent(3, QStringLiteral("C"), QStringLiteral("丙"));
-    addStudent(4, QStringLiteral("D"), QStringLiteral("丁"));
     ShareDM1->exec(QStringLiteral("create trigger keep_b before delete on aa_company when old.companyid=2 "
                                   "begin select raise(abort,'kept'); end"));
-    int steps = 0;
-    const BatchOutcome o = DeleteMany(*ShareDM1, {{3, QStringLiteral("C")}, {2, QStringLiteral("B")}, {1, QStringLiteral("A")}},
-                                      [&steps] { ++steps; });
-    QCOMPARE(o.done, (QList<int>{3, 1}));
-    QCOMPARE(o.failureText, QStringLiteral("B：删除失败！\r\n"));
-    QCOMPARE(steps, 3);
-    QCOMPARE(count(QStringLiteral("select count(*) from aa_company")), 2);   // B and the unticked D
+    QVERIFY(DeleteOne(*ShareDM1, 3));
+    QVERIFY(!DeleteOne(*ShareDM1, 2));
+    QVERIFY(!ShareDM1->inTransaction());
+    QVERIFY(DeleteOne(*ShareDM1, 1));
+    QCOMPARE(value(QStringLiteral("select group_concat(tablecode) from aa_company")).toString(), QStringLiteral("B"));
 }
 
 void TestStudents::batchSexOnTwo()
@@ -419,20 +416,19 @@ void TestStudents::batchSexOnTwo()
     addStudent(1, QStringLiteral("A"), QStringLiteral("甲"), {QString(), QStringLiteral("男")});
     addStudent(2, QStringLiteral("B"), QStringLiteral("乙"), {QString(), QStringLiteral("男")});
     addStudent(3, QStringLiteral("C"), QStringLiteral("丙"), {QString(), QStringLiteral("男")});
-    QHash<int, QStringList> rows;
-    const BatchOutcome o = UpdateMany(*ShareDM1, {{1, QStringLiteral("A")}, {3, QStringLiteral("C")}}, SetSex(QStringLiteral("女")), &rows);
-    QCOMPARE(o.failureText, QString());
-    QCOMPARE(o.done, (QList<int>{1, 3}));
-    QCOMPARE(count(QStringLiteral("select count(*) from aa_company where sex='女'")), 2);
-    QCOMPARE(value(QStringLiteral("select sex from aa_company where companyid=2")).toString(), QStringLiteral("男"));
-    QCOMPARE(rows.value(3).at(CellSex), QStringLiteral("女"));
-    QCOMPARE(rows.value(3).at(CellCompanyId), QStringLiteral("3"));
+    QStringList cells;
+    QVERIFY(UpdateOne(*ShareDM1, 1, SetSex(QStringLiteral("女")), &cells));
+    QVERIFY(UpdateOne(*ShareDM1, 3, SetSex(QStringLiteral("女")), &cells));
+    QCOMPARE(value(QStringLiteral("select group_concat(tablecode) from aa_company where sex='女'")).toString(), QStringLiteral("A,C"));
+    // The row read back as a load writes it.
+    QCOMPARE(cells.at(CellSex), QStringLiteral("女"));
+    QCOMPARE(cells.at(CellCompanyId), QStringLiteral("3"));
+    QCOMPARE(cells.size(), int(CellCount));
 
     ShareDM1->exec(QStringLiteral("create trigger no_upd before update on aa_company when old.companyid=1 "
                                   "begin select raise(abort,'no'); end"));
-    const BatchOutcome f = UpdateMany(*ShareDM1, {{1, QStringLiteral("A")}, {3, QStringLiteral("C")}}, SetSex(QStringLiteral("男")), nullptr);
-    QCOMPARE(f.failureText, QStringLiteral("A：修改失败！\r\n"));
-    QCOMPARE(f.done, (QList<int>{3}));
+    QVERIFY(!UpdateOne(*ShareDM1, 1, SetSex(QStringLiteral("男")), &cells));
+    QCOMPARE(value(QStringLiteral("select sex from aa_company where companyid=1")).toString(), QStringLiteral("女"));
 }
 
 void TestStudents::batchValues_data()
@@ -455,7 +451,7 @@ void TestStudents::batchValues()
     TestDb t;
     QVERIFY(t.ok());
     addStudent(1, QStringLiteral("A"), QStringLiteral("甲"), {QStringLiteral("一班"), QStringLiteral("男"), 0, QStringLiteral("2019-01-01")});
-    QVERIFY(UpdateMany(*ShareDM1, {{1, QStringLiteral("A")}}, set, nullptr).failureText.isEmpty());
+    QVERIFY(UpdateOne(*ShareDM1, 1, set, nullptr));
     const QVariant v = value(QStringLiteral("select ") + column + QStringLiteral(" from aa_company where companyid=1"));
     QCOMPARE(v.isNull(), !stored.isValid());
     if (stored.isValid())

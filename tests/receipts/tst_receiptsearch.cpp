@@ -84,7 +84,8 @@ private slots:
     void pickLists_data();
     void pickLists();
 
-    void deleteKeepsLogAndMessagesAndReportsFailures();
+    void deleteKeepsLogAndMessagesAndRollsBackAFailure_data();
+    void deleteKeepsLogAndMessagesAndRollsBackAFailure();
 
 private:
     std::unique_ptr<QueryFixture> f;
@@ -462,18 +463,25 @@ void TestReceiptSearch::pickLists()
     QCOMPARE(got, names);
 }
 
-void TestReceiptSearch::deleteKeepsLogAndMessagesAndReportsFailures()
+void TestReceiptSearch::deleteKeepsLogAndMessagesAndRollsBackAFailure_data()
 {
+    QTest::addColumn<QString>("refusingTable");
+    QTest::newRow("the receipt refuses") << "ss_sale";
+    QTest::newRow("a line refuses after the receipt went") << "ss_saledetail";
+}
+
+void TestReceiptSearch::deleteKeepsLogAndMessagesAndRollsBackAFailure()
+{
+    QFETCH(QString, refusingTable);
     Database& db = f->db();
     db.exec(QStringLiteral("insert into sm_sms(smsid,content,referbilltype,referbillid)values(1,'x',2,1)"));
     db.exec(QStringLiteral("insert into xt_log(logid,opcontent,billcode,billid,logflag)values(500,'【新增】单据','SK-001',1,1)"));
     // Receipt 3 cannot be deleted.
-    db.exec(QStringLiteral("create trigger keep3 before delete on ss_sale when old.saleid=3 begin select raise(abort,'locked'); end"));
-    int steps = 0;
-    const DeleteOutcome out = DeleteReceipts(db, CurrentOperatorName, {{QStringLiteral("SK-003"), 3}, {QStringLiteral("SK-001"), 1}}, [&] { ++steps; });
-    QCOMPARE(steps, 2);
-    QCOMPARE(out.deleted, (QList<int>{1}));
-    QCOMPARE(out.failures, QStringLiteral("SK-003：删除失败！\r\n"));
+    db.exec(QStringLiteral("create trigger keep3 before delete on %1 when old.saleid=3 begin select raise(abort,'locked'); end")
+                .arg(refusingTable));
+    QVERIFY(!DeleteReceipt(db, CurrentOperatorName, {QStringLiteral("SK-003"), 3}));
+    QVERIFY(DeleteReceipt(db, CurrentOperatorName, {QStringLiteral("SK-001"), 1}));
+    QCOMPARE(DeleteFailedReason(), QStringLiteral("：删除失败！"));
     QVERIFY(!db.inTransaction());
     QCOMPARE(f->count("ss_sale", "saleid=1"), 0);
     QCOMPARE(f->count("ss_saledetail", "saleid=1"), 0);

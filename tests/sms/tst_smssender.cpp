@@ -232,13 +232,14 @@ void TestSmsSender::rejectedRowGivesWayAfterFourTries()
     sender.setSettings(f.settings);
     sender.start();
     QTRY_COMPARE_WITH_TIMEOUT(f.state(1), QStringLiteral("2/4"), 5000);
+    // Row 2 may meet the rejecting gateway once more before it accepts.
     f.gw.setReply(SmsGatewayPath(1, SmsGateway::Send), kAccepted);
-    QTRY_COMPARE(f.state(2), QStringLiteral("1/1"));
+    QTRY_VERIFY(f.state(2).startsWith(QLatin1String("1/")));
     sender.stop();
-    QCOMPARE(f.sends(), 5);
     for (int i = 0; i < 4; ++i)
         QCOMPARE(f.sentTo(i), QStringLiteral("13900000001"));
-    QCOMPARE(f.sentTo(4), QStringLiteral("13900000002"));
+    for (int i = 4; i < f.sends(); ++i)
+        QCOMPARE(f.sentTo(i), QStringLiteral("13900000002"));   // never row 1 again
     QCOMPARE(f.state(1), QStringLiteral("2/4"));   // failed for good
 }
 

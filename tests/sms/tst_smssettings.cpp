@@ -2,6 +2,7 @@
 // config.ini, the snapshot of the program-wide values and the send window.
 #include "core/database.h"
 #include "core/globals.h"
+#include "core/smshooks.h"
 #include "sms/smssettings.h"
 #include "tests/support/testdb.h"
 

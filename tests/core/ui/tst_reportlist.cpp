@@ -131,14 +131,19 @@ private slots:
         QTest::addColumn<bool>("selected");
         QTest::addColumn<bool>("checked");
         QTest::addColumn<bool>("totals");
+        QTest::addColumn<QColor>("oddColour");
         QTest::addColumn<QColor>("tint");
         const QColor odd = ListModel::oddRowColour();
-        QTest::newRow("even row plain") << 0 << false << false << false << QColor();
-        QTest::newRow("odd row tool-tip base") << 1 << false << false << false << odd;
-        QTest::newRow("selected aqua") << 2 << true << false << false << ListModel::aqua();
-        QTest::newRow("checked odd aqua") << 3 << false << true << false << ListModel::aqua();
-        QTest::newRow("totals beats selection") << 3 << true << true << true << ListModel::moneyGreen();
-        QTest::newRow("totals even") << 4 << false << false << true << ListModel::moneyGreen();
+        const QColor pink(255, 240, 244);
+        QTest::newRow("even row plain") << 0 << false << false << false << QColor() << QColor();
+        QTest::newRow("odd row tool-tip base") << 1 << false << false << false << QColor() << odd;
+        QTest::newRow("selected aqua") << 2 << true << false << false << QColor() << ListModel::aqua();
+        QTest::newRow("checked odd aqua") << 3 << false << true << false << QColor() << ListModel::aqua();
+        QTest::newRow("totals beats selection") << 3 << true << true << true << QColor() << ListModel::moneyGreen();
+        QTest::newRow("totals even") << 4 << false << false << true << QColor() << ListModel::moneyGreen();
+        QTest::newRow("odd row of its own colour") << 1 << false << false << false << pink << pink;
+        QTest::newRow("its own colour, even row") << 2 << false << false << false << pink << QColor();
+        QTest::newRow("its own colour, selected") << 1 << true << false << false << pink << ListModel::aqua();
     }
     void rowTint()
     {
@@ -146,8 +151,11 @@ private slots:
         QFETCH(bool, selected);
         QFETCH(bool, checked);
         QFETCH(bool, totals);
+        QFETCH(QColor, oddColour);
         QFETCH(QColor, tint);
-        QCOMPARE(ListModel::rowTint(position, selected, checked, totals), tint);
+        QCOMPARE(ListModel::rowTint(position, selected, checked, totals, oddColour), tint);
+        if (!oddColour.isValid())
+            QCOMPARE(ListModel::rowTint(position, selected, checked, totals), tint);
     }
 
     // ---------------------------------------------------------------- stored rows
@@ -592,6 +600,13 @@ private slots:
         QCOMPARE(list.rowBackground(3), ListModel::aqua());
         QCOMPARE(list.rowBackground(4), ListModel::moneyGreen());
         QCOMPARE(list.rowBackground(1), ListModel::oddRowColour());
+        // A list with an odd-row colour of its own draws it.
+        const QColor pink(255, 240, 244);
+        list.setOddRowColour(pink);
+        QCOMPARE(list.rowBackground(1), pink);
+        QTest::qWait(20);
+        const QImage again = list.viewport()->grab().toImage();
+        QCOMPARE(QColor(again.pixel(list.visualRect(list.indexOfRow(1, 1)).center())).rgb(), pink.rgb());
     }
 
     // Rows are 20 px high, captions are not edited in place, alignment follows the column.
@@ -614,6 +629,29 @@ private slots:
         list.setRowTextColour([](const ListModel& m, int row) { return m.hiddenText(row, 0) == "k2" ? QColor(Qt::red) : QColor(); });
         QCOMPARE(list.indexOfRow(1, 1).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
         QVERIFY(!list.indexOfRow(0, 1).data(Qt::ForegroundRole).isValid());
+    }
+
+    // Marks given before any row mark nothing; each row starts with beginRow.
+    void rowMarksNeedARow()
+    {
+        ListRows rows;
+        rows.setChecked();
+        rows.setTotals();
+        rows.setIcon(1);
+        rows.beginRow() << u"a" << u"b";
+        rows.setChecked();
+        rows.beginRow() << u"c" << u"d";
+        ListModel m;
+        m.setCheckable(true);
+        m.setColumns({{"x"}, {"y"}});
+        m.fill(std::move(rows));
+        QCOMPARE(m.rowCount(), 2);
+        QCOMPARE(m.cells(1), (QStringList{"c", "d"}));
+        QVERIFY(m.isChecked(0));
+        QVERIFY(!m.isChecked(1));
+        QVERIFY(!m.isTotals(0));
+        QCOMPARE(m.icon(0), -1);
+        QCOMPARE(m.checkedCount(), 1);
     }
 
     void icons()

@@ -345,10 +345,24 @@ private slots:
         QWidget main;
         auto* w = new PaymentReminderWindow(&main);
         w->show();
+        // An administrator: the batch-send window in mode 6 with the ticked students.
+        int mode = 0;
+        QList<int> ids;
+        Handover().openBatchSms = [&](QWidget*, int m, const QList<int>& i) {
+            mode = m;
+            ids = i;
+        };
+        w->ListView1->checkAll();
+        w->SpeedButton1Click();
+        QCOMPARE(mode, 6);
+        QCOMPARE(ids, (QList<int>{3, 1}));
+        w->ListView1->clearAll();
+        mode = 0;
         CurrentOperatorType = QStringLiteral("收款人");
         w->ListView1->selectRow(0);
         w->SpeedButton1Click();   // nothing ticked but a row selected: the refusal
         QCOMPARE(ui->lastText(), Staff::NotAllowedText());
+        QCOMPARE(mode, 0);
         ui->clear();
         w->ListView1->clearRows();
         w->SpeedButton1Click();   // an empty list: nothing, also for a non-administrator

@@ -2,6 +2,7 @@
 // message list and the batch window, and the hand-overs the SMS screens
 // register (sender, balance query, compose, batch).
 #include "core/database.h"
+#include "core/settings.h"
 #include "core/globals.h"
 #include "core/smshooks.h"
 #include "core/ui/failedrecordswindow.h"
@@ -78,6 +79,7 @@ private slots:
     void messageListDeletes();
     void batchWindowRowsAndQueue();
     void registeredHandovers();
+    void savedSettingsReachTheSender();
 };
 
 void TestSmsWindows::init()
@@ -414,6 +416,59 @@ void TestSmsWindows::registeredHandovers()
     h.startSmsSender();  // and it starts again
     h.stopSmsSender();
     SetSmsStatusSink(nullptr);
+    SmsSenderState = 0;
+    SmsEnabled = false;
+}
+
+// Saving the settings dialog reloads the settings (the main window's
+// hand-over) and the running sender works with the new account at once.
+void TestSmsWindows::savedSettingsReachTheSender()
+{
+    TestDb t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    TestServices ui;
+    FakeSmsGateway gw;
+    gw.configure(t.dir());
+    gw.setReply(SmsGatewayPath(0, SmsGateway::Send), QByteArray("<APIResult><Code>0</Code></APIResult>"));
+    gw.setReply(SmsGatewayPath(0, SmsGateway::Balance), QByteArray("<APIResult><Code>50</Code></APIResult>"));
+    t.db().exec(QStringLiteral("update xt_accountset set cfgvalues='1' where cfgkey='smstate'"));
+    t.db().exec(QStringLiteral("update sm_smsconfig set webname='old',webpwd='pw'"));
+    RegisterSmsWindows();
+    Handovers& h = Handover();
+    const auto keep = h.reloadSettings;
+    int reloads = 0;
+    h.reloadSettings = [&reloads, &t] {   // what the main window does
+        ++reloads;
+        if (LoadAccountSettings(t.db()).runBalanceQuery)
+            RunSmsBalanceQuery();
+    };
+    h.reloadSettings();
+    QCOMPARE(SmsSenderState.load(), 1);
+    h.startSmsSender();
+    auto queue = [&t](int id) {
+        t.db().exec(QStringLiteral("insert into sm_sms(smsid,opname,createdate,billstate,sendtimes,billtype,content,mobile,"
+                                   "referbilltype,referbillid)values(?,'admin','2019-04-30 09:00:00',0,0,0,'x','13900000001',5,?)"),
+                    {id, id});
+    };
+    const QString sendPath = SmsGatewayPath(0, SmsGateway::Send);
+    queue(1);
+    QTRY_COMPARE(gw.requests(sendPath).size(), 1);
+    QVERIFY(gw.requests(sendPath)[0].body.startsWith("user=old&pwd=pw&"));
+
+    QTimer::singleShot(0, [] {
+        if (auto* d = qobject_cast<SmsSettingsDialog*>(QApplication::activeModalWidget())) {
+            d->Edit3->setText(QStringLiteral("new"));
+            d->BitBtn4->click();
+        }
+    });
+    QVERIFY(OpenWindow(QString::fromLatin1(WindowId::SmsSettings), nullptr));
+    QCOMPARE(reloads, 2);
+    QCOMPARE(SmsAccountName, QStringLiteral("new"));
+    queue(2);
+    QTRY_COMPARE(gw.requests(sendPath).size(), 2);
+    QVERIFY(gw.requests(sendPath)[1].body.startsWith("user=new&pwd=pw&"));
+    h.stopSmsSender();
+    h.reloadSettings = keep;
     SmsSenderState = 0;
     SmsEnabled = false;
 }

@@ -1,0 +1,153 @@
+// The receipt search windows on 100,000 receipts of 3 lines each: opening the
+// receipt query and switching it to 全部业务, the lines window on every line,
+// the totals window in each grouping, and a header sort of the 100,000
+// receipts. Each beside the bare statement with every value of every row read;
+// the window's path should stay within 3 times it.
+#include "bench/support/benchdb.h"
+#include "core/clock.h"
+#include "core/database.h"
+#include "core/ui/reportlist.h"
+#include "receipts/receiptlines.h"
+#include "receipts/receiptquery.h"
+#include "receipts/ui/receiptlineswindow.h"
+#include "receipts/ui/receiptquerywindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<TestDb> g_db;
+
+// Runs a statement and touches every value of every row.
+int bareRead(const QString& sql, const QVariantList& binds)
+{
+    QSqlQuery q = g_db->db().select(sql, binds);
+    const int columns = q.record().count();
+    int rows = 0;
+    while (q.next()) {
+        for (int i = 0; i < columns; ++i)
+            benchmark::DoNotOptimize(q.value(i));
+        ++rows;
+    }
+    return rows;
+}
+
+void BM_QueryAllBare(benchmark::State& state)
+{
+    const SqlCondition c = ReceiptQuery::RangeCondition(ReceiptQuery::AllReceipts, Clock::today());
+    int rows = 0;
+    for (auto _ : state)
+        rows = bareRead(QStringLiteral("select a.billcode,a.billdate,a.opname,a.companyname,a.sex,a.stuclassname,a.linkman,a.phone,"
+                                       "a.adr,a.zgname,a.kjname,a.skrname,a.skfsname,a.totalamt,a.cnamt,a.remark,a.smsqty,a.printqty,"
+                                       "a.saleid,a.billtype from ss_sale a where 1=1 and ")
+                            + c.text + QStringLiteral(" order by a.saleid desc"),
+                        c.binds);
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_QueryAllBare)->Unit(benchmark::kMillisecond);
+
+// The query window switched to 全部业务: the query, the list filled, the first row's lines.
+void BM_QueryWindowAll(benchmark::State& state)
+{
+    ReceiptQueryWindow w;
+    for (auto _ : state) {
+        w.ComboBox1->setCurrentIndex(ReceiptQuery::AllReceipts);
+        w.RangeChange();
+        benchmark::DoNotOptimize(w.ListView1->rowCount());
+    }
+    state.counters["rows"] = w.ListView1->rowCount();
+}
+BENCHMARK(BM_QueryWindowAll)->Unit(benchmark::kMillisecond);
+
+// A header click on 100,000 receipts: 学员姓名 (text), 总金额 (numbers).
+void BM_QueryWindowSort(benchmark::State& state)
+{
+    static ReceiptQueryWindow* w = nullptr;
+    if (!w) {
+        w = new ReceiptQueryWindow;
+        w->ComboBox1->setCurrentIndex(ReceiptQuery::AllReceipts);
+        w->RangeChange();
+    }
+    const int column = int(state.range(0));
+    state.SetLabel(column == 3 ? "学员姓名 (text)" : column == 0 ? "单据编号 (text)" : "总金额 (numbers)");
+    for (auto _ : state)
+        w->ListView1->columnClicked(column);
+    state.counters["rows"] = w->ListView1->rowCount();
+}
+BENCHMARK(BM_QueryWindowSort)->Arg(0)->Arg(3)->Arg(13)->Unit(benchmark::kMillisecond);
+
+void BM_LinesAllBare(benchmark::State& state)
+{
+    int rows = 0;
+    for (auto _ : state)
+        rows = bareRead(QStringLiteral("select b.billcode,b.billdate,b.opname,b.companyname,b.sex,b.stuclassname,b.linkman,b.phone,"
+                                       "b.adr,b.zgname,b.kjname,b.skrname,b.skfsname,b.remark as sale_remark,a.tablecode,a.name,"
+                                       "a.goodsmodal,a.unit_name,a.qty,a.price,a.amt,a.remark as line_remark "
+                                       "from ss_saledetail a left join ss_sale b on a.saleid=b.saleid where 1=1 "
+                                       " order by b.billcode,a.tablecode"),
+                        {});
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_LinesAllBare)->Unit(benchmark::kMillisecond);
+
+// The lines window after 全清 and 查询: all 300,000 lines and the totals row.
+void BM_LinesWindowAll(benchmark::State& state)
+{
+    ReceiptLinesWindow w;
+    w.CheckBoxDate->setChecked(false);
+    for (auto _ : state) {
+        w.QueryClick();
+        benchmark::DoNotOptimize(w.ListView1->rowCount());
+    }
+    state.counters["rows"] = w.ListView1->rowCount();
+}
+BENCHMARK(BM_LinesWindowAll)->Unit(benchmark::kMillisecond);
+
+void BM_TotalsBare(benchmark::State& state)
+{
+    const int g = int(state.range(0));
+    state.SetLabel(ReceiptLines::GroupingNames().at(g).toStdString());
+    int rows = 0;
+    for (auto _ : state)
+        rows = bareRead(ReceiptLines::TotalsStatement(g, QString()), {});
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_TotalsBare)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
+// The totals window over every line in each grouping.
+void BM_TotalsWindow(benchmark::State& state)
+{
+    const int g = int(state.range(0));
+    state.SetLabel(ReceiptLines::GroupingNames().at(g).toStdString());
+    ReceiptTotalsWindow w;
+    w.CheckBoxDate->setChecked(false);
+    w.setGrouping(g);
+    for (auto _ : state) {
+        w.QueryClick();
+        benchmark::DoNotOptimize(w.ListView1->rowCount());
+    }
+    state.counters["rows"] = w.ListView1->rowCount();
+}
+BENCHMARK(BM_TotalsWindow)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    g_db = OpenBenchDatabase(2000, 60, 100000, 3);
+    if (!g_db)
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_db.reset();
+    return 0;
+}

@@ -1,0 +1,138 @@
+#include "receipts/ui/advancedquerydialog.h"
+
+#include "core/clock.h"
+#include "core/ui/smallui.h"
+#include "core/ui/windowids.h"
+#include "receipts/ui/searchwidgets.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+QString AdvancedQueryDialog::Field::text() const
+{
+    if (auto* e = qobject_cast<QLineEdit*>(input))
+        return e->text();
+    if (auto* c = qobject_cast<QComboBox*>(input))
+        return c->currentText();
+    return QString();
+}
+
+AdvancedQueryDialog::AdvancedQueryDialog(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QString::fromLatin1(WindowId::AdvancedQuery));
+    setWindowTitle(QStringLiteral("高级查询"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    setFixedSize(556, 331);
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(8);
+    int n = 0;
+    auto box = [&](const QString& caption) {
+        auto* b = new QCheckBox(caption, this);
+        b->setObjectName(QStringLiteral("CheckBox%1").arg(++n));
+        return b;
+    };
+    auto edit = [&](const QString& caption) {
+        Field f{box(caption), new QLineEdit(this)};
+        f.input->setObjectName(QStringLiteral("Edit%1").arg(n));
+        return f;
+    };
+    auto pick = [&](const QString& caption, PickList list) {
+        Field f{box(caption), new PickListBox(list, this)};
+        f.input->setObjectName(QStringLiteral("ComboBox%1").arg(n));
+        return f;
+    };
+
+    CheckBoxDate = box(QStringLiteral("开单日期"));
+    DateTimePicker1 = NewDatePicker(this, "DateTimePicker1");
+    DateTimePicker2 = NewDatePicker(this, "DateTimePicker2");
+    auto* dates = new QHBoxLayout;
+    dates->addWidget(CheckBoxDate);
+    dates->addWidget(DateTimePicker1, 1);
+    dates->addWidget(new QLabel(QStringLiteral("至"), this));
+    dates->addWidget(DateTimePicker2, 1);
+
+    BillCode = edit(QStringLiteral("单据编号"));
+    OpName = pick(QStringLiteral("开单人"), PickList::Staff);
+    Company = pick(QStringLiteral("学员姓名"), PickList::Students);
+    StuClass = pick(QStringLiteral("学员班级"), PickList::Classes);
+    Linkman = edit(QStringLiteral("联系人"));
+    Supervisor = pick(QStringLiteral("主管"), PickList::Supervisors);
+    Accountant = pick(QStringLiteral("会计"), PickList::Accountants);
+    Receiver = pick(QStringLiteral("收款人"), PickList::Receivers);
+    Payment = pick(QStringLiteral("收款方式"), PickList::PaymentMethods);
+    ItemCode = edit(QStringLiteral("项目编号"));
+    ItemName = edit(QStringLiteral("项目名称"));
+    LineRemark = pick(QStringLiteral("明细备注"), PickList::LineRemarks);
+
+    // Two columns: 单据编号 | 开单人, 学员姓名 | 学员班级, 联系人 | 主管, 会计 | 收款人,
+    // 收款方式 | 项目编号, 项目名称 | 明细备注.
+    const Field* pairs[6][2] = {{&BillCode, &OpName},   {&Company, &StuClass}, {&Linkman, &Supervisor},
+                                {&Accountant, &Receiver}, {&Payment, &ItemCode}, {&ItemName, &LineRemark}};
+    for (int r = 0; r < 6; ++r)
+        for (int c = 0; c < 2; ++c) {
+            grid->addWidget(pairs[r][c]->box, r, c * 2);
+            grid->addWidget(pairs[r][c]->input, r, c * 2 + 1);
+            pairs[r][c]->input->setMinimumWidth(150);
+        }
+
+    BitBtn1 = PlainButton(this, "BitBtn1", QStringLiteral("确定(&O)"));
+    BitBtn2 = PlainButton(this, "BitBtn2", QStringLiteral("取消(&C)"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+
+    auto* v = new QVBoxLayout(this);
+    v->addLayout(dates);
+    v->addLayout(grid);
+    v->addStretch();
+    v->addLayout(buttons);
+
+    CheckBoxDate->setChecked(true);
+    connect(BitBtn1, &QPushButton::clicked, this, &AdvancedQueryDialog::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void AdvancedQueryDialog::showEvent(QShowEvent* event)
+{
+    const QDate today = Clock::today();
+    DateTimePicker1->setDate(QDate(today.year(), today.month(), 1));
+    DateTimePicker2->setDate(today);
+    QDialog::showEvent(event);
+}
+
+GroupCondition::Input AdvancedQueryDialog::input() const
+{
+    GroupCondition::Input in;
+    in.dateTicked = CheckBoxDate->isChecked();
+    in.from = DateTimePicker1->date();
+    in.to = DateTimePicker2->date();
+    auto field = [](const Field& f) { return GroupCondition::Field{f.box->isChecked(), f.text()}; };
+    in.billCode = field(BillCode);
+    in.opName = field(OpName);
+    in.company = field(Company);
+    in.stuClass = field(StuClass);
+    in.linkman = field(Linkman);
+    in.supervisor = field(Supervisor);
+    in.accountant = field(Accountant);
+    in.receiver = field(Receiver);
+    in.itemCode = field(ItemCode);
+    in.itemName = field(ItemName);
+    in.lineRemark = field(LineRemark);
+    in.payment = field(Payment);
+    return in;
+}
+
+void AdvancedQueryDialog::BitBtn1Click()
+{
+    Condition = GroupCondition::Build(input());
+    accept();
+}

@@ -1,0 +1,43 @@
+#pragma once
+// 高级查询: the advanced condition of the receipt query. The operator ticks the
+// fields to filter on; 确定 turns them into one condition (starting " 1=1 ");
+// 取消, Esc and the close box leave it empty.
+#include "core/sqlcondition.h"
+#include "receipts/groupcondition.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QDateEdit;
+class QPushButton;
+
+class AdvancedQueryDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit AdvancedQueryDialog(QWidget* parent = nullptr);
+
+    // Empty unless the dialog was left by 确定.
+    SqlCondition Condition;
+
+    // The check boxes and inputs in the order 确定 visits them.
+    struct Field {
+        QCheckBox* box = nullptr;
+        QWidget* input = nullptr;   // a QLineEdit or an editable QComboBox
+        QString text() const;
+    };
+    QCheckBox* CheckBoxDate = nullptr;
+    QDateEdit* DateTimePicker1 = nullptr;
+    QDateEdit* DateTimePicker2 = nullptr;
+    Field BillCode, OpName, Company, StuClass, Linkman, Supervisor, Accountant, Receiver, ItemCode, ItemName, LineRemark, Payment;
+    QPushButton* BitBtn1 = nullptr;   // 确定(&O)
+    QPushButton* BitBtn2 = nullptr;   // 取消(&C)
+
+    // What the ticked fields say now.
+    GroupCondition::Input input() const;
+
+public slots:
+    void BitBtn1Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};

@@ -1,0 +1,270 @@
+#include "receipts/ui/receiptlineswindow.h"
+
+#include "core/clock.h"
+#include "core/database.h"
+#include "core/services.h"
+#include "core/ui/listexport.h"
+#include "core/ui/reportlist.h"
+#include "core/ui/smallui.h"
+#include "core/ui/windowids.h"
+#include "receipts/ui/searchwidgets.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+QString LinesReportWindow::Filter::text() const
+{
+    if (auto* e = qobject_cast<QLineEdit*>(input))
+        return e->text();
+    if (auto* c = qobject_cast<QComboBox*>(input))
+        return c->currentText();
+    return QString();
+}
+
+LinesReportWindow::LinesReportWindow(const char* windowId, const QString& caption, bool withLinkman, QWidget* parent)
+    : QWidget(parent), m_withLinkman(withLinkman)
+{
+    setObjectName(QString::fromLatin1(windowId));
+    setWindowTitle(caption);
+    setMinimumSize(835, 500);
+
+    // ---- the filter panel: the check boxes are its direct children, for 全选 / 全清
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedWidth(260);
+    m_grid = new QGridLayout(Panel1);
+    m_grid->setContentsMargins(6, 6, 6, 6);
+    int n = 0;
+    auto box = [&](const QString& caption) {
+        auto* b = new QCheckBox(caption, Panel1);
+        b->setObjectName(QStringLiteral("CheckBox%1").arg(++n));
+        return b;
+    };
+    auto add = [&](Filter f, const char* prefix) {
+        f.input->setObjectName(QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(n));
+        m_grid->addWidget(f.box, m_panelRow, 0);
+        m_grid->addWidget(f.input, m_panelRow++, 1);
+        return f;
+    };
+    auto edit = [&](const QString& caption) { return add({box(caption), new QLineEdit(Panel1)}, "Edit"); };
+    auto pick = [&](const QString& caption, PickList list) { return add({box(caption), new PickListBox(list, Panel1)}, "ComboBox"); };
+
+    CheckBoxDate = box(QStringLiteral("开单日期："));
+    CheckBoxDate->setChecked(true);
+    DateTimePicker1 = NewDatePicker(Panel1, "DateTimePicker1");
+    DateTimePicker2 = NewDatePicker(Panel1, "DateTimePicker2");
+    m_grid->addWidget(CheckBoxDate, m_panelRow, 0);
+    m_grid->addWidget(DateTimePicker1, m_panelRow++, 1);
+    m_grid->addWidget(new QLabel(QStringLiteral("至"), Panel1), m_panelRow, 0, Qt::AlignRight);
+    m_grid->addWidget(DateTimePicker2, m_panelRow++, 1);
+    BillCode = edit(QStringLiteral("单据编号："));
+    OpName = pick(QStringLiteral("开单人："), PickList::Staff);
+    Company = pick(QStringLiteral("学员姓名："), PickList::Students);
+    StuClass = pick(QStringLiteral("学员班级："), PickList::Classes);
+    if (withLinkman)
+        Linkman = edit(QStringLiteral("联系人："));
+    Supervisor = pick(QStringLiteral("主管："), PickList::Supervisors);
+    Accountant = pick(QStringLiteral("会计："), PickList::Accountants);
+    Receiver = pick(QStringLiteral("收款人："), PickList::Receivers);
+    Payment = pick(QStringLiteral("收款方式："), PickList::PaymentMethods);
+    ItemCode = edit(QStringLiteral("项目编号："));
+    ItemName = edit(QStringLiteral("项目名称："));
+
+    BtnCheckAll = PlainButton(Panel1, "BtnCheckAll", QStringLiteral("全选"));
+    BtnClearAll = PlainButton(Panel1, "BtnClearAll", QStringLiteral("全清"));
+    BtnQuery = PlainButton(Panel1, "BtnQuery", QStringLiteral("查询"));
+    QFont bold = BtnQuery->font();
+    bold.setBold(true);
+    BtnQuery->setFont(bold);
+    BtnQuery->setStyleSheet(QStringLiteral("color: red;"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(BtnCheckAll);
+    buttons->addWidget(BtnClearAll);
+    buttons->addWidget(BtnQuery);
+    m_grid->addLayout(buttons, 100, 0, 1, 2);
+    m_grid->setRowStretch(101, 1);
+
+    // ---- the toolbar and the list
+    BtnExport = FlatButton(this, "BtnExport", QStringLiteral("导出"));
+    BtnClose = FlatButton(this, "BtnClose", QStringLiteral("退出"));
+    auto* toolbar = new QHBoxLayout;
+    toolbar->addStretch();
+    toolbar->addWidget(BtnExport);
+    toolbar->addWidget(BtnClose);
+
+    ListView1 = new ReportList(ReportList::None, this);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setToolTip(QStringLiteral("单击右键操作"));
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    Refresh1 = NamedAction(PopupMenu1, "Refresh1", QStringLiteral("刷新"));
+    Refresh1->setShortcut(QKeySequence(Qt::Key_F5));
+    Refresh1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(Refresh1);
+    SetContextMenu(ListView1, PopupMenu1);
+
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setSizeGripEnabled(false);
+    ListView1->attachStatusBar(StatusBar1, 2);
+
+    auto* right = new QVBoxLayout;
+    right->addLayout(toolbar);
+    right->addWidget(ListView1, 1);
+    auto* body = new QHBoxLayout;
+    body->addWidget(Panel1);
+    body->addLayout(right, 1);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addLayout(body, 1);
+    v->addWidget(StatusBar1);
+
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(esc, &QShortcut::activated, this, [this] { CloseSearchWindow(this); });
+    connect(BtnClose, &QPushButton::clicked, this, [this] { CloseSearchWindow(this); });
+    connect(BtnExport, &QPushButton::clicked, this, [this] { ExportToExcel(ListView1); });
+    connect(BtnCheckAll, &QPushButton::clicked, this, [this] { CheckAllBoxes(Panel1, true); });
+    connect(BtnClearAll, &QPushButton::clicked, this, [this] { CheckAllBoxes(Panel1, false); });
+    connect(BtnQuery, &QPushButton::clicked, this, &LinesReportWindow::QueryClick);
+    connect(Refresh1, &QAction::triggered, this, &LinesReportWindow::Refresh);
+}
+
+void LinesReportWindow::addToPanel(QWidget* w)
+{
+    m_grid->addWidget(w, m_panelRow++, 0, 1, 2);
+}
+
+ReceiptLines::Filters LinesReportWindow::filters() const
+{
+    ReceiptLines::Filters f;
+    f.dateTicked = CheckBoxDate->isChecked();
+    f.from = DateTimePicker1->date();
+    f.to = DateTimePicker2->date();
+    auto filter = [](const Filter& x) {
+        return x.box ? ReceiptLines::Filter{x.box->isChecked(), x.text()} : ReceiptLines::Filter{};
+    };
+    f.billCode = filter(BillCode);
+    f.opName = filter(OpName);
+    f.company = filter(Company);
+    f.stuClass = filter(StuClass);
+    f.linkman = filter(Linkman);
+    f.supervisor = filter(Supervisor);
+    f.accountant = filter(Accountant);
+    f.receiver = filter(Receiver);
+    f.payment = filter(Payment);
+    f.itemCode = filter(ItemCode);
+    f.itemName = filter(ItemName);
+    return f;
+}
+
+void LinesReportWindow::QueryClick()
+{
+    Condition = ReceiptLines::BuildCondition(filters(), m_withLinkman);
+    runQuery();
+}
+
+void LinesReportWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_opened)
+        return;
+    m_opened = true;
+    const QDate today = Clock::today();
+    DateTimePicker1->setDate(QDate(today.year(), today.month(), 1));
+    DateTimePicker2->setDate(today);
+    Condition = ReceiptLines::DateCondition(DateTimePicker1->date(), DateTimePicker2->date());
+    runQuery();
+}
+
+void LinesReportWindow::showResult(const ReceiptLines::Result& result)
+{
+    ListRows rows;
+    rows.reserve(result.rows.size() + 1);
+    for (const QStringList& cells : result.rows)
+        rows.append(cells);
+    if (result.hasTotals()) {
+        rows.append(result.totals);
+        rows.setTotals();
+    }
+    ListView1->fill(std::move(rows));
+    if (!result.ok)
+        MsgError(this, result.error);
+}
+
+namespace {
+QList<ListColumn> listColumns(const QList<SearchColumn>& columns)
+{
+    QList<ListColumn> out;
+    for (const SearchColumn& c : columns)
+        out.append({c.caption, c.width, c.rightAligned ? Qt::AlignRight : Qt::AlignLeft});
+    return out;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- 单据明细
+
+ReceiptLinesWindow::ReceiptLinesWindow(QWidget* parent)
+    : LinesReportWindow(WindowId::ReceiptDetails, QStringLiteral("单据明细"), true, parent)
+{
+    ListView1->setColumns(listColumns(ReceiptLines::LineColumns()));
+}
+
+void ReceiptLinesWindow::runQuery()
+{
+    if (!ShareDM1)
+        return;
+    LoadingHint hint;
+    showResult(ReceiptLines::LoadLines(*ShareDM1, Condition));
+}
+
+// ---------------------------------------------------------------- 单据汇总
+
+ReceiptTotalsWindow::ReceiptTotalsWindow(QWidget* parent)
+    : LinesReportWindow(WindowId::ReceiptTotals, QStringLiteral("单据汇总"), false, parent)
+{
+    RadioGroup1 = new QGroupBox(QStringLiteral("汇总类型"), Panel1);
+    RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
+    Groupings = new QButtonGroup(RadioGroup1);
+    auto* g = new QGridLayout(RadioGroup1);
+    const QStringList names = ReceiptLines::GroupingNames();
+    for (int i = 0; i < names.size(); ++i) {
+        auto* r = new QRadioButton(names.at(i), RadioGroup1);
+        r->setObjectName(QStringLiteral("RadioButton%1").arg(i + 1));
+        Groupings->addButton(r, i);
+        g->addWidget(r, i / 2, i % 2);
+    }
+    Groupings->button(0)->setChecked(true);
+    addToPanel(RadioGroup1);
+    ListView1->setColumns(listColumns(ReceiptLines::TotalsColumns(ReceiptLines::Items)));
+}
+
+int ReceiptTotalsWindow::grouping() const { return qMax(0, Groupings->checkedId()); }
+
+void ReceiptTotalsWindow::setGrouping(int g)
+{
+    if (QAbstractButton* b = Groupings->button(g))
+        b->setChecked(true);
+}
+
+void ReceiptTotalsWindow::runQuery()
+{
+    if (!ShareDM1)
+        return;
+    LoadingHint hint;
+    const int g = grouping();
+    ListView1->clearRows();
+    ListView1->setColumns(listColumns(ReceiptLines::TotalsColumns(g)));
+    showResult(ReceiptLines::LoadTotals(*ShareDM1, g, Condition));
+}

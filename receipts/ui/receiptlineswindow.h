@@ -1,0 +1,98 @@
+#pragma once
+// 单据明细 (every receipt line with its receipt's header) and 单据汇总 (the
+// lines summed in one of six groupings): MDI children with the same filter
+// panel on the left, 导出 / 退出 at the top right, the list with its popup
+// command 刷新 (F5), a totals row in money green and two status panels.
+// Both only read.
+#include "core/sqlcondition.h"
+#include "receipts/receiptlines.h"
+
+#include <QWidget>
+
+class PickListBox;
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QDateEdit;
+class QGroupBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QStatusBar;
+class ReportList;
+
+class LinesReportWindow : public QWidget {
+    Q_OBJECT
+public:
+    // The WHERE tail of the current query (pieces each starting " and ").
+    SqlCondition Condition;
+
+    QWidget* Panel1 = nullptr;            // the filter panel
+    QCheckBox* CheckBoxDate = nullptr;
+    QDateEdit* DateTimePicker1 = nullptr;
+    QDateEdit* DateTimePicker2 = nullptr;
+    struct Filter {
+        QCheckBox* box = nullptr;
+        QWidget* input = nullptr;         // QLineEdit or PickListBox
+        QString text() const;
+    };
+    Filter BillCode, OpName, Company, StuClass, Linkman, Supervisor, Accountant, Receiver, Payment, ItemCode, ItemName;
+    QPushButton* BtnCheckAll = nullptr;   // 全选
+    QPushButton* BtnClearAll = nullptr;   // 全清
+    QPushButton* BtnQuery = nullptr;      // 查询
+    QPushButton* BtnExport = nullptr;     // 导出
+    QPushButton* BtnClose = nullptr;      // 退出
+    ReportList* ListView1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* Refresh1 = nullptr;          // 刷新 (F5)
+    QStatusBar* StatusBar1 = nullptr;
+
+    // The filters as ticked now.
+    ReceiptLines::Filters filters() const;
+    // 查询: rebuilds Condition from the ticked filters, then runs the query.
+    void QueryClick();
+    // 刷新: the query again with the current Condition.
+    void Refresh() { runQuery(); }
+
+protected:
+    LinesReportWindow(const char* windowId, const QString& caption, bool withLinkman, QWidget* parent);
+    // The window's query with Condition; refills the list.
+    virtual void runQuery() = 0;
+    // Fills the list from a load: rows, totals row, first row selected, the
+    // status panels; a database error is then shown.
+    void showResult(const ReceiptLines::Result& result);
+    // Lets a subclass add its own controls to the filter panel above the buttons.
+    void addToPanel(QWidget* w);
+
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool m_withLinkman;
+    bool m_opened = false;
+    class QGridLayout* m_grid = nullptr;
+    int m_panelRow = 0;
+};
+
+class ReceiptLinesWindow : public LinesReportWindow {
+    Q_OBJECT
+public:
+    explicit ReceiptLinesWindow(QWidget* parent = nullptr);
+    void QueryDetails() { runQuery(); }
+
+protected:
+    void runQuery() override;
+};
+
+class ReceiptTotalsWindow : public LinesReportWindow {
+    Q_OBJECT
+public:
+    explicit ReceiptTotalsWindow(QWidget* parent = nullptr);
+    QGroupBox* RadioGroup1 = nullptr;     // 汇总类型
+    QButtonGroup* Groupings = nullptr;    // ids 0..5
+    int grouping() const;
+    void setGrouping(int g);
+    void RunTotals() { runQuery(); }
+
+protected:
+    void runQuery() override;
+};

@@ -1,0 +1,39 @@
+#pragma once
+// Widgets the receipt search windows share: the lazily filled pick list of a
+// filter, and a date picker in the program's date form.
+#include "receipts/querycolumns.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+
+// An editable drop-down list of names that loads itself on its first
+// drop-down (a failed load stays empty, silently, and is tried again next
+// time). It shows 20 entries at a time, never completes typed text, and
+// keeps whatever the operator typed when it loads.
+class PickListBox : public QComboBox {
+    Q_OBJECT
+public:
+    PickListBox(PickList list, QWidget* parent = nullptr);
+    PickList list() const { return m_list; }
+    void showPopup() override;
+    bool loaded() const { return count() > 0; }
+
+private:
+    PickList m_list;
+};
+
+// A date picker showing "yyyy-MM-dd" with a drop-down calendar.
+QDateEdit* NewDatePicker(QWidget* parent, const char* name);
+
+// The wait popup while a list loads (nothing where the popups are not
+// created, as in tests).
+class LoadingHint {
+public:
+    LoadingHint();
+    ~LoadingHint();
+    LoadingHint(const LoadingHint&) = delete;
+    LoadingHint& operator=(const LoadingHint&) = delete;
+};
+
+// Closes a window: an MDI child through its sub-window, anything else itself.
+void CloseSearchWindow(QWidget* w);

@@ -1,0 +1,518 @@
+// The receipt query window, the advanced condition dialog, the receipt lines
+// window and the receipt totals window, offscreen on a real database.
+#include "core/clock.h"
+#include "core/database.h"
+#include "core/globals.h"
+#include "core/ui/failedrecordswindow.h"
+#include "core/ui/handovers.h"
+#include "core/ui/popups.h"
+#include "core/ui/reportlist.h"
+#include "core/ui/windowids.h"
+#include "core/ui/windowregistry.h"
+#include "receipts/ui/advancedquerydialog.h"
+#include "receipts/ui/receiptlineswindow.h"
+#include "receipts/ui/receiptquerywindow.h"
+#include "receipts/ui/register.h"
+#include "report/reportservices.h"
+#include "tests/receipts/tst_query_fixture.h"
+#include "tests/support/pdftext.h"
+#include "tests/support/printtemplates.h"
+#include "tests/support/testservices.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QMenu>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+QStringList column(const ReportList* list, int c)
+{
+    QStringList r;
+    for (int i = 0; i < list->rowCount(); ++i)
+        r << list->text(i, c);
+    return r;
+}
+
+QStringList statusTexts(QStatusBar* bar)
+{
+    QStringList r;
+    for (QLabel* l : bar->findChildren<QLabel*>())
+        if (!l->text().isEmpty())
+            r << l->text();
+    return r;
+}
+
+// Closes the next modal failed-records window and keeps its text.
+std::shared_ptr<QString> catchFailedRecords()
+{
+    auto text = std::make_shared<QString>();
+    QTimer::singleShot(0, [text] {
+        if (auto* w = qobject_cast<FailedRecordsWindow*>(QApplication::activeModalWidget())) {
+            *text = w->text();
+            w->reject();
+        }
+    });
+    return text;
+}
+
+// Answers the next modal dialog of type D with f(D*).
+template <typename D, typename F>
+void whenModal(F f)
+{
+    QTimer::singleShot(0, [f] {
+        if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget()))
+            f(d);
+    });
+}
+
+// Keeps the hand-overs a test installs and restores the old ones.
+struct HandoverScope {
+    Handovers saved = Handover();
+    ~HandoverScope() { Handover() = saved; }
+};
+
+}  // namespace
+
+class TestReceiptQueryWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QueryFixture> f;
+    std::unique_ptr<TestServices> ui;
+    QString jobs;
+
+    Database& db() { return f->db(); }
+    QStringList jobFiles() const
+    {
+        QStringList out;
+        for (const QFileInfo& fi : QDir(jobs).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name))
+            out << fi.absoluteFilePath();
+        return out;
+    }
+    // n more receipts of today, SK-101.., saleid 101..
+    void addToday(int n)
+    {
+        for (int i = 1; i <= n; ++i) {
+            f->addReceipt({100 + i, QStringLiteral("SK-1%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("2019-04-30"),
+                           QStringLiteral("学员%1").arg(i), double(i)});
+            f->addLine(100 + i, 1000 + i, QStringLiteral("XM01"), QStringLiteral("学费"), 1, i, i);
+        }
+    }
+
+private slots:
+    void initTestCase() { RegisterReceiptsWindows(); }
+    void init()
+    {
+        f = std::make_unique<QueryFixture>();
+        QVERIFY2(f->tdb.ok(), qPrintable(f->tdb.error()));
+        f->seed();
+        ui = std::make_unique<TestServices>();
+        CurrentOperatorType = QStringLiteral("管理员");
+        PrintCheckedInOneJob = false;
+        OperatorPrintPreview = false;
+        SmsSendType = 0;
+        CreateSharedPopups();
+    }
+    void cleanup()
+    {
+        DestroySharedPopups();
+        rpt::SetPrintFolder(QString());
+        ui.reset();
+        f.reset();
+    }
+
+    void threeListsAreRegisteredAsTabs()
+    {
+        for (const char* id : {WindowId::ReceiptQuery, WindowId::ReceiptTotals, WindowId::ReceiptDetails})
+            QVERIFY2(HasWindow(QString::fromLatin1(id)), id);
+        QVERIFY(Handover().printBlankReceipts);
+    }
+
+    void openingShowsTodaysReceiptsAndTheFirstOnesLines()
+    {
+        ReceiptQueryWindow w;
+        QCOMPARE(w.objectName(), QStringLiteral("TForm_SS_History"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("单据查询"));
+        QCOMPARE(column(w.ListView1, 0), (QStringList{"SK'002", "SK-001"}));
+        QCOMPARE(w.ListView1->selectedRow(), 0);
+        QCOMPARE(w.SelectedSaleId, 2);
+        QCOMPARE(w.ListView1->hiddenText(0, 0), QStringLiteral("SK'002"));
+        QCOMPARE(w.ListView1->hiddenInt(0, 2), 1);
+        QCOMPARE(column(w.ListView2, 1), QStringList{"书费"});
+        QCOMPARE(w.ListView1->rows()->icon(0), 1);    // printed twice
+        QCOMPARE(w.ListView1->rows()->icon(1), 0);    // the empty image
+        QCOMPARE(w.ComboBox1->currentText(), QStringLiteral("今日业务"));
+        QCOMPARE(w.ComboBox2->currentText(), QStringLiteral("按单据编号查询"));
+        QCOMPARE(statusTexts(w.StatusBar1), (QStringList{"总记录：2", "当前行：1", "已勾选：0"}));
+        // Selecting the other row shows its lines in line order.
+        w.ListView1->selectRow(1);
+        QCOMPARE(w.SelectedSaleId, 1);
+        QCOMPARE(column(w.ListView2, 0), (QStringList{"XM01", "XM02"}));
+    }
+
+    void noReceiptToday()
+    {
+        Clock::setFixed(QDateTime(QDate(2019, 5, 2), QTime(9, 0)));
+        ReceiptQueryWindow w;
+        QCOMPARE(w.ListView1->rowCount(), 0);
+        QCOMPARE(w.ListView2->rowCount(), 0);
+        QCOMPARE(statusTexts(w.StatusBar1), (QStringList{"总记录：0", "当前行：0", "已勾选：0"}));
+    }
+
+    void keywordSearch_data()
+    {
+        QTest::addColumn<int>("range");
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("apostrophe") << 2 << 0 << "K'0" << QStringList{"SK'002"} << "";
+        QTest::newRow("amount 12.5") << 2 << 12 << "12.5" << QStringList{"SK-004", "SK-001"} << "";
+        QTest::newRow("amount abc") << 2 << 12 << "abc" << QStringList{"SK'002", "SK-001"} << "总金额应为数字，请重新输入！";
+        QTest::newRow("show all with a keyword") << 2 << 17 << "x" << QStringList{"SK'002", "SK-001"} << "";
+        QTest::newRow("item name this month") << 1 << 15 << "学费" << QStringList{"SK-003", "SK-001"} << "";
+    }
+    void keywordSearch()
+    {
+        QFETCH(int, range);
+        QFETCH(int, field);
+        QFETCH(QString, keyword);
+        QFETCH(QStringList, codes);
+        QFETCH(QString, message);
+        ReceiptQueryWindow w;
+        // The range and field are set without their change handlers: the list stays on today.
+        w.ComboBox1->setCurrentIndex(range);
+        w.ComboBox2->setCurrentIndex(field);
+        w.Edit1->setText(keyword);
+        w.ListView1->setChecked(1, true);
+        QTest::mouseClick(w.SpeedButton3, Qt::LeftButton);
+        QCOMPARE(column(w.ListView1, 0), codes);
+        if (message.isEmpty()) {
+            QVERIFY(ui->messages.isEmpty());
+        } else {
+            QCOMPARE(ui->messages.size(), 1);
+            QCOMPARE(ui->messages.first().text, message);
+            QCOMPARE(ui->messages.first().caption, QStringLiteral("提示"));
+            QCOMPARE(w.CheckedCount(), 1);   // the list is as it was
+        }
+    }
+
+    void rangeAndShowAllQueryAtOnce()
+    {
+        ReceiptQueryWindow w;
+        w.ComboBox1->setCurrentIndex(1);
+        emit w.ComboBox1->activated(1);
+        QCOMPARE(column(w.ListView1, 0), (QStringList{"SK-003", "SK'002", "SK-001"}));
+        QCOMPARE(QApplication::focusWidget() == w.ComboBox2 || !w.isVisible(), true);
+        // 显示全部 under 全部业务 at once.
+        w.ComboBox1->setCurrentIndex(2);
+        w.ComboBox2->setCurrentIndex(17);
+        emit w.ComboBox2->activated(17);
+        QCOMPARE(w.ListView1->rowCount(), 4);
+    }
+
+    void advancedConditionReplacesTheListUntilTheRangeChanges()
+    {
+        ReceiptQueryWindow w;
+        whenModal<AdvancedQueryDialog>([](AdvancedQueryDialog* d) {
+            QVERIFY(d->CheckBoxDate->isChecked());
+            QCOMPARE(d->DateTimePicker1->date(), QDate(2019, 4, 1));
+            QCOMPARE(d->DateTimePicker2->date(), QDate(2019, 4, 30));
+            d->ItemCode.box->setChecked(true);
+            qobject_cast<QLineEdit*>(d->ItemCode.input)->setText(QStringLiteral("XM03"));
+            d->ItemName.box->setChecked(true);
+            qobject_cast<QLineEdit*>(d->ItemName.input)->setText(QStringLiteral("校服"));
+            d->BitBtn1->click();
+        });
+        w.SpeedButton4Click();
+        QCOMPARE(column(w.ListView1, 0), QStringList{"SK-003"});
+        QVERIFY(w.Condition.text.startsWith(QStringLiteral(" 1=1 ")));
+        // Cancelled: nothing changes.
+        whenModal<AdvancedQueryDialog>([](AdvancedQueryDialog* d) {
+            d->CheckBoxDate->setChecked(false);
+            d->BitBtn2->click();
+        });
+        w.SpeedButton4Click();
+        QCOMPARE(column(w.ListView1, 0), QStringList{"SK-003"});
+        // The range alone again.
+        emit w.ComboBox1->activated(0);
+        QCOMPARE(column(w.ListView1, 0), (QStringList{"SK'002", "SK-001"}));
+    }
+
+    void ticksThenInvertOnTenRows()
+    {
+        addToday(8);
+        ReceiptQueryWindow w;
+        QCOMPARE(w.ListView1->rowCount(), 10);
+        for (int r : {1, 4, 7})
+            QVERIFY(w.ListView1->rows()->setData(w.ListView1->indexOfRow(r), Qt::Checked, Qt::CheckStateRole));
+        QCOMPARE(w.CheckedCount(), 3);
+        QVERIFY(statusTexts(w.StatusBar1).contains(QStringLiteral("已勾选：3")));
+        w.N3->trigger();
+        QCOMPARE(w.CheckedCount(), 7);
+        QVERIFY(statusTexts(w.StatusBar1).contains(QStringLiteral("已勾选：7")));
+        w.Refresh1->trigger();
+        QCOMPARE(w.CheckedCount(), 0);
+    }
+
+    void firstHeaderClickSortsAscending()
+    {
+        addToday(3);
+        ReceiptQueryWindow w;
+        w.ListView1->columnClicked(13);  // 总金额: largest first
+        QCOMPARE(w.ListView1->text(0, 13), QStringLiteral("30"));
+        w.ListView1->columnClicked(3);   // 学员姓名 next: descending, the flag is shared
+        QStringList names = column(w.ListView1, 3);
+        QStringList sorted = names;
+        std::sort(sorted.begin(), sorted.end(), std::greater<QString>());
+        QCOMPARE(names, sorted);
+        // The lines pane keeps the shared first direction: text descending.
+        w.ListView1->selectRow(w.ListView1->rowCount() - 1);
+        QCOMPARE(w.ListView2->SortInvert, 1);
+    }
+
+    void nonAdministratorIsRefused_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("删除") << "delete";
+        QTest::newRow("修改单据") << "edit";
+        QTest::newRow("单条短信") << "sms";
+        QTest::newRow("批量短信") << "batchsms";
+    }
+    void nonAdministratorIsRefused()
+    {
+        QFETCH(QString, command);
+        HandoverScope scope;
+        int calls = 0;
+        Handover().editReceipt = [&](QWidget*, int, int) { ++calls; return true; };
+        Handover().openReceiptSms = [&](QWidget*, int, const QString&) { ++calls; };
+        Handover().openBatchSms = [&](QWidget*, int, const QList<int>&) { ++calls; };
+        CurrentOperatorType = QStringLiteral("收款人");
+        ReceiptQueryWindow w;
+        w.ListView1->setChecked(0, true);
+        if (command == "delete")
+            w.BitBtn3->click();
+        else if (command == "edit")
+            w.N5->trigger();
+        else if (command == "sms")
+            w.N9->trigger();
+        else
+            w.N10->trigger();
+        QCOMPARE(ui->messages.size(), 1);
+        QCOMPARE(ui->messages.first().text,
+                 QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请在基础数据->员工目录->员工资料中增加管理员权限！"));
+        QCOMPARE(calls, 0);
+        QCOMPARE(f->count("ss_sale"), 4);
+        QCOMPARE(w.ListView1->rowCount(), 2);
+    }
+
+    void administratorReachesTheSmsWindows()
+    {
+        HandoverScope scope;
+        QList<int> batch;
+        int single = 0;
+        QString singleCode;
+        Handover().openReceiptSms = [&](QWidget*, int id, const QString& code) { single = id; singleCode = code; };
+        Handover().openBatchSms = [&](QWidget*, int mode, const QList<int>& ids) { QCOMPARE(mode, 4); batch = ids; };
+        ReceiptQueryWindow w;
+        w.N9->trigger();
+        QCOMPARE(single, 2);
+        QCOMPARE(singleCode, QStringLiteral("SK'002"));
+        w.N10->trigger();
+        QCOMPARE(batch, QList<int>{2});    // the selected row when none is ticked
+        w.N1->trigger();
+        w.N10->trigger();
+        QCOMPARE(batch, (QList<int>{2, 1}));
+    }
+
+    void editChangesTheRowAndItsLines()
+    {
+        HandoverScope scope;
+        QList<int> edited;
+        QList<int> layouts;
+        Handover().editReceipt = [&](QWidget*, int saleId, int layout) {
+            edited << saleId;
+            layouts << layout;
+            if (saleId != 2)
+                return false;
+            db().exec(QStringLiteral("update ss_sale set companyname='李四四',totalamt=45 where saleid=2"));
+            db().exec(QStringLiteral("update ss_saledetail set amt=45,name='杂费' where saleid=2"));
+            db().exec(QStringLiteral("insert or replace into ss_saledetail(saleid,saledetailid,tablecode,name,qty,price,amt)values(2,50,'XM05','资料',1,0,0)"));
+            return true;
+        };
+        ReceiptQueryWindow w;
+        emit w.ListView1->doubleClicked(w.ListView1->indexOfRow(0));
+        // Printed twice: asked first.
+        QCOMPARE(ui->messages.size(), 1);
+        QCOMPARE(ui->messages.first().text, QStringLiteral("单据已被打印，是否确定再次修改？"));
+        QCOMPARE(ui->messages.first().caption, QStringLiteral("询问"));
+        QCOMPARE(edited, QList<int>{2});
+        QCOMPARE(layouts, QList<int>{1});
+        QCOMPARE(w.ListView1->text(0, 3), QStringLiteral("李四四"));
+        QCOMPARE(w.ListView1->text(0, 13), QStringLiteral("45"));
+        QCOMPARE(w.ListView1->hiddenInt(0, 1), 2);
+        QCOMPARE(column(w.ListView2, 1), (QStringList{"杂费", "资料"}));
+        // Answering No leaves it alone; a receipt never printed opens at once.
+        ui->clear();
+        ui->answers = {MsgNo};
+        w.N5->trigger();
+        QCOMPARE(edited.size(), 1);
+        w.ListView1->selectRow(1);
+        ui->clear();
+        w.N5->trigger();
+        QCOMPARE(ui->messages.size(), 0);
+        QCOMPARE(edited, (QList<int>{2, 1}));
+        QCOMPARE(layouts.last(), 0);
+    }
+
+    void editThroughTheEditWindow()
+    {
+        // The registered hand-over opens the real edit window; Esc leaves it unchanged.
+        ReceiptQueryWindow w;
+        w.ListView1->selectRow(1);
+        QVERIFY(Handover().editReceipt);
+        QTimer::singleShot(0, [] {
+            if (QWidget* d = QApplication::activeModalWidget())
+                QTest::keyClick(d, Qt::Key_Escape);
+        });
+        w.N5->trigger();
+        QCOMPARE(w.ListView1->text(1, 0), QStringLiteral("SK-001"));
+    }
+
+    void deleteTwoWhereOneFails()
+    {
+        db().exec(QStringLiteral("create trigger keep2 before delete on ss_sale when old.saleid=2 begin select raise(abort,'x'); end"));
+        ReceiptQueryWindow w;
+        w.ComboBox1->setCurrentIndex(2);
+        emit w.ComboBox1->activated(2);
+        QCOMPARE(w.ListView1->rowCount(), 4);
+        w.ListView1->setChecked(1, true);   // SK-003
+        w.ListView1->setChecked(2, true);   // SK'002 (refuses)
+        auto failed = catchFailedRecords();
+        w.BitBtn3->click();
+        QCOMPARE(ui->messages.first().text, QStringLiteral("是否确定删除？"));
+        QCOMPARE(*failed, QStringLiteral("SK'002：删除失败！"));
+        QCOMPARE(column(w.ListView1, 0), (QStringList{"SK-004", "SK'002", "SK-001"}));
+        QCOMPARE(w.CheckedCount(), 1);
+        QCOMPARE(w.ListView1->selectedRow(), 0);
+        QCOMPARE(f->count("ss_sale", "saleid=3"), 0);
+        QCOMPARE(f->count("ss_saledetail", "saleid=3"), 0);
+        QCOMPARE(f->count("xt_log", "billid=3 and opcontent='【删除】单据'"), 1);
+        QVERIFY(statusTexts(w.StatusBar1).contains(QStringLiteral("已勾选：1")));
+    }
+
+    void batchPrintOfThreeTickedRowsIsOneJobInListOrder_data()
+    {
+        QTest::addColumn<bool>("oneJob");
+        QTest::addColumn<int>("jobs");
+        QTest::newRow("one job") << true << 1;
+        QTest::newRow("a job per receipt") << false << 3;
+    }
+    void batchPrintOfThreeTickedRowsIsOneJobInListOrder()
+    {
+        QFETCH(bool, oneJob);
+        QFETCH(int, jobs);
+        CopyPrintTemplates(f->tdb.dir());
+        this->jobs = f->tdb.dir() + QStringLiteral("/jobs");
+        rpt::SetPrintFolder(this->jobs);
+        PrintCheckedInOneJob = oneJob;
+        addToday(4);
+        ReceiptQueryWindow w;
+        // Newest first: SK-104, SK-103, SK-102, SK-101, SK'002, SK-001.
+        for (int r : {4, 0, 2})
+            w.ListView1->setChecked(r, true);
+        const int style = db().scalar(QStringLiteral("select RecID from pr_printcfg order by defaultstyle asc,RecID asc limit 1")).toInt();
+        w.PrintChecked(style);
+        QCOMPARE(jobFiles().size(), jobs);
+        QString text;
+        for (const QString& file : jobFiles())
+            text += PdfText(file);
+        int pos = -1;
+        for (const QString& code : {QStringLiteral("SK-104"), QStringLiteral("SK-102"), QStringLiteral("SK'002")}) {
+            const int at = int(text.indexOf(code));
+            QVERIFY2(at > pos, qPrintable(code));
+            pos = at;
+        }
+        for (int r : {0, 2, 4})
+            QCOMPARE(w.ListView1->rows()->icon(r), 1);
+        QCOMPARE(w.ListView1->rows()->icon(1), 0);
+        QCOMPARE(f->count("ss_sale", "printqty>0"), 3);   // SK'002 (2 before) and two more
+    }
+
+    void printMenuFollowsTheStyles()
+    {
+        db().exec(QStringLiteral("insert into pr_printcfg(stylename,MydefineName,PrintFile,defaultstyle,DefaultName,curno)"
+                                 "values('第二样式','收据','ss_sale2.fr3',0,'收据',2)"));
+        ReceiptQueryWindow w;
+        w.BitBtn1Click();
+        QStringList names;
+        for (QAction* a : w.PrintMenu->actions())
+            names << a->text();
+        QCOMPARE(names, (QStringList{"默认收据", "第二样式"}));
+        w.PrintMenu->hide();
+        w.BitBtn1Click();
+        QCOMPARE(w.PrintMenu->actions().size(), 2);   // rebuilt, not added to
+        w.PrintMenu->hide();
+    }
+
+    void linesWindowOpensOnTheMonthWithATotalsRow()
+    {
+        f->addReceipt({9, QStringLiteral("SK-009"), QStringLiteral("2019-04-02"), QStringLiteral("钱七"), 0.3});
+        f->addLine(9, 90, QStringLiteral("A"), QStringLiteral("甲"), 0.1, 1, 0.1);
+        f->addLine(9, 91, QStringLiteral("B"), QStringLiteral("乙"), 0.2, 1, 0.2);
+        ReceiptLinesWindow w;
+        w.show();
+        QCOMPARE(w.objectName(), QStringLiteral("TForm_SS_Detail1"));
+        QCOMPARE(w.ListView1->rowCount(), 8);   // 7 lines of April and the totals row
+        QVERIFY(w.ListView1->isTotalsRow(7));
+        QCOMPARE(w.ListView1->text(7, 20), QStringLiteral("82.8"));
+        QCOMPARE(statusTexts(w.StatusBar1), (QStringList{"总记录：8", "当前行：1"}));
+        // 全清 then 查询: every line.
+        w.BtnClearAll->click();
+        QVERIFY(!w.CheckBoxDate->isChecked());
+        w.BtnQuery->click();
+        QCOMPARE(w.ListView1->rowCount(), 9);
+        // Only the receipt of 0.1 + 0.2.
+        w.BillCode.box->setChecked(true);
+        qobject_cast<QLineEdit*>(w.BillCode.input)->setText(QStringLiteral("009"));
+        w.BtnQuery->click();
+        QCOMPARE(w.ListView1->rowCount(), 3);
+        QCOMPARE(w.ListView1->text(2, 18), QStringLiteral("0.3"));
+        QCOMPARE(w.ListView1->text(2, 20), QStringLiteral("0.3"));
+        QCOMPARE(w.ListView1->text(2, 19), QStringLiteral("-"));
+        // Nothing found: no totals row.
+        qobject_cast<QLineEdit*>(w.BillCode.input)->setText(QStringLiteral("none"));
+        w.BtnQuery->click();
+        QCOMPARE(w.ListView1->rowCount(), 0);
+        QCOMPARE(statusTexts(w.StatusBar1), (QStringList{"总记录：0", "当前行：0"}));
+    }
+
+    void totalsWindowRegroupsOnlyOnRefresh()
+    {
+        db().exec(QStringLiteral("insert into aa_goods(goodsid,tablecode,name)values(1,'XM01','学费'),(2,'XM02','书费'),(3,'XM03','校服')"));
+        ReceiptTotalsWindow w;
+        w.show();
+        QCOMPARE(w.objectName(), QStringLiteral("TForm_SS_Total1"));
+        QCOMPARE(w.findChildren<QCheckBox*>().size(), 11);   // no 联系人
+        QCOMPARE(column(w.ListView1, 0), (QStringList{"XM01", "XM02", "XM03", "XM09", "-"}));
+        QCOMPARE(w.ListView1->text(3, 1), QString());
+        w.setGrouping(ReceiptLines::Students);
+        QCOMPARE(w.ListView1->columnCount(), 6);   // nothing computed yet
+        w.Refresh1->trigger();
+        QCOMPARE(w.ListView1->columnCount(), 3);
+        QCOMPARE(column(w.ListView1, 0), (QStringList{"张三", "李四", "王五", "-"}));
+        QCOMPARE(w.ListView1->text(3, 2), QStringLiteral("82.5"));
+        QCOMPARE(statusTexts(w.StatusBar1).first(), QStringLiteral("总记录：4"));
+    }
+};
+
+QTEST_MAIN(TestReceiptQueryWindow)
+#include "tst_receiptquerywindow.moc"
