@@ -56,6 +56,7 @@ StudentListWindow::StudentListWindow(QWidget* parent) : QWidget(parent)
     ComboBox1->addItems({QStringLiteral("按学号查询"), QStringLiteral("按名称查询"), QStringLiteral("按联系人查询"),
                          QStringLiteral("按联系电话查询"), QStringLiteral("按地址查询"), QStringLiteral("模糊查询"),
                          QStringLiteral("显示全部")});
+    ComboBox1->setMaxVisibleItems(ComboBox1->count());
     topLayout->addWidget(ComboBox1);
     topLayout->addWidget(new QLabel(QStringLiteral("条件："), top));
     Edit1 = new QLineEdit(top);

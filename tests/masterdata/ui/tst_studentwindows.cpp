@@ -6,6 +6,7 @@
 #include "core/ui/reportlist.h"
 #include "core/ui/failedrecordswindow.h"
 #include "core/ui/handovers.h"
+#include "core/ui/mainwindow.h"
 #include "core/ui/windowids.h"
 #include "core/ui/windowregistry.h"
 #include "masterdata/ui/paymentreminderwindow.h"
@@ -29,6 +30,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -340,6 +342,24 @@ private slots:
         ReminderDaysAhead = 0;
     }
 
+    // Every click opens a new window over the main window, maximised, not modal.
+    void reminderWindowPerClick()
+    {
+        RegisterMasterdataWindowsForTest();
+        QWidget main;
+        QVERIFY(OpenWindow(WindowId::PaymentReminders, &main));
+        QVERIFY(OpenWindow(WindowId::PaymentReminders, &main));
+        const QList<PaymentReminderWindow*> open = main.findChildren<PaymentReminderWindow*>();
+        QCOMPARE(open.size(), 2);
+        for (PaymentReminderWindow* w : open) {
+            QVERIFY(w->isVisible());
+            QVERIFY(w->isWindow());
+            QVERIFY(!w->isModal());
+            QVERIFY(w->windowState() & Qt::WindowMaximized);
+            QVERIFY(w->testAttribute(Qt::WA_DeleteOnClose));
+        }
+    }
+
     void reminderSmsRefusals()
     {
         QWidget main;
@@ -424,6 +444,12 @@ private slots:
         QVERIFY(HasWindow(WindowId::StaffList));
         QVERIFY(HasWindow(WindowId::PaymentReminders));
         QVERIFY(bool(Handover().pickStudents));
+        // The main window enables 学员目录, 员工目录 and the reminder button.
+        MainWindow main;
+        main.refreshCommands();
+        QVERIFY(main.command(QStringLiteral("N36"))->isEnabled());
+        QVERIFY(main.command(QStringLiteral("N37"))->isEnabled());
+        QVERIFY(main.ToolButton17->isEnabled());
     }
 
 private:
