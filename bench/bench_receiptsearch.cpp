@@ -1,14 +1,20 @@
-// The receipt search on 100,000 receipts of 3 lines each: the receipt list on
-// 全部业务, the lines list of every line and the six totals, each beside the
-// bare statement with every value of every row read (the yardstick: the
-// program's path should stay within 3 times it).
+// The receipt search on 100,000 receipts of 3 lines each: the query window
+// switched to 全部业务, the lines window on every line, the totals window in
+// each grouping, and a header sort of the 100,000 receipts; each beside the
+// bare statement with every value of every row read (the window's path should
+// stay within 3 times it). The plans of the statements go to stderr first.
 #include "bench/support/benchdb.h"
+#include "core/clock.h"
 #include "core/database.h"
+#include "core/ui/reportlist.h"
 #include "receipts/receiptlines.h"
 #include "receipts/receiptquery.h"
-#include "core/clock.h"
+#include "receipts/ui/receiptlineswindow.h"
+#include "receipts/ui/receiptquerywindow.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <benchmark/benchmark.h>
@@ -32,7 +38,7 @@ int bareRead(const QString& sql, const QVariantList& binds)
     return rows;
 }
 
-void BM_ReceiptsAllBare(benchmark::State& state)
+void BM_QueryAllBare(benchmark::State& state)
 {
     const SqlCondition c = ReceiptQuery::RangeCondition(ReceiptQuery::AllReceipts, Clock::today());
     int rows = 0;
@@ -44,27 +50,37 @@ void BM_ReceiptsAllBare(benchmark::State& state)
                         c.binds);
     state.counters["rows"] = rows;
 }
-BENCHMARK(BM_ReceiptsAllBare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueryAllBare)->Unit(benchmark::kMillisecond);
 
-void BM_ReceiptsAllLoad(benchmark::State& state)
+// The query window switched to 全部业务: the query, the list filled, the first row's lines.
+void BM_QueryWindowAll(benchmark::State& state)
 {
-    const SqlCondition c = ReceiptQuery::RangeCondition(ReceiptQuery::AllReceipts, Clock::today());
-    QList<ReceiptQuery::ReceiptRow> rows;
+    ReceiptQueryWindow w;
     for (auto _ : state) {
-        ReceiptQuery::LoadReceipts(g_db->db(), c, &rows);
-        benchmark::DoNotOptimize(rows.size());
+        w.ComboBox1->setCurrentIndex(ReceiptQuery::AllReceipts);
+        w.RangeChange();
+        benchmark::DoNotOptimize(w.ListView1->rowCount());
     }
-    state.counters["rows"] = double(rows.size());
+    state.counters["rows"] = w.ListView1->rowCount();
 }
-BENCHMARK(BM_ReceiptsAllLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QueryWindowAll)->Unit(benchmark::kMillisecond);
 
-// The lines list with every filter cleared: all 300,000 lines.
-SqlCondition everyLine()
+// A header click on 100,000 receipts: 学员姓名 (text), 总金额 (numbers).
+void BM_QueryWindowSort(benchmark::State& state)
 {
-    ReceiptLines::Filters none;
-    none.dateTicked = false;
-    return ReceiptLines::BuildCondition(none);
+    static ReceiptQueryWindow* w = nullptr;
+    if (!w) {
+        w = new ReceiptQueryWindow;
+        w->ComboBox1->setCurrentIndex(ReceiptQuery::AllReceipts);
+        w->RangeChange();
+    }
+    const int column = int(state.range(0));
+    state.SetLabel(column == 3 ? "学员姓名 (text)" : column == 0 ? "单据编号 (text)" : "总金额 (numbers)");
+    for (auto _ : state)
+        w->ListView1->columnClicked(column);
+    state.counters["rows"] = w->ListView1->rowCount();
 }
+BENCHMARK(BM_QueryWindowSort)->Arg(0)->Arg(3)->Arg(13)->Unit(benchmark::kMillisecond);
 
 void BM_LinesAllBare(benchmark::State& state)
 {
@@ -73,34 +89,25 @@ void BM_LinesAllBare(benchmark::State& state)
         rows = bareRead(QStringLiteral("select b.billcode,b.billdate,b.opname,b.companyname,b.sex,b.stuclassname,b.linkman,b.phone,"
                                        "b.adr,b.zgname,b.kjname,b.skrname,b.skfsname,b.remark as sale_remark,a.tablecode,a.name,"
                                        "a.goodsmodal,a.unit_name,a.qty,a.price,a.amt,a.remark as line_remark "
-                                       "from ss_saledetail a left join ss_sale b on a.saleid=b.saleid where 1=1 ")
-                            + everyLine().text + QStringLiteral(" order by b.billcode,a.tablecode"),
+                                       "from ss_saledetail a left join ss_sale b on a.saleid=b.saleid where 1=1 "
+                                       " order by b.billcode,a.tablecode"),
                         {});
     state.counters["rows"] = rows;
 }
 BENCHMARK(BM_LinesAllBare)->Unit(benchmark::kMillisecond);
 
-void BM_LinesAllLoad(benchmark::State& state)
+// The lines window after 全清 and 查询: all 300,000 lines and the totals row.
+void BM_LinesWindowAll(benchmark::State& state)
 {
-    const SqlCondition c = everyLine();
+    ReceiptLinesWindow w;
+    w.CheckBoxDate->setChecked(false);
     for (auto _ : state) {
-        const ReceiptLines::Result r = ReceiptLines::LoadLines(g_db->db(), c);
-        state.counters["rows"] = double(r.rows.size());
+        w.QueryClick();
+        benchmark::DoNotOptimize(w.ListView1->rowCount());
     }
+    state.counters["rows"] = w.ListView1->rowCount();
 }
-BENCHMARK(BM_LinesAllLoad)->Unit(benchmark::kMillisecond);
-
-// The lines of this month (the window's opening condition).
-void BM_LinesMonthLoad(benchmark::State& state)
-{
-    const QDate today = Clock::today();
-    const SqlCondition c = ReceiptLines::DateCondition(QDate(today.year(), today.month(), 1), today);
-    for (auto _ : state) {
-        const ReceiptLines::Result r = ReceiptLines::LoadLines(g_db->db(), c);
-        state.counters["rows"] = double(r.rows.size());
-    }
-}
-BENCHMARK(BM_LinesMonthLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinesWindowAll)->Unit(benchmark::kMillisecond);
 
 void BM_TotalsBare(benchmark::State& state)
 {
@@ -108,22 +115,26 @@ void BM_TotalsBare(benchmark::State& state)
     state.SetLabel(ReceiptLines::GroupingNames().at(g).toStdString());
     int rows = 0;
     for (auto _ : state)
-        rows = bareRead(ReceiptLines::TotalsStatement(g, everyLine().text), {});
+        rows = bareRead(ReceiptLines::TotalsStatement(g, QString()), {});
     state.counters["rows"] = rows;
 }
 BENCHMARK(BM_TotalsBare)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
-void BM_TotalsLoad(benchmark::State& state)
+// The totals window over every line in each grouping.
+void BM_TotalsWindow(benchmark::State& state)
 {
     const int g = int(state.range(0));
     state.SetLabel(ReceiptLines::GroupingNames().at(g).toStdString());
-    const SqlCondition c = everyLine();
+    ReceiptTotalsWindow w;
+    w.CheckBoxDate->setChecked(false);
+    w.setGrouping(g);
     for (auto _ : state) {
-        const ReceiptLines::Result r = ReceiptLines::LoadTotals(g_db->db(), g, c);
-        state.counters["rows"] = double(r.rows.size());
+        w.QueryClick();
+        benchmark::DoNotOptimize(w.ListView1->rowCount());
     }
+    state.counters["rows"] = w.ListView1->rowCount();
 }
-BENCHMARK(BM_TotalsLoad)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TotalsWindow)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 // The month's totals (the totals window's opening condition).
 void BM_TotalsMonthLoad(benchmark::State& state)
@@ -186,7 +197,8 @@ void explainAll()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     g_db = OpenBenchDatabase(2000, 60, 100000, 3);
     if (!g_db)

@@ -21,19 +21,15 @@ SqlCondition Build(const Input& in)
     c.add(QStringLiteral(" 1=1 "));
     if (in.dateTicked)
         c.add(QStringLiteral(" and a.billdate>=? and a.billdate<=?"), {DateText(in.from), DateText(in.to)});
-    auto like = [&c](const Field& f, const char* column) {
-        if (f.filled())
-            c.add(QStringLiteral(" and a.%1 like ?").arg(QLatin1String(column)), {ContainsPattern(f.text)});
-    };
-    like(in.billCode, "billcode");
-    like(in.opName, "opname");
-    like(in.company, "companyname");
-    like(in.stuClass, "stuclassname");
-    like(in.linkman, "linkman");
-    like(in.supervisor, "zgname");
-    like(in.accountant, "kjname");
-    like(in.receiver, "skrname");
-    like(in.payment, "skfsname");
+    AddContains(c, in.billCode, QStringLiteral("a.billcode"));
+    AddContains(c, in.opName, QStringLiteral("a.opname"));
+    AddContains(c, in.company, QStringLiteral("a.companyname"));
+    AddContains(c, in.stuClass, QStringLiteral("a.stuclassname"));
+    AddContains(c, in.linkman, QStringLiteral("a.linkman"));
+    AddContains(c, in.supervisor, QStringLiteral("a.zgname"));
+    AddContains(c, in.accountant, QStringLiteral("a.kjname"));
+    AddContains(c, in.receiver, QStringLiteral("a.skrname"));
+    AddContains(c, in.payment, QStringLiteral("a.skfsname"));
 
     // The item tests joined by "and" inside one subquery: a receipt qualifies
     // when one of its lines meets them all.

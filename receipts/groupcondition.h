@@ -4,17 +4,14 @@
 // (code, name, line remark) sit together in one exists subquery over the
 // lines under the alias y, so one line must meet all of them.
 #include "core/sqlcondition.h"
+#include "receipts/querycolumns.h"
 
 #include <QDate>
 #include <QString>
 
 namespace GroupCondition {
 
-struct Field {
-    bool ticked = false;
-    QString text;             // as typed; not trimmed
-    bool filled() const { return ticked && !text.isEmpty(); }
-};
+using Field = TextFilter;
 
 struct Input {
     bool dateTicked = true;

@@ -36,6 +36,12 @@ void ColumnSums::add(int column, const QVariant& value)
     m_cells[column] = FormatNumber(sum);
 }
 
+void AddContains(SqlCondition& condition, const TextFilter& filter, const QString& column)
+{
+    if (filter.filled())
+        condition.add(QStringLiteral(" and ") + column + QStringLiteral(" like ?"), {ContainsPattern(filter.text)});
+}
+
 bool LoadPickList(Database& db, PickList list, QStringList* names)
 {
     names->clear();

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "core/sqlcondition.h"
+
 class Database;
 
 struct SearchColumn {
@@ -34,6 +36,17 @@ public:
 private:
     QStringList m_cells;
 };
+
+// A ticked filter of a search panel with its text as typed (not trimmed);
+// it counts when ticked and not empty (blanks count).
+struct TextFilter {
+    bool ticked = false;
+    QString text;
+    bool filled() const { return ticked && !text.isEmpty(); }
+};
+// Appends " and <column> like ?" (the text anywhere in the column, bound)
+// when the filter counts.
+void AddContains(SqlCondition& condition, const TextFilter& filter, const QString& column);
 
 // The pick lists of the filter panels, loaded on their first drop-down.
 enum class PickList { Students, Staff, Supervisors, Accountants, Receivers, Classes, PaymentMethods, LineRemarks };

@@ -20,22 +20,18 @@ SqlCondition BuildCondition(const Filters& f, bool withLinkman)
     SqlCondition c;
     if (f.dateTicked)
         c.add(DateCondition(f.from, f.to));
-    auto like = [&c](const Filter& filter, const char* column) {
-        if (filter.filled())
-            c.add(QStringLiteral(" and %1 like ?").arg(QLatin1String(column)), {ContainsPattern(filter.text)});
-    };
-    like(f.billCode, "b.billcode");
-    like(f.opName, "b.opname");
-    like(f.company, "b.companyname");
-    like(f.stuClass, "b.stuclassname");
+    AddContains(c, f.billCode, QStringLiteral("b.billcode"));
+    AddContains(c, f.opName, QStringLiteral("b.opname"));
+    AddContains(c, f.company, QStringLiteral("b.companyname"));
+    AddContains(c, f.stuClass, QStringLiteral("b.stuclassname"));
     if (withLinkman)
-        like(f.linkman, "b.linkman");
-    like(f.supervisor, "b.zgname");
-    like(f.accountant, "b.kjname");
-    like(f.receiver, "b.skrname");
-    like(f.payment, "b.skfsname");
-    like(f.itemCode, "a.tablecode");
-    like(f.itemName, "a.name");
+        AddContains(c, f.linkman, QStringLiteral("b.linkman"));
+    AddContains(c, f.supervisor, QStringLiteral("b.zgname"));
+    AddContains(c, f.accountant, QStringLiteral("b.kjname"));
+    AddContains(c, f.receiver, QStringLiteral("b.skrname"));
+    AddContains(c, f.payment, QStringLiteral("b.skfsname"));
+    AddContains(c, f.itemCode, QStringLiteral("a.tablecode"));
+    AddContains(c, f.itemName, QStringLiteral("a.name"));
     return c;
 }
 

@@ -14,11 +14,7 @@ class Database;
 
 namespace ReceiptLines {
 
-struct Filter {
-    bool ticked = false;
-    QString text;             // as typed; not trimmed
-    bool filled() const { return ticked && !text.isEmpty(); }
-};
+using Filter = TextFilter;
 
 // The filter panel. The totals window has no 联系人 filter.
 struct Filters {

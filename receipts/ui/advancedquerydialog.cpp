@@ -14,15 +14,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-QString AdvancedQueryDialog::Field::text() const
-{
-    if (auto* e = qobject_cast<QLineEdit*>(input))
-        return e->text();
-    if (auto* c = qobject_cast<QComboBox*>(input))
-        return c->currentText();
-    return QString();
-}
-
 AdvancedQueryDialog::AdvancedQueryDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QString::fromLatin1(WindowId::AdvancedQuery));
@@ -34,23 +25,11 @@ AdvancedQueryDialog::AdvancedQueryDialog(QWidget* parent) : QDialog(parent)
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
     int n = 0;
-    auto box = [&](const QString& caption) {
-        auto* b = new QCheckBox(caption, this);
-        b->setObjectName(QStringLiteral("CheckBox%1").arg(++n));
-        return b;
-    };
-    auto edit = [&](const QString& caption) {
-        Field f{box(caption), new QLineEdit(this)};
-        f.input->setObjectName(QStringLiteral("Edit%1").arg(n));
-        return f;
-    };
-    auto pick = [&](const QString& caption, PickList list) {
-        Field f{box(caption), new PickListBox(list, this)};
-        f.input->setObjectName(QStringLiteral("ComboBox%1").arg(n));
-        return f;
-    };
+    auto edit = [&](const QString& caption) { return NewFilterField(this, ++n, caption); };
+    auto pick = [&](const QString& caption, PickList list) { return NewFilterField(this, ++n, caption, list); };
 
-    CheckBoxDate = box(QStringLiteral("开单日期"));
+    CheckBoxDate = new QCheckBox(QStringLiteral("开单日期"), this);
+    CheckBoxDate->setObjectName(QStringLiteral("CheckBox0"));
     DateTimePicker1 = NewDatePicker(this, "DateTimePicker1");
     DateTimePicker2 = NewDatePicker(this, "DateTimePicker2");
     auto* dates = new QHBoxLayout;
@@ -74,7 +53,7 @@ AdvancedQueryDialog::AdvancedQueryDialog(QWidget* parent) : QDialog(parent)
 
     // Two columns: 单据编号 | 开单人, 学员姓名 | 学员班级, 联系人 | 主管, 会计 | 收款人,
     // 收款方式 | 项目编号, 项目名称 | 明细备注.
-    const Field* pairs[6][2] = {{&BillCode, &OpName},   {&Company, &StuClass}, {&Linkman, &Supervisor},
+    const FilterField* pairs[6][2] = {{&BillCode, &OpName},   {&Company, &StuClass}, {&Linkman, &Supervisor},
                                 {&Accountant, &Receiver}, {&Payment, &ItemCode}, {&ItemName, &LineRemark}};
     for (int r = 0; r < 6; ++r)
         for (int c = 0; c < 2; ++c) {
@@ -115,19 +94,18 @@ GroupCondition::Input AdvancedQueryDialog::input() const
     in.dateTicked = CheckBoxDate->isChecked();
     in.from = DateTimePicker1->date();
     in.to = DateTimePicker2->date();
-    auto field = [](const Field& f) { return GroupCondition::Field{f.box->isChecked(), f.text()}; };
-    in.billCode = field(BillCode);
-    in.opName = field(OpName);
-    in.company = field(Company);
-    in.stuClass = field(StuClass);
-    in.linkman = field(Linkman);
-    in.supervisor = field(Supervisor);
-    in.accountant = field(Accountant);
-    in.receiver = field(Receiver);
-    in.itemCode = field(ItemCode);
-    in.itemName = field(ItemName);
-    in.lineRemark = field(LineRemark);
-    in.payment = field(Payment);
+    in.billCode = BillCode.filter();
+    in.opName = OpName.filter();
+    in.company = Company.filter();
+    in.stuClass = StuClass.filter();
+    in.linkman = Linkman.filter();
+    in.supervisor = Supervisor.filter();
+    in.accountant = Accountant.filter();
+    in.receiver = Receiver.filter();
+    in.itemCode = ItemCode.filter();
+    in.itemName = ItemName.filter();
+    in.lineRemark = LineRemark.filter();
+    in.payment = Payment.filter();
     return in;
 }
 

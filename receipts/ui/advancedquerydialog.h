@@ -4,6 +4,7 @@
 // 取消, Esc and the close box leave it empty.
 #include "core/sqlcondition.h"
 #include "receipts/groupcondition.h"
+#include "receipts/ui/searchwidgets.h"
 
 #include <QDialog>
 
@@ -19,16 +20,10 @@ public:
     // Empty unless the dialog was left by 确定.
     SqlCondition Condition;
 
-    // The check boxes and inputs in the order 确定 visits them.
-    struct Field {
-        QCheckBox* box = nullptr;
-        QWidget* input = nullptr;   // a QLineEdit or an editable QComboBox
-        QString text() const;
-    };
     QCheckBox* CheckBoxDate = nullptr;
     QDateEdit* DateTimePicker1 = nullptr;
     QDateEdit* DateTimePicker2 = nullptr;
-    Field BillCode, OpName, Company, StuClass, Linkman, Supervisor, Accountant, Receiver, ItemCode, ItemName, LineRemark, Payment;
+    FilterField BillCode, OpName, Company, StuClass, Linkman, Supervisor, Accountant, Receiver, ItemCode, ItemName, LineRemark, Payment;
     QPushButton* BitBtn1 = nullptr;   // 确定(&O)
     QPushButton* BitBtn2 = nullptr;   // 取消(&C)
 

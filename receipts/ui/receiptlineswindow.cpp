@@ -24,15 +24,6 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-QString LinesReportWindow::Filter::text() const
-{
-    if (auto* e = qobject_cast<QLineEdit*>(input))
-        return e->text();
-    if (auto* c = qobject_cast<QComboBox*>(input))
-        return c->currentText();
-    return QString();
-}
-
 LinesReportWindow::LinesReportWindow(const char* windowId, const QString& caption, bool withLinkman, QWidget* parent)
     : QWidget(parent), m_withLinkman(withLinkman)
 {
@@ -47,21 +38,16 @@ LinesReportWindow::LinesReportWindow(const char* windowId, const QString& captio
     m_grid = new QGridLayout(Panel1);
     m_grid->setContentsMargins(6, 6, 6, 6);
     int n = 0;
-    auto box = [&](const QString& caption) {
-        auto* b = new QCheckBox(caption, Panel1);
-        b->setObjectName(QStringLiteral("CheckBox%1").arg(++n));
-        return b;
-    };
-    auto add = [&](Filter f, const char* prefix) {
-        f.input->setObjectName(QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(n));
+    auto add = [&](FilterField f) {
         m_grid->addWidget(f.box, m_panelRow, 0);
         m_grid->addWidget(f.input, m_panelRow++, 1);
         return f;
     };
-    auto edit = [&](const QString& caption) { return add({box(caption), new QLineEdit(Panel1)}, "Edit"); };
-    auto pick = [&](const QString& caption, PickList list) { return add({box(caption), new PickListBox(list, Panel1)}, "ComboBox"); };
+    auto edit = [&](const QString& caption) { return add(NewFilterField(Panel1, ++n, caption)); };
+    auto pick = [&](const QString& caption, PickList list) { return add(NewFilterField(Panel1, ++n, caption, list)); };
 
-    CheckBoxDate = box(QStringLiteral("开单日期："));
+    CheckBoxDate = new QCheckBox(QStringLiteral("开单日期："), Panel1);
+    CheckBoxDate->setObjectName(QStringLiteral("CheckBox0"));
     CheckBoxDate->setChecked(true);
     DateTimePicker1 = NewDatePicker(Panel1, "DateTimePicker1");
     DateTimePicker2 = NewDatePicker(Panel1, "DateTimePicker2");
@@ -152,20 +138,17 @@ ReceiptLines::Filters LinesReportWindow::filters() const
     f.dateTicked = CheckBoxDate->isChecked();
     f.from = DateTimePicker1->date();
     f.to = DateTimePicker2->date();
-    auto filter = [](const Filter& x) {
-        return x.box ? ReceiptLines::Filter{x.box->isChecked(), x.text()} : ReceiptLines::Filter{};
-    };
-    f.billCode = filter(BillCode);
-    f.opName = filter(OpName);
-    f.company = filter(Company);
-    f.stuClass = filter(StuClass);
-    f.linkman = filter(Linkman);
-    f.supervisor = filter(Supervisor);
-    f.accountant = filter(Accountant);
-    f.receiver = filter(Receiver);
-    f.payment = filter(Payment);
-    f.itemCode = filter(ItemCode);
-    f.itemName = filter(ItemName);
+    f.billCode = BillCode.filter();
+    f.opName = OpName.filter();
+    f.company = Company.filter();
+    f.stuClass = StuClass.filter();
+    f.linkman = Linkman.filter();
+    f.supervisor = Supervisor.filter();
+    f.accountant = Accountant.filter();
+    f.receiver = Receiver.filter();
+    f.payment = Payment.filter();
+    f.itemCode = ItemCode.filter();
+    f.itemName = ItemName.filter();
     return f;
 }
 

@@ -6,6 +6,7 @@
 // Both only read.
 #include "core/sqlcondition.h"
 #include "receipts/receiptlines.h"
+#include "receipts/ui/searchwidgets.h"
 
 #include <QWidget>
 
@@ -31,12 +32,7 @@ public:
     QCheckBox* CheckBoxDate = nullptr;
     QDateEdit* DateTimePicker1 = nullptr;
     QDateEdit* DateTimePicker2 = nullptr;
-    struct Filter {
-        QCheckBox* box = nullptr;
-        QWidget* input = nullptr;         // QLineEdit or PickListBox
-        QString text() const;
-    };
-    Filter BillCode, OpName, Company, StuClass, Linkman, Supervisor, Accountant, Receiver, Payment, ItemCode, ItemName;
+    FilterField BillCode, OpName, Company, StuClass, Linkman, Supervisor, Accountant, Receiver, Payment, ItemCode, ItemName;
     QPushButton* BtnCheckAll = nullptr;   // 全选
     QPushButton* BtnClearAll = nullptr;   // 全清
     QPushButton* BtnQuery = nullptr;      // 查询

@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 
@@ -27,6 +28,35 @@ void PickListBox::showPopup()
         }
     }
     QComboBox::showPopup();
+}
+
+QString FilterField::text() const
+{
+    if (auto* e = qobject_cast<QLineEdit*>(input))
+        return e->text();
+    if (auto* c = qobject_cast<QComboBox*>(input))
+        return c->currentText();
+    return QString();
+}
+
+TextFilter FilterField::filter() const { return box ? TextFilter{box->isChecked(), text()} : TextFilter{}; }
+
+static FilterField newField(QWidget* parent, int number, const QString& caption, QWidget* input, const char* prefix)
+{
+    auto* box = new QCheckBox(caption, parent);
+    box->setObjectName(QStringLiteral("CheckBox%1").arg(number));
+    input->setObjectName(QStringLiteral("%1%2").arg(QLatin1String(prefix)).arg(number));
+    return {box, input};
+}
+
+FilterField NewFilterField(QWidget* parent, int number, const QString& caption)
+{
+    return newField(parent, number, caption, new QLineEdit(parent), "Edit");
+}
+
+FilterField NewFilterField(QWidget* parent, int number, const QString& caption, PickList list)
+{
+    return newField(parent, number, caption, new PickListBox(list, parent), "ComboBox");
 }
 
 QDateEdit* NewDatePicker(QWidget* parent, const char* name)

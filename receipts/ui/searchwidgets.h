@@ -22,6 +22,20 @@ private:
     PickList m_list;
 };
 
+class QCheckBox;
+
+// A filter of a search panel: a check box with a text box or a pick list beside it.
+struct FilterField {
+    QCheckBox* box = nullptr;
+    QWidget* input = nullptr;   // a QLineEdit or a PickListBox
+    QString text() const;
+    TextFilter filter() const;  // nothing ticked when there is no such field
+};
+// A new filter field: the check box CheckBox<number> and the input Edit<number>
+// (a text box) or, with a pick list, ComboBox<number>.
+FilterField NewFilterField(QWidget* parent, int number, const QString& caption);
+FilterField NewFilterField(QWidget* parent, int number, const QString& caption, PickList list);
+
 // A date picker showing "yyyy-MM-dd" with a drop-down calendar.
 QDateEdit* NewDatePicker(QWidget* parent, const char* name);
 

@@ -7,6 +7,7 @@
 #include "core/smshooks.h"
 #include "core/ui/failedrecordswindow.h"
 #include "core/ui/handovers.h"
+#include "core/ui/mainwindow.h"
 #include "core/ui/reportlist.h"
 #include "core/ui/windowids.h"
 #include "core/ui/windowregistry.h"
@@ -80,6 +81,7 @@ private slots:
     void batchWindowRowsAndQueue();
     void registeredHandovers();
     void savedSettingsReachTheSender();
+    void mainWindowCommandsEnabled();
 };
 
 void TestSmsWindows::init()
@@ -471,6 +473,19 @@ void TestSmsWindows::savedSettingsReachTheSender()
     h.reloadSettings = keep;
     SmsSenderState = 0;
     SmsEnabled = false;
+}
+
+// With the SMS screens registered, the main window offers 短信参数设置,
+// 发送短信, 短信查询 and 查询余额.
+void TestSmsWindows::mainWindowCommandsEnabled()
+{
+    TestDb t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    RegisterSmsWindows();
+    MainWindow w;
+    w.refreshCommands();
+    for (const char* name : {"N60", "N61", "N62", "N63"})
+        QVERIFY2(w.command(QString::fromLatin1(name))->isEnabled(), name);
 }
 
 QTEST_MAIN(TestSmsWindows)
