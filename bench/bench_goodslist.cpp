@@ -1,6 +1,6 @@
-// The fee-item list with 20,000 items: the list query, filling the list
-// (one model reset), the first paint, sorting by a text and by the number
-// column, and ticking every row.
+// The fee-item list with 20,000 items (the scale database): the list query,
+// filling the list (one model reset), the first paint, sorting by a text and
+// by the number column, and ticking every row.
 #include "bench/support/benchdb.h"
 #include "core/database.h"
 #include "core/ui/reportlist.h"
@@ -73,9 +73,10 @@ BENCHMARK(BM_GoodsCheckAll)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    const int receipts = BenchReceipts(&argc, argv);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    g_db = OpenBenchDatabase(100, 20000, 0, 0);
+    g_db = OpenScaleDatabase(receipts);
     if (!g_db)
         return 1;
     g_window = new FeeItemListWindow;

@@ -1,5 +1,5 @@
 // The student and fee-item lookups of receipt entry, run as the operator
-// types, on 10,000 students and 2,000 fee items: a common name part, a
+// types, on the scale database (10,000 students, 20,000 fee items): a common name part, a
 // number, a mnemonic code and a text nothing matches (the worst case, which
 // reads the whole table). Each answer is limited to 200 rows in code order.
 #include "bench/support/benchdb.h"
@@ -64,8 +64,9 @@ BENCHMARK(BM_Barcode)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
+    const int receipts = BenchReceipts(&argc, argv);
     benchmark::Initialize(&argc, argv);
-    g_db = OpenBenchDatabase(10000, 2000, 100000, 3);
+    g_db = OpenScaleDatabase(receipts);
     if (!g_db)
         return 1;
     EntryGridRowCount = 11;

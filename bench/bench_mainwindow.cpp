@@ -1,5 +1,5 @@
-// Opening the main window after the login on a database of 100,000 receipts
-// and 10,000 students: the window itself, the settings with the payment-reminder
+// Opening the main window after the login on the scale database (--receipts=N,
+// 100,000 by default; 10,000 students): the window itself, the settings with the payment-reminder
 // count, the receipt page and the status bar; beside it the reminder count on
 // its own and the daily copy made on exit.
 #include "bench/support/benchdb.h"
@@ -81,9 +81,10 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    const int receipts = BenchReceipts(&argc, argv);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    g_db = OpenBenchDatabase(10000, 60, 100000, 3);
+    g_db = OpenScaleDatabase(receipts);
     if (!g_db)
         return 1;
     g_db->db().exec(QStringLiteral("update xt_accountset set cfgvalues='3' where cfgkey='jfahead'"));

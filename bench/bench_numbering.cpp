@@ -1,5 +1,5 @@
-// NextBillCode and NextTableKey against the bare statements they run, on a
-// database of 100,000 receipts. The ratio shows the cost of the rule reading,
+// NextBillCode and NextTableKey against the bare statements they run, on the
+// scale database (--receipts=N, 100,000 by default). The ratio shows the cost of the rule reading,
 // the prefix and the taken-code check around the one indexed read; the
 // pattern scan ("like '%prefix%'") is the unindexed way for comparison.
 #include "bench/support/benchdb.h"
@@ -15,7 +15,6 @@
 namespace {
 
 std::unique_ptr<TestDb> g_db;
-int g_receipts = 100000;
 
 Database& db() { return g_db->db(); }
 
@@ -29,16 +28,14 @@ QSqlQuery prepare(const QString& sql)
     QSqlQuery q(db().conn());
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
+        BenchFail(sql, q.lastError().text());
     return q;
 }
 
-void firstValue(QSqlQuery& q, benchmark::State& state)
+void firstValue(QSqlQuery& q, benchmark::State&)
 {
-    if (!q.exec()) {
-        state.SkipWithError(qPrintable(q.lastError().text()));
-        return;
-    }
+    if (!q.exec())
+        BenchFail(q.lastQuery(), q.lastError().text());
     if (q.next())
         benchmark::DoNotOptimize(q.value(0).toString());
     q.finish();
@@ -112,7 +109,8 @@ void BM_BareSql_TableKey(benchmark::State& state)
         sel.bindValue(0, QStringLiteral("ss_sale"));
         firstValue(sel, state);
         upd.bindValue(0, QStringLiteral("ss_sale"));
-        upd.exec();
+        if (!upd.exec())
+            BenchFail(upd.lastQuery(), upd.lastError().text());
     }
 }
 BENCHMARK(BM_BareSql_TableKey);
@@ -121,8 +119,9 @@ BENCHMARK(BM_BareSql_TableKey);
 
 int main(int argc, char** argv)
 {
+    const int receipts = BenchReceipts(&argc, argv);
     benchmark::Initialize(&argc, argv);
-    g_db = OpenBenchDatabase(2000, 60, g_receipts, 3);
+    g_db = OpenScaleDatabase(receipts);
     if (!g_db)
         return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -1,7 +1,11 @@
-// Saving a 10-line receipt on a database of 100,000 receipts and 10,000
-// students, against the bare statements the save runs (prepared once, bound,
-// in one BEGIN IMMEDIATE ... COMMIT). Preparing the screen (the reset that
-// draws a receipt number, typing the lines) is not timed.
+// Saving a 10-line receipt on the scale database (--receipts=N, 100,000 by
+// default; 10,000 students), against the bare statements the save runs
+// (prepared once, bound, in one BEGIN IMMEDIATE ... COMMIT). Preparing the
+// screen (the reset that draws a receipt number, typing the lines) is not
+// timed. Every receipt goes to the next student of the generated pool (the
+// save to the first half, the bare statements to the second), as at a real
+// counter, so the check for a later receipt of the student reads what it
+// reads there. Any failing statement ends the run.
 #include "bench/support/benchdb.h"
 #include "core/clock.h"
 #include "core/database.h"
@@ -20,8 +24,16 @@
 namespace {
 
 std::unique_ptr<TestDb> g_db;
-QSqlRecord g_student;
+QList<QSqlRecord> g_students;
 QList<QSqlRecord> g_items;
+
+// The next student of one half of the pool (0 the save's, 1 the bare statements').
+const QSqlRecord& nextStudent(int half)
+{
+    static int next[2] = {0, 0};
+    const int n = int(g_students.size() / 2);
+    return g_students[half * n + (next[half]++ % n)];
+}
 const int kLines = 10;
 
 Database& db() { return g_db->db(); }
@@ -32,13 +44,14 @@ void BM_SaveReceipt(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
+        const QSqlRecord& student = nextStudent(0);
         ReceiptEntry e(db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
         e.FillCombos();
         e.ResetOrLoadBill();
-        e.header.companyName = text(g_student, "name");
-        e.header.sex = text(g_student, "sex");
-        e.header.className = text(g_student, "stuclass_name");
-        e.header.phone = text(g_student, "phone");
+        e.header.companyName = text(student, "name");
+        e.header.sex = text(student, "sex");
+        e.header.className = text(student, "stuclass_name");
+        e.header.phone = text(student, "phone");
         e.header.skfs = QStringLiteral("现金");
         const EntryGrid& g = e.grid;
         for (int r = 1; r <= kLines; ++r) {
@@ -48,10 +61,8 @@ void BM_SaveReceipt(benchmark::State& state)
         Q_UNUSED(g);
         state.ResumeTiming();
         const SaveResult res = SaveReceipt(e);
-        if (!res.ok) {
-            state.SkipWithError(qPrintable(res.message));
-            break;
-        }
+        if (!res.ok)
+            BenchFail(QStringLiteral("SaveReceipt"), res.message);
     }
 }
 BENCHMARK(BM_SaveReceipt)->Unit(benchmark::kMicrosecond);
@@ -61,14 +72,14 @@ struct Bare {
     explicit Bare(const QString& sql) : q(db().conn())
     {
         if (!q.prepare(sql))
-            std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(q.lastError().text()));
+            BenchFail(sql, q.lastError().text());
     }
     QVariant run(const QVariantList& binds)
     {
         for (int i = 0; i < binds.size(); ++i)
             q.bindValue(i, binds[i]);
         if (!q.exec())
-            std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
+            BenchFail(q.lastQuery(), q.lastError().text());
         QVariant v;
         if (q.isSelect() && q.next())
             v = q.value(0);
@@ -80,11 +91,12 @@ struct Bare {
 void BM_BareSql(benchmark::State& state)
 {
     Bare begin(QStringLiteral("BEGIN IMMEDIATE")), commit(QStringLiteral("COMMIT"));
+    Bare savepoint(QStringLiteral("SAVEPOINT oplog")), release(QStringLiteral("RELEASE oplog"));
     Bare codeTaken(QStringLiteral("select count(saleid) from ss_sale where billcode=? and saleid<>?"));
     Bare keySel(QStringLiteral("select maxkey from xt_tablekey where tablename=?"));
     Bare keyUpd(QStringLiteral("update xt_tablekey set maxkey=ifnull(maxkey,0)+1 where tablename=?"));
     Bare log(QStringLiteral("insert into xt_log(opname,opdate,opcontent,billcode,billid,logflag,logid)values(?,?,?,?,?,?,?)"));
-    Bare student(QStringLiteral("select count(companyid) from aa_company where name=? and ifnull(sex,'')=? and ifnull(stuclass_name,'')=? and useflag=0"));
+    Bare studentCount(QStringLiteral("select count(companyid) from aa_company where name=? and ifnull(sex,'')=? and ifnull(stuclass_name,'')=? and useflag=0"));
     Bare cls(QStringLiteral("select count(stuclassid) from aa_stuclass where name=?"));
     Bare skfs(QStringLiteral("select count(chargetypeid) from aa_chargetype where name=?"));
     Bare sale(QStringLiteral("insert into ss_sale(saleid,billtype,billdate,billcode,opname,companyname,sex,stuclassname,phone,skfsname,"
@@ -97,22 +109,25 @@ void BM_BareSql(benchmark::State& state)
                                "and ifnull(stuclass_name,'')=? and useflag=0 order by companyid limit 1"));
     Bare later(QStringLiteral("select count(1) from ss_sale where companyname=? and ifnull(sex,'')=? and ifnull(stuclassname,'')=? and billdate>=?"));
     Bare payUpd(QStringLiteral("update aa_company set newdate=?,nextdate=? where companyid=?"));
-    const QString name = text(g_student, "name"), sex = text(g_student, "sex"), klass = text(g_student, "stuclass_name");
     const QString today = DateText(Clock::today()), tomorrow = DateText(Clock::today().addDays(1));
     static int n = 0;   // the benchmark body runs several times: numbers stay unique
     for (auto _ : state) {
         const QString code = QStringLiteral("BARE-%1").arg(++n);
+        const QSqlRecord& student = nextStudent(1);
+        const QString name = text(student, "name"), sex = text(student, "sex"), klass = text(student, "stuclass_name");
         begin.run({});
         codeTaken.run({code, 0});
         const int saleId = keySel.run({QStringLiteral("ss_sale")}).toInt() + 1;
         keyUpd.run({QStringLiteral("ss_sale")});
+        savepoint.run({});
         const int logId = keySel.run({QStringLiteral("xt_log")}).toInt() + 1;
         keyUpd.run({QStringLiteral("xt_log")});
         log.run({CurrentOperatorName, NowStamp(), QStringLiteral("【新增】单据"), code, saleId, 1, logId});
-        student.run({name, sex, klass});
+        release.run({});
+        studentCount.run({name, sex, klass});
         cls.run({klass});
         skfs.run({QStringLiteral("现金")});
-        sale.run({saleId, 0, today, code, CurrentOperatorName, name, sex, klass, text(g_student, "phone"), QStringLiteral("现金"), 1000.0,
+        sale.run({saleId, 0, today, code, CurrentOperatorName, name, sex, klass, text(student, "phone"), QStringLiteral("现金"), 1000.0,
                   QStringLiteral("壹仟元整"), "0", "0", "0", "0", "0", "1", "", "", "", ""});
         for (int i = 0; i < kLines; ++i) {
             const QSqlRecord& it = g_items[i];
@@ -137,22 +152,23 @@ BENCHMARK(BM_BareSql)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
+    const int receipts = BenchReceipts(&argc, argv);
     benchmark::Initialize(&argc, argv);
-    g_db = OpenBenchDatabase(10000, 60, 100000, 3);
+    g_db = OpenScaleDatabase(receipts);
     if (!g_db)
         return 1;
     LoadAccountSettings(g_db->db());
     EntryGridRowCount = kLines + 1;
     SmsSendType = 0;
     {
-        QSqlQuery q = g_db->db().select(QStringLiteral("select * from aa_company where useflag=0 and companyid>=5000 order by companyid limit 1"));
-        if (q.next())
-            g_student = q.record();
+        QSqlQuery q = g_db->db().select(QStringLiteral("select * from aa_company where useflag=0 order by companyid"));
+        while (q.next())
+            g_students << q.record();
         QSqlQuery items = g_db->db().select(QStringLiteral("select * from aa_goods order by tablecode limit ?"), {kLines});
         while (items.next())
             g_items << items.record();
     }
-    if (g_student.isEmpty() || g_items.size() < kLines) {
+    if (g_students.size() < 2 || g_items.size() < kLines) {
         std::fprintf(stderr, "generated data incomplete\n");
         return 1;
     }

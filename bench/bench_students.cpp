@@ -1,6 +1,7 @@
-// The student list with 10,000 students: the list query, the picker's query
-// (enrolled first) and the payment-reminder query; the list window filling
-// its list, painting it, and sorting by text and by the number column.
+// The student list with 10,000 students (the scale database): the list
+// query, the picker's query (enrolled first) and the payment-reminder query;
+// the list window filling its list, painting it, and sorting by text and by
+// the number column.
 #include "bench/support/benchdb.h"
 #include "core/clock.h"
 #include "core/database.h"
@@ -98,10 +99,11 @@ BENCHMARK(BM_StudentSort)->Arg(0)->Arg(1)->Arg(11)->Unit(benchmark::kMillisecond
 
 int main(int argc, char** argv)
 {
+    const int receipts = BenchReceipts(&argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    g_db = OpenBenchDatabase(10000, 60, 0, 0);
+    g_db = OpenScaleDatabase(receipts);
     if (!g_db)
         return 1;
     g_window = new StudentListWindow;

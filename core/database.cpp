@@ -9,14 +9,237 @@
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QThread>
+#include <atomic>
 #include <sqlite3.h>
 
 Database* ShareDM1 = nullptr;
 
-DbError::DbError(const QString& message, const QString& sql)
-    : std::runtime_error(message.toStdString()), m_message(message), m_sql(sql)
+DbError::DbError(const QString& message, const QString& sql, int code)
+    : std::runtime_error(message.toStdString()), m_message(message), m_sql(sql), m_code(code)
 {
 }
+
+// ---------------------------------------------------------------------------
+// Statement cache
+
+namespace {
+// Enough for every text of a receipt save and the lists' reads; texts built
+// with spliced values come and go at the cold end.
+constexpr int kStatementCacheSize = 128;
+
+QString errorText(sqlite3* h)
+{
+    return QString::fromUtf8(sqlite3_errmsg(h));
+}
+
+// As Qt's SQLite driver decides what binds NULL.
+bool isNullValue(const QVariant& v)
+{
+    if (v.isNull())
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString: return static_cast<const QString*>(v.constData())->isNull();
+    case QMetaType::QByteArray: return static_cast<const QByteArray*>(v.constData())->isNull();
+    case QMetaType::QDate: return static_cast<const QDate*>(v.constData())->isNull();
+    case QMetaType::QTime: return static_cast<const QTime*>(v.constData())->isNull();
+    case QMetaType::QDateTime: return static_cast<const QDateTime*>(v.constData())->isNull();
+    default: return false;
+    }
+}
+
+// Bound in the database's own encoding, so that comparing it with stored
+// text needs no conversion at every step.
+int bindText(sqlite3_stmt* s, int i, const QString& t)
+{
+    const QByteArray utf8 = t.toUtf8();
+    return sqlite3_bind_text(s, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+int bindValue(sqlite3_stmt* s, int i, const QVariant& v)
+{
+    if (isNullValue(v))
+        return sqlite3_bind_null(s, i);
+    switch (v.typeId()) {
+    case QMetaType::QByteArray: {
+        const QByteArray* b = static_cast<const QByteArray*>(v.constData());
+        return sqlite3_bind_blob(s, i, b->constData(), int(b->size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool: return sqlite3_bind_int(s, i, v.toInt());
+    case QMetaType::Double: return sqlite3_bind_double(s, i, v.toDouble());
+    case QMetaType::UInt:
+    case QMetaType::LongLong: return sqlite3_bind_int64(s, i, v.toLongLong());
+    case QMetaType::QDateTime: return bindText(s, i, v.toDateTime().toString(Qt::ISODateWithMs));
+    case QMetaType::QTime: return bindText(s, i, v.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
+    case QMetaType::QString: return bindText(s, i, *static_cast<const QString*>(v.constData()));
+    default: return bindText(s, i, v.toString());
+    }
+}
+}  // namespace
+
+struct Database::CachedStatement {
+    sqlite3_stmt* stmt = nullptr;
+    bool busy = false;
+    quint64 lastUse = 0;
+};
+
+sqlite3_stmt* Database::borrow(const QString& sql, CachedStatement** entry)
+{
+    auto* h = static_cast<sqlite3*>(sqliteHandle());
+    if (!h)
+        throw DbError(QStringLiteral("数据库未打开"), sql);
+    *entry = nullptr;
+    auto it = m_statements.find(sql);
+    if (it != m_statements.end() && !(*it)->busy) {
+        (*it)->busy = true;
+        (*it)->lastUse = ++m_useTick;
+        *entry = *it;
+        return (*it)->stmt;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    const char16_t* tail = nullptr;
+    const int rc = sqlite3_prepare16_v3(h, sql.utf16(), int(sql.size() * sizeof(QChar)), SQLITE_PREPARE_PERSISTENT, &stmt,
+                                        reinterpret_cast<const void**>(&tail));
+    if (rc != SQLITE_OK) {
+        const int code = sqlite3_extended_errcode(h);
+        const QString error = errorText(h);
+        sqlite3_finalize(stmt);
+        throw DbError(error, sql, code);
+    }
+    if (!stmt)
+        throw DbError(QStringLiteral("空语句"), sql);
+    const qsizetype used = tail ? qsizetype(tail - reinterpret_cast<const char16_t*>(sql.utf16())) : sql.size();
+    if (!QStringView(sql).mid(used).trimmed().isEmpty()) {
+        sqlite3_finalize(stmt);
+        throw DbError(QStringLiteral("一次只能执行一条语句"), sql);
+    }
+    if (it != m_statements.end())   // the cached one is in use: this borrower gets its own
+        return stmt;
+    if (m_statements.size() >= kStatementCacheSize) {
+        auto coldest = m_statements.end();
+        for (auto i = m_statements.begin(); i != m_statements.end(); ++i)
+            if (!(*i)->busy && (coldest == m_statements.end() || (*i)->lastUse < (*coldest)->lastUse))
+                coldest = i;
+        if (coldest != m_statements.end()) {
+            sqlite3_finalize((*coldest)->stmt);
+            delete *coldest;
+            m_statements.erase(coldest);
+        }
+    }
+    auto* c = new CachedStatement{stmt, true, ++m_useTick};
+    m_statements.insert(sql, c);
+    *entry = c;
+    return stmt;
+}
+
+void Database::giveBack(sqlite3_stmt* stmt, CachedStatement* entry)
+{
+    if (!entry) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    entry->busy = false;
+}
+
+void Database::dropStatements()
+{
+    for (CachedStatement* c : std::as_const(m_statements)) {
+        sqlite3_finalize(c->stmt);
+        delete c;
+    }
+    m_statements.clear();
+}
+
+Statement::Statement(Database& db, const QString& sql) : m_sql(sql)
+{
+    Database::CachedStatement* entry = nullptr;
+    m_stmt = db.borrow(sql, &entry);
+    m_entry = entry;
+}
+
+Statement::~Statement()
+{
+    if (m_stmt)
+        Database::giveBack(m_stmt, static_cast<Database::CachedStatement*>(m_entry));
+}
+
+void Statement::fail()
+{
+    sqlite3* h = sqlite3_db_handle(m_stmt);
+    const int code = sqlite3_extended_errcode(h);
+    const QString error = errorText(h);
+    sqlite3_reset(m_stmt);
+    throw DbError(error, m_sql, code);
+}
+
+void Statement::bind(const QVariantList& values)
+{
+    if (values.size() != sqlite3_bind_parameter_count(m_stmt))
+        throw DbError(QStringLiteral("参数个数不符（%1 个值，%2 个参数）").arg(values.size()).arg(sqlite3_bind_parameter_count(m_stmt)),
+                      m_sql);
+    for (int i = 0; i < values.size(); ++i)
+        if (bindValue(m_stmt, i + 1, values.at(i)) != SQLITE_OK)
+            fail();
+}
+
+void Statement::bind(int index, const QString& text)
+{
+    if ((text.isNull() ? sqlite3_bind_null(m_stmt, index + 1) : bindText(m_stmt, index + 1, text)) != SQLITE_OK)
+        fail();
+}
+
+void Statement::bind(int index, qint64 value)
+{
+    if (sqlite3_bind_int64(m_stmt, index + 1, value) != SQLITE_OK)
+        fail();
+}
+
+bool Statement::next()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    fail();
+}
+
+int Statement::run()
+{
+    while (next()) {
+    }
+    return sqlite3_changes(sqlite3_db_handle(m_stmt));
+}
+
+int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
+
+bool Statement::isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
+
+QString Statement::text(int column) const
+{
+    const void* p = sqlite3_column_text16(m_stmt, column);
+    if (!p)
+        return QString();
+    return QString(static_cast<const QChar*>(p), sqlite3_column_bytes16(m_stmt, column) / qsizetype(sizeof(QChar)));
+}
+
+qint64 Statement::integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
+
+QVariant Statement::value(int column) const
+{
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(m_stmt, column)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(m_stmt, column));
+    case SQLITE_NULL: return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(m_stmt, column)), sqlite3_column_bytes(m_stmt, column)));
+    default: return QVariant(text(column));
+    }
+}
+
+// ---------------------------------------------------------------------------
 
 Database::Database(const QString& connectionName) : m_name(connectionName) {}
 
@@ -25,6 +248,8 @@ Database::~Database() { close(); }
 bool Database::open(const QString& file, QString* error)
 {
     close();
+    static std::atomic<quint64> opened{0};
+    m_serial = ++opened;
     auto fail = [&](const QString& msg) {
         if (error)
             *error = msg;
@@ -67,8 +292,10 @@ void Database::close()
         delete q;
         q = nullptr;
     }
-    qDeleteAll(m_prepared);
-    m_prepared.clear();
+    dropStatements();
+    if (void* h = sqliteHandle())
+        sqlite3_update_hook(static_cast<sqlite3*>(h), nullptr, nullptr);
+    m_watched.clear();
     if (m_db.isValid()) {
         if (m_db.isOpen())
             m_db.close();
@@ -82,22 +309,6 @@ QSqlQuery& Database::member(int i)
     if (!m_members[i])
         m_members[i] = new QSqlQuery(m_db);
     return *m_members[i];
-}
-
-QSqlQuery& Database::prepared(const QString& sql)
-{
-    auto it = m_prepared.constFind(sql);
-    if (it != m_prepared.constEnd())
-        return **it;
-    auto* q = new QSqlQuery(m_db);
-    q->setForwardOnly(true);
-    if (!q->prepare(sql)) {
-        const QString error = q->lastError().text();
-        delete q;
-        throw DbError(error, sql);
-    }
-    m_prepared.insert(sql, q);
-    return *q;
 }
 
 bool Database::isOpen() const { return m_db.isValid() && m_db.isOpen(); }
@@ -116,9 +327,9 @@ static void prepareAndRun(QSqlQuery& q, const QString& sql, const QVariantList& 
 
 int Database::exec(const QString& sql, const QVariantList& binds)
 {
-    QSqlQuery q(m_db);
-    prepareAndRun(q, sql, binds);
-    return q.numRowsAffected();
+    Statement st(*this, sql);
+    st.bind(binds);
+    return st.run();
 }
 
 QSqlQuery Database::select(const QString& sql, const QVariantList& binds)
@@ -131,10 +342,55 @@ QSqlQuery Database::select(const QString& sql, const QVariantList& binds)
 
 QVariant Database::scalar(const QString& sql, const QVariantList& binds)
 {
-    QSqlQuery q = select(sql, binds);
-    if (q.next())
-        return q.value(0);
-    return {};
+    Statement st(*this, sql);
+    st.bind(binds);
+    return st.next() ? st.value(0) : QVariant();
+}
+
+QVariantList Database::firstRow(const QString& sql, const QVariantList& binds)
+{
+    Statement st(*this, sql);
+    st.bind(binds);
+    QVariantList row;
+    if (st.next())
+        for (int i = 0, n = st.columnCount(); i < n; ++i)
+            row << st.value(i);
+    return row;
+}
+
+void Database::onUpdate(void* self, int, const char*, const char* table, qint64)
+{
+    for (WatchedTable& w : static_cast<Database*>(self)->m_watched)
+        if (sqlite3_stricmp(w.name.constData(), table) == 0)
+            ++w.version;
+}
+
+quint64 Database::tableVersion(const char* table)
+{
+    for (const WatchedTable& w : std::as_const(m_watched))
+        if (sqlite3_stricmp(w.name.constData(), table) == 0)
+            return w.version;
+    auto* h = static_cast<sqlite3*>(sqliteHandle());
+    if (!h)
+        return 0;
+    if (m_watched.isEmpty())
+        sqlite3_update_hook(h, &Database::onUpdate, this);
+    m_watched.append({QByteArray(table), 0});
+    return 0;
+}
+
+unsigned Database::pagerVersion()
+{
+    unsigned v = 0;
+    if (auto* h = static_cast<sqlite3*>(sqliteHandle()))
+        sqlite3_file_control(h, "main", SQLITE_FCNTL_DATA_VERSION, &v);
+    return v;
+}
+
+qint64 Database::dataVersion()
+{
+    Statement st(*this, QStringLiteral("PRAGMA data_version"));
+    return st.next() ? st.integer(0) : 0;
 }
 
 bool Database::tableExists(const QString& table)
@@ -244,26 +500,22 @@ int Database::NextTableKey(const QString& table)
     // raised to 1, so the next call goes on from there.
     if (!inTransaction())
         throw DbError(QStringLiteral("NextTableKey 必须在事务中调用"));
-    auto run = [&](QSqlQuery& q) {
-        q.bindValue(0, table);
-        if (!q.exec()) {
-            const QString error = q.lastError().text();
-            q.finish();
-            throw DbError(error, q.lastQuery());
-        }
-    };
-    QSqlQuery& sel = prepared(QStringLiteral("select ifnull(maxkey,0) from xt_tablekey where tablename=?"));
-    run(sel);
-    const bool found = sel.next();
-    const int current = found ? sel.value(0).toInt() : 0;
-    sel.finish();
-    if (!found) {
-        QSqlQuery& ins = prepared(QStringLiteral("insert into xt_tablekey(tablename,maxkey)values(?,1)"));
-        run(ins);
+    int current = -1;   // no counter row yet
+    {
+        Statement sel(*this, QStringLiteral("select ifnull(maxkey,0) from xt_tablekey where tablename=?"));
+        sel.bind(0, table);
+        if (sel.next())
+            current = int(sel.integer(0));
+    }
+    if (current < 0) {
+        Statement ins(*this, QStringLiteral("insert into xt_tablekey(tablename,maxkey)values(?,1)"));
+        ins.bind(0, table);
+        ins.run();
         return 1;
     }
-    QSqlQuery& upd = prepared(QStringLiteral("update xt_tablekey set maxkey=ifnull(maxkey,0)+1 where tablename=?"));
-    run(upd);
+    Statement upd(*this, QStringLiteral("update xt_tablekey set maxkey=ifnull(maxkey,0)+1 where tablename=?"));
+    upd.bind(0, table);
+    upd.run();
     return current + 1;
 }
 

@@ -17,14 +17,57 @@
 #include <QVariantList>
 #include <stdexcept>
 
+struct sqlite3_stmt;
+
 class DbError : public std::runtime_error {
 public:
-    DbError(const QString& message, const QString& sql = {});
+    DbError(const QString& message, const QString& sql = {}, int code = 0);
     QString message() const { return m_message; }
     QString sql() const { return m_sql; }
+    // SQLite's extended result code when SQLite reported the failure, else 0.
+    int code() const { return m_code; }
 
 private:
     QString m_message;
+    QString m_sql;
+    int m_code = 0;
+};
+
+class Database;
+
+// One statement of a connection's statement cache, bound and stepped directly
+// through SQLite. The cache (owned by the Database, bounded, keyed by the SQL
+// text) keeps the compiled statement; a Statement borrows it for its lifetime
+// and resets it on destruction, so no read stays open. A statement already
+// borrowed (a nested use of the same text) is compiled afresh for the nested
+// borrower and dropped after. Values bind as Qt's SQLite driver binds them:
+// a null QString, QByteArray, QDate... is NULL.
+class Statement {
+public:
+    Statement(Database& db, const QString& sql);   // throws DbError
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    void bind(const QVariantList& values);           // all parameters, in order; throws DbError
+    void bind(int index, const QString& text);       // parameter index from 0
+    void bind(int index, qint64 value);
+    // Steps to the next row: false when there is none. Throws DbError.
+    bool next();
+    // Runs the statement to its end; the rows it changed.
+    int run();
+    // Column values of the current row, as Qt's SQLite driver reads them
+    // (NULL reads as a null QString variant).
+    QVariant value(int column) const;
+    QString text(int column) const;
+    qint64 integer(int column) const;
+    bool isNull(int column) const;
+    int columnCount() const;
+
+private:
+    [[noreturn]] void fail();
+    sqlite3_stmt* m_stmt = nullptr;
+    void* m_entry = nullptr;   // the cache entry lent out; null: compiled for this borrower only
     QString m_sql;
 };
 
@@ -40,12 +83,16 @@ public:
     void close();
     bool isOpen() const;
     QString fileName() const { return m_file; }
+    // Different for every open() in this process, for caches tied to one connection.
+    quint64 serial() const { return m_serial; }
     QSqlDatabase& conn() { return m_db; }   // ShareConn
 
     // ShareQuery1: the shared read query; OpenQuery, NextTableKey, InsertWithNewKey
     // and NextBillCode replace its result.
     QSqlQuery& ShareQuery1() { return *m_shareQuery; }
 
+    // exec, scalar and firstRow run through the statement cache: a text seen
+    // before is not compiled again.
     // Runs one write statement (ShareUpdate1); throws DbError. Returns rows affected.
     int exec(const QString& sql, const QVariantList& binds = {});
     // Runs a select and returns the executed query positioned before the first row; throws DbError.
@@ -76,9 +123,20 @@ public:
     // sqlite3* of this connection, for registering SQL functions and the backup API.
     void* sqliteHandle();
 
-    // A statement prepared once per connection and kept for reuse (hot paths
-    // such as key and code drawing). Call finish() on it after reading.
-    QSqlQuery& prepared(const QString& sql);
+    // The first row of a select (empty when there is none), through the
+    // statement cache; throws DbError.
+    QVariantList firstRow(const QString& sql, const QVariantList& binds = {});
+
+    // Counts the row changes this connection made to one table (inserts,
+    // updates, deletes, even rolled back ones), for caches of its rows. The
+    // table is watched from the first call; table names compare case-blind.
+    quint64 tableVersion(const char* table);
+    // SQLite's data_version: moves when another connection committed (a
+    // statement of its own, with a read of its own).
+    qint64 dataVersion();
+    // The pager's data version: moves with every commit, this connection's or
+    // another's, as seen when this connection last began a read; costs no read.
+    unsigned pagerVersion();
 
     // The data module's other queries on this connection: the receipt header
     // and lines of the print routine, and the queries of the SMS functions.
@@ -92,13 +150,26 @@ public:
 
 private:
     QSqlQuery& member(int i);
+    friend class Statement;
+    struct CachedStatement;
+    sqlite3_stmt* borrow(const QString& sql, CachedStatement** entry);
+    static void giveBack(sqlite3_stmt* stmt, CachedStatement* entry);
+    void dropStatements();
+    static void onUpdate(void* self, int op, const char* dbName, const char* table, qint64 rowid);
 
     QString m_name;
     QString m_file;
+    quint64 m_serial = 0;
     QSqlDatabase m_db;
     QSqlQuery* m_shareQuery = nullptr;
     QSqlQuery* m_members[7] = {};
-    QHash<QString, QSqlQuery*> m_prepared;
+    QHash<QString, CachedStatement*> m_statements;
+    quint64 m_useTick = 0;
+    struct WatchedTable {
+        QByteArray name;
+        quint64 version = 0;
+    };
+    QList<WatchedTable> m_watched;
 };
 
 // The GUI thread's data module; null until OpenDatabase succeeded.

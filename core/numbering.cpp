@@ -3,9 +3,9 @@
 #include "core/clock.h"
 #include "core/database.h"
 
+#include <QHash>
 #include <QRegularExpression>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <atomic>
 
 qint64 NumericTail(const QString& code, const QString& width)
 {
@@ -40,29 +40,13 @@ struct Rule {
     bool restartPerPrefix = false;
 };
 
-// Runs a kept statement with its values; the caller reads and finishes it.
-QSqlQuery& runPrepared(Database& db, const QString& sql, const QVariantList& binds)
-{
-    QSqlQuery& q = db.prepared(sql);
-    for (int i = 0; i < binds.size(); ++i)
-        q.bindValue(i, binds.at(i));
-    if (!q.exec()) {
-        const QString error = q.lastError().text();
-        q.finish();
-        throw DbError(error, sql);
-    }
-    return q;
-}
-
 Rule readRule(Database& db, int ruleId)
 {
-    QSqlQuery& q = runPrepared(db, QStringLiteral("select billmark,codetype,separator,startno,tablename,dateseparator,notype "
-                                                  "from xt_billconfig where billconfigid=?"),
-                               {ruleId});
-    if (!q.next()) {
-        q.finish();
+    Statement q(db, QStringLiteral("select billmark,codetype,separator,startno,tablename,dateseparator,notype "
+                                   "from xt_billconfig where billconfigid=?"));
+    q.bind(0, qint64(ruleId));
+    if (!q.next())
         throw DbError(QStringLiteral("编号规则不存在（%1）").arg(ruleId));
-    }
     Rule r;
     r.mark = q.value(0).toString();
     r.codeType = q.value(1).toString();
@@ -71,7 +55,6 @@ Rule readRule(Database& db, int ruleId)
     r.table = q.value(4).toString().trimmed();
     r.dateSep = q.value(5).toInt() != 0;
     r.restartPerPrefix = q.value(6).toInt() != 0;
-    q.finish();
     static const QRegularExpression ident(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     if (!ident.match(r.table).hasMatch())
         throw DbError(QStringLiteral("编号规则（%1）的表名无效：%2").arg(ruleId).arg(r.table));
@@ -108,69 +91,194 @@ QString serialText(qint64 serial, int width)
     return width > 15 ? padded : padded.right(width);
 }
 
+bool allDigits(QStringView s)
+{
+    for (QChar c : s)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+// One rule as drawing needs it: the SQL texts are fixed per rule, the prefix
+// per day.
+struct DrawPlan {
+    Rule rule;
+    int W = 0;
+    QString Wtext;
+    QString rangeSql, takenSql;
+    QDate prefixDay;
+    QString prefix, prefixEnd;
+};
+
+// The rules of one connection, kept until a rule may have changed: a write
+// of this connection to xt_billconfig, a commit of another connection (SQLite's
+// data_version), or InvalidateBillCodeRules(). Asking data_version costs a
+// read of its own, so it is asked only when the pager has seen a commit at
+// all since the last time. Each thread keeps its own, as each thread has its
+// own connections.
+struct PlanCache {
+    quint64 serial = 0;
+    quint64 tableVersion = 0;
+    quint64 generation = 0;
+    qint64 dataVersion = 0;
+    unsigned pagerVersion = 0;
+    QHash<int, DrawPlan> plans;
+};
+
+std::atomic<quint64> g_generation{0};
+thread_local QHash<const Database*, PlanCache> t_caches;
+
+DrawPlan makePlan(Database& db, int ruleId)
+{
+    DrawPlan p;
+    p.rule = readRule(db, ruleId);
+    const Rule& r = p.rule;
+    p.W = int(r.startNo.size());
+    p.Wtext = QString::number(p.W);
+    const QString C = r.table.left(3).compare(QStringLiteral("aa_"), Qt::CaseInsensitive) == 0 ? QStringLiteral("tablecode")
+                                                                                              : QStringLiteral("billcode");
+    const QString& T = r.table;
+    // Whether the prefix is empty does not depend on the day: a date part is never empty.
+    const bool noPrefix = prefixOf(r, QDate(2000, 1, 1)).isEmpty();
+    if (noPrefix) {
+        p.rangeSql = QStringLiteral("select %1 from %2 where %1 is not null order by %1 desc").arg(C, T);
+    } else if (r.restartPerPrefix) {
+        // Codes that begin with the prefix (letter case aside, as the column compares).
+        p.rangeSql = QStringLiteral("select substr(%1,?) from %2 where %1>=? and %1<? order by %1 desc").arg(C, T);
+    } else {
+        // The last W characters of every code, whatever its prefix.
+        const QString tail = QStringLiteral("substr(%1,-%2)").arg(C).arg(qMax(p.W, 1));
+        p.rangeSql = QStringLiteral("select %1 from %2 where %3 is not null order by %1 desc").arg(tail, T, C);
+    }
+    p.takenSql = QStringLiteral("select 1 from %1 where %2=? limit 1").arg(T, C);
+    return p;
+}
+
+DrawPlan& planFor(Database& db, int ruleId)
+{
+    PlanCache& c = t_caches[&db];
+    const quint64 serial = db.serial();
+    const quint64 tableVersion = db.tableVersion("xt_billconfig");
+    const quint64 generation = g_generation.load(std::memory_order_relaxed);
+    if (c.serial != serial || c.tableVersion != tableVersion || c.generation != generation) {
+        c.plans.clear();
+        c.serial = serial;
+        c.tableVersion = tableVersion;
+        c.generation = generation;
+        c.dataVersion = db.dataVersion();
+        c.pagerVersion = db.pagerVersion();
+    }
+    auto it = c.plans.find(ruleId);
+    if (it == c.plans.end())
+        it = c.plans.insert(ruleId, makePlan(db, ruleId));
+    DrawPlan& p = *it;
+    const QDate today = Clock::today();
+    if (today != p.prefixDay || p.prefixDay.isNull()) {
+        p.prefixDay = today;
+        p.prefix = prefixOf(p.rule, today);
+        p.prefixEnd = p.prefix + QString::fromUcs4(U"\U0010FFFF");
+    }
+    return p;
+}
+
+// After a read: false (and the kept rules dropped) when another connection
+// has committed since the rules were read, so that a rule may have changed.
+bool plansStillCurrent(Database& db)
+{
+    PlanCache& c = t_caches[&db];
+    const unsigned pager = db.pagerVersion();
+    if (pager == c.pagerVersion)
+        return true;
+    c.pagerVersion = pager;
+    const qint64 data = db.dataVersion();
+    if (data == c.dataVersion)
+        return true;   // only this connection's own commits
+    c.dataVersion = data;
+    c.plans.clear();
+    return false;
+}
+
+// One drawing; with current given, it stops with *current false when the
+// rules read may have been changed meanwhile by another connection.
+QString drawCode(Database& db, int ruleId, bool* current);
+
 }  // namespace
+
+void InvalidateBillCodeRules() { g_generation.fetch_add(1, std::memory_order_relaxed); }
 
 QString NextBillCode(Database& db, int ruleId)
 {
-    const Rule r = readRule(db, ruleId);
-    const QString P = prefixOf(r, Clock::today());
-    const int W = r.startNo.size();
-    const QString C = r.table.left(3).compare(QStringLiteral("aa_"), Qt::CaseInsensitive) == 0 ? QStringLiteral("tablecode")
-                                                                                              : QStringLiteral("billcode");
-    const QString T = r.table;
-    const QString Wtext = QString::number(W);
+    bool current = false;
+    const QString code = drawCode(db, ruleId, &current);
+    // Drawn by a rule another program may have changed: once more, read afresh.
+    return current ? code : drawCode(db, ruleId, nullptr);
+}
+
+namespace {
+QString drawCode(Database& db, int ruleId, bool* current)
+{
+    const DrawPlan& p = planFor(db, ruleId);
+    const QString& P = p.prefix;
+    const int W = p.W;
 
     // Walk the candidates from the highest down (each case is one index
     // range read backwards) and take the first whose tail is a number.
-    QString sql;
-    QVariantList binds;
-    if (P.isEmpty()) {
-        sql = QStringLiteral("select %1 from %2 where %1 is not null order by %1 desc").arg(C, T);
-    } else if (r.restartPerPrefix) {
-        // Codes that begin with the prefix (letter case aside, as the column compares).
-        sql = QStringLiteral("select substr(%1,?) from %2 where %1>=? and %1<? order by %1 desc").arg(C, T);
-        binds << int(P.size() + 1) << P << P + QString::fromUcs4(U"\U0010FFFF");
-    } else {
-        // The last W characters of every code, whatever its prefix.
-        const QString tail = QStringLiteral("substr(%1,-%2)").arg(C).arg(qMax(W, 1));
-        sql = QStringLiteral("select %1 from %2 where %3 is not null order by %1 desc").arg(tail, T, C);
-    }
-    QSqlQuery& q = runPrepared(db, sql, binds);
-
     qint64 n = 0;
-    bool any = false;
-    while (q.next()) {
-        any = true;
-        QString h = q.value(0).toString();
-        while (h.size() < W)
-            h.prepend(QLatin1Char('0'));
-        const qint64 v = NumericTail(h, Wtext);
-        if (v >= 0) {
-            n = v;
-            break;
+    // No row can hold the candidate when the highest code read is the prefix
+    // and W digits (or there is no code at all) and the next serial still
+    // fits in W digits: the candidate then sorts above every code read.
+    bool mayBeTaken = true;
+    {
+        Statement q(db, p.rangeSql);
+        if (!P.isEmpty() && p.rule.restartPerPrefix) {
+            q.bind(0, qint64(P.size() + 1));
+            q.bind(1, P);
+            q.bind(2, p.prefixEnd);
         }
+        bool first = true;
+        bool any = false;
+        while (q.next()) {
+            any = true;
+            QString h = q.text(0);
+            const bool exact = first && h.size() == W && allDigits(h);
+            first = false;
+            while (h.size() < W)
+                h.prepend(QLatin1Char('0'));
+            const qint64 v = NumericTail(h, p.Wtext);
+            if (v >= 0) {
+                n = v;
+                if (exact)
+                    mayBeTaken = false;
+                break;
+            }
+        }
+        if (!any)
+            mayBeTaken = false;   // no code at all: an empty H, padded to W zeros, reads as 0
     }
-    if (!any) {
-        // No code at all: an empty H, padded to W zeros, reads as 0.
-        n = 0;
+    if (current) {
+        *current = plansStillCurrent(db);
+        if (!*current)
+            return QString();
     }
-    q.finish();
     qint64 serial = n >= 1 ? n + 1 : 1;
+    if (W < 1 || QString::number(serial).size() > W)
+        mayBeTaken = true;
 
     // Once a serial has outgrown its width the highest text no longer shows
     // it; never hand out a code that a row carries already.
-    const QString existsSql = QStringLiteral("select 1 from %1 where %2=? limit 1").arg(T, C);
     auto taken = [&](const QString& code) {
-        QSqlQuery& e = runPrepared(db, existsSql, {code});
-        const bool found = e.next();
-        e.finish();
-        return found;
+        Statement e(db, p.takenSql);
+        e.bind(0, code);
+        return e.next();
     };
     QString code = P + serialText(serial, W);
+    if (!mayBeTaken)
+        return code;
     for (int guard = 0; guard < 1000000 && taken(code); ++guard)
         code = P + serialText(++serial, W);
     return code;
 }
+}  // namespace
 
 QString NextBillCode(int ruleId)
 {

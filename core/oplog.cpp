@@ -5,24 +5,12 @@
 
 #include <QSqlQuery>
 
-#include <QSqlError>
-#include <QSqlQuery>
 
 // Empty texts are stored as empty text, never as NULL.
 static QString text(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
 
-// The log's few statements are kept prepared: a batch (an import) writes thousands of rows.
-static void run(Database& db, const QString& sql, const QVariantList& binds = {})
-{
-    QSqlQuery& q = db.prepared(sql);
-    for (int i = 0; i < binds.size(); ++i)
-        q.bindValue(i, binds.at(i));
-    const bool ok = q.exec();
-    const QString error = ok ? QString() : q.lastError().text();
-    q.finish();
-    if (!ok)
-        throw DbError(error, sql);
-}
+// The data layer keeps the log's statements compiled: a batch (an import) writes thousands of rows.
+static void run(Database& db, const QString& sql, const QVariantList& binds = {}) { db.exec(sql, binds); }
 
 static void insertRow(Database& db, const QString& operatorName, const QString& content, const QString& billCode, int billId, int logFlag)
 {

@@ -241,6 +241,25 @@ void AddReceiptSearchIndexes(Database& db)
     t.commit();
 }
 
+// Indexes that keep the save and the lists flat as receipts pile up; an
+// older database gets them here (a million receipts take a few seconds, once).
+void AddScaleIndexes(Database& db)
+{
+    auto hasIndex = [&] {
+        return db.scalar(QStringLiteral("select count(*) from sqlite_master where type='index' and name='ix_ss_sale_company_billdate'"))
+                   .toInt() > 0;
+    };
+    if (hasIndex())
+        return;
+    Transaction t(db);
+    if (hasIndex())
+        return;
+    db.exec(QStringLiteral("create index ix_ss_sale_company_billdate on ss_sale(companyname, billdate)"));
+    // The new index serves every lookup by student name as well.
+    db.exec(QStringLiteral("drop index if exists ix_ss_sale_companyname"));
+    t.commit();
+}
+
 void RunUpgradeSteps(Database& db)
 {
     // A result still open on the shared query would block the schema changes.
@@ -253,4 +272,5 @@ void RunUpgradeSteps(Database& db)
     UpgradeChargeType(db);
     AddPrintFixedSetting(db);
     AddReceiptSearchIndexes(db);
+    AddScaleIndexes(db);
 }

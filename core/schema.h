@@ -12,7 +12,7 @@ bool CreateDeliveredDatabase(const QString& path, QString* error = nullptr);
 // The delivered script itself (UTF-8 SQL text).
 QByteArray DeliveredScript();
 
-// Runs the seven upgrade steps in order; each step is one transaction and is
+// Runs the upgrade steps in order; each step is one transaction and is
 // skipped when the schema already has what it adds (read from the schema,
 // never guessed from an error). Throws DbError.
 void RunUpgradeSteps(Database& db);
@@ -27,3 +27,4 @@ void UpgradeChargeType(Database& db);       // payment cycle kind and latest rec
 void AddPrintFixedSetting(Database& db);    // row 9
 // Indexes the receipt search needs, for databases made before they were delivered.
 void AddReceiptSearchIndexes(Database& db);
+void AddScaleIndexes(Database& db);         // indexes added since (a student's receipts by date)

@@ -136,8 +136,11 @@ QString DueStudentsCondition(int daysAhead, const QDate& today)
     // Dates are compared as calendar days, which end with the year 9999.
     if (!limit.isValid() || limit.year() > 9999)
         limit = QDate(9999, 12, 31);
-    return QStringLiteral("useflag=0 and nextdate is not null and julianday(substr(nextdate,1,10))<=julianday('")
-        + DateText(limit) + QStringLiteral("')");
+    // Dates are stored as zero-padded text ('yyyy-mm-dd', perhaps with a time
+    // after it), so comparing the text searches the index on nextdate: a date
+    // up to the limit day sorts below the limit followed by '~'. Text that is
+    // not a date sorts outside the range.
+    return QStringLiteral("nextdate>='0000-01-01' and nextdate<'") + DateText(limit) + QStringLiteral("~' and useflag=0");
 }
 
 int CountDueStudents(Database& db, int daysAhead, const QDate& today)

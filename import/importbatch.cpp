@@ -2,37 +2,12 @@
 
 #include "core/database.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 
-namespace {
+// The data layer keeps every statement compiled (imports run the same few
+// thousands of times).
+void ImportExec(Database& db, const QString& sql, const QVariantList& binds) { db.exec(sql, binds); }
 
-QSqlQuery& runKept(Database& db, const QString& sql, const QVariantList& binds)
-{
-    QSqlQuery& q = db.prepared(sql);
-    for (int i = 0; i < binds.size(); ++i)
-        q.bindValue(i, binds.at(i));
-    if (!q.exec()) {
-        const QString error = q.lastError().text();
-        q.finish();
-        throw DbError(error, sql);
-    }
-    return q;
-}
-
-}  // namespace
-
-void ImportExec(Database& db, const QString& sql, const QVariantList& binds) { runKept(db, sql, binds).finish(); }
-
-QVariant ImportScalar(Database& db, const QString& sql, const QVariantList& binds)
-{
-    QSqlQuery& q = runKept(db, sql, binds);
-    QVariant v;
-    if (q.next())
-        v = q.value(0);
-    q.finish();
-    return v;
-}
+QVariant ImportScalar(Database& db, const QString& sql, const QVariantList& binds) { return db.scalar(sql, binds); }
 
 RecordUnit::RecordUnit(Database& db) : m_db(db)
 {

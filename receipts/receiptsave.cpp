@@ -133,10 +133,9 @@ void insertLine(Database& db, int saleId, const Line& l)
 // The fee item of the one-item layout, found by name or created with a new code.
 QString oneItemGoodsCode(Database& db, const QString& name, double total)
 {
-    QSqlQuery q = db.select(QStringLiteral("select tablecode from aa_goods where name=? order by goodsid limit 1"), {name});
-    if (q.next())
-        return q.value(0).toString();
-    q.finish();
+    const QVariant found = db.scalar(QStringLiteral("select tablecode from aa_goods where name=? order by goodsid limit 1"), {name});
+    if (found.isValid())
+        return found.toString();
     const int key = db.NextTableKey(QStringLiteral("aa_goods"));
     const QString code = NextBillCode(db, 1);
     db.exec(QStringLiteral("insert into aa_goods(tablecode,name,namecode,price,goodsid)values(?,?,?,?,?)"),
@@ -234,30 +233,14 @@ ValidationIssue ValidateReceipt(const ReceiptEntry& e)
     return issue;
 }
 
-// Runs one of the kept prepared statements (imports move dates thousands of times); the caller finishes it.
-static QSqlQuery& runKept(Database& db, const QString& sql, const QVariantList& binds)
-{
-    QSqlQuery& q = db.prepared(sql);
-    for (int i = 0; i < binds.size(); ++i)
-        q.bindValue(i, binds.at(i));
-    if (!q.exec()) {
-        const QString error = q.lastError().text();
-        q.finish();
-        throw DbError(error, sql);
-    }
-    return q;
-}
-
 void UpdatePayDates(Database& db, const QString& name, const QString& sex, const QString& className, const QDate& billDate)
 {
-    QSqlQuery& q = runKept(db, QStringLiteral("select companyid,cycledays,chargetype,nextdate,newdate from aa_company "
-                                              "where name=? and ifnull(sex,'')=? and ifnull(stuclass_name,'')=? and useflag=0 "
-                                              "order by companyid limit 1"),
-                           {nn(name), nn(sex), nn(className)});
-    if (!q.next()) {
-        q.finish();
+    const QVariantList q = db.firstRow(QStringLiteral("select companyid,cycledays,chargetype,nextdate,newdate from aa_company "
+                                                      "where name=? and ifnull(sex,'')=? and ifnull(stuclass_name,'')=? and useflag=0 "
+                                                      "order by companyid limit 1"),
+                                       {nn(name), nn(sex), nn(className)});
+    if (q.isEmpty())
         return;
-    }
     const int companyId = q.value(0).toInt();
     const int cycleDays = static_cast<int>(std::nearbyint(q.value(1).toDouble()));
     const int chargeType = static_cast<int>(std::nearbyint(q.value(2).toDouble()));
@@ -266,29 +249,24 @@ void UpdatePayDates(Database& db, const QString& name, const QString& sex, const
         if (t.isEmpty())
             return billDate;
         const QDate d = ParseDateText(t);
-        if (!d.isValid()) {
-            q.finish();
+        if (!d.isValid())
             throw DbError(QStringLiteral("日期无法识别：%1").arg(t));
-        }
         return d;
     };
     const QDate nextStored = readDate(3);
     const QDate newStored = readDate(4);
-    q.finish();
     const QDate base = billDate > newStored ? nextStored : billDate;
 
     // A receipt of the same student dated later keeps both dates. (Compared as
     // ">= the next day" so that a stored time of day cannot count the same day.)
-    QSqlQuery& lq = runKept(db, QStringLiteral("select count(1) as iCnt from ss_sale where companyname=? and ifnull(sex,'')=? "
-                                               "and ifnull(stuclassname,'')=? and billdate>=?"),
-                            {nn(name), nn(sex), nn(className), DateText(billDate.addDays(1))});
-    const int later = lq.next() ? lq.value(0).toInt() : 0;
-    lq.finish();
+    const int later = countOf(db, QStringLiteral("select count(1) as iCnt from ss_sale where companyname=? and ifnull(sex,'')=? "
+                                                 "and ifnull(stuclassname,'')=? and billdate>=?"),
+                              {nn(name), nn(sex), nn(className), DateText(billDate.addDays(1))});
     if (later != 0)
         return;
 
     if (cycleDays < 1) {
-        runKept(db, QStringLiteral("update aa_company set newdate=? where companyid=?"), {DateText(billDate), companyId}).finish();
+        db.exec(QStringLiteral("update aa_company set newdate=? where companyid=?"), {DateText(billDate), companyId});
         return;
     }
     QDate next;
@@ -300,9 +278,8 @@ void UpdatePayDates(Database& db, const QString& name, const QString& sex, const
     } else {
         next = base.addDays(cycleDays);
     }
-    runKept(db, QStringLiteral("update aa_company set newdate=?,nextdate=? where companyid=?"),
-            {DateText(billDate), DateText(next), companyId})
-        .finish();
+    db.exec(QStringLiteral("update aa_company set newdate=?,nextdate=? where companyid=?"),
+            {DateText(billDate), DateText(next), companyId});
 }
 
 SaveResult SaveReceipt(ReceiptEntry& e)
@@ -404,10 +381,7 @@ SaveResult SaveReceipt(ReceiptEntry& e)
                         + placeholders(vals.size()) + QStringLiteral(")"),
                     vals);
         } else {
-            QSqlQuery q = db.select(QStringLiteral("select count(saleid) from ss_sale where saleid=?"), {saleId});
-            const bool exists = q.next() && q.value(0).toInt() > 0;
-            q.finish();
-            if (!exists)
+            if (countOf(db, QStringLiteral("select count(saleid) from ss_sale where saleid=?"), {saleId}) == 0)
                 throw SaveAbort{ReceiptEntry::MissingReceiptMessage()};
             if (billCodeTaken(db, h.billCode, saleId))
                 throw SaveAbort{failText};

@@ -132,7 +132,8 @@ CREATE TABLE ss_sale (
 );
 CREATE UNIQUE INDEX ux_ss_sale_billcode ON ss_sale(billcode);
 CREATE INDEX ix_ss_sale_billdate ON ss_sale(billdate);
-CREATE INDEX ix_ss_sale_companyname ON ss_sale(companyname);
+-- A student's receipts by date (the save's check for a later receipt).
+CREATE INDEX ix_ss_sale_company_billdate ON ss_sale(companyname, billdate);
 CREATE INDEX ix_ss_sale_stuclassname ON ss_sale(stuclassname);
 -- The receipt query's search by total amount.
 CREATE INDEX ix_ss_sale_totalamt ON ss_sale(totalamt);

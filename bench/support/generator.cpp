@@ -4,8 +4,8 @@
 #include "core/clock.h"
 #include "core/database.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <random>
 
 namespace {
@@ -39,28 +39,50 @@ const char* const kPayments[] = {"现金", "微信", "支付宝", "银行卡"};
 const char* const kRemarks[] = {"", "", "", "预交", "补交"};
 const char* const kItemKinds[] = {"学费", "书本费", "餐费", "住宿费", "校服费", "兴趣班", "校车费", "资料费"};
 
-void run(QSqlQuery& q, const QVariantList& values)
-{
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values.at(i));
-    if (!q.exec())
-        throw DbError(q.lastError().text(), q.lastQuery());
-}
+// One insert statement, compiled once by the connection's statement cache.
+struct Insert {
+    Database& db;
+    QString sql;
+};
 
-QSqlQuery prepared(Database& db, const QString& sql)
-{
-    QSqlQuery q(db.conn());
-    if (!q.prepare(sql))
-        throw DbError(q.lastError().text(), sql);
-    return q;
-}
+void run(Insert& q, const QVariantList& values) { q.db.exec(q.sql, values); }
 
+Insert prepared(Database& db, const QString& sql) { return Insert{db, sql}; }
+
+// The digit columns as the save writes them: a digit, or an empty text above
+// the leading digit.
 QVariantList digitColumns(double amount)
 {
     QVariantList d;
-    for (int place = 0; place <= 9; ++place)
-        d << AmountDigit(place, amount);
+    for (int place = 0; place <= 9; ++place) {
+        const QString digit = AmountDigit(place, amount);
+        d << (digit.isNull() ? QStringLiteral("") : digit);
+    }
     return d;
+}
+
+// Every keyed table (one integer primary key) gets its counter row, at the
+// highest key it holds, so that whatever draws a key next draws a free one.
+void completeCounters(Database& db)
+{
+    QStringList tables;
+    {
+        QSqlQuery q = db.select(QStringLiteral("select m.name from sqlite_master m where m.type='table' and m.name not like 'sqlite%' "
+                                               "and m.name<>'xt_tablekey' and (select count(*) from pragma_table_info(m.name) p "
+                                               "where p.pk>0)=1 and (select count(*) from pragma_table_info(m.name) p where p.pk=1 "
+                                               "and upper(p.type)='INTEGER')=1 order by m.name"));
+        while (q.next())
+            tables << q.value(0).toString();
+    }
+    for (const QString& table : tables) {
+        const QString key = db.scalar(QStringLiteral("select name from pragma_table_info(?) where pk=1"), {table}).toString();
+        const int maxKey = db.scalar(QStringLiteral("select ifnull(max(%1),0) from %2").arg(key, table)).toInt();
+        const QVariant counter = db.scalar(QStringLiteral("select maxkey from xt_tablekey where tablename=?"), {table});
+        if (!counter.isValid())
+            db.exec(QStringLiteral("insert into xt_tablekey(tablename,maxkey) values(?,?)"), {table, maxKey});
+        else if (counter.toInt() < maxKey)
+            db.exec(QStringLiteral("update xt_tablekey set maxkey=? where tablename=?"), {maxKey, table});
+    }
 }
 
 void setCounter(Database& db, const QString& table, int maxKey)
@@ -81,7 +103,7 @@ void GenerateDatabase(Database& db, int students, int items, int receipts, int l
     const int classCount = qMax(1, (students + 39) / 40);
     QStringList classes;
     {
-        QSqlQuery q = prepared(db, QStringLiteral("insert into aa_stuclass(stuclassid,name,namecode) values(?,?,?)"));
+        Insert q = prepared(db, QStringLiteral("insert into aa_stuclass(stuclassid,name,namecode) values(?,?,?)"));
         for (int i = 0; i < classCount; ++i) {
             const QString name = QString::fromUtf8(kGrades[i % 6]) + QString::number(i / 6 + 1) + QStringLiteral("班");
             classes << name;
@@ -90,7 +112,7 @@ void GenerateDatabase(Database& db, int students, int items, int receipts, int l
         setCounter(db, QStringLiteral("aa_stuclass"), classCount);
     }
     auto simpleTable = [&](const QString& table, const QString& key, const char* const* names, int n) {
-        QSqlQuery q = prepared(db, QStringLiteral("insert into %1(%2,name,namecode) values(?,?,?)").arg(table, key));
+        Insert q = prepared(db, QStringLiteral("insert into %1(%2,name,namecode) values(?,?,?)").arg(table, key));
         int id = 0;
         for (int i = 0; i < n; ++i) {
             if (!*names[i])
@@ -107,7 +129,7 @@ void GenerateDatabase(Database& db, int students, int items, int receipts, int l
     const QStringList staff = {QStringLiteral("admin"), QStringLiteral("张会计"), QStringLiteral("李出纳")};
     {
         const int first = db.scalar(QStringLiteral("select ifnull(max(staffid),0) from aa_staff")).toInt() + 1;
-        QSqlQuery q = prepared(db, QStringLiteral("insert into aa_staff(staffid,tablecode,name,namecode,type,loginflag,loginpwd,idlemin,"
+        Insert q = prepared(db, QStringLiteral("insert into aa_staff(staffid,tablecode,name,namecode,type,loginflag,loginpwd,idlemin,"
                                                   "printpreview,defaultprint) values(?,?,?,?,?,0,null,0,0,0)"));
         run(q, {first, QStringLiteral("YG%1").arg(first, 3, 10, QLatin1Char('0')), staff[1], QStringLiteral("ZKJ"), QStringLiteral("会计")});
         run(q, {first + 1, QStringLiteral("YG%1").arg(first + 1, 3, 10, QLatin1Char('0')), staff[2], QStringLiteral("LCN"), QStringLiteral("收款人")});
@@ -116,7 +138,7 @@ void GenerateDatabase(Database& db, int students, int items, int receipts, int l
 
     // Item categories and items
     {
-        QSqlQuery q = prepared(db, QStringLiteral("insert into aa_goodstype(goodstypeid,parentid,name,namecode,tablecode,levelcode) values(?,?,?,?,?,?)"));
+        Insert q = prepared(db, QStringLiteral("insert into aa_goodstype(goodstypeid,parentid,name,namecode,tablecode,levelcode) values(?,?,?,?,?,?)"));
         run(q, {1, -1, QStringLiteral("学杂费"), QStringLiteral("XZF"), QStringLiteral("01"), QStringLiteral("01")});
         run(q, {2, -1, QStringLiteral("代收费"), QStringLiteral("DSF"), QStringLiteral("02"), QStringLiteral("02")});
         run(q, {3, 1, QStringLiteral("课程"), QStringLiteral("KC"), QStringLiteral("0101"), QStringLiteral("0101")});
@@ -128,7 +150,7 @@ void GenerateDatabase(Database& db, int students, int items, int receipts, int l
     };
     QList<Item> itemList;
     {
-        QSqlQuery q = prepared(db, QStringLiteral("insert into aa_goods(goodsid,tablecode,name,namecode,goodstypeid,goodsmodal,unit_name,"
+        Insert q = prepared(db, QStringLiteral("insert into aa_goods(goodsid,tablecode,name,namecode,goodstypeid,goodsmodal,unit_name,"
                                                   "price,barcode,fixflag) values(?,?,?,?,?,?,?,?,?,?)"));
         for (int i = 0; i < items; ++i) {
             Item it;
@@ -149,7 +171,7 @@ void GenerateDatabase(Database& db, int students, int items, int receipts, int l
     };
     QList<Student> studentList;
     {
-        QSqlQuery q = prepared(db, QStringLiteral(
+        Insert q = prepared(db, QStringLiteral(
             "insert into aa_company(companyid,tablecode,name,namecode,sex,stuclass_name,linkman,phone,adr,indate,outdate,useflag,"
             "cycledays,nextdate,newdate,chargetype,jf_smsqty,remark) values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,0,'')"));
         for (int i = 0; i < students; ++i) {
@@ -179,11 +201,11 @@ void GenerateDatabase(Database& db, int students, int items, int receipts, int l
 
     // Receipts and their lines
     {
-        QSqlQuery sale = prepared(db, QStringLiteral(
+        Insert sale = prepared(db, QStringLiteral(
             "insert into ss_sale(saleid,billtype,billdate,billcode,opname,companyname,sex,stuclassname,linkman,phone,adr,zgname,kjname,"
             "skrname,skfsname,remark,totalamt,cnamt,f1,j1,y1,s1,b1,q1,w1,sw1,bw1,qw1,printqty,smsqty,content) "
             "values(?,0,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,0,'')"));
-        QSqlQuery line = prepared(db, QStringLiteral(
+        Insert line = prepared(db, QStringLiteral(
             "insert into ss_saledetail(saleid,saledetailid,tablecode,name,goodsmodal,unit_name,qty,price,amt,remark,"
             "f1,j1,y1,s1,b1,q1,w1,sw1,bw1,qw1) values(?,?,?,?,'',?,?,?,?,'',?,?,?,?,?,?,?,?,?,?)"));
         const int days = 730;
@@ -217,6 +239,7 @@ void GenerateDatabase(Database& db, int students, int items, int receipts, int l
         setCounter(db, QStringLiteral("ss_sale"), receipts);
         setCounter(db, QStringLiteral("ss_saledetail"), lineId);
     }
+    completeCounters(db);
     t.commit();
     db.exec(QStringLiteral("ANALYZE"));
 }

@@ -21,9 +21,14 @@
 //    years up to Clock::today() (oldest first), billcode
 //    "SK-yyyymmdd-NNNN" (serial per day, as the delivered receipt rule makes
 //    them), student, staff, payment method, totals with Chinese capitals and
-//    digit columns; each with linesPerReceipt lines (saledetailid running).
+//    digit columns; each with linesPerReceipt lines (saledetailid running);
+//  * a key counter for every keyed table, at its highest key.
 #include <QString>
 
 class Database;
+
+// Raised whenever the rows written change, so that kept databases made by an
+// older generator are not taken for current ones.
+constexpr int kGeneratorVersion = 2;
 
 void GenerateDatabase(Database& db, int students, int items, int receipts, int linesPerReceipt, unsigned seed = 1);

@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sqlite3.h>
 
 class TstDatabase : public QObject {
     Q_OBJECT
@@ -215,6 +216,105 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from aa_unit")).toInt(), 0);
         QVERIFY(!db.DeleteRecords(QStringLiteral("no_such_table"), QString()));
         QVERIFY(!db.inTransaction());
+    }
+    // Values bind and read back as through Qt's driver: a null text is NULL,
+    // an empty one is '', a NULL reads as a valid null variant, no row as an
+    // invalid one.
+    void cachedStatementsBindLikeQt_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("quoted");
+        QTest::newRow("null text") << QVariant(QString()) << "NULL";
+        QTest::newRow("empty text") << QVariant(QStringLiteral("")) << "''";
+        QTest::newRow("text") << QVariant(QStringLiteral("张'三")) << "'张''三'";
+        QTest::newRow("int") << QVariant(7) << "7";
+        QTest::newRow("bool") << QVariant(true) << "1";
+        QTest::newRow("long") << QVariant(qint64(1) << 40) << "1099511627776";
+        QTest::newRow("double") << QVariant(2.5) << "2.5";
+        QTest::newRow("null date") << QVariant(QDate()) << "NULL";
+        QTest::newRow("invalid") << QVariant() << "NULL";
+    }
+    void cachedStatementsBindLikeQt()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, quoted);
+        TestDb t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        Database& db = t.db();
+        QCOMPARE(db.scalar(QStringLiteral("select quote(?)"), {value}).toString(), quoted);
+        QSqlQuery viaQt(db.conn());
+        QVERIFY(viaQt.prepare(QStringLiteral("select quote(?), ?")));
+        viaQt.bindValue(0, value);
+        viaQt.bindValue(1, value);
+        QVERIFY(viaQt.exec() && viaQt.next());
+        QCOMPARE(viaQt.value(0).toString(), quoted);
+        const QVariantList cached = db.firstRow(QStringLiteral("select quote(?), ?"), {value, value});
+        QCOMPARE(cached.size(), 2);
+        QVERIFY(cached.at(1).isValid());
+        QCOMPARE(cached.at(1).isNull(), viaQt.value(1).isNull());
+        QCOMPARE(cached.at(1).typeId(), viaQt.value(1).typeId());
+        QCOMPARE(cached.at(1).toString(), viaQt.value(1).toString());
+        viaQt.finish();
+        QVERIFY(!db.scalar(QStringLiteral("select name from aa_unit where unitid=2")).isValid());
+        QVERIFY(db.firstRow(QStringLiteral("select name from aa_unit where unitid=2")).isEmpty());
+    }
+
+    // The cache keeps a bounded number of compiled statements however many
+    // texts run, and a text in use can run again inside its own use.
+    void statementCacheIsBounded()
+    {
+        TestDb t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        Database& db = t.db();
+        auto* h = static_cast<sqlite3*>(db.sqliteHandle());
+        auto statements = [&] {
+            int n = 0;
+            for (sqlite3_stmt* s = sqlite3_next_stmt(h, nullptr); s; s = sqlite3_next_stmt(h, s))
+                ++n;
+            return n;
+        };
+        for (int i = 0; i < 1000; ++i)
+            QCOMPARE(db.scalar(QStringLiteral("select %1").arg(i)).toInt(), i);
+        QVERIFY2(statements() <= 140, qPrintable(QString::number(statements())));
+        const int before = statements();
+        for (int i = 0; i < 50; ++i)
+            db.scalar(QStringLiteral("select 999"));
+        QCOMPARE(statements(), before);
+
+        Statement outer(db, QStringLiteral("select ?"));
+        outer.bind(0, QStringLiteral("outer"));
+        QVERIFY(outer.next());
+        QCOMPARE(db.scalar(QStringLiteral("select ?"), {QStringLiteral("inner")}).toString(), QStringLiteral("inner"));
+        QCOMPARE(outer.text(0), QStringLiteral("outer"));
+    }
+
+    void statementFailuresAreErrors_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantList>("binds");
+        QTest::addColumn<int>("code");
+        QTest::newRow("syntax") << "selec 1" << QVariantList() << SQLITE_ERROR;
+        QTest::newRow("too few values") << "select ?,?" << QVariantList{1} << 0;
+        QTest::newRow("too many values") << "select ?" << QVariantList{1, 2} << 0;
+        QTest::newRow("two statements") << "select 1; select 2" << QVariantList() << 0;
+        QTest::newRow("unique") << "insert into aa_staff(staffid,name) values(1,'x')" << QVariantList() << SQLITE_CONSTRAINT_PRIMARYKEY;
+    }
+    void statementFailuresAreErrors()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QVariantList, binds);
+        QFETCH(int, code);
+        TestDb t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        try {
+            t.db().exec(sql, binds);
+            QFAIL("no error");
+        } catch (const DbError& e) {
+            QCOMPARE(e.code(), code);
+            QVERIFY(!e.message().isEmpty());
+        }
+        // The connection goes on working.
+        QCOMPARE(t.db().scalar(QStringLiteral("select 5")).toInt(), 5);
     }
 };
 

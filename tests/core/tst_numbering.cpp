@@ -1,6 +1,7 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/numbering.h"
+#include "tests/support/statementwatch.h"
 #include "tests/support/testdb.h"
 
 #include <QtTest>
@@ -216,6 +217,65 @@ private slots:
         QVERIFY(watch.statements > 0);
         QVERIFY2(watch.maxScanSteps < 20, qPrintable(QString::number(watch.maxScanSteps)));
         QCOMPARE(watch.sorts, 0);
+    }
+
+    // The rules are kept per connection; a rule changed by another connection
+    // (another program on the same file) or after InvalidateBillCodeRules is
+    // read again.
+    void changedRulesAreReadAgain()
+    {
+        TestDb t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        setRule(t.db(), 4, QStringLiteral("SK"), QStringLiteral("自定义"), QStringLiteral("-"), QStringLiteral("0001"), false, true);
+        QCOMPARE(NextBillCode(t.db(), 4), QStringLiteral("SK-0001"));
+        {
+            Database other(QStringLiteral("other"));
+            QVERIFY(other.open(t.file()));
+            setRule(other, 4, QStringLiteral("SF"), QStringLiteral("自定义"), QStringLiteral("-"), QStringLiteral("0001"), false, true);
+        }
+        QCOMPARE(NextBillCode(t.db(), 4), QStringLiteral("SF-0001"));
+        InvalidateBillCodeRules();
+        QCOMPARE(NextBillCode(t.db(), 4), QStringLiteral("SF-0001"));
+        // A new day gives a new prefix without a rule change.
+        setRule(t.db(), 4, QStringLiteral("SK"), QStringLiteral("年月日"), QString(), QStringLiteral("0001"), false, true);
+        QCOMPARE(NextBillCode(t.db(), 4), QStringLiteral("SK201904300001"));
+        Clock::setFixed(QDateTime(QDate(2019, 5, 1), QTime(8, 0)));
+        QCOMPARE(NextBillCode(t.db(), 4), QStringLiteral("SK201905010001"));
+    }
+
+    // Whether a row holds the candidate is asked only when one can: when the
+    // highest code is not the prefix and exactly W digits, or the next serial
+    // outgrows W digits.
+    void takenCheckOnlyWhenItCanHit_data()
+    {
+        QTest::addColumn<bool>("restart");
+        QTest::addColumn<QStringList>("existing");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("per prefix, digits") << true << QStringList{"SK-0005"} << "SK-0006" << false;
+        QTest::newRow("per prefix, none") << true << QStringList{} << "SK-0001" << false;
+        QTest::newRow("per prefix, outgrown") << true << QStringList{"SK-9999"} << "SK-10000" << true;
+        QTest::newRow("per prefix, grown") << true << QStringList{"SK-9999", "SK-10000"} << "SK-10001" << true;
+        QTest::newRow("per prefix, letter") << true << QStringList{"SK-0004", "SK-0005A"} << "SK-0005" << true;
+        QTest::newRow("running on, digits") << false << QStringList{"SF-0007", "SK-0003"} << "SK-0008" << false;
+        QTest::newRow("running on, short") << false << QStringList{"SK-0003", "77"} << "SK-0078" << true;
+    }
+    void takenCheckOnlyWhenItCanHit()
+    {
+        QFETCH(bool, restart);
+        QFETCH(QStringList, existing);
+        QFETCH(QString, expected);
+        QFETCH(bool, checked);
+        TestDb t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        setRule(t.db(), 4, QStringLiteral("SK"), QStringLiteral("自定义"), QStringLiteral("-"), QStringLiteral("0001"), false, restart);
+        addReceipts(t.db(), existing);
+        StatementWatch watch(t.db());
+        QCOMPARE(NextBillCode(t.db(), 4), expected);
+        bool ran = false;
+        for (const QString& sql : std::as_const(watch.texts))
+            ran = ran || sql.startsWith(QStringLiteral("select 1 from ss_sale where billcode=?"));
+        QCOMPARE(ran, checked);
     }
 
     void missingRuleIsAnError()

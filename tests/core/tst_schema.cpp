@@ -1,6 +1,7 @@
 #include "core/database.h"
 #include "core/numbering.h"
 #include "core/schema.h"
+#include "tests/support/statementwatch.h"
 #include "tests/support/testdb.h"
 
 #include <QSqlQuery>
@@ -405,10 +406,34 @@ private slots:
         QCOMPARE(t.db().scalar(QStringLiteral("select name from aa_staff where name='ADMIN'")).toString(), QStringLiteral("admin"));
     }
 
+    // A database made before the index on a student's receipts by date gets it
+    // at the next login, in place of the one on the name alone.
+    void olderDatabaseGetsTheScaleIndexes()
+    {
+        TestDb t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        Database& db = t.db();
+        db.exec(QStringLiteral("drop index ix_ss_sale_company_billdate"));
+        db.exec(QStringLiteral("create index ix_ss_sale_companyname on ss_sale(companyname)"));
+        RunUpgradeSteps(db);
+        auto indexes = [&] {
+            QStringList names;
+            QSqlQuery q = db.select(QStringLiteral("select name from sqlite_master where type='index' and tbl_name='ss_sale' "
+                                                   "and name like 'ix_ss_sale_compan%' order by name"));
+            while (q.next())
+                names << q.value(0).toString();
+            return names;
+        };
+        QCOMPARE(indexes(), QStringList{QStringLiteral("ix_ss_sale_company_billdate")});
+        const QString plan = QueryPlan(db, QStringLiteral("select count(1) from ss_sale where companyname=? and billdate>=?"));
+        QVERIFY2(plan.contains(QStringLiteral("ix_ss_sale_company_billdate (companyname=? AND billdate>?)")), qPrintable(plan));
+    }
+
     void receiptLookupsUseIndexes_data()
     {
         QTest::addColumn<QString>("sql");
         QTest::newRow("by number") << "select * from ss_sale where billcode='x'";
+        QTest::newRow("by student") << "select * from ss_sale where companyname='x'";
         QTest::newRow("by date") << "select * from ss_sale where billdate between '2019-01-01' and '2019-01-31'";
         QTest::newRow("lines") << "select * from ss_saledetail where saleid=5";
         QTest::newRow("student") << "select * from aa_company where name='x'";

@@ -3,6 +3,7 @@
 #include "core/globals.h"
 #include "core/settings.h"
 #include "core/smshooks.h"
+#include "tests/support/statementwatch.h"
 #include "tests/support/testdb.h"
 
 #include <QFile>
@@ -177,6 +178,28 @@ private slots:
         QCOMPARE(CountDueStudents(t.db(), 0, QDate(2019, 5, 1)), 0);
         QCOMPARE(CountDueStudents(t.db(), 0, QDate(2019, 5, 2)), 1);
         QCOMPARE(CountDueStudents(t.db(), 1, QDate(2019, 5, 1)), 1);
+    }
+
+    // The count searches the index on the next payment date: with thousands
+    // of students not yet due it reads only the due ones.
+    void reminderCountSearchesTheIndex()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        {
+            Transaction tr(t.db());
+            for (int i = 1; i <= 3000; ++i)
+                addStudent(t.db(), i, DateText(QDate(2019, 6, 1).addDays(i % 300)));
+            addStudent(t.db(), 3001, QStringLiteral("2019-04-30 08:00:00"));
+            addStudent(t.db(), 3002, QStringLiteral("不是日期"));
+            addStudent(t.db(), 3003, QStringLiteral(""));
+            tr.commit();
+        }
+        StatementWatch watch(t.db());
+        QCOMPARE(CountDueStudents(t.db(), 3, QDate(2019, 4, 30)), 1);
+        QVERIFY2(watch.maxScanSteps < 20, qPrintable(QString::number(watch.maxScanSteps)));
+        QCOMPARE(CountDueStudents(t.db(), 32, QDate(2019, 4, 30)), 11);
+        QCOMPARE(CountDueStudents(t.db(), 2147483647, QDate(2019, 4, 30)), 3001);
     }
 
     void failingCountIsReportedAndTheRestLoads()

@@ -6,6 +6,7 @@
 #include "receipts/receiptsave.h"
 #include "tests/receipts/tst_entry_fixture.h"
 #include "tests/support/builders.h"
+#include "tests/support/statementwatch.h"
 
 class TestSave : public QObject {
     Q_OBJECT
@@ -25,6 +26,7 @@ private slots:
     void manyLinesSurviveEdit();
     void saveQueuesNotice();
     void negativeAmountsWhenAllowed();
+    void saveSearchesEveryTable();
 };
 
 void TestSave::gridSaveWritesEverything()
@@ -606,3 +608,54 @@ void TestSave::negativeAmountsWhenAllowed()
 
 QTEST_MAIN(TestSave)
 #include "tst_save.moc"
+
+// Every statement of a save searches an index: with thousands of receipts of
+// the same student before it, no statement steps through a table and the
+// check for a later receipt seeks by name and date.
+void TestSave::saveSearchesEveryTable()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    {
+        Transaction t(f.db());
+        for (int i = 1; i <= 3000; ++i) {
+            f.db().exec(QStringLiteral("insert into ss_sale(saleid,billcode,billdate,companyname,sex,stuclassname) values(?,?,?,?,?,?)"),
+                        {i, QStringLiteral("OLD%1").arg(i), DateText(QDate(2018, 1, 1).addDays(i % 400)), QStringLiteral("周九"),
+                         QStringLiteral("男"), QStringLiteral("一年级1班")});
+            f.db().exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,sex,stuclass_name,useflag,cycledays,nextdate,newdate) "
+                                       "values(?,?,?,?,?,0,30,'2019-04-01','2019-03-01')"),
+                        {i, QStringLiteral("XY%1").arg(i, 5, 10, QLatin1Char('0')), i == 7 ? QStringLiteral("周九") : QStringLiteral("学员%1").arg(i),
+                         QStringLiteral("男"), QStringLiteral("一年级1班")});
+        }
+        f.db().exec(QStringLiteral("insert into xt_tablekey(tablename,maxkey)values('ss_sale',3000),('aa_company',3000)"));
+        t.commit();
+    }
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
+    NewReceipt(e);
+    ReceiptHeader& h = e.header;
+    h.companyName = QStringLiteral("周九");
+    h.sex = QStringLiteral("男");
+    h.className = QStringLiteral("一年级1班");
+    h.skfs = QStringLiteral("现金");
+    h.remark = QStringLiteral("已收讫");
+    TypeLine(e, 1, QStringLiteral("XF01"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("100"), QStringLiteral("学期"),
+             QStringLiteral("预交"));
+    TypeLine(e, 2, QStringLiteral("SB01"), QStringLiteral("书本费"), QStringLiteral("1"), QStringLiteral("50"));
+    StatementWatch watch(f.db());
+    const SaveResult r = SaveReceipt(e);
+    QVERIFY2(r.ok, qPrintable(r.message));
+    QVERIFY2(watch.maxScanSteps < 20, qPrintable(QString::number(watch.maxScanSteps)));
+    QCOMPARE(watch.sorts, 0);
+    const QStringList texts = watch.texts;   // the plans below are statements of their own
+    bool laterChecked = false;
+    for (const QString& sql : texts) {
+        const QString plan = QueryPlan(f.db(), sql);
+        QVERIFY2(!plan.startsWith(QStringLiteral("SCAN ")) && !plan.contains(QStringLiteral(";SCAN ")), qPrintable(sql + QStringLiteral(" -> ") + plan));
+        if (sql.contains(QStringLiteral("billdate>=?"))) {
+            laterChecked = true;
+            QVERIFY2(plan.contains(QStringLiteral("companyname=? AND billdate>?")), qPrintable(plan));
+        }
+    }
+    QVERIFY(laterChecked);
+    QCOMPARE(f.value("select newdate from aa_company where companyid=7").toString(), QStringLiteral("2019-04-30"));
+}
