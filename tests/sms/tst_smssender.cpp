@@ -11,6 +11,8 @@
 
 #include <QSqlQuery>
 #include <QTest>
+#include <atomic>
+#include <memory>
 
 namespace {
 const QString kOk = QStringLiteral("网关状态：正常");
@@ -226,20 +228,40 @@ void TestSmsSender::rejectedRowGivesWayAfterFourTries()
     f.gw.setReply(SmsGatewayPath(1, SmsGateway::Send), kRejected);
     f.queue(1, QStringLiteral("13900000001"));
     f.queue(2, QStringLiteral("13900000002"));
+    // The test moves the sender's clock: each step lets exactly one poll and
+    // one balance query through, so every try is one step, however slowly the
+    // machine runs, and row 2 cannot go out before the gateway accepts.
+    struct StepClock {
+        std::atomic<qint64> now{0};
+        std::atomic<int> reads{0};
+    };
+    auto clock = std::make_shared<StepClock>();
     SmsSenderTiming t = fastTiming();
-    t.balanceIntervalMs = 30;
+    t.pollIntervalMs = t.balanceIntervalMs = 1000;
+    t.monotonicMs = [clock] {
+        ++clock->reads;
+        return clock->now.load();
+    };
     SmsSender sender(f.tdb.file(), t);
     sender.setSettings(f.settings);
     sender.start();
-    QTRY_COMPARE_WITH_TIMEOUT(f.state(1), QStringLiteral("2/4"), 5000);
-    // Row 2 may meet the rejecting gateway once more before it accepts.
+    QTRY_VERIFY_WITH_TIMEOUT(clock->reads > 0, 30000);   // the thread has taken its starting time
+    for (int tries = 1; tries <= 4; ++tries) {
+        clock->now += 1000;
+        QTRY_COMPARE_WITH_TIMEOUT(f.state(1), QStringLiteral("2/%1").arg(tries), 30000);
+        // The good balance query after the refusal makes it ready again.
+        QTRY_COMPARE_WITH_TIMEOUT(f.balances(), tries, 30000);
+        QCOMPARE(f.sends(), tries);
+        QCOMPARE(f.state(2), QStringLiteral("0/0"));   // waits behind the oldest
+    }
     f.gw.setReply(SmsGatewayPath(1, SmsGateway::Send), kAccepted);
-    QTRY_VERIFY(f.state(2).startsWith(QLatin1String("1/")));
+    clock->now += 1000;
+    QTRY_COMPARE_WITH_TIMEOUT(f.state(2), QStringLiteral("1/1"), 30000);
     sender.stop();
+    QCOMPARE(f.sends(), 5);
     for (int i = 0; i < 4; ++i)
         QCOMPARE(f.sentTo(i), QStringLiteral("13900000001"));
-    for (int i = 4; i < f.sends(); ++i)
-        QCOMPARE(f.sentTo(i), QStringLiteral("13900000002"));   // never row 1 again
+    QCOMPARE(f.sentTo(4), QStringLiteral("13900000002"));
     QCOMPARE(f.state(1), QStringLiteral("2/4"));   // failed for good
 }
 

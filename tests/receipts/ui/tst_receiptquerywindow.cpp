@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/ui/failedrecordswindow.h"
 #include "core/ui/handovers.h"
+#include "core/ui/mainwindow.h"
 #include "core/ui/popups.h"
 #include "core/ui/reportlist.h"
 #include "core/ui/windowids.h"
@@ -27,6 +28,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
@@ -136,6 +139,28 @@ private slots:
         QVERIFY(Handover().printBlankReceipts);
     }
 
+    void mainWindowOpensTheThreeTabsOnce()
+    {
+        MainWindow main;
+        main.FormShow();
+        main.refreshCommands();
+        for (const char* name : {"N2", "N10", "N18"})
+            QVERIFY2(main.command(QString::fromLatin1(name)) && main.command(QString::fromLatin1(name))->isEnabled(), name);
+        for (const char* name : {"ToolButton3", "ToolButton1", "ToolButton15"}) {
+            auto* b = main.findChild<QWidget*>(QString::fromLatin1(name));
+            QVERIFY2(b && b->isEnabled(), name);
+        }
+        const QStringList captions{QStringLiteral("单据查询"), QStringLiteral("单据明细"), QStringLiteral("单据汇总")};
+        for (const char* name : {"N2", "N18", "N10", "N2"})
+            main.command(QString::fromLatin1(name))->trigger();
+        QStringList open;
+        for (QMdiSubWindow* s : main.MdiArea->subWindowList())
+            open << s->widget()->windowTitle();
+        for (const QString& c : captions)
+            QCOMPARE(open.count(c), 1);
+        QCOMPARE(main.MdiArea->activeSubWindow()->windowTitle(), QStringLiteral("单据查询"));
+    }
+
     void openingShowsTodaysReceiptsAndTheFirstOnesLines()
     {
         ReceiptQueryWindow w;
@@ -217,6 +242,34 @@ private slots:
         w.ComboBox2->setCurrentIndex(17);
         emit w.ComboBox2->activated(17);
         QCOMPARE(w.ListView1->rowCount(), 4);
+    }
+
+    void enterChainOtherOperationsAndEscape()
+    {
+        ReceiptQueryWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.Edit1));
+        w.ComboBox1->setFocus();
+        QTest::keyClick(w.ComboBox1, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.ComboBox2));
+        QTest::keyClick(w.ComboBox2, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.Edit1));
+        // Enter in the condition box runs 查询.
+        w.ComboBox1->setCurrentIndex(2);
+        QTest::keyClicks(w.Edit1, QStringLiteral("003"));
+        QTest::keyClick(w.Edit1, Qt::Key_Return);
+        QCOMPARE(column(w.ListView1, 0), QStringList{"SK-003"});
+        // 其它操作 drops the list's menu under itself.
+        w.SpdOperator->click();
+        QTRY_VERIFY(w.PopupMenu1->isVisible());
+        QVERIFY(w.PopupMenu1->geometry().top() >= w.SpdOperator->mapToGlobal(QPoint(0, w.SpdOperator->height())).y() - 1);
+        w.PopupMenu1->hide();
+        w.activateWindow();
+        QTRY_VERIFY(w.isActiveWindow());
+        w.ListView1->setFocus();
+        QTest::keyClick(w.ListView1, Qt::Key_Escape);
+        QTRY_VERIFY(!w.isVisible());
     }
 
     void advancedConditionReplacesTheListUntilTheRangeChanges()
