@@ -14,6 +14,7 @@
 #include "receipts/ui/receiptlineswindow.h"
 #include "receipts/ui/receiptquerywindow.h"
 #include "receipts/ui/register.h"
+#include "receipts/ui/searchwidgets.h"
 #include "report/reportservices.h"
 #include "tests/receipts/tst_query_fixture.h"
 #include "tests/support/pdftext.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDateEdit>
 #include <QMenu>
 #include <QDir>
@@ -298,6 +300,27 @@ private slots:
         // The range alone again.
         emit w.ComboBox1->activated(0);
         QCOMPARE(column(w.ListView1, 0), (QStringList{"SK'002", "SK-001"}));
+    }
+
+    void advancedDialogListsLoadOnFirstDropDownAndEscReturnsNothing()
+    {
+        db().exec(QStringLiteral("insert into aa_staff(staffid,name,type)values(50,'王主管','主管'),(51,'张会计','会计')"));
+        AdvancedQueryDialog d;
+        auto* box = qobject_cast<PickListBox*>(d.Supervisor.input);
+        QVERIFY(box);
+        QCOMPARE(box->count(), 0);   // nothing read before the first drop-down
+        box->setEditText(QStringLiteral("王"));
+        box->showPopup();
+        QCOMPARE(box->count(), 1);
+        QCOMPARE(box->itemText(0), QStringLiteral("王主管"));
+        QCOMPARE(box->currentText(), QStringLiteral("王"));   // what was typed stays
+        box->hidePopup();
+        QCOMPARE(box->maxVisibleItems(), 20);
+        QVERIFY(!box->completer());
+        d.Supervisor.box->setChecked(true);
+        QTimer::singleShot(0, &d, [&d] { QTest::keyClick(&d, Qt::Key_Escape); });
+        d.exec();
+        QVERIFY(d.Condition.isEmpty());
     }
 
     void ticksThenInvertOnTenRows()
