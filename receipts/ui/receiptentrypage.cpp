@@ -61,8 +61,18 @@ ReceiptEntryPage::ReceiptEntryPage(QWidget* parent) : QWidget(parent)
     SpeedButton1 = stripButton(strip, "SpeedButton1", kToGrid, QStringLiteral("teal"), 120);
     SpeedButton3 = stripButton(strip, "SpeedButton3", QStringLiteral("  批量导入收据1"), QStringLiteral("green"), 110);
     SpeedButton2 = stripButton(strip, "SpeedButton2", QStringLiteral("  批量导入收据2"), QStringLiteral("green"), 110);
-    SpeedButton2->setEnabled(false);   // the receipt-import wizard is not part of this build yet
-    SpeedButton3->setEnabled(false);
+    // The receipt-import wizard in layout 1 or 2, when the import screens are there.
+    const bool canImport = bool(Handover().openImportWizard);
+    SpeedButton3->setEnabled(canImport);
+    SpeedButton2->setEnabled(canImport);
+    connect(SpeedButton3, &QToolButton::clicked, this, [this] {
+        if (Handover().openImportWizard)
+            Handover().openImportWizard(this, 0);
+    });
+    connect(SpeedButton2, &QToolButton::clicked, this, [this] {
+        if (Handover().openImportWizard)
+            Handover().openImportWizard(this, 1);
+    });
     auto* sl = new QHBoxLayout(strip);
     sl->setContentsMargins(0, 0, 0, 0);
     sl->addWidget(SpeedButton1);
