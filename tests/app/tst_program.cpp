@@ -32,7 +32,7 @@ private slots:
                     (a->isEnabled() ? enabled : disabled) << a->objectName() + QLatin1Char(' ') + a->text();
         // Add a command here when its library registers its window or hand-over.
         const QStringList expectedEnabled{
-            "N7 公司信息", "N14 系统设置", "N15 系统日志", "N54 清空数据库", "N11 备份数据库", "N12 恢复数据库",  // 系统
+            "N7 公司信息", "N14 系统设置", "N15 系统日志", "N19 数据导入", "N54 清空数据库", "N11 备份数据库", "N12 恢复数据库",  // 系统
             "N3 压缩数据库", "N58 修复数据库", "N28 更改登陆密码",
             "objectN14TMenuItem1 更换操作员", "N29 离开锁定", "N31 退出系统",
             "N33 项目单位", "N16 项目分类", "N34 项目目录", "N13 收款方式", "N35 收据备注", "N53 学员班级",  // 基础数据
