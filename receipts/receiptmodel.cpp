@@ -545,3 +545,11 @@ bool BillCodeTaken(Database& db, const QString& billCode)
 {
     return db.scalar(QStringLiteral("select count(saleid) as iCnt from ss_sale where billcode=?"), {billCode}).toInt() != 0;
 }
+
+int EditLayoutOf(Database& db, int saleId, int storedLayout)
+{
+    if (storedLayout == 0)
+        return 0;
+    const int lines = db.scalar(QStringLiteral("select count(*) from ss_saledetail where saleid=?"), {saleId}).toInt();
+    return lines > 1 ? 0 : storedLayout;
+}
