@@ -1,6 +1,7 @@
 #include "import/importbatch.h"
 
 #include "core/database.h"
+#include "core/pinyin.h"
 
 
 // The data layer keeps every statement compiled (imports run the same few
@@ -8,6 +9,14 @@
 void ImportExec(Database& db, const QString& sql, const QVariantList& binds) { db.exec(sql, binds); }
 
 QVariant ImportScalar(Database& db, const QString& sql, const QVariantList& binds) { return db.scalar(sql, binds); }
+
+void ImportEnsureNamed(Database& db, const QString& table, const QString& keyColumn, const QString& name)
+{
+    if (ImportScalar(db, QStringLiteral("select count(%1) as iCnt from %2 where name=?").arg(keyColumn, table), {name}).toInt() > 0)
+        return;
+    const int key = db.NextTableKey(table);
+    ImportExec(db, QStringLiteral("insert into %1(name,namecode,%2)values(?,?,?)").arg(table, keyColumn), {name, MakeNameCode(name), key});
+}
 
 RecordUnit::RecordUnit(Database& db) : m_db(db)
 {

@@ -77,3 +77,6 @@ private:
 void ImportExec(Database& db, const QString& sql, const QVariantList& binds);
 // The first column of the first row (invalid when there is none); throws DbError.
 QVariant ImportScalar(Database& db, const QString& sql, const QVariantList& binds);
+// A row of a name table (aa_unit, aa_stuclass) named by an imported record,
+// created with its mnemonic code and a new key when none has the name; throws DbError.
+void ImportEnsureNamed(Database& db, const QString& table, const QString& keyColumn, const QString& name);

@@ -60,15 +60,6 @@ void take(Row& r, ImportKind kind, const QString& key, const QString& v)
     else if (key == QStringLiteral("备注")) r.remark = v;
 }
 
-// A unit or class named by an imported row, created when missing.
-void ensureNamed(Database& db, const QString& table, const QString& keyColumn, const QString& name)
-{
-    if (ImportScalar(db, QStringLiteral("select count(%1) as iCnt from %2 where name=?").arg(keyColumn, table), {name}).toInt() > 0)
-        return;
-    const int key = db.NextTableKey(table);
-    ImportExec(db, QStringLiteral("insert into %1(name,namecode,%2)values(?,?,?)").arg(table, keyColumn), {name, MakeNameCode(name), key});
-}
-
 void writeFeeItem(Database& db, Row& r)
 {
     if (r.code.isEmpty())
@@ -78,7 +69,7 @@ void writeFeeItem(Database& db, Row& r)
                            "values(?,?,?,?,?,?,?,?,?)"),
             {r.code, nn(r.name), MakeNameCode(r.name), r.categoryId, nn(r.model), nn(r.unit), r.price, nn(r.barcode), key});
     if (!r.unit.isEmpty())
-        ensureNamed(db, QStringLiteral("aa_unit"), QStringLiteral("unitid"), r.unit);
+        ImportEnsureNamed(db, QStringLiteral("aa_unit"), QStringLiteral("unitid"), r.unit);
 }
 
 void writeStudent(Database& db, Row& r)
@@ -92,7 +83,7 @@ void writeStudent(Database& db, Row& r)
              nn(r.address), dateOrNull(r.inDate), r.cycle, r.cycleDays, dateOrNull(r.nextDate), dateOrNull(r.outDate),
              nn(r.remark), key});
     if (!r.className.isEmpty())
-        ensureNamed(db, QStringLiteral("aa_stuclass"), QStringLiteral("stuclassid"), r.className);
+        ImportEnsureNamed(db, QStringLiteral("aa_stuclass"), QStringLiteral("stuclassid"), r.className);
 }
 
 }  // namespace

@@ -60,14 +60,6 @@ void studentStep(Database& db, const ImportedReceipt& r)
     UpdatePayDates(db, r.companyName, r.sex, r.className, r.billDate);
 }
 
-void classStep(Database& db, const QString& className)
-{
-    if (ImportScalar(db, QStringLiteral("select count(stuclassid) as iCnt from aa_stuclass where name=?"), {className}).toInt() > 0)
-        return;
-    const int key = db.NextTableKey(QStringLiteral("aa_stuclass"));
-    ImportExec(db, QStringLiteral("insert into aa_stuclass(name,namecode,stuclassid)values(?,?,?)"), {className, MakeNameCode(className), key});
-}
-
 }  // namespace
 
 QString ResolveImportedGoods(Database& db, const QString& name, const QString& spec, const QString& unit, double price)
@@ -106,7 +98,7 @@ bool WriteImportedReceipt(Database& db, ImportedReceipt& r)
         else if (ImportScalar(db, QStringLiteral("select count(saleid) from ss_sale where billcode=?"), {r.billCode}).toInt() > 0)
             throw DbError(QStringLiteral("单据编号已存在：%1").arg(r.billCode));
         const int saleId = db.NextTableKey(QStringLiteral("ss_sale"));
-        WriteOpLog(db, false, OpLog::NewReceipt(), r.billCode, saleId, OpLog::Receipt);
+        WriteOpLog(db, CurrentOperatorName, OpLog::NewReceipt(), r.billCode, saleId, OpLog::Receipt);
         if (!r.companyName.isEmpty())
             studentStep(db, r);
 
@@ -129,7 +121,7 @@ bool WriteImportedReceipt(Database& db, ImportedReceipt& r)
                     lv);
         }
         if (!r.className.isEmpty())
-            classStep(db, r.className);
+            ImportEnsureNamed(db, QStringLiteral("aa_stuclass"), QStringLiteral("stuclassid"), r.className);
         t.commit();
         return true;
     } catch (const std::exception& e) {

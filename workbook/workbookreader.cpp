@@ -1,10 +1,12 @@
 #include "workbook/workbookreader.h"
 
 #include "core/numtext.h"
+#include "workbook/xlsbiff.h"
 #include "workbook/xlsxreader.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <freexl.h>
 
@@ -179,13 +181,24 @@ bool WorkbookReader::readXls(const QString& path, int sheet, QStringList* names,
         return fail(QStringLiteral("sheet dimensions unreadable"));
     if (qint64(rows) > m_limits.maxRows || int(cols) > m_limits.maxColumns || qint64(rows) * cols > m_limits.maxCells)
         return fail(QStringLiteral("sheet too large"));
+    // Formulas and booleans, which freexl reports as empty, from the workbook stream.
+    QHash<qint64, QString> extra;
+    {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly)) {
+            for (const SheetCell& c : ReadXlsFormulaCells(f.read(m_limits.maxFileBytes), sheet, m_limits))
+                extra.insert((qint64(c.row) << 16) | c.col, c.text);
+        }
+    }
     QList<SheetCell> cells;
     for (unsigned int r = 0; r < rows; ++r) {
         for (unsigned short c = 0; c < cols; ++c) {
             FreeXL_CellValue v;
             if (freexl_get_cell_value(x.h, r, c, &v) != FREEXL_OK)
                 return fail(QStringLiteral("cell unreadable"));
-            const QString text = xlsCellText(v);
+            QString text = xlsCellText(v);
+            if (text.isEmpty())
+                text = extra.value((qint64(r) << 16) | c);
             if (!text.isEmpty())
                 cells.append({int(r), int(c), text});
         }

@@ -58,7 +58,8 @@ inline constexpr char SmsQuery[] = "TForm_SM_Query1";                    // SmsM
 inline constexpr char SmsBatchSend[] = "TForm_SM_Send2";                 // SmsBatchWindow
 
 // import/ui
-inline constexpr char ImportWizard[] = "TForm_AA_InToData_Excel3";       // (to come)
+inline constexpr char ImportWizard[] = "TForm_AA_InToData_Excel3";       // MasterDataImportWizard
+inline constexpr char ReceiptImportWizard[] = "TForm_AA_InToData_Excel1"; // ReceiptImportWizard
 
 // system tools (core/ui)
 inline constexpr char Settings[] = "TForm_XT_Billconfig";              // SystemSettingsDialog

@@ -426,7 +426,7 @@ void ReceiptQueryWindow::BitBtn3Click()
         ListView1, BatchRunner::LastToFirst,
         [this](int row) {
             const DeleteTarget target{ListView1->hiddenText(row, HiddenBillCode), ListView1->hiddenInt(row, HiddenSaleId)};
-            if (!DeleteReceipt(*ShareDM1, target))
+            if (!DeleteReceipt(*ShareDM1, CurrentOperatorName, target))
                 return false;
             ListView1->removeRow(row, true);
             return true;

@@ -2,6 +2,7 @@
 // hand-made packages for what the writer cannot make (the 1904 date system,
 // hostile files), and small .xls files kept under tests/workbook/data.
 #include "workbook/workbookreader.h"
+#include "workbook/xlsbiff.h"
 #include "workbook/xlsxreader.h"
 
 #include <QElapsedTimer>
@@ -161,8 +162,7 @@ private slots:
         QCOMPARE(r2.at(3), QStringLiteral("2019-05-01 08:30:00"));
         QCOMPARE(r2.at(4), QStringLiteral("12:00:05"));
         QCOMPARE(r2.at(5), QStringLiteral("True"));
-        QCOMPARE(r2.at(6), QStringLiteral("3"));
-        QCOMPARE(r2.at(7), QStringLiteral("AB"));
+        QCOMPARE(r2.at(6), QStringLiteral("3"));   // a formula's cached number (the text formula's cache was not kept by the program that wrote the file)
         QCOMPARE(r2.at(8), QStringLiteral("2020-02-29"));
         QCOMPARE(r2.at(9), QStringLiteral("红色"));
         QCOMPARE(t.rows.at(1), QStringList(10));
@@ -354,6 +354,25 @@ private slots:
         QCOMPARE(WorkbookReader::FileErrorText(), QStringLiteral("您要导入的文件错误，请重新选择！"));
     }
 
+    // The workbook-stream reader on damaged copies of a real file: never out of bounds, never stuck.
+    void damagedXlsStreams()
+    {
+        QFile f(QStringLiteral(FEE_SOURCE_DIR "/tests/workbook/data/cells.xls"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray good = f.readAll();
+        QVERIFY(!ReadXlsFormulaCells(good, 0, {}).isEmpty());
+        quint32 seed = 12345;
+        auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+        for (int round = 0; round < 300; ++round) {
+            QByteArray bad = good;
+            for (int i = 0; i < 1 + round % 8; ++i)
+                bad[int(next() % quint32(bad.size()))] = char(next() >> 8);
+            if (round % 10 == 0)
+                bad.truncate(int(next() % quint32(bad.size())));
+            (void)ReadXlsFormulaCells(bad, int(round % 3), {});
+        }
+    }
+
     void xlsFilesMadeByASpreadsheetProgram()
     {
         const QString file = QStringLiteral(FEE_SOURCE_DIR "/tests/workbook/data/cells.xls");
@@ -371,10 +390,13 @@ private slots:
         QCOMPARE(r2.at(2), QStringLiteral("2019-05-01"));
         QCOMPARE(r2.at(3), QStringLiteral("2019-05-01 08:30:00"));
         QCOMPARE(r2.at(4), QStringLiteral("12:00:05"));
+        QCOMPARE(r2.at(5), QStringLiteral("True"));
+        QCOMPARE(r2.at(6), QStringLiteral("3"));   // a formula's cached number (the text formula's cache was not kept by the program that wrote the file)
         QCOMPARE(r2.at(8), QStringLiteral("2020-02-29"));
         QCOMPARE(r2.at(9), QStringLiteral("红色"));
         QCOMPARE(t.rows.at(1), QStringList(10));
         QCOMPARE(t.rows.at(2).at(1), QStringLiteral("0.3"));
+        QCOMPARE(t.rows.at(2).at(5), QStringLiteral("False"));
         QCOMPARE(t.rows.at(2).at(6), QStringLiteral("合并"));
     }
 };

@@ -1,0 +1,201 @@
+// The import wizards driven as an operator would: browse, choose a sheet, map
+// columns, import, look at the results, export them; with the file dialog,
+// the message boxes and the file opening answered by TestServices.
+#include "core/database.h"
+#include "core/ui/handovers.h"
+#include "core/ui/windowids.h"
+#include "core/ui/windowregistry.h"
+#include "import/importmapping.h"
+#include "import/ui/importwizard.h"
+#include "import/ui/register.h"
+#include "tests/support/testdb.h"
+#include "tests/support/testservices.h"
+#include "workbook/xlsxwriter.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+QString writeWorkbook(const QString& path, const QList<QPair<QString, QList<QStringList>>>& sheets)
+{
+    XlsxWriter w(path);
+    for (const auto& sheet : sheets) {
+        const int s = w.addSheet(sheet.first);
+        for (int r = 0; r < sheet.second.size(); ++r)
+            for (int c = 0; c < sheet.second.at(r).size(); ++c)
+                if (!sheet.second.at(r).at(c).isEmpty())
+                    w.writeString(s, r, c, sheet.second.at(r).at(c));
+    }
+    w.close();
+    return path;
+}
+
+QStringList texts(QTreeWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        out << list->topLevelItem(i)->text(0);
+    return out;
+}
+
+}  // namespace
+
+class TstImportWizard : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestDb> m_db;
+    std::unique_ptr<TestServices> m_ui;
+
+private slots:
+    void init()
+    {
+        m_db = std::make_unique<TestDb>();
+        QVERIFY(m_db->ok());
+        m_ui = std::make_unique<TestServices>();
+    }
+    void cleanup()
+    {
+        m_ui.reset();
+        m_db.reset();
+    }
+
+    void masterDataWizardFromFileToResults()
+    {
+        const QString good = writeWorkbook(m_db->dir() + QStringLiteral("/项目.xlsx"),
+                                           {{QStringLiteral("项目"), {{"编号", "名称", "单位"}, {"A1", "学费", "学期"}, {"A1", "重复", ""}}},
+                                            {QStringLiteral("说明"), {{"x"}}}});
+        QFile text(m_db->dir() + QStringLiteral("/bad.xlsx"));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("not a workbook");
+        text.close();
+
+        MasterDataImportWizard w(0);
+        w.show();
+        QCOMPARE(w.objectName(), QStringLiteral("TForm_AA_InToData_Excel3"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("数据导入"));
+        QCOMPARE(w.size(), QSize(526, 365));
+        QCOMPARE(w.ComboBox3->count(), 2);
+        QCOMPARE(w.ComboBox3->itemText(1), QStringLiteral("学员资料"));
+        QVERIFY(w.Panel1->isVisible() && !w.Panel2->isVisible() && !w.BitBtn1->isEnabled() && !w.ProgressBar1->isVisible());
+
+        w.BitBtn2Click();
+        QCOMPARE(m_ui->lastText(), QStringLiteral("请选择您要导入的文件！"));
+        m_ui->fileAnswers = {m_db->dir() + QStringLiteral("/missing.xlsx")};
+        w.SpeedButton1Click();
+        QCOMPARE(m_ui->lastText(), QStringLiteral("您要导入的文件不存在，请重新选择！"));
+        m_ui->fileAnswers = {good};
+        w.SpeedButton1Click();
+        QCOMPARE(w.ComboBox1->count(), 2);
+        QCOMPARE(w.ComboBox1->itemText(0), QStringLiteral("项目$"));
+        QCOMPARE(w.ComboBox1->currentText(), QString());
+        // A broken second file keeps the first file's sheets but is the one the next step reads.
+        m_ui->fileAnswers = {text.fileName()};
+        w.SpeedButton1Click();
+        QCOMPARE(m_ui->lastText(), QStringLiteral("您要导入的文件错误，请重新选择！"));
+        QCOMPARE(w.ComboBox1->count(), 2);
+        w.BitBtn2Click();
+        QCOMPARE(m_ui->lastText(), QStringLiteral("请选择您要导入的工作表！"));
+        w.ComboBox1->setCurrentIndex(0);
+        w.BitBtn2Click();
+        QCOMPARE(m_ui->lastText(), QStringLiteral("您要导入的文件错误，请重新选择！"));
+        QVERIFY(w.Panel1->isVisible());
+        m_ui->fileAnswers = {good};
+        w.SpeedButton1Click();
+        w.ComboBox1->setCurrentIndex(0);
+        w.BitBtn2Click();
+
+        // Step 2: the keys mapped by their names; Backspace empties one row's pick.
+        QVERIFY(w.Panel2->isVisible() && !w.Panel1->isVisible() && w.BitBtn1->isEnabled());
+        QCOMPARE(w.ValueListEditor1->rowCount(), 7);
+        QCOMPARE(w.mapping().at(0).column, QStringLiteral("编号"));
+        QCOMPARE(w.mapping().at(2).column, QString());
+        w.ValueListEditor1->setCurrentCell(1, 1);
+        QKeyEvent bs(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+        QApplication::sendEvent(w.ValueListEditor1, &bs);
+        QCOMPARE(w.mapping().at(1).key, QStringLiteral("*名称"));
+        QCOMPARE(w.mapping().at(1).column, QString());
+        QCOMPARE(w.mapping().at(0).column, QStringLiteral("编号"));
+        w.BitBtn2Click();
+        QCOMPARE(m_ui->lastText(), QStringLiteral("带*号的为必选字段，请重新选择！"));
+        QVERIFY(w.setMappedColumn(QStringLiteral("*名称"), QStringLiteral("名称")));
+
+        // Step 3: the run, during which closing is refused.
+        bool closedWhileImporting = true;
+        connect(&w, &ImportWizard::rowImported, &w, [&] {
+            closedWhileImporting = w.close();
+            QVERIFY(!w.BitBtn4->isEnabled() && !w.BitBtn1->isEnabled());
+        });
+        QSignalSpy finished(&w, &ImportWizard::importFinished);
+        w.BitBtn2Click();
+        QVERIFY(w.Panel3->isVisible());
+        QVERIFY(finished.wait(10000));
+        QVERIFY(!closedWhileImporting);
+        QVERIFY(w.isVisible());
+        QCOMPARE(texts(w.ListView3), QStringList{"导入成功！行(2)"});
+        QCOMPARE(texts(w.ListView2), QStringList{"导入失败！行(3)项目编号重复！"});
+        QVERIFY(w.BitBtn1->isEnabled() && !w.BitBtn2->isEnabled() && w.BitBtn4->isEnabled());
+        QVERIFY(!w.ProgressBar1->isVisible());
+        QCOMPARE(ShareDM1->scalar(QStringLiteral("select name from aa_goods where tablecode='A1'")).toString(), QStringLiteral("学费"));
+
+        // The result files, opened after writing.
+        w.N2Click();
+        QCOMPARE(m_ui->opened, QStringList{m_db->dir() + QStringLiteral("/InDataError.txt")});
+        QFile err(m_db->dir() + QStringLiteral("/InDataError.txt"));
+        QVERIFY(err.open(QIODevice::ReadOnly));
+        QVERIFY(err.readAll().endsWith("\r\r\n"));
+        w.N1Click();
+        QCOMPARE(m_ui->opened.size(), 2);
+
+        // Back to step 2 keeps the mapping; back to step 1 and on again maps afresh.
+        w.BitBtn1Click();
+        QVERIFY(w.Panel2->isVisible() && w.BitBtn2->isEnabled());
+        QCOMPARE(w.mapping().at(1).column, QStringLiteral("名称"));
+        w.BitBtn1Click();
+        QVERIFY(w.Panel1->isVisible() && !w.BitBtn1->isEnabled());
+        QVERIFY(w.close());
+    }
+
+    void receiptWizardKindsAndTemplates_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("secondLink");
+        QTest::addColumn<QString>("template1");
+        QTest::newRow("layout 1") << 0 << "收款收据资料1" << true << "收款收据资料导入模板1.xlsx";
+        QTest::newRow("layout 2") << 1 << "收款收据资料2" << false << "收款收据资料导入模板3.xlsx";
+    }
+    void receiptWizardKindsAndTemplates()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, entry);
+        QFETCH(bool, secondLink);
+        QFETCH(QString, template1);
+        ReceiptImportWizard w(kind);
+        w.show();
+        QCOMPARE(w.objectName(), QStringLiteral("TForm_AA_InToData_Excel1"));
+        QCOMPARE(w.windowTitle(), QStringLiteral("导入收据"));
+        QCOMPARE(w.ComboBox3->count(), 1);
+        QCOMPARE(w.ComboBox3->currentText(), entry);
+        QCOMPARE(w.Label7->isVisible(), secondLink);
+        w.Label5Click();
+        QCOMPARE(m_ui->opened, QStringList{m_db->dir() + QStringLiteral("/Template/") + template1});
+    }
+
+    void registeredForTheMenuAndTheEntryPage()
+    {
+        RegisterImportWindows();
+        QVERIFY(HasWindow(QString::fromLatin1(WindowId::ImportWizard)));
+        QVERIFY(bool(Handover().openImportWizard));
+    }
+};
+
+QTEST_MAIN(TstImportWizard)
+#include "tst_importwizard.moc"

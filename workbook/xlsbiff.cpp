@@ -1,0 +1,266 @@
+#include "workbook/xlsbiff.h"
+
+#include "core/numtext.h"
+#include "workbook/xlsxreader.h"
+
+#include <QHash>
+#include <QString>
+
+#include <cstring>
+
+namespace {
+
+quint16 u16(const QByteArray& b, qint64 at)
+{
+    if (at < 0 || at + 2 > b.size())
+        return 0;
+    return quint16(uchar(b[at]) | (uchar(b[at + 1]) << 8));
+}
+
+quint32 u32(const QByteArray& b, qint64 at)
+{
+    if (at < 0 || at + 4 > b.size())
+        return 0;
+    return quint32(u16(b, at)) | (quint32(u16(b, at + 2)) << 16);
+}
+
+constexpr quint32 kEndOfChain = 0xFFFFFFFE;
+
+// A minimal reader of the compound file: the FAT, the directory and one stream.
+class CompoundFile {
+public:
+    explicit CompoundFile(const QByteArray& f) : m_f(f)
+    {
+        if (f.size() < 512 || u16(f, 0x1C) != 0xFFFE)
+            return;
+        m_shift = u16(f, 0x1E);
+        m_miniShift = u16(f, 0x20);
+        if ((m_shift != 9 && m_shift != 12) || m_miniShift != 6)
+            return;
+        m_sectorSize = 1 << m_shift;
+        m_sectors = (f.size() - m_sectorSize) / m_sectorSize + 1;
+        // The FAT's own sectors: 109 in the header, the rest in the DIFAT chain.
+        QList<quint32> fatSectors;
+        for (int i = 0; i < 109; ++i) {
+            const quint32 s = u32(f, 0x4C + 4 * i);
+            if (s < 0xFFFFFFFA)
+                fatSectors << s;
+        }
+        quint32 difat = u32(f, 0x44);
+        for (qint64 guard = 0; difat < 0xFFFFFFFA && guard < m_sectors; ++guard) {
+            const qint64 at = offset(difat);
+            if (at < 0)
+                return;
+            const int per = m_sectorSize / 4 - 1;
+            for (int i = 0; i < per; ++i) {
+                const quint32 s = u32(f, at + 4 * i);
+                if (s < 0xFFFFFFFA)
+                    fatSectors << s;
+            }
+            difat = u32(f, at + 4 * per);
+        }
+        if (fatSectors.size() > m_sectors)
+            return;
+        for (quint32 s : fatSectors) {
+            const qint64 at = offset(s);
+            if (at < 0)
+                return;
+            for (int i = 0; i < m_sectorSize / 4; ++i)
+                m_fat << u32(f, at + 4 * i);
+        }
+        m_ok = true;
+    }
+
+    // The stream of that name (compared without case), empty when it is missing.
+    QByteArray stream(const QStringList& names, qint64 maxBytes)
+    {
+        if (!m_ok)
+            return {};
+        const QByteArray dir = chain(u32(m_f, 0x30), maxBytes);
+        QByteArray miniStream;
+        for (qint64 at = 0; at + 128 <= dir.size(); at += 128) {
+            const int len = u16(dir, at + 64);
+            const int type = uchar(dir[at + 66]);
+            QString name;
+            for (int i = 0; i + 2 < len && i < 64; i += 2)
+                name.append(QChar(u16(dir, at + i)));
+            const quint32 start = u32(dir, at + 116);
+            const qint64 size = u32(dir, at + 120);
+            if (type == 5) {
+                miniStream = chain(start, maxBytes);
+                continue;
+            }
+            if (type != 2 || !names.contains(name, Qt::CaseInsensitive))
+                continue;
+            if (size > maxBytes)
+                return {};
+            if (size >= u32(m_f, 0x38))
+                return chain(start, maxBytes).left(size);
+            return miniChain(miniStream, start, size);
+        }
+        return {};
+    }
+
+private:
+    qint64 offset(quint32 sector) const
+    {
+        const qint64 at = (qint64(sector) + 1) * m_sectorSize;
+        return sector < 0xFFFFFFFA && at + m_sectorSize <= m_f.size() ? at : -1;
+    }
+
+    QByteArray chain(quint32 start, qint64 maxBytes) const
+    {
+        QByteArray out;
+        quint32 s = start;
+        for (qint64 steps = 0; s != kEndOfChain && steps <= m_sectors; ++steps) {
+            const qint64 at = offset(s);
+            if (at < 0 || s >= quint32(m_fat.size()) || out.size() + m_sectorSize > maxBytes + m_sectorSize)
+                return {};
+            out.append(m_f.constData() + at, m_sectorSize);
+            s = m_fat.at(int(s));
+        }
+        return s == kEndOfChain ? out : QByteArray();
+    }
+
+    QByteArray miniChain(const QByteArray& miniStream, quint32 start, qint64 size) const
+    {
+        const QByteArray miniFat = chain(u32(m_f, 0x3C), 64LL * 1024 * 1024);
+        const int miniSize = 1 << m_miniShift;
+        QByteArray out;
+        quint32 s = start;
+        for (qint64 steps = 0; s != kEndOfChain && out.size() < size && steps <= miniFat.size() / 4; ++steps) {
+            const qint64 at = qint64(s) * miniSize;
+            if (at + miniSize > miniStream.size())
+                return {};
+            out.append(miniStream.constData() + at, miniSize);
+            s = u32(miniFat, qint64(s) * 4);
+        }
+        return out.size() >= size ? out.left(size) : QByteArray();
+    }
+
+    const QByteArray& m_f;
+    bool m_ok = false;
+    int m_shift = 9, m_miniShift = 6, m_sectorSize = 512;
+    qint64 m_sectors = 0;
+    QList<quint32> m_fat;
+};
+
+// An XLUnicodeString at `at` (cch of `countBytes` bytes); the characters only.
+QString unicodeString(const QByteArray& r, qint64 at, int countBytes)
+{
+    auto byteAt = [&](qint64 i) { return i >= 0 && i < r.size() ? uchar(r[i]) : uchar(0); };
+    const int cch = countBytes == 1 ? byteAt(at) : u16(r, at);
+    at += countBytes;
+    const uchar flags = byteAt(at);
+    at += 1;
+    if (flags & 0x08)
+        at += 2;   // rich text runs follow the characters
+    if (flags & 0x04)
+        at += 4;   // phonetic data follows them
+    QString s;
+    for (int i = 0; i < cch; ++i) {
+        if (flags & 0x01) {
+            if (at + 2 > r.size())
+                break;
+            s.append(QChar(u16(r, at)));
+            at += 2;
+        } else {
+            if (at + 1 > r.size())
+                break;
+            s.append(QChar(uchar(r[at])));
+            at += 1;
+        }
+    }
+    return s;
+}
+
+}  // namespace
+
+QList<SheetCell> ReadXlsFormulaCells(const QByteArray& file, int sheetIndex, const WorkbookLimits& limits)
+{
+    QList<SheetCell> cells;
+    CompoundFile cf(file);
+    const QByteArray wb = cf.stream({QStringLiteral("Workbook"), QStringLiteral("Book")}, limits.maxFileBytes);
+    if (wb.isEmpty())
+        return cells;
+
+    // Globals: the sheets' offsets, the date system and the formats of the cell styles.
+    QList<quint32> sheetOffsets;
+    QHash<int, bool> customDate;
+    QList<int> xfFormats;
+    bool date1904 = false;
+    qint64 at = 0;
+    while (at + 4 <= wb.size()) {
+        const quint16 type = u16(wb, at);
+        const quint16 len = u16(wb, at + 2);
+        const QByteArray r = wb.mid(at + 4, len);
+        at += 4 + len;
+        if (type == 0x0085 && r.size() >= 6) {
+            sheetOffsets << u32(r, 0);
+        } else if (type == 0x0022 && r.size() >= 2) {
+            date1904 = u16(r, 0) == 1;
+        } else if (type == 0x041E && r.size() >= 5) {
+            customDate.insert(u16(r, 0), IsDateFormatCode(unicodeString(r, 2, 2)));
+        } else if (type == 0x00E0 && r.size() >= 4) {
+            xfFormats << u16(r, 2);
+        } else if (type == 0x000A) {
+            break;
+        }
+    }
+    if (sheetIndex < 0 || sheetIndex >= sheetOffsets.size())
+        return cells;
+    auto isDate = [&](int xf) {
+        if (xf < 0 || xf >= xfFormats.size())
+            return false;
+        const int fmt = xfFormats.at(xf);
+        const auto it = customDate.constFind(fmt);
+        return it != customDate.constEnd() ? it.value() : IsBuiltInDateFormat(fmt);
+    };
+
+    at = sheetOffsets.at(sheetIndex);
+    bool pendingString = false;
+    int pendingRow = 0, pendingCol = 0;
+    while (at + 4 <= wb.size()) {
+        const quint16 type = u16(wb, at);
+        const quint16 len = u16(wb, at + 2);
+        const QByteArray r = wb.mid(at + 4, len);
+        at += 4 + len;
+        if (type == 0x000A)
+            break;
+        if (cells.size() >= limits.maxCells)
+            return {};
+        if (type == 0x0207 && pendingString) {
+            const QString s = unicodeString(r, 0, 2);
+            if (!s.isEmpty())
+                cells.append({pendingRow, pendingCol, s});
+            pendingString = false;
+            continue;
+        }
+        pendingString = false;
+        if (type == 0x0006 && r.size() >= 14) {
+            const int row = u16(r, 0), col = u16(r, 2), xf = u16(r, 4);
+            if (u16(r, 12) == 0xFFFF) {
+                const uchar kind = uchar(r[6]);
+                if (kind == 0) {
+                    pendingString = true;   // the text follows in a STRING record
+                    pendingRow = row;
+                    pendingCol = col;
+                } else if (kind == 1) {
+                    cells.append({row, col, r[8] ? QStringLiteral("True") : QStringLiteral("False")});
+                }
+                continue;
+            }
+            double d = 0;
+            std::memcpy(&d, r.constData() + 6, sizeof d);
+            QString text = isDate(xf) ? SerialDateText(d, date1904) : QString();
+            if (text.isEmpty())
+                text = FormatNumber(d);
+            if (!text.isEmpty())
+                cells.append({row, col, text});
+        } else if (type == 0x0205 && r.size() >= 8) {
+            if (uchar(r[7]) == 0)
+                cells.append({u16(r, 0), u16(r, 2), r[6] ? QStringLiteral("True") : QStringLiteral("False")});
+        }
+    }
+    return cells;
+}
