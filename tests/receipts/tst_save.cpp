@@ -684,7 +684,7 @@ void TestSave::emptyDigitColumnsAreEmptyTexts()
     QVERIFY(id > 0);
     check(id, of120);
 
-    ReceiptEntry ed(f.db(), ReceiptEntry::GridLayout);
+    ReceiptEntry ed(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     ed.EditMode = 1;
     ed.SaleId = id;
     ed.FillCombos();
@@ -694,7 +694,7 @@ void TestSave::emptyDigitColumnsAreEmptyTexts()
     QVERIFY2(r.ok, qPrintable(r.message));
     check(id, of120);
 
-    ReceiptEntry one(f.db(), ReceiptEntry::OneItemLayout);
+    ReceiptEntry one(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(one);
     one.header.companyName = QStringLiteral("孙七");
     one.goodsName = QStringLiteral("学费");
@@ -720,7 +720,7 @@ void TestSave::failedSaveNamesItsCause()
     QFETCH(QString, cause);
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
     e.header.companyName = QStringLiteral("张三");
     // A long remark needs new pages, which a full disk cannot give.
