@@ -1,6 +1,7 @@
 #include "core/systemsettings.h"
 
 #include "core/database.h"
+#include "core/numbering.h"
 #include "core/settings.h"
 
 #include <QSqlQuery>
@@ -117,4 +118,6 @@ void SaveSystemSettings(Database& db, const QList<AccountSetting>& settings, con
                 {text(r.billMark), text(r.codeType), text(r.separator), text(r.startNo), text(r.example),
                  r.dateSeparator ? -1 : 0, r.restartPerPrefix ? -1 : 0, r.id});
     t.commit();
+    // Codes drawn from now on follow the rules just saved.
+    InvalidateBillCodeRules();
 }

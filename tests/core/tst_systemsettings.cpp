@@ -1,5 +1,6 @@
 #include "core/database.h"
 #include "core/gridconfig.h"
+#include "core/numbering.h"
 #include "core/systemsettings.h"
 #include "tests/support/testdb.h"
 
@@ -130,6 +131,7 @@ private slots:
             QVERIFY(rows.at(i - 1).remark.compare(rows.at(i).remark, Qt::CaseInsensitive) <= 0);
         QList<BillRule> rules = LoadBillRules(t.db());
         QCOMPARE(rules.size(), 4);
+        QCOMPARE(NextBillCode(t.db(), 4), QStringLiteral("SK-20190430-0001"));
         for (AccountSetting& s : rows)
             if (s.key == QLatin1String("rowcnt"))
                 s.value = CorrectedSettingValue(s, QStringLiteral("012"));
@@ -146,6 +148,8 @@ private slots:
         QCOMPARE(q.value(2).toInt(), 0);
         QCOMPARE(q.value(3).toInt(), -1);
         QVERIFY(!t.db().inTransaction());
+        // The next code follows the saved rule at once.
+        QCOMPARE(NextBillCode(t.db(), 4), QStringLiteral("O'K-2019-04-30-0001"));
     }
 
     void failedSaveWritesNothing()
