@@ -1,5 +1,6 @@
 // The program's entry point: formats, single instance, database, login, the
 // first-run company prompt, the main window and the shared popups.
+#include "app/registration.h"
 #include "core/database.h"
 #include "core/globals.h"
 #include "core/services.h"
@@ -8,14 +9,8 @@
 #include "core/ui/logindialog.h"
 #include "core/ui/mainwindow.h"
 #include "core/ui/popups.h"
-#include "core/ui/register.h"
 #include "core/ui/windowids.h"
 #include "core/ui/windowregistry.h"
-#include "import/ui/register.h"
-#include "masterdata/ui/register.h"
-#include "receipts/ui/register.h"
-#include "report/ui/register.h"
-#include "sms/ui/register.h"
 
 #include <QApplication>
 #include <QDir>
@@ -81,12 +76,7 @@ int main(int argc, char** argv)
         return 0;
 
     // Each ui library registers its windows and hand-overs (core/ui/handovers.h).
-    RegisterCoreWindows();
-    RegisterReportWindows();
-    RegisterMasterdataWindows();
-    RegisterSmsWindows();
-    RegisterReceiptsWindows();
-    RegisterImportWindows();
+    RegisterAllWindows();
 
     try {
         OpenDatabase();

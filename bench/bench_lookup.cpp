@@ -5,6 +5,7 @@
 #include "bench/support/benchdb.h"
 #include "core/database.h"
 #include "core/globals.h"
+#include "core/settings.h"
 #include "receipts/receiptmodel.h"
 
 #include <benchmark/benchmark.h>
@@ -18,7 +19,7 @@ const char* const kTexts[] = {"", "张", "XY0999", "ZW", "无此人"};
 
 void BM_StudentLookup(benchmark::State& state)
 {
-    ReceiptEntry e(g_db->db(), ReceiptEntry::GridLayout);
+    ReceiptEntry e(g_db->db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     const QString t = QString::fromUtf8(kTexts[state.range(0)]);
     state.SetLabel(t.isEmpty() ? "empty" : t.toStdString());
     for (auto _ : state)
@@ -30,7 +31,7 @@ const char* const kItemTexts[] = {"", "学费", "XM1500", "XF", "无此项"};
 
 void BM_GoodsLookup(benchmark::State& state)
 {
-    ReceiptEntry e(g_db->db(), ReceiptEntry::GridLayout);
+    ReceiptEntry e(g_db->db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     const QString t = QString::fromUtf8(kItemTexts[state.range(0)]);
     state.SetLabel(t.isEmpty() ? "empty" : t.toStdString());
     for (auto _ : state)
@@ -40,7 +41,7 @@ BENCHMARK(BM_GoodsLookup)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 void BM_StudentById(benchmark::State& state)
 {
-    ReceiptEntry e(g_db->db(), ReceiptEntry::GridLayout);
+    ReceiptEntry e(g_db->db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     int id = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(e.StudentById(1 + (id++ % 10000)).count());
@@ -49,7 +50,7 @@ BENCHMARK(BM_StudentById)->Unit(benchmark::kMicrosecond);
 
 void BM_Barcode(benchmark::State& state)
 {
-    ReceiptEntry e(g_db->db(), ReceiptEntry::GridLayout);
+    ReceiptEntry e(g_db->db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     e.FillCombos();
     e.ResetOrLoadBill();
     for (auto _ : state) {

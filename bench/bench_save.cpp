@@ -45,7 +45,7 @@ void BM_SaveReceipt(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         const QSqlRecord& student = nextStudent(0);
-        ReceiptEntry e(db(), ReceiptEntry::GridLayout);
+        ReceiptEntry e(db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
         e.FillCombos();
         e.ResetOrLoadBill();
         e.header.companyName = text(student, "name");

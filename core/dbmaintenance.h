@@ -59,4 +59,4 @@ MaintenanceResult RepairDatabase(Database& db);
 // of the cleared tables (the counters of tables whose rows stay - staff,
 // phrases, messages - are kept); writes the log row "清空数据".
 // "清空数据成功！" or "清空数据失败！".
-MaintenanceResult ClearDatabase(Database& db);
+MaintenanceResult ClearDatabase(Database& db, const QString& operatorName);

@@ -2,7 +2,8 @@
 
 #include "core/clock.h"
 #include "core/database.h"
-#include "core/globals.h"
+
+#include <QSqlQuery>
 
 
 // Empty texts are stored as empty text, never as NULL.
@@ -18,13 +19,8 @@ static void insertRow(Database& db, const QString& operatorName, const QString& 
         {text(operatorName), NowStamp(), text(content), text(billCode), billId, logFlag, key});
 }
 
-void WriteOpLog(Database& db, bool ownTransaction, const QString& content, const QString& billCode, int billId, int logFlag)
-{
-    Q_UNUSED(ownTransaction);
-    WriteOpLogAs(db, CurrentOperatorName, content, billCode, billId, logFlag);
-}
-
-void WriteOpLogAs(Database& db, const QString& operatorName, const QString& content, const QString& billCode, int billId, int logFlag)
+void WriteOpLog(Database& db, const QString& operatorName, const QString& content, const QString& billCode, int billId,
+                int logFlag)
 {
     // The row belongs to the operation it records: it joins the caller's open
     // transaction, so a rolled-back operation leaves neither row nor key. Only
@@ -56,8 +52,18 @@ void WriteOpLogAs(Database& db, const QString& operatorName, const QString& cont
     }
 }
 
-void WriteOpLog(bool ownTransaction, const QString& content, const QString& billCode, int billId, int logFlag)
+QList<OpLogEntry> ReadOpLog(Database& db, int billId, int logFlag, bool* ok)
 {
-    if (ShareDM1)
-        WriteOpLog(*ShareDM1, ownTransaction, content, billCode, billId, logFlag);
+    QList<OpLogEntry> rows;
+    try {
+        QSqlQuery q = db.select(QStringLiteral("select opname,opdate,opcontent from xt_log where billid=? and logflag=? order by logid asc"),
+                                {billId, logFlag});
+        while (q.next())
+            rows.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
+        *ok = true;
+    } catch (const DbError&) {
+        rows.clear();
+        *ok = false;
+    }
+    return rows;
 }

@@ -1,15 +1,24 @@
 #pragma once
 // The operator log. Always called inside the caller's open transaction, after
 // the operation's statements; a failure is swallowed.
+#include <QList>
 #include <QString>
 
 class Database;
 
-void WriteOpLog(Database& db, bool ownTransaction, const QString& content, const QString& billCode, int billId, int logFlag);
-// The same for a named operator: threads other than the GUI thread (the SMS
-// sender) pass the name they were given instead of reading the program-wide one.
-void WriteOpLogAs(Database& db, const QString& operatorName, const QString& content, const QString& billCode, int billId, int logFlag);
-void WriteOpLog(bool ownTransaction, const QString& content, const QString& billCode, int billId, int logFlag);  // ShareDM1
+// The operator's name is passed by the caller (the screens pass the logged-in
+// operator, the SMS sender the name it was started with).
+void WriteOpLog(Database& db, const QString& operatorName, const QString& content, const QString& billCode, int billId,
+                int logFlag);
+
+// One row of a record's operation log.
+struct OpLogEntry {
+    QString operatorName;   // opname
+    QString stamp;          // opdate
+    QString content;        // opcontent
+};
+// The log rows of one record (billid and logflag) in the order written; *ok false when the query failed.
+QList<OpLogEntry> ReadOpLog(Database& db, int billId, int logFlag, bool* ok);
 
 // The texts of the logged events (opcontent) and the kinds of billid (logflag).
 namespace OpLog {

@@ -7,7 +7,7 @@
 
 namespace {
 const QString kScheme = QStringLiteral("pbkdf2-sha256");
-constexpr int kIterations = 50000;
+int g_iterations = kDefaultPasswordHashCost;
 constexpr int kSaltBytes = 16;
 constexpr int kKeyBytes = 32;
 
@@ -35,8 +35,8 @@ QString HashPassword(const QString& password)
         return QString(QLatin1String(""));
     QByteArray salt(kSaltBytes, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), kSaltBytes / 4);
-    const QByteArray key = derive(password, salt, kIterations);
-    return kScheme + QLatin1Char('$') + QString::number(kIterations) + QLatin1Char('$')
+    const QByteArray key = derive(password, salt, g_iterations);
+    return kScheme + QLatin1Char('$') + QString::number(g_iterations) + QLatin1Char('$')
         + QString::fromLatin1(salt.toBase64()) + QLatin1Char('$') + QString::fromLatin1(key.toBase64());
 }
 
@@ -66,3 +66,7 @@ bool VerifyPassword(const QVariant& stored, const QString& typed)
         return false;
     return sameBytes(derive(typed, salt, parts.at(1).toInt()), key);
 }
+
+void SetPasswordHashCost(int iterations) { g_iterations = iterations > 0 ? iterations : kDefaultPasswordHashCost; }
+
+int PasswordHashCost() { return g_iterations; }

@@ -9,6 +9,13 @@
 #include <QString>
 #include <QVariant>
 
+// PBKDF2 iterations of new hashes. Verifying reads the count stored in each
+// hash, so a lower cost (tests set one through SetPasswordHashCost) never
+// stops an older hash from matching. 0 restores the default.
+inline constexpr int kDefaultPasswordHashCost = 50000;
+void SetPasswordHashCost(int iterations);
+int PasswordHashCost();
+
 // The value to store for a new password (the empty password stays '').
 QString HashPassword(const QString& password);
 // Does the typed password match the stored value (QVariant null = NULL)?

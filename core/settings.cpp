@@ -214,3 +214,19 @@ bool NeedsCompanyPrompt(Database& db, const QString& operatorType)
 {
     return IsAdministrator(operatorType) && LoadCompanyName(db).contains(QStringLiteral("蓝澈"));
 }
+
+AccountSettings CurrentAccountSettings()
+{
+    AccountSettings s;
+    s.entryGridRowCount = EntryGridRowCount;
+    s.allowNegative = AllowNegative;
+    s.receiptSampleMode = ReceiptSampleMode;
+    s.billCodeEditable = BillCodeEditable;
+    {
+        std::lock_guard lock(SmsSettingsMutex);
+        s.smsSendType = SmsSendType;
+    }
+    s.amountFormula = AmountFormula;
+    s.operatorDefaultPrint = OperatorDefaultPrint;
+    return s;
+}

@@ -21,6 +21,20 @@ struct AccountSettingsResult {
     bool runBalanceQuery = false;   // sending is possible: ask the gateway for the balance
 };
 
+// The account settings that receipt logic needs, as one value: logic takes
+// it as an argument and never reads the program-wide variables, which belong to
+// the GUI thread. CurrentAccountSettings copies them (GUI thread only).
+struct AccountSettings {
+    int entryGridRowCount = 0;      // rows of the entry grid (below 2: 5)
+    bool allowNegative = false;     // negative quantities, prices and amounts accepted
+    bool receiptSampleMode = false; // the one-item layout is the stored choice
+    bool billCodeEditable = false;  // the operator may type the receipt number
+    int smsSendType = 0;            // 1: a message is queued when a receipt is saved
+    QString amountFormula;          // empty: 数量*单价
+    bool operatorDefaultPrint = false;  // the operator's 保存单据后直接打印预览
+};
+AccountSettings CurrentAccountSettings();
+
 // One pass of the loader. Keys whose text is not a whole number load as their
 // fall-back (rowcnt 5, amtpoint -1, jfahead 0, the yes/no keys 0) and the loader
 // goes on; a failing count is reported in the result, the rest still loads.

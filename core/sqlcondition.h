@@ -22,6 +22,24 @@ struct SqlCondition {
     bool operator==(const SqlCondition& o) const { return text == o.text && binds == o.binds; }
 };
 
+// The operator's text for a LIKE pattern: \, % and _ stand for themselves
+// (the statement must say escape '\').
+inline QString LikeEscaped(const QString& typed)
+{
+    QString r;
+    r.reserve(typed.size());
+    for (const QChar c : typed) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            r += QLatin1Char('\\');
+        r += c;
+    }
+    return r;
+}
+
+// The bound value of "column like ? escape '\'" that finds the rows whose
+// column starts with the text.
+inline QString StartsWithPattern(const QString& typed) { return LikeEscaped(typed) + QStringLiteral("%"); }
+
 // The bound value of a "contains" test: column like ? with this value finds
 // the rows whose column holds the text anywhere.
 inline QString ContainsPattern(const QString& typed)

@@ -98,7 +98,7 @@ bool WriteImportedReceipt(Database& db, ImportedReceipt& r)
         else if (ImportScalar(db, QStringLiteral("select count(saleid) from ss_sale where billcode=?"), {r.billCode}).toInt() > 0)
             throw DbError(QStringLiteral("单据编号已存在：%1").arg(r.billCode));
         const int saleId = db.NextTableKey(QStringLiteral("ss_sale"));
-        WriteOpLog(db, false, OpLog::NewReceipt(), r.billCode, saleId, OpLog::Receipt);
+        WriteOpLog(db, CurrentOperatorName, OpLog::NewReceipt(), r.billCode, saleId, OpLog::Receipt);
         if (!r.companyName.isEmpty())
             studentStep(db, r);
 

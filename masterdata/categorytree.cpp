@@ -1,6 +1,7 @@
 #include "masterdata/categorytree.h"
 
 #include "core/database.h"
+#include "core/sqlcondition.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -60,46 +61,37 @@ QString NextSiblingCode(const QString& largestTail, bool* overflow)
     return QString(p) + l;
 }
 
-QString NextLevelCode(Database& db, const QString& table, const QString& values, const QString& dupCondition,
-                      const QString& keyField, int parentId)
+QString AddCategory(Database& db, const QString& name, const QString& nameCode, const QString& code, int parentId)
 {
     try {
         Transaction t(db);
         QString prefix;
         QString largest;
         if (parentId == -1) {
-            largest = db.scalar(QStringLiteral("select max(levelcode) as mLV from ") + table
-                                + QStringLiteral(" where parentid=-1"))
-                          .toString();
+            largest = db.scalar(QStringLiteral("select max(levelcode) as mLV from aa_goodstype where parentid=-1")).toString();
         } else {
-            prefix = db.scalar(QStringLiteral("select levelcode from ") + table + QStringLiteral(" where ") + keyField
-                               + QStringLiteral("=") + QString::number(parentId))
-                         .toString();
-            largest = db.scalar(QStringLiteral("select max(levelcode) as mLV from ") + table
-                                + QStringLiteral(" where levelcode like '") + SqlQuote(prefix)
-                                + QStringLiteral("__'"))
+            prefix = db.scalar(QStringLiteral("select levelcode from aa_goodstype where goodstypeid=?"), {parentId}).toString();
+            // The children's codes: the parent's code and two characters more.
+            largest = db.scalar(QStringLiteral("select max(levelcode) as mLV from aa_goodstype where levelcode like ? escape '\\' "
+                                               "and length(levelcode)=?"),
+                                {StartsWithPattern(prefix), prefix.size() + 2})
                           .toString();
         }
         bool overflow = false;
         const QString tail = NextSiblingCode(largest.isEmpty() ? QString() : largest.right(2), &overflow);
         if (overflow)
             return QStringLiteral("节点溢出！");
-        const QString code = prefix + tail;
-        if (db.scalar(QStringLiteral("select count(") + keyField + QStringLiteral(") as iCnt from ") + table
-                      + QStringLiteral(" where ") + dupCondition)
-                .toInt()
-            > 0)
+        const QString levelCode = prefix + tail;
+        if (db.scalar(QStringLiteral("select count(goodstypeid) as iCnt from aa_goodstype where tablecode=?"), {code}).toInt() > 0)
             return QStringLiteral("编号重复，请重新输入！");
         if (parentId > 0
-            && db.scalar(QStringLiteral("select count(") + keyField + QStringLiteral(") as iCnt from ") + table
-                         + QStringLiteral(" where ") + keyField + QStringLiteral("=") + QString::number(parentId))
+            && db.scalar(QStringLiteral("select count(goodstypeid) as iCnt from aa_goodstype where goodstypeid=?"), {parentId})
                        .toInt()
                 == 0)
             return QStringLiteral("您所选择的隶属于(父项)已被其他用户删除，请重新选择！");
         const int key = db.NextTableKey(QStringLiteral("aa_goodstype"));
-        db.exec(QStringLiteral("insert into aa_goodstype(name,namecode,tablecode,parentid,levelcode,goodstypeid)values(")
-                + values + QStringLiteral(",'") + SqlQuote(code) + QStringLiteral("',") + QString::number(key)
-                + QStringLiteral(")"));
+        db.exec(QStringLiteral("insert into aa_goodstype(name,namecode,tablecode,parentid,levelcode,goodstypeid)values(?,?,?,?,?,?)"),
+                {name, nameCode, code, parentId, levelCode, key});
         t.commit();
         return QString();
     } catch (const DbError&) {
@@ -107,10 +99,51 @@ QString NextLevelCode(Database& db, const QString& table, const QString& values,
     }
 }
 
-QString NextLevelCode(const QString& table, const QString& values, const QString& dupCondition, const QString& keyField,
-                      int parentId)
+QString ChangeCategory(Database& db, int id, const QString* name, const QString* nameCode, const QString* code)
 {
-    if (!ShareDM1)
+    QStringList set;
+    QVariantList binds;
+    if (name) {
+        set << QStringLiteral("name=?");
+        binds << *name;
+    }
+    if (nameCode) {
+        set << QStringLiteral("namecode=?");
+        binds << *nameCode;
+    }
+    try {
+        if (code) {
+            if (db.scalar(QStringLiteral("select count(goodstypeid) as iCnt from aa_goodstype where tablecode=?"), {*code}).toInt() > 0)
+                return QStringLiteral("编号重复！");
+            set << QStringLiteral("tablecode=?");
+            binds << *code;
+        }
+        if (set.isEmpty())
+            return QString();
+        binds << id;
+        db.exec(QStringLiteral("update aa_goodstype set ") + set.join(QLatin1Char(',')) + QStringLiteral(" where goodstypeid=?"), binds);
+        return QString();
+    } catch (const DbError&) {
         return QStringLiteral("保存失败！");
-    return NextLevelCode(*ShareDM1, table, values, dupCondition, keyField, parentId);
+    }
+}
+
+bool DeleteCategory(Database& db, int id)
+{
+    try {
+        db.exec(QStringLiteral("delete from aa_goodstype where goodstypeid=?"), {id});
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+bool DeleteAllCategories(Database& db)
+{
+    try {
+        db.exec(QStringLiteral("delete from aa_goodstype"));
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
 }

@@ -27,10 +27,11 @@ QList<NODEDATA> LoadCategoryRows(Database& db, const QString& table, const QStri
 QString NextSiblingCode(const QString& largestTail, bool* overflow);
 
 // Computes the path code of a new child of parentId (-1: top level), checks the
-// category code (dupCondition) and the parent, and inserts the row, all in one
-// transaction. values: name, namecode, tablecode, parentid as ready SQL literals.
-// Returns "" on success, otherwise the message to show.
-QString NextLevelCode(Database& db, const QString& table, const QString& values, const QString& dupCondition,
-                      const QString& keyField, int parentId);
-QString NextLevelCode(const QString& table, const QString& values, const QString& dupCondition,
-                      const QString& keyField, int parentId);   // on ShareDM1
+// category code and the parent, and inserts the category, all in one
+// transaction. Returns "" on success, otherwise the message to show.
+QString AddCategory(Database& db, const QString& name, const QString& nameCode, const QString& code, int parentId);
+// Writes the given changes of a category (a code only when no category carries
+// it yet). Returns "" on success, otherwise the message to show.
+QString ChangeCategory(Database& db, int id, const QString* name, const QString* nameCode, const QString* code);
+bool DeleteCategory(Database& db, int id);
+bool DeleteAllCategories(Database& db);

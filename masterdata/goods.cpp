@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/numbering.h"
 #include "core/numtext.h"
+#include "core/sqlcondition.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -46,14 +47,15 @@ QStringList RowCells(const QSqlQuery& q, const RowColumns& c)
             q.value(c.fixFlag).toInt() != 0 ? QStringLiteral("-1") : QStringLiteral("0")};
 }
 
-bool LoadRows(Database& db, const QString& condition, QList<QStringList>* rows)
+bool LoadRows(Database& db, const SqlCondition& condition, QList<QStringList>* rows)
 {
-    // The list query of OpenQuery, read forward only: a large list is not kept
-    // twice (once in the query's row cache, once in the list).
+    // Read forward only: a large list is not kept twice (once in the query's
+    // row cache, once in the list).
     const QString sql = QStringLiteral("select ") + ListFields() + QStringLiteral(" from ") + ListTable()
-        + QStringLiteral(" where 1=1  and ") + condition + QStringLiteral(" order by a.tablecode asc");
+        + QStringLiteral(" where ") + (condition.isEmpty() ? QStringLiteral("1=1") : condition.text)
+        + QStringLiteral(" order by a.tablecode asc");
     try {
-        QSqlQuery q = db.select(sql);
+        QSqlQuery q = db.select(sql, condition.binds);
         rows->clear();
         const RowColumns columns(q);
         while (q.next())
@@ -70,59 +72,75 @@ bool ReadRow(Database& db, const QString& goodsId, QStringList* cells)
     const int id = goodsId.toInt(&ok);
     if (!ok)
         return false;
-    if (!db.OpenQuery(ListTable(), ListFields(), QStringLiteral("a.tablecode asc"),
-                      QStringLiteral(" and goodsid=") + QString::number(id)))
-        return false;
-    QSqlQuery& q = db.ShareQuery1();
-    const bool found = q.next();
-    if (found)
+    try {
+        QSqlQuery q = db.select(QStringLiteral("select ") + ListFields() + QStringLiteral(" from ") + ListTable()
+                                    + QStringLiteral(" where a.goodsid=?"),
+                                {id});
+        if (!q.next())
+            return false;
         *cells = RowCells(q, RowColumns(q));
-    q.finish();
-    return found;
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
 }
 
-QString CategoryCondition(bool root, const QString& levelcode)
+namespace {
+const QString kEscape = QStringLiteral(" escape '\\'");
+
+// "column like ?" that finds the keyword anywhere in the column.
+QString contains(const char* column) { return QStringLiteral("%1 like ?").arg(QLatin1String(column)) + kEscape; }
+
+SqlCondition underCategory(const char* column, const QString& levelcode)
+{
+    SqlCondition c;
+    c.add(QStringLiteral("%1 like ?").arg(QLatin1String(column)) + kEscape, {StartsWithPattern(levelcode)});
+    return c;
+}
+}   // namespace
+
+SqlCondition AllItems() { return SqlCondition{QStringLiteral("1=1"), {}}; }
+
+SqlCondition CategoryCondition(bool root, const QString& levelcode)
 {
     if (root)
-        return QStringLiteral("goodsid>0");
-    return QStringLiteral(" (levelcode like '") + SqlQuote(levelcode) + QStringLiteral("%')");
+        return SqlCondition{QStringLiteral("a.goodsid>0"), {}};
+    return underCategory("b.levelcode", levelcode);
 }
 
-bool QueryCondition(int mode, const QString& keyword, const QString& levelcode, QString* condition)
+bool QueryCondition(int mode, const QString& keyword, const QString& levelcode, SqlCondition* condition)
 {
-    const QString k = SqlQuote(keyword);
-    QString c;
+    const QString k = QStringLiteral("%") + LikeEscaped(keyword) + QStringLiteral("%");
+    SqlCondition c;
     if (keyword.isEmpty()) {
-        c = QStringLiteral(" 1=1");
+        c.add(QStringLiteral("1=1"));
     } else {
         switch (mode) {
-        case 0: c = QStringLiteral(" a.tablecode like '%") + k + QStringLiteral("%'"); break;
-        case 1:
-            c = QStringLiteral(" (a.name like '%") + k + QStringLiteral("%' or a.namecode like '%") + k
-                + QStringLiteral("%')");
-            break;
-        case 2: c = QStringLiteral(" a.goodsmodal like '%") + k + QStringLiteral("%'"); break;
-        case 3: c = QStringLiteral(" (a.unit_name like '%") + k + QStringLiteral("%')"); break;
-        case 4: c = QStringLiteral(" a.barcode like '%") + k + QStringLiteral("%' "); break;
+        case 0: c.add(contains("a.tablecode"), {k}); break;
+        case 1: c.add(QStringLiteral("(") + contains("a.name") + QStringLiteral(" or ") + contains("a.namecode") + QStringLiteral(")"), {k, k}); break;
+        case 2: c.add(contains("a.goodsmodal"), {k}); break;
+        case 3: c.add(contains("a.unit_name"), {k}); break;
+        case 4: c.add(contains("a.barcode"), {k}); break;
         case 5:
-            c = QStringLiteral(" (a.tablecode like '%") + k + QStringLiteral("%' or ") + QStringLiteral(" (a.name like '%") + k
-                + QStringLiteral("%' or a.namecode like '%") + k + QStringLiteral("%') or") + QStringLiteral(" a.unit_name like '%")
-                + k + QStringLiteral("%' or") + QStringLiteral(" a.barcode like '%") + k + QStringLiteral("%')");
+            c.add(QStringLiteral("(") + contains("a.tablecode") + QStringLiteral(" or ") + contains("a.name") + QStringLiteral(" or ")
+                      + contains("a.namecode") + QStringLiteral(" or ") + contains("a.unit_name") + QStringLiteral(" or ")
+                      + contains("a.barcode") + QStringLiteral(")"),
+                  {k, k, k, k, k});
             break;
         default: return false;
         }
     }
     if (!levelcode.isEmpty())
-        c += QStringLiteral(" and b.levelcode like '") + SqlQuote(levelcode) + QStringLiteral("%'");
+        c.add(QStringLiteral(" and ")).add(underCategory("b.levelcode", levelcode));
     *condition = c;
     return true;
 }
 
-QString ShowAllCondition(const QString& levelcode)
+SqlCondition ShowAllCondition(const QString& levelcode)
 {
     if (levelcode.isEmpty())
-        return QStringLiteral("1=1");
-    return QStringLiteral("levelcode like '") + SqlQuote(levelcode) + QStringLiteral("%'");
+        return AllItems();
+    return underCategory("b.levelcode", levelcode);
 }
 
 bool PriceInvalid(const QString& typed)
@@ -141,10 +159,7 @@ QString PriceText(const QString& typed)
 
 int CountCode(Database& db, const QString& code)
 {
-    return db
-        .scalar(QStringLiteral("select count(goodsid) as iCnt from aa_goods where tablecode='") + SqlQuote(code)
-                + QStringLiteral("'"))
-        .toInt();
+    return db.scalar(QStringLiteral("select count(goodsid) as iCnt from aa_goods where tablecode=?"), {code}).toInt();
 }
 
 int Insert(Database& db, const Item& item, QString* codeWritten)
@@ -168,44 +183,84 @@ int Insert(Database& db, const Item& item, QString* codeWritten)
     }
 }
 
-QString ChangedSet(const Item& loaded, const Item& now)
+namespace {
+// The changed columns ("column=?") and their values.
+void changes(const Item& loaded, const Item& now, QStringList* set, QVariantList* binds)
 {
-    auto quoted = [](const QString& s) { return QStringLiteral("'") + SqlQuote(s) + QStringLiteral("'"); };
-    QString set;
+    auto change = [&](const char* column, const QVariant& value) {
+        *set << QStringLiteral("%1=?").arg(QLatin1String(column));
+        *binds << value;
+    };
     if (now.code != loaded.code)
-        set += QStringLiteral("tablecode=") + quoted(now.code) + QStringLiteral(",");
+        change("tablecode", now.code);
     if (now.name != loaded.name)
-        set += QStringLiteral("name=") + quoted(now.name) + QStringLiteral(",");
+        change("name", now.name);
     if (now.nameCode != loaded.nameCode)
-        set += QStringLiteral("namecode=") + quoted(now.nameCode) + QStringLiteral(",");
+        change("namecode", now.nameCode);
     if (now.typeId != loaded.typeId)
-        set += QStringLiteral("goodstypeid=") + QString::number(now.typeId) + QStringLiteral(",");
+        change("goodstypeid", now.typeId);
     if (now.modal != loaded.modal)
-        set += QStringLiteral("goodsmodal=") + quoted(now.modal) + QStringLiteral(",");
+        change("goodsmodal", now.modal);
     if (now.unit != loaded.unit)
-        set += QStringLiteral("unit_name=") + quoted(now.unit) + QStringLiteral(",");
+        change("unit_name", now.unit);
     if (ParseNumber(PriceText(now.price)) != ParseNumber(PriceText(loaded.price)))
-        set += QStringLiteral("price=") + PriceText(now.price) + QStringLiteral(",");
+        change("price", ParseNumber(PriceText(now.price)));
     if (now.barcode != loaded.barcode)
-        set += QStringLiteral("barcode=") + quoted(now.barcode) + QStringLiteral(",");
+        change("barcode", now.barcode);
     if (now.fixed != loaded.fixed)
-        set += QStringLiteral("fixflag=") + (now.fixed ? QStringLiteral("-1") : QStringLiteral("0")) + QStringLiteral(",");
-    set.chop(1);
-    return set;
+        change("fixflag", now.fixed ? -1 : 0);
+}
+}   // namespace
+
+bool Changed(const Item& loaded, const Item& now)
+{
+    QStringList set;
+    QVariantList binds;
+    changes(loaded, now, &set, &binds);
+    return !set.isEmpty();
 }
 
-bool Update(Database& db, int goodsId, const QString& setClause)
+bool Update(Database& db, int goodsId, const Item& loaded, const Item& now)
 {
-    if (setClause.isEmpty())
+    QStringList set;
+    QVariantList binds;
+    changes(loaded, now, &set, &binds);
+    if (set.isEmpty())
         return true;
-    return db.UpdateRecords(QStringLiteral("aa_goods"), setClause, QStringLiteral("goodsid=") + QString::number(goodsId));
+    binds << goodsId;
+    try {
+        db.exec(QStringLiteral("update aa_goods set ") + set.join(QLatin1Char(',')) + QStringLiteral(" where goodsid=?"), binds);
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
 }
 
-QString SetFixed(bool fixed) { return fixed ? QStringLiteral("fixflag=-1") : QStringLiteral("fixflag=0"); }
-
-QString SetCategory(int pickedId)
+namespace {
+bool run(Database& db, const QString& sql, const QVariantList& binds)
 {
-    return pickedId < 1 ? QStringLiteral("goodstypeid=0") : QStringLiteral("goodstypeid=") + QString::number(pickedId);
+    try {
+        db.exec(sql, binds);
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+}   // namespace
+
+bool SetFixed(Database& db, int goodsId, bool fixed)
+{
+    return run(db, QStringLiteral("update aa_goods set fixflag=? where goodsid=?"), {fixed ? -1 : 0, goodsId});
+}
+
+bool SetCategory(Database& db, int goodsId, int pickedId)
+{
+    return run(db, QStringLiteral("update aa_goods set goodstypeid=? where goodsid=?"), {pickedId < 1 ? 0 : pickedId, goodsId});
+}
+
+bool Delete(Database& db, int goodsId)
+{
+    return run(db, QStringLiteral("delete from aa_goods where goodsid=?"), {goodsId});
 }
 
 }   // namespace Goods

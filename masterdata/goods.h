@@ -5,9 +5,12 @@
 // A list row: caption tablecode; cells name, namecode, category name,
 // goodsmodal, unit_name, price, barcode; then the hidden cells goodsid,
 // tablecode, goodstypeid and fixflag ("-1" or "0").
+#include "core/sqlcondition.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class Database;
 class QSqlQuery;
@@ -25,20 +28,23 @@ struct RowColumns {
     int code, name, nameCode, typeName, modal, unit, price, barcode, goodsId, typeId, fixFlag;
 };
 QStringList RowCells(const QSqlQuery& q, const RowColumns& c);
-// All rows of the list query with the condition (without its leading " and ").
-bool LoadRows(Database& db, const QString& condition, QList<QStringList>* rows);
+// All rows of the list query with the condition (an empty one: every row).
+bool LoadRows(Database& db, const SqlCondition& condition, QList<QStringList>* rows);
 // One item's row again (after a batch update); false when not found or on error.
 bool ReadRow(Database& db, const QString& goodsId, QStringList* cells);
 
-// The list condition of a category node: the root "全部" -> "goodsid>0", any other
-// node its category and all categories below it.
-QString CategoryCondition(bool root, const QString& levelcode);
+// The list conditions (on the list query's aliases a = aa_goods, b = aa_goodstype);
+// what the operator typed is bound, with %, _ and \ matching themselves.
+SqlCondition AllItems();
+// The list condition of a category node: the root "全部" -> every item with a key,
+// any other node its category and all categories below it.
+SqlCondition CategoryCondition(bool root, const QString& levelcode);
 // The condition of 查询: mode 0..6 of the query box, the keyword as typed, the
 // levelcode of the selected node (empty for none or the root). False when the
 // query does nothing (显示全部 with a keyword).
-bool QueryCondition(int mode, const QString& keyword, const QString& levelcode, QString* condition);
+bool QueryCondition(int mode, const QString& keyword, const QString& levelcode, SqlCondition* condition);
 // The condition when 显示全部 is chosen.
-QString ShowAllCondition(const QString& levelcode);
+SqlCondition ShowAllCondition(const QString& levelcode);
 
 // The price as written: a text that is no number, or a negative number, is "0";
 // otherwise the number's canonical text ("12.50" -> "12.5").
@@ -63,10 +69,14 @@ int CountCode(Database& db, const QString& code);   // throws DbError
 // Inserts an item in one transaction; an empty code takes the next code of the
 // fee-item numbering rule. Returns the new key (0 on failure) and the code written.
 int Insert(Database& db, const Item& item, QString* codeWritten);
-// The set clause of the changed fields only (empty when nothing changed).
-QString ChangedSet(const Item& loaded, const Item& now);
-bool Update(Database& db, int goodsId, const QString& setClause);
-// The set clauses of the batch commands.
-QString SetFixed(bool fixed);           // "fixflag=-1" / "fixflag=0"
-QString SetCategory(int pickedId);      // below 1 (the root): no category
+// Does now differ from loaded in any field the dialog writes?
+bool Changed(const Item& loaded, const Item& now);
+// Writes the changed fields only (true also when nothing changed).
+bool Update(Database& db, int goodsId, const Item& loaded, const Item& now);
+// The writes of the list's batch commands; false when the statement failed.
+bool SetFixed(Database& db, int goodsId, bool fixed);
+bool SetCategory(Database& db, int goodsId, int pickedId);   // below 1 (the root): no category
+bool Delete(Database& db, int goodsId);
+// One of those writes, for a batch command of the list.
+using RowWrite = std::function<bool(Database& db, int goodsId)>;
 }   // namespace Goods

@@ -17,44 +17,77 @@ const SimpleTable& SimpleTableOf(SimpleKind kind)
 
 namespace SimpleMaster {
 
+namespace {
+bool run(Database& db, const QString& sql, const QVariantList& binds = {})
+{
+    try {
+        db.exec(sql, binds);
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+}   // namespace
+
+// The table and key names come from SimpleTableOf, never from input; every value is bound.
+
 bool LoadRows(Database& db, const SimpleTable& c, QList<QStringList>* rows)
 {
-    if (!db.OpenQuery(c.table, QStringLiteral("*"), QStringLiteral("name asc"), QString()))
+    try {
+        QSqlQuery q = db.select(QStringLiteral("select name,namecode,%1 from %2 order by name asc").arg(c.keyColumn, c.table));
+        rows->clear();
+        while (q.next())
+            rows->append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
+        return true;
+    } catch (const DbError&) {
         return false;
-    QSqlQuery& q = db.ShareQuery1();
-    rows->clear();
-    while (q.next())
-        rows->append({q.value(QStringLiteral("name")).toString(), q.value(QStringLiteral("namecode")).toString(),
-                      q.value(c.keyColumn).toString()});
-    q.finish();
-    return true;
+    }
+}
+
+QStringList Names(Database& db, SimpleKind kind)
+{
+    QList<QStringList> rows;
+    QStringList names;
+    if (LoadRows(db, SimpleTableOf(kind), &rows))
+        for (const QStringList& r : rows)
+            names << r.value(0);
+    return names;
 }
 
 int CountName(Database& db, const SimpleTable& c, const QString& name)
 {
-    return db
-        .scalar(QStringLiteral("select count(%1) as iCnt from %2 where name='%3'").arg(c.keyColumn, c.table, SqlQuote(name)))
-        .toInt();
+    return db.scalar(QStringLiteral("select count(%1) as iCnt from %2 where name=?").arg(c.keyColumn, c.table), {name}).toInt();
 }
 
 int Insert(Database& db, const SimpleTable& c, const QString& name, const QString& nameCode)
 {
-    return db.InsertWithNewKey(c.table, QStringLiteral("name,namecode,") + c.keyColumn,
-                               QStringLiteral("'") + SqlQuote(name) + QStringLiteral("','") + SqlQuote(nameCode)
-                                   + QStringLiteral("'"));
+    try {
+        Transaction t(db);
+        const int key = db.NextTableKey(c.table);
+        db.exec(QStringLiteral("insert into %1(name,namecode,%2)values(?,?,?)").arg(c.table, c.keyColumn), {name, nameCode, key});
+        t.commit();
+        return key;
+    } catch (const DbError&) {
+        return 0;
+    }
 }
 
 bool Update(Database& db, const SimpleTable& c, int key, const QString* name, const QString* nameCode)
 {
-    QString set;
-    if (name)
-        set += QStringLiteral("name='") + SqlQuote(*name) + QStringLiteral("',");
-    if (nameCode)
-        set += QStringLiteral("namecode='") + SqlQuote(*nameCode) + QStringLiteral("',");
+    QStringList set;
+    QVariantList binds;
+    if (name) {
+        set << QStringLiteral("name=?");
+        binds << *name;
+    }
+    if (nameCode) {
+        set << QStringLiteral("namecode=?");
+        binds << *nameCode;
+    }
     if (set.isEmpty())
         return true;
-    set.chop(1);
-    return db.UpdateRecords(c.table, set, c.keyColumn + QStringLiteral("=") + QString::number(key));
+    binds << key;
+    return run(db, QStringLiteral("update %1 set %2 where %3=?").arg(c.table, set.join(QLatin1Char(',')), c.keyColumn), binds);
 }
 
 bool DeleteOne(Database& db, const SimpleTable& c, const QString& keyText)
@@ -63,9 +96,9 @@ bool DeleteOne(Database& db, const SimpleTable& c, const QString& keyText)
     const int key = keyText.trimmed().toInt(&ok);
     if (!ok)
         return false;
-    return db.DeleteRecords(c.table, c.keyColumn + QStringLiteral("=") + QString::number(key));
+    return run(db, QStringLiteral("delete from %1 where %2=?").arg(c.table, c.keyColumn), {key});
 }
 
-bool DeleteAll(Database& db, const SimpleTable& c) { return db.DeleteRecords(c.table, QString()); }
+bool DeleteAll(Database& db, const SimpleTable& c) { return run(db, QStringLiteral("delete from %1").arg(c.table)); }
 
 }   // namespace SimpleMaster

@@ -28,4 +28,6 @@ int Insert(Database& db, const SimpleTable& c, const QString& name, const QStrin
 bool Update(Database& db, const SimpleTable& c, int key, const QString* name, const QString* nameCode);
 bool DeleteOne(Database& db, const SimpleTable& c, const QString& keyText);
 bool DeleteAll(Database& db, const SimpleTable& c);
+// The names of one table ordered by name (empty when the query failed).
+QStringList Names(Database& db, SimpleKind kind);
 }   // namespace SimpleMaster

@@ -67,22 +67,23 @@ bool LoadStyleTemplate(const PrintStyle& style, rpt::Report* report, QString* er
     return rpt::LoadReport(style.filePath(), report, error);
 }
 
-void SetReportTitle(rpt::Report& report, const PrintStyle& style)
+void SetReportTitle(rpt::Report& report, const PrintStyle& style, const QString& companyName)
 {
     rpt::ReportObject* title = report.findObject(QStringLiteral("Title"));
     if (title && title->kind == rpt::ObjectKind::Text) {
         title->visible = true;
-        title->text = CompanyName + style.title;
+        title->text = companyName + style.title;
     }
 }
 
-void RecordPrint(Database& db, int saleId, const QString& billCode, const QString& styleName, bool blankText)
+void RecordPrint(Database& db, const QString& operatorName, int saleId, const QString& billCode, const QString& styleName,
+                 bool blankText)
 {
     try {
         Transaction t(db);
         const QString text = (blankText ? QStringLiteral("【打印】空白单据【") : QStringLiteral("【打印】单据【")) + styleName
                              + QStringLiteral("】");
-        WriteOpLog(db, false, text, billCode, saleId, 1);
+        WriteOpLog(db, operatorName, text, billCode, saleId, 1);
         db.exec(QStringLiteral("update ss_sale set printqty=printqty+1 where saleid=") + QString::number(saleId));
         t.commit();
     } catch (const std::exception&) {
@@ -95,24 +96,7 @@ QString PrintJobName(const PrintStyle& style, const QString& billCode)
     return billCode.isEmpty() ? style.styleName : style.styleName + QLatin1Char(' ') + billCode;
 }
 
-bool LoadPrintStyle(Database& db, int styleRecId, PrintStyle* style, rpt::Report* report, QWidget* parent)
-{
-    *style = ReadPrintStyle(db, styleRecId);
-    QString error;
-    if (!LoadStyleTemplate(*style, report, &error)) {
-        MsgWarn(parent, error);
-        return false;
-    }
-    return true;
-}
 
-void PreviewOrPrint(const rpt::PreparedReport& pages, const QString& name, QWidget* parent)
-{
-    if (OperatorPrintPreview)
-        rpt::ReportUi().preview(pages, name, parent);
-    else
-        rpt::ReportUi().print(pages, name, parent);
-}
 
 rpt::PreparedReport BuildReceiptPages(Database& db, const rpt::Report& report, int saleId)
 {
@@ -123,34 +107,4 @@ rpt::PreparedReport BuildReceiptPages(Database& db, const rpt::Report& report, i
     data.add(&header);
     data.add(&lines);
     return rpt::BuildReport(report, data);
-}
-
-void PrintReceipt(bool design, int saleId, const QString& billCode, int styleRecId, int pageCount, QWidget* parent)
-{
-    if (!ShareDM1)
-        return;
-    Database& db = *ShareDM1;
-    try {
-        PrintStyle style;
-        rpt::Report report;
-        if (!LoadPrintStyle(db, styleRecId, &style, &report, parent))
-            return;
-        if (design) {
-            rpt::ReportUi().design(style.filePath(), parent);
-            return;
-        }
-        if (pageCount > 1) {
-            for (rpt::Page& p : report.pages)
-                p.copies = pageCount;
-        }
-        SetReportTitle(report, style);
-        rpt::PreparedReport pages = BuildReceiptPages(db, report, saleId);
-        pages.title = style.styleName;
-        PreviewOrPrint(pages, PrintJobName(style, billCode), parent);
-        RecordPrint(db, saleId, billCode, style.styleName, saleId < 1);
-    } catch (const DbError& e) {
-        MsgError(parent, e.message());
-    } catch (const std::exception& e) {
-        MsgError(parent, QString::fromLocal8Bit(e.what()));
-    }
 }

@@ -7,9 +7,6 @@
 class Database;
 class QWidget;
 
-// design: open the template in the designer; saleId < 1: blank form; pageCount: copies.
-void PrintReceipt(bool design, int saleId, const QString& billCode, int styleRecId, int pageCount, QWidget* parent = nullptr);
-
 // ---- the pieces the two routines are made of
 
 // One row of pr_printcfg; found is false when no row has that id.
@@ -35,19 +32,15 @@ void FillPrintDataSets(Database& db, int saleId, rpt::DataSet& header, rpt::Data
 // *error) when the style is unknown, its file is missing or not a template of ours.
 bool LoadStyleTemplate(const PrintStyle& style, rpt::Report* report, QString* error);
 
-// Puts CompanyName + the style's title into the template's "Title" text object.
-void SetReportTitle(rpt::Report& report, const PrintStyle& style);
+// Puts the company name and the style's title into the template's "Title" text object.
+void SetReportTitle(rpt::Report& report, const PrintStyle& style, const QString& companyName);
 
 // The print count and the print log of one receipt (or blank form), in one
 // transaction; a failure rolls both back silently.
-void RecordPrint(Database& db, int saleId, const QString& billCode, const QString& styleName, bool blankText);
+void RecordPrint(Database& db, const QString& operatorName, int saleId, const QString& billCode, const QString& styleName,
+                 bool blankText);
 
 // The job name of a receipt: the style name and the receipt number.
 QString PrintJobName(const PrintStyle& style, const QString& billCode);
-// Reads the print style and loads its template; when the template cannot be
-// loaded the reason is shown and false returned.
-bool LoadPrintStyle(Database& db, int styleRecId, PrintStyle* style, rpt::Report* report, QWidget* parent);
-// Shows the job in the preview when the operator prints through it, else prints it.
-void PreviewOrPrint(const rpt::PreparedReport& pages, const QString& name, QWidget* parent);
 // The pages of one receipt printed on the report.
 rpt::PreparedReport BuildReceiptPages(Database& db, const rpt::Report& report, int saleId);

@@ -4,7 +4,6 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/formula.h"
-#include "core/globals.h"
 #include "core/numbering.h"
 #include "core/numtext.h"
 
@@ -55,15 +54,9 @@ QString numberText(const QSqlRecord& r, const char* field)
     return ok ? FormatNumber(v) : r.value(i).toString();
 }
 
-int gridRowsSetting()
-{
-    return EntryGridRowCount >= 2 ? EntryGridRowCount : 5;
-}
+int gridRows(const AccountSettings& s) { return s.entryGridRowCount >= 2 ? s.entryGridRowCount : 5; }
 
-QString amountFormula()
-{
-    return AmountFormula.isEmpty() ? QStringLiteral("数量*单价") : AmountFormula;
-}
+QString formulaOrDefault(const QString& formula) { return formula.isEmpty() ? QStringLiteral("数量*单价") : formula; }
 
 }   // namespace
 
@@ -149,9 +142,9 @@ void EntryGrid::clearRow(int row)
         setCell(c, row, QString());
 }
 
-QString EntryGrid::defaultQty()
+QString EntryGrid::defaultQty() const
 {
-    return amountFormula().contains(kQty) ? QStringLiteral("1") : QStringLiteral("0");
+    return formulaOrDefault(amountFormula).contains(kQty) ? QStringLiteral("1") : QStringLiteral("0");
 }
 
 QString EntryGrid::safeNumber(const QString& text)
@@ -168,7 +161,7 @@ void EntryGrid::recalcRowAmount(int col, int row)
     if (!cellBy(kCode, row).isEmpty()) {
         const int qc = columnByCaption(kQty), pc = columnByCaption(kPrice), ac = columnByCaption(kAmt);
         if (col >= 0 && (col == qc || col == pc || col == ac)) {
-            QString f = amountFormula();
+            QString f = formulaOrDefault(amountFormula);
             f.replace(kQty, safeNumber(cell(qc, row)));
             f.replace(kPrice, safeNumber(cell(pc, row)));
             bool ok = false;
@@ -207,7 +200,11 @@ void EntryGrid::fillRowFromGoods(int row, const QSqlRecord& goods)
 
 // ------------------------------------------------------------ ReceiptEntry
 
-ReceiptEntry::ReceiptEntry(Database& db, Layout layout) : m_db(db), m_layout(layout) {}
+ReceiptEntry::ReceiptEntry(Database& db, Layout layout, const AccountSettings& settings, const QString& operatorName)
+    : m_db(db), m_layout(layout), m_settings(settings), m_operatorName(operatorName)
+{
+    grid.amountFormula = settings.amountFormula;
+}
 
 QString ReceiptEntry::MissingReceiptMessage()
 {
@@ -222,7 +219,7 @@ void ReceiptEntry::FillCombos()
     lists.zg = readNames(m_db, QStringLiteral("select name from aa_staff where 1=1 and type like '%主管%' order by name asc"));
     lists.kj = readNames(m_db, QStringLiteral("select name from aa_staff where 1=1 and type like '%会计%' order by name asc"));
     lists.skr = readNames(m_db, QStringLiteral("select name from aa_staff where 1=1 and type like '%收款人%' order by name asc"));
-    OperatorIsPayee = lists.skr.contains(CurrentOperatorName);
+    OperatorIsPayee = lists.skr.contains(m_operatorName);
     lists.skfs = readNames(m_db, QStringLiteral("select name from aa_chargetype where 1=1 order by name asc"));
     if (m_layout == GridLayout)
         lists.units = readNames(m_db, QStringLiteral("select name from aa_unit where 1=1 order by name asc"));
@@ -247,10 +244,10 @@ void ReceiptEntry::resetHeader()
         header.billCode.clear();   // the save draws the number when the box is empty
     }
     drawnBillCode = header.billCode;
-    header.opName = CurrentOperatorName;
+    header.opName = m_operatorName;
     header.zg = OnlyEntry(lists.zg);
     header.kj = OnlyEntry(lists.kj);
-    header.skr = OperatorIsPayee ? CurrentOperatorName : lists.skr.value(0);
+    header.skr = OperatorIsPayee ? m_operatorName : lists.skr.value(0);
     header.skfs = OnlyEntry(lists.skfs);
     header.total = QStringLiteral("0");
     header.capital = AmountToChinese(0);
@@ -299,7 +296,7 @@ void ReceiptEntry::loadGridLines(int saleId)
 bool ReceiptEntry::ResetOrLoadBill()
 {
     if (m_layout == GridLayout) {
-        grid.build(m_db, gridRowsSetting());
+        grid.build(m_db, gridRows(m_settings));
         CurrentRow = 1;
         CurrentCol = 1;
     }
@@ -310,7 +307,7 @@ bool ReceiptEntry::ResetOrLoadBill()
         SavedBillCode.clear();
         resetHeader();
         SaveEnabled = true;
-        DefaultPrint = OperatorDefaultPrint;
+        DefaultPrint = m_settings.operatorDefaultPrint;
         return true;
     }
     // Edit mode: load the stored receipt.
@@ -398,7 +395,7 @@ QSqlRecord ReceiptEntry::StudentById(int companyId)
 void ReceiptEntry::preloadFixedItems()
 {
     if (m_layout == GridLayout) {
-        if (ReceiptSampleMode)
+        if (m_settings.receiptSampleMode)
             return;
         QSqlQuery q = m_db.select(QStringLiteral("select * from aa_goods where fixflag<>0 order by tablecode limit ?"),
                                   {grid.rowCount() - 1});
@@ -530,4 +527,20 @@ void ReceiptEntry::LeaveOneItemTotal()
     ParseNumber(header.total, &ok);
     if (!ok)
         SetOneItemTotal(QStringLiteral("0"));
+}
+
+bool StoreReceiptLayout(Database& db, bool oneItem)
+{
+    try {
+        db.exec(QStringLiteral("update xt_accountset set cfgvalues=? where accountsetid=4"),
+                {oneItem ? QStringLiteral("1") : QStringLiteral("0")});
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+
+bool BillCodeTaken(Database& db, const QString& billCode)
+{
+    return db.scalar(QStringLiteral("select count(saleid) as iCnt from ss_sale where billcode=?"), {billCode}).toInt() != 0;
 }

@@ -3,6 +3,8 @@
 // and the one-item receipt): pick lists, reset, load, copy, student and item
 // lookups, the line grid with its amounts and totals. The frames are thin
 // views over a ReceiptEntry; tests drive it without any widget.
+#include "core/settings.h"
+
 #include <QDate>
 #include <QList>
 #include <QPair>
@@ -51,6 +53,8 @@ struct ReceiptHeader {
 class EntryGrid {
 public:
     static constexpr int ColCount = 9;
+    // The line-amount formula over 数量 and 单价 (the setting; empty: 数量*单价).
+    QString amountFormula;
 
     // Lays the grid out from the g_config rows of "单据录入明细" with rowCount rows
     // (row 0 holds the captions). Every data cell is emptied.
@@ -74,7 +78,7 @@ public:
     void clearRow(int row);
 
     // "1" when the amount formula uses a quantity, else "0".
-    static QString defaultQty();
+    QString defaultQty() const;
     // The text itself when it reads as a number (canonical form), else "0".
     static QString safeNumber(const QString& text);
     void setDefaultQty(int row);
@@ -97,15 +101,25 @@ private:
     QString m_capital;
 };
 
+// Stores the layout the entry page shows (the stored choice); false when the write failed.
+bool StoreReceiptLayout(Database& db, bool oneItem);
+// Does a stored receipt carry this number? Throws DbError.
+bool BillCodeTaken(Database& db, const QString& billCode);
+
 // One receipt being entered or changed.
 class ReceiptEntry {
 public:
     enum Layout { GridLayout = 0, OneItemLayout = 1 };
 
-    ReceiptEntry(Database& db, Layout layout);
+    // The settings and the operator's name are the caller's: the entry reads no
+    // program-wide value (the screens pass CurrentAccountSettings() and the
+    // logged-in operator).
+    ReceiptEntry(Database& db, Layout layout, const AccountSettings& settings, const QString& operatorName);
 
     Database& db() { return m_db; }
     Layout layout() const { return m_layout; }
+    const AccountSettings& settings() const { return m_settings; }
+    const QString& operatorName() const { return m_operatorName; }
 
     int EditMode = 0;          // 0 new receipt, 1 change of a stored receipt
     int SaleId = 0;
@@ -163,6 +177,8 @@ public:
     static QString MissingReceiptMessage();
 
 private:
+    AccountSettings m_settings;
+    QString m_operatorName;
     void resetHeader();
     void fillFromStored(const QSqlRecord& r, bool whole);
     void loadGridLines(int saleId);

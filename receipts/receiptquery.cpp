@@ -201,11 +201,11 @@ bool LoadLines(Database& db, int saleId, QList<LineRow>* rows)
     }
 }
 
-bool DeleteReceipt(Database& db, const DeleteTarget& target)
+bool DeleteReceipt(Database& db, const QString& operatorName, const DeleteTarget& target)
 {
     try {
         Transaction tx(db);
-        WriteOpLog(db, false, OpLog::DeletedReceipt(), target.billCode, target.saleId, OpLog::Receipt);
+        WriteOpLog(db, operatorName, OpLog::DeletedReceipt(), target.billCode, target.saleId, OpLog::Receipt);
         db.exec(QStringLiteral("delete from ss_sale where saleid=?"), {target.saleId});
         db.exec(QStringLiteral("delete from ss_saledetail where saleid=?"), {target.saleId});
         tx.commit();

@@ -82,7 +82,7 @@ struct DeleteTarget {
 // Deletes one receipt in a transaction of its own: the operator log
 // "【删除】单据", the receipt, its lines. False (everything rolled back) on a
 // database error. Its log and message rows stay in any case.
-bool DeleteReceipt(Database& db, const DeleteTarget& target);
+bool DeleteReceipt(Database& db, const QString& operatorName, const DeleteTarget& target);
 QString DeleteFailedReason();   // "：删除失败！" after the receipt number
 
 }  // namespace ReceiptQuery

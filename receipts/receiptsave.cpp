@@ -3,7 +3,6 @@
 #include "core/amount.h"
 #include "core/clock.h"
 #include "core/database.h"
-#include "core/globals.h"
 #include "core/numbering.h"
 #include "core/numtext.h"
 #include "core/oplog.h"
@@ -169,7 +168,7 @@ QString storedText(const QSqlRecord& r, const char* field)
     return i < 0 || r.isNull(i) ? QString() : r.value(i).toString();
 }
 
-QString numberIssue(const EntryGrid& g, const QString& defaultCaption, int row, int* col)
+QString numberIssue(const EntryGrid& g, const QString& defaultCaption, int row, bool allowNegative, int* col)
 {
     *col = g.columnByCaption(defaultCaption);
     const QString t = g.cellBy(defaultCaption, row);
@@ -177,7 +176,7 @@ QString numberIssue(const EntryGrid& g, const QString& defaultCaption, int row, 
     const double v = ParseNumber(t, &ok);
     if (!ok)
         return QStringLiteral("应为数字！");
-    if (v < 0 && !AllowNegative)
+    if (v < 0 && !allowNegative)
         return QStringLiteral("不能为负！");
     return QString();
 }
@@ -224,7 +223,7 @@ ValidationIssue ValidateReceipt(const ReceiptEntry& e)
                 return fail(g.columnByCaption(c), QStringLiteral("不能为空！"));
         for (const QString& c : {kQty, kPrice, kAmt}) {
             int col = -1;
-            const QString ending = numberIssue(g, c, r, &col);
+            const QString ending = numberIssue(g, c, r, e.settings().allowNegative, &col);
             if (!ending.isEmpty())
                 return fail(col, ending);
         }
@@ -332,18 +331,18 @@ SaveResult SaveReceipt(ReceiptEntry& e)
             } else if (billCodeTaken(db, savedCode, 0)) {
                 // A number drawn for the screen and taken meanwhile is drawn again;
                 // one typed by the operator is refused.
-                if (BillCodeEditable && savedCode != e.drawnBillCode)
+                if (e.settings().billCodeEditable && savedCode != e.drawnBillCode)
                     throw SaveAbort{failText};
                 savedCode = NextBillCode(db, 4);
                 if (billCodeTaken(db, savedCode, 0))
                     throw SaveAbort{failText};
             }
             saleId = db.NextTableKey(QStringLiteral("ss_sale"));
-            WriteOpLog(db, false, QStringLiteral("【新增】单据"), savedCode, saleId, 1);
+            WriteOpLog(db, e.operatorName(), QStringLiteral("【新增】单据"), savedCode, saleId, 1);
 
             QStringList cols{QStringLiteral("saleid"), QStringLiteral("billtype"), QStringLiteral("billdate"),
                              QStringLiteral("billcode"), QStringLiteral("opname")};
-            QVariantList vals{saleId, grid ? 0 : 1, DateText(h.billDate), savedCode, CurrentOperatorName};
+            QVariantList vals{saleId, grid ? 0 : 1, DateText(h.billDate), savedCode, e.operatorName()};
             auto add = [&](const char* col, const QString& v) {
                 cols << QLatin1String(col);
                 vals << v;
@@ -386,7 +385,7 @@ SaveResult SaveReceipt(ReceiptEntry& e)
                 throw SaveAbort{ReceiptEntry::MissingReceiptMessage()};
             if (billCodeTaken(db, h.billCode, saleId))
                 throw SaveAbort{failText};
-            WriteOpLog(db, false, QStringLiteral("【修改】单据"), h.billCode, saleId, 1);
+            WriteOpLog(db, e.operatorName(), QStringLiteral("【修改】单据"), h.billCode, saleId, 1);
 
             const QSqlRecord& m = e.master;
             QStringList sets;
@@ -500,7 +499,7 @@ SaveResult SaveReceipt(ReceiptEntry& e)
         if (!h.billCode.isEmpty())
             h.billCode = savedCode;   // a number drawn again shows on screen
         e.SaveEnabled = false;
-        if (SmsSendType == 1)
+        if (e.settings().smsSendType == 1)
             QueueReceiptSms(db, saleId, savedCode);
     } else {
         e.Saved = 1;

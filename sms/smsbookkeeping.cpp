@@ -64,7 +64,7 @@ void CountSmsSent(Database& db, int referBillType, int referBillId, const QStrin
         else if (referBillType == 6)
             db.exec(QStringLiteral("update aa_company set jf_smsqty=ifnull(jf_smsqty,0)+1,jf_smsdate=? where companyid=?"),
                     {DateText(Clock::today()), referBillId});
-        WriteOpLogAs(db, operatorName, logText, billCode.isNull() ? QStringLiteral("") : billCode, referBillId, logKind);
+        WriteOpLog(db, operatorName, logText, billCode.isNull() ? QStringLiteral("") : billCode, referBillId, logKind);
         t.commit();
     } catch (const DbError&) {
         // The message is sent and marked so; only its count is lost.

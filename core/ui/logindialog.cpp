@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/login.h"
 #include "core/services.h"
+#include "core/ui/failure.h"
 #include "core/ui/windowids.h"
 
 #include <QApplication>
@@ -189,11 +190,8 @@ void LoginDialog::BitBtn1Click()
     LoginResult r;
     try {
         r = PerformLogin(*ShareDM1, req);
-    } catch (const DbError& e) {
-        MsgError(this, e.message());
-        return;
     } catch (const std::exception& e) {
-        MsgError(this, QString::fromUtf8(e.what()));
+        ReportFailure(this, e);
         return;
     }
     switch (r) {

@@ -8,6 +8,7 @@
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/smshooks.h"
+#include "core/ui/failure.h"
 #include "core/ui/handovers.h"
 #include "core/ui/idlemonitor.h"
 #include "core/ui/popups.h"
@@ -283,11 +284,7 @@ void MainWindow::buildToolBar()
     tb->addSeparator();
     QAction* remind = button("ToolButton17", ReminderCaption(0), QString(), QStyle::SP_MessageBoxInformation, QString());
     connect(remind, &QAction::triggered, this, [this] {
-        try {
-            OpenWindow(QString::fromLatin1(WindowId::PaymentReminders), this);
-        } catch (const std::exception& e) {
-            MsgError(this, QString::fromUtf8(e.what()));
-        }
+        RunReported(this, [this] { OpenWindow(QString::fromLatin1(WindowId::PaymentReminders), this); });
     });
     ToolButton17 = qobject_cast<QToolButton*>(tb->widgetForAction(remind));
     m_remindAction = remind;
@@ -387,14 +384,8 @@ void MainWindow::runCommand(const QString& name)
         } else {
             OpenWindow(c.windowClass, this);
         }
-    } catch (const DbError& e) {
-        if (ShareDM1)
-            ShareDM1->rollback();
-        MsgError(this, e.message());
     } catch (const std::exception& e) {
-        if (ShareDM1)
-            ShareDM1->rollback();
-        MsgError(this, QString::fromUtf8(e.what()));
+        ReportFailure(this, e);
     }
     refreshCommands();
 }

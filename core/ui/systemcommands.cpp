@@ -84,7 +84,7 @@ void ClearDatabaseCommand(QWidget* parent)
 {
     if (!ShareDM1 || !MsgConfirm(parent, QStringLiteral("清空数据后将不能恢复，请谨慎操作，确定继续吗？")))
         return;
-    MsgInfo(parent, ClearDatabase(*ShareDM1).message);
+    MsgInfo(parent, ClearDatabase(*ShareDM1, CurrentOperatorName).message);
 }
 
 void BackupDatabaseCommand(QWidget* parent)

@@ -163,7 +163,7 @@ void CategoryTreeWindow::SpBtDeleteClick()
         MsgInfo(this, QStringLiteral("该类别包含下级分类，请先删除下级分类！"));
         return;
     }
-    if (ShareDM1->DeleteRecords(TableName, KeyField + QStringLiteral("=") + QString::number(NodeData(node).id)))
+    if (DeleteCategory(*ShareDM1, NodeData(node).id))
         delete node;
     else
         MsgInfo(this, QStringLiteral("删除失败！"));
@@ -175,7 +175,7 @@ void CategoryTreeWindow::N4Click()
         return;
     if (!MsgAsk(this, QStringLiteral("是否确定删除所有数据？")))
         return;
-    if (ShareDM1->DeleteRecords(TableName, QString())) {
+    if (DeleteAllCategories(*ShareDM1)) {
         TreeView1->clear();
     } else {
         MsgInfo(this, QStringLiteral("删除失败！"));
@@ -269,35 +269,17 @@ bool CategoryDialog::Save()
         const bool codeChanged = code != LoadedCode;
         if (!nameChanged && !codeChanged)
             return true;
-        QString set;
-        if (nameChanged)
-            set += QStringLiteral("name='") + SqlQuote(name) + QStringLiteral("',namecode='")
-                + SqlQuote(MakeNameCode(name)) + QStringLiteral("',");
-        try {
-            if (codeChanged) {
-                if (db.scalar(QStringLiteral("select count(goodstypeid) as iCnt from aa_goodstype where tablecode='")
-                              + SqlQuote(code) + QStringLiteral("'"))
-                        .toInt()
-                    > 0)
-                    return fail(QStringLiteral("编号重复！"), Edit2);
-                set += QStringLiteral("tablecode='") + SqlQuote(code) + QStringLiteral("',");
-            }
-        } catch (const DbError&) {
-            return fail(QStringLiteral("保存失败！"), Edit1);
-        }
-        set.chop(1);
-        if (!db.UpdateRecords(QStringLiteral("aa_goodstype"), set,
-                              QStringLiteral("goodstypeid=") + QString::number(NodeId)))
-            return fail(QStringLiteral("保存失败！"), Edit1);
+        const QString nameCode = MakeNameCode(name);
+        const QString result = ChangeCategory(db, NodeId, nameChanged ? &name : nullptr, nameChanged ? &nameCode : nullptr,
+                                              codeChanged ? &code : nullptr);
+        if (!result.isEmpty())
+            return fail(result, result == QStringLiteral("编号重复！") ? Edit2 : Edit1);
         LoadedName = name;
         LoadedCode = code;
         Saved = true;
         return true;
     }
-    const QString values = QStringLiteral("'") + SqlQuote(name) + QStringLiteral("','") + SqlQuote(MakeNameCode(name))
-        + QStringLiteral("','") + SqlQuote(code) + QStringLiteral("',") + QString::number(ParentId);
-    const QString dup = QStringLiteral("tablecode='") + SqlQuote(code) + QStringLiteral("'");
-    const QString result = NextLevelCode(db, QStringLiteral("aa_goodstype"), values, dup, KeyField, ParentId);
+    const QString result = AddCategory(db, name, MakeNameCode(name), code, ParentId);
     if (!result.isEmpty())
         return fail(result, Edit1);
     Edit1->clear();

@@ -7,6 +7,7 @@
 #include "core/ui/reportlist.h"
 #include "core/ui/windowids.h"
 #include "masterdata/goods.h"
+#include "masterdata/simplemaster.h"
 #include "masterdata/ui/categorytreeview.h"
 #include "masterdata/ui/categorytreewindow.h"
 
@@ -106,14 +107,8 @@ void FeeItemDialog::FormShow()
     FillTreeFrame(Form_AA_Tree_Select11, QStringLiteral("aa_goodstype"), QStringLiteral("goodstypeid"));
     Form_AA_Tree_Select11->hide();
     ComboBox1->clear();
-    if (ShareDM1 && ShareDM1->OpenQuery(QStringLiteral("aa_unit"), QStringLiteral("name"), QStringLiteral("name asc"), QString())) {
-        QSqlQuery& q = ShareDM1->ShareQuery1();
-        QStringList names;
-        while (q.next())
-            names << q.value(0).toString();
-        q.finish();
-        ComboBox1->addItems(names);
-    }
+    if (ShareDM1)
+        ComboBox1->addItems(SimpleMaster::Names(*ShareDM1, SimpleKind::Unit));
     ComboBox1->setEditText(QString());
     RecordDialog::FormShow();
 }
@@ -244,12 +239,11 @@ bool FeeItemDialog::SaveEditRecord(int mode)
             loaded.price = FormatNumber(LoadedPrice);
             loaded.barcode = LoadedBarcode;
             loaded.fixed = LoadedFixFlag != 0;
-            const QString set = Goods::ChangedSet(loaded, now);
-            if (set.isEmpty())
+            if (!Goods::Changed(loaded, now))
                 return true;   // nothing changed, nothing written
             if (code != LoadedCode && Goods::CountCode(db, code) > 0)
                 return fail(QStringLiteral("编号重复！"), Edit1);
-            if (!Goods::Update(db, RecordId, set))
+            if (!Goods::Update(db, RecordId, loaded, now))
                 return fail(QStringLiteral("保存失败！"), Edit1);
             OwnerList->rows()->setRowCells(row, rowCells(code));
             LoadEditFields(2);

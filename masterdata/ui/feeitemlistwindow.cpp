@@ -167,7 +167,7 @@ void FeeItemListWindow::showEvent(QShowEvent* event)
     if (m_shown)
         return;
     m_shown = true;
-    Condition = QStringLiteral("1=1");
+    Condition = Goods::AllItems();
     RefreshList();
     ComboBox1->setCurrentIndex(0);
     Edit1->setFocus();
@@ -179,7 +179,7 @@ void FeeItemListWindow::RefreshList()
         return;
     WaitPopup wait;
     QList<QStringList> rows;
-    if (!Goods::LoadRows(*ShareDM1, Condition.isEmpty() ? QStringLiteral("1=1") : Condition, &rows)) {
+    if (!Goods::LoadRows(*ShareDM1, Condition, &rows)) {
         ListView1->updateStatus();
         return;
     }
@@ -221,7 +221,7 @@ void FeeItemListWindow::N4Click()
 
 void FeeItemListWindow::SpeedButton3Click()
 {
-    QString c;
+    SqlCondition c;
     if (!Goods::QueryCondition(ComboBox1->currentIndex(), Edit1->text(), selectedLevelCode(), &c))
         return;
     Condition = c;
@@ -277,7 +277,7 @@ BatchResult FeeItemListWindow::DeleteRows()
         [&](int row) {
             bool ok = false;
             const int id = ListView1->hiddenText(row, Goods::HiddenGoodsId).toInt(&ok);
-            if (!ok || !db.DeleteRecords(QStringLiteral("aa_goods"), QStringLiteral("goodsid=") + QString::number(id)))
+            if (!ok || !Goods::Delete(db, id))
                 return false;
             ListView1->removeRow(row, false);
             return true;
@@ -305,7 +305,7 @@ void FeeItemListWindow::SpBtDeleteClick()
     ShowFailedRecords(this, r.failureText);
 }
 
-BatchResult FeeItemListWindow::UpdateRows(const QString& setClause)
+BatchResult FeeItemListWindow::UpdateRows(const Goods::RowWrite& write)
 {
     BatchResult r;
     if (!ShareDM1)
@@ -317,7 +317,7 @@ BatchResult FeeItemListWindow::UpdateRows(const QString& setClause)
             const QString id = ListView1->hiddenText(row, Goods::HiddenGoodsId);
             bool ok = false;
             const int key = id.toInt(&ok);
-            if (!ok || !db.UpdateRecords(QStringLiteral("aa_goods"), setClause, QStringLiteral("goodsid=") + QString::number(key)))
+            if (!ok || !write(db, key))
                 return false;
             QStringList cells;
             if (Goods::ReadRow(db, id, &cells))
@@ -330,11 +330,11 @@ BatchResult FeeItemListWindow::UpdateRows(const QString& setClause)
     return r;
 }
 
-void FeeItemListWindow::UpdateCheckedItems(const QString& setClause)
+void FeeItemListWindow::UpdateCheckedItems(const Goods::RowWrite& write)
 {
     if (ListView1->batchRows().isEmpty())
         return;
-    const BatchResult r = UpdateRows(setClause);
+    const BatchResult r = UpdateRows(write);
     if (!r.failureText.isEmpty())
         ShowFailedRecords(this, r.failureText);
     else
@@ -354,19 +354,19 @@ void FeeItemListWindow::N1Click()
     if (!picker.Picked)
         return;
     const NODEDATA d = NodeData(picker.selectedNode());
-    UpdateCheckedItems(Goods::SetCategory(d.id));
+    UpdateCheckedItems([id = d.id](Database& db, int goodsId) { return Goods::SetCategory(db, goodsId, id); });
 }
 
 void FeeItemListWindow::N5Click()
 {
     if (ListView1->rowCount() == 0)
         return;
-    UpdateCheckedItems(Goods::SetFixed(true));
+    UpdateCheckedItems([](Database& db, int goodsId) { return Goods::SetFixed(db, goodsId, true); });
 }
 
 void FeeItemListWindow::N6Click()
 {
     if (ListView1->rowCount() == 0)
         return;
-    UpdateCheckedItems(Goods::SetFixed(false));
+    UpdateCheckedItems([](Database& db, int goodsId) { return Goods::SetFixed(db, goodsId, false); });
 }

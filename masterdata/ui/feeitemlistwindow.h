@@ -1,6 +1,8 @@
 #pragma once
 // 项目目录: the fee-item list, an MDI child of the main window.
+#include "core/sqlcondition.h"
 #include "core/ui/batchrunner.h"
+#include "masterdata/goods.h"
 
 #include <QString>
 #include <QWidget>
@@ -22,7 +24,7 @@ class FeeItemListWindow : public QWidget {
 public:
     explicit FeeItemListWindow(QWidget* parent = nullptr);
 
-    QString Condition;   // the list query's condition without its leading " and "
+    SqlCondition Condition;   // the list query's condition
 
     QComboBox* ComboBox1 = nullptr;
     QLineEdit* Edit1 = nullptr;
@@ -63,9 +65,9 @@ public:
 
     // The batch commands without their question and result windows.
     BatchResult DeleteRows();
-    BatchResult UpdateRows(const QString& setClause);
+    BatchResult UpdateRows(const Goods::RowWrite& write);
     // Applies the set clause to the ticked rows (or the selected row) and shows the result.
-    void UpdateCheckedItems(const QString& setClause);
+    void UpdateCheckedItems(const Goods::RowWrite& write);
 
     QTreeWidgetItem* selectedNode() const;
     // The levelcode of the selected node, empty for none or the root.

@@ -1,6 +1,7 @@
 #include "masterdata/ui/operatorlogwindow.h"
 
 #include "core/database.h"
+#include "core/oplog.h"
 #include "core/ui/reportlist.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
@@ -48,19 +49,15 @@ void OperatorLogWindow::RefreshList()
 {
     if (!ShareDM1)
         return;
-    Database& db = *ShareDM1;
-    const QString condition = QStringLiteral(" and billid=") + QString::number(BillId) + QStringLiteral(" and logflag=")
-        + QString::number(LogFlag);
-    if (!db.OpenQuery(QStringLiteral("xt_log"), QStringLiteral("*"), QStringLiteral("logid asc"), condition)) {
+    bool ok = false;
+    const QList<OpLogEntry> entries = ReadOpLog(*ShareDM1, BillId, LogFlag, &ok);
+    if (!ok) {
         ListView1->clearRows();   // a failed query leaves the list empty
         return;
     }
-    QSqlQuery& q = db.ShareQuery1();
     ListRows rows;
-    while (q.next())
-        rows.beginRow() << q.value(QStringLiteral("opname")).toString() << q.value(QStringLiteral("opdate")).toString()
-             << q.value(QStringLiteral("opcontent")).toString();
-    q.finish();
+    for (const OpLogEntry& e : entries)
+        rows.beginRow() << e.operatorName << e.stamp << e.content;
     ListView1->fill(std::move(rows));
 }
 

@@ -5,6 +5,8 @@
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
 #include "receipts/printreceipt.h"
+#include "receipts/printstyles.h"
+#include "receipts/ui/receiptprinting.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -70,14 +72,10 @@ void BlankReceiptDialog::loadStyles()
     if (!ShareDM1)
         return;
     try {
-        if (ShareDM1->OpenQuery(QStringLiteral("pr_printcfg"), QStringLiteral("RecID,stylename"),
-                                QStringLiteral("defaultstyle asc,RecID asc"), QString())) {
-            QSqlQuery& q = ShareDM1->ShareQuery1();
-            q.seek(-1);
-            while (q.next())
-                BoxPrintStyle->addItem(q.value(1).toString(), q.value(0).toInt());
-        }
-    } catch (const std::exception&) {
+        for (const StyleRow& r : ListPrintStyles(*ShareDM1))
+            BoxPrintStyle->addItem(r.styleName, r.recId);
+    } catch (const DbError&) {
+        // no styles to offer: the box stays empty and printing says so
     }
     if (BoxPrintStyle->count() > 0)
         BoxPrintStyle->setCurrentIndex(0);

@@ -2,10 +2,12 @@
 
 #include "core/database.h"
 #include "core/services.h"
+#include "core/ui/failure.h"
 #include "core/ui/reportlist.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
 #include "receipts/printreceipt.h"
+#include "receipts/ui/receiptprinting.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,22 +21,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <exception>
-
-namespace {
-
-template <typename F>
-void guarded(QWidget* parent, F&& f)
-{
-    try {
-        f();
-    } catch (const DbError& e) {
-        MsgError(parent, e.message());
-    } catch (const std::exception& e) {
-        MsgError(parent, QString::fromLocal8Bit(e.what()));
-    }
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------- style dialog
 
@@ -132,7 +118,7 @@ bool PrintStyleDialog::BitBtn2Click()
     if (!m_prepared)
         prepare();
     bool ok = false;
-    guarded(this, [&] {
+    RunReported(this, [&] {
         if (!ShareDM1)
             return;
         const StyleResult r = EditMode == 1
@@ -198,7 +184,7 @@ QStringList PrintStyleWindow::rowCells(const StyleRow& r)
 
 void PrintStyleWindow::loadRows()
 {
-    guarded(this, [&] {
+    RunReported(this, [&] {
         m_rows = ShareDM1 ? ListPrintStyles(*ShareDM1) : QList<StyleRow>();
         ListRows rows;
         for (const StyleRow& r : m_rows)
@@ -314,7 +300,7 @@ void PrintStyleWindow::BitBtn7Click()
     if (!MsgAsk(this, QStringLiteral("是否确定删除？")))
         return;
     const StyleRow row = *r;
-    guarded(this, [&] {
+    RunReported(this, [&] {
         DeleteStyle(*ShareDM1, row);
         m_rows.removeIf([&](const StyleRow& x) { return x.recId == row.recId; });
         if (const int row = DBGrid1->currentIndex().row(); row >= 0)

@@ -3,9 +3,12 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/globals.h"
+#include "core/settings.h"
 #include "core/services.h"
+#include "core/ui/failure.h"
 #include "core/ui/smallui.h"
 #include "receipts/printreceipt.h"
+#include "receipts/ui/receiptprinting.h"
 #include "receipts/receiptsave.h"
 #include "sms/smsqueue.h"
 
@@ -161,7 +164,7 @@ bool isInside(QObject* o, QWidget* w)
 // ------------------------------------------------------------ shared frame
 
 ReceiptEntryFrame::ReceiptEntryFrame(ReceiptEntry::Layout layout, QWidget* parent)
-    : QFrame(parent), m_model(*ShareDM1, layout)
+    : QFrame(parent), m_model(*ShareDM1, layout, CurrentAccountSettings(), CurrentOperatorName)
 {
     HeaderPanel = new QWidget(this);
     HeaderPanel->setObjectName(QStringLiteral("HeaderPanel"));
@@ -320,7 +323,8 @@ bool ReceiptEntryFrame::ResetOrLoadBill()
     bool ok = true;
     try {
         ok = m_model.ResetOrLoadBill();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        ReportFailure(this, e);
         ok = false;
     }
     showHeader();
@@ -346,10 +350,7 @@ bool ReceiptEntryFrame::ResetOrLoadBill()
 
 void ReceiptEntryFrame::CopyBill(int saleId)
 {
-    try {
-        m_model.CopyBill(saleId);
-    } catch (const std::exception&) {
-    }
+    RunReported(this, [&] { m_model.CopyBill(saleId); });
     showHeader();
     showLayoutPart();
     BitBtn1->setEnabled(m_model.SaveEnabled);
@@ -370,10 +371,7 @@ void ReceiptEntryFrame::ApplyCompanyPick(const QSqlRecord& student)
         return;
     }
     readHeader();
-    try {
-        m_model.ApplyCompanyPick(student);
-    } catch (const std::exception&) {
-    }
+    RunReported(this, [&] { m_model.ApplyCompanyPick(student); });
     showHeader();
     showLayoutPart();
     if (QWidget* next = afterCompanyPick())
@@ -390,11 +388,8 @@ void ReceiptEntryFrame::placeCompanyLookup()
 
 void ReceiptEntryFrame::runCompanyLookup()
 {
-    try {
-        m_companyRows = m_model.LookupStudents(BoxCompany->currentText());
-    } catch (const std::exception&) {
+    if (!RunReported(this, [&] { m_companyRows = m_model.LookupStudents(BoxCompany->currentText()); }))
         m_companyRows.clear();
-    }
     fillLookup(CompanyDB, m_companyRows,
                {QStringLiteral("tablecode"), QStringLiteral("name"), QStringLiteral("namecode"), QStringLiteral("sex"),
                 QStringLiteral("stuclass_name")});
@@ -454,11 +449,8 @@ bool ReceiptEntryFrame::lookupKey(QEvent* event, QTableWidget* grid, Pick pick, 
 
 void ReceiptEntryFrame::fillGoodsLookup(const QString& text)
 {
-    try {
-        m_goodsRows = m_model.LookupGoods(text);
-    } catch (const std::exception&) {
+    if (!RunReported(this, [&] { m_goodsRows = m_model.LookupGoods(text); }))
         m_goodsRows.clear();
-    }
     fillLookup(GoodsDB, m_goodsRows,
                {QStringLiteral("tablecode"), QStringLiteral("name"), QStringLiteral("goodsmodal"), QStringLiteral("unit_name"),
                 QStringLiteral("price")});
@@ -561,11 +553,9 @@ void ReceiptEntryFrame::BitBtn2Click()
         return;
     }
     if (BoxPrintStyle->count() > 0) {
-        try {
+        RunReported(this, [&] {
             PrintReceipt(false, m_model.SaleId, m_model.SavedBillCode, BoxPrintStyle->currentData().toInt(), 1, this);
-        } catch (const std::exception& e) {
-            MsgError(this, QString::fromUtf8(e.what()));
-        }
+        });
     }
     if (SmsSendType == 2)
         QueueReceiptSms(m_model.SaleId, m_model.SavedBillCode);
@@ -917,10 +907,7 @@ void ReceiptGridFrame::NextCell()
 
 void ReceiptGridFrame::pickGoods()
 {
-    try {
-        m_model.ApplyGoodsPick(currentGoods());
-    } catch (const std::exception&) {
-    }
+    RunReported(this, [&] { m_model.ApplyGoodsPick(currentGoods()); });
     showRow(m_model.CurrentRow);
     showTotals();
     GoodsDB->hide();
@@ -934,8 +921,8 @@ void ReceiptGridFrame::Edit6Enter()
     try {
         ok = m_model.ApplyBarcode(Edit6->text(), &message);
     } catch (const std::exception& e) {
-        ok = false;
-        message = QString::fromUtf8(e.what());
+        ReportFailure(this, e);
+        return;
     }
     if (!ok) {
         MsgInfo(this, message);
@@ -1185,10 +1172,7 @@ void OneItemReceiptFrame::placeGoodsLookup()
 
 void OneItemReceiptFrame::pickGoods()
 {
-    try {
-        m_model.ApplyGoodsPick(currentGoods());
-    } catch (const std::exception&) {
-    }
+    RunReported(this, [&] { m_model.ApplyGoodsPick(currentGoods()); });
     showLayoutPart();
     GoodsDB->hide();
     Edit4->setFocus();

@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/numbering.h"
 #include "core/services.h"
+#include "core/ui/failure.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
 #include "core/ui/handovers.h"
@@ -41,9 +42,7 @@ QToolButton* stripButton(QWidget* parent, const char* name, const QString& capti
 void storeMode(bool oneItem)
 {
     if (ShareDM1)   // a failed store is not reported: the stored setting keeps its old value
-        ShareDM1->UpdateRecords(QStringLiteral("xt_accountset"),
-                                oneItem ? QStringLiteral("cfgvalues=1") : QStringLiteral("cfgvalues=0"),
-                                QStringLiteral("accountsetid=4"));
+        StoreReceiptLayout(*ShareDM1, oneItem);
 }
 
 }   // namespace
@@ -165,15 +164,14 @@ void ReceiptEntryPage::showLayout(bool oneItem, bool checkCode)
     if (checkCode && target->BitBtn1->isEnabled() && ShareDM1) {
         // The number shown may have been taken by the other layout meanwhile.
         try {
-            const int n = ShareDM1->scalar(QStringLiteral("select count(saleid) as iCnt from ss_sale where billcode=?"),
-                                           {target->Edit1->text()}).toInt();
-            if (n != 0) {
+            if (BillCodeTaken(*ShareDM1, target->Edit1->text())) {
                 const QString code = NextBillCode(*ShareDM1, 4);
                 target->model().header.billCode = code;
                 target->model().drawnBillCode = code;
                 target->Edit1->setText(code);
             }
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
+            ReportFailure(this, e);
         }
     }
     other->hide();
@@ -204,10 +202,7 @@ void ReceiptEntryPage::StartReceiptForStudent(int companyId)
     ReceiptEntryFrame* f = visibleFrame();
     f->ResetOrLoadBill();
     QSqlRecord student;
-    try {
-        student = f->model().StudentById(companyId);
-    } catch (const std::exception&) {
-    }
+    RunReported(this, [&] { student = f->model().StudentById(companyId); });
     f->ApplyCompanyPick(student);
 }
 

@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/globals.h"
 #include "core/services.h"
+#include "core/ui/failure.h"
 #include "core/ui/popups.h"
 #include "core/ui/reportlist.h"
 #include "receipts/printreceipt.h"
@@ -10,6 +11,53 @@
 #include "sms/smsqueue.h"
 
 #include <QPersistentModelIndex>
+
+bool LoadPrintStyle(Database& db, int styleRecId, PrintStyle* style, rpt::Report* report, QWidget* parent)
+{
+    *style = ReadPrintStyle(db, styleRecId);
+    QString error;
+    if (!LoadStyleTemplate(*style, report, &error)) {
+        MsgWarn(parent, error);
+        return false;
+    }
+    return true;
+}
+
+void PreviewOrPrint(const rpt::PreparedReport& pages, const QString& name, QWidget* parent)
+{
+    if (OperatorPrintPreview)
+        rpt::ReportUi().preview(pages, name, parent);
+    else
+        rpt::ReportUi().print(pages, name, parent);
+}
+
+void PrintReceipt(bool design, int saleId, const QString& billCode, int styleRecId, int pageCount, QWidget* parent)
+{
+    if (!ShareDM1)
+        return;
+    Database& db = *ShareDM1;
+    try {
+        PrintStyle style;
+        rpt::Report report;
+        if (!LoadPrintStyle(db, styleRecId, &style, &report, parent))
+            return;
+        if (design) {
+            rpt::ReportUi().design(style.filePath(), parent);
+            return;
+        }
+        if (pageCount > 1) {
+            for (rpt::Page& p : report.pages)
+                p.copies = pageCount;
+        }
+        SetReportTitle(report, style, CompanyName);
+        rpt::PreparedReport pages = BuildReceiptPages(db, report, saleId);
+        pages.title = style.styleName;
+        PreviewOrPrint(pages, PrintJobName(style, billCode), parent);
+        RecordPrint(db, CurrentOperatorName, saleId, billCode, style.styleName, saleId < 1);
+    } catch (const std::exception& e) {
+        ReportFailure(parent, e);
+    }
+}
 
 void PrintReceipts(ReportList* list, int styleRecId, QWidget* parent)
 {
@@ -49,7 +97,7 @@ void PrintReceipts(ReportList* list, int styleRecId, QWidget* parent)
             }
             bool closed = false;
         } wait;
-        SetReportTitle(report, style);
+        SetReportTitle(report, style, CompanyName);
         rpt::PreparedReport job;
         for (const QPersistentModelIndex& at : rows) {
             if (!at.isValid())
@@ -61,14 +109,12 @@ void PrintReceipts(ReportList* list, int styleRecId, QWidget* parent)
             list->rows()->setIcon(row, 1);
             if (SmsSendType == 2)
                 QueueReceiptSms(db, saleId, billCode);
-            RecordPrint(db, saleId, billCode, style.styleName, false);
+            RecordPrint(db, CurrentOperatorName, saleId, billCode, style.styleName, false);
         }
         job.title = style.styleName;
         wait.close();
         PreviewOrPrint(job, style.styleName, parent);
-    } catch (const DbError& e) {
-        MsgError(parent, e.message());
     } catch (const std::exception& e) {
-        MsgError(parent, QString::fromLocal8Bit(e.what()));
+        ReportFailure(parent, e);
     }
 }

@@ -429,7 +429,7 @@ void ReceiptQueryWindow::BitBtn3Click()
     QString failures;
     for (int row : rows) {
         const DeleteTarget target{ListView1->hiddenText(row, HiddenBillCode), ListView1->hiddenInt(row, HiddenSaleId)};
-        if (DeleteReceipt(*ShareDM1, target))
+        if (DeleteReceipt(*ShareDM1, CurrentOperatorName, target))
             ListView1->removeRow(row, true);
         else
             failures += target.billCode + DeleteFailedReason() + QStringLiteral("\r\n");

@@ -7,7 +7,7 @@
 namespace {
 SaveResult saveOne(Database& db, const QString& student)
 {
-    ReceiptEntry e(db, ReceiptEntry::GridLayout);
+    ReceiptEntry e(db, ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
     e.header.companyName = student;
     e.header.skfs = QStringLiteral("现金");
@@ -30,7 +30,7 @@ private slots:
             QVERIFY(saveOne(f.db(), QString::fromUtf8(name)).ok);
         QCOMPARE(f.count(QStringLiteral("ss_sale")), 3);
 
-        const MaintenanceResult cleared = ClearDatabase(f.db());
+        const MaintenanceResult cleared = ClearDatabase(f.db(), CurrentOperatorName);
         QVERIFY2(cleared.ok, qPrintable(cleared.error));
         QCOMPARE(f.count(QStringLiteral("xt_log")), 1);
         QCOMPARE(f.count(QStringLiteral("aa_staff")), 1);

@@ -5,6 +5,7 @@
 #include "core/pinyin.h"
 #include "receipts/receiptsave.h"
 #include "tests/receipts/tst_entry_fixture.h"
+#include "tests/support/builders.h"
 #include "tests/support/statementwatch.h"
 
 class TestSave : public QObject {
@@ -32,7 +33,7 @@ void TestSave::gridSaveWritesEverything()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
     QCOMPARE(e.header.billCode, QStringLiteral("SK-20190430-0001"));
     ReceiptHeader& h = e.header;
@@ -164,7 +165,7 @@ void TestSave::validationRefuses()
     if (which == PriceRenamedCaption)
         f.exec(QStringLiteral("update g_config set colcaption='价格' where defaultcaption='单价'"));
     const bool oneItem = which == OneItemEmptyName || which == OneItemEmptyGoods;
-    ReceiptEntry e(f.db(), oneItem ? ReceiptEntry::OneItemLayout : ReceiptEntry::GridLayout);
+    ReceiptEntry e(f.db(), oneItem ? ReceiptEntry::OneItemLayout : ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
     e.header.companyName = QStringLiteral("李四");
     e.goodsName = QStringLiteral("学费");
@@ -224,7 +225,7 @@ void TestSave::oneItemSaveCreatesItem()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry e(f.db(), ReceiptEntry::OneItemLayout);
+    ReceiptEntry e(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
     e.header.companyName = QStringLiteral("王五");
     e.goodsName = QStringLiteral("校服费");
@@ -256,7 +257,7 @@ void TestSave::oneItemSaveCreatesItem()
     QCOMPARE(item.value("price").toDouble(), 380.5);
 
     // A second receipt for the same item finds it by name and creates nothing.
-    ReceiptEntry e2(f.db(), ReceiptEntry::OneItemLayout);
+    ReceiptEntry e2(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e2);
     QCOMPARE(e2.header.billCode, QStringLiteral("SK-20190430-0002"));
     e2.header.companyName = QStringLiteral("王五");
@@ -271,7 +272,7 @@ void TestSave::oneItemSaveCreatesItem()
 // Saves a grid receipt with the given lines (code, qty, price) and returns its key.
 static int saveGrid(EntryFixture& f, const QString& name, const QList<QStringList>& lines, const QDate& date = QDate())
 {
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
     if (date.isValid())
         e.header.billDate = date;
@@ -292,7 +293,7 @@ void TestSave::editRewritesLines()
     const int id = saveGrid(f, QStringLiteral("赵六"), {{"A", "1", "10"}, {"B", "2", "20"}, {"C", "3", "30"}});
     QVERIFY(id > 0);
 
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     e.EditMode = 1;
     e.SaleId = id;
     e.FillCombos();
@@ -335,7 +336,7 @@ void TestSave::editKeepsLinesOfOneItemReceipt()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry e(f.db(), ReceiptEntry::OneItemLayout);
+    ReceiptEntry e(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
     e.header.companyName = QStringLiteral("钱七");
     e.goodsName = QStringLiteral("学费");
@@ -345,7 +346,7 @@ void TestSave::editKeepsLinesOfOneItemReceipt()
     // An imported receipt of this kind may carry several lines.
     f.exec(QStringLiteral("insert into ss_saledetail(saleid,saledetailid,tablecode,name,qty,price,amt)values(?,99,'X','杂费',1,50,50)"), {id});
 
-    ReceiptEntry ed(f.db(), ReceiptEntry::OneItemLayout);
+    ReceiptEntry ed(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
     ed.EditMode = 1;
     ed.SaleId = id;
     ed.FillCombos();
@@ -365,13 +366,13 @@ void TestSave::editOfDeletedReceipt()
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     const int id = saveGrid(f, QStringLiteral("孙八"), {{"A", "1", "10"}});
-    ReceiptEntry missing(f.db(), ReceiptEntry::GridLayout);
+    ReceiptEntry missing(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     missing.EditMode = 1;
     missing.SaleId = id + 100;
     missing.FillCombos();
     QVERIFY(!missing.ResetOrLoadBill());
 
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     e.EditMode = 1;
     e.SaleId = id;
     e.FillCombos();
@@ -393,8 +394,8 @@ void TestSave::numberTakenMeanwhileIsDrawnAgain()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry grid(f.db(), ReceiptEntry::GridLayout);
-    ReceiptEntry one(f.db(), ReceiptEntry::OneItemLayout);
+    ReceiptEntry grid(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry one(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(grid);
     NewReceipt(one);
     QCOMPARE(grid.header.billCode, one.header.billCode);
@@ -419,7 +420,7 @@ void TestSave::typedDuplicateNumberFails()
     BillCodeEditable = true;
     const int id = saveGrid(f, QStringLiteral("甲"), {{"A", "1", "5"}});
     QVERIFY(id > 0);
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
     e.header.billCode = QStringLiteral("sk-20190430-0001");   // typed; numbers compare without regard to case
     e.header.companyName = QStringLiteral("乙");
@@ -438,7 +439,7 @@ void TestSave::typedDuplicateNumberFails()
 
     // Changing a stored receipt's number to one that is taken fails the same way.
     const int other = saveGrid(f, QStringLiteral("丙"), {{"A", "1", "5"}});
-    ReceiptEntry ed(f.db(), ReceiptEntry::GridLayout);
+    ReceiptEntry ed(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     ed.EditMode = 1;
     ed.SaleId = other;
     ed.FillCombos();
@@ -459,7 +460,7 @@ void TestSave::emptyNumberIsDrawnAtSave()
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     BillCodeEditable = true;
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
     e.header.billCode.clear();
     e.header.companyName = QStringLiteral("丙");
@@ -474,7 +475,7 @@ void TestSave::oneItemTotalNotANumber()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry e(f.db(), ReceiptEntry::OneItemLayout);
+    ReceiptEntry e(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
     e.header.companyName = QStringLiteral("丁");
     e.goodsName = QStringLiteral("学费");
@@ -496,10 +497,10 @@ void TestSave::existingMasterRowsAreReused()
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     // A student stored with NULL sex and class is the one an empty sex and class mean.
-    f.exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,useflag)values(7,'XY00007','周九',0)"));
+    Student(7).code("XY00007").name("周九").add(f.db());
     f.exec(QStringLiteral("insert into aa_unit(unitid,name)values(1,'个')"));
     f.exec(QStringLiteral("insert into xt_tablekey(tablename,maxkey)values('aa_unit',1),('aa_company',7)"));
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
     e.header.companyName = QStringLiteral("周九");
     TypeLine(e, 1, QStringLiteral("N1"), QStringLiteral("新项目"), QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("个"),
@@ -528,7 +529,7 @@ void TestSave::manyLinesSurviveEdit()
     QCOMPARE(f.count("ss_saledetail"), 12);
 
     EntryGridRowCount = 5;   // fewer rows than the receipt has lines
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     e.EditMode = 1;
     e.SaleId = id;
     e.FillCombos();
@@ -553,7 +554,7 @@ void TestSave::saveQueuesNotice()
     SmsTemplate1 = QStringLiteral("<学员姓名>：<收费明细>，共<总金额>元");
     SmsTemplate4 = QStringLiteral("<名称><金额>");
     SmsSignature = QStringLiteral("【校】");
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
     e.header.companyName = QStringLiteral("韩一");
     e.header.phone = QStringLiteral("13700001111");
@@ -568,7 +569,7 @@ void TestSave::saveQueuesNotice()
     QCOMPARE(m.value("referbilltype").toInt(), 1);
 
     // A failed save queues nothing.
-    ReceiptEntry bad(f.db(), ReceiptEntry::OneItemLayout);
+    ReceiptEntry bad(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(bad);
     bad.header.companyName = QStringLiteral("韩一");
     bad.header.phone = QStringLiteral("13700001111");
@@ -585,7 +586,7 @@ void TestSave::negativeAmountsWhenAllowed()
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     AllowNegative = true;
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
     e.header.companyName = QStringLiteral("退费");
     TypeLine(e, 1, QStringLiteral("A"), QStringLiteral("退学费"), QStringLiteral("-1"), QStringLiteral("5"));
@@ -629,7 +630,7 @@ void TestSave::saveSearchesEveryTable()
         f.db().exec(QStringLiteral("insert into xt_tablekey(tablename,maxkey)values('ss_sale',3000),('aa_company',3000)"));
         t.commit();
     }
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
     ReceiptHeader& h = e.header;
     h.companyName = QStringLiteral("周九");

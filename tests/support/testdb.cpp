@@ -3,11 +3,15 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/globals.h"
+#include "core/password.h"
 #include "core/schema.h"
 
 TestDb::TestDb(bool upgrade, const QDateTime& now) : m_dir(std::make_unique<QTemporaryDir>())
 {
     Clock::setFixed(now);
+    // Hashing at the program's cost would spend seconds per login test; the
+    // stored hash carries its own count, so verifying works the same.
+    SetPasswordHashCost(kTestPasswordHashCost);
     AppPath = m_dir->path();
     ConnectionString = file();
     if (!CreateDeliveredDatabase(file(), &m_error))

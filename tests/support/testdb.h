@@ -8,6 +8,9 @@
 
 class Database;
 
+// The password-hashing cost every TestDb sets (the program uses kDefaultPasswordHashCost).
+inline constexpr int kTestPasswordHashCost = 1000;
+
 class TestDb {
 public:
     // Creates <tmp>/qivdata18.0.mdb from the delivered script, runs the upgrade

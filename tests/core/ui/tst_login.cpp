@@ -60,6 +60,7 @@ private slots:
 
     void hashIsSaltedAndVerifies()
     {
+        SetPasswordHashCost(kTestPasswordHashCost);
         const QString a = HashPassword(QStringLiteral("秘密'1"));
         const QString b = HashPassword(QStringLiteral("秘密'1"));
         QVERIFY(IsPasswordHash(a));
@@ -68,6 +69,23 @@ private slots:
         QVERIFY(VerifyPassword(a, QStringLiteral("秘密'1")));
         QVERIFY(!VerifyPassword(a, QStringLiteral("秘密''1")));
         QCOMPARE(HashPassword(QString()), QString(QLatin1String("")));
+    }
+
+    // The program hashes at its full cost; a hash made at another cost still
+    // verifies, as each hash carries its own count.
+    void hashCostTravelsWithTheHash()
+    {
+        SetPasswordHashCost(0);
+        QCOMPARE(PasswordHashCost(), kDefaultPasswordHashCost);
+        QVERIFY(kDefaultPasswordHashCost >= 50000);
+        const QString full = HashPassword(QStringLiteral("pw"));
+        QCOMPARE(full.section(QLatin1Char('$'), 1, 1), QString::number(kDefaultPasswordHashCost));
+        SetPasswordHashCost(kTestPasswordHashCost);
+        const QString cheap = HashPassword(QStringLiteral("pw"));
+        QCOMPARE(cheap.section(QLatin1Char('$'), 1, 1), QString::number(kTestPasswordHashCost));
+        QVERIFY(VerifyPassword(full, QStringLiteral("pw")));
+        QVERIFY(VerifyPassword(cheap, QStringLiteral("pw")));
+        QVERIFY(!VerifyPassword(full, QStringLiteral("pW")));
     }
 
     void passwordRules_data()

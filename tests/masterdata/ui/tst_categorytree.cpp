@@ -15,10 +15,7 @@
 namespace {
 QString addCategory(const QString& name, const QString& code, int parentId)
 {
-    const QString values = QStringLiteral("'%1','%2','%3',%4").arg(SqlQuote(name), QString(), SqlQuote(code)).arg(parentId);
-    return NextLevelCode(*ShareDM1, QStringLiteral("aa_goodstype"), values,
-                         QStringLiteral("tablecode='") + SqlQuote(code) + QStringLiteral("'"),
-                         QStringLiteral("goodstypeid"), parentId);
+    return AddCategory(*ShareDM1, name, QString(), code, parentId);
 }
 QString levelOf(const QString& code)
 {

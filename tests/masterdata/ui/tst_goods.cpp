@@ -185,7 +185,8 @@ private slots:
         QTest::addColumn<QString>("keyword");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("code") << 0 << "g1" << QStringList{"G1"};
-        QTest::newRow("code wildcard") << 0 << "_3" << QStringList{"G3"};
+        QTest::newRow("underscore is a character") << 0 << "_3" << QStringList{};
+        QTest::newRow("percent is a character") << 5 << "%" << QStringList{};
         QTest::newRow("name by mnemonic") << 1 << "sbf" << QStringList{"G3"};
         QTest::newRow("spec") << 2 << "A4" << QStringList{"G3"};
         QTest::newRow("unit") << 3 << "学期" << QStringList{"G1", "G2"};
@@ -261,7 +262,7 @@ private slots:
         // A failing row gives one "：修改失败！" line.
         ShareDM1->exec(QStringLiteral("create trigger keep_g3 before update on aa_goods when old.tablecode='G3' "
                                       "begin select raise(abort,'locked'); end"));
-        const BatchResult r = w->UpdateRows(Goods::SetCategory(-1));
+        const BatchResult r = w->UpdateRows([](Database& db, int id) { return Goods::SetCategory(db, id, -1); });
         QCOMPARE(r.failureText, QStringLiteral("G3：修改失败！\r\n"));
         QCOMPARE(count(QStringLiteral("select goodstypeid from aa_goods where tablecode='G1'")), 0);
         QCOMPARE(lc->text(rowOf(w->ListView1, QStringLiteral("G1")), 3), QString());

@@ -10,6 +10,7 @@
 #include "receipts/ui/register.h"
 #include "receipts/ui/receiptentryframe.h"
 #include "tests/receipts/tst_entry_fixture.h"
+#include "tests/support/builders.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -39,6 +40,7 @@ private slots:
     void copyOneItemReceipt();
     void pageCopyAndForward();
     void handOversReachTheEntryPage();
+    void entryFailuresAreShown();
     void editWindowOfMissingReceipt();
     void frameSaveAndPreview();
     void editWindowEscape();
@@ -103,7 +105,7 @@ void TestEntry::resetDefaults()
                           "(5,'李收款','收款人'),(6,'王收款','收款人')"));
     f.exec(QStringLiteral("insert into aa_chargetype(chargetypeid,name)values(1,'现金'),(2,'微信')"));
     OperatorDefaultPrint = true;
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
     QCOMPARE(e.header.billDate, QDate(2019, 4, 30));
     QCOMPARE(e.header.billCode, QStringLiteral("SK-20190430-0001"));
@@ -127,9 +129,11 @@ void TestEntry::studentLookup()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    f.exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,namecode,useflag)values"
-                          "(1,'XY003','O''Brien','OB',0),(2,'XY001','张三','ZS',0),(3,'XY002','张四','ZS',-1),(4,'XY004','李''四','LS',0)"));
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    Student(1).code("XY003").name("O'Brien").nameCode("OB").add(f.db());
+    Student(2).code("XY001").name("张三").nameCode("ZS").add(f.db());
+    Student(3).code("XY002").name("张四").nameCode("ZS").left().add(f.db());
+    Student(4).code("XY004").name("李'四").nameCode("LS").add(f.db());
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     auto names = [](const QList<QSqlRecord>& rows) {
         QStringList out;
         for (const QSqlRecord& r : rows)
@@ -147,11 +151,14 @@ void TestEntry::fixedItemsOnPick()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    f.exec(QStringLiteral("insert into aa_goods(goodsid,tablecode,name,unit_name,price,fixflag)values"
-                          "(1,'F3','餐费','月',300,-1),(2,'F1','学费','期',1200,-1),(3,'F2','书费','套',80,-1),(4,'F0','杂费','',5,0),"
-                          "(5,'F4','校车','月',150,-1),(6,'F5','保险','年',100,-1)"));
-    f.exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,sex,linkman,phone,useflag)values(1,'XY1','刘一','男','刘父','13811112222',0)"));
-    ReceiptEntry g(f.db(), ReceiptEntry::GridLayout);
+    FeeItem(1).code("F3").name("餐费").unit("月").price(300).fixed().add(f.db());
+    FeeItem(2).code("F1").name("学费").unit("期").price(1200).fixed().add(f.db());
+    FeeItem(3).code("F2").name("书费").unit("套").price(80).fixed().add(f.db());
+    FeeItem(4).code("F0").name("杂费").unit("").price(5).fixed(false).add(f.db());
+    FeeItem(5).code("F4").name("校车").unit("月").price(150).fixed().add(f.db());
+    FeeItem(6).code("F5").name("保险").unit("年").price(100).fixed().add(f.db());
+    Student(1).code("XY1").name("刘一").sex("男").contact("刘父", "13811112222").add(f.db());
+    ReceiptEntry g(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(g);
     g.header.skfs = QStringLiteral("现金");
     g.ApplyCompanyPick(g.StudentById(1));
@@ -169,12 +176,12 @@ void TestEntry::fixedItemsOnPick()
     QCOMPARE(g.header.capital, AmountToChinese(1730));
 
     ReceiptSampleMode = true;   // the edit window's grid preloads nothing then
-    ReceiptEntry g2(f.db(), ReceiptEntry::GridLayout);
+    ReceiptEntry g2(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(g2);
     g2.ApplyCompanyPick(g2.StudentById(1));
     QVERIFY(g2.grid.cellBy("编号", 1).isEmpty());
 
-    ReceiptEntry one(f.db(), ReceiptEntry::OneItemLayout);   // always the first fixed item
+    ReceiptEntry one(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);   // always the first fixed item
     NewReceipt(one);
     one.ApplyCompanyPick(one.StudentById(1));
     QCOMPARE(one.goodsName, QStringLiteral("学费"));
@@ -206,7 +213,7 @@ void TestEntry::lineAmounts()
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     AmountDecimals = decimals;
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
     TypeLine(e, 2, QStringLiteral("A"), QStringLiteral("学费"), qty, price);
     QCOMPARE(e.grid.cellBy("金额", 2), amount);
@@ -223,8 +230,8 @@ void TestEntry::barcode()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    f.exec(QStringLiteral("insert into aa_goods(goodsid,tablecode,name,price,barcode)values(1,'B1','本子',3.5,'690123')"));
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    FeeItem(1).code("B1").name("本子").price(3.5).barcode("690123").add(f.db());
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
     QString msg;
     QVERIFY(!e.ApplyBarcode(QStringLiteral("000"), &msg));
@@ -242,7 +249,7 @@ void TestEntry::copyGridReceipt()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry src(f.db(), ReceiptEntry::GridLayout);
+    ReceiptEntry src(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(src);
     src.header.companyName = QStringLiteral("郑五");
     src.header.sex = QStringLiteral("男");
@@ -255,7 +262,7 @@ void TestEntry::copyGridReceipt()
         TypeLine(src, r, QStringLiteral("C%1").arg(r), QStringLiteral("费%1").arg(r), QStringLiteral("1"), QString::number(r * 10));
     QVERIFY(SaveReceipt(src).ok);
 
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout);
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     e.FillCombos();
     QVERIFY(e.CopyBill(src.SaleId));
     QCOMPARE(e.header.companyName, QStringLiteral("郑五"));
@@ -273,7 +280,7 @@ void TestEntry::copyGridReceipt()
     QVERIFY(SaveReceipt(e).ok);
     QCOMPARE(f.count("ss_saledetail", QStringLiteral("saleid=%1").arg(e.SaleId)), 7);
 
-    ReceiptEntry none(f.db(), ReceiptEntry::GridLayout);
+    ReceiptEntry none(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     none.FillCombos();
     QVERIFY(!none.CopyBill(999));
     QVERIFY(none.header.companyName.isEmpty());
@@ -283,13 +290,13 @@ void TestEntry::copyOneItemReceipt()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry src(f.db(), ReceiptEntry::OneItemLayout);
+    ReceiptEntry src(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(src);
     src.header.companyName = QStringLiteral("冯六");
     src.goodsName = QStringLiteral("培训费");
     src.SetOneItemTotal(QStringLiteral("1680.02"));
     QVERIFY(SaveReceipt(src).ok);
-    ReceiptEntry e(f.db(), ReceiptEntry::OneItemLayout);
+    ReceiptEntry e(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
     e.FillCombos();
     QVERIFY(e.CopyBill(src.SaleId));
     QCOMPARE(e.goodsName, QStringLiteral("培训费"));
@@ -304,13 +311,13 @@ void TestEntry::pageCopyAndForward()
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     ReceiptSampleMode = false;
     ReceiptEntryPage page;
-    ReceiptEntry src(f.db(), ReceiptEntry::OneItemLayout);
+    ReceiptEntry src(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(src);
     src.header.companyName = QStringLiteral("蒋七");
     src.goodsName = QStringLiteral("学费");
     src.SetOneItemTotal(QStringLiteral("300"));
     QVERIFY(SaveReceipt(src).ok);
-    f.exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,sex,useflag)values(40,'XY40','沈八','女',-1)"));
+    Student(40).code("XY40").name("沈八").sex("女").left().add(f.db());
 
     QCOMPARE(page.windowTitle(), QStringLiteral("单据录入"));
     QVERIFY(page.GridFrame->isVisibleTo(&page));
@@ -329,7 +336,8 @@ void TestEntry::pageCopyAndForward()
     QCOMPARE(page.OneItemFrame->model().goodsName, QStringLiteral("学费"));
 
     // 转入开单 fills the shown frame, even for a student marked as left, with the first fixed item.
-    f.exec(QStringLiteral("insert into aa_goods(goodsid,tablecode,name,price,fixflag)values(101,'G2','餐费',200,-1),(102,'G1','学费',300,-1)"));
+    FeeItem(101).code("G2").name("餐费").price(200).fixed().add(f.db());
+    FeeItem(102).code("G1").name("学费").price(300).fixed().add(f.db());
     page.StartReceiptForStudent(40);
     QCOMPARE(page.OneItemFrame->model().header.companyName, QStringLiteral("沈八"));
     QCOMPARE(page.OneItemFrame->model().header.sex, QStringLiteral("女"));
@@ -346,7 +354,7 @@ void TestEntry::pageCopyAndForward()
     QCOMPARE(f.value("select cfgvalues from xt_accountset where accountsetid=4").toString(), QStringLiteral("0"));
 
     // 复制单据 of a receipt with lines while the one-item layout is shown switches to the grid.
-    ReceiptEntry lines(f.db(), ReceiptEntry::GridLayout);
+    ReceiptEntry lines(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(lines);
     lines.header.companyName = QStringLiteral("杨九");
     TypeLine(lines, 1, QStringLiteral("G1"), QStringLiteral("学费"), QStringLiteral("2"), QStringLiteral("300"));
@@ -384,13 +392,13 @@ void TestEntry::handOversReachTheEntryPage()
     ReceiptSampleMode = false;
     RegisterReceiptsWindows();
     QVERIFY(Handover().copyReceiptToEntry && Handover().startReceiptForStudent && Handover().editReceipt);
-    ReceiptEntry src(f.db(), ReceiptEntry::OneItemLayout);
+    ReceiptEntry src(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(src);
     src.header.companyName = QStringLiteral("蒋七");
     src.goodsName = QStringLiteral("学费");
     src.SetOneItemTotal(QStringLiteral("300"));
     QVERIFY(SaveReceipt(src).ok);
-    f.exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,sex,useflag)values(40,'XY40','沈八','女',-1)"));
+    Student(40).code("XY40").name("沈八").sex("女").left().add(f.db());
 
     MainWindow w;
     QVERIFY(HasWindow(QStringLiteral("TForm_SS_Sale")));
@@ -413,6 +421,27 @@ void TestEntry::handOversReachTheEntryPage()
     QVERIFY(page->OneItemFrame->isVisibleTo(page));
     QCOMPARE(page->OneItemFrame->model().header.companyName, QStringLiteral("蒋七"));
     QCOMPARE(page->OneItemFrame->model().goodsName, QStringLiteral("学费"));
+}
+
+// A failing read behind a handler of the entry page is shown, not swallowed.
+void TestEntry::entryFailuresAreShown()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    ReceiptSampleMode = false;
+    ReceiptEntryPage page;
+    f.ui.clear();
+    f.exec(QStringLiteral("alter table aa_company rename to aa_company_gone"));
+    page.StartReceiptForStudent(40);
+    QCOMPARE(f.ui.messages.size(), 1);
+    QCOMPARE(f.ui.messages.first().caption, QStringLiteral("错误"));
+    f.exec(QStringLiteral("alter table aa_company_gone rename to aa_company"));
+    f.exec(QStringLiteral("alter table ss_sale rename to ss_sale_gone"));
+    f.ui.clear();
+    page.CopyReceipt(1, 0);
+    QVERIFY(!f.ui.messages.isEmpty());
+    QCOMPARE(f.ui.messages.first().caption, QStringLiteral("错误"));
+    f.exec(QStringLiteral("alter table ss_sale_gone rename to ss_sale"));
 }
 
 void TestEntry::editWindowOfMissingReceipt()
@@ -460,7 +489,7 @@ void TestEntry::editWindowEscape()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry src(f.db(), ReceiptEntry::GridLayout);
+    ReceiptEntry src(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(src);
     src.header.companyName = QStringLiteral("秦一");
     TypeLine(src, 1, QStringLiteral("A"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("10"));
@@ -488,7 +517,7 @@ void TestEntry::editWindowSaves()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry src(f.db(), ReceiptEntry::OneItemLayout);
+    ReceiptEntry src(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(src);
     src.header.companyName = QStringLiteral("卫三");
     src.goodsName = QStringLiteral("学费");
@@ -551,9 +580,11 @@ void TestEntry::typingInTheLookups()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    f.exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,namecode,sex,stuclass_name,useflag)values"
-                          "(1,'XY1','张一','ZY','男','一班',0),(2,'XY2','张二','ZE','女','二班',0),(3,'XY3','张三','ZS','男','三班',0)"));
-    f.exec(QStringLiteral("insert into aa_goods(goodsid,tablecode,name,unit_name,price)values(1,'XM01','学费','期',300),(2,'XM02','书费','套',45)"));
+    Student(1).code("XY1").name("张一").nameCode("ZY").sex("男").className("一班").add(f.db());
+    Student(2).code("XY2").name("张二").nameCode("ZE").sex("女").className("二班").add(f.db());
+    Student(3).code("XY3").name("张三").nameCode("ZS").sex("男").className("三班").add(f.db());
+    FeeItem(1).code("XM01").name("学费").unit("期").price(300).add(f.db());
+    FeeItem(2).code("XM02").name("书费").unit("套").price(45).add(f.db());
     ReceiptGridFrame frame;
     frame.resize(1000, 600);
     frame.setEditMode(0);
@@ -594,7 +625,8 @@ void TestEntry::gridEnterChain()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    f.exec(QStringLiteral("insert into aa_goods(goodsid,tablecode,name,unit_name,price)values(1,'XM01','学费','期',300),(2,'XM02','书费','套',45)"));
+    FeeItem(1).code("XM01").name("学费").unit("期").price(300).add(f.db());
+    FeeItem(2).code("XM02").name("书费").unit("套").price(45).add(f.db());
     ReceiptGridFrame frame;
     frame.resize(1000, 600);
     frame.setEditMode(0);
@@ -674,7 +706,8 @@ void TestEntry::oneItemEnterChain()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    f.exec(QStringLiteral("insert into aa_goods(goodsid,tablecode,name,price)values(1,'XM01','学费',300),(2,'XM02','书费',45)"));
+    FeeItem(1).code("XM01").name("学费").price(300).add(f.db());
+    FeeItem(2).code("XM02").name("书费").price(45).add(f.db());
     OneItemReceiptFrame frame;
     frame.setEditMode(0);
     frame.FillCombos();

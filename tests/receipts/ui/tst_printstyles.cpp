@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/ui/reportlist.h"
 #include "receipts/printreceipt.h"
+#include "receipts/ui/receiptprinting.h"
 #include "receipts/printstyles.h"
 #include "receipts/ui/printstylewindow.h"
 #include "receipts/ui/blankreceiptdialog.h"

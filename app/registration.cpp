@@ -1,0 +1,18 @@
+#include "app/registration.h"
+
+#include "core/ui/register.h"
+#include "import/ui/register.h"
+#include "masterdata/ui/register.h"
+#include "receipts/ui/register.h"
+#include "report/ui/register.h"
+#include "sms/ui/register.h"
+
+void RegisterAllWindows()
+{
+    RegisterCoreWindows();
+    RegisterReportWindows();
+    RegisterMasterdataWindows();
+    RegisterSmsWindows();
+    RegisterReceiptsWindows();
+    RegisterImportWindows();
+}

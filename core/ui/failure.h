@@ -1,0 +1,23 @@
+#pragma once
+// The one failure path of the screens' event handlers. An event handler that
+// runs work (reads, saves, prints) wraps it in RunReported: whatever the work
+// throws is caught, an open transaction of ShareDM1 is rolled back, the
+// failure is written to the day's error log and shown in an "错误" message box
+// (through the UiServices seam). No handler swallows an error silently.
+#include <QString>
+#include <exception>
+#include <functional>
+
+class QWidget;
+
+// Error-log code of a failure in a screen's work.
+inline constexpr int kScreenFailureCode = 10002;
+
+// Runs work; true when it finished, false when it failed (and was reported).
+bool RunReported(QWidget* parent, const std::function<void()>& work);
+
+// Reports a failure already caught (rolls back, logs, shows).
+void ReportFailure(QWidget* parent, const std::exception& e);
+
+// The operator's text of an exception (a DbError's own message).
+QString FailureText(const std::exception& e);
