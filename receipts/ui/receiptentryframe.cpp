@@ -27,7 +27,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QPointer>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -35,6 +37,22 @@
 #include <functional>
 
 namespace {
+// The grid's cell delegate remembers the editor it opened last and its cell,
+// so that ClickCell can put the focus into an editor the grid has opened.
+class GridCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    mutable QPointer<QWidget> openEditor;
+    mutable QPersistentModelIndex openIndex;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        openEditor = editor;
+        openIndex = index;
+        return editor;
+    }
+};
 
 const QString kCode = QStringLiteral("编号");
 const QString kUnit = QStringLiteral("单位");
@@ -670,6 +688,7 @@ ReceiptGridFrame::ReceiptGridFrame(QWidget* parent)
     });
     connect(StringGrid1, &QTableWidget::cellChanged, this, &ReceiptGridFrame::StringGrid1ItemChanged);
     StringGrid1->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    StringGrid1->setItemDelegate(new GridCellDelegate(StringGrid1));
     // Enter in a cell editor takes the typed text and moves on, as Enter in the grid does.
     connect(StringGrid1->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
             [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
@@ -901,8 +920,21 @@ void ReceiptGridFrame::ClickCell(int col, int row)
     StringGrid1->setCurrentCell(row - 1, col);
     selectCell(col, row);
     if (!BoxGoods->isVisible() && !BoxUnit->isVisible() && !BoxRemark->isVisible()) {
+        QTableWidgetItem* item = StringGrid1->item(row - 1, col);
+        // Making the cell current may already have opened its editor (the grid
+        // edits on every current change). Then the focus goes into that editor:
+        // focusing the grid would leave the editor open but out of reach, and a
+        // second editor cannot open on the same cell.
+        auto* delegate = static_cast<GridCellDelegate*>(StringGrid1->itemDelegate());
+        QWidget* editor = delegate->openEditor.data();
+        if (editor && editor->isVisible() && item && delegate->openIndex == StringGrid1->indexFromItem(item)) {
+            editor->setFocus();
+            if (auto* line = qobject_cast<QLineEdit*>(editor))
+                line->selectAll();
+            return;
+        }
         StringGrid1->setFocus();
-        StringGrid1->editItem(StringGrid1->item(row - 1, col));
+        StringGrid1->editItem(item);
     }
 }
 

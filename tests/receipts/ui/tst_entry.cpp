@@ -21,6 +21,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QPushButton>
 #include <QScrollBar>
@@ -54,6 +56,8 @@ private slots:
     void lookupsReachEveryRow();
     void gridEnterChain();
     void typingAfterARowError();
+    void typingAfterARowErrorShownModally();
+    void doubleClickedCellSelectsItsText();
     void cellEditorSelectsItsText();
     void oneItemEnterChain();
     void oneItemTypedFeeItem();
@@ -810,6 +814,54 @@ void TestEntry::typingAfterARowError()
     press(Qt::Key_Return);
     QCOMPARE(s.cell("单价"), QStringLiteral("35"));
     QCOMPARE(s.cell("金额"), QStringLiteral("105.00"));
+}
+
+// The same with the message shown as a real modal box, which takes the focus
+// from the grid while it is up (as on the operator's screen).
+void TestEntry::typingAfterARowErrorShownModally()
+{
+    struct ModalServices : TestServices {
+        int message(QWidget* parent, MsgIcon icon, const QString& caption, const QString& text, int buttons,
+                    int defaultButton) override
+        {
+            TestServices::message(parent, icon, caption, text, buttons, defaultButton);
+            QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
+            QTimer::singleShot(100, &box, [&box] { box.accept(); });
+            box.exec();
+            return MsgOk;
+        }
+    };
+    GridOnScreen s(QStringLiteral("1o"));
+    ModalServices modal;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);   // 保存新增 from the keyboard
+    QCoreApplication::processEvents();
+    QCOMPARE(modal.lastText(), QStringLiteral("第1行，单价应为数字！"));
+    // The window manager gives the activation back once the box has gone.
+    s.frame.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&s.frame));
+    QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+    QVERIFY(s.frame.StringGrid1->viewport()->isAncestorOf(QApplication::focusWidget()));
+    type(QStringLiteral("35"));
+    press(Qt::Key_Return);
+    QCOMPARE(s.cell("单价"), QStringLiteral("35"));
+}
+
+// A cell entered with a double click opens with its text selected too.
+void TestEntry::doubleClickedCellSelectsItsText()
+{
+    GridOnScreen s(QStringLiteral("0"));
+    const EntryGrid& g = s.frame.model().grid;
+    const QRect r = s.frame.StringGrid1->visualItemRect(s.frame.StringGrid1->item(0, g.columnByCaption("数量")));
+    QWidget* viewport = s.frame.StringGrid1->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, r.center());
+    QCoreApplication::processEvents();
+    QWidget* at = viewport->childAt(r.center());
+    QWidget* target = at ? at : viewport;
+    QTest::mouseDClick(target, Qt::LeftButton, {}, target->mapFrom(viewport, r.center()));
+    QCoreApplication::processEvents();
+    type(QStringLiteral("4"));
+    press(Qt::Key_Return);
+    QCOMPARE(s.cell("数量"), QStringLiteral("4"));
 }
 
 // Entering a cell whose editor opens selects the text: typing replaces it.
