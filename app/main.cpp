@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/services.h"
 #include "core/settings.h"
+#include "core/startup.h"
 #include "core/ui/handovers.h"
 #include "core/ui/logindialog.h"
 #include "core/ui/mainwindow.h"
@@ -16,9 +17,7 @@
 #include <QDir>
 #include <QFont>
 #include <QLocale>
-#include <QLibraryInfo>
 #include <QLockFile>
-#include <QTranslator>
 #include <QScreen>
 #include <memory>
 
@@ -50,10 +49,7 @@ int main(int argc, char** argv)
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     setFonts();
     // Qt's own texts (dialog buttons and the like) in Chinese, where installed.
-    auto* qtTexts = new QTranslator(&app);
-    if (qtTexts->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"), QStringLiteral("_"),
-                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(qtTexts);
+    InstallQtChineseTexts(&app);
 
     BuildNumber = 2019043001;
     SmsSenderState = 0;
@@ -69,10 +65,9 @@ int main(int argc, char** argv)
     // The name only: a display name would be appended to every window caption.
     QApplication::setApplicationName(title);
 
-    // One running instance: a second start ends at once, without a word.
-    QLockFile instanceLock(QDir::temp().absoluteFilePath(title + QStringLiteral(".lock")));
-    instanceLock.setStaleLockTime(0);
-    if (!instanceLock.tryLock(0))
+    // One running copy per program folder: a second start there ends at once, without a word.
+    const std::unique_ptr<QLockFile> instanceLock = TakeInstanceLock(AppPath);
+    if (!instanceLock)
         return 0;
 
     // Each ui library registers its windows and hand-overs (core/ui/handovers.h).

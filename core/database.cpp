@@ -3,6 +3,7 @@
 #include "core/globals.h"
 
 #include <QDir>
+#include <QStorageInfo>
 #include <QFileInfo>
 #include <QUrl>
 #include <QSqlDriver>
@@ -245,6 +246,51 @@ Database::Database(const QString& connectionName) : m_name(connectionName) {}
 
 Database::~Database() { close(); }
 
+namespace {
+// Write permission as the file's own attributes give it: the program often
+// runs with rights that would override them (an administrator), yet a file or
+// folder marked read-only means the office does not want it written.
+bool writable(const QFileInfo& fi)
+{
+    return fi.isWritable() && (fi.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+}
+
+// Why the database file cannot be written, in the operator's words; empty when it can.
+QString unwritableCause(const QString& file, bool openedReadOnly)
+{
+    const QFileInfo fi(file);
+    const QString folder = QDir::toNativeSeparators(fi.absolutePath());
+    const QString tail = QStringLiteral("\n程序无法保存任何数据，数据库未作任何改动。");
+    if (openedReadOnly || !writable(fi))
+        return QStringLiteral("数据库文件是只读的：%1").arg(QDir::toNativeSeparators(file)) + tail
+            + QStringLiteral("\n请取消该文件的只读属性后再启动程序。");
+    if (!writable(QFileInfo(fi.absolutePath())))
+        return QStringLiteral("数据库所在的文件夹不允许写入：%1").arg(folder) + tail
+            + QStringLiteral("\n请允许写入该文件夹后再启动程序。");
+    const QStorageInfo disk(fi.absolutePath());
+    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < kMinimumFreeBytes)
+        return QStringLiteral("数据库所在的磁盘空间已满：%1").arg(folder) + tail + QStringLiteral("\n请清理磁盘空间后再启动程序。");
+    return QString();
+}
+}  // namespace
+
+QString DbFailureCause(const DbError& e)
+{
+    switch (e.code() & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("数据库正被其他程序占用，等待超时，请稍后再试。");
+    case SQLITE_FULL:
+        return QStringLiteral("磁盘空间已满，请清理磁盘空间后再试。");
+    case SQLITE_READONLY:
+        return QStringLiteral("数据库文件是只读的，无法写入。");
+    case SQLITE_IOERR:
+        return QStringLiteral("读写数据库文件出错（磁盘故障或已满）。");
+    default:
+        return QString();
+    }
+}
+
 bool Database::open(const QString& file, QString* error)
 {
     close();
@@ -275,6 +321,11 @@ bool Database::open(const QString& file, QString* error)
                                                "name in ('aa_staff','ss_sale','xt_accountset','xt_tablekey')")).toInt();
         if (core != 4)
             return fail(QStringLiteral("无法打开数据库文件：%1\n该文件不是本程序的数据库。").arg(QDir::toNativeSeparators(m_file)));
+        // A database that cannot take a write is refused now, with its cause,
+        // rather than at the first save; nothing has been written to it yet.
+        const QString unwritable = unwritableCause(m_file, sqlite3_db_readonly(static_cast<sqlite3*>(sqliteHandle()), "main") == 1);
+        if (!unwritable.isEmpty())
+            return fail(unwritable);
         QSqlQuery q(m_db);
         q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         q.exec(QStringLiteral("PRAGMA busy_timeout=10000"));

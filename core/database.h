@@ -35,6 +35,13 @@ private:
 
 class Database;
 
+// The cause of a failed write the operator can act on (the database busy past
+// the timeout, a full disk, a read-only file), in Chinese; empty otherwise.
+QString DbFailureCause(const DbError& e);
+
+// Opening refuses a database on a disk with less free space than this.
+constexpr qint64 kMinimumFreeBytes = 2 * 1024 * 1024;
+
 // One statement of a connection's statement cache, bound and stepped directly
 // through SQLite. The cache (owned by the Database, bounded, keyed by the SQL
 // text) keeps the compiled statement; a Statement borrows it for its lifetime
@@ -79,6 +86,8 @@ public:
     Database& operator=(const Database&) = delete;
 
     // Opens an existing database file (never creates one). WAL, busy_timeout 10 s.
+    // Refused with the cause when the file, its folder or its disk cannot take
+    // a write (read-only file or folder, full disk); then nothing is changed.
     bool open(const QString& file, QString* error = nullptr);
     void close();
     bool isOpen() const;

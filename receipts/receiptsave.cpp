@@ -50,7 +50,7 @@ QVariantList digitsOf(double amount)
 {
     QVariantList out;
     for (int place = 0; place < 10; ++place)
-        out << AmountDigit(place, amount);
+        out << nn(AmountDigit(place, amount));   // above the leading digit: an empty text, never NULL
     return out;
 }
 
@@ -479,6 +479,12 @@ SaveResult SaveReceipt(ReceiptEntry& e)
     } catch (const SaveAbort& a) {
         db.rollback();
         result.message = a.message;
+    } catch (const DbError& ex) {
+        qWarning("receipt save failed: %s", ex.what());
+        db.rollback();
+        // A cause the operator can act on is named beside the failure.
+        const QString cause = DbFailureCause(ex);
+        result.message = cause.isEmpty() ? failText : failText + QStringLiteral("\r\n") + cause;
     } catch (const std::exception& ex) {
         qWarning("receipt save failed: %s", ex.what());
         db.rollback();

@@ -7,6 +7,7 @@
 #include "core/ui/reportlist.h"
 #include "workbook/xlsxwriter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -276,9 +277,11 @@ void ExportRowsToExcel(const ExportList& data, QWidget* parent, int rowsPerSheet
         popup->StaticText1->setText(ProgressPopup::defaultText());
         popup->finish();
     }
-    if (!opened.isEmpty())
-        Ui().openExternal(opened);
-    else
+    if (!opened.isEmpty()) {
+        // Without a program for the file the operator still learns where it is.
+        if (!Ui().openExternal(opened))
+            MsgInfo(parent, QStringLiteral("导出完成，没有可以打开该文件的程序。\r\n文件已保存到：") + QDir::toNativeSeparators(opened));
+    } else
         MsgWarn(parent, QStringLiteral("导出失败！\r\n") + error);
 }
 

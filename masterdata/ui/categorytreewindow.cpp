@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -76,6 +77,19 @@ CategoryTreeWindow::CategoryTreeWindow(QWidget* parent) : QDialog(parent)
     connect(N8, &QAction::triggered, TreeView1, &QTreeView::expandAll);
     connect(N9, &QAction::triggered, TreeView1, &QTreeView::collapseAll);
     connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this] { PickClick(); });
+    // A double click on the tree's empty area picks too (or asks for a node):
+    // itemDoubleClicked only comes from a node.
+    TreeView1->viewport()->installEventFilter(this);
+}
+
+bool CategoryTreeWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == TreeView1->viewport() && event->type() == QEvent::MouseButtonDblClick
+        && !TreeView1->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+        PickClick();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void CategoryTreeWindow::setPickMode()

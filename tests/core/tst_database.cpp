@@ -3,6 +3,7 @@
 #include "core/schema.h"
 #include "tests/support/testdb.h"
 
+#include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -315,6 +316,42 @@ private slots:
         }
         // The connection goes on working.
         QCOMPARE(t.db().scalar(QStringLiteral("select 5")).toInt(), 5);
+    }
+    // A database that cannot take a write is refused at opening with its
+    // cause in Chinese, and the file is left as it was.
+    void unwritableDatabaseIsRefusedAtOpening_data()
+    {
+        QTest::addColumn<bool>("readOnlyFile");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("read-only file") << true << "数据库文件是只读的";
+        QTest::newRow("read-only folder") << false << "数据库所在的文件夹不允许写入";
+    }
+    void unwritableDatabaseIsRefusedAtOpening()
+    {
+        QFETCH(bool, readOnlyFile);
+        QFETCH(QString, cause);
+        QTemporaryDir dir;
+        const QString file = dir.path() + QStringLiteral("/qivdata18.0.mdb");
+        QVERIFY(CreateDeliveredDatabase(file));
+        const QByteArray before = [&] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        const auto readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+        const QString target = readOnlyFile ? file : dir.path();
+        const auto saved = QFile::permissions(target);
+        QVERIFY(QFile::setPermissions(target, readOnlyFile ? (QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther) : readOnly));
+        Database db(QStringLiteral("readonly"));
+        QString error;
+        const bool opened = db.open(file, &error);
+        QFile::setPermissions(target, saved);
+        QVERIFY(!opened);
+        QVERIFY2(error.contains(cause), qPrintable(error));
+        QVERIFY(error.contains(QStringLiteral("未作任何改动")));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        QVERIFY(!QFile::exists(file + QStringLiteral("-wal")));
     }
 };
 

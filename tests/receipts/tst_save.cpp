@@ -27,6 +27,9 @@ private slots:
     void saveQueuesNotice();
     void negativeAmountsWhenAllowed();
     void saveSearchesEveryTable();
+    void emptyDigitColumnsAreEmptyTexts();
+    void failedSaveNamesItsCause_data();
+    void failedSaveNamesItsCause();
 };
 
 void TestSave::gridSaveWritesEverything()
@@ -658,4 +661,85 @@ void TestSave::saveSearchesEveryTable()
     }
     QVERIFY(laterChecked);
     QCOMPARE(f.value("select newdate from aa_company where companyid=7").toString(), QStringLiteral("2019-04-30"));
+}
+
+// The digit columns above the leading digit hold empty texts, never NULL, in
+// the receipt and its lines, after a new save (both layouts) and an edit.
+void TestSave::emptyDigitColumnsAreEmptyTexts()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    const QString digits = QStringLiteral("quote(f1)||quote(j1)||quote(y1)||quote(s1)||quote(b1)||quote(q1)||quote(w1)||quote(sw1)"
+                                          "||quote(bw1)||quote(qw1)");
+    auto check = [&](int saleId, const QString& expected) {
+        QCOMPARE(f.value(QStringLiteral("select ") + digits + QStringLiteral(" from ss_sale where saleid=?"), {saleId}).toString(), expected);
+        QSqlQuery q = f.db().select(QStringLiteral("select ") + digits + QStringLiteral(" from ss_saledetail where saleid=?"), {saleId});
+        QVERIFY(q.next());
+        do
+            QVERIFY2(!q.value(0).toString().contains(QStringLiteral("NULL")), qPrintable(q.value(0).toString()));
+        while (q.next());
+    };
+    const QString of120 = QStringLiteral("'0''0''0''2''1'''''''''''");
+    const int id = saveGrid(f, QStringLiteral("赵六"), {{"A", "1", "120"}});
+    QVERIFY(id > 0);
+    check(id, of120);
+
+    ReceiptEntry ed(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ed.EditMode = 1;
+    ed.SaleId = id;
+    ed.FillCombos();
+    QVERIFY(ed.ResetOrLoadBill());
+    ed.header.phone = QStringLiteral("13900000000");
+    const SaveResult r = SaveReceipt(ed);
+    QVERIFY2(r.ok, qPrintable(r.message));
+    check(id, of120);
+
+    ReceiptEntry one(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
+    NewReceipt(one);
+    one.header.companyName = QStringLiteral("孙七");
+    one.goodsName = QStringLiteral("学费");
+    one.header.total = QStringLiteral("5.5");
+    const SaveResult r2 = SaveReceipt(one);
+    QVERIFY2(r2.ok, qPrintable(r2.message));
+    check(one.SaleId, QStringLiteral("'0''5''5'''''''''''''''"));
+}
+
+// A save that fails because the database stays busy past the timeout, or the
+// disk is full, says so beside "保存新增失败！", and nothing of it remains.
+void TestSave::failedSaveNamesItsCause_data()
+{
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("busy") << true << "数据库正被其他程序占用";
+    QTest::newRow("disk full") << false << "磁盘空间已满";
+}
+
+void TestSave::failedSaveNamesItsCause()
+{
+    QFETCH(bool, busy);
+    QFETCH(QString, cause);
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
+    NewReceipt(e);
+    e.header.companyName = QStringLiteral("张三");
+    // A long remark needs new pages, which a full disk cannot give.
+    TypeLine(e, 1, QStringLiteral("XF01"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("100"), QStringLiteral("学期"),
+             QString(40000, QChar(u'费')));
+    Database other(QStringLiteral("other"));
+    QVERIFY(other.open(f.tdb.file()));
+    std::unique_ptr<Transaction> hold;
+    if (busy) {
+        hold = std::make_unique<Transaction>(other);
+        f.db().exec(QStringLiteral("PRAGMA busy_timeout=100"));
+    } else {
+        f.db().exec(QStringLiteral("PRAGMA max_page_count=") + f.value(QStringLiteral("PRAGMA page_count")).toString());
+    }
+    const SaveResult r = SaveReceipt(e);
+    QVERIFY(!r.ok);
+    QVERIFY2(r.message.startsWith(QStringLiteral("保存新增失败！")), qPrintable(r.message));
+    QVERIFY2(r.message.contains(cause), qPrintable(r.message));
+    hold.reset();
+    QCOMPARE(f.count("ss_sale"), 0);
+    QCOMPARE(f.count("ss_saledetail"), 0);
 }

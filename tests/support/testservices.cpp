@@ -39,5 +39,5 @@ QString TestServices::existingDirectory(QWidget*, const QString&, const QString&
 bool TestServices::openExternal(const QString& fileOrUrl)
 {
     opened.append(fileOrUrl);
-    return true;
+    return canOpen;
 }

@@ -24,6 +24,7 @@ public:
     QStringList inputAnswers;           // answers to input boxes; empty answer list = cancelled
     QStringList fileAnswers;            // answers to file dialogs; empty list = cancelled
     QStringList opened;                 // files and addresses passed to openExternal
+    bool canOpen = true;                // what openExternal answers (false: no program for the file)
 
     QString lastText() const { return messages.isEmpty() ? QString() : messages.last().text; }
     void clear() { messages.clear(); opened.clear(); }

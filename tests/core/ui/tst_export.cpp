@@ -278,6 +278,23 @@ private slots:
         QCOMPARE(ui.opened.size(), 2);
     }
 
+    // With no program for the workbook the operator is told where it was saved.
+    void noProgramToOpenTellsWhere()
+    {
+        QTemporaryDir dir;
+        AppPath = dir.path();
+        TestServices ui;
+        ui.canOpen = false;
+        std::unique_ptr<ReportList> list(makeList(false));
+        ExportToExcel(list.get());
+        const QString file = dir.path() + QStringLiteral("/导出数据.xlsx");
+        QCOMPARE(ui.opened, QStringList{file});
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(ui.messages.size(), 1);
+        QVERIFY2(ui.lastText().contains(QDir::toNativeSeparators(file)), qPrintable(ui.lastText()));
+        QVERIFY(ui.lastText().contains(QStringLiteral("文件已保存到")));
+    }
+
     void csvText()
     {
         QTemporaryDir dir;

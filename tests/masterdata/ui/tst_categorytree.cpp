@@ -208,6 +208,15 @@ private slots:
         pick.TreeView1->clearSelection();
         pick.PickClick();
         QCOMPARE(ui->lastText(), QStringLiteral("请先选择类别！"));
+        // A double click on the empty area below the nodes asks the same.
+        ui->messages.clear();
+        pick.resize(300, 400);
+        QWidget* area = pick.TreeView1->viewport();
+        const QPoint empty(5, area->height() - 5);
+        QVERIFY(!pick.TreeView1->itemAt(empty));
+        QTest::mouseDClick(area, Qt::LeftButton, {}, empty);
+        QCOMPARE(ui->lastText(), QStringLiteral("请先选择类别！"));
+        QVERIFY(!pick.Picked);
         pick.TreeView1->setCurrentItem(pick.TreeView1->topLevelItem(0));
         pick.PickClick();
         QVERIFY(pick.Picked);
