@@ -3,6 +3,7 @@
 // by the number column, and ticking every row.
 #include "bench/support/benchdb.h"
 #include "core/database.h"
+#include "core/sqlcondition.h"
 #include "core/ui/reportlist.h"
 #include "masterdata/ui/feeitemlistwindow.h"
 #include "masterdata/goods.h"
@@ -20,7 +21,7 @@ void BM_GoodsQuery(benchmark::State& state)
 {
     QList<QStringList> rows;
     for (auto _ : state) {
-        Goods::LoadRows(g_db->db(), QStringLiteral("1=1"), &rows);
+        Goods::LoadRows(g_db->db(), SqlCondition{QStringLiteral("1=1"), {}}, &rows);
         benchmark::DoNotOptimize(rows.size());
     }
     state.counters["rows"] = double(rows.size());
@@ -65,6 +66,7 @@ void BM_GoodsCheckAll(benchmark::State& state)
         benchmark::DoNotOptimize(g_window->ListView1->CheckedCount());
         g_window->ListView1->clearAll();
     }
+    state.counters["rows"] = double(g_window->ListView1->rowCount());
 }
 BENCHMARK(BM_GoodsCheckAll)->Unit(benchmark::kMillisecond);
 
@@ -83,6 +85,10 @@ int main(int argc, char** argv)
     g_window->resize(1200, 700);
     g_window->show();
     QApplication::processEvents();
+    // Filled before any benchmark runs: in whatever order they come, each finds the full list.
+    g_window->RefreshList();
+    if (g_window->ListView1->rowCount() != kScaleItems)
+        BenchFail(QStringLiteral("fee-item list"), QStringLiteral("%1 rows listed").arg(g_window->ListView1->rowCount()));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     delete g_window;

@@ -40,9 +40,13 @@ inline QString LikeEscaped(const QString& typed)
 // column starts with the text.
 inline QString StartsWithPattern(const QString& typed) { return LikeEscaped(typed) + QStringLiteral("%"); }
 
-// The bound value of a "contains" test: column like ? with this value finds
-// the rows whose column holds the text anywhere.
+// The bound value of a "contains" test: "column like ? escape '\'" (kLikeEscape)
+// with this value finds the rows whose column holds the text anywhere, the
+// text's %, _ and \ included as themselves.
 inline QString ContainsPattern(const QString& typed)
 {
-    return QStringLiteral("%") + typed + QStringLiteral("%");
+    return QStringLiteral("%") + LikeEscaped(typed) + QStringLiteral("%");
 }
+
+// The ESCAPE clause that goes after every "like ?" bound to these patterns.
+inline const QString kLikeEscape = QStringLiteral(" escape '\\'");

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/sqlcondition.h"
 
 #include <QSqlQuery>
 
@@ -27,8 +28,8 @@ LogFilter LogQueryFilter(LogRange range, const QString& keyword, const QDate& to
     if (keyword.isEmpty()) {
         f.where = QStringLiteral("1=1");
     } else {
-        const QString like = QLatin1Char('%') + keyword + QLatin1Char('%');
-        f.where = QStringLiteral("(billcode like ? or opdate like ? or opcontent like ? or opname like ?)");
+        const QString like = ContainsPattern(keyword);
+        f.where = QStringLiteral("(billcode like ?%1 or opdate like ?%1 or opcontent like ?%1 or opname like ?%1)").arg(kLikeEscape);
         f.binds = {like, like, like, like};
     }
     const LogFilter r = LogRangeFilter(range, today);

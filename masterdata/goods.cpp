@@ -86,15 +86,14 @@ bool ReadRow(Database& db, const QString& goodsId, QStringList* cells)
 }
 
 namespace {
-const QString kEscape = QStringLiteral(" escape '\\'");
 
 // "column like ?" that finds the keyword anywhere in the column.
-QString contains(const char* column) { return QStringLiteral("%1 like ?").arg(QLatin1String(column)) + kEscape; }
+QString contains(const char* column) { return QStringLiteral("%1 like ?").arg(QLatin1String(column)) + kLikeEscape; }
 
 SqlCondition underCategory(const char* column, const QString& levelcode)
 {
     SqlCondition c;
-    c.add(QStringLiteral("%1 like ?").arg(QLatin1String(column)) + kEscape, {StartsWithPattern(levelcode)});
+    c.add(QStringLiteral("%1 like ?").arg(QLatin1String(column)) + kLikeEscape, {StartsWithPattern(levelcode)});
     return c;
 }
 }   // namespace
@@ -110,7 +109,7 @@ SqlCondition CategoryCondition(bool root, const QString& levelcode)
 
 bool QueryCondition(int mode, const QString& keyword, const QString& levelcode, SqlCondition* condition)
 {
-    const QString k = QStringLiteral("%") + LikeEscaped(keyword) + QStringLiteral("%");
+    const QString k = ContainsPattern(keyword);
     SqlCondition c;
     if (keyword.isEmpty()) {
         c.add(QStringLiteral("1=1"));

@@ -6,6 +6,7 @@
 #include "core/formula.h"
 #include "core/numbering.h"
 #include "core/numtext.h"
+#include "core/sqlcondition.h"
 
 #include <QSqlQuery>
 
@@ -378,9 +379,9 @@ QList<QSqlRecord> ReceiptEntry::LookupStudents(const QString& t, int limit)
     if (t.isEmpty()) {
         q = m_db.select(QStringLiteral("select * from aa_company where useflag=0 order by tablecode limit ?"), {limit});
     } else {
-        const QString pattern = QLatin1Char('%') + t + QLatin1Char('%');
-        q = m_db.select(QStringLiteral("select * from aa_company where useflag=0 and (tablecode like ? or name like ? "
-                                       "or namecode like ?) order by tablecode limit ?"),
+        const QString pattern = ContainsPattern(t);
+        q = m_db.select(QStringLiteral("select * from aa_company where useflag=0 and (tablecode like ?%1 or name like ?%1 "
+                                       "or namecode like ?%1) order by tablecode limit ?").arg(kLikeEscape),
                         {pattern, pattern, pattern, limit});
     }
     return readRecords(q);
@@ -435,9 +436,9 @@ QList<QSqlRecord> ReceiptEntry::LookupGoods(const QString& t, int limit)
     if (t.isEmpty()) {
         q = m_db.select(QStringLiteral("select * from aa_goods order by tablecode limit ?"), {limit});
     } else {
-        const QString pattern = QLatin1Char('%') + t + QLatin1Char('%');
-        q = m_db.select(QStringLiteral("select * from aa_goods where tablecode like ? or name like ? or namecode like ? "
-                                       "order by tablecode limit ?"),
+        const QString pattern = ContainsPattern(t);
+        q = m_db.select(QStringLiteral("select * from aa_goods where tablecode like ?%1 or name like ?%1 or namecode like ?%1 "
+                                       "order by tablecode limit ?").arg(kLikeEscape),
                         {pattern, pattern, pattern, limit});
     }
     return readRecords(q);
@@ -543,4 +544,12 @@ bool StoreReceiptLayout(Database& db, bool oneItem)
 bool BillCodeTaken(Database& db, const QString& billCode)
 {
     return db.scalar(QStringLiteral("select count(saleid) as iCnt from ss_sale where billcode=?"), {billCode}).toInt() != 0;
+}
+
+int EditLayoutOf(Database& db, int saleId, int storedLayout)
+{
+    if (storedLayout == 0)
+        return 0;
+    const int lines = db.scalar(QStringLiteral("select count(*) from ss_saledetail where saleid=?"), {saleId}).toInt();
+    return lines > 1 ? 0 : storedLayout;
 }

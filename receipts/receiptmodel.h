@@ -103,6 +103,10 @@ private:
 
 // Stores the layout the entry page shows (the stored choice); false when the write failed.
 bool StoreReceiptLayout(Database& db, bool oneItem);
+// The layout a stored receipt is edited in: its own (0 the grid, 1 one item),
+// but the grid whenever it holds more than one line, so that every line stays
+// editable and the lines keep adding up to the total. Throws DbError.
+int EditLayoutOf(Database& db, int saleId, int storedLayout);
 // Does a stored receipt carry this number? Throws DbError.
 bool BillCodeTaken(Database& db, const QString& billCode);
 

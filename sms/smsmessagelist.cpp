@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/sqlcondition.h"
 
 #include <QFile>
 #include <QSqlQuery>
@@ -44,8 +45,8 @@ SmsListFilter SmsKeywordFilter(const QString& operatorName, const QString& keywo
 {
     SmsListFilter f{QStringLiteral("opname=?"), {operatorName}};
     if (!keyword.isEmpty()) {
-        f.where += QStringLiteral(" and (billcode like ? or content like ? or mobile like ? or linkman like ?)");
-        const QString pattern = QLatin1Char('%') + keyword + QLatin1Char('%');
+        f.where += QStringLiteral(" and (billcode like ?%1 or content like ?%1 or mobile like ?%1 or linkman like ?%1)").arg(kLikeEscape);
+        const QString pattern = ContainsPattern(keyword);
         f.binds << pattern << pattern << pattern << pattern;
     }
     addPeriod(f, period, today);

@@ -1,7 +1,10 @@
 #include "receipts/ui/receipteditwindow.h"
 
+#include "core/database.h"
 #include "core/services.h"
+#include "core/ui/failure.h"
 #include "core/ui/windowids.h"
+#include "receipts/receiptmodel.h"
 #include "receipts/ui/receiptentryframe.h"
 
 #include <QCloseEvent>
@@ -27,6 +30,9 @@ bool ReceiptEditWindow::load()
     if (m_loaded)
         return frame()->model().loaded;
     m_loaded = true;
+    // A receipt holding several lines is edited in the grid whatever its kind.
+    if (NoDetail && ShareDM1)
+        RunReported(this, [this] { NoDetail = EditLayoutOf(*ShareDM1, SaleId, NoDetail); });
     if (NoDetail) {
         OneItemFrame = new OneItemReceiptFrame(this);
     } else {

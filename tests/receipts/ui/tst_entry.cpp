@@ -45,9 +45,14 @@ private slots:
     void frameSaveAndPreview();
     void editWindowEscape();
     void editWindowSaves();
+    void oneItemReceiptWithSeveralLinesEditsInTheGrid();
+    void editedLinesAddUpToTheTotal_data();
+    void editedLinesAddUpToTheTotal();
     void previewWithoutStyleQueuesNotice();
     void typingInTheLookups();
     void gridEnterChain();
+    void typingAfterARowError();
+    void cellEditorSelectsItsText();
     void oneItemEnterChain();
     void oneItemTypedFeeItem();
     void altLetterPressesReceiptButton();
@@ -145,6 +150,16 @@ void TestEntry::studentLookup()
     QCOMPARE(names(e.LookupStudents(QStringLiteral("zs"))), (QStringList{"XY001"}));
     QCOMPARE(names(e.LookupStudents(QStringLiteral("张"))), (QStringList{"XY001"}));
     QCOMPARE(e.LookupStudents(QString(), 2).size(), 2);
+    // Wildcards typed are searched for as characters.
+    QCOMPARE(names(e.LookupStudents(QStringLiteral("%"))), QStringList{});
+    QCOMPARE(names(e.LookupStudents(QStringLiteral("XY_0"))), QStringList{});
+    Student(5).code("XY_05").name("百分%").add(f.db());
+    QCOMPARE(names(e.LookupStudents(QStringLiteral("%"))), QStringList{"XY_05"});
+    QCOMPARE(names(e.LookupStudents(QStringLiteral("XY_0"))), QStringList{"XY_05"});
+    FeeItem(1).code("F_1").name("学费").add(f.db());
+    FeeItem(2).code("F21").name("书费").add(f.db());
+    QCOMPARE(e.LookupGoods(QStringLiteral("F_")).size(), 1);
+    QCOMPARE(e.LookupGoods(QStringLiteral("%")).size(), 0);
 }
 
 void TestEntry::fixedItemsOnPick()
@@ -538,6 +553,82 @@ void TestEntry::editWindowSaves()
     QCOMPARE(f.value("select opcontent from xt_log order by logid desc limit 1").toString(), QStringLiteral("【修改】单据"));
 }
 
+// A receipt of the one-item kind that holds several lines (an import can write
+// one) opens in the grid layout, so every line stays editable.
+void TestEntry::oneItemReceiptWithSeveralLinesEditsInTheGrid()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    ReceiptEntry src(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
+    NewReceipt(src);
+    src.header.companyName = QStringLiteral("卫三");
+    TypeLine(src, 1, QStringLiteral("XM01"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("300"));
+    TypeLine(src, 2, QStringLiteral("XM02"), QStringLiteral("书费"), QStringLiteral("1"), QStringLiteral("50"));
+    QVERIFY(SaveReceipt(src).ok);
+    f.exec(QStringLiteral("update ss_sale set billtype=1 where saleid=?"), {src.SaleId});
+
+    QCOMPARE(EditLayoutOf(f.db(), src.SaleId, 1), 0);   // several lines: the grid, whatever its kind
+    ReceiptEditWindow dlg;
+    dlg.SaleId = src.SaleId;
+    dlg.NoDetail = 1;   // as the receipt's kind says
+    QVERIFY(dlg.load());
+    QVERIFY(dlg.GridFrame);
+    QCOMPARE(dlg.GridFrame->model().grid.cellBy("金额", 2), QStringLiteral("50"));
+    dlg.GridFrame->model().SetGridCell(dlg.GridFrame->model().grid.columnByCaption("单价"), 2, QStringLiteral("200"));
+    dlg.GridFrame->BitBtn1Click();
+    QCOMPARE(dlg.Changed, 1);
+    QCOMPARE(f.value("select totalamt from ss_sale").toDouble(), 500.0);
+    QCOMPARE(f.value("select sum(amt) from ss_saledetail").toDouble(), 500.0);
+    // A single line keeps the kind's own layout.
+    ReceiptEntry one(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
+    NewReceipt(one);
+    one.header.companyName = QStringLiteral("卫四");
+    one.goodsName = QStringLiteral("学费");
+    one.SetOneItemTotal(QStringLiteral("300"));
+    QVERIFY(SaveReceipt(one).ok);
+    QCOMPARE(EditLayoutOf(f.db(), one.SaleId, 1), 1);
+    QCOMPARE(EditLayoutOf(f.db(), one.SaleId, 0), 0);
+}
+
+// After a save in either layout the lines add up to the receipt's total.
+void TestEntry::editedLinesAddUpToTheTotal_data()
+{
+    QTest::addColumn<int>("layout");
+    QTest::newRow("one item") << 1;
+    QTest::newRow("grid") << 0;
+}
+
+void TestEntry::editedLinesAddUpToTheTotal()
+{
+    QFETCH(int, layout);
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    ReceiptEntry src(f.db(), ReceiptEntry::Layout(layout), CurrentAccountSettings(), CurrentOperatorName);
+    NewReceipt(src);
+    src.header.companyName = QStringLiteral("卫三");
+    if (layout == 1) {
+        src.goodsName = QStringLiteral("学费");
+        src.SetOneItemTotal(QStringLiteral("300"));
+    } else {
+        TypeLine(src, 1, QStringLiteral("XM01"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("300"));
+    }
+    QVERIFY(SaveReceipt(src).ok);
+    ReceiptEditWindow dlg;
+    dlg.SaleId = src.SaleId;
+    dlg.NoDetail = layout;
+    QVERIFY(dlg.load());
+    if (layout == 1) {
+        dlg.OneItemFrame->findChild<QLineEdit*>(QStringLiteral("Edit4"))->setText(QStringLiteral("500"));
+        dlg.OneItemFrame->BitBtn1Click();
+    } else {
+        dlg.GridFrame->model().SetGridCell(dlg.GridFrame->model().grid.columnByCaption("单价"), 1, QStringLiteral("500"));
+        dlg.GridFrame->BitBtn1Click();
+    }
+    QCOMPARE(dlg.Changed, 1);
+    QCOMPARE(f.value("select totalamt from ss_sale").toDouble(), 500.0);
+    QCOMPARE(f.value("select sum(amt) from ss_saledetail").toDouble(), 500.0);
+}
+
 void TestEntry::previewWithoutStyleQueuesNotice()
 {
     EntryFixture f;
@@ -619,6 +710,79 @@ void TestEntry::typingInTheLookups()
     QCOMPARE(frame.findChild<QLineEdit*>(QStringLiteral("Edit3"))->text(), QStringLiteral("45"));
     QCOMPARE(m.CurrentCol, m.grid.columnByCaption("名称"));
     QCOMPARE(frame.StringGrid1->item(0, m.grid.columnByCaption("编号"))->text(), QStringLiteral("XM02"));
+}
+
+namespace {
+// A grid frame on screen with a first line 学费 of quantity 3 at the given price, the
+// 单价 cell current.
+struct GridOnScreen {
+    EntryFixture f;
+    ReceiptGridFrame frame;
+    explicit GridOnScreen(const QString& price)
+    {
+        FeeItem(1).code("XM01").name("学费").unit("期").price(300).add(f.db());
+        frame.resize(1000, 600);
+        frame.setEditMode(0);
+        frame.FillCombos();
+        frame.ResetOrLoadBill();
+        frame.show();
+        frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        frame.findChild<QComboBox*>(QStringLiteral("BoxCompany"))->setEditText(QStringLiteral("张三"));
+        frame.ClickCell(frame.model().grid.columnByCaption("编号"), 1);
+        type(QStringLiteral("XM01"));
+        press(Qt::Key_Return);   // picks 学费
+        const EntryGrid& g = frame.model().grid;
+        frame.ClickCell(g.columnByCaption("数量"), 1);
+        type(QStringLiteral("3"));
+        press(Qt::Key_Return);
+        type(price);
+        press(Qt::Key_Return);
+    }
+    QString cell(const char* caption) { return frame.model().grid.cellBy(QString::fromUtf8(caption), 1); }
+};
+}   // namespace
+
+// After the message about a wrong cell, that cell's editor is open with the
+// focus in it, and what the operator types replaces the wrong value.
+void TestEntry::typingAfterARowError()
+{
+    GridOnScreen s(QStringLiteral("1o"));
+    QCOMPARE(s.cell("单价"), QStringLiteral("1o"));
+    s.f.ui.clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);   // 保存新增 from the keyboard
+    QCoreApplication::processEvents();
+    QCOMPARE(s.f.ui.lastText(), QStringLiteral("第1行，单价应为数字！"));
+    QWidget* editor = QApplication::focusWidget();
+    QVERIFY(qobject_cast<QLineEdit*>(editor));
+    QVERIFY(s.frame.StringGrid1->viewport()->isAncestorOf(editor));
+    type(QStringLiteral("35"));
+    press(Qt::Key_Return);
+    QCOMPARE(s.cell("单价"), QStringLiteral("35"));
+    QCOMPARE(s.cell("金额"), QStringLiteral("105.00"));
+}
+
+// Entering a cell whose editor opens selects the text: typing replaces it.
+void TestEntry::cellEditorSelectsItsText()
+{
+    GridOnScreen s(QStringLiteral("0"));
+    const EntryGrid& g = s.frame.model().grid;
+    s.frame.ClickCell(g.columnByCaption("单价"), 1);
+    type(QStringLiteral("35"));
+    press(Qt::Key_Return);
+    QCOMPARE(s.cell("单价"), QStringLiteral("35"));
+    // Clicking into the cell with the mouse does the same.
+    const QRect r = s.frame.StringGrid1->visualItemRect(s.frame.StringGrid1->item(0, g.columnByCaption("数量")));
+    QWidget* viewport = s.frame.StringGrid1->viewport();
+    for (int i = 0; i < 1; ++i) {   // onto the cell
+        QWidget* at = viewport->childAt(r.center());
+        QWidget* target = at ? at : viewport;
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(viewport, r.center()));
+        QCoreApplication::processEvents();
+    }
+    type(QStringLiteral("4"));
+    press(Qt::Key_Return);
+    QCOMPARE(s.cell("数量"), QStringLiteral("4"));
 }
 
 void TestEntry::gridEnterChain()
