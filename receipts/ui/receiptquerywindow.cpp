@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/globals.h"
+#include "core/ui/batchrunner.h"
 #include "core/services.h"
 #include "core/ui/failedrecordswindow.h"
 #include "core/ui/handovers.h"
@@ -32,7 +33,6 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
-#include <algorithm>
 
 using namespace ReceiptQuery;
 
@@ -417,25 +417,21 @@ void ReceiptQueryWindow::BitBtn3Click()
 {
     if (!ShareDM1 || refuseNonAdministrator())
         return;
-    QList<int> rows = ListView1->batchRows();
-    if (rows.isEmpty())
+    if (ListView1->batchRows().isEmpty())
         return;
     if (!MsgAsk(this, QStringLiteral("是否确定删除？")))
         return;
-    // From the last row up, so that removing a row leaves the others' positions.
-    std::sort(rows.begin(), rows.end(), std::greater<int>());
-    if (Form_Importprocess)
-        Form_Importprocess->start(int(rows.size()));
-    QString failures;
-    for (int row : rows) {
-        const DeleteTarget target{ListView1->hiddenText(row, HiddenBillCode), ListView1->hiddenInt(row, HiddenSaleId)};
-        if (DeleteReceipt(*ShareDM1, CurrentOperatorName, target))
+    // From the last row up, each receipt in a transaction of its own; a deleted row leaves the list.
+    const BatchResult result = BatchRunner::run(
+        ListView1, BatchRunner::LastToFirst,
+        [this](int row) {
+            const DeleteTarget target{ListView1->hiddenText(row, HiddenBillCode), ListView1->hiddenInt(row, HiddenSaleId)};
+            if (!DeleteReceipt(*ShareDM1, CurrentOperatorName, target))
+                return false;
             ListView1->removeRow(row, true);
-        else
-            failures += target.billCode + DeleteFailedReason() + QStringLiteral("\r\n");
-        if (Form_Importprocess)
-            Form_Importprocess->step();
-    }
+            return true;
+        },
+        [this](int row) { return ListView1->hiddenText(row, HiddenBillCode); }, DeleteFailedReason());
     if (ListView1->rowCount() > 0) {
         ListView1->selectRow(0);
     } else {
@@ -443,10 +439,8 @@ void ReceiptQueryWindow::BitBtn3Click()
         SelectedSaleId = 0;
     }
     ListView1->updateStatus();
-    if (Form_Importprocess)
-        Form_Importprocess->finish();
-    if (!failures.isEmpty())
-        ShowFailedRecords(this, failures);
+    if (!result.failureText.isEmpty())
+        ShowFailedRecords(this, result.failureText);
 }
 
 void ReceiptQueryWindow::N6Click()

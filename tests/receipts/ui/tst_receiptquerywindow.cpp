@@ -56,16 +56,20 @@ QStringList statusTexts(QStatusBar* bar)
     return r;
 }
 
-// Closes the next modal failed-records window and keeps its text.
+// Closes the next modal failed-records window and keeps its text. It looks
+// until one is up: the progress popup of a batch lets timers run before it.
 std::shared_ptr<QString> catchFailedRecords()
 {
     auto text = std::make_shared<QString>();
-    QTimer::singleShot(0, [text] {
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [text, poll] {
         if (auto* w = qobject_cast<FailedRecordsWindow*>(QApplication::activeModalWidget())) {
             *text = w->text();
             w->reject();
+            poll->deleteLater();
         }
     });
+    poll->start(10);
     return text;
 }
 
