@@ -361,6 +361,7 @@ void ImportWizard::fillMapping()
     for (int r = 0; r < m.size(); ++r) {
         auto* key = new QTableWidgetItem(m.at(r).key);
         key->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        key->setToolTip(m.at(r).key);   // the long keys do not fit the 120-pixel column
         ValueListEditor1->setItem(r, 0, key);
         auto* combo = new QComboBox;
         combo->setObjectName(QStringLiteral("pick%1").arg(r));
