@@ -606,3 +606,13 @@ void Transaction::commit()
     m_db.commit();
     m_done = true;
 }
+
+bool ExecOk(Database& db, const QString& sql, const QVariantList& binds)
+{
+    try {
+        db.exec(sql, binds);
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}

@@ -188,6 +188,10 @@ extern Database* ShareDM1;
 // Throws DbError with a message for the operator when the file is missing or unusable.
 void OpenDatabase();
 
+// Runs one write statement in autocommit (or the caller's transaction);
+// false instead of a DbError when it fails.
+bool ExecOk(Database& db, const QString& sql, const QVariantList& binds = {});
+
 // Doubles every apostrophe.
 QString SqlQuote(const QString& s);
 

@@ -128,22 +128,6 @@ QString ChangeCategory(Database& db, int id, const QString* name, const QString*
     }
 }
 
-bool DeleteCategory(Database& db, int id)
-{
-    try {
-        db.exec(QStringLiteral("delete from aa_goodstype where goodstypeid=?"), {id});
-        return true;
-    } catch (const DbError&) {
-        return false;
-    }
-}
+bool DeleteCategory(Database& db, int id) { return ExecOk(db, QStringLiteral("delete from aa_goodstype where goodstypeid=?"), {id}); }
 
-bool DeleteAllCategories(Database& db)
-{
-    try {
-        db.exec(QStringLiteral("delete from aa_goodstype"));
-        return true;
-    } catch (const DbError&) {
-        return false;
-    }
-}
+bool DeleteAllCategories(Database& db) { return ExecOk(db, QStringLiteral("delete from aa_goodstype")); }

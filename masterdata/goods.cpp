@@ -235,31 +235,19 @@ bool Update(Database& db, int goodsId, const Item& loaded, const Item& now)
     }
 }
 
-namespace {
-bool run(Database& db, const QString& sql, const QVariantList& binds)
-{
-    try {
-        db.exec(sql, binds);
-        return true;
-    } catch (const DbError&) {
-        return false;
-    }
-}
-}   // namespace
-
 bool SetFixed(Database& db, int goodsId, bool fixed)
 {
-    return run(db, QStringLiteral("update aa_goods set fixflag=? where goodsid=?"), {fixed ? -1 : 0, goodsId});
+    return ExecOk(db, QStringLiteral("update aa_goods set fixflag=? where goodsid=?"), {fixed ? -1 : 0, goodsId});
 }
 
 bool SetCategory(Database& db, int goodsId, int pickedId)
 {
-    return run(db, QStringLiteral("update aa_goods set goodstypeid=? where goodsid=?"), {pickedId < 1 ? 0 : pickedId, goodsId});
+    return ExecOk(db, QStringLiteral("update aa_goods set goodstypeid=? where goodsid=?"), {pickedId < 1 ? 0 : pickedId, goodsId});
 }
 
 bool Delete(Database& db, int goodsId)
 {
-    return run(db, QStringLiteral("delete from aa_goods where goodsid=?"), {goodsId});
+    return ExecOk(db, QStringLiteral("delete from aa_goods where goodsid=?"), {goodsId});
 }
 
 }   // namespace Goods

@@ -17,18 +17,6 @@ const SimpleTable& SimpleTableOf(SimpleKind kind)
 
 namespace SimpleMaster {
 
-namespace {
-bool run(Database& db, const QString& sql, const QVariantList& binds = {})
-{
-    try {
-        db.exec(sql, binds);
-        return true;
-    } catch (const DbError&) {
-        return false;
-    }
-}
-}   // namespace
-
 // The table and key names come from SimpleTableOf, never from input; every value is bound.
 
 bool LoadRows(Database& db, const SimpleTable& c, QList<QStringList>* rows)
@@ -87,7 +75,7 @@ bool Update(Database& db, const SimpleTable& c, int key, const QString* name, co
     if (set.isEmpty())
         return true;
     binds << key;
-    return run(db, QStringLiteral("update %1 set %2 where %3=?").arg(c.table, set.join(QLatin1Char(',')), c.keyColumn), binds);
+    return ExecOk(db, QStringLiteral("update %1 set %2 where %3=?").arg(c.table, set.join(QLatin1Char(',')), c.keyColumn), binds);
 }
 
 bool DeleteOne(Database& db, const SimpleTable& c, const QString& keyText)
@@ -96,9 +84,9 @@ bool DeleteOne(Database& db, const SimpleTable& c, const QString& keyText)
     const int key = keyText.trimmed().toInt(&ok);
     if (!ok)
         return false;
-    return run(db, QStringLiteral("delete from %1 where %2=?").arg(c.table, c.keyColumn), {key});
+    return ExecOk(db, QStringLiteral("delete from %1 where %2=?").arg(c.table, c.keyColumn), {key});
 }
 
-bool DeleteAll(Database& db, const SimpleTable& c) { return run(db, QStringLiteral("delete from %1").arg(c.table)); }
+bool DeleteAll(Database& db, const SimpleTable& c) { return ExecOk(db, QStringLiteral("delete from %1").arg(c.table)); }
 
 }   // namespace SimpleMaster

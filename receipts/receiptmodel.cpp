@@ -532,13 +532,8 @@ void ReceiptEntry::LeaveOneItemTotal()
 
 bool StoreReceiptLayout(Database& db, bool oneItem)
 {
-    try {
-        db.exec(QStringLiteral("update xt_accountset set cfgvalues=? where accountsetid=4"),
-                {oneItem ? QStringLiteral("1") : QStringLiteral("0")});
-        return true;
-    } catch (const DbError&) {
-        return false;
-    }
+    return ExecOk(db, QStringLiteral("update xt_accountset set cfgvalues=? where accountsetid=4"),
+                  {oneItem ? QStringLiteral("1") : QStringLiteral("0")});
 }
 
 bool BillCodeTaken(Database& db, const QString& billCode)

@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 #include "core/ui/popups.h"
+#include "masterdata/ui/masterutil.h"
 
 #include <QHash>
 #include <QIcon>
@@ -9,17 +10,6 @@
 
 namespace {
 constexpr int kNodeRole = Qt::UserRole + 1;
-
-QIcon nodeIcon()
-{
-    if (!Form_XT_ShareControl || Form_XT_ShareControl->ImgTree.size() < 2)
-        return {};
-    QIcon icon = Form_XT_ShareControl->ImgTree.at(0);
-    const QIcon selected = Form_XT_ShareControl->ImgTree.at(1);
-    for (const QSize& s : selected.availableSizes())
-        icon.addPixmap(selected.pixmap(s), QIcon::Selected);
-    return icon;
-}
 
 bool isUnder(QTreeWidgetItem* candidate, QTreeWidgetItem* node)
 {
@@ -57,7 +47,7 @@ void LoadTreeFromTable(bool root, QTreeWidget* tree, const QString& table, const
     tree->clear();
     QHash<QString, QTreeWidgetItem*> lookup;   // the first entry of a key wins
     QList<QTreeWidgetItem*> topLevel;
-    const QIcon icon = nodeIcon();
+    const QIcon icon = TreeNodeIcon();
     if (root) {
         auto* node = new QTreeWidgetItem(QStringList{QStringLiteral("全部")});
         SetNodeData(node, NODEDATA{-1, -1, QStringLiteral("全部"), QStringLiteral("-1"), QStringLiteral("-1")});

@@ -30,3 +30,14 @@ WaitPopup::~WaitPopup()
     if (Form_XT_MyHint)
         Form_XT_MyHint->hide();
 }
+
+QIcon TreeNodeIcon()
+{
+    if (!Form_XT_ShareControl || Form_XT_ShareControl->ImgTree.size() < 2)
+        return {};
+    QIcon icon = Form_XT_ShareControl->ImgTree.at(0);
+    const QIcon selected = Form_XT_ShareControl->ImgTree.at(1);
+    for (const QSize& s : selected.availableSizes())
+        icon.addPixmap(selected.pixmap(s), QIcon::Selected);
+    return icon;
+}

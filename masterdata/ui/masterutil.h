@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers shared by the master-data windows.
+#include <QIcon>
 #include <QString>
 
 class ReportList;
@@ -7,6 +8,10 @@ class QWidget;
 
 // Exports a list to Excel (the program's list export).
 void ExportListView(ReportList* list);
+
+// The icon of a tree node: the shared closed folder, the open one when the
+// node is selected; none when the shared images are not created (tests).
+QIcon TreeNodeIcon();
 
 // Closes a window: an MDI child through its sub-window, anything else itself.
 void CloseWindowOf(QWidget* w);

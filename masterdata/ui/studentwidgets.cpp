@@ -19,17 +19,6 @@ namespace StudentWidgets {
 
 namespace {
 const QString kRoot = QStringLiteral("全部");
-
-QIcon nodeIcon()
-{
-    if (!Form_XT_ShareControl || Form_XT_ShareControl->ImgTree.size() < 2)
-        return {};
-    QIcon icon = Form_XT_ShareControl->ImgTree.at(0);
-    const QIcon selected = Form_XT_ShareControl->ImgTree.at(1);
-    for (const QSize& s : selected.availableSizes())
-        icon.addPixmap(selected.pixmap(s), QIcon::Selected);
-    return icon;
-}
 }   // namespace
 
 QTreeWidget* AddClassTree(QWidget* owner, QTabWidget** pageControl)
@@ -51,7 +40,7 @@ QTreeWidget* AddClassTree(QWidget* owner, QTabWidget** pageControl)
 void FillClassTree(QTreeWidget* tree)
 {
     tree->clear();
-    const QIcon icon = nodeIcon();
+    const QIcon icon = TreeNodeIcon();
     auto* root = new QTreeWidgetItem(tree, {kRoot});
     root->setIcon(0, icon);
     if (ShareDM1 && ShareDM1->OpenQuery(QStringLiteral("aa_stuclass"), QStringLiteral("name"), QStringLiteral("name asc"), QString())) {
