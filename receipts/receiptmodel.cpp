@@ -373,16 +373,16 @@ bool ReceiptEntry::CopyBill(int copySaleId)
     return true;
 }
 
-QList<QSqlRecord> ReceiptEntry::LookupStudents(const QString& t, int limit)
+QList<QSqlRecord> ReceiptEntry::LookupStudents(const QString& t, int limit, int offset)
 {
     QSqlQuery q;
     if (t.isEmpty()) {
-        q = m_db.select(QStringLiteral("select * from aa_company where useflag=0 order by tablecode limit ?"), {limit});
+        q = m_db.select(QStringLiteral("select * from aa_company where useflag=0 order by tablecode limit ? offset ?"), {limit, offset});
     } else {
         const QString pattern = ContainsPattern(t);
         q = m_db.select(QStringLiteral("select * from aa_company where useflag=0 and (tablecode like ?%1 or name like ?%1 "
-                                       "or namecode like ?%1) order by tablecode limit ?").arg(kLikeEscape),
-                        {pattern, pattern, pattern, limit});
+                                       "or namecode like ?%1) order by tablecode limit ? offset ?").arg(kLikeEscape),
+                        {pattern, pattern, pattern, limit, offset});
     }
     return readRecords(q);
 }
@@ -430,16 +430,16 @@ void ReceiptEntry::ApplyCompanyPick(const QSqlRecord& s)
     }
 }
 
-QList<QSqlRecord> ReceiptEntry::LookupGoods(const QString& t, int limit)
+QList<QSqlRecord> ReceiptEntry::LookupGoods(const QString& t, int limit, int offset)
 {
     QSqlQuery q;
     if (t.isEmpty()) {
-        q = m_db.select(QStringLiteral("select * from aa_goods order by tablecode limit ?"), {limit});
+        q = m_db.select(QStringLiteral("select * from aa_goods order by tablecode limit ? offset ?"), {limit, offset});
     } else {
         const QString pattern = ContainsPattern(t);
         q = m_db.select(QStringLiteral("select * from aa_goods where tablecode like ?%1 or name like ?%1 or namecode like ?%1 "
-                                       "order by tablecode limit ?").arg(kLikeEscape),
-                        {pattern, pattern, pattern, limit});
+                                       "order by tablecode limit ? offset ?").arg(kLikeEscape),
+                        {pattern, pattern, pattern, limit, offset});
     }
     return readRecords(q);
 }

@@ -154,15 +154,17 @@ public:
     // Reset, then copy the receipt copySaleId; false when it does not exist.
     bool CopyBill(int copySaleId);
 
+    // The rows a lookup reads at a time; the list reads the next ones as it scrolls.
+    static constexpr int kLookupPage = 200;
     // Student lookup: students not marked as left whose number, name or mnemonic
-    // contains the text (all of them for an empty text), by number, at most limit rows.
-    QList<QSqlRecord> LookupStudents(const QString& text, int limit = 200);
+    // contains the text (all of them for an empty text), by number: limit rows from offset.
+    QList<QSqlRecord> LookupStudents(const QString& text, int limit = kLookupPage, int offset = 0);
     QSqlRecord StudentById(int companyId);
     // Takes a student into the header and preloads the fixed fee items.
     void ApplyCompanyPick(const QSqlRecord& student);
 
     // Item lookup: items whose code, name or mnemonic contains the text.
-    QList<QSqlRecord> LookupGoods(const QString& text, int limit = 200);
+    QList<QSqlRecord> LookupGoods(const QString& text, int limit = kLookupPage, int offset = 0);
     // Grid: the picked item into CurrentRow (an empty record: price 0 and the default quantity).
     void ApplyGoodsPick(const QSqlRecord& goods);
     // Grid: the item editor was left; a typed code without a pick becomes a line with price 0.

@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -124,15 +125,26 @@ QTableWidget* makeLookup(QWidget* parent, const char* name, const QList<QPair<QS
     return t;
 }
 
-void fillLookup(QTableWidget* t, const QList<QSqlRecord>& rows, const QStringList& fields)
+// Shows rows from..end of the lookup's rows (the rows before stay as they are).
+void showLookupRows(QTableWidget* t, const QList<QSqlRecord>& rows, int from, const QStringList& fields)
 {
     t->setRowCount(rows.size());
-    for (int r = 0; r < rows.size(); ++r)
+    for (int r = from; r < rows.size(); ++r)
         for (int c = 0; c < fields.size(); ++c)
             t->setItem(r, c, new QTableWidgetItem(rows[r].value(fields[c]).toString()));
+}
+
+void fillLookup(QTableWidget* t, const QList<QSqlRecord>& rows, const QStringList& fields)
+{
+    showLookupRows(t, rows, 0, fields);
     if (!rows.isEmpty())
         t->selectRow(0);
 }
+
+const QStringList kCompanyFields{QStringLiteral("tablecode"), QStringLiteral("name"), QStringLiteral("namecode"),
+                                 QStringLiteral("sex"), QStringLiteral("stuclass_name")};
+const QStringList kGoodsFields{QStringLiteral("tablecode"), QStringLiteral("name"), QStringLiteral("goodsmodal"),
+                               QStringLiteral("unit_name"), QStringLiteral("price")};
 
 bool isEnter(QEvent* e)
 {
@@ -227,6 +239,7 @@ ReceiptEntryFrame::ReceiptEntryFrame(ReceiptEntry::Layout layout, QWidget* paren
         CompanyDB->selectRow(row);
         pickCompany();
     });
+    fetchOnScroll(CompanyDB);
 
     connect(BitBtn1, &QPushButton::clicked, this, &ReceiptEntryFrame::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &ReceiptEntryFrame::BitBtn2Click);
@@ -388,11 +401,10 @@ void ReceiptEntryFrame::placeCompanyLookup()
 
 void ReceiptEntryFrame::runCompanyLookup()
 {
-    if (!RunReported(this, [&] { m_companyRows = m_model.LookupStudents(BoxCompany->currentText()); }))
+    m_companyText = BoxCompany->currentText();
+    if (!RunReported(this, [&] { m_companyRows = m_model.LookupStudents(m_companyText); }))
         m_companyRows.clear();
-    fillLookup(CompanyDB, m_companyRows,
-               {QStringLiteral("tablecode"), QStringLiteral("name"), QStringLiteral("namecode"), QStringLiteral("sex"),
-                QStringLiteral("stuclass_name")});
+    fillLookup(CompanyDB, m_companyRows, kCompanyFields);
 }
 
 void ReceiptEntryFrame::BoxCompanyChange(const QString&)
@@ -449,11 +461,38 @@ bool ReceiptEntryFrame::lookupKey(QEvent* event, QTableWidget* grid, Pick pick, 
 
 void ReceiptEntryFrame::fillGoodsLookup(const QString& text)
 {
+    m_goodsText = text;
     if (!RunReported(this, [&] { m_goodsRows = m_model.LookupGoods(text); }))
         m_goodsRows.clear();
-    fillLookup(GoodsDB, m_goodsRows,
-               {QStringLiteral("tablecode"), QStringLiteral("name"), QStringLiteral("goodsmodal"), QStringLiteral("unit_name"),
-                QStringLiteral("price")});
+    fillLookup(GoodsDB, m_goodsRows, kGoodsFields);
+}
+
+void ReceiptEntryFrame::FetchMoreLookupRows(QTableWidget* t)
+{
+    const bool company = t == CompanyDB;
+    QList<QSqlRecord>& rows = company ? m_companyRows : m_goodsRows;
+    // A short page was the last one.
+    if (rows.isEmpty() || rows.size() % ReceiptEntry::kLookupPage != 0)
+        return;
+    QList<QSqlRecord> more;
+    RunReported(this, [&] {
+        more = company ? m_model.LookupStudents(m_companyText, ReceiptEntry::kLookupPage, rows.size())
+                       : m_model.LookupGoods(m_goodsText, ReceiptEntry::kLookupPage, rows.size());
+    });
+    if (more.isEmpty())
+        return;
+    const int from = rows.size();
+    rows += more;
+    showLookupRows(t, rows, from, company ? kCompanyFields : kGoodsFields);
+}
+
+void ReceiptEntryFrame::fetchOnScroll(QTableWidget* t)
+{
+    QScrollBar* bar = t->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, t, bar](int value) {
+        if (value >= bar->maximum())
+            FetchMoreLookupRows(t);
+    });
 }
 
 QSqlRecord ReceiptEntryFrame::currentGoods() const
@@ -681,6 +720,7 @@ ReceiptGridFrame::ReceiptGridFrame(QWidget* parent)
         GoodsDB->selectRow(row);
         pickGoods();
     });
+    fetchOnScroll(GoodsDB);
 
     auto* bottom = new QWidget(this);
     auto* bg = new QHBoxLayout(bottom);
@@ -1072,6 +1112,7 @@ OneItemReceiptFrame::OneItemReceiptFrame(QWidget* parent)
         GoodsDB->selectRow(row);
         pickGoods();
     });
+    fetchOnScroll(GoodsDB);
 
     auto* g = new QGridLayout(HeaderPanel);
     auto put = [&](int row, int col, const QString& cap, QWidget* w, int span = 1, bool red = false) {

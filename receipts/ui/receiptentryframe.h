@@ -49,6 +49,8 @@ public:
 
 public slots:
     void BitBtn1Click();   // save
+    // Reads the next page of rows into a lookup (CompanyDB or GoodsDB) when there may be more.
+    void FetchMoreLookupRows(QTableWidget* lookup);
     void BitBtn2Click();   // print preview
     void BitBtn4Click();   // new receipt
     void BitBtn3Click();   // cancel (edit mode)
@@ -79,6 +81,9 @@ protected:
 
     // Item lookup grid shared by both layouts.
     void fillGoodsLookup(const QString& text);
+    // The lookups read their rows a page at a time: scrolled to the end, a
+    // lookup reads the next page.
+    void fetchOnScroll(QTableWidget* lookup);
     QSqlRecord currentGoods() const;
     virtual void pickGoods() = 0;
     void moveLookup(QTableWidget* grid, int delta);
@@ -117,9 +122,11 @@ protected:
 
     QTableWidget* CompanyDB = nullptr;
     QList<QSqlRecord> m_companyRows;
+    QString m_companyText;   // the text the student lookup shows rows for
     QComboBox* BoxGoods = nullptr;
     QTableWidget* GoodsDB = nullptr;
     QList<QSqlRecord> m_goodsRows;
+    QString m_goodsText;     // the text the item lookup shows rows for
     bool m_syncing = false;
     bool m_ready = false;   // set when the layout has built all its widgets
 };

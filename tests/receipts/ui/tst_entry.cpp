@@ -23,6 +23,7 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -50,6 +51,7 @@ private slots:
     void editedLinesAddUpToTheTotal();
     void previewWithoutStyleQueuesNotice();
     void typingInTheLookups();
+    void lookupsReachEveryRow();
     void gridEnterChain();
     void typingAfterARowError();
     void cellEditorSelectsItsText();
@@ -665,6 +667,54 @@ void TestEntry::previewWithoutStyleQueuesNotice()
     QCOMPARE(f.value("select referbilltype from sm_sms").toInt(), 2);
     SmsEnabled = false;
     SmsSendType = 0;
+}
+
+// The lookups list every row: a page at first, the next pages as the list
+// scrolls to its end (no stop at 200 rows).
+void TestEntry::lookupsReachEveryRow()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    {
+        Transaction t(f.db());
+        for (int i = 1; i <= 450; ++i) {
+            Student(i).code(QStringLiteral("XY%1").arg(i, 4, 10, QLatin1Char('0'))).name(QStringLiteral("学员%1").arg(i)).add(f.db());
+            FeeItem(i).code(QStringLiteral("XM%1").arg(i, 4, 10, QLatin1Char('0'))).name(QStringLiteral("项目%1").arg(i)).add(f.db());
+        }
+        t.commit();
+    }
+    ReceiptGridFrame frame;
+    frame.resize(1000, 600);
+    frame.setEditMode(0);
+    frame.FillCombos();
+    frame.ResetOrLoadBill();
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    frame.BoxCompany->setFocus();
+    QTest::keyClicks(frame.BoxCompany->lineEdit(), QStringLiteral("XY"));
+    auto* companyDb = frame.findChild<QTableWidget*>(QStringLiteral("CompanyDB"));
+    QVERIFY(companyDb->isVisible());
+    QCOMPARE(companyDb->rowCount(), ReceiptEntry::kLookupPage);
+    for (int expected : {400, 450, 450}) {
+        QCoreApplication::processEvents();   // the scroll range follows the rows
+        companyDb->verticalScrollBar()->setValue(companyDb->verticalScrollBar()->maximum());
+        QCOMPARE(companyDb->rowCount(), expected);
+    }
+    QCOMPARE(companyDb->item(449, 0)->text(), QStringLiteral("XY0450"));
+
+    frame.ClickCell(1, 1);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("XM"));
+    auto* goodsDb = frame.findChild<QTableWidget*>(QStringLiteral("GoodsDB"));
+    QVERIFY(goodsDb->isVisible());
+    QCOMPARE(goodsDb->rowCount(), ReceiptEntry::kLookupPage);
+    // Down past the last row scrolls the list on, which reads the next page.
+    QCoreApplication::processEvents();
+    goodsDb->selectRow(goodsDb->rowCount() - 1);
+    goodsDb->scrollToBottom();
+    QVERIFY(goodsDb->rowCount() >= 400);
+    // Typing again starts a new first page.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("04"));
+    QCOMPARE(goodsDb->rowCount(), 51);   // XM0400..XM0450
 }
 
 void TestEntry::typingInTheLookups()
