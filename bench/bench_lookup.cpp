@@ -1,7 +1,8 @@
 // The student and fee-item lookups of receipt entry, run as the operator
 // types, on the scale database (10,000 students, 20,000 fee items): a common name part, a
 // number, a mnemonic code and a text nothing matches (the worst case, which
-// reads the whole table). Each answer is limited to 200 rows in code order.
+// reads the whole table). Each keystroke reads the first page of 200 rows in
+// code order; the list reads the next pages as it scrolls (BM_*NextPage).
 #include "bench/support/benchdb.h"
 #include "core/database.h"
 #include "core/globals.h"
@@ -38,6 +39,25 @@ void BM_GoodsLookup(benchmark::State& state)
         benchmark::DoNotOptimize(e.LookupGoods(t).size());
 }
 BENCHMARK(BM_GoodsLookup)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+
+// One scroll of a lookup to its end: the page after the rows shown.
+void BM_StudentLookupNextPage(benchmark::State& state)
+{
+    ReceiptEntry e(g_db->db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
+    const int offset = int(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(e.LookupStudents(QString(), ReceiptEntry::kLookupPage, offset).size());
+}
+BENCHMARK(BM_StudentLookupNextPage)->Arg(200)->Arg(5000)->Arg(9800)->Unit(benchmark::kMicrosecond);
+
+void BM_GoodsLookupNextPage(benchmark::State& state)
+{
+    ReceiptEntry e(g_db->db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
+    const int offset = int(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(e.LookupGoods(QString(), ReceiptEntry::kLookupPage, offset).size());
+}
+BENCHMARK(BM_GoodsLookupNextPage)->Arg(200)->Arg(10000)->Arg(19800)->Unit(benchmark::kMicrosecond);
 
 void BM_StudentById(benchmark::State& state)
 {
