@@ -80,6 +80,11 @@ struct Handovers {
 Handovers& Handover();
 
 // Calls of the members that may be missing: each does nothing while unset.
+// A tab of the main window, opened once: the open tab with that caption comes
+// forward, else make() builds one that becomes a tab (its sub-window frees it
+// when closed) or, with no main window, a window of its own freed on close.
+void ShowTabOnce(const QString& caption, const std::function<QWidget*()>& make);
+
 void StartSmsSender();
 void StopSmsSender();
 void RunSmsBalanceQuery();

@@ -20,21 +20,6 @@ void openModal(QWidget* mainWindow)
     w.exec();
 }
 
-// A tab of the main window, opened once: an open one with the caption comes forward.
-template <class W>
-void openTab(const QString& caption)
-{
-    Handovers& h = Handover();
-    if (h.activateChild && h.activateChild(caption))
-        return;
-    auto* w = new W;
-    if (h.addChild) {
-        h.addChild(w);   // its sub-window frees it when closed
-    } else {
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->show();
-    }
-}
 }   // namespace
 
 void RegisterMasterdataWindows()
@@ -51,9 +36,9 @@ void RegisterMasterdataWindows()
         w.setWindowTitle(QStringLiteral("项目分类"));
         w.exec();
     });
-    RegisterWindow(WindowId::FeeItemList, [](QWidget*) { openTab<FeeItemListWindow>(QStringLiteral("项目目录")); });
-    RegisterWindow(WindowId::StudentList, [](QWidget*) { openTab<StudentListWindow>(QStringLiteral("学员目录")); });
-    RegisterWindow(WindowId::StaffList, [](QWidget*) { openTab<StaffListWindow>(QStringLiteral("员工目录")); });
+    RegisterWindow(WindowId::FeeItemList, [](QWidget*) { ShowTabOnce(QStringLiteral("项目目录"), [] { return new FeeItemListWindow; }); });
+    RegisterWindow(WindowId::StudentList, [](QWidget*) { ShowTabOnce(QStringLiteral("学员目录"), [] { return new StudentListWindow; }); });
+    RegisterWindow(WindowId::StaffList, [](QWidget*) { ShowTabOnce(QStringLiteral("员工目录"), [] { return new StaffListWindow; }); });
     RegisterWindow(WindowId::PaymentReminders, &OpenPaymentReminders);
     // The operation log of one receipt.
     // The student picker of the compose-a-message dialog.

@@ -10,31 +10,12 @@
 #include "receipts/ui/receiptlineswindow.h"
 #include "receipts/ui/receiptquerywindow.h"
 
-namespace {
-// A tab of the main window: the open one with that caption is brought
-// forward, else a new one is made (its sub-window frees it when closed).
-template <typename Window>
-void openTab(const QString& caption)
-{
-    Handovers& h = Handover();
-    if (h.activateChild && h.activateChild(caption))
-        return;
-    auto* w = new Window;
-    if (h.addChild) {
-        h.addChild(w);
-    } else {
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->show();
-    }
-}
-}  // namespace
-
 void RegisterReceiptsWindows()
 {
     RegisterWindow(WindowId::ReceiptEntry, [](QWidget* mainWindow) { OpenReceiptEntryPage(mainWindow); });
-    RegisterWindow(WindowId::ReceiptQuery, [](QWidget*) { openTab<ReceiptQueryWindow>(QStringLiteral("单据查询")); });
-    RegisterWindow(WindowId::ReceiptDetails, [](QWidget*) { openTab<ReceiptLinesWindow>(QStringLiteral("单据明细")); });
-    RegisterWindow(WindowId::ReceiptTotals, [](QWidget*) { openTab<ReceiptTotalsWindow>(QStringLiteral("单据汇总")); });
+    RegisterWindow(WindowId::ReceiptQuery, [](QWidget*) { ShowTabOnce(QStringLiteral("单据查询"), [] { return new ReceiptQueryWindow; }); });
+    RegisterWindow(WindowId::ReceiptDetails, [](QWidget*) { ShowTabOnce(QStringLiteral("单据明细"), [] { return new ReceiptLinesWindow; }); });
+    RegisterWindow(WindowId::ReceiptTotals, [](QWidget*) { ShowTabOnce(QStringLiteral("单据汇总"), [] { return new ReceiptTotalsWindow; }); });
     RegisterWindow(WindowId::PrintStyleList, [](QWidget* mainWindow) {
         PrintStyleWindow form(mainWindow);
         form.exec();

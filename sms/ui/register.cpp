@@ -66,16 +66,7 @@ void openCompose(QWidget* parent, int saleId, const QString& billCode)
 
 void openMessageList(QWidget*)
 {
-    Handovers& h = Handover();
-    if (h.activateChild && h.activateChild(QStringLiteral("短信查询")))
-        return;
-    auto* w = new SmsMessageListWindow;
-    if (h.addChild) {
-        h.addChild(w);
-    } else {
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->show();
-    }
+    ShowTabOnce(QStringLiteral("短信查询"), [] { return new SmsMessageListWindow; });
 }
 
 }   // namespace
