@@ -306,6 +306,12 @@ bool Database::open(const QString& file, QString* error)
     if (!fi.exists() || !fi.isFile())
         return fail(QStringLiteral("数据库文件不存在：%1").arg(QDir::toNativeSeparators(file)));
     m_file = fi.absoluteFilePath();
+    // Looked at before SQLite touches the file: reading a database kept in WAL
+    // mode creates its -wal and -shm files, which a read-only folder refuses
+    // with SQLite's own English text, and a writable one would have changed.
+    const QString unwritable = unwritableCause(m_file, false);
+    if (!unwritable.isEmpty())
+        return fail(unwritable);
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
     // A URI with mode=rw opens an existing file only: SQLite never creates one here.
     QUrl url = QUrl::fromLocalFile(m_file);
@@ -321,11 +327,10 @@ bool Database::open(const QString& file, QString* error)
                                                "name in ('aa_staff','ss_sale','xt_accountset','xt_tablekey')")).toInt();
         if (core != 4)
             return fail(QStringLiteral("无法打开数据库文件：%1\n该文件不是本程序的数据库。").arg(QDir::toNativeSeparators(m_file)));
-        // A database that cannot take a write is refused now, with its cause,
-        // rather than at the first save; nothing has been written to it yet.
-        const QString unwritable = unwritableCause(m_file, sqlite3_db_readonly(static_cast<sqlite3*>(sqliteHandle()), "main") == 1);
-        if (!unwritable.isEmpty())
-            return fail(unwritable);
+        // SQLite falls back to reading only when the system refuses writing.
+        const QString readOnly = unwritableCause(m_file, sqlite3_db_readonly(static_cast<sqlite3*>(sqliteHandle()), "main") == 1);
+        if (!readOnly.isEmpty())
+            return fail(readOnly);
         QSqlQuery q(m_db);
         q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         q.exec(QStringLiteral("PRAGMA busy_timeout=10000"));

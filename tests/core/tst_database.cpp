@@ -7,6 +7,50 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+// Marks a file or folder immutable, so that nobody, root included, may write
+// it (as a read-only disk or a copy from a CD refuses root); unmarked on
+// destruction. ok() is false where the file system has no such mark.
+class ImmutablePath {
+public:
+    explicit ImmutablePath(const QString& path) : m_path(QFile::encodeName(path)) { m_ok = mark(true); }
+    ~ImmutablePath()
+    {
+        if (m_ok)
+            mark(false);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    bool mark(bool on)
+    {
+        const int fd = ::open(m_path.constData(), O_RDONLY | O_NONBLOCK);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return done;
+    }
+    QByteArray m_path;
+    bool m_ok = false;
+};
+
+QByteArray fileBytes(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+}   // namespace
 #include <sqlite3.h>
 
 class TstDatabase : public QObject {
@@ -352,6 +396,45 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
         QVERIFY(!QFile::exists(file + QStringLiteral("-wal")));
+    }
+
+    // A database in use (kept in WAL mode) that nobody may write, as on a
+    // read-only disk: reading it would need its -wal and -shm files, yet it is
+    // refused with its cause in Chinese and left exactly as it was.
+    void unwritableDatabaseInUseIsRefusedUnchanged_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("read-only file") << false << "数据库文件是只读的";
+        QTest::newRow("read-only folder") << true << "数据库所在的文件夹不允许写入";
+    }
+    void unwritableDatabaseInUseIsRefusedUnchanged()
+    {
+        QFETCH(bool, folder);
+        QFETCH(QString, cause);
+        QTemporaryDir dir;
+        const QString sub = dir.path() + QStringLiteral("/data");
+        QVERIFY(QDir().mkpath(sub));
+        const QString file = sub + QStringLiteral("/qivdata18.0.mdb");
+        QVERIFY(CreateDeliveredDatabase(file));
+        {
+            Database used(QStringLiteral("used"));   // leaves the file in WAL mode
+            QVERIFY(used.open(file));
+            QCOMPARE(used.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+        }
+        QCOMPARE(QDir(sub).entryList(QDir::Files), QStringList{QStringLiteral("qivdata18.0.mdb")});
+        const QByteArray before = fileBytes(file);
+        ImmutablePath lock(folder ? sub : file);
+        if (!lock.ok())
+            QSKIP("this file system cannot mark a file read-only for every user");
+        Database db(QStringLiteral("readonly"));
+        QString error;
+        QVERIFY(!db.open(file, &error));
+        QVERIFY2(error.contains(cause), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("未作任何改动")), qPrintable(error));
+        QVERIFY(!db.isOpen());
+        QCOMPARE(fileBytes(file), before);
+        QCOMPARE(QDir(sub).entryList(QDir::Files), QStringList{QStringLiteral("qivdata18.0.mdb")});
     }
 };
 
