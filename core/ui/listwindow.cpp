@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QKeySequence>
 #include <QMenu>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -49,4 +50,10 @@ QAction* AddRefreshAction(QWidget* owner, QMenu* menu, const char* name)
     a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     owner->addAction(a);
     return a;
+}
+
+void OnEscape(QWidget* window, std::function<void()> action)
+{
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), window, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    QObject::connect(esc, &QShortcut::activated, window, std::move(action));
 }

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QAction;
 class QMenu;
 class QStatusBar;
@@ -23,3 +25,5 @@ ReportList* NewListView(QWidget* parent, ReportList::Options options);
 QStatusBar* NewListStatusBar(QWidget* owner, ReportList* list, int panels = -1);
 // The pop-up menu's 刷新 with F5, which works anywhere in the window.
 QAction* AddRefreshAction(QWidget* owner, QMenu* menu, const char* name);
+// Escape anywhere in the window runs the action (closing the window).
+void OnEscape(QWidget* window, std::function<void()> action);

@@ -74,8 +74,7 @@ SystemLogWindow::SystemLogWindow(QWidget* parent) : QWidget(parent)
     connect(ComboBox1, &QComboBox::activated, this, &SystemLogWindow::RangeChanged);
     Edit1->installEventFilter(this);
     ComboBox1->installEventFilter(this);
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    connect(esc, &QShortcut::activated, this, [this] { CloseHostWindow(this); });
+    OnEscape(this, [this] { CloseHostWindow(this); });
 }
 
 void SystemLogWindow::showEvent(QShowEvent* event)

@@ -111,8 +111,7 @@ FeeItemListWindow::FeeItemListWindow(QWidget* parent) : QWidget(parent)
     MenuItem3 = NamedAction(AutoResfreshPop1, "MenuItem3", QStringLiteral("导出Excel"));
     SetContextMenu(ListView1, AutoResfreshPop1);
 
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    connect(esc, &QShortcut::activated, this, [this] { CloseWindowOf(this); });
+    OnEscape(this, [this] { CloseWindowOf(this); });
 
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this] { TreeView1Click(); });
     connect(N4, &QAction::triggered, this, &FeeItemListWindow::N4Click);

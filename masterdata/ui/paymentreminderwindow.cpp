@@ -71,8 +71,7 @@ PaymentReminderWindow::PaymentReminderWindow(QWidget* parent) : QWidget(parent, 
     N8 = NamedAction(PopupMenu1, "N8", QStringLiteral("导出Excel"));
     SetContextMenu(ListView1, PopupMenu1);
 
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    connect(esc, &QShortcut::activated, this, &QWidget::close);
+    OnEscape(this, [this] { close(); });
     connect(SpBtClose, &QPushButton::clicked, this, &QWidget::close);
     connect(SpeedButton3, &QPushButton::clicked, this, &PaymentReminderWindow::SpeedButton3Click);
     connect(ListView1, &QAbstractItemView::doubleClicked, this, [this] { SpeedButton3Click(); });

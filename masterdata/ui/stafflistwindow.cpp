@@ -62,8 +62,7 @@ StaffListWindow::StaffListWindow(QWidget* parent) : QWidget(parent)
     N8 = NamedAction(PopupMenu1, "N8", QStringLiteral("导出Excel"));
     SetContextMenu(ListView1, PopupMenu1);
 
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    connect(esc, &QShortcut::activated, this, [this] { CloseWindowOf(this); });
+    OnEscape(this, [this] { CloseWindowOf(this); });
     connect(SpBtClose, &QPushButton::clicked, this, [this] { CloseWindowOf(this); });
     connect(SpBtAdd, &QPushButton::clicked, this, &StaffListWindow::SpBtAddClick);
     connect(SpBtEdit, &QPushButton::clicked, this, &StaffListWindow::SpBtEditClick);

@@ -104,8 +104,7 @@ StudentListWindow::StudentListWindow(QWidget* parent) : QWidget(parent)
     N8 = NamedAction(AutoResfreshPop1, "N8", QStringLiteral("导出Excel"));
     SetContextMenu(ListView1, AutoResfreshPop1);
 
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    connect(esc, &QShortcut::activated, this, [this] { CloseWindowOf(this); });
+    OnEscape(this, [this] { CloseWindowOf(this); });
 
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this] { TreeView1Click(); });
     connect(MenuItem4, &QAction::triggered, this, &StudentListWindow::MenuItem4Click);

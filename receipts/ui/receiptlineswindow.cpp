@@ -110,8 +110,7 @@ LinesReportWindow::LinesReportWindow(const char* windowId, const QString& captio
     v->addLayout(body, 1);
     v->addWidget(StatusBar1);
 
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    connect(esc, &QShortcut::activated, this, [this] { CloseSearchWindow(this); });
+    OnEscape(this, [this] { CloseSearchWindow(this); });
     connect(BtnClose, &QPushButton::clicked, this, [this] { CloseSearchWindow(this); });
     connect(BtnExport, &QPushButton::clicked, this, [this] { ExportToExcel(ListView1); });
     connect(BtnCheckAll, &QPushButton::clicked, this, [this] { CheckAllBoxes(Panel1, true); });

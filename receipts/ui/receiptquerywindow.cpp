@@ -165,8 +165,7 @@ ReceiptQueryWindow::ReceiptQueryWindow(QWidget* parent) : QWidget(parent)
     // ---- keys and commands
     ComboBox1->installEventFilter(this);
     ComboBox2->installEventFilter(this);
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
-    connect(esc, &QShortcut::activated, this, [this] { CloseSearchWindow(this); });
+    OnEscape(this, [this] { CloseSearchWindow(this); });
     connect(SpeedButton2, &QPushButton::clicked, this, [this] { CloseSearchWindow(this); });
     connect(ComboBox1, &QComboBox::activated, this, &ReceiptQueryWindow::RangeChange);
     connect(ComboBox2, &QComboBox::activated, this, &ReceiptQueryWindow::FieldChange);

@@ -92,14 +92,13 @@ SmsMessageListWindow::SmsMessageListWindow(QWidget* parent) : QWidget(parent)
     MenuItem3 = NamedAction(PopupMenu1, "MenuItem3", QStringLiteral("导出Excel"));
     SetContextMenu(ListView1, PopupMenu1);
 
-    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     auto closeWindow = [this] {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
             sub->close();
         else
             close();
     };
-    connect(esc, &QShortcut::activated, this, closeWindow);
+    OnEscape(this, closeWindow);
     connect(SpBtClose, &QPushButton::clicked, this, closeWindow);
     connect(ComboBox2, &QComboBox::activated, this, [this] { ComboBox2Change(); });
     connect(SpeedButton3, &QPushButton::clicked, this, &SmsMessageListWindow::SpeedButton3Click);
