@@ -88,7 +88,7 @@ ImportedLine FindOrAddGoods(Database& db, const QString& name, double amount)
     return l;
 }
 
-bool WriteImportedReceipt(Database& db, ImportedReceipt& r)
+bool WriteImportedReceipt(Database& db, ImportedReceipt& r, const QString& operatorName)
 {
     const QString typedCode = r.billCode;
     try {
@@ -98,7 +98,7 @@ bool WriteImportedReceipt(Database& db, ImportedReceipt& r)
         else if (ImportScalar(db, QStringLiteral("select count(saleid) from ss_sale where billcode=?"), {r.billCode}).toInt() > 0)
             throw DbError(QStringLiteral("单据编号已存在：%1").arg(r.billCode));
         const int saleId = db.NextTableKey(QStringLiteral("ss_sale"));
-        WriteOpLog(db, CurrentOperatorName, OpLog::NewReceipt(), r.billCode, saleId, OpLog::Receipt);
+        WriteOpLog(db, operatorName, OpLog::NewReceipt(), r.billCode, saleId, OpLog::Receipt);
         if (!r.companyName.isEmpty())
             studentStep(db, r);
 
@@ -135,6 +135,7 @@ namespace {
 
 // The receipt being collected from the rows, with the run's bookkeeping.
 struct OpenReceipt {
+    QString operatorName;   // who imports: the default 开单人 and 收款人
     ImportedReceipt receipt;
     QString error;
 
@@ -142,8 +143,8 @@ struct OpenReceipt {
     {
         receipt = ImportedReceipt();
         receipt.billDate = Clock::today();
-        receipt.opName = CurrentOperatorName;
-        receipt.skr = CurrentOperatorName;
+        receipt.opName = operatorName;
+        receipt.skr = operatorName;
         error.clear();
     }
 };
@@ -156,11 +157,11 @@ QDate receiptDate(const QString& cell)
     return t.isEmpty() ? Clock::today() : ParseDateText(t);
 }
 
-bool takeHeader(ImportedReceipt& r, const QString& key, const QString& v)
+bool takeHeader(ImportedReceipt& r, const QString& key, const QString& v, const QString& operatorName)
 {
     if (key == QStringLiteral("单据编号")) r.billCode = v;
     else if (key == QStringLiteral("开单日期")) r.billDate = receiptDate(v);
-    else if (key == QStringLiteral("开单人")) r.opName = v.isEmpty() ? CurrentOperatorName : v;
+    else if (key == QStringLiteral("开单人")) r.opName = v.isEmpty() ? operatorName : v;
     else if (key == QStringLiteral("*学员姓名")) r.companyName = v;
     else if (key == QStringLiteral("性别")) r.sex = v;
     else if (key == QStringLiteral("学员班级")) r.className = v;
@@ -169,7 +170,7 @@ bool takeHeader(ImportedReceipt& r, const QString& key, const QString& v)
     else if (key == QStringLiteral("地址")) r.adr = v;
     else if (key == QStringLiteral("主管")) r.zg = v;
     else if (key == QStringLiteral("会计")) r.kj = v;
-    else if (key == QStringLiteral("收款人")) r.skr = v.isEmpty() ? CurrentOperatorName : v;
+    else if (key == QStringLiteral("收款人")) r.skr = v.isEmpty() ? operatorName : v;
     else if (key == QStringLiteral("收款方式")) r.skfs = v;
     else if (key == QStringLiteral("单据备注")) r.remark = v;
     else return false;
@@ -186,7 +187,7 @@ double numberOr(const QString& t, double fallback)
 }  // namespace
 
 ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const ImportMapping& mapping, ImportKind kind,
-                               const ImportProgress& progress)
+                               const QString& operatorName, const ImportProgress& progress)
 {
     ImportRun run;
     const bool layout1 = kind == ImportKind::ReceiptsLayout1;
@@ -197,6 +198,7 @@ ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const Impo
     const QString countFailed = QStringLiteral("导入失败！明细行数错误！");
 
     OpenReceipt open;
+    open.operatorName = operatorName;
     open.reset();
     int remaining = 0;
     int counter = 0;
@@ -207,7 +209,7 @@ ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const Impo
         const bool rejected = !open.error.isEmpty();
         bool written = false;
         if (!rejected) {
-            written = WriteImportedReceipt(db, open.receipt);
+            written = WriteImportedReceipt(db, open.receipt, operatorName);
             if (written)
                 batch.succeeded(QStringLiteral("导入成功！第(%1)笔收据！").arg(counter), failed);
         }
@@ -262,7 +264,7 @@ ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const Impo
                 const QString& key = mapping.at(k).key;
                 const QString v = TrimCell(cells.value(columns.at(k)));
                 if (!layout1 || firstRow) {
-                    if (takeHeader(open.receipt, key, v))
+                    if (takeHeader(open.receipt, key, v, operatorName))
                         continue;
                 }
                 if (layout1) {

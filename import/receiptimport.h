@@ -39,10 +39,11 @@ ImportedLine FindOrAddGoods(Database& db, const QString& name, double amount);
 // Writes one receipt with its log row, student (created, or its payment dates
 // moved on), lines and class, in one transaction. A receipt number already
 // stored fails the receipt. True when committed; false after a whole rollback.
-// An empty number is filled with the one drawn.
-bool WriteImportedReceipt(Database& db, ImportedReceipt& receipt);
+// An empty number is filled with the one drawn. The log row names operatorName.
+bool WriteImportedReceipt(Database& db, ImportedReceipt& receipt, const QString& operatorName);
 
 // Runs one receipt import (kind ReceiptsLayout1 or ReceiptsLayout2) and writes
-// the day's error-log entry when a receipt failed. Never throws.
+// the day's error-log entry when a receipt failed. Never throws. operatorName is
+// who imports: the log rows' name and the 开单人 and 收款人 of rows that leave them empty.
 ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const ImportMapping& mapping, ImportKind kind,
-                               const ImportProgress& progress = {});
+                               const QString& operatorName, const ImportProgress& progress = {});

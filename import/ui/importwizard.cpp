@@ -1,6 +1,7 @@
 #include "import/ui/importwizard.h"
 
 #include "core/database.h"
+#include "core/globals.h"
 #include "core/services.h"
 #include "core/ui/popups.h"
 #include "core/ui/windowids.h"
@@ -427,7 +428,7 @@ void ImportWizard::runImport()
     if (ShareDM1) {
         const ::ImportKind kind = kindOf();
         const ImportMapping m = mapping();
-        run = m_design == Design::Receipts ? ImportReceiptsWorker(*ShareDM1, m_sheet, m, kind, progress)
+        run = m_design == Design::Receipts ? ImportReceiptsWorker(*ShareDM1, m_sheet, m, kind, CurrentOperatorName, progress)
                                            : ImportMasterDataWorker(*ShareDM1, m_sheet, m, kind, progress);
     }
     if (Form_Importprocess)
