@@ -47,6 +47,7 @@ void writeRemembered(Database& db, const QString& name, const QString& pwd)
             db.exec(QStringLiteral("insert into xt_userloginpwd(name,pwd)values(?,?)"), {name, pwd});
         t.commit();
     } catch (const DbError&) {
+        // Remembering the name only fills the box next time; the login itself has succeeded.
     }
 }
 
@@ -57,6 +58,7 @@ void upgradeClearPassword(Database& db, qint64 staffId, const QString& password)
         db.exec(QStringLiteral("update aa_staff set loginpwd=? where staffid=?"), {HashPassword(password), staffId});
         t.commit();
     } catch (const DbError&) {
+        // The clear text stays and is hashed at the next login; this login is not held up by it.
     }
 }
 }
@@ -103,6 +105,7 @@ LoginResult PerformLogin(Database& db, const LoginRequest& request)
             try {
                 storedText = db.scalar(QStringLiteral("select loginpwd from aa_staff where staffid=?"), {staffId}).toString();
             } catch (const DbError&) {
+                // Not read back: the typed password was just checked against the clear text, so the login goes on.
             }
         }
         if (request.mode == 1 || request.mode == 2) {

@@ -44,11 +44,14 @@ void WriteOpLog(Database& db, const QString& operatorName, const QString& conten
                     run(db, QStringLiteral("ROLLBACK TO oplog"));
                     run(db, QStringLiteral("RELEASE oplog"));
                 } catch (const DbError&) {
+                    // The outer transaction is broken already; its owner rolls it back whole.
                 }
             }
         }
     } catch (const DbError&) {
+        // The log row is left out; the operation it records stands.
     } catch (const std::exception&) {
+        // The same for any other failure of the log write.
     }
 }
 

@@ -74,6 +74,7 @@ ImportBatch::~ImportBatch()
         try {
             m_db.exec(QStringLiteral("PRAGMA cache_size=") + QString::number(m_cacheSize.toLongLong()));
         } catch (const DbError&) {
+            // Only the page cache size is put back; the connection works as well without it.
         }
     }
 }

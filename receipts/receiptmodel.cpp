@@ -85,6 +85,8 @@ void EntryGrid::build(Database& db, int rowCount)
             ++n;
         }
     } catch (const DbError&) {
+        // A column set-up that cannot be read leaves every column hidden (width 0)
+        // instead of stopping the entry page from opening.
     }
     m_cells.clear();
     ensureRows(qMax(rowCount, 2));

@@ -109,6 +109,7 @@ QStringList LoadSmsPhrases(Database& db)
         while (q.next())
             out << q.value(0).toString();
     } catch (const DbError&) {
+        // Phrases only help typing: without them the box is empty and sending works as before.
     }
     return out;
 }
