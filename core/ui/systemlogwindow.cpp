@@ -6,6 +6,7 @@
 #include "core/ui/failedrecordswindow.h"
 #include "core/ui/listexport.h"
 #include "core/ui/popups.h"
+#include "core/ui/listwindow.h"
 #include "core/ui/reportlist.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
@@ -48,24 +49,16 @@ SystemLogWindow::SystemLogWindow(QWidget* parent) : QWidget(parent)
     top->addWidget(SpBtExit);
     layout->addLayout(top);
 
-    ListView1 = new ReportList(ReportList::CheckBoxes | ReportList::MultiSelect, this);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setToolTip(QStringLiteral("单击右键操作"));
+    ListView1 = NewListView(this, ReportList::CheckBoxes | ReportList::MultiSelect);
     ListView1->setColumns({{QStringLiteral("操作员"), 120}, {QStringLiteral("操作时间"), 145},
                            {QStringLiteral("单据编号"), 145}, {QStringLiteral("事件"), 300}});
     layout->addWidget(ListView1, 1);
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
-    ListView1->attachStatusBar(StatusBar1);
+    StatusBar1 = NewListStatusBar(this, ListView1);
     layout->addWidget(StatusBar1);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    QAction* refresh = NamedAction(PopupMenu1, "N1", QStringLiteral("刷新"));
-    refresh->setShortcut(QKeySequence(Qt::Key_F5));
-    refresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(refresh);
+    QAction* refresh = AddRefreshAction(this, PopupMenu1, "N1");
     ListView1->addCheckActions(PopupMenu1, {QStringLiteral("N2"), QStringLiteral("N3"), QStringLiteral("N4")});
     PopupMenu1->addSeparator();
     QAction* del = NamedAction(PopupMenu1, "N6", QStringLiteral("删除"));

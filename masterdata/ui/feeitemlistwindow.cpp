@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/services.h"
 #include "core/ui/failedrecordswindow.h"
+#include "core/ui/listwindow.h"
 #include "core/ui/reportlist.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
@@ -33,14 +34,7 @@
 
 FeeItemListWindow::FeeItemListWindow(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(WindowId::FeeItemList);
-    setWindowTitle(QStringLiteral("项目目录"));
-    setMinimumSize(835, 500);
-    resize(std::max(MainClientWidth, 835), std::max(MainClientHeight, 500));
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout* layout = SetUpListWindow(this, WindowId::FeeItemList, QStringLiteral("项目目录"), 835, 500);
     auto* top = new QWidget(this);
     top->setFixedHeight(50);
     auto* topLayout = new QHBoxLayout(top);
@@ -83,9 +77,7 @@ FeeItemListWindow::FeeItemListWindow(QWidget* parent) : QWidget(parent)
     SetContextMenu(TreeView1, TreePopup);
     body->addWidget(PageControl1);
 
-    ListView1 = new ReportList(ReportList::CheckBoxes, this);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setToolTip(QStringLiteral("单击右键操作"));
+    ListView1 = NewListView(this, ReportList::CheckBoxes);
     ListView1->setColumns({{QStringLiteral("编号"), 120},
                              {QStringLiteral("名称"), 200},
                              {QStringLiteral("助记码"), 100},
@@ -100,18 +92,12 @@ FeeItemListWindow::FeeItemListWindow(QWidget* parent) : QWidget(parent)
     body->addWidget(ListView1, 1);
     layout->addLayout(body, 1);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
-    ListView1->attachStatusBar(StatusBar1, 3);
+    StatusBar1 = NewListStatusBar(this, ListView1, 3);
     layout->addWidget(StatusBar1);
 
     AutoResfreshPop1 = new QMenu(this);
     AutoResfreshPop1->setObjectName(QStringLiteral("AutoResfreshPop1"));
-    MenuItem1 = NamedAction(AutoResfreshPop1, "MenuItem1", QStringLiteral("刷新"));
-    MenuItem1->setShortcut(QKeySequence(Qt::Key_F5));
-    MenuItem1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(MenuItem1);
+    MenuItem1 = AddRefreshAction(this, AutoResfreshPop1, "MenuItem1");
     const QList<QAction*> checks = ListView1->addCheckActions(AutoResfreshPop1, {"N2", "N3", "N13"});
     N2 = checks.at(0);
     N3 = checks.at(1);

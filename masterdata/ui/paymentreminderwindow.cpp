@@ -7,6 +7,7 @@
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/ui/listexport.h"
+#include "core/ui/listwindow.h"
 #include "core/ui/reportlist.h"
 #include "core/ui/smallui.h"
 #include "core/ui/handovers.h"
@@ -51,7 +52,7 @@ PaymentReminderWindow::PaymentReminderWindow(QWidget* parent) : QWidget(parent, 
     topLayout->addWidget(SpBtClose);
     layout->addWidget(top);
 
-    ListView1 = StudentWidgets::NewList(this, ReportList::CheckBoxes);
+    ListView1 = NewListView(this, ReportList::CheckBoxes);
     const QStringList captions = Students::ReminderCaptions();
     const QList<int> widths{125, 85, 90, 120, 120, 70, 50, 100, 100, 120, 150, 85, 100, 80, 85, 200};
     QList<ListColumn> columns;
@@ -59,12 +60,12 @@ PaymentReminderWindow::PaymentReminderWindow(QWidget* parent) : QWidget(parent, 
         columns.append({captions.at(i), widths.value(i, 100), captions.at(i) == QStringLiteral("天数/日期") ? Qt::AlignRight : Qt::AlignLeft});
     ListView1->setColumns(columns);
     layout->addWidget(ListView1, 1);
-    StatusBar1 = StudentWidgets::NewStatusBar(this, ListView1, 3);
+    StatusBar1 = NewListStatusBar(this, ListView1, 3);
     layout->addWidget(StatusBar1);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    MenuItem1 = StudentWidgets::AddRefresh(this, PopupMenu1, "MenuItem1");
+    MenuItem1 = AddRefreshAction(this, PopupMenu1, "MenuItem1");
     ListView1->addCheckActions(PopupMenu1, {"N2", "N3", "N13"});
     PopupMenu1->addSeparator();
     N8 = NamedAction(PopupMenu1, "N8", QStringLiteral("导出Excel"));

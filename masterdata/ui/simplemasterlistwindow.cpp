@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/pinyin.h"
 #include "core/services.h"
+#include "core/ui/listwindow.h"
 #include "core/ui/reportlist.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
@@ -72,9 +73,7 @@ SimpleMasterListWindow::SimpleMasterListWindow(SimpleKind kind, QWidget* parent)
     top->addWidget(Panel3);
     layout->addWidget(Panel2);
 
-    ListView1 = new ReportList(this);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setToolTip(QStringLiteral("单击右键操作"));
+    ListView1 = NewListView(this, ReportList::None);
     ListView1->setColumns({{m_config.firstColumn, 160}, {QStringLiteral("助记码"), 160}});
     layout->addWidget(ListView1, 1);
 

@@ -7,6 +7,7 @@
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/ui/listexport.h"
+#include "core/ui/listwindow.h"
 #include "core/ui/reportlist.h"
 #include "core/ui/smallui.h"
 #include "masterdata/ui/masterutil.h"
@@ -32,14 +33,7 @@ const int kHiddenId = Staff::CellStaffId - Staff::kVisibleColumns;
 
 StaffListWindow::StaffListWindow(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(WindowId::StaffList);
-    setWindowTitle(QStringLiteral("员工目录"));
-    setMinimumSize(430, 500);
-    resize(std::max(MainClientWidth, 430), std::max(MainClientHeight, 500));
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout* layout = SetUpListWindow(this, WindowId::StaffList, QStringLiteral("员工目录"), 430, 500);
     auto* top = new QWidget(this);
     top->setObjectName(QStringLiteral("Panel2"));
     top->setFixedHeight(50);
@@ -54,16 +48,16 @@ StaffListWindow::StaffListWindow(QWidget* parent) : QWidget(parent)
     topLayout->addWidget(SpBtClose);
     layout->addWidget(top);
 
-    ListView1 = StudentWidgets::NewList(this, ReportList::None);
+    ListView1 = NewListView(this, ReportList::None);
     const QStringList captions = Staff::ColumnCaptions();
     ListView1->setColumns({{captions.at(0), 160}, {captions.at(1), 200}, {captions.at(2), 100}, {captions.at(3), 200}});
     layout->addWidget(ListView1, 1);
-    StatusBar1 = StudentWidgets::NewStatusBar(this, ListView1, 2);
+    StatusBar1 = NewListStatusBar(this, ListView1, 2);
     layout->addWidget(StatusBar1);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    N6 = StudentWidgets::AddRefresh(this, PopupMenu1, "N6");
+    N6 = AddRefreshAction(this, PopupMenu1, "N6");
     PopupMenu1->addSeparator();
     N8 = NamedAction(PopupMenu1, "N8", QStringLiteral("导出Excel"));
     SetContextMenu(ListView1, PopupMenu1);

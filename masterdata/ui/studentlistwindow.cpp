@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/services.h"
 #include "core/ui/listexport.h"
+#include "core/ui/listwindow.h"
 #include "core/ui/reportlist.h"
 #include "core/ui/smallui.h"
 #include "core/ui/batchrunner.h"
@@ -38,14 +39,7 @@ const int kHiddenCode = Students::CellHiddenCode - Students::kVisibleColumns;
 
 StudentListWindow::StudentListWindow(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(WindowId::StudentList);
-    setWindowTitle(QStringLiteral("学员目录"));
-    setMinimumSize(835, 500);
-    resize(std::max(MainClientWidth, 835), std::max(MainClientHeight, 500));
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout* layout = SetUpListWindow(this, WindowId::StudentList, QStringLiteral("学员目录"), 835, 500);
     auto* top = new QWidget(this);
     top->setObjectName(QStringLiteral("Panel2"));
     top->setFixedHeight(50);
@@ -87,17 +81,17 @@ StudentListWindow::StudentListWindow(QWidget* parent) : QWidget(parent)
     SetContextMenu(TreeView1, PopupMenu1);
     body->addWidget(PageControl1);
 
-    ListView1 = StudentWidgets::NewList(this, ReportList::CheckBoxes);
+    ListView1 = NewListView(this, ReportList::CheckBoxes);
     StudentWidgets::SetStudentColumns(ListView1, {140, 120, 120, 60, 120, 100, 160, 200, 85, 85, 100, 70, 85, 85, 200});
     body->addWidget(ListView1, 1);
     layout->addLayout(body, 1);
 
-    StatusBar1 = StudentWidgets::NewStatusBar(this, ListView1, 3);
+    StatusBar1 = NewListStatusBar(this, ListView1, 3);
     layout->addWidget(StatusBar1);
 
     AutoResfreshPop1 = new QMenu(this);
     AutoResfreshPop1->setObjectName(QStringLiteral("AutoResfreshPop1"));
-    MenuItem1 = StudentWidgets::AddRefresh(this, AutoResfreshPop1, "MenuItem1");
+    MenuItem1 = AddRefreshAction(this, AutoResfreshPop1, "MenuItem1");
     const QList<QAction*> checks = ListView1->addCheckActions(AutoResfreshPop1, {"N2", "N3", "N13"});
     N2 = checks.at(0);
     N3 = checks.at(1);

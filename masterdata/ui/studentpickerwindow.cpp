@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 #include "core/ui/windowids.h"
+#include "core/ui/listwindow.h"
 #include "core/ui/reportlist.h"
 #include "core/ui/smallui.h"
 #include "masterdata/ui/masterutil.h"
@@ -58,16 +59,16 @@ StudentPickerWindow::StudentPickerWindow(QWidget* parent) : QDialog(parent)
     body->setSpacing(0);
     TreeView1 = StudentWidgets::AddClassTree(this, &PageControl1);
     body->addWidget(PageControl1);
-    ListView1 = StudentWidgets::NewList(this, ReportList::CheckBoxes);
+    ListView1 = NewListView(this, ReportList::CheckBoxes);
     StudentWidgets::SetStudentColumns(ListView1, {120, 120, 70, 50, 100, 100, 120, 150, 85, 85, 100, 80, 85, 85, 200});
     body->addWidget(ListView1, 1);
     layout->addLayout(body, 1);
-    StatusBar1 = StudentWidgets::NewStatusBar(this, ListView1, 3);
+    StatusBar1 = NewListStatusBar(this, ListView1, 3);
     layout->addWidget(StatusBar1);
 
     AutoResfreshPop1 = new QMenu(this);
     AutoResfreshPop1->setObjectName(QStringLiteral("AutoResfreshPop1"));
-    MenuItem1 = StudentWidgets::AddRefresh(this, AutoResfreshPop1, "MenuItem1");
+    MenuItem1 = AddRefreshAction(this, AutoResfreshPop1, "MenuItem1");
     ListView1->addCheckActions(AutoResfreshPop1, {"N2", "N3", "N13"});
     SetContextMenu(ListView1, AutoResfreshPop1);
 

@@ -97,32 +97,6 @@ void SetStudentColumns(ReportList* list, const QList<int>& widths)
     });
 }
 
-ReportList* NewList(QWidget* owner, int options)
-{
-    auto* list = new ReportList(ReportList::Options(options), owner);
-    list->setObjectName(QStringLiteral("ListView1"));
-    list->setToolTip(QStringLiteral("单击右键操作"));
-    return list;
-}
-
-QStatusBar* NewStatusBar(QWidget* owner, ReportList* list, int panels)
-{
-    auto* bar = new QStatusBar(owner);
-    bar->setObjectName(QStringLiteral("StatusBar1"));
-    bar->setSizeGripEnabled(false);
-    list->attachStatusBar(bar, panels);
-    return bar;
-}
-
-QAction* AddRefresh(QWidget* owner, QMenu* menu, const char* name)
-{
-    QAction* a = NamedAction(menu, name, QStringLiteral("刷新"));
-    a->setShortcut(QKeySequence(Qt::Key_F5));
-    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    owner->addAction(a);
-    return a;
-}
-
 void Reload(ReportList* list, const std::function<bool(QList<QStringList>*)>& load)
 {
     if (!ShareDM1)

@@ -30,12 +30,6 @@ QString SelectedClass(const QTreeWidget* tree);
 // The student columns with these widths (学号 ... 备注; 天数/日期 right-aligned)
 // and the red text of students who have left.
 void SetStudentColumns(ReportList* list, const QList<int>& widths);
-// The list of a window: ListView1 with the hint "单击右键操作".
-ReportList* NewList(QWidget* owner, int options);
-// StatusBar1 under the list with its panels (总记录, 当前行 and, with check boxes, 已勾选).
-QStatusBar* NewStatusBar(QWidget* owner, ReportList* list, int panels);
-// The pop-up menu's 刷新 with F5, which works anywhere in the window.
-QAction* AddRefresh(QWidget* owner, QMenu* menu, const char* name);
 // Reloads a list under the wait popup: load gives the rows (cells visible then
 // hidden); when it fails the list keeps its rows and rewrites its status.
 void Reload(ReportList* list, const std::function<bool(QList<QStringList>*)>& load);

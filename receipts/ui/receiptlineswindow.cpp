@@ -4,6 +4,7 @@
 #include "core/database.h"
 #include "core/services.h"
 #include "core/ui/listexport.h"
+#include "core/ui/listwindow.h"
 #include "core/ui/reportlist.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
@@ -90,21 +91,13 @@ LinesReportWindow::LinesReportWindow(const char* windowId, const QString& captio
     toolbar->addWidget(BtnExport);
     toolbar->addWidget(BtnClose);
 
-    ListView1 = new ReportList(ReportList::None, this);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setToolTip(QStringLiteral("单击右键操作"));
+    ListView1 = NewListView(this, ReportList::None);
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Refresh1 = NamedAction(PopupMenu1, "Refresh1", QStringLiteral("刷新"));
-    Refresh1->setShortcut(QKeySequence(Qt::Key_F5));
-    Refresh1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(Refresh1);
+    Refresh1 = AddRefreshAction(this, PopupMenu1, "Refresh1");
     SetContextMenu(ListView1, PopupMenu1);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
-    ListView1->attachStatusBar(StatusBar1, 2);
+    StatusBar1 = NewListStatusBar(this, ListView1, 2);
 
     auto* right = new QVBoxLayout;
     right->addLayout(toolbar);

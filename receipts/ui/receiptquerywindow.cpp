@@ -9,6 +9,7 @@
 #include "core/ui/handovers.h"
 #include "core/ui/listexport.h"
 #include "core/ui/popups.h"
+#include "core/ui/listwindow.h"
 #include "core/ui/reportlist.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
@@ -95,9 +96,7 @@ ReceiptQueryWindow::ReceiptQueryWindow(QWidget* parent) : QWidget(parent)
     top->addWidget(SpeedButton2);
 
     // ---- the receipts and their buttons
-    ListView1 = new ReportList(ReportList::CheckBoxes | ReportList::MultiSelect, this);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setToolTip(QStringLiteral("单击右键操作"));
+    ListView1 = NewListView(this, ReportList::CheckBoxes | ReportList::MultiSelect);
     ListView1->setColumns(listColumns(ReceiptColumns()));
     ListView1->SortInvert = 0;   // here the first click sorts text ascending
     // A row not printed keeps an empty image, so that every number lines up.
@@ -135,10 +134,7 @@ ReceiptQueryWindow::ReceiptQueryWindow(QWidget* parent) : QWidget(parent)
     Splitter1->setStretchFactor(0, 3);
     Splitter1->setStretchFactor(1, 1);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
-    ListView1->attachStatusBar(StatusBar1);
+    StatusBar1 = NewListStatusBar(this, ListView1);
 
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -149,10 +145,7 @@ ReceiptQueryWindow::ReceiptQueryWindow(QWidget* parent) : QWidget(parent)
     // ---- the popup menu, also dropped under 其它操作
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Refresh1 = NamedAction(PopupMenu1, "Refresh1", QStringLiteral("刷新"));
-    Refresh1->setShortcut(QKeySequence(Qt::Key_F5));
-    Refresh1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(Refresh1);
+    Refresh1 = AddRefreshAction(this, PopupMenu1, "Refresh1");
     const QList<QAction*> checks = ListView1->addCheckActions(PopupMenu1, {QStringLiteral("N1"), QStringLiteral("N2"), QStringLiteral("N3")});
     N1 = checks.value(0);
     N2 = checks.value(1);

@@ -8,6 +8,7 @@
 #include "core/ui/failedrecordswindow.h"
 #include "core/ui/listexport.h"
 #include "core/ui/popups.h"
+#include "core/ui/listwindow.h"
 #include "core/ui/reportlist.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
@@ -31,14 +32,7 @@
 
 SmsMessageListWindow::SmsMessageListWindow(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(WindowId::SmsQuery);
-    setWindowTitle(QStringLiteral("短信查询"));
-    setMinimumSize(835, 500);
-    resize(std::max(MainClientWidth, 835), std::max(MainClientHeight, 500));
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout* layout = SetUpListWindow(this, WindowId::SmsQuery, QStringLiteral("短信查询"), 835, 500);
     auto* top = new QWidget(this);
     top->setFixedHeight(50);
     auto* tl = new QHBoxLayout(top);
@@ -62,9 +56,7 @@ SmsMessageListWindow::SmsMessageListWindow(QWidget* parent) : QWidget(parent)
     layout->addWidget(top);
 
     auto* splitter = new QSplitter(Qt::Vertical, this);
-    ListView1 = new ReportList(ReportList::CheckBoxes, splitter);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setToolTip(QStringLiteral("单击右键操作"));
+    ListView1 = NewListView(splitter, ReportList::CheckBoxes);
     ListView1->setColumns({{QStringLiteral("短信状态"), 120},
                            {QStringLiteral("生成时间"), 145},
                            {QStringLiteral("发送人"), 100},
@@ -86,18 +78,12 @@ SmsMessageListWindow::SmsMessageListWindow(QWidget* parent) : QWidget(parent)
     splitter->setStretchFactor(1, 1);
     layout->addWidget(splitter, 1);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
-    ListView1->attachStatusBar(StatusBar1);
+    StatusBar1 = NewListStatusBar(this, ListView1);
     layout->addWidget(StatusBar1);
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    MenuItem1 = NamedAction(PopupMenu1, "MenuItem1", QStringLiteral("刷新"));
-    MenuItem1->setShortcut(QKeySequence(Qt::Key_F5));
-    MenuItem1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(MenuItem1);
+    MenuItem1 = AddRefreshAction(this, PopupMenu1, "MenuItem1");
     const QList<QAction*> checks = ListView1->addCheckActions(PopupMenu1, {"N2", "N3", "N13"});
     N2 = checks.at(0);
     N3 = checks.at(1);

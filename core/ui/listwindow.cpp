@@ -1,0 +1,52 @@
+#include "core/ui/listwindow.h"
+
+#include "core/globals.h"
+#include "core/ui/smallui.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QStatusBar>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <algorithm>
+
+QVBoxLayout* SetUpListWindow(QWidget* window, const char* objectName, const QString& title, int minWidth,
+                             int minHeight)
+{
+    window->setObjectName(QString::fromLatin1(objectName));
+    window->setWindowTitle(title);
+    window->setMinimumSize(minWidth, minHeight);
+    window->resize(std::max(MainClientWidth, minWidth), std::max(MainClientHeight, minHeight));
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    return layout;
+}
+
+ReportList* NewListView(QWidget* parent, ReportList::Options options)
+{
+    auto* list = new ReportList(options, parent);
+    list->setObjectName(QStringLiteral("ListView1"));
+    list->setToolTip(QStringLiteral("单击右键操作"));
+    return list;
+}
+
+QStatusBar* NewListStatusBar(QWidget* owner, ReportList* list, int panels)
+{
+    auto* bar = new QStatusBar(owner);
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setSizeGripEnabled(false);
+    list->attachStatusBar(bar, panels);
+    return bar;
+}
+
+QAction* AddRefreshAction(QWidget* owner, QMenu* menu, const char* name)
+{
+    QAction* a = NamedAction(menu, name, QStringLiteral("刷新"));
+    a->setShortcut(QKeySequence(Qt::Key_F5));
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    owner->addAction(a);
+    return a;
+}
