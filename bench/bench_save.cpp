@@ -60,7 +60,7 @@ void BM_SaveReceipt(benchmark::State& state)
         }
         Q_UNUSED(g);
         state.ResumeTiming();
-        const SaveResult res = SaveReceipt(e);
+        const SaveResult res = SaveReceipt(e, SmsSettings{});
         if (!res.ok)
             BenchFail(QStringLiteral("SaveReceipt"), res.message);
     }

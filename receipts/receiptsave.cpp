@@ -282,7 +282,7 @@ void UpdatePayDates(Database& db, const QString& name, const QString& sex, const
             {DateText(billDate), DateText(next), companyId});
 }
 
-SaveResult SaveReceipt(ReceiptEntry& e)
+SaveResult SaveReceipt(ReceiptEntry& e, const SmsSettings& sms)
 {
     SaveResult result;
     Database& db = e.db();
@@ -506,7 +506,7 @@ SaveResult SaveReceipt(ReceiptEntry& e)
             h.billCode = savedCode;   // a number drawn again shows on screen
         e.SaveEnabled = false;
         if (e.settings().smsSendType == 1)
-            QueueReceiptSms(db, saleId, savedCode);
+            QueueReceiptSms(db, sms, saleId, savedCode);
     } else {
         e.Saved = 1;
     }

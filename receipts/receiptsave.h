@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QString>
 
+#include "sms/smssettings.h"
+
 class Database;
 class ReceiptEntry;
 
@@ -28,9 +30,10 @@ struct SaveResult {
 
 // Saves the receipt (new or edited) with everything it creates on the way,
 // after validating it. New mode: on success SaleId and SavedBillCode hold the
-// stored receipt, the save is disabled and the receipt notice is queued when
-// the SMS settings say so. Edit mode: on success Saved is 1. Never throws.
-SaveResult SaveReceipt(ReceiptEntry& entry);
+// stored receipt, the save is disabled and the receipt notice is queued with
+// sms when the entry's settings say so. Edit mode: on success Saved is 1.
+// Never throws.
+SaveResult SaveReceipt(ReceiptEntry& entry, const SmsSettings& sms);
 
 // Moves the latest and next payment date of the student matched by name, sex
 // and class (an empty sex or class matches a NULL one) on by the bill date,

@@ -73,8 +73,8 @@ ComposeOutcome QueueComposedSms(Database& db, const QString& operatorName, const
     return o;
 }
 
-QList<BatchSmsRow> BuildBatchSmsPreview(Database& db, int mode, const QList<int>& ids, const QString& templateText,
-                                        const QString& signature, const std::function<void()>& step)
+QList<BatchSmsRow> BuildBatchSmsPreview(Database& db, const SmsSettings& settings, int mode, const QList<int>& ids,
+                                        const QString& templateText, const QString& signature, const std::function<void()>& step)
 {
     const bool receipts = mode == BatchSmsMode::Receipts;
     const QString sql = receipts
@@ -93,7 +93,7 @@ QList<BatchSmsRow> BuildBatchSmsPreview(Database& db, int mode, const QList<int>
             row.mobile = NormalizeMobile(q.value(5).toString());
             if (row.mobile.isEmpty())
                 continue;
-            row.content = FillSmsTemplate(db, receipts ? 1 : 6, id, templateText) + signature;
+            row.content = FillSmsTemplate(db, settings, receipts ? 1 : 6, id, templateText) + signature;
             if (row.content.isEmpty())
                 continue;
             row.sentCount = q.value(0).toString();

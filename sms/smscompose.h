@@ -8,6 +8,7 @@
 #include <functional>
 
 class Database;
+struct SmsSettings;
 
 // One receiver per line: a number, optionally "," and a name (everything after
 // the first comma, untouched). Empty lines and numbers that do not normalise
@@ -55,9 +56,10 @@ inline constexpr int Reminders = 6;
 // The preview for receipts (mode 4, ids are saleids) or students (mode 6,
 // companyids), in the order given; a record that is missing, has no mobile
 // number or fills to an empty message gives no row.
+// settings give the line template and the company short name.
 // step (optional) runs once per id, for a progress bar.
-QList<BatchSmsRow> BuildBatchSmsPreview(Database& db, int mode, const QList<int>& ids, const QString& templateText,
-                                        const QString& signature, const std::function<void()>& step = {});
+QList<BatchSmsRow> BuildBatchSmsPreview(Database& db, const SmsSettings& settings, int mode, const QList<int>& ids,
+                                        const QString& templateText, const QString& signature, const std::function<void()>& step = {});
 // Queues the rows in the order given, each with its own creation time, in one
 // transaction. False when an error rolled everything back.
 bool QueueBatchSms(Database& db, const QString& operatorName, int mode, const QList<BatchSmsRow>& rows,

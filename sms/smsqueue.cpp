@@ -2,8 +2,8 @@
 
 #include "core/clock.h"
 #include "core/database.h"
-#include "core/globals.h"
 #include "core/textutil.h"
+#include "sms/smssettings.h"
 #include "sms/smstemplate.h"
 
 namespace {
@@ -22,35 +22,31 @@ int InsertQueuedSms(Database& db, const SmsQueueRow& row)
     return key;
 }
 
-void QueueReceiptSms(Database& db, int saleId, const QString& billCode)
+void QueueReceiptSms(Database& db, const SmsSettings& settings, int saleId, const QString& billCode)
 {
-    if (!SmsEnabled || SmsAccountName.isEmpty() || SmsAccountPassword.isEmpty())
+    if (!settings.canSend())
         return;
     if (db.inTransaction())
         return;   // runs only after the caller's commit, in a transaction of its own
     try {
         const QString created = NowStamp();
-        const QString receiver = FillSmsTemplate(db, 0, saleId, QString());
+        const QString receiver = FillSmsTemplate(db, settings, 0, saleId, QString());
         const int comma = receiver.indexOf(QLatin1Char(','));
         const QString mobile = NormalizeMobile(comma < 0 ? receiver : receiver.left(comma));
         const QString linkman = comma < 0 ? QString() : receiver.mid(comma + 1);
         if (mobile.isEmpty())
             return;
-        const QString content = FillSmsTemplate(db, 1, saleId, SmsTemplateByType(SmsDefaultTemplate)) + SmsSignature;
+        const QString content = FillSmsTemplate(db, settings, 1, saleId, SmsTemplateByType(settings, settings.defaultTemplate))
+                                + settings.signature;
         if (content.isEmpty())
             return;
         Transaction t(db);
-        InsertQueuedSms(db, {CurrentOperatorName, created, content, mobile, linkman, billCode, SmsSendType, saleId});
+        InsertQueuedSms(db, {settings.operatorName, created, content, mobile, linkman, billCode, settings.sendType,
+                             saleId});
         t.commit();
     } catch (...) {
         // The notice never touches the saved receipt: a failure queues nothing, quietly.
     }
     if (db.inTransaction())
         db.rollback();
-}
-
-void QueueReceiptSms(int saleId, const QString& billCode)
-{
-    if (ShareDM1)
-        QueueReceiptSms(*ShareDM1, saleId, billCode);
 }

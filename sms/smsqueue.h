@@ -4,6 +4,7 @@
 #include <QString>
 
 class Database;
+struct SmsSettings;
 
 // What queued a message (sm_sms.referbilltype).
 namespace SmsSource {
@@ -30,7 +31,8 @@ struct SmsQueueRow {
 // xt_tablekey, inside the caller's open transaction; returns the key. Throws DbError.
 int InsertQueuedSms(Database& db, const SmsQueueRow& row);
 
-// Queues the SMS notice of a stored receipt when the SMS settings say so.
-// Runs in its own transaction after the caller's commit; never raises.
-void QueueReceiptSms(int saleId, const QString& billCode);
-void QueueReceiptSms(Database& db, int saleId, const QString& billCode);
+// Queues the SMS notice of a stored receipt when settings allow sending: the
+// default template filled, then the signature, by the settings' operator, the
+// send type as its source. Runs in its own transaction after the caller's
+// commit; never raises.
+void QueueReceiptSms(Database& db, const SmsSettings& settings, int saleId, const QString& billCode);

@@ -1,7 +1,7 @@
 #include "sms/smstemplate.h"
 
 #include "core/database.h"
-#include "core/globals.h"
+#include "sms/smssettings.h"
 #include "core/numtext.h"
 #include "core/textutil.h"
 
@@ -46,20 +46,12 @@ void replaceAll(QString& text, const QString& placeholder, const QString& value)
 
 }   // namespace
 
-QString SmsTemplateByType(int number)
+QString SmsTemplateByType(const SmsSettings& settings, int number)
 {
-    switch (number) {
-    case 0: return SmsTemplate1;
-    case 1: return SmsTemplate2;
-    case 2: return SmsTemplate3;
-    case 3: return SmsTemplate4;
-    case 4: return SmsTemplate5;
-    case 5: return SmsTemplate6;
-    default: return QString();
-    }
+    return number >= 0 && number < 6 ? settings.templates.value(number) : QString();
 }
 
-QString FillSmsTemplate(Database& db, int kind, int key, const QString& templ)
+QString FillSmsTemplate(Database& db, const SmsSettings& settings, int kind, int key, const QString& templ)
 {
     if (kind <= 0) {
         const QSqlRecord r = readRow(db, QStringLiteral("select * from ss_sale where saleid=?"), key);
@@ -90,7 +82,7 @@ QString FillSmsTemplate(Database& db, int kind, int key, const QString& templ)
             QSqlQuery q = db.select(QStringLiteral("select * from ss_saledetail where saleid=? order by saledetailid asc"), {key});
             while (q.next()) {
                 const QSqlRecord l = q.record();
-                QString one = SmsTemplate4;
+                QString one = settings.templates.value(3);
                 for (const auto& p : line)
                     replaceAll(one, QString::fromUtf8(p[0]), valueText(l, p[1]));
                 detail = detail.isEmpty() ? one : detail + QStringLiteral("、") + one;
@@ -113,11 +105,6 @@ QString FillSmsTemplate(Database& db, int kind, int key, const QString& templ)
         for (const auto& p : student)
             replaceAll(text, QString::fromUtf8(p[0]), valueText(r, p[1]));
     }
-    replaceAll(text, QStringLiteral("公司简称"), SmsCompanyShortName);
+    replaceAll(text, QStringLiteral("公司简称"), settings.companyShortName);
     return text;
-}
-
-QString FillSmsTemplate(int kind, int key, const QString& templ)
-{
-    return ShareDM1 ? FillSmsTemplate(*ShareDM1, kind, key, templ) : QString();
 }

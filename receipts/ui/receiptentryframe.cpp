@@ -11,6 +11,7 @@
 #include "receipts/ui/receiptprinting.h"
 #include "receipts/receiptsave.h"
 #include "sms/smsqueue.h"
+#include "sms/smssettings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -585,7 +586,7 @@ void ReceiptEntryFrame::BitBtn1Click()
         }
         return;
     }
-    const SaveResult r = SaveReceipt(m_model);
+    const SaveResult r = SaveReceipt(m_model, CurrentSmsSettings());
     if (!r.ok) {
         MsgInfo(this, r.message);
         if (m_model.EditMode != 0 && r.message == ReceiptEntry::MissingReceiptMessage())
@@ -614,8 +615,8 @@ void ReceiptEntryFrame::BitBtn2Click()
             PrintReceipt(false, m_model.SaleId, m_model.SavedBillCode, BoxPrintStyle->currentData().toInt(), 1, this);
         });
     }
-    if (SmsSendType == 2)
-        QueueReceiptSms(m_model.SaleId, m_model.SavedBillCode);
+    if (SmsSendType == 2 && ShareDM1)
+        QueueReceiptSms(*ShareDM1, CurrentSmsSettings(), m_model.SaleId, m_model.SavedBillCode);
 }
 
 void ReceiptEntryFrame::BitBtn4Click()

@@ -9,6 +9,7 @@
 #include "receipts/printreceipt.h"
 #include "report/reportservices.h"
 #include "sms/smsqueue.h"
+#include "sms/smssettings.h"
 
 #include <QPersistentModelIndex>
 
@@ -99,6 +100,7 @@ void PrintReceipts(ReportList* list, int styleRecId, QWidget* parent)
         } wait;
         SetReportTitle(report, style, CompanyName);
         rpt::PreparedReport job;
+        const SmsSettings sms = CurrentSmsSettings();
         for (const QPersistentModelIndex& at : rows) {
             if (!at.isValid())
                 continue;
@@ -108,7 +110,7 @@ void PrintReceipts(ReportList* list, int styleRecId, QWidget* parent)
             job.append(BuildReceiptPages(db, report, saleId));
             list->rows()->setIcon(row, 1);
             if (SmsSendType == 2)
-                QueueReceiptSms(db, saleId, billCode);
+                QueueReceiptSms(db, sms, saleId, billCode);
             RecordPrint(db, CurrentOperatorName, saleId, billCode, style.styleName, false);
         }
         job.title = style.styleName;

@@ -20,6 +20,7 @@
 #include "receipts/ui/receiptprinting.h"
 #include "receipts/ui/searchwidgets.h"
 #include "sms/smsqueue.h"
+#include "sms/smssettings.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -352,13 +353,14 @@ void ReceiptQueryWindow::PrintChecked(int styleRecId)
         return;
     }
     // One job per receipt, in list order; the modal preview keeps the rows where they are.
+    const SmsSettings sms = CurrentSmsSettings();
     for (int row : rows) {
         const QString billCode = ListView1->hiddenText(row, HiddenBillCode);
         const int saleId = ListView1->hiddenInt(row, HiddenSaleId);
         PrintReceipt(false, saleId, billCode, styleRecId, 1, this);
         ListView1->rows()->setIcon(row, kPrintedIcon);
         if (SmsSendType == 2 && ShareDM1)
-            QueueReceiptSms(*ShareDM1, saleId, billCode);
+            QueueReceiptSms(*ShareDM1, sms, saleId, billCode);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
 #include "sms/smscompose.h"
+#include "sms/smssettings.h"
 #include "sms/smstemplate.h"
 
 #include <QHBoxLayout>
@@ -75,10 +76,11 @@ void SmsBatchWindow::FormShow()
 {
     if (!ShareDM1)
         return;
-    const QString templ = SmsTemplateByType(SendMode == BatchSmsMode::Receipts ? SmsDefaultTemplate : 4);
+    const SmsSettings sms = CurrentSmsSettings();
+    const QString templ = SmsTemplateByType(sms, SendMode == BatchSmsMode::Receipts ? sms.defaultTemplate : 4);
     BatchProgress::start(int(Ids.size()));
     const QList<BatchSmsRow> preview =
-        BuildBatchSmsPreview(*ShareDM1, SendMode, Ids, templ, SmsSignature, [] { BatchProgress::step(); });
+        BuildBatchSmsPreview(*ShareDM1, sms, SendMode, Ids, templ, sms.signature, [] { BatchProgress::step(); });
     BatchProgress::finish();
     ListRows rows;
     for (const BatchSmsRow& r : preview)

@@ -8,6 +8,7 @@
 #include "core/ui/windowids.h"
 #include "sms/smscompose.h"
 #include "sms/smsmessagelist.h"
+#include "sms/smssettings.h"
 #include "sms/smstemplate.h"
 
 #include <QComboBox>
@@ -129,11 +130,12 @@ void SmsComposeDialog::FormShow()
 
     if (BillMode == 1) {
         try {
-            const QString receiver = ShareDM1 ? FillSmsTemplate(*ShareDM1, 0, SaleId, QString()) : QString();
+            const SmsSettings sms = CurrentSmsSettings();
+            const QString receiver = ShareDM1 ? FillSmsTemplate(*ShareDM1, sms, 0, SaleId, QString()) : QString();
             if (!receiver.isEmpty())
                 RichEdit1->setPlainText(receiver);
-            TemplateText = SmsTemplateByType(SmsDefaultTemplate);
-            RichEdit2->setPlainText(ShareDM1 ? FillSmsTemplate(*ShareDM1, 1, SaleId, TemplateText) : QString());
+            TemplateText = SmsTemplateByType(sms, sms.defaultTemplate);
+            RichEdit2->setPlainText(ShareDM1 ? FillSmsTemplate(*ShareDM1, sms, 1, SaleId, TemplateText) : QString());
         } catch (const DbError& e) {
             MsgError(this, e.message());
         }
@@ -145,13 +147,14 @@ void SmsComposeDialog::FormShow()
 
 void SmsComposeDialog::BoxDefaulttempletChange()
 {
-    TemplateText = SmsTemplateByType(BoxDefaulttemplet->currentData().toInt());
+    const SmsSettings sms = CurrentSmsSettings();
+    TemplateText = SmsTemplateByType(sms, BoxDefaulttemplet->currentData().toInt());
     if (BillMode != 1) {
         RichEdit2->setPlainText(TemplateText);
         return;
     }
     try {
-        RichEdit2->setPlainText(ShareDM1 ? FillSmsTemplate(*ShareDM1, 1, SaleId, TemplateText) : QString());
+        RichEdit2->setPlainText(ShareDM1 ? FillSmsTemplate(*ShareDM1, sms, 1, SaleId, TemplateText) : QString());
     } catch (const DbError& e) {
         MsgError(this, e.message());
     }

@@ -12,7 +12,7 @@ SaveResult saveOne(Database& db, const QString& student)
     e.header.companyName = student;
     e.header.skfs = QStringLiteral("现金");
     TypeLine(e, 1, QStringLiteral("XF01"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("800"));
-    SaveResult r = SaveReceipt(e);
+    SaveResult r = SaveReceipt(e, SmsSettings{});
     if (r.ok)
         r.message = QString::number(e.SaleId) + QLatin1Char('|') + e.SavedBillCode;
     return r;

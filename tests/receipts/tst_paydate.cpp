@@ -106,7 +106,7 @@ void TestPayDate::savedReceiptMovesDates()
     e.ApplyCompanyPick(e.StudentById(1));
     QCOMPARE(e.header.sex, QStringLiteral("女"));
     TypeLine(e, 1, QStringLiteral("A"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("100"));
-    QVERIFY(SaveReceipt(e).ok);
+    QVERIFY(SaveReceipt(e, SmsSettings{}).ok);
     // Paid on 2019-04-30, after the latest payment: the cycle goes on from 2019-03-31.
     QCOMPARE(f.value("select newdate from aa_company where companyid=1").toString(), QStringLiteral("2019-04-30"));
     QCOMPARE(f.value("select nextdate from aa_company where companyid=1").toString(), QStringLiteral("2019-04-30"));
@@ -118,7 +118,7 @@ void TestPayDate::savedReceiptMovesDates()
     ed.SaleId = e.SaleId;
     ed.FillCombos();
     QVERIFY(ed.ResetOrLoadBill());
-    QVERIFY(SaveReceipt(ed).ok);
+    QVERIFY(SaveReceipt(ed, SmsSettings{}).ok);
     QCOMPARE(f.value("select nextdate from aa_company where companyid=1").toString(), QStringLiteral("2019-05-31"));
 }
 
@@ -133,7 +133,7 @@ void TestPayDate::unreadableDateFailsTheSave()
     NewReceipt(e);
     e.header.companyName = QStringLiteral("白三");
     TypeLine(e, 1, QStringLiteral("A"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("100"));
-    const SaveResult r = SaveReceipt(e);
+    const SaveResult r = SaveReceipt(e, SmsSettings{});
     QVERIFY(!r.ok);
     QCOMPARE(r.message, QStringLiteral("保存新增失败！"));
     QCOMPARE(f.count("ss_sale"), 0);

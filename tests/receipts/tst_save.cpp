@@ -51,7 +51,7 @@ void TestSave::gridSaveWritesEverything()
     TypeLine(e, 3, QStringLiteral("SB01"), QStringLiteral("书本费"), QStringLiteral("1"), QStringLiteral("100"));
     QCOMPARE(e.header.total, QStringLiteral("2601"));
 
-    const SaveResult r = SaveReceipt(e);
+    const SaveResult r = SaveReceipt(e, SmsSettings{});
     QVERIFY2(r.ok, qPrintable(r.message));
     QCOMPARE(e.SaleId, 1);
     QCOMPARE(e.SavedBillCode, QStringLiteral("SK-20190430-0001"));
@@ -213,7 +213,7 @@ void TestSave::validationRefuses()
         QCOMPARE(issue.focus, ValidationIssue::Cell);
         QCOMPARE(issue.row, row);
     }
-    const SaveResult r = SaveReceipt(e);
+    const SaveResult r = SaveReceipt(e, SmsSettings{});
     QVERIFY(!r.ok);
     QCOMPARE(r.message, message);
     QCOMPARE(f.count("ss_sale"), 0);
@@ -234,7 +234,7 @@ void TestSave::oneItemSaveCreatesItem()
     e.goodsName = QStringLiteral("校服费");
     e.SetOneItemTotal(QStringLiteral("380.50"));
     QCOMPARE(e.header.capital, QStringLiteral("叁佰捌拾元伍角"));
-    const SaveResult r = SaveReceipt(e);
+    const SaveResult r = SaveReceipt(e, SmsSettings{});
     QVERIFY2(r.ok, qPrintable(r.message));
 
     const QSqlRecord s = f.row(QStringLiteral("select * from ss_sale where saleid=?"), {e.SaleId});
@@ -266,7 +266,7 @@ void TestSave::oneItemSaveCreatesItem()
     e2.header.companyName = QStringLiteral("王五");
     e2.goodsName = QStringLiteral("校服费");
     e2.SetOneItemTotal(QStringLiteral("400"));
-    QVERIFY(SaveReceipt(e2).ok);
+    QVERIFY(SaveReceipt(e2, SmsSettings{}).ok);
     QCOMPARE(f.count("aa_goods"), 1);
     QCOMPARE(f.count("aa_company"), 1);
     QCOMPARE(f.value("select tablecode from ss_saledetail where saleid=?", {e2.SaleId}).toString(), QStringLiteral("XM0001"));
@@ -283,7 +283,7 @@ static int saveGrid(EntryFixture& f, const QString& name, const QList<QStringLis
     int row = 0;
     for (const QStringList& l : lines)
         TypeLine(e, ++row, l[0], l[0] + QStringLiteral("费"), l[1], l[2]);
-    const SaveResult r = SaveReceipt(e);
+    const SaveResult r = SaveReceipt(e, SmsSettings{});
     if (!r.ok)
         qWarning() << r.message;
     return e.SaleId;
@@ -309,7 +309,7 @@ void TestSave::editRewritesLines()
     QCOMPARE(e.header.total, QStringLiteral("100"));
     e.header.phone = QStringLiteral("13900000000");
     e.header.sex = QStringLiteral("女");
-    const SaveResult r = SaveReceipt(e);
+    const SaveResult r = SaveReceipt(e, SmsSettings{});
     QVERIFY2(r.ok, qPrintable(r.message));
     QCOMPARE(e.Saved, 1);
 
@@ -344,7 +344,7 @@ void TestSave::editKeepsLinesOfOneItemReceipt()
     e.header.companyName = QStringLiteral("钱七");
     e.goodsName = QStringLiteral("学费");
     e.SetOneItemTotal(QStringLiteral("300"));
-    QVERIFY(SaveReceipt(e).ok);
+    QVERIFY(SaveReceipt(e, SmsSettings{}).ok);
     const int id = e.SaleId;
     // An imported receipt of this kind may carry several lines.
     f.exec(QStringLiteral("insert into ss_saledetail(saleid,saledetailid,tablecode,name,qty,price,amt)values(?,99,'X','杂费',1,50,50)"), {id});
@@ -358,7 +358,7 @@ void TestSave::editKeepsLinesOfOneItemReceipt()
     QCOMPARE(ed.storedLineCount, 2);
     ed.header.remark = QStringLiteral("补");
     ed.SetOneItemTotal(QStringLiteral("350"));
-    QVERIFY(SaveReceipt(ed).ok);
+    QVERIFY(SaveReceipt(ed, SmsSettings{}).ok);
     QCOMPARE(f.count("ss_saledetail", QStringLiteral("saleid=%1").arg(id)), 2);
     QCOMPARE(f.value("select name from ss_saledetail where saledetailid=99").toString(), QStringLiteral("杂费"));
     QCOMPARE(f.value("select totalamt from ss_sale where saleid=?", {id}).toDouble(), 350.0);
@@ -383,7 +383,7 @@ void TestSave::editOfDeletedReceipt()
     f.exec(QStringLiteral("delete from ss_sale where saleid=?"), {id});
     f.exec(QStringLiteral("delete from ss_saledetail where saleid=?"), {id});
     const QString counters = f.counters();
-    const SaveResult r = SaveReceipt(e);
+    const SaveResult r = SaveReceipt(e, SmsSettings{});
     QVERIFY(!r.ok);
     QCOMPARE(r.message, ReceiptEntry::MissingReceiptMessage());
     QCOMPARE(e.Saved, 0);
@@ -405,11 +405,11 @@ void TestSave::numberTakenMeanwhileIsDrawnAgain()
     one.header.companyName = QStringLiteral("甲");
     one.goodsName = QStringLiteral("学费");
     one.SetOneItemTotal(QStringLiteral("1"));
-    QVERIFY(SaveReceipt(one).ok);
+    QVERIFY(SaveReceipt(one, SmsSettings{}).ok);
 
     grid.header.companyName = QStringLiteral("乙");
     TypeLine(grid, 1, QStringLiteral("A"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("5"));
-    const SaveResult r = SaveReceipt(grid);
+    const SaveResult r = SaveReceipt(grid, SmsSettings{});
     QVERIFY2(r.ok, qPrintable(r.message));
     QCOMPARE(grid.SavedBillCode, QStringLiteral("SK-20190430-0002"));
     QCOMPARE(grid.header.billCode, QStringLiteral("SK-20190430-0002"));
@@ -429,7 +429,7 @@ void TestSave::typedDuplicateNumberFails()
     e.header.companyName = QStringLiteral("乙");
     TypeLine(e, 1, QStringLiteral("B"), QStringLiteral("杂费"), QStringLiteral("1"), QStringLiteral("5"));
     const QString counters = f.counters();
-    const SaveResult r = SaveReceipt(e);
+    const SaveResult r = SaveReceipt(e, SmsSettings{});
     QVERIFY(!r.ok);
     QCOMPARE(r.message, QStringLiteral("保存新增失败！"));
     QCOMPARE(e.SaleId, 0);
@@ -449,7 +449,7 @@ void TestSave::typedDuplicateNumberFails()
     QVERIFY(ed.ResetOrLoadBill());
     ed.header.billCode = QStringLiteral("SK-20190430-0001");
     const QString counters2 = f.counters();
-    const SaveResult r2 = SaveReceipt(ed);
+    const SaveResult r2 = SaveReceipt(ed, SmsSettings{});
     QVERIFY(!r2.ok);
     QCOMPARE(r2.message, QStringLiteral("保存失败！"));
     QCOMPARE(ed.Saved, 0);
@@ -468,7 +468,7 @@ void TestSave::emptyNumberIsDrawnAtSave()
     e.header.billCode.clear();
     e.header.companyName = QStringLiteral("丙");
     TypeLine(e, 1, QStringLiteral("A"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("5"));
-    QVERIFY(SaveReceipt(e).ok);
+    QVERIFY(SaveReceipt(e, SmsSettings{}).ok);
     QCOMPARE(e.SavedBillCode, QStringLiteral("SK-20190430-0001"));
     QVERIFY(e.header.billCode.isEmpty());
     QCOMPARE(f.value("select billcode from xt_log").toString(), QStringLiteral("SK-20190430-0001"));
@@ -485,7 +485,7 @@ void TestSave::oneItemTotalNotANumber()
     e.SetOneItemTotal(QStringLiteral("12a"));
     QVERIFY(e.header.capital.isEmpty());
     const QString counters = f.counters();
-    const SaveResult r = SaveReceipt(e);
+    const SaveResult r = SaveReceipt(e, SmsSettings{});
     QVERIFY(!r.ok);
     QCOMPARE(r.message, QStringLiteral("保存新增失败！"));
     QCOMPARE(f.count("ss_sale"), 0);
@@ -510,7 +510,7 @@ void TestSave::existingMasterRowsAreReused()
              QStringLiteral("新备注"));
     TypeLine(e, 2, QStringLiteral("N1"), QStringLiteral("同编号"), QStringLiteral("2"), QStringLiteral("6"), QStringLiteral("套"),
              QStringLiteral("新备注"));
-    const SaveResult r = SaveReceipt(e);
+    const SaveResult r = SaveReceipt(e, SmsSettings{});
     QVERIFY2(r.ok, qPrintable(r.message));
     QCOMPARE(f.count("aa_company"), 1);
     QCOMPARE(f.value("select newdate from aa_company where companyid=7").toString(), QStringLiteral("2019-04-30"));
@@ -539,7 +539,7 @@ void TestSave::manyLinesSurviveEdit()
     QVERIFY(e.ResetOrLoadBill());
     QCOMPARE(e.grid.rowCount(), 13);
     QCOMPARE(e.header.total, QStringLiteral("78"));
-    QVERIFY(SaveReceipt(e).ok);
+    QVERIFY(SaveReceipt(e, SmsSettings{}).ok);
     QCOMPARE(f.count("ss_saledetail"), 12);
     QCOMPARE(f.value("select max(tablecode) from ss_saledetail").toString(), QStringLiteral("L12"));
     QCOMPARE(f.value("select totalamt from ss_sale").toDouble(), 78.0);
@@ -549,21 +549,24 @@ void TestSave::saveQueuesNotice()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    SmsEnabled = true;
-    SmsAccountName = QStringLiteral("a");
-    SmsAccountPassword = QStringLiteral("p");
-    SmsSendType = 1;
-    SmsDefaultTemplate = 0;
-    SmsTemplate1 = QStringLiteral("<学员姓名>：<收费明细>，共<总金额>元");
-    SmsTemplate4 = QStringLiteral("<名称><金额>");
-    SmsSignature = QStringLiteral("【校】");
+    SmsSendType = 1;   // the entry's settings: queue on saving
+    SmsSettings sms;
+    sms.enabled = true;
+    sms.accountName = QStringLiteral("a");
+    sms.accountPassword = QStringLiteral("p");
+    sms.sendType = 1;
+    sms.defaultTemplate = 0;
+    sms.templates[0] = QStringLiteral("<学员姓名>：<收费明细>，共<总金额>元");
+    sms.templates[3] = QStringLiteral("<名称><金额>");
+    sms.signature = QStringLiteral("【校】");
+    sms.operatorName = CurrentOperatorName;
     ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
     e.header.companyName = QStringLiteral("韩一");
     e.header.phone = QStringLiteral("13700001111");
     TypeLine(e, 1, QStringLiteral("A"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("100"));
     TypeLine(e, 2, QStringLiteral("B"), QStringLiteral("书费"), QStringLiteral("2"), QStringLiteral("10.5"));
-    QVERIFY(SaveReceipt(e).ok);
+    QVERIFY(SaveReceipt(e, sms).ok);
     QCOMPARE(f.count("sm_sms"), 1);
     const QSqlRecord m = f.row(QStringLiteral("select * from sm_sms"));
     QCOMPARE(m.value("content").toString(), QStringLiteral("韩一：学费100、书费21，共121元【校】"));
@@ -578,9 +581,8 @@ void TestSave::saveQueuesNotice()
     bad.header.phone = QStringLiteral("13700001111");
     bad.goodsName = QStringLiteral("学费");
     bad.SetOneItemTotal(QStringLiteral("x"));
-    QVERIFY(!SaveReceipt(bad).ok);
+    QVERIFY(!SaveReceipt(bad, sms).ok);
     QCOMPARE(f.count("sm_sms"), 1);
-    SmsEnabled = false;
     SmsSendType = 0;
 }
 
@@ -595,7 +597,7 @@ void TestSave::negativeAmountsWhenAllowed()
     TypeLine(e, 1, QStringLiteral("A"), QStringLiteral("退学费"), QStringLiteral("-1"), QStringLiteral("5"));
     QCOMPARE(e.grid.cellBy("金额", 1), QStringLiteral("-5.00"));
     QCOMPARE(e.header.total, QStringLiteral("-5"));
-    const SaveResult r = SaveReceipt(e);
+    const SaveResult r = SaveReceipt(e, SmsSettings{});
     AllowNegative = false;
     QVERIFY2(r.ok, qPrintable(r.message));
     const QSqlRecord s = f.row(QStringLiteral("select * from ss_sale"));
@@ -645,7 +647,7 @@ void TestSave::saveSearchesEveryTable()
              QStringLiteral("预交"));
     TypeLine(e, 2, QStringLiteral("SB01"), QStringLiteral("书本费"), QStringLiteral("1"), QStringLiteral("50"));
     StatementWatch watch(f.db());
-    const SaveResult r = SaveReceipt(e);
+    const SaveResult r = SaveReceipt(e, SmsSettings{});
     QVERIFY2(r.ok, qPrintable(r.message));
     QVERIFY2(watch.maxScanSteps < 20, qPrintable(QString::number(watch.maxScanSteps)));
     QCOMPARE(watch.sorts, 0);
@@ -690,7 +692,7 @@ void TestSave::emptyDigitColumnsAreEmptyTexts()
     ed.FillCombos();
     QVERIFY(ed.ResetOrLoadBill());
     ed.header.phone = QStringLiteral("13900000000");
-    const SaveResult r = SaveReceipt(ed);
+    const SaveResult r = SaveReceipt(ed, SmsSettings{});
     QVERIFY2(r.ok, qPrintable(r.message));
     check(id, of120);
 
@@ -699,7 +701,7 @@ void TestSave::emptyDigitColumnsAreEmptyTexts()
     one.header.companyName = QStringLiteral("孙七");
     one.goodsName = QStringLiteral("学费");
     one.header.total = QStringLiteral("5.5");
-    const SaveResult r2 = SaveReceipt(one);
+    const SaveResult r2 = SaveReceipt(one, SmsSettings{});
     QVERIFY2(r2.ok, qPrintable(r2.message));
     check(one.SaleId, QStringLiteral("'0''5''5'''''''''''''''"));
 }
@@ -735,7 +737,7 @@ void TestSave::failedSaveNamesItsCause()
     } else {
         f.db().exec(QStringLiteral("PRAGMA max_page_count=") + f.value(QStringLiteral("PRAGMA page_count")).toString());
     }
-    const SaveResult r = SaveReceipt(e);
+    const SaveResult r = SaveReceipt(e, SmsSettings{});
     QVERIFY(!r.ok);
     QVERIFY2(r.message.startsWith(QStringLiteral("保存新增失败！")), qPrintable(r.message));
     QVERIFY2(r.message.contains(cause), qPrintable(r.message));

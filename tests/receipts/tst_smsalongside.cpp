@@ -21,15 +21,17 @@ void TestSmsAlongside::receiptsSavedWhileSending()
     FakeSmsGateway gw;
     gw.setReply(SmsGatewayPath(1, SmsGateway::Send), QByteArray("num=1&success=1&faile=&err=&errid=0"));
     gw.setReply(SmsGatewayPath(1, SmsGateway::Balance), QByteArray("id=500"));
-    SmsEnabled = true;
-    SmsAccountName = QStringLiteral("a");
-    SmsAccountPassword = QStringLiteral("p");
-    SmsSendType = 1;
-    SmsDefaultTemplate = 0;
-    SmsTemplate1 = QStringLiteral("<学员姓名>：<收费明细>，共<总金额>元");
-    SmsTemplate4 = QStringLiteral("<名称><金额>");
-    SmsSignature = QStringLiteral("【校】");
-    SmsSettings settings = CurrentSmsSettings();
+    SmsSendType = 1;   // the entry's settings: queue on saving
+    SmsSettings settings;
+    settings.enabled = true;
+    settings.accountName = QStringLiteral("a");
+    settings.accountPassword = QStringLiteral("p");
+    settings.sendType = 1;
+    settings.defaultTemplate = 0;
+    settings.templates[0] = QStringLiteral("<学员姓名>：<收费明细>，共<总金额>元");
+    settings.templates[3] = QStringLiteral("<名称><金额>");
+    settings.signature = QStringLiteral("【校】");
+    settings.operatorName = CurrentOperatorName;
     settings.gatewayKind = 1;
     settings.gateways[1] = {QStringLiteral("127.0.0.1"), gw.port()};
 
@@ -54,7 +56,7 @@ void TestSmsAlongside::receiptsSavedWhileSending()
         } else {
             TypeLine(e, 1, QStringLiteral("A"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("100"));
         }
-        const SaveResult r = SaveReceipt(e);
+        const SaveResult r = SaveReceipt(e, settings);
         QVERIFY2(r.ok, qPrintable(QStringLiteral("receipt %1: %2").arg(i).arg(r.message)));
         QCoreApplication::processEvents();
     }
@@ -66,7 +68,6 @@ void TestSmsAlongside::receiptsSavedWhileSending()
     QCOMPARE(f.count("ss_sale", QStringLiteral("smsqty<>1")), 0);
     QCOMPARE(f.count("xt_log", QStringLiteral("logflag=1 and opcontent='【单据保存】后自动发送短信通知'")), kReceipts);
     SmsSenderState = 0;
-    SmsEnabled = false;
     SmsSendType = 0;
 }
 

@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/globals.h"
 #include "sms/smscompose.h"
+#include "sms/smssettings.h"
 #include "tests/support/testdb.h"
 
 #include <QSqlQuery>
@@ -23,14 +24,17 @@ private slots:
     void batchPreview_data();
     void batchPreview();
     void batchQueuesInGivenOrder();
+
+private:
+    SmsSettings m_sms;
 };
 
 void TestSmsCompose::init()
 {
-    SmsTemplate1 = QStringLiteral("<学员姓名>交费<总金额>元");
-    SmsTemplate4 = QString();
-    SmsTemplate5 = QStringLiteral("<姓名>请于<下次交费>前交费【公司简称】");
-    SmsCompanyShortName = QStringLiteral("阳光");
+    m_sms = SmsSettings();
+    m_sms.templates[0] = QStringLiteral("<学员姓名>交费<总金额>元");
+    m_sms.templates[4] = QStringLiteral("<姓名>请于<下次交费>前交费【公司简称】");
+    m_sms.companyShortName = QStringLiteral("阳光");
 }
 
 void TestSmsCompose::receivers_data()
@@ -168,9 +172,9 @@ void TestSmsCompose::batchPreview()
     TestDb t;
     QVERIFY2(t.ok(), qPrintable(t.error()));
     seedBatch(t.db());
-    const QString templ = mode == 4 ? SmsTemplate1 : SmsTemplate5;
+    const QString templ = m_sms.templates.value(mode == 4 ? 0 : 4);
     QStringList got;
-    for (const BatchSmsRow& r : BuildBatchSmsPreview(t.db(), mode, ids, templ, QStringLiteral("【校】")))
+    for (const BatchSmsRow& r : BuildBatchSmsPreview(t.db(), m_sms, mode, ids, templ, QStringLiteral("【校】")))
         got << QStringList{r.sentCount, r.name, r.sex, r.className, r.linkman, r.mobile, r.content, r.code,
                            QString::number(r.id)}.join(QLatin1Char('|'));
     QTEST(got, "rows");
@@ -181,7 +185,7 @@ void TestSmsCompose::batchQueuesInGivenOrder()
     TestDb t;
     QVERIFY2(t.ok(), qPrintable(t.error()));
     seedBatch(t.db());
-    QList<BatchSmsRow> rows = BuildBatchSmsPreview(t.db(), 4, {1, 3}, SmsTemplate1, QStringLiteral("【校】"));
+    QList<BatchSmsRow> rows = BuildBatchSmsPreview(t.db(), m_sms, 4, {1, 3}, m_sms.templates.value(0), QStringLiteral("【校】"));
     std::reverse(rows.begin(), rows.end());   // as sorted on screen
     QVERIFY(QueueBatchSms(t.db(), QStringLiteral("王老师"), 4, rows));
     QVERIFY(QueueBatchSms(t.db(), QStringLiteral("王老师"), 4, rows));   // pressing again queues again

@@ -1,6 +1,6 @@
 // Queueing the SMS notice of a stored receipt.
 #include "core/database.h"
-#include "core/globals.h"
+#include "sms/smssettings.h"
 #include "sms/smsqueue.h"
 #include "tests/support/testdb.h"
 
@@ -17,19 +17,24 @@ private slots:
     void nothingQueued();
     void signatureAlone();
     void failureIsSwallowed();
+
+private:
+    SmsSettings m_sms;
 };
 
 void TestSmsQueue::init()
 {
-    SmsEnabled = true;
-    SmsAccountName = QStringLiteral("acct");
-    SmsAccountPassword = QStringLiteral("pwd");
-    SmsSendType = 1;
-    SmsDefaultTemplate = 0;
-    SmsTemplate1 = QStringLiteral("<联系人>您好，<学员姓名>本次应收：[<收费明细>]，合计<总金额>。");
-    SmsTemplate4 = QStringLiteral("<名称><金额>");
-    SmsSignature = QStringLiteral("【阳光】");
-    SmsCompanyShortName = QStringLiteral("阳光");
+    m_sms = SmsSettings();
+    m_sms.enabled = true;
+    m_sms.accountName = QStringLiteral("acct");
+    m_sms.accountPassword = QStringLiteral("pwd");
+    m_sms.sendType = 1;
+    m_sms.defaultTemplate = 0;
+    m_sms.templates[0] = QStringLiteral("<联系人>您好，<学员姓名>本次应收：[<收费明细>]，合计<总金额>。");
+    m_sms.templates[3] = QStringLiteral("<名称><金额>");
+    m_sms.signature = QStringLiteral("【阳光】");
+    m_sms.companyShortName = QStringLiteral("阳光");
+    m_sms.operatorName = QStringLiteral("王老师");
 }
 
 static void seed(Database& db, const QString& phone = QStringLiteral("138 0013 8000"), const QString& linkman = QStringLiteral("O'Neil"))
@@ -44,8 +49,8 @@ void TestSmsQueue::queues()
     TestDb t;
     QVERIFY2(t.ok(), qPrintable(t.error()));
     seed(t.db());
-    QueueReceiptSms(t.db(), 3, QStringLiteral("SK-3"));
-    QueueReceiptSms(t.db(), 3, QStringLiteral("SK-3"));   // every call queues one more
+    QueueReceiptSms(t.db(), m_sms, 3, QStringLiteral("SK-3"));
+    QueueReceiptSms(t.db(), m_sms, 3, QStringLiteral("SK-3"));   // every call queues one more
     QVERIFY(!t.db().inTransaction());
     QSqlQuery q = t.db().select(QStringLiteral("select * from sm_sms order by smsid"));
     QVERIFY(q.next());
@@ -60,7 +65,7 @@ void TestSmsQueue::queues()
     QCOMPARE(r.value("billstate").toInt(), 0);
     QCOMPARE(r.value("sendtimes").toInt(), 0);
     QCOMPARE(r.value("billtype").toInt(), 0);
-    QCOMPARE(r.value("opname").toString(), CurrentOperatorName);
+    QCOMPARE(r.value("opname").toString(), QStringLiteral("王老师"));
     QCOMPARE(r.value("createdate").toString(), QStringLiteral("2019-04-30 10:00:00"));
     QVERIFY(q.next());
     QCOMPARE(q.value("smsid").toInt(), 2);
@@ -86,14 +91,14 @@ void TestSmsQueue::nothingQueued()
     seed(t.db(), which == 3 ? QStringLiteral("电话12800138000") : QStringLiteral("13800138000"));
     int saleId = 3;
     switch (which) {
-    case 0: SmsEnabled = false; break;
-    case 1: SmsAccountName.clear(); break;
-    case 2: SmsAccountPassword.clear(); break;
-    case 4: SmsTemplate1.clear(); SmsSignature.clear(); break;
+    case 0: m_sms.enabled = false; break;
+    case 1: m_sms.accountName.clear(); break;
+    case 2: m_sms.accountPassword.clear(); break;
+    case 4: m_sms.templates[0].clear(); m_sms.signature.clear(); break;
     case 5: saleId = 8; break;
     default: break;
     }
-    QueueReceiptSms(t.db(), saleId, QStringLiteral("SK-3"));
+    QueueReceiptSms(t.db(), m_sms, saleId, QStringLiteral("SK-3"));
     QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from sm_sms")).toInt(), 0);
     QVERIFY(!t.db().scalar(QStringLiteral("select maxkey from xt_tablekey where tablename='sm_sms'")).isValid());
 }
@@ -103,8 +108,8 @@ void TestSmsQueue::signatureAlone()
     TestDb t;
     QVERIFY2(t.ok(), qPrintable(t.error()));
     seed(t.db());
-    SmsTemplate1.clear();
-    QueueReceiptSms(t.db(), 3, QStringLiteral("SK-3"));
+    m_sms.templates[0].clear();
+    QueueReceiptSms(t.db(), m_sms, 3, QStringLiteral("SK-3"));
     QCOMPARE(t.db().scalar(QStringLiteral("select content from sm_sms")).toString(), QStringLiteral("【阳光】"));
 }
 
@@ -114,7 +119,7 @@ void TestSmsQueue::failureIsSwallowed()
     QVERIFY2(t.ok(), qPrintable(t.error()));
     seed(t.db());
     t.db().exec(QStringLiteral("drop table sm_sms"));
-    QueueReceiptSms(t.db(), 3, QStringLiteral("SK-3"));   // no exception
+    QueueReceiptSms(t.db(), m_sms, 3, QStringLiteral("SK-3"));   // no exception
     QVERIFY(!t.db().inTransaction());
     QVERIFY(!t.db().scalar(QStringLiteral("select maxkey from xt_tablekey where tablename='sm_sms'")).isValid());
 }

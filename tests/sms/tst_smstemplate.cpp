@@ -1,6 +1,6 @@
 // Filling SMS templates from a receipt with its lines, or from a student.
 #include "core/database.h"
-#include "core/globals.h"
+#include "sms/smssettings.h"
 #include "sms/smstemplate.h"
 #include "tests/support/testdb.h"
 
@@ -17,6 +17,9 @@ private slots:
     void receiverText_data();
     void receiverText();
     void studentMessage();
+
+private:
+    SmsSettings m_sms;
 };
 
 static void seed(Database& db)
@@ -34,13 +37,11 @@ static void seed(Database& db)
 
 void TestSmsTemplate::init()
 {
-    SmsTemplate1 = QStringLiteral("<联系人>您好，<学员班级><学员姓名>本次应收：[<收费明细>]，合计费用<总金额>，请及时缴费。【公司简称】");
-    SmsTemplate2 = QStringLiteral("T2");
-    SmsTemplate3 = QStringLiteral("T3");
-    SmsTemplate4 = QStringLiteral("<名称><数量>×<单价>");
-    SmsTemplate5 = QStringLiteral("T5");
-    SmsTemplate6 = QStringLiteral("T6");
-    SmsCompanyShortName = QStringLiteral("阳光学校");
+    m_sms = SmsSettings();
+    m_sms.templates = {QStringLiteral("<联系人>您好，<学员班级><学员姓名>本次应收：[<收费明细>]，合计费用<总金额>，请及时缴费。【公司简称】"),
+                       QStringLiteral("T2"), QStringLiteral("T3"), QStringLiteral("<名称><数量>×<单价>"),
+                       QStringLiteral("T5"), QStringLiteral("T6")};
+    m_sms.companyShortName = QStringLiteral("阳光学校");
 }
 
 void TestSmsTemplate::templateByNumber_data()
@@ -49,6 +50,7 @@ void TestSmsTemplate::templateByNumber_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("1") << 1 << "T2";
     QTest::newRow("2") << 2 << "T3";
+    QTest::newRow("3") << 3 << "<名称><数量>×<单价>";
     QTest::newRow("4") << 4 << "T5";
     QTest::newRow("5") << 5 << "T6";
     QTest::newRow("6") << 6 << "";
@@ -59,7 +61,7 @@ void TestSmsTemplate::templateByNumber()
 {
     QFETCH(int, number);
     QFETCH(QString, expected);
-    QCOMPARE(SmsTemplateByType(number), expected);
+    QCOMPARE(SmsTemplateByType(m_sms, number), expected);
 }
 
 void TestSmsTemplate::receiptMessage_data()
@@ -69,7 +71,8 @@ void TestSmsTemplate::receiptMessage_data()
     QTest::addColumn<QString>("templ");
     QTest::addColumn<QString>("expected");
     QTest::newRow("default template, lines joined")
-        << 1 << "<名称><数量>×<单价>" << SmsTemplate1
+        << 1 << "<名称><数量>×<单价>"
+        << "<联系人>您好，<学员班级><学员姓名>本次应收：[<收费明细>]，合计费用<总金额>，请及时缴费。【公司简称】"
         << "张父您好，一班张三本次应收：[学费2×1250.5、杂费1×0.5、书费1×100]，合计费用2601.5，请及时缴费。【阳光学校】";
     QTest::newRow("empty line template") << 1 << "" << "[<收费明细>]" << "[]";
     QTest::newRow("line and receipt remarks") << 1 << "<备注>" << "<收费明细>/<备注>" << "一、二、三/全年";
@@ -92,8 +95,8 @@ void TestSmsTemplate::receiptMessage()
     TestDb t;
     QVERIFY2(t.ok(), qPrintable(t.error()));
     seed(t.db());
-    SmsTemplate4 = lineTemplate;
-    QCOMPARE(FillSmsTemplate(t.db(), 1, saleId, templ), expected);
+    m_sms.templates[3] = lineTemplate;
+    QCOMPARE(FillSmsTemplate(t.db(), m_sms, 1, saleId, templ), expected);
 }
 
 void TestSmsTemplate::receiverText_data()
@@ -112,7 +115,7 @@ void TestSmsTemplate::receiverText()
     TestDb t;
     QVERIFY2(t.ok(), qPrintable(t.error()));
     seed(t.db());
-    QCOMPARE(FillSmsTemplate(t.db(), 0, saleId, QStringLiteral("ignored")), expected);
+    QCOMPARE(FillSmsTemplate(t.db(), m_sms, 0, saleId, QStringLiteral("ignored")), expected);
 }
 
 void TestSmsTemplate::studentMessage()
@@ -120,7 +123,7 @@ void TestSmsTemplate::studentMessage()
     TestDb t;
     QVERIFY2(t.ok(), qPrintable(t.error()));
     seed(t.db());
-    QCOMPARE(FillSmsTemplate(t.db(), 6, 5, QStringLiteral("<班级><姓名>(<学号>,<性别>)周期<交费周期>天，请在<下次交费>前缴费<总金额>。【公司简称】")),
+    QCOMPARE(FillSmsTemplate(t.db(), m_sms, 6, 5, QStringLiteral("<班级><姓名>(<学号>,<性别>)周期<交费周期>天，请在<下次交费>前缴费<总金额>。【公司简称】")),
              QStringLiteral("二班王五(XY5,女)周期30天，请在2019-05-30前缴费<总金额>。【阳光学校】"));
 }
 

@@ -281,7 +281,7 @@ void TestEntry::copyGridReceipt()
     src.header.billDate = QDate(2019, 4, 1);
     for (int r = 1; r <= 7; ++r)
         TypeLine(src, r, QStringLiteral("C%1").arg(r), QStringLiteral("费%1").arg(r), QStringLiteral("1"), QString::number(r * 10));
-    QVERIFY(SaveReceipt(src).ok);
+    QVERIFY(SaveReceipt(src, SmsSettings{}).ok);
 
     ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     e.FillCombos();
@@ -298,7 +298,7 @@ void TestEntry::copyGridReceipt()
     QCOMPARE(e.grid.rowCount(), 8);                     // grown: no line lost
     QCOMPARE(e.grid.cellBy("编号", 7), QStringLiteral("C7"));
     QCOMPARE(e.header.total, QStringLiteral("280"));
-    QVERIFY(SaveReceipt(e).ok);
+    QVERIFY(SaveReceipt(e, SmsSettings{}).ok);
     QCOMPARE(f.count("ss_saledetail", QStringLiteral("saleid=%1").arg(e.SaleId)), 7);
 
     ReceiptEntry none(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
@@ -316,7 +316,7 @@ void TestEntry::copyOneItemReceipt()
     src.header.companyName = QStringLiteral("冯六");
     src.goodsName = QStringLiteral("培训费");
     src.SetOneItemTotal(QStringLiteral("1680.02"));
-    QVERIFY(SaveReceipt(src).ok);
+    QVERIFY(SaveReceipt(src, SmsSettings{}).ok);
     ReceiptEntry e(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
     e.FillCombos();
     QVERIFY(e.CopyBill(src.SaleId));
@@ -337,7 +337,7 @@ void TestEntry::pageCopyAndForward()
     src.header.companyName = QStringLiteral("蒋七");
     src.goodsName = QStringLiteral("学费");
     src.SetOneItemTotal(QStringLiteral("300"));
-    QVERIFY(SaveReceipt(src).ok);
+    QVERIFY(SaveReceipt(src, SmsSettings{}).ok);
     Student(40).code("XY40").name("沈八").sex("女").left().add(f.db());
 
     QCOMPARE(page.windowTitle(), QStringLiteral("单据录入"));
@@ -379,7 +379,7 @@ void TestEntry::pageCopyAndForward()
     NewReceipt(lines);
     lines.header.companyName = QStringLiteral("杨九");
     TypeLine(lines, 1, QStringLiteral("G1"), QStringLiteral("学费"), QStringLiteral("2"), QStringLiteral("300"));
-    QVERIFY(SaveReceipt(lines).ok);
+    QVERIFY(SaveReceipt(lines, SmsSettings{}).ok);
     page.SpeedButton1Click();
     QVERIFY(ReceiptSampleMode);
     page.CopyReceipt(lines.SaleId, 0);
@@ -418,7 +418,7 @@ void TestEntry::handOversReachTheEntryPage()
     src.header.companyName = QStringLiteral("蒋七");
     src.goodsName = QStringLiteral("学费");
     src.SetOneItemTotal(QStringLiteral("300"));
-    QVERIFY(SaveReceipt(src).ok);
+    QVERIFY(SaveReceipt(src, SmsSettings{}).ok);
     Student(40).code("XY40").name("沈八").sex("女").left().add(f.db());
 
     MainWindow w;
@@ -514,7 +514,7 @@ void TestEntry::editWindowEscape()
     NewReceipt(src);
     src.header.companyName = QStringLiteral("秦一");
     TypeLine(src, 1, QStringLiteral("A"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("10"));
-    QVERIFY(SaveReceipt(src).ok);
+    QVERIFY(SaveReceipt(src, SmsSettings{}).ok);
     const int logs = f.count("xt_log");
 
     ReceiptEditWindow dlg;
@@ -543,7 +543,7 @@ void TestEntry::editWindowSaves()
     src.header.companyName = QStringLiteral("卫三");
     src.goodsName = QStringLiteral("学费");
     src.SetOneItemTotal(QStringLiteral("10"));
-    QVERIFY(SaveReceipt(src).ok);
+    QVERIFY(SaveReceipt(src, SmsSettings{}).ok);
 
     ReceiptEditWindow dlg;
     dlg.SaleId = src.SaleId;
@@ -570,7 +570,7 @@ void TestEntry::oneItemReceiptWithSeveralLinesEditsInTheGrid()
     src.header.companyName = QStringLiteral("卫三");
     TypeLine(src, 1, QStringLiteral("XM01"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("300"));
     TypeLine(src, 2, QStringLiteral("XM02"), QStringLiteral("书费"), QStringLiteral("1"), QStringLiteral("50"));
-    QVERIFY(SaveReceipt(src).ok);
+    QVERIFY(SaveReceipt(src, SmsSettings{}).ok);
     f.exec(QStringLiteral("update ss_sale set billtype=1 where saleid=?"), {src.SaleId});
 
     QCOMPARE(EditLayoutOf(f.db(), src.SaleId, 1), 0);   // several lines: the grid, whatever its kind
@@ -591,7 +591,7 @@ void TestEntry::oneItemReceiptWithSeveralLinesEditsInTheGrid()
     one.header.companyName = QStringLiteral("卫四");
     one.goodsName = QStringLiteral("学费");
     one.SetOneItemTotal(QStringLiteral("300"));
-    QVERIFY(SaveReceipt(one).ok);
+    QVERIFY(SaveReceipt(one, SmsSettings{}).ok);
     QCOMPARE(EditLayoutOf(f.db(), one.SaleId, 1), 1);
     QCOMPARE(EditLayoutOf(f.db(), one.SaleId, 0), 0);
 }
@@ -618,7 +618,7 @@ void TestEntry::editedLinesAddUpToTheTotal()
     } else {
         TypeLine(src, 1, QStringLiteral("XM01"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("300"));
     }
-    QVERIFY(SaveReceipt(src).ok);
+    QVERIFY(SaveReceipt(src, SmsSettings{}).ok);
     ReceiptEditWindow dlg;
     dlg.SaleId = src.SaleId;
     dlg.NoDetail = layout;
