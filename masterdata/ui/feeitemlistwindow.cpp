@@ -38,27 +38,13 @@ FeeItemListWindow::FeeItemListWindow(QWidget* parent) : QWidget(parent)
     auto* top = new QWidget(this);
     top->setFixedHeight(50);
     auto* topLayout = new QHBoxLayout(top);
-    topLayout->addWidget(new QLabel(QStringLiteral("字段名："), top));
-    ComboBox1 = new QComboBox(top);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->addItems({QStringLiteral("按编号查询"), QStringLiteral("按名称查询"), QStringLiteral("按规格查询"),
-                         QStringLiteral("按单位查询"), QStringLiteral("按条码查询"), QStringLiteral("模糊查询"),
-                         QStringLiteral("显示全部")});
-    ComboBox1->setMaxVisibleItems(7);
-    topLayout->addWidget(ComboBox1);
-    topLayout->addWidget(new QLabel(QStringLiteral("条件："), top));
-    Edit1 = new QLineEdit(top);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    topLayout->addWidget(Edit1);
-    SpeedButton3 = FlatButton(top, "SpeedButton3", QStringLiteral("查询"));
-    topLayout->addWidget(SpeedButton3);
+    AddQueryRow(top, topLayout,
+                {QStringLiteral("按编号查询"), QStringLiteral("按名称查询"), QStringLiteral("按规格查询"),
+                 QStringLiteral("按单位查询"), QStringLiteral("按条码查询"), QStringLiteral("模糊查询"),
+                 QStringLiteral("显示全部")},
+                &ComboBox1, &Edit1, &SpeedButton3);
     topLayout->addStretch(1);
-    SpBtAdd = FlatButton(top, "SpBtAdd", QStringLiteral("新增"));
-    SpBtEdit = FlatButton(top, "SpBtEdit", QStringLiteral("修改"));
-    SpBtDelete = FlatButton(top, "SpBtDelete", QStringLiteral("删除"));
-    SpBtClose = FlatButton(top, "SpBtClose", QStringLiteral("退出"));
-    for (QPushButton* b : {SpBtAdd, SpBtEdit, SpBtDelete, SpBtClose})
-        topLayout->addWidget(b);
+    AddEditButtons(top, topLayout, &SpBtAdd, &SpBtEdit, &SpBtDelete, &SpBtClose);
     layout->addWidget(top);
 
     auto* body = new QHBoxLayout;

@@ -3,11 +3,46 @@
 #include "core/ui/listexport.h"
 #include "core/ui/popups.h"
 #include "core/ui/reportlist.h"
+#include "core/ui/smallui.h"
 
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPushButton>
+#include <QStringList>
 #include <QWidget>
 
 void ExportListView(ReportList* list) { ExportToExcel(list); }
+
+void AddQueryRow(QWidget* top, QHBoxLayout* layout, const QStringList& fields, QComboBox** combo, QLineEdit** edit,
+                 QPushButton** query)
+{
+    layout->addWidget(new QLabel(QStringLiteral("字段名："), top));
+    *combo = new QComboBox(top);
+    (*combo)->setObjectName(QStringLiteral("ComboBox1"));
+    (*combo)->addItems(fields);
+    (*combo)->setMaxVisibleItems((*combo)->count());
+    layout->addWidget(*combo);
+    layout->addWidget(new QLabel(QStringLiteral("条件："), top));
+    *edit = new QLineEdit(top);
+    (*edit)->setObjectName(QStringLiteral("Edit1"));
+    layout->addWidget(*edit);
+    *query = FlatButton(top, "SpeedButton3", QStringLiteral("查询"));
+    layout->addWidget(*query);
+}
+
+void AddEditButtons(QWidget* parent, QHBoxLayout* layout, QPushButton** add, QPushButton** edit, QPushButton** del,
+                    QPushButton** close)
+{
+    *add = FlatButton(parent, "SpBtAdd", QStringLiteral("新增"));
+    *edit = FlatButton(parent, "SpBtEdit", QStringLiteral("修改"));
+    *del = FlatButton(parent, "SpBtDelete", QStringLiteral("删除"));
+    *close = FlatButton(parent, "SpBtClose", QStringLiteral("退出"));
+    for (QPushButton* b : {*add, *edit, *del, *close})
+        layout->addWidget(b);
+}
 
 void CloseWindowOf(QWidget* w)
 {

@@ -2,8 +2,13 @@
 // Small helpers shared by the master-data windows.
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 
 class ReportList;
+class QComboBox;
+class QHBoxLayout;
+class QLineEdit;
+class QPushButton;
 class QWidget;
 
 // Exports a list to Excel (the program's list export).
@@ -12,6 +17,14 @@ void ExportListView(ReportList* list);
 // The icon of a tree node: the shared closed folder, the open one when the
 // node is selected; none when the shared images are not created (tests).
 QIcon TreeNodeIcon();
+
+// The query row of a list's top bar: "字段名：" ComboBox1 with the fields (all
+// of them shown when dropped), "条件：" Edit1 and SpeedButton3 "查询".
+void AddQueryRow(QWidget* top, QHBoxLayout* layout, const QStringList& fields, QComboBox** combo, QLineEdit** edit,
+                 QPushButton** query);
+// The buttons SpBtAdd "新增", SpBtEdit "修改", SpBtDelete "删除", SpBtClose "退出", in this order.
+void AddEditButtons(QWidget* parent, QHBoxLayout* layout, QPushButton** add, QPushButton** edit, QPushButton** del,
+                    QPushButton** close);
 
 // Closes a window: an MDI child through its sub-window, anything else itself.
 void CloseWindowOf(QWidget* w);

@@ -44,31 +44,17 @@ StudentListWindow::StudentListWindow(QWidget* parent) : QWidget(parent)
     top->setObjectName(QStringLiteral("Panel2"));
     top->setFixedHeight(50);
     auto* topLayout = new QHBoxLayout(top);
-    topLayout->addWidget(new QLabel(QStringLiteral("字段名："), top));
-    ComboBox1 = new QComboBox(top);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->addItems({QStringLiteral("按学号查询"), QStringLiteral("按名称查询"), QStringLiteral("按联系人查询"),
-                         QStringLiteral("按联系电话查询"), QStringLiteral("按地址查询"), QStringLiteral("模糊查询"),
-                         QStringLiteral("显示全部")});
-    ComboBox1->setMaxVisibleItems(ComboBox1->count());
-    topLayout->addWidget(ComboBox1);
-    topLayout->addWidget(new QLabel(QStringLiteral("条件："), top));
-    Edit1 = new QLineEdit(top);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    topLayout->addWidget(Edit1);
-    SpeedButton3 = FlatButton(top, "SpeedButton3", QStringLiteral("查询"));
-    topLayout->addWidget(SpeedButton3);
+    AddQueryRow(top, topLayout,
+                {QStringLiteral("按学号查询"), QStringLiteral("按名称查询"), QStringLiteral("按联系人查询"),
+                 QStringLiteral("按联系电话查询"), QStringLiteral("按地址查询"), QStringLiteral("模糊查询"),
+                 QStringLiteral("显示全部")},
+                &ComboBox1, &Edit1, &SpeedButton3);
     topLayout->addStretch(1);
     auto* right = new QWidget(top);
     right->setObjectName(QStringLiteral("Panel3"));
     auto* rightLayout = new QHBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
-    SpBtAdd = FlatButton(right, "SpBtAdd", QStringLiteral("新增"));
-    SpBtEdit = FlatButton(right, "SpBtEdit", QStringLiteral("修改"));
-    SpBtDelete = FlatButton(right, "SpBtDelete", QStringLiteral("删除"));
-    SpBtClose = FlatButton(right, "SpBtClose", QStringLiteral("退出"));
-    for (QPushButton* b : {SpBtAdd, SpBtEdit, SpBtDelete, SpBtClose})
-        rightLayout->addWidget(b);
+    AddEditButtons(right, rightLayout, &SpBtAdd, &SpBtEdit, &SpBtDelete, &SpBtClose);
     topLayout->addWidget(right);
     layout->addWidget(top);
 
