@@ -4,10 +4,13 @@
 
 class QAbstractScrollArea;
 class QAction;
+class QEvent;
 class QMenu;
 class QPushButton;
 class QWidget;
 
+// True for a key press of Return or Enter.
+bool IsEnterKey(const QEvent* event);
 // A modal information box: caption "提示", information icon, OK.
 void ShowInfo(const QString& text, QWidget* parent = nullptr);
 // Ticks or clears every check box that is a direct child of the panel. Check

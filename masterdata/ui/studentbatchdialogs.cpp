@@ -39,14 +39,6 @@ QHBoxLayout* buildFrame(QDialog* d, QLabel** label, QPushButton** ok, QPushButto
     QObject::connect(*cancel, &QPushButton::clicked, d, &QDialog::reject);
     return row;
 }
-
-bool isEnter(QEvent* event)
-{
-    if (event->type() != QEvent::KeyPress)
-        return false;
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
 }   // namespace
 
 StudentValueDialog::StudentValueDialog(Kind kind, QWidget* parent) : QDialog(parent), UpdateKind(kind)
@@ -86,7 +78,7 @@ QString StudentValueDialog::value() const { return BoxGoodsFlag->currentText(); 
 
 bool StudentValueDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == BoxGoodsFlag && isEnter(event)) {
+    if (watched == BoxGoodsFlag && IsEnterKey(event)) {
         BitBtn2->setFocus();
         return true;
     }
@@ -114,7 +106,7 @@ NextPaymentDateDialog::NextPaymentDateDialog(QWidget* parent) : QDialog(parent)
 
 bool NextPaymentDateDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == D_Date1 && isEnter(event)) {
+    if (watched == D_Date1 && IsEnterKey(event)) {
         BitBtn2->setFocus();
         return true;
     }

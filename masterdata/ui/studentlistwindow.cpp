@@ -113,12 +113,9 @@ StudentListWindow::StudentListWindow(QWidget* parent) : QWidget(parent)
 
 bool StudentListWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ComboBox1 && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            Edit1->setFocus();
-            return true;
-        }
+    if (watched == ComboBox1 && IsEnterKey(event)) {
+        Edit1->setFocus();
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -121,12 +121,9 @@ void SmsMessageListWindow::showEvent(QShowEvent* event)
 
 bool SmsMessageListWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ComboBox2 && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            Edit1->setFocus();
-            return true;
-        }
+    if (watched == ComboBox2 && IsEnterKey(event)) {
+        Edit1->setFocus();
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }
