@@ -37,12 +37,79 @@
 #include <QVBoxLayout>
 #include <functional>
 
+// Entering a cell selects its editor's text, so that what the operator types
+// replaces the value. An editor can already be open when the operator clicks
+// into it (Enter led there, or the program opened it after a message): that
+// first click counts as entering the cell and keeps the whole text selected
+// instead of placing the caret. Later clicks, and any click after a key or
+// an edit, place the caret as usual. The state lives on each line edit as
+// two properties; arm() starts it over whenever an editor enters a cell.
+class EnterSelectsText : public QObject {
+public:
+    using QObject::QObject;
+
+    void arm(QLineEdit* line)
+    {
+        if (!line->property(kWatched).toBool()) {
+            line->setProperty(kWatched, true);
+            line->installEventFilter(this);
+        }
+        line->setProperty(kArmed, true);
+        line->setProperty(kSwallowing, false);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A line edit being destroyed still passes events here as a plain widget.
+        auto* line = qobject_cast<QLineEdit*>(watched);
+        if (!line)
+            return false;
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            line->setProperty(kArmed, false);
+            break;
+        case QEvent::MouseButtonPress:
+            if (line->property(kArmed).toBool() && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+                !line->isModified()) {
+                line->setProperty(kArmed, false);
+                line->setProperty(kSwallowing, true);
+                line->setFocus(Qt::MouseFocusReason);
+                line->selectAll();
+                return true;
+            }
+            line->setProperty(kArmed, false);
+            break;
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonDblClick:
+            // The rest of the entering click must not drag the selection away.
+            return line->property(kSwallowing).toBool();
+        case QEvent::MouseButtonRelease:
+            if (line->property(kSwallowing).toBool()) {
+                line->setProperty(kSwallowing, false);
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    static constexpr const char* kWatched = "enterSelectsWatched";
+    static constexpr const char* kArmed = "enterSelectsArmed";
+    static constexpr const char* kSwallowing = "enterSelectsSwallowing";
+};
+
 namespace {
 // The grid's cell delegate remembers the editor it opened last and its cell,
 // so that ClickCell can put the focus into an editor the grid has opened.
+// Every editor it opens enters its cell with the text selected (the view
+// selects it once the editor holds the cell's text).
 class GridCellDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    GridCellDelegate(QObject* parent, EnterSelectsText* entering) : QStyledItemDelegate(parent), m_entering(entering) {}
     mutable QPointer<QWidget> openEditor;
     mutable QPersistentModelIndex openIndex;
 
@@ -51,8 +118,13 @@ public:
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
         openEditor = editor;
         openIndex = index;
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            m_entering->arm(line);
         return editor;
     }
+
+private:
+    EnterSelectsText* m_entering;
 };
 
 const QString kCode = QStringLiteral("编号");
@@ -689,7 +761,8 @@ ReceiptGridFrame::ReceiptGridFrame(QWidget* parent)
     });
     connect(StringGrid1, &QTableWidget::cellChanged, this, &ReceiptGridFrame::StringGrid1ItemChanged);
     StringGrid1->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    StringGrid1->setItemDelegate(new GridCellDelegate(StringGrid1));
+    m_entering = new EnterSelectsText(this);
+    StringGrid1->setItemDelegate(new GridCellDelegate(StringGrid1, m_entering));
     // Enter in a cell editor takes the typed text and moves on, as Enter in the grid does.
     connect(StringGrid1->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
             [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
@@ -898,19 +971,25 @@ void ReceiptGridFrame::leaveGoodsEditor()
 
 void ReceiptGridFrame::selectCell(int col, int row)
 {
+    const bool moved = col != m_model.CurrentCol || row != m_model.CurrentRow;
     // Moving away from the item editor leaves it on its own row: a code typed
     // without a pick becomes a line with price 0 there.
-    if (BoxGoods->isVisible() && (col != m_model.CurrentCol || row != m_model.CurrentRow))
+    if (BoxGoods->isVisible() && moved)
         leaveGoodsEditor();
     m_model.CurrentCol = col;
     m_model.CurrentRow = row;
     placeEditors();
-    if (BoxGoods->isVisible())
-        BoxGoods->setFocus();
-    else if (BoxUnit->isVisible())
-        BoxUnit->setFocus();
-    else if (BoxRemark->isVisible())
-        BoxRemark->setFocus();
+    for (QComboBox* box : {BoxGoods, BoxUnit, BoxRemark}) {
+        if (!box->isVisible())
+            continue;
+        // A floating editor entering a cell holds the cell's text selected.
+        if (moved || !box->hasFocus()) {
+            m_entering->arm(box->lineEdit());
+            box->lineEdit()->selectAll();
+        }
+        box->setFocus();
+        break;
+    }
     m_model.grid.recalcRowAmount(col, row);
     showRow(row);
     showTotals();

@@ -18,6 +18,7 @@ class QPushButton;
 class QTableWidget;
 class QToolButton;
 class QWidget;
+class EnterSelectsText;
 
 class ReceiptEntryFrame : public QFrame {
     Q_OBJECT
@@ -166,6 +167,7 @@ private:
     QLineEdit* Edit5 = nullptr;   // 大写金额
     QComboBox* BoxUnit = nullptr;
     QComboBox* BoxRemark = nullptr;
+    EnterSelectsText* m_entering = nullptr;   // selects an editor's text as it enters a cell
 };
 
 class OneItemReceiptFrame : public ReceiptEntryFrame {

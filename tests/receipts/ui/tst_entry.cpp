@@ -59,6 +59,9 @@ private slots:
     void typingAfterARowErrorShownModally();
     void doubleClickedCellSelectsItsText();
     void cellEditorSelectsItsText();
+    void clickEnteringAnOpenEditorSelectsItsText_data();
+    void clickEnteringAnOpenEditorSelectsItsText();
+    void clickOntoAFloatingEditorCellSelectsItsText();
     void oneItemEnterChain();
     void oneItemTypedFeeItem();
     void altLetterPressesReceiptButton();
@@ -885,6 +888,83 @@ void TestEntry::cellEditorSelectsItsText()
     type(QStringLiteral("4"));
     press(Qt::Key_Return);
     QCOMPARE(s.cell("数量"), QStringLiteral("4"));
+}
+
+namespace {
+// A left click near the right end of an editor's text, where a click that
+// places the caret would leave it behind the old value.
+void clickAtTextEnd(QLineEdit* line)
+{
+    const QPoint at(std::min(line->width() - 4, line->fontMetrics().horizontalAdvance(line->text()) + 8), line->height() / 2);
+    QTest::mouseClick(line, Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
+}
+}   // namespace
+
+// The cell's editor is already open (Enter led there, or the program opened
+// it): the click that enters it keeps its text selected, so typing replaces
+// the value; a second click places the caret as usual.
+void TestEntry::clickEnteringAnOpenEditorSelectsItsText_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("afterFirstClick");
+    QTest::addColumn<QString>("afterSecondClick");
+    QTest::newRow("单价 of 0") << QStringLiteral("单价") << QStringLiteral("0") << QStringLiteral("35") << QStringLiteral("35")
+                             << QStringLiteral("357");
+    QTest::newRow("数量") << QStringLiteral("数量") << QStringLiteral("3") << QStringLiteral("2") << QStringLiteral("2")
+                        << QStringLiteral("27");
+    QTest::newRow("单位 editor") << QStringLiteral("单位") << QStringLiteral("期") << QStringLiteral("ge")
+                               << QStringLiteral("ge") << QStringLiteral("ge7");
+}
+
+void TestEntry::clickEnteringAnOpenEditorSelectsItsText()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, before);
+    QFETCH(QString, typed);
+    QFETCH(QString, afterFirstClick);
+    QFETCH(QString, afterSecondClick);
+    GridOnScreen s(QStringLiteral("0"));
+    const QByteArray cap = caption.toUtf8();
+    QCOMPARE(s.cell(cap.constData()), before);
+    const int col = s.frame.model().grid.columnByCaption(caption);
+
+    s.frame.ClickCell(col, 1);
+    QWidget* editor = QApplication::focusWidget();
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (auto* box = qobject_cast<QComboBox*>(editor))
+        line = box->lineEdit();
+    QVERIFY(line);
+    QCOMPARE(line->text(), before);
+    clickAtTextEnd(line);
+    QCOMPARE(QApplication::focusWidget(), editor);
+    QCOMPARE(line->selectedText(), before);
+    type(typed);
+    clickAtTextEnd(line);   // now the caret goes where the click is
+    type(QStringLiteral("7"));
+    QCOMPARE(line->text(), afterSecondClick);
+    line->setText(afterFirstClick);
+    press(Qt::Key_Return);
+    QCOMPARE(s.cell(cap.constData()), afterFirstClick);
+}
+
+// Clicking onto a cell of the 单位 column lays its editor over the cell with
+// the cell's text selected, so typing replaces the unit.
+void TestEntry::clickOntoAFloatingEditorCellSelectsItsText()
+{
+    GridOnScreen s(QStringLiteral("0"));
+    const EntryGrid& g = s.frame.model().grid;
+    QCOMPARE(s.cell("单位"), QStringLiteral("期"));
+    const QRect r = s.frame.StringGrid1->visualItemRect(s.frame.StringGrid1->item(0, g.columnByCaption("单位")));
+    QTest::mouseClick(s.frame.StringGrid1->viewport(), Qt::LeftButton, {}, r.center());
+    QCoreApplication::processEvents();
+    QVERIFY(focused());
+    QCOMPARE(focused()->objectName(), QStringLiteral("BoxUnit"));
+    type(QStringLiteral("ge"));
+    press(Qt::Key_Return);
+    QCOMPARE(s.cell("单位"), QStringLiteral("ge"));
 }
 
 void TestEntry::gridEnterChain()
