@@ -323,14 +323,10 @@ ReceiptEntryFrame::ReceiptEntryFrame(ReceiptEntry::Layout layout, QWidget* paren
     bl->addWidget(BitBtn2);
     bl->addWidget(BitBtn3);
 
-    CompanyDB = makeLookup(this, "CompanyDB",
-                           {{QStringLiteral("学号"), 65}, {QStringLiteral("姓名"), 70}, {QStringLiteral("助记码"), 50},
-                            {QStringLiteral("性别"), 40}, {QStringLiteral("班级"), 80}});
-    connect(CompanyDB, &QTableWidget::cellClicked, this, [this](int row, int) {
-        CompanyDB->selectRow(row);
-        pickCompany();
-    });
-    fetchOnScroll(CompanyDB);
+    CompanyDB = addLookup("CompanyDB",
+                          {{QStringLiteral("学号"), 65}, {QStringLiteral("姓名"), 70}, {QStringLiteral("助记码"), 50},
+                           {QStringLiteral("性别"), 40}, {QStringLiteral("班级"), 80}},
+                          [this] { pickCompany(); });
 
     connect(BitBtn1, &QPushButton::clicked, this, &ReceiptEntryFrame::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &ReceiptEntryFrame::BitBtn2Click);
@@ -353,7 +349,11 @@ ReceiptEntryFrame::~ReceiptEntryFrame()
     qApp->removeEventFilter(this);
 }
 
-void ReceiptEntryFrame::chain(QWidget* from, QWidget* to) { m_chain.insert(from, to); }
+void ReceiptEntryFrame::chain(std::initializer_list<QWidget*> path)
+{
+    for (auto it = path.begin(); it + 1 != path.end(); ++it)
+        m_chain.insert(*it, *(it + 1));
+}
 
 QWidget* ReceiptEntryFrame::saveOrPreview() const
 {
@@ -577,13 +577,20 @@ void ReceiptEntryFrame::FetchMoreLookupRows(QTableWidget* t)
     showLookupRows(t, rows, from, company ? kCompanyFields : kGoodsFields);
 }
 
-void ReceiptEntryFrame::fetchOnScroll(QTableWidget* t)
+QTableWidget* ReceiptEntryFrame::addLookup(const char* name, const QList<QPair<QString, int>>& columns,
+                                           std::function<void()> pick)
 {
+    QTableWidget* t = makeLookup(this, name, columns);
+    connect(t, &QTableWidget::cellClicked, this, [t, pick = std::move(pick)](int row, int) {
+        t->selectRow(row);
+        pick();
+    });
     QScrollBar* bar = t->verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, [this, t, bar](int value) {
         if (value >= bar->maximum())
             FetchMoreLookupRows(t);
     });
+    return t;
 }
 
 QSqlRecord ReceiptEntryFrame::currentGoods() const
@@ -806,14 +813,10 @@ ReceiptGridFrame::ReceiptGridFrame(QWidget* parent)
         box->lineEdit()->installEventFilter(this);
     }
 
-    GoodsDB = makeLookup(this, "GoodsDB",
-                         {{QStringLiteral("编号"), 80}, {QStringLiteral("名称"), 100}, {QStringLiteral("规格"), 80},
-                          {QStringLiteral("单位"), 40}, {QStringLiteral("单价"), 60}});
-    connect(GoodsDB, &QTableWidget::cellClicked, this, [this](int row, int) {
-        GoodsDB->selectRow(row);
-        pickGoods();
-    });
-    fetchOnScroll(GoodsDB);
+    GoodsDB = addLookup("GoodsDB",
+                        {{QStringLiteral("编号"), 80}, {QStringLiteral("名称"), 100}, {QStringLiteral("规格"), 80},
+                         {QStringLiteral("单位"), 40}, {QStringLiteral("单价"), 60}},
+                        [this] { pickGoods(); });
 
     auto* bottom = new QWidget(this);
     auto* bg = new QHBoxLayout(bottom);
@@ -840,20 +843,9 @@ ReceiptGridFrame::ReceiptGridFrame(QWidget* parent)
     v->addWidget(bottom);
     v->addWidget(ButtonPanel);
 
-    chain(DateTimePicker1, Edit1);
-    chain(Edit1, EditOP);
-    chain(EditOP, BoxCompany);
-    chain(BoxXB, BoxXYBJ);
-    chain(BoxXYBJ, Edit7);
-    chain(Edit7, Edit8);
-    chain(Edit8, Edit2);
-    chain(Edit2, BoxZG);
-    chain(BoxZG, BoxKJ);
-    chain(BoxKJ, BoxSKR);
-    chain(BoxSKR, BoxSKFS);
-    chain(BoxSKFS, Edit9);
-    chain(Edit3, Edit5);
-    chain(Edit5, BitBtn1);
+    chain({DateTimePicker1, Edit1, EditOP, BoxCompany});
+    chain({BoxXB, BoxXYBJ, Edit7, Edit8, Edit2, BoxZG, BoxKJ, BoxSKR, BoxSKFS, Edit9});
+    chain({Edit3, Edit5, BitBtn1});
     m_ready = true;
 }
 
@@ -1217,14 +1209,10 @@ OneItemReceiptFrame::OneItemReceiptFrame(QWidget* parent)
     Edit10->setFont(cf);
     Edit10->installEventFilter(this);
 
-    GoodsDB = makeLookup(this, "GoodsDB",
-                         {{QStringLiteral("编号"), 100}, {QStringLiteral("名称"), 380}, {QStringLiteral("规格"), 100},
-                          {QStringLiteral("单位"), 40}, {QStringLiteral("单价"), 100}});
-    connect(GoodsDB, &QTableWidget::cellClicked, this, [this](int row, int) {
-        GoodsDB->selectRow(row);
-        pickGoods();
-    });
-    fetchOnScroll(GoodsDB);
+    GoodsDB = addLookup("GoodsDB",
+                        {{QStringLiteral("编号"), 100}, {QStringLiteral("名称"), 380}, {QStringLiteral("规格"), 100},
+                         {QStringLiteral("单位"), 40}, {QStringLiteral("单价"), 100}},
+                        [this] { pickGoods(); });
 
     auto* g = new QGridLayout(HeaderPanel);
     auto put = [&](int row, int col, const QString& cap, QWidget* w, int span = 1, bool red = false) {
@@ -1279,20 +1267,10 @@ OneItemReceiptFrame::OneItemReceiptFrame(QWidget* parent)
     outer->addLayout(h, 1);
     outer->addWidget(ButtonPanel);
 
-    chain(DateTimePicker1, Edit1);
-    chain(Edit1, BoxCompany);
-    chain(EditOP, BoxZG);
-    chain(BoxXB, BoxXYBJ);
-    chain(BoxXYBJ, Edit7);
-    chain(Edit7, Edit8);
-    chain(Edit8, Edit2);
-    chain(Edit2, BoxSKFS);
-    chain(BoxSKFS, Edit9);
-    chain(BoxZG, BoxKJ);
-    chain(BoxKJ, BoxSKR);
-    chain(BoxSKR, BitBtn1);
-    chain(Edit4, Edit10);
-    chain(Edit10, BoxZG);
+    chain({DateTimePicker1, Edit1, BoxCompany});
+    chain({BoxXB, BoxXYBJ, Edit7, Edit8, Edit2, BoxSKFS, Edit9});
+    chain({EditOP, BoxZG, BoxKJ, BoxSKR, BitBtn1});
+    chain({Edit4, Edit10, BoxZG});
     m_ready = true;
 }
 
