@@ -19,7 +19,7 @@ class QPushButton;
 class QTableWidget;
 class QToolButton;
 class QWidget;
-class EnterSelectsText;
+class CellEditorDelegate;
 
 class ReceiptEntryFrame : public QFrame {
     Q_OBJECT
@@ -170,7 +170,7 @@ private:
     QLineEdit* Edit5 = nullptr;   // 大写金额
     QComboBox* BoxUnit = nullptr;
     QComboBox* BoxRemark = nullptr;
-    EnterSelectsText* m_entering = nullptr;   // selects an editor's text as it enters a cell
+    CellEditorDelegate* m_cellEditors = nullptr;   // the grid's cell editors; also arms the floating ones
 };
 
 class OneItemReceiptFrame : public ReceiptEntryFrame {
