@@ -52,6 +52,23 @@ QAction* AddRefreshAction(QWidget* owner, QMenu* menu, const char* name)
     return a;
 }
 
+QMenu* NewListPopup(QWidget* owner, ReportList* list, const char* menuName, const char* refreshName, QAction** refresh,
+                    const QStringList& checkNames, const QList<QAction**>& checks)
+{
+    auto* menu = new QMenu(owner);
+    menu->setObjectName(QString::fromLatin1(menuName));
+    QAction* r = AddRefreshAction(owner, menu, refreshName);
+    if (refresh)
+        *refresh = r;
+    if (!checkNames.isEmpty()) {
+        const QList<QAction*> added = list->addCheckActions(menu, checkNames);
+        for (int i = 0; i < checks.size() && i < added.size(); ++i)
+            *checks.at(i) = added.at(i);
+    }
+    SetContextMenu(list, menu);
+    return menu;
+}
+
 void OnEscape(QWidget* window, std::function<void()> action)
 {
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), window, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);

@@ -81,13 +81,7 @@ FeeItemListWindow::FeeItemListWindow(QWidget* parent) : QWidget(parent)
     StatusBar1 = NewListStatusBar(this, ListView1, 3);
     layout->addWidget(StatusBar1);
 
-    AutoResfreshPop1 = new QMenu(this);
-    AutoResfreshPop1->setObjectName(QStringLiteral("AutoResfreshPop1"));
-    MenuItem1 = AddRefreshAction(this, AutoResfreshPop1, "MenuItem1");
-    const QList<QAction*> checks = ListView1->addCheckActions(AutoResfreshPop1, {"N2", "N3", "N13"});
-    N2 = checks.at(0);
-    N3 = checks.at(1);
-    N13 = checks.at(2);
+    AutoResfreshPop1 = NewListPopup(this, ListView1, "AutoResfreshPop1", "MenuItem1", &MenuItem1, {"N2", "N3", "N13"}, {&N2, &N3, &N13});
     AutoResfreshPop1->addSeparator();
     N10 = NamedAction(AutoResfreshPop1, "N10", QStringLiteral("复制项目"));
     N1 = NamedAction(AutoResfreshPop1, "N1", QStringLiteral("更新项目类别"));
@@ -95,7 +89,6 @@ FeeItemListWindow::FeeItemListWindow(QWidget* parent) : QWidget(parent)
     N6 = NamedAction(AutoResfreshPop1, "N6", QStringLiteral("取消固定项目"));
     AutoResfreshPop1->addSeparator();
     MenuItem3 = NamedAction(AutoResfreshPop1, "MenuItem3", QStringLiteral("导出Excel"));
-    SetContextMenu(ListView1, AutoResfreshPop1);
 
     OnEscape(this, [this] { CloseWindowOf(this); });
 

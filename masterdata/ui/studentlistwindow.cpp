@@ -75,20 +75,13 @@ StudentListWindow::StudentListWindow(QWidget* parent) : QWidget(parent)
     StatusBar1 = NewListStatusBar(this, ListView1, 3);
     layout->addWidget(StatusBar1);
 
-    AutoResfreshPop1 = new QMenu(this);
-    AutoResfreshPop1->setObjectName(QStringLiteral("AutoResfreshPop1"));
-    MenuItem1 = AddRefreshAction(this, AutoResfreshPop1, "MenuItem1");
-    const QList<QAction*> checks = ListView1->addCheckActions(AutoResfreshPop1, {"N2", "N3", "N13"});
-    N2 = checks.at(0);
-    N3 = checks.at(1);
-    N13 = checks.at(2);
+    AutoResfreshPop1 = NewListPopup(this, ListView1, "AutoResfreshPop1", "MenuItem1", &MenuItem1, {"N2", "N3", "N13"}, {&N2, &N3, &N13});
     AutoResfreshPop1->addSeparator();
     N4 = NamedAction(AutoResfreshPop1, "N4", QStringLiteral("更新班级"));
     N6 = NamedAction(AutoResfreshPop1, "N6", QStringLiteral("更新性别"));
     N5 = NamedAction(AutoResfreshPop1, "N5", QStringLiteral("更新下次交费"));
     AutoResfreshPop1->addSeparator();
     N8 = NamedAction(AutoResfreshPop1, "N8", QStringLiteral("导出Excel"));
-    SetContextMenu(ListView1, AutoResfreshPop1);
 
     OnEscape(this, [this] { CloseWindowOf(this); });
 

@@ -66,11 +66,7 @@ StudentPickerWindow::StudentPickerWindow(QWidget* parent) : QDialog(parent)
     StatusBar1 = NewListStatusBar(this, ListView1, 3);
     layout->addWidget(StatusBar1);
 
-    AutoResfreshPop1 = new QMenu(this);
-    AutoResfreshPop1->setObjectName(QStringLiteral("AutoResfreshPop1"));
-    MenuItem1 = AddRefreshAction(this, AutoResfreshPop1, "MenuItem1");
-    ListView1->addCheckActions(AutoResfreshPop1, {"N2", "N3", "N13"});
-    SetContextMenu(ListView1, AutoResfreshPop1);
+    AutoResfreshPop1 = NewListPopup(this, ListView1, "AutoResfreshPop1", "MenuItem1", &MenuItem1, {"N2", "N3", "N13"});
 
     connect(ToolButton1, &QAction::triggered, this, &StudentPickerWindow::ToolButton1Click);
     connect(ToolButton4, &QAction::triggered, this, &QDialog::reject);
