@@ -4,6 +4,7 @@
 #include "core/ui/smallui.h"
 
 #include <QAction>
+#include <QHBoxLayout>
 #include <QKeySequence>
 #include <QMenu>
 #include <QShortcut>
@@ -40,6 +41,18 @@ QStatusBar* NewListStatusBar(QWidget* owner, ReportList* list, int panels)
     bar->setObjectName(QStringLiteral("StatusBar1"));
     bar->setSizeGripEnabled(false);
     list->attachStatusBar(bar, panels);
+    return bar;
+}
+
+QStatusBar* AddSideAndList(QWidget* owner, QVBoxLayout* layout, QWidget* side, ReportList* list, int panels)
+{
+    auto* body = new QHBoxLayout;
+    body->setSpacing(0);
+    body->addWidget(side);
+    body->addWidget(list, 1);
+    layout->addLayout(body, 1);
+    QStatusBar* bar = NewListStatusBar(owner, list, panels);
+    layout->addWidget(bar);
     return bar;
 }
 

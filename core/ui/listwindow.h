@@ -25,6 +25,9 @@ ReportList* NewListView(QWidget* parent, ReportList::Options options);
 // StatusBar1, without size grip, with the list's panels (总记录, 当前行 and,
 // with check boxes, 已勾选; panels -1: as many as the list has).
 QStatusBar* NewListStatusBar(QWidget* owner, ReportList* list, int panels = -1);
+// Lays a side page (a tree) left of the list without spacing, the list taking
+// the width, and StatusBar1 (NewListStatusBar) under both; returns the bar.
+QStatusBar* AddSideAndList(QWidget* owner, QVBoxLayout* layout, QWidget* side, ReportList* list, int panels = -1);
 // The pop-up menu's 刷新 with F5, which works anywhere in the window.
 QAction* AddRefreshAction(QWidget* owner, QMenu* menu, const char* name);
 // The list's pop-up menu, named menuName: 刷新 (refreshName, F5 anywhere in the
