@@ -4,6 +4,7 @@
 #include "core/numbering.h"
 #include "core/numtext.h"
 #include "core/sqlcondition.h"
+#include "masterdata/listrows.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -49,21 +50,10 @@ QStringList RowCells(const QSqlQuery& q, const RowColumns& c)
 
 bool LoadRows(Database& db, const SqlCondition& condition, QList<QStringList>* rows)
 {
-    // Read forward only: a large list is not kept twice (once in the query's
-    // row cache, once in the list).
     const QString sql = QStringLiteral("select ") + ListFields() + QStringLiteral(" from ") + ListTable()
         + QStringLiteral(" where ") + (condition.isEmpty() ? QStringLiteral("1=1") : condition.text)
         + QStringLiteral(" order by a.tablecode asc");
-    try {
-        QSqlQuery q = db.select(sql, condition.binds);
-        rows->clear();
-        const RowColumns columns(q);
-        while (q.next())
-            rows->append(RowCells(q, columns));
-        return true;
-    } catch (const DbError&) {
-        return false;
-    }
+    return ReadListRows(db, sql, condition.binds, RowCells, rows);
 }
 
 bool ReadRow(Database& db, const QString& goodsId, QStringList* cells)

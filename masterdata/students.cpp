@@ -7,6 +7,7 @@
 #include "core/paycycle.h"
 #include "core/settings.h"
 #include "core/textutil.h"
+#include "masterdata/listrows.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -24,19 +25,9 @@ QString flagText(bool on) { return on ? QStringLiteral("-1") : QStringLiteral("0
 
 bool loadOrdered(Database& db, const QString& condition, const QString& order, QList<QStringList>* rows)
 {
-    // Read forward only: a large list is not kept twice (query cache and list).
     const QString sql = QStringLiteral("select * from aa_company a where 1=1  and ") + condition
         + QStringLiteral(" order by ") + order;
-    try {
-        QSqlQuery q = db.select(sql);
-        rows->clear();
-        const RowColumns columns(q);
-        while (q.next())
-            rows->append(RowCells(q, columns));
-        return true;
-    } catch (const DbError&) {
-        return false;
-    }
+    return ReadListRows(db, sql, {}, RowCells, rows);
 }
 
 QString cycleDaysText(const QString& typed)
