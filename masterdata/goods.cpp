@@ -1,10 +1,10 @@
 #include "masterdata/goods.h"
 
 #include "core/database.h"
-#include "core/numbering.h"
 #include "core/numtext.h"
 #include "core/sqlcondition.h"
 #include "masterdata/listrows.h"
+#include "masterdata/recordsave.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -154,19 +154,12 @@ int CountCode(Database& db, const QString& code)
 int Insert(Database& db, const Item& item, QString* codeWritten)
 {
     try {
-        Transaction t(db);
-        QString code = item.code;
-        if (code.isEmpty())
-            code = NextBillCode(db, 1);
-        const int key = db.NextTableKey(QStringLiteral("aa_goods"));
-        db.exec(QStringLiteral("insert into aa_goods(tablecode,name,namecode,goodstypeid,goodsmodal,unit_name,price,barcode,"
-                               "fixflag,goodsid)values(?,?,?,?,?,?,?,?,?,?)"),
-                {code, item.name, item.nameCode, item.typeId, item.modal, item.unit, ParseNumber(PriceText(item.price)),
-                 item.barcode, item.fixed ? -1 : 0, key});
-        t.commit();
-        if (codeWritten)
-            *codeWritten = code;
-        return key;
+        return InsertNumbered(db, QStringLiteral("aa_goods"), 1, item.code, codeWritten, [&](const QString& code, int key) {
+            db.exec(QStringLiteral("insert into aa_goods(tablecode,name,namecode,goodstypeid,goodsmodal,unit_name,price,"
+                                   "barcode,fixflag,goodsid)values(?,?,?,?,?,?,?,?,?,?)"),
+                    {code, item.name, item.nameCode, item.typeId, item.modal, item.unit, ParseNumber(PriceText(item.price)),
+                     item.barcode, item.fixed ? -1 : 0, key});
+        });
     } catch (const DbError&) {
         return 0;
     }
