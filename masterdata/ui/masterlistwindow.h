@@ -31,6 +31,7 @@ class QVBoxLayout;
 class ReportList;
 
 class MasterListWindow : public QWidget {
+    Q_OBJECT
 public:
     QComboBox* ComboBox1 = nullptr;
     QLineEdit* Edit1 = nullptr;
