@@ -9,6 +9,7 @@
 #include "core/ui/failure.h"
 #include "core/ui/smallui.h"
 #include "receipts/printreceipt.h"
+#include "receipts/ui/pagedrecordmodel.h"
 #include "receipts/ui/receiptprinting.h"
 #include "receipts/receiptsave.h"
 #include "sms/smsqueue.h"
@@ -29,7 +30,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScrollBar>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -103,44 +104,31 @@ void setComboText(QComboBox* box, const QString& text)
     box->blockSignals(false);
 }
 
-QTableWidget* makeLookup(QWidget* parent, const char* name, const QList<QPair<QString, int>>& cols)
+// A hidden lookup list over a paged model: one column per field, captioned
+// and sized as given.
+QTableView* makeLookup(QWidget* parent, const char* name, const QList<QPair<QString, int>>& cols, const QStringList& fields)
 {
-    auto* t = new QTableWidget(parent);
+    auto* t = new QTableView(parent);
     t->setObjectName(QLatin1String(name));
-    t->setColumnCount(cols.size());
     QStringList heads;
-    for (int i = 0; i < cols.size(); ++i) {
-        heads << cols[i].first;
+    for (const auto& c : cols)
+        heads << c.first;
+    t->setModel(new PagedRecordModel(heads, fields, ReceiptEntry::kLookupPage, t));
+    for (int i = 0; i < cols.size(); ++i)
         t->setColumnWidth(i, cols[i].second);
-    }
-    t->setHorizontalHeaderLabels(heads);
     t->verticalHeader()->hide();
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->setSelectionMode(QAbstractItemView::SingleSelection);
     t->setAlternatingRowColors(true);
-    t->setStyleSheet(QStringLiteral("QTableWidget { alternate-background-color: palette(tooltip-base); }"
-                                    "QTableWidget::item:selected { background: #00ffff; color: palette(window-text); }"));
+    t->setStyleSheet(QStringLiteral("QTableView { alternate-background-color: palette(tooltip-base); }"
+                                    "QTableView::item:selected { background: #00ffff; color: palette(window-text); }"));
     t->setFocusPolicy(Qt::NoFocus);
     t->hide();
     return t;
 }
 
-// Shows rows from..end of the lookup's rows (the rows before stay as they are).
-void showLookupRows(QTableWidget* t, const QList<QSqlRecord>& rows, int from, const QStringList& fields)
-{
-    t->setRowCount(rows.size());
-    for (int r = from; r < rows.size(); ++r)
-        for (int c = 0; c < fields.size(); ++c)
-            t->setItem(r, c, new QTableWidgetItem(rows[r].value(fields[c]).toString()));
-}
-
-void fillLookup(QTableWidget* t, const QList<QSqlRecord>& rows, const QStringList& fields)
-{
-    showLookupRows(t, rows, 0, fields);
-    if (!rows.isEmpty())
-        t->selectRow(0);
-}
+PagedRecordModel* rowsOf(QTableView* t) { return static_cast<PagedRecordModel*>(t->model()); }
 
 const QStringList kCompanyFields{QStringLiteral("tablecode"), QStringLiteral("name"), QStringLiteral("namecode"),
                                  QStringLiteral("sex"), QStringLiteral("stuclass_name")};
@@ -236,7 +224,7 @@ ReceiptEntryFrame::ReceiptEntryFrame(ReceiptEntry::Layout layout, QWidget* paren
     CompanyDB = addLookup("CompanyDB",
                           {{QStringLiteral("学号"), 65}, {QStringLiteral("姓名"), 70}, {QStringLiteral("助记码"), 50},
                            {QStringLiteral("性别"), 40}, {QStringLiteral("班级"), 80}},
-                          [this] { pickCompany(); });
+                          kCompanyFields, [this] { pickCompany(); });
 
     connect(BitBtn1, &QPushButton::clicked, this, &ReceiptEntryFrame::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &ReceiptEntryFrame::BitBtn2Click);
@@ -402,10 +390,8 @@ void ReceiptEntryFrame::placeCompanyLookup()
 
 void ReceiptEntryFrame::runCompanyLookup()
 {
-    m_companyText = BoxCompany->currentText();
-    if (!RunReported(this, [&] { m_companyRows = m_model.LookupStudents(m_companyText); }))
-        m_companyRows.clear();
-    fillLookup(CompanyDB, m_companyRows, kCompanyFields);
+    const QString text = BoxCompany->currentText();
+    fillLookup(CompanyDB, [this, text](int limit, int offset) { return m_model.LookupStudents(text, limit, offset); });
 }
 
 void ReceiptEntryFrame::BoxCompanyChange(const QString&)
@@ -431,19 +417,19 @@ void ReceiptEntryFrame::BoxCompanyDropDown()
 
 void ReceiptEntryFrame::pickCompany()
 {
-    const int r = CompanyDB->currentRow();
-    ApplyCompanyPick(r >= 0 && r < m_companyRows.size() ? m_companyRows[r] : QSqlRecord());
+    ApplyCompanyPick(rowsOf(CompanyDB)->record(CompanyDB->currentIndex().row()));
 }
 
-void ReceiptEntryFrame::moveLookup(QTableWidget* grid, int delta)
+void ReceiptEntryFrame::moveLookup(QTableView* grid, int delta)
 {
-    const int r = qBound(0, grid->currentRow() + delta, grid->rowCount() - 1);
-    if (grid->rowCount() > 0)
+    const int rows = grid->model()->rowCount();
+    const int r = qBound(0, grid->currentIndex().row() + delta, rows - 1);
+    if (rows > 0)
         grid->selectRow(r);
 }
 
 template <typename Pick, typename Otherwise>
-bool ReceiptEntryFrame::lookupKey(QEvent* event, QTableWidget* grid, Pick pick, Otherwise otherwise)
+bool ReceiptEntryFrame::lookupKey(QEvent* event, QTableView* grid, Pick pick, Otherwise otherwise)
 {
     const int k = static_cast<QKeyEvent*>(event)->key();
     if (grid->isVisible() && (k == Qt::Key_Down || k == Qt::Key_Up)) {
@@ -462,51 +448,36 @@ bool ReceiptEntryFrame::lookupKey(QEvent* event, QTableWidget* grid, Pick pick, 
 
 void ReceiptEntryFrame::fillGoodsLookup(const QString& text)
 {
-    m_goodsText = text;
-    if (!RunReported(this, [&] { m_goodsRows = m_model.LookupGoods(text); }))
-        m_goodsRows.clear();
-    fillLookup(GoodsDB, m_goodsRows, kGoodsFields);
+    fillLookup(GoodsDB, [this, text](int limit, int offset) { return m_model.LookupGoods(text, limit, offset); });
 }
 
-void ReceiptEntryFrame::FetchMoreLookupRows(QTableWidget* t)
+void ReceiptEntryFrame::fillLookup(QTableView* lookup, std::function<QList<QSqlRecord>(int, int)> read)
 {
-    const bool company = t == CompanyDB;
-    QList<QSqlRecord>& rows = company ? m_companyRows : m_goodsRows;
-    // A short page was the last one.
-    if (rows.isEmpty() || rows.size() % ReceiptEntry::kLookupPage != 0)
-        return;
-    QList<QSqlRecord> more;
-    RunReported(this, [&] {
-        more = company ? m_model.LookupStudents(m_companyText, ReceiptEntry::kLookupPage, rows.size())
-                       : m_model.LookupGoods(m_goodsText, ReceiptEntry::kLookupPage, rows.size());
+    // A page that cannot be read is reported and ends the list there.
+    rowsOf(lookup)->restart([this, read = std::move(read)](int limit, int offset) {
+        QList<QSqlRecord> rows;
+        if (!RunReported(this, [&] { rows = read(limit, offset); }))
+            rows.clear();
+        return rows;
     });
-    if (more.isEmpty())
-        return;
-    const int from = rows.size();
-    rows += more;
-    showLookupRows(t, rows, from, company ? kCompanyFields : kGoodsFields);
+    if (lookup->model()->rowCount() > 0)
+        lookup->selectRow(0);
 }
 
-QTableWidget* ReceiptEntryFrame::addLookup(const char* name, const QList<QPair<QString, int>>& columns,
-                                           std::function<void()> pick)
+QTableView* ReceiptEntryFrame::addLookup(const char* name, const QList<QPair<QString, int>>& columns,
+                                         const QStringList& fields, std::function<void()> pick)
 {
-    QTableWidget* t = makeLookup(this, name, columns);
-    connect(t, &QTableWidget::cellClicked, this, [t, pick = std::move(pick)](int row, int) {
-        t->selectRow(row);
+    QTableView* t = makeLookup(this, name, columns, fields);
+    connect(t, &QAbstractItemView::clicked, this, [t, pick = std::move(pick)](const QModelIndex& index) {
+        t->selectRow(index.row());
         pick();
-    });
-    QScrollBar* bar = t->verticalScrollBar();
-    connect(bar, &QScrollBar::valueChanged, this, [this, t, bar](int value) {
-        if (value >= bar->maximum())
-            FetchMoreLookupRows(t);
     });
     return t;
 }
 
 QSqlRecord ReceiptEntryFrame::currentGoods() const
 {
-    const int r = GoodsDB->currentRow();
-    return r >= 0 && r < m_goodsRows.size() ? m_goodsRows[r] : QSqlRecord();
+    return rowsOf(GoodsDB)->record(GoodsDB->currentIndex().row());
 }
 
 bool ReceiptEntryFrame::eventFilter(QObject* watched, QEvent* event)
@@ -726,7 +697,7 @@ ReceiptGridFrame::ReceiptGridFrame(QWidget* parent)
     GoodsDB = addLookup("GoodsDB",
                         {{QStringLiteral("编号"), 80}, {QStringLiteral("名称"), 100}, {QStringLiteral("规格"), 80},
                          {QStringLiteral("单位"), 40}, {QStringLiteral("单价"), 60}},
-                        [this] { pickGoods(); });
+                        kGoodsFields, [this] { pickGoods(); });
 
     auto* bottom = new QWidget(this);
     auto* bg = new QHBoxLayout(bottom);
@@ -1121,7 +1092,7 @@ OneItemReceiptFrame::OneItemReceiptFrame(QWidget* parent)
     GoodsDB = addLookup("GoodsDB",
                         {{QStringLiteral("编号"), 100}, {QStringLiteral("名称"), 380}, {QStringLiteral("规格"), 100},
                          {QStringLiteral("单位"), 40}, {QStringLiteral("单价"), 100}},
-                        [this] { pickGoods(); });
+                        kGoodsFields, [this] { pickGoods(); });
 
     auto* g = new QGridLayout(HeaderPanel);
     auto put = [&](int row, int col, const QString& cap, QWidget* w, int span = 1, bool red = false) {

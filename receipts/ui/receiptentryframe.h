@@ -16,6 +16,7 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTableView;
 class QTableWidget;
 class QToolButton;
 class QWidget;
@@ -51,8 +52,6 @@ public:
 
 public slots:
     void BitBtn1Click();   // save
-    // Reads the next page of rows into a lookup (CompanyDB or GoodsDB) when there may be more.
-    void FetchMoreLookupRows(QTableWidget* lookup);
     void BitBtn2Click();   // print preview
     void BitBtn4Click();   // new receipt
     void BitBtn3Click();   // cancel (edit mode)
@@ -87,15 +86,18 @@ protected:
     // A hidden lookup list under this frame: a click on a row picks it. The
     // lookups read their rows a page at a time: scrolled to its end, a lookup
     // reads the next page.
-    QTableWidget* addLookup(const char* name, const QList<QPair<QString, int>>& columns, std::function<void()> pick);
+    QTableView* addLookup(const char* name, const QList<QPair<QString, int>>& columns, const QStringList& fields,
+                          std::function<void()> pick);
+    // Starts a lookup over the rows read reads, a page at a time, and selects its first row.
+    void fillLookup(QTableView* lookup, std::function<QList<QSqlRecord>(int limit, int offset)> read);
     QSqlRecord currentGoods() const;
     virtual void pickGoods() = 0;
-    void moveLookup(QTableWidget* grid, int delta);
+    void moveLookup(QTableView* grid, int delta);
     // A key pressed in a box that owns the lookup grid: Up and Down move through
     // the open grid; Enter calls pick when it is open, otherwise. True when the
     // key was taken.
     template <typename Pick, typename Otherwise>
-    bool lookupKey(QEvent* event, QTableWidget* grid, Pick pick, Otherwise otherwise);
+    bool lookupKey(QEvent* event, QTableView* grid, Pick pick, Otherwise otherwise);
 
     ReceiptEntry m_model;
     QHash<QWidget*, QWidget*> m_chain;
@@ -124,13 +126,9 @@ protected:
     QWidget* HeaderPanel = nullptr;
     QWidget* ButtonPanel = nullptr;
 
-    QTableWidget* CompanyDB = nullptr;
-    QList<QSqlRecord> m_companyRows;
-    QString m_companyText;   // the text the student lookup shows rows for
+    QTableView* CompanyDB = nullptr;   // the student lookup
     QComboBox* BoxGoods = nullptr;
-    QTableWidget* GoodsDB = nullptr;
-    QList<QSqlRecord> m_goodsRows;
-    QString m_goodsText;     // the text the item lookup shows rows for
+    QTableView* GoodsDB = nullptr;     // the item lookup
     bool m_syncing = false;
     bool m_ready = false;   // set when the layout has built all its widgets
 };

@@ -26,6 +26,7 @@
 #include <QSignalSpy>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTableWidget>
 #include <QToolButton>
 
@@ -54,6 +55,7 @@ private slots:
     void previewWithoutStyleQueuesNotice();
     void typingInTheLookups();
     void lookupsReachEveryRow();
+    void lookupPageThatCannotBeReadIsReported();
     void gridEnterChain();
     void typingAfterARowError();
     void typingAfterARowErrorShownModally();
@@ -699,29 +701,71 @@ void TestEntry::lookupsReachEveryRow()
     QVERIFY(QTest::qWaitForWindowExposed(&frame));
     frame.BoxCompany->setFocus();
     QTest::keyClicks(frame.BoxCompany->lineEdit(), QStringLiteral("XY"));
-    auto* companyDb = frame.findChild<QTableWidget*>(QStringLiteral("CompanyDB"));
+    auto* companyDb = frame.findChild<QTableView*>(QStringLiteral("CompanyDB"));
     QVERIFY(companyDb->isVisible());
-    QCOMPARE(companyDb->rowCount(), ReceiptEntry::kLookupPage);
+    QCOMPARE(companyDb->model()->rowCount(), ReceiptEntry::kLookupPage);
     for (int expected : {400, 450, 450}) {
         QCoreApplication::processEvents();   // the scroll range follows the rows
         companyDb->verticalScrollBar()->setValue(companyDb->verticalScrollBar()->maximum());
-        QCOMPARE(companyDb->rowCount(), expected);
+        QCOMPARE(companyDb->model()->rowCount(), expected);
     }
-    QCOMPARE(companyDb->item(449, 0)->text(), QStringLiteral("XY0450"));
+    QCOMPARE(companyDb->model()->index(449, 0).data().toString(), QStringLiteral("XY0450"));
 
     frame.ClickCell(1, 1);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("XM"));
-    auto* goodsDb = frame.findChild<QTableWidget*>(QStringLiteral("GoodsDB"));
+    auto* goodsDb = frame.findChild<QTableView*>(QStringLiteral("GoodsDB"));
     QVERIFY(goodsDb->isVisible());
-    QCOMPARE(goodsDb->rowCount(), ReceiptEntry::kLookupPage);
+    QCOMPARE(goodsDb->model()->rowCount(), ReceiptEntry::kLookupPage);
     // Down past the last row scrolls the list on, which reads the next page.
     QCoreApplication::processEvents();
-    goodsDb->selectRow(goodsDb->rowCount() - 1);
+    goodsDb->selectRow(goodsDb->model()->rowCount() - 1);
     goodsDb->scrollToBottom();
-    QVERIFY(goodsDb->rowCount() >= 400);
+    QVERIFY(goodsDb->model()->rowCount() >= 400);
     // Typing again starts a new first page.
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("04"));
-    QCOMPARE(goodsDb->rowCount(), 51);   // XM0400..XM0450
+    QCOMPARE(goodsDb->model()->rowCount(), 51);   // XM0400..XM0450
+}
+
+// A later page that cannot be read is reported once; the rows already read
+// stay, and the list ends there until the next keystroke starts it over.
+void TestEntry::lookupPageThatCannotBeReadIsReported()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    {
+        Transaction t(f.db());
+        for (int i = 1; i <= 250; ++i)
+            Student(i).code(QStringLiteral("XY%1").arg(i, 4, 10, QLatin1Char('0'))).name(QStringLiteral("学员%1").arg(i)).add(f.db());
+        t.commit();
+    }
+    ReceiptGridFrame frame;
+    frame.resize(1000, 600);
+    frame.setEditMode(0);
+    frame.FillCombos();
+    frame.ResetOrLoadBill();
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    frame.BoxCompany->setFocus();
+    QTest::keyClicks(frame.BoxCompany->lineEdit(), QStringLiteral("XY"));
+    auto* companyDb = frame.findChild<QTableView*>(QStringLiteral("CompanyDB"));
+    QCOMPARE(companyDb->model()->rowCount(), ReceiptEntry::kLookupPage);
+
+    f.db().exec(QStringLiteral("alter table aa_company rename to aa_company_gone"));
+    f.ui.clear();
+    for (int i = 0; i < 2; ++i) {
+        QCoreApplication::processEvents();
+        companyDb->verticalScrollBar()->setValue(companyDb->verticalScrollBar()->maximum());
+    }
+    QCOMPARE(f.ui.messages.size(), 1);
+    QCOMPARE(companyDb->model()->rowCount(), ReceiptEntry::kLookupPage);
+    QCOMPARE(companyDb->model()->index(199, 0).data().toString(), QStringLiteral("XY0200"));
+
+    f.db().exec(QStringLiteral("alter table aa_company_gone rename to aa_company"));
+    QTest::keyClicks(frame.BoxCompany->lineEdit(), QStringLiteral("0"));
+    QCOMPARE(companyDb->model()->rowCount(), ReceiptEntry::kLookupPage);
+    QCoreApplication::processEvents();
+    companyDb->verticalScrollBar()->setValue(companyDb->verticalScrollBar()->maximum());
+    QCOMPARE(companyDb->model()->rowCount(), 250);
 }
 
 void TestEntry::typingInTheLookups()
