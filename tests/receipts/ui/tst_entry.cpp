@@ -98,6 +98,33 @@ void type(const QString& text)
     QTest::keyClicks(w, text);
 }
 
+// A new receipt on screen in the frame, as the entry page shows it; with
+// active, the frame's window also has the keyboard.
+bool showNewReceipt(ReceiptEntryFrame& frame, bool active = false)
+{
+    frame.resize(1000, 600);
+    frame.setEditMode(0);
+    frame.FillCombos();
+    frame.ResetOrLoadBill();
+    frame.show();
+    if (!active)
+        return QTest::qWaitForWindowExposed(&frame);
+    frame.activateWindow();
+    return QTest::qWaitForWindowActive(&frame);
+}
+
+// Students XY0001, XY0002, ... and fee items XM0001, XM0002, ..., in one transaction.
+void addNumbered(Database& db, int students, int items)
+{
+    Transaction t(db);
+    auto code = [](const char* prefix, int i) { return QLatin1String(prefix) + QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')); };
+    for (int i = 1; i <= students; ++i)
+        Student(i).code(code("XY", i)).name(QStringLiteral("学员%1").arg(i)).add(db);
+    for (int i = 1; i <= items; ++i)
+        FeeItem(i).code(code("XM", i)).name(QStringLiteral("项目%1").arg(i)).add(db);
+    t.commit();
+}
+
 }   // namespace
 
 void TestEntry::resetDefaults_data()
@@ -684,21 +711,9 @@ void TestEntry::lookupsReachEveryRow()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    {
-        Transaction t(f.db());
-        for (int i = 1; i <= 450; ++i) {
-            Student(i).code(QStringLiteral("XY%1").arg(i, 4, 10, QLatin1Char('0'))).name(QStringLiteral("学员%1").arg(i)).add(f.db());
-            FeeItem(i).code(QStringLiteral("XM%1").arg(i, 4, 10, QLatin1Char('0'))).name(QStringLiteral("项目%1").arg(i)).add(f.db());
-        }
-        t.commit();
-    }
+    addNumbered(f.db(), 450, 450);
     ReceiptGridFrame frame;
-    frame.resize(1000, 600);
-    frame.setEditMode(0);
-    frame.FillCombos();
-    frame.ResetOrLoadBill();
-    frame.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QVERIFY(showNewReceipt(frame));
     frame.BoxCompany->setFocus();
     QTest::keyClicks(frame.BoxCompany->lineEdit(), QStringLiteral("XY"));
     auto* companyDb = frame.findChild<QTableView*>(QStringLiteral("CompanyDB"));
@@ -732,19 +747,9 @@ void TestEntry::lookupPageThatCannotBeReadIsReported()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    {
-        Transaction t(f.db());
-        for (int i = 1; i <= 250; ++i)
-            Student(i).code(QStringLiteral("XY%1").arg(i, 4, 10, QLatin1Char('0'))).name(QStringLiteral("学员%1").arg(i)).add(f.db());
-        t.commit();
-    }
+    addNumbered(f.db(), 250, 0);
     ReceiptGridFrame frame;
-    frame.resize(1000, 600);
-    frame.setEditMode(0);
-    frame.FillCombos();
-    frame.ResetOrLoadBill();
-    frame.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QVERIFY(showNewReceipt(frame));
     frame.BoxCompany->setFocus();
     QTest::keyClicks(frame.BoxCompany->lineEdit(), QStringLiteral("XY"));
     auto* companyDb = frame.findChild<QTableView*>(QStringLiteral("CompanyDB"));
@@ -778,12 +783,7 @@ void TestEntry::typingInTheLookups()
     FeeItem(1).code("XM01").name("学费").unit("期").price(300).add(f.db());
     FeeItem(2).code("XM02").name("书费").unit("套").price(45).add(f.db());
     ReceiptGridFrame frame;
-    frame.resize(1000, 600);
-    frame.setEditMode(0);
-    frame.FillCombos();
-    frame.ResetOrLoadBill();
-    frame.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QVERIFY(showNewReceipt(frame));
 
     // Down twice and Enter take the third listed student.
     frame.BoxCompany->setFocus();
@@ -822,13 +822,7 @@ struct GridOnScreen {
     explicit GridOnScreen(const QString& price)
     {
         FeeItem(1).code("XM01").name("学费").unit("期").price(300).add(f.db());
-        frame.resize(1000, 600);
-        frame.setEditMode(0);
-        frame.FillCombos();
-        frame.ResetOrLoadBill();
-        frame.show();
-        frame.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        QVERIFY(showNewReceipt(frame, true));
         frame.findChild<QComboBox*>(QStringLiteral("BoxCompany"))->setEditText(QStringLiteral("张三"));
         frame.ClickCell(frame.model().grid.columnByCaption("编号"), 1);
         type(QStringLiteral("XM01"));
@@ -1018,13 +1012,7 @@ void TestEntry::gridEnterChain()
     FeeItem(1).code("XM01").name("学费").unit("期").price(300).add(f.db());
     FeeItem(2).code("XM02").name("书费").unit("套").price(45).add(f.db());
     ReceiptGridFrame frame;
-    frame.resize(1000, 600);
-    frame.setEditMode(0);
-    frame.FillCombos();
-    frame.ResetOrLoadBill();
-    frame.show();
-    frame.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    QVERIFY(showNewReceipt(frame, true));
     ReceiptEntry& m = frame.model();
     const EntryGrid& g = m.grid;
 
