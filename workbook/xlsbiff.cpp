@@ -176,11 +176,16 @@ QString unicodeString(const QByteArray& r, qint64 at, int countBytes)
 
 }  // namespace
 
+QByteArray ReadXlsWorkbookStream(const QByteArray& file, qint64 maxBytes)
+{
+    CompoundFile cf(file);
+    return cf.stream({QStringLiteral("Workbook"), QStringLiteral("Book")}, maxBytes);
+}
+
 QList<SheetCell> ReadXlsFormulaCells(const QByteArray& file, int sheetIndex, const WorkbookLimits& limits)
 {
     QList<SheetCell> cells;
-    CompoundFile cf(file);
-    const QByteArray wb = cf.stream({QStringLiteral("Workbook"), QStringLiteral("Book")}, limits.maxFileBytes);
+    const QByteArray wb = ReadXlsWorkbookStream(file, limits.maxFileBytes);
     if (wb.isEmpty())
         return cells;
 
@@ -218,21 +223,26 @@ QList<SheetCell> ReadXlsFormulaCells(const QByteArray& file, int sheetIndex, con
     };
 
     at = sheetOffsets.at(sheetIndex);
+    // A cell beyond the limits means a damaged file: no extra cells at all.
+    bool beyond = false;
+    auto add = [&](int row, int col, const QString& text) {
+        if (row >= limits.maxRows || col >= limits.maxColumns || cells.size() >= limits.maxCells)
+            beyond = true;
+        else if (!text.isEmpty())
+            cells.append({row, col, text});
+    };
+    auto truth = [](char b) { return b ? QStringLiteral("True") : QStringLiteral("False"); };
     bool pendingString = false;
     int pendingRow = 0, pendingCol = 0;
-    while (at + 4 <= wb.size()) {
+    while (at + 4 <= wb.size() && !beyond) {
         const quint16 type = u16(wb, at);
         const quint16 len = u16(wb, at + 2);
         const QByteArray r = wb.mid(at + 4, len);
         at += 4 + len;
         if (type == 0x000A)
             break;
-        if (cells.size() >= limits.maxCells)
-            return {};
         if (type == 0x0207 && pendingString) {
-            const QString s = unicodeString(r, 0, 2);
-            if (!s.isEmpty())
-                cells.append({pendingRow, pendingCol, s});
+            add(pendingRow, pendingCol, unicodeString(r, 0, 2));
             pendingString = false;
             continue;
         }
@@ -246,7 +256,7 @@ QList<SheetCell> ReadXlsFormulaCells(const QByteArray& file, int sheetIndex, con
                     pendingRow = row;
                     pendingCol = col;
                 } else if (kind == 1) {
-                    cells.append({row, col, r[8] ? QStringLiteral("True") : QStringLiteral("False")});
+                    add(row, col, truth(r[8]));
                 }
                 continue;
             }
@@ -255,12 +265,13 @@ QList<SheetCell> ReadXlsFormulaCells(const QByteArray& file, int sheetIndex, con
             QString text = isDate(xf) ? SerialDateText(d, date1904) : QString();
             if (text.isEmpty())
                 text = FormatNumber(d);
-            if (!text.isEmpty())
-                cells.append({row, col, text});
+            add(row, col, text);
         } else if (type == 0x0205 && r.size() >= 8) {
             if (uchar(r[7]) == 0)
-                cells.append({u16(r, 0), u16(r, 2), r[6] ? QStringLiteral("True") : QStringLiteral("False")});
+                add(u16(r, 0), u16(r, 2), truth(r[6]));
         }
     }
+    if (beyond)
+        return {};
     return cells;
 }

@@ -1,6 +1,7 @@
 // The workbook reader on workbooks the tests write themselves (libxlsxwriter),
 // hand-made packages for what the writer cannot make (the 1904 date system,
 // hostile files), and small .xls files kept under tests/workbook/data.
+#include "tests/support/xlsfile.h"
 #include "workbook/workbookreader.h"
 #include "workbook/xlsbiff.h"
 #include "workbook/xlsxreader.h"
@@ -371,6 +372,52 @@ private slots:
                 bad.truncate(int(next() % quint32(bad.size())));
             (void)ReadXlsFormulaCells(bad, int(round % 3), {});
         }
+    }
+
+    // Small hand-made workbook streams: what the formula and boolean cells read
+    // as, and that a cell beyond the limits makes the whole sheet give nothing.
+    void craftedXlsStreams_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("maxRows");
+        QTest::addColumn<int>("maxColumns");
+        QTest::addColumn<int>("maxCells");
+        QTest::addColumn<QStringList>("cells");
+        const QList<QByteArray> three{BiffNumberFormula(1, 2, 3), BiffBoolErr(2, 0, true), BiffStringFormula(1, 3),
+                                      BiffString(QStringLiteral("甲乙"))};
+        const QStringList all{QStringLiteral("1,2,3"), QStringLiteral("2,0,True"), QStringLiteral("1,3,甲乙")};
+        const QByteArray window2 = BiffRecord(0x023E, QByteArray(18, '\0'));
+        QTest::newRow("mini stream") << CompoundFileWith(BiffWorkbook({}, three)) << 1000 << 64 << 100 << all;
+        QTest::newRow("sectors of its own") << CompoundFileWith(BiffWorkbook({}, three), 0) << 1000 << 64 << 100 << all;
+        QTest::newRow("as many cells as allowed") << CompoundFileWith(BiffWorkbook({}, three + QList<QByteArray>{window2}))
+                                                  << 1000 << 64 << 3 << all;
+        QTest::newRow("more cells than allowed") << CompoundFileWith(BiffWorkbook({}, three)) << 1000 << 64 << 2 << QStringList();
+        QTest::newRow("column beyond the limits")
+            << CompoundFileWith(BiffWorkbook({}, three + QList<QByteArray>{BiffNumberFormula(0, 64, 1)})) << 1000 << 64 << 100
+            << QStringList();
+        QTest::newRow("row beyond the limits")
+            << CompoundFileWith(BiffWorkbook({}, QList<QByteArray>{BiffBoolErr(1000, 0, false)} + three)) << 1000 << 64 << 100
+            << QStringList();
+        QTest::newRow("string result beyond the limits")
+            << CompoundFileWith(BiffWorkbook({}, {BiffStringFormula(5, 70), BiffString(QStringLiteral("x"))})) << 1000 << 64
+            << 100 << QStringList();
+    }
+    void craftedXlsStreams()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, maxRows);
+        QFETCH(int, maxColumns);
+        QFETCH(int, maxCells);
+        QFETCH(QStringList, cells);
+        WorkbookLimits limits;
+        limits.maxRows = maxRows;
+        limits.maxColumns = maxColumns;
+        limits.maxCells = maxCells;
+        QStringList got;
+        for (const SheetCell& c : ReadXlsFormulaCells(file, 0, limits))
+            got << QStringLiteral("%1,%2,%3").arg(c.row).arg(c.col).arg(c.text);
+        QCOMPARE(got, cells);
+        QVERIFY(ReadXlsFormulaCells(file, 1, limits).isEmpty());
     }
 
     void xlsFilesMadeByASpreadsheetProgram()
