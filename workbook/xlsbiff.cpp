@@ -208,6 +208,8 @@ QList<SheetCell> ReadXlsFormulaCells(const QByteArray& file, int sheetIndex, con
             customDate.insert(u16(r, 0), IsDateFormatCode(unicodeString(r, 2, 2)));
         } else if (type == 0x00E0 && r.size() >= 4) {
             xfFormats << u16(r, 2);
+        } else if (type == 0x002F) {
+            return cells;   // encrypted: what follows is not plain records
         } else if (type == 0x000A) {
             break;
         }
@@ -246,6 +248,10 @@ QList<SheetCell> ReadXlsFormulaCells(const QByteArray& file, int sheetIndex, con
             pendingString = false;
             continue;
         }
+        // A shared, array or table formula's definition may come between a
+        // formula and its text.
+        if (pendingString && (type == 0x04BC || type == 0x0221 || type == 0x0236 || type == 0x005E))
+            continue;
         pendingString = false;
         if (type == 0x0006 && r.size() >= 14) {
             const int row = u16(r, 0), col = u16(r, 2), xf = u16(r, 4);

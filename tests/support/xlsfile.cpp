@@ -97,6 +97,14 @@ QByteArray BiffBoolErr(int row, int col, bool value)
     return BiffRecord(0x0205, cellHead(row, col, 0) + QByteArray(1, char(value)) + QByteArray(1, '\0'));
 }
 
+QByteArray BiffFilePass(int encryptionType)
+{
+    if (encryptionType == 0)
+        return BiffRecord(0x002F, le16(0) + le16(0x1234) + le16(0x5678));   // key, verifier
+    // version 1.1, salt, encrypted verifier and its hash
+    return BiffRecord(0x002F, le16(1) + le16(1) + le16(1) + QByteArray(48, '\x5A'));
+}
+
 QByteArray BiffInsertAfterFirstBof(const QByteArray& stream, const QByteArray& record)
 {
     QByteArray out = stream;

@@ -18,6 +18,10 @@ QByteArray BiffStringFormula(int row, int col);   // its text follows in BiffStr
 QByteArray BiffString(const QString& text);
 QByteArray BiffBoolErr(int row, int col, bool value);
 
+// A FILEPASS record, as an encrypted workbook has it right after its first
+// BOF: XOR obfuscation (0) or RC4 (1).
+QByteArray BiffFilePass(int encryptionType);
+
 // The stream with `record` put right after its first BOF; the sheet offsets
 // of the BOUNDSHEET records move along with what follows.
 QByteArray BiffInsertAfterFirstBof(const QByteArray& stream, const QByteArray& record);

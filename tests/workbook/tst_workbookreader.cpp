@@ -398,6 +398,19 @@ private slots:
         QTest::newRow("row beyond the limits")
             << CompoundFileWith(BiffWorkbook({}, QList<QByteArray>{BiffBoolErr(1000, 0, false)} + three)) << 1000 << 64 << 100
             << QStringList();
+        QTest::newRow("shared formula before the text")
+            << CompoundFileWith(BiffWorkbook({}, {BiffStringFormula(1, 3), BiffRecord(0x04BC, QByteArray(10, '\0')),
+                                                  BiffString(QStringLiteral("甲乙"))}))
+            << 1000 << 64 << 100 << QStringList{QStringLiteral("1,3,甲乙")};
+        QTest::newRow("array formula before the text")
+            << CompoundFileWith(BiffWorkbook({}, {BiffStringFormula(1, 3), BiffRecord(0x0221, QByteArray(14, '\0')),
+                                                  BiffString(QStringLiteral("甲乙"))}))
+            << 1000 << 64 << 100 << QStringList{QStringLiteral("1,3,甲乙")};
+        QTest::newRow("text without its formula")
+            << CompoundFileWith(BiffWorkbook({}, {BiffStringFormula(1, 3), window2, BiffString(QStringLiteral("甲乙"))}))
+            << 1000 << 64 << 100 << QStringList();
+        QTest::newRow("encrypted") << CompoundFileWith(BiffWorkbook({BiffFilePass(1)}, three)) << 1000 << 64 << 100
+                                   << QStringList();
         QTest::newRow("string result beyond the limits")
             << CompoundFileWith(BiffWorkbook({}, {BiffStringFormula(5, 70), BiffString(QStringLiteral("x"))})) << 1000 << 64
             << 100 << QStringList();
@@ -418,6 +431,48 @@ private slots:
             got << QStringLiteral("%1,%2,%3").arg(c.row).arg(c.col).arg(c.text);
         QCOMPARE(got, cells);
         QVERIFY(ReadXlsFormulaCells(file, 1, limits).isEmpty());
+    }
+
+    // An encrypted .xls is refused as a whole: no sheets, no rows, nothing of
+    // its formula cells; the same stream without the encryption record reads.
+    void encryptedXlsIsRefused_data()
+    {
+        QTest::addColumn<int>("encryption");
+        QTest::newRow("xor obfuscation") << 0;
+        QTest::newRow("rc4") << 1;
+    }
+    void encryptedXlsIsRefused()
+    {
+        QFETCH(int, encryption);
+        QFile f(QStringLiteral(FEE_SOURCE_DIR "/tests/workbook/data/cells.xls"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray stream = ReadXlsWorkbookStream(f.readAll(), 1 << 20);
+        QVERIFY(!stream.isEmpty());
+        const QString file = path(QStringLiteral("locked.xls"));
+        auto writeBytes = [&](const QByteArray& b) {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(b);
+        };
+        writeBytes(CompoundFileWith(stream));
+        WorkbookReader plain;
+        QVERIFY2(plain.open(file), qPrintable(plain.detail()));
+        SheetTable t;
+        QVERIFY(plain.readSheet(QStringLiteral("学员$"), &t));
+        QCOMPARE(t.rows.size(), 3);
+
+        const QByteArray locked = CompoundFileWith(BiffInsertAfterFirstBof(stream, BiffFilePass(encryption)));
+        QVERIFY(ReadXlsFormulaCells(locked, 0, {}).isEmpty());
+        writeBytes(locked);
+        // Opened before it was encrypted: the sheet read now gives nothing.
+        QVERIFY(!plain.readSheet(QStringLiteral("学员$"), &t));
+        QVERIFY(t.columns.isEmpty() && t.rows.isEmpty());
+        WorkbookReader r;
+        QVERIFY(!r.open(file));
+        QVERIFY(r.sheetNames().isEmpty());
+        QCOMPARE(r.detail(), QStringLiteral("encrypted workbook"));
+        QVERIFY(!r.readSheet(QStringLiteral("学员$"), &t));
+        QVERIFY(t.columns.isEmpty() && t.rows.isEmpty());
     }
 
     void xlsFilesMadeByASpreadsheetProgram()
