@@ -40,32 +40,31 @@ public:
         m_sectorSize = 1 << m_shift;
         m_sectors = (f.size() - m_sectorSize) / m_sectorSize + 1;
         // The FAT's own sectors: 109 in the header, the rest in the DIFAT chain.
+        // Only as many are read as it takes to describe every sector of the
+        // file: entries beyond it could never be followed.
+        const int perFat = m_sectorSize / 4;
+        const qint64 needed = (m_sectors + perFat - 1) / perFat;
         QList<quint32> fatSectors;
-        for (int i = 0; i < 109; ++i) {
-            const quint32 s = u32(f, 0x4C + 4 * i);
-            if (s < 0xFFFFFFFA)
+        auto take = [&](quint32 s) {
+            if (s < 0xFFFFFFFA && fatSectors.size() < needed)
                 fatSectors << s;
-        }
+        };
+        for (int i = 0; i < 109; ++i)
+            take(u32(f, 0x4C + 4 * i));
         quint32 difat = u32(f, 0x44);
-        for (qint64 guard = 0; difat < 0xFFFFFFFA && guard < m_sectors; ++guard) {
+        for (qint64 guard = 0; difat < 0xFFFFFFFA && guard < m_sectors && fatSectors.size() < needed; ++guard) {
             const qint64 at = offset(difat);
             if (at < 0)
                 return;
-            const int per = m_sectorSize / 4 - 1;
-            for (int i = 0; i < per; ++i) {
-                const quint32 s = u32(f, at + 4 * i);
-                if (s < 0xFFFFFFFA)
-                    fatSectors << s;
-            }
-            difat = u32(f, at + 4 * per);
+            for (int i = 0; i < perFat - 1; ++i)
+                take(u32(f, at + 4 * i));
+            difat = u32(f, at + 4 * (perFat - 1));
         }
-        if (fatSectors.size() > m_sectors)
-            return;
         for (quint32 s : fatSectors) {
             const qint64 at = offset(s);
             if (at < 0)
                 return;
-            for (int i = 0; i < m_sectorSize / 4; ++i)
+            for (int i = 0; i < perFat; ++i)
                 m_fat << u32(f, at + 4 * i);
         }
         m_ok = true;
@@ -87,7 +86,8 @@ public:
             const quint32 start = u32(dir, at + 116);
             const qint64 size = u32(dir, at + 120);
             if (type == 5) {
-                miniStream = chain(start, maxBytes);
+                if (at == 0)   // the root entry's stream holds the small streams
+                    miniStream = chain(start, maxBytes);
                 continue;
             }
             if (type != 2 || !names.contains(name, Qt::CaseInsensitive))

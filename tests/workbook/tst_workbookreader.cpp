@@ -388,6 +388,16 @@ private slots:
         const QStringList all{QStringLiteral("1,2,3"), QStringLiteral("2,0,True"), QStringLiteral("1,3,甲乙")};
         const QByteArray window2 = BiffRecord(0x023E, QByteArray(18, '\0'));
         QTest::newRow("mini stream") << CompoundFileWith(BiffWorkbook({}, three)) << 1000 << 64 << 100 << all;
+        // Directory entry 1 (after the root) made a second root, the stream moved to entry 2.
+        QByteArray twoRoots = CompoundFileWith(BiffWorkbook({}, three));
+        twoRoots.replace(1024 + 256, 128, twoRoots.mid(1024 + 128, 128));
+        twoRoots[1024 + 128 + 66] = 5;
+        twoRoots.replace(1024 + 128 + 116, 4, QByteArray("\xFE\xFF\xFF\xFF", 4));
+        QTest::newRow("second root entry") << twoRoots << 1000 << 64 << 100 << all;
+        // The header names the one FAT sector 109 times.
+        QByteArray fatRepeated = CompoundFileWith(BiffWorkbook({}, three));
+        fatRepeated.replace(0x4C, 4 * 109, QByteArray(4 * 109, '\0'));
+        QTest::newRow("FAT listed beyond the file") << fatRepeated << 1000 << 64 << 100 << all;
         QTest::newRow("sectors of its own") << CompoundFileWith(BiffWorkbook({}, three), 0) << 1000 << 64 << 100 << all;
         QTest::newRow("as many cells as allowed") << CompoundFileWith(BiffWorkbook({}, three + QList<QByteArray>{window2}))
                                                   << 1000 << 64 << 3 << all;
