@@ -250,7 +250,7 @@ QList<SheetCell> ReadXlsFormulaCells(const QByteArray& file, int sheetIndex, con
         }
         // A shared, array or table formula's definition may come between a
         // formula and its text.
-        if (pendingString && (type == 0x04BC || type == 0x0221 || type == 0x0236 || type == 0x005E))
+        if (pendingString && (type == 0x04BC || type == 0x0221 || type == 0x0236))
             continue;
         pendingString = false;
         if (type == 0x0006 && r.size() >= 14) {

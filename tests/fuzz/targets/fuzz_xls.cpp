@@ -1,7 +1,8 @@
 // Hostile .xls files for the workbook-stream reader that finds the cached
 // results of formula and boolean cells: the input is the whole compound file,
 // read for each of the first four sheets under tight limits. Whatever it
-// hands back must stay within those limits.
+// hands back must stay within those limits, and the workbook stream found in
+// the file can be no larger than the file.
 #include "workbook/xlsbiff.h"
 
 #include <QByteArray>
@@ -17,6 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     limits.maxColumns = 64;
     limits.maxCells = 200;
     const QByteArray file = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    const qint64 maxStream = 4096;
+    const QByteArray stream = ReadXlsWorkbookStream(file, maxStream);
+    if (stream.size() > file.size() || stream.size() > maxStream)
+        std::abort();
     for (int sheet = 0; sheet < 4; ++sheet) {
         const QList<SheetCell> cells = ReadXlsFormulaCells(file, sheet, limits);
         if (cells.size() > limits.maxCells)
