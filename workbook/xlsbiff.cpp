@@ -126,12 +126,16 @@ private:
     {
         const QByteArray miniFat = chain(u32(m_f, 0x3C), 64LL * 1024 * 1024);
         const int miniSize = 1 << m_miniShift;
+        // A chain that comes back to a sector it has passed is damaged: read
+        // on, it would repeat the same bytes up to the size the entry claims.
+        QList<bool> seen(miniStream.size() / miniSize, false);
         QByteArray out;
         quint32 s = start;
-        for (qint64 steps = 0; s != kEndOfChain && out.size() < size && steps <= miniFat.size() / 4; ++steps) {
+        while (s != kEndOfChain && out.size() < size) {
             const qint64 at = qint64(s) * miniSize;
-            if (at + miniSize > miniStream.size())
+            if (at + miniSize > miniStream.size() || seen.at(s))
                 return {};
+            seen[s] = true;
             out.append(miniStream.constData() + at, miniSize);
             s = u32(miniFat, qint64(s) * 4);
         }

@@ -398,6 +398,12 @@ private slots:
         QByteArray fatRepeated = CompoundFileWith(BiffWorkbook({}, three));
         fatRepeated.replace(0x4C, 4 * 109, QByteArray(4 * 109, '\0'));
         QTest::newRow("FAT listed beyond the file") << fatRepeated << 1000 << 64 << 100 << all;
+        // The stream's last mini sector leads back to its first, and the entry claims more than the file holds.
+        QByteArray miniLoop = CompoundFileWith(BiffWorkbook({}, three));
+        const int lastMini = int((BiffWorkbook({}, three).size() + 63) / 64) - 1;
+        miniLoop.replace(3 * 512 + 4 * lastMini, 4, QByteArray(4, '\0'));
+        miniLoop.replace(1024 + 128 + 120, 4, QByteArray("\x00\x0C\x00\x00", 4));   // 3072 bytes
+        QTest::newRow("mini chain in a loop") << miniLoop << 1000 << 64 << 100 << QStringList();
         QTest::newRow("sectors of its own") << CompoundFileWith(BiffWorkbook({}, three), 0) << 1000 << 64 << 100 << all;
         QTest::newRow("as many cells as allowed") << CompoundFileWith(BiffWorkbook({}, three + QList<QByteArray>{window2}))
                                                   << 1000 << 64 << 3 << all;
@@ -441,6 +447,7 @@ private slots:
             got << QStringLiteral("%1,%2,%3").arg(c.row).arg(c.col).arg(c.text);
         QCOMPARE(got, cells);
         QVERIFY(ReadXlsFormulaCells(file, 1, limits).isEmpty());
+        QVERIFY(ReadXlsWorkbookStream(file, 1 << 20).size() <= file.size());
     }
 
     // An encrypted .xls is refused as a whole: no sheets, no rows, nothing of
