@@ -28,5 +28,11 @@ QByteArray BiffInsertAfterFirstBof(const QByteArray& stream, const QByteArray& r
 
 // A compound file holding `stream` as "Workbook": in the mini stream when it
 // is shorter than `cutoff` (the header's mini-stream cutoff), else in sectors
-// of its own chained through the FAT. Up to 100 sectors.
+// of its own chained through the FAT. Up to 100 sectors. After the header
+// come the FAT (sector 0), the directory (sector 1: the root entry,
+// "Workbook", two unused entries), then the mini FAT (sector 2) and the mini
+// stream, or the stream itself.
 QByteArray CompoundFileWith(const QByteArray& stream, quint32 cutoff = 4096);
+constexpr int kXlsDirectoryAt = 1024;   // file offsets of that layout
+constexpr int kXlsMiniFatAt = 1536;
+constexpr int kXlsDirEntrySize = 128;

@@ -387,27 +387,29 @@ private slots:
                                       BiffString(QStringLiteral("甲乙"))};
         const QStringList all{QStringLiteral("1,2,3"), QStringLiteral("2,0,True"), QStringLiteral("1,3,甲乙")};
         const QByteArray window2 = BiffRecord(0x023E, QByteArray(18, '\0'));
-        QTest::newRow("mini stream") << CompoundFileWith(BiffWorkbook({}, three)) << 1000 << 64 << 100 << all;
+        const QByteArray plain = CompoundFileWith(BiffWorkbook({}, three));
+        const int workbookEntry = kXlsDirectoryAt + kXlsDirEntrySize;
+        QTest::newRow("mini stream") << plain << 1000 << 64 << 100 << all;
         // Directory entry 1 (after the root) made a second root, the stream moved to entry 2.
-        QByteArray twoRoots = CompoundFileWith(BiffWorkbook({}, three));
-        twoRoots.replace(1024 + 256, 128, twoRoots.mid(1024 + 128, 128));
-        twoRoots[1024 + 128 + 66] = 5;
-        twoRoots.replace(1024 + 128 + 116, 4, QByteArray("\xFE\xFF\xFF\xFF", 4));
+        QByteArray twoRoots = plain;
+        twoRoots.replace(workbookEntry + kXlsDirEntrySize, kXlsDirEntrySize, plain.mid(workbookEntry, kXlsDirEntrySize));
+        twoRoots[workbookEntry + 66] = 5;
+        twoRoots.replace(workbookEntry + 116, 4, QByteArray("\xFE\xFF\xFF\xFF", 4));   // no sectors
         QTest::newRow("second root entry") << twoRoots << 1000 << 64 << 100 << all;
         // The header names the one FAT sector 109 times.
-        QByteArray fatRepeated = CompoundFileWith(BiffWorkbook({}, three));
+        QByteArray fatRepeated = plain;
         fatRepeated.replace(0x4C, 4 * 109, QByteArray(4 * 109, '\0'));
         QTest::newRow("FAT listed beyond the file") << fatRepeated << 1000 << 64 << 100 << all;
         // The stream's last mini sector leads back to its first, and the entry claims more than the file holds.
-        QByteArray miniLoop = CompoundFileWith(BiffWorkbook({}, three));
+        QByteArray miniLoop = plain;
         const int lastMini = int((BiffWorkbook({}, three).size() + 63) / 64) - 1;
-        miniLoop.replace(3 * 512 + 4 * lastMini, 4, QByteArray(4, '\0'));
-        miniLoop.replace(1024 + 128 + 120, 4, QByteArray("\x00\x0C\x00\x00", 4));   // 3072 bytes
+        miniLoop.replace(kXlsMiniFatAt + 4 * lastMini, 4, QByteArray(4, '\0'));
+        miniLoop.replace(workbookEntry + 120, 4, QByteArray("\x00\x0C\x00\x00", 4));   // 3072 bytes
         QTest::newRow("mini chain in a loop") << miniLoop << 1000 << 64 << 100 << QStringList();
         QTest::newRow("sectors of its own") << CompoundFileWith(BiffWorkbook({}, three), 0) << 1000 << 64 << 100 << all;
         QTest::newRow("as many cells as allowed") << CompoundFileWith(BiffWorkbook({}, three + QList<QByteArray>{window2}))
                                                   << 1000 << 64 << 3 << all;
-        QTest::newRow("more cells than allowed") << CompoundFileWith(BiffWorkbook({}, three)) << 1000 << 64 << 2 << QStringList();
+        QTest::newRow("more cells than allowed") << plain << 1000 << 64 << 2 << QStringList();
         QTest::newRow("column beyond the limits")
             << CompoundFileWith(BiffWorkbook({}, three + QList<QByteArray>{BiffNumberFormula(0, 64, 1)})) << 1000 << 64 << 100
             << QStringList();
