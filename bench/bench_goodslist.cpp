@@ -59,12 +59,21 @@ void BM_GoodsSort(benchmark::State& state)
 }
 BENCHMARK(BM_GoodsSort)->Arg(0)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond);
 
+// 全选 on the list as the operator sees it: shown and laid out, ticked, repainted.
+// The view lays its rows out lazily after a refill or a sort; what ran before
+// must not leave that to the first tick, so it is settled before timing.
 void BM_GoodsCheckAll(benchmark::State& state)
 {
+    g_window->ListView1->viewport()->repaint();
+    QApplication::processEvents();
     for (auto _ : state) {
         g_window->ListView1->checkAll();
+        g_window->ListView1->viewport()->repaint();
         benchmark::DoNotOptimize(g_window->ListView1->CheckedCount());
+        state.PauseTiming();
         g_window->ListView1->clearAll();
+        g_window->ListView1->viewport()->repaint();
+        state.ResumeTiming();
     }
     state.counters["rows"] = double(g_window->ListView1->rowCount());
 }

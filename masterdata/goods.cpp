@@ -1,9 +1,10 @@
 #include "masterdata/goods.h"
 
 #include "core/database.h"
-#include "core/numbering.h"
 #include "core/numtext.h"
 #include "core/sqlcondition.h"
+#include "masterdata/listrows.h"
+#include "masterdata/recordsave.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -49,21 +50,10 @@ QStringList RowCells(const QSqlQuery& q, const RowColumns& c)
 
 bool LoadRows(Database& db, const SqlCondition& condition, QList<QStringList>* rows)
 {
-    // Read forward only: a large list is not kept twice (once in the query's
-    // row cache, once in the list).
     const QString sql = QStringLiteral("select ") + ListFields() + QStringLiteral(" from ") + ListTable()
         + QStringLiteral(" where ") + (condition.isEmpty() ? QStringLiteral("1=1") : condition.text)
         + QStringLiteral(" order by a.tablecode asc");
-    try {
-        QSqlQuery q = db.select(sql, condition.binds);
-        rows->clear();
-        const RowColumns columns(q);
-        while (q.next())
-            rows->append(RowCells(q, columns));
-        return true;
-    } catch (const DbError&) {
-        return false;
-    }
+    return ReadListRows(db, sql, condition.binds, RowCells, rows);
 }
 
 bool ReadRow(Database& db, const QString& goodsId, QStringList* cells)
@@ -164,19 +154,12 @@ int CountCode(Database& db, const QString& code)
 int Insert(Database& db, const Item& item, QString* codeWritten)
 {
     try {
-        Transaction t(db);
-        QString code = item.code;
-        if (code.isEmpty())
-            code = NextBillCode(db, 1);
-        const int key = db.NextTableKey(QStringLiteral("aa_goods"));
-        db.exec(QStringLiteral("insert into aa_goods(tablecode,name,namecode,goodstypeid,goodsmodal,unit_name,price,barcode,"
-                               "fixflag,goodsid)values(?,?,?,?,?,?,?,?,?,?)"),
-                {code, item.name, item.nameCode, item.typeId, item.modal, item.unit, ParseNumber(PriceText(item.price)),
-                 item.barcode, item.fixed ? -1 : 0, key});
-        t.commit();
-        if (codeWritten)
-            *codeWritten = code;
-        return key;
+        return InsertNumbered(db, QStringLiteral("aa_goods"), 1, item.code, codeWritten, [&](const QString& code, int key) {
+            db.exec(QStringLiteral("insert into aa_goods(tablecode,name,namecode,goodstypeid,goodsmodal,unit_name,price,"
+                                   "barcode,fixflag,goodsid)values(?,?,?,?,?,?,?,?,?,?)"),
+                    {code, item.name, item.nameCode, item.typeId, item.modal, item.unit, ParseNumber(PriceText(item.price)),
+                     item.barcode, item.fixed ? -1 : 0, key});
+        });
     } catch (const DbError&) {
         return 0;
     }

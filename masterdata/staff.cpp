@@ -1,7 +1,6 @@
 #include "masterdata/staff.h"
 
 #include "core/database.h"
-#include "core/numbering.h"
 #include "core/settings.h"
 
 #include <QSqlQuery>
@@ -105,19 +104,14 @@ bool Differs(const Member& loaded, const Member& now)
 
 QString ChangedSet(const Member& loaded, const Member& now)
 {
-    QString set;
-    auto text = [&set](bool changed, const char* column, const QString& value) {
-        if (changed)
-            set += QLatin1String(column) + QStringLiteral("=") + quoted(value) + QStringLiteral(",");
-    };
-    text(now.code.trimmed() != loaded.code, "tablecode", now.code.trimmed());
-    text(now.name != loaded.name, "name", now.name);
-    text(now.nameCode != loaded.nameCode, "namecode", now.nameCode);
-    text(now.type != loaded.type, "type", now.type);
+    ChangedColumns set;
+    set.text(now.code.trimmed() != loaded.code, "tablecode", now.code.trimmed());
+    set.text(now.name != loaded.name, "name", now.name);
+    set.text(now.nameCode != loaded.nameCode, "namecode", now.nameCode);
+    set.text(now.type != loaded.type, "type", now.type);
     if (now.login != loaded.login)
-        set += now.login ? QStringLiteral("loginflag=-1,") : QStringLiteral("loginflag=0,");
-    set.chop(1);
-    return set;
+        set.literal("loginflag", flagText(now.login));
+    return set.clause();
 }
 
 int CountCode(Database& db, const QString& code)
@@ -128,52 +122,30 @@ int CountCode(Database& db, const QString& code)
 SaveResult Save(Database& db, int mode, const Member& loaded, const Member& now, int staffId)
 {
     SaveResult r;
-    auto refuse = [&r](const QString& message, Field focus) {
-        r.message = message;
-        r.focus = focus;
-        return r;
-    };
     const QString code = now.code.trimmed();
-    if (mode == 1 && code.isEmpty())
-        return refuse(QStringLiteral("编号不能为空！"), FieldCode);
-    if (now.name.isEmpty())
-        return refuse(QStringLiteral("姓名不能为空！"), FieldName);
+    if (!r.codeAndNameGiven(mode, code, now.name, QStringLiteral("编号不能为空！")))
+        return r;
     try {
         if (mode == 1) {
             r.staffId = staffId;
             r.code = code;
             if (!IsAdministrator(now.type) && OtherAdministrators(db, staffId) == 0)
-                return refuse(LastAdminSaveText(), FieldType);
-            const QString set = ChangedSet(loaded, now);
-            if (set.isEmpty()) {
-                r.ok = true;
-                return r;
-            }
-            if (code != loaded.code && CountCode(db, code) > 0)
-                return refuse(QStringLiteral("编号重复！"), FieldCode);
-            if (!db.UpdateRecords(QStringLiteral("aa_staff"), set, QStringLiteral("staffid=") + QString::number(staffId)))
-                return refuse(QStringLiteral("保存失败！"), FieldCode);
-            r.ok = true;
-            r.written = true;
-            return r;
+                return r.refuse(LastAdminSaveText(), FieldType);
+            return r.updateChanged(db, QStringLiteral("aa_staff"), QStringLiteral("staffid=") + QString::number(staffId),
+                                   ChangedSet(loaded, now), code != loaded.code, [&] { return CountCode(db, code); },
+                                   FieldCode);
         }
         if (CountCode(db, code) > 0)
-            return refuse(QStringLiteral("编号重复！"), FieldName);
-        Transaction t(db);
-        const QString written = code.isEmpty() ? NextBillCode(db, 3) : code;
-        const int key = db.NextTableKey(QStringLiteral("aa_staff"));
-        // loginpwd stays NULL: a new operator has no password until one is set.
-        db.exec(QStringLiteral("insert into aa_Staff(tablecode,name,namecode,type,loginflag,staffid)values(?,?,?,?,?,?)"),
-                {written, now.name, now.nameCode, now.type, now.login ? -1 : 0, key});
-        t.commit();
-        r.ok = true;
-        r.written = true;
-        r.staffId = key;
-        r.code = written;
+            return r.refuse(QStringLiteral("编号重复！"), FieldName);
+        r.staffId = r.insertNumbered(db, QStringLiteral("aa_staff"), 3, code, [&](const QString& written, int key) {
+            // loginpwd stays NULL: a new operator has no password until one is set.
+            db.exec(QStringLiteral("insert into aa_Staff(tablecode,name,namecode,type,loginflag,staffid)values(?,?,?,?,?,?)"),
+                    {written, now.name, now.nameCode, now.type, now.login ? -1 : 0, key});
+        });
         return r;
     } catch (const DbError&) {
         r.staffId = mode == 1 ? staffId : 0;
-        return refuse(QStringLiteral("保存失败！"), FieldCode);
+        return r.refuse(QStringLiteral("保存失败！"), FieldCode);
     }
 }
 

@@ -6,6 +6,8 @@
 //
 // A staff row: caption tablecode; cells name, namecode, type; then the hidden
 // cells staffid and the login flag ("-1" or "0").
+#include "masterdata/recordsave.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -45,13 +47,8 @@ bool Differs(const Member& loaded, const Member& now);
 QString ChangedSet(const Member& loaded, const Member& now);
 
 enum Field { FieldNone, FieldCode, FieldName, FieldType };
-struct SaveResult {
-    bool ok = false;
-    QString message;
-    Field focus = FieldNone;
+struct SaveResult : RecordSaveAnswer<SaveResult, Field> {
     int staffId = 0;
-    QString code;
-    bool written = false;
 };
 // Saves the dialog's values: mode 0 inserts (an empty code takes the next staff
 // code; the new operator has no password), mode 1 updates staffId. The last

@@ -2,11 +2,11 @@
 
 #include "core/clock.h"
 #include "core/database.h"
-#include "core/numbering.h"
 #include "core/numtext.h"
 #include "core/paycycle.h"
 #include "core/settings.h"
 #include "core/textutil.h"
+#include "masterdata/listrows.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -24,19 +24,9 @@ QString flagText(bool on) { return on ? QStringLiteral("-1") : QStringLiteral("0
 
 bool loadOrdered(Database& db, const QString& condition, const QString& order, QList<QStringList>* rows)
 {
-    // Read forward only: a large list is not kept twice (query cache and list).
     const QString sql = QStringLiteral("select * from aa_company a where 1=1  and ") + condition
         + QStringLiteral(" order by ") + order;
-    try {
-        QSqlQuery q = db.select(sql);
-        rows->clear();
-        const RowColumns columns(q);
-        while (q.next())
-            rows->append(RowCells(q, columns));
-        return true;
-    } catch (const DbError&) {
-        return false;
-    }
+    return ReadListRows(db, sql, {}, RowCells, rows);
 }
 
 QString cycleDaysText(const QString& typed)
@@ -265,35 +255,30 @@ bool Differs(const Student& loaded, const Student& now)
 
 QString ChangedSet(const Student& loaded, const Student& now)
 {
-    QString set;
-    auto text = [&set](bool changed, const char* column, const QString& value) {
-        if (changed)
-            set += QLatin1String(column) + QStringLiteral("=") + quoted(value) + QStringLiteral(",");
-    };
+    ChangedColumns set;
     auto date = [&set](bool changed, const char* column, const QString& value) {
         if (changed)
-            set += QLatin1String(column) + QStringLiteral("=") + dateOrNull(value) + QStringLiteral(",");
+            set.literal(column, dateOrNull(value));
     };
-    text(now.code.trimmed() != loaded.code, "tablecode", now.code.trimmed());
-    text(now.name != loaded.name, "name", now.name);
-    text(now.nameCode != loaded.nameCode, "namecode", now.nameCode);
-    text(now.sex != loaded.sex, "sex", now.sex);
-    text(now.className != loaded.className, "stuclass_name", now.className);
-    text(now.linkman != loaded.linkman, "linkman", now.linkman);
-    text(now.phone != loaded.phone, "phone", now.phone);
-    text(now.adr != loaded.adr, "adr", now.adr);
+    set.text(now.code.trimmed() != loaded.code, "tablecode", now.code.trimmed());
+    set.text(now.name != loaded.name, "name", now.name);
+    set.text(now.nameCode != loaded.nameCode, "namecode", now.nameCode);
+    set.text(now.sex != loaded.sex, "sex", now.sex);
+    set.text(now.className != loaded.className, "stuclass_name", now.className);
+    set.text(now.linkman != loaded.linkman, "linkman", now.linkman);
+    set.text(now.phone != loaded.phone, "phone", now.phone);
+    set.text(now.adr != loaded.adr, "adr", now.adr);
     date(now.inDate != loaded.inDate, "indate", now.inDate);
     if (now.chargeType != loaded.chargeType)
-        set += QStringLiteral("chargetype=") + QString::number(now.chargeType) + QStringLiteral(",");
+        set.literal("chargetype", QString::number(now.chargeType));
     if (!sameDays(now.cycleDays, loaded.cycleDays))
-        set += QStringLiteral("cycledays=") + cycleDaysText(now.cycleDays) + QStringLiteral(",");
+        set.literal("cycledays", cycleDaysText(now.cycleDays));
     date(now.nextDate != loaded.nextDate, "nextdate", now.nextDate);
     date(now.outDate != loaded.outDate, "outdate", now.outDate);
     if (now.left != loaded.left)
-        set += QStringLiteral("useflag=") + flagText(now.left) + QStringLiteral(",");
-    text(now.remark != loaded.remark, "remark", now.remark);
-    set.chop(1);
-    return set;
+        set.literal("useflag", flagText(now.left));
+    set.text(now.remark != loaded.remark, "remark", now.remark);
+    return set.clause();
 }
 
 int CountCode(Database& db, const QString& code)
@@ -305,70 +290,41 @@ int CountCode(Database& db, const QString& code)
 SaveResult Save(Database& db, int mode, const Student& loaded, const Student& now, int companyId)
 {
     SaveResult r;
-    auto refuse = [&r](const QString& message, Field focus) {
-        r.message = message;
-        r.focus = focus;
-        return r;
-    };
     const QString code = now.code.trimmed();
-    if (mode == 1 && code.isEmpty())
-        return refuse(QStringLiteral("学号不能为空！"), FieldCode);
-    if (now.name.isEmpty())
-        return refuse(QStringLiteral("姓名不能为空！"), FieldName);
+    if (!r.codeAndNameGiven(mode, code, now.name, QStringLiteral("学号不能为空！")))
+        return r;
     // The days are checked again here: the field may not have been left before
     // the save (a button's accelerator), and a text that is no number never
     // reaches the statement.
     if (!CycleDaysValid(now.chargeType, now.cycleDays)) {
         if (now.chargeType != 0)
-            return refuse(QStringLiteral("天数/日期请填写0至31之间的整数！"), FieldCycleDays);
-        return refuse(QStringLiteral("天数请填写0或大于0的数字！"), FieldCycleDays);
+            return r.refuse(QStringLiteral("天数/日期请填写0至31之间的整数！"), FieldCycleDays);
+        return r.refuse(QStringLiteral("天数请填写0或大于0的数字！"), FieldCycleDays);
     }
 
     if (mode == 1) {
         r.companyId = companyId;
         r.code = code;
-        const QString set = ChangedSet(loaded, now);
-        if (set.isEmpty()) {
-            r.ok = true;
-            return r;
-        }
-        if (code != loaded.code) {
-            try {
-                if (CountCode(db, code) > 0)
-                    return refuse(QStringLiteral("编号重复！"), FieldCode);
-            } catch (const DbError&) {
-                return refuse(QStringLiteral("保存失败！"), FieldName);
-            }
-        }
-        if (!db.UpdateRecords(kTable, set, QStringLiteral("companyid=") + QString::number(companyId)))
-            return refuse(QStringLiteral("保存失败！"), FieldName);
-        r.ok = true;
-        r.written = true;
-        return r;
+        return r.updateChanged(db, kTable, QStringLiteral("companyid=") + QString::number(companyId), ChangedSet(loaded, now),
+                               code != loaded.code, [&] { return CountCode(db, code); }, FieldName);
     }
 
     try {
         if (CountCode(db, code) > 0)
-            return refuse(QStringLiteral("学号重复！"), FieldCode);
-        Transaction t(db);
-        const QString written = code.isEmpty() ? NextBillCode(db, 2) : code;
-        const int key = db.NextTableKey(kTable);
-        db.exec(QStringLiteral("insert into aa_company(tablecode,name,namecode,linkman,sex,stuclass_name,phone,adr,indate,"
-                               "chargetype,cycledays,nextdate,outdate,useflag,remark,companyid)"
-                               "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                {written, now.name, now.nameCode, now.linkman, now.sex, now.className, now.phone, now.adr,
-                 DateValue(ParseDateText(now.inDate)), now.chargeType, ParseNumber(now.cycleDays),
-                 DateValue(ParseDateText(now.nextDate)), DateValue(ParseDateText(now.outDate)), now.left ? -1 : 0,
-                 now.remark, key});
-        t.commit();
-        r.ok = true;
-        r.written = true;
-        r.companyId = key;
-        r.code = written;
+            return r.refuse(QStringLiteral("学号重复！"), FieldCode);
+        r.companyId = r.insertNumbered(db, kTable, 2, code, [&](const QString& written, int key) {
+            db.exec(QStringLiteral("insert into aa_company(tablecode,name,namecode,linkman,sex,stuclass_name,phone,adr,"
+                                   "indate,chargetype,cycledays,nextdate,outdate,useflag,remark,companyid)"
+                                   "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                    {written, now.name, now.nameCode, now.linkman, now.sex, now.className, now.phone, now.adr,
+                     DateValue(ParseDateText(now.inDate)), now.chargeType, ParseNumber(now.cycleDays),
+                     DateValue(ParseDateText(now.nextDate)), DateValue(ParseDateText(now.outDate)), now.left ? -1 : 0,
+                     now.remark, key});
+        });
         return r;
     } catch (const DbError&) {
         r.companyId = 0;
-        return refuse(QStringLiteral("保存失败！"), FieldCode);
+        return r.refuse(QStringLiteral("保存失败！"), FieldCode);
     }
 }
 

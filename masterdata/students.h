@@ -8,6 +8,8 @@
 // nextdate, outdate, remark; then the hidden cells companyid, tablecode,
 // useflag ("-1" or "0") and chargetype. The student list, the batch updates,
 // the dialog and the picker all share it.
+#include "masterdata/recordsave.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -113,13 +115,8 @@ bool Differs(const Student& loaded, const Student& now);
 QString ChangedSet(const Student& loaded, const Student& now);
 
 enum Field { FieldNone, FieldCode, FieldName, FieldCycleDays };
-struct SaveResult {
-    bool ok = false;
-    QString message;            // the refusal, empty on success
-    Field focus = FieldNone;    // the field to focus after a refusal
+struct SaveResult : RecordSaveAnswer<SaveResult, Field> {
     int companyId = 0;          // the saved student
-    QString code;               // the student number written (trimmed or numbered)
-    bool written = false;       // a statement ran (false for an unchanged update)
 };
 // Saves the dialog's values: mode 0 inserts (an empty number takes the next
 // student number inside the insert's transaction), mode 1 updates the student

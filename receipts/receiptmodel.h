@@ -183,8 +183,6 @@ public:
     static QString MissingReceiptMessage();
 
 private:
-    AccountSettings m_settings;
-    QString m_operatorName;
     void resetHeader();
     void fillFromStored(const QSqlRecord& r, bool whole);
     void loadGridLines(int saleId);
@@ -192,6 +190,8 @@ private:
 
     Database& m_db;
     Layout m_layout;
+    AccountSettings m_settings;
+    QString m_operatorName;
 };
 
 // Chooses the default selection of a staff or payment list: the only entry, or nothing.

@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 #include "core/services.h"
+#include "core/ui/celleditors.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
 
@@ -28,6 +29,7 @@ GridColumnsDialog::GridColumnsDialog(QWidget* parent) : QDialog(parent)
     StringGrid1->verticalHeader()->setDefaultSectionSize(22);
     StringGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     StringGrid1->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    StringGrid1->setItemDelegate(new CellEditorDelegate(StringGrid1));
     StringGrid1->setTabKeyNavigation(true);
     layout->addWidget(StringGrid1, 1);
     auto* buttons = new QHBoxLayout;

@@ -4,6 +4,7 @@
 #include "core/ui/smallui.h"
 
 #include <QAction>
+#include <QHBoxLayout>
 #include <QKeySequence>
 #include <QMenu>
 #include <QShortcut>
@@ -43,6 +44,18 @@ QStatusBar* NewListStatusBar(QWidget* owner, ReportList* list, int panels)
     return bar;
 }
 
+QStatusBar* AddSideAndList(QWidget* owner, QVBoxLayout* layout, QWidget* side, ReportList* list, int panels)
+{
+    auto* body = new QHBoxLayout;
+    body->setSpacing(0);
+    body->addWidget(side);
+    body->addWidget(list, 1);
+    layout->addLayout(body, 1);
+    QStatusBar* bar = NewListStatusBar(owner, list, panels);
+    layout->addWidget(bar);
+    return bar;
+}
+
 QAction* AddRefreshAction(QWidget* owner, QMenu* menu, const char* name)
 {
     QAction* a = NamedAction(menu, name, QStringLiteral("刷新"));
@@ -50,6 +63,23 @@ QAction* AddRefreshAction(QWidget* owner, QMenu* menu, const char* name)
     a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     owner->addAction(a);
     return a;
+}
+
+QMenu* NewListPopup(QWidget* owner, ReportList* list, const char* menuName, const char* refreshName, QAction** refresh,
+                    const QStringList& checkNames, const QList<QAction**>& checks)
+{
+    auto* menu = new QMenu(owner);
+    menu->setObjectName(QString::fromLatin1(menuName));
+    QAction* r = AddRefreshAction(owner, menu, refreshName);
+    if (refresh)
+        *refresh = r;
+    if (!checkNames.isEmpty()) {
+        const QList<QAction*> added = list->addCheckActions(menu, checkNames);
+        for (int i = 0; i < checks.size() && i < added.size(); ++i)
+            *checks.at(i) = added.at(i);
+    }
+    SetContextMenu(list, menu);
+    return menu;
 }
 
 void OnEscape(QWidget* window, std::function<void()> action)

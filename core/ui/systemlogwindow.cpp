@@ -56,15 +56,12 @@ SystemLogWindow::SystemLogWindow(QWidget* parent) : QWidget(parent)
     StatusBar1 = NewListStatusBar(this, ListView1);
     layout->addWidget(StatusBar1);
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    QAction* refresh = AddRefreshAction(this, PopupMenu1, "N1");
-    ListView1->addCheckActions(PopupMenu1, {QStringLiteral("N2"), QStringLiteral("N3"), QStringLiteral("N4")});
+    QAction* refresh = nullptr;
+    PopupMenu1 = NewListPopup(this, ListView1, "PopupMenu1", "N1", &refresh, {"N2", "N3", "N4"});
     PopupMenu1->addSeparator();
     QAction* del = NamedAction(PopupMenu1, "N6", QStringLiteral("删除"));
     PopupMenu1->addSeparator();
     QAction* excel = NamedAction(PopupMenu1, "N8", QStringLiteral("导出Excel"));
-    SetContextMenu(ListView1, PopupMenu1);
 
     connect(refresh, &QAction::triggered, this, &SystemLogWindow::LoadLogRows);
     connect(del, &QAction::triggered, this, &SystemLogWindow::DeleteClick);

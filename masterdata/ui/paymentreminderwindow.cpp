@@ -63,13 +63,9 @@ PaymentReminderWindow::PaymentReminderWindow(QWidget* parent) : QWidget(parent, 
     StatusBar1 = NewListStatusBar(this, ListView1, 3);
     layout->addWidget(StatusBar1);
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    MenuItem1 = AddRefreshAction(this, PopupMenu1, "MenuItem1");
-    ListView1->addCheckActions(PopupMenu1, {"N2", "N3", "N13"});
+    PopupMenu1 = NewListPopup(this, ListView1, "PopupMenu1", "MenuItem1", &MenuItem1, {"N2", "N3", "N13"});
     PopupMenu1->addSeparator();
     N8 = NamedAction(PopupMenu1, "N8", QStringLiteral("导出Excel"));
-    SetContextMenu(ListView1, PopupMenu1);
 
     OnEscape(this, [this] { close(); });
     connect(SpBtClose, &QPushButton::clicked, this, &QWidget::close);

@@ -55,12 +55,9 @@ StaffListWindow::StaffListWindow(QWidget* parent) : QWidget(parent)
     StatusBar1 = NewListStatusBar(this, ListView1, 2);
     layout->addWidget(StatusBar1);
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    N6 = AddRefreshAction(this, PopupMenu1, "N6");
+    PopupMenu1 = NewListPopup(this, ListView1, "PopupMenu1", "N6", &N6);
     PopupMenu1->addSeparator();
     N8 = NamedAction(PopupMenu1, "N8", QStringLiteral("导出Excel"));
-    SetContextMenu(ListView1, PopupMenu1);
 
     OnEscape(this, [this] { CloseWindowOf(this); });
     connect(SpBtClose, &QPushButton::clicked, this, [this] { CloseWindowOf(this); });

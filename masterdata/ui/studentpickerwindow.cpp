@@ -55,22 +55,12 @@ StudentPickerWindow::StudentPickerWindow(QWidget* parent) : QDialog(parent)
     ToolBar1->addWidget(panel);
     layout->addWidget(ToolBar1);
 
-    auto* body = new QHBoxLayout;
-    body->setSpacing(0);
     TreeView1 = StudentWidgets::AddClassTree(this, &PageControl1);
-    body->addWidget(PageControl1);
     ListView1 = NewListView(this, ReportList::CheckBoxes);
     StudentWidgets::SetStudentColumns(ListView1, {120, 120, 70, 50, 100, 100, 120, 150, 85, 85, 100, 80, 85, 85, 200});
-    body->addWidget(ListView1, 1);
-    layout->addLayout(body, 1);
-    StatusBar1 = NewListStatusBar(this, ListView1, 3);
-    layout->addWidget(StatusBar1);
+    StatusBar1 = AddSideAndList(this, layout, PageControl1, ListView1, 3);
 
-    AutoResfreshPop1 = new QMenu(this);
-    AutoResfreshPop1->setObjectName(QStringLiteral("AutoResfreshPop1"));
-    MenuItem1 = AddRefreshAction(this, AutoResfreshPop1, "MenuItem1");
-    ListView1->addCheckActions(AutoResfreshPop1, {"N2", "N3", "N13"});
-    SetContextMenu(ListView1, AutoResfreshPop1);
+    AutoResfreshPop1 = NewListPopup(this, ListView1, "AutoResfreshPop1", "MenuItem1", &MenuItem1, {"N2", "N3", "N13"});
 
     connect(ToolButton1, &QAction::triggered, this, &StudentPickerWindow::ToolButton1Click);
     connect(ToolButton4, &QAction::triggered, this, &QDialog::reject);
@@ -93,9 +83,7 @@ void StudentPickerWindow::showEvent(QShowEvent* event)
 
 void StudentPickerWindow::RefreshList()
 {
-    StudentWidgets::Reload(ListView1, [this](QList<QStringList>* rows) {
-        return Students::LoadPickerRows(*ShareDM1, Condition.isEmpty() ? QStringLiteral("1=1") : Condition, rows);
-    });
+    StudentWidgets::ReloadStudents(ListView1, Students::LoadPickerRows, Condition);
 }
 
 void StudentPickerWindow::TreeView1Click()

@@ -114,4 +114,12 @@ void Reload(ReportList* list, const std::function<bool(QList<QStringList>*)>& lo
     list->fill(std::move(r));
 }
 
+void ReloadStudents(ReportList* list, bool (*load)(Database&, const QString&, QList<QStringList>*),
+                    const QString& condition)
+{
+    Reload(list, [&](QList<QStringList>* rows) {
+        return load(*ShareDM1, condition.isEmpty() ? QStringLiteral("1=1") : condition, rows);
+    });
+}
+
 }   // namespace StudentWidgets

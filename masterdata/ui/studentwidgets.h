@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <functional>
 
+class Database;
 class QAction;
 class QMenu;
 class QStatusBar;
@@ -33,4 +34,8 @@ void SetStudentColumns(ReportList* list, const QList<int>& widths);
 // Reloads a list under the wait popup: load gives the rows (cells visible then
 // hidden); when it fails the list keeps its rows and rewrites its status.
 void Reload(ReportList* list, const std::function<bool(QList<QStringList>*)>& load);
+// Reloads a list with the students under a condition (without its leading
+// " and "; empty: every student), read by load (the list's or the picker's order).
+void ReloadStudents(ReportList* list, bool (*load)(Database&, const QString&, QList<QStringList>*),
+                    const QString& condition);
 }   // namespace StudentWidgets

@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/settings.h"
 #include "core/services.h"
+#include "core/ui/celleditors.h"
 #include "core/ui/failure.h"
 #include "core/ui/smallui.h"
 #include "receipts/printreceipt.h"
@@ -28,105 +29,14 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QPointer>
 #include <QScrollBar>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <functional>
 
-// Entering a cell selects its editor's text, so that what the operator types
-// replaces the value. An editor can already be open when the operator clicks
-// into it (Enter led there, or the program opened it after a message): that
-// first click counts as entering the cell and keeps the whole text selected
-// instead of placing the caret. Later clicks, and any click after a key or
-// an edit, place the caret as usual. The state lives on each line edit as
-// two properties; arm() starts it over whenever an editor enters a cell.
-class EnterSelectsText : public QObject {
-public:
-    using QObject::QObject;
-
-    void arm(QLineEdit* line)
-    {
-        if (!line->property(kWatched).toBool()) {
-            line->setProperty(kWatched, true);
-            line->installEventFilter(this);
-        }
-        line->setProperty(kArmed, true);
-        line->setProperty(kSwallowing, false);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        // A line edit being destroyed still passes events here as a plain widget.
-        auto* line = qobject_cast<QLineEdit*>(watched);
-        if (!line)
-            return false;
-        switch (event->type()) {
-        case QEvent::KeyPress:
-            line->setProperty(kArmed, false);
-            break;
-        case QEvent::MouseButtonPress:
-            if (line->property(kArmed).toBool() && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
-                !line->isModified()) {
-                line->setProperty(kArmed, false);
-                line->setProperty(kSwallowing, true);
-                line->setFocus(Qt::MouseFocusReason);
-                line->selectAll();
-                return true;
-            }
-            line->setProperty(kArmed, false);
-            break;
-        case QEvent::MouseMove:
-        case QEvent::MouseButtonDblClick:
-            // The rest of the entering click must not drag the selection away.
-            return line->property(kSwallowing).toBool();
-        case QEvent::MouseButtonRelease:
-            if (line->property(kSwallowing).toBool()) {
-                line->setProperty(kSwallowing, false);
-                return true;
-            }
-            break;
-        default:
-            break;
-        }
-        return false;
-    }
-
-private:
-    static constexpr const char* kWatched = "enterSelectsWatched";
-    static constexpr const char* kArmed = "enterSelectsArmed";
-    static constexpr const char* kSwallowing = "enterSelectsSwallowing";
-};
-
 namespace {
-// The grid's cell delegate remembers the editor it opened last and its cell,
-// so that ClickCell can put the focus into an editor the grid has opened.
-// Every editor it opens enters its cell with the text selected (the view
-// selects it once the editor holds the cell's text).
-class GridCellDelegate : public QStyledItemDelegate {
-public:
-    GridCellDelegate(QObject* parent, EnterSelectsText* entering) : QStyledItemDelegate(parent), m_entering(entering) {}
-    mutable QPointer<QWidget> openEditor;
-    mutable QPersistentModelIndex openIndex;
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        openEditor = editor;
-        openIndex = index;
-        if (auto* line = qobject_cast<QLineEdit*>(editor))
-            m_entering->arm(line);
-        return editor;
-    }
-
-private:
-    EnterSelectsText* m_entering;
-};
-
 const QString kCode = QStringLiteral("编号");
 const QString kUnit = QStringLiteral("单位");
 const QString kRemark = QStringLiteral("备注");
@@ -323,14 +233,10 @@ ReceiptEntryFrame::ReceiptEntryFrame(ReceiptEntry::Layout layout, QWidget* paren
     bl->addWidget(BitBtn2);
     bl->addWidget(BitBtn3);
 
-    CompanyDB = makeLookup(this, "CompanyDB",
-                           {{QStringLiteral("学号"), 65}, {QStringLiteral("姓名"), 70}, {QStringLiteral("助记码"), 50},
-                            {QStringLiteral("性别"), 40}, {QStringLiteral("班级"), 80}});
-    connect(CompanyDB, &QTableWidget::cellClicked, this, [this](int row, int) {
-        CompanyDB->selectRow(row);
-        pickCompany();
-    });
-    fetchOnScroll(CompanyDB);
+    CompanyDB = addLookup("CompanyDB",
+                          {{QStringLiteral("学号"), 65}, {QStringLiteral("姓名"), 70}, {QStringLiteral("助记码"), 50},
+                           {QStringLiteral("性别"), 40}, {QStringLiteral("班级"), 80}},
+                          [this] { pickCompany(); });
 
     connect(BitBtn1, &QPushButton::clicked, this, &ReceiptEntryFrame::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &ReceiptEntryFrame::BitBtn2Click);
@@ -353,7 +259,11 @@ ReceiptEntryFrame::~ReceiptEntryFrame()
     qApp->removeEventFilter(this);
 }
 
-void ReceiptEntryFrame::chain(QWidget* from, QWidget* to) { m_chain.insert(from, to); }
+void ReceiptEntryFrame::chain(std::initializer_list<QWidget*> path)
+{
+    for (auto it = path.begin(); it + 1 != path.end(); ++it)
+        m_chain.insert(*it, *(it + 1));
+}
 
 QWidget* ReceiptEntryFrame::saveOrPreview() const
 {
@@ -577,13 +487,20 @@ void ReceiptEntryFrame::FetchMoreLookupRows(QTableWidget* t)
     showLookupRows(t, rows, from, company ? kCompanyFields : kGoodsFields);
 }
 
-void ReceiptEntryFrame::fetchOnScroll(QTableWidget* t)
+QTableWidget* ReceiptEntryFrame::addLookup(const char* name, const QList<QPair<QString, int>>& columns,
+                                           std::function<void()> pick)
 {
+    QTableWidget* t = makeLookup(this, name, columns);
+    connect(t, &QTableWidget::cellClicked, this, [t, pick = std::move(pick)](int row, int) {
+        t->selectRow(row);
+        pick();
+    });
     QScrollBar* bar = t->verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, [this, t, bar](int value) {
         if (value >= bar->maximum())
             FetchMoreLookupRows(t);
     });
+    return t;
 }
 
 QSqlRecord ReceiptEntryFrame::currentGoods() const
@@ -761,8 +678,8 @@ ReceiptGridFrame::ReceiptGridFrame(QWidget* parent)
     });
     connect(StringGrid1, &QTableWidget::cellChanged, this, &ReceiptGridFrame::StringGrid1ItemChanged);
     StringGrid1->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    m_entering = new EnterSelectsText(this);
-    StringGrid1->setItemDelegate(new GridCellDelegate(StringGrid1, m_entering));
+    m_cellEditors = new CellEditorDelegate(StringGrid1);
+    StringGrid1->setItemDelegate(m_cellEditors);
     // Enter in a cell editor takes the typed text and moves on, as Enter in the grid does.
     connect(StringGrid1->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
             [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
@@ -806,14 +723,10 @@ ReceiptGridFrame::ReceiptGridFrame(QWidget* parent)
         box->lineEdit()->installEventFilter(this);
     }
 
-    GoodsDB = makeLookup(this, "GoodsDB",
-                         {{QStringLiteral("编号"), 80}, {QStringLiteral("名称"), 100}, {QStringLiteral("规格"), 80},
-                          {QStringLiteral("单位"), 40}, {QStringLiteral("单价"), 60}});
-    connect(GoodsDB, &QTableWidget::cellClicked, this, [this](int row, int) {
-        GoodsDB->selectRow(row);
-        pickGoods();
-    });
-    fetchOnScroll(GoodsDB);
+    GoodsDB = addLookup("GoodsDB",
+                        {{QStringLiteral("编号"), 80}, {QStringLiteral("名称"), 100}, {QStringLiteral("规格"), 80},
+                         {QStringLiteral("单位"), 40}, {QStringLiteral("单价"), 60}},
+                        [this] { pickGoods(); });
 
     auto* bottom = new QWidget(this);
     auto* bg = new QHBoxLayout(bottom);
@@ -840,20 +753,9 @@ ReceiptGridFrame::ReceiptGridFrame(QWidget* parent)
     v->addWidget(bottom);
     v->addWidget(ButtonPanel);
 
-    chain(DateTimePicker1, Edit1);
-    chain(Edit1, EditOP);
-    chain(EditOP, BoxCompany);
-    chain(BoxXB, BoxXYBJ);
-    chain(BoxXYBJ, Edit7);
-    chain(Edit7, Edit8);
-    chain(Edit8, Edit2);
-    chain(Edit2, BoxZG);
-    chain(BoxZG, BoxKJ);
-    chain(BoxKJ, BoxSKR);
-    chain(BoxSKR, BoxSKFS);
-    chain(BoxSKFS, Edit9);
-    chain(Edit3, Edit5);
-    chain(Edit5, BitBtn1);
+    chain({DateTimePicker1, Edit1, EditOP, BoxCompany});
+    chain({BoxXB, BoxXYBJ, Edit7, Edit8, Edit2, BoxZG, BoxKJ, BoxSKR, BoxSKFS, Edit9});
+    chain({Edit3, Edit5, BitBtn1});
     m_ready = true;
 }
 
@@ -984,7 +886,7 @@ void ReceiptGridFrame::selectCell(int col, int row)
             continue;
         // A floating editor entering a cell holds the cell's text selected.
         if (moved || !box->hasFocus()) {
-            m_entering->arm(box->lineEdit());
+            m_cellEditors->entering()->arm(box->lineEdit());
             box->lineEdit()->selectAll();
         }
         box->setFocus();
@@ -1005,9 +907,8 @@ void ReceiptGridFrame::ClickCell(int col, int row)
         // edits on every current change). Then the focus goes into that editor:
         // focusing the grid would leave the editor open but out of reach, and a
         // second editor cannot open on the same cell.
-        auto* delegate = static_cast<GridCellDelegate*>(StringGrid1->itemDelegate());
-        QWidget* editor = delegate->openEditor.data();
-        if (editor && editor->isVisible() && item && delegate->openIndex == StringGrid1->indexFromItem(item)) {
+        QWidget* editor = item ? m_cellEditors->openEditorAt(StringGrid1->indexFromItem(item)) : nullptr;
+        if (editor) {
             editor->setFocus();
             if (auto* line = qobject_cast<QLineEdit*>(editor))
                 line->selectAll();
@@ -1217,14 +1118,10 @@ OneItemReceiptFrame::OneItemReceiptFrame(QWidget* parent)
     Edit10->setFont(cf);
     Edit10->installEventFilter(this);
 
-    GoodsDB = makeLookup(this, "GoodsDB",
-                         {{QStringLiteral("编号"), 100}, {QStringLiteral("名称"), 380}, {QStringLiteral("规格"), 100},
-                          {QStringLiteral("单位"), 40}, {QStringLiteral("单价"), 100}});
-    connect(GoodsDB, &QTableWidget::cellClicked, this, [this](int row, int) {
-        GoodsDB->selectRow(row);
-        pickGoods();
-    });
-    fetchOnScroll(GoodsDB);
+    GoodsDB = addLookup("GoodsDB",
+                        {{QStringLiteral("编号"), 100}, {QStringLiteral("名称"), 380}, {QStringLiteral("规格"), 100},
+                         {QStringLiteral("单位"), 40}, {QStringLiteral("单价"), 100}},
+                        [this] { pickGoods(); });
 
     auto* g = new QGridLayout(HeaderPanel);
     auto put = [&](int row, int col, const QString& cap, QWidget* w, int span = 1, bool red = false) {
@@ -1279,20 +1176,10 @@ OneItemReceiptFrame::OneItemReceiptFrame(QWidget* parent)
     outer->addLayout(h, 1);
     outer->addWidget(ButtonPanel);
 
-    chain(DateTimePicker1, Edit1);
-    chain(Edit1, BoxCompany);
-    chain(EditOP, BoxZG);
-    chain(BoxXB, BoxXYBJ);
-    chain(BoxXYBJ, Edit7);
-    chain(Edit7, Edit8);
-    chain(Edit8, Edit2);
-    chain(Edit2, BoxSKFS);
-    chain(BoxSKFS, Edit9);
-    chain(BoxZG, BoxKJ);
-    chain(BoxKJ, BoxSKR);
-    chain(BoxSKR, BitBtn1);
-    chain(Edit4, Edit10);
-    chain(Edit10, BoxZG);
+    chain({DateTimePicker1, Edit1, BoxCompany});
+    chain({BoxXB, BoxXYBJ, Edit7, Edit8, Edit2, BoxSKFS, Edit9});
+    chain({EditOP, BoxZG, BoxKJ, BoxSKR, BitBtn1});
+    chain({Edit4, Edit10, BoxZG});
     m_ready = true;
 }
 

@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QList>
 #include <QSqlRecord>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -18,7 +19,7 @@ class QPushButton;
 class QTableWidget;
 class QToolButton;
 class QWidget;
-class EnterSelectsText;
+class CellEditorDelegate;
 
 class ReceiptEntryFrame : public QFrame {
     Q_OBJECT
@@ -70,7 +71,8 @@ protected:
     void showHeader();
     void readHeader();
     void showPickLists();
-    void chain(QWidget* from, QWidget* to);
+    // Enter in each widget of the path moves the focus to the next one.
+    void chain(std::initializer_list<QWidget*> path);
     QWidget* saveOrPreview() const;
 
     // Student lookup.
@@ -82,9 +84,10 @@ protected:
 
     // Item lookup grid shared by both layouts.
     void fillGoodsLookup(const QString& text);
-    // The lookups read their rows a page at a time: scrolled to the end, a
-    // lookup reads the next page.
-    void fetchOnScroll(QTableWidget* lookup);
+    // A hidden lookup list under this frame: a click on a row picks it. The
+    // lookups read their rows a page at a time: scrolled to its end, a lookup
+    // reads the next page.
+    QTableWidget* addLookup(const char* name, const QList<QPair<QString, int>>& columns, std::function<void()> pick);
     QSqlRecord currentGoods() const;
     virtual void pickGoods() = 0;
     void moveLookup(QTableWidget* grid, int delta);
@@ -167,7 +170,7 @@ private:
     QLineEdit* Edit5 = nullptr;   // 大写金额
     QComboBox* BoxUnit = nullptr;
     QComboBox* BoxRemark = nullptr;
-    EnterSelectsText* m_entering = nullptr;   // selects an editor's text as it enters a cell
+    CellEditorDelegate* m_cellEditors = nullptr;   // the grid's cell editors; also arms the floating ones
 };
 
 class OneItemReceiptFrame : public ReceiptEntryFrame {

@@ -92,10 +92,7 @@ LinesReportWindow::LinesReportWindow(const char* windowId, const QString& captio
     toolbar->addWidget(BtnClose);
 
     ListView1 = NewListView(this, ReportList::None);
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Refresh1 = AddRefreshAction(this, PopupMenu1, "Refresh1");
-    SetContextMenu(ListView1, PopupMenu1);
+    PopupMenu1 = NewListPopup(this, ListView1, "PopupMenu1", "Refresh1", &Refresh1);
 
     StatusBar1 = NewListStatusBar(this, ListView1, 2);
 

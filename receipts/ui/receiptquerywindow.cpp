@@ -143,13 +143,7 @@ ReceiptQueryWindow::ReceiptQueryWindow(QWidget* parent) : QWidget(parent)
     v->addWidget(StatusBar1);
 
     // ---- the popup menu, also dropped under 其它操作
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Refresh1 = AddRefreshAction(this, PopupMenu1, "Refresh1");
-    const QList<QAction*> checks = ListView1->addCheckActions(PopupMenu1, {QStringLiteral("N1"), QStringLiteral("N2"), QStringLiteral("N3")});
-    N1 = checks.value(0);
-    N2 = checks.value(1);
-    N3 = checks.value(2);
+    PopupMenu1 = NewListPopup(this, ListView1, "PopupMenu1", "Refresh1", &Refresh1, {"N1", "N2", "N3"}, {&N1, &N2, &N3});
     PopupMenu1->addSeparator();
     N9 = NamedAction(PopupMenu1, "N9", QStringLiteral("单条短信"));
     N10 = NamedAction(PopupMenu1, "N10", QStringLiteral("批量短信"));
@@ -159,7 +153,6 @@ ReceiptQueryWindow::ReceiptQueryWindow(QWidget* parent) : QWidget(parent)
     N8 = NamedAction(PopupMenu1, "N8", QStringLiteral("空白单据"));
     PopupMenu1->addSeparator();
     Excel1 = NamedAction(PopupMenu1, "Excel1", QStringLiteral("导出Excel"));
-    SetContextMenu(ListView1, PopupMenu1);
     PrintMenu = new QMenu(this);
     PrintMenu->setObjectName(QStringLiteral("PrintMenu"));
 

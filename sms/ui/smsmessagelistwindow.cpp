@@ -81,16 +81,9 @@ SmsMessageListWindow::SmsMessageListWindow(QWidget* parent) : QWidget(parent)
     StatusBar1 = NewListStatusBar(this, ListView1);
     layout->addWidget(StatusBar1);
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    MenuItem1 = AddRefreshAction(this, PopupMenu1, "MenuItem1");
-    const QList<QAction*> checks = ListView1->addCheckActions(PopupMenu1, {"N2", "N3", "N13"});
-    N2 = checks.at(0);
-    N3 = checks.at(1);
-    N13 = checks.at(2);
+    PopupMenu1 = NewListPopup(this, ListView1, "PopupMenu1", "MenuItem1", &MenuItem1, {"N2", "N3", "N13"}, {&N2, &N3, &N13});
     PopupMenu1->addSeparator();
     MenuItem3 = NamedAction(PopupMenu1, "MenuItem3", QStringLiteral("导出Excel"));
-    SetContextMenu(ListView1, PopupMenu1);
 
     auto closeWindow = [this] {
         if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))

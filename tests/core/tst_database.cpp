@@ -5,11 +5,13 @@
 
 #include <QFile>
 #include <QSqlQuery>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -42,6 +44,29 @@ private:
         return done;
     }
     QByteArray m_path;
+    bool m_ok = false;
+};
+
+// A small file system of its own (tmpfs), mounted on a temporary folder for
+// one test and unmounted after it. ok() is false where mounting is not allowed.
+class SmallDisk {
+public:
+    explicit SmallDisk(qint64 bytes)
+    {
+        const QByteArray target = QFile::encodeName(m_dir.path());
+        const QByteArray options = "size=" + QByteArray::number(bytes);
+        m_ok = m_dir.isValid() && ::mount("tmpfs", target.constData(), "tmpfs", 0, options.constData()) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_ok)
+            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+    }
+    bool ok() const { return m_ok; }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
     bool m_ok = false;
 };
 
@@ -396,6 +421,43 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
         QVERIFY(!QFile::exists(file + QStringLiteral("-wal")));
+    }
+
+    // A database on a disk with too little room left for a save is refused at
+    // opening with its cause in Chinese and left as it was; with room made, it opens.
+    void nearlyFullDiskIsRefusedAtOpening()
+    {
+        SmallDisk disk(4 * 1024 * 1024);
+        if (!disk.ok())
+            QSKIP("mounting a small file system is not allowed here");
+        const QString file = disk.path() + QStringLiteral("/qivdata18.0.mdb");
+        QVERIFY(CreateDeliveredDatabase(file));
+        const QByteArray before = fileBytes(file);
+        // Fill the disk up to 1 MB short of full: below the room a save needs.
+        const QString filler = disk.path() + QStringLiteral("/filler.bin");
+        {
+            const qint64 room = QStorageInfo(disk.path()).bytesAvailable();
+            QVERIFY(room > kMinimumFreeBytes);
+            QFile f(filler);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            const QByteArray block(64 * 1024, 'x');
+            for (qint64 left = room - 1024 * 1024; left > 0; left -= block.size())
+                QVERIFY(f.write(block.constData(), std::min<qint64>(left, block.size())) > 0);
+        }
+        QVERIFY(QStorageInfo(disk.path()).bytesAvailable() < kMinimumFreeBytes);
+
+        Database db(QStringLiteral("fulldisk"));
+        QString error;
+        QVERIFY(!db.open(file, &error));
+        QVERIFY2(error.contains(QStringLiteral("数据库所在的磁盘空间已满")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("未作任何改动")), qPrintable(error));
+        QVERIFY(!db.isOpen());
+        QCOMPARE(fileBytes(file), before);
+        QVERIFY(!QFile::exists(file + QStringLiteral("-wal")));
+
+        QVERIFY(QFile::remove(filler));
+        QVERIFY2(db.open(file, &error), qPrintable(error));
+        db.close();
     }
 
     // A database in use (kept in WAL mode) that nobody may write, as on a

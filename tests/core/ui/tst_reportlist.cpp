@@ -1,4 +1,5 @@
 #include "core/ui/listmodel.h"
+#include "core/ui/listwindow.h"
 #include "core/ui/reportlist.h"
 
 #include <QHeaderView>
@@ -472,6 +473,41 @@ private slots:
         QVERIFY(list.isChecked(0));
         acts.at(1)->trigger();
         QCOMPARE(list.CheckedCount(), 0);
+    }
+
+    // A window's list pop-up: named, 刷新 first (F5 anywhere in the window), then
+    // the check commands under the window's names, and a right click pops it up.
+    void listPopup()
+    {
+        QWidget window;
+        auto* list = new ReportList(ReportList::CheckBoxes, &window);
+        setUp(*list, kRows);
+        QAction* refresh = nullptr;
+        QAction* all = nullptr;
+        QAction* none = nullptr;
+        QAction* invert = nullptr;
+        QMenu* menu = NewListPopup(&window, list, "PopupMenu1", "MenuItem1", &refresh, {"N2", "N3", "N13"},
+                                   {&all, &none, &invert});
+        QCOMPARE(menu->objectName(), QStringLiteral("PopupMenu1"));
+        QCOMPARE(menu->parent(), static_cast<QObject*>(&window));
+        const QList<QAction*> acts = menu->actions();
+        QCOMPARE(acts.size(), 4);
+        QCOMPARE(acts.at(0), refresh);
+        QCOMPARE(refresh->objectName(), QStringLiteral("MenuItem1"));
+        QCOMPARE(refresh->text(), QStringLiteral("刷新"));
+        QCOMPARE(refresh->shortcut(), QKeySequence(Qt::Key_F5));
+        QVERIFY(window.actions().contains(refresh));
+        QCOMPARE((QList<QAction*>{acts.at(1), acts.at(2), acts.at(3)}), (QList<QAction*>{all, none, invert}));
+        QCOMPARE(invert->objectName(), QStringLiteral("N13"));
+        all->trigger();
+        QCOMPARE(list->CheckedCount(), 3);
+        QCOMPARE(list->contextMenuPolicy(), Qt::CustomContextMenu);
+
+        // Without check names: 刷新 alone.
+        ReportList plain;
+        QMenu* only = NewListPopup(&window, &plain, "PopupMenu2", "Refresh1", nullptr);
+        QCOMPARE(only->actions().size(), 1);
+        QCOMPARE(only->actions().at(0)->objectName(), QStringLiteral("Refresh1"));
     }
 
     void spaceTogglesSelectedRows()

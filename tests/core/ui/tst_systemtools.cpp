@@ -218,6 +218,33 @@ private slots:
         QCOMPARE(again.StringGrid1->item(2, 2)->text(), QStringLiteral("160"));
     }
 
+    // A cell whose editor is already open (Tab led there): the click that
+    // enters it keeps the value selected, so typing replaces it.
+    void gridColumnsClickIntoAnOpenEditorSelectsItsText()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        TestServices ui;
+        GridColumnsDialog d;
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        const QString width = d.StringGrid1->item(1, 2)->text();
+        QVERIFY(!width.isEmpty());
+        d.StringGrid1->setFocus();
+        d.StringGrid1->setCurrentCell(1, 2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), width);
+        const QPoint end(std::min(editor->width() - 4, editor->fontMetrics().horizontalAdvance(width) + 8), editor->height() / 2);
+        QTest::mouseClick(editor, Qt::LeftButton, {}, end);
+        QCOMPARE(editor->selectedText(), width);
+        QTest::keyClicks(editor, QStringLiteral("95"));
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QCOMPARE(d.StringGrid1->item(1, 2)->text(), QStringLiteral("95"));
+    }
+
     void mySettingsEnterSaves()
     {
         TestDb t;

@@ -1,0 +1,110 @@
+#pragma once
+// The steps the saves of the master records take alike. Each save keeps its
+// own rules (its messages, the field a refusal focuses, its extra checks);
+// these are the shared ones:
+//  * the set clause of an update holds only the changed columns;
+//  * the answer of a save: ok, or a refusal with the field to focus;
+//  * an edited record keeps a code, and every record has a name;
+//  * an update writes only when something changed and refuses a new code
+//    that another record has;
+//  * a new record takes the typed code or the next one of its numbering, and
+//    the table's next key, in a transaction of its own.
+#include "core/database.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The set clause of an update: column=value of each changed column, by commas.
+class ChangedColumns {
+public:
+    // column='value' (the text quoted) when changed.
+    void text(bool changed, const char* column, const QString& value);
+    // column=literal as given: a number, a flag, NULL or a text already quoted.
+    void literal(const char* column, const QString& literal);
+    QString clause() const { return m_columns.join(QLatin1Char(',')); }
+
+private:
+    QStringList m_columns;
+};
+
+// Inserts a new record in a transaction of its own: the code as typed, or the
+// next code of the numbering rule when none was typed, and the table's next
+// key; insert runs the statement with both. Returns the key; *written gets the
+// code once committed. Throws DbError, having written nothing.
+int InsertNumbered(Database& db, const QString& table, int numberingRule, const QString& typedCode, QString* written,
+                   const std::function<void(const QString& code, int key)>& insert);
+
+// The answer of a save. Self is the save's result type, which derives from
+// this and adds the record's key; Field is its dialog's field enumeration
+// (0 none, FieldCode, FieldName).
+template <class Self, class Field>
+struct RecordSaveAnswer {
+    bool ok = false;
+    QString message;          // the refusal, empty on success
+    Field focus = Field();    // the field to focus after a refusal
+    QString code;             // the code written (trimmed or numbered)
+    bool written = false;     // a statement ran (false for an unchanged update)
+
+    Self& refuse(const QString& text, Field field)
+    {
+        message = text;
+        focus = field;
+        return self();
+    }
+
+    // The first checks: an edited record (mode 1) has a code, every record a
+    // name. False, refused, when one is missing.
+    bool codeAndNameGiven(int mode, const QString& trimmedCode, const QString& name, const QString& codeMissing)
+    {
+        if (mode == 1 && trimmedCode.isEmpty()) {
+            refuse(codeMissing, Field::FieldCode);
+            return false;
+        }
+        if (name.isEmpty()) {
+            refuse(QStringLiteral("姓名不能为空！"), Field::FieldName);
+            return false;
+        }
+        return true;
+    }
+
+    // Writes an edited record's changed columns (set) into the rows of table
+    // under where. Nothing changed: ok without a statement. A changed code that
+    // countCode finds on a record already is refused; a failed count or write
+    // refuses with the focus on failureFocus.
+    Self& updateChanged(Database& db, const QString& table, const QString& where, const QString& set, bool codeChanged,
+                        const std::function<int()>& countCode, Field failureFocus)
+    {
+        if (set.isEmpty()) {
+            ok = true;
+            return self();
+        }
+        if (codeChanged) {
+            try {
+                if (countCode() > 0)
+                    return refuse(QStringLiteral("编号重复！"), Field::FieldCode);
+            } catch (const DbError&) {
+                return refuse(QStringLiteral("保存失败！"), failureFocus);
+            }
+        }
+        if (!db.UpdateRecords(table, set, where))
+            return refuse(QStringLiteral("保存失败！"), failureFocus);
+        ok = true;
+        written = true;
+        return self();
+    }
+
+    // Inserts the new record (see InsertNumbered) and answers ok; the key.
+    int insertNumbered(Database& db, const QString& table, int numberingRule, const QString& typedCode,
+                       const std::function<void(const QString& code, int key)>& insert)
+    {
+        const int key = InsertNumbered(db, table, numberingRule, typedCode, &code, insert);
+        ok = true;
+        written = true;
+        return key;
+    }
+
+private:
+    Self& self() { return static_cast<Self&>(*this); }
+};

@@ -1,0 +1,107 @@
+#pragma once
+// What the fee-item and student lists share. Each is a query row (ComboBox1,
+// Edit1, 查询) with 新增/修改/删除/退出 over a category tree and a ticking list;
+// the list's pop-up opens with 刷新 and the check commands and ends with
+// 导出Excel. Enter in the field box moves on to the keyword; the first show
+// lists every row; the batch delete and updates walk the ticked rows (or the
+// selected one) and collect the failures.
+//
+// A subclass builds its widgets into these members (addTopBar, its tree,
+// ListView1, AddSideAndList, startListPopup, its commands, finishListPopup),
+// then calls connectCommands(). It owns its list condition and says how the
+// condition is made, how its record dialog opens and how one row is deleted.
+#include "core/ui/batchrunner.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class Database;
+class QAction;
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QStatusBar;
+class QTabWidget;
+class QTreeWidget;
+class QVBoxLayout;
+class ReportList;
+
+class MasterListWindow : public QWidget {
+    Q_OBJECT
+public:
+    QComboBox* ComboBox1 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QPushButton* SpeedButton3 = nullptr;   // 查询
+    QPushButton* SpBtAdd = nullptr;
+    QPushButton* SpBtEdit = nullptr;
+    QPushButton* SpBtDelete = nullptr;
+    QPushButton* SpBtClose = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QTreeWidget* TreeView1 = nullptr;
+    ReportList* ListView1 = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QMenu* AutoResfreshPop1 = nullptr;
+    QAction* MenuItem1 = nullptr;   // 刷新 F5
+    QAction* N2 = nullptr;          // 全选
+    QAction* N3 = nullptr;          // 全清
+    QAction* N13 = nullptr;         // 反选
+
+    virtual void RefreshList() = 0;
+    // A click on a node of the tree: the rows under it.
+    virtual void TreeView1Click() = 0;
+    void SpeedButton3Click();   // 查询
+    void ComboBox1Change();     // choosing 显示全部 lists at once
+    void SpBtAddClick();
+    void SpBtEditClick();       // also a double click
+    void SpBtDeleteClick();     // asks, deletes, shows the failed rows
+
+    // The delete walk without its question: from the last row up, each row
+    // deleted is removed; afterwards the first row is selected.
+    BatchResult DeleteRows();
+
+protected:
+    // hiddenCode: the hidden cell holding a row's code, which failure lines name.
+    MasterListWindow(QWidget* parent, int hiddenCode);
+
+    // The top bar (50 high): the query row with these fields, and at its
+    // right the edit buttons, in a panel of their own when buttonPanelName is given.
+    void addTopBar(QVBoxLayout* layout, const QStringList& fields, const char* barName = nullptr,
+                   const char* buttonPanelName = nullptr);
+    // The list's pop-up up to the window's own commands: 刷新, 全选, 全清, 反选, a separator.
+    void startListPopup();
+    // Ends the pop-up after the window's own commands: a separator and 导出Excel.
+    QAction* finishListPopup(const char* exportName);
+    // Escape and 退出 close the window; the tree, 查询, the field box, the edit
+    // buttons, the double click and 刷新 run their handlers.
+    void connectCommands();
+
+    // The condition of the first show: every row.
+    virtual void setConditionAll() = 0;
+    // The condition of 查询 (the field box's choice, the keyword); false when 查询 does nothing.
+    virtual bool setQueryCondition(int mode, const QString& keyword) = 0;
+    // The condition of choosing 显示全部.
+    virtual void setShowAllCondition() = 0;
+    // Opens the record dialog: 0 adds, 1 edits the selected row.
+    virtual void openEditor(int mode) = 0;
+    // Deletes one row's record; false when it could not.
+    virtual bool deleteRecord(Database& db, int row) = 0;
+
+    // Are there rows, and rows a batch command works on?
+    bool hasBatchRows() const;
+    // The update walk in list order: update writes a row's record and gives its
+    // cells read back (none: the row keeps its texts); false: a failure line.
+    BatchResult updateBatchRows(const std::function<bool(Database& db, int row, QStringList* cells)>& update);
+    // "修改成功！", or the failed rows.
+    void showUpdateResult(const QString& failureText);
+
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int m_hiddenCode;
+    bool m_shown = false;
+};
