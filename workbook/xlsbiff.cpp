@@ -40,32 +40,31 @@ public:
         m_sectorSize = 1 << m_shift;
         m_sectors = (f.size() - m_sectorSize) / m_sectorSize + 1;
         // The FAT's own sectors: 109 in the header, the rest in the DIFAT chain.
+        // Only as many are read as it takes to describe every sector of the
+        // file: entries beyond it could never be followed.
+        const int perFat = m_sectorSize / 4;
+        const qint64 needed = (m_sectors + perFat - 1) / perFat;
         QList<quint32> fatSectors;
-        for (int i = 0; i < 109; ++i) {
-            const quint32 s = u32(f, 0x4C + 4 * i);
-            if (s < 0xFFFFFFFA)
+        auto take = [&](quint32 s) {
+            if (s < 0xFFFFFFFA && fatSectors.size() < needed)
                 fatSectors << s;
-        }
+        };
+        for (int i = 0; i < 109; ++i)
+            take(u32(f, 0x4C + 4 * i));
         quint32 difat = u32(f, 0x44);
-        for (qint64 guard = 0; difat < 0xFFFFFFFA && guard < m_sectors; ++guard) {
+        for (qint64 guard = 0; difat < 0xFFFFFFFA && guard < m_sectors && fatSectors.size() < needed; ++guard) {
             const qint64 at = offset(difat);
             if (at < 0)
                 return;
-            const int per = m_sectorSize / 4 - 1;
-            for (int i = 0; i < per; ++i) {
-                const quint32 s = u32(f, at + 4 * i);
-                if (s < 0xFFFFFFFA)
-                    fatSectors << s;
-            }
-            difat = u32(f, at + 4 * per);
+            for (int i = 0; i < perFat - 1; ++i)
+                take(u32(f, at + 4 * i));
+            difat = u32(f, at + 4 * (perFat - 1));
         }
-        if (fatSectors.size() > m_sectors)
-            return;
         for (quint32 s : fatSectors) {
             const qint64 at = offset(s);
             if (at < 0)
                 return;
-            for (int i = 0; i < m_sectorSize / 4; ++i)
+            for (int i = 0; i < perFat; ++i)
                 m_fat << u32(f, at + 4 * i);
         }
         m_ok = true;
@@ -87,7 +86,8 @@ public:
             const quint32 start = u32(dir, at + 116);
             const qint64 size = u32(dir, at + 120);
             if (type == 5) {
-                miniStream = chain(start, maxBytes);
+                if (at == 0)   // the root entry's stream holds the small streams
+                    miniStream = chain(start, maxBytes);
                 continue;
             }
             if (type != 2 || !names.contains(name, Qt::CaseInsensitive))
@@ -126,12 +126,16 @@ private:
     {
         const QByteArray miniFat = chain(u32(m_f, 0x3C), 64LL * 1024 * 1024);
         const int miniSize = 1 << m_miniShift;
+        // A chain that comes back to a sector it has passed is damaged: read
+        // on, it would repeat the same bytes up to the size the entry claims.
+        QList<bool> seen(miniStream.size() / miniSize, false);
         QByteArray out;
         quint32 s = start;
-        for (qint64 steps = 0; s != kEndOfChain && out.size() < size && steps <= miniFat.size() / 4; ++steps) {
+        while (s != kEndOfChain && out.size() < size) {
             const qint64 at = qint64(s) * miniSize;
-            if (at + miniSize > miniStream.size())
+            if (at + miniSize > miniStream.size() || seen.at(s))
                 return {};
+            seen[s] = true;
             out.append(miniStream.constData() + at, miniSize);
             s = u32(miniFat, qint64(s) * 4);
         }
@@ -176,11 +180,16 @@ QString unicodeString(const QByteArray& r, qint64 at, int countBytes)
 
 }  // namespace
 
+QByteArray ReadXlsWorkbookStream(const QByteArray& file, qint64 maxBytes)
+{
+    CompoundFile cf(file);
+    return cf.stream({QStringLiteral("Workbook"), QStringLiteral("Book")}, maxBytes);
+}
+
 QList<SheetCell> ReadXlsFormulaCells(const QByteArray& file, int sheetIndex, const WorkbookLimits& limits)
 {
     QList<SheetCell> cells;
-    CompoundFile cf(file);
-    const QByteArray wb = cf.stream({QStringLiteral("Workbook"), QStringLiteral("Book")}, limits.maxFileBytes);
+    const QByteArray wb = ReadXlsWorkbookStream(file, limits.maxFileBytes);
     if (wb.isEmpty())
         return cells;
 
@@ -203,6 +212,8 @@ QList<SheetCell> ReadXlsFormulaCells(const QByteArray& file, int sheetIndex, con
             customDate.insert(u16(r, 0), IsDateFormatCode(unicodeString(r, 2, 2)));
         } else if (type == 0x00E0 && r.size() >= 4) {
             xfFormats << u16(r, 2);
+        } else if (type == 0x002F) {
+            return cells;   // encrypted: what follows is not plain records
         } else if (type == 0x000A) {
             break;
         }
@@ -218,24 +229,33 @@ QList<SheetCell> ReadXlsFormulaCells(const QByteArray& file, int sheetIndex, con
     };
 
     at = sheetOffsets.at(sheetIndex);
+    // A cell beyond the limits means a damaged file: no extra cells at all.
+    bool beyond = false;
+    auto add = [&](int row, int col, const QString& text) {
+        if (row >= limits.maxRows || col >= limits.maxColumns || cells.size() >= limits.maxCells)
+            beyond = true;
+        else if (!text.isEmpty())
+            cells.append({row, col, text});
+    };
+    auto truth = [](char b) { return b ? QStringLiteral("True") : QStringLiteral("False"); };
     bool pendingString = false;
     int pendingRow = 0, pendingCol = 0;
-    while (at + 4 <= wb.size()) {
+    while (at + 4 <= wb.size() && !beyond) {
         const quint16 type = u16(wb, at);
         const quint16 len = u16(wb, at + 2);
         const QByteArray r = wb.mid(at + 4, len);
         at += 4 + len;
         if (type == 0x000A)
             break;
-        if (cells.size() >= limits.maxCells)
-            return {};
         if (type == 0x0207 && pendingString) {
-            const QString s = unicodeString(r, 0, 2);
-            if (!s.isEmpty())
-                cells.append({pendingRow, pendingCol, s});
+            add(pendingRow, pendingCol, unicodeString(r, 0, 2));
             pendingString = false;
             continue;
         }
+        // A shared, array or table formula's definition may come between a
+        // formula and its text.
+        if (pendingString && (type == 0x04BC || type == 0x0221 || type == 0x0236))
+            continue;
         pendingString = false;
         if (type == 0x0006 && r.size() >= 14) {
             const int row = u16(r, 0), col = u16(r, 2), xf = u16(r, 4);
@@ -246,7 +266,7 @@ QList<SheetCell> ReadXlsFormulaCells(const QByteArray& file, int sheetIndex, con
                     pendingRow = row;
                     pendingCol = col;
                 } else if (kind == 1) {
-                    cells.append({row, col, r[8] ? QStringLiteral("True") : QStringLiteral("False")});
+                    add(row, col, truth(r[8]));
                 }
                 continue;
             }
@@ -255,12 +275,13 @@ QList<SheetCell> ReadXlsFormulaCells(const QByteArray& file, int sheetIndex, con
             QString text = isDate(xf) ? SerialDateText(d, date1904) : QString();
             if (text.isEmpty())
                 text = FormatNumber(d);
-            if (!text.isEmpty())
-                cells.append({row, col, text});
+            add(row, col, text);
         } else if (type == 0x0205 && r.size() >= 8) {
             if (uchar(r[7]) == 0)
-                cells.append({u16(r, 0), u16(r, 2), r[6] ? QStringLiteral("True") : QStringLiteral("False")});
+                add(u16(r, 0), u16(r, 2), truth(r[6]));
         }
     }
+    if (beyond)
+        return {};
     return cells;
 }

@@ -9,6 +9,12 @@
 #include <QByteArray>
 #include <QList>
 
+// The workbook stream ("Workbook", or "Book" in older files) of a compound
+// file; empty when it is missing, cannot be followed or is larger than maxBytes.
+QByteArray ReadXlsWorkbookStream(const QByteArray& file, qint64 maxBytes);
+
 // The formula and boolean cells of the sheet with that index (BOUNDSHEET
-// order); empty when there are none or the file cannot be followed.
+// order); empty when there are none or the file cannot be followed, and
+// when a cell lies beyond the limits' rows or columns or there are more than
+// their cells.
 QList<SheetCell> ReadXlsFormulaCells(const QByteArray& file, int sheetIndex, const WorkbookLimits& limits);

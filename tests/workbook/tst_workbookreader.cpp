@@ -1,6 +1,7 @@
 // The workbook reader on workbooks the tests write themselves (libxlsxwriter),
 // hand-made packages for what the writer cannot make (the 1904 date system,
 // hostile files), and small .xls files kept under tests/workbook/data.
+#include "tests/support/xlsfile.h"
 #include "workbook/workbookreader.h"
 #include "workbook/xlsbiff.h"
 #include "workbook/xlsxreader.h"
@@ -371,6 +372,126 @@ private slots:
                 bad.truncate(int(next() % quint32(bad.size())));
             (void)ReadXlsFormulaCells(bad, int(round % 3), {});
         }
+    }
+
+    // Small hand-made workbook streams: what the formula and boolean cells read
+    // as, and that a cell beyond the limits makes the whole sheet give nothing.
+    void craftedXlsStreams_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("maxRows");
+        QTest::addColumn<int>("maxColumns");
+        QTest::addColumn<int>("maxCells");
+        QTest::addColumn<QStringList>("cells");
+        const QList<QByteArray> three{BiffNumberFormula(1, 2, 3), BiffBoolErr(2, 0, true), BiffStringFormula(1, 3),
+                                      BiffString(QStringLiteral("甲乙"))};
+        const QStringList all{QStringLiteral("1,2,3"), QStringLiteral("2,0,True"), QStringLiteral("1,3,甲乙")};
+        const QByteArray window2 = BiffRecord(0x023E, QByteArray(18, '\0'));
+        const QByteArray plain = CompoundFileWith(BiffWorkbook({}, three));
+        const int workbookEntry = kXlsDirectoryAt + kXlsDirEntrySize;
+        QTest::newRow("mini stream") << plain << 1000 << 64 << 100 << all;
+        // Directory entry 1 (after the root) made a second root, the stream moved to entry 2.
+        QByteArray twoRoots = plain;
+        twoRoots.replace(workbookEntry + kXlsDirEntrySize, kXlsDirEntrySize, plain.mid(workbookEntry, kXlsDirEntrySize));
+        twoRoots[workbookEntry + 66] = 5;
+        twoRoots.replace(workbookEntry + 116, 4, QByteArray("\xFE\xFF\xFF\xFF", 4));   // no sectors
+        QTest::newRow("second root entry") << twoRoots << 1000 << 64 << 100 << all;
+        // The header names the one FAT sector 109 times.
+        QByteArray fatRepeated = plain;
+        fatRepeated.replace(0x4C, 4 * 109, QByteArray(4 * 109, '\0'));
+        QTest::newRow("FAT listed beyond the file") << fatRepeated << 1000 << 64 << 100 << all;
+        // The stream's last mini sector leads back to its first, and the entry claims more than the file holds.
+        QByteArray miniLoop = plain;
+        const int lastMini = int((BiffWorkbook({}, three).size() + 63) / 64) - 1;
+        miniLoop.replace(kXlsMiniFatAt + 4 * lastMini, 4, QByteArray(4, '\0'));
+        miniLoop.replace(workbookEntry + 120, 4, QByteArray("\x00\x0C\x00\x00", 4));   // 3072 bytes
+        QTest::newRow("mini chain in a loop") << miniLoop << 1000 << 64 << 100 << QStringList();
+        QTest::newRow("sectors of its own") << CompoundFileWith(BiffWorkbook({}, three), 0) << 1000 << 64 << 100 << all;
+        QTest::newRow("as many cells as allowed") << CompoundFileWith(BiffWorkbook({}, three + QList<QByteArray>{window2}))
+                                                  << 1000 << 64 << 3 << all;
+        QTest::newRow("more cells than allowed") << plain << 1000 << 64 << 2 << QStringList();
+        QTest::newRow("column beyond the limits")
+            << CompoundFileWith(BiffWorkbook({}, three + QList<QByteArray>{BiffNumberFormula(0, 64, 1)})) << 1000 << 64 << 100
+            << QStringList();
+        QTest::newRow("row beyond the limits")
+            << CompoundFileWith(BiffWorkbook({}, QList<QByteArray>{BiffBoolErr(1000, 0, false)} + three)) << 1000 << 64 << 100
+            << QStringList();
+        QTest::newRow("shared formula before the text")
+            << CompoundFileWith(BiffWorkbook({}, {BiffStringFormula(1, 3), BiffRecord(0x04BC, QByteArray(10, '\0')),
+                                                  BiffString(QStringLiteral("甲乙"))}))
+            << 1000 << 64 << 100 << QStringList{QStringLiteral("1,3,甲乙")};
+        QTest::newRow("array formula before the text")
+            << CompoundFileWith(BiffWorkbook({}, {BiffStringFormula(1, 3), BiffRecord(0x0221, QByteArray(14, '\0')),
+                                                  BiffString(QStringLiteral("甲乙"))}))
+            << 1000 << 64 << 100 << QStringList{QStringLiteral("1,3,甲乙")};
+        QTest::newRow("text without its formula")
+            << CompoundFileWith(BiffWorkbook({}, {BiffStringFormula(1, 3), window2, BiffString(QStringLiteral("甲乙"))}))
+            << 1000 << 64 << 100 << QStringList();
+        QTest::newRow("encrypted") << CompoundFileWith(BiffWorkbook({BiffFilePass(1)}, three)) << 1000 << 64 << 100
+                                   << QStringList();
+        QTest::newRow("string result beyond the limits")
+            << CompoundFileWith(BiffWorkbook({}, {BiffStringFormula(5, 70), BiffString(QStringLiteral("x"))})) << 1000 << 64
+            << 100 << QStringList();
+    }
+    void craftedXlsStreams()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, maxRows);
+        QFETCH(int, maxColumns);
+        QFETCH(int, maxCells);
+        QFETCH(QStringList, cells);
+        WorkbookLimits limits;
+        limits.maxRows = maxRows;
+        limits.maxColumns = maxColumns;
+        limits.maxCells = maxCells;
+        QStringList got;
+        for (const SheetCell& c : ReadXlsFormulaCells(file, 0, limits))
+            got << QStringLiteral("%1,%2,%3").arg(c.row).arg(c.col).arg(c.text);
+        QCOMPARE(got, cells);
+        QVERIFY(ReadXlsFormulaCells(file, 1, limits).isEmpty());
+        QVERIFY(ReadXlsWorkbookStream(file, 1 << 20).size() <= file.size());
+    }
+
+    // An encrypted .xls is refused as a whole: no sheets, no rows, nothing of
+    // its formula cells; the same stream without the encryption record reads.
+    void encryptedXlsIsRefused_data()
+    {
+        QTest::addColumn<int>("encryption");
+        QTest::newRow("xor obfuscation") << 0;
+        QTest::newRow("rc4") << 1;
+    }
+    void encryptedXlsIsRefused()
+    {
+        QFETCH(int, encryption);
+        QFile f(QStringLiteral(FEE_SOURCE_DIR "/tests/workbook/data/cells.xls"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray stream = ReadXlsWorkbookStream(f.readAll(), 1 << 20);
+        QVERIFY(!stream.isEmpty());
+        const QString file = path(QStringLiteral("locked.xls"));
+        auto writeBytes = [&](const QByteArray& b) {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(b);
+        };
+        writeBytes(CompoundFileWith(stream));
+        WorkbookReader plain;
+        QVERIFY2(plain.open(file), qPrintable(plain.detail()));
+        SheetTable t;
+        QVERIFY(plain.readSheet(QStringLiteral("学员$"), &t));
+        QCOMPARE(t.rows.size(), 3);
+
+        const QByteArray locked = CompoundFileWith(BiffInsertAfterFirstBof(stream, BiffFilePass(encryption)));
+        QVERIFY(ReadXlsFormulaCells(locked, 0, {}).isEmpty());
+        writeBytes(locked);
+        // Opened before it was encrypted: the sheet read now gives nothing.
+        QVERIFY(!plain.readSheet(QStringLiteral("学员$"), &t));
+        QVERIFY(t.columns.isEmpty() && t.rows.isEmpty());
+        WorkbookReader r;
+        QVERIFY(!r.open(file));
+        QVERIFY(r.sheetNames().isEmpty());
+        QCOMPARE(r.detail(), QStringLiteral("encrypted workbook"));
+        QVERIFY(!r.readSheet(QStringLiteral("学员$"), &t));
+        QVERIFY(t.columns.isEmpty() && t.rows.isEmpty());
     }
 
     void xlsFilesMadeByASpreadsheetProgram()

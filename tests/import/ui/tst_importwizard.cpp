@@ -10,6 +10,8 @@
 #include "import/ui/register.h"
 #include "tests/support/testdb.h"
 #include "tests/support/testservices.h"
+#include "tests/support/xlsfile.h"
+#include "workbook/xlsbiff.h"
 #include "workbook/xlsxwriter.h"
 
 #include <QComboBox>
@@ -161,6 +163,38 @@ private slots:
         w.BitBtn1Click();
         QVERIFY(w.Panel1->isVisible() && !w.BitBtn1->isEnabled());
         QVERIFY(w.close());
+    }
+
+    // An encrypted .xls gets the one Chinese message, at browsing and at the
+    // next step, never the library's own words; the sheets of the workbook
+    // browsed before stay in the list.
+    void encryptedXlsGetsTheChineseMessage()
+    {
+        const QString good = writeWorkbook(m_db->dir() + QStringLiteral("/项目.xlsx"), {{QStringLiteral("项目"), {{"编号"}}}});
+        QFile fixture(QStringLiteral(FEE_SOURCE_DIR "/tests/workbook/data/cells.xls"));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        const QByteArray stream = ReadXlsWorkbookStream(fixture.readAll(), 1 << 20);
+        QVERIFY(!stream.isEmpty());
+        QFile locked(m_db->dir() + QStringLiteral("/加密.xls"));
+        QVERIFY(locked.open(QIODevice::WriteOnly));
+        locked.write(CompoundFileWith(BiffInsertAfterFirstBof(stream, BiffFilePass(1))));
+        locked.close();
+
+        MasterDataImportWizard w(0);
+        w.show();
+        m_ui->fileAnswers = {good};
+        w.SpeedButton1Click();
+        QCOMPARE(w.ComboBox1->count(), 1);
+        m_ui->clear();
+        m_ui->fileAnswers = {locked.fileName()};
+        w.SpeedButton1Click();
+        QCOMPARE(w.ComboBox1->count(), 1);
+        w.ComboBox1->setCurrentIndex(0);
+        w.BitBtn2Click();
+        QVERIFY(w.Panel1->isVisible());
+        QCOMPARE(m_ui->messages.size(), 2);
+        for (const RecordedMessage& m : m_ui->messages)
+            QCOMPARE(m.text, QStringLiteral("您要导入的文件错误，请重新选择！"));
     }
 
     void receiptWizardKindsAndTemplates_data()

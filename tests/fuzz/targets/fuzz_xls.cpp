@@ -1,0 +1,45 @@
+// Hostile .xls files for the workbook-stream reader that finds the cached
+// results of formula and boolean cells. An input that starts like a compound
+// file (0xD0) is taken as the whole file; any other input is a workbook
+// stream alone, packed into a compound file here, so that mutations can add
+// and remove whole records without breaking the sectors around them. Each of
+// the first four sheets is read under tight limits. Whatever the reader hands
+// back must stay within those limits, the workbook stream found can be no
+// larger than the file, and a packed stream reads back as it was.
+#include "tests/support/xlsfile.h"
+#include "workbook/xlsbiff.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    WorkbookLimits limits;
+    limits.maxFileBytes = 1 << 16;
+    limits.maxRows = 1000;
+    limits.maxColumns = 64;
+    limits.maxCells = 200;
+    const QByteArray input = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    const bool packed = size == 0 || data[0] != 0xD0;
+    const QByteArray file = packed ? CompoundFileWith(input) : input;
+    const qint64 maxStream = 4096;
+    const QByteArray stream = ReadXlsWorkbookStream(file, maxStream);
+    if (stream.size() > file.size() || stream.size() > maxStream)
+        std::abort();
+    if (packed && input.size() <= maxStream && stream != input)
+        std::abort();
+    for (int sheet = 0; sheet < 4; ++sheet) {
+        const QList<SheetCell> cells = ReadXlsFormulaCells(file, sheet, limits);
+        if (cells.size() > limits.maxCells)
+            std::abort();
+        for (const SheetCell& c : cells) {
+            if (c.row < 0 || c.row >= limits.maxRows || c.col < 0 || c.col >= limits.maxColumns)
+                std::abort();
+            if (c.text.isEmpty())
+                std::abort();
+        }
+    }
+    return 0;
+}

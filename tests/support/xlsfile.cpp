@@ -1,0 +1,189 @@
+#include "tests/support/xlsfile.h"
+
+#include <QString>
+
+#include <cstring>
+
+namespace {
+
+void put16(QByteArray& b, qsizetype at, quint32 v)
+{
+    b[at] = char(v & 0xFF);
+    b[at + 1] = char((v >> 8) & 0xFF);
+}
+
+void put32(QByteArray& b, qsizetype at, quint32 v)
+{
+    put16(b, at, v & 0xFFFF);
+    put16(b, at + 2, v >> 16);
+}
+
+quint16 get16(const QByteArray& b, qsizetype at) { return quint16(uchar(b[at]) | (uchar(b[at + 1]) << 8)); }
+
+QByteArray le16(quint32 v)
+{
+    QByteArray b(2, '\0');
+    put16(b, 0, v);
+    return b;
+}
+
+QByteArray cellHead(int row, int col, int xf) { return le16(row) + le16(col) + le16(xf); }
+
+constexpr quint32 kFree = 0xFFFFFFFF, kEnd = 0xFFFFFFFE, kFatSector = 0xFFFFFFFD;
+
+QByteArray bof(quint16 kind) { return BiffRecord(0x0809, le16(0x0600) + le16(kind) + QByteArray(12, '\0')); }
+
+QByteArray dirEntry(const QString& name, int type, quint32 child, quint32 start, quint32 size)
+{
+    QByteArray e(128, '\0');
+    for (int i = 0; i < name.size(); ++i)
+        put16(e, 2 * i, name.at(i).unicode());
+    put16(e, 64, quint32(2 * (name.size() + 1)));
+    e[66] = char(type);
+    e[67] = 1;   // black
+    put32(e, 68, kFree);
+    put32(e, 72, kFree);
+    put32(e, 76, child);
+    put32(e, 116, start);
+    put32(e, 120, size);
+    return e;
+}
+
+}  // namespace
+
+QByteArray BiffRecord(quint16 type, const QByteArray& body) { return le16(type) + le16(quint32(body.size())) + body; }
+
+QByteArray BiffWorkbook(const QList<QByteArray>& globals, const QList<QByteArray>& sheet)
+{
+    QByteArray head = bof(0x0005);
+    for (const QByteArray& r : globals)
+        head += r;
+    const QByteArray name = QByteArray("\x06\x00", 2) + "Sheet1";
+    const qsizetype boundSheetSize = 4 + 6 + name.size();
+    const qsizetype sheetAt = head.size() + boundSheetSize + 4;
+    QByteArray offset(4, '\0');
+    put32(offset, 0, quint32(sheetAt));
+    head += BiffRecord(0x0085, offset + le16(0) + name) + BiffRecord(0x000A, {});
+    head += bof(0x0010);
+    for (const QByteArray& r : sheet)
+        head += r;
+    return head + BiffRecord(0x000A, {});
+}
+
+QByteArray BiffNumberFormula(int row, int col, double value, int xf)
+{
+    QByteArray v(8, '\0');
+    std::memcpy(v.data(), &value, 8);
+    // value, flags, cache id, a formula of one token (the number 1)
+    return BiffRecord(0x0006, cellHead(row, col, xf) + v + le16(0) + QByteArray(4, '\0') + le16(3) + "\x1E\x01\x00");
+}
+
+QByteArray BiffStringFormula(int row, int col)
+{
+    const QByteArray v("\x00\x00\x00\x00\x00\x00\xFF\xFF", 8);
+    return BiffRecord(0x0006, cellHead(row, col, 0) + v + le16(0) + QByteArray(4, '\0') + le16(3) + "\x1E\x01\x00");
+}
+
+QByteArray BiffString(const QString& text)
+{
+    QByteArray chars;
+    for (QChar c : text)
+        chars += le16(c.unicode());
+    return BiffRecord(0x0207, le16(quint32(text.size())) + "\x01" + chars);
+}
+
+QByteArray BiffBoolErr(int row, int col, bool value)
+{
+    return BiffRecord(0x0205, cellHead(row, col, 0) + QByteArray(1, char(value)) + QByteArray(1, '\0'));
+}
+
+QByteArray BiffFilePass(int encryptionType)
+{
+    if (encryptionType == 0)
+        return BiffRecord(0x002F, le16(0) + le16(0x1234) + le16(0x5678));   // key, verifier
+    // version 1.1, salt, encrypted verifier and its hash
+    return BiffRecord(0x002F, le16(1) + le16(1) + le16(1) + QByteArray(48, '\x5A'));
+}
+
+QByteArray BiffInsertAfterFirstBof(const QByteArray& stream, const QByteArray& record)
+{
+    QByteArray out = stream;
+    const qsizetype at = 4 + get16(stream, 2);
+    out.insert(at, record);
+    for (qsizetype p = at + record.size(); p + 4 <= out.size();) {
+        const quint16 type = get16(out, p), len = get16(out, p + 2);
+        if (type == 0x0085) {
+            const quint32 offset = quint32(get16(out, p + 4)) | (quint32(get16(out, p + 6)) << 16);
+            put32(out, p + 4, offset + quint32(record.size()));
+        } else if (type == 0x000A) {
+            break;
+        }
+        p += 4 + len;
+    }
+    return out;
+}
+
+QByteArray CompoundFileWith(const QByteArray& stream, quint32 cutoff)
+{
+    constexpr int S = 512;
+    auto sectorsFor = [](qsizetype bytes, int size) { return quint32((bytes + size - 1) / size); };
+    const bool mini = quint32(stream.size()) < cutoff;
+    // Sector 0 the FAT, 1 the directory, then (mini) the mini FAT and the mini
+    // stream, or the stream itself.
+    QByteArray body;
+    quint32 miniFatStart = kEnd, miniFatCount = 0, rootStart = kEnd, rootSize = 0, streamStart = kEnd;
+    QList<quint32> fat{kFatSector, kEnd};
+    auto chainOf = [&](quint32 count) {
+        const quint32 first = quint32(fat.size());
+        for (quint32 i = 0; i < count; ++i)
+            fat << (i + 1 < count ? first + i + 1 : kEnd);
+        return count ? first : kEnd;
+    };
+    if (mini) {
+        const quint32 miniSectors = sectorsFor(stream.size(), 64);
+        QByteArray miniFat(S * sectorsFor(miniSectors * 4, S), '\xFF');
+        for (quint32 i = 0; i < miniSectors; ++i)
+            put32(miniFat, 4 * i, i + 1 < miniSectors ? i + 1 : kEnd);
+        QByteArray ministream = stream;
+        ministream.append(QByteArray(miniSectors * 64 - stream.size(), '\0'));
+        miniFatCount = sectorsFor(miniFat.size(), S);
+        miniFatStart = chainOf(miniFatCount);
+        rootSize = quint32(ministream.size());
+        rootStart = chainOf(sectorsFor(rootSize, S));
+        ministream.append(QByteArray(sectorsFor(rootSize, S) * S - rootSize, '\0'));
+        body = miniFat + ministream;
+        streamStart = 0;
+    } else {
+        streamStart = chainOf(sectorsFor(stream.size(), S));
+        body = stream + QByteArray(sectorsFor(stream.size(), S) * S - stream.size(), '\0');
+    }
+    Q_ASSERT(fat.size() <= S / 4);
+    QByteArray header(S, '\0');
+    header.replace(0, 8, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
+    put16(header, 0x18, 0x3E);
+    put16(header, 0x1A, 3);
+    put16(header, 0x1C, 0xFFFE);
+    put16(header, 0x1E, 9);
+    put16(header, 0x20, 6);
+    put32(header, 0x2C, 1);   // FAT sectors
+    put32(header, 0x30, 1);   // first directory sector
+    put32(header, 0x38, cutoff);
+    put32(header, 0x3C, miniFatStart);
+    put32(header, 0x40, miniFatCount);
+    put32(header, 0x44, kEnd);
+    put32(header, 0x4C, 0);
+    for (int i = 1; i < 109; ++i)
+        put32(header, 0x4C + 4 * i, kFree);
+    QByteArray fatSector(S, '\xFF');
+    for (int i = 0; i < fat.size(); ++i)
+        put32(fatSector, 4 * i, fat.at(i));
+    QByteArray dir = dirEntry(QStringLiteral("Root Entry"), 5, 1, rootStart, rootSize)
+        + dirEntry(QStringLiteral("Workbook"), 2, kFree, streamStart, quint32(stream.size()));
+    for (int i = 0; i < 2; ++i) {
+        QByteArray unused(128, '\0');
+        for (int at : {68, 72, 76})
+            put32(unused, at, kFree);
+        dir += unused;
+    }
+    return header + fatSector + dir + body;
+}

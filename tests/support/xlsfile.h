@@ -1,0 +1,38 @@
+#pragma once
+// Small .xls files made in memory for the tests: BIFF8 records, a workbook
+// stream of one sheet, and the compound file (512-byte sectors) that holds a
+// workbook stream under the name "Workbook".
+#include <QByteArray>
+#include <QList>
+
+// One record: type, length, body.
+QByteArray BiffRecord(quint16 type, const QByteArray& body);
+
+// A workbook stream of one worksheet "Sheet1": the globals (BOF, `globals`,
+// BOUNDSHEET, EOF) and the sheet (BOF, `sheet`, EOF).
+QByteArray BiffWorkbook(const QList<QByteArray>& globals, const QList<QByteArray>& sheet);
+
+// The cell records of a sheet. `xf` indexes the workbook's XF records.
+QByteArray BiffNumberFormula(int row, int col, double value, int xf = 0);
+QByteArray BiffStringFormula(int row, int col);   // its text follows in BiffString()
+QByteArray BiffString(const QString& text);
+QByteArray BiffBoolErr(int row, int col, bool value);
+
+// A FILEPASS record, as an encrypted workbook has it right after its first
+// BOF: XOR obfuscation (0) or RC4 (1).
+QByteArray BiffFilePass(int encryptionType);
+
+// The stream with `record` put right after its first BOF; the sheet offsets
+// of the BOUNDSHEET records move along with what follows.
+QByteArray BiffInsertAfterFirstBof(const QByteArray& stream, const QByteArray& record);
+
+// A compound file holding `stream` as "Workbook": in the mini stream when it
+// is shorter than `cutoff` (the header's mini-stream cutoff), else in sectors
+// of its own chained through the FAT. Up to 100 sectors. After the header
+// come the FAT (sector 0), the directory (sector 1: the root entry,
+// "Workbook", two unused entries), then the mini FAT (sector 2) and the mini
+// stream, or the stream itself.
+QByteArray CompoundFileWith(const QByteArray& stream, quint32 cutoff = 4096);
+constexpr int kXlsDirectoryAt = 1024;   // file offsets of that layout
+constexpr int kXlsMiniFatAt = 1536;
+constexpr int kXlsDirEntrySize = 128;
