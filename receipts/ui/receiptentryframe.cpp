@@ -504,9 +504,12 @@ bool ReceiptEntryFrame::eventFilter(QObject* watched, QEvent* event)
             }
         }
     }
-    // A mouse click outside a lookup grid closes it without picking.
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick
-        || event->type() == QEvent::NonClientAreaMouseButtonPress) {
+    // A mouse click outside a lookup grid closes it without picking. The window
+    // system hands a click to the top-level window first, which passes it on to
+    // the widget under the mouse: only that second delivery says where it lands.
+    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick
+         || event->type() == QEvent::NonClientAreaMouseButtonPress)
+        && watched->isWidgetType()) {
         if (CompanyDB->isVisible() && !isInside(watched, CompanyDB)
             && !(isInside(watched, BoxCompany) && BoxCompany->hasFocus()))
             CompanyDB->hide();

@@ -29,6 +29,8 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QWindow>
+#include <memory>
 
 class TestEntry : public QObject {
     Q_OBJECT
@@ -54,6 +56,8 @@ private slots:
     void editedLinesAddUpToTheTotal();
     void previewWithoutStyleQueuesNotice();
     void typingInTheLookups();
+    void clickingALookupRowPicksIt_data();
+    void clickingALookupRowPicksIt();
     void lookupsReachEveryRow();
     void lookupPageThatCannotBeReadIsReported();
     void gridEnterChain();
@@ -111,6 +115,16 @@ bool showNewReceipt(ReceiptEntryFrame& frame, bool active = false)
         return QTest::qWaitForWindowExposed(&frame);
     frame.activateWindow();
     return QTest::qWaitForWindowActive(&frame);
+}
+
+// A click as the window system delivers it: to the top-level window first,
+// which hands it to the widget under the mouse.
+void clickThroughWindow(QWidget* w, QPoint pos)
+{
+    QWindow* win = w->window()->windowHandle();
+    QVERIFY(win);
+    QTest::mouseClick(win, Qt::LeftButton, {}, win->mapFromGlobal(w->mapToGlobal(pos)));
+    QCoreApplication::processEvents();
 }
 
 // Students XY0001, XY0002, ... and fee items XM0001, XM0002, ..., in one transaction.
@@ -811,6 +825,48 @@ void TestEntry::typingInTheLookups()
     QCOMPARE(frame.findChild<QLineEdit*>(QStringLiteral("Edit3"))->text(), QStringLiteral("45"));
     QCOMPARE(m.CurrentCol, m.grid.columnByCaption("名称"));
     QCOMPARE(frame.StringGrid1->item(0, m.grid.columnByCaption("编号"))->text(), QStringLiteral("XM02"));
+}
+
+void TestEntry::clickingALookupRowPicksIt_data()
+{
+    QTest::addColumn<bool>("oneItem");
+    QTest::addColumn<bool>("student");
+    QTest::addColumn<QString>("picked");
+    QTest::newRow("student, grid") << false << true << QStringLiteral("张二");
+    QTest::newRow("student, one item") << true << true << QStringLiteral("张二");
+    QTest::newRow("fee item, grid") << false << false << QStringLiteral("45");
+    QTest::newRow("fee item, one item") << true << false << QStringLiteral("45");
+}
+
+// A click on a lookup's second row picks that row and closes the lookup.
+void TestEntry::clickingALookupRowPicksIt()
+{
+    QFETCH(bool, oneItem);
+    QFETCH(bool, student);
+    QFETCH(QString, picked);
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    Student(1).code("XY1").name("张一").add(f.db());
+    Student(2).code("XY2").name("张二").add(f.db());
+    FeeItem(1).code("XM01").name("学费").price(300).add(f.db());
+    FeeItem(2).code("XM02").name("书费").price(45).add(f.db());
+    std::unique_ptr<ReceiptEntryFrame> frame;
+    if (oneItem)
+        frame = std::make_unique<OneItemReceiptFrame>();
+    else
+        frame = std::make_unique<ReceiptGridFrame>();
+    QVERIFY(showNewReceipt(*frame, true));
+    auto* box = student ? frame->BoxCompany : frame->findChild<QComboBox*>(QStringLiteral("BoxGoods"));
+    if (!oneItem && !student)
+        static_cast<ReceiptGridFrame*>(frame.get())->ClickCell(1, 1);
+    box->setFocus();
+    QTest::keyClicks(box->lineEdit(), student ? QStringLiteral("xy") : QStringLiteral("xm"));
+    auto* lookup = frame->findChild<QTableView*>(student ? QStringLiteral("CompanyDB") : QStringLiteral("GoodsDB"));
+    QVERIFY(lookup->isVisible());
+    QCOMPARE(lookup->model()->rowCount(), 2);
+    clickThroughWindow(lookup->viewport(), lookup->visualRect(lookup->model()->index(1, 1)).center());
+    QVERIFY(!lookup->isVisible());
+    QCOMPARE(student ? frame->BoxCompany->currentText() : frame->model().header.total, picked);
 }
 
 namespace {
