@@ -819,7 +819,9 @@ void ReceiptGridFrame::placeEditors()
         if (col == g.columnByCaption(cap) && col >= 0) {
             m_syncing = true;
             box->setGeometry(rect.x(), rect.y(), rect.width() + 1, rect.height());
-            box->setEditText(g.cell(col, row));
+            // Setting the same text again would drop the selection the entering made.
+            if (box->currentText() != g.cell(col, row))
+                box->setEditText(g.cell(col, row));
             m_syncing = false;
             box->show();
             box->raise();

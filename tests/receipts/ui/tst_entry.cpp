@@ -1103,6 +1103,10 @@ void TestEntry::gridEnterChain()
     QCOMPARE(g.cellBy("规格", 1), QStringLiteral("A4"));
     QCOMPARE(m.CurrentCol, g.columnByCaption("单位"));
     QCOMPARE(focused()->objectName(), QStringLiteral("BoxUnit"));
+    // The unit editor enters with the picked unit selected: typing replaces it.
+    QCOMPARE(g.cellBy("单位", 1), QStringLiteral("套"));
+    type(QStringLiteral("Box"));
+    QCOMPARE(g.cellBy("单位", 1), QStringLiteral("Box"));
     press(Qt::Key_Return);
     QCOMPARE(m.CurrentCol, g.columnByCaption("数量"));
     type(QStringLiteral("3"));
