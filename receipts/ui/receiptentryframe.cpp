@@ -827,6 +827,10 @@ void ReceiptGridFrame::placeEditors()
             box->raise();
             return true;
         }
+        // Hiding the editor that has the keyboard would hand it on to the grid as
+        // a Tab, moving the grid's current cell away from the one being entered.
+        if (box->hasFocus() || box->isAncestorOf(QApplication::focusWidget()))
+            StringGrid1->setFocus();
         box->hide();
         return false;
     };

@@ -1109,6 +1109,7 @@ void TestEntry::gridEnterChain()
     QCOMPARE(g.cellBy("单位", 1), QStringLiteral("Box"));
     press(Qt::Key_Return);
     QCOMPARE(m.CurrentCol, g.columnByCaption("数量"));
+    QCOMPARE(frame.StringGrid1->currentColumn(), g.columnByCaption("数量"));
     type(QStringLiteral("3"));
     press(Qt::Key_Return);
     QCOMPARE(g.cellBy("数量", 1), QStringLiteral("3"));
@@ -1125,6 +1126,10 @@ void TestEntry::gridEnterChain()
     QCOMPARE(m.CurrentRow, 2);
     QCOMPARE(m.CurrentCol, g.columnByCaption("编号"));
     QCOMPARE(focused()->objectName(), QStringLiteral("BoxGoods"));
+    // The grid's own current cell is the one entered (leaving a floating editor
+    // must not move it on), so a click on the cell beside enters that one.
+    QCOMPARE(frame.StringGrid1->currentRow(), 1);
+    QCOMPARE(frame.StringGrid1->currentColumn(), g.columnByCaption("编号"));
     QCOMPARE(frame.findChild<QLineEdit*>(QStringLiteral("Edit3"))->text(), QStringLiteral("150"));
 
     // A code typed and left without a pick becomes a line with price 0.
