@@ -782,8 +782,12 @@ void ReceiptGridFrame::showRow(int row)
         if (c == 0 || c == codeCol || c == unitCol || c == remCol) {
             it->setFlags(it->flags() & ~Qt::ItemIsEditable);
             if (c == 0) {
+                // The row numbers are fixed: Tab and clicks pass them by, and
+                // they keep the plain text colour of an enabled cell.
+                it->setFlags(Qt::NoItemFlags);
                 it->setTextAlignment(Qt::AlignCenter);
                 it->setBackground(palette().button());
+                it->setForeground(palette().windowText());
             }
         }
     }

@@ -61,6 +61,7 @@ private slots:
     void lookupsReachEveryRow();
     void lookupPageThatCannotBeReadIsReported();
     void gridEnterChain();
+    void tabSkipsTheRowNumbers();
     void typingAfterARowError();
     void typingAfterARowErrorShownModally();
     void doubleClickedCellSelectsItsText();
@@ -1143,6 +1144,31 @@ void TestEntry::gridEnterChain()
     QCOMPARE(g.cellBy("单价", 2), QStringLiteral("0"));
     QCOMPARE(g.cellBy("数量", 2), QStringLiteral("1"));
     QCOMPARE(g.cellBy("金额", 2), QStringLiteral("0.00"));
+}
+
+// Tab moves between the line cells and never stops on the row numbers,
+// where nothing could be typed.
+void TestEntry::tabSkipsTheRowNumbers()
+{
+    GridOnScreen s(QStringLiteral("50"));
+    ReceiptEntry& m = s.frame.model();
+    const EntryGrid& g = m.grid;
+    s.frame.ClickCell(g.columnByCaption("备注"), 1);
+    QCOMPARE(focused()->objectName(), QStringLiteral("BoxRemark"));
+    press(Qt::Key_Tab);
+    QCOMPARE(m.CurrentRow, 2);
+    QCOMPARE(m.CurrentCol, g.columnByCaption("编号"));
+    QCOMPARE(focused()->objectName(), QStringLiteral("BoxGoods"));
+    press(Qt::Key_Backtab);
+    QCOMPARE(m.CurrentRow, 1);
+    QCOMPARE(m.CurrentCol, g.columnByCaption("备注"));
+    QCOMPARE(focused()->objectName(), QStringLiteral("BoxRemark"));
+    // A click on a row number does not leave the cell being entered.
+    const QRect number = s.frame.StringGrid1->visualItemRect(s.frame.StringGrid1->item(1, 0));
+    QTest::mouseClick(s.frame.StringGrid1->viewport(), Qt::LeftButton, {}, number.center());
+    QCoreApplication::processEvents();
+    QCOMPARE(m.CurrentRow, 1);
+    QCOMPARE(m.CurrentCol, g.columnByCaption("备注"));
 }
 
 void TestEntry::oneItemEnterChain()
