@@ -735,6 +735,14 @@ ReceiptGridFrame::ReceiptGridFrame(QWidget* parent)
 
 QWidget* ReceiptGridFrame::afterCompanyPick() { return BoxZG; }
 
+void ReceiptGridFrame::readLayoutPart()
+{
+    // A cell editor still open holds text the grid has not taken yet (保存 from
+    // the keyboard leaves the focus in it): the cell takes it now.
+    if (QWidget* editor = m_cellEditors->openEditorAt(StringGrid1->currentIndex()))
+        emit m_cellEditors->commitData(editor);
+}
+
 void ReceiptGridFrame::applyEditLook(bool edit)
 {
     Title->setText(edit ? QStringLiteral("修改单据") : QStringLiteral("单据录入"));

@@ -63,6 +63,7 @@ private slots:
     void gridEnterChain();
     void tabSkipsTheRowNumbers();
     void typingAfterARowError();
+    void savingTakesTheCellBeingTyped();
     void typingAfterARowErrorShownModally();
     void doubleClickedCellSelectsItsText();
     void cellEditorSelectsItsText();
@@ -912,6 +913,21 @@ void TestEntry::typingAfterARowError()
     press(Qt::Key_Return);
     QCOMPARE(s.cell("单价"), QStringLiteral("35"));
     QCOMPARE(s.cell("金额"), QStringLiteral("105.00"));
+}
+
+// 保存新增 from the keyboard while a cell's editor is still open saves what
+// was typed there, as the click on the button does.
+void TestEntry::savingTakesTheCellBeingTyped()
+{
+    GridOnScreen s(QStringLiteral("50"));
+    s.frame.ClickCell(s.frame.model().grid.columnByCaption("数量"), 1);
+    type(QStringLiteral("4"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+    QCoreApplication::processEvents();
+    QCOMPARE(s.f.ui.lastText(), QString());
+    QCOMPARE(s.f.count(QStringLiteral("ss_sale")), 1);
+    QCOMPARE(s.f.value(QStringLiteral("select qty from ss_saledetail")).toDouble(), 4.0);
+    QCOMPARE(s.f.value(QStringLiteral("select totalamt from ss_sale")).toDouble(), 200.0);
 }
 
 // The same with the message shown as a real modal box, which takes the focus
