@@ -160,6 +160,13 @@ bool isInside(QObject* o, QWidget* w)
     return false;
 }
 
+// Moving on to a field from the keyboard (Enter, a pick, a message about the
+// field) enters it as Tab does: with its text selected, so typing replaces it.
+void enterField(QWidget* w)
+{
+    w->setFocus(Qt::TabFocusReason);
+}
+
 }   // namespace
 
 // ------------------------------------------------------------ shared frame
@@ -369,7 +376,7 @@ void ReceiptEntryFrame::ApplyCompanyPick(const QSqlRecord& student)
 {
     CompanyDB->hide();
     if (student.isEmpty()) {
-        BoxXB->setFocus();
+        enterField(BoxXB);
         return;
     }
     readHeader();
@@ -377,7 +384,7 @@ void ReceiptEntryFrame::ApplyCompanyPick(const QSqlRecord& student)
     showHeader();
     showLayoutPart();
     if (QWidget* next = afterCompanyPick())
-        next->setFocus();
+        enterField(next);
 }
 
 void ReceiptEntryFrame::placeCompanyLookup()
@@ -521,7 +528,7 @@ bool ReceiptEntryFrame::eventFilter(QObject* watched, QEvent* event)
     // Keys typed into an editable combo box reach its line edit or the box itself.
     watched = comboOf(watched);
     if (watched == BoxCompany && event->type() == QEvent::KeyPress)
-        return lookupKey(event, CompanyDB, [this] { pickCompany(); }, [this] { BoxXB->setFocus(); });
+        return lookupKey(event, CompanyDB, [this] { pickCompany(); }, [this] { enterField(BoxXB); });
     if (isEnter(event)) {
         auto* w = qobject_cast<QWidget*>(watched);
         if (w && m_chain.contains(w)) {
@@ -529,7 +536,7 @@ bool ReceiptEntryFrame::eventFilter(QObject* watched, QEvent* event)
             if (next == BitBtn1 && !BitBtn1->isEnabled())
                 next = BitBtn2;
             if (next)
-                next->setFocus();
+                enterField(next);
             return true;
         }
     }
@@ -543,7 +550,7 @@ void ReceiptEntryFrame::BitBtn1Click()
     if (!issue.ok()) {
         MsgInfo(this, issue.message);
         switch (issue.focus) {
-        case ValidationIssue::BillCode: Edit1->setFocus(); break;
+        case ValidationIssue::BillCode: enterField(Edit1); break;
         case ValidationIssue::Company: BoxCompany->setFocus(); break;
         default: focusIssue(issue.focus, issue.col, issue.row); break;
         }
@@ -1207,7 +1214,7 @@ void OneItemReceiptFrame::pickGoods()
     RunReported(this, [&] { m_model.ApplyGoodsPick(currentGoods()); });
     showLayoutPart();
     GoodsDB->hide();
-    Edit4->setFocus();
+    enterField(Edit4);
 }
 
 void OneItemReceiptFrame::focusIssue(int focus, int, int)
@@ -1221,7 +1228,7 @@ bool OneItemReceiptFrame::eventFilter(QObject* watched, QEvent* event)
     if (!m_ready)
         return false;
     if (comboOf(watched) == BoxGoods && event->type() == QEvent::KeyPress)
-        return lookupKey(event, GoodsDB, [this] { pickGoods(); }, [this] { Edit4->setFocus(); });
+        return lookupKey(event, GoodsDB, [this] { pickGoods(); }, [this] { enterField(Edit4); });
     if (watched == Edit4 && event->type() == QEvent::FocusOut) {
         m_model.header.total = Edit4->text();
         m_model.LeaveOneItemTotal();

@@ -71,6 +71,8 @@ private slots:
     void clickEnteringAnOpenEditorSelectsItsText();
     void clickOntoAFloatingEditorCellSelectsItsText();
     void oneItemEnterChain();
+    void enteringAFieldSelectsItsText_data();
+    void enteringAFieldSelectsItsText();
     void oneItemTypedFeeItem();
     void altLetterPressesReceiptButton();
 };
@@ -1243,6 +1245,40 @@ void TestEntry::oneItemEnterChain()
     press(Qt::Key_Return);
     QCOMPARE(focused(), static_cast<QWidget*>(edit4));
     QCOMPARE(f.count("aa_goods"), 2);
+}
+
+void TestEntry::enteringAFieldSelectsItsText_data()
+{
+    QTest::addColumn<QString>("from");    // Enter is pressed here
+    QTest::addColumn<QString>("typed");   // after typing this
+    QTest::addColumn<QString>("field");   // and enters this field
+    QTest::addColumn<QString>("before");  // which holds this text
+    QTest::newRow("total after an item pick") << "BoxGoods" << "xm" << "Edit4" << "99";
+    QTest::newRow("total, lookup closed") << "BoxGoods" << "" << "Edit4" << "0";
+    QTest::newRow("header field") << "BoxXYBJ" << "" << "Edit7" << "王";
+}
+
+// A field entered with Enter or after a pick has its text selected: what the
+// operator types replaces it (a total of 0 followed by 35 is 35, not 035).
+void TestEntry::enteringAFieldSelectsItsText()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, typed);
+    QFETCH(QString, field);
+    QFETCH(QString, before);
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    FeeItem(1).code("XM01").name("学费").price(300).add(f.db());
+    OneItemReceiptFrame frame;
+    QVERIFY(showNewReceipt(frame, true));
+    auto* target = frame.findChild<QLineEdit*>(field);
+    target->setText(before);
+    frame.findChild<QWidget*>(from)->setFocus();
+    type(typed);
+    press(Qt::Key_Return);
+    QCOMPARE(focused(), static_cast<QWidget*>(target));
+    type(QStringLiteral("35"));
+    QCOMPARE(target->text(), QStringLiteral("35"));
 }
 
 void TestEntry::oneItemTypedFeeItem()
