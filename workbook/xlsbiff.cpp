@@ -178,6 +178,38 @@ QString unicodeString(const QByteArray& r, qint64 at, int countBytes)
     return s;
 }
 
+// The text of a STRING record, whose characters run on into the CONTINUE
+// records that follow it when they do not fit one record (about 8 KB). Each
+// continuation starts with a flags byte of its own: its characters may take
+// one byte or two, whatever the part before used.
+QString stringRecordText(const QByteArray& first, const QList<QByteArray>& continues)
+{
+    if (first.size() < 3)
+        return QString();
+    const int cch = u16(first, 0);
+    const uchar flags = uchar(first[2]);
+    bool wide = flags & 0x01;
+    qint64 at = 3 + ((flags & 0x08) ? 2 : 0) + ((flags & 0x04) ? 4 : 0);
+    const QByteArray* part = &first;
+    int next = 0;
+    QString s;
+    while (s.size() < cch) {
+        if (at + (wide ? 2 : 1) > part->size()) {
+            if (next >= continues.size())
+                break;   // cut short: the characters there are
+            part = &continues.at(next++);
+            if (part->isEmpty())
+                break;
+            wide = uchar(part->at(0)) & 0x01;
+            at = 1;
+            continue;
+        }
+        s.append(wide ? QChar(u16(*part, at)) : QChar(uchar(part->at(at))));
+        at += wide ? 2 : 1;
+    }
+    return s;
+}
+
 }  // namespace
 
 QByteArray ReadXlsWorkbookStream(const QByteArray& file, qint64 maxBytes)
@@ -248,7 +280,12 @@ QList<SheetCell> ReadXlsFormulaCells(const QByteArray& file, int sheetIndex, con
         if (type == 0x000A)
             break;
         if (type == 0x0207 && pendingString) {
-            add(pendingRow, pendingCol, unicodeString(r, 0, 2));
+            QList<QByteArray> continues;
+            while (at + 4 <= wb.size() && u16(wb, at) == 0x003C) {
+                continues << wb.mid(at + 4, u16(wb, at + 2));
+                at += 4 + u16(wb, at + 2);
+            }
+            add(pendingRow, pendingCol, stringRecordText(r, continues));
             pendingString = false;
             continue;
         }

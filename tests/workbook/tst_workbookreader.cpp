@@ -429,6 +429,22 @@ private slots:
             << 1000 << 64 << 100 << QStringList();
         QTest::newRow("encrypted") << CompoundFileWith(BiffWorkbook({BiffFilePass(1)}, three)) << 1000 << 64 << 100
                                    << QStringList();
+        // A text of 8,000 one-byte and 300 two-byte characters: the STRING
+        // record holds the first part, a CONTINUE record the rest.
+        {
+            const QString head(8000, QLatin1Char('a')), tail(300, QChar(0x4E2D));
+            QByteArray first;
+            first.append(char(8300 & 0xFF)).append(char(8300 >> 8)).append('\0').append(head.toLatin1());
+            QByteArray rest(1, '\x01');
+            for (QChar c : tail)
+                rest.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+            QTest::newRow("text continued in the next record")
+                << CompoundFileWith(BiffWorkbook({}, {BiffStringFormula(1, 3), BiffRecord(0x0207, first), BiffRecord(0x003C, rest)}))
+                << 1000 << 64 << 100 << QStringList{QStringLiteral("1,3,") + head + tail};
+            QTest::newRow("continued text cut short")
+                << CompoundFileWith(BiffWorkbook({}, {BiffStringFormula(1, 3), BiffRecord(0x0207, first)})) << 1000 << 64 << 100
+                << QStringList{QStringLiteral("1,3,") + head};
+        }
         QTest::newRow("string result beyond the limits")
             << CompoundFileWith(BiffWorkbook({}, {BiffStringFormula(5, 70), BiffString(QStringLiteral("x"))})) << 1000 << 64
             << 100 << QStringList();
