@@ -1,34 +1,10 @@
 #include "core/ui/dialogservices.h"
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
-#include <QPointer>
 
 namespace {
-// Once a box has closed, the window that asked takes the keyboard again, with
-// the focus field it had (or was given meanwhile). Not every window system
-// hands the activation back to the window under a closed box; without it,
-// typing and Alt shortcuts after a message would go nowhere.
-class ActivationReturn {
-public:
-    explicit ActivationReturn(QWidget* parent)
-        : m_window(parent ? parent->window() : QApplication::activeWindow())
-    {
-    }
-    ~ActivationReturn()
-    {
-        if (m_window && m_window->isVisible() && !m_window->isActiveWindow())
-            m_window->activateWindow();
-    }
-    ActivationReturn(const ActivationReturn&) = delete;
-    ActivationReturn& operator=(const ActivationReturn&) = delete;
-
-private:
-    QPointer<QWidget> m_window;
-};
-
 QMessageBox::StandardButtons toQt(int b)
 {
     QMessageBox::StandardButtons r;
@@ -43,7 +19,6 @@ QMessageBox::StandardButtons toQt(int b)
 int DialogUiServices::message(QWidget* parent, MsgIcon icon, const QString& caption, const QString& text,
                               int buttons, int defaultButton)
 {
-    ActivationReturn back(parent);
     QMessageBox box(parent);
     box.setWindowTitle(caption);
     box.setText(text);
@@ -67,7 +42,6 @@ int DialogUiServices::message(QWidget* parent, MsgIcon icon, const QString& capt
 
 bool DialogUiServices::inputText(QWidget* parent, const QString& caption, const QString& prompt, QString* value)
 {
-    ActivationReturn back(parent);
     bool ok = false;
     const QString r = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, value ? *value : QString(), &ok);
     if (ok && value)
@@ -77,18 +51,15 @@ bool DialogUiServices::inputText(QWidget* parent, const QString& caption, const 
 
 QString DialogUiServices::openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
 {
-    ActivationReturn back(parent);
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
 QString DialogUiServices::saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
 {
-    ActivationReturn back(parent);
     return QFileDialog::getSaveFileName(parent, caption, dir, filter);
 }
 
 QString DialogUiServices::existingDirectory(QWidget* parent, const QString& caption, const QString& dir)
 {
-    ActivationReturn back(parent);
     return QFileDialog::getExistingDirectory(parent, caption, dir);
 }
