@@ -41,6 +41,8 @@ QPushButton* FlatButton(QWidget* parent, const char* name, const QString& text, 
     b->setObjectName(QString::fromLatin1(name));
     b->setFlat(true);
     b->setAutoDefault(false);
+    // A speed button runs its command and leaves the focus where it was.
+    b->setFocusPolicy(Qt::NoFocus);
     if (fixedSize)
         b->setFixedSize(65, 24);
     else

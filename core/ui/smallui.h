@@ -20,7 +20,8 @@ void CheckAllBoxes(QWidget* panel, bool checked);
 // Pops the menu up with its top left corner just under the control's left edge.
 void PopupUnder(QWidget* control, QMenu* menu);
 // A flat tool-bar push button named `name` that never becomes the default
-// button: 65x24 at least, or exactly 65x24 when fixedSize is set.
+// button and never takes the focus: 65x24 at least, or exactly 65x24 when
+// fixedSize is set.
 QPushButton* FlatButton(QWidget* parent, const char* name, const QString& text, bool fixedSize = false);
 // A push button named `name` that neither is nor becomes the default button.
 QPushButton* PlainButton(QWidget* parent, const char* name, const QString& text);

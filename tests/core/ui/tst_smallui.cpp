@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -56,6 +57,28 @@ private slots:
         QCOMPARE(own->isChecked(), !checked);
         QVERIFY(!radio->isChecked());
         CheckAllBoxes(nullptr, checked);   // no panel: nothing happens
+    }
+
+    // A click on a speed button leaves the focus where it was (the query
+    // text, the list), so typing after its command goes on there.
+    void flatButtonTakesNoFocus()
+    {
+        QWidget window;
+        auto* edit = new QLineEdit(&window);
+        edit->setGeometry(10, 10, 100, 25);
+        QPushButton* button = FlatButton(&window, "SpBtAdd", QStringLiteral("新增"));
+        button->setGeometry(120, 10, 65, 24);
+        bool pressed = false;
+        connect(button, &QPushButton::clicked, &window, [&] { pressed = true; });
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        edit->setFocus();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(pressed);
+        QCOMPARE(QApplication::focusWidget(), edit);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("S001"));
+        QCOMPARE(edit->text(), QStringLiteral("S001"));
     }
 
     void popupUnder()
