@@ -182,10 +182,10 @@ bool RecordDialog::eventFilter(QObject* watched, QEvent* event)
                 QWidget* w = m_chain.at(i);
                 auto* combo = qobject_cast<QComboBox*>(w);
                 if (watched == w || (combo && watched == combo->lineEdit())) {
+                    // Entered as by Tab: a line edit's whole text is selected,
+                    // so typing replaces it (a price "0" becomes the typed price).
                     QWidget* next = (i + 1 < m_chain.size()) ? m_chain.at(i + 1) : BitBtn1;
                     next->setFocus(Qt::TabFocusReason);
-                    if (auto* edit = qobject_cast<QLineEdit*>(next))
-                        edit->end(false);
                     return true;
                 }
             }

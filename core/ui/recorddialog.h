@@ -63,7 +63,8 @@ public:
     virtual void BitBtn2Click();   // save in the present mode, close
     void BitBtn3Click();        // close without asking
 
-    // Enter in chain[i] moves the focus to chain[i+1]; the last moves to 保存新增.
+    // Enter in chain[i] moves the focus to chain[i+1] as Tab would (a line
+    // edit's text selected); the last moves to 保存新增.
     void setEnterChain(const QList<QWidget*>& chain);
 
     // Every close (Esc, close box, close()) asks first; 取消退出 does not.

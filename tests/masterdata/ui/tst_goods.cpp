@@ -423,6 +423,41 @@ private slots:
         QCOMPARE(lc->text(rowOf(w->ListView1, QStringLiteral("G3")), 3), QString());
     }
 
+    // Enter along the chain enters each field with its text selected, as Tab
+    // does: typing a price replaces the "0" (or the loaded price) instead of
+    // adding to it.
+    void enterChainSelectsTheText_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("add") << 0;
+        QTest::newRow("edit") << 1;
+    }
+    void enterChainSelectsTheText()
+    {
+        QFETCH(int, mode);
+        lc->selectRow(rowOf(w->ListView1, QStringLiteral("G3")));
+        FeeItemDialog dlg(w.get());
+        dlg.EditMode = mode;
+        dlg.OwnerList = w->ListView1;
+        dlg.setCurrentItem(lc->selectedRow());
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QTRY_COMPARE(QApplication::focusWidget(), dlg.Edit1);
+        if (mode == 0) {
+            QTest::keyClicks(dlg.Edit1, QStringLiteral("G9"));
+            QTest::keyClick(dlg.Edit1, Qt::Key_Return);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("SB"));
+        } else {
+            QTest::keyClick(dlg.Edit1, Qt::Key_Return);
+        }
+        for (int i = 0; i < 5; ++i)   // 名称 → 助记码 → 类别 → 规格 → 单位 → 单价
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), dlg.Edit3);
+        QTest::keyClicks(dlg.Edit3, QStringLiteral("35"));
+        QCOMPARE(dlg.Edit3->text(), QStringLiteral("35"));
+    }
+
 private:
     std::unique_ptr<TestDb> db;
     std::unique_ptr<TestServices> ui;
