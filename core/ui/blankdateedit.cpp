@@ -92,9 +92,13 @@ void BlankDateEdit::keyPressEvent(QKeyEvent* event)
         const bool digit = t.size() == 1 && t.at(0).isDigit();
         if (digit || key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
             // Typing starts from today's date, shown in full.
+            const Section typedInto = currentSection();
             becomeDate();
             if (!digit)
                 return;
+            // The digit replaces the section the caret stood in (the year
+            // when the picker was entered by Tab or Enter).
+            setSelectedSection(typedInto == NoSection ? YearSection : typedInto);
         }
     }
     QDateEdit::keyPressEvent(event);

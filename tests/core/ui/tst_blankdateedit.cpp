@@ -19,6 +19,8 @@ private slots:
     void clearingKeys();
     void codeIsNoEdit();
     void typingStartsFromToday();
+    void typedDigitsMakeTheDate_data();
+    void typedDigitsMakeTheDate();
 };
 
 void TestBlankDateEdit::startsBlank()
@@ -93,6 +95,42 @@ void TestBlankDateEdit::typingStartsFromToday()
     QVERIFY(edited.count() >= 1);
     QTest::keyClick(&e, Qt::Key_Up);   // then the keys step the date
     QVERIFY(e.storedText() != QString());
+}
+
+void TestBlankDateEdit::typedDigitsMakeTheDate_data()
+{
+    QTest::addColumn<int>("section");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    // Entered by Tab (or the Enter chain of a dialog): the year stands selected.
+    QTest::newRow("year") << int(QDateTimeEdit::NoSection) << QStringLiteral("2027") << QStringLiteral("2027-04-30");
+    QTest::newRow("month") << int(QDateTimeEdit::MonthSection) << QStringLiteral("06") << QStringLiteral("2019-06-30");
+    QTest::newRow("day") << int(QDateTimeEdit::DaySection) << QStringLiteral("15") << QStringLiteral("2019-04-15");
+}
+
+// Digits typed into a blank picker start from today's date and go into the
+// section the caret stands in, replacing it: none of them is lost.
+void TestBlankDateEdit::typedDigitsMakeTheDate()
+{
+    QFETCH(int, section);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QWidget window;
+    auto* before = new QLineEdit(&window);
+    auto* e = new BlankDateEdit(&window);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    before->setFocus();
+    e->setFocus(Qt::TabFocusReason);
+    QVERIFY(e->hasFocus());
+    if (section != QDateTimeEdit::NoSection)
+        e->setCurrentSection(QDateTimeEdit::Section(section));
+    QSignalSpy edited(e, &BlankDateEdit::edited);
+    QTest::keyClicks(e, typed);
+    QVERIFY(!e->isBlank());
+    QCOMPARE(e->storedText(), stored);
+    QVERIFY(edited.count() >= 1);
 }
 
 QTEST_MAIN(TestBlankDateEdit)
