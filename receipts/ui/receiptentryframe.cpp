@@ -531,6 +531,12 @@ bool ReceiptEntryFrame::eventFilter(QObject* watched, QEvent* event)
         return lookupKey(event, CompanyDB, [this] { pickCompany(); }, [this] { enterField(BoxXB); });
     if (isEnter(event)) {
         auto* w = qobject_cast<QWidget*>(watched);
+        // The chain ends on a button: Enter there presses it, as a click does.
+        if (auto* b = qobject_cast<QPushButton*>(w); b && isInside(b, ButtonPanel)) {
+            if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
+                b->click();
+            return true;
+        }
         if (w && m_chain.contains(w)) {
             QWidget* next = m_chain.value(w);
             if (next == BitBtn1 && !BitBtn1->isEnabled())

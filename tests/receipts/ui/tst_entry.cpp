@@ -64,6 +64,7 @@ private slots:
     void tabSkipsTheRowNumbers();
     void typingAfterARowError();
     void savingTakesTheCellBeingTyped();
+    void enterOnTheSaveButtonSaves();
     void typingAfterARowErrorShownModally();
     void doubleClickedCellSelectsItsText();
     void cellEditorSelectsItsText();
@@ -930,6 +931,20 @@ void TestEntry::savingTakesTheCellBeingTyped()
     QCOMPARE(s.f.count(QStringLiteral("ss_sale")), 1);
     QCOMPARE(s.f.value(QStringLiteral("select qty from ss_saledetail")).toDouble(), 4.0);
     QCOMPARE(s.f.value(QStringLiteral("select totalamt from ss_sale")).toDouble(), 200.0);
+}
+
+// The Enter chain ends on 保存新增: Enter there saves, as a click does.
+void TestEntry::enterOnTheSaveButtonSaves()
+{
+    GridOnScreen s(QStringLiteral("50"));
+    s.frame.findChild<QWidget*>(QStringLiteral("Edit3"))->setFocus();
+    press(Qt::Key_Return);
+    press(Qt::Key_Return);
+    QCOMPARE(focused(), static_cast<QWidget*>(s.frame.BitBtn1));
+    press(Qt::Key_Return);
+    QCOMPARE(s.f.ui.lastText(), QString());
+    QCOMPARE(s.f.count(QStringLiteral("ss_sale")), 1);
+    QVERIFY(!s.frame.BitBtn1->isEnabled());
 }
 
 // The same with the message shown as a real modal box, which takes the focus
