@@ -160,6 +160,13 @@ bool isInside(QObject* o, QWidget* w)
     return false;
 }
 
+// Moving on to a field from the keyboard (Enter, a pick, a message about the
+// field) enters it as Tab does: with its text selected, so typing replaces it.
+void enterField(QWidget* w)
+{
+    w->setFocus(Qt::TabFocusReason);
+}
+
 }   // namespace
 
 // ------------------------------------------------------------ shared frame
@@ -369,7 +376,7 @@ void ReceiptEntryFrame::ApplyCompanyPick(const QSqlRecord& student)
 {
     CompanyDB->hide();
     if (student.isEmpty()) {
-        BoxXB->setFocus();
+        enterField(BoxXB);
         return;
     }
     readHeader();
@@ -377,7 +384,7 @@ void ReceiptEntryFrame::ApplyCompanyPick(const QSqlRecord& student)
     showHeader();
     showLayoutPart();
     if (QWidget* next = afterCompanyPick())
-        next->setFocus();
+        enterField(next);
 }
 
 void ReceiptEntryFrame::placeCompanyLookup()
@@ -504,9 +511,12 @@ bool ReceiptEntryFrame::eventFilter(QObject* watched, QEvent* event)
             }
         }
     }
-    // A mouse click outside a lookup grid closes it without picking.
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick
-        || event->type() == QEvent::NonClientAreaMouseButtonPress) {
+    // A mouse click outside a lookup grid closes it without picking. The window
+    // system hands a click to the top-level window first, which passes it on to
+    // the widget under the mouse: only that second delivery says where it lands.
+    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick
+         || event->type() == QEvent::NonClientAreaMouseButtonPress)
+        && watched->isWidgetType()) {
         if (CompanyDB->isVisible() && !isInside(watched, CompanyDB)
             && !(isInside(watched, BoxCompany) && BoxCompany->hasFocus()))
             CompanyDB->hide();
@@ -518,15 +528,21 @@ bool ReceiptEntryFrame::eventFilter(QObject* watched, QEvent* event)
     // Keys typed into an editable combo box reach its line edit or the box itself.
     watched = comboOf(watched);
     if (watched == BoxCompany && event->type() == QEvent::KeyPress)
-        return lookupKey(event, CompanyDB, [this] { pickCompany(); }, [this] { BoxXB->setFocus(); });
+        return lookupKey(event, CompanyDB, [this] { pickCompany(); }, [this] { enterField(BoxXB); });
     if (isEnter(event)) {
         auto* w = qobject_cast<QWidget*>(watched);
+        // The chain ends on a button: Enter there presses it, as a click does.
+        if (auto* b = qobject_cast<QPushButton*>(w); b && isInside(b, ButtonPanel)) {
+            if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
+                b->click();
+            return true;
+        }
         if (w && m_chain.contains(w)) {
             QWidget* next = m_chain.value(w);
             if (next == BitBtn1 && !BitBtn1->isEnabled())
                 next = BitBtn2;
             if (next)
-                next->setFocus();
+                enterField(next);
             return true;
         }
     }
@@ -540,7 +556,7 @@ void ReceiptEntryFrame::BitBtn1Click()
     if (!issue.ok()) {
         MsgInfo(this, issue.message);
         switch (issue.focus) {
-        case ValidationIssue::BillCode: Edit1->setFocus(); break;
+        case ValidationIssue::BillCode: enterField(Edit1); break;
         case ValidationIssue::Company: BoxCompany->setFocus(); break;
         default: focusIssue(issue.focus, issue.col, issue.row); break;
         }
@@ -732,6 +748,14 @@ ReceiptGridFrame::ReceiptGridFrame(QWidget* parent)
 
 QWidget* ReceiptGridFrame::afterCompanyPick() { return BoxZG; }
 
+void ReceiptGridFrame::readLayoutPart()
+{
+    // A cell editor still open holds text the grid has not taken yet (保存 from
+    // the keyboard leaves the focus in it): the cell takes it now.
+    if (QWidget* editor = m_cellEditors->openEditorAt(StringGrid1->currentIndex()))
+        emit m_cellEditors->commitData(editor);
+}
+
 void ReceiptGridFrame::applyEditLook(bool edit)
 {
     Title->setText(edit ? QStringLiteral("修改单据") : QStringLiteral("单据录入"));
@@ -779,8 +803,12 @@ void ReceiptGridFrame::showRow(int row)
         if (c == 0 || c == codeCol || c == unitCol || c == remCol) {
             it->setFlags(it->flags() & ~Qt::ItemIsEditable);
             if (c == 0) {
+                // The row numbers are fixed: Tab and clicks pass them by, and
+                // they keep the plain text colour of an enabled cell.
+                it->setFlags(Qt::NoItemFlags);
                 it->setTextAlignment(Qt::AlignCenter);
                 it->setBackground(palette().button());
+                it->setForeground(palette().windowText());
             }
         }
     }
@@ -816,12 +844,18 @@ void ReceiptGridFrame::placeEditors()
         if (col == g.columnByCaption(cap) && col >= 0) {
             m_syncing = true;
             box->setGeometry(rect.x(), rect.y(), rect.width() + 1, rect.height());
-            box->setEditText(g.cell(col, row));
+            // Setting the same text again would drop the selection the entering made.
+            if (box->currentText() != g.cell(col, row))
+                box->setEditText(g.cell(col, row));
             m_syncing = false;
             box->show();
             box->raise();
             return true;
         }
+        // Hiding the editor that has the keyboard would hand it on to the grid as
+        // a Tab, moving the grid's current cell away from the one being entered.
+        if (box->hasFocus() || box->isAncestorOf(QApplication::focusWidget()))
+            StringGrid1->setFocus();
         box->hide();
         return false;
     };
@@ -1186,7 +1220,7 @@ void OneItemReceiptFrame::pickGoods()
     RunReported(this, [&] { m_model.ApplyGoodsPick(currentGoods()); });
     showLayoutPart();
     GoodsDB->hide();
-    Edit4->setFocus();
+    enterField(Edit4);
 }
 
 void OneItemReceiptFrame::focusIssue(int focus, int, int)
@@ -1200,7 +1234,7 @@ bool OneItemReceiptFrame::eventFilter(QObject* watched, QEvent* event)
     if (!m_ready)
         return false;
     if (comboOf(watched) == BoxGoods && event->type() == QEvent::KeyPress)
-        return lookupKey(event, GoodsDB, [this] { pickGoods(); }, [this] { Edit4->setFocus(); });
+        return lookupKey(event, GoodsDB, [this] { pickGoods(); }, [this] { enterField(Edit4); });
     if (watched == Edit4 && event->type() == QEvent::FocusOut) {
         m_model.header.total = Edit4->text();
         m_model.LeaveOneItemTotal();

@@ -144,7 +144,7 @@ public:
 
 protected:
     void showLayoutPart() override;
-    void readLayoutPart() override {}
+    void readLayoutPart() override;
     QWidget* afterCompanyPick() override;
     void focusIssue(int focus, int col, int row) override;
     void applyEditLook(bool edit) override;

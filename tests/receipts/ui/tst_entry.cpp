@@ -29,6 +29,8 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QWindow>
+#include <memory>
 
 class TestEntry : public QObject {
     Q_OBJECT
@@ -54,10 +56,15 @@ private slots:
     void editedLinesAddUpToTheTotal();
     void previewWithoutStyleQueuesNotice();
     void typingInTheLookups();
+    void clickingALookupRowPicksIt_data();
+    void clickingALookupRowPicksIt();
     void lookupsReachEveryRow();
     void lookupPageThatCannotBeReadIsReported();
     void gridEnterChain();
+    void tabSkipsTheRowNumbers();
     void typingAfterARowError();
+    void savingTakesTheCellBeingTyped();
+    void enterOnTheSaveButtonSaves();
     void typingAfterARowErrorShownModally();
     void doubleClickedCellSelectsItsText();
     void cellEditorSelectsItsText();
@@ -65,6 +72,8 @@ private slots:
     void clickEnteringAnOpenEditorSelectsItsText();
     void clickOntoAFloatingEditorCellSelectsItsText();
     void oneItemEnterChain();
+    void enteringAFieldSelectsItsText_data();
+    void enteringAFieldSelectsItsText();
     void oneItemTypedFeeItem();
     void altLetterPressesReceiptButton();
 };
@@ -111,6 +120,16 @@ bool showNewReceipt(ReceiptEntryFrame& frame, bool active = false)
         return QTest::qWaitForWindowExposed(&frame);
     frame.activateWindow();
     return QTest::qWaitForWindowActive(&frame);
+}
+
+// A click as the window system delivers it: to the top-level window first,
+// which hands it to the widget under the mouse.
+void clickThroughWindow(QWidget* w, QPoint pos)
+{
+    QWindow* win = w->window()->windowHandle();
+    QVERIFY(win);
+    QTest::mouseClick(win, Qt::LeftButton, {}, win->mapFromGlobal(w->mapToGlobal(pos)));
+    QCoreApplication::processEvents();
 }
 
 // Students XY0001, XY0002, ... and fee items XM0001, XM0002, ..., in one transaction.
@@ -813,6 +832,48 @@ void TestEntry::typingInTheLookups()
     QCOMPARE(frame.StringGrid1->item(0, m.grid.columnByCaption("编号"))->text(), QStringLiteral("XM02"));
 }
 
+void TestEntry::clickingALookupRowPicksIt_data()
+{
+    QTest::addColumn<bool>("oneItem");
+    QTest::addColumn<bool>("student");
+    QTest::addColumn<QString>("picked");
+    QTest::newRow("student, grid") << false << true << QStringLiteral("张二");
+    QTest::newRow("student, one item") << true << true << QStringLiteral("张二");
+    QTest::newRow("fee item, grid") << false << false << QStringLiteral("45");
+    QTest::newRow("fee item, one item") << true << false << QStringLiteral("45");
+}
+
+// A click on a lookup's second row picks that row and closes the lookup.
+void TestEntry::clickingALookupRowPicksIt()
+{
+    QFETCH(bool, oneItem);
+    QFETCH(bool, student);
+    QFETCH(QString, picked);
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    Student(1).code("XY1").name("张一").add(f.db());
+    Student(2).code("XY2").name("张二").add(f.db());
+    FeeItem(1).code("XM01").name("学费").price(300).add(f.db());
+    FeeItem(2).code("XM02").name("书费").price(45).add(f.db());
+    std::unique_ptr<ReceiptEntryFrame> frame;
+    if (oneItem)
+        frame = std::make_unique<OneItemReceiptFrame>();
+    else
+        frame = std::make_unique<ReceiptGridFrame>();
+    QVERIFY(showNewReceipt(*frame, true));
+    auto* box = student ? frame->BoxCompany : frame->findChild<QComboBox*>(QStringLiteral("BoxGoods"));
+    if (!oneItem && !student)
+        static_cast<ReceiptGridFrame*>(frame.get())->ClickCell(1, 1);
+    box->setFocus();
+    QTest::keyClicks(box->lineEdit(), student ? QStringLiteral("xy") : QStringLiteral("xm"));
+    auto* lookup = frame->findChild<QTableView*>(student ? QStringLiteral("CompanyDB") : QStringLiteral("GoodsDB"));
+    QVERIFY(lookup->isVisible());
+    QCOMPARE(lookup->model()->rowCount(), 2);
+    clickThroughWindow(lookup->viewport(), lookup->visualRect(lookup->model()->index(1, 1)).center());
+    QVERIFY(!lookup->isVisible());
+    QCOMPARE(student ? frame->BoxCompany->currentText() : frame->model().header.total, picked);
+}
+
 namespace {
 // A grid frame on screen with a first line 学费 of quantity 3 at the given price, the
 // 单价 cell current.
@@ -855,6 +916,35 @@ void TestEntry::typingAfterARowError()
     press(Qt::Key_Return);
     QCOMPARE(s.cell("单价"), QStringLiteral("35"));
     QCOMPARE(s.cell("金额"), QStringLiteral("105.00"));
+}
+
+// 保存新增 from the keyboard while a cell's editor is still open saves what
+// was typed there, as the click on the button does.
+void TestEntry::savingTakesTheCellBeingTyped()
+{
+    GridOnScreen s(QStringLiteral("50"));
+    s.frame.ClickCell(s.frame.model().grid.columnByCaption("数量"), 1);
+    type(QStringLiteral("4"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+    QCoreApplication::processEvents();
+    QCOMPARE(s.f.ui.lastText(), QString());
+    QCOMPARE(s.f.count(QStringLiteral("ss_sale")), 1);
+    QCOMPARE(s.f.value(QStringLiteral("select qty from ss_saledetail")).toDouble(), 4.0);
+    QCOMPARE(s.f.value(QStringLiteral("select totalamt from ss_sale")).toDouble(), 200.0);
+}
+
+// The Enter chain ends on 保存新增: Enter there saves, as a click does.
+void TestEntry::enterOnTheSaveButtonSaves()
+{
+    GridOnScreen s(QStringLiteral("50"));
+    s.frame.findChild<QWidget*>(QStringLiteral("Edit3"))->setFocus();
+    press(Qt::Key_Return);
+    press(Qt::Key_Return);
+    QCOMPARE(focused(), static_cast<QWidget*>(s.frame.BitBtn1));
+    press(Qt::Key_Return);
+    QCOMPARE(s.f.ui.lastText(), QString());
+    QCOMPARE(s.f.count(QStringLiteral("ss_sale")), 1);
+    QVERIFY(!s.frame.BitBtn1->isEnabled());
 }
 
 // The same with the message shown as a real modal box, which takes the focus
@@ -1047,8 +1137,13 @@ void TestEntry::gridEnterChain()
     QCOMPARE(g.cellBy("规格", 1), QStringLiteral("A4"));
     QCOMPARE(m.CurrentCol, g.columnByCaption("单位"));
     QCOMPARE(focused()->objectName(), QStringLiteral("BoxUnit"));
+    // The unit editor enters with the picked unit selected: typing replaces it.
+    QCOMPARE(g.cellBy("单位", 1), QStringLiteral("套"));
+    type(QStringLiteral("Box"));
+    QCOMPARE(g.cellBy("单位", 1), QStringLiteral("Box"));
     press(Qt::Key_Return);
     QCOMPARE(m.CurrentCol, g.columnByCaption("数量"));
+    QCOMPARE(frame.StringGrid1->currentColumn(), g.columnByCaption("数量"));
     type(QStringLiteral("3"));
     press(Qt::Key_Return);
     QCOMPARE(g.cellBy("数量", 1), QStringLiteral("3"));
@@ -1065,6 +1160,10 @@ void TestEntry::gridEnterChain()
     QCOMPARE(m.CurrentRow, 2);
     QCOMPARE(m.CurrentCol, g.columnByCaption("编号"));
     QCOMPARE(focused()->objectName(), QStringLiteral("BoxGoods"));
+    // The grid's own current cell is the one entered (leaving a floating editor
+    // must not move it on), so a click on the cell beside enters that one.
+    QCOMPARE(frame.StringGrid1->currentRow(), 1);
+    QCOMPARE(frame.StringGrid1->currentColumn(), g.columnByCaption("编号"));
     QCOMPARE(frame.findChild<QLineEdit*>(QStringLiteral("Edit3"))->text(), QStringLiteral("150"));
 
     // A code typed and left without a pick becomes a line with price 0.
@@ -1078,6 +1177,31 @@ void TestEntry::gridEnterChain()
     QCOMPARE(g.cellBy("单价", 2), QStringLiteral("0"));
     QCOMPARE(g.cellBy("数量", 2), QStringLiteral("1"));
     QCOMPARE(g.cellBy("金额", 2), QStringLiteral("0.00"));
+}
+
+// Tab moves between the line cells and never stops on the row numbers,
+// where nothing could be typed.
+void TestEntry::tabSkipsTheRowNumbers()
+{
+    GridOnScreen s(QStringLiteral("50"));
+    ReceiptEntry& m = s.frame.model();
+    const EntryGrid& g = m.grid;
+    s.frame.ClickCell(g.columnByCaption("备注"), 1);
+    QCOMPARE(focused()->objectName(), QStringLiteral("BoxRemark"));
+    press(Qt::Key_Tab);
+    QCOMPARE(m.CurrentRow, 2);
+    QCOMPARE(m.CurrentCol, g.columnByCaption("编号"));
+    QCOMPARE(focused()->objectName(), QStringLiteral("BoxGoods"));
+    press(Qt::Key_Backtab);
+    QCOMPARE(m.CurrentRow, 1);
+    QCOMPARE(m.CurrentCol, g.columnByCaption("备注"));
+    QCOMPARE(focused()->objectName(), QStringLiteral("BoxRemark"));
+    // A click on a row number does not leave the cell being entered.
+    const QRect number = s.frame.StringGrid1->visualItemRect(s.frame.StringGrid1->item(1, 0));
+    QTest::mouseClick(s.frame.StringGrid1->viewport(), Qt::LeftButton, {}, number.center());
+    QCoreApplication::processEvents();
+    QCOMPARE(m.CurrentRow, 1);
+    QCOMPARE(m.CurrentCol, g.columnByCaption("备注"));
 }
 
 void TestEntry::oneItemEnterChain()
@@ -1136,6 +1260,40 @@ void TestEntry::oneItemEnterChain()
     press(Qt::Key_Return);
     QCOMPARE(focused(), static_cast<QWidget*>(edit4));
     QCOMPARE(f.count("aa_goods"), 2);
+}
+
+void TestEntry::enteringAFieldSelectsItsText_data()
+{
+    QTest::addColumn<QString>("from");    // Enter is pressed here
+    QTest::addColumn<QString>("typed");   // after typing this
+    QTest::addColumn<QString>("field");   // and enters this field
+    QTest::addColumn<QString>("before");  // which holds this text
+    QTest::newRow("total after an item pick") << "BoxGoods" << "xm" << "Edit4" << "99";
+    QTest::newRow("total, lookup closed") << "BoxGoods" << "" << "Edit4" << "0";
+    QTest::newRow("header field") << "BoxXYBJ" << "" << "Edit7" << "王";
+}
+
+// A field entered with Enter or after a pick has its text selected: what the
+// operator types replaces it (a total of 0 followed by 35 is 35, not 035).
+void TestEntry::enteringAFieldSelectsItsText()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, typed);
+    QFETCH(QString, field);
+    QFETCH(QString, before);
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    FeeItem(1).code("XM01").name("学费").price(300).add(f.db());
+    OneItemReceiptFrame frame;
+    QVERIFY(showNewReceipt(frame, true));
+    auto* target = frame.findChild<QLineEdit*>(field);
+    target->setText(before);
+    frame.findChild<QWidget*>(from)->setFocus();
+    type(typed);
+    press(Qt::Key_Return);
+    QCOMPARE(focused(), static_cast<QWidget*>(target));
+    type(QStringLiteral("35"));
+    QCOMPARE(target->text(), QStringLiteral("35"));
 }
 
 void TestEntry::oneItemTypedFeeItem()
