@@ -84,6 +84,8 @@ void BlankDateEdit::keyPressEvent(QKeyEvent* event)
             setBlank();
             emit edited();
         }
+        // Typing starts over with the year.
+        setSelectedSection(YearSection);
         event->accept();
         return;
     }

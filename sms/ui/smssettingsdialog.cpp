@@ -186,7 +186,7 @@ bool SmsSettingsDialog::eventFilter(QObject* watched, QEvent* event)
             else if (watched == Edit2)
                 next = BitBtn4;
             if (next) {
-                next->setFocus();
+                next->setFocus(Qt::TabFocusReason);   // as by Tab: a box's text selected
                 return true;
             }
         }

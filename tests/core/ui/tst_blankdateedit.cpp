@@ -101,11 +101,20 @@ void TestBlankDateEdit::typedDigitsMakeTheDate_data()
 {
     QTest::addColumn<int>("section");
     QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("afterDelete");   // typed after Delete blanked it again; empty: no Delete
     QTest::addColumn<QString>("stored");
     // Entered by Tab (or the Enter chain of a dialog): the year stands selected.
-    QTest::newRow("year") << int(QDateTimeEdit::NoSection) << QStringLiteral("2027") << QStringLiteral("2027-04-30");
-    QTest::newRow("month") << int(QDateTimeEdit::MonthSection) << QStringLiteral("06") << QStringLiteral("2019-06-30");
-    QTest::newRow("day") << int(QDateTimeEdit::DaySection) << QStringLiteral("15") << QStringLiteral("2019-04-15");
+    QTest::newRow("year") << int(QDateTimeEdit::NoSection) << QStringLiteral("2027") << QString()
+                          << QStringLiteral("2027-04-30");
+    QTest::newRow("month") << int(QDateTimeEdit::MonthSection) << QStringLiteral("06") << QString()
+                           << QStringLiteral("2019-06-30");
+    QTest::newRow("day") << int(QDateTimeEdit::DaySection) << QStringLiteral("15") << QString()
+                         << QStringLiteral("2019-04-15");
+    QTest::newRow("whole date") << int(QDateTimeEdit::NoSection) << QStringLiteral("20270305") << QString()
+                                << QStringLiteral("2027-03-05");
+    // Typing starts over with the year.
+    QTest::newRow("again after delete") << int(QDateTimeEdit::NoSection) << QStringLiteral("20270305")
+                                        << QStringLiteral("20280102") << QStringLiteral("2028-01-02");
 }
 
 // Digits typed into a blank picker start from today's date and go into the
@@ -114,6 +123,7 @@ void TestBlankDateEdit::typedDigitsMakeTheDate()
 {
     QFETCH(int, section);
     QFETCH(QString, typed);
+    QFETCH(QString, afterDelete);
     QFETCH(QString, stored);
     QWidget window;
     auto* before = new QLineEdit(&window);
@@ -128,6 +138,11 @@ void TestBlankDateEdit::typedDigitsMakeTheDate()
         e->setCurrentSection(QDateTimeEdit::Section(section));
     QSignalSpy edited(e, &BlankDateEdit::edited);
     QTest::keyClicks(e, typed);
+    if (!afterDelete.isEmpty()) {
+        QTest::keyClick(e, Qt::Key_Delete);
+        QVERIFY(e->isBlank());
+        QTest::keyClicks(e, afterDelete);
+    }
     QVERIFY(!e->isBlank());
     QCOMPARE(e->storedText(), stored);
     QVERIFY(edited.count() >= 1);

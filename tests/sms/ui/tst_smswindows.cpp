@@ -161,6 +161,13 @@ void TestSmsWindows::settingsDialogLeavesWithoutSaving()
     QTest::keyClick(e.Edit2, Qt::Key_Return);
     QVERIFY(e.BitBtn4->hasFocus());
     QVERIFY(!e.Saved);
+    // Enter enters the next box as Tab does, its text selected: typing replaces it.
+    e.Edit1->setText(QStringLiteral("蓝澈软件"));
+    e.MaskEdit2->setFocus();
+    QTest::keyClick(e.MaskEdit2, Qt::Key_Return);
+    QVERIFY(e.Edit1->hasFocus());
+    QTest::keyClicks(e.Edit1, QStringLiteral("YG"));
+    QCOMPARE(e.Edit1->text(), QStringLiteral("YG"));
 }
 
 void TestSmsWindows::settingsDialogSaveFails()
