@@ -34,7 +34,11 @@ bool ReceiptEditWindow::load()
     if (NoDetail && ShareDM1)
         RunReported(this, [this] { NoDetail = EditLayoutOf(*ShareDM1, SaleId, NoDetail); });
     if (NoDetail) {
+        // Kept at its fixed size and centred rather than laid out; built while
+        // the window is being shown, so it is shown by hand.
         OneItemFrame = new OneItemReceiptFrame(this);
+        centreOneItem();
+        OneItemFrame->show();
     } else {
         GridFrame = new ReceiptGridFrame(this);
         auto* l = new QVBoxLayout(this);
@@ -67,6 +71,11 @@ void ReceiptEditWindow::showEvent(QShowEvent* event)
 void ReceiptEditWindow::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
+    centreOneItem();
+}
+
+void ReceiptEditWindow::centreOneItem()
+{
     if (NoDetail && OneItemFrame)
         OneItemFrame->move(qMax(0, (width() - OneItemFrame->width()) / 2), qMax(0, (height() - OneItemFrame->height()) / 3));
 }

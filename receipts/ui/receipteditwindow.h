@@ -28,6 +28,7 @@ protected:
 
 private:
     ReceiptEntryFrame* frame() const;
+    void centreOneItem();
     bool m_loaded = false;
 };
 

@@ -51,6 +51,8 @@ private slots:
     void frameSaveAndPreview();
     void editWindowEscape();
     void editWindowSaves();
+    void editWindowShowsTheReceipt_data();
+    void editWindowShowsTheReceipt();
     void oneItemReceiptWithSeveralLinesEditsInTheGrid();
     void editedLinesAddUpToTheTotal_data();
     void editedLinesAddUpToTheTotal();
@@ -608,6 +610,45 @@ void TestEntry::editWindowSaves()
     QCOMPARE(f.value("select companyname from ss_sale").toString(), QStringLiteral("卫四"));
     QCOMPARE(f.count("aa_company"), 2);
     QCOMPARE(f.value("select opcontent from xt_log order by logid desc limit 1").toString(), QStringLiteral("【修改】单据"));
+}
+
+void TestEntry::editWindowShowsTheReceipt_data()
+{
+    QTest::addColumn<int>("noDetail");
+    QTest::newRow("grid") << 0;
+    QTest::newRow("one item") << 1;
+}
+
+// The edit window, once on screen, shows the receipt's frame with the focus
+// in 学员姓名.
+void TestEntry::editWindowShowsTheReceipt()
+{
+    QFETCH(int, noDetail);
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    ReceiptEntry src(f.db(), noDetail ? ReceiptEntry::OneItemLayout : ReceiptEntry::GridLayout, CurrentAccountSettings(),
+                     CurrentOperatorName);
+    NewReceipt(src);
+    src.header.companyName = QStringLiteral("卫三");
+    if (noDetail) {
+        src.goodsName = QStringLiteral("学费");
+        src.SetOneItemTotal(QStringLiteral("10"));
+    } else {
+        TypeLine(src, 1, QStringLiteral("XM01"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("10"));
+    }
+    QVERIFY(SaveReceipt(src, SmsSettings{}).ok);
+
+    ReceiptEditWindow dlg;
+    dlg.SaleId = src.SaleId;
+    dlg.NoDetail = noDetail;
+    dlg.show();
+    dlg.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    QWidget* frame = noDetail ? static_cast<QWidget*>(dlg.OneItemFrame) : static_cast<QWidget*>(dlg.GridFrame);
+    QVERIFY(frame);
+    QTRY_VERIFY(frame->isVisible());
+    QCOMPARE(focused()->objectName(), QStringLiteral("BoxCompany"));
+    QVERIFY(frame->isAncestorOf(focused()));
 }
 
 // A receipt of the one-item kind that holds several lines (an import can write
