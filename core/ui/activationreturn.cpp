@@ -6,9 +6,10 @@
 #include <QWidget>
 
 namespace {
-// Watches every dialog window being hidden. Right after, unless another
-// window has become active meanwhile, it activates the dialog still open
-// under it, or else the window of the dialog's parent.
+// Watches every dialog, and every window with an owner (a list window shown
+// beside the main window), being hidden. Right after, unless another window
+// has become active meanwhile, it activates the dialog still open under it,
+// or else the window of its owner.
 class ActivationReturner : public QObject {
 public:
     using QObject::QObject;
@@ -18,7 +19,9 @@ protected:
     {
         if (event->type() == QEvent::Hide && watched->isWidgetType()) {
             auto* w = static_cast<QWidget*>(watched);
-            if (w->isWindow() && (w->windowType() == Qt::Dialog || w->windowType() == Qt::Sheet)) {
+            const Qt::WindowType type = w->windowType();
+            const bool ownedWindow = type == Qt::Window && w->parentWidget();
+            if (w->isWindow() && (type == Qt::Dialog || type == Qt::Sheet || ownedWindow)) {
                 QPointer<QWidget> owner = w->parentWidget() ? w->parentWidget()->window() : nullptr;
                 QMetaObject::invokeMethod(this, [owner] { activateAfterDialog(owner); }, Qt::QueuedConnection);
             }

@@ -1,5 +1,6 @@
 #pragma once
-// Once a dialog or box closes, the window under it takes the keyboard again.
+// Once a dialog, a box or a window with an owner closes, the window under it
+// takes the keyboard again.
 // Window managers usually hand the activation back to the window a dialog
 // belonged to, but not every window system does; without it, the focus field
 // that the code set after the dialog (the field a message was about, the list

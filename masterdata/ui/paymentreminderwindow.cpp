@@ -133,4 +133,7 @@ void OpenPaymentReminders(QWidget* mainWindow)
 {
     auto* w = new PaymentReminderWindow(mainWindow);
     w->showMaximized();
+    // Shown without waiting, it takes the keyboard from the main window at once
+    // (not every window system activates a newly shown window).
+    w->activateWindow();
 }

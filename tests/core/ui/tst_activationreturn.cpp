@@ -86,6 +86,19 @@ void TstActivationReturn::windowActiveAgainAfterTheBox_data()
         QDialog dialog(parent);
         dialog.exec();
     });
+    QTest::newRow("owned window") << Show([](QWidget* parent) {
+        QWidget window(parent, Qt::Window);
+        window.setWindowModality(Qt::ApplicationModal);
+        window.show();
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (!window.isVisible())
+                loop.quit();
+        });
+        poll.start(10);
+        loop.exec();
+    });
 }
 
 // After the box the window that asked is active again with its focus field

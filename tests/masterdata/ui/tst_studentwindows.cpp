@@ -360,6 +360,25 @@ private slots:
         }
     }
 
+    // The new window takes the keyboard from the main window: Esc closes it.
+    // (Offscreen every shown window is activated; on X11 without a window
+    // manager only the window's own activation hands it the keyboard.)
+    void reminderWindowTakesTheKeyboard()
+    {
+        RegisterMasterdataWindowsForTest();
+        QWidget main;
+        main.show();
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        QVERIFY(OpenWindow(WindowId::PaymentReminders, &main));
+        const QList<PaymentReminderWindow*> open = main.findChildren<PaymentReminderWindow*>();
+        QCOMPARE(open.size(), 1);
+        QPointer<PaymentReminderWindow> w = open.first();
+        QTRY_COMPARE(QApplication::activeWindow(), w.data());
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.data(), Qt::Key_Escape);
+        QTRY_VERIFY(w.isNull());
+    }
+
     void reminderSmsRefusals()
     {
         QWidget main;
