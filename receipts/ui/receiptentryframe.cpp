@@ -1016,14 +1016,15 @@ bool ReceiptGridFrame::eventFilter(QObject* watched, QEvent* event)
     // The keys of an editable combo box reach the box itself (its line edit gets
     // them from the box), so the floating editors are recognised by their box.
     QObject* box = comboOf(watched);
-    if (box == BoxGoods && event->type() == QEvent::KeyPress) {
-        return lookupKey(event, GoodsDB, [this] { pickGoods(); }, [this] {
-            m_model.LeaveGoodsEditor();
-            showRow(m_model.CurrentRow);
-            showTotals();
-            NextCell();
-        });
-    }
+    // Other keys go on to the shared handling (Alt and a button's letter).
+    if (box == BoxGoods && event->type() == QEvent::KeyPress
+        && lookupKey(event, GoodsDB, [this] { pickGoods(); }, [this] {
+               m_model.LeaveGoodsEditor();
+               showRow(m_model.CurrentRow);
+               showTotals();
+               NextCell();
+           }))
+        return true;
     if (box == BoxGoods && event->type() == QEvent::FocusOut) {
         // Leaving the item editor for a field outside the grid (a move to another
         // cell is handled by the cell selection, which hides the editor first).
@@ -1233,8 +1234,9 @@ bool OneItemReceiptFrame::eventFilter(QObject* watched, QEvent* event)
 {
     if (!m_ready)
         return false;
-    if (comboOf(watched) == BoxGoods && event->type() == QEvent::KeyPress)
-        return lookupKey(event, GoodsDB, [this] { pickGoods(); }, [this] { enterField(Edit4); });
+    if (comboOf(watched) == BoxGoods && event->type() == QEvent::KeyPress
+        && lookupKey(event, GoodsDB, [this] { pickGoods(); }, [this] { enterField(Edit4); }))
+        return true;
     if (watched == Edit4 && event->type() == QEvent::FocusOut) {
         m_model.header.total = Edit4->text();
         m_model.LeaveOneItemTotal();

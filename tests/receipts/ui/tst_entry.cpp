@@ -77,6 +77,7 @@ private slots:
     void enteringAFieldSelectsItsText_data();
     void enteringAFieldSelectsItsText();
     void oneItemTypedFeeItem();
+    void altLetterPressesReceiptButton_data();
     void altLetterPressesReceiptButton();
 };
 
@@ -1386,14 +1387,26 @@ void TestEntry::oneItemTypedFeeItem()
 
 // The main window's menu 系统(&S) shares its letter with 保存新增(&S): with the focus on the receipt,
 // Alt+S saves instead of opening the menu; a disabled save button leaves the letter to the menu.
+void TestEntry::altLetterPressesReceiptButton_data()
+{
+    QTest::addColumn<bool>("oneItem");
+    QTest::addColumn<QString>("box");   // where the keys are pressed
+    QTest::newRow("student box") << false << "BoxCompany";
+    QTest::newRow("item editor of the grid") << false << "BoxGoods";
+    QTest::newRow("fee item of the one-item receipt") << true << "BoxGoods";
+}
+
 void TestEntry::altLetterPressesReceiptButton()
 {
+    QFETCH(bool, oneItem);
+    QFETCH(QString, box);
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     QMainWindow main;
     QMenu* system = main.menuBar()->addMenu(QStringLiteral("系统(&S)"));
     system->addAction(QStringLiteral("退出系统"));
-    auto* frame = new ReceiptGridFrame(&main);
+    ReceiptEntryFrame* frame = oneItem ? static_cast<ReceiptEntryFrame*>(new OneItemReceiptFrame(&main))
+                                       : static_cast<ReceiptEntryFrame*>(new ReceiptGridFrame(&main));
     main.setCentralWidget(frame);
     main.resize(1100, 700);
     frame->setEditMode(0);
@@ -1402,15 +1415,18 @@ void TestEntry::altLetterPressesReceiptButton()
     main.show();
     main.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&main));
-    frame->BoxCompany->setFocus();
-    QLineEdit* edit = frame->BoxCompany->lineEdit();
+    if (!oneItem && box == QLatin1String("BoxGoods"))
+        static_cast<ReceiptGridFrame*>(frame)->ClickCell(1, 1);
+    auto* combo = frame->findChild<QComboBox*>(box);
+    combo->setFocus();
+    QLineEdit* edit = combo->lineEdit();
 
     QSignalSpy saves(frame->BitBtn1, &QPushButton::clicked);
     QSignalSpy menus(system, &QMenu::aboutToShow);
     QTest::keyClick(edit, Qt::Key_S, Qt::AltModifier);
     QCOMPARE(saves.count(), 1);
     QCOMPARE(menus.count(), 0);
-    QVERIFY(edit->text().isEmpty());   // no letter typed into the student box
+    QVERIFY(edit->text().isEmpty());   // no letter typed into the box
     QVERIFY(!f.ui.messages.isEmpty());   // the save's own check: no student given
 
     frame->BitBtn1->setEnabled(false);
