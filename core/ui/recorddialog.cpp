@@ -53,9 +53,7 @@ RecordDialog::RecordDialog(QWidget* parent, bool withStepping) : QDialog(parent)
     BitBtn1 = makeButton(this, "BitBtn1", QStringLiteral("保存新增(&S)"));
     BitBtn2 = makeButton(this, "BitBtn2", QStringLiteral("保存退出(&A)"));
     BitBtn3 = makeButton(this, "BitBtn3", QStringLiteral("取消退出(&C)"));
-    // Enter on a focused button presses it, so the Enter chain ends in a save.
-    for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3})
-        b->installEventFilter(this);
+    // Enter on a focused button presses it (PlainButton), so the Enter chain ends in a save.
     m_buttons->addWidget(BitBtn1);
     m_buttons->addWidget(BitBtn2);
     m_buttons->addWidget(BitBtn3);
@@ -174,10 +172,6 @@ bool RecordDialog::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         auto* ke = static_cast<QKeyEvent*>(event);
         if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
-            if (watched == BitBtn1 || watched == BitBtn2 || watched == BitBtn3) {
-                static_cast<QPushButton*>(watched)->click();
-                return true;
-            }
             for (int i = 0; i < m_chain.size(); ++i) {
                 QWidget* w = m_chain.at(i);
                 auto* combo = qobject_cast<QComboBox*>(w);

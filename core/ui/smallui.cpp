@@ -5,8 +5,10 @@
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 
@@ -50,12 +52,45 @@ QPushButton* FlatButton(QWidget* parent, const char* name, const QString& text, 
     return b;
 }
 
+namespace {
+// Enter on a focused plain button presses it, as a click does: the buttons are
+// never default buttons, so Qt would leave the key to the dialog, and an Enter
+// chain ending on a button would stop there. A held key presses it once.
+class EnterPressesButton : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!IsEnterKey(event))
+            return false;
+        auto* ke = static_cast<QKeyEvent*>(event);
+        if (ke->modifiers() & ~Qt::KeypadModifier)
+            return false;
+        auto* b = static_cast<QPushButton*>(watched);
+        if (!ke->isAutoRepeat() && b->isEnabled())
+            b->click();
+        return true;
+    }
+};
+
+QObject* enterPressesButton()
+{
+    static QPointer<EnterPressesButton> filter;
+    if (!filter)
+        filter = new EnterPressesButton(QCoreApplication::instance());
+    return filter;
+}
+}   // namespace
+
 QPushButton* PlainButton(QWidget* parent, const char* name, const QString& text)
 {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoDefault(false);
     b->setDefault(false);
+    b->installEventFilter(enterPressesButton());
     return b;
 }
 

@@ -23,7 +23,8 @@ void PopupUnder(QWidget* control, QMenu* menu);
 // button and never takes the focus: 65x24 at least, or exactly 65x24 when
 // fixedSize is set.
 QPushButton* FlatButton(QWidget* parent, const char* name, const QString& text, bool fixedSize = false);
-// A push button named `name` that neither is nor becomes the default button.
+// A push button named `name` that neither is nor becomes the default button;
+// Enter while it has the focus presses it.
 QPushButton* PlainButton(QWidget* parent, const char* name, const QString& text);
 // Adds a command named `name` to the menu.
 QAction* NamedAction(QMenu* menu, const char* name, const QString& text);

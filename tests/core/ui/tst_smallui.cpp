@@ -2,6 +2,8 @@
 #include "tests/support/testservices.h"
 
 #include <QCheckBox>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -79,6 +81,42 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), edit);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("S001"));
         QCOMPARE(edit->text(), QStringLiteral("S001"));
+    }
+
+    // Enter on a focused plain button presses it once (an Enter chain ends on
+    // a button); a held key does not press it again.
+    void enterPressesAPlainButton_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("return") << int(Qt::Key_Return);
+        QTest::newRow("keypad enter") << int(Qt::Key_Enter);
+    }
+    void enterPressesAPlainButton()
+    {
+        QFETCH(int, key);
+        QDialog dialog;
+        auto* edit = new QLineEdit(&dialog);
+        QPushButton* ok = PlainButton(&dialog, "BitBtn2", QStringLiteral("确定(&O)"));
+        QPushButton* cancel = PlainButton(&dialog, "BitBtn3", QStringLiteral("取消(&C)"));
+        edit->move(0, 0);
+        ok->move(0, 30);
+        cancel->move(100, 30);
+        int oks = 0, cancels = 0;
+        connect(ok, &QPushButton::clicked, &dialog, [&] { ++oks; });
+        connect(cancel, &QPushButton::clicked, &dialog, [&] { ++cancels; });
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key(key));   // no default button: Enter in the box presses nothing
+        QCOMPARE(oks + cancels, 0);
+        ok->setFocus();
+        QTest::keyClick(ok, Qt::Key(key));
+        QCOMPARE(oks, 1);
+        QCOMPARE(cancels, 0);
+        QKeyEvent held(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(ok, &held);
+        QCOMPARE(oks, 1);
     }
 
     void popupUnder()

@@ -209,6 +209,25 @@ private slots:
         QCOMPARE(w.ListView1->text(rowOf(w.ListView1, QStringLiteral("S1")), Students::CellNextDate), QStringLiteral("2019-04-30"));
     }
 
+    // From the keyboard alone: a date typed into the blank picker, Enter to
+    // 确定, Enter on 确定 updates.
+    void batchNextDateByKeyboard()
+    {
+        StudentListWindow w;
+        w.show();
+        w.ListView1->setChecked(rowOf(w.ListView1, QStringLiteral("S1")), true);
+        onModal([](QWidget* m) {
+            auto* d = qobject_cast<NextPaymentDateDialog*>(m);
+            d->D_Date1->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(d->D_Date1, QStringLiteral("20270305"));
+            QTest::keyClick(d->D_Date1, Qt::Key_Return);
+            QCOMPARE(d->focusWidget(), d->BitBtn2);
+            QTest::keyClick(d->BitBtn2, Qt::Key_Return);
+        });
+        w.N5->trigger();
+        QCOMPARE(value(QStringLiteral("select nextdate from aa_company where companyid=1")).toString(), QStringLiteral("2027-03-05"));
+    }
+
     void batchDeleteThreeOneFails()
     {
         ShareDM1->exec(QStringLiteral("create trigger keep_s3 before delete on aa_company when old.companyid=3 "
