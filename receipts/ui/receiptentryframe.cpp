@@ -871,6 +871,7 @@ void ReceiptGridFrame::placeEditors()
 
 void ReceiptGridFrame::leaveGoodsEditor()
 {
+    GoodsDB->hide();   // the lookup belongs to the editor being left
     m_model.LeaveGoodsEditor();
     showRow(m_model.CurrentRow);
     showTotals();

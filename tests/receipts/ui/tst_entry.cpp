@@ -64,6 +64,7 @@ private slots:
     void lookupPageThatCannotBeReadIsReported();
     void gridEnterChain();
     void tabSkipsTheRowNumbers();
+    void leavingTheItemEditorClosesItsLookup();
     void typingAfterARowError();
     void savingTakesTheCellBeingTyped();
     void enterOnTheSaveButtonSaves();
@@ -1249,6 +1250,24 @@ void TestEntry::tabSkipsTheRowNumbers()
     QCoreApplication::processEvents();
     QCOMPARE(m.CurrentRow, 1);
     QCOMPARE(m.CurrentCol, g.columnByCaption("备注"));
+}
+
+// Tab out of the item editor leaves the typed code on its row and closes the
+// lookup with it: Enter further on must not pick into another cell's row.
+void TestEntry::leavingTheItemEditorClosesItsLookup()
+{
+    GridOnScreen s(QStringLiteral("50"));
+    ReceiptEntry& m = s.frame.model();
+    const EntryGrid& g = m.grid;
+    s.frame.ClickCell(g.columnByCaption("编号"), 2);
+    type(QStringLiteral("xm"));
+    auto* goodsDb = s.frame.findChild<QWidget*>(QStringLiteral("GoodsDB"));
+    QVERIFY(goodsDb->isVisible());
+    press(Qt::Key_Tab);
+    QCOMPARE(m.CurrentCol, g.columnByCaption("名称"));
+    QVERIFY(!goodsDb->isVisible());
+    QCOMPARE(g.cellBy("编号", 2), QStringLiteral("xm"));
+    QCOMPARE(g.cellBy("单价", 2), QStringLiteral("0"));
 }
 
 void TestEntry::oneItemEnterChain()
