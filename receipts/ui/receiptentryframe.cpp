@@ -228,7 +228,7 @@ ReceiptEntryFrame::ReceiptEntryFrame(ReceiptEntry::Layout layout, QWidget* paren
     bl->addWidget(BitBtn2);
     bl->addWidget(BitBtn3);
 
-    CompanyDB = addLookup("CompanyDB",
+    CompanyDB = addLookup("CompanyDB", BoxCompany,
                           {{QStringLiteral("学号"), 65}, {QStringLiteral("姓名"), 70}, {QStringLiteral("助记码"), 50},
                            {QStringLiteral("性别"), 40}, {QStringLiteral("班级"), 80}},
                           kCompanyFields, [this] { pickCompany(); });
@@ -471,10 +471,15 @@ void ReceiptEntryFrame::fillLookup(QTableView* lookup, std::function<QList<QSqlR
         lookup->selectRow(0);
 }
 
-QTableView* ReceiptEntryFrame::addLookup(const char* name, const QList<QPair<QString, int>>& columns,
+QTableView* ReceiptEntryFrame::addLookup(const char* name, QWidget* box, const QList<QPair<QString, int>>& columns,
                                          const QStringList& fields, std::function<void()> pick)
 {
     QTableView* t = makeLookup(this, name, columns, fields);
+    // A click on the lookup (a row, its scroll bar) keeps the keyboard in the
+    // box typed in: without this the click would hand the focus to the nearest
+    // focusable window around the frame and count as leaving the box.
+    t->setFocusPolicy(Qt::ClickFocus);
+    t->setFocusProxy(box);
     connect(t, &QAbstractItemView::clicked, this, [t, pick = std::move(pick)](const QModelIndex& index) {
         t->selectRow(index.row());
         pick();
@@ -710,7 +715,7 @@ ReceiptGridFrame::ReceiptGridFrame(QWidget* parent)
         box->lineEdit()->installEventFilter(this);
     }
 
-    GoodsDB = addLookup("GoodsDB",
+    GoodsDB = addLookup("GoodsDB", BoxGoods,
                         {{QStringLiteral("编号"), 80}, {QStringLiteral("名称"), 100}, {QStringLiteral("规格"), 80},
                          {QStringLiteral("单位"), 40}, {QStringLiteral("单价"), 60}},
                         kGoodsFields, [this] { pickGoods(); });
@@ -1125,7 +1130,7 @@ OneItemReceiptFrame::OneItemReceiptFrame(QWidget* parent)
     Edit10->setFont(cf);
     Edit10->installEventFilter(this);
 
-    GoodsDB = addLookup("GoodsDB",
+    GoodsDB = addLookup("GoodsDB", BoxGoods,
                         {{QStringLiteral("编号"), 100}, {QStringLiteral("名称"), 380}, {QStringLiteral("规格"), 100},
                          {QStringLiteral("单位"), 40}, {QStringLiteral("单价"), 100}},
                         kGoodsFields, [this] { pickGoods(); });

@@ -83,10 +83,10 @@ protected:
 
     // Item lookup grid shared by both layouts.
     void fillGoodsLookup(const QString& text);
-    // A hidden lookup list under this frame: a click on a row picks it. The
+    // A hidden lookup list under this frame, typed into through box: a click on a row picks it. The
     // lookups read their rows a page at a time: scrolled to its end, a lookup
     // reads the next page.
-    QTableView* addLookup(const char* name, const QList<QPair<QString, int>>& columns, const QStringList& fields,
+    QTableView* addLookup(const char* name, QWidget* box, const QList<QPair<QString, int>>& columns, const QStringList& fields,
                           std::function<void()> pick);
     // Starts a lookup over the rows read reads, a page at a time, and selects its first row.
     void fillLookup(QTableView* lookup, std::function<QList<QSqlRecord>(int limit, int offset)> read);

@@ -60,6 +60,8 @@ private slots:
     void typingInTheLookups();
     void clickingALookupRowPicksIt_data();
     void clickingALookupRowPicksIt();
+    void scrollingALookupKeepsItOpen_data();
+    void scrollingALookupKeepsItOpen();
     void lookupsReachEveryRow();
     void lookupPageThatCannotBeReadIsReported();
     void gridEnterChain();
@@ -920,6 +922,47 @@ void TestEntry::clickingALookupRowPicksIt()
     clickThroughWindow(lookup->viewport(), lookup->visualRect(lookup->model()->index(1, 1)).center());
     QVERIFY(!lookup->isVisible());
     QCOMPARE(student ? frame->BoxCompany->currentText() : frame->model().header.total, picked);
+}
+
+void TestEntry::scrollingALookupKeepsItOpen_data()
+{
+    QTest::addColumn<bool>("student");
+    QTest::newRow("student lookup") << true;
+    QTest::newRow("fee-item lookup") << false;
+}
+
+// A click on a lookup's scroll bar scrolls it: the lookup stays open and the
+// keyboard stays in the box being typed in.
+void TestEntry::scrollingALookupKeepsItOpen()
+{
+    QFETCH(bool, student);
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    addNumbered(f.db(), 30, 30);
+    QWidget host;   // a window around the frame that takes the focus on a click, as the page's does
+    host.setFocusPolicy(Qt::StrongFocus);
+    host.resize(1000, 600);
+    auto* frame = new ReceiptGridFrame(&host);
+    frame->resize(1000, 600);
+    frame->setEditMode(0);
+    frame->FillCombos();
+    frame->ResetOrLoadBill();
+    host.show();
+    host.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&host));
+    if (!student)
+        frame->ClickCell(1, 1);
+    auto* box = student ? frame->BoxCompany : frame->findChild<QComboBox*>(QStringLiteral("BoxGoods"));
+    box->setFocus();
+    QTest::keyClicks(box->lineEdit(), student ? QStringLiteral("xy") : QStringLiteral("xm"));
+    auto* lookup = frame->findChild<QTableView*>(student ? QStringLiteral("CompanyDB") : QStringLiteral("GoodsDB"));
+    QVERIFY(lookup->isVisible());
+    QScrollBar* bar = lookup->verticalScrollBar();
+    QTRY_VERIFY(bar->isVisible());
+    clickThroughWindow(bar, QPoint(bar->width() / 2, bar->height() - 4));   // the arrow down
+    QVERIFY(lookup->isVisible());
+    QVERIFY(bar->value() > 0);
+    QCOMPARE(focused(), static_cast<QWidget*>(box));
 }
 
 namespace {
