@@ -68,6 +68,15 @@ void ReceiptEditWindow::showEvent(QShowEvent* event)
     }
 }
 
+void ReceiptEditWindow::setVisible(bool visible)
+{
+    QDialog::setVisible(visible);
+    // Showing a dialog enters its focus widget as Tab would, selecting the
+    // student's name: the caret goes back after it.
+    if (visible && m_loaded && frame())
+        frame()->FocusCompany();
+}
+
 void ReceiptEditWindow::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);

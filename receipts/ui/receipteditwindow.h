@@ -19,6 +19,7 @@ public:
 
     // Builds the frame and loads SaleId (FormShow); false when the receipt no longer exists.
     bool load();
+    void setVisible(bool visible) override;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -621,7 +621,7 @@ void TestEntry::editWindowShowsTheReceipt_data()
 }
 
 // The edit window, once on screen, shows the receipt's frame with the focus
-// in 学员姓名.
+// in 学员姓名, the caret after the name.
 void TestEntry::editWindowShowsTheReceipt()
 {
     QFETCH(int, noDetail);
@@ -650,6 +650,11 @@ void TestEntry::editWindowShowsTheReceipt()
     QTRY_VERIFY(frame->isVisible());
     QCOMPARE(focused()->objectName(), QStringLiteral("BoxCompany"));
     QVERIFY(frame->isAncestorOf(focused()));
+    // The caret stands after the student's name, nothing selected.
+    QLineEdit* name = static_cast<QComboBox*>(focused())->lineEdit();
+    QCOMPARE(name->text(), QStringLiteral("卫三"));
+    QVERIFY(!name->hasSelectedText());
+    QCOMPARE(name->cursorPosition(), 2);
 }
 
 // A receipt of the one-item kind that holds several lines (an import can write
