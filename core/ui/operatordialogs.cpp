@@ -76,6 +76,7 @@ MySettingsDialog::MySettingsDialog(QWidget* parent) : QDialog(parent)
     layout->addLayout(buttonRow(BitBtn1, BitBtn2));
 
     Edit1->setText(QString::number(IdleLockMinutes));
+    Edit1->selectAll();   // the box takes the focus first: typed minutes replace the shown ones
     CheckBox1->setChecked(OperatorPrintPreview);
     CheckBox2->setChecked(OperatorDefaultPrint);
     Edit1->installEventFilter(this);

@@ -272,6 +272,22 @@ private slots:
         QCOMPARE(e.Edit1->text(), QStringLiteral("0"));
     }
 
+    // The minutes box takes the focus with its number selected: typed minutes
+    // replace the shown 0 instead of standing after it.
+    void mySettingsTypedMinutesReplaceTheShown()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        IdleLockMinutes = 0;
+        MySettingsDialog d;
+        d.show();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QTRY_COMPARE(QApplication::focusWidget(), d.Edit1);
+        QTest::keyClicks(d.Edit1, QStringLiteral("5"));
+        QCOMPARE(d.Edit1->text(), QStringLiteral("5"));
+    }
+
     void passwordDialogMessages()
     {
         TestDb t;
