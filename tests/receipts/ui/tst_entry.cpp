@@ -150,6 +150,22 @@ void addNumbered(Database& db, int students, int items)
     t.commit();
 }
 
+// A receipt of 卫三 for 学费 at the given total, saved in the given layout; its id
+// (0 when the save failed).
+int saveReceiptOf(Database& db, ReceiptEntry::Layout layout, const QString& total)
+{
+    ReceiptEntry src(db, layout, CurrentAccountSettings(), CurrentOperatorName);
+    NewReceipt(src);
+    src.header.companyName = QStringLiteral("卫三");
+    if (layout == ReceiptEntry::OneItemLayout) {
+        src.goodsName = QStringLiteral("学费");
+        src.SetOneItemTotal(total);
+    } else {
+        TypeLine(src, 1, QStringLiteral("XM01"), QStringLiteral("学费"), QStringLiteral("1"), total);
+    }
+    return SaveReceipt(src, SmsSettings{}).ok ? src.SaleId : 0;
+}
+
 }   // namespace
 
 void TestEntry::resetDefaults_data()
@@ -630,20 +646,11 @@ void TestEntry::editWindowShowsTheReceipt()
     QFETCH(int, noDetail);
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry src(f.db(), noDetail ? ReceiptEntry::OneItemLayout : ReceiptEntry::GridLayout, CurrentAccountSettings(),
-                     CurrentOperatorName);
-    NewReceipt(src);
-    src.header.companyName = QStringLiteral("卫三");
-    if (noDetail) {
-        src.goodsName = QStringLiteral("学费");
-        src.SetOneItemTotal(QStringLiteral("10"));
-    } else {
-        TypeLine(src, 1, QStringLiteral("XM01"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("10"));
-    }
-    QVERIFY(SaveReceipt(src, SmsSettings{}).ok);
+    const int saleId = saveReceiptOf(f.db(), ReceiptEntry::Layout(noDetail), QStringLiteral("10"));
+    QVERIFY(saleId > 0);
 
     ReceiptEditWindow dlg;
-    dlg.SaleId = src.SaleId;
+    dlg.SaleId = saleId;
     dlg.NoDetail = noDetail;
     dlg.show();
     dlg.activateWindow();
@@ -710,18 +717,10 @@ void TestEntry::editedLinesAddUpToTheTotal()
     QFETCH(int, layout);
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry src(f.db(), ReceiptEntry::Layout(layout), CurrentAccountSettings(), CurrentOperatorName);
-    NewReceipt(src);
-    src.header.companyName = QStringLiteral("卫三");
-    if (layout == 1) {
-        src.goodsName = QStringLiteral("学费");
-        src.SetOneItemTotal(QStringLiteral("300"));
-    } else {
-        TypeLine(src, 1, QStringLiteral("XM01"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("300"));
-    }
-    QVERIFY(SaveReceipt(src, SmsSettings{}).ok);
+    const int saleId = saveReceiptOf(f.db(), ReceiptEntry::Layout(layout), QStringLiteral("300"));
+    QVERIFY(saleId > 0);
     ReceiptEditWindow dlg;
-    dlg.SaleId = src.SaleId;
+    dlg.SaleId = saleId;
     dlg.NoDetail = layout;
     QVERIFY(dlg.load());
     if (layout == 1) {
