@@ -67,8 +67,11 @@ QWidget* CellEditorDelegate::createEditor(QWidget* parent, const QStyleOptionVie
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     m_openEditor = editor;
     m_openIndex = index;
-    if (auto* line = qobject_cast<QLineEdit*>(editor))
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         m_entering->arm(line);
+        if (onLineEditorOpened)
+            onLineEditorOpened(line, index);
+    }
     return editor;
 }
 

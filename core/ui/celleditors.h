@@ -13,6 +13,7 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <functional>
 
 class QLineEdit;
 
@@ -40,6 +41,9 @@ public:
     QWidget* openEditorAt(const QModelIndex& index) const;
     // Shared with editors of the grid that the delegate does not open itself.
     EnterSelectsText* entering() const { return m_entering; }
+    // Called with each line editor the delegate opens and its cell, before
+    // the editor holds the cell's text (to follow what is typed in it).
+    std::function<void(QLineEdit*, const QModelIndex&)> onLineEditorOpened;
 
 private:
     EnterSelectsText* m_entering;

@@ -42,6 +42,9 @@ const QString kCode = QStringLiteral("编号");
 const QString kUnit = QStringLiteral("单位");
 const QString kRemark = QStringLiteral("备注");
 const QString kAmt = QStringLiteral("金额");
+// Properties of a cell editor: the cell it edits.
+constexpr const char* kCellRow = "entryCellRow";
+constexpr const char* kCellCol = "entryCellCol";
 
 // A combo box whose drop-down button opens the frame's lookup grid instead of its own list.
 class LookupCombo : public QComboBox {
@@ -617,6 +620,14 @@ void ReceiptEntryFrame::SpeedButton1Click()
 
 // ------------------------------------------------------------ grid layout
 
+// The grid's editors close while the frame's widgets are destroyed: by then
+// the frame no longer follows them.
+ReceiptGridFrame::~ReceiptGridFrame()
+{
+    m_cellEditors->disconnect(this);
+    m_cellEditors->onLineEditorOpened = nullptr;
+}
+
 ReceiptGridFrame::ReceiptGridFrame(QWidget* parent)
     : ReceiptEntryFrame(ReceiptEntry::GridLayout, parent)
 {
@@ -672,9 +683,34 @@ ReceiptGridFrame::ReceiptGridFrame(QWidget* parent)
     StringGrid1->setEditTriggers(QAbstractItemView::AllEditTriggers);
     m_cellEditors = new CellEditorDelegate(StringGrid1);
     StringGrid1->setItemDelegate(m_cellEditors);
+    // The row's amount and the totals follow each keystroke in a cell editor.
+    // The cell being typed in is left alone: setting its text would move the
+    // caret. Closed without taking the text (Esc), the cell's old value is
+    // the line's again.
+    m_cellEditors->onLineEditorOpened = [this](QLineEdit* line, const QModelIndex& index) {
+        const int col = index.column(), row = index.row() + 1;
+        line->setProperty(kCellRow, row);
+        line->setProperty(kCellCol, col);
+        connect(line, &QLineEdit::textEdited, this, [this, col, row](const QString& text) {
+            m_model.SetGridCell(col, row, text);
+            showRow(row, col);
+            showTotals();
+        });
+    };
     // Enter in a cell editor takes the typed text and moves on, as Enter in the grid does.
     connect(StringGrid1->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
-            [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+            [this](QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+                const QVariant row = editor ? editor->property(kCellRow) : QVariant();
+                if (row.isValid()) {
+                    const int r = row.toInt(), c = editor->property(kCellCol).toInt();
+                    const QTableWidgetItem* it = StringGrid1->item(r - 1, c);
+                    const QString kept = it ? it->text() : QString();
+                    if (m_model.grid.cell(c, r) != kept) {
+                        m_model.SetGridCell(c, r, kept);
+                        showRow(r);
+                        showTotals();
+                    }
+                }
                 if (hint == QAbstractItemDelegate::SubmitModelCache)
                     QTimer::singleShot(0, this, [this] { NextCell(); });
             });
@@ -790,7 +826,7 @@ void ReceiptGridFrame::showGrid()
     showTotals();
 }
 
-void ReceiptGridFrame::showRow(int row)
+void ReceiptGridFrame::showRow(int row, int skipCol)
 {
     if (row < 1 || row > StringGrid1->rowCount())
         return;
@@ -804,7 +840,8 @@ void ReceiptGridFrame::showRow(int row)
             it = new QTableWidgetItem;
             StringGrid1->setItem(row - 1, c, it);
         }
-        it->setText(c == 0 ? QString::number(row) : g.cell(c, row));
+        if (c != skipCol)
+            it->setText(c == 0 ? QString::number(row) : g.cell(c, row));
         if (c == 0 || c == codeCol || c == unitCol || c == remCol) {
             it->setFlags(it->flags() & ~Qt::ItemIsEditable);
             if (c == 0) {

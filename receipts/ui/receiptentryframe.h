@@ -137,6 +137,7 @@ class ReceiptGridFrame : public ReceiptEntryFrame {
     Q_OBJECT
 public:
     explicit ReceiptGridFrame(QWidget* parent = nullptr);
+    ~ReceiptGridFrame() override;
 
     QTableWidget* StringGrid1 = nullptr;
     void ClickCell(int col, int row);
@@ -154,7 +155,8 @@ protected:
 
 private:
     void showGrid();
-    void showRow(int row);
+    // Shows the line's cells; the cell skipCol, when given, keeps what it shows.
+    void showRow(int row, int skipCol = -1);
     void showTotals();
     void selectCell(int col, int row);
     void leaveGoodsEditor();

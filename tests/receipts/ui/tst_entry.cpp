@@ -73,6 +73,7 @@ private slots:
     void typingAfterARowErrorShownModally();
     void doubleClickedCellSelectsItsText();
     void cellEditorSelectsItsText();
+    void amountFollowsEachKeystroke();
     void clickEnteringAnOpenEditorSelectsItsText_data();
     void clickEnteringAnOpenEditorSelectsItsText();
     void clickOntoAFloatingEditorCellSelectsItsText();
@@ -1183,6 +1184,37 @@ void TestEntry::clickOntoAFloatingEditorCellSelectsItsText()
     type(QStringLiteral("ge"));
     press(Qt::Key_Return);
     QCOMPARE(s.cell("单位"), QStringLiteral("ge"));
+}
+
+// The line's amount and the totals follow each key typed into 数量 or 单价,
+// before the cell is left; Esc gives the line its old value back.
+void TestEntry::amountFollowsEachKeystroke()
+{
+    GridOnScreen s(QStringLiteral("20"));
+    const EntryGrid& g = s.frame.model().grid;
+    const QString amountBefore = s.cell("金额"), totalBefore = s.frame.model().header.total;
+    QCOMPARE(totalBefore, QStringLiteral("60"));
+    auto shownAmount = [&] { return s.frame.StringGrid1->item(0, g.columnByCaption("金额"))->text(); };
+    auto* total = s.frame.findChild<QLineEdit*>(QStringLiteral("Edit3"));
+
+    s.frame.ClickCell(g.columnByCaption("数量"), 1);
+    auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY(line);
+    type(QStringLiteral("5"));
+    QCOMPARE(line->text(), QStringLiteral("5"));   // the editor is still open
+    QCOMPARE(s.frame.model().header.total, QStringLiteral("100"));
+    QCOMPARE(total->text(), QStringLiteral("100"));
+    QCOMPARE(shownAmount(), s.cell("金额"));
+    QVERIFY(shownAmount() != amountBefore);
+    type(QStringLiteral("0"));
+    QCOMPARE(total->text(), QStringLiteral("1000"));
+    QCOMPARE(line->text(), QStringLiteral("50"));
+
+    press(Qt::Key_Escape);
+    QCOMPARE(s.cell("数量"), QStringLiteral("3"));
+    QCOMPARE(s.cell("金额"), amountBefore);
+    QCOMPARE(shownAmount(), amountBefore);
+    QCOMPARE(total->text(), totalBefore);
 }
 
 void TestEntry::gridEnterChain()
