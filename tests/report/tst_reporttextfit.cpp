@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 
 using namespace rpt;
 
@@ -17,6 +18,55 @@ QString pdfText(const QString& file)
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
     p.waitForFinished(30000);
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// A page of 100 × 30 mm with one text item in the 20 × 5 mm box at (40, 10).
+PreparedPage pageWithText(const QString& text, int align, bool autoWidth = false)
+{
+    PreparedPage page;
+    page.paper = QSizeF(100, 30);
+    PlacedItem it;
+    it.kind = ObjectKind::Text;
+    it.rect = QRectF(40, 10, 20, 5);
+    if (autoWidth)
+        it.bounds = QRectF(10, 5, 80, 20);   // margins of 10 mm left and right
+    it.text = text;
+    it.fontFamily = QStringLiteral("宋体");
+    it.hAlign = HAlign(align);
+    it.vAlign = VAlign::Center;
+    it.autoWidth = autoWidth;
+    page.items.append(it);
+    return page;
+}
+
+// Where the ink of a rendered page falls: the x of each dark pixel in mm, and
+// the height in mm from the topmost to the lowest inked row.
+struct Ink {
+    QList<double> xs;
+    double height = 0;
+    int outside(double from, double to) const
+    {
+        return int(std::count_if(xs.begin(), xs.end(), [&](double x) { return x < from - 0.2 || x > to + 0.2; }));
+    }
+};
+
+Ink inkOf(const PreparedPage& page)
+{
+    const double zoom = 4;
+    const double dotsPerMm = 96.0 / 25.4 * zoom;
+    const QImage img = RenderPageImage(page, zoom);
+    Ink ink;
+    int top = img.height(), bottom = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            if (qGray(img.pixel(x, y)) >= 160)
+                continue;
+            ink.xs.append(x / dotsPerMm);
+            top = qMin(top, y);
+            bottom = qMax(bottom, y);
+        }
+    ink.height = (bottom - top + 1) / dotsPerMm;
+    return ink;
 }
 
 }  // namespace
@@ -42,34 +92,12 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, align);
         QFETCH(bool, shrunk);
-        PreparedPage page;
-        page.paper = QSizeF(100, 30);
-        PlacedItem it;
-        it.kind = ObjectKind::Text;
-        it.rect = QRectF(40, 10, 20, 5);
-        it.text = text;
-        it.fontFamily = QStringLiteral("宋体");
-        it.hAlign = HAlign(align);
-        it.vAlign = VAlign::Center;
-        page.items.append(it);
-        const double zoom = 4;
-        const double dotsPerMm = 96.0 / 25.4 * zoom;
-        const QImage img = RenderPageImage(page, zoom);
-        int inside = 0, outside = 0, top = img.height(), bottom = 0;
-        for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x) {
-                if (qGray(img.pixel(x, y)) >= 160)
-                    continue;
-                const double mm = x / dotsPerMm;
-                (mm < 40 - 0.2 || mm > 60 + 0.2 ? outside : inside)++;
-                top = qMin(top, y);
-                bottom = qMax(bottom, y);
-            }
-        QVERIFY(inside > 0);
+        const Ink ink = inkOf(pageWithText(text, align));
+        const int outside = ink.outside(40, 60);
+        QVERIFY(ink.xs.size() - outside > 0);   // ink inside the box
         QCOMPARE(outside, 0);
         // 13 px glyphs are about 3.4 mm tall; set smaller they are less.
-        const double inkHeight = (bottom - top + 1) / dotsPerMm;
-        QCOMPARE(inkHeight < 2.8, shrunk);
+        QCOMPARE(ink.height < 2.8, shrunk);
     }
 
     // A text whose width follows it runs past its box as far as the printable
@@ -93,38 +121,10 @@ private slots:
         QFETCH(int, align);
         QFETCH(bool, beyondBox);
         QFETCH(bool, shrunk);
-        PreparedPage page;
-        page.paper = QSizeF(100, 30);
-        PlacedItem it;
-        it.kind = ObjectKind::Text;
-        it.rect = QRectF(40, 10, 20, 5);
-        it.bounds = QRectF(10, 5, 80, 20);   // margins of 10 mm left and right
-        it.text = QString(length, QChar(u'张'));
-        it.fontFamily = QStringLiteral("宋体");
-        it.hAlign = HAlign(align);
-        it.vAlign = VAlign::Center;
-        it.autoWidth = true;
-        page.items.append(it);
-        const double zoom = 4;
-        const double dotsPerMm = 96.0 / 25.4 * zoom;
-        const QImage img = RenderPageImage(page, zoom);
-        int outsideArea = 0, outsideBox = 0, top = img.height(), bottom = 0;
-        for (int y = 0; y < img.height(); ++y)
-            for (int x = 0; x < img.width(); ++x) {
-                if (qGray(img.pixel(x, y)) >= 160)
-                    continue;
-                const double mm = x / dotsPerMm;
-                if (mm < 10 - 0.2 || mm > 90 + 0.2)
-                    ++outsideArea;
-                if (mm < 40 - 0.2 || mm > 60 + 0.2)
-                    ++outsideBox;
-                top = qMin(top, y);
-                bottom = qMax(bottom, y);
-            }
-        QCOMPARE(outsideArea, 0);
-        QCOMPARE(outsideBox > 0, beyondBox);
-        const double inkHeight = (bottom - top + 1) / dotsPerMm;
-        QCOMPARE(inkHeight < 2.8, shrunk);
+        const Ink ink = inkOf(pageWithText(QString(length, QChar(u'张')), align, true));
+        QCOMPARE(ink.outside(10, 90), 0);
+        QCOMPARE(ink.outside(40, 60) > 0, beyondBox);
+        QCOMPARE(ink.height < 2.8, shrunk);
     }
 
     // The area a built report gives its texts is the page's printable area.
