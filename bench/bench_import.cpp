@@ -70,7 +70,7 @@ void BM_BareReceiptInserts(benchmark::State& state)
 {
     Bare begin(QStringLiteral("BEGIN IMMEDIATE")), commit(QStringLiteral("COMMIT"));
     Bare log(QStringLiteral("insert into xt_log(opname,opdate,opcontent,billcode,billid,logflag,logid)values(?,?,?,?,?,?,?)"));
-    Bare sale(QStringLiteral("insert into ss_sale(saleid,billtype,billcode,billdate,opname,companyname,sex,stuclassname,linkman,phone,adr,"
+    Bare receipt(QStringLiteral("insert into ss_sale(saleid,billtype,billcode,billdate,opname,companyname,sex,stuclassname,linkman,phone,adr,"
                              "zgname,kjname,skrname,skfsname,remark,totalamt,cnamt,f1,j1,y1,s1,b1,q1,w1,sw1,bw1,qw1)"
                              "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
     Bare line(QStringLiteral("insert into ss_saledetail(saleid,saledetailid,tablecode,name,goodsmodal,unit_name,qty,price,amt,remark,"
@@ -81,14 +81,14 @@ void BM_BareReceiptInserts(benchmark::State& state)
     for (auto _ : state) {
         begin.run({});
         for (int r = 0; r < kRows / 2; ++r) {
-            const int saleId = ++base;
-            const QString code = QStringLiteral("BARE-%1").arg(saleId);
+            const int receiptId = ++base;
+            const QString code = QStringLiteral("BARE-%1").arg(receiptId);
             const QStringList& first = g_receipts.rows.at(2 * r);
-            log.run({CurrentOperatorName, NowStamp(), QStringLiteral("【新增】单据"), code, saleId, 1, saleId});
-            sale.run({saleId, 0, code, today, CurrentOperatorName, first.at(4), first.at(5), first.at(6), e, e, e, e, e, CurrentOperatorName,
+            log.run({CurrentOperatorName, NowStamp(), QStringLiteral("【新增】单据"), code, receiptId, 1, receiptId});
+            receipt.run({receiptId, 0, code, today, CurrentOperatorName, first.at(4), first.at(5), first.at(6), e, e, e, e, e, CurrentOperatorName,
                       e, e, 300.0, QStringLiteral("叁佰元整"), "0", "0", "0", "0", "3", "", "", "", "", ""});
             for (int l = 0; l < 2; ++l)
-                line.run({saleId, 2 * saleId + l, QStringLiteral("XM0001"), g_receipts.rows.at(2 * r + l).at(7), e, e, 1.0, 150.0,
+                line.run({receiptId, 2 * receiptId + l, QStringLiteral("XM0001"), g_receipts.rows.at(2 * r + l).at(7), e, e, 1.0, 150.0,
                           150.0, e, "0", "0", "0", "5", "1", "", "", "", "", ""});
         }
         commit.run({});

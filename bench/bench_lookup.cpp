@@ -30,15 +30,15 @@ BENCHMARK(BM_StudentLookup)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 const char* const kItemTexts[] = {"", "学费", "XM1500", "XF", "无此项"};
 
-void BM_GoodsLookup(benchmark::State& state)
+void BM_FeeItemLookup(benchmark::State& state)
 {
     ReceiptEntry e(g_db->db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     const QString t = QString::fromUtf8(kItemTexts[state.range(0)]);
     state.SetLabel(t.isEmpty() ? "empty" : t.toStdString());
     for (auto _ : state)
-        benchmark::DoNotOptimize(e.LookupGoods(t).size());
+        benchmark::DoNotOptimize(e.LookupFeeItem(t).size());
 }
-BENCHMARK(BM_GoodsLookup)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FeeItemLookup)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 // One scroll of a lookup to its end: the page after the rows shown.
 void BM_StudentLookupNextPage(benchmark::State& state)
@@ -50,14 +50,14 @@ void BM_StudentLookupNextPage(benchmark::State& state)
 }
 BENCHMARK(BM_StudentLookupNextPage)->Arg(200)->Arg(5000)->Arg(9800)->Unit(benchmark::kMicrosecond);
 
-void BM_GoodsLookupNextPage(benchmark::State& state)
+void BM_FeeItemLookupNextPage(benchmark::State& state)
 {
     ReceiptEntry e(g_db->db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     const int offset = int(state.range(0));
     for (auto _ : state)
-        benchmark::DoNotOptimize(e.LookupGoods(QString(), ReceiptEntry::kLookupPage, offset).size());
+        benchmark::DoNotOptimize(e.LookupFeeItem(QString(), ReceiptEntry::kLookupPage, offset).size());
 }
-BENCHMARK(BM_GoodsLookupNextPage)->Arg(200)->Arg(10000)->Arg(19800)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FeeItemLookupNextPage)->Arg(200)->Arg(10000)->Arg(19800)->Unit(benchmark::kMicrosecond);
 
 void BM_StudentById(benchmark::State& state)
 {
@@ -72,7 +72,7 @@ void BM_Barcode(benchmark::State& state)
 {
     ReceiptEntry e(g_db->db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     e.FillCombos();
-    e.ResetOrLoadBill();
+    e.ResetOrLoadReceipt();
     for (auto _ : state) {
         e.CurrentRow = 1;
         benchmark::DoNotOptimize(e.ApplyBarcode(QStringLiteral("6900000000000")));

@@ -41,13 +41,13 @@ void firstValue(QSqlQuery& q, benchmark::State&)
     q.finish();
 }
 
-void BM_NextBillCode_RestartPerDay(benchmark::State& state)
+void BM_NextReceiptNumber_RestartPerDay(benchmark::State& state)
 {
     setRestart(true);
     for (auto _ : state)
-        benchmark::DoNotOptimize(NextBillCode(db(), 4));
+        benchmark::DoNotOptimize(NextReceiptNumber(db(), 4));
 }
-BENCHMARK(BM_NextBillCode_RestartPerDay);
+BENCHMARK(BM_NextReceiptNumber_RestartPerDay);
 
 void BM_BareSql_RestartPerDay(benchmark::State& state)
 {
@@ -67,14 +67,14 @@ void BM_PatternScan_RestartPerDay(benchmark::State& state)
 }
 BENCHMARK(BM_PatternScan_RestartPerDay);
 
-void BM_NextBillCode_RunOn(benchmark::State& state)
+void BM_NextReceiptNumber_RunOn(benchmark::State& state)
 {
     setRestart(false);
     for (auto _ : state)
-        benchmark::DoNotOptimize(NextBillCode(db(), 4));
+        benchmark::DoNotOptimize(NextReceiptNumber(db(), 4));
     setRestart(true);
 }
-BENCHMARK(BM_NextBillCode_RunOn);
+BENCHMARK(BM_NextReceiptNumber_RunOn);
 
 void BM_BareSql_RunOn(benchmark::State& state)
 {

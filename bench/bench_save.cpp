@@ -47,8 +47,8 @@ void BM_SaveReceipt(benchmark::State& state)
         const QSqlRecord& student = nextStudent(0);
         ReceiptEntry e(db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
         e.FillCombos();
-        e.ResetOrLoadBill();
-        e.header.companyName = text(student, "name");
+        e.ResetOrLoadReceipt();
+        e.header.studentName = text(student, "name");
         e.header.sex = text(student, "sex");
         e.header.className = text(student, "stuclass_name");
         e.header.phone = text(student, "phone");
@@ -56,7 +56,7 @@ void BM_SaveReceipt(benchmark::State& state)
         const EntryGrid& g = e.grid;
         for (int r = 1; r <= kLines; ++r) {
             e.CurrentRow = r;
-            e.ApplyGoodsPick(g_items[r - 1]);
+            e.ApplyFeeItemPick(g_items[r - 1]);
         }
         Q_UNUSED(g);
         state.ResumeTiming();
@@ -99,11 +99,11 @@ void BM_BareSql(benchmark::State& state)
     Bare studentCount(QStringLiteral("select count(companyid) from aa_company where name=? and ifnull(sex,'')=? and ifnull(stuclass_name,'')=? and useflag=0"));
     Bare cls(QStringLiteral("select count(stuclassid) from aa_stuclass where name=?"));
     Bare skfs(QStringLiteral("select count(chargetypeid) from aa_chargetype where name=?"));
-    Bare sale(QStringLiteral("insert into ss_sale(saleid,billtype,billdate,billcode,opname,companyname,sex,stuclassname,phone,skfsname,"
+    Bare receipt(QStringLiteral("insert into ss_sale(saleid,billtype,billdate,billcode,opname,companyname,sex,stuclassname,phone,skfsname,"
                              "totalamt,cnamt,f1,j1,y1,s1,b1,q1,w1,sw1,bw1,qw1)values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
     Bare line(QStringLiteral("insert into ss_saledetail(saleid,saledetailid,tablecode,name,goodsmodal,unit_name,qty,price,amt,remark,"
                              "f1,j1,y1,s1,b1,q1,w1,sw1,bw1,qw1)values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
-    Bare goods(QStringLiteral("select count(goodsid) from aa_goods where tablecode=?"));
+    Bare feeItem(QStringLiteral("select count(goodsid) from aa_goods where tablecode=?"));
     Bare unit(QStringLiteral("select count(unitid) from aa_unit where name=?"));
     Bare payRow(QStringLiteral("select companyid,cycledays,chargetype,nextdate,newdate from aa_company where name=? and ifnull(sex,'')=? "
                                "and ifnull(stuclass_name,'')=? and useflag=0 order by companyid limit 1"));
@@ -117,32 +117,32 @@ void BM_BareSql(benchmark::State& state)
         const QString name = text(student, "name"), sex = text(student, "sex"), klass = text(student, "stuclass_name");
         begin.run({});
         codeTaken.run({code, 0});
-        const int saleId = keySel.run({QStringLiteral("ss_sale")}).toInt() + 1;
+        const int receiptId = keySel.run({QStringLiteral("ss_sale")}).toInt() + 1;
         keyUpd.run({QStringLiteral("ss_sale")});
         savepoint.run({});
         const int logId = keySel.run({QStringLiteral("xt_log")}).toInt() + 1;
         keyUpd.run({QStringLiteral("xt_log")});
-        log.run({CurrentOperatorName, NowStamp(), QStringLiteral("【新增】单据"), code, saleId, 1, logId});
+        log.run({CurrentOperatorName, NowStamp(), QStringLiteral("【新增】单据"), code, receiptId, 1, logId});
         release.run({});
         studentCount.run({name, sex, klass});
         cls.run({klass});
         skfs.run({QStringLiteral("现金")});
-        sale.run({saleId, 0, today, code, CurrentOperatorName, name, sex, klass, text(student, "phone"), QStringLiteral("现金"), 1000.0,
+        receipt.run({receiptId, 0, today, code, CurrentOperatorName, name, sex, klass, text(student, "phone"), QStringLiteral("现金"), 1000.0,
                   QStringLiteral("壹仟元整"), "0", "0", "0", "0", "0", "1", "", "", "", ""});
         for (int i = 0; i < kLines; ++i) {
             const QSqlRecord& it = g_items[i];
             const int lineId = keySel.run({QStringLiteral("ss_saledetail")}).toInt() + 1;
             keyUpd.run({QStringLiteral("ss_saledetail")});
-            line.run({saleId, lineId, text(it, "tablecode"), text(it, "name"), text(it, "goodsmodal"), text(it, "unit_name"), 1.0,
+            line.run({receiptId, lineId, text(it, "tablecode"), text(it, "name"), text(it, "goodsmodal"), text(it, "unit_name"), 1.0,
                       it.value("price").toDouble(), it.value("price").toDouble(), QString(), "0", "0", "0", "0", "1", "", "", "", "", ""});
         }
         for (int i = 0; i < kLines; ++i) {
-            goods.run({text(g_items[i], "tablecode")});
+            feeItem.run({text(g_items[i], "tablecode")});
             unit.run({text(g_items[i], "unit_name")});
         }
-        const int companyId = payRow.run({name, sex, klass}).toInt();
+        const int studentId = payRow.run({name, sex, klass}).toInt();
         later.run({name, sex, klass, tomorrow});
-        payUpd.run({today, today, companyId});
+        payUpd.run({today, today, studentId});
         commit.run({});
     }
 }

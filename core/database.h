@@ -154,7 +154,7 @@ public:
     QSqlQuery& SendSMSQuery1() { return member(2); }
     QSqlQuery& SendSMSQuery2() { return member(3); }
     QSqlQuery& UpdateSMSQuery1() { return member(4); }
-    QSqlQuery& BillSMSQuery1() { return member(5); }
+    QSqlQuery& ReceiptSmsQuery() { return member(5); }
     QSqlQuery& DetailSMSQuery1() { return member(6); }
 
 private:

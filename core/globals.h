@@ -24,7 +24,7 @@ inline QString SoftName;
 inline int EntryGridRowCount = 0;
 inline bool AllowNegative = false;
 inline bool ReceiptSampleMode = false;
-inline bool BillCodeEditable = false;
+inline bool ReceiptNumberEditable = false;
 inline bool SmsEnabled = false;
 inline bool PrintCheckedInOneJob = false;
 inline int AmountDecimals = 0;

@@ -204,9 +204,9 @@ QString drawCode(Database& db, int ruleId, bool* current);
 
 }  // namespace
 
-void InvalidateBillCodeRules() { g_generation.fetch_add(1, std::memory_order_relaxed); }
+void InvalidateReceiptNumberRules() { g_generation.fetch_add(1, std::memory_order_relaxed); }
 
-QString NextBillCode(Database& db, int ruleId)
+QString NextReceiptNumber(Database& db, int ruleId)
 {
     bool current = false;
     const QString code = drawCode(db, ruleId, &current);
@@ -280,9 +280,9 @@ QString drawCode(Database& db, int ruleId, bool* current)
 }
 }  // namespace
 
-QString NextBillCode(int ruleId)
+QString NextReceiptNumber(int ruleId)
 {
     if (!ShareDM1)
         throw DbError(QStringLiteral("数据库未打开"));
-    return NextBillCode(*ShareDM1, ruleId);
+    return NextReceiptNumber(*ShareDM1, ruleId);
 }

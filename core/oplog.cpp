@@ -12,14 +12,14 @@ static QString text(const QString& s) { return s.isNull() ? QStringLiteral("") :
 // The data layer keeps the log's statements compiled: a batch (an import) writes thousands of rows.
 static void run(Database& db, const QString& sql, const QVariantList& binds = {}) { db.exec(sql, binds); }
 
-static void insertRow(Database& db, const QString& operatorName, const QString& content, const QString& billCode, int billId, int logFlag)
+static void insertRow(Database& db, const QString& operatorName, const QString& content, const QString& receiptNumber, int receiptId, int logFlag)
 {
     const int key = db.NextTableKey(QStringLiteral("xt_log"));
     run(db, QStringLiteral("insert into xt_log(opname,opdate,opcontent,billcode,billid,logflag,logid)values(?,?,?,?,?,?,?)"),
-        {text(operatorName), NowStamp(), text(content), text(billCode), billId, logFlag, key});
+        {text(operatorName), NowStamp(), text(content), text(receiptNumber), receiptId, logFlag, key});
 }
 
-void WriteOpLog(Database& db, const QString& operatorName, const QString& content, const QString& billCode, int billId,
+void WriteOpLog(Database& db, const QString& operatorName, const QString& content, const QString& receiptNumber, int receiptId,
                 int logFlag)
 {
     // The row belongs to the operation it records: it joins the caller's open
@@ -30,13 +30,13 @@ void WriteOpLog(Database& db, const QString& operatorName, const QString& conten
     try {
         if (!db.inTransaction()) {
             Transaction t(db);
-            insertRow(db, operatorName, content, billCode, billId, logFlag);
+            insertRow(db, operatorName, content, receiptNumber, receiptId, logFlag);
             t.commit();
             return;
         }
         run(db, QStringLiteral("SAVEPOINT oplog"));
         try {
-            insertRow(db, operatorName, content, billCode, billId, logFlag);
+            insertRow(db, operatorName, content, receiptNumber, receiptId, logFlag);
             run(db, QStringLiteral("RELEASE oplog"));
         } catch (const DbError&) {
             if (db.inTransaction()) {
@@ -55,12 +55,12 @@ void WriteOpLog(Database& db, const QString& operatorName, const QString& conten
     }
 }
 
-QList<OpLogEntry> ReadOpLog(Database& db, int billId, int logFlag, bool* ok)
+QList<OpLogEntry> ReadOpLog(Database& db, int receiptId, int logFlag, bool* ok)
 {
     QList<OpLogEntry> rows;
     try {
         QSqlQuery q = db.select(QStringLiteral("select opname,opdate,opcontent from xt_log where billid=? and logflag=? order by logid asc"),
-                                {billId, logFlag});
+                                {receiptId, logFlag});
         while (q.next())
             rows.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
         *ok = true;

@@ -8,7 +8,7 @@ class Database;
 
 // The operator's name is passed by the caller (the screens pass the logged-in
 // operator, the SMS sender the name it was started with).
-void WriteOpLog(Database& db, const QString& operatorName, const QString& content, const QString& billCode, int billId,
+void WriteOpLog(Database& db, const QString& operatorName, const QString& content, const QString& receiptNumber, int receiptId,
                 int logFlag);
 
 // One row of a record's operation log.
@@ -18,7 +18,7 @@ struct OpLogEntry {
     QString content;        // opcontent
 };
 // The log rows of one record (billid and logflag) in the order written; *ok false when the query failed.
-QList<OpLogEntry> ReadOpLog(Database& db, int billId, int logFlag, bool* ok);
+QList<OpLogEntry> ReadOpLog(Database& db, int receiptId, int logFlag, bool* ok);
 
 // The texts of the logged events (opcontent) and the kinds of billid (logflag).
 namespace OpLog {

@@ -116,7 +116,7 @@ void UpgradeCompanyCycle(Database& db)
     t.commit();
 }
 
-void UpgradeBillType(Database& db)
+void UpgradeReceiptType(Database& db)
 {
     if (db.columnExists(QStringLiteral("ss_sale"), QStringLiteral("billtype")))
         return;
@@ -131,7 +131,7 @@ void UpgradeBillType(Database& db)
     t.commit();
 }
 
-void AddEditBillCodeSetting(Database& db)
+void AddEditReceiptNumberSetting(Database& db)
 {
     if (rowExists(db, 7))
         return;
@@ -265,8 +265,8 @@ void RunUpgradeSteps(Database& db)
     // A result still open on the shared query would block the schema changes.
     db.ShareQuery1().finish();
     UpgradeCompanyCycle(db);
-    UpgradeBillType(db);
-    AddEditBillCodeSetting(db);
+    UpgradeReceiptType(db);
+    AddEditReceiptNumberSetting(db);
     UpgradeSms(db);
     UpgradeSex(db);
     UpgradeChargeType(db);

@@ -19,8 +19,8 @@ void RunUpgradeSteps(Database& db);
 
 // The steps one by one, in their order.
 void UpgradeCompanyCycle(Database& db);     // student payment cycle and dates, fixed items, row 6
-void UpgradeBillType(Database& db);         // receipt layout type
-void AddEditBillCodeSetting(Database& db);  // row 7
+void UpgradeReceiptType(Database& db);         // receipt layout type
+void AddEditReceiptNumberSetting(Database& db);  // row 7
 void UpgradeSms(Database& db);              // SMS tables, phrases, counters, row 8
 void UpgradeSex(Database& db);              // sex of students and receipts
 void UpgradeChargeType(Database& db);       // payment cycle kind and latest receipt date

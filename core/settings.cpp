@@ -76,7 +76,7 @@ void loadFunctionSettings(Database& db)
         } else if (key == QLatin1String("jfahead")) {
             ReminderDaysAhead = intOr(text, 0);
         } else if (key == QLatin1String("editbillcode")) {
-            BillCodeEditable = intOr(text, 0) != 0;
+            ReceiptNumberEditable = intOr(text, 0) != 0;
         } else if (key == QLatin1String("smstate")) {
             // The SMS sender reads this one too.
             std::lock_guard lock(SmsSettingsMutex);
@@ -221,7 +221,7 @@ AccountSettings CurrentAccountSettings()
     s.entryGridRowCount = EntryGridRowCount;
     s.allowNegative = AllowNegative;
     s.receiptSampleMode = ReceiptSampleMode;
-    s.billCodeEditable = BillCodeEditable;
+    s.receiptNumberEditable = ReceiptNumberEditable;
     {
         std::lock_guard lock(SmsSettingsMutex);
         s.smsSendType = SmsSendType;

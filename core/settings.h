@@ -28,7 +28,7 @@ struct AccountSettings {
     int entryGridRowCount = 0;      // rows of the entry grid (below 2: 5)
     bool allowNegative = false;     // negative quantities, prices and amounts accepted
     bool receiptSampleMode = false; // the one-item layout is the stored choice
-    bool billCodeEditable = false;  // the operator may type the receipt number
+    bool receiptNumberEditable = false;  // the operator may type the receipt number
     int smsSendType = 0;            // 1: a message is queued when a receipt is saved
     QString amountFormula;          // empty: 数量*单价
     bool operatorDefaultPrint = false;  // the operator's 保存单据后直接打印预览

@@ -26,7 +26,7 @@ struct LogRow {
     qint64 logId = 0;
     QString opName;         // 操作员
     QString opDate;         // 操作时间
-    QString billCode;       // 单据编号
+    QString receiptNumber;       // 单据编号
     QString opContent;      // 事件
 };
 

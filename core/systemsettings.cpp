@@ -41,7 +41,7 @@ QStringList StartNoChoices()
             QStringLiteral("000001"), QStringLiteral("0000001"), QStringLiteral("00000001")};
 }
 
-QString BillRuleExample(const BillRule& rule, const QDate& today)
+QString ReceiptNumberRuleExample(const ReceiptNumberRule& rule, const QDate& today)
 {
     const QString y = today.toString(QStringLiteral("yyyy"));
     const QString m = today.toString(QStringLiteral("MM"));
@@ -59,17 +59,17 @@ QString BillRuleExample(const BillRule& rule, const QDate& today)
     else if (rule.codeType == QStringLiteral("月日年"))
         date = m + s + d + s + y;
     if (date.isEmpty())
-        return rule.billMark + rule.separator + rule.startNo;
-    return rule.billMark + rule.separator + date + rule.separator + rule.startNo;
+        return rule.receiptMark + rule.separator + rule.startNo;
+    return rule.receiptMark + rule.separator + date + rule.separator + rule.startNo;
 }
 
-void CorrectBillRule(BillRule& rule, const QDate& today)
+void CorrectReceiptNumberRule(ReceiptNumberRule& rule, const QDate& today)
 {
     if (!CodeTypeChoices().contains(rule.codeType))
         rule.codeType = QStringLiteral("自定义");
     if (!StartNoChoices().contains(rule.startNo))
         rule.startNo = QStringLiteral("0001");
-    rule.example = BillRuleExample(rule, today);
+    rule.example = ReceiptNumberRuleExample(rule, today);
 }
 
 QList<AccountSetting> LoadAccountSettingRows(Database& db)
@@ -83,16 +83,16 @@ QList<AccountSetting> LoadAccountSettingRows(Database& db)
     return rows;
 }
 
-QList<BillRule> LoadBillRules(Database& db)
+QList<ReceiptNumberRule> LoadReceiptNumberRules(Database& db)
 {
-    QList<BillRule> rules;
+    QList<ReceiptNumberRule> rules;
     QSqlQuery q = db.select(QStringLiteral("select billconfigid,billtype,billmark,codetype,separator,startno,example,"
                                            "tablename,dateseparator,notype from xt_billconfig order by billconfigid"));
     while (q.next()) {
-        BillRule r;
+        ReceiptNumberRule r;
         r.id = q.value(0).toInt();
-        r.billType = q.value(1).toString();
-        r.billMark = q.value(2).toString();
+        r.receiptType = q.value(1).toString();
+        r.receiptMark = q.value(2).toString();
         r.codeType = q.value(3).toString();
         r.separator = q.value(4).toString();
         r.startNo = q.value(5).toString();
@@ -105,19 +105,19 @@ QList<BillRule> LoadBillRules(Database& db)
     return rules;
 }
 
-void SaveSystemSettings(Database& db, const QList<AccountSetting>& settings, const QList<BillRule>& rules)
+void SaveSystemSettings(Database& db, const QList<AccountSetting>& settings, const QList<ReceiptNumberRule>& rules)
 {
     // Empty texts are stored as empty text, never as NULL.
     auto text = [](const QString& s) { return s.isNull() ? QStringLiteral("") : s; };
     Transaction t(db);
     for (const AccountSetting& s : settings)
         db.exec(QStringLiteral("update xt_accountset set cfgvalues=? where accountsetid=?"), {text(s.value), s.id});
-    for (const BillRule& r : rules)
+    for (const ReceiptNumberRule& r : rules)
         db.exec(QStringLiteral("update xt_billconfig set billmark=?,codetype=?,separator=?,startno=?,example=?,"
                                "dateseparator=?,notype=? where billconfigid=?"),
-                {text(r.billMark), text(r.codeType), text(r.separator), text(r.startNo), text(r.example),
+                {text(r.receiptMark), text(r.codeType), text(r.separator), text(r.startNo), text(r.example),
                  r.dateSeparator ? -1 : 0, r.restartPerPrefix ? -1 : 0, r.id});
     t.commit();
     // Codes drawn from now on follow the rules just saved.
-    InvalidateBillCodeRules();
+    InvalidateReceiptNumberRules();
 }

@@ -63,7 +63,7 @@ void take(Row& r, ImportKind kind, const QString& key, const QString& v)
 void writeFeeItem(Database& db, Row& r)
 {
     if (r.code.isEmpty())
-        r.code = NextBillCode(db, 1);
+        r.code = NextReceiptNumber(db, 1);
     const int key = db.NextTableKey(QStringLiteral("aa_goods"));
     ImportExec(db, QStringLiteral("insert into aa_goods(tablecode,name,namecode,goodstypeid,goodsmodal,unit_name,price,barcode,goodsid)"
                            "values(?,?,?,?,?,?,?,?,?)"),
@@ -75,7 +75,7 @@ void writeFeeItem(Database& db, Row& r)
 void writeStudent(Database& db, Row& r)
 {
     if (r.number.isEmpty())
-        r.number = NextBillCode(db, 2);
+        r.number = NextReceiptNumber(db, 2);
     const int key = db.NextTableKey(QStringLiteral("aa_company"));
     ImportExec(db, QStringLiteral("insert into aa_company(tablecode,name,namecode,sex,stuclass_name,linkman,phone,adr,indate,chargetype,"
                            "cycledays,nextdate,outdate,remark,companyid)values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),

@@ -45,42 +45,42 @@ void studentStep(Database& db, const ImportedReceipt& r)
 {
     const int count = ImportScalar(db, QStringLiteral("select count(companyid) as iCnt from aa_company where name=? and ifnull(sex,'')=? "
                                                "and ifnull(stuclass_name,'')=?  and useflag=0"),
-                                {r.companyName, nn(r.sex), nn(r.className)})
+                                {r.studentName, nn(r.sex), nn(r.className)})
                           .toInt();
     if (count == 0) {
         // A new student starts without payment dates.
         const int key = db.NextTableKey(QStringLiteral("aa_company"));
-        const QString code = NextBillCode(db, 2);
+        const QString code = NextReceiptNumber(db, 2);
         ImportExec(db, QStringLiteral("insert into aa_company(tablecode,name,namecode,sex,stuclass_name,linkman,phone,adr,companyid)"
                                "values(?,?,?,?,?,?,?,?,?)"),
-                {code, r.companyName, MakeNameCode(r.companyName), nn(r.sex), nn(r.className), nn(r.linkman), nn(r.phone),
+                {code, r.studentName, MakeNameCode(r.studentName), nn(r.sex), nn(r.className), nn(r.linkman), nn(r.phone),
                  nn(r.adr), key});
         return;
     }
-    UpdatePayDates(db, r.companyName, r.sex, r.className, r.billDate);
+    UpdatePayDates(db, r.studentName, r.sex, r.className, r.receiptDate);
 }
 
 }  // namespace
 
-QString ResolveImportedGoods(Database& db, const QString& name, const QString& spec, const QString& unit, double price)
+QString ResolveImportedFeeItem(Database& db, const QString& name, const QString& spec, const QString& unit, double price)
 {
     const QVariant found = ImportScalar(db, QStringLiteral("select tablecode from aa_goods where name=? order by goodsid limit 1"), {nn(name)});
     if (found.isValid())
         return found.toString();
     RecordUnit t(db);
     const int key = db.NextTableKey(QStringLiteral("aa_goods"));
-    const QString code = NextBillCode(db, 1);
+    const QString code = NextReceiptNumber(db, 1);
     ImportExec(db, QStringLiteral("insert into aa_goods(tablecode,name,namecode,goodsmodal,unit_name,price,goodsid)values(?,?,?,?,?,?,?)"),
             {code, nn(name), MakeNameCode(name), nn(spec), nn(unit), price, key});
     t.commit();
     return code;
 }
 
-ImportedLine FindOrAddGoods(Database& db, const QString& name, double amount)
+ImportedLine FindOrAddFeeItem(Database& db, const QString& name, double amount)
 {
     const double a = roundedAmount(amount);
     ImportedLine l;
-    l.code = ResolveImportedGoods(db, name, QString(), QString(), a);
+    l.code = ResolveImportedFeeItem(db, name, QString(), QString(), a);
     l.name = name;
     l.qty = 1;
     l.price = a;
@@ -90,20 +90,20 @@ ImportedLine FindOrAddGoods(Database& db, const QString& name, double amount)
 
 bool WriteImportedReceipt(Database& db, ImportedReceipt& r, const QString& operatorName)
 {
-    const QString typedCode = r.billCode;
+    const QString typedCode = r.receiptNumber;
     try {
         RecordUnit t(db);
-        if (r.billCode.isEmpty())
-            r.billCode = NextBillCode(db, 4);
-        else if (ImportScalar(db, QStringLiteral("select count(saleid) from ss_sale where billcode=?"), {r.billCode}).toInt() > 0)
-            throw DbError(QStringLiteral("单据编号已存在：%1").arg(r.billCode));
-        const int saleId = db.NextTableKey(QStringLiteral("ss_sale"));
-        WriteOpLog(db, operatorName, OpLog::NewReceipt(), r.billCode, saleId, OpLog::Receipt);
-        if (!r.companyName.isEmpty())
+        if (r.receiptNumber.isEmpty())
+            r.receiptNumber = NextReceiptNumber(db, 4);
+        else if (ImportScalar(db, QStringLiteral("select count(saleid) from ss_sale where billcode=?"), {r.receiptNumber}).toInt() > 0)
+            throw DbError(QStringLiteral("单据编号已存在：%1").arg(r.receiptNumber));
+        const int receiptId = db.NextTableKey(QStringLiteral("ss_sale"));
+        WriteOpLog(db, operatorName, OpLog::NewReceipt(), r.receiptNumber, receiptId, OpLog::Receipt);
+        if (!r.studentName.isEmpty())
             studentStep(db, r);
 
         r.total = canonical(r.total);
-        QVariantList v{saleId, r.mode, r.billCode, DateText(r.billDate), nn(r.opName), nn(r.companyName), nn(r.sex),
+        QVariantList v{receiptId, r.mode, r.receiptNumber, DateText(r.receiptDate), nn(r.opName), nn(r.studentName), nn(r.sex),
                        nn(r.className), nn(r.linkman), nn(r.phone), nn(r.adr), nn(r.zg), nn(r.kj), nn(r.skr), nn(r.skfs),
                        nn(r.remark), r.total, nn(AmountToChinese(r.total))};
         v << digitsOf(r.total);
@@ -113,7 +113,7 @@ bool WriteImportedReceipt(Database& db, ImportedReceipt& r, const QString& opera
                 v);
         for (const ImportedLine& l : r.lines) {
             const int lineId = db.NextTableKey(QStringLiteral("ss_saledetail"));
-            QVariantList lv{saleId, lineId, nn(l.code), nn(l.name), nn(l.spec), nn(l.unit), l.qty, l.price, l.amt, nn(l.remark)};
+            QVariantList lv{receiptId, lineId, nn(l.code), nn(l.name), nn(l.spec), nn(l.unit), l.qty, l.price, l.amt, nn(l.remark)};
             lv << digitsOf(l.amt);
             ImportExec(db, QStringLiteral("insert into ss_saledetail(saleid,saledetailid,tablecode,name,goodsmodal,unit_name,qty,price,amt,"
                                    "remark,")
@@ -127,7 +127,7 @@ bool WriteImportedReceipt(Database& db, ImportedReceipt& r, const QString& opera
     } catch (const std::exception& e) {
         qWarning("imported receipt not written: %s", e.what());
     }
-    r.billCode = typedCode;
+    r.receiptNumber = typedCode;
     return false;
 }
 
@@ -142,7 +142,7 @@ struct OpenReceipt {
     void reset()
     {
         receipt = ImportedReceipt();
-        receipt.billDate = Clock::today();
+        receipt.receiptDate = Clock::today();
         receipt.opName = operatorName;
         receipt.skr = operatorName;
         error.clear();
@@ -159,10 +159,10 @@ QDate receiptDate(const QString& cell)
 
 bool takeHeader(ImportedReceipt& r, const QString& key, const QString& v, const QString& operatorName)
 {
-    if (key == QStringLiteral("单据编号")) r.billCode = v;
-    else if (key == QStringLiteral("开单日期")) r.billDate = receiptDate(v);
+    if (key == QStringLiteral("单据编号")) r.receiptNumber = v;
+    else if (key == QStringLiteral("开单日期")) r.receiptDate = receiptDate(v);
     else if (key == QStringLiteral("开单人")) r.opName = v.isEmpty() ? operatorName : v;
-    else if (key == QStringLiteral("*学员姓名")) r.companyName = v;
+    else if (key == QStringLiteral("*学员姓名")) r.studentName = v;
     else if (key == QStringLiteral("性别")) r.sex = v;
     else if (key == QStringLiteral("学员班级")) r.className = v;
     else if (key == QStringLiteral("联系人")) r.linkman = v;
@@ -294,9 +294,9 @@ ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const Impo
                     line.price = line.amt;
                 line.amt = roundedAmount(line.amt);
                 open.receipt.total += line.amt;
-                line.code = ResolveImportedGoods(db, line.name, line.spec, line.unit, line.price);
+                line.code = ResolveImportedFeeItem(db, line.name, line.spec, line.unit, line.price);
                 open.receipt.lines << line;
-                if (firstRow && open.receipt.companyName.isEmpty())
+                if (firstRow && open.receipt.studentName.isEmpty())
                     open.error = rowError = QStringLiteral("导入失败！学员姓名为空！");
             } else {
                 // The total is the sum of the rounded lines, so that they always add up to it.
@@ -304,7 +304,7 @@ ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const Impo
                 for (int n = 0; n < 8; ++n) {
                     if (itemNames[n].isEmpty() || itemAmounts[n] == 0)
                         continue;
-                    const ImportedLine l = FindOrAddGoods(db, itemNames[n], itemAmounts[n]);
+                    const ImportedLine l = FindOrAddFeeItem(db, itemNames[n], itemAmounts[n]);
                     open.receipt.total += l.amt;
                     open.receipt.lines << l;
                 }

@@ -21,9 +21,9 @@ struct ImportedLine {
 
 struct ImportedReceipt {
     int mode = 0;                 // billtype: 0 with detail lines, 1 without
-    QString billCode;             // empty: drawn when written
-    QDate billDate;
-    QString opName, companyName, sex, className, linkman, phone, adr, zg, kj, skr, skfs, remark;
+    QString receiptNumber;             // empty: drawn when written
+    QDate receiptDate;
+    QString opName, studentName, sex, className, linkman, phone, adr, zg, kj, skr, skfs, remark;
     QList<ImportedLine> lines;
     double total = 0;
 };
@@ -31,10 +31,10 @@ struct ImportedReceipt {
 // The code of the fee item named `name` (the first one stored under that name),
 // or of a new one created with the next code of numbering rule 1, committed at
 // once. Throws DbError.
-QString ResolveImportedGoods(Database& db, const QString& name, const QString& spec, const QString& unit, double price);
+QString ResolveImportedFeeItem(Database& db, const QString& name, const QString& spec, const QString& unit, double price);
 // One layout-2 item: the amount rounded to the configured decimals, its fee item
 // resolved with that price, quantity 1. Throws DbError.
-ImportedLine FindOrAddGoods(Database& db, const QString& name, double amount);
+ImportedLine FindOrAddFeeItem(Database& db, const QString& name, double amount);
 
 // Writes one receipt with its log row, student (created, or its payment dates
 // moved on), lines and class, in one transaction. A receipt number already

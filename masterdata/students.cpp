@@ -62,7 +62,7 @@ RowColumns::RowColumns(const QSqlQuery& q)
     nextDate = r.indexOf(QStringLiteral("nextdate"));
     outDate = r.indexOf(QStringLiteral("outdate"));
     remark = r.indexOf(QStringLiteral("remark"));
-    companyId = r.indexOf(QStringLiteral("companyid"));
+    studentId = r.indexOf(QStringLiteral("companyid"));
     useFlag = r.indexOf(QStringLiteral("useflag"));
 }
 
@@ -93,7 +93,7 @@ QStringList RowCells(const QSqlQuery& q, const RowColumns& c)
           << text(c.adr) << DateCell(text(c.inDate)) << DateCell(text(c.newDate))
           << ChargeCycleName(chargeType)   // empty outside the 16 cycles
           << (c.cycleDays < 0 ? QString() : CycleDaysCell(q.value(c.cycleDays))) << DateCell(text(c.nextDate))
-          << DateCell(text(c.outDate)) << text(c.remark) << text(c.companyId) << code
+          << DateCell(text(c.outDate)) << text(c.remark) << text(c.studentId) << code
           << flagText(c.useFlag >= 0 && q.value(c.useFlag).toInt() != 0) << QString::number(chargeType);
     return cells;
 }
@@ -108,10 +108,10 @@ bool LoadPickerRows(Database& db, const QString& condition, QList<QStringList>* 
     return loadOrdered(db, condition, QStringLiteral("useflag desc,tablecode asc"), rows);
 }
 
-bool ReadRow(Database& db, int companyId, QStringList* cells)
+bool ReadRow(Database& db, int studentId, QStringList* cells)
 {
     if (!db.OpenQuery(QStringLiteral("aa_company a"), QStringLiteral("a.*"), QStringLiteral("a.tablecode asc"),
-                      QStringLiteral(" and companyid=") + QString::number(companyId)))
+                      QStringLiteral(" and companyid=") + QString::number(studentId)))
         return false;
     QSqlQuery& q = db.ShareQuery1();
     const bool found = q.next();
@@ -194,7 +194,7 @@ Student FromRow(const QStringList& cells)
     return s;
 }
 
-QStringList ToRow(const Student& s, int companyId, const QString& newDate)
+QStringList ToRow(const Student& s, int studentId, const QString& newDate)
 {
     bool valid = false;
     const double days = ParseNumber(s.cycleDays, &valid);
@@ -202,7 +202,7 @@ QStringList ToRow(const Student& s, int companyId, const QString& newDate)
             s.linkman,   s.phone,      s.adr,        s.inDate,    newDate,
             ChargeCycleName(s.chargeType),
             valid ? FormatNumber(days) : s.cycleDays,
-            s.nextDate,  s.outDate,    s.remark,     QString::number(companyId),
+            s.nextDate,  s.outDate,    s.remark,     QString::number(studentId),
             s.code,      flagText(s.left), QString::number(s.chargeType)};
 }
 
@@ -287,7 +287,7 @@ int CountCode(Database& db, const QString& code)
         .toInt();
 }
 
-SaveResult Save(Database& db, int mode, const Student& loaded, const Student& now, int companyId)
+SaveResult Save(Database& db, int mode, const Student& loaded, const Student& now, int studentId)
 {
     SaveResult r;
     const QString code = now.code.trimmed();
@@ -303,16 +303,16 @@ SaveResult Save(Database& db, int mode, const Student& loaded, const Student& no
     }
 
     if (mode == 1) {
-        r.companyId = companyId;
+        r.studentId = studentId;
         r.code = code;
-        return r.updateChanged(db, kTable, QStringLiteral("companyid=") + QString::number(companyId), ChangedSet(loaded, now),
+        return r.updateChanged(db, kTable, QStringLiteral("companyid=") + QString::number(studentId), ChangedSet(loaded, now),
                                code != loaded.code, [&] { return CountCode(db, code); }, FieldName);
     }
 
     try {
         if (CountCode(db, code) > 0)
             return r.refuse(QStringLiteral("学号重复！"), FieldCode);
-        r.companyId = r.insertNumbered(db, kTable, 2, code, [&](const QString& written, int key) {
+        r.studentId = r.insertNumbered(db, kTable, 2, code, [&](const QString& written, int key) {
             db.exec(QStringLiteral("insert into aa_company(tablecode,name,namecode,linkman,sex,stuclass_name,phone,adr,"
                                    "indate,chargetype,cycledays,nextdate,outdate,useflag,remark,companyid)"
                                    "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
@@ -323,7 +323,7 @@ SaveResult Save(Database& db, int mode, const Student& loaded, const Student& no
         });
         return r;
     } catch (const DbError&) {
-        r.companyId = 0;
+        r.studentId = 0;
         return r.refuse(QStringLiteral("保存失败！"), FieldCode);
     }
 }
@@ -332,16 +332,16 @@ QString SetClass(const QString& className) { return QStringLiteral("stuclass_nam
 QString SetSex(const QString& sex) { return QStringLiteral("sex=") + quoted(sex); }
 QString SetNextDate(const QString& date) { return QStringLiteral("nextdate=") + dateOrNull(date); }
 
-bool DeleteOne(Database& db, int companyId)
+bool DeleteOne(Database& db, int studentId)
 {
-    return db.DeleteRecords(kTable, QStringLiteral("companyid=") + QString::number(companyId));
+    return db.DeleteRecords(kTable, QStringLiteral("companyid=") + QString::number(studentId));
 }
 
-bool UpdateOne(Database& db, int companyId, const QString& setClause, QStringList* cells)
+bool UpdateOne(Database& db, int studentId, const QString& setClause, QStringList* cells)
 {
-    if (!db.UpdateRecords(kTable, setClause, QStringLiteral("companyid=") + QString::number(companyId)))
+    if (!db.UpdateRecords(kTable, setClause, QStringLiteral("companyid=") + QString::number(studentId)))
         return false;
-    if (cells && !ReadRow(db, companyId, cells))
+    if (cells && !ReadRow(db, studentId, cells))
         cells->clear();
     return true;
 }
@@ -369,7 +369,7 @@ bool LoadReminderRows(Database& db, int daysAhead, const QDate& today, QList<QSt
             rows->append({s.at(CellNextDate), s.at(CellNewDate), smsDate < 0 ? QString() : DateCell(q.value(smsDate).toString()),
                           s.at(CellCode), s.at(CellName), s.at(CellNameCode), s.at(CellSex), s.at(CellClass),
                           s.at(CellLinkman), s.at(CellPhone), s.at(CellAdr), s.at(CellInDate), s.at(CellCycleName),
-                          s.at(CellCycleDays), s.at(CellOutDate), s.at(CellRemark), s.at(CellCompanyId),
+                          s.at(CellCycleDays), s.at(CellOutDate), s.at(CellRemark), s.at(CellStudentId),
                           s.at(CellHiddenCode), s.at(CellUseFlag)});
         }
         return true;

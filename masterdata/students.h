@@ -37,7 +37,7 @@ enum Cell {
     CellNextDate,
     CellOutDate,
     CellRemark,
-    CellCompanyId,   // hidden from here on
+    CellStudentId,   // hidden from here on
     CellHiddenCode,
     CellUseFlag,
     CellChargeType,
@@ -49,7 +49,7 @@ QStringList ColumnCaptions();   // the 15 visible captions of the student list
 struct RowColumns {
     explicit RowColumns(const QSqlQuery& q);
     int code, name, nameCode, sex, cls, linkman, phone, adr, inDate, newDate, chargeType, cycleDays, nextDate, outDate,
-        remark, companyId, useFlag;
+        remark, studentId, useFlag;
 };
 QStringList RowCells(const QSqlQuery& q, const RowColumns& c);
 // A stored date as a list shows it: the text, without a time of midnight.
@@ -63,7 +63,7 @@ bool LoadRows(Database& db, const QString& condition, QList<QStringList>* rows);
 // The picker: the same rows, students still attending first, each group by number.
 bool LoadPickerRows(Database& db, const QString& condition, QList<QStringList>* rows);
 // One student's row again (after a batch update); false when not found or on error.
-bool ReadRow(Database& db, int companyId, QStringList* cells);
+bool ReadRow(Database& db, int studentId, QStringList* cells);
 
 // ---- filters
 // The condition of a click in the class tree: the root "全部" -> "companyid>0".
@@ -98,7 +98,7 @@ struct Student {
 // The values of a row of the list (the snapshot of the dialog).
 Student FromRow(const QStringList& cells);
 // The row of a saved student; newDate is kept from the old row on update, empty on insert.
-QStringList ToRow(const Student& s, int companyId, const QString& newDate);
+QStringList ToRow(const Student& s, int studentId, const QString& newDate);
 
 // Leaving 姓名 or 联系人: an empty one takes the other.
 void MirrorNameAndContact(QString* name, QString* linkman);
@@ -116,12 +116,12 @@ QString ChangedSet(const Student& loaded, const Student& now);
 
 enum Field { FieldNone, FieldCode, FieldName, FieldCycleDays };
 struct SaveResult : RecordSaveAnswer<SaveResult, Field> {
-    int companyId = 0;          // the saved student
+    int studentId = 0;          // the saved student
 };
 // Saves the dialog's values: mode 0 inserts (an empty number takes the next
 // student number inside the insert's transaction), mode 1 updates the student
 // companyId with the changes against loaded. Checks in the dialog's order.
-SaveResult Save(Database& db, int mode, const Student& loaded, const Student& now, int companyId);
+SaveResult Save(Database& db, int mode, const Student& loaded, const Student& now, int studentId);
 // How many students carry this number (compared without regard to letter case).
 int CountCode(Database& db, const QString& code);   // throws DbError
 
@@ -135,13 +135,13 @@ QString SetNextDate(const QString& date);
 // One student of a batch command: deleted in a transaction of its own, or
 // the set clause written and the row read back (cells empty when it is not
 // found again). False when the statement failed.
-bool DeleteOne(Database& db, int companyId);
-bool UpdateOne(Database& db, int companyId, const QString& setClause, QStringList* cells);
+bool DeleteOne(Database& db, int studentId);
+bool UpdateOne(Database& db, int studentId, const QString& setClause, QStringList* cells);
 
 // ---- payment reminders
 // The reminder list's columns: 应交费日期 first, then the student.
 QStringList ReminderCaptions();
-enum ReminderCell { RemNextDate = 0, RemNewDate, RemSmsDate, RemCode, RemCompanyId = 16, RemHiddenCode, RemUseFlag, RemCellCount };
+enum ReminderCell { RemNextDate = 0, RemNewDate, RemSmsDate, RemCode, RemStudentId = 16, RemHiddenCode, RemUseFlag, RemCellCount };
 // The students due at today with the days ahead (the one definition of "due"),
 // by next payment date, the most overdue first.
 bool LoadReminderRows(Database& db, int daysAhead, const QDate& today, QList<QStringList>* rows);

@@ -21,9 +21,9 @@ SqlCondition Build(const Input& in)
     c.add(QStringLiteral(" 1=1 "));
     if (in.dateTicked)
         c.add(QStringLiteral(" and a.billdate>=? and a.billdate<=?"), {DateText(in.from), DateText(in.to)});
-    AddContains(c, in.billCode, QStringLiteral("a.billcode"));
+    AddContains(c, in.receiptNumber, QStringLiteral("a.billcode"));
     AddContains(c, in.opName, QStringLiteral("a.opname"));
-    AddContains(c, in.company, QStringLiteral("a.companyname"));
+    AddContains(c, in.student, QStringLiteral("a.companyname"));
     AddContains(c, in.stuClass, QStringLiteral("a.stuclassname"));
     AddContains(c, in.linkman, QStringLiteral("a.linkman"));
     AddContains(c, in.supervisor, QStringLiteral("a.zgname"));

@@ -16,7 +16,7 @@ using Field = TextFilter;
 struct Input {
     bool dateTicked = true;
     QDate from, to;
-    Field billCode, opName, company, stuClass, linkman, supervisor, accountant, receiver;
+    Field receiptNumber, opName, student, stuClass, linkman, supervisor, accountant, receiver;
     Field itemCode, itemName, lineRemark;
     Field payment;
 };

@@ -46,9 +46,9 @@ QString PrintLineColumns()
         "j1 as 角,f1 as 分,qty as 数量");
 }
 
-void FillPrintDataSets(Database& db, int saleId, rpt::DataSet& header, rpt::DataSet& lines)
+void FillPrintDataSets(Database& db, int receiptId, rpt::DataSet& header, rpt::DataSet& lines)
 {
-    const QString id = QString::number(saleId);
+    const QString id = QString::number(receiptId);
     QSqlQuery h = db.select(QStringLiteral("select ") + PrintHeaderColumns() + QStringLiteral(" from ss_sale where saleid=")
                             + id + QStringLiteral(" order by saleid asc"));
     header.fill(h);
@@ -67,42 +67,42 @@ bool LoadStyleTemplate(const PrintStyle& style, rpt::Report* report, QString* er
     return rpt::LoadReport(style.filePath(), report, error);
 }
 
-void SetReportTitle(rpt::Report& report, const PrintStyle& style, const QString& companyName)
+void SetReportTitle(rpt::Report& report, const PrintStyle& style, const QString& studentName)
 {
     rpt::ReportObject* title = report.findObject(QStringLiteral("Title"));
     if (title && title->kind == rpt::ObjectKind::Text) {
         title->visible = true;
-        title->text = companyName + style.title;
+        title->text = studentName + style.title;
     }
 }
 
-void RecordPrint(Database& db, const QString& operatorName, int saleId, const QString& billCode, const QString& styleName,
+void RecordPrint(Database& db, const QString& operatorName, int receiptId, const QString& receiptNumber, const QString& styleName,
                  bool blankText)
 {
     try {
         Transaction t(db);
         const QString text = (blankText ? QStringLiteral("【打印】空白单据【") : QStringLiteral("【打印】单据【")) + styleName
                              + QStringLiteral("】");
-        WriteOpLog(db, operatorName, text, billCode, saleId, 1);
-        db.exec(QStringLiteral("update ss_sale set printqty=printqty+1 where saleid=") + QString::number(saleId));
+        WriteOpLog(db, operatorName, text, receiptNumber, receiptId, 1);
+        db.exec(QStringLiteral("update ss_sale set printqty=printqty+1 where saleid=") + QString::number(receiptId));
         t.commit();
     } catch (const std::exception&) {
         // The printout stands; a failed count or log is given up silently.
     }
 }
 
-QString PrintJobName(const PrintStyle& style, const QString& billCode)
+QString PrintJobName(const PrintStyle& style, const QString& receiptNumber)
 {
-    return billCode.isEmpty() ? style.styleName : style.styleName + QLatin1Char(' ') + billCode;
+    return receiptNumber.isEmpty() ? style.styleName : style.styleName + QLatin1Char(' ') + receiptNumber;
 }
 
 
 
-rpt::PreparedReport BuildReceiptPages(Database& db, const rpt::Report& report, int saleId)
+rpt::PreparedReport BuildReceiptPages(Database& db, const rpt::Report& report, int receiptId)
 {
     rpt::DataSet header(QStringLiteral("frxDBDataset1"), {});
     rpt::DataSet lines(QStringLiteral("frxDBDataset2"), {});
-    FillPrintDataSets(db, saleId, header, lines);
+    FillPrintDataSets(db, receiptId, header, lines);
     rpt::DataSets data;
     data.add(&header);
     data.add(&lines);

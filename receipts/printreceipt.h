@@ -26,21 +26,21 @@ QString PrintLineColumns();
 
 // Fills frxDBDataset1 (receipt header) and frxDBDataset2 (receipt lines) for a
 // receipt; an id below 1 gives no rows, so every field prints empty.
-void FillPrintDataSets(Database& db, int saleId, rpt::DataSet& header, rpt::DataSet& lines);
+void FillPrintDataSets(Database& db, int receiptId, rpt::DataSet& header, rpt::DataSet& lines);
 
 // Loads the style's template for printing: false (with the operator's message in
 // *error) when the style is unknown, its file is missing or not a template of ours.
 bool LoadStyleTemplate(const PrintStyle& style, rpt::Report* report, QString* error);
 
 // Puts the company name and the style's title into the template's "Title" text object.
-void SetReportTitle(rpt::Report& report, const PrintStyle& style, const QString& companyName);
+void SetReportTitle(rpt::Report& report, const PrintStyle& style, const QString& studentName);
 
 // The print count and the print log of one receipt (or blank form), in one
 // transaction; a failure rolls both back silently.
-void RecordPrint(Database& db, const QString& operatorName, int saleId, const QString& billCode, const QString& styleName,
+void RecordPrint(Database& db, const QString& operatorName, int receiptId, const QString& receiptNumber, const QString& styleName,
                  bool blankText);
 
 // The job name of a receipt: the style name and the receipt number.
-QString PrintJobName(const PrintStyle& style, const QString& billCode);
+QString PrintJobName(const PrintStyle& style, const QString& receiptNumber);
 // The pages of one receipt printed on the report.
-rpt::PreparedReport BuildReceiptPages(Database& db, const rpt::Report& report, int saleId);
+rpt::PreparedReport BuildReceiptPages(Database& db, const rpt::Report& report, int receiptId);

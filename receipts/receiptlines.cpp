@@ -20,9 +20,9 @@ SqlCondition BuildCondition(const Filters& f, bool withLinkman)
     SqlCondition c;
     if (f.dateTicked)
         c.add(DateCondition(f.from, f.to));
-    AddContains(c, f.billCode, QStringLiteral("b.billcode"));
+    AddContains(c, f.receiptNumber, QStringLiteral("b.billcode"));
     AddContains(c, f.opName, QStringLiteral("b.opname"));
-    AddContains(c, f.company, QStringLiteral("b.companyname"));
+    AddContains(c, f.student, QStringLiteral("b.companyname"));
     AddContains(c, f.stuClass, QStringLiteral("b.stuclassname"));
     if (withLinkman)
         AddContains(c, f.linkman, QStringLiteral("b.linkman"));

@@ -20,7 +20,7 @@ using Filter = TextFilter;
 struct Filters {
     bool dateTicked = true;
     QDate from, to;
-    Filter billCode, opName, company, stuClass, linkman, supervisor, accountant, receiver, payment, itemCode, itemName;
+    Filter receiptNumber, opName, student, stuClass, linkman, supervisor, accountant, receiver, payment, itemCode, itemName;
 };
 
 // The condition a window opens with: receipts dated from..to.

@@ -189,13 +189,13 @@ void EntryGrid::sumAmounts()
     m_capital = AmountToChinese(sum);
 }
 
-void EntryGrid::fillRowFromGoods(int row, const QSqlRecord& goods)
+void EntryGrid::fillRowFromFeeItem(int row, const QSqlRecord& feeItem)
 {
-    setCellBy(kCode, row, text(goods, "tablecode"));
-    setCellBy(QStringLiteral("名称"), row, text(goods, "name"));
-    setCellBy(QStringLiteral("规格"), row, text(goods, "goodsmodal"));
-    setCellBy(QStringLiteral("单位"), row, text(goods, "unit_name"));
-    const QString price = numberText(goods, "price");
+    setCellBy(kCode, row, text(feeItem, "tablecode"));
+    setCellBy(QStringLiteral("名称"), row, text(feeItem, "name"));
+    setCellBy(QStringLiteral("规格"), row, text(feeItem, "goodsmodal"));
+    setCellBy(QStringLiteral("单位"), row, text(feeItem, "unit_name"));
+    const QString price = numberText(feeItem, "price");
     setCellBy(kPrice, row, price.isEmpty() ? QStringLiteral("0") : price);
     setDefaultQty(row);
     recalcRowAmount(columnByCaption(kAmt), row);
@@ -240,13 +240,13 @@ void ReceiptEntry::FillCombos()
 void ReceiptEntry::resetHeader()
 {
     header = ReceiptHeader();
-    header.billDate = Clock::today();
+    header.receiptDate = Clock::today();
     try {
-        header.billCode = NextBillCode(m_db, 4);
+        header.receiptNumber = NextReceiptNumber(m_db, 4);
     } catch (const DbError&) {
-        header.billCode.clear();   // the save draws the number when the box is empty
+        header.receiptNumber.clear();   // the save draws the number when the box is empty
     }
-    drawnBillCode = header.billCode;
+    drawnReceiptNumber = header.receiptNumber;
     header.opName = m_operatorName;
     header.zg = OnlyEntry(lists.zg);
     header.kj = OnlyEntry(lists.kj);
@@ -259,11 +259,11 @@ void ReceiptEntry::resetHeader()
 void ReceiptEntry::fillFromStored(const QSqlRecord& r, bool whole)
 {
     if (whole) {
-        header.billDate = ParseDateText(text(r, "billdate"));
-        header.billCode = text(r, "billcode");
+        header.receiptDate = ParseDateText(text(r, "billdate"));
+        header.receiptNumber = text(r, "billcode");
         header.opName = text(r, "opname");
     }
-    header.companyName = text(r, "companyname");
+    header.studentName = text(r, "companyname");
     header.sex = text(r, "sex");
     header.className = text(r, "stuclassname");
     header.linkman = text(r, "linkman");
@@ -276,9 +276,9 @@ void ReceiptEntry::fillFromStored(const QSqlRecord& r, bool whole)
     header.remark = text(r, "remark");
 }
 
-void ReceiptEntry::loadGridLines(int saleId)
+void ReceiptEntry::loadGridLines(int receiptId)
 {
-    QSqlQuery q = m_db.select(QStringLiteral("select * from ss_saledetail where saleid=? order by saledetailid asc"), {saleId});
+    QSqlQuery q = m_db.select(QStringLiteral("select * from ss_saledetail where saleid=? order by saledetailid asc"), {receiptId});
     int row = 0;
     while (q.next()) {
         ++row;
@@ -296,18 +296,18 @@ void ReceiptEntry::loadGridLines(int saleId)
     storedLineCount = row;
 }
 
-bool ReceiptEntry::ResetOrLoadBill()
+bool ReceiptEntry::ResetOrLoadReceipt()
 {
     if (m_layout == GridLayout) {
         grid.build(m_db, gridRows(m_settings));
         CurrentRow = 1;
         CurrentCol = 1;
     }
-    goodsName.clear();
+    feeItemName.clear();
     storedLineCount = 0;
     if (EditMode == 0) {
-        SaleId = 0;
-        SavedBillCode.clear();
+        ReceiptId = 0;
+        SavedReceiptNumber.clear();
         resetHeader();
         SaveEnabled = true;
         DefaultPrint = m_settings.operatorDefaultPrint;
@@ -317,7 +317,7 @@ bool ReceiptEntry::ResetOrLoadBill()
     header = ReceiptHeader();
     header.total = QStringLiteral("0");
     master = QSqlRecord();
-    QSqlQuery q = m_db.select(QStringLiteral("select * from ss_sale where saleid=?"), {SaleId});
+    QSqlQuery q = m_db.select(QStringLiteral("select * from ss_sale where saleid=?"), {ReceiptId});
     loaded = q.next();
     if (loaded)
         master = q.record();
@@ -325,18 +325,18 @@ bool ReceiptEntry::ResetOrLoadBill()
     if (loaded) {
         fillFromStored(master, true);
         if (m_layout == GridLayout) {
-            loadGridLines(SaleId);
+            loadGridLines(ReceiptId);
             grid.sumAmounts();
             header.total = grid.totalText();
             header.capital = grid.capitalText();
         } else {
             header.total = numberText(master, "totalamt");
             header.capital = text(master, "cnamt");
-            QSqlQuery d = m_db.select(QStringLiteral("select name from ss_saledetail where saleid=? order by saledetailid asc"), {SaleId});
+            QSqlQuery d = m_db.select(QStringLiteral("select name from ss_saledetail where saleid=? order by saledetailid asc"), {ReceiptId});
             int n = 0;
             while (d.next()) {
                 if (n == 0)
-                    goodsName = d.value(0).toString();
+                    feeItemName = d.value(0).toString();
                 ++n;
             }
             storedLineCount = n;
@@ -349,17 +349,17 @@ bool ReceiptEntry::ResetOrLoadBill()
     return loaded;
 }
 
-bool ReceiptEntry::CopyBill(int copySaleId)
+bool ReceiptEntry::CopyReceipt(int copyReceiptId)
 {
-    ResetOrLoadBill();
-    QSqlQuery q = m_db.select(QStringLiteral("select * from ss_sale where saleid=?"), {copySaleId});
+    ResetOrLoadReceipt();
+    QSqlQuery q = m_db.select(QStringLiteral("select * from ss_sale where saleid=?"), {copyReceiptId});
     if (!q.next())
         return false;
     const QSqlRecord r = q.record();
     q.finish();
     fillFromStored(r, false);
     if (m_layout == GridLayout) {
-        loadGridLines(copySaleId);
+        loadGridLines(copyReceiptId);
         storedLineCount = 0;
         CurrentRow = 1;
         CurrentCol = 1;
@@ -369,8 +369,8 @@ bool ReceiptEntry::CopyBill(int copySaleId)
     } else {
         header.total = numberText(r, "totalamt");
         header.capital = text(r, "cnamt");
-        goodsName = m_db.scalar(QStringLiteral("select name from ss_saledetail where saleid=? order by saledetailid asc limit 1"),
-                                {copySaleId}).toString();
+        feeItemName = m_db.scalar(QStringLiteral("select name from ss_saledetail where saleid=? order by saledetailid asc limit 1"),
+                                {copyReceiptId}).toString();
     }
     return true;
 }
@@ -389,9 +389,9 @@ QList<QSqlRecord> ReceiptEntry::LookupStudents(const QString& t, int limit, int 
     return readRecords(q);
 }
 
-QSqlRecord ReceiptEntry::StudentById(int companyId)
+QSqlRecord ReceiptEntry::StudentById(int studentId)
 {
-    QSqlQuery q = m_db.select(QStringLiteral("select * from aa_company where companyid=? order by tablecode"), {companyId});
+    QSqlQuery q = m_db.select(QStringLiteral("select * from aa_company where companyid=? order by tablecode"), {studentId});
     return q.next() ? q.record() : QSqlRecord();
 }
 
@@ -404,22 +404,22 @@ void ReceiptEntry::preloadFixedItems()
                                   {grid.rowCount() - 1});
         int row = 0;
         while (q.next() && row + 1 < grid.rowCount())
-            grid.fillRowFromGoods(++row, q.record());
+            grid.fillRowFromFeeItem(++row, q.record());
     } else {
         QSqlQuery q = m_db.select(QStringLiteral("select * from aa_goods where fixflag<>0 order by tablecode limit 1"));
         if (q.next()) {
             const QSqlRecord r = q.record();
-            goodsName = text(r, "name");
+            feeItemName = text(r, "name");
             SetOneItemTotal(numberText(r, "price"));
         }
     }
 }
 
-void ReceiptEntry::ApplyCompanyPick(const QSqlRecord& s)
+void ReceiptEntry::ApplyStudentPick(const QSqlRecord& s)
 {
     if (s.isEmpty())
         return;
-    header.companyName = text(s, "name");
+    header.studentName = text(s, "name");
     header.sex = text(s, "sex");
     header.className = text(s, "stuclass_name");
     header.linkman = text(s, "linkman");
@@ -432,7 +432,7 @@ void ReceiptEntry::ApplyCompanyPick(const QSqlRecord& s)
     }
 }
 
-QList<QSqlRecord> ReceiptEntry::LookupGoods(const QString& t, int limit, int offset)
+QList<QSqlRecord> ReceiptEntry::LookupFeeItem(const QString& t, int limit, int offset)
 {
     QSqlQuery q;
     if (t.isEmpty()) {
@@ -446,29 +446,29 @@ QList<QSqlRecord> ReceiptEntry::LookupGoods(const QString& t, int limit, int off
     return readRecords(q);
 }
 
-void ReceiptEntry::ApplyGoodsPick(const QSqlRecord& goods)
+void ReceiptEntry::ApplyFeeItemPick(const QSqlRecord& feeItem)
 {
     if (m_layout == OneItemLayout) {
-        if (goods.isEmpty()) {
+        if (feeItem.isEmpty()) {
             SetOneItemTotal(QStringLiteral("0"));
         } else {
-            goodsName = text(goods, "name");
-            SetOneItemTotal(numberText(goods, "price"));
+            feeItemName = text(feeItem, "name");
+            SetOneItemTotal(numberText(feeItem, "price"));
         }
         return;
     }
-    if (goods.isEmpty()) {
+    if (feeItem.isEmpty()) {
         grid.setCellBy(kPrice, CurrentRow, QStringLiteral("0"));
         grid.setDefaultQty(CurrentRow);
         grid.recalcRowAmount(grid.columnByCaption(kAmt), CurrentRow);
     } else {
-        grid.fillRowFromGoods(CurrentRow, goods);
+        grid.fillRowFromFeeItem(CurrentRow, feeItem);
     }
     header.total = grid.totalText();
     header.capital = grid.capitalText();
 }
 
-void ReceiptEntry::LeaveGoodsEditor()
+void ReceiptEntry::LeaveFeeItemEditor()
 {
     if (m_layout != GridLayout || grid.cellBy(kCode, CurrentRow).isEmpty())
         return;
@@ -491,7 +491,7 @@ bool ReceiptEntry::ApplyBarcode(const QString& barcode, QString* message)
             *message = QStringLiteral("该条码的项目不存在，请在项目目录增加！");
         return false;
     }
-    grid.fillRowFromGoods(CurrentRow, q.record());
+    grid.fillRowFromFeeItem(CurrentRow, q.record());
     header.total = grid.totalText();
     header.capital = grid.capitalText();
     if (CurrentRow < grid.lastRow())
@@ -538,15 +538,15 @@ bool StoreReceiptLayout(Database& db, bool oneItem)
                   {oneItem ? QStringLiteral("1") : QStringLiteral("0")});
 }
 
-bool BillCodeTaken(Database& db, const QString& billCode)
+bool ReceiptNumberTaken(Database& db, const QString& receiptNumber)
 {
-    return db.scalar(QStringLiteral("select count(saleid) as iCnt from ss_sale where billcode=?"), {billCode}).toInt() != 0;
+    return db.scalar(QStringLiteral("select count(saleid) as iCnt from ss_sale where billcode=?"), {receiptNumber}).toInt() != 0;
 }
 
-int EditLayoutOf(Database& db, int saleId, int storedLayout)
+int EditLayoutOf(Database& db, int receiptId, int storedLayout)
 {
     if (storedLayout == 0)
         return 0;
-    const int lines = db.scalar(QStringLiteral("select count(*) from ss_saledetail where saleid=?"), {saleId}).toInt();
+    const int lines = db.scalar(QStringLiteral("select count(*) from ss_saledetail where saleid=?"), {receiptId}).toInt();
     return lines > 1 ? 0 : storedLayout;
 }

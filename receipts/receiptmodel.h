@@ -29,10 +29,10 @@ struct PickLists {
 
 // The header fields of a receipt as shown on screen.
 struct ReceiptHeader {
-    QDate billDate;           // 开单日期
-    QString billCode;         // 单据编号
+    QDate receiptDate;           // 开单日期
+    QString receiptNumber;         // 单据编号
     QString opName;           // 开单人
-    QString companyName;      // 学员姓名
+    QString studentName;      // 学员姓名
     QString sex;              // 性别
     QString className;        // 学员班级
     QString linkman;          // 联系人
@@ -90,7 +90,7 @@ public:
     QString capitalText() const { return m_capital; }
 
     // A fee item (aa_goods row) into a row: code, name, spec, unit, price, default quantity, amount.
-    void fillRowFromGoods(int row, const QSqlRecord& goods);
+    void fillRowFromFeeItem(int row, const QSqlRecord& feeItem);
 
 private:
     QVector<QStringList> m_cells;   // [row][col]
@@ -106,9 +106,9 @@ bool StoreReceiptLayout(Database& db, bool oneItem);
 // The layout a stored receipt is edited in: its own (0 the grid, 1 one item),
 // but the grid whenever it holds more than one line, so that every line stays
 // editable and the lines keep adding up to the total. Throws DbError.
-int EditLayoutOf(Database& db, int saleId, int storedLayout);
+int EditLayoutOf(Database& db, int receiptId, int storedLayout);
 // Does a stored receipt carry this number? Throws DbError.
-bool BillCodeTaken(Database& db, const QString& billCode);
+bool ReceiptNumberTaken(Database& db, const QString& receiptNumber);
 
 // One receipt being entered or changed.
 class ReceiptEntry {
@@ -126,9 +126,9 @@ public:
     const QString& operatorName() const { return m_operatorName; }
 
     int EditMode = 0;          // 0 new receipt, 1 change of a stored receipt
-    int SaleId = 0;
+    int ReceiptId = 0;
     int Saved = 0;
-    QString SavedBillCode;
+    QString SavedReceiptNumber;
     bool OperatorIsPayee = false;
     bool DefaultPrint = false; // 保存单据后直接打印预览
     bool SaveEnabled = true;   // the save button (new mode: enabled while unsaved)
@@ -136,13 +136,13 @@ public:
     PickLists lists;
     ReceiptHeader header;
     EntryGrid grid;            // grid layout
-    QString goodsName;         // one-item layout: 收费项目
+    QString feeItemName;         // one-item layout: 收费项目
     int CurrentRow = 1;        // grid: the row the item editor works on
     int CurrentCol = 1;
 
     // The receipt number drawn by the last reset; a save that finds it taken
     // meanwhile draws a new one when the operator did not type over it.
-    QString drawnBillCode;
+    QString drawnReceiptNumber;
     // Edit mode: the stored receipt as loaded, and how many lines it had.
     QSqlRecord master;
     int storedLineCount = 0;
@@ -150,25 +150,25 @@ public:
 
     void FillCombos();
     // New mode: a blank receipt. Edit mode: loads SaleId; false when it no longer exists.
-    bool ResetOrLoadBill();
+    bool ResetOrLoadReceipt();
     // Reset, then copy the receipt copySaleId; false when it does not exist.
-    bool CopyBill(int copySaleId);
+    bool CopyReceipt(int copyReceiptId);
 
     // The rows a lookup reads at a time; the list reads the next ones as it scrolls.
     static constexpr int kLookupPage = 200;
     // Student lookup: students not marked as left whose number, name or mnemonic
     // contains the text (all of them for an empty text), by number: limit rows from offset.
     QList<QSqlRecord> LookupStudents(const QString& text, int limit = kLookupPage, int offset = 0);
-    QSqlRecord StudentById(int companyId);
+    QSqlRecord StudentById(int studentId);
     // Takes a student into the header and preloads the fixed fee items.
-    void ApplyCompanyPick(const QSqlRecord& student);
+    void ApplyStudentPick(const QSqlRecord& student);
 
     // Item lookup: items whose code, name or mnemonic contains the text.
-    QList<QSqlRecord> LookupGoods(const QString& text, int limit = kLookupPage, int offset = 0);
+    QList<QSqlRecord> LookupFeeItem(const QString& text, int limit = kLookupPage, int offset = 0);
     // Grid: the picked item into CurrentRow (an empty record: price 0 and the default quantity).
-    void ApplyGoodsPick(const QSqlRecord& goods);
+    void ApplyFeeItemPick(const QSqlRecord& feeItem);
     // Grid: the item editor was left; a typed code without a pick becomes a line with price 0.
-    void LeaveGoodsEditor();
+    void LeaveFeeItemEditor();
     // Grid: a scanned barcode; false (and the message text) when no item carries it.
     bool ApplyBarcode(const QString& barcode, QString* message = nullptr);
     // Grid: empties every cell of CurrentRow.
@@ -185,7 +185,7 @@ public:
 private:
     void resetHeader();
     void fillFromStored(const QSqlRecord& r, bool whole);
-    void loadGridLines(int saleId);
+    void loadGridLines(int receiptId);
     void preloadFixedItems();
 
     Database& m_db;

@@ -55,9 +55,9 @@ void readReceipt(const QSqlQuery& q, ReceiptRow* row)
     row->cells.reserve(18);
     for (int i = 0; i < 18; ++i)
         row->cells << CellText(q.value(i));
-    row->billCode = row->cells.at(0);
-    row->saleId = q.value(18).toInt();
-    row->billType = q.value(19).toInt();
+    row->receiptNumber = row->cells.at(0);
+    row->receiptId = q.value(18).toInt();
+    row->receiptType = q.value(19).toInt();
     row->printed = q.value(17).toInt() > 0;
 }
 
@@ -149,10 +149,10 @@ bool LoadReceipts(Database& db, const SqlCondition& condition, QList<ReceiptRow>
     }
 }
 
-bool ReadReceipt(Database& db, int saleId, ReceiptRow* row)
+bool ReadReceipt(Database& db, int receiptId, ReceiptRow* row)
 {
     try {
-        QSqlQuery q = db.select(QString::fromUtf8(kReceiptSelect) + QStringLiteral("a.saleid=? order by a.saleid desc"), {saleId});
+        QSqlQuery q = db.select(QString::fromUtf8(kReceiptSelect) + QStringLiteral("a.saleid=? order by a.saleid desc"), {receiptId});
         if (!q.next())
             return false;
         readReceipt(q, row);
@@ -162,10 +162,10 @@ bool ReadReceipt(Database& db, int saleId, ReceiptRow* row)
     }
 }
 
-int PrintCount(Database& db, int saleId)
+int PrintCount(Database& db, int receiptId)
 {
     try {
-        return db.scalar(QStringLiteral("select printqty from ss_sale where saleid=?"), {saleId}).toInt();
+        return db.scalar(QStringLiteral("select printqty from ss_sale where saleid=?"), {receiptId}).toInt();
     } catch (const DbError&) {
         return 0;
     }
@@ -178,20 +178,20 @@ QList<SearchColumn> LineColumns()
             {QStringLiteral("金额"), 80, true}, {QStringLiteral("备注"), 200}};
 }
 
-bool LoadLines(Database& db, int saleId, QList<LineRow>* rows)
+bool LoadLines(Database& db, int receiptId, QList<LineRow>* rows)
 {
     try {
         QSqlQuery q = db.select(QStringLiteral("select a.tablecode,a.name,a.goodsmodal,a.unit_name,a.qty,a.price,a.amt,a.remark,"
                                                "a.saleid,a.saledetailid from ss_saledetail a where a.saleid=? "
                                                "order by a.saledetailid asc"),
-                                {saleId});
+                                {receiptId});
         QList<LineRow> read;
         while (q.next()) {
             LineRow row;
             for (int i = 0; i < 8; ++i)
                 row.cells << CellText(q.value(i));
-            row.saleId = q.value(8).toInt();
-            row.saleDetailId = q.value(9).toInt();
+            row.receiptId = q.value(8).toInt();
+            row.receiptLineId = q.value(9).toInt();
             read << std::move(row);
         }
         *rows = std::move(read);
@@ -205,9 +205,9 @@ bool DeleteReceipt(Database& db, const QString& operatorName, const DeleteTarget
 {
     try {
         Transaction tx(db);
-        WriteOpLog(db, operatorName, OpLog::DeletedReceipt(), target.billCode, target.saleId, OpLog::Receipt);
-        db.exec(QStringLiteral("delete from ss_sale where saleid=?"), {target.saleId});
-        db.exec(QStringLiteral("delete from ss_saledetail where saleid=?"), {target.saleId});
+        WriteOpLog(db, operatorName, OpLog::DeletedReceipt(), target.receiptNumber, target.receiptId, OpLog::Receipt);
+        db.exec(QStringLiteral("delete from ss_sale where saleid=?"), {target.receiptId});
+        db.exec(QStringLiteral("delete from ss_saledetail where saleid=?"), {target.receiptId});
         tx.commit();
         return true;
     } catch (const DbError&) {

@@ -49,9 +49,9 @@ inline constexpr int kAmountColumn = 13;
 
 struct ReceiptRow {
     QStringList cells;        // the 18 visible cells
-    QString billCode;         // hidden values, in this order
-    int saleId = 0;
-    int billType = 0;
+    QString receiptNumber;         // hidden values, in this order
+    int receiptId = 0;
+    int receiptType = 0;
     bool printed = false;     // printqty > 0: the printed-state image
 };
 
@@ -59,25 +59,25 @@ struct ReceiptRow {
 // error (the rows are then left as they were).
 bool LoadReceipts(Database& db, const SqlCondition& condition, QList<ReceiptRow>* rows);
 // One receipt again (after it was edited); false when it no longer exists.
-bool ReadReceipt(Database& db, int saleId, ReceiptRow* row);
+bool ReadReceipt(Database& db, int receiptId, ReceiptRow* row);
 // The receipt's print count (0 when it is gone).
-int PrintCount(Database& db, int saleId);
+int PrintCount(Database& db, int receiptId);
 
 // ---- the lines pane
 QList<SearchColumn> LineColumns();      // the 8 visible columns
 
 struct LineRow {
     QStringList cells;        // the 8 visible cells
-    int saleId = 0;           // hidden values, in this order
-    int saleDetailId = 0;
+    int receiptId = 0;           // hidden values, in this order
+    int receiptLineId = 0;
 };
 // The lines of one receipt in saledetailid order; false on a database error.
-bool LoadLines(Database& db, int saleId, QList<LineRow>* rows);
+bool LoadLines(Database& db, int receiptId, QList<LineRow>* rows);
 
 // ---- deleting
 struct DeleteTarget {
-    QString billCode;
-    int saleId = 0;
+    QString receiptNumber;
+    int receiptId = 0;
 };
 // Deletes one receipt in a transaction of its own: the operator log
 // "【删除】单据", the receipt, its lines. False (everything rolled back) on a

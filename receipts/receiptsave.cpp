@@ -83,20 +83,20 @@ void ensureStudent(Database& db, const ReceiptHeader& h)
 {
     if (countOf(db, QStringLiteral("select count(companyid) as iCnt from aa_company where name=? and ifnull(sex,'')=? "
                                    "and ifnull(stuclass_name,'')=? and useflag=0"),
-                {nn(h.companyName), nn(h.sex), nn(h.className)}) > 0)
+                {nn(h.studentName), nn(h.sex), nn(h.className)}) > 0)
         return;
     const int key = db.NextTableKey(QStringLiteral("aa_company"));
-    const QString number = NextBillCode(db, 2);
+    const QString number = NextReceiptNumber(db, 2);
     db.exec(QStringLiteral("insert into aa_company(tablecode,name,namecode,sex,stuclass_name,linkman,phone,adr,companyid)"
                            "values(?,?,?,?,?,?,?,?,?)"),
-            {number, nn(h.companyName), MakeNameCode(h.companyName), nn(h.sex), nn(h.className), nn(h.linkman), nn(h.phone),
+            {number, nn(h.studentName), MakeNameCode(h.studentName), nn(h.sex), nn(h.className), nn(h.linkman), nn(h.phone),
              nn(h.adr), key});
 }
 
-bool billCodeTaken(Database& db, const QString& code, int exceptSaleId)
+bool receiptNumberTaken(Database& db, const QString& code, int exceptReceiptId)
 {
     return countOf(db, QStringLiteral("select count(saleid) as iCnt from ss_sale where billcode=? and saleid<>?"),
-                   {code, exceptSaleId}) > 0;
+                   {code, exceptReceiptId}) > 0;
 }
 
 QList<Line> gridLines(const EntryGrid& g)
@@ -119,11 +119,11 @@ QList<Line> gridLines(const EntryGrid& g)
     return out;
 }
 
-void insertLine(Database& db, int saleId, const Line& l)
+void insertLine(Database& db, int receiptId, const Line& l)
 {
     const int key = db.NextTableKey(QStringLiteral("ss_saledetail"));
     // Empty texts are written as empty texts, never NULL, as the lines have always been stored.
-    QVariantList v{saleId, key, nn(l.code), nn(l.name), nn(l.spec), nn(l.unit), l.qty, l.price, l.amt, nn(l.remark)};
+    QVariantList v{receiptId, key, nn(l.code), nn(l.name), nn(l.spec), nn(l.unit), l.qty, l.price, l.amt, nn(l.remark)};
     v << digitsOf(l.amt);
     db.exec(QStringLiteral("insert into ss_saledetail(saleid,saledetailid,tablecode,name,goodsmodal,unit_name,qty,price,amt,remark,")
                 + kDigitColumns + QStringLiteral(")values(") + placeholders(v.size()) + QStringLiteral(")"),
@@ -131,22 +131,22 @@ void insertLine(Database& db, int saleId, const Line& l)
 }
 
 // The fee item of the one-item layout, found by name or created with a new code.
-QString oneItemGoodsCode(Database& db, const QString& name, double total)
+QString oneItemFeeItemCode(Database& db, const QString& name, double total)
 {
     const QVariant found = db.scalar(QStringLiteral("select tablecode from aa_goods where name=? order by goodsid limit 1"), {name});
     if (found.isValid())
         return found.toString();
     const int key = db.NextTableKey(QStringLiteral("aa_goods"));
-    const QString code = NextBillCode(db, 1);
+    const QString code = NextReceiptNumber(db, 1);
     db.exec(QStringLiteral("insert into aa_goods(tablecode,name,namecode,price,goodsid)values(?,?,?,?,?)"),
             {code, name, MakeNameCode(name), total, key});
     return code;
 }
 
-void writeGridLines(Database& db, int saleId, const QList<Line>& lines)
+void writeGridLines(Database& db, int receiptId, const QList<Line>& lines)
 {
     for (const Line& l : lines)
-        insertLine(db, saleId, l);
+        insertLine(db, receiptId, l);
     // Master rows the lines refer to: each test sees the rows created before it.
     for (const Line& l : lines) {
         if (countOf(db, QStringLiteral("select count(goodsid) as iCnt from aa_goods where tablecode=?"), {l.code}) == 0) {
@@ -187,21 +187,21 @@ ValidationIssue ValidateReceipt(const ReceiptEntry& e)
 {
     ValidationIssue issue;
     const ReceiptHeader& h = e.header;
-    if (e.EditMode != 0 && h.billCode.isEmpty()) {
+    if (e.EditMode != 0 && h.receiptNumber.isEmpty()) {
         issue.message = QStringLiteral("单据编号不能为空！");
-        issue.focus = ValidationIssue::BillCode;
+        issue.focus = ValidationIssue::ReceiptNumber;
         return issue;
     }
-    if (h.companyName.isEmpty()) {
+    if (h.studentName.isEmpty()) {
         issue.message = e.layout() == ReceiptEntry::GridLayout ? QStringLiteral("学员姓名不能为空！")
                                                                : QStringLiteral("交款单位不能为空！");
-        issue.focus = ValidationIssue::Company;
+        issue.focus = ValidationIssue::Student;
         return issue;
     }
     if (e.layout() == ReceiptEntry::OneItemLayout) {
-        if (e.goodsName.isEmpty()) {
+        if (e.feeItemName.isEmpty()) {
             issue.message = QStringLiteral("收费项目不能为空！");
-            issue.focus = ValidationIssue::Goods;
+            issue.focus = ValidationIssue::FeeItems;
         }
         return issue;
     }
@@ -233,7 +233,7 @@ ValidationIssue ValidateReceipt(const ReceiptEntry& e)
     return issue;
 }
 
-void UpdatePayDates(Database& db, const QString& name, const QString& sex, const QString& className, const QDate& billDate)
+void UpdatePayDates(Database& db, const QString& name, const QString& sex, const QString& className, const QDate& receiptDate)
 {
     const QVariantList q = db.firstRow(QStringLiteral("select companyid,cycledays,chargetype,nextdate,newdate from aa_company "
                                                       "where name=? and ifnull(sex,'')=? and ifnull(stuclass_name,'')=? and useflag=0 "
@@ -241,13 +241,13 @@ void UpdatePayDates(Database& db, const QString& name, const QString& sex, const
                                        {nn(name), nn(sex), nn(className)});
     if (q.isEmpty())
         return;
-    const int companyId = q.value(0).toInt();
+    const int studentId = q.value(0).toInt();
     const int cycleDays = static_cast<int>(std::nearbyint(q.value(1).toDouble()));
     const int chargeType = static_cast<int>(std::nearbyint(q.value(2).toDouble()));
     auto readDate = [&](int i) {
         const QString t = q.value(i).toString();
         if (t.isEmpty())
-            return billDate;
+            return receiptDate;
         const QDate d = ParseDateText(t);
         if (!d.isValid())
             throw DbError(QStringLiteral("日期无法识别：%1").arg(t));
@@ -255,18 +255,18 @@ void UpdatePayDates(Database& db, const QString& name, const QString& sex, const
     };
     const QDate nextStored = readDate(3);
     const QDate newStored = readDate(4);
-    const QDate base = billDate > newStored ? nextStored : billDate;
+    const QDate base = receiptDate > newStored ? nextStored : receiptDate;
 
     // A receipt of the same student dated later keeps both dates. (Compared as
     // ">= the next day" so that a stored time of day cannot count the same day.)
     const int later = countOf(db, QStringLiteral("select count(1) as iCnt from ss_sale where companyname=? and ifnull(sex,'')=? "
                                                  "and ifnull(stuclassname,'')=? and billdate>=?"),
-                              {nn(name), nn(sex), nn(className), DateText(billDate.addDays(1))});
+                              {nn(name), nn(sex), nn(className), DateText(receiptDate.addDays(1))});
     if (later != 0)
         return;
 
     if (cycleDays < 1) {
-        db.exec(QStringLiteral("update aa_company set newdate=? where companyid=?"), {DateText(billDate), companyId});
+        db.exec(QStringLiteral("update aa_company set newdate=? where companyid=?"), {DateText(receiptDate), studentId});
         return;
     }
     QDate next;
@@ -279,7 +279,7 @@ void UpdatePayDates(Database& db, const QString& name, const QString& sex, const
         next = base.addDays(cycleDays);
     }
     db.exec(QStringLiteral("update aa_company set newdate=?,nextdate=? where companyid=?"),
-            {DateText(billDate), DateText(next), companyId});
+            {DateText(receiptDate), DateText(next), studentId});
 }
 
 SaveResult SaveReceipt(ReceiptEntry& e, const SmsSettings& sms)
@@ -312,7 +312,7 @@ SaveResult SaveReceipt(ReceiptEntry& e, const SmsSettings& sms)
         total = ParseNumber(h.total, &ok);
         if (!ok) {
             if (newMode)
-                e.SaleId = 0;
+                e.ReceiptId = 0;
             result.message = failText;
             return result;
         }
@@ -321,34 +321,34 @@ SaveResult SaveReceipt(ReceiptEntry& e, const SmsSettings& sms)
     const QVariantList totalDigits = digitsOf(total);
 
     QString savedCode;
-    int saleId = newMode ? 0 : e.SaleId;
+    int receiptId = newMode ? 0 : e.ReceiptId;
     try {
         Transaction t(db);
         if (newMode) {
-            savedCode = h.billCode;
+            savedCode = h.receiptNumber;
             if (savedCode.isEmpty()) {
-                savedCode = NextBillCode(db, 4);
-            } else if (billCodeTaken(db, savedCode, 0)) {
+                savedCode = NextReceiptNumber(db, 4);
+            } else if (receiptNumberTaken(db, savedCode, 0)) {
                 // A number drawn for the screen and taken meanwhile is drawn again;
                 // one typed by the operator is refused.
-                if (e.settings().billCodeEditable && savedCode != e.drawnBillCode)
+                if (e.settings().receiptNumberEditable && savedCode != e.drawnReceiptNumber)
                     throw SaveAbort{failText};
-                savedCode = NextBillCode(db, 4);
-                if (billCodeTaken(db, savedCode, 0))
+                savedCode = NextReceiptNumber(db, 4);
+                if (receiptNumberTaken(db, savedCode, 0))
                     throw SaveAbort{failText};
             }
-            saleId = db.NextTableKey(QStringLiteral("ss_sale"));
-            WriteOpLog(db, e.operatorName(), QStringLiteral("【新增】单据"), savedCode, saleId, 1);
+            receiptId = db.NextTableKey(QStringLiteral("ss_sale"));
+            WriteOpLog(db, e.operatorName(), QStringLiteral("【新增】单据"), savedCode, receiptId, 1);
 
             QStringList cols{QStringLiteral("saleid"), QStringLiteral("billtype"), QStringLiteral("billdate"),
                              QStringLiteral("billcode"), QStringLiteral("opname")};
-            QVariantList vals{saleId, grid ? 0 : 1, DateText(h.billDate), savedCode, e.operatorName()};
+            QVariantList vals{receiptId, grid ? 0 : 1, DateText(h.receiptDate), savedCode, e.operatorName()};
             auto add = [&](const char* col, const QString& v) {
                 cols << QLatin1String(col);
                 vals << v;
             };
             ensureStudent(db, h);
-            add("companyname", h.companyName);
+            add("companyname", h.studentName);
             if (!h.sex.isEmpty())
                 add("sex", h.sex);
             if (!h.className.isEmpty()) {
@@ -381,11 +381,11 @@ SaveResult SaveReceipt(ReceiptEntry& e, const SmsSettings& sms)
                         + placeholders(vals.size()) + QStringLiteral(")"),
                     vals);
         } else {
-            if (countOf(db, QStringLiteral("select count(saleid) from ss_sale where saleid=?"), {saleId}) == 0)
+            if (countOf(db, QStringLiteral("select count(saleid) from ss_sale where saleid=?"), {receiptId}) == 0)
                 throw SaveAbort{ReceiptEntry::MissingReceiptMessage()};
-            if (billCodeTaken(db, h.billCode, saleId))
+            if (receiptNumberTaken(db, h.receiptNumber, receiptId))
                 throw SaveAbort{failText};
-            WriteOpLog(db, e.operatorName(), QStringLiteral("【修改】单据"), h.billCode, saleId, 1);
+            WriteOpLog(db, e.operatorName(), QStringLiteral("【修改】单据"), h.receiptNumber, receiptId, 1);
 
             const QSqlRecord& m = e.master;
             QStringList sets;
@@ -397,15 +397,15 @@ SaveResult SaveReceipt(ReceiptEntry& e, const SmsSettings& sms)
                 vals << screen;
                 return true;
             };
-            const QString date = DateText(h.billDate);
+            const QString date = DateText(h.receiptDate);
             if (DateText(ParseDateText(storedText(m, "billdate"))) != date) {
                 sets << QStringLiteral("billdate=?");
                 vals << date;
             }
-            change("billcode", h.billCode);
-            if (storedText(m, "companyname") != h.companyName) {
+            change("billcode", h.receiptNumber);
+            if (storedText(m, "companyname") != h.studentName) {
                 ensureStudent(db, h);
-                change("companyname", h.companyName);
+                change("companyname", h.studentName);
             }
             change("sex", h.sex);
             if (storedText(m, "stuclassname") != h.className) {
@@ -434,47 +434,47 @@ SaveResult SaveReceipt(ReceiptEntry& e, const SmsSettings& sms)
             for (const QString& c : kDigitColumns.split(QLatin1Char(',')))
                 sets << c + QStringLiteral("=?");
             vals << totalDigits;
-            vals << saleId;
+            vals << receiptId;
             db.exec(QStringLiteral("update ss_sale set ") + sets.join(QLatin1Char(',')) + QStringLiteral(" where saleid=?"), vals);
         }
 
         // The lines.
         if (grid) {
             if (!newMode)
-                db.exec(QStringLiteral("delete from ss_saledetail where saleid=?"), {saleId});
-            writeGridLines(db, saleId, lines);
+                db.exec(QStringLiteral("delete from ss_saledetail where saleid=?"), {receiptId});
+            writeGridLines(db, receiptId, lines);
         } else {
             const int stored = newMode ? 0
-                                       : countOf(db, QStringLiteral("select count(*) from ss_saledetail where saleid=?"), {saleId});
+                                       : countOf(db, QStringLiteral("select count(*) from ss_saledetail where saleid=?"), {receiptId});
             if (stored > 1) {
                 // A receipt of several lines (an import can write them) keeps all of
                 // them; only a changed fee item replaces the first line's item.
                 QSqlQuery fq = db.select(QStringLiteral("select saledetailid,name from ss_saledetail where saleid=? "
                                                         "order by saledetailid asc limit 1"),
-                                         {saleId});
+                                         {receiptId});
                 fq.next();
                 const int firstId = fq.value(0).toInt();
                 const QString firstName = fq.value(1).toString();
                 fq.finish();
-                if (firstName != e.goodsName) {
-                    const QString code = oneItemGoodsCode(db, e.goodsName, total);
+                if (firstName != e.feeItemName) {
+                    const QString code = oneItemFeeItemCode(db, e.feeItemName, total);
                     db.exec(QStringLiteral("update ss_saledetail set tablecode=?,name=? where saledetailid=?"),
-                            {code, e.goodsName, firstId});
+                            {code, e.feeItemName, firstId});
                 }
             } else {
                 if (!newMode)
-                    db.exec(QStringLiteral("delete from ss_saledetail where saleid=?"), {saleId});
+                    db.exec(QStringLiteral("delete from ss_saledetail where saleid=?"), {receiptId});
                 Line l;
-                l.code = oneItemGoodsCode(db, e.goodsName, total);
-                l.name = e.goodsName;
+                l.code = oneItemFeeItemCode(db, e.feeItemName, total);
+                l.name = e.feeItemName;
                 l.qty = 1;
                 l.price = total;
                 l.amt = total;
-                insertLine(db, saleId, l);
+                insertLine(db, receiptId, l);
             }
         }
 
-        UpdatePayDates(db, h.companyName, h.sex, h.className, h.billDate);
+        UpdatePayDates(db, h.studentName, h.sex, h.className, h.receiptDate);
         t.commit();
     } catch (const SaveAbort& a) {
         db.rollback();
@@ -495,18 +495,18 @@ SaveResult SaveReceipt(ReceiptEntry& e, const SmsSettings& sms)
 
     if (!result.message.isEmpty()) {
         if (newMode)
-            e.SaleId = 0;
+            e.ReceiptId = 0;
         return result;
     }
     result.ok = true;
     if (newMode) {
-        e.SaleId = saleId;
-        e.SavedBillCode = savedCode;
-        if (!h.billCode.isEmpty())
-            h.billCode = savedCode;   // a number drawn again shows on screen
+        e.ReceiptId = receiptId;
+        e.SavedReceiptNumber = savedCode;
+        if (!h.receiptNumber.isEmpty())
+            h.receiptNumber = savedCode;   // a number drawn again shows on screen
         e.SaveEnabled = false;
         if (e.settings().smsSendType == 1)
-            QueueReceiptSms(db, sms, saleId, savedCode);
+            QueueReceiptSms(db, sms, receiptId, savedCode);
     } else {
         e.Saved = 1;
     }

@@ -11,7 +11,7 @@ class Database;
 class ReceiptEntry;
 
 struct ValidationIssue {
-    enum Focus { None, BillCode, Company, Goods, Cell };
+    enum Focus { None, ReceiptNumber, Student, FeeItems, Cell };
     QString message;          // empty: the receipt may be saved
     Focus focus = None;
     int col = -1;             // grid cell to point at (Focus Cell)
@@ -39,4 +39,4 @@ SaveResult SaveReceipt(ReceiptEntry& entry, const SmsSettings& sms);
 // and class (an empty sex or class matches a NULL one) on by the bill date,
 // unless the student has a receipt dated later. Runs inside the caller's
 // transaction; throws DbError.
-void UpdatePayDates(Database& db, const QString& name, const QString& sex, const QString& className, const QDate& billDate);
+void UpdatePayDates(Database& db, const QString& name, const QString& sex, const QString& className, const QDate& receiptDate);

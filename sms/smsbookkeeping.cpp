@@ -19,9 +19,9 @@ QueuedSms TakeOldestQueuedSms(Database& db)
     return row;
 }
 
-SmsLogEntry SmsSentLogEntry(int referBillType)
+SmsLogEntry SmsSentLogEntry(int referReceiptType)
 {
-    switch (referBillType) {
+    switch (referReceiptType) {
     case 1: return {OpLog::SmsAfterSave(), OpLog::Receipt};
     case 2: return {OpLog::SmsAfterPrint(), OpLog::Receipt};
     case 3: return {OpLog::SmsOneReceipt(), OpLog::Receipt};
@@ -38,33 +38,33 @@ void SmsSendResult(Database& db, int smsid, const QString& operatorName)
     // write that decides: a failure before it leaves the row as it was, and a
     // caller that tries again never marks or counts a message twice.
     int type = 0, id = 0;
-    QString billCode;
+    QString receiptNumber;
     {
         QSqlQuery q = db.select(QStringLiteral("select referbilltype,referbillid,billcode from sm_sms where smsid=?"), {smsid});
         if (q.next()) {
             type = q.value(0).toInt();
             id = q.value(1).toInt();
-            billCode = q.value(2).toString();
+            receiptNumber = q.value(2).toString();
         }
     }
     db.exec(QStringLiteral("update sm_sms set senddate=?,billstate=1,sendtimes=sendtimes+1 where smsid=?"), {NowStamp(), smsid});
     const SmsLogEntry log = SmsSentLogEntry(type);
     if (log.text.isEmpty())
         return;
-    CountSmsSent(db, type, id, billCode, log.text, log.kind, operatorName);
+    CountSmsSent(db, type, id, receiptNumber, log.text, log.kind, operatorName);
 }
 
-void CountSmsSent(Database& db, int referBillType, int referBillId, const QString& billCode, const QString& logText,
+void CountSmsSent(Database& db, int referReceiptType, int referReceiptId, const QString& receiptNumber, const QString& logText,
                   int logKind, const QString& operatorName)
 {
     try {
         Transaction t(db);
-        if (referBillType <= 4)
-            db.exec(QStringLiteral("update ss_sale set smsqty=ifnull(smsqty,0)+1 where saleid=?"), {referBillId});
-        else if (referBillType == 6)
+        if (referReceiptType <= 4)
+            db.exec(QStringLiteral("update ss_sale set smsqty=ifnull(smsqty,0)+1 where saleid=?"), {referReceiptId});
+        else if (referReceiptType == 6)
             db.exec(QStringLiteral("update aa_company set jf_smsqty=ifnull(jf_smsqty,0)+1,jf_smsdate=? where companyid=?"),
-                    {DateText(Clock::today()), referBillId});
-        WriteOpLog(db, operatorName, logText, billCode.isNull() ? QStringLiteral("") : billCode, referBillId, logKind);
+                    {DateText(Clock::today()), referReceiptId});
+        WriteOpLog(db, operatorName, logText, receiptNumber.isNull() ? QStringLiteral("") : receiptNumber, referReceiptId, logKind);
         t.commit();
     } catch (const DbError&) {
         // The message is sent and marked so; only its count is lost.

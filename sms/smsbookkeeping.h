@@ -20,7 +20,7 @@ struct SmsLogEntry {
     QString text;
     int kind = 0;
 };
-SmsLogEntry SmsSentLogEntry(int referBillType);
+SmsLogEntry SmsSentLogEntry(int referReceiptType);
 
 // The gateway accepted message smsid: the row is marked sent (senddate,
 // billstate 1, sendtimes + 1) and the send is counted. Throws DbError when the
@@ -31,7 +31,7 @@ void SmsSendResult(Database& db, int smsid, const QString& operatorName);
 // Raises the counter of the message's source (receipts 1..4: ss_sale.smsqty;
 // reminders 6: aa_company.jf_smsqty and jf_smsdate; free messages 5: none) and
 // writes the log row, in one transaction; an error rolls both back quietly.
-void CountSmsSent(Database& db, int referBillType, int referBillId, const QString& billCode, const QString& logText,
+void CountSmsSent(Database& db, int referReceiptType, int referReceiptId, const QString& receiptNumber, const QString& logText,
                   int logKind, const QString& operatorName);
 
 // A send the gateway did not take: billstate 2 and one more try; the fourth

@@ -41,8 +41,8 @@ QString ComposedSmsText(const QString& content, const QString& signature)
 }
 
 ComposeOutcome QueueComposedSms(Database& db, const QString& operatorName, const QString& receiverText,
-                                const QString& contentText, const QString& signature, int saleId,
-                                const QString& billCode)
+                                const QString& contentText, const QString& signature, int receiptId,
+                                const QString& receiptNumber)
 {
     ComposeOutcome o;
     const QString created = NowStamp();
@@ -60,8 +60,8 @@ ComposeOutcome QueueComposedSms(Database& db, const QString& operatorName, const
     try {
         Transaction t(db);
         for (const SmsReceiver& r : receivers)
-            InsertQueuedSms(db, {operatorName, created, text, r.mobile, r.name, billCode,
-                                 saleId ? SmsSource::OneReceipt : SmsSource::FreeMessage, saleId});
+            InsertQueuedSms(db, {operatorName, created, text, r.mobile, r.name, receiptNumber,
+                                 receiptId ? SmsSource::OneReceipt : SmsSource::FreeMessage, receiptId});
         t.commit();
     } catch (const DbError&) {
         o.message = QStringLiteral("发送失败！");

@@ -37,8 +37,8 @@ struct ComposeOutcome {
 // receiver, all with the same creation time, in one transaction. saleId 0 is a
 // free message (source 5), otherwise one about that receipt (source 3).
 ComposeOutcome QueueComposedSms(Database& db, const QString& operatorName, const QString& receiverText,
-                                const QString& contentText, const QString& signature, int saleId,
-                                const QString& billCode);
+                                const QString& contentText, const QString& signature, int receiptId,
+                                const QString& receiptNumber);
 
 // One row of the batch window's preview.
 struct BatchSmsRow {

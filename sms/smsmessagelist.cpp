@@ -53,15 +53,15 @@ SmsListFilter SmsKeywordFilter(const QString& operatorName, const QString& keywo
     return f;
 }
 
-QString SmsStateText(int billState, int sendTimes)
+QString SmsStateText(int receiptState, int sendTimes)
 {
-    if (billState == 0 || (billState == 2 && sendTimes < 4))
+    if (receiptState == 0 || (receiptState == 2 && sendTimes < 4))
         return QStringLiteral("发送队列中");
-    if (billState == 1)
+    if (receiptState == 1)
         return QStringLiteral("发送成功");
-    if (billState == 2 && sendTimes == 4)
+    if (receiptState == 2 && sendTimes == 4)
         return QStringLiteral("发送失败");
-    if (billState == 3)
+    if (receiptState == 3)
         return QStringLiteral("接收短信");
     return QString();
 }
@@ -81,7 +81,7 @@ QList<SmsListRow> LoadSmsList(Database& db, const SmsListFilter& filter)
         r.sendDate = q.value(4).toString();
         r.linkman = q.value(5).toString();
         r.mobile = q.value(6).toString();
-        r.billCode = q.value(7).toString();
+        r.receiptNumber = q.value(7).toString();
         r.smsid = q.value(8).toInt();
         r.content = q.value(9).toString();
         out.append(r);

@@ -27,10 +27,10 @@ SmsListFilter SmsPeriodFilter(const QString& operatorName, SmsPeriod period, con
 SmsListFilter SmsKeywordFilter(const QString& operatorName, const QString& keyword, SmsPeriod period, const QDate& today);
 
 // "发送队列中", "发送成功", "发送失败", "接收短信" or empty.
-QString SmsStateText(int billState, int sendTimes);
+QString SmsStateText(int receiptState, int sendTimes);
 
 struct SmsListRow {
-    QString state, createDate, opName, sendDate, linkman, mobile, billCode;
+    QString state, createDate, opName, sendDate, linkman, mobile, receiptNumber;
     int smsid = 0;
     QString content;
 };

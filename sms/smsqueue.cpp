@@ -14,15 +14,15 @@ QString text(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
 int InsertQueuedSms(Database& db, const SmsQueueRow& row)
 {
     const int key = db.NextTableKey(QStringLiteral("sm_sms"));
-    const int referId = row.referBillType == SmsSource::FreeMessage ? key : row.referBillId;
+    const int referId = row.referReceiptType == SmsSource::FreeMessage ? key : row.referReceiptId;
     db.exec(QStringLiteral("insert into sm_sms(opname,createdate,billstate,sendtimes,billtype,content,mobile,linkman,"
                            "billcode,referbilltype,referbillid,smsid)values(?,?,0,0,0,?,?,?,?,?,?,?)"),
             {text(row.operatorName), row.createDate, text(row.content), text(row.mobile), text(row.linkman),
-             text(row.billCode), row.referBillType, referId, key});
+             text(row.receiptNumber), row.referReceiptType, referId, key});
     return key;
 }
 
-void QueueReceiptSms(Database& db, const SmsSettings& settings, int saleId, const QString& billCode)
+void QueueReceiptSms(Database& db, const SmsSettings& settings, int receiptId, const QString& receiptNumber)
 {
     if (!settings.canSend())
         return;
@@ -30,19 +30,19 @@ void QueueReceiptSms(Database& db, const SmsSettings& settings, int saleId, cons
         return;   // runs only after the caller's commit, in a transaction of its own
     try {
         const QString created = NowStamp();
-        const QString receiver = FillSmsTemplate(db, settings, 0, saleId, QString());
+        const QString receiver = FillSmsTemplate(db, settings, 0, receiptId, QString());
         const int comma = receiver.indexOf(QLatin1Char(','));
         const QString mobile = NormalizeMobile(comma < 0 ? receiver : receiver.left(comma));
         const QString linkman = comma < 0 ? QString() : receiver.mid(comma + 1);
         if (mobile.isEmpty())
             return;
-        const QString content = FillSmsTemplate(db, settings, 1, saleId, SmsTemplateByType(settings, settings.defaultTemplate))
+        const QString content = FillSmsTemplate(db, settings, 1, receiptId, SmsTemplateByType(settings, settings.defaultTemplate))
                                 + settings.signature;
         if (content.isEmpty())
             return;
         Transaction t(db);
-        InsertQueuedSms(db, {settings.operatorName, created, content, mobile, linkman, billCode, settings.sendType,
-                             saleId});
+        InsertQueuedSms(db, {settings.operatorName, created, content, mobile, linkman, receiptNumber, settings.sendType,
+                             receiptId});
         t.commit();
     } catch (...) {
         // The notice never touches the saved receipt: a failure queues nothing, quietly.

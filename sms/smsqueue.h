@@ -22,9 +22,9 @@ struct SmsQueueRow {
     QString content;        // signature included
     QString mobile;
     QString linkman;
-    QString billCode;
-    int referBillType = 0;
-    int referBillId = 0;    // ignored for free messages: their own smsid
+    QString receiptNumber;
+    int referReceiptType = 0;
+    int referReceiptId = 0;    // ignored for free messages: their own smsid
 };
 
 // Inserts one queued row (billstate, sendtimes and billtype 0) with a key from
@@ -35,4 +35,4 @@ int InsertQueuedSms(Database& db, const SmsQueueRow& row);
 // default template filled, then the signature, by the settings' operator, the
 // send type as its source. Runs in its own transaction after the caller's
 // commit; never raises.
-void QueueReceiptSms(Database& db, const SmsSettings& settings, int saleId, const QString& billCode);
+void QueueReceiptSms(Database& db, const SmsSettings& settings, int receiptId, const QString& receiptNumber);

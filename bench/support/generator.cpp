@@ -201,7 +201,7 @@ void GenerateDatabase(Database& db, int students, int items, int receipts, int l
 
     // Receipts and their lines
     {
-        Insert sale = prepared(db, QStringLiteral(
+        Insert receipt = prepared(db, QStringLiteral(
             "insert into ss_sale(saleid,billtype,billdate,billcode,opname,companyname,sex,stuclassname,linkman,phone,adr,zgname,kjname,"
             "skrname,skfsname,remark,totalamt,cnamt,f1,j1,y1,s1,b1,q1,w1,sw1,bw1,qw1,printqty,smsqty,content) "
             "values(?,0,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,0,'')"));
@@ -234,7 +234,7 @@ void GenerateDatabase(Database& db, int students, int items, int receipts, int l
                               QString::fromUtf8(kRemarks[rng.below(5)]), total, AmountToChinese(total)};
             v << digitColumns(total);
             v << rng.below(3);
-            run(sale, v);
+            run(receipt, v);
         }
         setCounter(db, QStringLiteral("ss_sale"), receipts);
         setCounter(db, QStringLiteral("ss_saledetail"), lineId);

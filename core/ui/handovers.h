@@ -16,7 +16,7 @@ class QWidget;
 
 // One ticked row of the student picker.
 struct StudentContact {
-    int companyId = 0;
+    int studentId = 0;
     QString name;
     QString contact;
     QString mobile;
@@ -43,14 +43,14 @@ struct Handovers {
     // ---- Receipts (receipts/ui: RegisterReceiptsWindows)
     // Edits a stored receipt in the modal edit window; layout 0 the grid, 1 one item.
     // True when the receipt was saved changed.
-    std::function<bool(QWidget* parent, int saleId, int layout)> editReceipt;
+    std::function<bool(QWidget* parent, int receiptId, int layout)> editReceipt;
     // The entry page (opened or brought forward) starts a new receipt copied from a stored one,
     // in the layout given (0 the grid, 1 one item).
-    std::function<void(int saleId, int layout)> copyReceiptToEntry;
+    std::function<void(int receiptId, int layout)> copyReceiptToEntry;
     // The entry page (opened or brought forward) starts a receipt for a student.
-    std::function<void(int companyId)> startReceiptForStudent;
+    std::function<void(int studentId)> startReceiptForStudent;
     // The operation log of one receipt (modal).
-    std::function<void(QWidget* parent, int saleId)> showReceiptOpLog;
+    std::function<void(QWidget* parent, int receiptId)> showReceiptOpLog;
     // The blank-receipt print dialog (modal).
     std::function<void(QWidget* parent)> printBlankReceipts;
 
@@ -63,7 +63,7 @@ struct Handovers {
     std::function<void(QWidget* parent, int mode, const QList<int>& ids)> openBatchSms;
     // The compose dialog: a free message, or one about a receipt (its id and number).
     std::function<void(QWidget* parent)> openComposeSms;
-    std::function<void(QWidget* parent, int saleId, const QString& billCode)> openReceiptSms;
+    std::function<void(QWidget* parent, int receiptId, const QString& receiptNumber)> openReceiptSms;
     // The background sender: started once when the main window is first shown;
     // stop ends it and waits for its thread (exit, restore, compaction, repair), safe twice.
     std::function<void()> startSmsSender;

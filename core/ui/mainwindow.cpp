@@ -40,7 +40,7 @@ std::function<bool(int, QWidget*)> MainWindow::LoginRunner = [](int mode, QWidge
 };
 
 namespace {
-const QString kSaleCaption = QStringLiteral("单据录入");
+const QString kReceiptCaption = QStringLiteral("单据录入");
 const QString kRefusal = QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请在基础数据->员工目录->员工资料中增加管理员权限！");
 const QString kCompanyRefusal =
     QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请联系管理员在基础数据->员工目录->员工资料中增加管理员权限！");
@@ -193,7 +193,7 @@ void MainWindow::buildMenus()
     connect(m, &QMenu::aboutToShow, this, &MainWindow::refreshCommands);
 
     m = bar->addMenu(QStringLiteral("业务(&Y)"));
-    addCommand(m, QStringLiteral("N1"), QStringLiteral("单据录入"), tab(WindowId::ReceiptEntry, kSaleCaption));
+    addCommand(m, QStringLiteral("N1"), QStringLiteral("单据录入"), tab(WindowId::ReceiptEntry, kReceiptCaption));
     addCommand(m, QStringLiteral("N2"), QStringLiteral("单据查询"), tab(WindowId::ReceiptQuery, QStringLiteral("单据查询")));
     m->addSeparator();
     addCommand(m, QStringLiteral("N10"), QStringLiteral("单据汇总"), tab(WindowId::ReceiptTotals, QStringLiteral("单据汇总")));
@@ -499,7 +499,7 @@ void MainWindow::AddChild(QWidget* child)
     }
     QMdiSubWindow* s = MdiArea->addSubWindow(child);
     s->setAttribute(Qt::WA_DeleteOnClose);
-    if (caption == kSaleCaption)
+    if (caption == kReceiptCaption)
         s->installEventFilter(new KeepOpenFilter(s));
     s->setMinimumSize(kMinWidth, kMinHeight);
     s->resize(qMax(MainClientWidth, kMinWidth), qMax(MainClientHeight, kMinHeight));
@@ -513,21 +513,21 @@ void MainWindow::updateTabButtons()
     if (!PageControlEx)
         return;
     for (int i = 0; i < PageControlEx->count(); ++i)
-        if (PageControlEx->tabText(i) == kSaleCaption && PageControlEx->tabButton(i, QTabBar::RightSide))
+        if (PageControlEx->tabText(i) == kReceiptCaption && PageControlEx->tabButton(i, QTabBar::RightSide))
             PageControlEx->setTabButton(i, QTabBar::RightSide, nullptr);
 }
 
 void MainWindow::CloseActiveChild()
 {
     QMdiSubWindow* s = MdiArea->activeSubWindow();
-    if (!s || s->windowTitle() == kSaleCaption)
+    if (!s || s->windowTitle() == kReceiptCaption)
         return;
     s->close();
 }
 
 void MainWindow::N1Click()
 {
-    if (ActivateOpenChild(kSaleCaption))
+    if (ActivateOpenChild(kReceiptCaption))
         return;
     OpenWindow(QString::fromLatin1(WindowId::ReceiptEntry), this);
 }

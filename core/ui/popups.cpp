@@ -129,7 +129,7 @@ SharedImageLists::SharedImageLists(QObject* parent) : QObject(parent)
 {
     setObjectName(WindowId::SharedImages);
     ImgTree = {drawIcon(16, QColor(240, 200, 80), false), drawIcon(16, QColor(90, 150, 230), false)};
-    ImgBillState1 = {drawIcon(20, QColor(80, 180, 80), true), drawIcon(20, QColor(230, 160, 40), true),
+    ReceiptStateIcons = {drawIcon(20, QColor(80, 180, 80), true), drawIcon(20, QColor(230, 160, 40), true),
                      drawIcon(20, QColor(200, 60, 60), true)};
 }
 

@@ -42,7 +42,7 @@ public:
     explicit SharedImageLists(QObject* parent = nullptr);
     QList<QIcon> ImgTree;            // 16x16: 0 a tree node, 1 the selected node
     QList<QIcon> ImgBasicGrid_20;    // empty; lists take 20-pixel rows from it
-    QList<QIcon> ImgBillState1;      // 20x20: the receipt states of the receipt query
+    QList<QIcon> ReceiptStateIcons;      // 20x20: the receipt states of the receipt query
     static constexpr int GridRowHeight = 20;
 };
 

@@ -115,7 +115,7 @@ void SystemLogWindow::LoadLogRows()
         const QList<LogRow> rows = ::LoadLogRows(*ShareDM1, Condition);
         ListRows list;
         for (const LogRow& r : rows)
-            list.append({r.opName, r.opDate, r.billCode, r.opContent, QString::number(r.logId), r.billCode});
+            list.append({r.opName, r.opDate, r.receiptNumber, r.opContent, QString::number(r.logId), r.receiptNumber});
         ListView1->fill(std::move(list));
     } catch (const DbError&) {
         // a query the database refuses leaves the list as it was

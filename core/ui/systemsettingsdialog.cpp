@@ -174,7 +174,7 @@ void SystemSettingsDialog::load()
         return;
     try {
         m_settings = LoadAccountSettingRows(*ShareDM1);
-        m_rules = LoadBillRules(*ShareDM1);
+        m_rules = LoadReceiptNumberRules(*ShareDM1);
     } catch (const DbError& e) {
         MsgError(this, e.message());
         return;
@@ -203,12 +203,12 @@ void SystemSettingsDialog::showSetting(int row)
 
 void SystemSettingsDialog::showRule(int row)
 {
-    const BillRule& r = m_rules.at(row);
+    const ReceiptNumberRule& r = m_rules.at(row);
     const bool was = m_filling;
     m_filling = true;
     const QString tick = QStringLiteral("√");
-    DBGrid2->setItem(row, RType, cell(r.billType, false));
-    DBGrid2->setItem(row, RMark, cell(r.billMark, true));
+    DBGrid2->setItem(row, RType, cell(r.receiptType, false));
+    DBGrid2->setItem(row, RMark, cell(r.receiptMark, true));
     DBGrid2->setItem(row, RCodeType, cell(r.codeType, true));
     DBGrid2->setItem(row, RSeparator, cell(r.separator, true));
     DBGrid2->setItem(row, RStartNo, cell(r.startNo, true));
@@ -256,16 +256,16 @@ void SystemSettingsDialog::ruleEdited(int row, int column)
 {
     if (m_filling || row < 0 || row >= m_rules.size())
         return;
-    BillRule& r = m_rules[row];
+    ReceiptNumberRule& r = m_rules[row];
     const QString text = DBGrid2->item(row, column)->text();
     switch (column) {
-    case RMark: r.billMark = text; break;
+    case RMark: r.receiptMark = text; break;
     case RCodeType: r.codeType = text; break;
     case RSeparator: r.separator = text; break;
     case RStartNo: r.startNo = text; break;
     default: return;
     }
-    CorrectBillRule(r, Clock::today());
+    CorrectReceiptNumberRule(r, Clock::today());
     showRule(row);
 }
 
@@ -273,12 +273,12 @@ void SystemSettingsDialog::ruleDoubleClicked(int row, int column)
 {
     if (row < 0 || row >= m_rules.size() || (column != RRestart && column != RDateSeparator))
         return;
-    BillRule& r = m_rules[row];
+    ReceiptNumberRule& r = m_rules[row];
     if (column == RRestart)
         r.restartPerPrefix = !r.restartPerPrefix;
     else
         r.dateSeparator = !r.dateSeparator;
-    CorrectBillRule(r, Clock::today());
+    CorrectReceiptNumberRule(r, Clock::today());
     showRule(row);
 }
 

@@ -6,7 +6,7 @@
 #include "core/services.h"
 #include "core/ui/reportlist.h"
 #include "core/ui/windowids.h"
-#include "masterdata/goods.h"
+#include "masterdata/feeitems.h"
 #include "masterdata/simplemaster.h"
 #include "masterdata/ui/categorytreeview.h"
 #include "masterdata/ui/categorytreewindow.h"
@@ -150,19 +150,19 @@ void FeeItemDialog::LoadEditFields(int mode)
         ComboBox1->setEditText(cell(5));
         Edit3->setText(cell(6));
         Edit6->setText(cell(7));
-        CheckBox1->setChecked(hidden(Goods::HiddenFixFlag).toInt() != 0);
+        CheckBox1->setChecked(hidden(FeeItems::HiddenFixFlag).toInt() != 0);
     }
-    RecordId = hidden(Goods::HiddenGoodsId).toInt();
+    RecordId = hidden(FeeItems::HiddenFeeItemId).toInt();
     LoadedCode = cell(0);
     LoadedName = cell(1);
     LoadedNameCode = cell(2);
     LoadedModal = cell(4);
     LoadedUnit = cell(5);
     LoadedBarcode = cell(7);
-    LoadedPrice = ParseNumber(Goods::PriceText(cell(6)));
-    TypeId = hidden(Goods::HiddenTypeId).toInt();
+    LoadedPrice = ParseNumber(FeeItems::PriceText(cell(6)));
+    TypeId = hidden(FeeItems::HiddenTypeId).toInt();
     LoadedTypeId = TypeId;
-    LoadedFixFlag = hidden(Goods::HiddenFixFlag).toInt() != 0 ? -1 : 0;
+    LoadedFixFlag = hidden(FeeItems::HiddenFixFlag).toInt() != 0 ? -1 : 0;
     focusEnd(Edit1);
 }
 
@@ -170,7 +170,7 @@ bool FeeItemDialog::IsChanged() const
 {
     return Edit1->text() != LoadedCode || Edit5->text() != LoadedName || Edit2->text() != LoadedNameCode
         || Edit4->text() != LoadedModal || ComboBox1->currentText() != LoadedUnit || Edit6->text() != LoadedBarcode
-        || TypeId != LoadedTypeId || ParseNumber(Goods::PriceText(Edit3->text())) != LoadedPrice
+        || TypeId != LoadedTypeId || ParseNumber(FeeItems::PriceText(Edit3->text())) != LoadedPrice
         || CheckBox1->isChecked() != (LoadedFixFlag != 0);
 }
 
@@ -192,7 +192,7 @@ QStringList FeeItemDialog::rowCells(const QString& code) const
             BoxType->text(),
             Edit4->text(),
             ComboBox1->currentText(),
-            Goods::PriceText(Edit3->text()),
+            FeeItems::PriceText(Edit3->text()),
             Edit6->text(),
             QString::number(RecordId),
             code,
@@ -210,10 +210,10 @@ bool FeeItemDialog::SaveEditRecord(int mode)
         return fail(QStringLiteral("编号不能为空！"), Edit1);
     if (Edit5->text().isEmpty())
         return fail(QStringLiteral("名称不能为空！"), Edit5);
-    if (Goods::PriceInvalid(Edit3->text()))
+    if (FeeItems::PriceInvalid(Edit3->text()))
         Edit3->setText(QStringLiteral("0"));
 
-    Goods::Item now;
+    FeeItems::Item now;
     now.code = code;
     now.name = Edit5->text();
     now.nameCode = Edit2->text();
@@ -228,8 +228,8 @@ bool FeeItemDialog::SaveEditRecord(int mode)
             const int row = currentItemRow();
             if (row < 0)
                 return fail(QStringLiteral("保存失败！"), Edit1);
-            RecordId = OwnerList->hiddenInt(row, Goods::HiddenGoodsId);
-            Goods::Item loaded;
+            RecordId = OwnerList->hiddenInt(row, FeeItems::HiddenFeeItemId);
+            FeeItems::Item loaded;
             loaded.code = LoadedCode;
             loaded.name = LoadedName;
             loaded.nameCode = LoadedNameCode;
@@ -239,20 +239,20 @@ bool FeeItemDialog::SaveEditRecord(int mode)
             loaded.price = FormatNumber(LoadedPrice);
             loaded.barcode = LoadedBarcode;
             loaded.fixed = LoadedFixFlag != 0;
-            if (!Goods::Changed(loaded, now))
+            if (!FeeItems::Changed(loaded, now))
                 return true;   // nothing changed, nothing written
-            if (code != LoadedCode && Goods::CountCode(db, code) > 0)
+            if (code != LoadedCode && FeeItems::CountCode(db, code) > 0)
                 return fail(QStringLiteral("编号重复！"), Edit1);
-            if (!Goods::Update(db, RecordId, loaded, now))
+            if (!FeeItems::Update(db, RecordId, loaded, now))
                 return fail(QStringLiteral("保存失败！"), Edit1);
             OwnerList->rows()->setRowCells(row, rowCells(code));
             LoadEditFields(2);
             return true;
         }
-        if (Goods::CountCode(db, code) >= 1)
+        if (FeeItems::CountCode(db, code) >= 1)
             return fail(QStringLiteral("编号重复！"), Edit1);
         QString written;
-        RecordId = Goods::Insert(db, now, &written);
+        RecordId = FeeItems::Insert(db, now, &written);
         if (RecordId == 0)
             return fail(QStringLiteral("保存失败！"), Edit1);
         appendToOwner(rowCells(written));
@@ -318,7 +318,7 @@ void FeeItemDialog::Edit2Exit()
 
 void FeeItemDialog::Edit3Exit()
 {
-    if (Goods::PriceInvalid(Edit3->text()))
+    if (FeeItems::PriceInvalid(Edit3->text()))
         Edit3->setText(QStringLiteral("0"));
 }
 

@@ -12,7 +12,7 @@ class QLineEdit;
 class QToolButton;
 class CategoryPickerFrame;
 
-namespace Goods {
+namespace FeeItems {
 struct Item;
 }
 

@@ -6,7 +6,7 @@
 #include "core/ui/reportlist.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
-#include "masterdata/goods.h"
+#include "masterdata/feeitems.h"
 #include "masterdata/ui/categorytreeview.h"
 #include "masterdata/ui/categorytreewindow.h"
 #include "masterdata/ui/feeitemdialog.h"
@@ -20,7 +20,7 @@
 
 #include <memory>
 
-FeeItemListWindow::FeeItemListWindow(QWidget* parent) : MasterListWindow(parent, Goods::HiddenCode)
+FeeItemListWindow::FeeItemListWindow(QWidget* parent) : MasterListWindow(parent, FeeItems::HiddenCode)
 {
     QVBoxLayout* layout = SetUpListWindow(this, WindowId::FeeItemList, QStringLiteral("项目目录"), 835, 500);
     addTopBar(layout, {QStringLiteral("按编号查询"), QStringLiteral("按名称查询"), QStringLiteral("按规格查询"),
@@ -50,7 +50,7 @@ FeeItemListWindow::FeeItemListWindow(QWidget* parent) : MasterListWindow(parent,
                              {QStringLiteral("单价"), 80, Qt::AlignRight},
                              {QStringLiteral("条码"), 138}});
     ListView1->setRowTextColour([](const ListModel& rows, int row) {
-        return rows.hiddenText(row, Goods::HiddenFixFlag) != QStringLiteral("0") ? QColor(Qt::red) : QColor();
+        return rows.hiddenText(row, FeeItems::HiddenFixFlag) != QStringLiteral("0") ? QColor(Qt::red) : QColor();
     });
     StatusBar1 = AddSideAndList(this, layout, PageControl1, ListView1, 3);
 
@@ -71,7 +71,7 @@ FeeItemListWindow::FeeItemListWindow(QWidget* parent) : MasterListWindow(parent,
     LoadTreeFromTable(true, TreeView1, QStringLiteral("aa_goodstype"), QStringLiteral("goodstypeid"));
 }
 
-void FeeItemListWindow::setConditionAll() { Condition = Goods::AllItems(); }
+void FeeItemListWindow::setConditionAll() { Condition = FeeItems::AllItems(); }
 
 void FeeItemListWindow::RefreshList()
 {
@@ -79,7 +79,7 @@ void FeeItemListWindow::RefreshList()
         return;
     WaitPopup wait;
     QList<QStringList> rows;
-    if (!Goods::LoadRows(*ShareDM1, Condition, &rows)) {
+    if (!FeeItems::LoadRows(*ShareDM1, Condition, &rows)) {
         ListView1->updateStatus();
         return;
     }
@@ -107,7 +107,7 @@ void FeeItemListWindow::TreeView1Click()
     if (!node)
         return;
     const NODEDATA d = NodeData(node);
-    Condition = Goods::CategoryCondition(d.id < 0, d.levelcode);
+    Condition = FeeItems::CategoryCondition(d.id < 0, d.levelcode);
     RefreshList();
 }
 
@@ -122,13 +122,13 @@ void FeeItemListWindow::N4Click()
 bool FeeItemListWindow::setQueryCondition(int mode, const QString& keyword)
 {
     SqlCondition c;
-    if (!Goods::QueryCondition(mode, keyword, selectedLevelCode(), &c))
+    if (!FeeItems::QueryCondition(mode, keyword, selectedLevelCode(), &c))
         return false;
     Condition = c;
     return true;
 }
 
-void FeeItemListWindow::setShowAllCondition() { Condition = Goods::ShowAllCondition(selectedLevelCode()); }
+void FeeItemListWindow::setShowAllCondition() { Condition = FeeItems::ShowAllCondition(selectedLevelCode()); }
 
 void FeeItemListWindow::openEditor(int mode)
 {
@@ -151,24 +151,24 @@ void FeeItemListWindow::openEditor(int mode)
 bool FeeItemListWindow::deleteRecord(Database& db, int row)
 {
     bool ok = false;
-    const int id = ListView1->hiddenText(row, Goods::HiddenGoodsId).toInt(&ok);
-    return ok && Goods::Delete(db, id);
+    const int id = ListView1->hiddenText(row, FeeItems::HiddenFeeItemId).toInt(&ok);
+    return ok && FeeItems::Delete(db, id);
 }
 
-BatchResult FeeItemListWindow::UpdateRows(const Goods::RowWrite& write)
+BatchResult FeeItemListWindow::UpdateRows(const FeeItems::RowWrite& write)
 {
     return updateBatchRows([&](Database& db, int row, QStringList* cells) {
-        const QString id = ListView1->hiddenText(row, Goods::HiddenGoodsId);
+        const QString id = ListView1->hiddenText(row, FeeItems::HiddenFeeItemId);
         bool ok = false;
         const int key = id.toInt(&ok);
         if (!ok || !write(db, key))
             return false;
-        Goods::ReadRow(db, id, cells);
+        FeeItems::ReadRow(db, id, cells);
         return true;
     });
 }
 
-void FeeItemListWindow::UpdateCheckedItems(const Goods::RowWrite& write)
+void FeeItemListWindow::UpdateCheckedItems(const FeeItems::RowWrite& write)
 {
     if (ListView1->batchRows().isEmpty())
         return;
@@ -188,19 +188,19 @@ void FeeItemListWindow::N1Click()
     if (!picker.Picked)
         return;
     const NODEDATA d = NodeData(picker.selectedNode());
-    UpdateCheckedItems([id = d.id](Database& db, int goodsId) { return Goods::SetCategory(db, goodsId, id); });
+    UpdateCheckedItems([id = d.id](Database& db, int feeItemId) { return FeeItems::SetCategory(db, feeItemId, id); });
 }
 
 void FeeItemListWindow::N5Click()
 {
     if (ListView1->rowCount() == 0)
         return;
-    UpdateCheckedItems([](Database& db, int goodsId) { return Goods::SetFixed(db, goodsId, true); });
+    UpdateCheckedItems([](Database& db, int feeItemId) { return FeeItems::SetFixed(db, feeItemId, true); });
 }
 
 void FeeItemListWindow::N6Click()
 {
     if (ListView1->rowCount() == 0)
         return;
-    UpdateCheckedItems([](Database& db, int goodsId) { return Goods::SetFixed(db, goodsId, false); });
+    UpdateCheckedItems([](Database& db, int feeItemId) { return FeeItems::SetFixed(db, feeItemId, false); });
 }

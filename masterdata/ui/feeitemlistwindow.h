@@ -2,7 +2,7 @@
 // 项目目录: the fee-item list, an MDI child of the main window.
 #include "core/sqlcondition.h"
 #include "core/ui/batchrunner.h"
-#include "masterdata/goods.h"
+#include "masterdata/feeitems.h"
 #include "masterdata/ui/masterlistwindow.h"
 
 #include <QString>
@@ -35,9 +35,9 @@ public:
     void N6Click();           // 取消固定项目
 
     // The batch update without its result window.
-    BatchResult UpdateRows(const Goods::RowWrite& write);
+    BatchResult UpdateRows(const FeeItems::RowWrite& write);
     // Applies the set clause to the ticked rows (or the selected row) and shows the result.
-    void UpdateCheckedItems(const Goods::RowWrite& write);
+    void UpdateCheckedItems(const FeeItems::RowWrite& write);
 
     QTreeWidgetItem* selectedNode() const;
     // The levelcode of the selected node, empty for none or the root.

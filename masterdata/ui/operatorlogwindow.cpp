@@ -50,7 +50,7 @@ void OperatorLogWindow::RefreshList()
     if (!ShareDM1)
         return;
     bool ok = false;
-    const QList<OpLogEntry> entries = ReadOpLog(*ShareDM1, BillId, LogFlag, &ok);
+    const QList<OpLogEntry> entries = ReadOpLog(*ShareDM1, ReceiptId, LogFlag, &ok);
     if (!ok) {
         ListView1->clearRows();   // a failed query leaves the list empty
         return;
@@ -61,10 +61,10 @@ void OperatorLogWindow::RefreshList()
     ListView1->fill(std::move(rows));
 }
 
-void ShowOperatorLog(int billId, int logFlag, QWidget* parent)
+void ShowOperatorLog(int receiptId, int logFlag, QWidget* parent)
 {
     OperatorLogWindow w(parent ? parent : QApplication::activeWindow());
-    w.BillId = billId;
+    w.ReceiptId = receiptId;
     w.LogFlag = logFlag;
     w.exec();
 }

@@ -9,7 +9,7 @@ class OperatorLogWindow : public QDialog {
     Q_OBJECT
 public:
     explicit OperatorLogWindow(QWidget* parent = nullptr);
-    int BillId = 0;
+    int ReceiptId = 0;
     int LogFlag = 0;
 
     QPushButton* SpBtAdd = nullptr;     // 导出
@@ -27,4 +27,4 @@ private:
 
 // Opens the operation log of one record (for a receipt: its saleid and 1)
 // modally, over parent (the active window when none is given).
-void ShowOperatorLog(int billId, int logFlag, QWidget* parent = nullptr);
+void ShowOperatorLog(int receiptId, int logFlag, QWidget* parent = nullptr);

@@ -25,7 +25,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const int kHiddenId = Students::RemCompanyId - 16;   // the first value after the 16 columns
+const int kHiddenId = Students::RemStudentId - 16;   // the first value after the 16 columns
 }   // namespace
 
 PaymentReminderWindow::PaymentReminderWindow(QWidget* parent) : QWidget(parent, Qt::Window)
@@ -76,7 +76,7 @@ PaymentReminderWindow::PaymentReminderWindow(QWidget* parent) : QWidget(parent, 
     connect(N8, &QAction::triggered, this, [this] { ExportToExcel(ListView1); });
     connect(ListView1, &ReportList::currentRowChanged, this, [this] {
         const int row = ListView1->selectedRow();
-        CompanyId = row < 0 ? 0 : ListView1->hiddenInt(row, kHiddenId);
+        StudentId = row < 0 ? 0 : ListView1->hiddenInt(row, kHiddenId);
     });
 }
 
@@ -102,10 +102,10 @@ void PaymentReminderWindow::SpeedButton3Click()
     const int row = ListView1->selectedRow();
     if (row < 0)
         return;
-    CompanyId = ListView1->hiddenInt(row, kHiddenId);
+    StudentId = ListView1->hiddenInt(row, kHiddenId);
     // The entry page opens (or comes forward) and takes this student into a new receipt.
     if (Handover().startReceiptForStudent)
-        Handover().startReceiptForStudent(CompanyId);
+        Handover().startReceiptForStudent(StudentId);
     close();
 }
 

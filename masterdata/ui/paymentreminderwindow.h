@@ -19,7 +19,7 @@ public:
     explicit PaymentReminderWindow(QWidget* parent = nullptr);
 
     int DaysAhead = 0;   // taken when the window is shown
-    int CompanyId = 0;   // the student of the row selected last
+    int StudentId = 0;   // the student of the row selected last
 
     QPushButton* SpeedButton3 = nullptr;   // 转入开单
     QPushButton* SpeedButton1 = nullptr;   // 交费提醒短信

@@ -45,40 +45,40 @@ StudentValueDialog::StudentValueDialog(Kind kind, QWidget* parent) : QDialog(par
 {
     setObjectName(WindowId::StudentBatchValue);
     QHBoxLayout* row = buildFrame(this, &Label4, &BitBtn2, &BitBtn3);
-    BoxGoodsFlag = new QComboBox(this);
-    BoxGoodsFlag->setObjectName(QStringLiteral("BoxGoodsFlag"));
-    BoxGoodsFlag->setMaxVisibleItems(20);
-    row->addWidget(BoxGoodsFlag, 1);
+    BoxFeeItemFlag = new QComboBox(this);
+    BoxFeeItemFlag->setObjectName(QStringLiteral("BoxGoodsFlag"));
+    BoxFeeItemFlag->setMaxVisibleItems(20);
+    row->addWidget(BoxFeeItemFlag, 1);
     connect(BitBtn2, &QPushButton::clicked, this, [this] {
         Confirmed = true;
         accept();
     });
 
-    BoxGoodsFlag->addItem(QString());
+    BoxFeeItemFlag->addItem(QString());
     if (UpdateKind == Class) {
         if (ShareDM1 && ShareDM1->OpenQuery(QStringLiteral("aa_stuclass"), QStringLiteral("name"), QStringLiteral("name asc"), QString())) {
             QSqlQuery& q = ShareDM1->ShareQuery1();
             while (q.next())
-                BoxGoodsFlag->addItem(q.value(0).toString());
+                BoxFeeItemFlag->addItem(q.value(0).toString());
             q.finish();
         }
         Label4->setText(QStringLiteral("更新学员班级为："));
         setWindowTitle(QStringLiteral("更新学员班级"));
     } else {
-        BoxGoodsFlag->addItems({QStringLiteral("男"), QStringLiteral("女")});
+        BoxFeeItemFlag->addItems({QStringLiteral("男"), QStringLiteral("女")});
         Label4->setText(QStringLiteral("更新学员性别为："));
         setWindowTitle(QStringLiteral("更新学员性别"));
     }
-    BoxGoodsFlag->setCurrentIndex(0);
-    BoxGoodsFlag->setFocus();
-    BoxGoodsFlag->installEventFilter(this);
+    BoxFeeItemFlag->setCurrentIndex(0);
+    BoxFeeItemFlag->setFocus();
+    BoxFeeItemFlag->installEventFilter(this);
 }
 
-QString StudentValueDialog::value() const { return BoxGoodsFlag->currentText(); }
+QString StudentValueDialog::value() const { return BoxFeeItemFlag->currentText(); }
 
 bool StudentValueDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == BoxGoodsFlag && IsEnterKey(event)) {
+    if (watched == BoxFeeItemFlag && IsEnterKey(event)) {
         BitBtn2->setFocus();
         return true;
     }

@@ -19,7 +19,7 @@ public:
     int UpdateKind = 0;
     bool Confirmed = false;
     QLabel* Label4 = nullptr;
-    QComboBox* BoxGoodsFlag = nullptr;
+    QComboBox* BoxFeeItemFlag = nullptr;
     QPushButton* BitBtn2 = nullptr;   // 确定(&O)
     QPushButton* BitBtn3 = nullptr;   // 取消(&C)
 

@@ -161,7 +161,7 @@ void StudentDialog::LoadEditFields(int mode)
         showValues(Loaded);
     } else if (currentItemRow() >= 0) {
         const QStringList cells = OwnerList->rows()->cells(currentItemRow());
-        RecordId = cells.value(Students::CellCompanyId).toInt();
+        RecordId = cells.value(Students::CellStudentId).toInt();
         Loaded = Students::FromRow(cells);
         if (mode == 1)
             showValues(Loaded);
@@ -177,11 +177,11 @@ bool StudentDialog::SaveEditRecord(int mode)
         return false;
     const Students::Student now = shown();
     if (mode == 1 && currentItemRow() >= 0)
-        RecordId = OwnerList->rows()->cells(currentItemRow()).value(Students::CellCompanyId).toInt();
+        RecordId = OwnerList->rows()->cells(currentItemRow()).value(Students::CellStudentId).toInt();
     const Students::SaveResult r = Students::Save(*ShareDM1, mode, Loaded, now, RecordId);
     if (!r.ok) {
         if (mode == 0)
-            RecordId = r.companyId;
+            RecordId = r.studentId;
         MsgInfo(this, r.message);
         switch (r.focus) {
         case Students::FieldCode: focusEnd(Edit6); break;
@@ -196,7 +196,7 @@ bool StudentDialog::SaveEditRecord(int mode)
     Students::Student saved = now;
     saved.code = r.code;
     saved.cycleDays = Students::CycleDaysOnExit(now.cycleDays);
-    RecordId = r.companyId;
+    RecordId = r.studentId;
     if (mode == 1) {
         const QString newDate = OwnerList->rows()->cells(currentItemRow()).value(Students::CellNewDate);   // 最新交费 stays
         OwnerList->rows()->setRowCells(currentItemRow(), Students::ToRow(saved, RecordId, newDate));

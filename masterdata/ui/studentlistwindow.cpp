@@ -19,7 +19,7 @@
 #include <memory>
 
 namespace {
-const int kHiddenId = Students::CellCompanyId - Students::kVisibleColumns;
+const int kHiddenId = Students::CellStudentId - Students::kVisibleColumns;
 const int kHiddenCode = Students::CellHiddenCode - Students::kVisibleColumns;
 }   // namespace
 

@@ -110,7 +110,7 @@ void StudentPickerWindow::ToolButton1Click()
 QList<StudentContact> StudentPickerWindow::picked() const
 {
     QList<StudentContact> r;
-    const int id = Students::CellCompanyId - Students::kVisibleColumns;
+    const int id = Students::CellStudentId - Students::kVisibleColumns;
     for (int row : ListView1->rows()->checkedRows())
         r.append({ListView1->hiddenInt(row, id), ListView1->text(row, Students::CellName),
                   ListView1->text(row, Students::CellLinkman), ListView1->text(row, Students::CellPhone)});

@@ -38,9 +38,9 @@ AdvancedQueryDialog::AdvancedQueryDialog(QWidget* parent) : QDialog(parent)
     dates->addWidget(new QLabel(QStringLiteral("至"), this));
     dates->addWidget(DateTimePicker2, 1);
 
-    BillCode = edit(QStringLiteral("单据编号"));
+    ReceiptNumber = edit(QStringLiteral("单据编号"));
     OpName = pick(QStringLiteral("开单人"), PickList::Staff);
-    Company = pick(QStringLiteral("学员姓名"), PickList::Students);
+    Student = pick(QStringLiteral("学员姓名"), PickList::Students);
     StuClass = pick(QStringLiteral("学员班级"), PickList::Classes);
     Linkman = edit(QStringLiteral("联系人"));
     Supervisor = pick(QStringLiteral("主管"), PickList::Supervisors);
@@ -53,7 +53,7 @@ AdvancedQueryDialog::AdvancedQueryDialog(QWidget* parent) : QDialog(parent)
 
     // Two columns: 单据编号 | 开单人, 学员姓名 | 学员班级, 联系人 | 主管, 会计 | 收款人,
     // 收款方式 | 项目编号, 项目名称 | 明细备注.
-    const FilterField* pairs[6][2] = {{&BillCode, &OpName},   {&Company, &StuClass}, {&Linkman, &Supervisor},
+    const FilterField* pairs[6][2] = {{&ReceiptNumber, &OpName},   {&Student, &StuClass}, {&Linkman, &Supervisor},
                                 {&Accountant, &Receiver}, {&Payment, &ItemCode}, {&ItemName, &LineRemark}};
     for (int r = 0; r < 6; ++r)
         for (int c = 0; c < 2; ++c) {
@@ -94,9 +94,9 @@ GroupCondition::Input AdvancedQueryDialog::input() const
     in.dateTicked = CheckBoxDate->isChecked();
     in.from = DateTimePicker1->date();
     in.to = DateTimePicker2->date();
-    in.billCode = BillCode.filter();
+    in.receiptNumber = ReceiptNumber.filter();
     in.opName = OpName.filter();
-    in.company = Company.filter();
+    in.student = Student.filter();
     in.stuClass = StuClass.filter();
     in.linkman = Linkman.filter();
     in.supervisor = Supervisor.filter();

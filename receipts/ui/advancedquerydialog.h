@@ -23,7 +23,7 @@ public:
     QCheckBox* CheckBoxDate = nullptr;
     QDateEdit* DateTimePicker1 = nullptr;
     QDateEdit* DateTimePicker2 = nullptr;
-    FilterField BillCode, OpName, Company, StuClass, Linkman, Supervisor, Accountant, Receiver, ItemCode, ItemName, LineRemark, Payment;
+    FilterField ReceiptNumber, OpName, Student, StuClass, Linkman, Supervisor, Accountant, Receiver, ItemCode, ItemName, LineRemark, Payment;
     QPushButton* BitBtn1 = nullptr;   // 确定(&O)
     QPushButton* BitBtn2 = nullptr;   // 取消(&C)
 

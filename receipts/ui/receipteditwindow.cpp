@@ -32,7 +32,7 @@ bool ReceiptEditWindow::load()
     m_loaded = true;
     // A receipt holding several lines is edited in the grid whatever its kind.
     if (NoDetail && ShareDM1)
-        RunReported(this, [this] { NoDetail = EditLayoutOf(*ShareDM1, SaleId, NoDetail); });
+        RunReported(this, [this] { NoDetail = EditLayoutOf(*ShareDM1, ReceiptId, NoDetail); });
     if (NoDetail) {
         // Kept at its fixed size and centred rather than laid out; built while
         // the window is being shown, so it is shown by hand.
@@ -47,10 +47,10 @@ bool ReceiptEditWindow::load()
     }
     ReceiptEntryFrame* f = frame();
     f->setEditMode(1);
-    f->setSaleId(SaleId);
+    f->setReceiptId(ReceiptId);
     f->FillCombos();
-    const bool ok = f->ResetOrLoadBill();
-    f->FocusCompany();
+    const bool ok = f->ResetOrLoadReceipt();
+    f->FocusStudent();
     return ok;
 }
 
@@ -74,7 +74,7 @@ void ReceiptEditWindow::setVisible(bool visible)
     // Showing a dialog enters its focus widget as Tab would, selecting the
     // student's name: the caret goes back after it.
     if (visible && m_loaded && frame())
-        frame()->FocusCompany();
+        frame()->FocusStudent();
 }
 
 void ReceiptEditWindow::resizeEvent(QResizeEvent* event)
@@ -103,10 +103,10 @@ void ReceiptEditWindow::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
-int EditReceipt(QWidget* parent, int saleId, int noDetail)
+int EditReceipt(QWidget* parent, int receiptId, int noDetail)
 {
     ReceiptEditWindow dlg(parent);
-    dlg.SaleId = saleId;
+    dlg.ReceiptId = receiptId;
     dlg.NoDetail = noDetail;
     dlg.exec();
     return dlg.Changed;

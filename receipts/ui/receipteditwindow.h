@@ -11,7 +11,7 @@ class ReceiptEditWindow : public QDialog {
 public:
     explicit ReceiptEditWindow(QWidget* parent = nullptr);
 
-    int SaleId = 0;
+    int ReceiptId = 0;
     int NoDetail = 0;
     int Changed = 0;
     ReceiptGridFrame* GridFrame = nullptr;
@@ -34,4 +34,4 @@ private:
 };
 
 // Edits one stored receipt modally; returns Changed (1 after a successful save).
-int EditReceipt(QWidget* parent, int saleId, int noDetail);
+int EditReceipt(QWidget* parent, int receiptId, int noDetail);

@@ -133,9 +133,9 @@ QTableView* makeLookup(QWidget* parent, const char* name, const QList<QPair<QStr
 
 PagedRecordModel* rowsOf(QTableView* t) { return static_cast<PagedRecordModel*>(t->model()); }
 
-const QStringList kCompanyFields{QStringLiteral("tablecode"), QStringLiteral("name"), QStringLiteral("namecode"),
+const QStringList kStudentFields{QStringLiteral("tablecode"), QStringLiteral("name"), QStringLiteral("namecode"),
                                  QStringLiteral("sex"), QStringLiteral("stuclass_name")};
-const QStringList kGoodsFields{QStringLiteral("tablecode"), QStringLiteral("name"), QStringLiteral("goodsmodal"),
+const QStringList kFeeItemFields{QStringLiteral("tablecode"), QStringLiteral("name"), QStringLiteral("goodsmodal"),
                                QStringLiteral("unit_name"), QStringLiteral("price")};
 
 bool isEnter(QEvent* e)
@@ -188,9 +188,9 @@ ReceiptEntryFrame::ReceiptEntryFrame(ReceiptEntry::Layout layout, QWidget* paren
     Edit1 = makeEdit(HeaderPanel, "Edit1");
     EditOP = makeEdit(HeaderPanel, "EditOP");
     EditOP->setReadOnly(true);
-    BoxCompany = makeCombo(HeaderPanel, "BoxCompany", true);
-    BoxCompany->lineEdit()->setPlaceholderText(QStringLiteral("可输入学员编号/姓名/助记码进行快速查找"));
-    static_cast<LookupCombo*>(BoxCompany)->onDropDown = [this] { BoxCompanyDropDown(); };
+    BoxStudent = makeCombo(HeaderPanel, "BoxCompany", true);
+    BoxStudent->lineEdit()->setPlaceholderText(QStringLiteral("可输入学员编号/姓名/助记码进行快速查找"));
+    static_cast<LookupCombo*>(BoxStudent)->onDropDown = [this] { BoxStudentDropDown(); };
     BoxXB = makeCombo(HeaderPanel, "BoxXB");
     BoxXB->addItems({QString(), QStringLiteral("男"), QStringLiteral("女")});
     BoxXYBJ = makeCombo(HeaderPanel, "BoxXYBJ");
@@ -231,19 +231,19 @@ ReceiptEntryFrame::ReceiptEntryFrame(ReceiptEntry::Layout layout, QWidget* paren
     bl->addWidget(BitBtn2);
     bl->addWidget(BitBtn3);
 
-    CompanyDB = addLookup("CompanyDB", BoxCompany,
+    StudentDB = addLookup("CompanyDB", BoxStudent,
                           {{QStringLiteral("学号"), 65}, {QStringLiteral("姓名"), 70}, {QStringLiteral("助记码"), 50},
                            {QStringLiteral("性别"), 40}, {QStringLiteral("班级"), 80}},
-                          kCompanyFields, [this] { pickCompany(); });
+                          kStudentFields, [this] { pickStudent(); });
 
     connect(BitBtn1, &QPushButton::clicked, this, &ReceiptEntryFrame::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &ReceiptEntryFrame::BitBtn2Click);
     connect(BitBtn3, &QPushButton::clicked, this, &ReceiptEntryFrame::BitBtn3Click);
     connect(BitBtn4, &QPushButton::clicked, this, &ReceiptEntryFrame::BitBtn4Click);
     connect(SpeedButton1, &QToolButton::clicked, this, &ReceiptEntryFrame::SpeedButton1Click);
-    connect(BoxCompany->lineEdit(), &QLineEdit::textEdited, this, &ReceiptEntryFrame::BoxCompanyChange);
+    connect(BoxStudent->lineEdit(), &QLineEdit::textEdited, this, &ReceiptEntryFrame::BoxStudentChange);
 
-    for (QWidget* w : std::initializer_list<QWidget*>{DateTimePicker1, Edit1, EditOP, BoxCompany, BoxXB, BoxXYBJ,
+    for (QWidget* w : std::initializer_list<QWidget*>{DateTimePicker1, Edit1, EditOP, BoxStudent, BoxXB, BoxXYBJ,
                                                       Edit7, Edit8, Edit2, BoxZG, BoxKJ, BoxSKR, BoxSKFS, Edit9}) {
         w->installEventFilter(this);
         if (auto* c = qobject_cast<QComboBox*>(w))
@@ -293,10 +293,10 @@ void ReceiptEntryFrame::showHeader()
 {
     m_syncing = true;
     const ReceiptHeader& h = m_model.header;
-    DateTimePicker1->setDate(h.billDate.isValid() ? h.billDate : Clock::today());
-    Edit1->setText(h.billCode);
+    DateTimePicker1->setDate(h.receiptDate.isValid() ? h.receiptDate : Clock::today());
+    Edit1->setText(h.receiptNumber);
     EditOP->setText(h.opName);
-    setComboText(BoxCompany, h.companyName);
+    setComboText(BoxStudent, h.studentName);
     setComboText(BoxXB, h.sex);
     setComboText(BoxXYBJ, h.className);
     Edit7->setText(h.linkman);
@@ -313,10 +313,10 @@ void ReceiptEntryFrame::showHeader()
 void ReceiptEntryFrame::readHeader()
 {
     ReceiptHeader& h = m_model.header;
-    h.billDate = DateTimePicker1->date();
-    h.billCode = Edit1->text();
+    h.receiptDate = DateTimePicker1->date();
+    h.receiptNumber = Edit1->text();
     h.opName = EditOP->text();
-    h.companyName = BoxCompany->currentText();
+    h.studentName = BoxStudent->currentText();
     h.sex = BoxXB->currentText();
     h.className = BoxXYBJ->currentText();
     h.linkman = Edit7->text();
@@ -330,11 +330,11 @@ void ReceiptEntryFrame::readHeader()
     readLayoutPart();
 }
 
-bool ReceiptEntryFrame::ResetOrLoadBill()
+bool ReceiptEntryFrame::ResetOrLoadReceipt()
 {
     bool ok = true;
     try {
-        ok = m_model.ResetOrLoadBill();
+        ok = m_model.ResetOrLoadReceipt();
     } catch (const std::exception& e) {
         ReportFailure(this, e);
         ok = false;
@@ -353,81 +353,81 @@ bool ReceiptEntryFrame::ResetOrLoadBill()
     BitBtn1->setEnabled(m_model.SaveEnabled);
     if (!edit)
         CheckBox1->setChecked(m_model.DefaultPrint);
-    Edit1->setReadOnly(!BillCodeEditable);
-    if (LabelBillCode)
-        LabelBillCode->setStyleSheet(BillCodeEditable ? QString() : QStringLiteral("color: rgb(128,128,128);"));
+    Edit1->setReadOnly(!ReceiptNumberEditable);
+    if (LabelReceiptNumber)
+        LabelReceiptNumber->setStyleSheet(ReceiptNumberEditable ? QString() : QStringLiteral("color: rgb(128,128,128);"));
     applyEditLook(edit);
     return ok;
 }
 
-void ReceiptEntryFrame::CopyBill(int saleId)
+void ReceiptEntryFrame::CopyReceipt(int receiptId)
 {
-    RunReported(this, [&] { m_model.CopyBill(saleId); });
+    RunReported(this, [&] { m_model.CopyReceipt(receiptId); });
     showHeader();
     showLayoutPart();
     BitBtn1->setEnabled(m_model.SaveEnabled);
-    FocusCompany();
+    FocusStudent();
 }
 
-void ReceiptEntryFrame::FocusCompany()
+void ReceiptEntryFrame::FocusStudent()
 {
-    BoxCompany->setFocus();
-    BoxCompany->lineEdit()->end(false);
+    BoxStudent->setFocus();
+    BoxStudent->lineEdit()->end(false);
 }
 
-void ReceiptEntryFrame::ApplyCompanyPick(const QSqlRecord& student)
+void ReceiptEntryFrame::ApplyStudentPick(const QSqlRecord& student)
 {
-    CompanyDB->hide();
+    StudentDB->hide();
     if (student.isEmpty()) {
         enterField(BoxXB);
         return;
     }
     readHeader();
-    RunReported(this, [&] { m_model.ApplyCompanyPick(student); });
+    RunReported(this, [&] { m_model.ApplyStudentPick(student); });
     showHeader();
     showLayoutPart();
-    if (QWidget* next = afterCompanyPick())
+    if (QWidget* next = afterStudentPick())
         enterField(next);
 }
 
-void ReceiptEntryFrame::placeCompanyLookup()
+void ReceiptEntryFrame::placeStudentLookup()
 {
-    const int w = BoxCompany->width() > 333 ? BoxCompany->width() + 1 : 333;
-    const QPoint p = BoxCompany->mapTo(this, QPoint(0, BoxCompany->height() - 1));
-    CompanyDB->setGeometry(p.x(), p.y(), w, 120);
-    CompanyDB->raise();
+    const int w = BoxStudent->width() > 333 ? BoxStudent->width() + 1 : 333;
+    const QPoint p = BoxStudent->mapTo(this, QPoint(0, BoxStudent->height() - 1));
+    StudentDB->setGeometry(p.x(), p.y(), w, 120);
+    StudentDB->raise();
 }
 
-void ReceiptEntryFrame::runCompanyLookup()
+void ReceiptEntryFrame::runStudentLookup()
 {
-    const QString text = BoxCompany->currentText();
-    fillLookup(CompanyDB, [this, text](int limit, int offset) { return m_model.LookupStudents(text, limit, offset); });
+    const QString text = BoxStudent->currentText();
+    fillLookup(StudentDB, [this, text](int limit, int offset) { return m_model.LookupStudents(text, limit, offset); });
 }
 
-void ReceiptEntryFrame::BoxCompanyChange(const QString&)
+void ReceiptEntryFrame::BoxStudentChange(const QString&)
 {
     if (m_syncing)
         return;
-    placeCompanyLookup();
-    CompanyDB->show();
-    runCompanyLookup();
+    placeStudentLookup();
+    StudentDB->show();
+    runStudentLookup();
 }
 
-void ReceiptEntryFrame::BoxCompanyDropDown()
+void ReceiptEntryFrame::BoxStudentDropDown()
 {
-    if (CompanyDB->isVisible()) {
-        CompanyDB->hide();
+    if (StudentDB->isVisible()) {
+        StudentDB->hide();
     } else {
-        placeCompanyLookup();
-        runCompanyLookup();
-        CompanyDB->show();
+        placeStudentLookup();
+        runStudentLookup();
+        StudentDB->show();
     }
-    BoxCompany->lineEdit()->end(false);
+    BoxStudent->lineEdit()->end(false);
 }
 
-void ReceiptEntryFrame::pickCompany()
+void ReceiptEntryFrame::pickStudent()
 {
-    ApplyCompanyPick(rowsOf(CompanyDB)->record(CompanyDB->currentIndex().row()));
+    ApplyStudentPick(rowsOf(StudentDB)->record(StudentDB->currentIndex().row()));
 }
 
 void ReceiptEntryFrame::moveLookup(QTableView* grid, int delta)
@@ -456,9 +456,9 @@ bool ReceiptEntryFrame::lookupKey(QEvent* event, QTableView* grid, Pick pick, Ot
     return false;
 }
 
-void ReceiptEntryFrame::fillGoodsLookup(const QString& text)
+void ReceiptEntryFrame::fillFeeItemLookup(const QString& text)
 {
-    fillLookup(GoodsDB, [this, text](int limit, int offset) { return m_model.LookupGoods(text, limit, offset); });
+    fillLookup(FeeItemDB, [this, text](int limit, int offset) { return m_model.LookupFeeItem(text, limit, offset); });
 }
 
 void ReceiptEntryFrame::fillLookup(QTableView* lookup, std::function<QList<QSqlRecord>(int, int)> read)
@@ -490,9 +490,9 @@ QTableView* ReceiptEntryFrame::addLookup(const char* name, QWidget* box, const Q
     return t;
 }
 
-QSqlRecord ReceiptEntryFrame::currentGoods() const
+QSqlRecord ReceiptEntryFrame::currentFeeItem() const
 {
-    return rowsOf(GoodsDB)->record(GoodsDB->currentIndex().row());
+    return rowsOf(FeeItemDB)->record(FeeItemDB->currentIndex().row());
 }
 
 bool ReceiptEntryFrame::eventFilter(QObject* watched, QEvent* event)
@@ -525,18 +525,18 @@ bool ReceiptEntryFrame::eventFilter(QObject* watched, QEvent* event)
     if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick
          || event->type() == QEvent::NonClientAreaMouseButtonPress)
         && watched->isWidgetType()) {
-        if (CompanyDB->isVisible() && !isInside(watched, CompanyDB)
-            && !(isInside(watched, BoxCompany) && BoxCompany->hasFocus()))
-            CompanyDB->hide();
-        if (GoodsDB && BoxGoods && GoodsDB->isVisible() && !isInside(watched, GoodsDB)
-            && !(isInside(watched, BoxGoods) && BoxGoods->hasFocus()))
-            GoodsDB->hide();
+        if (StudentDB->isVisible() && !isInside(watched, StudentDB)
+            && !(isInside(watched, BoxStudent) && BoxStudent->hasFocus()))
+            StudentDB->hide();
+        if (FeeItemDB && BoxFeeItem && FeeItemDB->isVisible() && !isInside(watched, FeeItemDB)
+            && !(isInside(watched, BoxFeeItem) && BoxFeeItem->hasFocus()))
+            FeeItemDB->hide();
         return false;
     }
     // Keys typed into an editable combo box reach its line edit or the box itself.
     watched = comboOf(watched);
-    if (watched == BoxCompany && event->type() == QEvent::KeyPress)
-        return lookupKey(event, CompanyDB, [this] { pickCompany(); }, [this] { enterField(BoxXB); });
+    if (watched == BoxStudent && event->type() == QEvent::KeyPress)
+        return lookupKey(event, StudentDB, [this] { pickStudent(); }, [this] { enterField(BoxXB); });
     if (isEnter(event)) {
         auto* w = qobject_cast<QWidget*>(watched);
         // The chain ends on a button: Enter there presses it, as a click does.
@@ -564,8 +564,8 @@ void ReceiptEntryFrame::BitBtn1Click()
     if (!issue.ok()) {
         MsgInfo(this, issue.message);
         switch (issue.focus) {
-        case ValidationIssue::BillCode: enterField(Edit1); break;
-        case ValidationIssue::Company: BoxCompany->setFocus(); break;
+        case ValidationIssue::ReceiptNumber: enterField(Edit1); break;
+        case ValidationIssue::Student: BoxStudent->setFocus(); break;
         default: focusIssue(issue.focus, issue.col, issue.row); break;
         }
         return;
@@ -590,23 +590,23 @@ void ReceiptEntryFrame::BitBtn1Click()
 
 void ReceiptEntryFrame::BitBtn2Click()
 {
-    if (m_model.SaleId == 0) {
+    if (m_model.ReceiptId == 0) {
         MsgInfo(this, QStringLiteral("请先保存新增后再打印预览！"));
         return;
     }
     if (BoxPrintStyle->count() > 0) {
         RunReported(this, [&] {
-            PrintReceipt(false, m_model.SaleId, m_model.SavedBillCode, BoxPrintStyle->currentData().toInt(), 1, this);
+            PrintReceipt(false, m_model.ReceiptId, m_model.SavedReceiptNumber, BoxPrintStyle->currentData().toInt(), 1, this);
         });
     }
     if (SmsSendType == 2 && ShareDM1)
-        QueueReceiptSms(*ShareDM1, CurrentSmsSettings(), m_model.SaleId, m_model.SavedBillCode);
+        QueueReceiptSms(*ShareDM1, CurrentSmsSettings(), m_model.ReceiptId, m_model.SavedReceiptNumber);
 }
 
 void ReceiptEntryFrame::BitBtn4Click()
 {
-    ResetOrLoadBill();
-    FocusCompany();
+    ResetOrLoadReceipt();
+    FocusStudent();
 }
 
 void ReceiptEntryFrame::BitBtn3Click() { window()->close(); }
@@ -649,9 +649,9 @@ ReceiptGridFrame::ReceiptGridFrame(QWidget* parent)
     };
     g->addWidget(Title, 0, 0, 1, 2);
     put(0, 1, QStringLiteral("开单日期"), DateTimePicker1);
-    LabelBillCode = put(0, 2, QStringLiteral("单据编号"), Edit1);
+    LabelReceiptNumber = put(0, 2, QStringLiteral("单据编号"), Edit1);
     put(0, 3, QStringLiteral("开单人"), EditOP);
-    put(1, 0, QStringLiteral("学员姓名"), BoxCompany, true);
+    put(1, 0, QStringLiteral("学员姓名"), BoxStudent, true);
     put(1, 1, QStringLiteral("性别"), BoxXB);
     put(1, 2, QStringLiteral("学员班级"), BoxXYBJ);
     put(1, 3, QStringLiteral("联系人"), Edit7);
@@ -716,25 +716,25 @@ ReceiptGridFrame::ReceiptGridFrame(QWidget* parent)
             });
     StringGrid1->installEventFilter(this);
 
-    BoxGoods = makeCombo(StringGrid1->viewport(), "BoxGoods", true);
-    BoxGoods->setToolTip(QStringLiteral("提示：可以直接输入编号、名称、助记码等进行模糊查询"));
-    BoxGoods->hide();
-    static_cast<LookupCombo*>(BoxGoods)->onDropDown = [this] {
-        if (GoodsDB->isVisible()) {
-            GoodsDB->hide();
+    BoxFeeItem = makeCombo(StringGrid1->viewport(), "BoxGoods", true);
+    BoxFeeItem->setToolTip(QStringLiteral("提示：可以直接输入编号、名称、助记码等进行模糊查询"));
+    BoxFeeItem->hide();
+    static_cast<LookupCombo*>(BoxFeeItem)->onDropDown = [this] {
+        if (FeeItemDB->isVisible()) {
+            FeeItemDB->hide();
         } else {
-            fillGoodsLookup(BoxGoods->currentText());
-            GoodsDB->show();
-            GoodsDB->raise();
+            fillFeeItemLookup(BoxFeeItem->currentText());
+            FeeItemDB->show();
+            FeeItemDB->raise();
         }
     };
-    BoxGoods->lineEdit()->installEventFilter(this);
-    connect(BoxGoods->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) {
+    BoxFeeItem->lineEdit()->installEventFilter(this);
+    connect(BoxFeeItem->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) {
         m_model.grid.setCellBy(kCode, m_model.CurrentRow, t);
         showRow(m_model.CurrentRow);
-        fillGoodsLookup(t);
-        GoodsDB->show();
-        GoodsDB->raise();
+        fillFeeItemLookup(t);
+        FeeItemDB->show();
+        FeeItemDB->raise();
     });
     BoxUnit = makeCombo(StringGrid1->viewport(), "BoxUnit");
     BoxUnit->hide();
@@ -751,10 +751,10 @@ ReceiptGridFrame::ReceiptGridFrame(QWidget* parent)
         box->lineEdit()->installEventFilter(this);
     }
 
-    GoodsDB = addLookup("GoodsDB", BoxGoods,
+    FeeItemDB = addLookup("GoodsDB", BoxFeeItem,
                         {{QStringLiteral("编号"), 80}, {QStringLiteral("名称"), 100}, {QStringLiteral("规格"), 80},
                          {QStringLiteral("单位"), 40}, {QStringLiteral("单价"), 60}},
-                        kGoodsFields, [this] { pickGoods(); });
+                        kFeeItemFields, [this] { pickFeeItem(); });
 
     auto* bottom = new QWidget(this);
     auto* bg = new QHBoxLayout(bottom);
@@ -781,13 +781,13 @@ ReceiptGridFrame::ReceiptGridFrame(QWidget* parent)
     v->addWidget(bottom);
     v->addWidget(ButtonPanel);
 
-    chain({DateTimePicker1, Edit1, EditOP, BoxCompany});
+    chain({DateTimePicker1, Edit1, EditOP, BoxStudent});
     chain({BoxXB, BoxXYBJ, Edit7, Edit8, Edit2, BoxZG, BoxKJ, BoxSKR, BoxSKFS, Edit9});
     chain({Edit3, Edit5, BitBtn1});
     m_ready = true;
 }
 
-QWidget* ReceiptGridFrame::afterCompanyPick() { return BoxZG; }
+QWidget* ReceiptGridFrame::afterStudentPick() { return BoxZG; }
 
 void ReceiptGridFrame::readLayoutPart()
 {
@@ -901,20 +901,20 @@ void ReceiptGridFrame::placeEditors()
         box->hide();
         return false;
     };
-    if (place(BoxGoods, kCode)) {
+    if (place(BoxFeeItem, kCode)) {
         const QPoint cellTop = StringGrid1->viewport()->mapTo(this, rect.topLeft());
         const int below = StringGrid1->viewport()->height() - rect.y();
         const int y = below <= 120 ? cellTop.y() - 120 : cellTop.y() + 22;
-        GoodsDB->setGeometry(cellTop.x(), y, 385, 120);
+        FeeItemDB->setGeometry(cellTop.x(), y, 385, 120);
     }
     place(BoxUnit, kUnit);
     place(BoxRemark, kRemark);
 }
 
-void ReceiptGridFrame::leaveGoodsEditor()
+void ReceiptGridFrame::leaveFeeItemEditor()
 {
-    GoodsDB->hide();   // the lookup belongs to the editor being left
-    m_model.LeaveGoodsEditor();
+    FeeItemDB->hide();   // the lookup belongs to the editor being left
+    m_model.LeaveFeeItemEditor();
     showRow(m_model.CurrentRow);
     showTotals();
 }
@@ -924,12 +924,12 @@ void ReceiptGridFrame::selectCell(int col, int row)
     const bool moved = col != m_model.CurrentCol || row != m_model.CurrentRow;
     // Moving away from the item editor leaves it on its own row: a code typed
     // without a pick becomes a line with price 0 there.
-    if (BoxGoods->isVisible() && moved)
-        leaveGoodsEditor();
+    if (BoxFeeItem->isVisible() && moved)
+        leaveFeeItemEditor();
     m_model.CurrentCol = col;
     m_model.CurrentRow = row;
     placeEditors();
-    for (QComboBox* box : {BoxGoods, BoxUnit, BoxRemark}) {
+    for (QComboBox* box : {BoxFeeItem, BoxUnit, BoxRemark}) {
         if (!box->isVisible())
             continue;
         // A floating editor entering a cell holds the cell's text selected.
@@ -949,7 +949,7 @@ void ReceiptGridFrame::ClickCell(int col, int row)
 {
     StringGrid1->setCurrentCell(row - 1, col);
     selectCell(col, row);
-    if (!BoxGoods->isVisible() && !BoxUnit->isVisible() && !BoxRemark->isVisible()) {
+    if (!BoxFeeItem->isVisible() && !BoxUnit->isVisible() && !BoxRemark->isVisible()) {
         QTableWidgetItem* item = StringGrid1->item(row - 1, col);
         // Making the cell current may already have opened its editor (the grid
         // edits on every current change). Then the focus goes into that editor:
@@ -1006,12 +1006,12 @@ void ReceiptGridFrame::NextCell()
         BoxRemark->setFocus();
 }
 
-void ReceiptGridFrame::pickGoods()
+void ReceiptGridFrame::pickFeeItem()
 {
-    RunReported(this, [&] { m_model.ApplyGoodsPick(currentGoods()); });
+    RunReported(this, [&] { m_model.ApplyFeeItemPick(currentFeeItem()); });
     showRow(m_model.CurrentRow);
     showTotals();
-    GoodsDB->hide();
+    FeeItemDB->hide();
     NextCell();
 }
 
@@ -1038,7 +1038,7 @@ void ReceiptGridFrame::Edit6Enter()
 
 void ReceiptGridFrame::N4Click()
 {
-    BoxGoods->setEditText(QString());
+    BoxFeeItem->setEditText(QString());
     BoxUnit->setEditText(QString());
     BoxRemark->setEditText(QString());
     m_model.ClearCurrentRow();
@@ -1060,21 +1060,21 @@ bool ReceiptGridFrame::eventFilter(QObject* watched, QEvent* event)
     // them from the box), so the floating editors are recognised by their box.
     QObject* box = comboOf(watched);
     // Other keys go on to the shared handling (Alt and a button's letter).
-    if (box == BoxGoods && event->type() == QEvent::KeyPress
-        && lookupKey(event, GoodsDB, [this] { pickGoods(); }, [this] {
-               m_model.LeaveGoodsEditor();
+    if (box == BoxFeeItem && event->type() == QEvent::KeyPress
+        && lookupKey(event, FeeItemDB, [this] { pickFeeItem(); }, [this] {
+               m_model.LeaveFeeItemEditor();
                showRow(m_model.CurrentRow);
                showTotals();
                NextCell();
            }))
         return true;
-    if (box == BoxGoods && event->type() == QEvent::FocusOut) {
+    if (box == BoxFeeItem && event->type() == QEvent::FocusOut) {
         // Leaving the item editor for a field outside the grid (a move to another
         // cell is handled by the cell selection, which hides the editor first).
         // A message box or another window taking the focus leaves nothing.
         const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
-        if (BoxGoods->isVisible() && why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason)
-            leaveGoodsEditor();
+        if (BoxFeeItem->isVisible() && why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason)
+            leaveFeeItemEditor();
         return false;
     }
     if ((box == BoxUnit || box == BoxRemark) && isEnter(event)) {
@@ -1086,11 +1086,11 @@ bool ReceiptGridFrame::eventFilter(QObject* watched, QEvent* event)
         // asked to commit and close; the close moves on (closeEditor), so the
         // grid must not move a second time here.
         QWidget* fw = QApplication::focusWidget();
-        if (fw && fw != StringGrid1 && isInside(fw, StringGrid1->viewport()) && !isInside(fw, BoxGoods)
+        if (fw && fw != StringGrid1 && isInside(fw, StringGrid1->viewport()) && !isInside(fw, BoxFeeItem)
             && !isInside(fw, BoxUnit) && !isInside(fw, BoxRemark))
             return true;
-        if (GoodsDB->isVisible())
-            pickGoods();
+        if (FeeItemDB->isVisible())
+            pickFeeItem();
         else
             NextCell();
         return true;
@@ -1130,26 +1130,26 @@ OneItemReceiptFrame::OneItemReceiptFrame(QWidget* parent)
     Title->setFont(tf);
     Title->setAlignment(Qt::AlignCenter);
 
-    BoxGoods = makeCombo(HeaderPanel, "BoxGoods", true);
-    BoxGoods->lineEdit()->setPlaceholderText(QStringLiteral("可输入项目编号/名称/助记码进行快速查找"));
-    BoxGoods->setStyleSheet(QStringLiteral("color: red;"));
-    static_cast<LookupCombo*>(BoxGoods)->onDropDown = [this] {
-        if (GoodsDB->isVisible()) {
-            GoodsDB->hide();
+    BoxFeeItem = makeCombo(HeaderPanel, "BoxGoods", true);
+    BoxFeeItem->lineEdit()->setPlaceholderText(QStringLiteral("可输入项目编号/名称/助记码进行快速查找"));
+    BoxFeeItem->setStyleSheet(QStringLiteral("color: red;"));
+    static_cast<LookupCombo*>(BoxFeeItem)->onDropDown = [this] {
+        if (FeeItemDB->isVisible()) {
+            FeeItemDB->hide();
         } else {
-            placeGoodsLookup();
-            fillGoodsLookup(BoxGoods->currentText());
-            GoodsDB->show();
+            placeFeeItemLookup();
+            fillFeeItemLookup(BoxFeeItem->currentText());
+            FeeItemDB->show();
         }
-        BoxGoods->lineEdit()->end(false);
+        BoxFeeItem->lineEdit()->end(false);
     };
-    connect(BoxGoods->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) {
-        m_model.goodsName = t;   // a name typed without a pick is the receipt's item
-        placeGoodsLookup();
-        GoodsDB->show();
-        fillGoodsLookup(t);
+    connect(BoxFeeItem->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) {
+        m_model.feeItemName = t;   // a name typed without a pick is the receipt's item
+        placeFeeItemLookup();
+        FeeItemDB->show();
+        fillFeeItemLookup(t);
     });
-    BoxGoods->lineEdit()->installEventFilter(this);
+    BoxFeeItem->lineEdit()->installEventFilter(this);
     Edit4 = makeEdit(HeaderPanel, "Edit4");
     Edit4->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
     connect(Edit4, &QLineEdit::textChanged, this, [this](const QString& t) {
@@ -1167,10 +1167,10 @@ OneItemReceiptFrame::OneItemReceiptFrame(QWidget* parent)
     Edit10->setFont(cf);
     Edit10->installEventFilter(this);
 
-    GoodsDB = addLookup("GoodsDB", BoxGoods,
+    FeeItemDB = addLookup("GoodsDB", BoxFeeItem,
                         {{QStringLiteral("编号"), 100}, {QStringLiteral("名称"), 380}, {QStringLiteral("规格"), 100},
                          {QStringLiteral("单位"), 40}, {QStringLiteral("单价"), 100}},
-                        kGoodsFields, [this] { pickGoods(); });
+                        kFeeItemFields, [this] { pickFeeItem(); });
 
     auto* g = new QGridLayout(HeaderPanel);
     auto put = [&](int row, int col, const QString& cap, QWidget* w, int span = 1, bool red = false) {
@@ -1180,8 +1180,8 @@ OneItemReceiptFrame::OneItemReceiptFrame(QWidget* parent)
         return l;
     };
     put(0, 2, QStringLiteral("开单日期"), DateTimePicker1);
-    LabelBillCode = put(0, 3, QStringLiteral("单据编号"), Edit1);
-    put(1, 0, QStringLiteral("学员姓名"), BoxCompany, 1, true);
+    LabelReceiptNumber = put(0, 3, QStringLiteral("单据编号"), Edit1);
+    put(1, 0, QStringLiteral("学员姓名"), BoxStudent, 1, true);
     put(1, 1, QStringLiteral("性别"), BoxXB);
     put(1, 2, QStringLiteral("学员班级"), BoxXYBJ);
     put(1, 3, QStringLiteral("联系人"), Edit7);
@@ -1189,7 +1189,7 @@ OneItemReceiptFrame::OneItemReceiptFrame(QWidget* parent)
     put(2, 1, QStringLiteral("地址"), Edit2);
     put(2, 2, QStringLiteral("收款方式"), BoxSKFS);
     put(2, 3, QStringLiteral("备注"), Edit9);
-    put(3, 0, QStringLiteral("收费项目"), BoxGoods, 7, true);
+    put(3, 0, QStringLiteral("收费项目"), BoxFeeItem, 7, true);
     put(4, 0, QStringLiteral("总金额"), Edit4, 1, true);
     put(4, 1, QStringLiteral("大写金额"), Edit10, 5);
     put(5, 0, QStringLiteral("开单人"), EditOP);
@@ -1225,21 +1225,21 @@ OneItemReceiptFrame::OneItemReceiptFrame(QWidget* parent)
     outer->addLayout(h, 1);
     outer->addWidget(ButtonPanel);
 
-    chain({DateTimePicker1, Edit1, BoxCompany});
+    chain({DateTimePicker1, Edit1, BoxStudent});
     chain({BoxXB, BoxXYBJ, Edit7, Edit8, Edit2, BoxSKFS, Edit9});
     chain({EditOP, BoxZG, BoxKJ, BoxSKR, BitBtn1});
     chain({Edit4, Edit10, BoxZG});
     m_ready = true;
 }
 
-QWidget* OneItemReceiptFrame::afterCompanyPick() { return BoxSKFS; }
+QWidget* OneItemReceiptFrame::afterStudentPick() { return BoxSKFS; }
 
 void OneItemReceiptFrame::applyEditLook(bool) {}
 
 void OneItemReceiptFrame::showLayoutPart()
 {
     m_syncing = true;
-    BoxGoods->setEditText(m_model.goodsName);
+    BoxFeeItem->setEditText(m_model.feeItemName);
     Edit4->setText(m_model.header.total);
     Edit10->setText(m_model.header.capital);
     m_syncing = false;
@@ -1247,38 +1247,38 @@ void OneItemReceiptFrame::showLayoutPart()
 
 void OneItemReceiptFrame::readLayoutPart()
 {
-    m_model.goodsName = BoxGoods->currentText();
+    m_model.feeItemName = BoxFeeItem->currentText();
     m_model.header.total = Edit4->text();
     m_model.header.capital = Edit10->text();
 }
 
-void OneItemReceiptFrame::placeGoodsLookup()
+void OneItemReceiptFrame::placeFeeItemLookup()
 {
-    const QPoint p = BoxGoods->mapTo(this, QPoint(0, BoxGoods->height() - 1));
-    GoodsDB->setGeometry(p.x(), p.y(), BoxGoods->width() + 1, 140);
-    GoodsDB->raise();
+    const QPoint p = BoxFeeItem->mapTo(this, QPoint(0, BoxFeeItem->height() - 1));
+    FeeItemDB->setGeometry(p.x(), p.y(), BoxFeeItem->width() + 1, 140);
+    FeeItemDB->raise();
 }
 
-void OneItemReceiptFrame::pickGoods()
+void OneItemReceiptFrame::pickFeeItem()
 {
-    RunReported(this, [&] { m_model.ApplyGoodsPick(currentGoods()); });
+    RunReported(this, [&] { m_model.ApplyFeeItemPick(currentFeeItem()); });
     showLayoutPart();
-    GoodsDB->hide();
+    FeeItemDB->hide();
     enterField(Edit4);
 }
 
 void OneItemReceiptFrame::focusIssue(int focus, int, int)
 {
-    if (focus == ValidationIssue::Goods)
-        BoxGoods->setFocus();
+    if (focus == ValidationIssue::FeeItems)
+        BoxFeeItem->setFocus();
 }
 
 bool OneItemReceiptFrame::eventFilter(QObject* watched, QEvent* event)
 {
     if (!m_ready)
         return false;
-    if (comboOf(watched) == BoxGoods && event->type() == QEvent::KeyPress
-        && lookupKey(event, GoodsDB, [this] { pickGoods(); }, [this] { enterField(Edit4); }))
+    if (comboOf(watched) == BoxFeeItem && event->type() == QEvent::KeyPress
+        && lookupKey(event, FeeItemDB, [this] { pickFeeItem(); }, [this] { enterField(Edit4); }))
         return true;
     if (watched == Edit4 && event->type() == QEvent::FocusOut) {
         m_model.header.total = Edit4->text();

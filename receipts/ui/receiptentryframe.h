@@ -31,22 +31,22 @@ public:
     ReceiptEntry& model() { return m_model; }
     int EditMode() const { return m_model.EditMode; }
     void setEditMode(int mode) { m_model.EditMode = mode; }
-    int SaleId() const { return m_model.SaleId; }
-    void setSaleId(int id) { m_model.SaleId = id; }
+    int ReceiptId() const { return m_model.ReceiptId; }
+    void setReceiptId(int id) { m_model.ReceiptId = id; }
     int Saved() const { return m_model.Saved; }
-    QString SavedBillCode() const { return m_model.SavedBillCode; }
+    QString SavedReceiptNumber() const { return m_model.SavedReceiptNumber; }
 
     void FillCombos();
     // New mode: blank receipt; edit mode: loads SaleId (false: it no longer exists).
-    bool ResetOrLoadBill();
+    bool ResetOrLoadReceipt();
     // Reset, then copy the stored receipt saleId.
-    void CopyBill(int saleId);
+    void CopyReceipt(int receiptId);
     // Takes the student (an empty record: the focus goes to 性别).
-    void ApplyCompanyPick(const QSqlRecord& student);
-    void FocusCompany();
+    void ApplyStudentPick(const QSqlRecord& student);
+    void FocusStudent();
 
     // Components the hosts use.
-    QComboBox* BoxCompany = nullptr;
+    QComboBox* BoxStudent = nullptr;
     QLineEdit* Edit1 = nullptr;
     QPushButton* BitBtn1 = nullptr;
 
@@ -63,7 +63,7 @@ protected:
     // Layout hooks.
     virtual void showLayoutPart() = 0;        // the layout's own fields from the model
     virtual void readLayoutPart() = 0;        // the layout's own fields into the model
-    virtual QWidget* afterCompanyPick() = 0;  // where the focus goes after a student pick
+    virtual QWidget* afterStudentPick() = 0;  // where the focus goes after a student pick
     virtual void focusIssue(int focus, int col, int row) = 0;
     virtual void applyEditLook(bool edit) = 0;
 
@@ -75,14 +75,14 @@ protected:
     QWidget* saveOrPreview() const;
 
     // Student lookup.
-    void placeCompanyLookup();
-    void runCompanyLookup();
-    void BoxCompanyChange(const QString& text);
-    void BoxCompanyDropDown();
-    void pickCompany();
+    void placeStudentLookup();
+    void runStudentLookup();
+    void BoxStudentChange(const QString& text);
+    void BoxStudentDropDown();
+    void pickStudent();
 
     // Item lookup grid shared by both layouts.
-    void fillGoodsLookup(const QString& text);
+    void fillFeeItemLookup(const QString& text);
     // A hidden lookup list under this frame, typed into through box: a click on a row picks it. The
     // lookups read their rows a page at a time: scrolled to its end, a lookup
     // reads the next page.
@@ -90,8 +90,8 @@ protected:
                           std::function<void()> pick);
     // Starts a lookup over the rows read reads, a page at a time, and selects its first row.
     void fillLookup(QTableView* lookup, std::function<QList<QSqlRecord>(int limit, int offset)> read);
-    QSqlRecord currentGoods() const;
-    virtual void pickGoods() = 0;
+    QSqlRecord currentFeeItem() const;
+    virtual void pickFeeItem() = 0;
     void moveLookup(QTableView* grid, int delta);
     // A key pressed in a box that owns the lookup grid: Up and Down move through
     // the open grid; Enter calls pick when it is open, otherwise. True when the
@@ -104,7 +104,7 @@ protected:
 
     QLabel* Title = nullptr;
     QDateEdit* DateTimePicker1 = nullptr;
-    QLabel* LabelBillCode = nullptr;
+    QLabel* LabelReceiptNumber = nullptr;
     QLineEdit* EditOP = nullptr;
     QComboBox* BoxXB = nullptr;
     QComboBox* BoxXYBJ = nullptr;
@@ -126,9 +126,9 @@ protected:
     QWidget* HeaderPanel = nullptr;
     QWidget* ButtonPanel = nullptr;
 
-    QTableView* CompanyDB = nullptr;   // the student lookup
-    QComboBox* BoxGoods = nullptr;
-    QTableView* GoodsDB = nullptr;     // the item lookup
+    QTableView* StudentDB = nullptr;   // the student lookup
+    QComboBox* BoxFeeItem = nullptr;
+    QTableView* FeeItemDB = nullptr;     // the item lookup
     bool m_syncing = false;
     bool m_ready = false;   // set when the layout has built all its widgets
 };
@@ -146,10 +146,10 @@ public:
 protected:
     void showLayoutPart() override;
     void readLayoutPart() override;
-    QWidget* afterCompanyPick() override;
+    QWidget* afterStudentPick() override;
     void focusIssue(int focus, int col, int row) override;
     void applyEditLook(bool edit) override;
-    void pickGoods() override;
+    void pickFeeItem() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -159,7 +159,7 @@ private:
     void showRow(int row, int skipCol = -1);
     void showTotals();
     void selectCell(int col, int row);
-    void leaveGoodsEditor();
+    void leaveFeeItemEditor();
     void placeEditors();
     void StringGrid1ItemChanged(int tableRow, int col);
     void Edit6Enter();
@@ -181,14 +181,14 @@ public:
 protected:
     void showLayoutPart() override;
     void readLayoutPart() override;
-    QWidget* afterCompanyPick() override;
+    QWidget* afterStudentPick() override;
     void focusIssue(int focus, int col, int row) override;
     void applyEditLook(bool edit) override;
-    void pickGoods() override;
+    void pickFeeItem() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void placeGoodsLookup();
+    void placeFeeItemLookup();
     QLineEdit* Edit4 = nullptr;    // 总金额 (typed)
     QLineEdit* Edit10 = nullptr;   // 大写金额
 };

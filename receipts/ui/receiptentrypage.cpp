@@ -99,15 +99,15 @@ void ReceiptEntryPage::build()
     GridFrame = new ReceiptGridFrame(m_client);
     cl->addWidget(GridFrame);
     GridFrame->setEditMode(0);
-    GridFrame->setSaleId(0);
+    GridFrame->setReceiptId(0);
     GridFrame->FillCombos();
-    GridFrame->ResetOrLoadBill();
+    GridFrame->ResetOrLoadReceipt();
 
     OneItemFrame = new OneItemReceiptFrame(m_client);   // not in the layout: kept centred
     OneItemFrame->setEditMode(0);
-    OneItemFrame->setSaleId(0);
+    OneItemFrame->setReceiptId(0);
     OneItemFrame->FillCombos();
-    OneItemFrame->ResetOrLoadBill();
+    OneItemFrame->ResetOrLoadReceipt();
     m_built = true;
 
     SpeedButton1->setText(ReceiptSampleMode ? kToOneItem : kToGrid);
@@ -120,7 +120,7 @@ void ReceiptEntryPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     centreOneItem();
-    visibleFrame()->FocusCompany();
+    visibleFrame()->FocusStudent();
 }
 
 ReceiptEntryFrame* ReceiptEntryPage::visibleFrame() const
@@ -164,10 +164,10 @@ void ReceiptEntryPage::showLayout(bool oneItem, bool checkCode)
     if (checkCode && target->BitBtn1->isEnabled() && ShareDM1) {
         // The number shown may have been taken by the other layout meanwhile.
         try {
-            if (BillCodeTaken(*ShareDM1, target->Edit1->text())) {
-                const QString code = NextBillCode(*ShareDM1, 4);
-                target->model().header.billCode = code;
-                target->model().drawnBillCode = code;
+            if (ReceiptNumberTaken(*ShareDM1, target->Edit1->text())) {
+                const QString code = NextReceiptNumber(*ShareDM1, 4);
+                target->model().header.receiptNumber = code;
+                target->model().drawnReceiptNumber = code;
                 target->Edit1->setText(code);
             }
         } catch (const std::exception& e) {
@@ -177,33 +177,33 @@ void ReceiptEntryPage::showLayout(bool oneItem, bool checkCode)
     other->hide();
     ReceiptSampleMode = oneItem;
     centreOneItem();
-    target->FocusCompany();
+    target->FocusStudent();
     storeMode(oneItem);
 }
 
 void ReceiptEntryPage::SpeedButton1Click() { showLayout(!oneItemShown(), true); }
 
-void ReceiptEntryPage::CopyReceipt(int saleId, int layout)
+void ReceiptEntryPage::CopyReceipt(int receiptId, int layout)
 {
     // No check of the number here: the copy starts from a reset, which draws a new one.
     if (layout != 0) {
         if (!oneItemShown())
             showLayout(true, false);
-        OneItemFrame->CopyBill(saleId);
+        OneItemFrame->CopyReceipt(receiptId);
     } else {
         if (oneItemShown())
             showLayout(false, false);
-        GridFrame->CopyBill(saleId);
+        GridFrame->CopyReceipt(receiptId);
     }
 }
 
-void ReceiptEntryPage::StartReceiptForStudent(int companyId)
+void ReceiptEntryPage::StartReceiptForStudent(int studentId)
 {
     ReceiptEntryFrame* f = visibleFrame();
-    f->ResetOrLoadBill();
+    f->ResetOrLoadReceipt();
     QSqlRecord student;
-    RunReported(this, [&] { student = f->model().StudentById(companyId); });
-    f->ApplyCompanyPick(student);
+    RunReported(this, [&] { student = f->model().StudentById(studentId); });
+    f->ApplyStudentPick(student);
 }
 
 // ------------------------------------------------------------ openers

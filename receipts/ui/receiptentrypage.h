@@ -25,9 +25,9 @@ public:
 public slots:
     void SpeedButton1Click();   // switch layout
     // 复制单据: a new receipt copied from a stored one, in its layout (0 the grid, 1 one item).
-    void CopyReceipt(int saleId, int layout);
+    void CopyReceipt(int receiptId, int layout);
     // 转入开单: a new receipt for a student, in the layout on show.
-    void StartReceiptForStudent(int companyId);
+    void StartReceiptForStudent(int studentId);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -56,9 +56,9 @@ LinesReportWindow::LinesReportWindow(const char* windowId, const QString& captio
     m_grid->addWidget(DateTimePicker1, m_panelRow++, 1);
     m_grid->addWidget(new QLabel(QStringLiteral("至"), Panel1), m_panelRow, 0, Qt::AlignRight);
     m_grid->addWidget(DateTimePicker2, m_panelRow++, 1);
-    BillCode = edit(QStringLiteral("单据编号："));
+    ReceiptNumber = edit(QStringLiteral("单据编号："));
     OpName = pick(QStringLiteral("开单人："), PickList::Staff);
-    Company = pick(QStringLiteral("学员姓名："), PickList::Students);
+    Student = pick(QStringLiteral("学员姓名："), PickList::Students);
     StuClass = pick(QStringLiteral("学员班级："), PickList::Classes);
     if (withLinkman)
         Linkman = edit(QStringLiteral("联系人："));
@@ -127,9 +127,9 @@ ReceiptLines::Filters LinesReportWindow::filters() const
     f.dateTicked = CheckBoxDate->isChecked();
     f.from = DateTimePicker1->date();
     f.to = DateTimePicker2->date();
-    f.billCode = BillCode.filter();
+    f.receiptNumber = ReceiptNumber.filter();
     f.opName = OpName.filter();
-    f.company = Company.filter();
+    f.student = Student.filter();
     f.stuClass = StuClass.filter();
     f.linkman = Linkman.filter();
     f.supervisor = Supervisor.filter();

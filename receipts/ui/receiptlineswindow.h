@@ -32,7 +32,7 @@ public:
     QCheckBox* CheckBoxDate = nullptr;
     QDateEdit* DateTimePicker1 = nullptr;
     QDateEdit* DateTimePicker2 = nullptr;
-    FilterField BillCode, OpName, Company, StuClass, Linkman, Supervisor, Accountant, Receiver, Payment, ItemCode, ItemName;
+    FilterField ReceiptNumber, OpName, Student, StuClass, Linkman, Supervisor, Accountant, Receiver, Payment, ItemCode, ItemName;
     QPushButton* BtnCheckAll = nullptr;   // 全选
     QPushButton* BtnClearAll = nullptr;   // 全清
     QPushButton* BtnQuery = nullptr;      // 查询

@@ -32,7 +32,7 @@ void PreviewOrPrint(const rpt::PreparedReport& pages, const QString& name, QWidg
         rpt::ReportUi().print(pages, name, parent);
 }
 
-void PrintReceipt(bool design, int saleId, const QString& billCode, int styleRecId, int pageCount, QWidget* parent)
+void PrintReceipt(bool design, int receiptId, const QString& receiptNumber, int styleRecId, int pageCount, QWidget* parent)
 {
     if (!ShareDM1)
         return;
@@ -51,10 +51,10 @@ void PrintReceipt(bool design, int saleId, const QString& billCode, int styleRec
                 p.copies = pageCount;
         }
         SetReportTitle(report, style, CompanyName);
-        rpt::PreparedReport pages = BuildReceiptPages(db, report, saleId);
+        rpt::PreparedReport pages = BuildReceiptPages(db, report, receiptId);
         pages.title = style.styleName;
-        PreviewOrPrint(pages, PrintJobName(style, billCode), parent);
-        RecordPrint(db, CurrentOperatorName, saleId, billCode, style.styleName, saleId < 1);
+        PreviewOrPrint(pages, PrintJobName(style, receiptNumber), parent);
+        RecordPrint(db, CurrentOperatorName, receiptId, receiptNumber, style.styleName, receiptId < 1);
     } catch (const std::exception& e) {
         ReportFailure(parent, e);
     }
@@ -72,7 +72,7 @@ void PrintReceipts(ReportList* list, int styleRecId, QWidget* parent)
     if (rows.isEmpty())
         return;
     if (list->rows()->icons().size() < 2 && Form_XT_ShareControl)
-        list->rows()->setIcons(Form_XT_ShareControl->ImgBillState1);
+        list->rows()->setIcons(Form_XT_ShareControl->ReceiptStateIcons);
     try {
         PrintStyle style;
         rpt::Report report;
@@ -105,13 +105,13 @@ void PrintReceipts(ReportList* list, int styleRecId, QWidget* parent)
             if (!at.isValid())
                 continue;
             const int row = at.row();
-            const QString billCode = list->hiddenText(row, 0);
-            const int saleId = list->hiddenInt(row, 1);
-            job.append(BuildReceiptPages(db, report, saleId));
+            const QString receiptNumber = list->hiddenText(row, 0);
+            const int receiptId = list->hiddenInt(row, 1);
+            job.append(BuildReceiptPages(db, report, receiptId));
             list->rows()->setIcon(row, 1);
             if (SmsSendType == 2)
-                QueueReceiptSms(db, sms, saleId, billCode);
-            RecordPrint(db, CurrentOperatorName, saleId, billCode, style.styleName, false);
+                QueueReceiptSms(db, sms, receiptId, receiptNumber);
+            RecordPrint(db, CurrentOperatorName, receiptId, receiptNumber, style.styleName, false);
         }
         job.title = style.styleName;
         wait.close();

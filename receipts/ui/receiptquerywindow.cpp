@@ -50,7 +50,7 @@ QList<ListColumn> listColumns(const QList<SearchColumn>& columns)
 QStringList rowCells(const ReceiptRow& r)
 {
     QStringList cells = r.cells;
-    cells << r.billCode << QString::number(r.saleId) << QString::number(r.billType);
+    cells << r.receiptNumber << QString::number(r.receiptId) << QString::number(r.receiptType);
     return cells;
 }
 
@@ -100,10 +100,10 @@ ReceiptQueryWindow::ReceiptQueryWindow(QWidget* parent) : QWidget(parent)
     ListView1->setColumns(listColumns(ReceiptColumns()));
     ListView1->SortInvert = 0;   // here the first click sorts text ascending
     // A row not printed keeps an empty image, so that every number lines up.
-    if (Form_XT_ShareControl && Form_XT_ShareControl->ImgBillState1.size() > kPrintedIcon) {
+    if (Form_XT_ShareControl && Form_XT_ShareControl->ReceiptStateIcons.size() > kPrintedIcon) {
         QPixmap none(20, 20);
         none.fill(Qt::transparent);
-        ListView1->rows()->setIcons({QIcon(none), Form_XT_ShareControl->ImgBillState1.at(kPrintedIcon)});
+        ListView1->rows()->setIcons({QIcon(none), Form_XT_ShareControl->ReceiptStateIcons.at(kPrintedIcon)});
     }
     BitBtn2 = PlainButton(this, "BitBtn2", QStringLiteral("复制单据"));
     BitBtn3 = PlainButton(this, "BitBtn3", QStringLiteral("删除"));
@@ -170,7 +170,7 @@ ReceiptQueryWindow::ReceiptQueryWindow(QWidget* parent) : QWidget(parent)
     connect(BitBtn1, &QPushButton::clicked, this, &ReceiptQueryWindow::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &ReceiptQueryWindow::BitBtn2Click);
     connect(BitBtn3, &QPushButton::clicked, this, &ReceiptQueryWindow::BitBtn3Click);
-    connect(Refresh1, &QAction::triggered, this, &ReceiptQueryWindow::QueryBills);
+    connect(Refresh1, &QAction::triggered, this, &ReceiptQueryWindow::QueryReceipts);
     connect(N9, &QAction::triggered, this, &ReceiptQueryWindow::N9Click);
     connect(N10, &QAction::triggered, this, &ReceiptQueryWindow::N10Click);
     connect(N5, &QAction::triggered, this, &ReceiptQueryWindow::N5Click);
@@ -184,7 +184,7 @@ ReceiptQueryWindow::ReceiptQueryWindow(QWidget* parent) : QWidget(parent)
     ComboBox1->setCurrentIndex(Today);
     ComboBox2->setCurrentIndex(kFirstField);
     Condition = RangeCondition(Today, Clock::today());
-    QueryBills();
+    QueryReceipts();
 }
 
 ReceiptQuery::Range ReceiptQueryWindow::range() const { return Range(qBound(0, ComboBox1->currentIndex(), 2)); }
@@ -216,12 +216,12 @@ bool ReceiptQueryWindow::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void ReceiptQueryWindow::QueryBills()
+void ReceiptQueryWindow::QueryReceipts()
 {
     if (!ShareDM1)
         return;
     LoadingHint hint;
-    SelectedSaleId = 0;
+    SelectedReceiptId = 0;
     QList<ReceiptRow> receipts;
     if (LoadReceipts(*ShareDM1, Condition, &receipts)) {
         ListRows rows;
@@ -230,12 +230,12 @@ void ReceiptQueryWindow::QueryBills()
             rows.beginRow();
             for (const QString& cell : r.cells)
                 rows << cell;
-            rows << r.billCode << QString::number(r.saleId) << QString::number(r.billType);
+            rows << r.receiptNumber << QString::number(r.receiptId) << QString::number(r.receiptType);
             rows.setIcon(r.printed ? kPrintedIcon : kNotPrintedIcon);
         }
         ListView2->clearRows();
         ListView1->fill(std::move(rows));   // selects the first row, which shows its lines
-        if (ListView1->selectedRow() >= 0 && SelectedSaleId == 0)
+        if (ListView1->selectedRow() >= 0 && SelectedReceiptId == 0)
             rowSelected();
     }
     ListView1->updateStatus();
@@ -246,17 +246,17 @@ void ReceiptQueryWindow::rowSelected()
     const int row = ListView1->selectedRow();
     if (row < 0)
         return;
-    SelectedSaleId = ListView1->hiddenInt(row, HiddenSaleId);
-    SelectedBillType = ListView1->hiddenInt(row, HiddenBillType);
-    ShowBillLines();
+    SelectedReceiptId = ListView1->hiddenInt(row, HiddenReceiptId);
+    SelectedReceiptType = ListView1->hiddenInt(row, HiddenReceiptType);
+    ShowReceiptLines();
 }
 
-void ReceiptQueryWindow::ShowBillLines()
+void ReceiptQueryWindow::ShowReceiptLines()
 {
     if (!ShareDM1)
         return;
     QList<LineRow> lines;
-    if (!LoadLines(*ShareDM1, SelectedSaleId, &lines))
+    if (!LoadLines(*ShareDM1, SelectedReceiptId, &lines))
         return;
     ListRows rows;
     rows.reserve(lines.size());
@@ -264,7 +264,7 @@ void ReceiptQueryWindow::ShowBillLines()
         rows.beginRow();
         for (const QString& cell : l.cells)
             rows << cell;
-        rows << QString::number(l.saleId) << QString::number(l.saleDetailId);
+        rows << QString::number(l.receiptId) << QString::number(l.receiptLineId);
     }
     ListView2->fill(std::move(rows));
 }
@@ -273,7 +273,7 @@ void ReceiptQueryWindow::RangeChange()
 {
     // A keyword or advanced condition in force is dropped.
     Condition = RangeCondition(range(), Clock::today());
-    QueryBills();
+    QueryReceipts();
     ComboBox2->setFocus();
 }
 
@@ -281,7 +281,7 @@ void ReceiptQueryWindow::FieldChange()
 {
     if (ComboBox2->currentIndex() == kShowAllField) {
         Condition = RangeCondition(range(), Clock::today());
-        QueryBills();
+        QueryReceipts();
     }
     Edit1->setFocus();
 }
@@ -300,7 +300,7 @@ void ReceiptQueryWindow::SpeedButton3Click()
         break;
     }
     Condition = c;
-    QueryBills();
+    QueryReceipts();
     Edit1->setFocus();
     Edit1->end(false);
 }
@@ -312,7 +312,7 @@ void ReceiptQueryWindow::SpeedButton4Click()
     if (dialog.Condition.isEmpty())
         return;
     Condition = dialog.Condition;
-    QueryBills();
+    QueryReceipts();
 }
 
 void ReceiptQueryWindow::SpdOperatorClick() { PopupUnder(SpdOperator, PopupMenu1); }
@@ -348,12 +348,12 @@ void ReceiptQueryWindow::PrintChecked(int styleRecId)
     // One job per receipt, in list order; the modal preview keeps the rows where they are.
     const SmsSettings sms = CurrentSmsSettings();
     for (int row : rows) {
-        const QString billCode = ListView1->hiddenText(row, HiddenBillCode);
-        const int saleId = ListView1->hiddenInt(row, HiddenSaleId);
-        PrintReceipt(false, saleId, billCode, styleRecId, 1, this);
+        const QString receiptNumber = ListView1->hiddenText(row, HiddenReceiptNumber);
+        const int receiptId = ListView1->hiddenInt(row, HiddenReceiptId);
+        PrintReceipt(false, receiptId, receiptNumber, styleRecId, 1, this);
         ListView1->rows()->setIcon(row, kPrintedIcon);
         if (SmsSendType == 2 && ShareDM1)
-            QueueReceiptSms(*ShareDM1, sms, saleId, billCode);
+            QueueReceiptSms(*ShareDM1, sms, receiptId, receiptNumber);
     }
 }
 
@@ -362,7 +362,7 @@ void ReceiptQueryWindow::BitBtn2Click()
     const int row = ListView1->selectedRow();
     if (row < 0 || !Handover().copyReceiptToEntry)
         return;
-    Handover().copyReceiptToEntry(SelectedSaleId, SelectedBillType);
+    Handover().copyReceiptToEntry(SelectedReceiptId, SelectedReceiptType);
 }
 
 bool ReceiptQueryWindow::refuseNonAdministrator()
@@ -386,18 +386,18 @@ void ReceiptQueryWindow::N5Click()
         return;
     if (refuseNonAdministrator())
         return;
-    const int saleId = SelectedSaleId;
-    if (PrintCount(*ShareDM1, saleId) > 0 && !MsgAsk(this, QStringLiteral("单据已被打印，是否确定再次修改？")))
+    const int receiptId = SelectedReceiptId;
+    if (PrintCount(*ShareDM1, receiptId) > 0 && !MsgAsk(this, QStringLiteral("单据已被打印，是否确定再次修改？")))
         return;
     if (!Handover().editReceipt)
         return;
     const QPersistentModelIndex keep = ListView1->persistentRow(row);
-    if (!Handover().editReceipt(this, saleId, SelectedBillType))
+    if (!Handover().editReceipt(this, receiptId, SelectedReceiptType))
         return;
     ReceiptRow receipt;
-    if (keep.isValid() && ReadReceipt(*ShareDM1, saleId, &receipt))
+    if (keep.isValid() && ReadReceipt(*ShareDM1, receiptId, &receipt))
         setRow(keep.row(), receipt);
-    ShowBillLines();
+    ShowReceiptLines();
 }
 
 void ReceiptQueryWindow::BitBtn3Click()
@@ -412,18 +412,18 @@ void ReceiptQueryWindow::BitBtn3Click()
     const BatchResult result = BatchRunner::run(
         ListView1, BatchRunner::LastToFirst,
         [this](int row) {
-            const DeleteTarget target{ListView1->hiddenText(row, HiddenBillCode), ListView1->hiddenInt(row, HiddenSaleId)};
+            const DeleteTarget target{ListView1->hiddenText(row, HiddenReceiptNumber), ListView1->hiddenInt(row, HiddenReceiptId)};
             if (!DeleteReceipt(*ShareDM1, CurrentOperatorName, target))
                 return false;
             ListView1->removeRow(row, true);
             return true;
         },
-        [this](int row) { return ListView1->hiddenText(row, HiddenBillCode); }, DeleteFailedReason());
+        [this](int row) { return ListView1->hiddenText(row, HiddenReceiptNumber); }, DeleteFailedReason());
     if (ListView1->rowCount() > 0) {
         ListView1->selectRow(0);
     } else {
         ListView2->clearRows();
-        SelectedSaleId = 0;
+        SelectedReceiptId = 0;
     }
     ListView1->updateStatus();
     if (!result.failureText.isEmpty())
@@ -434,7 +434,7 @@ void ReceiptQueryWindow::N6Click()
 {
     if (ListView1->selectedRow() < 0 || !Handover().showReceiptOpLog)
         return;
-    Handover().showReceiptOpLog(this, SelectedSaleId);
+    Handover().showReceiptOpLog(this, SelectedReceiptId);
 }
 
 void ReceiptQueryWindow::N8Click()
@@ -449,7 +449,7 @@ void ReceiptQueryWindow::N9Click()
     if (row < 0 || refuseNonAdministrator())
         return;
     if (Handover().openReceiptSms)
-        Handover().openReceiptSms(this, ListView1->hiddenInt(row, HiddenSaleId), ListView1->hiddenText(row, HiddenBillCode));
+        Handover().openReceiptSms(this, ListView1->hiddenInt(row, HiddenReceiptId), ListView1->hiddenText(row, HiddenReceiptNumber));
 }
 
 void ReceiptQueryWindow::N10Click()
@@ -458,7 +458,7 @@ void ReceiptQueryWindow::N10Click()
         return;
     QList<int> ids;
     for (int row : ListView1->batchRows())
-        ids << ListView1->hiddenInt(row, HiddenSaleId);
+        ids << ListView1->hiddenInt(row, HiddenReceiptId);
     if (Handover().openBatchSms)
         Handover().openBatchSms(this, 4, ids);
 }

@@ -30,11 +30,11 @@ public:
     explicit ReceiptQueryWindow(QWidget* parent = nullptr);
 
     // Hidden values of a receipt row.
-    enum Hidden { HiddenBillCode = 0, HiddenSaleId = 1, HiddenBillType = 2 };
+    enum Hidden { HiddenReceiptNumber = 0, HiddenReceiptId = 1, HiddenReceiptType = 2 };
 
     SqlCondition Condition;     // the receipt query's current condition
-    int SelectedSaleId = 0;     // the row last selected (0 after a query until one is)
-    int SelectedBillType = 0;   // and its layout (0 with lines, 1 one item)
+    int SelectedReceiptId = 0;     // the row last selected (0 after a query until one is)
+    int SelectedReceiptType = 0;   // and its layout (0 with lines, 1 one item)
 
     QComboBox* ComboBox1 = nullptr;      // 查询范围
     QComboBox* ComboBox2 = nullptr;      // 字段名
@@ -68,9 +68,9 @@ public:
     int CheckedCount() const;
 
     // The receipt query with Condition: refills the list (or, when it fails, keeps it).
-    void QueryBills();
+    void QueryReceipts();
     // The lines of SelectedSaleId.
-    void ShowBillLines();
+    void ShowReceiptLines();
 
 public slots:
     void RangeChange();          // the range list was changed

@@ -26,14 +26,14 @@ void RegisterReceiptsWindows()
     });
 
     Handovers& h = Handover();
-    h.editReceipt = [](QWidget* parent, int saleId, int layout) { return EditReceipt(parent, saleId, layout) != 0; };
-    h.copyReceiptToEntry = [](int saleId, int layout) {
+    h.editReceipt = [](QWidget* parent, int receiptId, int layout) { return EditReceipt(parent, receiptId, layout) != 0; };
+    h.copyReceiptToEntry = [](int receiptId, int layout) {
         if (ReceiptEntryPage* page = OpenReceiptEntryPage(Handover().mainWindow))
-            page->CopyReceipt(saleId, layout);
+            page->CopyReceipt(receiptId, layout);
     };
-    h.startReceiptForStudent = [](int companyId) {
+    h.startReceiptForStudent = [](int studentId) {
         if (ReceiptEntryPage* page = OpenReceiptEntryPage(Handover().mainWindow))
-            page->StartReceiptForStudent(companyId);
+            page->StartReceiptForStudent(studentId);
     };
     h.printBlankReceipts = [](QWidget* parent) {
         BlankReceiptDialog form(parent);

@@ -55,12 +55,12 @@ void openSettings(QWidget* mainWindow)
         g_sender->setSettings(CurrentSmsSettings());
 }
 
-void openCompose(QWidget* parent, int saleId, const QString& billCode)
+void openCompose(QWidget* parent, int receiptId, const QString& receiptNumber)
 {
     SmsComposeDialog dialog(parent);
-    dialog.BillMode = saleId ? 1 : 0;
-    dialog.SaleId = saleId;
-    dialog.BillCode = billCode;
+    dialog.ReceiptMode = receiptId ? 1 : 0;
+    dialog.ReceiptId = receiptId;
+    dialog.ReceiptNumber = receiptNumber;
     dialog.exec();
 }
 
@@ -79,7 +79,7 @@ void RegisterSmsWindows()
 
     Handovers& h = Handover();
     h.openComposeSms = [](QWidget* parent) { openCompose(parent, 0, QString()); };
-    h.openReceiptSms = [](QWidget* parent, int saleId, const QString& billCode) { openCompose(parent, saleId, billCode); };
+    h.openReceiptSms = [](QWidget* parent, int receiptId, const QString& receiptNumber) { openCompose(parent, receiptId, receiptNumber); };
     h.openBatchSms = [](QWidget* parent, int mode, const QList<int>& ids) {
         SmsBatchWindow w(parent);
         w.SendMode = mode;

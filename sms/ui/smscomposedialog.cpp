@@ -121,21 +121,21 @@ void SmsComposeDialog::FormShow()
     BoxDefaulttemplet->addItem(QString(), -1);
     for (int i = 0; i < 3; ++i)
         BoxDefaulttemplet->addItem(QStringLiteral("格式%1").arg(i + 1), i);
-    BoxDefaulttemplet->setCurrentIndex(BillMode == 1 ? std::max(0, BoxDefaulttemplet->findData(SmsDefaultTemplate)) : 0);
+    BoxDefaulttemplet->setCurrentIndex(ReceiptMode == 1 ? std::max(0, BoxDefaulttemplet->findData(SmsDefaultTemplate)) : 0);
 
     BoxPhrase->clear();
     BoxPhrase->addItem(QString());
     if (ShareDM1)
         BoxPhrase->addItems(LoadSmsPhrases(*ShareDM1));
 
-    if (BillMode == 1) {
+    if (ReceiptMode == 1) {
         try {
             const SmsSettings sms = CurrentSmsSettings();
-            const QString receiver = ShareDM1 ? FillSmsTemplate(*ShareDM1, sms, 0, SaleId, QString()) : QString();
+            const QString receiver = ShareDM1 ? FillSmsTemplate(*ShareDM1, sms, 0, ReceiptId, QString()) : QString();
             if (!receiver.isEmpty())
                 RichEdit1->setPlainText(receiver);
             TemplateText = SmsTemplateByType(sms, sms.defaultTemplate);
-            RichEdit2->setPlainText(ShareDM1 ? FillSmsTemplate(*ShareDM1, sms, 1, SaleId, TemplateText) : QString());
+            RichEdit2->setPlainText(ShareDM1 ? FillSmsTemplate(*ShareDM1, sms, 1, ReceiptId, TemplateText) : QString());
         } catch (const DbError& e) {
             MsgError(this, e.message());
         }
@@ -149,12 +149,12 @@ void SmsComposeDialog::BoxDefaulttempletChange()
 {
     const SmsSettings sms = CurrentSmsSettings();
     TemplateText = SmsTemplateByType(sms, BoxDefaulttemplet->currentData().toInt());
-    if (BillMode != 1) {
+    if (ReceiptMode != 1) {
         RichEdit2->setPlainText(TemplateText);
         return;
     }
     try {
-        RichEdit2->setPlainText(ShareDM1 ? FillSmsTemplate(*ShareDM1, sms, 1, SaleId, TemplateText) : QString());
+        RichEdit2->setPlainText(ShareDM1 ? FillSmsTemplate(*ShareDM1, sms, 1, ReceiptId, TemplateText) : QString());
     } catch (const DbError& e) {
         MsgError(this, e.message());
     }
@@ -193,8 +193,8 @@ void SmsComposeDialog::BitBtn4Click()
     if (!ShareDM1)
         return;
     const ComposeOutcome o = QueueComposedSms(*ShareDM1, CurrentOperatorName, RichEdit1->toPlainText(),
-                                              RichEdit2->toPlainText(), SmsSignature, BillMode == 1 ? SaleId : 0,
-                                              BillMode == 1 ? BillCode : QString());
+                                              RichEdit2->toPlainText(), SmsSignature, ReceiptMode == 1 ? ReceiptId : 0,
+                                              ReceiptMode == 1 ? ReceiptNumber : QString());
     MsgInfo(this, o.message);
     if (o.queued) {
         RichEdit1->clear();

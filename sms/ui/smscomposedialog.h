@@ -15,9 +15,9 @@ public:
     explicit SmsComposeDialog(QWidget* parent = nullptr);
 
     // Set by the opener before the dialog is shown.
-    int BillMode = 0;      // 0 free message, 1 about the receipt SaleId
-    int SaleId = 0;
-    QString BillCode;
+    int ReceiptMode = 0;      // 0 free message, 1 about the receipt SaleId
+    int ReceiptId = 0;
+    QString ReceiptNumber;
     QString TemplateText;  // the raw text of the template chosen last
 
     QPlainTextEdit* RichEdit1 = nullptr;   // receivers, one a line

@@ -145,8 +145,8 @@ void SmsMessageListWindow::RefreshList()
         const QList<SmsListRow> rows = LoadSmsList(*ShareDM1, Condition);
         ListRows list;
         for (const SmsListRow& r : rows)
-            list.append({r.state, r.createDate, r.opName, r.sendDate, r.linkman, r.mobile, r.billCode,
-                         QString::number(r.smsid), r.billCode, r.content});
+            list.append({r.state, r.createDate, r.opName, r.sendDate, r.linkman, r.mobile, r.receiptNumber,
+                         QString::number(r.smsid), r.receiptNumber, r.content});
         Memo1->clear();
         ListView1->fill(std::move(list));
         showSelectedText();
@@ -188,7 +188,7 @@ void SmsMessageListWindow::SpBtDeleteClick()
             ListView1->removeRow(row);
             return true;
         },
-        [this](int row) { return ListView1->hiddenText(row, HiddenBillCode); }, QStringLiteral("：删除失败！"));
+        [this](int row) { return ListView1->hiddenText(row, HiddenReceiptNumber); }, QStringLiteral("：删除失败！"));
     if (ListView1->rowCount() > 0)
         ListView1->selectRow(0);
     else

@@ -37,7 +37,7 @@ public:
     QAction* MenuItem3 = nullptr;         // 导出Excel
 
     // Hidden values of a row, after the visible cells.
-    enum Hidden { HiddenSmsId = 0, HiddenBillCode = 1, HiddenContent = 2 };
+    enum Hidden { HiddenSmsId = 0, HiddenReceiptNumber = 1, HiddenContent = 2 };
 
     void FormShow();
     void RefreshList();

@@ -20,8 +20,8 @@ private slots:
     {
         QTest::addColumn<QString>("op");
         QTest::addColumn<QString>("content");
-        QTest::addColumn<QString>("billCode");
-        QTest::addColumn<int>("billId");
+        QTest::addColumn<QString>("receiptNumber");
+        QTest::addColumn<int>("receiptId");
         QTest::addColumn<int>("flag");
         QTest::newRow("new receipt") << "admin" << "【新增】单据" << "SK-0001" << 7 << 1;
         QTest::newRow("print") << "admin" << "【打印】单据【默认收据】" << "SK-0001" << 7 << 1;
@@ -47,8 +47,8 @@ private slots:
     {
         QFETCH(QString, op);
         QFETCH(QString, content);
-        QFETCH(QString, billCode);
-        QFETCH(int, billId);
+        QFETCH(QString, receiptNumber);
+        QFETCH(int, receiptId);
         QFETCH(int, flag);
         TestDb t;
         QVERIFY2(t.ok(), qPrintable(t.error()));
@@ -56,7 +56,7 @@ private slots:
         CurrentOperatorName = op;
         {
             Transaction tr(db);
-            WriteOpLog(*ShareDM1, CurrentOperatorName, content, billCode, billId, flag);
+            WriteOpLog(*ShareDM1, CurrentOperatorName, content, receiptNumber, receiptId, flag);
             QVERIFY(db.inTransaction());
             tr.commit();
         }
@@ -66,8 +66,8 @@ private slots:
         QCOMPARE(q.value(1).toString(), op);
         QCOMPARE(q.value(2).toString(), QStringLiteral("2019-04-30 10:00:00"));
         QCOMPARE(q.value(3).toString(), content);
-        QCOMPARE(q.value(4).toString(), billCode);
-        QCOMPARE(q.value(5).toInt(), billId);
+        QCOMPARE(q.value(4).toString(), receiptNumber);
+        QCOMPARE(q.value(5).toInt(), receiptId);
         QCOMPARE(q.value(6).toInt(), flag);
         QVERIFY(!q.next());
         QCOMPARE(logKey(db).toInt(), 1);

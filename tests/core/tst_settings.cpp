@@ -31,7 +31,7 @@ private slots:
         AmountDecimals = 0;
         ReminderDaysAhead = 0;
         SoftName.clear();
-        AllowNegative = ReceiptSampleMode = BillCodeEditable = SmsEnabled = PrintCheckedInOneJob = false;
+        AllowNegative = ReceiptSampleMode = ReceiptNumberEditable = SmsEnabled = PrintCheckedInOneJob = false;
         SmsSenderState = 0;
         SmsInSendWindow = 1;
         SmsHooks() = SmsSenderHooks{};
@@ -124,7 +124,7 @@ private slots:
         QCOMPARE(AllowNegative, false);
         QCOMPARE(PrintCheckedInOneJob, true);
         QCOMPARE(EntryGridRowCount, 8);
-        QCOMPARE(BillCodeEditable, false);
+        QCOMPARE(ReceiptNumberEditable, false);
     }
 
     void lowestRowOfARepeatedKeyWins()

@@ -6,11 +6,11 @@
 #include <QtTest>
 
 namespace {
-void addLog(Database& db, int id, const QString& when, const QString& content, const QString& billCode = QString(),
+void addLog(Database& db, int id, const QString& when, const QString& content, const QString& receiptNumber = QString(),
             const QString& who = QStringLiteral("admin"))
 {
     db.exec(QStringLiteral("insert into xt_log(logid,opname,opdate,opcontent,billcode,billid,logflag)values(?,?,?,?,?,0,1)"),
-            {id, who, when, content, billCode.isNull() ? QStringLiteral("") : billCode});
+            {id, who, when, content, receiptNumber.isNull() ? QStringLiteral("") : receiptNumber});
 }
 
 QList<qint64> ids(const QList<LogRow>& rows)
@@ -76,7 +76,7 @@ private slots:
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().opName, QStringLiteral("admin"));
         QCOMPARE(rows.first().opDate, QStringLiteral("2019-04-30 08:00:00"));
-        QCOMPARE(rows.first().billCode, QStringLiteral("SK-0009"));
+        QCOMPARE(rows.first().receiptNumber, QStringLiteral("SK-0009"));
         QCOMPARE(rows.first().opContent, QStringLiteral("【新增】单据"));
         QVERIFY(DeleteLogRow(t.db(), 9));
         QVERIFY(LoadLogRows(t.db(), LogRangeFilter(LogRange::All, QDate(2019, 4, 30))).isEmpty());

@@ -312,8 +312,8 @@ private slots:
     {
         const SheetTable first = sheetOf(dir(), {kLayout2Header, {"1", "0", "R-1", "", "甲", "", "100", "", ""}});
         QCOMPARE(ImportReceiptsWorker(db(), first, layout2Mapping(first), ImportKind::ReceiptsLayout2, CurrentOperatorName).successLines.size(), 1);
-        const int saleKey = count(db(), "select maxkey from xt_tablekey where tablename='ss_sale'");
-        const int companyKey = count(db(), "select maxkey from xt_tablekey where tablename='aa_company'");
+        const int receiptKey = count(db(), "select maxkey from xt_tablekey where tablename='ss_sale'");
+        const int studentKey = count(db(), "select maxkey from xt_tablekey where tablename='aa_company'");
         const int logs = count(db(), "select count(*) from xt_log");
 
         // The same receipt number again, for a new student in a new class: the receipt fails whole.
@@ -321,8 +321,8 @@ private slots:
         const ImportRun run = ImportReceiptsWorker(db(), t, layout2Mapping(t), ImportKind::ReceiptsLayout2, CurrentOperatorName);
         QCOMPARE(run.errorLines, QStringList{"导入失败！第【1】笔收据！"});
         QCOMPARE(count(db(), "select count(*) from ss_sale"), 1);
-        QCOMPARE(count(db(), "select maxkey from xt_tablekey where tablename='ss_sale'"), saleKey);
-        QCOMPARE(count(db(), "select maxkey from xt_tablekey where tablename='aa_company'"), companyKey);
+        QCOMPARE(count(db(), "select maxkey from xt_tablekey where tablename='ss_sale'"), receiptKey);
+        QCOMPARE(count(db(), "select maxkey from xt_tablekey where tablename='aa_company'"), studentKey);
         QCOMPARE(count(db(), "select count(*) from xt_log"), logs);
         QCOMPARE(count(db(), "select count(*) from aa_company where name='乙'"), 0);
         QCOMPARE(count(db(), "select count(*) from aa_stuclass where name='新班'"), 0);

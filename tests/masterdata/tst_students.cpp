@@ -204,7 +204,7 @@ void TestStudents::insertTakesNextCode()
     const SaveResult r = Save(*ShareDM1, 0, Student(), s, 0);
     QVERIFY2(r.ok, qPrintable(r.message));
     QCOMPARE(r.code, QStringLiteral("XY00008"));
-    QCOMPARE(r.companyId, 2);
+    QCOMPARE(r.studentId, 2);
     QCOMPARE(value(QStringLiteral("select tablecode from aa_company where companyid=2")).toString(), QStringLiteral("XY00008"));
     QCOMPARE(value(QStringLiteral("select cycledays from aa_company where companyid=2")).toDouble(), 30.0);
     QCOMPARE(value(QStringLiteral("select typeof(cycledays) from aa_company where companyid=2")).toString(),
@@ -213,7 +213,7 @@ void TestStudents::insertTakesNextCode()
     QVERIFY(value(QStringLiteral("select indate from aa_company where companyid=2")).isNull());
     QCOMPARE(value(QStringLiteral("select nextdate from aa_company where companyid=2")).toString(), QStringLiteral("2019-05-01"));
     // The row the dialog appends: the number written, an empty latest payment.
-    const QStringList row = ToRow(s, r.companyId, QString());
+    const QStringList row = ToRow(s, r.studentId, QString());
     QCOMPARE(row.at(CellNewDate), QString());
 }
 
@@ -354,7 +354,7 @@ void TestStudents::insertFailureRollsBack()
     QVERIFY(!r.ok);
     QCOMPARE(r.message, QStringLiteral("保存失败！"));
     QCOMPARE(r.focus, FieldCode);
-    QCOMPARE(r.companyId, 0);
+    QCOMPARE(r.studentId, 0);
     QCOMPARE(count(QStringLiteral("select ifnull(max(maxkey),0) from xt_tablekey where tablename='aa_company'")), keyBefore);
     QVERIFY(!ShareDM1->inTransaction());
 
@@ -422,7 +422,7 @@ void TestStudents::batchSexOnTwo()
     QCOMPARE(value(QStringLiteral("select group_concat(tablecode) from aa_company where sex='女'")).toString(), QStringLiteral("A,C"));
     // The row read back as a load writes it.
     QCOMPARE(cells.at(CellSex), QStringLiteral("女"));
-    QCOMPARE(cells.at(CellCompanyId), QStringLiteral("3"));
+    QCOMPARE(cells.at(CellStudentId), QStringLiteral("3"));
     QCOMPARE(cells.size(), int(CellCount));
 
     ShareDM1->exec(QStringLiteral("create trigger no_upd before update on aa_company when old.companyid=1 "
@@ -488,8 +488,8 @@ void TestStudents::reminders()
     QCOMPARE(CountDueStudents(*ShareDM1, daysAhead, Clock::today()), due.size());
     QCOMPARE(rows.first().size(), int(RemCellCount));
     QCOMPARE(rows.first().at(RemNextDate), QStringLiteral("2019-04-01"));
-    QCOMPARE(rows.first().at(RemCompanyId), QStringLiteral("4"));
-    QCOMPARE(ReminderCaptions().size(), RemCompanyId);
+    QCOMPARE(rows.first().at(RemStudentId), QStringLiteral("4"));
+    QCOMPARE(ReminderCaptions().size(), RemStudentId);
 }
 
 void TestStudents::reminderCountMatchesList()

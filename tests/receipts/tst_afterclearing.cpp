@@ -9,12 +9,12 @@ SaveResult saveOne(Database& db, const QString& student)
 {
     ReceiptEntry e(db, ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
-    e.header.companyName = student;
+    e.header.studentName = student;
     e.header.skfs = QStringLiteral("现金");
     TypeLine(e, 1, QStringLiteral("XF01"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("800"));
     SaveResult r = SaveReceipt(e, SmsSettings{});
     if (r.ok)
-        r.message = QString::number(e.SaleId) + QLatin1Char('|') + e.SavedBillCode;
+        r.message = QString::number(e.ReceiptId) + QLatin1Char('|') + e.SavedReceiptNumber;
     return r;
 }
 }

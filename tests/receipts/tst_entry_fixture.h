@@ -24,7 +24,7 @@ struct EntryFixture {
         EntryGridRowCount = 5;
         AmountDecimals = 2;
         AllowNegative = false;
-        BillCodeEditable = false;
+        ReceiptNumberEditable = false;
         ReceiptSampleMode = false;
         SmsEnabled = false;
         SmsSendType = 0;
@@ -62,9 +62,9 @@ struct EntryFixture {
 inline void NewReceipt(ReceiptEntry& e)
 {
     e.EditMode = 0;
-    e.SaleId = 0;
+    e.ReceiptId = 0;
     e.FillCombos();
-    e.ResetOrLoadBill();
+    e.ResetOrLoadReceipt();
 }
 
 // Types a grid line the way the operator does: code, name, unit, quantity, price.

@@ -19,7 +19,7 @@ void TestPayDate::update_data()
     QTest::addColumn<double>("cycledays");
     QTest::addColumn<QString>("newdate");
     QTest::addColumn<QString>("nextdate");
-    QTest::addColumn<QString>("billdate");
+    QTest::addColumn<QString>("receiptDate");
     QTest::addColumn<QString>("otherReceipt");   // a stored receipt of the student, or empty
     QTest::addColumn<QString>("expectNew");
     QTest::addColumn<QString>("expectNext");
@@ -56,7 +56,7 @@ void TestPayDate::update()
     QFETCH(double, cycledays);
     QFETCH(QString, newdate);
     QFETCH(QString, nextdate);
-    QFETCH(QString, billdate);
+    QFETCH(QString, receiptDate);
     QFETCH(QString, otherReceipt);
     QFETCH(QString, expectNew);
     QFETCH(QString, expectNext);
@@ -71,7 +71,7 @@ void TestPayDate::update()
         f.exec(QStringLiteral("insert into ss_sale(saleid,billcode,billdate,companyname)values(50,'OLD',?,'陈一')"), {otherReceipt});
     {
         Transaction t(f.db());
-        UpdatePayDates(f.db(), QStringLiteral("陈一"), QString(), QString(), ParseDateText(billdate));
+        UpdatePayDates(f.db(), QStringLiteral("陈一"), QString(), QString(), ParseDateText(receiptDate));
         t.commit();
     }
     QCOMPARE(f.value("select newdate from aa_company where companyid=1").toString(), expectNew);
@@ -103,7 +103,7 @@ void TestPayDate::savedReceiptMovesDates()
     f.exec(QStringLiteral("insert into xt_tablekey(tablename,maxkey)values('aa_company',1)"));
     ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
-    e.ApplyCompanyPick(e.StudentById(1));
+    e.ApplyStudentPick(e.StudentById(1));
     QCOMPARE(e.header.sex, QStringLiteral("女"));
     TypeLine(e, 1, QStringLiteral("A"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("100"));
     QVERIFY(SaveReceipt(e, SmsSettings{}).ok);
@@ -115,9 +115,9 @@ void TestPayDate::savedReceiptMovesDates()
     // Re-saving the latest receipt unchanged computes from the bill date itself.
     ReceiptEntry ed(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     ed.EditMode = 1;
-    ed.SaleId = e.SaleId;
+    ed.ReceiptId = e.ReceiptId;
     ed.FillCombos();
-    QVERIFY(ed.ResetOrLoadBill());
+    QVERIFY(ed.ResetOrLoadReceipt());
     QVERIFY(SaveReceipt(ed, SmsSettings{}).ok);
     QCOMPARE(f.value("select nextdate from aa_company where companyid=1").toString(), QStringLiteral("2019-05-31"));
 }
@@ -131,7 +131,7 @@ void TestPayDate::unreadableDateFailsTheSave()
     f.exec(QStringLiteral("insert into xt_tablekey(tablename,maxkey)values('aa_company',1)"));
     ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
-    e.header.companyName = QStringLiteral("白三");
+    e.header.studentName = QStringLiteral("白三");
     TypeLine(e, 1, QStringLiteral("A"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("100"));
     const SaveResult r = SaveReceipt(e, SmsSettings{});
     QVERIFY(!r.ok);

@@ -20,27 +20,27 @@ struct QueryFixture {
         int id;
         QString code;
         QString date;
-        QString company;
+        QString student;
         double total = 0;
         int printQty = 0;
         QString className = QString();
         QString supervisor = QString();
-        int billType = 0;
+        int receiptType = 0;
     };
     void addReceipt(const Receipt& r)
     {
         db().exec(QStringLiteral("insert into ss_sale(saleid,billcode,billdate,opname,companyname,stuclassname,zgname,kjname,skrname,"
                                  "skfsname,totalamt,cnamt,printqty,smsqty,billtype,remark)"
                                  "values(?,?,?,'admin',?,?,?,'张会计','李出纳','现金',?,'',?,0,?,'')"),
-                  {r.id, r.code, r.date, r.company, r.className, r.supervisor.isNull() ? QVariant() : QVariant(r.supervisor),
-                   r.total, r.printQty, r.billType});
+                  {r.id, r.code, r.date, r.student, r.className, r.supervisor.isNull() ? QVariant() : QVariant(r.supervisor),
+                   r.total, r.printQty, r.receiptType});
     }
-    void addLine(int saleId, int detailId, const QString& code, const QString& name, double qty, double price, double amt,
+    void addLine(int receiptId, int detailId, const QString& code, const QString& name, double qty, double price, double amt,
                  const QString& remark = QString())
     {
         db().exec(QStringLiteral("insert into ss_saledetail(saleid,saledetailid,tablecode,name,goodsmodal,unit_name,qty,price,amt,remark)"
                                  "values(?,?,?,?,'','次',?,?,?,?)"),
-                  {saleId, detailId, code, name, qty, price, amt, remark});
+                  {receiptId, detailId, code, name, qty, price, amt, remark});
     }
 
     // Four receipts: two of today (2019-04-30), one earlier this month, one of March.

@@ -19,7 +19,7 @@ QStringList codesOf(const QList<ReceiptRow>& rows)
 {
     QStringList r;
     for (const ReceiptRow& row : rows)
-        r << row.billCode;
+        r << row.receiptNumber;
     return r;
 }
 
@@ -121,9 +121,9 @@ void TestReceiptSearch::rowsCarryTheirHiddenValuesAndCells()
     const ReceiptRow& r = rows.at(0);
     QCOMPARE(r.cells.size(), ReceiptColumns().size());
     QCOMPARE(ReceiptColumns().size(), 18);
-    QCOMPARE(r.billCode, QStringLiteral("SK'002"));
-    QCOMPARE(r.saleId, 2);
-    QCOMPARE(r.billType, 1);
+    QCOMPARE(r.receiptNumber, QStringLiteral("SK'002"));
+    QCOMPARE(r.receiptId, 2);
+    QCOMPARE(r.receiptType, 1);
     QVERIFY(r.printed);
     QVERIFY(!rows.at(1).printed);
     QCOMPARE(r.cells.at(3), QStringLiteral("李四"));
@@ -198,11 +198,11 @@ void TestReceiptSearch::linesOfOneReceiptInLineOrder()
     QList<LineRow> lines;
     QVERIFY(LoadLines(f->db(), 3, &lines));
     QCOMPARE(lines.size(), 2);
-    QCOMPARE(lines.at(0).saleDetailId, 4);
+    QCOMPARE(lines.at(0).receiptLineId, 4);
     QCOMPARE(lines.at(0).cells.at(0), QStringLiteral("XM03"));
     QCOMPARE(lines.at(1).cells.at(1), QStringLiteral("学费"));
     QCOMPARE(lines.at(1).cells.at(6), QStringLiteral("25"));
-    QCOMPARE(lines.at(1).saleId, 3);
+    QCOMPARE(lines.at(1).receiptId, 3);
     QCOMPARE(lines.at(0).cells.size(), ReceiptQuery::LineColumns().size());
     QVERIFY(LoadLines(f->db(), 999, &lines));
     QVERIFY(lines.isEmpty());
@@ -240,7 +240,7 @@ void TestReceiptSearch::administrators()
 void TestReceiptSearch::groupConditionText_data()
 {
     QTest::addColumn<bool>("dateTicked");
-    QTest::addColumn<QString>("company");
+    QTest::addColumn<QString>("student");
     QTest::addColumn<QString>("itemName");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("binds");
@@ -256,7 +256,7 @@ void TestReceiptSearch::groupConditionText_data()
 void TestReceiptSearch::groupConditionText()
 {
     QFETCH(bool, dateTicked);
-    QFETCH(QString, company);
+    QFETCH(QString, student);
     QFETCH(QString, itemName);
     QFETCH(QString, text);
     QFETCH(int, binds);
@@ -264,7 +264,7 @@ void TestReceiptSearch::groupConditionText()
     QCOMPARE(in.from, QDate(2019, 4, 1));
     QCOMPARE(in.to, kToday);
     in.dateTicked = dateTicked;
-    in.company = {!company.isEmpty(), company};
+    in.student = {!student.isEmpty(), student};
     in.itemName = {!itemName.isEmpty(), itemName};
     const SqlCondition c = GroupCondition::Build(in);
     QVERIFY(c.text.startsWith(QStringLiteral(" 1=1 ")));
@@ -278,7 +278,7 @@ void TestReceiptSearch::groupConditionFinds_data()
 {
     QTest::addColumn<QString>("itemCode");
     QTest::addColumn<QString>("itemName");
-    QTest::addColumn<QString>("company");
+    QTest::addColumn<QString>("student");
     QTest::addColumn<QString>("from");
     QTest::addColumn<QStringList>("codes");
     QTest::newRow("code and name on one line") << "XM01" << "学费" << "" << "2019-04-01" << QStringList{"SK-001"};
@@ -295,14 +295,14 @@ void TestReceiptSearch::groupConditionFinds()
 {
     QFETCH(QString, itemCode);
     QFETCH(QString, itemName);
-    QFETCH(QString, company);
+    QFETCH(QString, student);
     QFETCH(QString, from);
     QFETCH(QStringList, codes);
     GroupCondition::Input in = GroupCondition::Defaults(kToday);
     in.from = QDate::fromString(from, Qt::ISODate);
     in.itemCode = {true, itemCode};
     in.itemName = {true, itemName};
-    in.company = {true, company};
+    in.student = {true, student};
     SqlCondition c;
     c.add(GroupCondition::Build(in));
     QCOMPARE(receiptsFound(f->db(), c), codes);
@@ -380,7 +380,7 @@ void TestReceiptSearch::linesConditionPieces()
     fl.dateTicked = false;
     const Filter filter{true, text};
     if (which == "billcode")
-        fl.billCode = filter;
+        fl.receiptNumber = filter;
     else if (which == "itemcode")
         fl.itemCode = filter;
     else if (which == "itemname")

@@ -38,9 +38,9 @@ void TestSave::gridSaveWritesEverything()
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
-    QCOMPARE(e.header.billCode, QStringLiteral("SK-20190430-0001"));
+    QCOMPARE(e.header.receiptNumber, QStringLiteral("SK-20190430-0001"));
     ReceiptHeader& h = e.header;
-    h.companyName = QStringLiteral("张三");
+    h.studentName = QStringLiteral("张三");
     h.sex = QStringLiteral("男");
     h.className = QStringLiteral("一年级1班");
     h.phone = QStringLiteral("13800138000");
@@ -53,8 +53,8 @@ void TestSave::gridSaveWritesEverything()
 
     const SaveResult r = SaveReceipt(e, SmsSettings{});
     QVERIFY2(r.ok, qPrintable(r.message));
-    QCOMPARE(e.SaleId, 1);
-    QCOMPARE(e.SavedBillCode, QStringLiteral("SK-20190430-0001"));
+    QCOMPARE(e.ReceiptId, 1);
+    QCOMPARE(e.SavedReceiptNumber, QStringLiteral("SK-20190430-0001"));
     QVERIFY(!e.SaveEnabled);
 
     const QSqlRecord s = f.row(QStringLiteral("select * from ss_sale where saleid=1"));
@@ -133,7 +133,7 @@ void TestSave::gridSaveWritesEverything()
 }
 
 enum ValidationCase {
-    EditEmptyCode, GridEmptyName, OneItemEmptyName, OneItemEmptyGoods, NoLineHasCode, QtyEmpty, PriceEmpty, AmtEmpty,
+    EditEmptyCode, GridEmptyName, OneItemEmptyName, OneItemEmptyFeeItem, NoLineHasCode, QtyEmpty, PriceEmpty, AmtEmpty,
     QtyNotNumber, PriceNotNumberRow3, AmtNotNumber, QtyNegative, PriceRenamedCaption, PriceNegativeRow2
 };
 
@@ -145,7 +145,7 @@ void TestSave::validationRefuses_data()
     QTest::newRow("edit, empty number") << int(EditEmptyCode) << QStringLiteral("单据编号不能为空！") << -1;
     QTest::newRow("grid, empty name") << int(GridEmptyName) << QStringLiteral("学员姓名不能为空！") << -1;
     QTest::newRow("one item, empty name") << int(OneItemEmptyName) << QStringLiteral("交款单位不能为空！") << -1;
-    QTest::newRow("one item, empty item") << int(OneItemEmptyGoods) << QStringLiteral("收费项目不能为空！") << -1;
+    QTest::newRow("one item, empty item") << int(OneItemEmptyFeeItem) << QStringLiteral("收费项目不能为空！") << -1;
     QTest::newRow("no line with a code") << int(NoLineHasCode) << QStringLiteral("收费项目不能为空！") << -1;
     QTest::newRow("quantity empty") << int(QtyEmpty) << QStringLiteral("第2行，数量不能为空！") << 2;
     QTest::newRow("price empty") << int(PriceEmpty) << QStringLiteral("第1行，单价不能为空！") << 1;
@@ -167,11 +167,11 @@ void TestSave::validationRefuses()
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     if (which == PriceRenamedCaption)
         f.exec(QStringLiteral("update g_config set colcaption='价格' where defaultcaption='单价'"));
-    const bool oneItem = which == OneItemEmptyName || which == OneItemEmptyGoods;
+    const bool oneItem = which == OneItemEmptyName || which == OneItemEmptyFeeItem;
     ReceiptEntry e(f.db(), oneItem ? ReceiptEntry::OneItemLayout : ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
-    e.header.companyName = QStringLiteral("李四");
-    e.goodsName = QStringLiteral("学费");
+    e.header.studentName = QStringLiteral("李四");
+    e.feeItemName = QStringLiteral("学费");
     e.SetOneItemTotal(QStringLiteral("100"));
     if (!oneItem && which != NoLineHasCode) {
         TypeLine(e, 1, QStringLiteral("A"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("10"));
@@ -185,13 +185,13 @@ void TestSave::validationRefuses()
     switch (which) {
     case EditEmptyCode:
         e.EditMode = 1;
-        e.SaleId = 1;
-        e.header.billCode.clear();
-        e.header.companyName.clear();   // the number is checked first
+        e.ReceiptId = 1;
+        e.header.receiptNumber.clear();
+        e.header.studentName.clear();   // the number is checked first
         break;
     case GridEmptyName:
-    case OneItemEmptyName: e.header.companyName.clear(); break;
-    case OneItemEmptyGoods: e.goodsName.clear(); break;
+    case OneItemEmptyName: e.header.studentName.clear(); break;
+    case OneItemEmptyFeeItem: e.feeItemName.clear(); break;
     case QtyEmpty: g.setCell(qty, 2, QString()); break;
     case PriceEmpty: g.setCell(price, 1, QString()); g.setCell(qty, 1, QString()); break;   // quantity checked first? no: empty price before
     case AmtEmpty: g.setCell(amt, 1, QString()); break;
@@ -230,20 +230,20 @@ void TestSave::oneItemSaveCreatesItem()
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     ReceiptEntry e(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
-    e.header.companyName = QStringLiteral("王五");
-    e.goodsName = QStringLiteral("校服费");
+    e.header.studentName = QStringLiteral("王五");
+    e.feeItemName = QStringLiteral("校服费");
     e.SetOneItemTotal(QStringLiteral("380.50"));
     QCOMPARE(e.header.capital, QStringLiteral("叁佰捌拾元伍角"));
     const SaveResult r = SaveReceipt(e, SmsSettings{});
     QVERIFY2(r.ok, qPrintable(r.message));
 
-    const QSqlRecord s = f.row(QStringLiteral("select * from ss_sale where saleid=?"), {e.SaleId});
+    const QSqlRecord s = f.row(QStringLiteral("select * from ss_sale where saleid=?"), {e.ReceiptId});
     QCOMPARE(s.value("billtype").toInt(), 1);
     QCOMPARE(s.value("totalamt").toDouble(), 380.5);
     QCOMPARE(s.value("cnamt").toString(), QStringLiteral("叁佰捌拾元伍角"));
     QCOMPARE(s.value("j1").toString(), QStringLiteral("5"));
     QCOMPARE(s.value("b1").toString(), QStringLiteral("3"));
-    const QSqlRecord l = f.row(QStringLiteral("select * from ss_saledetail where saleid=?"), {e.SaleId});
+    const QSqlRecord l = f.row(QStringLiteral("select * from ss_saledetail where saleid=?"), {e.ReceiptId});
     QCOMPARE(f.count("ss_saledetail"), 1);
     QCOMPARE(l.value("tablecode").toString(), QStringLiteral("XM0001"));
     QCOMPARE(l.value("name").toString(), QStringLiteral("校服费"));
@@ -262,14 +262,14 @@ void TestSave::oneItemSaveCreatesItem()
     // A second receipt for the same item finds it by name and creates nothing.
     ReceiptEntry e2(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e2);
-    QCOMPARE(e2.header.billCode, QStringLiteral("SK-20190430-0002"));
-    e2.header.companyName = QStringLiteral("王五");
-    e2.goodsName = QStringLiteral("校服费");
+    QCOMPARE(e2.header.receiptNumber, QStringLiteral("SK-20190430-0002"));
+    e2.header.studentName = QStringLiteral("王五");
+    e2.feeItemName = QStringLiteral("校服费");
     e2.SetOneItemTotal(QStringLiteral("400"));
     QVERIFY(SaveReceipt(e2, SmsSettings{}).ok);
     QCOMPARE(f.count("aa_goods"), 1);
     QCOMPARE(f.count("aa_company"), 1);
-    QCOMPARE(f.value("select tablecode from ss_saledetail where saleid=?", {e2.SaleId}).toString(), QStringLiteral("XM0001"));
+    QCOMPARE(f.value("select tablecode from ss_saledetail where saleid=?", {e2.ReceiptId}).toString(), QStringLiteral("XM0001"));
 }
 
 // Saves a grid receipt with the given lines (code, qty, price) and returns its key.
@@ -278,15 +278,15 @@ static int saveGrid(EntryFixture& f, const QString& name, const QList<QStringLis
     ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
     if (date.isValid())
-        e.header.billDate = date;
-    e.header.companyName = name;
+        e.header.receiptDate = date;
+    e.header.studentName = name;
     int row = 0;
     for (const QStringList& l : lines)
         TypeLine(e, ++row, l[0], l[0] + QStringLiteral("费"), l[1], l[2]);
     const SaveResult r = SaveReceipt(e, SmsSettings{});
     if (!r.ok)
         qWarning() << r.message;
-    return e.SaleId;
+    return e.ReceiptId;
 }
 
 void TestSave::editRewritesLines()
@@ -298,10 +298,10 @@ void TestSave::editRewritesLines()
 
     ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     e.EditMode = 1;
-    e.SaleId = id;
+    e.ReceiptId = id;
     e.FillCombos();
-    QVERIFY(e.ResetOrLoadBill());
-    QCOMPARE(e.header.companyName, QStringLiteral("赵六"));
+    QVERIFY(e.ResetOrLoadReceipt());
+    QCOMPARE(e.header.studentName, QStringLiteral("赵六"));
     QCOMPARE(e.grid.cellBy(QStringLiteral("编号"), 3), QStringLiteral("C"));
     QCOMPARE(e.header.total, QStringLiteral("140"));
     e.CurrentRow = 2;
@@ -341,20 +341,20 @@ void TestSave::editKeepsLinesOfOneItemReceipt()
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     ReceiptEntry e(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
-    e.header.companyName = QStringLiteral("钱七");
-    e.goodsName = QStringLiteral("学费");
+    e.header.studentName = QStringLiteral("钱七");
+    e.feeItemName = QStringLiteral("学费");
     e.SetOneItemTotal(QStringLiteral("300"));
     QVERIFY(SaveReceipt(e, SmsSettings{}).ok);
-    const int id = e.SaleId;
+    const int id = e.ReceiptId;
     // An imported receipt of this kind may carry several lines.
     f.exec(QStringLiteral("insert into ss_saledetail(saleid,saledetailid,tablecode,name,qty,price,amt)values(?,99,'X','杂费',1,50,50)"), {id});
 
     ReceiptEntry ed(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
     ed.EditMode = 1;
-    ed.SaleId = id;
+    ed.ReceiptId = id;
     ed.FillCombos();
-    QVERIFY(ed.ResetOrLoadBill());
-    QCOMPARE(ed.goodsName, QStringLiteral("学费"));
+    QVERIFY(ed.ResetOrLoadReceipt());
+    QCOMPARE(ed.feeItemName, QStringLiteral("学费"));
     QCOMPARE(ed.storedLineCount, 2);
     ed.header.remark = QStringLiteral("补");
     ed.SetOneItemTotal(QStringLiteral("350"));
@@ -371,15 +371,15 @@ void TestSave::editOfDeletedReceipt()
     const int id = saveGrid(f, QStringLiteral("孙八"), {{"A", "1", "10"}});
     ReceiptEntry missing(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     missing.EditMode = 1;
-    missing.SaleId = id + 100;
+    missing.ReceiptId = id + 100;
     missing.FillCombos();
-    QVERIFY(!missing.ResetOrLoadBill());
+    QVERIFY(!missing.ResetOrLoadReceipt());
 
     ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     e.EditMode = 1;
-    e.SaleId = id;
+    e.ReceiptId = id;
     e.FillCombos();
-    QVERIFY(e.ResetOrLoadBill());
+    QVERIFY(e.ResetOrLoadReceipt());
     f.exec(QStringLiteral("delete from ss_sale where saleid=?"), {id});
     f.exec(QStringLiteral("delete from ss_saledetail where saleid=?"), {id});
     const QString counters = f.counters();
@@ -401,38 +401,38 @@ void TestSave::numberTakenMeanwhileIsDrawnAgain()
     ReceiptEntry one(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(grid);
     NewReceipt(one);
-    QCOMPARE(grid.header.billCode, one.header.billCode);
-    one.header.companyName = QStringLiteral("甲");
-    one.goodsName = QStringLiteral("学费");
+    QCOMPARE(grid.header.receiptNumber, one.header.receiptNumber);
+    one.header.studentName = QStringLiteral("甲");
+    one.feeItemName = QStringLiteral("学费");
     one.SetOneItemTotal(QStringLiteral("1"));
     QVERIFY(SaveReceipt(one, SmsSettings{}).ok);
 
-    grid.header.companyName = QStringLiteral("乙");
+    grid.header.studentName = QStringLiteral("乙");
     TypeLine(grid, 1, QStringLiteral("A"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("5"));
     const SaveResult r = SaveReceipt(grid, SmsSettings{});
     QVERIFY2(r.ok, qPrintable(r.message));
-    QCOMPARE(grid.SavedBillCode, QStringLiteral("SK-20190430-0002"));
-    QCOMPARE(grid.header.billCode, QStringLiteral("SK-20190430-0002"));
-    QCOMPARE(f.value("select billcode from ss_sale where saleid=?", {grid.SaleId}).toString(), QStringLiteral("SK-20190430-0002"));
+    QCOMPARE(grid.SavedReceiptNumber, QStringLiteral("SK-20190430-0002"));
+    QCOMPARE(grid.header.receiptNumber, QStringLiteral("SK-20190430-0002"));
+    QCOMPARE(f.value("select billcode from ss_sale where saleid=?", {grid.ReceiptId}).toString(), QStringLiteral("SK-20190430-0002"));
 }
 
 void TestSave::typedDuplicateNumberFails()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    BillCodeEditable = true;
+    ReceiptNumberEditable = true;
     const int id = saveGrid(f, QStringLiteral("甲"), {{"A", "1", "5"}});
     QVERIFY(id > 0);
     ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
-    e.header.billCode = QStringLiteral("sk-20190430-0001");   // typed; numbers compare without regard to case
-    e.header.companyName = QStringLiteral("乙");
+    e.header.receiptNumber = QStringLiteral("sk-20190430-0001");   // typed; numbers compare without regard to case
+    e.header.studentName = QStringLiteral("乙");
     TypeLine(e, 1, QStringLiteral("B"), QStringLiteral("杂费"), QStringLiteral("1"), QStringLiteral("5"));
     const QString counters = f.counters();
     const SaveResult r = SaveReceipt(e, SmsSettings{});
     QVERIFY(!r.ok);
     QCOMPARE(r.message, QStringLiteral("保存新增失败！"));
-    QCOMPARE(e.SaleId, 0);
+    QCOMPARE(e.ReceiptId, 0);
     QVERIFY(e.SaveEnabled);
     QCOMPARE(f.count("ss_sale"), 1);
     QCOMPARE(f.count("aa_company"), 1);
@@ -444,10 +444,10 @@ void TestSave::typedDuplicateNumberFails()
     const int other = saveGrid(f, QStringLiteral("丙"), {{"A", "1", "5"}});
     ReceiptEntry ed(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     ed.EditMode = 1;
-    ed.SaleId = other;
+    ed.ReceiptId = other;
     ed.FillCombos();
-    QVERIFY(ed.ResetOrLoadBill());
-    ed.header.billCode = QStringLiteral("SK-20190430-0001");
+    QVERIFY(ed.ResetOrLoadReceipt());
+    ed.header.receiptNumber = QStringLiteral("SK-20190430-0001");
     const QString counters2 = f.counters();
     const SaveResult r2 = SaveReceipt(ed, SmsSettings{});
     QVERIFY(!r2.ok);
@@ -462,15 +462,15 @@ void TestSave::emptyNumberIsDrawnAtSave()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    BillCodeEditable = true;
+    ReceiptNumberEditable = true;
     ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
-    e.header.billCode.clear();
-    e.header.companyName = QStringLiteral("丙");
+    e.header.receiptNumber.clear();
+    e.header.studentName = QStringLiteral("丙");
     TypeLine(e, 1, QStringLiteral("A"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("5"));
     QVERIFY(SaveReceipt(e, SmsSettings{}).ok);
-    QCOMPARE(e.SavedBillCode, QStringLiteral("SK-20190430-0001"));
-    QVERIFY(e.header.billCode.isEmpty());
+    QCOMPARE(e.SavedReceiptNumber, QStringLiteral("SK-20190430-0001"));
+    QVERIFY(e.header.receiptNumber.isEmpty());
     QCOMPARE(f.value("select billcode from xt_log").toString(), QStringLiteral("SK-20190430-0001"));
 }
 
@@ -480,8 +480,8 @@ void TestSave::oneItemTotalNotANumber()
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     ReceiptEntry e(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
-    e.header.companyName = QStringLiteral("丁");
-    e.goodsName = QStringLiteral("学费");
+    e.header.studentName = QStringLiteral("丁");
+    e.feeItemName = QStringLiteral("学费");
     e.SetOneItemTotal(QStringLiteral("12a"));
     QVERIFY(e.header.capital.isEmpty());
     const QString counters = f.counters();
@@ -505,7 +505,7 @@ void TestSave::existingMasterRowsAreReused()
     f.exec(QStringLiteral("insert into xt_tablekey(tablename,maxkey)values('aa_unit',1),('aa_company',7)"));
     ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
-    e.header.companyName = QStringLiteral("周九");
+    e.header.studentName = QStringLiteral("周九");
     TypeLine(e, 1, QStringLiteral("N1"), QStringLiteral("新项目"), QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("个"),
              QStringLiteral("新备注"));
     TypeLine(e, 2, QStringLiteral("N1"), QStringLiteral("同编号"), QStringLiteral("2"), QStringLiteral("6"), QStringLiteral("套"),
@@ -534,9 +534,9 @@ void TestSave::manyLinesSurviveEdit()
     EntryGridRowCount = 5;   // fewer rows than the receipt has lines
     ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     e.EditMode = 1;
-    e.SaleId = id;
+    e.ReceiptId = id;
     e.FillCombos();
-    QVERIFY(e.ResetOrLoadBill());
+    QVERIFY(e.ResetOrLoadReceipt());
     QCOMPARE(e.grid.rowCount(), 13);
     QCOMPARE(e.header.total, QStringLiteral("78"));
     QVERIFY(SaveReceipt(e, SmsSettings{}).ok);
@@ -562,7 +562,7 @@ void TestSave::saveQueuesNotice()
     sms.operatorName = CurrentOperatorName;
     ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
-    e.header.companyName = QStringLiteral("韩一");
+    e.header.studentName = QStringLiteral("韩一");
     e.header.phone = QStringLiteral("13700001111");
     TypeLine(e, 1, QStringLiteral("A"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("100"));
     TypeLine(e, 2, QStringLiteral("B"), QStringLiteral("书费"), QStringLiteral("2"), QStringLiteral("10.5"));
@@ -570,16 +570,16 @@ void TestSave::saveQueuesNotice()
     QCOMPARE(f.count("sm_sms"), 1);
     const QSqlRecord m = f.row(QStringLiteral("select * from sm_sms"));
     QCOMPARE(m.value("content").toString(), QStringLiteral("韩一：学费100、书费21，共121元【校】"));
-    QCOMPARE(m.value("referbillid").toInt(), e.SaleId);
-    QCOMPARE(m.value("billcode").toString(), e.SavedBillCode);
+    QCOMPARE(m.value("referbillid").toInt(), e.ReceiptId);
+    QCOMPARE(m.value("billcode").toString(), e.SavedReceiptNumber);
     QCOMPARE(m.value("referbilltype").toInt(), 1);
 
     // A failed save queues nothing.
     ReceiptEntry bad(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(bad);
-    bad.header.companyName = QStringLiteral("韩一");
+    bad.header.studentName = QStringLiteral("韩一");
     bad.header.phone = QStringLiteral("13700001111");
-    bad.goodsName = QStringLiteral("学费");
+    bad.feeItemName = QStringLiteral("学费");
     bad.SetOneItemTotal(QStringLiteral("x"));
     QVERIFY(!SaveReceipt(bad, sms).ok);
     QCOMPARE(f.count("sm_sms"), 1);
@@ -593,7 +593,7 @@ void TestSave::negativeAmountsWhenAllowed()
     AllowNegative = true;
     ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
-    e.header.companyName = QStringLiteral("退费");
+    e.header.studentName = QStringLiteral("退费");
     TypeLine(e, 1, QStringLiteral("A"), QStringLiteral("退学费"), QStringLiteral("-1"), QStringLiteral("5"));
     QCOMPARE(e.grid.cellBy("金额", 1), QStringLiteral("-5.00"));
     QCOMPARE(e.header.total, QStringLiteral("-5"));
@@ -638,7 +638,7 @@ void TestSave::saveSearchesEveryTable()
     ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
     ReceiptHeader& h = e.header;
-    h.companyName = QStringLiteral("周九");
+    h.studentName = QStringLiteral("周九");
     h.sex = QStringLiteral("男");
     h.className = QStringLiteral("一年级1班");
     h.skfs = QStringLiteral("现金");
@@ -673,9 +673,9 @@ void TestSave::emptyDigitColumnsAreEmptyTexts()
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     const QString digits = QStringLiteral("quote(f1)||quote(j1)||quote(y1)||quote(s1)||quote(b1)||quote(q1)||quote(w1)||quote(sw1)"
                                           "||quote(bw1)||quote(qw1)");
-    auto check = [&](int saleId, const QString& expected) {
-        QCOMPARE(f.value(QStringLiteral("select ") + digits + QStringLiteral(" from ss_sale where saleid=?"), {saleId}).toString(), expected);
-        QSqlQuery q = f.db().select(QStringLiteral("select ") + digits + QStringLiteral(" from ss_saledetail where saleid=?"), {saleId});
+    auto check = [&](int receiptId, const QString& expected) {
+        QCOMPARE(f.value(QStringLiteral("select ") + digits + QStringLiteral(" from ss_sale where saleid=?"), {receiptId}).toString(), expected);
+        QSqlQuery q = f.db().select(QStringLiteral("select ") + digits + QStringLiteral(" from ss_saledetail where saleid=?"), {receiptId});
         QVERIFY(q.next());
         do
             QVERIFY2(!q.value(0).toString().contains(QStringLiteral("NULL")), qPrintable(q.value(0).toString()));
@@ -688,9 +688,9 @@ void TestSave::emptyDigitColumnsAreEmptyTexts()
 
     ReceiptEntry ed(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     ed.EditMode = 1;
-    ed.SaleId = id;
+    ed.ReceiptId = id;
     ed.FillCombos();
-    QVERIFY(ed.ResetOrLoadBill());
+    QVERIFY(ed.ResetOrLoadReceipt());
     ed.header.phone = QStringLiteral("13900000000");
     const SaveResult r = SaveReceipt(ed, SmsSettings{});
     QVERIFY2(r.ok, qPrintable(r.message));
@@ -698,12 +698,12 @@ void TestSave::emptyDigitColumnsAreEmptyTexts()
 
     ReceiptEntry one(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(one);
-    one.header.companyName = QStringLiteral("孙七");
-    one.goodsName = QStringLiteral("学费");
+    one.header.studentName = QStringLiteral("孙七");
+    one.feeItemName = QStringLiteral("学费");
     one.header.total = QStringLiteral("5.5");
     const SaveResult r2 = SaveReceipt(one, SmsSettings{});
     QVERIFY2(r2.ok, qPrintable(r2.message));
-    check(one.SaleId, QStringLiteral("'0''5''5'''''''''''''''"));
+    check(one.ReceiptId, QStringLiteral("'0''5''5'''''''''''''''"));
 }
 
 // A save that fails because the database stays busy past the timeout, or the
@@ -724,7 +724,7 @@ void TestSave::failedSaveNamesItsCause()
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
-    e.header.companyName = QStringLiteral("张三");
+    e.header.studentName = QStringLiteral("张三");
     // A long remark needs new pages, which a full disk cannot give.
     TypeLine(e, 1, QStringLiteral("XF01"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("100"), QStringLiteral("学期"),
              QString(40000, QChar(u'费')));

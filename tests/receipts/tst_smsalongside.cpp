@@ -48,10 +48,10 @@ void TestSmsAlongside::receiptsSavedWhileSending()
     for (int i = 0; i < kReceipts; ++i) {
         ReceiptEntry e(f.db(), i % 2 ? ReceiptEntry::OneItemLayout : ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
         NewReceipt(e);
-        e.header.companyName = QStringLiteral("学员%1").arg(i);
+        e.header.studentName = QStringLiteral("学员%1").arg(i);
         e.header.phone = QStringLiteral("1370000%1").arg(i, 4, 10, QLatin1Char('0'));
         if (i % 2) {
-            e.goodsName = QStringLiteral("学费");
+            e.feeItemName = QStringLiteral("学费");
             e.SetOneItemTotal(QStringLiteral("100"));
         } else {
             TypeLine(e, 1, QStringLiteral("A"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("100"));

@@ -25,12 +25,12 @@ static void seed(Database& db)
     db.exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,jf_smsqty)values(5,'XS-5','李四',1)"));
 }
 
-static void queue(Database& db, int smsid, int type, int id, const QString& billCode)
+static void queue(Database& db, int smsid, int type, int id, const QString& receiptNumber)
 {
     db.exec(QStringLiteral("insert into sm_sms(smsid,opname,createdate,billstate,sendtimes,billtype,content,mobile,linkman,"
                            "billcode,referbilltype,referbillid)values(?,'admin','2019-04-29 08:00:00',0,0,0,'x','13900000001',"
                            "'',?,?,?)"),
-            {smsid, billCode, type, id});
+            {smsid, receiptNumber, type, id});
 }
 
 void TestSmsBookkeeping::sent_data()

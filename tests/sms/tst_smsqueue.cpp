@@ -89,16 +89,16 @@ void TestSmsQueue::nothingQueued()
     TestDb t;
     QVERIFY2(t.ok(), qPrintable(t.error()));
     seed(t.db(), which == 3 ? QStringLiteral("电话12800138000") : QStringLiteral("13800138000"));
-    int saleId = 3;
+    int receiptId = 3;
     switch (which) {
     case 0: m_sms.enabled = false; break;
     case 1: m_sms.accountName.clear(); break;
     case 2: m_sms.accountPassword.clear(); break;
     case 4: m_sms.templates[0].clear(); m_sms.signature.clear(); break;
-    case 5: saleId = 8; break;
+    case 5: receiptId = 8; break;
     default: break;
     }
-    QueueReceiptSms(t.db(), m_sms, saleId, QStringLiteral("SK-3"));
+    QueueReceiptSms(t.db(), m_sms, receiptId, QStringLiteral("SK-3"));
     QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from sm_sms")).toInt(), 0);
     QVERIFY(!t.db().scalar(QStringLiteral("select maxkey from xt_tablekey where tablename='sm_sms'")).isValid());
 }

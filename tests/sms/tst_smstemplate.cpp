@@ -66,7 +66,7 @@ void TestSmsTemplate::templateByNumber()
 
 void TestSmsTemplate::receiptMessage_data()
 {
-    QTest::addColumn<int>("saleId");
+    QTest::addColumn<int>("receiptId");
     QTest::addColumn<QString>("lineTemplate");
     QTest::addColumn<QString>("templ");
     QTest::addColumn<QString>("expected");
@@ -88,7 +88,7 @@ void TestSmsTemplate::receiptMessage_data()
 
 void TestSmsTemplate::receiptMessage()
 {
-    QFETCH(int, saleId);
+    QFETCH(int, receiptId);
     QFETCH(QString, lineTemplate);
     QFETCH(QString, templ);
     QFETCH(QString, expected);
@@ -96,12 +96,12 @@ void TestSmsTemplate::receiptMessage()
     QVERIFY2(t.ok(), qPrintable(t.error()));
     seed(t.db());
     m_sms.templates[3] = lineTemplate;
-    QCOMPARE(FillSmsTemplate(t.db(), m_sms, 1, saleId, templ), expected);
+    QCOMPARE(FillSmsTemplate(t.db(), m_sms, 1, receiptId, templ), expected);
 }
 
 void TestSmsTemplate::receiverText_data()
 {
-    QTest::addColumn<int>("saleId");
+    QTest::addColumn<int>("receiptId");
     QTest::addColumn<QString>("expected");
     QTest::newRow("first mobile and contact") << 1 << "13800138000,张父";
     QTest::newRow("empty phone") << 2 << "";
@@ -110,12 +110,12 @@ void TestSmsTemplate::receiverText_data()
 
 void TestSmsTemplate::receiverText()
 {
-    QFETCH(int, saleId);
+    QFETCH(int, receiptId);
     QFETCH(QString, expected);
     TestDb t;
     QVERIFY2(t.ok(), qPrintable(t.error()));
     seed(t.db());
-    QCOMPARE(FillSmsTemplate(t.db(), m_sms, 0, saleId, QStringLiteral("ignored")), expected);
+    QCOMPARE(FillSmsTemplate(t.db(), m_sms, 0, receiptId, QStringLiteral("ignored")), expected);
 }
 
 void TestSmsTemplate::studentMessage()

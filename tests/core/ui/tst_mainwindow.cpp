@@ -234,9 +234,9 @@ private slots:
         QCOMPARE(w.PageControlEx->count(), 1);
 
         // Nor by the sub-window's own close (Ctrl+W, its system menu).
-        QMdiSubWindow* sale = w.childByCaption(QStringLiteral("单据录入"));
-        QVERIFY(sale);
-        QVERIFY(!sale->close());
+        QMdiSubWindow* receipt = w.childByCaption(QStringLiteral("单据录入"));
+        QVERIFY(receipt);
+        QVERIFY(!receipt->close());
         flushDeletes();
         QCOMPARE(captions(w), QStringList{QStringLiteral("单据录入")});
         QCOMPARE(w.PageControlEx->count(), 1);

@@ -31,7 +31,7 @@ private slots:
     void listsOneRecordOfOneKind()
     {
         OperatorLogWindow w;
-        w.BillId = 7;
+        w.ReceiptId = 7;
         w.LogFlag = 1;
         w.show();
         QCOMPARE(w.windowTitle(), QStringLiteral("操作日志"));
@@ -48,7 +48,7 @@ private slots:
     void neverLoggedIsEmpty()
     {
         OperatorLogWindow w;
-        w.BillId = 99;
+        w.ReceiptId = 99;
         w.LogFlag = 1;
         w.show();
         QCOMPARE(w.ListView1->rowCount(), 0);

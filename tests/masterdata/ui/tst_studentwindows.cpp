@@ -151,8 +151,8 @@ private slots:
             QVERIFY(d);
             QCOMPARE(d->windowTitle(), QStringLiteral("更新学员性别"));
             QCOMPARE(d->Label4->text(), QStringLiteral("更新学员性别为："));
-            QCOMPARE(d->BoxGoodsFlag->count(), 3);
-            d->BoxGoodsFlag->setCurrentIndex(2);   // 女
+            QCOMPARE(d->BoxFeeItemFlag->count(), 3);
+            d->BoxFeeItemFlag->setCurrentIndex(2);   // 女
             d->BitBtn2->click();
         });
         w.N6->trigger();
@@ -171,8 +171,8 @@ private slots:
         onModal([](QWidget* m) {
             auto* d = qobject_cast<StudentValueDialog*>(m);
             QCOMPARE(d->windowTitle(), QStringLiteral("更新学员班级"));
-            QCOMPARE(d->BoxGoodsFlag->itemText(0), QString());
-            QCOMPARE(d->BoxGoodsFlag->itemText(1), QStringLiteral("一班"));
+            QCOMPARE(d->BoxFeeItemFlag->itemText(0), QString());
+            QCOMPARE(d->BoxFeeItemFlag->itemText(1), QStringLiteral("一班"));
             d->BitBtn2->click();   // the empty first choice
         });
         w.N4->trigger();
@@ -319,7 +319,7 @@ private slots:
         QVERIFY(p.Confirmed);
         const QList<StudentContact> picked = p.picked();
         QCOMPARE(picked.size(), 2);
-        QCOMPARE(picked.at(0).companyId, 3);
+        QCOMPARE(picked.at(0).studentId, 3);
         QCOMPARE(picked.at(0).contact, QStringLiteral("丙家长"));
         QCOMPARE(picked.at(0).mobile, QStringLiteral("13900000003"));
         QCOMPARE(picked.at(1).name, QStringLiteral("乙"));
@@ -347,7 +347,7 @@ private slots:
         ReminderDaysAhead = daysAhead;
         QWidget main;
         int forwarded = 0;
-        Handover().startReceiptForStudent = [&](int companyId) { forwarded = companyId; };
+        Handover().startReceiptForStudent = [&](int studentId) { forwarded = studentId; };
         QPointer<PaymentReminderWindow> w = new PaymentReminderWindow(&main);
         w->show();
         QVERIFY(w->isWindow());

@@ -121,7 +121,7 @@ bool showNewReceipt(ReceiptEntryFrame& frame, bool active = false)
     frame.resize(1000, 600);
     frame.setEditMode(0);
     frame.FillCombos();
-    frame.ResetOrLoadBill();
+    frame.ResetOrLoadReceipt();
     frame.show();
     if (!active)
         return QTest::qWaitForWindowExposed(&frame);
@@ -157,14 +157,14 @@ int saveReceiptOf(Database& db, ReceiptEntry::Layout layout, const QString& tota
 {
     ReceiptEntry src(db, layout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(src);
-    src.header.companyName = QStringLiteral("卫三");
+    src.header.studentName = QStringLiteral("卫三");
     if (layout == ReceiptEntry::OneItemLayout) {
-        src.goodsName = QStringLiteral("学费");
+        src.feeItemName = QStringLiteral("学费");
         src.SetOneItemTotal(total);
     } else {
         TypeLine(src, 1, QStringLiteral("XM01"), QStringLiteral("学费"), QStringLiteral("1"), total);
     }
-    return SaveReceipt(src, SmsSettings{}).ok ? src.SaleId : 0;
+    return SaveReceipt(src, SmsSettings{}).ok ? src.ReceiptId : 0;
 }
 
 }   // namespace
@@ -192,8 +192,8 @@ void TestEntry::resetDefaults()
     OperatorDefaultPrint = true;
     ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
-    QCOMPARE(e.header.billDate, QDate(2019, 4, 30));
-    QCOMPARE(e.header.billCode, QStringLiteral("SK-20190430-0001"));
+    QCOMPARE(e.header.receiptDate, QDate(2019, 4, 30));
+    QCOMPARE(e.header.receiptNumber, QStringLiteral("SK-20190430-0001"));
     QCOMPARE(e.header.opName, QStringLiteral("admin"));
     QCOMPARE(e.header.zg, expectZg);               // the only 主管
     QCOMPARE(e.header.kj, QString());              // two 会计: none
@@ -238,8 +238,8 @@ void TestEntry::studentLookup()
     QCOMPARE(names(e.LookupStudents(QStringLiteral("XY_0"))), QStringList{"XY_05"});
     FeeItem(1).code("F_1").name("学费").add(f.db());
     FeeItem(2).code("F21").name("书费").add(f.db());
-    QCOMPARE(e.LookupGoods(QStringLiteral("F_")).size(), 1);
-    QCOMPARE(e.LookupGoods(QStringLiteral("%")).size(), 0);
+    QCOMPARE(e.LookupFeeItem(QStringLiteral("F_")).size(), 1);
+    QCOMPARE(e.LookupFeeItem(QStringLiteral("%")).size(), 0);
 }
 
 void TestEntry::fixedItemsOnPick()
@@ -256,8 +256,8 @@ void TestEntry::fixedItemsOnPick()
     ReceiptEntry g(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(g);
     g.header.skfs = QStringLiteral("现金");
-    g.ApplyCompanyPick(g.StudentById(1));
-    QCOMPARE(g.header.companyName, QStringLiteral("刘一"));
+    g.ApplyStudentPick(g.StudentById(1));
+    QCOMPARE(g.header.studentName, QStringLiteral("刘一"));
     QCOMPARE(g.header.linkman, QStringLiteral("刘父"));
     QCOMPARE(g.header.skfs, QStringLiteral("现金"));   // kept
     // Four lines in a five-row grid: the fifth and sixth fixed items are not preloaded.
@@ -273,13 +273,13 @@ void TestEntry::fixedItemsOnPick()
     ReceiptSampleMode = true;   // the edit window's grid preloads nothing then
     ReceiptEntry g2(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(g2);
-    g2.ApplyCompanyPick(g2.StudentById(1));
+    g2.ApplyStudentPick(g2.StudentById(1));
     QVERIFY(g2.grid.cellBy("编号", 1).isEmpty());
 
     ReceiptEntry one(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);   // always the first fixed item
     NewReceipt(one);
-    one.ApplyCompanyPick(one.StudentById(1));
-    QCOMPARE(one.goodsName, QStringLiteral("学费"));
+    one.ApplyStudentPick(one.StudentById(1));
+    QCOMPARE(one.feeItemName, QStringLiteral("学费"));
     QCOMPARE(one.header.total, QStringLiteral("1200"));
     QCOMPARE(one.header.capital, QStringLiteral("壹仟贰佰元整"));
 }
@@ -346,39 +346,39 @@ void TestEntry::copyGridReceipt()
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     ReceiptEntry src(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(src);
-    src.header.companyName = QStringLiteral("郑五");
+    src.header.studentName = QStringLiteral("郑五");
     src.header.sex = QStringLiteral("男");
     src.header.linkman = QStringLiteral("郑父");
     src.header.zg = QStringLiteral("某主管");
     src.header.skfs = QStringLiteral("现金");
     src.header.remark = QStringLiteral("备");
-    src.header.billDate = QDate(2019, 4, 1);
+    src.header.receiptDate = QDate(2019, 4, 1);
     for (int r = 1; r <= 7; ++r)
         TypeLine(src, r, QStringLiteral("C%1").arg(r), QStringLiteral("费%1").arg(r), QStringLiteral("1"), QString::number(r * 10));
     QVERIFY(SaveReceipt(src, SmsSettings{}).ok);
 
     ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     e.FillCombos();
-    QVERIFY(e.CopyBill(src.SaleId));
-    QCOMPARE(e.header.companyName, QStringLiteral("郑五"));
+    QVERIFY(e.CopyReceipt(src.ReceiptId));
+    QCOMPARE(e.header.studentName, QStringLiteral("郑五"));
     QCOMPARE(e.header.sex, QStringLiteral("男"));
     QCOMPARE(e.header.linkman, QStringLiteral("郑父"));
     QCOMPARE(e.header.zg, QStringLiteral("某主管"));
     QCOMPARE(e.header.skfs, QStringLiteral("现金"));
     QCOMPARE(e.header.remark, QStringLiteral("备"));
-    QCOMPARE(e.header.billDate, QDate(2019, 4, 30));   // the reset's date, code and operator
-    QCOMPARE(e.header.billCode, QStringLiteral("SK-20190430-0002"));
-    QCOMPARE(e.SaleId, 0);
+    QCOMPARE(e.header.receiptDate, QDate(2019, 4, 30));   // the reset's date, code and operator
+    QCOMPARE(e.header.receiptNumber, QStringLiteral("SK-20190430-0002"));
+    QCOMPARE(e.ReceiptId, 0);
     QCOMPARE(e.grid.rowCount(), 8);                     // grown: no line lost
     QCOMPARE(e.grid.cellBy("编号", 7), QStringLiteral("C7"));
     QCOMPARE(e.header.total, QStringLiteral("280"));
     QVERIFY(SaveReceipt(e, SmsSettings{}).ok);
-    QCOMPARE(f.count("ss_saledetail", QStringLiteral("saleid=%1").arg(e.SaleId)), 7);
+    QCOMPARE(f.count("ss_saledetail", QStringLiteral("saleid=%1").arg(e.ReceiptId)), 7);
 
     ReceiptEntry none(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     none.FillCombos();
-    QVERIFY(!none.CopyBill(999));
-    QVERIFY(none.header.companyName.isEmpty());
+    QVERIFY(!none.CopyReceipt(999));
+    QVERIFY(none.header.studentName.isEmpty());
 }
 
 void TestEntry::copyOneItemReceipt()
@@ -387,17 +387,17 @@ void TestEntry::copyOneItemReceipt()
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     ReceiptEntry src(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(src);
-    src.header.companyName = QStringLiteral("冯六");
-    src.goodsName = QStringLiteral("培训费");
+    src.header.studentName = QStringLiteral("冯六");
+    src.feeItemName = QStringLiteral("培训费");
     src.SetOneItemTotal(QStringLiteral("1680.02"));
     QVERIFY(SaveReceipt(src, SmsSettings{}).ok);
     ReceiptEntry e(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
     e.FillCombos();
-    QVERIFY(e.CopyBill(src.SaleId));
-    QCOMPARE(e.goodsName, QStringLiteral("培训费"));
+    QVERIFY(e.CopyReceipt(src.ReceiptId));
+    QCOMPARE(e.feeItemName, QStringLiteral("培训费"));
     QCOMPARE(e.header.total, QStringLiteral("1680.02"));
     QCOMPARE(e.header.capital, QStringLiteral("壹仟陆佰捌拾元零贰分"));
-    QCOMPARE(e.header.companyName, QStringLiteral("冯六"));
+    QCOMPARE(e.header.studentName, QStringLiteral("冯六"));
 }
 
 void TestEntry::pageCopyAndForward()
@@ -408,8 +408,8 @@ void TestEntry::pageCopyAndForward()
     ReceiptEntryPage page;
     ReceiptEntry src(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(src);
-    src.header.companyName = QStringLiteral("蒋七");
-    src.goodsName = QStringLiteral("学费");
+    src.header.studentName = QStringLiteral("蒋七");
+    src.feeItemName = QStringLiteral("学费");
     src.SetOneItemTotal(QStringLiteral("300"));
     QVERIFY(SaveReceipt(src, SmsSettings{}).ok);
     Student(40).code("XY40").name("沈八").sex("女").left().add(f.db());
@@ -421,22 +421,22 @@ void TestEntry::pageCopyAndForward()
     QVERIFY(!page.SpeedButton2->isEnabled());
 
     // 复制单据 of a receipt without lines switches to the one-item layout and stores it.
-    page.CopyReceipt(src.SaleId, 1);
+    page.CopyReceipt(src.ReceiptId, 1);
     QVERIFY(ReceiptSampleMode);
     QVERIFY(page.OneItemFrame->isVisibleTo(&page));
     QVERIFY(!page.GridFrame->isVisibleTo(&page));
     QCOMPARE(page.SpeedButton1->text(), QStringLiteral("切换到有明细模式"));
     QCOMPARE(f.value("select cfgvalues from xt_accountset where accountsetid=4").toString(), QStringLiteral("1"));
-    QCOMPARE(page.OneItemFrame->model().header.companyName, QStringLiteral("蒋七"));
-    QCOMPARE(page.OneItemFrame->model().goodsName, QStringLiteral("学费"));
+    QCOMPARE(page.OneItemFrame->model().header.studentName, QStringLiteral("蒋七"));
+    QCOMPARE(page.OneItemFrame->model().feeItemName, QStringLiteral("学费"));
 
     // 转入开单 fills the shown frame, even for a student marked as left, with the first fixed item.
     FeeItem(101).code("G2").name("餐费").price(200).fixed().add(f.db());
     FeeItem(102).code("G1").name("学费").price(300).fixed().add(f.db());
     page.StartReceiptForStudent(40);
-    QCOMPARE(page.OneItemFrame->model().header.companyName, QStringLiteral("沈八"));
+    QCOMPARE(page.OneItemFrame->model().header.studentName, QStringLiteral("沈八"));
     QCOMPARE(page.OneItemFrame->model().header.sex, QStringLiteral("女"));
-    QCOMPARE(page.OneItemFrame->model().goodsName, QStringLiteral("学费"));
+    QCOMPARE(page.OneItemFrame->model().feeItemName, QStringLiteral("学费"));
     QCOMPARE(page.OneItemFrame->findChild<QLineEdit*>(QStringLiteral("Edit4"))->text(), QStringLiteral("300"));
     QCOMPARE(page.OneItemFrame->findChild<QLineEdit*>(QStringLiteral("Edit10"))->text(), QStringLiteral("叁佰元整"));
     QVERIFY(ReceiptSampleMode);   // the layout is not switched
@@ -451,27 +451,27 @@ void TestEntry::pageCopyAndForward()
     // 复制单据 of a receipt with lines while the one-item layout is shown switches to the grid.
     ReceiptEntry lines(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(lines);
-    lines.header.companyName = QStringLiteral("杨九");
+    lines.header.studentName = QStringLiteral("杨九");
     TypeLine(lines, 1, QStringLiteral("G1"), QStringLiteral("学费"), QStringLiteral("2"), QStringLiteral("300"));
     QVERIFY(SaveReceipt(lines, SmsSettings{}).ok);
     page.SpeedButton1Click();
     QVERIFY(ReceiptSampleMode);
-    page.CopyReceipt(lines.SaleId, 0);
+    page.CopyReceipt(lines.ReceiptId, 0);
     QVERIFY(!ReceiptSampleMode);
     QVERIFY(page.GridFrame->isVisibleTo(&page));
     QVERIFY(!page.OneItemFrame->isVisibleTo(&page));
     QCOMPARE(page.SpeedButton1->text(), QStringLiteral("切换到无明细模式"));
     QCOMPARE(f.value("select cfgvalues from xt_accountset where accountsetid=4").toString(), QStringLiteral("0"));
-    QCOMPARE(page.GridFrame->model().header.companyName, QStringLiteral("杨九"));
+    QCOMPARE(page.GridFrame->model().header.studentName, QStringLiteral("杨九"));
     QCOMPARE(page.GridFrame->model().grid.cellBy("金额", 1), QStringLiteral("600"));   // as stored
     QCOMPARE(page.GridFrame->findChild<QLineEdit*>(QStringLiteral("Edit3"))->text(), QStringLiteral("600"));
-    QVERIFY(page.GridFrame->Edit1->text() != lines.SavedBillCode);   // a new number, not the copied one
+    QVERIFY(page.GridFrame->Edit1->text() != lines.SavedReceiptNumber);   // a new number, not the copied one
 
     // The setting reloaded with another value than the layout on show (its store had
     // failed): the hand-overs and the switch go by what is shown.
     ReceiptSampleMode = true;
     page.StartReceiptForStudent(40);
-    QCOMPARE(page.GridFrame->model().header.companyName, QStringLiteral("沈八"));
+    QCOMPARE(page.GridFrame->model().header.studentName, QStringLiteral("沈八"));
     page.SpeedButton1Click();
     QVERIFY(page.OneItemFrame->isVisibleTo(&page));
     QVERIFY(!page.GridFrame->isVisibleTo(&page));
@@ -489,8 +489,8 @@ void TestEntry::handOversReachTheEntryPage()
     QVERIFY(Handover().copyReceiptToEntry && Handover().startReceiptForStudent && Handover().editReceipt);
     ReceiptEntry src(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(src);
-    src.header.companyName = QStringLiteral("蒋七");
-    src.goodsName = QStringLiteral("学费");
+    src.header.studentName = QStringLiteral("蒋七");
+    src.feeItemName = QStringLiteral("学费");
     src.SetOneItemTotal(QStringLiteral("300"));
     QVERIFY(SaveReceipt(src, SmsSettings{}).ok);
     Student(40).code("XY40").name("沈八").sex("女").left().add(f.db());
@@ -507,15 +507,15 @@ void TestEntry::handOversReachTheEntryPage()
     QCOMPARE(w.MdiArea->activeSubWindow()->windowTitle(), QStringLiteral("单据录入"));
     auto* page = qobject_cast<ReceiptEntryPage*>(w.MdiArea->activeSubWindow()->widget());
     QVERIFY(page);
-    QCOMPARE(page->GridFrame->model().header.companyName, QStringLiteral("沈八"));
+    QCOMPARE(page->GridFrame->model().header.studentName, QStringLiteral("沈八"));
 
     w.ActivateOpenChild(QStringLiteral("单据汇总"));
-    Handover().copyReceiptToEntry(src.SaleId, 1);
+    Handover().copyReceiptToEntry(src.ReceiptId, 1);
     QCOMPARE(w.MdiArea->activeSubWindow()->widget(), page);   // the same page, not a second one
     QCOMPARE(w.MdiArea->subWindowList().size(), 2);
     QVERIFY(page->OneItemFrame->isVisibleTo(page));
-    QCOMPARE(page->OneItemFrame->model().header.companyName, QStringLiteral("蒋七"));
-    QCOMPARE(page->OneItemFrame->model().goodsName, QStringLiteral("学费"));
+    QCOMPARE(page->OneItemFrame->model().header.studentName, QStringLiteral("蒋七"));
+    QCOMPARE(page->OneItemFrame->model().feeItemName, QStringLiteral("学费"));
 }
 
 // A failing read behind a handler of the entry page is shown, not swallowed.
@@ -544,7 +544,7 @@ void TestEntry::editWindowOfMissingReceipt()
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     ReceiptEditWindow dlg;
-    dlg.SaleId = 12345;
+    dlg.ReceiptId = 12345;
     dlg.NoDetail = 0;
     QVERIFY(!dlg.load());
     QCOMPARE(dlg.Changed, 0);
@@ -557,9 +557,9 @@ void TestEntry::frameSaveAndPreview()
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     ReceiptGridFrame frame;
     frame.setEditMode(0);
-    frame.setSaleId(0);
+    frame.setReceiptId(0);
     frame.FillCombos();
-    frame.ResetOrLoadBill();
+    frame.ResetOrLoadReceipt();
     QCOMPARE(frame.Edit1->text(), QStringLiteral("SK-20190430-0001"));
     QVERIFY(frame.Edit1->isReadOnly());
     frame.BitBtn2Click();
@@ -568,13 +568,13 @@ void TestEntry::frameSaveAndPreview()
     QCOMPARE(f.ui.lastText(), QStringLiteral("学员姓名不能为空！"));
     QCOMPARE(f.count("ss_sale"), 0);
 
-    frame.BoxCompany->setEditText(QStringLiteral("卫二"));
+    frame.BoxStudent->setEditText(QStringLiteral("卫二"));
     ReceiptEntry& m = frame.model();
     m.SetGridCell(m.grid.columnByCaption("编号"), 1, QStringLiteral("A"));
     m.SetGridCell(m.grid.columnByCaption("数量"), 1, QStringLiteral("1"));
     m.SetGridCell(m.grid.columnByCaption("单价"), 1, QStringLiteral("50"));
     frame.BitBtn1Click();
-    QCOMPARE(frame.SaleId(), 1);
+    QCOMPARE(frame.ReceiptId(), 1);
     QVERIFY(!frame.BitBtn1->isEnabled());
     QCOMPARE(f.value("select companyname from ss_sale where saleid=1").toString(), QStringLiteral("卫二"));
     QCOMPARE(f.value("select totalamt from ss_sale where saleid=1").toDouble(), 50.0);
@@ -586,13 +586,13 @@ void TestEntry::editWindowEscape()
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     ReceiptEntry src(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(src);
-    src.header.companyName = QStringLiteral("秦一");
+    src.header.studentName = QStringLiteral("秦一");
     TypeLine(src, 1, QStringLiteral("A"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("10"));
     QVERIFY(SaveReceipt(src, SmsSettings{}).ok);
     const int logs = f.count("xt_log");
 
     ReceiptEditWindow dlg;
-    dlg.SaleId = src.SaleId;
+    dlg.ReceiptId = src.ReceiptId;
     dlg.NoDetail = 0;
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
@@ -614,18 +614,18 @@ void TestEntry::editWindowSaves()
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     ReceiptEntry src(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(src);
-    src.header.companyName = QStringLiteral("卫三");
-    src.goodsName = QStringLiteral("学费");
+    src.header.studentName = QStringLiteral("卫三");
+    src.feeItemName = QStringLiteral("学费");
     src.SetOneItemTotal(QStringLiteral("10"));
     QVERIFY(SaveReceipt(src, SmsSettings{}).ok);
 
     ReceiptEditWindow dlg;
-    dlg.SaleId = src.SaleId;
+    dlg.ReceiptId = src.ReceiptId;
     dlg.NoDetail = 1;
     QVERIFY(dlg.load());
     QCOMPARE(dlg.OneItemFrame->BitBtn1->text(), QStringLiteral("保存修改(&S)"));
-    QCOMPARE(dlg.OneItemFrame->BoxCompany->currentText(), QStringLiteral("卫三"));
-    dlg.OneItemFrame->BoxCompany->setEditText(QStringLiteral("卫四"));
+    QCOMPARE(dlg.OneItemFrame->BoxStudent->currentText(), QStringLiteral("卫三"));
+    dlg.OneItemFrame->BoxStudent->setEditText(QStringLiteral("卫四"));
     dlg.OneItemFrame->BitBtn1Click();
     QCOMPARE(dlg.Changed, 1);
     QCOMPARE(f.value("select companyname from ss_sale").toString(), QStringLiteral("卫四"));
@@ -647,11 +647,11 @@ void TestEntry::editWindowShowsTheReceipt()
     QFETCH(int, noDetail);
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    const int saleId = saveReceiptOf(f.db(), ReceiptEntry::Layout(noDetail), QStringLiteral("10"));
-    QVERIFY(saleId > 0);
+    const int receiptId = saveReceiptOf(f.db(), ReceiptEntry::Layout(noDetail), QStringLiteral("10"));
+    QVERIFY(receiptId > 0);
 
     ReceiptEditWindow dlg;
-    dlg.SaleId = saleId;
+    dlg.ReceiptId = receiptId;
     dlg.NoDetail = noDetail;
     dlg.show();
     dlg.activateWindow();
@@ -676,15 +676,15 @@ void TestEntry::oneItemReceiptWithSeveralLinesEditsInTheGrid()
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     ReceiptEntry src(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(src);
-    src.header.companyName = QStringLiteral("卫三");
+    src.header.studentName = QStringLiteral("卫三");
     TypeLine(src, 1, QStringLiteral("XM01"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("300"));
     TypeLine(src, 2, QStringLiteral("XM02"), QStringLiteral("书费"), QStringLiteral("1"), QStringLiteral("50"));
     QVERIFY(SaveReceipt(src, SmsSettings{}).ok);
-    f.exec(QStringLiteral("update ss_sale set billtype=1 where saleid=?"), {src.SaleId});
+    f.exec(QStringLiteral("update ss_sale set billtype=1 where saleid=?"), {src.ReceiptId});
 
-    QCOMPARE(EditLayoutOf(f.db(), src.SaleId, 1), 0);   // several lines: the grid, whatever its kind
+    QCOMPARE(EditLayoutOf(f.db(), src.ReceiptId, 1), 0);   // several lines: the grid, whatever its kind
     ReceiptEditWindow dlg;
-    dlg.SaleId = src.SaleId;
+    dlg.ReceiptId = src.ReceiptId;
     dlg.NoDetail = 1;   // as the receipt's kind says
     QVERIFY(dlg.load());
     QVERIFY(dlg.GridFrame);
@@ -697,12 +697,12 @@ void TestEntry::oneItemReceiptWithSeveralLinesEditsInTheGrid()
     // A single line keeps the kind's own layout.
     ReceiptEntry one(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(one);
-    one.header.companyName = QStringLiteral("卫四");
-    one.goodsName = QStringLiteral("学费");
+    one.header.studentName = QStringLiteral("卫四");
+    one.feeItemName = QStringLiteral("学费");
     one.SetOneItemTotal(QStringLiteral("300"));
     QVERIFY(SaveReceipt(one, SmsSettings{}).ok);
-    QCOMPARE(EditLayoutOf(f.db(), one.SaleId, 1), 1);
-    QCOMPARE(EditLayoutOf(f.db(), one.SaleId, 0), 0);
+    QCOMPARE(EditLayoutOf(f.db(), one.ReceiptId, 1), 1);
+    QCOMPARE(EditLayoutOf(f.db(), one.ReceiptId, 0), 0);
 }
 
 // After a save in either layout the lines add up to the receipt's total.
@@ -718,10 +718,10 @@ void TestEntry::editedLinesAddUpToTheTotal()
     QFETCH(int, layout);
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    const int saleId = saveReceiptOf(f.db(), ReceiptEntry::Layout(layout), QStringLiteral("300"));
-    QVERIFY(saleId > 0);
+    const int receiptId = saveReceiptOf(f.db(), ReceiptEntry::Layout(layout), QStringLiteral("300"));
+    QVERIFY(receiptId > 0);
     ReceiptEditWindow dlg;
-    dlg.SaleId = saleId;
+    dlg.ReceiptId = receiptId;
     dlg.NoDetail = layout;
     QVERIFY(dlg.load());
     if (layout == 1) {
@@ -752,19 +752,19 @@ void TestEntry::previewWithoutStyleQueuesNotice()
     OneItemReceiptFrame frame;
     frame.setEditMode(0);
     frame.FillCombos();
-    frame.ResetOrLoadBill();
-    frame.BoxCompany->setEditText(QStringLiteral("褚一"));
+    frame.ResetOrLoadReceipt();
+    frame.BoxStudent->setEditText(QStringLiteral("褚一"));
     frame.model().header.phone = QStringLiteral("13512345678");
     ReceiptEntry& m = frame.model();
-    m.goodsName = QStringLiteral("学费");
+    m.feeItemName = QStringLiteral("学费");
     m.SetOneItemTotal(QStringLiteral("88"));
-    frame.ApplyCompanyPick(QSqlRecord());   // only moves the focus
+    frame.ApplyStudentPick(QSqlRecord());   // only moves the focus
     // The frame shows what the model holds; type the rest as the operator would.
     frame.findChild<QComboBox*>(QStringLiteral("BoxGoods"))->setEditText(QStringLiteral("学费"));
     frame.findChild<QLineEdit*>(QStringLiteral("Edit4"))->setText(QStringLiteral("88"));
     frame.findChild<QLineEdit*>(QStringLiteral("Edit8"))->setText(QStringLiteral("13512345678"));
     frame.BitBtn1Click();
-    QVERIFY(frame.SaleId() > 0);
+    QVERIFY(frame.ReceiptId() > 0);
     QCOMPARE(f.count("sm_sms"), 0);   // send type 2: queued by printing, not by saving
     frame.BitBtn2Click();
     QCOMPARE(f.count("sm_sms"), 1);
@@ -783,31 +783,31 @@ void TestEntry::lookupsReachEveryRow()
     addNumbered(f.db(), 450, 450);
     ReceiptGridFrame frame;
     QVERIFY(showNewReceipt(frame));
-    frame.BoxCompany->setFocus();
-    QTest::keyClicks(frame.BoxCompany->lineEdit(), QStringLiteral("XY"));
-    auto* companyDb = frame.findChild<QTableView*>(QStringLiteral("CompanyDB"));
-    QVERIFY(companyDb->isVisible());
-    QCOMPARE(companyDb->model()->rowCount(), ReceiptEntry::kLookupPage);
+    frame.BoxStudent->setFocus();
+    QTest::keyClicks(frame.BoxStudent->lineEdit(), QStringLiteral("XY"));
+    auto* studentDb = frame.findChild<QTableView*>(QStringLiteral("CompanyDB"));
+    QVERIFY(studentDb->isVisible());
+    QCOMPARE(studentDb->model()->rowCount(), ReceiptEntry::kLookupPage);
     for (int expected : {400, 450, 450}) {
         QCoreApplication::processEvents();   // the scroll range follows the rows
-        companyDb->verticalScrollBar()->setValue(companyDb->verticalScrollBar()->maximum());
-        QCOMPARE(companyDb->model()->rowCount(), expected);
+        studentDb->verticalScrollBar()->setValue(studentDb->verticalScrollBar()->maximum());
+        QCOMPARE(studentDb->model()->rowCount(), expected);
     }
-    QCOMPARE(companyDb->model()->index(449, 0).data().toString(), QStringLiteral("XY0450"));
+    QCOMPARE(studentDb->model()->index(449, 0).data().toString(), QStringLiteral("XY0450"));
 
     frame.ClickCell(1, 1);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("XM"));
-    auto* goodsDb = frame.findChild<QTableView*>(QStringLiteral("GoodsDB"));
-    QVERIFY(goodsDb->isVisible());
-    QCOMPARE(goodsDb->model()->rowCount(), ReceiptEntry::kLookupPage);
+    auto* feeItemDb = frame.findChild<QTableView*>(QStringLiteral("GoodsDB"));
+    QVERIFY(feeItemDb->isVisible());
+    QCOMPARE(feeItemDb->model()->rowCount(), ReceiptEntry::kLookupPage);
     // Down past the last row scrolls the list on, which reads the next page.
     QCoreApplication::processEvents();
-    goodsDb->selectRow(goodsDb->model()->rowCount() - 1);
-    goodsDb->scrollToBottom();
-    QVERIFY(goodsDb->model()->rowCount() >= 400);
+    feeItemDb->selectRow(feeItemDb->model()->rowCount() - 1);
+    feeItemDb->scrollToBottom();
+    QVERIFY(feeItemDb->model()->rowCount() >= 400);
     // Typing again starts a new first page.
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("04"));
-    QCOMPARE(goodsDb->model()->rowCount(), 51);   // XM0400..XM0450
+    QCOMPARE(feeItemDb->model()->rowCount(), 51);   // XM0400..XM0450
 }
 
 // A later page that cannot be read is reported once; the rows already read
@@ -819,27 +819,27 @@ void TestEntry::lookupPageThatCannotBeReadIsReported()
     addNumbered(f.db(), 250, 0);
     ReceiptGridFrame frame;
     QVERIFY(showNewReceipt(frame));
-    frame.BoxCompany->setFocus();
-    QTest::keyClicks(frame.BoxCompany->lineEdit(), QStringLiteral("XY"));
-    auto* companyDb = frame.findChild<QTableView*>(QStringLiteral("CompanyDB"));
-    QCOMPARE(companyDb->model()->rowCount(), ReceiptEntry::kLookupPage);
+    frame.BoxStudent->setFocus();
+    QTest::keyClicks(frame.BoxStudent->lineEdit(), QStringLiteral("XY"));
+    auto* studentDb = frame.findChild<QTableView*>(QStringLiteral("CompanyDB"));
+    QCOMPARE(studentDb->model()->rowCount(), ReceiptEntry::kLookupPage);
 
     f.db().exec(QStringLiteral("alter table aa_company rename to aa_company_gone"));
     f.ui.clear();
     for (int i = 0; i < 2; ++i) {
         QCoreApplication::processEvents();
-        companyDb->verticalScrollBar()->setValue(companyDb->verticalScrollBar()->maximum());
+        studentDb->verticalScrollBar()->setValue(studentDb->verticalScrollBar()->maximum());
     }
     QCOMPARE(f.ui.messages.size(), 1);
-    QCOMPARE(companyDb->model()->rowCount(), ReceiptEntry::kLookupPage);
-    QCOMPARE(companyDb->model()->index(199, 0).data().toString(), QStringLiteral("XY0200"));
+    QCOMPARE(studentDb->model()->rowCount(), ReceiptEntry::kLookupPage);
+    QCOMPARE(studentDb->model()->index(199, 0).data().toString(), QStringLiteral("XY0200"));
 
     f.db().exec(QStringLiteral("alter table aa_company_gone rename to aa_company"));
-    QTest::keyClicks(frame.BoxCompany->lineEdit(), QStringLiteral("0"));
-    QCOMPARE(companyDb->model()->rowCount(), ReceiptEntry::kLookupPage);
+    QTest::keyClicks(frame.BoxStudent->lineEdit(), QStringLiteral("0"));
+    QCOMPARE(studentDb->model()->rowCount(), ReceiptEntry::kLookupPage);
     QCoreApplication::processEvents();
-    companyDb->verticalScrollBar()->setValue(companyDb->verticalScrollBar()->maximum());
-    QCOMPARE(companyDb->model()->rowCount(), 250);
+    studentDb->verticalScrollBar()->setValue(studentDb->verticalScrollBar()->maximum());
+    QCOMPARE(studentDb->model()->rowCount(), 250);
 }
 
 void TestEntry::typingInTheLookups()
@@ -855,24 +855,24 @@ void TestEntry::typingInTheLookups()
     QVERIFY(showNewReceipt(frame));
 
     // Down twice and Enter take the third listed student.
-    frame.BoxCompany->setFocus();
-    QTest::keyClicks(frame.BoxCompany->lineEdit(), QStringLiteral("z"));
-    auto* companyDb = frame.findChild<QWidget*>(QStringLiteral("CompanyDB"));
-    QVERIFY(companyDb->isVisible());
-    QTest::keyClick(frame.BoxCompany->lineEdit(), Qt::Key_Down);
-    QTest::keyClick(frame.BoxCompany->lineEdit(), Qt::Key_Down);
-    QTest::keyClick(frame.BoxCompany->lineEdit(), Qt::Key_Return);
-    QVERIFY(!companyDb->isVisible());
-    QCOMPARE(frame.BoxCompany->currentText(), QStringLiteral("张三"));
+    frame.BoxStudent->setFocus();
+    QTest::keyClicks(frame.BoxStudent->lineEdit(), QStringLiteral("z"));
+    auto* studentDb = frame.findChild<QWidget*>(QStringLiteral("CompanyDB"));
+    QVERIFY(studentDb->isVisible());
+    QTest::keyClick(frame.BoxStudent->lineEdit(), Qt::Key_Down);
+    QTest::keyClick(frame.BoxStudent->lineEdit(), Qt::Key_Down);
+    QTest::keyClick(frame.BoxStudent->lineEdit(), Qt::Key_Return);
+    QVERIFY(!studentDb->isVisible());
+    QCOMPARE(frame.BoxStudent->currentText(), QStringLiteral("张三"));
     QCOMPARE(frame.findChild<QComboBox*>(QStringLiteral("BoxXYBJ"))->currentText(), QStringLiteral("三班"));
 
     // The item editor over the first code cell: typing looks up, Enter picks.
     frame.ClickCell(1, 1);
-    auto* boxGoods = frame.findChild<QComboBox*>(QStringLiteral("BoxGoods"));
-    QVERIFY(boxGoods->isVisible());
-    QTest::keyClicks(boxGoods->lineEdit(), QStringLiteral("xm02"));
+    auto* boxFeeItem = frame.findChild<QComboBox*>(QStringLiteral("BoxGoods"));
+    QVERIFY(boxFeeItem->isVisible());
+    QTest::keyClicks(boxFeeItem->lineEdit(), QStringLiteral("xm02"));
     QVERIFY(frame.findChild<QWidget*>(QStringLiteral("GoodsDB"))->isVisible());
-    QTest::keyClick(boxGoods->lineEdit(), Qt::Key_Return);
+    QTest::keyClick(boxFeeItem->lineEdit(), Qt::Key_Return);
     ReceiptEntry& m = frame.model();
     QCOMPARE(m.grid.cellBy("编号", 1), QStringLiteral("XM02"));
     QCOMPARE(m.grid.cellBy("单位", 1), QStringLiteral("套"));
@@ -911,7 +911,7 @@ void TestEntry::clickingALookupRowPicksIt()
     else
         frame = std::make_unique<ReceiptGridFrame>();
     QVERIFY(showNewReceipt(*frame, true));
-    auto* box = student ? frame->BoxCompany : frame->findChild<QComboBox*>(QStringLiteral("BoxGoods"));
+    auto* box = student ? frame->BoxStudent : frame->findChild<QComboBox*>(QStringLiteral("BoxGoods"));
     if (!oneItem && !student)
         static_cast<ReceiptGridFrame*>(frame.get())->ClickCell(1, 1);
     box->setFocus();
@@ -921,7 +921,7 @@ void TestEntry::clickingALookupRowPicksIt()
     QCOMPARE(lookup->model()->rowCount(), 2);
     clickThroughWindow(lookup->viewport(), lookup->visualRect(lookup->model()->index(1, 1)).center());
     QVERIFY(!lookup->isVisible());
-    QCOMPARE(student ? frame->BoxCompany->currentText() : frame->model().header.total, picked);
+    QCOMPARE(student ? frame->BoxStudent->currentText() : frame->model().header.total, picked);
 }
 
 void TestEntry::scrollingALookupKeepsItOpen_data()
@@ -946,13 +946,13 @@ void TestEntry::scrollingALookupKeepsItOpen()
     frame->resize(1000, 600);
     frame->setEditMode(0);
     frame->FillCombos();
-    frame->ResetOrLoadBill();
+    frame->ResetOrLoadReceipt();
     host.show();
     host.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&host));
     if (!student)
         frame->ClickCell(1, 1);
-    auto* box = student ? frame->BoxCompany : frame->findChild<QComboBox*>(QStringLiteral("BoxGoods"));
+    auto* box = student ? frame->BoxStudent : frame->findChild<QComboBox*>(QStringLiteral("BoxGoods"));
     box->setFocus();
     QTest::keyClicks(box->lineEdit(), student ? QStringLiteral("xy") : QStringLiteral("xm"));
     auto* lookup = frame->findChild<QTableView*>(student ? QStringLiteral("CompanyDB") : QStringLiteral("GoodsDB"));
@@ -1240,12 +1240,12 @@ void TestEntry::gridEnterChain()
     QCOMPARE(m.CurrentCol, g.columnByCaption("编号"));
 
     // Typing opens the item lookup; Down moves in it and Enter picks the second item.
-    auto* goodsDb = frame.findChild<QWidget*>(QStringLiteral("GoodsDB"));
+    auto* feeItemDb = frame.findChild<QWidget*>(QStringLiteral("GoodsDB"));
     type(QStringLiteral("xm"));
-    QVERIFY(goodsDb->isVisible());
+    QVERIFY(feeItemDb->isVisible());
     press(Qt::Key_Down);
     press(Qt::Key_Return);
-    QVERIFY(!goodsDb->isVisible());
+    QVERIFY(!feeItemDb->isVisible());
     QCOMPARE(g.cellBy("编号", 1), QStringLiteral("XM02"));
     QCOMPARE(m.CurrentCol, g.columnByCaption("名称"));
 
@@ -1290,10 +1290,10 @@ void TestEntry::gridEnterChain()
 
     // A code typed and left without a pick becomes a line with price 0.
     type(QStringLiteral("NEW1"));
-    QVERIFY(goodsDb->isVisible());
+    QVERIFY(feeItemDb->isVisible());
     QTest::mouseClick(frame.findChild<QWidget*>(QStringLiteral("Edit6")), Qt::LeftButton);   // a click elsewhere
     QCoreApplication::processEvents();
-    QVERIFY(!goodsDb->isVisible());
+    QVERIFY(!feeItemDb->isVisible());
     QCOMPARE(focused()->objectName(), QStringLiteral("Edit6"));
     QCOMPARE(g.cellBy("编号", 2), QStringLiteral("NEW1"));
     QCOMPARE(g.cellBy("单价", 2), QStringLiteral("0"));
@@ -1335,11 +1335,11 @@ void TestEntry::leavingTheItemEditorClosesItsLookup()
     const EntryGrid& g = m.grid;
     s.frame.ClickCell(g.columnByCaption("编号"), 2);
     type(QStringLiteral("xm"));
-    auto* goodsDb = s.frame.findChild<QWidget*>(QStringLiteral("GoodsDB"));
-    QVERIFY(goodsDb->isVisible());
+    auto* feeItemDb = s.frame.findChild<QWidget*>(QStringLiteral("GoodsDB"));
+    QVERIFY(feeItemDb->isVisible());
     press(Qt::Key_Tab);
     QCOMPARE(m.CurrentCol, g.columnByCaption("名称"));
-    QVERIFY(!goodsDb->isVisible());
+    QVERIFY(!feeItemDb->isVisible());
     QCOMPARE(g.cellBy("编号", 2), QStringLiteral("xm"));
     QCOMPARE(g.cellBy("单价", 2), QStringLiteral("0"));
 }
@@ -1353,7 +1353,7 @@ void TestEntry::oneItemEnterChain()
     OneItemReceiptFrame frame;
     frame.setEditMode(0);
     frame.FillCombos();
-    frame.ResetOrLoadBill();
+    frame.ResetOrLoadReceipt();
     frame.show();
     frame.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&frame));
@@ -1380,7 +1380,7 @@ void TestEntry::oneItemEnterChain()
     press(Qt::Key_Down);
     press(Qt::Key_Return);
     QVERIFY(!child("GoodsDB")->isVisible());
-    QCOMPARE(frame.model().goodsName, QStringLiteral("书费"));
+    QCOMPARE(frame.model().feeItemName, QStringLiteral("书费"));
     QCOMPARE(edit4->text(), QStringLiteral("45"));
     QCOMPARE(focused(), static_cast<QWidget*>(edit4));
 
@@ -1443,43 +1443,43 @@ void TestEntry::oneItemTypedFeeItem()
     OneItemReceiptFrame frame;
     frame.setEditMode(0);
     frame.FillCombos();
-    frame.ResetOrLoadBill();
+    frame.ResetOrLoadReceipt();
     frame.show();
     frame.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&frame));
     auto child = [&](const char* name) { return frame.findChild<QWidget*>(QLatin1String(name)); };
-    auto* boxGoods = static_cast<QComboBox*>(child("BoxGoods"));
+    auto* boxFeeItem = static_cast<QComboBox*>(child("BoxGoods"));
     auto* edit4 = static_cast<QLineEdit*>(child("Edit4"));
 
-    frame.BoxCompany->setEditText(QStringLiteral("Zhao"));
+    frame.BoxStudent->setEditText(QStringLiteral("Zhao"));
     // A fee item that is not on the list: the lookup finds nothing, Enter keeps the typed name.
-    boxGoods->setFocus();
+    boxFeeItem->setFocus();
     type(QStringLiteral("Bus fee"));
     QVERIFY(child("GoodsDB")->isVisible());
     press(Qt::Key_Return);
-    QCOMPARE(boxGoods->currentText(), QStringLiteral("Bus fee"));
+    QCOMPARE(boxFeeItem->currentText(), QStringLiteral("Bus fee"));
     QCOMPARE(edit4->text(), QStringLiteral("0"));
     QCOMPARE(focused(), static_cast<QWidget*>(edit4));
     edit4->selectAll();
     type(QStringLiteral("120"));
     press(Qt::Key_Return);   // leaves the total
-    QCOMPARE(boxGoods->currentText(), QStringLiteral("Bus fee"));
+    QCOMPARE(boxFeeItem->currentText(), QStringLiteral("Bus fee"));
     QCOMPARE(child("Edit10")->property("text").toString(), QStringLiteral("壹佰贰拾元整"));
 
     // Typed again, the lookup closed by a click into the total: the name stays.
     frame.BitBtn4Click();
-    frame.BoxCompany->setEditText(QStringLiteral("Zhao"));
-    boxGoods->setFocus();
+    frame.BoxStudent->setEditText(QStringLiteral("Zhao"));
+    boxFeeItem->setFocus();
     type(QStringLiteral("Bus fee"));
     QTest::mouseClick(edit4, Qt::LeftButton);
     QVERIFY(!child("GoodsDB")->isVisible());
     edit4->selectAll();
     type(QStringLiteral("120"));
     press(Qt::Key_Return);
-    QCOMPARE(boxGoods->currentText(), QStringLiteral("Bus fee"));
+    QCOMPARE(boxFeeItem->currentText(), QStringLiteral("Bus fee"));
     frame.BitBtn1Click();
-    QVERIFY(frame.SaleId() > 0);
-    QCOMPARE(f.value("select name from ss_saledetail where saleid=?", {frame.SaleId()}).toString(), QStringLiteral("Bus fee"));
+    QVERIFY(frame.ReceiptId() > 0);
+    QCOMPARE(f.value("select name from ss_saledetail where saleid=?", {frame.ReceiptId()}).toString(), QStringLiteral("Bus fee"));
     QCOMPARE(f.value("select price from aa_goods where name='Bus fee'").toDouble(), 120.0);
 }
 
@@ -1509,7 +1509,7 @@ void TestEntry::altLetterPressesReceiptButton()
     main.resize(1100, 700);
     frame->setEditMode(0);
     frame->FillCombos();
-    frame->ResetOrLoadBill();
+    frame->ResetOrLoadReceipt();
     main.show();
     main.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&main));

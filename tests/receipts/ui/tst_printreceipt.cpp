@@ -79,23 +79,23 @@ class TstPrintReceipt : public QObject {
     Database& db() { return tdb->db(); }
 
     // A saved receipt written with plain SQL: header and `lines` lines.
-    void insertReceipt(int saleId, const QString& code, int lines, double price = 100)
+    void insertReceipt(int receiptId, const QString& code, int lines, double price = 100)
     {
         const double total = lines * price;
         db().exec(QStringLiteral("insert into ss_sale(saleid,billdate,billcode,opname,companyname,totalamt,cnamt,printqty,"
                                  "zgname,y1,sex,stuclassname) values(?,?,?,?,?,?,?,0,?,?,?,?)"),
-                  {saleId, QStringLiteral("2019-04-30"), code, QStringLiteral("admin"), QStringLiteral("王小明"), total,
+                  {receiptId, QStringLiteral("2019-04-30"), code, QStringLiteral("admin"), QStringLiteral("王小明"), total,
                    AmountToChinese(total), QStringLiteral("刘主管"), QStringLiteral("0"), QStringLiteral("男"),
                    QStringLiteral("一年级")});
         for (int i = 0; i < lines; ++i)
             db().exec(QStringLiteral("insert into ss_saledetail(saleid,saledetailid,name,unit_name,qty,price,amt) "
                                      "values(?,?,?,?,?,?,?)"),
-                      {saleId, saleId * 100 + i, QStringLiteral("%1费用%2").arg(code.right(1)).arg(i + 1),
+                      {receiptId, receiptId * 100 + i, QStringLiteral("%1费用%2").arg(code.right(1)).arg(i + 1),
                        QStringLiteral("学期"), 1, price, price});
     }
-    int printQty(int saleId)
+    int printQty(int receiptId)
     {
-        return db().scalar(QStringLiteral("select printqty from ss_sale where saleid=?"), {saleId}).toInt();
+        return db().scalar(QStringLiteral("select printqty from ss_sale where saleid=?"), {receiptId}).toInt();
     }
     int logRows(const QString& text)
     {
@@ -333,7 +333,7 @@ private slots:
         CreateSharedPopups();
         PrintReceipts(&list, styleId);
         // Printed rows show the printed state; the wait popup is gone with its usual text.
-        const qint64 printedIcon = Form_XT_ShareControl->ImgBillState1.at(1).cacheKey();
+        const qint64 printedIcon = Form_XT_ShareControl->ReceiptStateIcons.at(1).cacheKey();
         for (int i = 0; i < 5; ++i)
             QCOMPARE(list.indexOfRow(i).data(Qt::DecorationRole).value<QIcon>().cacheKey() == printedIcon,
                      printed.contains(QStringLiteral("SK-%1").arg(i + 1)));

@@ -174,7 +174,7 @@ private slots:
         QCOMPARE(w.windowTitle(), QStringLiteral("单据查询"));
         QCOMPARE(column(w.ListView1, 0), (QStringList{"SK'002", "SK-001"}));
         QCOMPARE(w.ListView1->selectedRow(), 0);
-        QCOMPARE(w.SelectedSaleId, 2);
+        QCOMPARE(w.SelectedReceiptId, 2);
         QCOMPARE(w.ListView1->hiddenText(0, 0), QStringLiteral("SK'002"));
         QCOMPARE(w.ListView1->hiddenInt(0, 2), 1);
         QCOMPARE(column(w.ListView2, 1), QStringList{"书费"});
@@ -185,7 +185,7 @@ private slots:
         QCOMPARE(statusTexts(w.StatusBar1), (QStringList{"总记录：2", "当前行：1", "已勾选：0"}));
         // Selecting the other row shows its lines in line order.
         w.ListView1->selectRow(1);
-        QCOMPARE(w.SelectedSaleId, 1);
+        QCOMPARE(w.SelectedReceiptId, 1);
         QCOMPARE(column(w.ListView2, 0), (QStringList{"XM01", "XM02"}));
     }
 
@@ -418,10 +418,10 @@ private slots:
         HandoverScope scope;
         QList<int> edited;
         QList<int> layouts;
-        Handover().editReceipt = [&](QWidget*, int saleId, int layout) {
-            edited << saleId;
+        Handover().editReceipt = [&](QWidget*, int receiptId, int layout) {
+            edited << receiptId;
             layouts << layout;
-            if (saleId != 2)
+            if (receiptId != 2)
                 return false;
             db().exec(QStringLiteral("update ss_sale set companyname='李四四',totalamt=45 where saleid=2"));
             db().exec(QStringLiteral("update ss_saledetail set amt=45,name='杂费' where saleid=2"));
@@ -561,15 +561,15 @@ private slots:
         w.BtnQuery->click();
         QCOMPARE(w.ListView1->rowCount(), 9);
         // Only the receipt of 0.1 + 0.2.
-        w.BillCode.box->setChecked(true);
-        qobject_cast<QLineEdit*>(w.BillCode.input)->setText(QStringLiteral("009"));
+        w.ReceiptNumber.box->setChecked(true);
+        qobject_cast<QLineEdit*>(w.ReceiptNumber.input)->setText(QStringLiteral("009"));
         w.BtnQuery->click();
         QCOMPARE(w.ListView1->rowCount(), 3);
         QCOMPARE(w.ListView1->text(2, 18), QStringLiteral("0.3"));
         QCOMPARE(w.ListView1->text(2, 20), QStringLiteral("0.3"));
         QCOMPARE(w.ListView1->text(2, 19), QStringLiteral("-"));
         // Nothing found: no totals row.
-        qobject_cast<QLineEdit*>(w.BillCode.input)->setText(QStringLiteral("none"));
+        qobject_cast<QLineEdit*>(w.ReceiptNumber.input)->setText(QStringLiteral("none"));
         w.BtnQuery->click();
         QCOMPARE(w.ListView1->rowCount(), 0);
         QCOMPARE(statusTexts(w.StatusBar1), (QStringList{"总记录：0", "当前行：0"}));

@@ -235,9 +235,9 @@ void TestSmsWindows::composeForReceipt()
     t.db().exec(QStringLiteral("insert into ss_sale(saleid,billcode,companyname,linkman,phone,totalamt)values"
                                "(4,'SK-4','张三','张父','138 0013 8000',150)"));
     SmsComposeDialog d;
-    d.BillMode = 1;
-    d.SaleId = 4;
-    d.BillCode = QStringLiteral("SK-4");
+    d.ReceiptMode = 1;
+    d.ReceiptId = 4;
+    d.ReceiptNumber = QStringLiteral("SK-4");
     d.show();
     QCOMPARE(d.RichEdit1->toPlainText(), QStringLiteral("13800138000,张父"));
     QCOMPARE(d.RichEdit2->toPlainText(), QStringLiteral("张三交费150元"));

@@ -5,7 +5,7 @@
 #include "masterdata/ui/feeitemdialog.h"
 #include "masterdata/ui/categorytreewindow.h"
 #include "masterdata/ui/categorytreeview.h"
-#include "masterdata/goods.h"
+#include "masterdata/feeitems.h"
 #include "core/ui/failedrecordswindow.h"
 #include "tests/support/testdb.h"
 #include "tests/support/testservices.h"
@@ -84,7 +84,7 @@ QString* catchFailedRecords()
 }
 }   // namespace
 
-class TstGoods : public QObject {
+class TstFeeItem : public QObject {
     Q_OBJECT
 private slots:
     void init()
@@ -123,8 +123,8 @@ private slots:
         const int g3 = rowOf(w->ListView1, QStringLiteral("G3"));
         QCOMPARE(lc->text(g3, 3), QStringLiteral("杂费"));
         QCOMPARE(lc->text(g3, 6), QStringLiteral("100.5"));
-        QCOMPARE(lc->hiddenText(g3, Goods::HiddenGoodsId), QStringLiteral("3"));
-        QCOMPARE(lc->hiddenText(g3, Goods::HiddenFixFlag), QStringLiteral("-1"));
+        QCOMPARE(lc->hiddenText(g3, FeeItems::HiddenFeeItemId), QStringLiteral("3"));
+        QCOMPARE(lc->hiddenText(g3, FeeItems::HiddenFixFlag), QStringLiteral("-1"));
         QCOMPARE(textColour(lc, g3), QColor(Qt::red));
         QVERIFY(!textColour(lc, rowOf(w->ListView1, QStringLiteral("G1"))).isValid());
         QCOMPARE(lc->totalText(), QStringLiteral("总记录：4"));
@@ -252,17 +252,17 @@ private slots:
         w->N5Click();
         QCOMPARE(ui->lastText(), QStringLiteral("修改成功！"));
         QCOMPARE(count(QStringLiteral("select count(*) from aa_goods where fixflag=-1")), 2);
-        QCOMPARE(lc->hiddenText(rowOf(w->ListView1, QStringLiteral("G1")), Goods::HiddenFixFlag), QStringLiteral("-1"));
+        QCOMPARE(lc->hiddenText(rowOf(w->ListView1, QStringLiteral("G1")), FeeItems::HiddenFixFlag), QStringLiteral("-1"));
         w->N6Click();
         QCOMPARE(count(QStringLiteral("select count(*) from aa_goods where fixflag<>0")), 0);
-        QCOMPARE(lc->hiddenText(rowOf(w->ListView1, QStringLiteral("G3")), Goods::HiddenFixFlag), QStringLiteral("0"));
+        QCOMPARE(lc->hiddenText(rowOf(w->ListView1, QStringLiteral("G3")), FeeItems::HiddenFixFlag), QStringLiteral("0"));
         QVERIFY(!textColour(lc, rowOf(w->ListView1, QStringLiteral("G3"))).isValid());
         QCOMPARE(lc->CheckedCount(), 2);
 
         // A failing row gives one "：修改失败！" line.
         ShareDM1->exec(QStringLiteral("create trigger keep_g3 before update on aa_goods when old.tablecode='G3' "
                                       "begin select raise(abort,'locked'); end"));
-        const BatchResult r = w->UpdateRows([](Database& db, int id) { return Goods::SetCategory(db, id, -1); });
+        const BatchResult r = w->UpdateRows([](Database& db, int id) { return FeeItems::SetCategory(db, id, -1); });
         QCOMPARE(r.failureText, QStringLiteral("G3：修改失败！\r\n"));
         QCOMPARE(count(QStringLiteral("select goodstypeid from aa_goods where tablecode='G1'")), 0);
         QCOMPARE(lc->text(rowOf(w->ListView1, QStringLiteral("G1")), 3), QString());
@@ -322,8 +322,8 @@ private slots:
         QCOMPARE(updatedColumns(), (QStringList{"fixflag", "goodstypeid"}));
         const int g1 = rowOf(w->ListView1, QStringLiteral("G1"));
         QCOMPARE(lc->text(g1, 3), QStringLiteral("杂费"));
-        QCOMPARE(lc->hiddenText(g1, Goods::HiddenTypeId), QStringLiteral("3"));
-        QCOMPARE(lc->hiddenText(g1, Goods::HiddenFixFlag), QStringLiteral("-1"));
+        QCOMPARE(lc->hiddenText(g1, FeeItems::HiddenTypeId), QStringLiteral("3"));
+        QCOMPARE(lc->hiddenText(g1, FeeItems::HiddenFixFlag), QStringLiteral("-1"));
         QCOMPARE(count(QStringLiteral("select fixflag from aa_goods where goodsid=1")), -1);
 
         dlg.Edit1->setText(QStringLiteral(" g2 "));   // another item's code, other case and blanks
@@ -365,7 +365,7 @@ private slots:
         QCOMPARE(q.value(2).toString(), QStringLiteral("本"));
         QCOMPARE(q.value(3).toDouble(), 100.5);
         QCOMPARE(q.value(4).toInt(), -1);
-        QCOMPARE(lc->hiddenText(copy, Goods::HiddenGoodsId), q.value(5).toString());
+        QCOMPARE(lc->hiddenText(copy, FeeItems::HiddenFeeItemId), q.value(5).toString());
         QCOMPARE(updatedColumns(), QStringList());   // the original untouched
         QCOMPARE(lc->text(rowOf(w->ListView1, QStringLiteral("G3")), 1), QStringLiteral("书本费"));
         // After the copy the dialog is empty and clean: closing asks nothing.
@@ -465,5 +465,5 @@ private:
     ReportList* lc = nullptr;
 };
 
-QTEST_MAIN(TstGoods)
-#include "tst_goods.moc"
+QTEST_MAIN(TstFeeItem)
+#include "tst_feeitems.moc"

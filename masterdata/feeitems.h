@@ -15,9 +15,9 @@
 class Database;
 class QSqlQuery;
 
-namespace Goods {
+namespace FeeItems {
 inline constexpr int kVisibleColumns = 8;
-enum Hidden { HiddenGoodsId = 0, HiddenCode = 1, HiddenTypeId = 2, HiddenFixFlag = 3 };
+enum Hidden { HiddenFeeItemId = 0, HiddenCode = 1, HiddenTypeId = 2, HiddenFixFlag = 3 };
 
 QString ListTable();    // "aa_goods a left join aa_goodstype b on a.goodstypeid=b.goodstypeid"
 QString ListFields();   // "a.*,b.levelcode,b.name as by_goodstype"
@@ -25,13 +25,13 @@ QString ListFields();   // "a.*,b.levelcode,b.name as by_goodstype"
 // The 12 cells of one row of the list query (column positions looked up once per query).
 struct RowColumns {
     explicit RowColumns(const QSqlQuery& q);
-    int code, name, nameCode, typeName, modal, unit, price, barcode, goodsId, typeId, fixFlag;
+    int code, name, nameCode, typeName, modal, unit, price, barcode, feeItemId, typeId, fixFlag;
 };
 QStringList RowCells(const QSqlQuery& q, const RowColumns& c);
 // All rows of the list query with the condition (an empty one: every row).
 bool LoadRows(Database& db, const SqlCondition& condition, QList<QStringList>* rows);
 // One item's row again (after a batch update); false when not found or on error.
-bool ReadRow(Database& db, const QString& goodsId, QStringList* cells);
+bool ReadRow(Database& db, const QString& feeItemId, QStringList* cells);
 
 // The list conditions (on the list query's aliases a = aa_goods, b = aa_goodstype);
 // what the operator typed is bound, with %, _ and \ matching themselves.
@@ -72,11 +72,11 @@ int Insert(Database& db, const Item& item, QString* codeWritten);
 // Does now differ from loaded in any field the dialog writes?
 bool Changed(const Item& loaded, const Item& now);
 // Writes the changed fields only (true also when nothing changed).
-bool Update(Database& db, int goodsId, const Item& loaded, const Item& now);
+bool Update(Database& db, int feeItemId, const Item& loaded, const Item& now);
 // The writes of the list's batch commands; false when the statement failed.
-bool SetFixed(Database& db, int goodsId, bool fixed);
-bool SetCategory(Database& db, int goodsId, int pickedId);   // below 1 (the root): no category
-bool Delete(Database& db, int goodsId);
+bool SetFixed(Database& db, int feeItemId, bool fixed);
+bool SetCategory(Database& db, int feeItemId, int pickedId);   // below 1 (the root): no category
+bool Delete(Database& db, int feeItemId);
 // One of those writes, for a batch command of the list.
-using RowWrite = std::function<bool(Database& db, int goodsId)>;
+using RowWrite = std::function<bool(Database& db, int feeItemId)>;
 }   // namespace Goods

@@ -1,4 +1,4 @@
-#include "masterdata/goods.h"
+#include "masterdata/feeitems.h"
 
 #include "core/database.h"
 #include "core/numtext.h"
@@ -9,7 +9,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-namespace Goods {
+namespace FeeItems {
 
 QString ListTable() { return QStringLiteral("aa_goods a left join aa_goodstype b on a.goodstypeid=b.goodstypeid"); }
 QString ListFields() { return QStringLiteral("a.*,b.levelcode,b.name as by_goodstype"); }
@@ -25,7 +25,7 @@ RowColumns::RowColumns(const QSqlQuery& q)
     unit = r.indexOf(QStringLiteral("unit_name"));
     price = r.indexOf(QStringLiteral("price"));
     barcode = r.indexOf(QStringLiteral("barcode"));
-    goodsId = r.indexOf(QStringLiteral("goodsid"));
+    feeItemId = r.indexOf(QStringLiteral("goodsid"));
     typeId = r.indexOf(QStringLiteral("goodstypeid"));
     fixFlag = r.indexOf(QStringLiteral("fixflag"));
 }
@@ -42,7 +42,7 @@ QStringList RowCells(const QSqlQuery& q, const RowColumns& c)
             q.value(c.unit).toString(),
             price.isNull() ? QString() : FormatNumber(price.toDouble()),
             q.value(c.barcode).toString(),
-            q.value(c.goodsId).toString(),
+            q.value(c.feeItemId).toString(),
             code,
             QString::number(q.value(c.typeId).toInt()),
             q.value(c.fixFlag).toInt() != 0 ? QStringLiteral("-1") : QStringLiteral("0")};
@@ -56,10 +56,10 @@ bool LoadRows(Database& db, const SqlCondition& condition, QList<QStringList>* r
     return ReadListRows(db, sql, condition.binds, RowCells, rows);
 }
 
-bool ReadRow(Database& db, const QString& goodsId, QStringList* cells)
+bool ReadRow(Database& db, const QString& feeItemId, QStringList* cells)
 {
     bool ok = false;
-    const int id = goodsId.toInt(&ok);
+    const int id = feeItemId.toInt(&ok);
     if (!ok)
         return false;
     try {
@@ -202,14 +202,14 @@ bool Changed(const Item& loaded, const Item& now)
     return !set.isEmpty();
 }
 
-bool Update(Database& db, int goodsId, const Item& loaded, const Item& now)
+bool Update(Database& db, int feeItemId, const Item& loaded, const Item& now)
 {
     QStringList set;
     QVariantList binds;
     changes(loaded, now, &set, &binds);
     if (set.isEmpty())
         return true;
-    binds << goodsId;
+    binds << feeItemId;
     try {
         db.exec(QStringLiteral("update aa_goods set ") + set.join(QLatin1Char(',')) + QStringLiteral(" where goodsid=?"), binds);
         return true;
@@ -218,19 +218,19 @@ bool Update(Database& db, int goodsId, const Item& loaded, const Item& now)
     }
 }
 
-bool SetFixed(Database& db, int goodsId, bool fixed)
+bool SetFixed(Database& db, int feeItemId, bool fixed)
 {
-    return ExecOk(db, QStringLiteral("update aa_goods set fixflag=? where goodsid=?"), {fixed ? -1 : 0, goodsId});
+    return ExecOk(db, QStringLiteral("update aa_goods set fixflag=? where goodsid=?"), {fixed ? -1 : 0, feeItemId});
 }
 
-bool SetCategory(Database& db, int goodsId, int pickedId)
+bool SetCategory(Database& db, int feeItemId, int pickedId)
 {
-    return ExecOk(db, QStringLiteral("update aa_goods set goodstypeid=? where goodsid=?"), {pickedId < 1 ? 0 : pickedId, goodsId});
+    return ExecOk(db, QStringLiteral("update aa_goods set goodstypeid=? where goodsid=?"), {pickedId < 1 ? 0 : pickedId, feeItemId});
 }
 
-bool Delete(Database& db, int goodsId)
+bool Delete(Database& db, int feeItemId)
 {
-    return ExecOk(db, QStringLiteral("delete from aa_goods where goodsid=?"), {goodsId});
+    return ExecOk(db, QStringLiteral("delete from aa_goods where goodsid=?"), {feeItemId});
 }
 
 }   // namespace Goods

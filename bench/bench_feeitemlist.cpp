@@ -6,7 +6,7 @@
 #include "core/sqlcondition.h"
 #include "core/ui/reportlist.h"
 #include "masterdata/ui/feeitemlistwindow.h"
-#include "masterdata/goods.h"
+#include "masterdata/feeitems.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -17,18 +17,18 @@ namespace {
 std::unique_ptr<TestDb> g_db;
 FeeItemListWindow* g_window = nullptr;
 
-void BM_GoodsQuery(benchmark::State& state)
+void BM_FeeItemQuery(benchmark::State& state)
 {
     QList<QStringList> rows;
     for (auto _ : state) {
-        Goods::LoadRows(g_db->db(), SqlCondition{QStringLiteral("1=1"), {}}, &rows);
+        FeeItems::LoadRows(g_db->db(), SqlCondition{QStringLiteral("1=1"), {}}, &rows);
         benchmark::DoNotOptimize(rows.size());
     }
     state.counters["rows"] = double(rows.size());
 }
-BENCHMARK(BM_GoodsQuery)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FeeItemQuery)->Unit(benchmark::kMillisecond);
 
-void BM_GoodsRefreshList(benchmark::State& state)
+void BM_FeeItemRefreshList(benchmark::State& state)
 {
     for (auto _ : state) {
         g_window->RefreshList();
@@ -36,9 +36,9 @@ void BM_GoodsRefreshList(benchmark::State& state)
     }
     state.counters["rows"] = double(g_window->ListView1->rowCount());
 }
-BENCHMARK(BM_GoodsRefreshList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FeeItemRefreshList)->Unit(benchmark::kMillisecond);
 
-void BM_GoodsRefreshAndPaint(benchmark::State& state)
+void BM_FeeItemRefreshAndPaint(benchmark::State& state)
 {
     for (auto _ : state) {
         g_window->RefreshList();
@@ -46,9 +46,9 @@ void BM_GoodsRefreshAndPaint(benchmark::State& state)
         QApplication::processEvents();
     }
 }
-BENCHMARK(BM_GoodsRefreshAndPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FeeItemRefreshAndPaint)->Unit(benchmark::kMillisecond);
 
-void BM_GoodsSort(benchmark::State& state)
+void BM_FeeItemSort(benchmark::State& state)
 {
     const int column = int(state.range(0));
     state.SetLabel(column == 6 ? "price (numbers)" : column == 0 ? "code (text)" : "name (text)");
@@ -57,12 +57,12 @@ void BM_GoodsSort(benchmark::State& state)
         benchmark::DoNotOptimize(g_window->ListView1->text(0, column));
     }
 }
-BENCHMARK(BM_GoodsSort)->Arg(0)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FeeItemSort)->Arg(0)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond);
 
 // 全选 on the list as the operator sees it: shown and laid out, ticked, repainted.
 // The view lays its rows out lazily after a refill or a sort; what ran before
 // must not leave that to the first tick, so it is settled before timing.
-void BM_GoodsCheckAll(benchmark::State& state)
+void BM_FeeItemCheckAll(benchmark::State& state)
 {
     g_window->ListView1->viewport()->repaint();
     QApplication::processEvents();
@@ -77,7 +77,7 @@ void BM_GoodsCheckAll(benchmark::State& state)
     }
     state.counters["rows"] = double(g_window->ListView1->rowCount());
 }
-BENCHMARK(BM_GoodsCheckAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FeeItemCheckAll)->Unit(benchmark::kMillisecond);
 
 }   // namespace
 
