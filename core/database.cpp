@@ -226,7 +226,28 @@ QString Statement::text(int column) const
     return QString(static_cast<const QChar*>(p), sqlite3_column_bytes16(m_stmt, column) / qsizetype(sizeof(QChar)));
 }
 
+QStringView Statement::textView(int column) const
+{
+    const void* p = sqlite3_column_text16(m_stmt, column);
+    if (!p)
+        return {};
+    return QStringView(static_cast<const char16_t*>(p), sqlite3_column_bytes16(m_stmt, column) / qsizetype(sizeof(char16_t)));
+}
+
 qint64 Statement::integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
+
+double Statement::real(int column) const { return sqlite3_column_double(m_stmt, column); }
+
+Statement::Kind Statement::kind(int column) const
+{
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER: return Kind::Integer;
+    case SQLITE_FLOAT: return Kind::Real;
+    case SQLITE_NULL: return Kind::Null;
+    case SQLITE_BLOB: return Kind::Blob;
+    default: return Kind::Text;
+    }
+}
 
 QVariant Statement::value(int column) const
 {

@@ -13,6 +13,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringView>
 #include <QVariant>
 #include <QVariantList>
 #include <stdexcept>
@@ -67,8 +68,14 @@ public:
     // (NULL reads as a null QString variant).
     QVariant value(int column) const;
     QString text(int column) const;
+    // The column's text as SQLite holds it, without a copy: valid until the
+    // next step (read each column once, as one kind).
+    QStringView textView(int column) const;
     qint64 integer(int column) const;
+    double real(int column) const;
     bool isNull(int column) const;
+    enum class Kind { Integer, Real, Text, Blob, Null };
+    Kind kind(int column) const;   // the stored value's kind in this row
     int columnCount() const;
 
 private:

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -136,6 +137,68 @@ QString FormatNumber(double v)
         out.append(d.digits, static_cast<std::size_t>(d.point), std::string::npos);
     }
     return QString::fromLatin1(out.data(), static_cast<qsizetype>(out.size()));
+}
+
+namespace {
+
+// The shortest text of v in plain decimals when it has at most 15
+// significant digits and needs no exponent form: FormatNumber's text then.
+// Returns its length, or 0 when FormatNumber must decide.
+int ShortPlainText(double v, char (&buf)[40])
+{
+    const double a = std::fabs(v);
+    if (!(a >= 1e-5 && a < 1e15))
+        return 0;
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    if (res.ec != std::errc())
+        return 0;
+    int significant = 0;
+    bool leading = true;
+    for (const char* p = buf; p != res.ptr; ++p) {
+        if (*p < '0' || *p > '9')
+            continue;
+        if (leading && *p == '0')
+            continue;
+        leading = false;
+        ++significant;
+    }
+    // Trailing zeros of a whole number are places, not digits, for the count.
+    if (std::memchr(buf, '.', size_t(res.ptr - buf)) == nullptr)
+        for (const char* p = res.ptr; p != buf && p[-1] == '0'; --p)
+            --significant;
+    return significant <= 15 ? int(res.ptr - buf) : 0;
+}
+
+}   // namespace
+
+qsizetype FormatNumberInto(double v, char16_t (&out)[32])
+{
+    if (!std::isfinite(v))
+        return 0;
+    if (v == 0) {
+        out[0] = u'0';
+        return 1;
+    }
+    char buf[40];
+    if (const int n = ShortPlainText(v, buf); n > 0 && n <= 32) {
+        for (int i = 0; i < n; ++i)
+            out[i] = char16_t(buf[i]);
+        return n;
+    }
+    const QString text = FormatNumber(v);
+    const qsizetype n = std::min<qsizetype>(text.size(), 32);
+    std::copy(text.utf16(), text.utf16() + n, out);
+    return n;
+}
+
+double GeneralNumber(double v)
+{
+    if (!std::isfinite(v) || v == 0)
+        return std::isfinite(v) ? 0.0 : v;
+    char buf[40];
+    if (ShortPlainText(v, buf) > 0)
+        return v;   // its shortest text reads back as v
+    return ParseNumber(FormatNumber(v));
 }
 
 QString FormatFixed(double v, int decimals)

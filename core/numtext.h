@@ -13,6 +13,13 @@
 QString FormatNumber(double v);                              // empty for NaN and infinity
 double ParseNumber(const QString& text, bool* ok = nullptr);   // surrounding blanks allowed
 
+// FormatNumber's text written into out without an allocation (for lists of
+// millions of cells); returns its length, 0 for NaN and infinity.
+qsizetype FormatNumberInto(double v, char16_t (&out)[32]);
+// v as the general number text reads back: v rounded to 15 significant
+// digits, as ParseNumber(FormatNumber(v)) gives it (running sums held as text).
+double GeneralNumber(double v);
+
 // v with exactly `decimals` decimals (0..17), rounded half away from zero on
 // the decimal value; no grouping, "." as the point, never "-0.00". Empty for
 // NaN and infinity.

@@ -1,6 +1,7 @@
 #include "receipts/querycolumns.h"
 
 #include "core/database.h"
+#include "core/listrows.h"
 #include "core/numtext.h"
 
 #include <QSqlQuery>
@@ -14,26 +15,61 @@ QString CellText(const QVariant& value)
     return value.toString();
 }
 
+void AddCell(ListRows& rows, const Statement& statement, int column)
+{
+    switch (statement.kind(column)) {
+    case Statement::Kind::Null:
+        rows << QStringView();
+        break;
+    case Statement::Kind::Integer:
+        rows << statement.integer(column);
+        break;
+    case Statement::Kind::Real: {
+        char16_t text[32];
+        rows << QStringView(text, FormatNumberInto(statement.real(column), text));
+        break;
+    }
+    case Statement::Kind::Blob:
+        rows << statement.value(column).toString();
+        break;
+    case Statement::Kind::Text:
+        rows << statement.textView(column);
+        break;
+    }
+}
+
 void ColumnSums::reset(int columns)
 {
-    m_cells.clear();
-    m_cells.reserve(columns);
-    for (int i = 0; i < columns; ++i)
-        m_cells << QStringLiteral("0");
+    m_sums.assign(size_t(std::max(columns, 0)), 0.0);
+    m_marked.assign(size_t(std::max(columns, 0)), 0);
 }
 
 void ColumnSums::markText(int column)
 {
-    if (column >= 0 && column < m_cells.size())
-        m_cells[column] = QStringLiteral("-");
+    if (column >= 0 && column < int(m_sums.size()))
+        m_marked[size_t(column)] = 1;
 }
 
-void ColumnSums::add(int column, const QVariant& value)
+void ColumnSums::add(int column, const QVariant& value) { add(column, value.isNull() ? 0.0 : value.toDouble()); }
+
+void ColumnSums::add(int column, double value)
 {
-    if (column < 0 || column >= m_cells.size())
+    if (column < 0 || column >= int(m_sums.size()))
         return;
-    const double sum = ParseNumber(m_cells.at(column)) + (value.isNull() ? 0.0 : value.toDouble());
-    m_cells[column] = FormatNumber(sum);
+    if (m_marked[size_t(column)]) {   // "-" reads as 0
+        m_marked[size_t(column)] = 0;
+        m_sums[size_t(column)] = 0;
+    }
+    m_sums[size_t(column)] = GeneralNumber(m_sums[size_t(column)] + value);
+}
+
+QStringList ColumnSums::cells() const
+{
+    QStringList r;
+    r.reserve(qsizetype(m_sums.size()));
+    for (size_t i = 0; i < m_sums.size(); ++i)
+        r << (m_marked[i] ? QStringLiteral("-") : FormatNumber(m_sums[i]));
+    return r;
 }
 
 void AddContains(SqlCondition& condition, const TextFilter& filter, const QString& column)

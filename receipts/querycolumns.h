@@ -7,9 +7,13 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <vector>
+
 #include "core/sqlcondition.h"
 
 class Database;
+class ListRows;
+class Statement;
 
 struct SearchColumn {
     QString caption;
@@ -20,6 +24,9 @@ struct SearchColumn {
 // A database value as a list cell shows it: NULL is empty, a real number is
 // written by the general number text (12.50 -> "12.5"), anything else as read.
 QString CellText(const QVariant& value);
+// The same text of a column of a statement's current row, added to the row
+// being built without a copy of its own.
+void AddCell(ListRows& rows, const Statement& statement, int column);
 
 // The running sums of a totals row, one text per column: "0" at the start,
 // "-" under a column that is not summed, the sum under a summed one. A sum is
@@ -31,10 +38,13 @@ public:
     void reset(int columns);
     void markText(int column);                 // "-"
     void add(int column, const QVariant& value);   // NULL counts 0
-    QStringList cells() const { return m_cells; }
+    void add(int column, double value);
+    QStringList cells() const;
 
 private:
-    QStringList m_cells;
+    // Each sum as its text reads back (GeneralNumber after every addition).
+    std::vector<double> m_sums;
+    std::vector<char> m_marked;
 };
 
 // A ticked filter of a search panel with its text as typed (not trimmed);

@@ -3,8 +3,6 @@
 #include "core/clock.h"
 #include "core/database.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace ReceiptLines {
 
@@ -37,25 +35,23 @@ SqlCondition BuildCondition(const Filters& f, bool withLinkman)
 
 namespace {
 
-// Runs the statement and reads every row into the result; the totals row
-// follows the rows read, also when reading stopped at an error.
+// Runs the statement and adds every row to the result as it is read; the
+// totals row follows the rows read, also when reading stopped at an error.
 template <typename ReadRow>
 Result load(Database& db, const QString& sql, const QVariantList& binds, int columns, ReadRow readRow)
 {
     Result r;
     ColumnSums sums(columns);
     try {
-        QSqlQuery q = db.select(sql, binds);
-        while (q.next())
-            r.rows << readRow(q, sums);
-        if (q.lastError().isValid()) {
-            r.ok = false;
-            r.error = q.lastError().text();
-        }
+        Statement st(db, sql);
+        st.bind(binds);
+        while (st.next())
+            readRow(st, r.rows, sums);
     } catch (const DbError& e) {
         r.ok = false;
         r.error = e.message();
     }
+    r.rows.finishRow();
     if (!r.rows.isEmpty())
         r.totals = sums.cells();
     return r;
@@ -85,20 +81,18 @@ Result LoadLines(Database& db, const SqlCondition& condition)
         + condition.text + QStringLiteral(" order by b.billcode,a.tablecode");
     constexpr int kColumns = 22;
     bool marked = false;
-    return load(db, sql, condition.binds, kColumns, [&marked](const QSqlQuery& q, ColumnSums& sums) {
-        QStringList cells;
-        cells.reserve(kColumns);
+    return load(db, sql, condition.binds, kColumns, [&marked](const Statement& st, ListRows& rows, ColumnSums& sums) {
+        rows.beginRow();
         for (int i = 0; i < kColumns; ++i)
-            cells << CellText(q.value(i));
+            AddCell(rows, st, i);
         if (!marked) {
             for (int i = 0; i < kColumns; ++i)
                 if (i != kQtyColumn && i != kAmtColumn)
                     sums.markText(i);
             marked = true;
         }
-        sums.add(kQtyColumn, q.value(kQtyColumn));
-        sums.add(kAmtColumn, q.value(kAmtColumn));
-        return cells;
+        sums.add(kQtyColumn, st.real(kQtyColumn));   // NULL counts 0
+        sums.add(kAmtColumn, st.real(kAmtColumn));
     });
 }
 
@@ -129,14 +123,19 @@ QString TotalsStatement(int grouping, const QString& conditionText)
     const QString sums = QStringLiteral("select iif(a.qty is null,0,a.qty) as by_qty,iif(a.amt is null,0,a.amt) as by_amt,");
     const QString lines = QStringLiteral(",sum(a.qty) as qty,sum(a.amt) as amt from ss_saledetail a left join ss_sale b "
                                          "on a.saleid=b.saleid where 1=1 ");
+    // The groups are formed with a unary + before the grouped column (the
+    // same column, the same case-blind grouping): without it SQLite walks the
+    // column's index to save the sort and reads every line in the index's
+    // order, at random places of the table, five times slower over a million
+    // receipts than reading the lines in their own order and sorting them.
     if (!validGrouping(grouping) || grouping == Items)
-        // Ordered by the lines' item code, so that a code no longer in
-        // aa_goods keeps its place in code order (with empty name, model, unit).
+        // Ordered by the code of aa_goods; a code no longer among the fee
+        // items has none and comes first, with empty name, model and unit.
         return sums + QStringLiteral("a.tablecode,b.name,b.goodsmodal,b.unit_name from (select a.tablecode") + lines + conditionText
-            + QStringLiteral(" group by a.tablecode) a left join aa_goods b on a.tablecode=b.tablecode order by a.tablecode");
+            + QStringLiteral(" group by +a.tablecode) a left join aa_goods b on a.tablecode=b.tablecode order by b.tablecode");
     const QString column = QString::fromUtf8(kGroupColumn[grouping]);
     return sums + QStringLiteral("a.") + column + QStringLiteral(" from (select b.") + column + lines + conditionText
-        + QStringLiteral(" group by b.") + column + QStringLiteral(") a ");
+        + QStringLiteral(" group by +b.") + column + QStringLiteral(") a ");
 }
 
 Result LoadTotals(Database& db, int grouping, const SqlCondition& condition)
@@ -147,17 +146,16 @@ Result LoadTotals(Database& db, int grouping, const SqlCondition& condition)
     // caption and the cells after them, with 数量 and 金额 last.
     const int columns = grouping == Items ? 6 : 3;
     return load(db, TotalsStatement(grouping, condition.text), condition.binds, columns,
-                [columns](const QSqlQuery& q, ColumnSums& sums) {
-                    QStringList cells;
-                    cells.reserve(columns);
+                [columns](const Statement& st, ListRows& rows, ColumnSums& sums) {
+                    rows.beginRow();
                     for (int i = 2; i < columns; ++i)
-                        cells << CellText(q.value(i));
-                    cells << CellText(q.value(0)) << CellText(q.value(1));
+                        AddCell(rows, st, i);
+                    AddCell(rows, st, 0);
+                    AddCell(rows, st, 1);
                     for (int i = 0; i < columns - 2; ++i)
                         sums.markText(i);
-                    sums.add(columns - 2, q.value(0));
-                    sums.add(columns - 1, q.value(1));
-                    return cells;
+                    sums.add(columns - 2, st.real(0));
+                    sums.add(columns - 1, st.real(1));
                 });
 }
 

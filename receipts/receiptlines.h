@@ -2,6 +2,7 @@
 // The receipt lines list and the receipt totals below their screens: the
 // filter condition (lines under the alias a, their receipts under b), the
 // line rows with their totals row, and the six grouped totals.
+#include "core/listrows.h"
 #include "core/sqlcondition.h"
 #include "receipts/querycolumns.h"
 
@@ -29,10 +30,10 @@ SqlCondition DateCondition(const QDate& from, const QDate& to);
 SqlCondition BuildCondition(const Filters& filters, bool withLinkman = true);
 
 // What a load gives: the rows read (each its visible cells), the totals row
-// (appended when there are rows) and, on a database error, the error text
-// (the rows read until then are kept).
+// (to be appended when there are rows) and, on a database error, the error
+// text (the rows read until then are kept). The rows go into a list as they are.
 struct Result {
-    QList<QStringList> rows;
+    ListRows rows;
     QStringList totals;
     bool ok = true;
     QString error;

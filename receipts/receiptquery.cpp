@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/listrows.h"
 #include "core/numtext.h"
 #include "core/oplog.h"
 
@@ -49,16 +50,15 @@ const char* const kReceiptSelect =
     "a.zgname,a.kjname,a.skrname,a.skfsname,a.totalamt,a.cnamt,a.remark,a.smsqty,a.printqty,"
     "a.saleid,a.billtype from ss_sale a where 1=1 and ";
 
-void readReceipt(const QSqlQuery& q, ReceiptRow* row)
+// Adds the statement's current row (kReceiptSelect's columns) as a list row.
+void addReceipt(const Statement& st, ListRows& rows)
 {
-    row->cells.clear();
-    row->cells.reserve(18);
+    rows.beginRow();
     for (int i = 0; i < 18; ++i)
-        row->cells << CellText(q.value(i));
-    row->receiptNumber = row->cells.at(0);
-    row->receiptId = q.value(18).toInt();
-    row->receiptType = q.value(19).toInt();
-    row->printed = q.value(17).toInt() > 0;
+        AddCell(rows, st, i);
+    AddCell(rows, st, 0);   // the receipt number again, hidden
+    rows << st.integer(18) << st.integer(19);
+    rows.setIcon(st.integer(17) > 0 ? kPrintedIcon : kNotPrintedIcon);
 }
 
 }  // namespace
@@ -131,35 +131,40 @@ QList<SearchColumn> ReceiptColumns()
             {QStringLiteral("打印次数"), 70, true}};
 }
 
-bool LoadReceipts(Database& db, const SqlCondition& condition, QList<ReceiptRow>* rows)
+bool LoadReceipts(Database& db, const SqlCondition& condition, ListRows* rows, const std::function<void()>& started)
 {
+    bool begun = false;
     try {
-        QSqlQuery q = db.select(QString::fromUtf8(kReceiptSelect) + condition.text + QStringLiteral(" order by a.saleid desc"),
-                                condition.binds);
-        QList<ReceiptRow> read;
-        while (q.next()) {
-            ReceiptRow row;
-            readReceipt(q, &row);
-            read << std::move(row);
-        }
-        *rows = std::move(read);
+        Statement st(db, QString::fromUtf8(kReceiptSelect) + condition.text + QStringLiteral(" order by a.saleid desc"));
+        st.bind(condition.binds);
+        bool more = st.next();
+        begun = true;
+        if (started)
+            started();
+        for (; more; more = st.next())
+            addReceipt(st, *rows);
+        rows->finishRow();
         return true;
     } catch (const DbError&) {
+        if (begun)
+            rows->finishRow();
         return false;
     }
 }
 
 bool ReadReceipt(Database& db, int receiptId, ReceiptRow* row)
 {
-    try {
-        QSqlQuery q = db.select(QString::fromUtf8(kReceiptSelect) + QStringLiteral("a.saleid=? order by a.saleid desc"), {receiptId});
-        if (!q.next())
-            return false;
-        readReceipt(q, row);
-        return true;
-    } catch (const DbError&) {
+    SqlCondition c;
+    c.add(QStringLiteral("a.saleid=?"), {receiptId});
+    ListRows rows;
+    if (!LoadReceipts(db, c, &rows) || rows.isEmpty())
         return false;
-    }
+    row->cells = rows.cells(0).mid(0, 18);
+    row->receiptNumber = rows.cell(0, 18).toString();
+    row->receiptId = rows.cell(0, 19).toInt();
+    row->receiptType = rows.cell(0, 20).toInt();
+    row->printed = rows.icon(0) == kPrintedIcon;
+    return true;
 }
 
 int PrintCount(Database& db, int receiptId)

@@ -14,7 +14,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class Database;
+class ListRows;
 
 namespace ReceiptQuery {
 
@@ -47,6 +50,20 @@ QString RefusalMessage();
 QList<SearchColumn> ReceiptColumns();   // the 18 visible columns
 inline constexpr int kAmountColumn = 13;
 
+inline constexpr int kHiddenCells = 3;     // receipt number, receipt id, receipt kind
+// The image of a row: none, or printed (printqty > 0).
+inline constexpr int kNotPrintedIcon = 0;
+inline constexpr int kPrintedIcon = 1;
+
+// Every receipt meeting the condition, newest first, added to *rows as it is
+// read: one list row each, the 18 visible cells, then the hidden receipt
+// number, receipt id and receipt kind, and its image. `started` runs once the
+// statement has run, before the first row is added (a window drops its old
+// rows there, so that it never holds two lists). False on a database error:
+// before `started` nothing changed; after it, *rows holds the rows read.
+bool LoadReceipts(Database& db, const SqlCondition& condition, ListRows* rows, const std::function<void()>& started = {});
+
+// One receipt row as separate values.
 struct ReceiptRow {
     QStringList cells;        // the 18 visible cells
     QString receiptNumber;         // hidden values, in this order
@@ -54,10 +71,6 @@ struct ReceiptRow {
     int receiptType = 0;
     bool printed = false;     // printqty > 0: the printed-state image
 };
-
-// Every receipt meeting the condition, newest first. False on a database
-// error (the rows are then left as they were).
-bool LoadReceipts(Database& db, const SqlCondition& condition, QList<ReceiptRow>* rows);
 // One receipt again (after it was edited); false when it no longer exists.
 bool ReadReceipt(Database& db, int receiptId, ReceiptRow* row);
 // The receipt's print count (0 when it is gone).

@@ -5,131 +5,15 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <numeric>
 
-// ---------------------------------------------------------------- stored rows
-
-ListRows::Row ListRows::Row::make(QStringView text, const quint32* ends, int count)
-{
-    Row r;
-    const bool wide = text.size() > 0xffff;
-    const int perEnd = wide ? 2 : 1;
-    r.data.resize(1 + qsizetype(count) * perEnd + text.size());
-    char16_t* d = reinterpret_cast<char16_t*>(r.data.data());
-    d[0] = char16_t(count);
-    for (int i = 0; i < count; ++i) {
-        if (wide) {
-            d[1 + 2 * i] = char16_t(ends[i] >> 16);
-            d[2 + 2 * i] = char16_t(ends[i] & 0xffff);
-        } else {
-            d[1 + i] = char16_t(ends[i]);
-        }
-    }
-    std::copy(text.utf16(), text.utf16() + text.size(), d + 1 + count * perEnd);
-    if (wide)
-        r.flags |= Wide;
-    return r;
-}
-
-ListRows::Row ListRows::Row::make(const QStringList& cells)
-{
-    QString text;
-    qsizetype total = 0;
-    for (const QString& c : cells)
-        total += c.size();
-    text.reserve(total);
-    std::vector<quint32> ends;
-    ends.reserve(cells.size());
-    for (const QString& c : cells) {
-        text += c;
-        ends.push_back(quint32(text.size()));
-    }
-    return make(text, ends.data(), int(std::min<qsizetype>(cells.size(), 0xffff)));
-}
-
-int ListRows::Row::cellCount() const { return data.isEmpty() ? 0 : int(data.at(0).unicode()); }
-
-QStringView ListRows::Row::cell(int i) const
-{
-    const int n = cellCount();
-    if (i < 0 || i >= n)
-        return {};
-    const char16_t* d = reinterpret_cast<const char16_t*>(data.constData());
-    const bool wide = flags & Wide;
-    auto end = [&](int k) -> quint32 {
-        return wide ? (quint32(d[1 + 2 * k]) << 16) | d[2 + 2 * k] : quint32(d[1 + k]);
-    };
-    const qsizetype base = 1 + qsizetype(n) * (wide ? 2 : 1);
-    const quint32 from = i == 0 ? 0 : end(i - 1);
-    return QStringView(d + base + from, qsizetype(end(i) - from));
-}
-
-// ---------------------------------------------------------------- ListRows
-
-void ListRows::reserve(qsizetype rows) { m_rows.reserve(size_t(rows)); }
-
-void ListRows::finishRow()
-{
-    if (!m_open)
-        return;
-    Row r = Row::make(m_text, m_ends.data(), int(std::min<size_t>(m_ends.size(), 0xffff)));
-    r.flags |= m_flags;
-    r.icon = m_icon;
-    m_rows.push_back(std::move(r));
-    m_text.clear();
-    m_ends.clear();
-    m_flags = 0;
-    m_icon = -1;
-    m_open = false;
-}
-
-ListRows& ListRows::beginRow()
-{
-    finishRow();
-    m_open = true;
-    return *this;
-}
-
-ListRows& ListRows::operator<<(QStringView cell)
-{
-    if (!m_open)
-        beginRow();
-    m_text += cell;
-    m_ends.push_back(quint32(m_text.size()));
-    return *this;
-}
-
-void ListRows::append(const QStringList& cells)
-{
-    finishRow();
-    m_rows.push_back(Row::make(cells));
-}
-
-void ListRows::setChecked(bool checked)
-{
-    if (!m_open && m_rows.empty())
-        return;
-    quint8& f = m_open ? m_flags : m_rows.back().flags;
-    f = checked ? (f | Checked) : (f & ~Checked);
-}
-
-void ListRows::setTotals(bool totals)
-{
-    if (!m_open && m_rows.empty())
-        return;
-    quint8& f = m_open ? m_flags : m_rows.back().flags;
-    f = totals ? (f | Totals) : (f & ~Totals);
-}
-
-void ListRows::setIcon(int iconIndex)
-{
-    if (!m_open && m_rows.empty())
-        return;
-    (m_open ? m_icon : m_rows.back().icon) = qint8(iconIndex);
-}
-
 // ---------------------------------------------------------------- the shared rules
+
+namespace {
+inline char16_t folded(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
+}   // namespace
 
 int ListModel::compareText(QStringView a, QStringView b)
 {
@@ -141,10 +25,8 @@ int ListModel::compareText(QStringView a, QStringView b)
         char16_t q = y[i];
         if (p == q)
             continue;
-        if (p >= u'a' && p <= u'z')
-            p = char16_t(p - 32);
-        if (q >= u'a' && q <= u'z')
-            q = char16_t(q - 32);
+        p = folded(p);
+        q = folded(q);
         if (p != q)
             return p < q ? -1 : 1;
     }
@@ -155,6 +37,35 @@ int ListModel::compareText(QStringView a, QStringView b)
 
 std::optional<double> ListModel::numberKey(QStringView text)
 {
+    // Plain decimals (the cells of amounts, quantities and counts) are read
+    // here without a copy; anything else goes through the program's number reader.
+    const qsizetype n = text.size();
+    if (n > 0 && n < 40) {
+        char buf[40];
+        const char16_t* u = text.utf16();
+        const qsizetype start = (u[0] == u'-' && n > 1) ? 1 : 0;
+        if (start)
+            buf[0] = '-';
+        bool plain = true;
+        bool point = false;
+        for (qsizetype i = start; i < n && plain; ++i) {
+            const char16_t c = u[i];
+            if (c >= u'0' && c <= u'9') {
+                buf[i] = char(c);
+            } else if (c == u'.' && !point && i > start && i + 1 < n) {
+                buf[i] = '.';
+                point = true;
+            } else {
+                plain = false;
+            }
+        }
+        if (plain) {
+            double v = 0;
+            const auto res = std::from_chars(buf, buf + n, v);
+            if (res.ec == std::errc() && res.ptr == buf + n && std::isfinite(v))
+                return v;
+        }
+    }
     bool ok = false;
     const double v = ParseNumber(text.toString(), &ok);
     if (!ok)
@@ -213,7 +124,7 @@ void ListModel::setColumnAlignment(int column, Qt::Alignment alignment)
         return;
     m_columns[column].alignment = alignment;
     emit headerDataChanged(Qt::Horizontal, column, column);
-    if (!m_rows.empty())
+    if (rowCount() > 0)
         emit dataChanged(index(0, column), index(rowCount() - 1, column), {Qt::TextAlignmentRole});
 }
 
@@ -248,8 +159,7 @@ void ListModel::fill(ListRows&& rows)
 {
     rows.finishRow();
     beginResetModel();
-    m_rows = std::move(rows.m_rows);
-    rows.m_rows.clear();
+    m_rows = std::move(rows);   // the old rows are dropped first
     recount();
     endResetModel();
     emit checkStateChanged();
@@ -261,7 +171,7 @@ int ListModel::appendRow(const QStringList& cells)
 {
     const int row = rowCount();
     beginInsertRows({}, row, row);
-    m_rows.push_back(ListRows::Row::make(cells));
+    m_rows.append(cells);
     endInsertRows();
     return row;
 }
@@ -270,12 +180,7 @@ void ListModel::setRowCells(int row, const QStringList& cells)
 {
     if (row < 0 || row >= rowCount())
         return;
-    ListRows::Row& r = m_rows[size_t(row)];
-    const quint8 marks = r.flags & (ListRows::Checked | ListRows::Totals);
-    const qint8 icon = r.icon;
-    r = ListRows::Row::make(cells);
-    r.flags |= marks;
-    r.icon = icon;
+    m_rows.replaceRow(row, cells);
     rowChanged(row);
 }
 
@@ -297,8 +202,8 @@ void ListModel::removeRow(int row)
     if (row < 0 || row >= rowCount())
         return;
     beginRemoveRows({}, row, row);
-    const bool wasChecked = m_rows[size_t(row)].flags & ListRows::Checked;
-    m_rows.erase(m_rows.begin() + row);
+    const bool wasChecked = m_rows.isChecked(row);
+    m_rows.removeRow(row);
     if (wasChecked)
         --m_checkedCount;
     endRemoveRows();
@@ -310,7 +215,7 @@ QStringView ListModel::textView(int row, int column) const
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
         return {};
-    return m_rows[size_t(row)].cell(column);
+    return m_rows.cell(row, column);
 }
 
 QString ListModel::text(int row, int column) const { return textView(row, column).toString(); }
@@ -319,84 +224,62 @@ QString ListModel::hiddenText(int row, int k) const
 {
     if (row < 0 || row >= rowCount() || k < 0)
         return {};
-    return m_rows[size_t(row)].cell(columnCount() + k).toString();
+    return m_rows.cell(row, columnCount() + k).toString();
 }
 
 QStringList ListModel::cells(int row) const
 {
-    QStringList r;
     if (row < 0 || row >= rowCount())
-        return r;
-    const ListRows::Row& x = m_rows[size_t(row)];
-    const int n = x.cellCount();
-    r.reserve(n);
-    for (int i = 0; i < n; ++i)
-        r.append(x.cell(i).toString());
-    return r;
+        return {};
+    return m_rows.cells(row);
 }
 
-bool ListModel::isTotals(int row) const
-{
-    return row >= 0 && row < rowCount() && (m_rows[size_t(row)].flags & ListRows::Totals);
-}
+bool ListModel::isTotals(int row) const { return row >= 0 && row < rowCount() && m_rows.isTotals(row); }
 
 void ListModel::setTotals(int row, bool totals)
 {
     if (row < 0 || row >= rowCount())
         return;
-    quint8& f = m_rows[size_t(row)].flags;
-    f = totals ? (f | ListRows::Totals) : (f & ~ListRows::Totals);
+    m_rows.setTotalsAt(row, totals);
     rowChanged(row);
 }
 
-int ListModel::icon(int row) const { return row >= 0 && row < rowCount() ? m_rows[size_t(row)].icon : -1; }
+int ListModel::icon(int row) const { return row >= 0 && row < rowCount() ? m_rows.icon(row) : -1; }
 
 void ListModel::setIcon(int row, int iconIndex)
 {
-    if (row < 0 || row >= rowCount() || m_rows[size_t(row)].icon == iconIndex)
+    if (row < 0 || row >= rowCount() || m_rows.icon(row) == iconIndex)
         return;
-    m_rows[size_t(row)].icon = qint8(iconIndex);
+    m_rows.setIconAt(row, iconIndex);
     emit dataChanged(index(row, 0), index(row, 0), {Qt::DecorationRole});
 }
 
 // ---------------------------------------------------------------- check marks
 
-void ListModel::recount()
+void ListModel::recount() { m_checkedCount = int(m_rows.checkedCount()); }
+
+bool ListModel::isChecked(int row) const { return m_checkable && row >= 0 && row < rowCount() && m_rows.isChecked(row); }
+
+// The one place a single check mark changes; the count follows it.
+bool ListModel::setMark(int row, bool checked)
 {
-    int c = 0;
-    for (const ListRows::Row& r : m_rows)
-        c += (r.flags & ListRows::Checked) ? 1 : 0;
-    m_checkedCount = c;
+    if (m_rows.isChecked(row) == checked)
+        return false;
+    m_rows.setCheckedAt(row, checked);
+    m_checkedCount += checked ? 1 : -1;
+    return true;
 }
 
-bool ListModel::isChecked(int row) const
-{
-    return m_checkable && row >= 0 && row < rowCount() && (m_rows[size_t(row)].flags & ListRows::Checked);
-}
-
-// The one place a check mark changes; the count follows it.
-void ListModel::setFlag(int row, quint8 flag, bool on)
-{
-    quint8& f = m_rows[size_t(row)].flags;
-    const bool was = f & flag;
-    if (was == on)
-        return;
-    f = on ? (f | flag) : (f & ~flag);
-    if (flag == ListRows::Checked)
-        m_checkedCount += on ? 1 : -1;
-}
-
-void ListModel::rowChanged(int row)
+void ListModel::rowsChanged(int first, int last)
 {
     // A tick or a totals mark tints the whole row, so every cell is told.
-    emit dataChanged(index(row, 0), index(row, std::max(0, columnCount() - 1)));
+    emit dataChanged(index(first, 0), index(last, std::max(0, columnCount() - 1)));
 }
 
 void ListModel::setChecked(int row, bool checked)
 {
-    if (!m_checkable || row < 0 || row >= rowCount() || isChecked(row) == checked)
+    if (!m_checkable || row < 0 || row >= rowCount() || !setMark(row, checked))
         return;
-    setFlag(row, ListRows::Checked, checked);
     rowChanged(row);
     emit checkStateChanged();
 }
@@ -405,60 +288,34 @@ void ListModel::setCheckedRows(const QList<int>& rows, bool checked)
 {
     if (!m_checkable)
         return;
-    bool changed = false;
+    int first = -1;
+    int last = -1;
     for (int row : rows) {
-        if (row < 0 || row >= rowCount() || isChecked(row) == checked)
+        if (row < 0 || row >= rowCount() || !setMark(row, checked))
             continue;
-        setFlag(row, ListRows::Checked, checked);
-        rowChanged(row);
-        changed = true;
+        first = first < 0 ? row : std::min(first, row);
+        last = std::max(last, row);
     }
-    if (changed)
-        emit checkStateChanged();
-}
-
-namespace {
-template <typename StateOf>
-void setEvery(std::vector<ListRows::Row>& rows, StateOf stateOf)
-{
-    for (ListRows::Row& r : rows)
-        r.flags = stateOf(bool(r.flags & ListRows::Checked)) ? (r.flags | ListRows::Checked)
-                                                             : (r.flags & ~ListRows::Checked);
-}
-}   // namespace
-
-void ListModel::checkAll()
-{
-    if (!m_checkable)
+    if (first < 0)
         return;
-    setEvery(m_rows, [](bool) { return true; });
-    recount();
-    if (!m_rows.empty())
-        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    rowsChanged(first, last);   // one signal for the stretch of rows changed
     emit checkStateChanged();
 }
 
-void ListModel::clearAll()
+void ListModel::tickEvery(int how)
 {
     if (!m_checkable)
         return;
-    setEvery(m_rows, [](bool) { return false; });
-    recount();
-    if (!m_rows.empty())
-        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    m_checkedCount = int(m_rows.tickEvery(ListRows::Tick(how)));
+    // One signal for every row: the view repaints what it shows.
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, std::max(0, columnCount() - 1)), {Qt::CheckStateRole});
     emit checkStateChanged();
 }
 
-void ListModel::invertAll()
-{
-    if (!m_checkable)
-        return;
-    setEvery(m_rows, [](bool was) { return !was; });
-    recount();
-    if (!m_rows.empty())
-        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
-    emit checkStateChanged();
-}
+void ListModel::checkAll() { tickEvery(int(ListRows::Tick::All)); }
+void ListModel::clearAll() { tickEvery(int(ListRows::Tick::None)); }
+void ListModel::invertAll() { tickEvery(int(ListRows::Tick::Invert)); }
 
 QList<int> ListModel::checkedRows() const
 {
@@ -466,49 +323,137 @@ QList<int> ListModel::checkedRows() const
     if (!m_checkable)
         return r;
     for (int i = 0, n = rowCount(); i < n; ++i)
-        if (m_rows[size_t(i)].flags & ListRows::Checked)
+        if (m_rows.isChecked(i))
             r.append(i);
     return r;
 }
 
 // ---------------------------------------------------------------- sorting
 
+namespace {
+
+// A text cell's sort key: its first units after the prefix every cell of the
+// column shares, folded (a-z as A-Z) and packed four to a word so that the
+// words compare as the texts do; the rest is compared from the row when the
+// packed units tie. The row breaks every remaining tie, which keeps the sort stable.
+struct TextKey {
+    static constexpr int kUnits = 12;
+    quint64 word[3];
+    quint32 length;   // units after the shared prefix
+    int row;
+};
+
+std::vector<int> textOrder(const ListRows& rows, int column, bool descending)
+{
+    const int n = int(rows.size());
+    // The prefix every cell shares (folded) is left out of the keys.
+    qsizetype shared = rows.cell(0, column).size();
+    {
+        const QStringView first = rows.cell(0, column);
+        for (int i = 1; i < n && shared > 0; ++i) {
+            const QStringView c = rows.cell(i, column);
+            qsizetype k = 0;
+            const qsizetype m = std::min(shared, c.size());
+            while (k < m && folded(c.utf16()[k]) == folded(first.utf16()[k]))
+                ++k;
+            shared = k;
+        }
+    }
+    std::vector<TextKey> keys(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const QStringView c = rows.cell(i, column);
+        TextKey& k = keys[size_t(i)];
+        k.row = i;
+        k.length = quint32(c.size() - shared);
+        const char16_t* u = c.utf16() + shared;
+        const int take = int(std::min<qsizetype>(k.length, TextKey::kUnits));
+        for (int w = 0; w < 3; ++w) {
+            quint64 word = 0;
+            for (int j = 0; j < 4; ++j) {
+                const int at = w * 4 + j;
+                word = (word << 16) | (at < take ? folded(u[at]) : 0);
+            }
+            k.word[w] = word;
+        }
+    }
+    auto compare = [&](const TextKey& a, const TextKey& b) -> int {
+        for (int w = 0; w < 3; ++w)
+            if (a.word[w] != b.word[w])
+                return a.word[w] < b.word[w] ? -1 : 1;
+        if (a.length <= quint32(TextKey::kUnits) && b.length <= quint32(TextKey::kUnits))
+            return a.length == b.length ? 0 : (a.length < b.length ? -1 : 1);
+        const QStringView x = rows.cell(a.row, column);
+        const QStringView y = rows.cell(b.row, column);
+        const qsizetype from = shared + TextKey::kUnits;
+        return ListModel::compareText(x.sliced(std::min(from, x.size())), y.sliced(std::min(from, y.size())));
+    };
+    std::sort(keys.begin(), keys.end(), [&](const TextKey& a, const TextKey& b) {
+        const int c = compare(a, b);
+        if (c != 0)
+            return descending ? c > 0 : c < 0;
+        return a.row < b.row;
+    });
+    std::vector<int> order(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        order[size_t(i)] = keys[size_t(i)].row;
+    return order;
+}
+
+struct NumberKey {
+    double value;
+    bool isNumber;
+    int row;
+};
+
+std::vector<int> numberOrder(const ListRows& rows, int column, int invert)
+{
+    const int n = int(rows.size());
+    std::vector<NumberKey> keys(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const std::optional<double> v = ListModel::numberKey(rows.cell(i, column));
+        keys[size_t(i)] = {v.value_or(0.0), v.has_value(), i};
+    }
+    // The rule's own order (numbers within 0.0001 are equal), kept stable.
+    std::stable_sort(keys.begin(), keys.end(), [invert](const NumberKey& a, const NumberKey& b) {
+        int r;
+        if (!a.isNumber || !b.isNumber) {
+            r = a.isNumber == b.isNumber ? 0 : (a.isNumber ? 1 : -1);
+        } else {
+            const double d = std::trunc((a.value - b.value) * 10000.0);
+            r = d < 0 ? -1 : (d > 0 ? 1 : 0);
+        }
+        return directed(r, invert) < 0;
+    });
+    std::vector<int> order(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        order[size_t(i)] = keys[size_t(i)].row;
+    return order;
+}
+
+}   // namespace
+
 void ListModel::sortRows(int column, bool asText, int invert)
 {
     const int n = rowCount();
     if (n < 2 || column < 0 || column >= columnCount())
         return;
-    std::vector<int> order(static_cast<size_t>(n));
-    std::iota(order.begin(), order.end(), 0);
-    if (column == 0 || asText) {
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            return compareCells(m_rows[size_t(a)].cell(column), m_rows[size_t(b)].cell(column), column, true, invert) < 0;
-        });
-    } else {
-        // Each cell is read as a number once; the order is compareNumberKeys, as compareCells has it.
-        std::vector<std::optional<double>> keys(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i)
-            keys[size_t(i)] = numberKey(m_rows[size_t(i)].cell(column));
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            return directed(compareNumberKeys(keys[size_t(a)], keys[size_t(b)]), invert) < 0;
-        });
-    }
+    // Text sorts descending unless invert is 1 (compareCells); numbers the other way.
+    const std::vector<int> order = (column == 0 || asText) ? textOrder(m_rows, column, invert != 1)
+                                                           : numberOrder(m_rows, column, invert);
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<int> newPos(static_cast<size_t>(n));
-    std::vector<ListRows::Row> sorted;
-    sorted.reserve(size_t(n));
-    for (int i = 0; i < n; ++i) {
-        newPos[size_t(order[size_t(i)])] = i;
-        sorted.push_back(std::move(m_rows[size_t(order[size_t(i)])]));
-    }
-    m_rows = std::move(sorted);
+    m_rows.reorder(order);
     const QModelIndexList from = persistentIndexList();
-    QModelIndexList to;
-    to.reserve(from.size());
-    for (const QModelIndex& i : from)
-        to.append(i.isValid() ? index(newPos[size_t(i.row())], i.column()) : QModelIndex());
-    changePersistentIndexList(from, to);
+    if (!from.isEmpty()) {
+        std::vector<int> newPos(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            newPos[size_t(order[size_t(i)])] = i;
+        QModelIndexList to;
+        to.reserve(from.size());
+        for (const QModelIndex& i : from)
+            to.append(i.isValid() ? index(newPos[size_t(i.row())], i.column()) : QModelIndex());
+        changePersistentIndexList(from, to);
+    }
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
@@ -523,21 +468,22 @@ QVariant ListModel::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return {};
     const int row = index.row();
-    const ListRows::Row& r = m_rows[size_t(row)];
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return r.cell(index.column()).toString();
+        return m_rows.cell(row, index.column()).toString();
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(columnAlignment(index.column()) | Qt::AlignVCenter);
     case Qt::CheckStateRole:
         if (m_checkable && index.column() == 0)
-            return (r.flags & ListRows::Checked) ? Qt::Checked : Qt::Unchecked;
+            return m_rows.isChecked(row) ? Qt::Checked : Qt::Unchecked;
         return {};
-    case Qt::DecorationRole:
-        if (index.column() == 0 && r.icon >= 0 && r.icon < m_icons.size())
-            return m_icons.at(r.icon);
+    case Qt::DecorationRole: {
+        const int icon = m_rows.icon(row);
+        if (index.column() == 0 && icon >= 0 && icon < m_icons.size())
+            return m_icons.at(icon);
         return {};
+    }
     case Qt::ForegroundRole:
         if (m_textColour) {
             const QColor c = m_textColour(*this, row);
@@ -546,7 +492,7 @@ QVariant ListModel::data(const QModelIndex& index, int role) const
         }
         return {};
     case TotalsRole:
-        return bool(r.flags & ListRows::Totals);
+        return m_rows.isTotals(row);
     default:
         if (role >= HiddenRole && role < HiddenRole + 0x100)
             return hiddenText(row, role - HiddenRole);
@@ -583,10 +529,4 @@ Qt::ItemFlags ListModel::flags(const QModelIndex& index) const
     return f;
 }
 
-qsizetype ListModel::rowBytes() const
-{
-    qsizetype b = qsizetype(m_rows.capacity() * sizeof(ListRows::Row));
-    for (const ListRows::Row& r : m_rows)
-        b += 24 + r.data.capacity() * 2;   // the string's block header and its units
-    return b;
-}
+qsizetype ListModel::rowBytes() const { return m_rows.bytes(); }

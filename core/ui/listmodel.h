@@ -5,14 +5,17 @@
 // columns, and per row any number of hidden values (the key, a receipt number,
 // a receipt kind, ...) beyond the visible cells. Hidden values are never
 // columns: they are read through hiddenText() or the HiddenRole + k item role.
-// Each row keeps all its cells in ONE string (cell ends first, then the
-// texts end to end) plus a check mark, a totals mark and an icon index, so a
-// row costs one allocation and sorting moves 32-byte rows.
+// The rows are a ListRows (core/listrows.h): each row's cells end to end in
+// large shared text blocks, plus a check mark, a totals mark and an icon
+// index, so a row costs no allocation of its own and sorting moves 16-byte
+// records.
 //
 // The rules every list shares live here as plain functions, used by the
 // program and the tests alike: compareText, compareNumbers / compareNumberKeys,
 // compareCells (one row against another under the sort state) and rowTint.
 // ReportList (reportlist.h) is the view that shows a ListModel with those rules.
+#include "core/listrows.h"
+
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QIcon>
@@ -29,61 +32,6 @@ struct ListColumn {
     int width = 100;
     Qt::Alignment alignment = Qt::AlignLeft;   // anything but left sorts as numbers
 };
-
-// Rows gathered before they go into a list in one step (ListModel::fill,
-// ReportList::fill). Cells are given visible first, then hidden:
-//
-//     ListRows rows;
-//     while (q.next()) {
-//         rows.beginRow();
-//         for (int c = 0; c < 18; ++c)
-//             rows << q.value(c).toString();
-//         rows << billcode << saleid << billtype;   // hidden 0, 1, 2
-//     }
-//
-// or rows.append({"a", "b", "42"}) for a whole row at once.
-class ListRows {
-public:
-    void reserve(qsizetype rows);
-    // Starts a new row; the cells added next belong to it.
-    ListRows& beginRow();
-    ListRows& operator<<(QStringView cell);
-    ListRows& operator<<(const QString& cell) { return *this << QStringView(cell); }
-    ListRows& operator<<(const char16_t* cell) { return *this << QStringView(cell); }
-    // A whole row.
-    void append(const QStringList& cells);
-    // Marks of the row begun last.
-    void setChecked(bool checked = true);
-    void setTotals(bool totals = true);
-    void setIcon(int iconIndex);
-    qsizetype size() const { return qsizetype(m_rows.size()); }
-    bool isEmpty() const { return m_rows.empty(); }
-
-    // One stored row (an implementation detail for callers): the cell count,
-    // the cell ends (one unit each, two in a wide row of more than 65,535
-    // units of text), then the cell texts end to end; and the row's marks.
-    struct Row {
-        QString data;
-        quint8 flags = 0;   // Flag
-        qint8 icon = -1;
-        static Row make(QStringView text, const quint32* ends, int count);
-        static Row make(const QStringList& cells);
-        int cellCount() const;
-        QStringView cell(int i) const;   // empty beyond the cells
-    };
-    enum Flag : quint8 { Checked = 0x1, Totals = 0x2, Wide = 0x4 };
-
-private:
-    friend class ListModel;
-    void finishRow();
-    std::vector<Row> m_rows;
-    QString m_text;                 // texts of the row being built
-    std::vector<quint32> m_ends;    // their ends
-    quint8 m_flags = 0;
-    qint8 m_icon = -1;
-    bool m_open = false;
-};
-
 
 class ListModel : public QAbstractTableModel {
     Q_OBJECT
@@ -182,12 +130,14 @@ signals:
     void checkStateChanged();
 
 private:
-    void setFlag(int row, quint8 flag, bool on);
-    void rowChanged(int row);
+    bool setMark(int row, bool checked);   // false when the row had that mark already
+    void rowChanged(int row) { rowsChanged(row, row); }
+    void rowsChanged(int first, int last);
+    void tickEvery(int how);               // ListRows::Tick
     void recount();
 
     QList<ListColumn> m_columns;
-    std::vector<ListRows::Row> m_rows;
+    ListRows m_rows;
     QList<QIcon> m_icons;
     std::function<QColor(const ListModel&, int)> m_textColour;
     bool m_checkable = false;

@@ -364,3 +364,14 @@ void ReportList::keyPressEvent(QKeyEvent* event)
     }
     QTreeView::keyPressEvent(event);
 }
+
+void ReportList::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    // QTreeView walks every row of the range (heights, children) and then
+    // every row again for the area to repaint: a million rows took a second.
+    if (topLeft.isValid() && bottomRight.isValid() && bottomRight.row() > topLeft.row()) {
+        viewport()->update();
+        return;
+    }
+    QTreeView::dataChanged(topLeft, bottomRight, roles);
+}

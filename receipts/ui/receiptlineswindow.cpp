@@ -160,17 +160,13 @@ void LinesReportWindow::showEvent(QShowEvent* event)
     runQuery();
 }
 
-void LinesReportWindow::showResult(const ReceiptLines::Result& result)
+void LinesReportWindow::showResult(ReceiptLines::Result&& result)
 {
-    ListRows rows;
-    rows.reserve(result.rows.size() + 1);
-    for (const QStringList& cells : result.rows)
-        rows.append(cells);
     if (result.hasTotals()) {
-        rows.append(result.totals);
-        rows.setTotals();
+        result.rows.append(result.totals);
+        result.rows.setTotals();
     }
-    ListView1->fill(std::move(rows));
+    ListView1->fill(std::move(result.rows));
     if (!result.ok)
         MsgError(this, result.error);
 }
@@ -198,6 +194,7 @@ void ReceiptLinesWindow::runQuery()
     if (!ShareDM1)
         return;
     LoadingHint hint;
+    ListView1->clearRows();   // before the query, so that two lists are never held
     showResult(ReceiptLines::LoadLines(*ShareDM1, Condition));
 }
 

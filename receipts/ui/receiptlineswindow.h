@@ -56,7 +56,7 @@ protected:
     virtual void runQuery() = 0;
     // Fills the list from a load: rows, totals row, first row selected, the
     // status panels; a database error is then shown.
-    void showResult(const ReceiptLines::Result& result);
+    void showResult(ReceiptLines::Result&& result);
     // Lets a subclass add its own controls to the filter panel above the buttons.
     void addToPanel(QWidget* w);
 

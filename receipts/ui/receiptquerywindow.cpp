@@ -53,9 +53,6 @@ QStringList rowCells(const ReceiptRow& r)
     cells << r.receiptNumber << QString::number(r.receiptId) << QString::number(r.receiptType);
     return cells;
 }
-
-constexpr int kNotPrintedIcon = 0;
-constexpr int kPrintedIcon = 1;
 }  // namespace
 
 ReceiptQueryWindow::ReceiptQueryWindow(QWidget* parent) : QWidget(parent)
@@ -222,18 +219,16 @@ void ReceiptQueryWindow::QueryReceipts()
         return;
     LoadingHint hint;
     SelectedReceiptId = 0;
-    QList<ReceiptRow> receipts;
-    if (LoadReceipts(*ShareDM1, Condition, &receipts)) {
-        ListRows rows;
-        rows.reserve(receipts.size());
-        for (const ReceiptRow& r : receipts) {
-            rows.beginRow();
-            for (const QString& cell : r.cells)
-                rows << cell;
-            rows << r.receiptNumber << QString::number(r.receiptId) << QString::number(r.receiptType);
-            rows.setIcon(r.printed ? kPrintedIcon : kNotPrintedIcon);
-        }
+    // The rows go straight into the list; the old ones are dropped as soon as
+    // the query has run (a failing query leaves them), so two lists are never held.
+    ListRows rows;
+    bool started = false;
+    LoadReceipts(*ShareDM1, Condition, &rows, [this, &started] {
+        started = true;
         ListView2->clearRows();
+        ListView1->clearRows();
+    });
+    if (started) {
         ListView1->fill(std::move(rows));   // selects the first row, which shows its lines
         if (ListView1->selectedRow() >= 0 && SelectedReceiptId == 0)
             rowSelected();

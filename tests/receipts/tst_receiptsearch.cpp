@@ -15,28 +15,21 @@
 using namespace ReceiptQuery;
 
 namespace {
-QStringList codesOf(const QList<ReceiptRow>& rows)
+QStringList column(const ListRows& rows, int c)
 {
     QStringList r;
-    for (const ReceiptRow& row : rows)
-        r << row.receiptNumber;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        r << rows.cell(i, c).toString();
     return r;
 }
 
+// The hidden receipt numbers of the rows found.
 QStringList receiptsFound(Database& db, const SqlCondition& c)
 {
-    QList<ReceiptRow> rows;
+    ListRows rows;
     if (!LoadReceipts(db, c, &rows))
         return {QStringLiteral("<error>")};
-    return codesOf(rows);
-}
-
-QStringList column(const QList<QStringList>& rows, int c)
-{
-    QStringList r;
-    for (const QStringList& row : rows)
-        r << row.value(c);
-    return r;
+    return column(rows, 18);
 }
 
 const QDate kToday(2019, 4, 30);
@@ -57,6 +50,7 @@ private slots:
     void ranges_data();
     void ranges();
     void rowsCarryTheirHiddenValuesAndCells();
+    void failedQueryLeavesTheRows();
     void keyword_data();
     void keyword();
     void amountKeywordThatIsNoNumberBuildsNothing();
@@ -115,22 +109,40 @@ void TestReceiptSearch::ranges()
 
 void TestReceiptSearch::rowsCarryTheirHiddenValuesAndCells()
 {
-    QList<ReceiptRow> rows;
-    QVERIFY(LoadReceipts(f->db(), RangeCondition(Today, kToday), &rows));
+    ListRows rows;
+    int started = 0;
+    QVERIFY(LoadReceipts(f->db(), RangeCondition(Today, kToday), &rows, [&] {
+        QCOMPARE(rows.size(), 0);   // before the first row
+        ++started;
+    }));
+    QCOMPARE(started, 1);
     QCOMPARE(rows.size(), 2);
-    const ReceiptRow& r = rows.at(0);
-    QCOMPARE(r.cells.size(), ReceiptColumns().size());
     QCOMPARE(ReceiptColumns().size(), 18);
-    QCOMPARE(r.receiptNumber, QStringLiteral("SK'002"));
-    QCOMPARE(r.receiptId, 2);
-    QCOMPARE(r.receiptType, 1);
-    QVERIFY(r.printed);
-    QVERIFY(!rows.at(1).printed);
-    QCOMPARE(r.cells.at(3), QStringLiteral("李四"));
-    QCOMPARE(r.cells.at(kAmountColumn), QStringLiteral("30"));
-    QCOMPARE(rows.at(1).cells.at(kAmountColumn), QStringLiteral("12.5"));
-    QCOMPARE(r.cells.at(9), QString());   // no supervisor (NULL)
-    QCOMPARE(r.cells.at(17), QStringLiteral("2"));
+    QCOMPARE(rows.cellCount(0), 18 + kHiddenCells);
+    QCOMPARE(rows.cell(0, 18), QStringLiteral("SK'002"));   // receipt number, id, kind
+    QCOMPARE(rows.cell(0, 19), QStringLiteral("2"));
+    QCOMPARE(rows.cell(0, 20), QStringLiteral("1"));
+    QCOMPARE(rows.icon(0), kPrintedIcon);
+    QCOMPARE(rows.icon(1), kNotPrintedIcon);
+    QCOMPARE(rows.cell(0, 0), QStringLiteral("SK'002"));
+    QCOMPARE(rows.cell(0, 3), QStringLiteral("李四"));
+    QCOMPARE(rows.cell(0, kAmountColumn), QStringLiteral("30"));
+    QCOMPARE(rows.cell(1, kAmountColumn), QStringLiteral("12.5"));
+    QCOMPARE(rows.cell(0, 9), QString());   // no supervisor (NULL)
+    QCOMPARE(rows.cell(0, 17), QStringLiteral("2"));
+}
+
+void TestReceiptSearch::failedQueryLeavesTheRows()
+{
+    ListRows rows;
+    rows.append({QStringLiteral("old")});
+    SqlCondition broken;
+    broken.add(QStringLiteral("a.nosuchcolumn=1"));
+    bool started = false;
+    QVERIFY(!LoadReceipts(f->db(), broken, &rows, [&] { started = true; }));
+    QVERIFY(!started);
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.cell(0, 0), QStringLiteral("old"));
 }
 
 void TestReceiptSearch::keyword_data()
@@ -316,7 +328,7 @@ void TestReceiptSearch::linesListWithTotalsRow()
     // Receipt number, then item code.
     QCOMPARE(column(r.rows, 0), (QStringList{"SK'002", "SK-001", "SK-001", "SK-003", "SK-003"}));
     QCOMPARE(column(r.rows, 14), (QStringList{"XM02", "XM01", "XM02", "XM03", "XM09"}));
-    QCOMPARE(r.rows.at(0).size(), ReceiptLines::LineColumns().size());
+    QCOMPARE(r.rows.cellCount(0), ReceiptLines::LineColumns().size());
     QVERIFY(r.hasTotals());
     QCOMPARE(r.totals.size(), 22);
     for (int i = 0; i < 22; ++i)
@@ -337,7 +349,7 @@ void TestReceiptSearch::linesTotalsAddAsGeneralNumberText()
     QCOMPARE(r.rows.size(), 3);
     QCOMPARE(r.totals.at(kQtyColumn), QStringLiteral("0.3"));
     QCOMPARE(r.totals.at(kAmtColumn), QStringLiteral("0.3"));
-    QCOMPARE(r.rows.at(2).at(kAmtColumn), QString());
+    QCOMPARE(r.rows.cell(2, kAmtColumn), QString());
 }
 
 void TestReceiptSearch::linesListWithoutResultHasNoTotals()
@@ -399,16 +411,19 @@ void TestReceiptSearch::itemTotalsInCodeOrderWithAnItemGone()
     using namespace ReceiptLines;
     f->db().exec(QStringLiteral("insert into aa_goods(goodsid,tablecode,name,goodsmodal,unit_name)values"
                                 "(1,'XM02','书费','16开','本'),(2,'XM01','学费','','学期'),(3,'XM03','校服','L','套')"));
-    // XM09 is no longer among the fee items.
+    // XM09 is no longer among the fee items; a line typed "xm02" is the fee item XM02.
+    f->addLine(4, 7, QStringLiteral("xm02"), QStringLiteral("书费"), 1, 1, 1);
     Filters none;
     none.dateTicked = false;
     const Result r = LoadTotals(f->db(), Items, BuildCondition(none, false));
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(TotalsColumns(Items).size(), 6);
-    QCOMPARE(column(r.rows, 0), (QStringList{"XM01", "XM02", "XM03", "XM09"}));
-    QCOMPARE(r.rows.at(0), (QStringList{"XM01", "学费", "", "学期", "2", "22.5"}));
-    QCOMPARE(r.rows.at(3), (QStringList{"XM09", "", "", "", "1", "25"}));
-    QCOMPARE(r.totals, (QStringList{"-", "-", "-", "-", "6", "95"}));
+    // In the order of the fee items' codes: XM09 has none and comes first.
+    QCOMPARE(column(r.rows, 0), (QStringList{"XM09", "XM01", "XM02", "XM03"}));
+    QCOMPARE(r.rows.cells(1), (QStringList{"XM01", "学费", "", "学期", "2", "22.5"}));
+    QCOMPARE(r.rows.cells(2).mid(1), (QStringList{"书费", "16开", "本", "3", "33.5"}));
+    QCOMPARE(r.rows.cells(0), (QStringList{"XM09", "", "", "", "1", "25"}));
+    QCOMPARE(r.totals, (QStringList{"-", "-", "-", "-", "7", "96"}));
 }
 
 void TestReceiptSearch::nameTotals_data()

@@ -1,0 +1,307 @@
+#include "core/listrows.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace {
+
+// Units of one text block: 1 MB, large enough that a block costs nothing per
+// row, small enough that the last one wastes little.
+constexpr qsizetype kBlockUnits = 512 * 1024;
+
+// Dropping more than this gives the freed heap back to the system at once
+// (glibc keeps freed heap pages of a process otherwise).
+constexpr qsizetype kTrimBytes = 16 * 1024 * 1024;
+
+void giveBackFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
+}   // namespace
+
+ListRows::~ListRows() { releaseBlocks(); }
+
+ListRows::ListRows(ListRows&& other) noexcept { *this = std::move(other); }
+
+ListRows& ListRows::operator=(ListRows&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    releaseBlocks();
+    m_rows = std::move(other.m_rows);
+    m_blocks = std::move(other.m_blocks);
+    m_used = other.m_used;
+    m_blockBytes = other.m_blockBytes;
+    m_text = std::move(other.m_text);
+    m_ends = std::move(other.m_ends);
+    m_flags = other.m_flags;
+    m_icon = other.m_icon;
+    m_open = other.m_open;
+    other.m_rows.clear();
+    other.m_blocks.clear();
+    other.m_used = 0;
+    other.m_blockBytes = 0;
+    other.m_text.clear();
+    other.m_ends.clear();
+    other.m_flags = 0;
+    other.m_icon = -1;
+    other.m_open = false;
+    return *this;
+}
+
+void ListRows::releaseBlocks()
+{
+    const bool large = m_blockBytes + qsizetype(m_rows.capacity() * sizeof(Row)) > kTrimBytes;
+    std::vector<Row>().swap(m_rows);
+    std::vector<Block>().swap(m_blocks);
+    m_used = 0;
+    m_blockBytes = 0;
+    if (large)
+        giveBackFreedMemory();
+}
+
+void ListRows::clear()
+{
+    releaseBlocks();
+    m_text.clear();
+    m_ends.clear();
+    m_flags = 0;
+    m_icon = -1;
+    m_open = false;
+}
+
+void ListRows::reserve(qsizetype rows) { m_rows.reserve(size_t(std::max<qsizetype>(rows, 0))); }
+
+// ---------------------------------------------------------------- text blocks
+
+char16_t* ListRows::allocate(qsizetype units)
+{
+    if (m_blocks.empty() || m_used + units > m_blocks.back().size) {
+        const qsizetype size = std::max(units, kBlockUnits);
+        m_blocks.push_back({std::unique_ptr<char16_t[]>(new char16_t[size_t(size)]), size});
+        m_blockBytes += size * qsizetype(sizeof(char16_t));
+        m_used = 0;
+    }
+    char16_t* p = m_blocks.back().units.get() + m_used;
+    m_used += units;
+    return p;
+}
+
+ListRows::Row ListRows::store(const char16_t* text, qsizetype length, const quint32* ends, int count)
+{
+    const bool wide = length > 0xffff;
+    const qsizetype perEnd = wide ? 2 : 1;
+    char16_t* d = allocate(1 + count * perEnd + length);
+    d[0] = char16_t(count);
+    for (int i = 0; i < count; ++i) {
+        if (wide) {
+            d[1 + 2 * i] = char16_t(ends[i] >> 16);
+            d[2 + 2 * i] = char16_t(ends[i] & 0xffff);
+        } else {
+            d[1 + i] = char16_t(ends[i]);
+        }
+    }
+    if (length > 0)
+        std::memcpy(d + 1 + count * perEnd, text, size_t(length) * sizeof(char16_t));
+    Row r;
+    r.data = d;
+    if (wide)
+        r.flags |= Wide;
+    return r;
+}
+
+// ---------------------------------------------------------------- building
+
+void ListRows::finishRow()
+{
+    if (!m_open)
+        return;
+    const int count = int(std::min<size_t>(m_ends.size(), 0xffff));
+    Row r = store(m_text.data(), count ? qsizetype(m_ends[size_t(count - 1)]) : 0, m_ends.data(), count);
+    r.flags |= m_flags;
+    r.icon = m_icon;
+    m_rows.push_back(r);
+    m_text.clear();   // keeps its capacity for the next row
+    m_ends.clear();
+    m_flags = 0;
+    m_icon = -1;
+    m_open = false;
+}
+
+ListRows& ListRows::beginRow()
+{
+    finishRow();
+    m_open = true;
+    return *this;
+}
+
+ListRows& ListRows::operator<<(QStringView cell)
+{
+    if (!m_open)
+        beginRow();
+    m_text.insert(m_text.end(), cell.utf16(), cell.utf16() + cell.size());
+    m_ends.push_back(quint32(m_text.size()));
+    return *this;
+}
+
+ListRows& ListRows::operator<<(qint64 number)
+{
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, number);
+    char16_t units[24];
+    const qsizetype n = res.ptr - buf;
+    for (qsizetype i = 0; i < n; ++i)
+        units[i] = char16_t(buf[i]);
+    return *this << QStringView(units, n);
+}
+
+void ListRows::append(const QStringList& cells)
+{
+    beginRow();
+    for (const QString& c : cells)
+        *this << QStringView(c);
+    if (cells.isEmpty())
+        m_ends.clear();
+    finishRow();
+}
+
+void ListRows::setChecked(bool checked)
+{
+    if (m_open)
+        m_flags = checked ? (m_flags | Checked) : (m_flags & ~Checked);
+    else if (!m_rows.empty())
+        setCheckedAt(qsizetype(m_rows.size()) - 1, checked);
+}
+
+void ListRows::setTotals(bool totals)
+{
+    if (m_open)
+        m_flags = totals ? (m_flags | Totals) : (m_flags & ~Totals);
+    else if (!m_rows.empty())
+        setTotalsAt(qsizetype(m_rows.size()) - 1, totals);
+}
+
+void ListRows::setIcon(int iconIndex)
+{
+    if (m_open)
+        m_icon = qint8(iconIndex);
+    else if (!m_rows.empty())
+        setIconAt(qsizetype(m_rows.size()) - 1, iconIndex);
+}
+
+// ---------------------------------------------------------------- reading
+
+int ListRows::cellCount(qsizetype row) const
+{
+    if (row < 0 || row >= qsizetype(m_rows.size()))
+        return 0;
+    return int(m_rows[size_t(row)].data[0]);
+}
+
+QStringView ListRows::cell(qsizetype row, int i) const
+{
+    if (row < 0 || row >= qsizetype(m_rows.size()))
+        return {};
+    const Row& r = m_rows[size_t(row)];
+    const char16_t* d = r.data;
+    const int n = int(d[0]);
+    if (i < 0 || i >= n)
+        return {};
+    if (r.flags & Wide) {
+        auto end = [d](int k) { return (quint32(d[1 + 2 * k]) << 16) | d[2 + 2 * k]; };
+        const quint32 from = i == 0 ? 0 : end(i - 1);
+        return QStringView(d + 1 + 2 * qsizetype(n) + from, qsizetype(end(i) - from));
+    }
+    const quint32 from = i == 0 ? 0 : d[i];
+    return QStringView(d + 1 + n + from, qsizetype(d[1 + i] - from));
+}
+
+QStringList ListRows::cells(qsizetype row) const
+{
+    QStringList r;
+    const int n = cellCount(row);
+    r.reserve(n);
+    for (int i = 0; i < n; ++i)
+        r.append(cell(row, i).toString());
+    return r;
+}
+
+// ---------------------------------------------------------------- changing
+
+void ListRows::setCheckedAt(qsizetype row, bool checked)
+{
+    quint8& f = m_rows[size_t(row)].flags;
+    f = checked ? (f | Checked) : (f & ~Checked);
+}
+
+void ListRows::setTotalsAt(qsizetype row, bool totals)
+{
+    quint8& f = m_rows[size_t(row)].flags;
+    f = totals ? (f | Totals) : (f & ~Totals);
+}
+
+void ListRows::setIconAt(qsizetype row, int iconIndex) { m_rows[size_t(row)].icon = qint8(iconIndex); }
+
+qsizetype ListRows::tickEvery(Tick how)
+{
+    qsizetype ticked = 0;
+    for (Row& r : m_rows) {
+        switch (how) {
+        case Tick::All: r.flags |= Checked; break;
+        case Tick::None: r.flags &= quint8(~Checked); break;
+        case Tick::Invert: r.flags ^= Checked; break;
+        }
+        ticked += r.flags & Checked;
+    }
+    return ticked;
+}
+
+qsizetype ListRows::checkedCount() const
+{
+    qsizetype c = 0;
+    for (const Row& r : m_rows)
+        c += r.flags & Checked;
+    return c;
+}
+
+void ListRows::replaceRow(qsizetype row, const QStringList& cells)
+{
+    finishRow();
+    const Row old = m_rows[size_t(row)];
+    std::vector<char16_t> text;
+    std::vector<quint32> ends;
+    for (const QString& c : cells) {
+        text.insert(text.end(), c.utf16(), c.utf16() + c.size());
+        ends.push_back(quint32(text.size()));
+    }
+    const int count = int(std::min<size_t>(ends.size(), 0xffff));
+    Row r = store(text.data(), count ? qsizetype(ends[size_t(count - 1)]) : 0, ends.data(), count);
+    r.flags |= old.flags & (Checked | Totals);
+    r.icon = old.icon;
+    m_rows[size_t(row)] = r;
+}
+
+void ListRows::removeRow(qsizetype row)
+{
+    finishRow();
+    m_rows.erase(m_rows.begin() + row);
+}
+
+void ListRows::reorder(const std::vector<int>& order)
+{
+    std::vector<Row> sorted;
+    sorted.reserve(order.size());
+    for (int i : order)
+        sorted.push_back(m_rows[size_t(i)]);
+    m_rows.swap(sorted);
+}
+
+qsizetype ListRows::bytes() const { return qsizetype(m_rows.capacity() * sizeof(Row)) + m_blockBytes; }

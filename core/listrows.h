@@ -1,0 +1,115 @@
+#pragma once
+// The rows of a report-style list, gathered by the code that reads them and
+// handed to the list in one step (ListModel::fill, ReportList::fill), held
+// compactly so that a list of a million rows stays within about twice the
+// size of its texts. Cells are given visible first, then hidden:
+//
+//     ListRows rows;
+//     Statement st(db, sql);
+//     while (st.next()) {
+//         rows.beginRow();
+//         for (int c = 0; c < 18; ++c)
+//             rows << st.textView(c);                 // copied at once
+//         rows << billcode << saleid << billtype;     // hidden 0, 1, 2
+//     }
+//     rows.finishRow();
+//
+// or rows.append({"a", "b", "42"}) for a whole row at once.
+//
+// Storage: the rows' cells go end to end into large blocks of UTF-16 text,
+// one stretch per row (its cell count, its cell ends, then its texts), and a
+// row itself is a 16-byte record (where its stretch begins, a check mark, a
+// totals mark, an icon index). No row costs an allocation of its own, sorting
+// moves the records only, and dropping the rows gives the blocks back to the
+// system at once. A row that is rewritten gets a new stretch; the old one
+// stays unused until the rows are dropped.
+//
+// Logic code fills ListRows (it has no widgets); the list model (core/ui)
+// shows them.
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <memory>
+#include <vector>
+
+class ListRows {
+public:
+    ListRows() = default;
+    ~ListRows();
+    ListRows(ListRows&& other) noexcept;
+    ListRows& operator=(ListRows&& other) noexcept;
+    ListRows(const ListRows&) = delete;
+    ListRows& operator=(const ListRows&) = delete;
+
+    // ---- building
+    void reserve(qsizetype rows);
+    // Starts a new row (ending the one begun before); the cells added next belong to it.
+    ListRows& beginRow();
+    ListRows& operator<<(QStringView cell);
+    ListRows& operator<<(const QString& cell) { return *this << QStringView(cell); }
+    ListRows& operator<<(const char16_t* cell) { return *this << QStringView(cell); }
+    ListRows& operator<<(qint64 number);   // as decimal digits
+    // Ends the row begun last; reading needs it (the list's fill does it itself).
+    void finishRow();
+    // A whole row.
+    void append(const QStringList& cells);
+    // Marks of the row begun last.
+    void setChecked(bool checked = true);
+    void setTotals(bool totals = true);
+    void setIcon(int iconIndex);
+
+    // ---- reading (finished rows)
+    // Rows, the one being built included.
+    qsizetype size() const { return qsizetype(m_rows.size()) + (m_open ? 1 : 0); }
+    bool isEmpty() const { return size() == 0; }
+    int cellCount(qsizetype row) const;
+    QStringView cell(qsizetype row, int i) const;   // empty beyond the cells
+    QStringList cells(qsizetype row) const;
+    bool isChecked(qsizetype row) const { return m_rows[size_t(row)].flags & Checked; }
+    bool isTotals(qsizetype row) const { return m_rows[size_t(row)].flags & Totals; }
+    int icon(qsizetype row) const { return m_rows[size_t(row)].icon; }
+
+    // ---- changing finished rows (the list model's work)
+    void setCheckedAt(qsizetype row, bool checked);
+    void setTotalsAt(qsizetype row, bool totals);
+    void setIconAt(qsizetype row, int iconIndex);
+    // Every row's check mark: on, off, or inverted; returns the rows now ticked.
+    enum class Tick { All, None, Invert };
+    qsizetype tickEvery(Tick how);
+    qsizetype checkedCount() const;
+    // New cells for a row; its marks stay.
+    void replaceRow(qsizetype row, const QStringList& cells);
+    void removeRow(qsizetype row);
+    // Puts the rows in a new order: row i becomes the old row order[i].
+    void reorder(const std::vector<int>& order);
+    void clear();
+
+    // Bytes held: the row records and the text blocks.
+    qsizetype bytes() const;
+
+private:
+    enum Flag : quint8 { Checked = 0x1, Totals = 0x2, Wide = 0x4 };
+    struct Row {
+        const char16_t* data = nullptr;   // count, ends (two units each when Wide), texts
+        quint8 flags = 0;
+        qint8 icon = -1;
+    };
+    struct Block {
+        std::unique_ptr<char16_t[]> units;
+        qsizetype size = 0;
+    };
+    Row store(const char16_t* text, qsizetype length, const quint32* ends, int count);
+    char16_t* allocate(qsizetype units);
+    void releaseBlocks();
+
+    std::vector<Row> m_rows;
+    std::vector<Block> m_blocks;
+    qsizetype m_used = 0;            // units used of the last block
+    qsizetype m_blockBytes = 0;      // all blocks
+    std::vector<char16_t> m_text;    // the row being built
+    std::vector<quint32> m_ends;
+    quint8 m_flags = 0;
+    qint8 m_icon = -1;
+    bool m_open = false;
+};
