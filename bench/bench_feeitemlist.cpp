@@ -19,7 +19,7 @@ FeeItemListWindow* g_window = nullptr;
 
 void BM_FeeItemQuery(benchmark::State& state)
 {
-    QList<QStringList> rows;
+    ListRows rows;
     for (auto _ : state) {
         FeeItems::LoadRows(g_db->db(), SqlCondition{QStringLiteral("1=1"), {}}, &rows);
         benchmark::DoNotOptimize(rows.size());

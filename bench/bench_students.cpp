@@ -20,7 +20,7 @@ StudentListWindow* g_window = nullptr;
 
 void BM_StudentQuery(benchmark::State& state)
 {
-    QList<QStringList> rows;
+    ListRows rows;
     for (auto _ : state) {
         Students::LoadRows(g_db->db(), QStringLiteral("1=1"), &rows);
         benchmark::DoNotOptimize(rows.size());
@@ -31,7 +31,7 @@ BENCHMARK(BM_StudentQuery)->Unit(benchmark::kMillisecond);
 
 void BM_StudentFuzzyQuery(benchmark::State& state)
 {
-    QList<QStringList> rows;
+    ListRows rows;
     QString condition;
     Students::QueryCondition(5, QStringLiteral("13"), QString(), &condition);
     for (auto _ : state) {
@@ -44,7 +44,7 @@ BENCHMARK(BM_StudentFuzzyQuery)->Unit(benchmark::kMillisecond);
 
 void BM_PickerQuery(benchmark::State& state)
 {
-    QList<QStringList> rows;
+    ListRows rows;
     for (auto _ : state) {
         Students::LoadPickerRows(g_db->db(), QStringLiteral("1=1"), &rows);
         benchmark::DoNotOptimize(rows.size());
@@ -55,7 +55,7 @@ BENCHMARK(BM_PickerQuery)->Unit(benchmark::kMillisecond);
 
 void BM_ReminderQuery(benchmark::State& state)
 {
-    QList<QStringList> rows;
+    ListRows rows;
     for (auto _ : state) {
         Students::LoadReminderRows(g_db->db(), 7, Clock::today(), &rows);
         benchmark::DoNotOptimize(rows.size());

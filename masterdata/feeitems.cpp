@@ -48,7 +48,7 @@ QStringList RowCells(const QSqlQuery& q, const RowColumns& c)
             q.value(c.fixFlag).toInt() != 0 ? QStringLiteral("-1") : QStringLiteral("0")};
 }
 
-bool LoadRows(Database& db, const SqlCondition& condition, QList<QStringList>* rows)
+bool LoadRows(Database& db, const SqlCondition& condition, ListRows* rows)
 {
     const QString sql = QStringLiteral("select ") + ListFields() + QStringLiteral(" from ") + ListTable()
         + QStringLiteral(" where ") + (condition.isEmpty() ? QStringLiteral("1=1") : condition.text)

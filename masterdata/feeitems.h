@@ -13,6 +13,7 @@
 #include <functional>
 
 class Database;
+class ListRows;
 class QSqlQuery;
 
 namespace FeeItems {
@@ -29,7 +30,7 @@ struct RowColumns {
 };
 QStringList RowCells(const QSqlQuery& q, const RowColumns& c);
 // All rows of the list query with the condition (an empty one: every row).
-bool LoadRows(Database& db, const SqlCondition& condition, QList<QStringList>* rows);
+bool LoadRows(Database& db, const SqlCondition& condition, ListRows* rows);
 // One item's row again (after a batch update); false when not found or on error.
 bool ReadRow(Database& db, const QString& feeItemId, QStringList* cells);
 

@@ -1,6 +1,7 @@
 #pragma once
 // Reading the rows of a master-data list from one select.
 #include "core/database.h"
+#include "core/listrows.h"
 
 #include <QList>
 #include <QSqlQuery>
@@ -10,18 +11,20 @@
 
 // Runs the select and turns each of its rows into a list row: Columns looks
 // the column positions up once from the query, cells makes one row's cells.
-// The query is read forward only, so a large list is not kept twice (in the
-// query's row cache and in the list). False, rows untouched, when the select failed.
+// The query is read forward only and each row goes into the compact list rows
+// at once, so a large list is not kept twice (in the query's row cache, in
+// lists of cells, in the list). False, rows untouched, when the select failed.
 template <class Columns>
 bool ReadListRows(Database& db, const QString& sql, const QVariantList& binds,
-                  QStringList (*cells)(const QSqlQuery&, const Columns&), QList<QStringList>* rows)
+                  QStringList (*cells)(const QSqlQuery&, const Columns&), ListRows* rows)
 {
     try {
         QSqlQuery q = db.select(sql, binds);
-        rows->clear();
+        ListRows read;
         const Columns columns(q);
         while (q.next())
-            rows->append(cells(q, columns));
+            read.append(cells(q, columns));
+        *rows = std::move(read);
         return true;
     } catch (const DbError&) {
         return false;

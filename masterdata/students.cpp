@@ -22,7 +22,7 @@ QString quoted(const QString& s) { return QStringLiteral("'") + SqlQuote(s) + QS
 QString dateOrNull(const QString& d) { return d.isEmpty() ? QStringLiteral("NULL") : quoted(d); }
 QString flagText(bool on) { return on ? QStringLiteral("-1") : QStringLiteral("0"); }
 
-bool loadOrdered(Database& db, const QString& condition, const QString& order, QList<QStringList>* rows)
+bool loadOrdered(Database& db, const QString& condition, const QString& order, ListRows* rows)
 {
     const QString sql = QStringLiteral("select * from aa_company a where 1=1  and ") + condition
         + QStringLiteral(" order by ") + order;
@@ -98,12 +98,12 @@ QStringList RowCells(const QSqlQuery& q, const RowColumns& c)
     return cells;
 }
 
-bool LoadRows(Database& db, const QString& condition, QList<QStringList>* rows)
+bool LoadRows(Database& db, const QString& condition, ListRows* rows)
 {
     return loadOrdered(db, condition, QStringLiteral("tablecode asc"), rows);
 }
 
-bool LoadPickerRows(Database& db, const QString& condition, QList<QStringList>* rows)
+bool LoadPickerRows(Database& db, const QString& condition, ListRows* rows)
 {
     return loadOrdered(db, condition, QStringLiteral("useflag desc,tablecode asc"), rows);
 }
@@ -354,7 +354,7 @@ QStringList ReminderCaptions()
             QStringLiteral("交费方式"),   QStringLiteral("天数/日期"), QStringLiteral("结业日期"),    QStringLiteral("备注")};
 }
 
-bool LoadReminderRows(Database& db, int daysAhead, const QDate& today, QList<QStringList>* rows)
+bool LoadReminderRows(Database& db, int daysAhead, const QDate& today, ListRows* rows)
 {
     const QString sql = QStringLiteral("select * from aa_company a where 1=1  and ") + DueStudentsCondition(daysAhead, today)
         + QStringLiteral(" order by nextdate asc");
@@ -363,15 +363,16 @@ bool LoadReminderRows(Database& db, int daysAhead, const QDate& today, QList<QSt
         const QSqlRecord rec = q.record();
         const RowColumns c(q);
         const int smsDate = rec.indexOf(QStringLiteral("jf_smsdate"));
-        rows->clear();
+        ListRows read;
         while (q.next()) {
             const QStringList s = RowCells(q, c);
-            rows->append({s.at(CellNextDate), s.at(CellNewDate), smsDate < 0 ? QString() : DateCell(q.value(smsDate).toString()),
+            read.append({s.at(CellNextDate), s.at(CellNewDate), smsDate < 0 ? QString() : DateCell(q.value(smsDate).toString()),
                           s.at(CellCode), s.at(CellName), s.at(CellNameCode), s.at(CellSex), s.at(CellClass),
                           s.at(CellLinkman), s.at(CellPhone), s.at(CellAdr), s.at(CellInDate), s.at(CellCycleName),
                           s.at(CellCycleDays), s.at(CellOutDate), s.at(CellRemark), s.at(CellStudentId),
                           s.at(CellHiddenCode), s.at(CellUseFlag)});
         }
+        *rows = std::move(read);
         return true;
     } catch (const DbError&) {
         return false;

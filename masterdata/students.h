@@ -16,6 +16,7 @@
 #include <QStringList>
 
 class Database;
+class ListRows;
 class QSqlQuery;
 
 namespace Students {
@@ -59,9 +60,9 @@ QString CycleDaysCell(const QVariant& stored);
 
 // The student list: all rows under the condition (without its leading " and "),
 // by student number. False when the query failed.
-bool LoadRows(Database& db, const QString& condition, QList<QStringList>* rows);
+bool LoadRows(Database& db, const QString& condition, ListRows* rows);
 // The picker: the same rows, students still attending first, each group by number.
-bool LoadPickerRows(Database& db, const QString& condition, QList<QStringList>* rows);
+bool LoadPickerRows(Database& db, const QString& condition, ListRows* rows);
 // One student's row again (after a batch update); false when not found or on error.
 bool ReadRow(Database& db, int studentId, QStringList* cells);
 
@@ -144,5 +145,5 @@ QStringList ReminderCaptions();
 enum ReminderCell { RemNextDate = 0, RemNewDate, RemSmsDate, RemCode, RemStudentId = 16, RemHiddenCode, RemUseFlag, RemCellCount };
 // The students due at today with the days ahead (the one definition of "due"),
 // by next payment date, the most overdue first.
-bool LoadReminderRows(Database& db, int daysAhead, const QDate& today, QList<QStringList>* rows);
+bool LoadReminderRows(Database& db, int daysAhead, const QDate& today, ListRows* rows);
 }   // namespace Students

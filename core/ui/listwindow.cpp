@@ -4,9 +4,12 @@
 #include "core/ui/smallui.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
+#include <QPointer>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -82,8 +85,39 @@ QMenu* NewListPopup(QWidget* owner, ReportList* list, const char* menuName, cons
     return menu;
 }
 
+namespace {
+
+// While a drop-down list, calendar or menu is open, Escape is that popup's:
+// the key is claimed for it before any shortcut is tried, so that the
+// window's Escape does not fire and close the whole window. (A drop-down
+// list closes already when the key is announced, so that the window's
+// shortcut could not even see it open.)
+class PopupTakesEscape : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
+            && QApplication::activePopupWidget())
+            event->accept();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void letPopupsTakeEscape()
+{
+    static QPointer<PopupTakesEscape> filter;
+    if (!filter && qApp) {
+        filter = new PopupTakesEscape(qApp);
+        qApp->installEventFilter(filter);
+    }
+}
+
+}   // namespace
+
 void OnEscape(QWidget* window, std::function<void()> action)
 {
+    letPopupsTakeEscape();
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), window, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     QObject::connect(esc, &QShortcut::activated, window, std::move(action));
 }

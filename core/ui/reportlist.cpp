@@ -1,5 +1,7 @@
 #include "core/ui/reportlist.h"
 
+#include "core/ui/popups.h"
+
 #include <QAction>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -12,6 +14,8 @@
 namespace {
 
 constexpr int kRowHeight = 20;
+// Rows from which a header sort shows the wait popup.
+constexpr int kSortHintRows = 300000;
 
 // Draws a row cell's tint and grid lines, keeps rows 20 px high, and gives a
 // click on the box of one of several selected rows to all of them.
@@ -225,9 +229,18 @@ void ReportList::sortRows()
 {
     if (rowCount() < 2)
         return;
+    // A sort of this many rows (with the relayout after it) passes a fifth of
+    // a second: the wait popup says so.
+    const bool hint = rowCount() >= kSortHintRows && Form_XT_MyHint;
+    if (hint)
+        Form_XT_MyHint->showNow();
     ++m_guard;
     m_model->sortRows(SortColumn, SortAsText, SortInvert);
     --m_guard;
+    if (hint) {
+        executeDelayedItemsLayout();
+        Form_XT_MyHint->hide();
+    }
     if (const int s = selectedRow(); s >= 0)
         setCurrentRow(s + 1);
     updateStatus();

@@ -78,12 +78,12 @@ void FeeItemListWindow::RefreshList()
     if (!ShareDM1)
         return;
     WaitPopup wait;
-    QList<QStringList> rows;
+    ListRows rows;
     if (!FeeItems::LoadRows(*ShareDM1, Condition, &rows)) {
         ListView1->updateStatus();
         return;
     }
-    ListView1->fillRows(rows);
+    ListView1->fill(std::move(rows));
 }
 
 QTreeWidgetItem* FeeItemListWindow::selectedNode() const

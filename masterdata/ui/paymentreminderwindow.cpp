@@ -92,7 +92,7 @@ void PaymentReminderWindow::showEvent(QShowEvent* event)
 
 void PaymentReminderWindow::RefreshList()
 {
-    StudentWidgets::Reload(ListView1, [this](QList<QStringList>* rows) {
+    StudentWidgets::Reload(ListView1, [this](ListRows* rows) {
         return Students::LoadReminderRows(*ShareDM1, DaysAhead, Clock::today(), rows);
     });
 }

@@ -80,7 +80,14 @@ void StaffListWindow::showEvent(QShowEvent* event)
 
 void StaffListWindow::RefreshList()
 {
-    StudentWidgets::Reload(ListView1, [](QList<QStringList>* rows) { return Staff::LoadRows(*ShareDM1, rows); });
+    StudentWidgets::Reload(ListView1, [](ListRows* rows) {
+        QList<QStringList> staff;
+        if (!Staff::LoadRows(*ShareDM1, &staff))
+            return false;
+        for (const QStringList& cells : staff)
+            rows->append(cells);
+        return true;
+    });
 }
 
 bool StaffListWindow::allowed()

@@ -97,27 +97,23 @@ void SetStudentColumns(ReportList* list, const QList<int>& widths)
     });
 }
 
-void Reload(ReportList* list, const std::function<bool(QList<QStringList>*)>& load)
+void Reload(ReportList* list, const std::function<bool(ListRows*)>& load)
 {
     if (!ShareDM1)
         return;
     WaitPopup wait;
-    QList<QStringList> rows;
+    ListRows rows;
     if (!load(&rows)) {
         list->updateStatus();
         return;
     }
-    ListRows r;
-    r.reserve(rows.size());
-    for (const QStringList& cells : rows)
-        r.append(cells);
-    list->fill(std::move(r));
+    list->fill(std::move(rows));
 }
 
-void ReloadStudents(ReportList* list, bool (*load)(Database&, const QString&, QList<QStringList>*),
+void ReloadStudents(ReportList* list, bool (*load)(Database&, const QString&, ListRows*),
                     const QString& condition)
 {
-    Reload(list, [&](QList<QStringList>* rows) {
+    Reload(list, [&](ListRows* rows) {
         return load(*ShareDM1, condition.isEmpty() ? QStringLiteral("1=1") : condition, rows);
     });
 }

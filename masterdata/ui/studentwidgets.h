@@ -8,6 +8,7 @@
 #include <functional>
 
 class Database;
+class ListRows;
 class QAction;
 class QMenu;
 class QStatusBar;
@@ -33,9 +34,9 @@ QString SelectedClass(const QTreeWidget* tree);
 void SetStudentColumns(ReportList* list, const QList<int>& widths);
 // Reloads a list under the wait popup: load gives the rows (cells visible then
 // hidden); when it fails the list keeps its rows and rewrites its status.
-void Reload(ReportList* list, const std::function<bool(QList<QStringList>*)>& load);
+void Reload(ReportList* list, const std::function<bool(ListRows*)>& load);
 // Reloads a list with the students under a condition (without its leading
 // " and "; empty: every student), read by load (the list's or the picker's order).
-void ReloadStudents(ReportList* list, bool (*load)(Database&, const QString&, QList<QStringList>*),
+void ReloadStudents(ReportList* list, bool (*load)(Database&, const QString&, ListRows*),
                     const QString& condition);
 }   // namespace StudentWidgets

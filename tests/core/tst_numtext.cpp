@@ -1,8 +1,10 @@
 #include "core/numtext.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 class TstNumText : public QObject {
@@ -41,6 +43,38 @@ private slots:
         QFETCH(double, v);
         QFETCH(QString, text);
         QCOMPARE(FormatNumber(v), text);
+        char16_t out[32];
+        QCOMPARE(QStringView(out, FormatNumberInto(v, out)).toString(), text);
+        if (std::isfinite(v))
+            QCOMPARE(GeneralNumber(v), ParseNumber(text));
+    }
+
+    // The list cells' formatter and the sums' rounding agree with the general
+    // number text for every kind of double: amounts, integers, tiny and huge
+    // values, arbitrary bit patterns.
+    void listFormatterAgrees()
+    {
+        QRandomGenerator rnd(3);
+        for (int i = 0; i < 200000; ++i) {
+            double v;
+            switch (i % 5) {
+            case 0: v = double(qint64(rnd.generate64() % 100000000) - 50000000) / 100.0; break;   // amounts
+            case 1: v = double(qint64(rnd.generate64() % 2000000000000000) - 1000000000000000); break;
+            case 2: v = rnd.generateDouble() * std::pow(10.0, double(int(rnd.bounded(40)) - 20)); break;
+            case 3: v = 0.1 * double(rnd.bounded(1000)) + 0.01 * double(rnd.bounded(100)); break;   // sums with rounding dust
+            default: {
+                const quint64 bits = rnd.generate64();
+                std::memcpy(&v, &bits, sizeof v);
+            }
+            }
+            const QString text = FormatNumber(v);
+            char16_t out[32];
+            QCOMPARE(QStringView(out, FormatNumberInto(v, out)).toString(), text);
+            if (std::isfinite(v)) {
+                const double g = GeneralNumber(v);
+                QVERIFY2(g == ParseNumber(text), qPrintable(text));
+            }
+        }
     }
 
     void formatFixed_data()

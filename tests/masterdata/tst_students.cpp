@@ -2,6 +2,7 @@
 // dialog, the batch commands, the picker's order and the payment reminders.
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/listrows.h"
 #include "core/settings.h"
 #include "masterdata/students.h"
 #include "tests/support/testdb.h"
@@ -25,11 +26,11 @@ void addStudent(int id, const QString& code, const QString& name, const QVariant
                     more.value(3, QVariant()), more.value(4, 0)});
 }
 
-QStringList codesOf(const QList<QStringList>& rows, int cell = CellCode)
+QStringList codesOf(const ListRows& rows, int cell = CellCode)
 {
     QStringList r;
-    for (const QStringList& row : rows)
-        r << row.at(cell);
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        r << rows.cell(i, cell).toString();
     return r;
 }
 
@@ -79,7 +80,7 @@ void TestStudents::rowLayout()
                                   "indate,newdate,chargetype,cycledays,nextdate,outdate,remark,useflag)values"
                                   "(7,'XY7','王小明','WXM','男','一班','王父','139','路1号','2019-01-02','2019-03-04 00:00:00',"
                                   "1,5,'2019-05-05',NULL,'备',-1)"));
-    QList<QStringList> rows;
+    ListRows rows;
     QVERIFY(LoadRows(*ShareDM1, QStringLiteral("1=1"), &rows));
     QCOMPARE(rows.size(), 1);
     const QStringList expected{QStringLiteral("XY7"), QStringLiteral("王小明"), QStringLiteral("WXM"), QStringLiteral("男"),
@@ -87,7 +88,7 @@ void TestStudents::rowLayout()
                                QStringLiteral("2019-01-02"), QStringLiteral("2019-03-04"), QStringLiteral("固定每月日期"),
                                QStringLiteral("5"), QStringLiteral("2019-05-05"), QString(), QStringLiteral("备"),
                                QStringLiteral("7"), QStringLiteral("XY7"), QStringLiteral("-1"), QStringLiteral("1")};
-    QCOMPARE(rows.first(), expected);
+    QCOMPARE(rows.cells(0), expected);
     QCOMPARE(ColumnCaptions().size(), kVisibleColumns);
     // The dialog's snapshot of that row and the row it writes back agree.
     QCOMPARE(ToRow(FromRow(expected), 7, QStringLiteral("2019-03-04")), expected);
@@ -100,11 +101,11 @@ void TestStudents::cycleNameOutsideRange()
     addStudent(1, QStringLiteral("A"), QStringLiteral("甲"), {QString(), QString(), 0, QVariant(), 16});
     addStudent(2, QStringLiteral("B"), QStringLiteral("乙"), {QString(), QString(), 0, QVariant(), -1});
     ShareDM1->exec(QStringLiteral("update aa_company set cycledays=7.5 where companyid=2"));
-    QList<QStringList> rows;
+    ListRows rows;
     QVERIFY(LoadRows(*ShareDM1, QStringLiteral("1=1"), &rows));
-    QCOMPARE(rows.at(0).at(CellCycleName), QString());
-    QCOMPARE(rows.at(1).at(CellCycleName), QString());
-    QCOMPARE(rows.at(1).at(CellCycleDays), QStringLiteral("7.5"));
+    QCOMPARE(rows.cells(0).at(CellCycleName), QString());
+    QCOMPARE(rows.cells(1).at(CellCycleName), QString());
+    QCOMPARE(rows.cells(1).at(CellCycleDays), QStringLiteral("7.5"));
 }
 
 void TestStudents::queryCondition_data()
@@ -146,7 +147,7 @@ void TestStudents::queryCondition()
                                   "(4,'D%4','赵','Z','','','','','','')"));
     QString condition;
     QVERIFY(QueryCondition(mode, keyword, cls, &condition));
-    QList<QStringList> rows;
+    ListRows rows;
     QVERIFY(LoadRows(*ShareDM1, condition, &rows));
     QCOMPARE(codesOf(rows), found);
 }
@@ -187,7 +188,7 @@ void TestStudents::pickerOrderAndKeyword()
     addStudent(4, QStringLiteral("A"), QStringLiteral("甲"), {QStringLiteral("一班"), QString(), 0});
     addStudent(5, QStringLiteral("C"), QStringLiteral("丙"));
     ShareDM1->exec(QStringLiteral("update aa_company set remark='有备注词' where companyid=5"));
-    QList<QStringList> rows;
+    ListRows rows;
     QVERIFY(LoadPickerRows(*ShareDM1, PickerCondition(keyword, cls), &rows));
     QCOMPARE(codesOf(rows), found);
 }
@@ -302,9 +303,9 @@ void TestStudents::updateWritesOnlyChanges()
     QVERIFY(t.ok());
     addStudent(1, QStringLiteral("A"), QStringLiteral("甲"));
     ShareDM1->exec(QStringLiteral("update aa_company set indate='2019-01-01',cycledays=30 where companyid=1"));
-    QList<QStringList> rows;
+    ListRows rows;
     QVERIFY(LoadRows(*ShareDM1, QStringLiteral("1=1"), &rows));
-    const Student loaded = FromRow(rows.first());
+    const Student loaded = FromRow(rows.cells(0));
 
     Student now = loaded;
     QCOMPARE(ChangedSet(loaded, now), QString());
@@ -334,14 +335,14 @@ void TestStudents::updateKeepsLatestPayment()
     QVERIFY(t.ok());
     addStudent(1, QStringLiteral("A"), QStringLiteral("甲"));
     ShareDM1->exec(QStringLiteral("update aa_company set newdate='2019-04-01' where companyid=1"));
-    QList<QStringList> rows;
+    ListRows rows;
     QVERIFY(LoadRows(*ShareDM1, QStringLiteral("1=1"), &rows));
-    const Student loaded = FromRow(rows.first());
+    const Student loaded = FromRow(rows.cells(0));
     Student now = loaded;
     now.phone = QStringLiteral("123");
     QVERIFY(Save(*ShareDM1, 1, loaded, now, 1).ok);
     QCOMPARE(value(QStringLiteral("select newdate from aa_company where companyid=1")).toString(), QStringLiteral("2019-04-01"));
-    QCOMPARE(ToRow(now, 1, rows.first().at(CellNewDate)).at(CellNewDate), QStringLiteral("2019-04-01"));
+    QCOMPARE(ToRow(now, 1, rows.cells(0).at(CellNewDate)).at(CellNewDate), QStringLiteral("2019-04-01"));
 }
 
 void TestStudents::insertFailureRollsBack()
@@ -482,13 +483,13 @@ void TestStudents::reminders()
     addStudent(5, QStringLiteral("LEFT"), QStringLiteral("戊"), {QString(), QString(), -1, QStringLiteral("2019-04-01")});
     addStudent(6, QStringLiteral("NODATE"), QStringLiteral("己"));
     addStudent(7, QStringLiteral("TOMORROW"), QStringLiteral("庚"), {QString(), QString(), 0, QStringLiteral("2019-05-01")});
-    QList<QStringList> rows;
+    ListRows rows;
     QVERIFY(LoadReminderRows(*ShareDM1, daysAhead, Clock::today(), &rows));
     QCOMPARE(codesOf(rows, RemCode), due);
     QCOMPARE(CountDueStudents(*ShareDM1, daysAhead, Clock::today()), due.size());
-    QCOMPARE(rows.first().size(), int(RemCellCount));
-    QCOMPARE(rows.first().at(RemNextDate), QStringLiteral("2019-04-01"));
-    QCOMPARE(rows.first().at(RemStudentId), QStringLiteral("4"));
+    QCOMPARE(rows.cells(0).size(), int(RemCellCount));
+    QCOMPARE(rows.cells(0).at(RemNextDate), QStringLiteral("2019-04-01"));
+    QCOMPARE(rows.cells(0).at(RemStudentId), QStringLiteral("4"));
     QCOMPARE(ReminderCaptions().size(), RemStudentId);
 }
 
@@ -499,7 +500,7 @@ void TestStudents::reminderCountMatchesList()
     TestDb t;
     QVERIFY(t.ok());
     addStudent(1, QStringLiteral("A"), QStringLiteral("甲"), {QString(), QString(), 0, QStringLiteral("2019-05-03 08:00:00")});
-    QList<QStringList> rows;
+    ListRows rows;
     for (int ahead : {0, 2, 3, 4}) {
         QVERIFY(LoadReminderRows(*ShareDM1, ahead, Clock::today(), &rows));
         QCOMPARE(rows.size(), CountDueStudents(*ShareDM1, ahead, Clock::today()));

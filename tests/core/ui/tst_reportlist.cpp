@@ -1,5 +1,7 @@
 #include "core/ui/listmodel.h"
+#include "core/numtext.h"
 #include "core/ui/listwindow.h"
+#include "core/ui/popups.h"
 #include "core/ui/reportlist.h"
 
 #include <QHeaderView>
@@ -13,6 +15,8 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -35,6 +39,41 @@ void setUp(ReportList& list, const QList<QStringList>& rows)
 }
 
 const QList<QStringList> kRows = {{"b", "个", "10", "k1"}, {"B2", "件", "9", "k2"}, {"a", "个", "-", "k3"}};
+
+// The order the compare rule gives (a stable sort with compareCells), as
+// texts of one column: what the list's own sort must give.
+QStringList ruleOrder(const QList<QStringList>& rows, int column, bool asText, int invert)
+{
+    QList<int> order;
+    for (int i = 0; i < rows.size(); ++i)
+        order << i;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return ListModel::compareCells(rows.at(a).at(column), rows.at(b).at(column), column, asText, invert) < 0;
+    });
+    QStringList r;
+    for (int i : order)
+        r << rows.at(i).at(column) + QLatin1Char('#') + rows.at(i).last();
+    return r;
+}
+
+QStringList listOrder(const ReportList& list, int column)
+{
+    QStringList r;
+    for (int i = 0; i < list.rowCount(); ++i)
+        r << list.text(i, column) + QLatin1Char('#') + list.hiddenText(i, 0);
+    return r;
+}
+
+// Counts how often a widget is shown.
+struct ShowCounter : QObject {
+    int shown = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show)
+            ++shown;
+        return false;
+    }
+};
 
 QRect checkBoxRect(const ReportList& list, int row)
 {
@@ -194,6 +233,55 @@ private slots:
         }
     }
 
+    // Rows fill many text blocks; each keeps its cells and marks through
+    // rewrites, removals, reordering and moves.
+    void rowsAcrossTextBlocks()
+    {
+        ListRows rows;
+        const auto cellsOf = [](int i) {
+            return QStringList{QString::number(i), QString(i % 50, QChar(u'长')), QStringLiteral("r%1").arg(i * 7)};
+        };
+        for (int i = 0; i < 60000; ++i) {
+            rows.beginRow();
+            for (const QString& c : cellsOf(i))
+                rows << c;
+            rows << qint64(i) * -3;
+            if (i % 3 == 0)
+                rows.setChecked();
+            rows.setIcon(i % 5);
+        }
+        rows.append(QStringList{QString(70000, QChar(u'x')), QStringLiteral("wide")});
+        rows.finishRow();
+        QCOMPARE(rows.size(), 60001);
+        QVERIFY(rows.bytes() > 2 * 1024 * 1024);   // more than one block
+        QCOMPARE(rows.checkedCount(), 20000);
+        QCOMPARE(rows.cell(60000, 1), QStringLiteral("wide"));
+        QCOMPARE(rows.cell(60000, 0).size(), 70000);
+        rows.replaceRow(5, {QStringLiteral("new")});
+        rows.removeRow(6);
+        std::vector<int> reversed;
+        for (int i = int(rows.size()) - 1; i >= 0; --i)
+            reversed.push_back(i);
+        rows.reorder(reversed);
+        ListRows moved(std::move(rows));
+        QCOMPARE(rows.size(), 0);
+        QCOMPARE(moved.size(), 60000);
+        for (int k = 1; k < 60000; ++k) {   // k: position from the end before reversing
+            const int i = k - 1 < 5 ? k - 1 : (k - 1 == 5 ? -1 : k);   // original row at that place
+            const int at = int(moved.size()) - k;
+            if (i < 0) {
+                QCOMPARE(moved.cells(at), QStringList{QStringLiteral("new")});
+                QVERIFY(!moved.isChecked(at));   // row 5 was not ticked, and keeps that
+                continue;
+            }
+            QStringList expected = cellsOf(i);
+            expected << QString::number(qint64(i) * -3);
+            QCOMPARE(moved.cells(at), expected);
+            QCOMPARE(moved.isChecked(at), i % 3 == 0);
+            QCOMPARE(moved.icon(at), i % 5);
+        }
+    }
+
     // Hidden values are item roles of every cell of the row, never columns.
     void hiddenValuesInRoles()
     {
@@ -275,6 +363,106 @@ private slots:
         QHeaderView* h = list.header();
         QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(0) + 10, h->height() / 2));
         QCOMPARE(column(list, 0), (QStringList{"B2", "b", "a"}));
+    }
+
+    // The list sorts by keys made once per row; whatever the cells, the order
+    // is the one the compare rule gives, ties in their previous order.
+    void sortFollowsTheCompareRule_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("invert");
+        for (const char* kind : {"codes", "long texts", "names", "numbers"})
+            for (int invert : {0, 1})
+                QTest::addRow("%s, invert %d", kind, invert) << QString::fromLatin1(kind) << invert;
+    }
+    void sortFollowsTheCompareRule()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, invert);
+        QRandomGenerator rnd(11);
+        const QString letters = QStringLiteral("aAbBzZ_09-");
+        const QStringList names{"张三", "李四", "王五", "张三丰", "", "zhang", "ZHANG", "Zhang3"};
+        const QStringList numbers{"-", "", "abc", "12", "12.00001", "11.99999", "-3", "-3.5", " 7 ", "+7", "1e3",
+                                  "1000", "0", "-0", "0.00005", "12,5", "inf", "007", "5.", ".5"};
+        QList<QStringList> rows;
+        for (int i = 0; i < 3000; ++i) {
+            QString cell;
+            if (kind == "codes") {   // a long shared prefix, then codes of any length and case
+                cell = QStringLiteral("SK-2019-");
+                for (int n = int(rnd.bounded(16)); n > 0; --n)
+                    cell += letters.at(int(rnd.bounded(letters.size())));
+            } else if (kind == "long texts") {   // beyond the packed units, with NULs and blanks
+                const int n = int(rnd.bounded(40));
+                for (int k = 0; k < n; ++k)
+                    cell += rnd.bounded(10) == 0 ? QChar(0) : letters.at(int(rnd.bounded(3)));
+            } else if (kind == "names") {
+                cell = names.at(int(rnd.bounded(names.size())));
+            } else {
+                cell = rnd.bounded(3) == 0 ? numbers.at(int(rnd.bounded(numbers.size())))
+                                           : QString::number(rnd.bounded(20000) / 100.0 - 50, 'f', int(rnd.bounded(4)));
+            }
+            rows << QStringList{QString::number(i % 13), cell, cell, QString::number(i)};
+        }
+        ReportList list;
+        list.setColumns({{"a"}, {"b"}, {"c", 80, Qt::AlignRight}});
+        ListRows r;
+        for (const QStringList& cells : rows)
+            r.append(cells);
+        list.fill(std::move(r));
+        const int column = kind == "numbers" ? 2 : 1;
+        list.rows()->sortRows(column, column != 2, invert);
+        QCOMPARE(listOrder(list, column), ruleOrder(rows, column, column != 2, invert));
+        // Sorting again by the first column keeps the order of equal cells.
+        QList<QStringList> now;
+        for (int i = 0; i < list.rowCount(); ++i)
+            now << list.rows()->cells(i);
+        list.rows()->sortRows(0, true, invert);
+        QCOMPARE(listOrder(list, 0), ruleOrder(now, 0, true, invert));
+    }
+
+    // A cell is read as a number exactly as the program's number reader reads it.
+    void numberKeyIsTheNumberReader()
+    {
+        QStringList texts{"0", "-0", "12", "-12", "12.5", "-12.50", "0.1", ".5", "5.", "-.5", "+5", "1e3", "1E-6", " 7",
+                          "7 ", "12,5", "1,200", "abc", "", "-", ".", "--1", "1.2.3", "00012.3400", "inf", "nan",
+                          "123456789012345678901234567890", "0.30000000000000004", "１２"};
+        QRandomGenerator rnd(5);
+        for (int i = 0; i < 2000; ++i)
+            texts << QString::number((double(rnd.generate()) - 2147483648.0) / double(1 + rnd.bounded(100000)), 'f',
+                                     int(rnd.bounded(9)));
+        for (const QString& t : texts) {
+            bool ok = false;
+            const double v = ParseNumber(t, &ok);
+            const std::optional<double> key = ListModel::numberKey(t);
+            QVERIFY2(key.has_value() == ok, qPrintable(t));
+            if (ok)
+                QVERIFY2(*key == v, qPrintable(t));
+        }
+    }
+
+    // A header sort of many rows runs under the wait popup, one of a few rows does not.
+    void sortOfManyRowsShowsTheWaitPopup()
+    {
+        CreateSharedPopups();
+        ShowCounter counter;
+        Form_XT_MyHint->installEventFilter(&counter);
+        ReportList list;
+        list.setColumns({{"a"}});
+        ListRows few;
+        few.append({"b"});
+        few.append({"a"});
+        list.fill(std::move(few));
+        list.columnClicked(0);
+        QCOMPARE(counter.shown, 0);
+        ListRows many;
+        for (int i = 0; i < 300000; ++i)
+            many.beginRow() << QString::number(i % 977);
+        list.fill(std::move(many));
+        list.columnClicked(0);
+        QCOMPARE(counter.shown, 1);
+        QVERIFY(!Form_XT_MyHint->isVisible());
+        QCOMPARE(list.text(0, 0), QStringLiteral("0"));
+        DestroySharedPopups();
     }
 
     // Sorting is stable: equal cells keep their order (the two 个 rows above).
@@ -427,6 +615,44 @@ private slots:
         list.clearAll();
         QCOMPARE(list.CheckedCount(), 0);
         QCOMPARE(list.checkedText(), QStringLiteral("已勾选：0"));
+    }
+
+    // 全选 / 全清 / 反选 tell the view once for every row, and the rows shown are repainted tinted.
+    void tickEveryRowSignalsOnceAndRepaints()
+    {
+        ReportList list(ReportList::CheckBoxes);
+        ListRows rows;
+        for (int i = 0; i < 5000; ++i)
+            rows.append({QString::number(i), "x", "1"});
+        list.setColumns({{"a"}, {"b"}, {"c", 50, Qt::AlignRight}});
+        list.fill(std::move(rows));
+        list.setFocusPolicy(Qt::NoFocus);
+        list.selectionModel()->clear();
+        list.resize(400, 300);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.scrollTo(list.indexOfRow(2500));
+        QTest::qWait(20);
+        QSignalSpy changed(list.rows(), &QAbstractItemModel::dataChanged);
+        list.checkAll();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).toModelIndex().row(), 0);
+        QCOMPARE(changed.at(0).at(1).toModelIndex().row(), 4999);
+        QCOMPARE(list.CheckedCount(), 5000);
+        const int shown = list.indexAt(QPoint(5, 25)).row();
+        QVERIFY(shown > 2000);
+        QTRY_COMPARE(QColor(list.viewport()->grab().toImage().pixel(list.visualRect(list.indexOfRow(shown, 1)).center())).rgb(),
+                     ListModel::aqua().rgb());
+        list.clearAll();
+        QCOMPARE(changed.count(), 2);
+        QTRY_VERIFY(QColor(list.viewport()->grab().toImage().pixel(list.visualRect(list.indexOfRow(shown, 1)).center())).rgb()
+                    != ListModel::aqua().rgb());
+        // Ticking several selected rows at once is one signal too.
+        list.rows()->setCheckedRows({3, 7, 5}, true);
+        QCOMPARE(changed.count(), 3);
+        QCOMPARE(changed.at(2).at(0).toModelIndex().row(), 3);
+        QCOMPARE(changed.at(2).at(1).toModelIndex().row(), 7);
+        QCOMPARE(list.CheckedCount(), 3);
     }
 
     void checkPanelFollows()

@@ -278,6 +278,25 @@ private slots:
         QTRY_VERIFY(!w.isVisible());
     }
 
+    // Escape in the dropped-down 查询范围 list closes the list, not the window.
+    void escapeInTheRangeListClosesOnlyTheList()
+    {
+        ReceiptQueryWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* range = w.findChild<QComboBox*>(QStringLiteral("ComboBox1"));
+        QVERIFY(range);
+        range->setFocus();
+        range->showPopup();
+        QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+        QWidget* popup = QApplication::activePopupWidget();
+        QTest::keyClick(popup->focusWidget() ? popup->focusWidget() : popup, Qt::Key_Escape);
+        QTRY_VERIFY(!popup->isVisible());
+        QVERIFY(w.isVisible());
+        QTest::keyClick(range, Qt::Key_Escape);
+        QTRY_VERIFY(!w.isVisible());
+    }
+
     void advancedConditionReplacesTheListUntilTheRangeChanges()
     {
         ReceiptQueryWindow w;
@@ -582,8 +601,9 @@ private slots:
         w.show();
         QCOMPARE(w.objectName(), QStringLiteral("TForm_SS_Total1"));
         QCOMPARE(w.findChildren<QCheckBox*>().size(), 11);   // no 联系人
-        QCOMPARE(column(w.ListView1, 0), (QStringList{"XM01", "XM02", "XM03", "XM09", "-"}));
-        QCOMPARE(w.ListView1->text(3, 1), QString());
+        // In the fee items' code order: XM09, no longer a fee item, has no code there and comes first.
+        QCOMPARE(column(w.ListView1, 0), (QStringList{"XM09", "XM01", "XM02", "XM03", "-"}));
+        QCOMPARE(w.ListView1->text(0, 1), QString());
         w.setGrouping(ReceiptLines::Students);
         QCOMPARE(w.ListView1->columnCount(), 6);   // nothing computed yet
         w.Refresh1->trigger();
