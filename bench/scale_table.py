@@ -12,7 +12,8 @@ import statistics
 import sys
 
 SIZES = [10000, 100000, 1000000]
-BENCHES = ["bench_numbering", "bench_save", "bench_mainwindow", "bench_lookup", "bench_goodslist", "bench_students"]
+BENCHES = ["bench_numbering", "bench_save", "bench_mainwindow", "bench_lookup", "bench_feeitemlist", "bench_students",
+           "bench_lists"]
 # Figures bound by the size of the file rather than the number of receipts,
 # and the unindexed ways that the numbering benchmark shows for comparison.
 EXEMPT = {"BM_DailyCopy": "file size", "BM_PatternScan_RestartPerDay": "unindexed, for comparison",
@@ -24,18 +25,82 @@ PAIRS = [
     ("bench_save", "BM_SaveReceipt", "BM_BareSql", 1.3),
 ]
 UNIT = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
+# The list windows (bench_lists): each window's fill against its bare
+# statement, and the totals against the fastest plan of their statement.
+LIST_PAIRS = [
+    ("单据查询 全部业务", "BM_QueryWindow", ["BM_QueryBare"], 2.0),
+    ("单据明细 every line", "BM_LinesWindow", ["BM_LinesBare"], 2.0),
+    ("学员目录", "BM_StudentsWindow", ["BM_StudentsBare"], 2.0),
+] + [
+    (f"单据汇总 {name}", f"BM_TotalsWindow/{g}", [f"BM_TotalsBare/{g}/{p}" for p in range(3)], 1.5)
+    for g, name in enumerate(["项目汇总", "学员汇总", "班级汇总", "主管汇总", "会计汇总", "收款人汇总"])
+]
+MEMORY = ["BM_MemoryQuery", "BM_MemoryLines", "BM_MemoryTotals", "BM_MemoryStudents"]
 
 
-def medians(folder):
+def medians(folder, counters=None):
+    """Median wall-clock time per (bench, run name, size); with counters, the
+    median of each counter instead, as {(bench, run, size): {counter: value}}."""
     samples = {}
     for bench in BENCHES:
         for size in SIZES:
             for path in sorted(pathlib.Path(folder).glob(f"{bench}-{size}-r*.json")):
                 for b in json.loads(path.read_text())["benchmarks"]:
                     if b.get("run_type") == "iteration":
-                        key = (bench, b["run_name"], size)
-                        samples.setdefault(key, []).append(b["real_time"] * UNIT[b["time_unit"]])
-    return {k: statistics.median(v) for k, v in samples.items()}
+                        key = (bench, re.sub(r"/iterations:\d+$", "", b["run_name"]), size)
+                        if counters is None:
+                            samples.setdefault(key, []).append(b["real_time"] * UNIT[b["time_unit"]])
+                        else:
+                            for c in counters:
+                                if c in b:
+                                    samples.setdefault(key, {}).setdefault(c, []).append(b[c])
+    if counters is None:
+        return {k: statistics.median(v) for k, v in samples.items()}
+    return {k: {c: statistics.median(v) for c, v in cs.items()} for k, cs in samples.items()}
+
+
+def list_tables(folder, m):
+    """The tables of the list windows, when bench_lists ran."""
+    if not any(b == "bench_lists" for (b, _, _) in m):
+        return
+    print()
+    print("| List window: fill / bare statement | goal | 10,000 | 100,000 | 1,000,000 |")
+    print("|---|---:|---:|---:|---:|")
+    for title, window, bares, goal in LIST_PAIRS:
+        cells = []
+        for s in SIZES:
+            a = m.get(("bench_lists", window, s))
+            got = [m.get(("bench_lists", b, s)) for b in bares]
+            got = [g for g in got if g]
+            cells.append(f"{fmt(a)} / {fmt(min(got))} = {a / min(got):.2f}×" if a and got else "–")
+        print(f"| {title} | ≤ {goal:.1f}× | " + " | ".join(cells) + " |")
+    print()
+    print("| Receipt list (every receipt), shown and laid out | goal | 10,000 | 100,000 | 1,000,000 | 100k → 1M |")
+    print("|---|---:|---:|---:|---:|---:|")
+    for name, title, goal in [("BM_QuerySort/0", "header sort 单据编号 (text)", "≤ 1 s, ≤ 12×"),
+                              ("BM_QuerySort/3", "header sort 学员姓名 (text)", "≤ 1 s, ≤ 12×"),
+                              ("BM_QuerySort/1", "header sort 开单日期 (text)", "≤ 1 s, ≤ 12×"),
+                              ("BM_QuerySort/13", "header sort 总金额 (numbers)", "≤ 1 s, ≤ 12×"),
+                              ("BM_QueryCheckAll/0", "全选 with repaint", "≤ 50 ms"),
+                              ("BM_QueryCheckAll/1", "全清 with repaint", "≤ 50 ms")]:
+        vals = [m.get(("bench_lists", name, s)) for s in SIZES]
+        growth = f"{vals[2] / vals[1]:.1f}×" if vals[1] and vals[2] else "–"
+        print(f"| {title} | {goal} | " + " | ".join(fmt(v) for v in vals) + f" | {growth} |")
+    keys = ["rows", "text_B_row", "held_B_row", "goal_B_row", "held_MB", "list_peak_over_held", "statement_MB",
+            "after_close_MB"]
+    c = medians(folder, keys)
+    print()
+    print("| Memory of a filled window | receipts | rows | cell text B/row | held B/row | goal B/row "
+          "| held MB | peak / held | statement MB | resident after close MB |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for name in MEMORY:
+        for s in SIZES:
+            v = c.get(("bench_lists", name, s))
+            if not v:
+                continue
+            print(f"| {name.removeprefix('BM_Memory')} | {s:,} | {v['rows']:,.0f} | {v['text_B_row']:.0f} | "
+                  f"{v['held_B_row']:.0f} | {v['goal_B_row']:.0f} | {v['held_MB']:.1f} | "
+                  f"{v['list_peak_over_held']:.2f} | {v['statement_MB']:.1f} | {v['after_close_MB']:.1f} |")
 
 
 def fmt(us):
@@ -61,6 +126,8 @@ def main():
         note = ""
         if base in EXEMPT:
             note = f" ({EXEMPT[base]})"
+        elif bench == "bench_lists" and not base.startswith("BM_Students"):
+            note = " (every row listed)"
         elif spread:
             worst = max(worst, spread)
         cell = f"{spread:.2f}×{note}" if spread else "–"
@@ -76,6 +143,7 @@ def main():
             a, b = m.get((bench, name, s)), m.get((bench, bare, s))
             cells.append(f"{a / b:.2f}×" if a and b else "–")
         print(f"| {name} / {bare} | {'≤ %.1f×' % goal if goal else ''} | " + " | ".join(cells) + " |")
+    list_tables(folder, m)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,447 @@
+// The list windows at scale (--receipts=N on the scale database), through
+// their real code paths, each beside its bare statement with every value of
+// every row read:
+//  * 单据查询 switched to 全部业务 (every receipt), 单据明细 after 全清 and
+//    查询 (every line), 单据汇总 over every line in each grouping, and the
+//    student list; each fill includes the list's layout and first paint;
+//  * the totals' statements also as SQLite plans them without the program's
+//    unary + and with the lines read not indexed, so that the window can be
+//    held against the fastest plan of its statement;
+//  * header sorts of the receipt list (text and numbers) and 全选 / 全清 on it,
+//    shown and laid out, each with its repaint;
+//  * what each window holds in memory a row, its peak while filling and what
+//    stays resident after it closed (BM_Memory*, one iteration each).
+// Counters: rows; hint = how often the wait popup was shown per iteration;
+// unhinted_ms = GUI work after the popup was hidden (layout and paint).
+#include "bench/support/benchdb.h"
+#include "core/clock.h"
+#include "core/database.h"
+#include "core/ui/popups.h"
+#include "core/ui/reportlist.h"
+#include "masterdata/ui/studentlistwindow.h"
+#include "receipts/receiptlines.h"
+#include "receipts/receiptquery.h"
+#include "receipts/ui/receiptlineswindow.h"
+#include "receipts/ui/receiptquerywindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace {
+
+std::unique_ptr<TestDb> g_db;
+
+// ---------------------------------------------------------------- bare statements
+
+// Runs a statement through Qt and touches every value of every row.
+int bareRead(const QString& sql, const QVariantList& binds = {})
+{
+    QSqlQuery q = g_db->db().select(sql, binds);
+    const int columns = q.record().count();
+    int rows = 0;
+    while (q.next()) {
+        for (int i = 0; i < columns; ++i)
+            benchmark::DoNotOptimize(q.value(i));
+        ++rows;
+    }
+    return rows;
+}
+
+const QString kReceiptsAll = QStringLiteral(
+    "select a.billcode,a.billdate,a.opname,a.companyname,a.sex,a.stuclassname,a.linkman,a.phone,a.adr,a.zgname,a.kjname,"
+    "a.skrname,a.skfsname,a.totalamt,a.cnamt,a.remark,a.smsqty,a.printqty,a.saleid,a.billtype from ss_sale a "
+    "where 1=1 and a.saleid>0 order by a.saleid desc");
+
+const QString kLinesAll = QStringLiteral(
+    "select b.billcode,b.billdate,b.opname,b.companyname,b.sex,b.stuclassname,b.linkman,b.phone,b.adr,b.zgname,b.kjname,"
+    "b.skrname,b.skfsname,b.remark as sale_remark,a.tablecode,a.name,a.goodsmodal,a.unit_name,a.qty,a.price,a.amt,"
+    "a.remark as line_remark from ss_saledetail a left join ss_sale b on a.saleid=b.saleid where 1=1  order by b.billcode,a.tablecode");
+
+const QString kStudentsAll = QStringLiteral("select * from aa_company a where 1=1  and 1=1 order by tablecode asc");
+
+// The totals statement over every line: 0 as the program runs it, 1 as
+// SQLite plans the statement without the unary + of the grouping, 2 that
+// statement with the lines read not indexed.
+QString totalsPlan(int grouping, int plan)
+{
+    QString sql = ReceiptLines::TotalsStatement(grouping, QString());
+    if (plan >= 1)
+        sql.replace(QStringLiteral("group by +"), QStringLiteral("group by "));
+    if (plan == 2)
+        sql.replace(QStringLiteral("from ss_saledetail a left join"), QStringLiteral("from ss_saledetail a not indexed left join"));
+    return sql;
+}
+
+// ---------------------------------------------------------------- probes
+
+qint64 residentBytes()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
+qint64 heapBytes()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return qint64(m.uordblks + m.hblkhd);
+}
+
+// Watches the wait popup: how often it was shown, and when it was last hidden.
+class HintWatch : public QObject {
+public:
+    int shown = 0;
+    QElapsedTimer hiddenAt;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show)
+            ++shown;
+        else if (e->type() == QEvent::Hide)
+            hiddenAt.start();
+        return false;
+    }
+};
+HintWatch* g_hint = nullptr;
+
+// Lays out and paints the list now, as the event loop would next.
+void paintNow(ReportList* list)
+{
+    list->viewport()->repaint();
+    QApplication::processEvents();
+}
+
+// One window of the program: made, shown at the program's size, filled.
+template <class Window>
+std::unique_ptr<Window> shown()
+{
+    auto w = std::make_unique<Window>();
+    w->resize(1200, 700);
+    w->show();
+    QApplication::processEvents();
+    return w;
+}
+
+void fillQuery(ReceiptQueryWindow& w)
+{
+    w.ComboBox1->setCurrentIndex(ReceiptQuery::AllReceipts);
+    w.RangeChange();
+    paintNow(w.ListView1);
+}
+
+void fillLines(ReceiptLinesWindow& w)
+{
+    w.CheckBoxDate->setChecked(false);
+    w.QueryClick();
+    paintNow(w.ListView1);
+}
+
+void fillTotals(ReceiptTotalsWindow& w, int grouping)
+{
+    w.CheckBoxDate->setChecked(false);
+    w.setGrouping(grouping);
+    w.QueryClick();
+    paintNow(w.ListView1);
+}
+
+void fillStudents(StudentListWindow& w)
+{
+    w.RefreshList();
+    paintNow(w.ListView1);
+}
+
+// Times one fill per iteration and counts the wait popup and the work after it.
+template <class Fill>
+void timeFill(benchmark::State& state, ReportList* list, Fill fill)
+{
+    int hints = 0;
+    double unhinted = 0;
+    for (auto _ : state) {
+        const int before = g_hint->shown;
+        fill();
+        hints = g_hint->shown - before;
+        unhinted = g_hint->hiddenAt.isValid() ? g_hint->hiddenAt.nsecsElapsed() / 1e6 : 0;
+    }
+    state.counters["rows"] = list->rowCount();
+    state.counters["hint"] = hints;
+    state.counters["unhinted_ms"] = unhinted;
+}
+
+// ---------------------------------------------------------------- 单据查询
+
+void BM_QueryBare(benchmark::State& state)
+{
+    int rows = 0;
+    for (auto _ : state)
+        rows = bareRead(kReceiptsAll);
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_QueryBare)->Unit(benchmark::kMillisecond);
+
+void BM_QueryWindow(benchmark::State& state)
+{
+    auto w = shown<ReceiptQueryWindow>();
+    timeFill(state, w->ListView1, [&] { fillQuery(*w); });
+}
+BENCHMARK(BM_QueryWindow)->Unit(benchmark::kMillisecond);
+
+// A header click on every receipt with its relayout and repaint: 单据编号,
+// 学员姓名, 开单日期 (text), 总金额 (numbers).
+void BM_QuerySort(benchmark::State& state)
+{
+    auto w = shown<ReceiptQueryWindow>();
+    fillQuery(*w);
+    const int column = int(state.range(0));
+    state.SetLabel(column == 0 ? "单据编号 (text)" : column == 3 ? "学员姓名 (text)" : column == 1 ? "开单日期 (text)" : "总金额 (numbers)");
+    int hints = 0;
+    for (auto _ : state) {
+        const int before = g_hint->shown;
+        w->ListView1->columnClicked(column);
+        paintNow(w->ListView1);
+        hints = g_hint->shown - before;
+    }
+    state.counters["rows"] = w->ListView1->rowCount();
+    state.counters["hint"] = hints;
+}
+BENCHMARK(BM_QuerySort)->Arg(0)->Arg(3)->Arg(1)->Arg(13)->Unit(benchmark::kMillisecond);
+
+// 全选 (0) and 全清 (1) from the list's menu on the shown, laid-out list, with the repaint.
+void BM_QueryCheckAll(benchmark::State& state)
+{
+    auto w = shown<ReceiptQueryWindow>();
+    fillQuery(*w);
+    const bool tick = state.range(0) == 0;
+    state.SetLabel(tick ? "全选" : "全清");
+    QAction* act = tick ? w->N1 : w->N2;
+    QAction* undo = tick ? w->N2 : w->N1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        undo->trigger();
+        paintNow(w->ListView1);
+        state.ResumeTiming();
+        act->trigger();
+        paintNow(w->ListView1);
+    }
+    if (w->CheckedCount() != (tick ? w->ListView1->rowCount() : 0))
+        BenchFail(QStringLiteral("全选/全清"), QStringLiteral("the check count is wrong"));
+    state.counters["rows"] = w->ListView1->rowCount();
+}
+BENCHMARK(BM_QueryCheckAll)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------- 单据明细
+
+void BM_LinesBare(benchmark::State& state)
+{
+    int rows = 0;
+    for (auto _ : state)
+        rows = bareRead(kLinesAll);
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_LinesBare)->Unit(benchmark::kMillisecond);
+
+void BM_LinesWindow(benchmark::State& state)
+{
+    auto w = shown<ReceiptLinesWindow>();
+    timeFill(state, w->ListView1, [&] { fillLines(*w); });
+}
+BENCHMARK(BM_LinesWindow)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------- 单据汇总
+
+void BM_TotalsBare(benchmark::State& state)
+{
+    const int g = int(state.range(0));
+    const int plan = int(state.range(1));
+    state.SetLabel(ReceiptLines::GroupingNames().at(g).toStdString()
+                   + (plan == 0 ? " as run" : plan == 1 ? " as SQLite plans it" : " lines not indexed"));
+    int rows = 0;
+    for (auto _ : state)
+        rows = bareRead(totalsPlan(g, plan));
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_TotalsBare)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+
+void BM_TotalsWindow(benchmark::State& state)
+{
+    const int g = int(state.range(0));
+    state.SetLabel(ReceiptLines::GroupingNames().at(g).toStdString());
+    auto w = shown<ReceiptTotalsWindow>();
+    timeFill(state, w->ListView1, [&] { fillTotals(*w, g); });
+}
+BENCHMARK(BM_TotalsWindow)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------- 学员目录
+
+void BM_StudentsBare(benchmark::State& state)
+{
+    int rows = 0;
+    for (auto _ : state)
+        rows = bareRead(kStudentsAll);
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_StudentsBare)->Unit(benchmark::kMillisecond);
+
+void BM_StudentsWindow(benchmark::State& state)
+{
+    auto w = shown<StudentListWindow>();
+    timeFill(state, w->ListView1, [&] { fillStudents(*w); });
+}
+BENCHMARK(BM_StudentsWindow)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------- memory
+
+// UTF-16 bytes of every cell (visible and hidden) of a list.
+qint64 textBytes(const ReportList* list)
+{
+    qint64 b = 0;
+    const ListModel* m = list->rows();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        const QStringList cells = m->cells(r);
+        for (const QString& c : cells)
+            b += c.size() * 2;
+    }
+    return b;
+}
+
+// The heap's largest size while it runs (sampled every half millisecond).
+class HeapPeak {
+public:
+    HeapPeak() : m_peak(heapBytes()), m_thread([this] {
+        while (!m_stop.load()) {
+            const qint64 h = heapBytes();
+            if (h > m_peak.load())
+                m_peak.store(h);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    })
+    {
+    }
+    ~HeapPeak() { stop(); }
+    qint64 stop()
+    {
+        m_stop.store(true);
+        if (m_thread.joinable())
+            m_thread.join();
+        return std::max(m_peak.load(), heapBytes());
+    }
+
+private:
+    std::atomic<qint64> m_peak;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// Opens a window (shown, at its opening rows), empties its list, fills it
+// and measures, then closes it. A row's bytes are what the filled list holds
+// on the heap beyond the empty one; the peak is the heap's highest point
+// while filling against the empty list; the resident sizes are against the
+// resident size before the window opened.
+//
+// SQLite's own working memory while the statement runs (its sorter) is no
+// part of the list: it is measured on the bare statement first and reported
+// apart (statement_MB); list_peak_over_held leaves it out.
+template <class Window, class Fill>
+void measure(benchmark::State& state, const QString& statement, Fill fill)
+{
+    for (auto _ : state) {
+        malloc_trim(0);
+        qint64 statementPeak = 0;
+        {
+            const qint64 before = heapBytes();
+            HeapPeak sampler;
+            bareRead(statement);
+            statementPeak = std::max<qint64>(0, sampler.stop() - before);
+        }
+        malloc_trim(0);
+        QApplication::processEvents();
+        const qint64 rss0 = residentBytes();
+        auto w = shown<Window>();
+        paintNow(w->ListView1);
+        w->ListView1->clearRows();
+        paintNow(w->ListView1);
+        malloc_trim(0);
+        const qint64 empty = heapBytes();
+        HeapPeak sampler;
+        fill(*w);
+        const qint64 peak = sampler.stop() - empty;
+        const qint64 held = heapBytes() - empty;
+        const double rows = std::max(1, w->ListView1->rowCount());
+        const double text = double(textBytes(w->ListView1)) / rows;
+        state.counters["rows"] = rows;
+        state.counters["text_B_row"] = text;
+        state.counters["held_B_row"] = double(held) / rows;
+        state.counters["goal_B_row"] = 2 * text + 64;
+        state.counters["held_MB"] = double(held) / 1e6;
+        state.counters["peak_MB"] = double(peak) / 1e6;
+        state.counters["peak_over_held"] = held > 0 ? double(peak) / double(held) : 0;
+        state.counters["statement_MB"] = double(statementPeak) / 1e6;
+        state.counters["list_peak_over_held"] = held > 0 ? double(std::max<qint64>(held, peak - statementPeak)) / double(held) : 0;
+        state.counters["open_MB"] = double(residentBytes() - rss0) / 1e6;
+        w.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        state.counters["after_close_MB"] = double(residentBytes() - rss0) / 1e6;
+    }
+}
+
+void BM_MemoryQuery(benchmark::State& state) { measure<ReceiptQueryWindow>(state, kReceiptsAll, fillQuery); }
+BENCHMARK(BM_MemoryQuery)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_MemoryLines(benchmark::State& state) { measure<ReceiptLinesWindow>(state, kLinesAll, fillLines); }
+BENCHMARK(BM_MemoryLines)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_MemoryTotals(benchmark::State& state)
+{
+    measure<ReceiptTotalsWindow>(state, totalsPlan(ReceiptLines::Items, 0),
+                                 [](ReceiptTotalsWindow& w) { fillTotals(w, ReceiptLines::Items); });
+}
+BENCHMARK(BM_MemoryTotals)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_MemoryStudents(benchmark::State& state) { measure<StudentListWindow>(state, kStudentsAll, fillStudents); }
+BENCHMARK(BM_MemoryStudents)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}   // namespace
+
+// The offscreen platform's note on every popup shown.
+void quietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QLatin1String("does not support raise()")))
+        return;
+    fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
+int main(int argc, char** argv)
+{
+    qInstallMessageHandler(quietMessages);
+    const int receipts = BenchReceipts(&argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    g_db = OpenScaleDatabase(receipts);
+    if (!g_db)
+        return 1;
+    CreateSharedPopups();
+    g_hint = new HintWatch;
+    Form_XT_MyHint->installEventFilter(g_hint);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    DestroySharedPopups();
+    g_db.reset();
+    return 0;
+}
