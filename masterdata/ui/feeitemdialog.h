@@ -31,17 +31,17 @@ public:
     int LoadedTypeId = 0;
     int LoadedFixFlag = 0;   // -1 checked, 0 not
 
-    QLineEdit* Edit1 = nullptr;       // 编号
-    QLineEdit* Edit5 = nullptr;       // 名称
-    QLineEdit* Edit2 = nullptr;       // 助记码
-    QLineEdit* BoxType = nullptr;     // 类别
-    QToolButton* BoxTypeButton = nullptr;
-    CategoryPickerFrame* Form_AA_Tree_Select11 = nullptr;
-    QLineEdit* Edit4 = nullptr;       // 规格
-    QComboBox* ComboBox1 = nullptr;   // 单位
-    QLineEdit* Edit3 = nullptr;       // 单价
-    QLineEdit* Edit6 = nullptr;       // 条码
-    QCheckBox* CheckBox1 = nullptr;   // 固定项目
+    QLineEdit* codeEdit = nullptr;       // 编号
+    QLineEdit* nameEdit = nullptr;       // 名称
+    QLineEdit* nameCodeEdit = nullptr;       // 助记码
+    QLineEdit* categoryEdit = nullptr;     // 类别
+    QToolButton* categoryButton = nullptr;
+    CategoryPickerFrame* categoryPicker = nullptr;
+    QLineEdit* modelEdit = nullptr;       // 规格
+    QComboBox* unitBox = nullptr;   // 单位
+    QLineEdit* priceEdit = nullptr;       // 单价
+    QLineEdit* barcodeEdit = nullptr;       // 条码
+    QCheckBox* fixedCheck = nullptr;   // 固定项目
 
     void LoadEditFields(int mode) override;
     bool SaveEditRecord(int mode) override;
@@ -50,10 +50,10 @@ public:
     // A pick in the drop-down tree: the selected node becomes the category (the root: none).
     void ApplyTypePick();
     void toggleTypeList();
-    void Edit5Exit();
-    void Edit2Exit();
-    void Edit3Exit();
-    void BoxTypeExit();
+    void onNameEditExit();
+    void onNameCodeEditExit();
+    void onPriceEditExit();
+    void onCategoryEditExit();
 
 protected:
     void FormShow() override;
