@@ -18,21 +18,21 @@ namespace Students {
 namespace {
 const QString kTable = QStringLiteral("aa_company");
 
-QString quoted(const QString& s) { return QStringLiteral("'") + SqlQuote(s) + QStringLiteral("'"); }
-QString dateOrNull(const QString& d) { return d.isEmpty() ? QStringLiteral("NULL") : quoted(d); }
+// A date column's value: the text, or NULL when blank.
+QVariant dateOrNull(const QString& d) { return d.isEmpty() ? QVariant() : QVariant(d); }
 QString flagText(bool on) { return on ? QStringLiteral("-1") : QStringLiteral("0"); }
 
-bool loadOrdered(Database& db, const QString& condition, const QString& order, QList<QStringList>* rows)
+bool loadOrdered(Database& db, const SqlCondition& condition, const QString& order, QList<QStringList>* rows)
 {
-    const QString sql = QStringLiteral("select * from aa_company a where 1=1  and ") + condition
+    const QString sql = QStringLiteral("select * from aa_company a where 1=1  and ") + condition.text
         + QStringLiteral(" order by ") + order;
-    return ReadListRows(db, sql, {}, RowCells, rows);
+    return ReadListRows(db, sql, condition.binds, RowCells, rows);
 }
 
-QString cycleDaysText(const QString& typed)
+// The class condition of a tree node: the rows of that class.
+SqlCondition classCondition(const QString& className)
 {
-    // Only reached with a valid number: the stored form is the plain number.
-    return FormatNumber(ParseNumber(typed));
+    return SqlCondition{QStringLiteral("stuclass_name=?"), {BoundText(className)}};
 }
 }   // namespace
 
@@ -98,12 +98,12 @@ QStringList RowCells(const QSqlQuery& q, const RowColumns& c)
     return cells;
 }
 
-bool LoadRows(Database& db, const QString& condition, QList<QStringList>* rows)
+bool LoadRows(Database& db, const SqlCondition& condition, QList<QStringList>* rows)
 {
     return loadOrdered(db, condition, QStringLiteral("tablecode asc"), rows);
 }
 
-bool LoadPickerRows(Database& db, const QString& condition, QList<QStringList>* rows)
+bool LoadPickerRows(Database& db, const SqlCondition& condition, QList<QStringList>* rows)
 {
     return loadOrdered(db, condition, QStringLiteral("useflag desc,tablecode asc"), rows);
 }
@@ -121,53 +121,65 @@ bool ReadRow(Database& db, int studentId, QStringList* cells)
     return found;
 }
 
-QString TreeCondition(bool root, const QString& className)
+SqlCondition TreeCondition(bool root, const QString& className)
 {
     if (root)
-        return QStringLiteral("companyid>0");
-    return QStringLiteral("stuclass_name=") + quoted(className);
+        return SqlCondition{QStringLiteral("companyid>0"), {}};
+    return classCondition(className);
 }
 
-bool QueryCondition(int mode, const QString& keyword, const QString& className, QString* condition)
+bool QueryCondition(int mode, const QString& keyword, const QString& className, SqlCondition* condition)
 {
     if (mode == 6 && !keyword.isEmpty())
         return false;
-    const QString p = SqlLikeContains(keyword);
-    auto like = [&p](const char* column) { return QLatin1String(column) + QStringLiteral(" like ") + p; };
-    QString c;
+    const QString p = ContainsPattern(keyword);
+    SqlCondition c;
+    // Appends "column like ?" with the keyword's pattern bound.
+    auto like = [&](const char* column) { c.add(QLatin1String(column) + QStringLiteral(" like ?") + kLikeEscape, {p}); };
+    auto text = [&](const char* piece) { c.add(QLatin1String(piece)); };
     if (keyword.isEmpty()) {
-        c = QStringLiteral(" 1=1");
+        text(" 1=1");
     } else {
         switch (mode) {
-        case 0: c = QStringLiteral(" ") + like("a.tablecode"); break;
-        case 1: c = QStringLiteral(" (") + like("a.name") + QStringLiteral(" or ") + like("a.namecode") + QStringLiteral(")"); break;
-        case 2: c = QStringLiteral(" ") + like("a.linkman"); break;
-        case 3: c = QStringLiteral(" (") + like("a.phone") + QStringLiteral(")"); break;
-        case 4: c = QStringLiteral(" ") + like("a.adr") + QStringLiteral(" "); break;
+        case 0: text(" "); like("a.tablecode"); break;
+        case 1: text(" ("); like("a.name"); text(" or "); like("a.namecode"); text(")"); break;
+        case 2: text(" "); like("a.linkman"); break;
+        case 3: text(" ("); like("a.phone"); text(")"); break;
+        case 4: text(" "); like("a.adr"); text(" "); break;
         case 5:
-            c = QStringLiteral(" (") + like("a.tablecode") + QStringLiteral(" or  (") + like("a.name") + QStringLiteral(" or ")
-                + like("a.namecode") + QStringLiteral(") or ") + like("a.sex") + QStringLiteral(" or ") + like("a.stuclass_name")
-                + QStringLiteral(" or ") + like("a.linkman") + QStringLiteral(" or ") + like("a.phone") + QStringLiteral(" or ")
-                + like("a.adr") + QStringLiteral(")");
+            text(" (");
+            like("a.tablecode");
+            text(" or  (");
+            like("a.name");
+            text(" or ");
+            like("a.namecode");
+            text(") or ");
+            for (const char* column : {"a.sex", "a.stuclass_name", "a.linkman", "a.phone"}) {
+                like(column);
+                text(" or ");
+            }
+            like("a.adr");
+            text(")");
             break;
         default: return false;
         }
     }
     if (!className.isEmpty())
-        c += QStringLiteral(" and stuclass_name=") + quoted(className);
+        c.add(QStringLiteral(" and ")).add(classCondition(className));
     *condition = c;
     return true;
 }
 
-QString PickerCondition(const QString& keyword, const QString& className)
+SqlCondition PickerCondition(const QString& keyword, const QString& className)
 {
-    const QString p = SqlLikeContains(keyword);
-    QString c = QStringLiteral("1=1 and (tablecode like ") + p;
+    const QString p = ContainsPattern(keyword);
+    SqlCondition c;
+    c.add(QStringLiteral("1=1 and (tablecode like ?") + kLikeEscape, {p});
     for (const char* column : {"name", "namecode", "linkman", "phone", "stuclass_name", "remark", "adr"})
-        c += QStringLiteral(" or ") + QLatin1String(column) + QStringLiteral(" like ") + p;
-    c += QStringLiteral(")");
+        c.add(QStringLiteral(" or ") + QLatin1String(column) + QStringLiteral(" like ?") + kLikeEscape, {p});
+    c.add(QStringLiteral(")"));
     if (!className.isEmpty())
-        c += QStringLiteral(" and stuclass_name=") + quoted(className);
+        c.add(QStringLiteral(" and ")).add(classCondition(className));
     return c;
 }
 
@@ -253,12 +265,12 @@ bool Differs(const Student& loaded, const Student& now)
     return now.code != loaded.code || !ChangedSet(loaded, now).isEmpty();
 }
 
-QString ChangedSet(const Student& loaded, const Student& now)
+ChangedColumns ChangedSet(const Student& loaded, const Student& now)
 {
     ChangedColumns set;
     auto date = [&set](bool changed, const char* column, const QString& value) {
         if (changed)
-            set.literal(column, dateOrNull(value));
+            set.value(column, dateOrNull(value));
     };
     set.text(now.code.trimmed() != loaded.code, "tablecode", now.code.trimmed());
     set.text(now.name != loaded.name, "name", now.name);
@@ -270,20 +282,20 @@ QString ChangedSet(const Student& loaded, const Student& now)
     set.text(now.adr != loaded.adr, "adr", now.adr);
     date(now.inDate != loaded.inDate, "indate", now.inDate);
     if (now.chargeType != loaded.chargeType)
-        set.literal("chargetype", QString::number(now.chargeType));
+        set.value("chargetype", now.chargeType);
     if (!sameDays(now.cycleDays, loaded.cycleDays))
-        set.literal("cycledays", cycleDaysText(now.cycleDays));
+        set.value("cycledays", ParseNumber(now.cycleDays));   // only reached with a valid number
     date(now.nextDate != loaded.nextDate, "nextdate", now.nextDate);
     date(now.outDate != loaded.outDate, "outdate", now.outDate);
     if (now.left != loaded.left)
-        set.literal("useflag", flagText(now.left));
+        set.value("useflag", now.left ? -1 : 0);
     set.text(now.remark != loaded.remark, "remark", now.remark);
-    return set.clause();
+    return set;
 }
 
 int CountCode(Database& db, const QString& code)
 {
-    return db.scalar(QStringLiteral("select count(companyid) as iCnt from aa_company where tablecode=") + quoted(code))
+    return db.scalar(QStringLiteral("select count(companyid) as iCnt from aa_company where tablecode=?"), {BoundText(code)})
         .toInt();
 }
 
@@ -305,7 +317,7 @@ SaveResult Save(Database& db, int mode, const Student& loaded, const Student& no
     if (mode == 1) {
         r.studentId = studentId;
         r.code = code;
-        return r.updateChanged(db, kTable, QStringLiteral("companyid=") + QString::number(studentId), ChangedSet(loaded, now),
+        return r.updateChanged(db, kTable, QStringLiteral("companyid=?"), {studentId}, ChangedSet(loaded, now),
                                code != loaded.code, [&] { return CountCode(db, code); }, FieldName);
     }
 
@@ -328,18 +340,35 @@ SaveResult Save(Database& db, int mode, const Student& loaded, const Student& no
     }
 }
 
-QString SetClass(const QString& className) { return QStringLiteral("stuclass_name=") + quoted(className); }
-QString SetSex(const QString& sex) { return QStringLiteral("sex=") + quoted(sex); }
-QString SetNextDate(const QString& date) { return QStringLiteral("nextdate=") + dateOrNull(date); }
+ChangedColumns SetClass(const QString& className)
+{
+    ChangedColumns set;
+    set.text(true, "stuclass_name", className);
+    return set;
+}
+
+ChangedColumns SetSex(const QString& sex)
+{
+    ChangedColumns set;
+    set.text(true, "sex", sex);
+    return set;
+}
+
+ChangedColumns SetNextDate(const QString& date)
+{
+    ChangedColumns set;
+    set.value("nextdate", dateOrNull(date));
+    return set;
+}
 
 bool DeleteOne(Database& db, int studentId)
 {
     return db.DeleteRecords(kTable, QStringLiteral("companyid=") + QString::number(studentId));
 }
 
-bool UpdateOne(Database& db, int studentId, const QString& setClause, QStringList* cells)
+bool UpdateOne(Database& db, int studentId, const ChangedColumns& set, QStringList* cells)
 {
-    if (!db.UpdateRecords(kTable, setClause, QStringLiteral("companyid=") + QString::number(studentId)))
+    if (!UpdateChanged(db, kTable, set, QStringLiteral("companyid=?"), {studentId}))
         return false;
     if (cells && !ReadRow(db, studentId, cells))
         cells->clear();

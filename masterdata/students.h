@@ -8,6 +8,7 @@
 // nextdate, outdate, remark; then the hidden cells companyid, tablecode,
 // useflag ("-1" or "0") and chargetype. The student list, the batch updates,
 // the dialog and the picker all share it.
+#include "core/sqlcondition.h"
 #include "masterdata/recordsave.h"
 
 #include <QDate>
@@ -59,23 +60,23 @@ QString CycleDaysCell(const QVariant& stored);
 
 // The student list: all rows under the condition (without its leading " and "),
 // by student number. False when the query failed.
-bool LoadRows(Database& db, const QString& condition, QList<QStringList>* rows);
+bool LoadRows(Database& db, const SqlCondition& condition, QList<QStringList>* rows);
 // The picker: the same rows, students still attending first, each group by number.
-bool LoadPickerRows(Database& db, const QString& condition, QList<QStringList>* rows);
+bool LoadPickerRows(Database& db, const SqlCondition& condition, QList<QStringList>* rows);
 // One student's row again (after a batch update); false when not found or on error.
 bool ReadRow(Database& db, int studentId, QStringList* cells);
 
 // ---- filters
 // The condition of a click in the class tree: the root "全部" -> "companyid>0".
-QString TreeCondition(bool root, const QString& className);
+SqlCondition TreeCondition(bool root, const QString& className);
 // The condition of 查询: mode 0..6 of the query box (0 学号, 1 名称, 2 联系人,
 // 3 联系电话, 4 地址, 5 模糊查询, 6 显示全部), the keyword as typed and the class
 // of the selected tree node (empty for none or the root). The keyword matches
 // literally (its % and _ are no wildcards). False when the query does nothing
 // (显示全部).
-bool QueryCondition(int mode, const QString& keyword, const QString& className, QString* condition);
+bool QueryCondition(int mode, const QString& keyword, const QString& className, SqlCondition* condition);
 // The picker's keyword search (built also for an empty keyword).
-QString PickerCondition(const QString& keyword, const QString& className);
+SqlCondition PickerCondition(const QString& keyword, const QString& className);
 
 // ---- the student dialog
 struct Student {
@@ -112,7 +113,7 @@ bool CycleDaysValid(int chargeType, const QString& typed, double* value = nullpt
 // Does the dialog hold anything else than the snapshot? (code as typed, days as numbers)
 bool Differs(const Student& loaded, const Student& now);
 // The set clause of the changed fields only (empty when nothing changed).
-QString ChangedSet(const Student& loaded, const Student& now);
+ChangedColumns ChangedSet(const Student& loaded, const Student& now);
 
 enum Field { FieldNone, FieldCode, FieldName, FieldCycleDays };
 struct SaveResult : RecordSaveAnswer<SaveResult, Field> {
@@ -128,15 +129,15 @@ int CountCode(Database& db, const QString& code);   // throws DbError
 // ---- the batch commands
 // The set clauses of 更新班级, 更新性别 and 更新下次交费. The empty first choice
 // of the class and sex boxes stores '' (not NULL); an empty date stores NULL.
-QString SetClass(const QString& className);
-QString SetSex(const QString& sex);
-QString SetNextDate(const QString& date);
+ChangedColumns SetClass(const QString& className);
+ChangedColumns SetSex(const QString& sex);
+ChangedColumns SetNextDate(const QString& date);
 
 // One student of a batch command: deleted in a transaction of its own, or
 // the set clause written and the row read back (cells empty when it is not
 // found again). False when the statement failed.
 bool DeleteOne(Database& db, int studentId);
-bool UpdateOne(Database& db, int studentId, const QString& setClause, QStringList* cells);
+bool UpdateOne(Database& db, int studentId, const ChangedColumns& set, QStringList* cells);
 
 // ---- payment reminders
 // The reminder list's columns: 应交费日期 first, then the student.

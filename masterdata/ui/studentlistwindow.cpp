@@ -55,7 +55,7 @@ StudentListWindow::StudentListWindow(QWidget* parent) : MasterListWindow(parent,
     connect(updateNextPaymentAction, &QAction::triggered, this, &StudentListWindow::onUpdateNextPayment);
 }
 
-void StudentListWindow::setConditionAll() { Condition = QStringLiteral("1=1"); }
+void StudentListWindow::setConditionAll() { Condition = SqlCondition{QStringLiteral("1=1"), {}}; }
 
 void StudentListWindow::RefreshList()
 {
@@ -72,14 +72,14 @@ void StudentListWindow::onRefreshClasses() { StudentWidgets::FillClassTree(tree)
 
 bool StudentListWindow::setQueryCondition(int mode, const QString& keyword)
 {
-    QString c;
+    SqlCondition c;
     if (!Students::QueryCondition(mode, keyword, StudentWidgets::SelectedClass(tree), &c))
         return false;
     Condition = c;
     return true;
 }
 
-void StudentListWindow::setShowAllCondition() { Condition = QStringLiteral("1=1"); }
+void StudentListWindow::setShowAllCondition() { Condition = SqlCondition{QStringLiteral("1=1"), {}}; }
 
 void StudentListWindow::openEditor(int mode)
 {
@@ -98,16 +98,16 @@ bool StudentListWindow::deleteRecord(Database& db, int row)
     return Students::DeleteOne(db, list->hiddenInt(row, kHiddenId));
 }
 
-QString StudentListWindow::UpdateRows(const QString& setClause)
+QString StudentListWindow::UpdateRows(const ChangedColumns& set)
 {
     return updateBatchRows([&](Database& db, int row, QStringList* cells) {
                // A student not found again keeps his old texts (no cells).
-               return Students::UpdateOne(db, list->hiddenInt(row, kHiddenId), setClause, cells);
+               return Students::UpdateOne(db, list->hiddenInt(row, kHiddenId), set, cells);
            })
         .failureText;
 }
 
-void StudentListWindow::UpdateCheckedStudents(const QString& setClause) { showUpdateResult(UpdateRows(setClause)); }
+void StudentListWindow::UpdateCheckedStudents(const ChangedColumns& set) { showUpdateResult(UpdateRows(set)); }
 
 void StudentListWindow::updateFromValueDialog(int kind)
 {

@@ -2,6 +2,8 @@
 // 学员目录: the student list, an MDI child of the main window. A class tree
 // on the left filters by class, the query box by keyword; the list ticks
 // students for the batch commands (delete, 更新班级, 更新性别, 更新下次交费).
+#include "core/sqlcondition.h"
+#include "masterdata/recordsave.h"
 #include "masterdata/ui/masterlistwindow.h"
 
 #include <QString>
@@ -14,7 +16,7 @@ class StudentListWindow : public MasterListWindow {
 public:
     explicit StudentListWindow(QWidget* parent = nullptr);
 
-    QString Condition;   // the list query's condition without its leading " and "
+    SqlCondition Condition;   // the list query's condition without its leading " and "
 
     QMenu* treeMenu = nullptr;
     QAction* refreshClassesAction = nullptr;   // 刷新班级
@@ -32,9 +34,9 @@ public:
 
     // Writes the set clause into the ticked students (or the selected one) and
     // shows "修改成功！" or the failed students.
-    void UpdateCheckedStudents(const QString& setClause);
+    void UpdateCheckedStudents(const ChangedColumns& set);
     // The same without the result message; the failure text.
-    QString UpdateRows(const QString& setClause);
+    QString UpdateRows(const ChangedColumns& set);
 
 protected:
     void setConditionAll() override;

@@ -76,7 +76,7 @@ void StudentPickerWindow::showEvent(QShowEvent* event)
     if (m_shown)
         return;
     m_shown = true;
-    Condition = QStringLiteral("1=1");
+    Condition = SqlCondition{QStringLiteral("1=1"), {}};
     RefreshList();
     keywordEdit->setFocus();
 }
