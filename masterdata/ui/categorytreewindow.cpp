@@ -162,7 +162,7 @@ void CategoryTreeWindow::onEditClicked()
     QTreeWidgetItem* node = selectedNode();
     if (!node)
         return;
-    const NODEDATA d = NodeData(node);
+    const CategoryNode d = NodeData(node);
     openEditor(2, node->parent() ? NodeData(node->parent()).id : -1, d.id, d.name, d.tablecode);
 }
 

@@ -25,17 +25,17 @@ public:
     QString KeyField = QStringLiteral("goodstypeid");
     bool Picked = false;
 
-    QPushButton* addSiblingButton = nullptr;       // 新增同级
-    QPushButton* addChildButton = nullptr;       // 新增下级
-    QPushButton* editButton = nullptr;       // 修改
-    QPushButton* deleteButton = nullptr;     // 删除
-    QPushButton* pickButton = nullptr;   // 开始更新 (pick mode)
-    QPushButton* closeButton = nullptr;      // 退出
+    QPushButton* addSiblingButton = nullptr;   // 新增同级
+    QPushButton* addChildButton = nullptr;     // 新增下级
+    QPushButton* editButton = nullptr;         // 修改
+    QPushButton* deleteButton = nullptr;       // 删除
+    QPushButton* pickButton = nullptr;         // 开始更新 (pick mode)
+    QPushButton* closeButton = nullptr;        // 退出
     QTreeWidget* tree = nullptr;
     QMenu* treeMenu = nullptr;
-    QAction* refreshAction = nullptr;   // 刷新
-    QAction* deleteAllAction = nullptr;   // 全部删除
-    QAction* expandAllAction = nullptr;   // 展开全部
+    QAction* refreshAction = nullptr;          // 刷新
+    QAction* deleteAllAction = nullptr;        // 全部删除
+    QAction* expandAllAction = nullptr;        // 展开全部
     QAction* firstLevelOnlyAction = nullptr;   // 只显示第一级
 
     // Hides the editing commands and shows 开始更新 (the picker).

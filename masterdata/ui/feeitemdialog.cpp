@@ -268,7 +268,7 @@ void FeeItemDialog::ApplyTypePick()
 {
     const QList<QTreeWidgetItem*> sel = categoryPicker->tree->selectedItems();
     if (!sel.isEmpty()) {
-        const NODEDATA d = NodeData(sel.first());
+        const CategoryNode d = NodeData(sel.first());
         TypeId = d.id < 0 ? 0 : d.id;
         categoryEdit->setText(TypeId == 0 ? QString() : d.name);
     }

@@ -33,15 +33,15 @@ public:
 
     QLineEdit* codeEdit = nullptr;       // 编号
     QLineEdit* nameEdit = nullptr;       // 名称
-    QLineEdit* nameCodeEdit = nullptr;       // 助记码
-    QLineEdit* categoryEdit = nullptr;     // 类别
+    QLineEdit* nameCodeEdit = nullptr;   // 助记码
+    QLineEdit* categoryEdit = nullptr;   // 类别
     QToolButton* categoryButton = nullptr;
     CategoryPickerFrame* categoryPicker = nullptr;
-    QLineEdit* modelEdit = nullptr;       // 规格
-    QComboBox* unitBox = nullptr;   // 单位
-    QLineEdit* priceEdit = nullptr;       // 单价
-    QLineEdit* barcodeEdit = nullptr;       // 条码
-    QCheckBox* fixedCheck = nullptr;   // 固定项目
+    QLineEdit* modelEdit = nullptr;     // 规格
+    QComboBox* unitBox = nullptr;       // 单位
+    QLineEdit* priceEdit = nullptr;     // 单价
+    QLineEdit* barcodeEdit = nullptr;   // 条码
+    QCheckBox* fixedCheck = nullptr;    // 固定项目
 
     void LoadEditFields(int mode) override;
     bool SaveEditRecord(int mode) override;

@@ -97,7 +97,7 @@ QString FeeItemListWindow::selectedLevelCode() const
     QTreeWidgetItem* node = selectedNode();
     if (!node)
         return {};
-    const NODEDATA d = NodeData(node);
+    const CategoryNode d = NodeData(node);
     return d.id < 0 ? QString() : d.levelcode;
 }
 
@@ -106,7 +106,7 @@ void FeeItemListWindow::onTreeClicked()
     QTreeWidgetItem* node = selectedNode();
     if (!node)
         return;
-    const NODEDATA d = NodeData(node);
+    const CategoryNode d = NodeData(node);
     Condition = FeeItems::CategoryCondition(d.id < 0, d.levelcode);
     RefreshList();
 }
@@ -139,7 +139,7 @@ void FeeItemListWindow::openEditor(int mode)
         dlg->setCurrentItem(list->selectedRow());
     } else {
         QTreeWidgetItem* node = selectedNode();
-        const NODEDATA d = NodeData(node);
+        const CategoryNode d = NodeData(node);
         if (node && d.id >= 0) {
             dlg->DefaultTypeId = d.id;
             dlg->DefaultTypeName = d.name;
@@ -187,7 +187,7 @@ void FeeItemListWindow::onUpdateCategory()
     picker.exec();
     if (!picker.Picked)
         return;
-    const NODEDATA d = NodeData(picker.selectedNode());
+    const CategoryNode d = NodeData(picker.selectedNode());
     UpdateCheckedItems([id = d.id](Database& db, int feeItemId) { return FeeItems::SetCategory(db, feeItemId, id); });
 }
 

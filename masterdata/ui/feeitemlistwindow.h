@@ -20,19 +20,19 @@ public:
 
     // list hidden: goodsid, code, category id, fixed flag
     QMenu* treeMenu = nullptr;
-    QAction* refreshCategoriesAction = nullptr;          // 刷新类别
-    QAction* copyAction = nullptr;         // 复制项目
-    QAction* updateCategoryAction = nullptr;          // 更新项目类别
-    QAction* setFixedAction = nullptr;          // 设置固定项目
+    QAction* refreshCategoriesAction = nullptr;   // 刷新类别
+    QAction* copyAction = nullptr;                // 复制项目
+    QAction* updateCategoryAction = nullptr;      // 更新项目类别
+    QAction* setFixedAction = nullptr;            // 设置固定项目
     QAction* clearFixedAction = nullptr;          // 取消固定项目
-    QAction* exportAction = nullptr;   // 导出Excel
+    QAction* exportAction = nullptr;              // 导出Excel
 
     void RefreshList() override;
     void onTreeClicked() override;
-    void onRefreshCategories();           // reload the tree
-    void onUpdateCategory();           // 更新项目类别
-    void onSetFixed();           // 设置固定项目
-    void onClearFixed();           // 取消固定项目
+    void onRefreshCategories();   // reload the tree
+    void onUpdateCategory();      // 更新项目类别
+    void onSetFixed();            // 设置固定项目
+    void onClearFixed();          // 取消固定项目
 
     // The batch update without its result window.
     BatchResult UpdateRows(const FeeItems::RowWrite& write);

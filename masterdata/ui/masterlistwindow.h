@@ -45,19 +45,19 @@ public:
     ReportList* list = nullptr;
     QStatusBar* statusBar = nullptr;
     QMenu* listMenu = nullptr;
-    QAction* refreshAction = nullptr;   // 刷新 F5
-    QAction* selectAllAction = nullptr;          // 全选
+    QAction* refreshAction = nullptr;           // 刷新 F5
+    QAction* selectAllAction = nullptr;         // 全选
     QAction* clearAllAction = nullptr;          // 全清
-    QAction* invertSelectionAction = nullptr;         // 反选
+    QAction* invertSelectionAction = nullptr;   // 反选
 
     virtual void RefreshList() = 0;
     // A click on a node of the tree: the rows under it.
     virtual void onTreeClicked() = 0;
     void onQueryClicked();   // 查询
-    void onFieldChosen();     // choosing 显示全部 lists at once
+    void onFieldChosen();    // choosing 显示全部 lists at once
     void onAddClicked();
-    void onEditClicked();       // also a double click
-    void onDeleteClicked();     // asks, deletes, shows the failed rows
+    void onEditClicked();     // also a double click
+    void onDeleteClicked();   // asks, deletes, shows the failed rows
 
     // The delete walk without its question: from the last row up, each row
     // deleted is removed; afterwards the first row is selected.

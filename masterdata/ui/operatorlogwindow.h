@@ -12,8 +12,8 @@ public:
     int ReceiptId = 0;
     int LogFlag = 0;
 
-    QPushButton* exportButton = nullptr;     // 导出
-    QPushButton* closeButton = nullptr;   // 退出
+    QPushButton* exportButton = nullptr;   // 导出
+    QPushButton* closeButton = nullptr;    // 退出
     ReportList* list = nullptr;
 
     void RefreshList();

@@ -22,17 +22,17 @@ public:
     int StudentId = 0;   // the student of the row selected last
 
     QPushButton* startReceiptButton = nullptr;   // 转入开单
-    QPushButton* reminderSmsButton = nullptr;   // 交费提醒短信
-    QPushButton* closeButton = nullptr;      // 退出
+    QPushButton* reminderSmsButton = nullptr;    // 交费提醒短信
+    QPushButton* closeButton = nullptr;          // 退出
     ReportList* list = nullptr;
     QStatusBar* statusBar = nullptr;
     QMenu* listMenu = nullptr;
     QAction* refreshAction = nullptr;   // 刷新 F5
-    QAction* exportAction = nullptr;          // 导出Excel
+    QAction* exportAction = nullptr;    // 导出Excel
 
     void RefreshList();
     void onStartReceiptClicked();   // 转入开单 (also a double click)
-    void onReminderSmsClicked();   // 交费提醒短信
+    void onReminderSmsClicked();    // 交费提醒短信
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -46,9 +46,9 @@ public:
     QPushButton* closeButton = nullptr;
     ReportList* list = nullptr;   // name, mnemonic code; hidden: the key
     QMenu* listMenu = nullptr;
-    QAction* refreshAction = nullptr;   // 刷新 F5
+    QAction* refreshAction = nullptr;     // 刷新 F5
     QAction* deleteAllAction = nullptr;   // 全部删除
-    QAction* exportAction = nullptr;   // 导出Excel
+    QAction* exportAction = nullptr;      // 导出Excel
 
     void RefreshList();
     void onAddClicked();
@@ -97,8 +97,8 @@ public:
     SimpleMasterDialog(SimpleKind kind, QWidget* parent = nullptr);
     const SimpleMasterConfig& config() const { return m_config; }
 
-    QLabel* nameLabel = nullptr;     // the name label
-    QLineEdit* nameEdit = nullptr;   // name
+    QLabel* nameLabel = nullptr;         // the name label
+    QLineEdit* nameEdit = nullptr;       // name
     QLabel* nameCodeLabel = nullptr;     // 助记码：
     QLineEdit* nameCodeEdit = nullptr;   // mnemonic code
 

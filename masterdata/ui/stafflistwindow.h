@@ -29,7 +29,7 @@ public:
     QStatusBar* statusBar = nullptr;
     QMenu* listMenu = nullptr;
     QAction* refreshAction = nullptr;   // 刷新 F5
-    QAction* exportAction = nullptr;   // 导出Excel
+    QAction* exportAction = nullptr;    // 导出Excel
 
     void RefreshList();
     void onAddClicked();
@@ -53,9 +53,9 @@ public:
 
     QLineEdit* codeEdit = nullptr;       // 编号
     QLineEdit* nameEdit = nullptr;       // 姓名
-    QLineEdit* nameCodeEdit = nullptr;       // 助记码
-    QComboBox* typeBox = nullptr;   // 类型
-    QCheckBox* loginCheck = nullptr;   // 登陆标志
+    QLineEdit* nameCodeEdit = nullptr;   // 助记码
+    QComboBox* typeBox = nullptr;        // 类型
+    QCheckBox* loginCheck = nullptr;     // 登陆标志
 
     Staff::Member Loaded;
     Staff::Member shown() const;

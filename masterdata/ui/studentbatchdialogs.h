@@ -20,7 +20,7 @@ public:
     bool Confirmed = false;
     QLabel* promptLabel = nullptr;
     QComboBox* valueBox = nullptr;
-    QPushButton* okButton = nullptr;   // 确定(&O)
+    QPushButton* okButton = nullptr;       // 确定(&O)
     QPushButton* cancelButton = nullptr;   // 取消(&C)
 
     QString value() const;   // the chosen text; empty for the empty first choice
@@ -38,7 +38,7 @@ public:
     QString NewDate;   // "yyyy-mm-dd", or empty: no date (stored as NULL)
     QLabel* promptLabel = nullptr;
     BlankDateEdit* dateEdit = nullptr;
-    QPushButton* okButton = nullptr;   // 确定(&O)
+    QPushButton* okButton = nullptr;       // 确定(&O)
     QPushButton* cancelButton = nullptr;   // 取消(&C)
 
 protected:

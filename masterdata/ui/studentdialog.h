@@ -18,21 +18,21 @@ public:
 
     QString DefaultClassName;   // class preset for a new student
 
-    QLineEdit* numberEdit = nullptr;         // 学号
-    QLineEdit* nameEdit = nullptr;         // 姓名
-    QLineEdit* nameCodeEdit = nullptr;         // 助记码
-    QComboBox* sexBox = nullptr;     // 性别
-    QComboBox* classBox = nullptr;     // 班级
-    QLineEdit* contactEdit = nullptr;         // 联系人
-    QLineEdit* phoneEdit = nullptr;         // 联系电话
-    QLineEdit* addressEdit = nullptr;         // 地址
-    BlankDateEdit* enrolDateEdit = nullptr;   // 入学日期
-    QComboBox* chargeTypeBox = nullptr; // 交费方式
-    QLineEdit* daysOrDateEdit = nullptr;        // 天数/日期
+    QLineEdit* numberEdit = nullptr;                // 学号
+    QLineEdit* nameEdit = nullptr;                  // 姓名
+    QLineEdit* nameCodeEdit = nullptr;              // 助记码
+    QComboBox* sexBox = nullptr;                    // 性别
+    QComboBox* classBox = nullptr;                  // 班级
+    QLineEdit* contactEdit = nullptr;               // 联系人
+    QLineEdit* phoneEdit = nullptr;                 // 联系电话
+    QLineEdit* addressEdit = nullptr;               // 地址
+    BlankDateEdit* enrolDateEdit = nullptr;         // 入学日期
+    QComboBox* chargeTypeBox = nullptr;             // 交费方式
+    QLineEdit* daysOrDateEdit = nullptr;            // 天数/日期
     BlankDateEdit* nextPaymentDateEdit = nullptr;   // 下次交费
-    BlankDateEdit* leaveDateEdit = nullptr;   // 结业日期
-    QLineEdit* remarkEdit = nullptr;         // 备注
-    QCheckBox* leftCheck = nullptr;     // 已结业/退学
+    BlankDateEdit* leaveDateEdit = nullptr;         // 结业日期
+    QLineEdit* remarkEdit = nullptr;                // 备注
+    QCheckBox* leftCheck = nullptr;                 // 已结业/退学
     QLabel* NoteLabel = nullptr;
 
     Students::Student Loaded;           // the snapshot
@@ -43,9 +43,9 @@ public:
     bool SaveEditRecord(int mode) override;
     bool IsChanged() const override;
 
-    void onNameEditExit();    // 姓名
-    void onContactEditExit();    // 联系人
-    void onNameCodeEditExit();    // 助记码
+    void onNameEditExit();         // 姓名
+    void onContactEditExit();      // 联系人
+    void onNameCodeEditExit();     // 助记码
     void onDaysOrDateEditExit();   // 天数/日期
 
 protected:

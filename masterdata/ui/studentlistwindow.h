@@ -19,18 +19,18 @@ public:
     SqlCondition Condition;   // the list query's condition without its leading " and "
 
     QMenu* treeMenu = nullptr;
-    QAction* refreshClassesAction = nullptr;   // 刷新班级
-    QAction* updateClassAction = nullptr;          // 更新班级
-    QAction* updateSexAction = nullptr;          // 更新性别
-    QAction* updateNextPaymentAction = nullptr;          // 更新下次交费
-    QAction* exportAction = nullptr;          // 导出Excel
+    QAction* refreshClassesAction = nullptr;      // 刷新班级
+    QAction* updateClassAction = nullptr;         // 更新班级
+    QAction* updateSexAction = nullptr;           // 更新性别
+    QAction* updateNextPaymentAction = nullptr;   // 更新下次交费
+    QAction* exportAction = nullptr;              // 导出Excel
 
     void RefreshList() override;
     void onTreeClicked() override;
     void onRefreshClasses();      // refills the tree only
-    void onUpdateClass();             // 更新班级
-    void onUpdateSex();             // 更新性别
-    void onUpdateNextPayment();             // 更新下次交费
+    void onUpdateClass();         // 更新班级
+    void onUpdateSex();           // 更新性别
+    void onUpdateNextPayment();   // 更新下次交费
 
     // Writes the set clause into the ticked students (or the selected one) and
     // shows "修改成功！" or the failed students.

@@ -29,7 +29,7 @@ public:
     bool Confirmed = false;
 
     QToolBar* toolBar = nullptr;
-    QAction* okAction = nullptr;   // 确定
+    QAction* okAction = nullptr;     // 确定
     QAction* exitAction = nullptr;   // 退出
     QLineEdit* keywordEdit = nullptr;
     QPushButton* queryButton = nullptr;   // 查询

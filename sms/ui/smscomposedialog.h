@@ -20,24 +20,24 @@ public:
     QString ReceiptNumber;
     QString TemplateText;  // the raw text of the template chosen last
 
-    QPlainTextEdit* receiversEdit = nullptr;   // receivers, one a line
+    QPlainTextEdit* receiversEdit = nullptr;       // receivers, one a line
     QPushButton* importStudentsButton = nullptr;   // 导入学员
-    QPushButton* importFileButton = nullptr;   // 导入文本
+    QPushButton* importFileButton = nullptr;       // 导入文本
     QPushButton* clearReceiversButton = nullptr;   // 清空号码
     QComboBox* templateBox = nullptr;
     QComboBox* phraseBox = nullptr;
     QLabel* charCountLabel = nullptr;
-    QPlainTextEdit* contentEdit = nullptr;   // content
+    QPlainTextEdit* contentEdit = nullptr;       // content
     QPushButton* clearContentButton = nullptr;   // 清空内容
-    QPushButton* sendButton = nullptr;        // 发送(&S)
-    QPushButton* exitButton = nullptr;        // 退出(&C)
+    QPushButton* sendButton = nullptr;           // 发送(&S)
+    QPushButton* exitButton = nullptr;           // 退出(&C)
 
     void FormShow();
     void onTemplateChosen();
     void onPhraseChosen();
     void onImportStudentsClicked();   // import students through the student picker
-    void onImportFileClicked();   // import a receiver file
-    void onSendClicked();        // send (queue)
+    void onImportFileClicked();       // import a receiver file
+    void onSendClicked();             // send (queue)
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -21,20 +21,20 @@ public:
 
     SmsListFilter Condition;   // the filter of the list query
 
-    QComboBox* periodBox = nullptr;       // period
-    QLineEdit* keywordEdit = nullptr;           // keyword
-    QPushButton* queryButton = nullptr;  // 查询
-    QPushButton* deleteButton = nullptr;    // 删除
-    QPushButton* closeButton = nullptr;     // 退出
+    QComboBox* periodBox = nullptr;        // period
+    QLineEdit* keywordEdit = nullptr;      // keyword
+    QPushButton* queryButton = nullptr;    // 查询
+    QPushButton* deleteButton = nullptr;   // 删除
+    QPushButton* closeButton = nullptr;    // 退出
     ReportList* list = nullptr;
     QPlainTextEdit* messageText = nullptr;      // the selected message's text
     QStatusBar* statusBar = nullptr;
     QMenu* listMenu = nullptr;
-    QAction* refreshAction = nullptr;         // 刷新 (F5)
-    QAction* selectAllAction = nullptr;                // 全选
-    QAction* clearAllAction = nullptr;                // 全清
-    QAction* invertSelectionAction = nullptr;               // 反选
-    QAction* exportAction = nullptr;         // 导出Excel
+    QAction* refreshAction = nullptr;           // 刷新 (F5)
+    QAction* selectAllAction = nullptr;         // 全选
+    QAction* clearAllAction = nullptr;          // 全清
+    QAction* invertSelectionAction = nullptr;   // 反选
+    QAction* exportAction = nullptr;            // 导出Excel
 
     // Hidden values of a row, after the visible cells.
     enum Hidden { HiddenSmsId = 0, HiddenReceiptNumber = 1, HiddenContent = 2 };

@@ -134,7 +134,7 @@ private slots:
         QVERIFY(tree.topLevelItem(0)->isExpanded());
         QCOMPARE(NodeData(tree.topLevelItem(0)).id, -1);
         QCOMPARE(NodeData(tree.topLevelItem(0)).levelcode, QStringLiteral("-1"));
-        const NODEDATA b1 = NodeData(tree.topLevelItem(0)->child(1)->child(0));
+        const CategoryNode b1 = NodeData(tree.topLevelItem(0)->child(1)->child(0));
         QCOMPARE(b1.id, 4);
         QCOMPARE(b1.levelcode, QStringLiteral("0201"));
         QCOMPARE(b1.tablecode, QStringLiteral("B1"));
