@@ -18,22 +18,18 @@ namespace Students {
 namespace {
 const QString kTable = QStringLiteral("aa_company");
 
+QString quoted(const QString& s) { return QStringLiteral("'") + SqlQuote(s) + QStringLiteral("'"); }
 // A date column's value: the text, or NULL when blank.
 QVariant dateOrNull(const QString& d) { return d.isEmpty() ? QVariant() : QVariant(d); }
 QString flagText(bool on) { return on ? QStringLiteral("-1") : QStringLiteral("0"); }
 
-bool loadOrdered(Database& db, const SqlCondition& condition, const QString& order, QList<QStringList>* rows)
+bool loadOrdered(Database& db, const QString& condition, const QString& order, QList<QStringList>* rows)
 {
-    const QString sql = QStringLiteral("select * from aa_company a where 1=1  and ") + condition.text
+    const QString sql = QStringLiteral("select * from aa_company a where 1=1  and ") + condition
         + QStringLiteral(" order by ") + order;
-    return ReadListRows(db, sql, condition.binds, RowCells, rows);
+    return ReadListRows(db, sql, {}, RowCells, rows);
 }
 
-// The class condition of a tree node: the rows of that class.
-SqlCondition classCondition(const QString& className)
-{
-    return SqlCondition{QStringLiteral("stuclass_name=?"), {BoundText(className)}};
-}
 }   // namespace
 
 QStringList ColumnCaptions()
@@ -98,12 +94,12 @@ QStringList RowCells(const QSqlQuery& q, const RowColumns& c)
     return cells;
 }
 
-bool LoadRows(Database& db, const SqlCondition& condition, QList<QStringList>* rows)
+bool LoadRows(Database& db, const QString& condition, QList<QStringList>* rows)
 {
     return loadOrdered(db, condition, QStringLiteral("tablecode asc"), rows);
 }
 
-bool LoadPickerRows(Database& db, const SqlCondition& condition, QList<QStringList>* rows)
+bool LoadPickerRows(Database& db, const QString& condition, QList<QStringList>* rows)
 {
     return loadOrdered(db, condition, QStringLiteral("useflag desc,tablecode asc"), rows);
 }
@@ -121,65 +117,53 @@ bool ReadRow(Database& db, int studentId, QStringList* cells)
     return found;
 }
 
-SqlCondition TreeCondition(bool root, const QString& className)
+QString TreeCondition(bool root, const QString& className)
 {
     if (root)
-        return SqlCondition{QStringLiteral("companyid>0"), {}};
-    return classCondition(className);
+        return QStringLiteral("companyid>0");
+    return QStringLiteral("stuclass_name=") + quoted(className);
 }
 
-bool QueryCondition(int mode, const QString& keyword, const QString& className, SqlCondition* condition)
+bool QueryCondition(int mode, const QString& keyword, const QString& className, QString* condition)
 {
     if (mode == 6 && !keyword.isEmpty())
         return false;
-    const QString p = ContainsPattern(keyword);
-    SqlCondition c;
-    // Appends "column like ?" with the keyword's pattern bound.
-    auto like = [&](const char* column) { c.add(QLatin1String(column) + QStringLiteral(" like ?") + kLikeEscape, {p}); };
-    auto text = [&](const char* piece) { c.add(QLatin1String(piece)); };
+    const QString p = SqlLikeContains(keyword);
+    auto like = [&p](const char* column) { return QLatin1String(column) + QStringLiteral(" like ") + p; };
+    QString c;
     if (keyword.isEmpty()) {
-        text(" 1=1");
+        c = QStringLiteral(" 1=1");
     } else {
         switch (mode) {
-        case 0: text(" "); like("a.tablecode"); break;
-        case 1: text(" ("); like("a.name"); text(" or "); like("a.namecode"); text(")"); break;
-        case 2: text(" "); like("a.linkman"); break;
-        case 3: text(" ("); like("a.phone"); text(")"); break;
-        case 4: text(" "); like("a.adr"); text(" "); break;
+        case 0: c = QStringLiteral(" ") + like("a.tablecode"); break;
+        case 1: c = QStringLiteral(" (") + like("a.name") + QStringLiteral(" or ") + like("a.namecode") + QStringLiteral(")"); break;
+        case 2: c = QStringLiteral(" ") + like("a.linkman"); break;
+        case 3: c = QStringLiteral(" (") + like("a.phone") + QStringLiteral(")"); break;
+        case 4: c = QStringLiteral(" ") + like("a.adr") + QStringLiteral(" "); break;
         case 5:
-            text(" (");
-            like("a.tablecode");
-            text(" or  (");
-            like("a.name");
-            text(" or ");
-            like("a.namecode");
-            text(") or ");
-            for (const char* column : {"a.sex", "a.stuclass_name", "a.linkman", "a.phone"}) {
-                like(column);
-                text(" or ");
-            }
-            like("a.adr");
-            text(")");
+            c = QStringLiteral(" (") + like("a.tablecode") + QStringLiteral(" or  (") + like("a.name") + QStringLiteral(" or ")
+                + like("a.namecode") + QStringLiteral(") or ") + like("a.sex") + QStringLiteral(" or ") + like("a.stuclass_name")
+                + QStringLiteral(" or ") + like("a.linkman") + QStringLiteral(" or ") + like("a.phone") + QStringLiteral(" or ")
+                + like("a.adr") + QStringLiteral(")");
             break;
         default: return false;
         }
     }
     if (!className.isEmpty())
-        c.add(QStringLiteral(" and ")).add(classCondition(className));
+        c += QStringLiteral(" and stuclass_name=") + quoted(className);
     *condition = c;
     return true;
 }
 
-SqlCondition PickerCondition(const QString& keyword, const QString& className)
+QString PickerCondition(const QString& keyword, const QString& className)
 {
-    const QString p = ContainsPattern(keyword);
-    SqlCondition c;
-    c.add(QStringLiteral("1=1 and (tablecode like ?") + kLikeEscape, {p});
+    const QString p = SqlLikeContains(keyword);
+    QString c = QStringLiteral("1=1 and (tablecode like ") + p;
     for (const char* column : {"name", "namecode", "linkman", "phone", "stuclass_name", "remark", "adr"})
-        c.add(QStringLiteral(" or ") + QLatin1String(column) + QStringLiteral(" like ?") + kLikeEscape, {p});
-    c.add(QStringLiteral(")"));
+        c += QStringLiteral(" or ") + QLatin1String(column) + QStringLiteral(" like ") + p;
+    c += QStringLiteral(")");
     if (!className.isEmpty())
-        c.add(QStringLiteral(" and ")).add(classCondition(className));
+        c += QStringLiteral(" and stuclass_name=") + quoted(className);
     return c;
 }
 

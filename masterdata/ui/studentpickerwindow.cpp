@@ -76,7 +76,7 @@ void StudentPickerWindow::showEvent(QShowEvent* event)
     if (m_shown)
         return;
     m_shown = true;
-    Condition = SqlCondition{QStringLiteral("1=1"), {}};
+    Condition = QStringLiteral("1=1");
     RefreshList();
     keywordEdit->setFocus();
 }

@@ -82,7 +82,7 @@ void TestStudents::rowLayout()
                                   "(7,'XY7','王小明','WXM','男','一班','王父','139','路1号','2019-01-02','2019-03-04 00:00:00',"
                                   "1,5,'2019-05-05',NULL,'备',-1)"));
     QList<QStringList> rows;
-    QVERIFY(LoadRows(*ShareDM1, SqlCondition{QStringLiteral("1=1"), {}}, &rows));
+    QVERIFY(LoadRows(*ShareDM1, QStringLiteral("1=1"), &rows));
     QCOMPARE(rows.size(), 1);
     const QStringList expected{QStringLiteral("XY7"), QStringLiteral("王小明"), QStringLiteral("WXM"), QStringLiteral("男"),
                                QStringLiteral("一班"), QStringLiteral("王父"), QStringLiteral("139"), QStringLiteral("路1号"),
@@ -103,7 +103,7 @@ void TestStudents::cycleNameOutsideRange()
     addStudent(2, QStringLiteral("B"), QStringLiteral("乙"), {QString(), QString(), 0, QVariant(), -1});
     ShareDM1->exec(QStringLiteral("update aa_company set cycledays=7.5 where companyid=2"));
     QList<QStringList> rows;
-    QVERIFY(LoadRows(*ShareDM1, SqlCondition{QStringLiteral("1=1"), {}}, &rows));
+    QVERIFY(LoadRows(*ShareDM1, QStringLiteral("1=1"), &rows));
     QCOMPARE(rows.at(0).at(CellCycleName), QString());
     QCOMPARE(rows.at(1).at(CellCycleName), QString());
     QCOMPARE(rows.at(1).at(CellCycleDays), QStringLiteral("7.5"));
@@ -146,7 +146,7 @@ void TestStudents::queryCondition()
                                   "(2,'B2','王五','WW','女','二班','','','','北京'),"
                                   "(3,'C_3','O''Neil','ON','','','','','',''),"
                                   "(4,'D%4','赵','Z','','','','','','')"));
-    SqlCondition condition;
+    QString condition;
     QVERIFY(QueryCondition(mode, keyword, cls, &condition));
     QList<QStringList> rows;
     QVERIFY(LoadRows(*ShareDM1, condition, &rows));
@@ -155,17 +155,12 @@ void TestStudents::queryCondition()
 
 void TestStudents::treeAndShowAll()
 {
-    SqlCondition c;
+    QString c;
     QVERIFY(!QueryCondition(6, QStringLiteral("x"), QString(), &c));
     QVERIFY(QueryCondition(6, QString(), QStringLiteral("一班"), &c));
-    QCOMPARE(c.text, QStringLiteral(" 1=1 and stuclass_name=?"));
-    QCOMPARE(c.binds, QVariantList{QStringLiteral("一班")});
-    const SqlCondition root = TreeCondition(true, QString());
-    QCOMPARE(root.text, QStringLiteral("companyid>0"));
-    QVERIFY(root.binds.isEmpty());
-    const SqlCondition node = TreeCondition(false, QStringLiteral("O'班"));
-    QCOMPARE(node.text, QStringLiteral("stuclass_name=?"));
-    QCOMPARE(node.binds, QVariantList{QStringLiteral("O'班")});
+    QCOMPARE(c, QStringLiteral(" 1=1 and stuclass_name='一班'"));
+    QCOMPARE(TreeCondition(true, QString()), QStringLiteral("companyid>0"));
+    QCOMPARE(TreeCondition(false, QStringLiteral("O'班")), QStringLiteral("stuclass_name='O''班'"));
 }
 
 void TestStudents::pickerOrderAndKeyword_data()
@@ -310,7 +305,7 @@ void TestStudents::updateWritesOnlyChanges()
     addStudent(1, QStringLiteral("A"), QStringLiteral("甲"));
     ShareDM1->exec(QStringLiteral("update aa_company set indate='2019-01-01',cycledays=30 where companyid=1"));
     QList<QStringList> rows;
-    QVERIFY(LoadRows(*ShareDM1, SqlCondition{QStringLiteral("1=1"), {}}, &rows));
+    QVERIFY(LoadRows(*ShareDM1, QStringLiteral("1=1"), &rows));
     const Student loaded = FromRow(rows.first());
 
     Student now = loaded;
@@ -348,7 +343,7 @@ void TestStudents::updateKeepsLatestPayment()
     addStudent(1, QStringLiteral("A"), QStringLiteral("甲"));
     ShareDM1->exec(QStringLiteral("update aa_company set newdate='2019-04-01' where companyid=1"));
     QList<QStringList> rows;
-    QVERIFY(LoadRows(*ShareDM1, SqlCondition{QStringLiteral("1=1"), {}}, &rows));
+    QVERIFY(LoadRows(*ShareDM1, QStringLiteral("1=1"), &rows));
     const Student loaded = FromRow(rows.first());
     Student now = loaded;
     now.phone = QStringLiteral("123");
