@@ -147,10 +147,10 @@ SmsSettingsDialog::SmsSettingsDialog(QWidget* parent) : QDialog(parent)
     auto* group = new QButtonGroup(radio);
     const QStringList gateways{QStringLiteral("短信网关1 "), QStringLiteral("短信网关2")};
     for (int i = 0; i < 2; ++i) {
-        GatewayRadio[i] = new QRadioButton(gateways[i], radio);
-        GatewayRadio[i]->setObjectName(QStringLiteral("RadioButton%1").arg(i + 1));
-        group->addButton(GatewayRadio[i], i);
-        rl->addWidget(GatewayRadio[i]);
+        gatewayRadios[i] = new QRadioButton(gateways[i], radio);
+        gatewayRadios[i]->setObjectName(QStringLiteral("RadioButton%1").arg(i + 1));
+        group->addButton(gatewayRadios[i], i);
+        rl->addWidget(gatewayRadios[i]);
     }
     bottom->addWidget(radio);
     bottom->addStretch(1);
@@ -211,7 +211,7 @@ void SmsSettingsDialog::FormShow()
         kind = SmsGatewayKind;
     }
     if (kind == 0 || kind == 1)
-        GatewayRadio[kind]->setChecked(true);
+        gatewayRadios[kind]->setChecked(true);
     sendModeBox->clear();
     sendModeBox->addItem(QStringLiteral("不发送"), 0);
     sendModeBox->addItem(QStringLiteral("单据保存后自动发送短信通知"), 1);
@@ -262,7 +262,7 @@ void SmsSettingsDialog::onSaveClicked()
         return;
     }
     ApplySmsConfig(v);
-    WriteGatewayKind(AppPath, GatewayRadio[1]->isChecked() ? 1 : 0);
+    WriteGatewayKind(AppPath, gatewayRadios[1]->isChecked() ? 1 : 0);
     Saved = true;
     accept();
 }

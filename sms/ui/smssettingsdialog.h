@@ -22,15 +22,15 @@ public:
     QTabWidget* pages = nullptr;
     QComboBox* sendModeBox = nullptr;
     QComboBox* defaultTemplateBox = nullptr;
-    QLineEdit* accountEdit = nullptr;    // account
-    QLineEdit* passwordEdit = nullptr;   // password
+    QLineEdit* accountEdit = nullptr;
+    QLineEdit* passwordEdit = nullptr;
     QTabWidget* templatePages = nullptr;
-    QPlainTextEdit* templateEdits[6] = {};       // Memo1..Memo6
-    QLineEdit* companyShortNameEdit = nullptr;   // company short name
-    QLineEdit* signatureEdit = nullptr;          // signature
-    QRadioButton* GatewayRadio[2] = {};          // RadioGroup1: "短信网关1 ", "短信网关2"
-    QPushButton* saveButton = nullptr;           // 保存(&S)
-    QPushButton* exitButton = nullptr;           // 退出(&C)
+    QPlainTextEdit* templateEdits[6] = {};   // object names Memo1..Memo6
+    QLineEdit* companyShortNameEdit = nullptr;
+    QLineEdit* signatureEdit = nullptr;
+    QRadioButton* gatewayRadios[2] = {};   // RadioGroup1: "短信网关1 ", "短信网关2"
+    QPushButton* saveButton = nullptr;     // 保存(&S)
+    QPushButton* exitButton = nullptr;     // 退出(&C)
 
     void FormShow();
     void onSaveClicked();

@@ -107,9 +107,9 @@ void TestSmsWindows::settingsDialogLoadsAndSaves()
     QCOMPARE(d.windowTitle(), QStringLiteral("短信参数设置(使用此功能需要向软件供应商购买短信账号并充值)"));
     QCOMPARE(d.objectName(), QStringLiteral("TForm_SM_Config"));
     QCOMPARE(d.size(), QSize(613, 493));
-    QCOMPARE(d.GatewayRadio[0]->text(), QStringLiteral("短信网关1 "));
-    QCOMPARE(d.GatewayRadio[1]->text(), QStringLiteral("短信网关2"));
-    QVERIFY(d.GatewayRadio[1]->isChecked());
+    QCOMPARE(d.gatewayRadios[0]->text(), QStringLiteral("短信网关1 "));
+    QCOMPARE(d.gatewayRadios[1]->text(), QStringLiteral("短信网关2"));
+    QVERIFY(d.gatewayRadios[1]->isChecked());
     QCOMPARE(d.sendModeBox->currentText(), QStringLiteral("单据打印后自动发送短信通知"));
     QCOMPARE(d.defaultTemplateBox->currentText(), QStringLiteral("格式2"));
     QCOMPARE(d.accountEdit->text(), QStringLiteral("school"));
@@ -124,7 +124,7 @@ void TestSmsWindows::settingsDialogLoadsAndSaves()
     d.sendModeBox->setCurrentIndex(1);
     d.templateEdits[0]->setPlainText(QStringLiteral("It's <学员姓名>\n第二行"));
     d.signatureEdit->setText(QStringLiteral("【阳光】"));
-    d.GatewayRadio[0]->setChecked(true);
+    d.gatewayRadios[0]->setChecked(true);
     d.saveButton->click();
     QVERIFY(d.Saved);
     QVERIFY(ui.messages.isEmpty());
