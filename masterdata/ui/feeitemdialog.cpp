@@ -91,14 +91,14 @@ FeeItemDialog::FeeItemDialog(QWidget* parent) : RecordDialog(parent)
     // rule that any mouse button elsewhere closes it.
     qApp->installEventFilter(this);
 
-    connect(categoryButton, &QToolButton::clicked, this, &FeeItemDialog::toggleTypeList);
+    connect(categoryButton, &QToolButton::clicked, this, &FeeItemDialog::toggleCategoryList);
     connect(categoryEdit, &QLineEdit::textEdited, this, [this] {
-        placeTypeList();
+        placeCategoryList();
         categoryPicker->show();
         categoryPicker->raise();
-        TypeId = 0;
+        CategoryId = 0;
     });
-    connect(categoryPicker->tree, &QTreeWidget::itemDoubleClicked, this, [this] { ApplyTypePick(); });
+    connect(categoryPicker->tree, &QTreeWidget::itemDoubleClicked, this, [this] { applyCategoryPick(); });
     resize(347, 478);
 }
 
@@ -133,9 +133,9 @@ void FeeItemDialog::LoadEditFields(int mode)
                 e->clear();
             unitBox->setEditText(QString());
             priceEdit->setText(QStringLiteral("0"));
-            TypeId = DefaultTypeId;
-            LoadedTypeId = DefaultTypeId;
-            categoryEdit->setText(DefaultTypeName);
+            CategoryId = DefaultCategoryId;
+            LoadedCategoryId = DefaultCategoryId;
+            categoryEdit->setText(DefaultCategoryName);
             fixedCheck->setChecked(false);
         }
         focusEnd(codeEdit);
@@ -160,8 +160,8 @@ void FeeItemDialog::LoadEditFields(int mode)
     LoadedUnit = cell(5);
     LoadedBarcode = cell(7);
     LoadedPrice = ParseNumber(FeeItems::PriceText(cell(6)));
-    TypeId = hidden(FeeItems::HiddenTypeId).toInt();
-    LoadedTypeId = TypeId;
+    CategoryId = hidden(FeeItems::HiddenTypeId).toInt();
+    LoadedCategoryId = CategoryId;
     LoadedFixFlag = hidden(FeeItems::HiddenFixFlag).toInt() != 0 ? -1 : 0;
     focusEnd(codeEdit);
 }
@@ -170,7 +170,7 @@ bool FeeItemDialog::IsChanged() const
 {
     return codeEdit->text() != LoadedCode || nameEdit->text() != LoadedName || nameCodeEdit->text() != LoadedNameCode
         || modelEdit->text() != LoadedModal || unitBox->currentText() != LoadedUnit || barcodeEdit->text() != LoadedBarcode
-        || TypeId != LoadedTypeId || ParseNumber(FeeItems::PriceText(priceEdit->text())) != LoadedPrice
+        || CategoryId != LoadedCategoryId || ParseNumber(FeeItems::PriceText(priceEdit->text())) != LoadedPrice
         || fixedCheck->isChecked() != (LoadedFixFlag != 0);
 }
 
@@ -196,7 +196,7 @@ QStringList FeeItemDialog::rowCells(const QString& code) const
             barcodeEdit->text(),
             QString::number(RecordId),
             code,
-            QString::number(TypeId),
+            QString::number(CategoryId),
             fixedCheck->isChecked() ? QStringLiteral("-1") : QStringLiteral("0")};
 }
 
@@ -217,7 +217,7 @@ bool FeeItemDialog::SaveEditRecord(int mode)
     now.code = code;
     now.name = nameEdit->text();
     now.nameCode = nameCodeEdit->text();
-    now.typeId = TypeId;
+    now.typeId = CategoryId;
     now.modal = modelEdit->text();
     now.unit = unitBox->currentText();
     now.price = priceEdit->text();
@@ -233,7 +233,7 @@ bool FeeItemDialog::SaveEditRecord(int mode)
             loaded.code = LoadedCode;
             loaded.name = LoadedName;
             loaded.nameCode = LoadedNameCode;
-            loaded.typeId = LoadedTypeId;
+            loaded.typeId = LoadedCategoryId;
             loaded.modal = LoadedModal;
             loaded.unit = LoadedUnit;
             loaded.price = FormatNumber(LoadedPrice);
@@ -264,31 +264,31 @@ bool FeeItemDialog::SaveEditRecord(int mode)
     }
 }
 
-void FeeItemDialog::ApplyTypePick()
+void FeeItemDialog::applyCategoryPick()
 {
     const QList<QTreeWidgetItem*> sel = categoryPicker->tree->selectedItems();
     if (!sel.isEmpty()) {
         const CategoryNode d = NodeData(sel.first());
-        TypeId = d.id < 0 ? 0 : d.id;
-        categoryEdit->setText(TypeId == 0 ? QString() : d.name);
+        CategoryId = d.id < 0 ? 0 : d.id;
+        categoryEdit->setText(CategoryId == 0 ? QString() : d.name);
     }
     categoryPicker->hide();
     modelEdit->setFocus();
 }
 
-void FeeItemDialog::placeTypeList()
+void FeeItemDialog::placeCategoryList()
 {
     QWidget* anchor = categoryEdit->parentWidget();
     const QPoint p = anchor->mapTo(Panel1, QPoint(0, anchor->height() - 1));
     categoryPicker->setGeometry(p.x(), p.y(), 211, 120);
 }
 
-void FeeItemDialog::toggleTypeList()
+void FeeItemDialog::toggleCategoryList()
 {
     if (categoryPicker->isVisible()) {
         categoryPicker->hide();
     } else {
-        placeTypeList();
+        placeCategoryList();
         categoryPicker->show();
         categoryPicker->raise();
     }
@@ -299,7 +299,7 @@ void FeeItemDialog::resizeEvent(QResizeEvent* event)
 {
     RecordDialog::resizeEvent(event);
     if (categoryPicker) {
-        placeTypeList();
+        placeCategoryList();
         categoryPicker->hide();
     }
 }
@@ -324,7 +324,7 @@ void FeeItemDialog::onPriceEditExit()
 
 void FeeItemDialog::onCategoryEditExit()
 {
-    if (TypeId == 0)
+    if (CategoryId == 0)
         categoryEdit->clear();
 }
 

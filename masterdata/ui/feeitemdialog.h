@@ -22,13 +22,13 @@ public:
     explicit FeeItemDialog(QWidget* parent = nullptr);
 
     // Set by the list in add mode: the category preset from its tree.
-    int DefaultTypeId = 0;
-    QString DefaultTypeName;
+    int DefaultCategoryId = 0;
+    QString DefaultCategoryName;
 
-    int TypeId = 0;   // the category chosen now (0 = none)
+    int CategoryId = 0;   // the category chosen now (0 = none)
     QString LoadedCode, LoadedName, LoadedNameCode, LoadedModal, LoadedUnit, LoadedBarcode;
     double LoadedPrice = 0;
-    int LoadedTypeId = 0;
+    int LoadedCategoryId = 0;
     int LoadedFixFlag = 0;   // -1 checked, 0 not
 
     QLineEdit* codeEdit = nullptr;       // 编号
@@ -48,8 +48,8 @@ public:
     bool IsChanged() const override;
 
     // A pick in the drop-down tree: the selected node becomes the category (the root: none).
-    void ApplyTypePick();
-    void toggleTypeList();
+    void applyCategoryPick();
+    void toggleCategoryList();
     void onNameEditExit();
     void onNameCodeEditExit();
     void onPriceEditExit();
@@ -61,7 +61,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void placeTypeList();
+    void placeCategoryList();
     // The list row of the values in the boxes: visible cells, then the hidden values.
     QStringList rowCells(const QString& code) const;
     bool fail(const QString& message, QWidget* focus);

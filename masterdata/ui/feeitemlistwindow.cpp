@@ -141,8 +141,8 @@ void FeeItemListWindow::openEditor(int mode)
         QTreeWidgetItem* node = selectedNode();
         const CategoryNode d = NodeData(node);
         if (node && d.id >= 0) {
-            dlg->DefaultTypeId = d.id;
-            dlg->DefaultTypeName = d.name;
+            dlg->DefaultCategoryId = d.id;
+            dlg->DefaultCategoryName = d.name;
         }
     }
     dlg->exec();

@@ -309,13 +309,13 @@ private slots:
         dlg.setCurrentItem(lc->selectedRow());
         dlg.show();
         QCOMPARE(dlg.nameEdit->text(), QStringLiteral("学费总"));
-        QCOMPARE(dlg.TypeId, 1);
+        QCOMPARE(dlg.CategoryId, 1);
         dlg.priceEdit->setText(QStringLiteral("10.00"));
         QVERIFY(!dlg.IsChanged());
         QVERIFY(dlg.SaveEditRecord(1));
         QCOMPARE(updatedColumns(), QStringList());
 
-        dlg.TypeId = 3;
+        dlg.CategoryId = 3;
         dlg.categoryEdit->setText(QStringLiteral("杂费"));
         dlg.fixedCheck->setChecked(true);
         QVERIFY(dlg.SaveEditRecord(1));
@@ -379,18 +379,18 @@ private slots:
         FeeItemDialog dlg;
         dlg.EditMode = 0;
         dlg.OwnerList = w->list;
-        dlg.DefaultTypeId = 3;
-        dlg.DefaultTypeName = QStringLiteral("杂费");
+        dlg.DefaultCategoryId = 3;
+        dlg.DefaultCategoryName = QStringLiteral("杂费");
         dlg.show();
         QCOMPARE(dlg.categoryEdit->text(), QStringLiteral("杂费"));
         QTreeWidget* tree = dlg.categoryPicker->tree;
         tree->setCurrentItem(nodeOf(tree, QStringLiteral("一年级")));
-        dlg.ApplyTypePick();
-        QCOMPARE(dlg.TypeId, 2);
+        dlg.applyCategoryPick();
+        QCOMPARE(dlg.CategoryId, 2);
         QCOMPARE(dlg.categoryEdit->text(), QStringLiteral("一年级"));
         tree->setCurrentItem(nodeOf(tree, QStringLiteral("全部")));
-        dlg.ApplyTypePick();
-        QCOMPARE(dlg.TypeId, 0);
+        dlg.applyCategoryPick();
+        QCOMPARE(dlg.CategoryId, 0);
         QCOMPARE(dlg.categoryEdit->text(), QString());
     }
 
@@ -407,12 +407,12 @@ private slots:
         dlg.show();
         QApplication::setActiveWindow(&dlg);
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
-        QCOMPARE(dlg.TypeId, 3);
+        QCOMPARE(dlg.CategoryId, 3);
         dlg.categoryEdit->setFocus();
         QTRY_VERIFY(dlg.categoryEdit->hasFocus());
         QTest::keyClicks(dlg.categoryEdit, QStringLiteral("xf"));
         QVERIFY(dlg.categoryPicker->isVisible());
-        QCOMPARE(dlg.TypeId, 0);
+        QCOMPARE(dlg.CategoryId, 0);
         QTest::keyClick(dlg.categoryEdit, Qt::Key_Tab);
         QVERIFY(!dlg.categoryPicker->isVisible());
         QTRY_VERIFY(!dlg.categoryEdit->hasFocus());
