@@ -28,6 +28,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
@@ -138,32 +140,48 @@ std::unique_ptr<Window> shown()
     return w;
 }
 
-void fillQuery(ReceiptQueryWindow& w)
+// The windows' widgets by their design names (their C++ names may change).
+template <class T = QWidget>
+T* named(QWidget& w, const char* name)
 {
-    w.ComboBox1->setCurrentIndex(ReceiptQuery::AllReceipts);
-    w.RangeChange();
-    paintNow(w.ListView1);
+    T* child = w.findChild<T*>(QString::fromLatin1(name));
+    if (!child)
+        BenchFail(QStringLiteral("finding %1").arg(QString::fromLatin1(name)), QStringLiteral("no such widget"));
+    return child;
 }
 
-void fillLines(ReceiptLinesWindow& w)
+ReportList* listOf(QWidget& w) { return named<ReportList>(w, "ListView1"); }
+
+// 单据查询: the range list switched to 全部业务.
+void fillQuery(QWidget& w)
 {
-    w.CheckBoxDate->setChecked(false);
-    w.QueryClick();
-    paintNow(w.ListView1);
+    auto* range = named<QComboBox>(w, "ComboBox1");
+    range->setCurrentIndex(ReceiptQuery::AllReceipts);
+    emit range->activated(ReceiptQuery::AllReceipts);
+    paintNow(listOf(w));
 }
 
-void fillTotals(ReceiptTotalsWindow& w, int grouping)
+// 单据明细 / 单据汇总: 开单日期 unticked, 查询.
+void queryEveryLine(QWidget& w)
 {
-    w.CheckBoxDate->setChecked(false);
-    w.setGrouping(grouping);
-    w.QueryClick();
-    paintNow(w.ListView1);
+    named<QCheckBox>(w, "CheckBox0")->setChecked(false);
+    named<QPushButton>(w, "BtnQuery")->click();
+    paintNow(listOf(w));
 }
 
-void fillStudents(StudentListWindow& w)
+void fillLines(QWidget& w) { queryEveryLine(w); }
+
+void fillTotals(QWidget& w, int grouping)
 {
-    w.RefreshList();
-    paintNow(w.ListView1);
+    named<QRadioButton>(w, QStringLiteral("RadioButton%1").arg(grouping + 1).toLatin1().constData())->setChecked(true);
+    queryEveryLine(w);
+}
+
+// 学员目录: 刷新.
+void fillStudents(QWidget& w)
+{
+    named<QAction>(w, "MenuItem1")->trigger();
+    paintNow(listOf(w));
 }
 
 // Times one fill per iteration and counts the wait popup and the work after it.
@@ -197,7 +215,7 @@ BENCHMARK(BM_QueryBare)->Unit(benchmark::kMillisecond);
 void BM_QueryWindow(benchmark::State& state)
 {
     auto w = shown<ReceiptQueryWindow>();
-    timeFill(state, w->ListView1, [&] { fillQuery(*w); });
+    timeFill(state, listOf(*w), [&] { fillQuery(*w); });
 }
 BENCHMARK(BM_QueryWindow)->Unit(benchmark::kMillisecond);
 
@@ -210,13 +228,14 @@ void BM_QuerySort(benchmark::State& state)
     const int column = int(state.range(0));
     state.SetLabel(column == 0 ? "单据编号 (text)" : column == 3 ? "学员姓名 (text)" : column == 1 ? "开单日期 (text)" : "总金额 (numbers)");
     int hints = 0;
+    ReportList* list = listOf(*w);
     for (auto _ : state) {
         const int before = g_hint->shown;
-        w->ListView1->columnClicked(column);
-        paintNow(w->ListView1);
+        list->columnClicked(column);
+        paintNow(list);
         hints = g_hint->shown - before;
     }
-    state.counters["rows"] = w->ListView1->rowCount();
+    state.counters["rows"] = list->rowCount();
     state.counters["hint"] = hints;
 }
 BENCHMARK(BM_QuerySort)->Arg(0)->Arg(3)->Arg(1)->Arg(13)->Unit(benchmark::kMillisecond);
@@ -228,19 +247,20 @@ void BM_QueryCheckAll(benchmark::State& state)
     fillQuery(*w);
     const bool tick = state.range(0) == 0;
     state.SetLabel(tick ? "全选" : "全清");
-    QAction* act = tick ? w->N1 : w->N2;
-    QAction* undo = tick ? w->N2 : w->N1;
+    QAction* act = named<QAction>(*w, tick ? "N1" : "N2");
+    QAction* undo = named<QAction>(*w, tick ? "N2" : "N1");
+    ReportList* list = listOf(*w);
     for (auto _ : state) {
         state.PauseTiming();
         undo->trigger();
-        paintNow(w->ListView1);
+        paintNow(list);
         state.ResumeTiming();
         act->trigger();
-        paintNow(w->ListView1);
+        paintNow(list);
     }
-    if (w->CheckedCount() != (tick ? w->ListView1->rowCount() : 0))
+    if (list->CheckedCount() != (tick ? list->rowCount() : 0))
         BenchFail(QStringLiteral("全选/全清"), QStringLiteral("the check count is wrong"));
-    state.counters["rows"] = w->ListView1->rowCount();
+    state.counters["rows"] = list->rowCount();
 }
 BENCHMARK(BM_QueryCheckAll)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -258,7 +278,7 @@ BENCHMARK(BM_LinesBare)->Unit(benchmark::kMillisecond);
 void BM_LinesWindow(benchmark::State& state)
 {
     auto w = shown<ReceiptLinesWindow>();
-    timeFill(state, w->ListView1, [&] { fillLines(*w); });
+    timeFill(state, listOf(*w), [&] { fillLines(*w); });
 }
 BENCHMARK(BM_LinesWindow)->Unit(benchmark::kMillisecond);
 
@@ -282,7 +302,7 @@ void BM_TotalsWindow(benchmark::State& state)
     const int g = int(state.range(0));
     state.SetLabel(ReceiptLines::GroupingNames().at(g).toStdString());
     auto w = shown<ReceiptTotalsWindow>();
-    timeFill(state, w->ListView1, [&] { fillTotals(*w, g); });
+    timeFill(state, listOf(*w), [&] { fillTotals(*w, g); });
 }
 BENCHMARK(BM_TotalsWindow)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
@@ -300,7 +320,7 @@ BENCHMARK(BM_StudentsBare)->Unit(benchmark::kMillisecond);
 void BM_StudentsWindow(benchmark::State& state)
 {
     auto w = shown<StudentListWindow>();
-    timeFill(state, w->ListView1, [&] { fillStudents(*w); });
+    timeFill(state, listOf(*w), [&] { fillStudents(*w); });
 }
 BENCHMARK(BM_StudentsWindow)->Unit(benchmark::kMillisecond);
 
@@ -372,20 +392,22 @@ void measure(benchmark::State& state, const QString& statement, Fill fill)
         QApplication::processEvents();
         const qint64 rss0 = residentBytes();
         auto w = shown<Window>();
-        paintNow(w->ListView1);
-        w->ListView1->clearRows();
-        paintNow(w->ListView1);
+        ReportList* list = listOf(*w);
+        paintNow(list);
+        list->clearRows();
+        paintNow(list);
         malloc_trim(0);
         const qint64 empty = heapBytes();
         HeapPeak sampler;
         fill(*w);
         const qint64 peak = sampler.stop() - empty;
         const qint64 held = heapBytes() - empty;
-        const double rows = std::max(1, w->ListView1->rowCount());
-        const double text = double(textBytes(w->ListView1)) / rows;
+        const double rows = std::max(1, list->rowCount());
+        const double text = double(textBytes(list)) / rows;
         state.counters["rows"] = rows;
         state.counters["text_B_row"] = text;
         state.counters["held_B_row"] = double(held) / rows;
+        state.counters["model_B_row"] = double(list->rows()->rowBytes()) / rows;
         state.counters["goal_B_row"] = 2 * text + 64;
         state.counters["held_MB"] = double(held) / 1e6;
         state.counters["peak_MB"] = double(peak) / 1e6;
@@ -409,7 +431,7 @@ BENCHMARK(BM_MemoryLines)->Iterations(1)->Unit(benchmark::kMillisecond);
 void BM_MemoryTotals(benchmark::State& state)
 {
     measure<ReceiptTotalsWindow>(state, totalsPlan(ReceiptLines::Items, 0),
-                                 [](ReceiptTotalsWindow& w) { fillTotals(w, ReceiptLines::Items); });
+                                 [](QWidget& w) { fillTotals(w, ReceiptLines::Items); });
 }
 BENCHMARK(BM_MemoryTotals)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -113,12 +113,20 @@ void BM_ReceiptListSort(benchmark::State& state)
 }
 BENCHMARK(BM_ReceiptListSort)->Arg(0)->Arg(3)->Arg(13)->Unit(benchmark::kMillisecond);
 
+// 全选 on the shown list, laid out and painted as the operator meets it,
+// with its repaint (全清 between the ticks, not timed).
 void BM_ReceiptListCheckAll(benchmark::State& state)
 {
+    g_list->viewport()->repaint();
+    QApplication::processEvents();
     for (auto _ : state) {
         g_list->checkAll();
+        g_list->viewport()->repaint();
         benchmark::DoNotOptimize(g_list->CheckedCount());
+        state.PauseTiming();
         g_list->clearAll();
+        g_list->viewport()->repaint();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_ReceiptListCheckAll)->Unit(benchmark::kMillisecond);

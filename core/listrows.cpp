@@ -10,8 +10,10 @@
 
 namespace {
 
-// Units of one text block: 1 MB, large enough that a block costs nothing per
-// row, small enough that the last one wastes little.
+// Units of the text blocks: the first 16 KB, each next one twice the one
+// before up to 1 MB, so that a short list wastes little of its last block and
+// a long one costs nothing per row for its blocks.
+constexpr qsizetype kFirstBlockUnits = 8 * 1024;
 constexpr qsizetype kBlockUnits = 512 * 1024;
 
 // Dropping more than this gives the freed heap back to the system at once
@@ -85,7 +87,8 @@ void ListRows::reserve(qsizetype rows) { m_rows.reserve(size_t(std::max<qsizetyp
 char16_t* ListRows::allocate(qsizetype units)
 {
     if (m_blocks.empty() || m_used + units > m_blocks.back().size) {
-        const qsizetype size = std::max(units, kBlockUnits);
+        const qsizetype next = m_blocks.empty() ? kFirstBlockUnits : std::min(kBlockUnits, 2 * m_blocks.back().size);
+        const qsizetype size = std::max(units, next);
         m_blocks.push_back({std::unique_ptr<char16_t[]>(new char16_t[size_t(size)]), size});
         m_blockBytes += size * qsizetype(sizeof(char16_t));
         m_used = 0;
@@ -116,6 +119,30 @@ ListRows::Row ListRows::store(const char16_t* text, qsizetype length, const quin
     if (wide)
         r.flags |= Wide;
     return r;
+}
+
+void ListRows::squeeze()
+{
+    finishRow();
+    if (m_rows.capacity() - m_rows.size() > m_rows.size() / 8)
+        m_rows.shrink_to_fit();
+    if (m_blocks.empty())
+        return;
+    Block& last = m_blocks.back();
+    if (last.size - m_used < 1024)
+        return;
+    std::unique_ptr<char16_t[]> exact(new char16_t[size_t(std::max<qsizetype>(m_used, 1))]);
+    std::memcpy(exact.get(), last.units.get(), size_t(m_used) * sizeof(char16_t));
+    const auto from = reinterpret_cast<quintptr>(last.units.get());
+    const auto to = from + quintptr(last.size) * sizeof(char16_t);
+    for (Row& r : m_rows) {
+        const auto at = reinterpret_cast<quintptr>(r.data);
+        if (at >= from && at < to)
+            r.data = exact.get() + (at - from) / sizeof(char16_t);
+    }
+    m_blockBytes -= (last.size - std::max<qsizetype>(m_used, 1)) * qsizetype(sizeof(char16_t));
+    last.units = std::move(exact);
+    last.size = std::max<qsizetype>(m_used, 1);
 }
 
 // ---------------------------------------------------------------- building

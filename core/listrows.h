@@ -52,6 +52,9 @@ public:
     ListRows& operator<<(qint64 number);   // as decimal digits
     // Ends the row begun last; reading needs it (the list's fill does it itself).
     void finishRow();
+    // Ends the row begun last and gives back what the last text block and the
+    // row records hold beyond the rows (the list's fill does it).
+    void squeeze();
     // A whole row.
     void append(const QStringList& cells);
     // Marks of the row begun last.

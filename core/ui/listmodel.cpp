@@ -157,7 +157,7 @@ void ListModel::setRowTextColour(std::function<QColor(const ListModel&, int)> co
 
 void ListModel::fill(ListRows&& rows)
 {
-    rows.finishRow();
+    rows.squeeze();
     beginResetModel();
     m_rows = std::move(rows);   // the old rows are dropped first
     recount();

@@ -257,6 +257,13 @@ private slots:
         QCOMPARE(rows.checkedCount(), 20000);
         QCOMPARE(rows.cell(60000, 1), QStringLiteral("wide"));
         QCOMPARE(rows.cell(60000, 0).size(), 70000);
+        // Squeezing gives back the unused end of the last block; the rows stay.
+        rows.append({QStringLiteral("tail"), QStringLiteral("cell")});
+        const qsizetype before = rows.bytes();
+        rows.squeeze();
+        QVERIFY(rows.bytes() < before);
+        QCOMPARE(rows.cells(60001), (QStringList{"tail", "cell"}));
+        rows.removeRow(60001);
         rows.replaceRow(5, {QStringLiteral("new")});
         rows.removeRow(6);
         std::vector<int> reversed;
