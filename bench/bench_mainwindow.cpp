@@ -4,7 +4,7 @@
 // its own and the daily copy made on exit.
 #include "bench/support/benchdb.h"
 #include "core/database.h"
-#include "core/dbcopy.h"
+#include "system/dbcopy.h"
 #include "core/globals.h"
 #include "core/settings.h"
 #include "core/clock.h"

@@ -40,6 +40,10 @@ struct Handovers {
     // ShowFailedRecords in core/ui/failedrecordswindow.h directly.)
     std::function<void(QWidget* parent, const QString& caption, const QString& text)> showFailedRecords;
 
+    // ---- System tools (system/ui: RegisterSystemWindows)
+    // The day's copy of the database the exit sequence makes; a failure stays silent.
+    std::function<void()> dailyCopyOnExit;
+
     // ---- Receipts (receipts/ui: RegisterReceiptsWindows)
     // Edits a stored receipt in the modal edit window; layout 0 the grid, 1 one item.
     // True when the receipt was saved changed.

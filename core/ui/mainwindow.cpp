@@ -2,7 +2,6 @@
 
 #include "core/clock.h"
 #include "core/database.h"
-#include "core/dbcopy.h"
 #include "core/globals.h"
 #include "core/lunar.h"
 #include "core/services.h"
@@ -606,8 +605,8 @@ void MainWindow::closeEvent(QCloseEvent* e)
     }
     SmsSenderState = 0;
     StopSmsSender();
-    if (ShareDM1 && ShareDM1->isOpen())
-        DailyCopy(*ShareDM1, AppPath, Clock::today());   // a failure stays silent
+    if (Handover().dailyCopyOnExit)
+        Handover().dailyCopyOnExit();
     if (hint) {
         hint->hide();
         hint->setText(HintPopup::defaultText());

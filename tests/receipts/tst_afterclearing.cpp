@@ -1,4 +1,4 @@
-#include "core/dbmaintenance.h"
+#include "system/dbmaintenance.h"
 #include "receipts/receiptsave.h"
 #include "tests/receipts/tst_entry_fixture.h"
 

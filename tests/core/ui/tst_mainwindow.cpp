@@ -1,6 +1,5 @@
 #include "core/clock.h"
 #include "core/database.h"
-#include "core/dbcopy.h"
 #include "core/globals.h"
 #include "core/smshooks.h"
 #include "core/ui/handovers.h"
@@ -9,6 +8,8 @@
 #include "core/ui/mainwindow.h"
 #include "core/ui/popups.h"
 #include "core/ui/logindialog.h"
+#include "system/dbcopy.h"
+#include "system/ui/register.h"
 #include "tests/support/testdb.h"
 #include "tests/support/testservices.h"
 
@@ -93,6 +94,7 @@ private slots:
         };
         Handover().startSmsSender = [] { seen.smsStarts++; };
         Handover().stopSmsSender = [] { seen.smsStops++; };
+        InstallSystemHandovers();   // the daily copy of the exit sequence
     }
 
     void init()
