@@ -215,13 +215,13 @@ CategoryDialog::CategoryDialog(QWidget* parent) : RecordDialog(parent, false)
 {
     setObjectName(WindowId::Category);
     setWindowTitle(QStringLiteral("分类资料"));
-    auto* grid = new QGridLayout(Panel1);
-    Label1 = new QLabel(QStringLiteral("名称："), Panel1);
-    Label2 = new QLabel(QStringLiteral("编号："), Panel1);
-    Edit1 = new QLineEdit(Panel1);
+    auto* grid = new QGridLayout(fieldPanel);
+    Label1 = new QLabel(QStringLiteral("名称："), fieldPanel);
+    Label2 = new QLabel(QStringLiteral("编号："), fieldPanel);
+    Edit1 = new QLineEdit(fieldPanel);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setMaxLength(50);
-    Edit2 = new QLineEdit(Panel1);
+    Edit2 = new QLineEdit(fieldPanel);
     Edit2->setObjectName(QStringLiteral("Edit2"));
     Edit2->setMaxLength(50);
     grid->addWidget(Label1, 0, 0);
@@ -252,9 +252,9 @@ bool CategoryDialog::IsChanged() const { return Edit1->text() != LoadedName || E
 
 bool CategoryDialog::SaveEditRecord(int) { return Save(); }
 
-void CategoryDialog::BitBtn1Click() { Save(); }
+void CategoryDialog::onSaveAndNewClicked() { Save(); }
 
-void CategoryDialog::BitBtn2Click()
+void CategoryDialog::onSaveAndCloseClicked()
 {
     if (Save())
         QDialog::accept();

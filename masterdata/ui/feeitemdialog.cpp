@@ -28,22 +28,22 @@ FeeItemDialog::FeeItemDialog(QWidget* parent) : RecordDialog(parent)
 {
     setObjectName(WindowId::FeeItem);
     setWindowTitle(QStringLiteral("项目资料"));
-    auto* col = new QVBoxLayout(Panel1);
+    auto* col = new QVBoxLayout(fieldPanel);
     col->setSpacing(2);
     auto addField = [&](const QString& label, QWidget* w) {
-        col->addWidget(new QLabel(label, Panel1));
+        col->addWidget(new QLabel(label, fieldPanel));
         col->addWidget(w);
     };
     auto line = [&](const char* name, int maxLength) {
-        auto* e = new QLineEdit(Panel1);
+        auto* e = new QLineEdit(fieldPanel);
         e->setObjectName(QString::fromLatin1(name));
         e->setMaxLength(maxLength);
         return e;
     };
-    CheckBox1 = new QCheckBox(QStringLiteral("固定项目"), Panel1);
+    CheckBox1 = new QCheckBox(QStringLiteral("固定项目"), fieldPanel);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     auto* first = new QHBoxLayout;
-    first->addWidget(new QLabel(QStringLiteral("编号："), Panel1));
+    first->addWidget(new QLabel(QStringLiteral("编号："), fieldPanel));
     first->addStretch(1);
     first->addWidget(CheckBox1);
     col->addLayout(first);
@@ -54,7 +54,7 @@ FeeItemDialog::FeeItemDialog(QWidget* parent) : RecordDialog(parent)
     addField(QStringLiteral("名称："), Edit5);
     Edit2 = line("Edit2", 100);
     addField(QStringLiteral("助记码："), Edit2);
-    auto* typeRow = new QWidget(Panel1);
+    auto* typeRow = new QWidget(fieldPanel);
     auto* typeLayout = new QHBoxLayout(typeRow);
     typeLayout->setContentsMargins(0, 0, 0, 0);
     typeLayout->setSpacing(0);
@@ -69,7 +69,7 @@ FeeItemDialog::FeeItemDialog(QWidget* parent) : RecordDialog(parent)
     addField(QStringLiteral("类别："), typeRow);
     Edit4 = line("Edit4", 100);
     addField(QStringLiteral("规格："), Edit4);
-    ComboBox1 = new QComboBox(Panel1);
+    ComboBox1 = new QComboBox(fieldPanel);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setEditable(true);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
@@ -82,7 +82,7 @@ FeeItemDialog::FeeItemDialog(QWidget* parent) : RecordDialog(parent)
     addField(QStringLiteral("条码："), Edit6);
     col->addStretch(1);
 
-    Form_AA_Tree_Select11 = new CategoryPickerFrame(Panel1);
+    Form_AA_Tree_Select11 = new CategoryPickerFrame(fieldPanel);
     Form_AA_Tree_Select11->setObjectName(QStringLiteral("Form_AA_Tree_Select11"));
     Form_AA_Tree_Select11->hide();
 
@@ -279,7 +279,7 @@ void FeeItemDialog::ApplyTypePick()
 void FeeItemDialog::placeTypeList()
 {
     QWidget* anchor = BoxType->parentWidget();
-    const QPoint p = anchor->mapTo(Panel1, QPoint(0, anchor->height() - 1));
+    const QPoint p = anchor->mapTo(fieldPanel, QPoint(0, anchor->height() - 1));
     Form_AA_Tree_Select11->setGeometry(p.x(), p.y(), 211, 120);
 }
 

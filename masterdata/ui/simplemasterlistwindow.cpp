@@ -181,15 +181,15 @@ SimpleMasterDialog::SimpleMasterDialog(SimpleKind kind, QWidget* parent)
 {
     setObjectName(m_config.dialogClass);
     setWindowTitle(m_config.dialogCaption);
-    auto* grid = new QGridLayout(Panel1);
-    Label4 = new QLabel(m_config.nameLabel, Panel1);
+    auto* grid = new QGridLayout(fieldPanel);
+    Label4 = new QLabel(m_config.nameLabel, fieldPanel);
     Label4->setObjectName(QStringLiteral("Label4"));
-    Edit1 = new QLineEdit(Panel1);
+    Edit1 = new QLineEdit(fieldPanel);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setMaxLength(50);
-    Label1 = new QLabel(QStringLiteral("助记码："), Panel1);
+    Label1 = new QLabel(QStringLiteral("助记码："), fieldPanel);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Edit2 = new QLineEdit(Panel1);
+    Edit2 = new QLineEdit(fieldPanel);
     Edit2->setObjectName(QStringLiteral("Edit2"));
     Edit2->setMaxLength(50);
     grid->addWidget(Label4, 0, 0);
@@ -198,9 +198,9 @@ SimpleMasterDialog::SimpleMasterDialog(SimpleKind kind, QWidget* parent)
     grid->addWidget(Edit2, 1, 1);
     grid->setRowStretch(2, 1);
     setTabOrder(Edit1, Edit2);
-    setTabOrder(Edit2, BitBtn1);
-    setTabOrder(BitBtn1, BitBtn2);
-    setTabOrder(BitBtn2, BitBtn3);
+    setTabOrder(Edit2, saveAndNewButton);
+    setTabOrder(saveAndNewButton, saveAndCloseButton);
+    setTabOrder(saveAndCloseButton, cancelButton);
     setEnterChain({Edit1, Edit2});
     Edit1->installEventFilter(this);
     Edit2->installEventFilter(this);

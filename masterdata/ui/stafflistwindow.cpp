@@ -154,9 +154,9 @@ StaffDialog::StaffDialog(QWidget* parent) : RecordDialog(parent)
 {
     setObjectName(WindowId::Staff);
     setWindowTitle(QStringLiteral("员工资料"));
-    auto* form = new QFormLayout(Panel1);
+    auto* form = new QFormLayout(fieldPanel);
     auto line = [this](const char* name, int maxLength) {
-        auto* e = new QLineEdit(Panel1);
+        auto* e = new QLineEdit(fieldPanel);
         e->setObjectName(QString::fromLatin1(name));
         e->setMaxLength(maxLength);
         return e;
@@ -165,13 +165,13 @@ StaffDialog::StaffDialog(QWidget* parent) : RecordDialog(parent)
     Edit1->setToolTip(QStringLiteral("编号为空，系统默认编号"));
     Edit5 = line("Edit5", 100);
     Edit2 = line("Edit2", 100);
-    ComboBox1 = new QComboBox(Panel1);
+    ComboBox1 = new QComboBox(fieldPanel);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setEditable(true);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->lineEdit()->setMaxLength(50);
     ComboBox1->addItems({QStringLiteral("管理员"), QStringLiteral("主管"), QStringLiteral("会计"), QStringLiteral("收款人")});
-    CheckBox1 = new QCheckBox(QStringLiteral("登陆标志"), Panel1);
+    CheckBox1 = new QCheckBox(QStringLiteral("登陆标志"), fieldPanel);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     form->addRow(QStringLiteral("编号："), Edit1);
     form->addRow(QStringLiteral("姓名："), Edit5);

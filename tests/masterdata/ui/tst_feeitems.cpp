@@ -290,7 +290,7 @@ private slots:
         dlg.Edit1->setText(QStringLiteral("P1"));
         dlg.Edit5->setText(QStringLiteral("价格"));
         dlg.Edit3->setText(typed);
-        dlg.BitBtn1Click();
+        dlg.onSaveAndNewClicked();
         QVERIFY2(ui->messages.isEmpty(), qPrintable(ui->lastText()));
         QCOMPARE(ShareDM1->scalar(QStringLiteral("select price from aa_goods where tablecode='P1'")).toDouble(), stored);
         QCOMPARE(lc->text(rowOf(w->ListView1, QStringLiteral("P1")), 6), shown);
@@ -345,11 +345,11 @@ private slots:
         dlg.OwnerList = w->ListView1;
         dlg.setCurrentItem(lc->selectedRow());
         dlg.show();
-        dlg.BitBtn1Click();   // unchanged code: refused
+        dlg.onSaveAndNewClicked();   // unchanged code: refused
         QCOMPARE(ui->lastText(), QStringLiteral("编号重复！"));
         dlg.Edit1->clear();   // an empty code takes the next fee-item code
         ui->clear();
-        dlg.BitBtn1Click();
+        dlg.onSaveAndNewClicked();
         QVERIFY2(ui->messages.isEmpty(), qPrintable(ui->lastText()));
         QCOMPARE(dlg.EditMode, 0);
         QCOMPARE(w->ListView1->rowCount(), 5);
@@ -417,7 +417,7 @@ private slots:
         QVERIFY(!dlg.Form_AA_Tree_Select11->isVisible());
         QTRY_VERIFY(!dlg.BoxType->hasFocus());
         QCOMPARE(dlg.BoxType->text(), QString());
-        dlg.BitBtn2Click();
+        dlg.onSaveAndCloseClicked();
         QVERIFY(!dlg.isVisible());
         QCOMPARE(count(QStringLiteral("select goodstypeid from aa_goods where tablecode='G3'")), 0);
         QCOMPARE(lc->text(rowOf(w->ListView1, QStringLiteral("G3")), 3), QString());

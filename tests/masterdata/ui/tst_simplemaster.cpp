@@ -102,7 +102,7 @@ private slots:
         auto dlg = openDialog(*list, 0);
         dlg->Edit1->setText(QStringLiteral("kg's"));
         dlg->Edit2->setText(QStringLiteral("KG"));
-        dlg->BitBtn1Click();
+        dlg->onSaveAndNewClicked();
         QVERIFY(ui->messages.isEmpty());
         QCOMPARE(list->ListView1->rowCount(), before + 1);
         const int added = before;   // at the end
@@ -174,27 +174,27 @@ private slots:
         auto dlg = openDialog(*list, 0);
         QCOMPARE(dlg->currentItemRow(), -1);
         dlg->Edit1->setText(QStringLiteral("typed"));
-        dlg->SpeedButton2Click();
-        dlg->SpeedButton1Click();
+        dlg->onNextClicked();
+        dlg->onPreviousClicked();
         QVERIFY(ui->messages.isEmpty());
         QCOMPARE(dlg->EditMode, 0);
         QCOMPARE(dlg->Edit1->text(), QStringLiteral("typed"));
 
         list->ListView1->selectRow(0);
         auto ed = openDialog(*list, 1);
-        ed->SpeedButton1Click();   // first row: stays
+        ed->onPreviousClicked();   // first row: stays
         QCOMPARE(ed->Edit1->text(), QStringLiteral("a"));
-        ed->SpeedButton2Click();
+        ed->onNextClicked();
         QCOMPARE(ed->Edit1->text(), QStringLiteral("b"));
         QCOMPARE(ed->currentItemRow(), 1);
         QCOMPARE(list->ListView1->selectedRow(), 1);
         ed->Edit1->setText(QStringLiteral("bb"));
         ui->answers = {MsgCancel};
-        ed->SpeedButton1Click();   // the change question, Cancel: stays
+        ed->onPreviousClicked();   // the change question, Cancel: stays
         QCOMPARE(ui->lastText(), QStringLiteral("当前数据已更改，是否保存？"));
         QCOMPARE(ed->Edit1->text(), QStringLiteral("bb"));
         ui->answers = {MsgNo};
-        ed->SpeedButton1Click();   // No: drops the typing, steps
+        ed->onPreviousClicked();   // No: drops the typing, steps
         QCOMPARE(ed->Edit1->text(), QStringLiteral("a"));
         QCOMPARE(count(QStringLiteral("select count(*) from aa_remark where name='bb'")), 0);
     }
@@ -221,7 +221,7 @@ private slots:
         auto d3 = openDialog(*list, 0);
         d3->Edit1->setText(QStringLiteral("现金"));
         ui->clear();
-        d3->BitBtn3Click();
+        d3->onCancelClicked();
         QVERIFY(!d3->isVisible());
         QVERIFY(ui->messages.isEmpty());
         QCOMPARE(count(QStringLiteral("select count(*) from aa_chargetype where name='现金'")), 0);
@@ -241,7 +241,7 @@ private slots:
         QCOMPARE(dlg->Edit2->text(), QStringLiteral("GS"));
         dlg->Edit2->setText(QStringLiteral("MY"));
         QTest::keyClick(dlg->Edit2, Qt::Key_Return);
-        QTRY_VERIFY(dlg->BitBtn1->hasFocus());
+        QTRY_VERIFY(dlg->saveAndNewButton->hasFocus());
         QCOMPARE(dlg->Edit2->text(), QStringLiteral("MY"));   // a typed code is never replaced
         dlg->Edit1Exit();
         QCOMPARE(dlg->Edit2->text(), QStringLiteral("MY"));
@@ -267,8 +267,8 @@ private slots:
         QTRY_VERIFY(dlg->Edit2->hasFocus());
         dlg->Edit2->clear();
         QTest::keyClick(dlg->Edit2, Qt::Key_Return);
-        QTRY_VERIFY(dlg->BitBtn1->hasFocus());
-        QTest::keyClick(dlg->BitBtn1, Qt::Key_Return);
+        QTRY_VERIFY(dlg->saveAndNewButton->hasFocus());
+        QTest::keyClick(dlg->saveAndNewButton, Qt::Key_Return);
         QCOMPARE(count(QStringLiteral("select count(*) from aa_unit where name='个s'")), 1);
         QCOMPARE(count(QStringLiteral("select count(*) from aa_unit where name='个'")), 1);
         QCOMPARE(list->ListView1->rowCount(), 2);

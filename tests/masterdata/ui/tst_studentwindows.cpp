@@ -269,9 +269,9 @@ private slots:
             QCOMPARE(d->Edit1->text(), QStringLiteral("王家长"));
             d->BoxChargetype->setCurrentIndex(1);
             d->Edit10->setText(QStringLiteral("32"));
-            d->BitBtn2->click();   // refused
+            d->saveAndCloseButton->click();   // refused
             d->Edit10->setText(QStringLiteral("31"));
-            d->BitBtn2->click();
+            d->saveAndCloseButton->click();
         });
         w.SpBtAddClick();
         QCOMPARE(ui->messages.first().text, QStringLiteral("天数/日期请填写0至31之间的整数！"));
@@ -294,11 +294,11 @@ private slots:
             QCOMPARE(d->Edit6->text(), QStringLiteral("S3"));
             QCOMPARE(d->D_Date3->storedText(), QStringLiteral("2019-04-02"));
             d->Edit6->setText(QStringLiteral("S1"));
-            d->BitBtn2->click();   // 编号重复！
+            d->saveAndCloseButton->click();   // 编号重复！
             d->Edit6->setText(QStringLiteral("S3"));
             d->D_Date3->setFocus();
             QTest::keyClick(d->D_Date3, Qt::Key_Delete);   // cleared: NULL
-            d->BitBtn2->click();
+            d->saveAndCloseButton->click();
         });
         w.SpBtEditClick();
         QCOMPARE(ui->messages.first().text, QStringLiteral("编号重复！"));
@@ -465,9 +465,9 @@ private slots:
             QVERIFY(d);
             QCOMPARE(d->ComboBox1->currentText(), QStringLiteral("管理员"));
             d->ComboBox1->setEditText(QStringLiteral("主管"));
-            d->BitBtn2->click();   // refused: the last administrator
+            d->saveAndCloseButton->click();   // refused: the last administrator
             d->ComboBox1->setEditText(QStringLiteral("管理员/主管"));
-            d->BitBtn2->click();
+            d->saveAndCloseButton->click();
         });
         w.SpBtEditClick();
         QCOMPARE(ui->messages.first().text, Staff::LastAdminSaveText());
