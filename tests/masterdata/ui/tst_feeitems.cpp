@@ -76,7 +76,7 @@ QString* catchFailedRecords()
     auto* text = new QString;
     QTimer::singleShot(0, [text] {
         if (auto* w = qobject_cast<FailedRecordsWindow*>(QApplication::activeModalWidget())) {
-            *text = w->Memo1->toPlainText();
+            *text = w->failuresText->toPlainText();
             w->reject();
         }
     });

@@ -239,7 +239,7 @@ private slots:
         QString failed;
         onModal([&failed](QWidget* m) {
             if (auto* f = qobject_cast<FailedRecordsWindow*>(m)) {
-                failed = f->Memo1->toPlainText();
+                failed = f->failuresText->toPlainText();
                 f->reject();
             }
         });
