@@ -78,13 +78,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     MdiArea->setTabsMovable(true);
     MdiArea->setDocumentMode(true);
     setCentralWidget(MdiArea);
-    PageControlEx = MdiArea->findChild<QTabBar*>();
-    if (PageControlEx) {
-        PageControlEx->setObjectName(QStringLiteral("PageControlEx"));
-        PageControlEx->setToolTip(QStringLiteral("双击关闭"));
-        PageControlEx->setExpanding(false);
-        PageControlEx->setStyleSheet(QStringLiteral("QTabBar::tab:selected { color: rgb(0,0,255); font-weight: bold; }"));
-        PageControlEx->installEventFilter(this);
+    tabBar = MdiArea->findChild<QTabBar*>();
+    if (tabBar) {
+        tabBar->setObjectName(QStringLiteral("PageControlEx"));
+        tabBar->setToolTip(QStringLiteral("双击关闭"));
+        tabBar->setExpanding(false);
+        tabBar->setStyleSheet(QStringLiteral("QTabBar::tab:selected { color: rgb(0,0,255); font-weight: bold; }"));
+        tabBar->installEventFilter(this);
     }
     connect(MdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { updateTabButtons(); });
 
@@ -92,10 +92,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     buildToolBar();
     buildStatusBar();
 
-    LockTM = new QTimer(this);
-    LockTM->setObjectName(QStringLiteral("LockTM"));
-    LockTM->setInterval(10000);
-    connect(LockTM, &QTimer::timeout, this, &MainWindow::LockTMTimer);
+    idleLockTimer = new QTimer(this);
+    idleLockTimer->setObjectName(QStringLiteral("LockTM"));
+    idleLockTimer->setInterval(10000);
+    connect(idleLockTimer, &QTimer::timeout, this, &MainWindow::onIdleLockTimer);
     Idle = new IdleMonitor(this);
     Idle->install();
 
@@ -118,8 +118,8 @@ MainWindow::~MainWindow()
 {
     // The children go after this object: nothing may call back into it then.
     disconnect(MdiArea, nullptr, this, nullptr);
-    if (PageControlEx)
-        PageControlEx->removeEventFilter(this);
+    if (tabBar)
+        tabBar->removeEventFilter(this);
     if (Panels[0])
         Panels[0]->parentWidget()->removeEventFilter(this);
     SetSmsStatusSink(nullptr);
@@ -172,8 +172,8 @@ void MainWindow::buildMenus()
     addCommand(m, QStringLiteral("N28"), QStringLiteral("更改登陆密码"), modal(WindowId::ChangePassword));
     m->addSeparator();
     addCommand(m, QStringLiteral("objectN14TMenuItem1"), QStringLiteral("更换操作员"),
-               own([this] { objectN14TMenuItem1Click(); }));
-    addCommand(m, QStringLiteral("N29"), QStringLiteral("离开锁定"), own([this] { N29Click(); }))
+               own([this] { onChangeOperator(); }));
+    addCommand(m, QStringLiteral("N29"), QStringLiteral("离开锁定"), own([this] { onLockScreen(); }))
         ->setShortcut(QKeySequence(Qt::Key_F12));
     m->addSeparator();
     addCommand(m, QStringLiteral("N31"), QStringLiteral("退出系统"), own([this] { close(); }));
@@ -207,7 +207,7 @@ void MainWindow::buildMenus()
     addCommand(m, QStringLiteral("N60"), QStringLiteral("短信参数设置"), modal(WindowId::SmsSettings, 1));
     addCommand(m, QStringLiteral("N61"), QStringLiteral("发送短信"), modal(WindowId::SmsSend, 1));
     addCommand(m, QStringLiteral("N62"), QStringLiteral("短信查询"), tab(WindowId::SmsQuery, QStringLiteral("短信查询"), 1));
-    addCommand(m, QStringLiteral("N63"), QStringLiteral("查询余额"), own([this] { N63Click(); }));
+    addCommand(m, QStringLiteral("N63"), QStringLiteral("查询余额"), own([this] { onSmsBalanceQuery(); }));
     m->addSeparator();
     addCommand(m, QStringLiteral("N22"), QStringLiteral("同步标准时间"), modal(WindowId::SyncStandardTime))
         ->setToolTip(QStringLiteral("此功能需连接上互联网"));
@@ -285,7 +285,7 @@ void MainWindow::buildToolBar()
     connect(remind, &QAction::triggered, this, [this] {
         RunReported(this, [this] { OpenWindow(QString::fromLatin1(WindowId::PaymentReminders), this); });
     });
-    ToolButton17 = qobject_cast<QToolButton*>(tb->widgetForAction(remind));
+    paymentReminderButton = qobject_cast<QToolButton*>(tb->widgetForAction(remind));
     m_remindAction = remind;
     tb->addSeparator();
     button("ToolButton12", QStringLiteral("打印配置"),
@@ -411,7 +411,7 @@ void MainWindow::FormShow()
     LoadAccountSettings();
     QString failure = m_deferredError;
     try {
-        N1Click();
+        onReceiptEntry();
     } catch (const DbError& e) {
         if (ShareDM1)
             ShareDM1->rollback();
@@ -428,7 +428,7 @@ void MainWindow::FormShow()
                        + QLatin1Char(' ') + LunarDateText(today));
     writeOperatorPanels();
     Idle->touch();
-    LockTM->start();
+    idleLockTimer->start();
     LoginOwnerIsMainForm = true;
     CompanyFormOwnerIsMainForm = true;
     StartSmsSender();
@@ -509,11 +509,11 @@ void MainWindow::AddChild(QWidget* child)
 
 void MainWindow::updateTabButtons()
 {
-    if (!PageControlEx)
+    if (!tabBar)
         return;
-    for (int i = 0; i < PageControlEx->count(); ++i)
-        if (PageControlEx->tabText(i) == kReceiptCaption && PageControlEx->tabButton(i, QTabBar::RightSide))
-            PageControlEx->setTabButton(i, QTabBar::RightSide, nullptr);
+    for (int i = 0; i < tabBar->count(); ++i)
+        if (tabBar->tabText(i) == kReceiptCaption && tabBar->tabButton(i, QTabBar::RightSide))
+            tabBar->setTabButton(i, QTabBar::RightSide, nullptr);
 }
 
 void MainWindow::CloseActiveChild()
@@ -524,7 +524,7 @@ void MainWindow::CloseActiveChild()
     s->close();
 }
 
-void MainWindow::N1Click()
+void MainWindow::onReceiptEntry()
 {
     if (ActivateOpenChild(kReceiptCaption))
         return;
@@ -537,35 +537,35 @@ void MainWindow::QuitWithoutExitSequence()
     close();
 }
 
-void MainWindow::LockTMTimer()
+void MainWindow::onIdleLockTimer()
 {
     if (IdleMonitor::lockDue(Idle->idleSeconds(), IdleLockMinutes))
-        N29Click();
+        onLockScreen();
 }
 
-void MainWindow::N29Click()
+void MainWindow::onLockScreen()
 {
-    LockTM->stop();
+    idleLockTimer->stop();
     const bool ok = LoginRunner(3, this);
     if (LoginDialog::QuitFromLock)
         return;
     if (ok) {
         Idle->touch();
-        LockTM->start();
+        idleLockTimer->start();
     }
 }
 
-void MainWindow::objectN14TMenuItem1Click()
+void MainWindow::onChangeOperator()
 {
-    LockTM->stop();
+    idleLockTimer->stop();
     if (LoginRunner(2, this)) {
         Idle->touch();
-        LockTM->start();
+        idleLockTimer->start();
         writeOperatorPanels();
     }
 }
 
-void MainWindow::N63Click()
+void MainWindow::onSmsBalanceQuery()
 {
     bool enabled;
     bool accountMissing;
@@ -592,9 +592,9 @@ void MainWindow::closeEvent(QCloseEvent* e)
         e->accept();
         return;
     }
-    LockTM->stop();
+    idleLockTimer->stop();
     if (!UpdateStarted && !MsgAsk(this, QStringLiteral("是否确定退出？"))) {
-        LockTM->start();
+        idleLockTimer->start();
         e->ignore();
         return;
     }
@@ -632,7 +632,7 @@ void MainWindow::changeEvent(QEvent* e)
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == PageControlEx && event->type() == QEvent::MouseButtonDblClick
+    if (watched == tabBar && event->type() == QEvent::MouseButtonDblClick
         && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         CloseActiveChild();
         return true;

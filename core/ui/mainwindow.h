@@ -24,9 +24,9 @@ public:
     ~MainWindow() override;
 
     QMdiArea* MdiArea = nullptr;
-    QTabBar* PageControlEx = nullptr;      // the MDI area's tab strip
-    QTimer* LockTM = nullptr;
-    QToolButton* ToolButton17 = nullptr;   // 交费提醒(n)
+    QTabBar* tabBar = nullptr;                       // PageControlEx: the MDI area's tab strip
+    QTimer* idleLockTimer = nullptr;                 // LockTM
+    QToolButton* paymentReminderButton = nullptr;    // ToolButton17: 交费提醒(n)
     QLabel* Panels[8] = {};                // StatusBar1's panels
     IdleMonitor* Idle = nullptr;
     bool UpdateStarted = false;
@@ -52,11 +52,11 @@ public:
     void LayoutStatusPanels();
 
 public slots:
-    void N1Click();                           // 单据录入
-    void N29Click();                          // 离开锁定
-    void objectN14TMenuItem1Click();          // 更换操作员
-    void N63Click();                          // 查询余额
-    void LockTMTimer();
+    void onReceiptEntry();      // 单据录入
+    void onLockScreen();        // 离开锁定
+    void onChangeOperator();    // 更换操作员
+    void onSmsBalanceQuery();   // 查询余额
+    void onIdleLockTimer();     // locks after the operator's idle minutes
 
 protected:
     void showEvent(QShowEvent* e) override;

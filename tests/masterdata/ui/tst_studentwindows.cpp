@@ -487,7 +487,7 @@ private slots:
         main.refreshCommands();
         QVERIFY(main.command(QStringLiteral("N36"))->isEnabled());
         QVERIFY(main.command(QStringLiteral("N37"))->isEnabled());
-        QVERIFY(main.ToolButton17->isEnabled());
+        QVERIFY(main.paymentReminderButton->isEnabled());
     }
 
 private:

@@ -497,7 +497,7 @@ void TestEntry::handOversReachTheEntryPage()
 
     MainWindow w;
     QVERIFY(HasWindow(QStringLiteral("TForm_SS_Sale")));
-    w.N1Click();
+    w.onReceiptEntry();
     auto* other = new QWidget;
     other->setWindowTitle(QStringLiteral("单据汇总"));
     w.AddChild(other);
