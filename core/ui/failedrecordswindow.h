@@ -12,11 +12,11 @@ class FailedRecordsWindow : public QDialog {
     Q_OBJECT
 public:
     explicit FailedRecordsWindow(QWidget* parent = nullptr);
-    QLabel* introLabel = nullptr;   // 以下为
-    QLabel* failedWordLabel = nullptr;   // 失败 (red, bold)
-    QLabel* recordsLabel = nullptr;   // 的记录：
-    QPlainTextEdit* failuresText = nullptr;
-    QPushButton* closeButton = nullptr;   // 退出(&C)
+    QLabel* introLabel = nullptr;             // Label1: 以下为
+    QLabel* failedWordLabel = nullptr;        // Label2: 失败 (red, bold)
+    QLabel* recordsLabel = nullptr;           // Label3: 的记录：
+    QPlainTextEdit* failuresText = nullptr;   // Memo1
+    QPushButton* closeButton = nullptr;       // BitBtn3: 退出(&C)
 
     // Adds the failure text (lines ending in CR LF) to the memo in one step.
     void addText(const QString& text);

@@ -64,30 +64,30 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
     setPalette(pal);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 12);
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(banner());
-    Image1->setScaledContents(true);
-    Image1->setFixedSize(534, 190);
-    layout->addWidget(Image1);
-    Label1 = line(this, "Label1", QString::fromUtf8(Publisher::Name));
-    QFont bold = Label1->font();
+    bannerImage = new QLabel(this);
+    bannerImage->setObjectName(QStringLiteral("Image1"));
+    bannerImage->setPixmap(banner());
+    bannerImage->setScaledContents(true);
+    bannerImage->setFixedSize(534, 190);
+    layout->addWidget(bannerImage);
+    publisherLabel = line(this, "Label1", QString::fromUtf8(Publisher::Name));
+    QFont bold = publisherLabel->font();
     bold.setBold(true);
-    Label1->setFont(bold);
-    Label2 = line(this, "Label2", QStringLiteral("版本：") + VersionLabel(ProgramFileVersion(), BuildNumber));
-    Label3 = line(this, "Label3", QStringLiteral("联系电话：") + QString::fromUtf8(Publisher::Phone));
+    publisherLabel->setFont(bold);
+    versionLabel = line(this, "Label2", QStringLiteral("版本：") + VersionLabel(ProgramFileVersion(), BuildNumber));
+    phoneLabel = line(this, "Label3", QStringLiteral("联系电话：") + QString::fromUtf8(Publisher::Phone));
     const QString email = QString::fromUtf8(Publisher::Email);
     const QString site = QString::fromUtf8(Publisher::Website);
-    Label4 = line(this, "Label4", link(QStringLiteral("Email："), QStringLiteral("mailto:") + email, email));
-    Label5 = line(this, "Label5", link(QStringLiteral("官方网站："), site, site));
-    Label5->setToolTip(QStringLiteral("访问官方网站"));
-    Label5->setCursor(Qt::PointingHandCursor);
-    for (QLabel* l : {Label4, Label5}) {
+    emailLabel = line(this, "Label4", link(QStringLiteral("Email："), QStringLiteral("mailto:") + email, email));
+    websiteLabel = line(this, "Label5", link(QStringLiteral("官方网站："), site, site));
+    websiteLabel->setToolTip(QStringLiteral("访问官方网站"));
+    websiteLabel->setCursor(Qt::PointingHandCursor);
+    for (QLabel* l : {emailLabel, websiteLabel}) {
         l->setTextFormat(Qt::RichText);
         l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
         connect(l, &QLabel::linkActivated, this, [](const QString& href) { Ui().openExternal(href); });
     }
-    for (QLabel* l : {Label1, Label2, Label3, Label4, Label5})
+    for (QLabel* l : {publisherLabel, versionLabel, phoneLabel, emailLabel, websiteLabel})
         layout->addWidget(l);
     layout->addStretch(1);
 }
@@ -98,16 +98,16 @@ VersionHistoryWindow::VersionHistoryWindow(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("升级日志"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    RichEdit1 = new QTextBrowser(this);
-    RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
-    RichEdit1->setFrameShape(QFrame::NoFrame);
-    RichEdit1->setOpenLinks(false);
-    RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    layout->addWidget(RichEdit1);
+    historyText = new QTextBrowser(this);
+    historyText->setObjectName(QStringLiteral("RichEdit1"));
+    historyText->setFrameShape(QFrame::NoFrame);
+    historyText->setOpenLinks(false);
+    historyText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    layout->addWidget(historyText);
 
     const QString text = VersionHistoryText();
-    RichEdit1->setPlainText(text);
-    QTextCursor c(RichEdit1->document());
+    historyText->setPlainText(text);
+    QTextCursor c(historyText->document());
     auto paint = [&](int start, int length, const QTextCharFormat& f) {
         c.setPosition(start);
         c.setPosition(start + length, QTextCursor::KeepAnchor);
@@ -134,8 +134,8 @@ VersionHistoryWindow::VersionHistoryWindow(QWidget* parent) : QWidget(parent)
         f.setFontUnderline(true);
         paint(int(m.capturedStart()), int(m.capturedLength()), f);
     }
-    connect(RichEdit1, &QTextBrowser::anchorClicked, this, [](const QUrl& url) { Ui().openExternal(url.toString()); });
-    RichEdit1->moveCursor(QTextCursor::Start);
+    connect(historyText, &QTextBrowser::anchorClicked, this, [](const QUrl& url) { Ui().openExternal(url.toString()); });
+    historyText->moveCursor(QTextCursor::Start);
 
     auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     esc->setContext(Qt::WidgetWithChildrenShortcut);

@@ -11,17 +11,17 @@ class AboutDialog : public QDialog {
     Q_OBJECT
 public:
     explicit AboutDialog(QWidget* parent = nullptr);
-    QLabel* Image1 = nullptr;      // the banner
-    QLabel* Label1 = nullptr;      // publisher
-    QLabel* Label2 = nullptr;      // 版本：
-    QLabel* Label3 = nullptr;      // 联系电话：
-    QLabel* Label4 = nullptr;      // Email：
-    QLabel* Label5 = nullptr;      // 官方网站：
+    QLabel* bannerImage = nullptr;      // Image1: the banner
+    QLabel* publisherLabel = nullptr;   // Label1: publisher
+    QLabel* versionLabel = nullptr;     // Label2: 版本：
+    QLabel* phoneLabel = nullptr;       // Label3: 联系电话：
+    QLabel* emailLabel = nullptr;       // Label4: Email：
+    QLabel* websiteLabel = nullptr;     // Label5: 官方网站：
 };
 
 class VersionHistoryWindow : public QWidget {
     Q_OBJECT
 public:
     explicit VersionHistoryWindow(QWidget* parent = nullptr);
-    QTextBrowser* RichEdit1 = nullptr;
+    QTextBrowser* historyText = nullptr;   // RichEdit1
 };

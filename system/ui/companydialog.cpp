@@ -41,62 +41,62 @@ CompanyDialog::CompanyDialog(QWidget* parent) : QDialog(parent)
         grid->addWidget(l, row, column);
         return l;
     };
-    Edit1 = edit("Edit1", CompanyField::Name);
-    Edit2 = edit("Edit2", CompanyField::Linkman);
-    Edit3 = edit("Edit3", CompanyField::Phone);
-    Edit4 = edit("Edit4", CompanyField::Fax);
-    Edit5 = edit("Edit5", CompanyField::Zip);
-    Edit6 = edit("Edit6", CompanyField::Address);
-    Edit7 = edit("Edit7", CompanyField::UserQty);
-    Edit7->setReadOnly(true);
-    Memo1 = new QPlainTextEdit(panel);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setTabChangesFocus(true);
+    nameEdit = edit("Edit1", CompanyField::Name);
+    contactEdit = edit("Edit2", CompanyField::Linkman);
+    phoneEdit = edit("Edit3", CompanyField::Phone);
+    faxEdit = edit("Edit4", CompanyField::Fax);
+    postcodeEdit = edit("Edit5", CompanyField::Zip);
+    addressEdit = edit("Edit6", CompanyField::Address);
+    userCountEdit = edit("Edit7", CompanyField::UserQty);
+    userCountEdit->setReadOnly(true);
+    profileEdit = new QPlainTextEdit(panel);
+    profileEdit->setObjectName(QStringLiteral("Memo1"));
+    profileEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    profileEdit->setTabChangesFocus(true);
 
-    QLabel* nameLabel = label(QStringLiteral("公司名称："), Edit1, 0, 0);
+    QLabel* nameLabel = label(QStringLiteral("公司名称："), nameEdit, 0, 0);
     nameLabel->setStyleSheet(QStringLiteral("color: red;"));
-    Edit1->setStyleSheet(QStringLiteral("color: red;"));
-    grid->addWidget(Edit1, 0, 1, 1, 3);
-    label(QStringLiteral("联系人："), Edit2, 1, 0);
-    grid->addWidget(Edit2, 1, 1);
-    label(QStringLiteral("联系电话："), Edit3, 1, 2);
-    grid->addWidget(Edit3, 1, 3);
-    label(QStringLiteral("传真："), Edit4, 2, 0);
-    grid->addWidget(Edit4, 2, 1);
-    label(QStringLiteral("邮编："), Edit5, 2, 2);
-    grid->addWidget(Edit5, 2, 3);
-    label(QStringLiteral("地址："), Edit6, 3, 0);
-    grid->addWidget(Edit6, 3, 1);
-    label(QStringLiteral("用户数："), Edit7, 3, 2)->setStyleSheet(QStringLiteral("color: gray;"));
-    grid->addWidget(Edit7, 3, 3);
-    label(QStringLiteral("公司简介："), Memo1, 4, 0)->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    grid->addWidget(Memo1, 4, 1, 1, 3);
+    nameEdit->setStyleSheet(QStringLiteral("color: red;"));
+    grid->addWidget(nameEdit, 0, 1, 1, 3);
+    label(QStringLiteral("联系人："), contactEdit, 1, 0);
+    grid->addWidget(contactEdit, 1, 1);
+    label(QStringLiteral("联系电话："), phoneEdit, 1, 2);
+    grid->addWidget(phoneEdit, 1, 3);
+    label(QStringLiteral("传真："), faxEdit, 2, 0);
+    grid->addWidget(faxEdit, 2, 1);
+    label(QStringLiteral("邮编："), postcodeEdit, 2, 2);
+    grid->addWidget(postcodeEdit, 2, 3);
+    label(QStringLiteral("地址："), addressEdit, 3, 0);
+    grid->addWidget(addressEdit, 3, 1);
+    label(QStringLiteral("用户数："), userCountEdit, 3, 2)->setStyleSheet(QStringLiteral("color: gray;"));
+    grid->addWidget(userCountEdit, 3, 3);
+    label(QStringLiteral("公司简介："), profileEdit, 4, 0)->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    grid->addWidget(profileEdit, 4, 1, 1, 3);
     layout->addWidget(panel, 1);
 
     auto* buttons = new QHBoxLayout;
-    BitBtn2 = PlainButton(this, "BitBtn2", QStringLiteral("保存(&S)"));
-    BitBtn1 = PlainButton(this, "BitBtn1", QStringLiteral("退出(&C)"));
+    saveButton = PlainButton(this, "BitBtn2", QStringLiteral("保存(&S)"));
+    closeButton = PlainButton(this, "BitBtn1", QStringLiteral("退出(&C)"));
     buttons->addStretch(1);
-    buttons->addWidget(BitBtn2);
-    buttons->addWidget(BitBtn1);
+    buttons->addWidget(saveButton);
+    buttons->addWidget(closeButton);
     layout->addLayout(buttons);
-    setTabOrder(Edit1, Edit2);
-    setTabOrder(Edit2, Edit3);
-    setTabOrder(Edit3, Edit4);
-    setTabOrder(Edit4, Edit5);
-    setTabOrder(Edit5, Edit6);
-    setTabOrder(Edit6, Edit7);
-    setTabOrder(Edit7, Memo1);
-    connect(BitBtn2, &QPushButton::clicked, this, &CompanyDialog::BitBtn2Click);
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
+    setTabOrder(nameEdit, contactEdit);
+    setTabOrder(contactEdit, phoneEdit);
+    setTabOrder(phoneEdit, faxEdit);
+    setTabOrder(faxEdit, postcodeEdit);
+    setTabOrder(postcodeEdit, addressEdit);
+    setTabOrder(addressEdit, userCountEdit);
+    setTabOrder(userCountEdit, profileEdit);
+    connect(saveButton, &QPushButton::clicked, this, &CompanyDialog::onSaveClicked);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void CompanyDialog::makeFirstRunPrompt()
 {
     OpenedFromMenu = 0;
     setWindowTitle(QStringLiteral("请填写您的公司或个人信息"));
-    BitBtn1->setText(QStringLiteral("下次再说(&C)"));
+    closeButton->setText(QStringLiteral("下次再说(&C)"));
     // No border icons: the prompt is left by its two buttons or Esc.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 }
@@ -110,25 +110,25 @@ void CompanyDialog::showEvent(QShowEvent* event)
     if (ShareDM1) {
         try {
             const CompanyInfo c = LoadCompanyInfo(*ShareDM1);
-            Edit1->setText(c.name);
-            Edit2->setText(c.linkman);
-            Edit3->setText(c.phone);
-            Edit4->setText(c.fax);
-            Edit5->setText(c.zip);
-            Edit6->setText(c.address);
-            Edit7->setText(c.userQty);
-            Memo1->setPlainText(c.remark);
+            nameEdit->setText(c.name);
+            contactEdit->setText(c.linkman);
+            phoneEdit->setText(c.phone);
+            faxEdit->setText(c.fax);
+            postcodeEdit->setText(c.zip);
+            addressEdit->setText(c.address);
+            userCountEdit->setText(c.userQty);
+            profileEdit->setPlainText(c.remark);
         } catch (const DbError& e) {
             MsgError(this, e.message());
         }
     }
-    Edit1->setFocus();
+    nameEdit->setFocus();
 }
 
 bool CompanyDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Edit7 && event->type() == QEvent::FocusOut)
-        Edit7->setText(UserQtyText(Edit7->text()));
+    if (watched == userCountEdit && event->type() == QEvent::FocusOut)
+        userCountEdit->setText(UserQtyText(userCountEdit->text()));
     if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit*>(watched)) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -139,18 +139,18 @@ bool CompanyDialog::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void CompanyDialog::BitBtn2Click()
+void CompanyDialog::onSaveClicked()
 {
     if (!ShareDM1)
         return;
-    const QString problem = CheckCompanyName(Edit1->text());
+    const QString problem = CheckCompanyName(nameEdit->text());
     if (!problem.isEmpty()) {
         MsgInfo(this, problem);
-        Edit1->setFocus();
+        nameEdit->setFocus();
         return;
     }
-    CompanyInfo c{Edit1->text(), Edit2->text(), Edit3->text(), Edit4->text(), Edit5->text(), Edit6->text(), Edit7->text(),
-                  Memo1->toPlainText()};
+    CompanyInfo c{nameEdit->text(), contactEdit->text(), phoneEdit->text(), faxEdit->text(), postcodeEdit->text(), addressEdit->text(), userCountEdit->text(),
+                  profileEdit->toPlainText()};
     try {
         SaveCompanyInfo(*ShareDM1, c);
     } catch (const DbError& e) {

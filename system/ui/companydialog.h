@@ -16,20 +16,20 @@ public:
     int OpenedFromMenu = 1;
     bool Saved = false;
 
-    QLineEdit* Edit1 = nullptr;         // 公司名称
-    QLineEdit* Edit2 = nullptr;         // 联系人
-    QLineEdit* Edit3 = nullptr;         // 联系电话
-    QLineEdit* Edit4 = nullptr;         // 传真
-    QLineEdit* Edit5 = nullptr;         // 邮编
-    QLineEdit* Edit6 = nullptr;         // 地址
-    QLineEdit* Edit7 = nullptr;         // 用户数 (read-only)
-    QPlainTextEdit* Memo1 = nullptr;    // 公司简介
-    QPushButton* BitBtn2 = nullptr;     // 保存(&S)
-    QPushButton* BitBtn1 = nullptr;     // 退出(&C) / 下次再说(&C)
+    QLineEdit* nameEdit = nullptr;           // Edit1: 公司名称
+    QLineEdit* contactEdit = nullptr;        // Edit2: 联系人
+    QLineEdit* phoneEdit = nullptr;          // Edit3: 联系电话
+    QLineEdit* faxEdit = nullptr;            // Edit4: 传真
+    QLineEdit* postcodeEdit = nullptr;       // Edit5: 邮编
+    QLineEdit* addressEdit = nullptr;        // Edit6: 地址
+    QLineEdit* userCountEdit = nullptr;      // Edit7: 用户数 (read-only)
+    QPlainTextEdit* profileEdit = nullptr;   // Memo1: 公司简介
+    QPushButton* saveButton = nullptr;       // BitBtn2: 保存(&S)
+    QPushButton* closeButton = nullptr;      // BitBtn1: 退出(&C) / 下次再说(&C)
 
     // Turns the dialog into the first-run prompt.
     void makeFirstRunPrompt();
-    void BitBtn2Click();
+    void onSaveClicked();
 
 protected:
     void showEvent(QShowEvent* event) override;

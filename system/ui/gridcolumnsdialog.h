@@ -14,14 +14,14 @@ class GridColumnsDialog : public QDialog {
 public:
     explicit GridColumnsDialog(QWidget* parent = nullptr);
 
-    QTableWidget* StringGrid1 = nullptr;
-    QPushButton* BitBtn1 = nullptr;   // 保存
-    QPushButton* BitBtn2 = nullptr;   // 恢复默认
-    QPushButton* BitBtn3 = nullptr;   // 退出
+    QTableWidget* columnGrid = nullptr;             // StringGrid1
+    QPushButton* saveButton = nullptr;              // BitBtn1: 保存
+    QPushButton* restoreDefaultsButton = nullptr;   // BitBtn2: 恢复默认
+    QPushButton* closeButton = nullptr;             // BitBtn3: 退出
 
     QList<GridColumnSetting> gridRows() const;
-    void BitBtn1Click();
-    void BitBtn2Click();
+    void onSaveClicked();
+    void onRestoreDefaultsClicked();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -55,44 +55,44 @@ MySettingsDialog::MySettingsDialog(QWidget* parent) : QDialog(parent)
     auto* pl = new QVBoxLayout(p);
     auto* label = new QLabel(QStringLiteral("离开锁定时间："), p);
     label->setObjectName(QStringLiteral("Label1"));
-    Edit1 = namedEdit(p, "Edit1");
-    label->setBuddy(Edit1);
-    CheckBox1 = new QCheckBox(QStringLiteral("打印单据前先预览"), p);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox2 = new QCheckBox(QStringLiteral("保存单据后直接打印预览"), p);
-    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
-    CheckBox3 = new QCheckBox(QStringLiteral("启用输入框无边框模式"), p);
-    CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
-    CheckBox3->hide();
+    idleLockMinutesEdit = namedEdit(p, "Edit1");
+    label->setBuddy(idleLockMinutesEdit);
+    previewBeforePrintCheck = new QCheckBox(QStringLiteral("打印单据前先预览"), p);
+    previewBeforePrintCheck->setObjectName(QStringLiteral("CheckBox1"));
+    previewAfterSaveCheck = new QCheckBox(QStringLiteral("保存单据后直接打印预览"), p);
+    previewAfterSaveCheck->setObjectName(QStringLiteral("CheckBox2"));
+    borderlessInputCheck = new QCheckBox(QStringLiteral("启用输入框无边框模式"), p);
+    borderlessInputCheck->setObjectName(QStringLiteral("CheckBox3"));
+    borderlessInputCheck->hide();
     pl->addWidget(label);
-    pl->addWidget(Edit1);
-    pl->addWidget(CheckBox1);
-    pl->addWidget(CheckBox2);
-    pl->addWidget(CheckBox3);
+    pl->addWidget(idleLockMinutesEdit);
+    pl->addWidget(previewBeforePrintCheck);
+    pl->addWidget(previewAfterSaveCheck);
+    pl->addWidget(borderlessInputCheck);
     pl->addStretch(1);
     layout->addWidget(p, 1);
-    BitBtn1 = PlainButton(this, "BitBtn1", QStringLiteral("保存(&S)"));
-    BitBtn2 = PlainButton(this, "BitBtn2", QStringLiteral("退出(&C)"));
-    layout->addLayout(buttonRow(BitBtn1, BitBtn2));
+    saveButton = PlainButton(this, "BitBtn1", QStringLiteral("保存(&S)"));
+    closeButton = PlainButton(this, "BitBtn2", QStringLiteral("退出(&C)"));
+    layout->addLayout(buttonRow(saveButton, closeButton));
 
-    Edit1->setText(QString::number(IdleLockMinutes));
-    Edit1->selectAll();   // the box takes the focus first: typed minutes replace the shown ones
-    CheckBox1->setChecked(OperatorPrintPreview);
-    CheckBox2->setChecked(OperatorDefaultPrint);
-    Edit1->installEventFilter(this);
-    connect(BitBtn1, &QPushButton::clicked, this, &MySettingsDialog::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    idleLockMinutesEdit->setText(QString::number(IdleLockMinutes));
+    idleLockMinutesEdit->selectAll();   // the box takes the focus first: typed minutes replace the shown ones
+    previewBeforePrintCheck->setChecked(OperatorPrintPreview);
+    previewAfterSaveCheck->setChecked(OperatorDefaultPrint);
+    idleLockMinutesEdit->installEventFilter(this);
+    connect(saveButton, &QPushButton::clicked, this, &MySettingsDialog::onSaveClicked);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 bool MySettingsDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Edit1) {
+    if (watched == idleLockMinutesEdit) {
         if (event->type() == QEvent::FocusOut)
-            Edit1Exit();
+            onIdleLockMinutesExit();
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                BitBtn1Click();   // Enter in the minutes box saves
+                onSaveClicked();   // Enter in the minutes box saves
                 return true;
             }
         }
@@ -100,21 +100,21 @@ bool MySettingsDialog::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void MySettingsDialog::Edit1Exit()
+void MySettingsDialog::onIdleLockMinutesExit()
 {
     int v = 0;
-    if (!ParseSettingInt(Edit1->text(), &v) || v < 0)
-        Edit1->setText(QStringLiteral("0"));
+    if (!ParseSettingInt(idleLockMinutesEdit->text(), &v) || v < 0)
+        idleLockMinutesEdit->setText(QStringLiteral("0"));
 }
 
-void MySettingsDialog::BitBtn1Click()
+void MySettingsDialog::onSaveClicked()
 {
     if (!ShareDM1)
         return;
-    const int minutes = IdleMinutesFromText(Edit1->text());
-    if (!SaveOperatorSettings(*ShareDM1, CurrentOperatorName, minutes, CheckBox1->isChecked(), CheckBox2->isChecked())) {
+    const int minutes = IdleMinutesFromText(idleLockMinutesEdit->text());
+    if (!SaveOperatorSettings(*ShareDM1, CurrentOperatorName, minutes, previewBeforePrintCheck->isChecked(), previewAfterSaveCheck->isChecked())) {
         MsgInfo(this, QStringLiteral("保存失败！"));
-        Edit1->setFocus();
+        idleLockMinutesEdit->setFocus();
         return;
     }
     accept();
@@ -131,21 +131,21 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget* parent) : QDialog(parent)
     grid->setContentsMargins(12, 4, 12, 6);
     grid->setVerticalSpacing(1);
     layout->setContentsMargins(6, 6, 6, 6);
-    SpeedButton1 = FlatButton(p, "SpeedButton1", QStringLiteral("重置密码为空"));
+    resetPasswordButton = FlatButton(p, "SpeedButton1", QStringLiteral("重置密码为空"));
     auto* top = new QHBoxLayout;
     top->addStretch(1);
-    top->addWidget(SpeedButton1);
+    top->addWidget(resetPasswordButton);
     grid->addLayout(top, 0, 0);
-    Edit1 = namedEdit(p, "Edit1");
-    Edit1->setReadOnly(true);
-    Edit2 = namedEdit(p, "Edit2");
-    Edit3 = namedEdit(p, "Edit3");
-    Edit4 = namedEdit(p, "Edit4");
-    for (QLineEdit* e : {Edit2, Edit3, Edit4})
+    nameEdit = namedEdit(p, "Edit1");
+    nameEdit->setReadOnly(true);
+    oldPasswordEdit = namedEdit(p, "Edit2");
+    newPasswordEdit = namedEdit(p, "Edit3");
+    repeatPasswordEdit = namedEdit(p, "Edit4");
+    for (QLineEdit* e : {oldPasswordEdit, newPasswordEdit, repeatPasswordEdit})
         e->setEchoMode(QLineEdit::Password);
     const QStringList captions{QStringLiteral("姓名："), QStringLiteral("旧密码："), QStringLiteral("新密码："),
                                QStringLiteral("重复新密码：")};
-    const QList<QLineEdit*> edits{Edit1, Edit2, Edit3, Edit4};
+    const QList<QLineEdit*> edits{nameEdit, oldPasswordEdit, newPasswordEdit, repeatPasswordEdit};
     for (int i = 0; i < 4; ++i) {
         auto* l = new QLabel(captions.at(i), p);
         l->setObjectName(QStringLiteral("Label%1").arg(i + 1));
@@ -156,38 +156,38 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget* parent) : QDialog(parent)
         grid->addWidget(edits.at(i), 2 + i * 2, 0);
     }
     layout->addWidget(p, 1);
-    BitBtn1 = PlainButton(this, "BitBtn1", QStringLiteral("保存(&S)"));
-    BitBtn2 = PlainButton(this, "BitBtn2", QStringLiteral("退出(&C)"));
-    layout->addLayout(buttonRow(BitBtn1, BitBtn2));
-    Edit1->setText(CurrentOperatorName);
-    connect(BitBtn1, &QPushButton::clicked, this, &ChangePasswordDialog::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(SpeedButton1, &QPushButton::clicked, this, &ChangePasswordDialog::SpeedButton1Click);
+    saveButton = PlainButton(this, "BitBtn1", QStringLiteral("保存(&S)"));
+    closeButton = PlainButton(this, "BitBtn2", QStringLiteral("退出(&C)"));
+    layout->addLayout(buttonRow(saveButton, closeButton));
+    nameEdit->setText(CurrentOperatorName);
+    connect(saveButton, &QPushButton::clicked, this, &ChangePasswordDialog::onSaveClicked);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(resetPasswordButton, &QPushButton::clicked, this, &ChangePasswordDialog::onResetPasswordClicked);
 }
 
 void ChangePasswordDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    Edit2->setFocus();
+    oldPasswordEdit->setFocus();
 }
 
-void ChangePasswordDialog::BitBtn1Click()
+void ChangePasswordDialog::onSaveClicked()
 {
     if (!ShareDM1)
         return;
     const PasswordChange r =
-        ChangeOwnPassword(*ShareDM1, CurrentOperatorName, Edit2->text(), Edit3->text(), Edit4->text());
+        ChangeOwnPassword(*ShareDM1, CurrentOperatorName, oldPasswordEdit->text(), newPasswordEdit->text(), repeatPasswordEdit->text());
     MsgInfo(this, PasswordChangeMessage(r));
     switch (r) {
     case PasswordChange::Changed: accept(); break;
     case PasswordChange::Mismatch:
-    case PasswordChange::TooLong: Edit3->setFocus(); break;
-    case PasswordChange::WrongOld: Edit2->setFocus(); break;
+    case PasswordChange::TooLong: newPasswordEdit->setFocus(); break;
+    case PasswordChange::WrongOld: oldPasswordEdit->setFocus(); break;
     case PasswordChange::Failed: break;
     }
 }
 
-void ChangePasswordDialog::SpeedButton1Click()
+void ChangePasswordDialog::onResetPasswordClicked()
 {
     if (!ShareDM1 || !MsgAsk(this, QStringLiteral("是否确定重置登陆密码为空？")))
         return;

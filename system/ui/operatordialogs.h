@@ -12,15 +12,15 @@ class MySettingsDialog : public QDialog {
     Q_OBJECT
 public:
     explicit MySettingsDialog(QWidget* parent = nullptr);
-    QLineEdit* Edit1 = nullptr;        // 离开锁定时间
-    QCheckBox* CheckBox1 = nullptr;    // 打印单据前先预览
-    QCheckBox* CheckBox2 = nullptr;    // 保存单据后直接打印预览
-    QCheckBox* CheckBox3 = nullptr;    // 启用输入框无边框模式 (hidden)
-    QPushButton* BitBtn1 = nullptr;    // 保存(&S)
-    QPushButton* BitBtn2 = nullptr;    // 退出(&C)
+    QLineEdit* idleLockMinutesEdit = nullptr;       // Edit1: 离开锁定时间
+    QCheckBox* previewBeforePrintCheck = nullptr;   // CheckBox1: 打印单据前先预览
+    QCheckBox* previewAfterSaveCheck = nullptr;     // CheckBox2: 保存单据后直接打印预览
+    QCheckBox* borderlessInputCheck = nullptr;      // CheckBox3: 启用输入框无边框模式 (hidden)
+    QPushButton* saveButton = nullptr;              // BitBtn1: 保存(&S)
+    QPushButton* closeButton = nullptr;             // BitBtn2: 退出(&C)
 
-    void Edit1Exit();
-    void BitBtn1Click();
+    void onIdleLockMinutesExit();
+    void onSaveClicked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -30,16 +30,16 @@ class ChangePasswordDialog : public QDialog {
     Q_OBJECT
 public:
     explicit ChangePasswordDialog(QWidget* parent = nullptr);
-    QLineEdit* Edit1 = nullptr;        // 姓名 (read-only)
-    QLineEdit* Edit2 = nullptr;        // 旧密码
-    QLineEdit* Edit3 = nullptr;        // 新密码
-    QLineEdit* Edit4 = nullptr;        // 重复新密码
-    QPushButton* SpeedButton1 = nullptr;   // 重置密码为空
-    QPushButton* BitBtn1 = nullptr;    // 保存(&S)
-    QPushButton* BitBtn2 = nullptr;    // 退出(&C)
+    QLineEdit* nameEdit = nullptr;                // Edit1: 姓名 (read-only)
+    QLineEdit* oldPasswordEdit = nullptr;         // Edit2: 旧密码
+    QLineEdit* newPasswordEdit = nullptr;         // Edit3: 新密码
+    QLineEdit* repeatPasswordEdit = nullptr;      // Edit4: 重复新密码
+    QPushButton* resetPasswordButton = nullptr;   // SpeedButton1: 重置密码为空
+    QPushButton* saveButton = nullptr;            // BitBtn1: 保存(&S)
+    QPushButton* closeButton = nullptr;           // BitBtn2: 退出(&C)
 
-    void BitBtn1Click();
-    void SpeedButton1Click();
+    void onSaveClicked();
+    void onResetPasswordClicked();
 
 protected:
     void showEvent(QShowEvent* event) override;

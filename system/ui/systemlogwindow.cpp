@@ -33,44 +33,44 @@ SystemLogWindow::SystemLogWindow(QWidget* parent) : QWidget(parent)
     auto* top = new QHBoxLayout;
     top->setContentsMargins(6, 4, 6, 4);
     top->addWidget(new QLabel(QStringLiteral("查询范围："), this));
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->addItems({QStringLiteral("今日日志"), QStringLiteral("本月日志"), QStringLiteral("全部日志")});
-    ComboBox1->setMaxVisibleItems(12);
-    top->addWidget(ComboBox1);
+    rangeBox = new QComboBox(this);
+    rangeBox->setObjectName(QStringLiteral("ComboBox1"));
+    rangeBox->addItems({QStringLiteral("今日日志"), QStringLiteral("本月日志"), QStringLiteral("全部日志")});
+    rangeBox->setMaxVisibleItems(12);
+    top->addWidget(rangeBox);
     top->addWidget(new QLabel(QStringLiteral("关键词："), this));
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    top->addWidget(Edit1);
-    SpBtQuery = FlatButton(this, "SpBtQuery", QStringLiteral("查询"));
-    top->addWidget(SpBtQuery);
+    keywordEdit = new QLineEdit(this);
+    keywordEdit->setObjectName(QStringLiteral("Edit1"));
+    top->addWidget(keywordEdit);
+    queryButton = FlatButton(this, "SpBtQuery", QStringLiteral("查询"));
+    top->addWidget(queryButton);
     top->addStretch(1);
-    SpBtExit = FlatButton(this, "SpBtExit", QStringLiteral("退出"));
-    top->addWidget(SpBtExit);
+    closeButton = FlatButton(this, "SpBtExit", QStringLiteral("退出"));
+    top->addWidget(closeButton);
     layout->addLayout(top);
 
-    ListView1 = NewListView(this, ReportList::CheckBoxes | ReportList::MultiSelect);
-    ListView1->setColumns({{QStringLiteral("操作员"), 120}, {QStringLiteral("操作时间"), 145},
+    logList = NewListView(this, ReportList::CheckBoxes | ReportList::MultiSelect);
+    logList->setColumns({{QStringLiteral("操作员"), 120}, {QStringLiteral("操作时间"), 145},
                            {QStringLiteral("单据编号"), 145}, {QStringLiteral("事件"), 300}});
-    layout->addWidget(ListView1, 1);
-    StatusBar1 = NewListStatusBar(this, ListView1);
-    layout->addWidget(StatusBar1);
+    layout->addWidget(logList, 1);
+    statusBar = NewListStatusBar(this, logList);
+    layout->addWidget(statusBar);
 
     QAction* refresh = nullptr;
-    PopupMenu1 = NewListPopup(this, ListView1, "PopupMenu1", "N1", &refresh, {"N2", "N3", "N4"});
-    PopupMenu1->addSeparator();
-    QAction* del = NamedAction(PopupMenu1, "N6", QStringLiteral("删除"));
-    PopupMenu1->addSeparator();
-    QAction* excel = NamedAction(PopupMenu1, "N8", QStringLiteral("导出Excel"));
+    popupMenu = NewListPopup(this, logList, "PopupMenu1", "N1", &refresh, {"N2", "N3", "N4"});
+    popupMenu->addSeparator();
+    QAction* del = NamedAction(popupMenu, "N6", QStringLiteral("删除"));
+    popupMenu->addSeparator();
+    QAction* excel = NamedAction(popupMenu, "N8", QStringLiteral("导出Excel"));
 
     connect(refresh, &QAction::triggered, this, &SystemLogWindow::LoadLogRows);
     connect(del, &QAction::triggered, this, &SystemLogWindow::DeleteClick);
-    connect(excel, &QAction::triggered, this, [this] { ExportToExcel(ListView1); });
-    connect(SpBtQuery, &QPushButton::clicked, this, &SystemLogWindow::QueryClick);
-    connect(SpBtExit, &QPushButton::clicked, this, [this] { CloseHostWindow(this); });
-    connect(ComboBox1, &QComboBox::activated, this, &SystemLogWindow::RangeChanged);
-    Edit1->installEventFilter(this);
-    ComboBox1->installEventFilter(this);
+    connect(excel, &QAction::triggered, this, [this] { ExportToExcel(logList); });
+    connect(queryButton, &QPushButton::clicked, this, &SystemLogWindow::QueryClick);
+    connect(closeButton, &QPushButton::clicked, this, [this] { CloseHostWindow(this); });
+    connect(rangeBox, &QComboBox::activated, this, &SystemLogWindow::RangeChanged);
+    keywordEdit->installEventFilter(this);
+    rangeBox->installEventFilter(this);
     OnEscape(this, [this] { CloseHostWindow(this); });
 }
 
@@ -80,10 +80,10 @@ void SystemLogWindow::showEvent(QShowEvent* event)
     if (m_shown)
         return;
     m_shown = true;
-    ComboBox1->setCurrentIndex(0);
+    rangeBox->setCurrentIndex(0);
     Condition = LogRangeFilter(LogRange::Today, Clock::today());
     LoadLogRows();
-    Edit1->setFocus();
+    keywordEdit->setFocus();
 }
 
 bool SystemLogWindow::eventFilter(QObject* watched, QEvent* event)
@@ -91,12 +91,12 @@ bool SystemLogWindow::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == Edit1) {
+            if (watched == keywordEdit) {
                 QueryClick();
                 return true;
             }
-            if (watched == ComboBox1) {
-                Edit1->setFocus();
+            if (watched == rangeBox) {
+                keywordEdit->setFocus();
                 return true;
             }
         }
@@ -116,7 +116,7 @@ void SystemLogWindow::LoadLogRows()
         ListRows list;
         for (const LogRow& r : rows)
             list.append({r.opName, r.opDate, r.receiptNumber, r.opContent, QString::number(r.logId), r.receiptNumber});
-        ListView1->fill(std::move(list));
+        logList->fill(std::move(list));
     } catch (const DbError&) {
         // a query the database refuses leaves the list as it was
     }
@@ -126,51 +126,51 @@ void SystemLogWindow::LoadLogRows()
 
 void SystemLogWindow::QueryClick()
 {
-    Condition = LogQueryFilter(static_cast<LogRange>(ComboBox1->currentIndex()), Edit1->text(), Clock::today());
+    Condition = LogQueryFilter(static_cast<LogRange>(rangeBox->currentIndex()), keywordEdit->text(), Clock::today());
     LoadLogRows();
-    Edit1->setFocus();
-    Edit1->end(false);
+    keywordEdit->setFocus();
+    keywordEdit->end(false);
 }
 
 void SystemLogWindow::RangeChanged(int index)
 {
     Condition = LogRangeFilter(static_cast<LogRange>(index), Clock::today());
     LoadLogRows();
-    Edit1->setFocus();
+    keywordEdit->setFocus();
 }
 
 void SystemLogWindow::DeleteClick()
 {
     if (!ShareDM1)
         return;
-    const QList<int> rows = ListView1->batchRows();
+    const QList<int> rows = logList->batchRows();
     if (rows.isEmpty() || !MsgAsk(this, QStringLiteral("是否确定删除？")))
         return;
     QList<QPersistentModelIndex> keep;
     for (int r : rows)
-        keep.append(ListView1->persistentRow(r));
+        keep.append(logList->persistentRow(r));
     ProgressPopup* progress = Form_Importprocess;
     if (progress) {
         progress->start(int(keep.size()));
         progress->showNow();
     }
-    const int loaded = ListView1->loadedCount();
+    const int loaded = logList->loadedCount();
     QString failures;
     for (auto it = keep.crbegin(); it != keep.crend(); ++it) {
         if (!it->isValid())
             continue;
         const int row = it->row();
-        if (DeleteLogRow(*ShareDM1, ListView1->hiddenText(row, 0).toLongLong()))
-            ListView1->removeRow(row);
+        if (DeleteLogRow(*ShareDM1, logList->hiddenText(row, 0).toLongLong()))
+            logList->removeRow(row);
         else
-            failures += ListView1->hiddenText(row, 1) + QStringLiteral("：删除失败！\r\n");
+            failures += logList->hiddenText(row, 1) + QStringLiteral("：删除失败！\r\n");
         if (progress)
             progress->step();
     }
-    if (ListView1->rowCount() > 0)
-        ListView1->selectRow(0);
-    ListView1->setLoadedCount(loaded);   // "总记录：" keeps the count of the last load
-    ListView1->updateStatus();
+    if (logList->rowCount() > 0)
+        logList->selectRow(0);
+    logList->setLoadedCount(loaded);   // "总记录：" keeps the count of the last load
+    logList->updateStatus();
     if (progress)
         progress->finish();
     if (!failures.isEmpty())

@@ -18,19 +18,19 @@ class SystemLogWindow : public QWidget {
 public:
     explicit SystemLogWindow(QWidget* parent = nullptr);
 
-    QComboBox* ComboBox1 = nullptr;     // 查询范围
-    QLineEdit* Edit1 = nullptr;         // 关键词
-    QPushButton* SpBtQuery = nullptr;   // 查询
-    QPushButton* SpBtExit = nullptr;    // 退出
-    ReportList* ListView1 = nullptr;
-    QMenu* PopupMenu1 = nullptr;
-    QStatusBar* StatusBar1 = nullptr;
-    LogFilter Condition;                // what the next load shows
+    QComboBox* rangeBox = nullptr;        // ComboBox1: 查询范围
+    QLineEdit* keywordEdit = nullptr;     // Edit1: 关键词
+    QPushButton* queryButton = nullptr;   // SpBtQuery: 查询
+    QPushButton* closeButton = nullptr;   // SpBtExit: 退出
+    ReportList* logList = nullptr;        // ListView1
+    QMenu* popupMenu = nullptr;           // PopupMenu1
+    QStatusBar* statusBar = nullptr;      // StatusBar1
+    LogFilter Condition;                  // what the next load shows
 
     void LoadLogRows();
-    void QueryClick();                  // 查询, or Enter in the keyword box
+    void QueryClick();   // 查询, or Enter in the keyword box
     void RangeChanged(int index);
-    void DeleteClick();                 // 删除
+    void DeleteClick();   // 删除
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -128,35 +128,35 @@ SystemSettingsDialog::SystemSettingsDialog(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("系统设置"));
     setFixedSize(829, 468);
     auto* layout = new QVBoxLayout(this);
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    DBGrid1 = makeGrid(this, "DBGrid1", {QStringLiteral("功能名称"), QStringLiteral("值"), QStringLiteral("说明")}, {245, 200, 330});
-    DBGrid1->setItemDelegateForColumn(SValue, new ValueDelegate(this));
-    DBGrid2 = makeGrid(this, "DBGrid2",
+    pages = new QTabWidget(this);
+    pages->setObjectName(QStringLiteral("PageControl1"));
+    settingsGrid = makeGrid(this, "DBGrid1", {QStringLiteral("功能名称"), QStringLiteral("值"), QStringLiteral("说明")}, {245, 200, 330});
+    settingsGrid->setItemDelegateForColumn(SValue, new ValueDelegate(this));
+    numberingGrid = makeGrid(this, "DBGrid2",
                        {QStringLiteral("单据类型"), QStringLiteral("单据代号"), QStringLiteral("编号方式"), QStringLiteral("分隔符"),
                         QStringLiteral("起始编号"), QStringLiteral("当日日期连续流水"), QStringLiteral("日期包含分隔符"),
                         QStringLiteral("例子")},
                        {100, 0, 120, 60, 100, 0, 100, 125});
-    DBGrid2->setItemDelegateForColumn(RCodeType, new ChoiceDelegate(CodeTypeChoices(), this));
-    DBGrid2->setItemDelegateForColumn(RSeparator, new ChoiceDelegate(SeparatorChoices(), this));
-    DBGrid2->setItemDelegateForColumn(RStartNo, new ChoiceDelegate(StartNoChoices(), this));
-    PageControl1->addTab(DBGrid1, QStringLiteral("功能配置"));
-    PageControl1->addTab(DBGrid2, QStringLiteral("编号配置"));
-    layout->addWidget(PageControl1, 1);
+    numberingGrid->setItemDelegateForColumn(RCodeType, new ChoiceDelegate(CodeTypeChoices(), this));
+    numberingGrid->setItemDelegateForColumn(RSeparator, new ChoiceDelegate(SeparatorChoices(), this));
+    numberingGrid->setItemDelegateForColumn(RStartNo, new ChoiceDelegate(StartNoChoices(), this));
+    pages->addTab(settingsGrid, QStringLiteral("功能配置"));
+    pages->addTab(numberingGrid, QStringLiteral("编号配置"));
+    layout->addWidget(pages, 1);
     auto* buttons = new QHBoxLayout;
-    BitBtn4 = PlainButton(this, "BitBtn4", QStringLiteral("保存(&S)"));
-    BitBtn1 = PlainButton(this, "BitBtn1", QStringLiteral("退出(&C)"));
+    saveButton = PlainButton(this, "BitBtn4", QStringLiteral("保存(&S)"));
+    closeButton = PlainButton(this, "BitBtn1", QStringLiteral("退出(&C)"));
     buttons->addStretch(1);
-    buttons->addWidget(BitBtn4);
-    buttons->addWidget(BitBtn1);
+    buttons->addWidget(saveButton);
+    buttons->addWidget(closeButton);
     layout->addLayout(buttons);
 
-    connect(BitBtn4, &QPushButton::clicked, this, &SystemSettingsDialog::BitBtn4Click);
-    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
-    connect(DBGrid1, &QTableWidget::cellChanged, this, &SystemSettingsDialog::settingEdited);
-    connect(DBGrid2, &QTableWidget::cellChanged, this, &SystemSettingsDialog::ruleEdited);
-    connect(DBGrid1, &QTableWidget::cellDoubleClicked, this, &SystemSettingsDialog::settingDoubleClicked);
-    connect(DBGrid2, &QTableWidget::cellDoubleClicked, this, &SystemSettingsDialog::ruleDoubleClicked);
+    connect(saveButton, &QPushButton::clicked, this, &SystemSettingsDialog::onSaveClicked);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(settingsGrid, &QTableWidget::cellChanged, this, &SystemSettingsDialog::settingEdited);
+    connect(numberingGrid, &QTableWidget::cellChanged, this, &SystemSettingsDialog::ruleEdited);
+    connect(settingsGrid, &QTableWidget::cellDoubleClicked, this, &SystemSettingsDialog::settingDoubleClicked);
+    connect(numberingGrid, &QTableWidget::cellDoubleClicked, this, &SystemSettingsDialog::ruleDoubleClicked);
 }
 
 void SystemSettingsDialog::showEvent(QShowEvent* event)
@@ -180,10 +180,10 @@ void SystemSettingsDialog::load()
         return;
     }
     m_filling = true;
-    DBGrid1->setRowCount(int(m_settings.size()));
+    settingsGrid->setRowCount(int(m_settings.size()));
     for (int r = 0; r < m_settings.size(); ++r)
         showSetting(r);
-    DBGrid2->setRowCount(int(m_rules.size()));
+    numberingGrid->setRowCount(int(m_rules.size()));
     for (int r = 0; r < m_rules.size(); ++r)
         showRule(r);
     m_filling = false;
@@ -194,10 +194,10 @@ void SystemSettingsDialog::showSetting(int row)
     const AccountSetting& s = m_settings.at(row);
     const bool was = m_filling;
     m_filling = true;
-    DBGrid1->setItem(row, SName, cell(s.name, false));
-    DBGrid1->setItem(row, SValue, cell(s.value, true));
-    DBGrid1->setItem(row, SRemark, cell(s.remark, false));
-    tintRow(DBGrid1, row, {SName, SRemark});
+    settingsGrid->setItem(row, SName, cell(s.name, false));
+    settingsGrid->setItem(row, SValue, cell(s.value, true));
+    settingsGrid->setItem(row, SRemark, cell(s.remark, false));
+    tintRow(settingsGrid, row, {SName, SRemark});
     m_filling = was;
 }
 
@@ -207,15 +207,15 @@ void SystemSettingsDialog::showRule(int row)
     const bool was = m_filling;
     m_filling = true;
     const QString tick = QStringLiteral("√");
-    DBGrid2->setItem(row, RType, cell(r.receiptType, false));
-    DBGrid2->setItem(row, RMark, cell(r.receiptMark, true));
-    DBGrid2->setItem(row, RCodeType, cell(r.codeType, true));
-    DBGrid2->setItem(row, RSeparator, cell(r.separator, true));
-    DBGrid2->setItem(row, RStartNo, cell(r.startNo, true));
-    DBGrid2->setItem(row, RRestart, cell(r.restartPerPrefix ? tick : QString(), false));
-    DBGrid2->setItem(row, RDateSeparator, cell(r.dateSeparator ? tick : QString(), false));
-    DBGrid2->setItem(row, RExample, cell(r.example, false));
-    tintRow(DBGrid2, row, {RType, RExample});
+    numberingGrid->setItem(row, RType, cell(r.receiptType, false));
+    numberingGrid->setItem(row, RMark, cell(r.receiptMark, true));
+    numberingGrid->setItem(row, RCodeType, cell(r.codeType, true));
+    numberingGrid->setItem(row, RSeparator, cell(r.separator, true));
+    numberingGrid->setItem(row, RStartNo, cell(r.startNo, true));
+    numberingGrid->setItem(row, RRestart, cell(r.restartPerPrefix ? tick : QString(), false));
+    numberingGrid->setItem(row, RDateSeparator, cell(r.dateSeparator ? tick : QString(), false));
+    numberingGrid->setItem(row, RExample, cell(r.example, false));
+    tintRow(numberingGrid, row, {RType, RExample});
     m_filling = was;
 }
 
@@ -242,7 +242,7 @@ void SystemSettingsDialog::settingEdited(int row, int column)
 {
     if (m_filling || column != SValue)
         return;
-    setSettingValue(row, DBGrid1->item(row, column)->text());
+    setSettingValue(row, settingsGrid->item(row, column)->text());
 }
 
 void SystemSettingsDialog::settingDoubleClicked(int row, int column)
@@ -257,7 +257,7 @@ void SystemSettingsDialog::ruleEdited(int row, int column)
     if (m_filling || row < 0 || row >= m_rules.size())
         return;
     ReceiptNumberRule& r = m_rules[row];
-    const QString text = DBGrid2->item(row, column)->text();
+    const QString text = numberingGrid->item(row, column)->text();
     switch (column) {
     case RMark: r.receiptMark = text; break;
     case RCodeType: r.codeType = text; break;
@@ -282,13 +282,13 @@ void SystemSettingsDialog::ruleDoubleClicked(int row, int column)
     showRule(row);
 }
 
-void SystemSettingsDialog::BitBtn4Click()
+void SystemSettingsDialog::onSaveClicked()
 {
     if (!ShareDM1)
         return;
     // An editor still open hands its text over first.
-    if (QWidget* f = focusWidget(); f && (DBGrid1->isAncestorOf(f) || DBGrid2->isAncestorOf(f)))
-        BitBtn4->setFocus();
+    if (QWidget* f = focusWidget(); f && (settingsGrid->isAncestorOf(f) || numberingGrid->isAncestorOf(f)))
+        saveButton->setFocus();
     try {
         SaveSystemSettings(*ShareDM1, m_settings, m_rules);
     } catch (const DbError& e) {

@@ -17,11 +17,11 @@ public:
     explicit SystemSettingsDialog(QWidget* parent = nullptr);
     bool Changed = false;
 
-    QTabWidget* PageControl1 = nullptr;
-    QTableWidget* DBGrid1 = nullptr;   // 功能配置
-    QTableWidget* DBGrid2 = nullptr;   // 编号配置
-    QPushButton* BitBtn4 = nullptr;    // 保存(&S)
-    QPushButton* BitBtn1 = nullptr;    // 退出(&C)
+    QTabWidget* pages = nullptr;             // PageControl1
+    QTableWidget* settingsGrid = nullptr;    // DBGrid1: 功能配置
+    QTableWidget* numberingGrid = nullptr;   // DBGrid2: 编号配置
+    QPushButton* saveButton = nullptr;       // BitBtn4: 保存(&S)
+    QPushButton* closeButton = nullptr;      // BitBtn1: 退出(&C)
 
     const QList<AccountSetting>& settings() const { return m_settings; }
     const QList<ReceiptNumberRule>& rules() const { return m_rules; }
@@ -29,7 +29,7 @@ public:
     void setSettingValue(int row, const QString& value);
     // The ellipsis button of the value cell: the input box "输入值".
     void askSettingValue(int row);
-    void BitBtn4Click();
+    void onSaveClicked();
 
 protected:
     void showEvent(QShowEvent* event) override;

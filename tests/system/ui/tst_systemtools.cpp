@@ -130,42 +130,42 @@ private slots:
         SystemSettingsDialog d;
         QCOMPARE(d.objectName(), id(WindowId::Settings));
         d.show();
-        QCOMPARE(d.PageControl1->tabText(0), QStringLiteral("功能配置"));
+        QCOMPARE(d.pages->tabText(0), QStringLiteral("功能配置"));
         const int rowcnt = rowOfKey(d, "rowcnt");
         const int edit = rowOfKey(d, "editbillcode");
         const int ahead = rowOfKey(d, "jfahead");
         QVERIFY(rowcnt >= 0 && edit >= 0 && ahead >= 0);
         // Typing into the cell.
-        d.DBGrid1->item(rowcnt, 1)->setText(QStringLiteral("abc"));
-        QCOMPARE(d.DBGrid1->item(rowcnt, 1)->text(), QStringLiteral("4"));
-        d.DBGrid1->item(rowcnt, 1)->setText(QStringLiteral("012"));
-        QCOMPARE(d.DBGrid1->item(rowcnt, 1)->text(), QStringLiteral("12"));
-        d.DBGrid1->item(edit, 1)->setText(QStringLiteral("2"));
-        QCOMPARE(d.DBGrid1->item(edit, 1)->text(), QStringLiteral("1"));
+        d.settingsGrid->item(rowcnt, 1)->setText(QStringLiteral("abc"));
+        QCOMPARE(d.settingsGrid->item(rowcnt, 1)->text(), QStringLiteral("4"));
+        d.settingsGrid->item(rowcnt, 1)->setText(QStringLiteral("012"));
+        QCOMPARE(d.settingsGrid->item(rowcnt, 1)->text(), QStringLiteral("12"));
+        d.settingsGrid->item(edit, 1)->setText(QStringLiteral("2"));
+        QCOMPARE(d.settingsGrid->item(edit, 1)->text(), QStringLiteral("1"));
         // A double-click flips a switch and nothing else.
-        emit d.DBGrid1->cellDoubleClicked(edit, 1);
-        QCOMPARE(d.DBGrid1->item(edit, 1)->text(), QStringLiteral("0"));
-        emit d.DBGrid1->cellDoubleClicked(ahead, 1);
-        QCOMPARE(d.DBGrid1->item(ahead, 1)->text(), QStringLiteral("0"));
+        emit d.settingsGrid->cellDoubleClicked(edit, 1);
+        QCOMPARE(d.settingsGrid->item(edit, 1)->text(), QStringLiteral("0"));
+        emit d.settingsGrid->cellDoubleClicked(ahead, 1);
+        QCOMPARE(d.settingsGrid->item(ahead, 1)->text(), QStringLiteral("0"));
         // The input box: trimmed, and an empty answer changes nothing.
         ui.inputAnswers = {QStringLiteral("  7 ")};
         d.askSettingValue(ahead);
-        QCOMPARE(d.DBGrid1->item(ahead, 1)->text(), QStringLiteral("7"));
+        QCOMPARE(d.settingsGrid->item(ahead, 1)->text(), QStringLiteral("7"));
         ui.inputAnswers = {QStringLiteral("   ")};
         d.askSettingValue(ahead);
-        QCOMPARE(d.DBGrid1->item(ahead, 1)->text(), QStringLiteral("7"));
+        QCOMPARE(d.settingsGrid->item(ahead, 1)->text(), QStringLiteral("7"));
         // The numbering rules: an unknown type and a flipped date separator rebuild the example.
-        d.DBGrid2->item(3, 2)->setText(QStringLiteral("年月份"));
-        QCOMPARE(d.DBGrid2->item(3, 2)->text(), QStringLiteral("自定义"));
-        QCOMPARE(d.DBGrid2->item(3, 7)->text(), QStringLiteral("SK-0001"));
-        d.DBGrid2->item(3, 2)->setText(QStringLiteral("年月"));
-        emit d.DBGrid2->cellDoubleClicked(3, 6);
-        QCOMPARE(d.DBGrid2->item(3, 6)->text(), QStringLiteral("√"));
-        QCOMPARE(d.DBGrid2->item(3, 7)->text(), QStringLiteral("SK-2019-04-0001"));
+        d.numberingGrid->item(3, 2)->setText(QStringLiteral("年月份"));
+        QCOMPARE(d.numberingGrid->item(3, 2)->text(), QStringLiteral("自定义"));
+        QCOMPARE(d.numberingGrid->item(3, 7)->text(), QStringLiteral("SK-0001"));
+        d.numberingGrid->item(3, 2)->setText(QStringLiteral("年月"));
+        emit d.numberingGrid->cellDoubleClicked(3, 6);
+        QCOMPARE(d.numberingGrid->item(3, 6)->text(), QStringLiteral("√"));
+        QCOMPARE(d.numberingGrid->item(3, 7)->text(), QStringLiteral("SK-2019-04-0001"));
         // Nothing is in the database until 保存, and no message is shown.
         QCOMPARE(stored(t.db(), "rowcnt"), QStringLiteral("10"));
         QVERIFY(!t.db().inTransaction());
-        d.BitBtn4->click();
+        d.saveButton->click();
         QVERIFY(d.Changed);
         QCOMPARE(stored(t.db(), "rowcnt"), QStringLiteral("12"));
         QCOMPARE(stored(t.db(), "editbillcode"), QStringLiteral("0"));
@@ -190,7 +190,7 @@ private slots:
             auto* d = qobject_cast<SystemSettingsDialog*>(w);
             QVERIFY(d);
             d->setSettingValue(rowOfKey(*d, "rowcnt"), QStringLiteral("20"));
-            (save ? d->BitBtn4 : d->BitBtn1)->click();
+            (save ? d->saveButton : d->closeButton)->click();
         });
         QVERIFY(OpenWindow(id(WindowId::Settings), nullptr));
         QCOMPARE(c.reloads, save ? 1 : 0);
@@ -204,23 +204,23 @@ private slots:
         TestServices ui;
         GridColumnsDialog d;
         d.show();
-        QCOMPARE(d.StringGrid1->item(1, 0)->text(), QStringLiteral("编号"));
-        d.StringGrid1->item(1, 2)->setText(QStringLiteral("-1"));
-        d.BitBtn1->click();
+        QCOMPARE(d.columnGrid->item(1, 0)->text(), QStringLiteral("编号"));
+        d.columnGrid->item(1, 2)->setText(QStringLiteral("-1"));
+        d.saveButton->click();
         QCOMPARE(ui.lastText(), QStringLiteral("保存失败！列名(编号)的列宽必须为大于0的整数！"));
         QVERIFY(d.isVisible());
-        d.StringGrid1->item(1, 2)->setText(QStringLiteral("90"));
-        d.StringGrid1->item(2, 2)->setText(QStringLiteral("-1"));
-        d.StringGrid1->item(2, 1)->setText(QStringLiteral("品名'"));
-        d.BitBtn1->click();
+        d.columnGrid->item(1, 2)->setText(QStringLiteral("90"));
+        d.columnGrid->item(2, 2)->setText(QStringLiteral("-1"));
+        d.columnGrid->item(2, 1)->setText(QStringLiteral("品名'"));
+        d.saveButton->click();
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(t.db().scalar(QStringLiteral("select colcaption||colwidth from g_config where defaultcaption='名称'")).toString(),
                  QStringLiteral("品名'-1"));
         GridColumnsDialog again;
         again.show();
-        again.BitBtn2->click();
+        again.restoreDefaultsButton->click();
         QCOMPARE(ui.lastText(), QStringLiteral("恢复成功！"));
-        QCOMPARE(again.StringGrid1->item(2, 2)->text(), QStringLiteral("160"));
+        QCOMPARE(again.columnGrid->item(2, 2)->text(), QStringLiteral("160"));
     }
 
     // A cell whose editor is already open (Tab led there): the click that
@@ -235,10 +235,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         d.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&d));
-        const QString width = d.StringGrid1->item(1, 2)->text();
+        const QString width = d.columnGrid->item(1, 2)->text();
         QVERIFY(!width.isEmpty());
-        d.StringGrid1->setFocus();
-        d.StringGrid1->setCurrentCell(1, 2);
+        d.columnGrid->setFocus();
+        d.columnGrid->setCurrentCell(1, 2);
         auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         QVERIFY(editor);
         QCOMPARE(editor->text(), width);
@@ -247,7 +247,7 @@ private slots:
         QCOMPARE(editor->selectedText(), width);
         QTest::keyClicks(editor, QStringLiteral("95"));
         QTest::keyClick(editor, Qt::Key_Tab);
-        QCOMPARE(d.StringGrid1->item(1, 2)->text(), QStringLiteral("95"));
+        QCOMPARE(d.columnGrid->item(1, 2)->text(), QStringLiteral("95"));
     }
 
     void mySettingsEnterSaves()
@@ -259,12 +259,12 @@ private slots:
         OperatorDefaultPrint = false;
         MySettingsDialog d;
         d.show();
-        QCOMPARE(d.Edit1->text(), QStringLiteral("3"));
-        QVERIFY(d.CheckBox1->isChecked());
-        QVERIFY(!d.CheckBox3->isVisible());
-        d.Edit1->setText(QStringLiteral("abc"));
-        d.CheckBox2->setChecked(true);
-        QTest::keyClick(d.Edit1, Qt::Key_Return);
+        QCOMPARE(d.idleLockMinutesEdit->text(), QStringLiteral("3"));
+        QVERIFY(d.previewBeforePrintCheck->isChecked());
+        QVERIFY(!d.borderlessInputCheck->isVisible());
+        d.idleLockMinutesEdit->setText(QStringLiteral("abc"));
+        d.previewAfterSaveCheck->setChecked(true);
+        QTest::keyClick(d.idleLockMinutesEdit, Qt::Key_Return);
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(IdleLockMinutes, 0);
         QCOMPARE(OperatorDefaultPrint, true);
@@ -272,9 +272,9 @@ private slots:
 
         MySettingsDialog e;
         e.show();
-        e.Edit1->setText(QStringLiteral("-5"));
-        e.Edit1Exit();
-        QCOMPARE(e.Edit1->text(), QStringLiteral("0"));
+        e.idleLockMinutesEdit->setText(QStringLiteral("-5"));
+        e.onIdleLockMinutesExit();
+        QCOMPARE(e.idleLockMinutesEdit->text(), QStringLiteral("0"));
     }
 
     // The minutes box takes the focus with its number selected: typed minutes
@@ -288,9 +288,9 @@ private slots:
         d.show();
         d.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&d));
-        QTRY_COMPARE(QApplication::focusWidget(), d.Edit1);
-        QTest::keyClicks(d.Edit1, QStringLiteral("5"));
-        QCOMPARE(d.Edit1->text(), QStringLiteral("5"));
+        QTRY_COMPARE(QApplication::focusWidget(), d.idleLockMinutesEdit);
+        QTest::keyClicks(d.idleLockMinutesEdit, QStringLiteral("5"));
+        QCOMPARE(d.idleLockMinutesEdit->text(), QStringLiteral("5"));
     }
 
     void passwordDialogMessages()
@@ -300,24 +300,24 @@ private slots:
         TestServices ui;
         ChangePasswordDialog d;
         d.show();
-        QCOMPARE(d.Edit1->text(), QStringLiteral("admin"));
-        QVERIFY(d.Edit1->isReadOnly());
-        d.Edit3->setText(QStringLiteral("a"));
-        d.Edit4->setText(QStringLiteral("b"));
-        d.BitBtn1->click();
+        QCOMPARE(d.nameEdit->text(), QStringLiteral("admin"));
+        QVERIFY(d.nameEdit->isReadOnly());
+        d.newPasswordEdit->setText(QStringLiteral("a"));
+        d.repeatPasswordEdit->setText(QStringLiteral("b"));
+        d.saveButton->click();
         QCOMPARE(ui.lastText(), QStringLiteral("两次新密码不一致，请重新输入！"));
-        d.Edit4->setText(QStringLiteral("a"));
-        d.BitBtn1->click();
+        d.repeatPasswordEdit->setText(QStringLiteral("a"));
+        d.saveButton->click();
         QCOMPARE(ui.lastText(), QStringLiteral("修改密码成功！"));
         QCOMPARE(d.result(), int(QDialog::Accepted));
 
         ChangePasswordDialog again;
         again.show();
-        again.Edit2->setText(QStringLiteral("wrong"));
-        again.BitBtn1->click();
+        again.oldPasswordEdit->setText(QStringLiteral("wrong"));
+        again.saveButton->click();
         QCOMPARE(ui.lastText(), QStringLiteral("旧密码错误！"));
         ui.answers = {MsgYes};
-        again.SpeedButton1->click();
+        again.resetPasswordButton->click();
         QCOMPARE(ui.messages.at(ui.messages.size() - 2).text, QStringLiteral("是否确定重置登陆密码为空？"));
         QCOMPARE(ui.lastText(), QStringLiteral("重置密码成功！"));
         QVERIFY(again.isVisible());
@@ -335,11 +335,11 @@ private slots:
             QVERIFY(d);
             QCOMPARE(d->parentWidget(), nullptr);
             QCOMPARE(d->windowTitle(), QStringLiteral("请填写您的公司或个人信息"));
-            QCOMPARE(d->BitBtn1->text(), QStringLiteral("下次再说(&C)"));
+            QCOMPARE(d->closeButton->text(), QStringLiteral("下次再说(&C)"));
             QVERIFY(!(d->windowFlags() & Qt::WindowCloseButtonHint));
-            QCOMPARE(d->Edit1->text(), QStringLiteral("蓝澈软件（请填写您的学校名称）"));
-            d->Edit1->setText(QStringLiteral("阳光培训学校"));
-            d->BitBtn2->click();
+            QCOMPARE(d->nameEdit->text(), QStringLiteral("蓝澈软件（请填写您的学校名称）"));
+            d->nameEdit->setText(QStringLiteral("阳光培训学校"));
+            d->saveButton->click();
         });
         QVERIFY(OpenWindow(id(WindowId::CompanyInfoFirstRun), nullptr));
         QVERIFY(ui.messages.isEmpty());   // no message on save
@@ -354,8 +354,8 @@ private slots:
         onModal([](QWidget* w) {
             auto* d = qobject_cast<CompanyDialog*>(w);
             QVERIFY(d);
-            d->Edit1->setText(QStringLiteral("别的名字"));
-            d->BitBtn1->click();
+            d->nameEdit->setText(QStringLiteral("别的名字"));
+            d->closeButton->click();
         });
         OpenWindow(id(WindowId::CompanyInfoFirstRun), nullptr);
         QVERIFY(NeedsCompanyPrompt(t.db(), CurrentOperatorType));
@@ -386,12 +386,12 @@ private slots:
             auto* d = qobject_cast<CompanyDialog*>(w);
             QVERIFY(d);
             QCOMPARE(d->windowTitle(), QStringLiteral("公司信息"));
-            QCOMPARE(d->BitBtn1->text(), QStringLiteral("退出(&C)"));
-            d->Edit1->setText(name);
+            QCOMPARE(d->closeButton->text(), QStringLiteral("退出(&C)"));
+            d->nameEdit->setText(name);
             if (save)
-                d->BitBtn2->click();
+                d->saveButton->click();
             if (d->isVisible())
-                d->BitBtn1->click();
+                d->closeButton->click();
         });
         OpenWindow(id(WindowId::CompanyInfo), nullptr);
         QCOMPARE(ui.lastText(), message);
@@ -402,7 +402,7 @@ private slots:
     {
         AboutDialog d;
         QCOMPARE(d.objectName(), id(WindowId::About));
-        QCOMPARE(d.Label2->text(), QStringLiteral("版本：18.0.7059.42447(Build2019043001)"));
+        QCOMPARE(d.versionLabel->text(), QStringLiteral("版本：18.0.7059.42447(Build2019043001)"));
     }
 
     void versionHistoryIsATab()
@@ -412,8 +412,8 @@ private slots:
         auto* w = qobject_cast<VersionHistoryWindow*>(c.tabs.first());
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QStringLiteral("升级日志"));
-        QVERIFY(w->RichEdit1->toPlainText().endsWith(QStringLiteral("2015年5月正式版发布！")));
-        QVERIFY(w->RichEdit1->isReadOnly());
+        QVERIFY(w->historyText->toPlainText().endsWith(QStringLiteral("2015年5月正式版发布！")));
+        QVERIFY(w->historyText->isReadOnly());
     }
 
     void systemLogList()
@@ -433,17 +433,17 @@ private slots:
         auto* w = qobject_cast<SystemLogWindow*>(c.tabs.value(0));
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), QStringLiteral("系统日志"));
-        ReportList* list = w->ListView1;
+        ReportList* list = w->logList;
         QCOMPARE(list->rowCount(), 3);
         QCOMPARE(list->text(0, 2), QStringLiteral("SK-4"));   // newest first
         QCOMPARE(list->CurrentRow, 1);
-        w->Edit1->setText(QStringLiteral("O'Brien"));
-        QTest::keyClick(w->Edit1, Qt::Key_Return);
+        w->keywordEdit->setText(QStringLiteral("O'Brien"));
+        QTest::keyClick(w->keywordEdit, Qt::Key_Return);
         QCOMPARE(list->rowCount(), 1);
         QCOMPARE(list->text(0, 3), QStringLiteral("O'Brien"));
         // The range list drops the keyword.
-        w->ComboBox1->setCurrentIndex(2);
-        emit w->ComboBox1->activated(2);
+        w->rangeBox->setCurrentIndex(2);
+        emit w->rangeBox->activated(2);
         QCOMPARE(list->rowCount(), 4);
         // Two ticked rows go, after the question.
         list->setChecked(0, true);
