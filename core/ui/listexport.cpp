@@ -252,7 +252,7 @@ void ExportRowsToExcel(const ExportList& data, QWidget* parent, int rowsPerSheet
     try {
         done = WriteExportWorkbook(data, xlsx, rowsPerSheet, &error, progress, [popup] {
             if (popup) {
-                popup->StaticText1->setText(QStringLiteral("正在处理Excel，请稍候......"));
+                popup->textLabel->setText(QStringLiteral("正在处理Excel，请稍候......"));
                 popup->repaint();
             }
         });
@@ -274,7 +274,7 @@ void ExportRowsToExcel(const ExportList& data, QWidget* parent, int rowsPerSheet
             error = csvError;
     }
     if (popup) {
-        popup->StaticText1->setText(ProgressPopup::defaultText());
+        popup->textLabel->setText(ProgressPopup::defaultText());
         popup->finish();
     }
     if (!opened.isEmpty()) {

@@ -268,8 +268,8 @@ private slots:
         ListViewToExcel(list.get());
         // The progress popup is left hidden, its bar and label as they were.
         QVERIFY(!Form_Importprocess->isVisible());
-        QCOMPARE(Form_Importprocess->ProgressBar1->value(), 0);
-        QCOMPARE(Form_Importprocess->StaticText1->text(), ProgressPopup::defaultText());
+        QCOMPARE(Form_Importprocess->progressBar->value(), 0);
+        QCOMPARE(Form_Importprocess->textLabel->text(), ProgressPopup::defaultText());
         DestroySharedPopups();
         ExportToExcel(list.get());
         QCOMPARE(ui.opened, QStringList({dir.path() + QStringLiteral("/导出数据.xlsx"), dir.path() + QStringLiteral("/导出数据1.xlsx")}));

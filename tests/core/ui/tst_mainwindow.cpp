@@ -376,7 +376,7 @@ private slots:
         QVERIFY(QFile::exists(copy));
         QCOMPARE(seen.smsStops, 1);
         QCOMPARE(SmsSenderState.load(), 0);
-        QCOMPARE(Form_XT_MyHint->StaticText1->text(), HintPopup::defaultText());
+        QCOMPARE(Form_XT_MyHint->textLabel->text(), HintPopup::defaultText());
         QVERIFY(!Form_XT_MyHint->isVisible());
         Database check(QStringLiteral("exitcopy"));
         QVERIFY(check.open(copy));

@@ -338,7 +338,7 @@ private slots:
             QCOMPARE(list.indexOfRow(i).data(Qt::DecorationRole).value<QIcon>().cacheKey() == printedIcon,
                      printed.contains(QStringLiteral("SK-%1").arg(i + 1)));
         QVERIFY(!Form_XT_MyHint->isVisible());
-        QCOMPARE(Form_XT_MyHint->StaticText1->text(), HintPopup::defaultText());
+        QCOMPARE(Form_XT_MyHint->textLabel->text(), HintPopup::defaultText());
         if (printed.isEmpty()) {
             QVERIFY(jobFiles().isEmpty());
             QCOMPARE(allLogRows(), 0);
@@ -375,7 +375,7 @@ private slots:
         QVERIFY(jobFiles().isEmpty());
         QCOMPARE(printQty(1), 0);
         QVERIFY(!Form_XT_MyHint->isVisible());
-        QCOMPARE(Form_XT_MyHint->StaticText1->text(), HintPopup::defaultText());
+        QCOMPARE(Form_XT_MyHint->textLabel->text(), HintPopup::defaultText());
     }
 
     // With "send after printing" each receipt of a batch queues its notice.
