@@ -77,10 +77,10 @@ int main(int argc, char** argv)
         OpenDatabase();
     } catch (const DbError& e) {
         showStartupError(e.message());
-        return 0;
+        return 1;
     } catch (const std::exception& e) {
         showStartupError(QString::fromUtf8(e.what()));
-        return 0;
+        return 1;
     }
 
     int rc = 0;
@@ -108,12 +108,14 @@ int main(int argc, char** argv)
         DestroySharedPopups();
     } catch (const DbError& e) {
         showStartupError(e.message());
+        rc = 1;
     } catch (const std::exception& e) {
         showStartupError(QString::fromUtf8(e.what()));
+        rc = 1;
     }
     StopSmsSender();
     if (ShareDM1)
         ShareDM1->close();
-    Q_UNUSED(rc);
-    return 0;
+    // What the event loop ended with (QCoreApplication::exit), 1 after a failure.
+    return rc;
 }
