@@ -592,8 +592,6 @@ private slots:
         setUp(list, kRows);
         list.resize(400, 200);
         list.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&list));
-        QTest::qWait(20);
         struct PaintSpy : QObject {
             QRegion painted;
             bool eventFilter(QObject*, QEvent* e) override
@@ -604,11 +602,16 @@ private slots:
             }
         } spy;
         list.viewport()->installEventFilter(&spy);
-        list.setChecked(1, true);
-        QTest::qWait(50);
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        // The first showing has painted; what is still posted is delivered before the spy starts counting.
+        QTRY_VERIFY(!spy.painted.isEmpty());
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        spy.painted = QRegion();
         const QRect priceCell = list.visualRect(list.indexOfRow(1, 2));
         QVERIFY(!priceCell.isEmpty());
-        QVERIFY(spy.painted.contains(priceCell));
+        list.setChecked(1, true);
+        QTRY_VERIFY(spy.painted.contains(priceCell));
     }
 
     // What is drawn is what rowTint says: the tint of each row appears in its last cell.
@@ -640,9 +643,8 @@ private slots:
         const QColor pink(255, 240, 244);
         list.setOddRowColour(pink);
         QCOMPARE(list.rowBackground(1), pink);
-        QTest::qWait(20);
-        const QImage again = list.viewport()->grab().toImage();
-        QCOMPARE(QColor(again.pixel(list.visualRect(list.indexOfRow(1, 1)).center())).rgb(), pink.rgb());
+        const QPoint oddCell = list.visualRect(list.indexOfRow(1, 1)).center();
+        QTRY_COMPARE(QColor(list.viewport()->grab().toImage().pixel(oddCell)).rgb(), pink.rgb());
     }
 
     // Rows are 20 px high, captions are not edited in place, alignment follows the column.
