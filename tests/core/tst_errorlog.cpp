@@ -1,6 +1,7 @@
 #include "core/clock.h"
 #include "core/errorlog.h"
 #include "core/globals.h"
+#include "tests/support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,12 +17,6 @@ QByteArray utf16le(const QString& s)
         b.append(char(c.unicode() >> 8));
     }
     return b;
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 }
 

@@ -12,7 +12,6 @@
 using namespace Students;
 
 namespace {
-int count(const QString& sql) { return ShareDM1->scalar(sql).toInt(); }
 QVariant value(const QString& sql) { return ShareDM1->scalar(sql); }
 
 // Adds a student with the given columns (companyid from the caller).

@@ -4,6 +4,7 @@
 #include "core/errorlog.h"
 #include "core/globals.h"
 #include "core/numbering.h"
+#include "tests/support/files.h"
 #include "tests/support/testdb.h"
 
 #include <QDir>
@@ -51,13 +52,6 @@ void addBusinessRows(Database& db, int from, int count)
     }
     db.exec(QStringLiteral("insert or replace into xt_tablekey(tablename,maxkey)values('ss_sale',?)"), {from + count - 1});
     t.commit();
-}
-
-void writeFile(const QString& name, const QByteArray& bytes)
-{
-    QFile f(name);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 QStringList leftovers(const QString& dir)

@@ -3,6 +3,7 @@
 #include "core/login.h"
 #include "system/operatorsettings.h"
 #include "core/password.h"
+#include "tests/support/builders.h"
 #include "tests/support/testdb.h"
 
 #include <QtTest>
@@ -16,10 +17,6 @@ bool canLogin(Database& db, const QString& name, const QString& password)
     return PerformLogin(db, r) == LoginResult::Ok;
 }
 
-void setPassword(Database& db, const QString& name, const QVariant& stored)
-{
-    db.exec(QStringLiteral("update aa_staff set loginpwd=? where name=?"), {stored, name});
-}
 }
 
 class TstOperatorSettings : public QObject {

@@ -3,6 +3,7 @@
 #include "core/login.h"
 #include "core/password.h"
 #include "core/ui/logindialog.h"
+#include "tests/support/builders.h"
 #include "tests/support/testdb.h"
 #include "tests/support/testservices.h"
 
@@ -13,11 +14,6 @@
 #include <QtTest>
 
 namespace {
-void setPassword(Database& db, const QString& name, const QVariant& stored)
-{
-    db.exec(QStringLiteral("update aa_staff set loginpwd=? where name=?"), {stored, name});
-}
-
 void addOperator(Database& db, int id, const QString& name, const QString& type, bool flag, const QVariant& pwd)
 {
     db.exec(QStringLiteral("insert into aa_staff(staffid,tablecode,name,type,loginflag,loginpwd,idlemin,printpreview,defaultprint)"

@@ -1,6 +1,7 @@
 #include "core/ui/listmodel.h"
 #include "core/ui/listwindow.h"
 #include "core/ui/reportlist.h"
+#include "tests/support/ui/listprobe.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -15,14 +16,6 @@
 #include <QtTest>
 
 namespace {
-
-QStringList column(const ReportList& list, int c)
-{
-    QStringList r;
-    for (int i = 0; i < list.rowCount(); ++i)
-        r << list.text(i, c);
-    return r;
-}
 
 // Three columns: a name (text), a unit (text), a price (number); a hidden key after them.
 void setUp(ReportList& list, const QList<QStringList>& rows)

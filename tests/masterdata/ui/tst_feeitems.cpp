@@ -9,6 +9,7 @@
 #include "core/ui/failedrecordswindow.h"
 #include "tests/support/testdb.h"
 #include "tests/support/testservices.h"
+#include "tests/support/ui/listprobe.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,22 +24,12 @@
 #include <memory>
 
 namespace {
-int count(const QString& sql) { return ShareDM1->scalar(sql).toInt(); }
-
 QStringList codes(ReportList* list)
 {
     QStringList r;
     for (int i = 0; i < list->rowCount(); ++i)
         r << list->text(i, 0);
     return r;
-}
-
-int rowOf(ReportList* list, const QString& code)
-{
-    for (int i = 0; i < list->rowCount(); ++i)
-        if (list->text(i, 0) == code)
-            return i;
-    return -1;
 }
 
 // The text colour a row is drawn with (invalid: the list's own).
@@ -70,18 +61,6 @@ QStringList updatedColumns()
     return r;
 }
 
-// Closes the next modal failed-records window and keeps its text.
-QString* catchFailedRecords()
-{
-    auto* text = new QString;
-    QTimer::singleShot(0, [text] {
-        if (auto* w = qobject_cast<FailedRecordsWindow*>(QApplication::activeModalWidget())) {
-            *text = w->failuresText->toPlainText();
-            w->reject();
-        }
-    });
-    return text;
-}
 }   // namespace
 
 class TstFeeItem : public QObject {
@@ -218,7 +197,7 @@ private slots:
         for (const char* c : {"G1", "G2", "G3"})
             lc->setChecked(rowOf(w->ListView1, QString::fromLatin1(c)), true);
         QCOMPARE(lc->CheckedCount(), 3);
-        std::unique_ptr<QString> shown(catchFailedRecords());
+        const auto shown = catchFailedRecords();
         w->SpBtDeleteClick();
         QCOMPARE(ui->messages.at(0).text, QStringLiteral("是否确定删除？"));
         QCOMPARE(*shown, QStringLiteral("G2：删除失败！"));

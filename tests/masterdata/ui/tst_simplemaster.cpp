@@ -40,8 +40,6 @@ std::unique_ptr<SimpleMasterDialog> openDialog(SimpleMasterListWindow& list, int
     return d;
 }
 
-int count(const QString& sql) { return ShareDM1->scalar(sql).toInt(); }
-
 // Records which columns of a table every update names (UPDATE OF triggers).
 void watchUpdates(const QString& table, const QStringList& columns)
 {

@@ -19,6 +19,7 @@
 #include "masterdata/students.h"
 #include "tests/support/testdb.h"
 #include "tests/support/testservices.h"
+#include "tests/support/ui/listprobe.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,22 +40,6 @@
 
 namespace {
 QVariant value(const QString& sql) { return ShareDM1->scalar(sql); }
-
-QStringList column(const ReportList* list, int c = 0)
-{
-    QStringList r;
-    for (int i = 0; i < list->rowCount(); ++i)
-        r << list->text(i, c);
-    return r;
-}
-
-int rowOf(const ReportList* list, const QString& code)
-{
-    for (int i = 0; i < list->rowCount(); ++i)
-        if (list->text(i, 0) == code)
-            return i;
-    return -1;
-}
 
 // Runs f on the next modal window once it is up, then closes it if f left it
 // open (also when a check in f failed).

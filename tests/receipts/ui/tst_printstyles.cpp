@@ -9,6 +9,7 @@
 #include "receipts/ui/printstylewindow.h"
 #include "receipts/ui/blankreceiptdialog.h"
 #include "report/reportservices.h"
+#include "tests/support/files.h"
 #include "tests/support/printtemplates.h"
 #include "tests/support/testdb.h"
 #include "tests/support/testservices.h"
@@ -20,19 +21,6 @@
 #include <QtTest>
 
 namespace {
-
-QByteArray readAll(const QString& file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& file, const QByteArray& data)
-{
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
 
 class RecordingReportServices : public rpt::ReportServices {
 public:

@@ -20,6 +20,7 @@
 #include "tests/support/pdftext.h"
 #include "tests/support/printtemplates.h"
 #include "tests/support/testservices.h"
+#include "tests/support/ui/listprobe.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -39,14 +40,6 @@
 
 namespace {
 
-QStringList column(const ReportList* list, int c)
-{
-    QStringList r;
-    for (int i = 0; i < list->rowCount(); ++i)
-        r << list->text(i, c);
-    return r;
-}
-
 QStringList statusTexts(QStatusBar* bar)
 {
     QStringList r;
@@ -54,23 +47,6 @@ QStringList statusTexts(QStatusBar* bar)
         if (!l->text().isEmpty())
             r << l->text();
     return r;
-}
-
-// Closes the next modal failed-records window and keeps its text. It looks
-// until one is up: the progress popup of a batch lets timers run before it.
-std::shared_ptr<QString> catchFailedRecords()
-{
-    auto text = std::make_shared<QString>();
-    auto* poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [text, poll] {
-        if (auto* w = qobject_cast<FailedRecordsWindow*>(QApplication::activeModalWidget())) {
-            *text = w->text();
-            w->reject();
-            poll->deleteLater();
-        }
-    });
-    poll->start(10);
-    return text;
 }
 
 // Answers the next modal dialog of type D with f(D*).
