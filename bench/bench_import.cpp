@@ -3,7 +3,7 @@
 // for existing students and fee items (5,000 receipts with their numbers in the
 // sheet, as records brought over from elsewhere carry them). Students:
 // 10,000 rows with numbers and classes. The sheets are read before timing.
-#include "bench/support/benchdb.h"
+#include "bench/support/benchprogram.h"
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/globals.h"
@@ -20,7 +20,6 @@
 
 namespace {
 
-std::unique_ptr<TestDb> g_db;
 const int kRows = 10000;
 SheetTable g_receipts;
 SheetTable g_students;
@@ -144,9 +143,8 @@ BENCHMARK(BM_BareStudentInserts)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    g_db = OpenBenchDatabase(2000, 60, 20000, 3);
-    if (!g_db)
+    BenchProgram program(argc, argv, BenchProgram::Logic);
+    if (!program.openDatabase(2000, 60, 20000, 3))
         return 1;
     LoadAccountSettings(g_db->db());
     SmsSendType = 0;
@@ -181,8 +179,5 @@ int main(int argc, char** argv)
                                        r % 2 ? QStringLiteral("男") : QStringLiteral("女"), QStringLiteral("导入%1班").arg(r % 50),
                                        QStringLiteral("138%1").arg(r, 8, 10, QLatin1Char('0')), QStringLiteral("固定天数"),
                                        QStringLiteral("30"), QStringLiteral("2019-04-01")};
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_db.reset();
-    return 0;
+    return program.run();
 }

@@ -3,7 +3,7 @@
 // each grouping, and a header sort of the 100,000 receipts; each beside the
 // bare statement with every value of every row read (the window's path should
 // stay within 3 times it). The plans of the statements go to stderr first.
-#include "bench/support/benchdb.h"
+#include "bench/support/benchprogram.h"
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/ui/reportlist.h"
@@ -22,7 +22,6 @@
 
 namespace {
 
-std::unique_ptr<TestDb> g_db;
 
 // Runs a statement and touches every value of every row.
 int bareRead(const QString& sql, const QVariantList& binds)
@@ -197,15 +196,9 @@ void explainAll()
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    g_db = OpenBenchDatabase(2000, 60, 100000, 3);
-    if (!g_db)
+    BenchProgram program(argc, argv, BenchProgram::Screens);
+    if (!program.openDatabase(2000, 60, 100000, 3))
         return 1;
     explainAll();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_db.reset();
-    return 0;
+    return program.run();
 }
