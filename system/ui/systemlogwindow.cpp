@@ -64,11 +64,11 @@ SystemLogWindow::SystemLogWindow(QWidget* parent) : QWidget(parent)
     QAction* excel = NamedAction(popupMenu, "N8", QStringLiteral("导出Excel"));
 
     connect(refresh, &QAction::triggered, this, &SystemLogWindow::LoadLogRows);
-    connect(del, &QAction::triggered, this, &SystemLogWindow::DeleteClick);
+    connect(del, &QAction::triggered, this, &SystemLogWindow::onDeleteClicked);
     connect(excel, &QAction::triggered, this, [this] { ExportToExcel(logList); });
-    connect(queryButton, &QPushButton::clicked, this, &SystemLogWindow::QueryClick);
+    connect(queryButton, &QPushButton::clicked, this, &SystemLogWindow::onQueryClicked);
     connect(closeButton, &QPushButton::clicked, this, [this] { CloseHostWindow(this); });
-    connect(rangeBox, &QComboBox::activated, this, &SystemLogWindow::RangeChanged);
+    connect(rangeBox, &QComboBox::activated, this, &SystemLogWindow::onRangeChanged);
     keywordEdit->installEventFilter(this);
     rangeBox->installEventFilter(this);
     OnEscape(this, [this] { CloseHostWindow(this); });
@@ -92,7 +92,7 @@ bool SystemLogWindow::eventFilter(QObject* watched, QEvent* event)
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             if (watched == keywordEdit) {
-                QueryClick();
+                onQueryClicked();
                 return true;
             }
             if (watched == rangeBox) {
@@ -124,7 +124,7 @@ void SystemLogWindow::LoadLogRows()
         hint->hide();
 }
 
-void SystemLogWindow::QueryClick()
+void SystemLogWindow::onQueryClicked()
 {
     Condition = LogQueryFilter(static_cast<LogRange>(rangeBox->currentIndex()), keywordEdit->text(), Clock::today());
     LoadLogRows();
@@ -132,14 +132,14 @@ void SystemLogWindow::QueryClick()
     keywordEdit->end(false);
 }
 
-void SystemLogWindow::RangeChanged(int index)
+void SystemLogWindow::onRangeChanged(int index)
 {
     Condition = LogRangeFilter(static_cast<LogRange>(index), Clock::today());
     LoadLogRows();
     keywordEdit->setFocus();
 }
 
-void SystemLogWindow::DeleteClick()
+void SystemLogWindow::onDeleteClicked()
 {
     if (!ShareDM1)
         return;

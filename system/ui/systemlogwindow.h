@@ -28,9 +28,9 @@ public:
     LogFilter Condition;                  // what the next load shows
 
     void LoadLogRows();
-    void QueryClick();   // 查询, or Enter in the keyword box
-    void RangeChanged(int index);
-    void DeleteClick();   // 删除
+    void onQueryClicked();            // 查询, or Enter in the keyword box
+    void onRangeChanged(int index);   // 查询范围 picked
+    void onDeleteClicked();           // 删除
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -449,7 +449,7 @@ private slots:
         list->setChecked(0, true);
         list->setChecked(3, true);
         ui.answers = {MsgYes};
-        w->DeleteClick();
+        w->onDeleteClicked();
         QCOMPARE(ui.lastText(), QStringLiteral("是否确定删除？"));
         QCOMPARE(list->rowCount(), 2);
         QCOMPARE(db.scalar(QStringLiteral("select group_concat(logid) from (select logid from xt_log order by logid)")).toString(),
