@@ -3,18 +3,18 @@
 // count, the receipt page and the status bar; beside it the reminder count on
 // its own and the daily copy made on exit.
 #include "bench/support/benchprogram.h"
-#include "core/database.h"
-#include "system/dbcopy.h"
-#include "core/globals.h"
-#include "core/settings.h"
 #include "core/clock.h"
+#include "core/database.h"
+#include "core/globals.h"
+#include "core/services.h"
+#include "core/settings.h"
 #include "core/ui/mainwindow.h"
 #include "import/ui/register.h"
 #include "masterdata/ui/register.h"
 #include "receipts/ui/register.h"
 #include "report/ui/register.h"
 #include "sms/ui/register.h"
-#include "core/services.h"
+#include "system/dbcopy.h"
 
 #include <QApplication>
 #include <QDir>

@@ -10,8 +10,8 @@
 #include "core/ui/failure.h"
 #include "core/ui/handovers.h"
 #include "core/ui/idlemonitor.h"
-#include "core/ui/popups.h"
 #include "core/ui/logindialog.h"
+#include "core/ui/popups.h"
 #include "core/ui/windowids.h"
 #include "core/ui/windowregistry.h"
 

@@ -1,10 +1,10 @@
 #include "system/ui/aboutwindows.h"
 
-#include "system/about.h"
 #include "core/globals.h"
 #include "core/services.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
+#include "system/about.h"
 
 #include <QLabel>
 #include <QLinearGradient>

@@ -1,10 +1,10 @@
 #include "system/ui/companydialog.h"
 
-#include "system/company.h"
 #include "core/database.h"
 #include "core/services.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
+#include "system/company.h"
 
 #include <QEvent>
 #include <QFrame>

@@ -2,11 +2,11 @@
 
 #include "core/database.h"
 #include "core/globals.h"
-#include "system/operatorsettings.h"
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
+#include "system/operatorsettings.h"
 
 #include <QCheckBox>
 #include <QEvent>

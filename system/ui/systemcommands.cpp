@@ -2,22 +2,22 @@
 
 #include "core/clock.h"
 #include "core/database.h"
-#include "system/dbmaintenance.h"
 #include "core/globals.h"
-#include "system/onlineupdate.h"
 #include "core/services.h"
 #include "core/settings.h"
+#include "core/ui/handovers.h"
+#include "core/ui/popups.h"
+#include "core/ui/windowids.h"
+#include "core/ui/windowregistry.h"
+#include "system/dbmaintenance.h"
+#include "system/onlineupdate.h"
 #include "system/timesync.h"
 #include "system/ui/aboutwindows.h"
 #include "system/ui/companydialog.h"
 #include "system/ui/gridcolumnsdialog.h"
-#include "core/ui/handovers.h"
 #include "system/ui/operatordialogs.h"
-#include "core/ui/popups.h"
 #include "system/ui/systemlogwindow.h"
 #include "system/ui/systemsettingsdialog.h"
-#include "core/ui/windowids.h"
-#include "core/ui/windowregistry.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

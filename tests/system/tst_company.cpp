@@ -1,7 +1,7 @@
-#include "system/about.h"
-#include "system/company.h"
 #include "core/database.h"
 #include "core/settings.h"
+#include "system/about.h"
+#include "system/company.h"
 #include "tests/support/testdb.h"
 
 #include <QtTest>

@@ -1,6 +1,6 @@
 #include "core/database.h"
-#include "system/dbcopy.h"
 #include "core/globals.h"
+#include "system/dbcopy.h"
 #include "tests/support/testdb.h"
 
 #include <QDir>

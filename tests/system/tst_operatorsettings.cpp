@@ -1,8 +1,8 @@
 #include "core/database.h"
 #include "core/globals.h"
 #include "core/login.h"
-#include "system/operatorsettings.h"
 #include "core/password.h"
+#include "system/operatorsettings.h"
 #include "tests/support/builders.h"
 #include "tests/support/testdb.h"
 

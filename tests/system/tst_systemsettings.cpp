@@ -1,6 +1,6 @@
 #include "core/database.h"
-#include "system/gridconfig.h"
 #include "core/numbering.h"
+#include "system/gridconfig.h"
 #include "system/systemsettings.h"
 #include "tests/support/testdb.h"
 
