@@ -28,14 +28,9 @@ bool InSmsSendWindow()
         std::lock_guard lock(SmsSettingsMutex);
         kind = SmsGatewayKind;
     }
-    return SmsSendWindowOpen(kind, Clock::now());
-}
-
-bool SmsSendWindowOpen(int gatewayKind, const QDateTime& now)
-{
-    if (gatewayKind != 0)
+    if (kind != 0)
         return true;
-    const QTime t = now.time();
+    const QTime t = Clock::now().time();
     return t >= QTime(8, 0, 0) && t <= QTime(20, 0, 0);
 }
 

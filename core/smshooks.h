@@ -18,8 +18,6 @@ SmsSenderHooks& SmsHooks();
 // Gateway kind 0 sends only between 08:00:00 and 20:00:00 (program clock);
 // other kinds always. The SMS subsystem may replace the rule through inSendWindow.
 bool InSmsSendWindow();
-// The same rule for a given gateway kind and moment (the sender's snapshot).
-bool SmsSendWindowOpen(int gatewayKind, const QDateTime& now);
 
 // Status-bar texts of the gateway state (panel 2) and the remaining messages
 // (panel 3). Callable from any thread: the sink (the main window) receives

@@ -26,6 +26,14 @@ const char* const kTemplateColumns[6] = {"templet1", "templet2", "templet3", "te
 
 }   // namespace
 
+bool SmsSendWindowOpen(int gatewayKind, const QDateTime& now)
+{
+    if (gatewayKind != 0)
+        return true;
+    const QTime t = now.time();
+    return t >= QTime(8, 0, 0) && t <= QTime(20, 0, 0);
+}
+
 int ReadGatewayKind(const QString& appPath)
 {
     if (!QFile::exists(iniFile(appPath)))

@@ -3,6 +3,7 @@
 // addresses of config.ini, the SMS switch and the operator whose name the
 // operation log carries. The GUI thread loads and saves them; the sender thread
 // works on a copy (a snapshot), never on the program-wide variables.
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,10 @@ struct SmsSettings {
     bool canSend() const { return enabled && accountSet(); }
     const SmsGatewayAddress& gateway() const { return gateways[gatewayKind == 0 ? 0 : 1]; }
 };
+
+// Gateway kind 0 sends only between 08:00:00 and 20:00:00, both included
+// (program clock); the other kind at any hour.
+bool SmsSendWindowOpen(int gatewayKind, const QDateTime& now);
 
 // config.ini in the program folder, section [Other]:
 //   SM_WebType        gateway kind, 0 ("短信网关1 ") or 1 ("短信网关2"); missing reads as 0
