@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QEventLoop>
+#include <QIODevice>
 #include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -15,6 +16,8 @@
 #include <QUrl>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -207,6 +210,36 @@ const QHash<QString, QString>& errorTexts()
     return texts;
 }
 
+// The request body, readable once. Qt Network sends a request again by itself
+// when the connection breaks before the reply starts; a body that cannot be
+// rewound makes that an error instead, so the gateway never gets it twice.
+class OneShotBody : public QIODevice {
+public:
+    explicit OneShotBody(QByteArray bytes) : m_bytes(std::move(bytes)) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    bool seek(qint64) override { return false; }
+    qint64 bytesAvailable() const override { return m_bytes.size() - m_read + QIODevice::bytesAvailable(); }
+    bool atEnd() const override { return m_read >= m_bytes.size() && QIODevice::bytesAvailable() == 0; }
+    qint64 size() const override { return m_bytes.size(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (m_read >= m_bytes.size())
+            return -1;
+        const qint64 n = std::min<qint64>(maxSize, m_bytes.size() - m_read);
+        memcpy(data, m_bytes.constData() + m_read, size_t(n));
+        m_read += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_read = 0;
+};
+
 }   // namespace
 
 QString SmsGatewayPath(int kind, int mode)
@@ -319,7 +352,10 @@ SmsExchange SmsGatewayExchange(const SmsGatewayAddress& address, int kind, int m
         return x;
     }
     // The body is ASCII after encoding; it goes out as built, no form encoding added.
-    std::unique_ptr<QNetworkReply> reply(manager.post(request, body.toLatin1()));
+    OneShotBody payload(body.toLatin1());
+    request.setHeader(QNetworkRequest::ContentLengthHeader, payload.size());
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    std::unique_ptr<QNetworkReply> reply(manager.post(request, &payload));
     bool written = false, tooLong = false, late = false;
     QTimer deadline;
     deadline.setSingleShot(true);
