@@ -121,7 +121,7 @@ void SmsComposeDialog::FormShow()
     BoxDefaulttemplet->addItem(QString(), -1);
     for (int i = 0; i < 3; ++i)
         BoxDefaulttemplet->addItem(QStringLiteral("格式%1").arg(i + 1), i);
-    BoxDefaulttemplet->setCurrentIndex(ReceiptMode == 1 ? std::max(0, BoxDefaulttemplet->findData(SmsDefaultTemplate)) : 0);
+    BoxDefaulttemplet->setCurrentIndex(ReceiptMode == 1 ? std::max(0, BoxDefaulttemplet->findData(CurrentSmsSettings().defaultTemplate)) : 0);
 
     BoxPhrase->clear();
     BoxPhrase->addItem(QString());
@@ -140,7 +140,7 @@ void SmsComposeDialog::FormShow()
             MsgError(this, e.message());
         }
     } else {
-        RichEdit2->setPlainText(SmsSignature);
+        RichEdit2->setPlainText(CurrentSmsSettings().signature);
     }
     RichEdit1->setFocus();
 }
@@ -192,13 +192,14 @@ void SmsComposeDialog::BitBtn4Click()
 {
     if (!ShareDM1)
         return;
+    const QString signature = CurrentSmsSettings().signature;
     const ComposeOutcome o = QueueComposedSms(*ShareDM1, CurrentOperatorName, RichEdit1->toPlainText(),
-                                              RichEdit2->toPlainText(), SmsSignature, ReceiptMode == 1 ? ReceiptId : 0,
+                                              RichEdit2->toPlainText(), signature, ReceiptMode == 1 ? ReceiptId : 0,
                                               ReceiptMode == 1 ? ReceiptNumber : QString());
     MsgInfo(this, o.message);
     if (o.queued) {
         RichEdit1->clear();
-        RichEdit2->setPlainText(SmsSignature);
+        RichEdit2->setPlainText(signature);
     }
     if (o.focus == ComposeOutcome::Content)
         RichEdit2->setFocus();

@@ -159,6 +159,7 @@ private slots:
     void balanceQueryOnRequest();
     void stopsAndStartsAgain();
     void newSettingsAreUsed();
+    void settingsDecideTheState();
     void arrivalsPerGatewayBehaviour_data();
     void arrivalsPerGatewayBehaviour();
     void stopEndsRequestInTime_data();
@@ -456,6 +457,47 @@ void TestSmsSender::newSettingsAreUsed()
     const auto kind0 = f.gw.requests(SmsGatewayPath(0, SmsGateway::Send));
     QCOMPARE(kind0.size(), 1);
     QVERIFY(kind0[0].body.startsWith("user=other&pwd=secret&mobiles=13900000002&contents="));
+}
+
+// What a settings load does to the sender: settings that cannot send switch
+// it off and show the gateway as unknown; settings that can send make it
+// ready and ask for the balance; a copy handed over without resume (a change
+// of operator) leaves a stopped sender stopped.
+void TestSmsSender::settingsDecideTheState()
+{
+    SenderFixture f(0, QDateTime(QDate(2019, 4, 30), QTime(20, 0, 1)));   // kind 0, after its hours
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    SmsSender sender(f.tdb.file(), fastTiming());
+    StatusLog log(sender);
+    SmsSettings off = f.settings;
+    off.enabled = false;
+    sender.setSettings(off, true);
+    QCOMPARE(sender.state(), SmsSender::Off);
+    QCOMPARE(log.gateway, QStringList{QStringLiteral("网关状态：未知")});
+    QCOMPARE(log.balance, QStringList{QStringLiteral("剩余条数：未知")});
+    SmsSettings noAccount = f.settings;
+    noAccount.accountPassword.clear();
+    sender.setSettings(noAccount, true);
+    QCOMPARE(sender.state(), SmsSender::Off);
+
+    sender.setSettings(f.settings, true);
+    QCOMPARE(sender.state(), SmsSender::Ready);
+    sender.start();
+    QTRY_COMPARE(f.balances(), 1);
+    QTRY_VERIFY(log.balance.contains(QStringLiteral("剩余条数：99")));
+    QVERIFY(log.gateway.contains(kOutside));   // a good answer outside the hours
+    QVERIFY(!sender.inSendWindow());
+
+    sender.setState(SmsSender::AfterError);
+    SmsSettings otherOperator = f.settings;
+    otherOperator.operatorName = QStringLiteral("李老师");
+    sender.setSettings(otherOperator);
+    QCOMPARE(sender.state(), SmsSender::AfterError);
+    QCOMPARE(sender.settings().operatorName, QStringLiteral("李老师"));
+    sender.setSettings(off);   // switched off: at once
+    QCOMPARE(sender.state(), SmsSender::Off);
+    sender.stop();
+    QCOMPARE(f.balances(), 1);
 }
 
 // Each behaviour of a gateway, with the real bounds of a request: how often

@@ -4,7 +4,6 @@
 #include "core/database.h"
 #include "core/settings.h"
 #include "core/globals.h"
-#include "core/smshooks.h"
 #include "core/ui/failedrecordswindow.h"
 #include "core/ui/handovers.h"
 #include "core/ui/mainwindow.h"
@@ -12,6 +11,7 @@
 #include "core/ui/windowids.h"
 #include "core/ui/windowregistry.h"
 #include "sms/smsgateway.h"
+#include "sms/smssettings.h"
 #include "sms/ui/register.h"
 #include "sms/ui/smsbatchwindow.h"
 #include "sms/ui/smscomposedialog.h"
@@ -32,18 +32,10 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 namespace {
-// Shows a window for a screenshot when SMS_SHOT names it (tests/sms/ui only).
-void holdForShot(const char* name, QWidget* w)
-{
-    if (qEnvironmentVariable("SMS_SHOT") != QLatin1String(name))
-        return;
-    w->show();
-    QTest::qWait(6000);
-}
-
 QStringList rowsOf(const ReportList* list)
 {
     QStringList out;
@@ -63,6 +55,18 @@ QStringList column(Database& db, const QString& sql)
     while (q.next())
         out << q.value(0).toString();
     return out;
+}
+// The settings every test starts from.
+SmsSettings defaultSettings()
+{
+    SmsSettings s;
+    s.signature = QStringLiteral("【校】");
+    s.defaultTemplate = 0;
+    s.templates[0] = QStringLiteral("<学员姓名>交费<总金额>元");
+    s.templates[4] = QStringLiteral("<姓名>请于<下次交费>前交费");
+    s.companyShortName = QStringLiteral("阳光");
+    s.gatewayKind = 0;
+    return s;
 }
 }   // namespace
 
@@ -86,13 +90,7 @@ private slots:
 
 void TestSmsWindows::init()
 {
-    SmsSignature = QStringLiteral("【校】");
-    SmsDefaultTemplate = 0;
-    SmsTemplate1 = QStringLiteral("<学员姓名>交费<总金额>元");
-    SmsTemplate4 = QString();
-    SmsTemplate5 = QStringLiteral("<姓名>请于<下次交费>前交费");
-    SmsCompanyShortName = QStringLiteral("阳光");
-    SmsGatewayKind = 0;
+    SetSmsSettings(defaultSettings());
 }
 
 void TestSmsWindows::settingsDialogLoadsAndSaves()
@@ -101,7 +99,9 @@ void TestSmsWindows::settingsDialogLoadsAndSaves()
     QVERIFY2(t.ok(), qPrintable(t.error()));
     TestServices ui;
     t.db().exec(QStringLiteral("update sm_smsconfig set sendtype=2,defaulttemplet=1,webname='school',webpwd='pw'"));
-    SmsGatewayKind = 1;
+    SmsSettings kind1 = defaultSettings();
+    kind1.gatewayKind = 1;
+    SetSmsSettings(kind1);
     SmsSettingsDialog d;
     d.show();
     QCOMPARE(d.windowTitle(), QStringLiteral("短信参数设置(使用此功能需要向软件供应商购买短信账号并充值)"));
@@ -119,7 +119,6 @@ void TestSmsWindows::settingsDialogLoadsAndSaves()
     auto* disclaimer = d.findChild<QPlainTextEdit*>(QStringLiteral("Memo7"));
     QVERIFY(disclaimer->toPlainText().startsWith(QStringLiteral("绝不允许使用本软件发送淫秽、色情、暴力、反动以及其他违法违规\n")));
     QVERIFY(d.Edit3->hasFocus() || !QApplication::focusWidget());
-    holdForShot("settings", &d);
 
     d.BoxSendType->setCurrentIndex(1);
     d.Memo[0]->setPlainText(QStringLiteral("It's <学员姓名>\n第二行"));
@@ -131,12 +130,13 @@ void TestSmsWindows::settingsDialogLoadsAndSaves()
     QCOMPARE(t.db().scalar(QStringLiteral("select templet1 from sm_smsconfig")).toString(),
              QStringLiteral("It's <学员姓名>\r\n第二行"));
     QCOMPARE(t.db().scalar(QStringLiteral("select sendtype from sm_smsconfig")).toInt(), 1);
-    QCOMPARE(SmsSendType, 1);
-    QCOMPARE(SmsSignature, QStringLiteral("【阳光】"));
-    QCOMPARE(SmsTemplate1, QStringLiteral("It's <学员姓名>\r\n第二行"));
+    const SmsSettings saved = CurrentSmsSettings();
+    QCOMPARE(saved.sendType, 1);
+    QCOMPARE(saved.signature, QStringLiteral("【阳光】"));
+    QCOMPARE(saved.templates.value(0), QStringLiteral("It's <学员姓名>\r\n第二行"));
     QSettings ini(t.dir() + QStringLiteral("/config.ini"), QSettings::IniFormat);
     QCOMPARE(ini.value(QStringLiteral("Other/SM_WebType")).toInt(), 0);
-    QCOMPARE(SmsGatewayKind, 1);   // the loader reads the new kind, not the dialog
+    QCOMPARE(saved.gatewayKind, 1);   // the loader reads the new kind, not the dialog
 }
 
 void TestSmsWindows::settingsDialogLeavesWithoutSaving()
@@ -176,7 +176,7 @@ void TestSmsWindows::settingsDialogSaveFails()
     QVERIFY2(t.ok(), qPrintable(t.error()));
     TestServices ui;
     t.db().exec(QStringLiteral("create trigger keep before update on sm_smsconfig begin select raise(abort,'kept'); end"));
-    const QString before = SmsSignature;
+    const QString before = CurrentSmsSettings().signature;
     SmsSettingsDialog d;
     d.show();
     d.Edit2->setText(QStringLiteral("【新】"));
@@ -184,7 +184,7 @@ void TestSmsWindows::settingsDialogSaveFails()
     QVERIFY(!d.Saved);
     QVERIFY(d.isVisible());
     QCOMPARE(ui.lastText(), QStringLiteral("保存失败！"));
-    QCOMPARE(SmsSignature, before);
+    QCOMPARE(CurrentSmsSettings().signature, before);
     QVERIFY(!QFile::exists(t.dir() + QStringLiteral("/config.ini")) ||
             !QSettings(t.dir() + QStringLiteral("/config.ini"), QSettings::IniFormat).contains(QStringLiteral("Other/SM_WebType")));
 }
@@ -203,7 +203,6 @@ void TestSmsWindows::composeFreeMessage()
     QCOMPARE(d.LB_CharCnt->text(), QStringLiteral("3"));
     QCOMPARE(d.BoxDefaulttemplet->currentIndex(), 0);
     QCOMPARE(d.BoxPhrase->count(), 2);
-    holdForShot("compose", &d);
 
     d.BoxDefaulttemplet->setCurrentIndex(1);
     d.BoxDefaulttempletChange();
@@ -303,7 +302,6 @@ void TestSmsWindows::messageListShowsOwnRows()
                                                "发送成功|2019-04-30 08:00:00|admin||甲|13800000001|SK-1"}));
     QCOMPARE(w.Memo1->toPlainText(), QStringLiteral("二"));
     QCOMPARE(w.ListView1->CurrentRow, 1);
-    holdForShot("list", &w);
     w.ComboBox2->setCurrentIndex(2);
     w.ComboBox2Change();
     QCOMPARE(w.ListView1->rowCount(), 3);
@@ -373,7 +371,6 @@ void TestSmsWindows::batchWindowRowsAndQueue()
     QCOMPARE(rowsOf(w.ListView1), QStringList({"0|孙八|男|四班|孙父|13600000009|孙八请于2019-05-03前交费【校】",
                                                "1|赵六|女|三班|赵母|15000000007|赵六请于2019-05-01前交费【校】"}));
     QCOMPARE(w.ListView1->totalText(), QStringLiteral("总记录：2"));
-    holdForShot("batch", &w);
     w.ListView1->columnClicked(1);   // sorted on screen: queued in that order
     const QString first = w.ListView1->text(0, 1);
     w.SpeedButton3Click();
@@ -406,14 +403,21 @@ void TestSmsWindows::registeredHandovers()
         QVERIFY(HasWindow(QString::fromLatin1(id)));
     Handovers& h = Handover();
     QVERIFY(h.openBatchSms && h.openComposeSms && h.openReceiptSms && h.startSmsSender && h.stopSmsSender &&
-            h.runSmsBalanceQuery);
+            h.runSmsBalanceQuery && h.reloadSmsSettings && h.smsAccountSet);
 
+    // The sender's texts reach the main window's hand-over on the GUI thread.
     QStringList status;
-    SetSmsStatusSink([&status](const QString& g, const QString& b) { status << g + QLatin1Char('/') + b; });
+    h.showSmsStatus = [&status](const QString& g, const QString& b) {
+        QVERIFY(QThread::currentThread() == qApp->thread());
+        status << g + QLatin1Char('/') + b;
+    };
     SmsEnabled = true;
-    SmsAccountName = QStringLiteral("a");
-    SmsAccountPassword = QStringLiteral("p");
-    SmsSenderState = 1;
+    QVERIFY(!h.smsAccountSet());
+    h.reloadSmsSettings(true);   // no account: off, and shown as unknown
+    QTRY_VERIFY(status.contains(QStringLiteral("网关状态：未知/剩余条数：未知")));
+    t.db().exec(QStringLiteral("update sm_smsconfig set webname='a',webpwd='p'"));
+    h.reloadSmsSettings(false);
+    QVERIFY(h.smsAccountSet());
     QElapsedTimer took;
     took.start();
     h.runSmsBalanceQuery();   // queued for the sender's thread: returns at once
@@ -424,8 +428,7 @@ void TestSmsWindows::registeredHandovers()
     h.stopSmsSender();   // twice is harmless
     h.startSmsSender();  // and it starts again
     h.stopSmsSender();
-    SetSmsStatusSink(nullptr);
-    SmsSenderState = 0;
+    h.showSmsStatus = nullptr;
     SmsEnabled = false;
 }
 
@@ -448,12 +451,12 @@ void TestSmsWindows::savedSettingsReachTheSender()
     int reloads = 0;
     h.reloadSettings = [&reloads, &t] {   // what the main window does
         ++reloads;
-        if (LoadAccountSettings(t.db()).runBalanceQuery)
-            RunSmsBalanceQuery();
+        LoadAccountSettings(t.db());
+        ReloadSmsSettings(true);
     };
     h.reloadSettings();
-    QCOMPARE(SmsSenderState.load(), 1);
     h.startSmsSender();
+    QTRY_COMPARE(gw.requests(SmsGatewayPath(0, SmsGateway::Balance)).size(), 1);   // the load asks for the balance
     auto queue = [&t](int id) {
         t.db().exec(QStringLiteral("insert into sm_sms(smsid,opname,createdate,billstate,sendtimes,billtype,content,mobile,"
                                    "referbilltype,referbillid)values(?,'admin','2019-04-30 09:00:00',0,0,0,'x','13900000001',5,?)"),
@@ -472,13 +475,12 @@ void TestSmsWindows::savedSettingsReachTheSender()
     });
     QVERIFY(OpenWindow(QString::fromLatin1(WindowId::SmsSettings), nullptr));
     QCOMPARE(reloads, 2);
-    QCOMPARE(SmsAccountName, QStringLiteral("new"));
+    QCOMPARE(CurrentSmsSettings().accountName, QStringLiteral("new"));
     queue(2);
     QTRY_COMPARE(gw.requests(sendPath).size(), 2);
     QVERIFY(gw.requests(sendPath)[1].body.startsWith("user=new&pwd=pw&"));
     h.stopSmsSender();
     h.reloadSettings = keep;
-    SmsSenderState = 0;
     SmsEnabled = false;
 }
 
