@@ -86,6 +86,7 @@ private slots:
     void registeredHandovers();
     void savedSettingsReachTheSender();
     void mainWindowCommandsEnabled();
+    void stopUnderSilentGatewayReturnsInTime();
 };
 
 void TestSmsWindows::init()
@@ -495,6 +496,49 @@ void TestSmsWindows::mainWindowCommandsEnabled()
     w.refreshCommands();
     for (const char* name : {"N60", "N61", "N62", "N63"})
         QVERIFY2(w.command(QString::fromLatin1(name))->isEnabled(), name);
+}
+
+// Exit, backup, restore, compaction and repair stop the sender through its
+// hand-over: with a gateway that holds the request and never answers, the
+// stop returns at once and the message is booked as failed, not sent again.
+void TestSmsWindows::stopUnderSilentGatewayReturnsInTime()
+{
+    TestDb t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    FakeSmsGateway gw;
+    gw.configure(t.dir());
+    FakeSmsGateway::Reply silent{"<APIResult><Code>0</Code></APIResult>"};
+    silent.silent = true;
+    gw.setReply(SmsGatewayPath(0, SmsGateway::Send), silent);
+    gw.setReply(SmsGatewayPath(0, SmsGateway::Balance), QByteArray("<APIResult><Code>9</Code></APIResult>"));
+    t.db().exec(QStringLiteral("update sm_smsconfig set webname='a',webpwd='p'"));
+    t.db().exec(QStringLiteral("insert into sm_sms(smsid,opname,createdate,billstate,sendtimes,billtype,content,mobile,"
+                               "referbilltype,referbillid)values(1,'admin','2019-04-30 09:00:00',0,0,0,'x','13900000001',5,1)"));
+    RegisterSmsWindows();
+    Handovers& h = Handover();
+    SmsEnabled = true;
+    h.reloadSmsSettings(true);
+    h.startSmsSender();
+    QTRY_COMPARE_WITH_TIMEOUT(gw.requests(SmsGatewayPath(0, SmsGateway::Send)).size(), 1, 15000);
+    QElapsedTimer took;
+    took.start();
+    h.stopSmsSender();
+    QVERIFY2(took.elapsed() < 6000, qPrintable(QString::number(took.elapsed())));
+    QCOMPARE(t.db().scalar(QStringLiteral("select billstate||'/'||sendtimes from sm_sms where smsid=1")).toString(),
+             QStringLiteral("2/4"));
+    // Started again (after a backup) with a gateway that accepts: the failed
+    // message stays failed, a new one goes out.
+    gw.setReply(SmsGatewayPath(0, SmsGateway::Send), QByteArray("<APIResult><Code>0</Code></APIResult>"));
+    t.db().exec(QStringLiteral("insert into sm_sms(smsid,opname,createdate,billstate,sendtimes,billtype,content,mobile,"
+                               "referbilltype,referbillid)values(2,'admin','2019-04-30 09:00:00',0,0,0,'y','13900000002',5,2)"));
+    h.startSmsSender();
+    h.runSmsBalanceQuery();   // ready again after the failure
+    QTRY_COMPARE_WITH_TIMEOUT(t.db().scalar(QStringLiteral("select billstate from sm_sms where smsid=2")).toInt(), 1, 15000);
+    h.stopSmsSender();
+    QCOMPARE(gw.requests(SmsGatewayPath(0, SmsGateway::Send)).size(), 2);
+    QCOMPARE(t.db().scalar(QStringLiteral("select billstate||'/'||sendtimes from sm_sms where smsid=1")).toString(),
+             QStringLiteral("2/4"));
+    SmsEnabled = false;
 }
 
 QTEST_MAIN(TestSmsWindows)
