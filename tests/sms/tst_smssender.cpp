@@ -673,7 +673,11 @@ int runSenderChild(int argc, char** argv)
     s.gatewayKind = 1;
     s.gateways[1] = {QStringLiteral("127.0.0.1"), args.value(3).toInt()};
     s.operatorName = QStringLiteral("王老师");
-    SmsSender sender(args.value(2), fastTiming());
+    // A request the test kills stays open long enough, however slowly the machine runs.
+    SmsSenderTiming t = fastTiming();
+    t.connectTimeoutMs = 5000;
+    t.replyTimeoutMs = 60000;
+    SmsSender sender(args.value(2), t);
     sender.setSettings(s);
     sender.start();
     return app.exec();
@@ -688,7 +692,7 @@ void TestSmsSender::killedMidRequestSendsAtMostOnce()
     SenderFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     const QStringList args{QStringLiteral("--sender-child"), f.tdb.file(), QString::number(f.gw.port())};
-    constexpr int kKills = 6;
+    constexpr int kKills = 20;
     for (int i = 1; i <= kKills; ++i) {
         // Half the kills while the gateway keeps silent, half while it is
         // about to accept.
@@ -696,9 +700,9 @@ void TestSmsSender::killedMidRequestSendsAtMostOnce()
         if (i % 2)
             r.silent = true;
         else
-            r.delayMs = 3000;
+            r.delayMs = 30000;
         f.gw.setReply(SmsGatewayPath(1, SmsGateway::Send), r);
-        const QString mobile = QStringLiteral("1390000000%1").arg(i);
+        const QString mobile = QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0'));
         f.queue(i, mobile);
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -725,7 +729,7 @@ void TestSmsSender::killedMidRequestSendsAtMostOnce()
     child.kill();
     QVERIFY(child.waitForFinished());
     for (int i = 1; i <= kKills; ++i) {
-        QCOMPARE(f.arrivals(QStringLiteral("1390000000%1").arg(i)), 1);
+        QCOMPARE(f.arrivals(QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0'))), 1);
         QCOMPARE(f.shown(i), QStringLiteral("发送失败"));
     }
     QCOMPARE(f.arrivals(QStringLiteral("13900000100")), 1);
@@ -734,7 +738,7 @@ void TestSmsSender::killedMidRequestSendsAtMostOnce()
           [&] {
               int n = 0;
               for (int i = 1; i <= kKills; ++i)
-                  n += f.arrivals(QStringLiteral("1390000000%1").arg(i));
+                  n += f.arrivals(QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')));
               return n;
           }(),
           kKills);
