@@ -191,13 +191,15 @@ void SmsSender::book(int smsid, Booking booking, const QString& operatorName)
 // mark keeps it from being sent again meanwhile).
 bool SmsSender::settleBookings(const SmsSettings& s)
 {
-    for (auto it = m_unbooked.begin(); it != m_unbooked.end();) {
+    // One failure (mostly another writer holding the database) ends the round,
+    // and a stop request ends it too: a stop never waits behind many of them.
+    for (auto it = m_unbooked.begin(); it != m_unbooked.end() && !m_stopRequested;) {
         try {
             book(it.key(), it.value(), s.operatorName);
             it = m_unbooked.erase(it);
         } catch (const DbError& e) {
             logError(e.message());
-            ++it;
+            break;
         }
     }
     return m_unbooked.isEmpty();
@@ -242,6 +244,8 @@ bool SmsSender::lookTurn(const SmsSettings& s, qint64 now)
     try {
         ensureDatabase();
         settled = settleBookings(s);
+        if (m_stopRequested)
+            return false;
         row = TakeOldestQueuedSms(*m_db);
     } catch (const DbError& e) {
         // Shown, and tried again at the next poll.
