@@ -381,8 +381,15 @@ SmsExchange SmsGatewayExchange(const SmsGatewayAddress& address, int kind, int m
         loop.exec();
     const bool cancelled = cancelScope.cancelled();
     const bool finished = reply->isFinished() && !late && !tooLong && !cancelled;
-    if (!reply->isFinished())
+    if (!reply->isFinished()) {
+        // Qt Network writes the request on a thread of its own: a notice that
+        // it went out may be on its way. It is taken in before the request is
+        // given up, so that a written request is never taken for one that
+        // did not go out.
+        if (!written)
+            loop.processEvents(QEventLoop::ExcludeUserInputEvents);
         reply->abort();   // nothing more is read; the connection is closed
+    }
     const QNetworkReply::NetworkError error = reply->error();
     // Without a written request the gateway cannot have it when no connection
     // opened (refused, no such host) or the time to connect ran out, or the
