@@ -159,6 +159,7 @@ AccountSettings CurrentAccountSettings()
     s.receiptSampleMode = ReceiptSampleMode;
     s.receiptNumberEditable = ReceiptNumberEditable;
     s.amountFormula = AmountFormula;
+    s.amountDecimals = AmountDecimals;
     s.operatorDefaultPrint = OperatorDefaultPrint;
     return s;
 }

@@ -29,6 +29,7 @@ struct AccountSettings {
     bool receiptSampleMode = false; // the one-item layout is the stored choice
     bool receiptNumberEditable = false;  // the operator may type the receipt number
     QString amountFormula;          // empty: 数量*单价
+    int amountDecimals = -1;        // decimals of a computed line amount (-1: the general number text)
     bool operatorDefaultPrint = false;  // the operator's 保存单据后直接打印预览
 };
 AccountSettings CurrentAccountSettings();
