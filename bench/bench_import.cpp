@@ -147,7 +147,6 @@ int main(int argc, char** argv)
     if (!program.openDatabase(2000, 60, 20000, 3))
         return 1;
     LoadAccountSettings(g_db->db());
-    SmsSendType = 0;
     // Receipts: existing students and fee items, two rows each.
     QList<QStringList> students;
     {

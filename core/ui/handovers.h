@@ -31,6 +31,9 @@ struct Handovers {
     std::function<void(QWidget* child)> addChild;
     // Re-reads the account settings into the program-wide values and the status bar.
     std::function<void()> reloadSettings;
+    // Shows the SMS sender's state: panel 2 (gateway) and panel 3 (messages
+    // left); an empty text leaves its panel as it is. GUI thread.
+    std::function<void(const QString& gatewayText, const QString& balanceText)> showSmsStatus;
     // Ends the program without asking and without the exit backup (after a restore).
     std::function<void()> quitWithoutExitSequence;
 
@@ -73,8 +76,15 @@ struct Handovers {
     std::function<void()> startSmsSender;
     std::function<void()> stopSmsSender;
     // One balance query to the configured gateway, run on the sender's thread
-    // (never blocking the screen); it reports through PostSmsStatus.
+    // (never blocking the screen); it reports through showSmsStatus.
     std::function<void()> runSmsBalanceQuery;
+    // Re-reads the SMS settings (owned by sms/) and hands the sender a fresh
+    // copy. With resume (a settings load) a sender that can send is made ready
+    // and asks for the balance; without (a change of operator) only the copy
+    // changes. Settings that cannot send switch the sender off.
+    std::function<void(bool resume)> reloadSmsSettings;
+    // Are the gateway account and password set?
+    std::function<bool()> smsAccountSet;
 
     // ---- Import (import/ui)
     // The import wizard; kind 0-3.
@@ -92,3 +102,4 @@ void ShowTabOnce(const QString& caption, const std::function<QWidget*()>& make);
 void StartSmsSender();
 void StopSmsSender();
 void RunSmsBalanceQuery();
+void ReloadSmsSettings(bool resume);

@@ -599,8 +599,9 @@ void ReceiptEntryFrame::BitBtn2Click()
             PrintReceipt(false, m_model.ReceiptId, m_model.SavedReceiptNumber, BoxPrintStyle->currentData().toInt(), 1, this);
         });
     }
-    if (SmsSendType == 2 && ShareDM1)
-        QueueReceiptSms(*ShareDM1, CurrentSmsSettings(), m_model.ReceiptId, m_model.SavedReceiptNumber);
+    const SmsSettings sms = CurrentSmsSettings();
+    if (sms.sendType == 2 && ShareDM1)
+        QueueReceiptSms(*ShareDM1, sms, m_model.ReceiptId, m_model.SavedReceiptNumber);
 }
 
 void ReceiptEntryFrame::BitBtn4Click()

@@ -352,7 +352,7 @@ void ReceiptQueryWindow::PrintChecked(int styleRecId)
         const int receiptId = ListView1->hiddenInt(row, HiddenReceiptId);
         PrintReceipt(false, receiptId, receiptNumber, styleRecId, 1, this);
         ListView1->rows()->setIcon(row, kPrintedIcon);
-        if (SmsSendType == 2 && ShareDM1)
+        if (sms.sendType == 2 && ShareDM1)
             QueueReceiptSms(*ShareDM1, sms, receiptId, receiptNumber);
     }
 }

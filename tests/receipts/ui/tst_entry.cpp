@@ -9,6 +9,7 @@
 #include "receipts/ui/receiptentrypage.h"
 #include "receipts/ui/register.h"
 #include "receipts/ui/receiptentryframe.h"
+#include "sms/smssettings.h"
 #include "tests/receipts/tst_entry_fixture.h"
 #include "tests/support/builders.h"
 
@@ -746,12 +747,13 @@ void TestEntry::previewWithoutStyleQueuesNotice()
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     f.exec(QStringLiteral("delete from pr_printcfg"));
     SmsEnabled = true;
-    SmsAccountName = QStringLiteral("a");
-    SmsAccountPassword = QStringLiteral("p");
-    SmsSendType = 2;
-    SmsDefaultTemplate = 0;
-    SmsTemplate1 = QStringLiteral("<学员姓名><总金额>");
-    SmsSignature.clear();
+    SmsSettings sms;
+    sms.accountName = QStringLiteral("a");
+    sms.accountPassword = QStringLiteral("p");
+    sms.sendType = 2;
+    sms.defaultTemplate = 0;
+    sms.templates[0] = QStringLiteral("<学员姓名><总金额>");
+    SetSmsSettings(sms);
     OperatorDefaultPrint = true;   // ticked, but no style: the save prints nothing
     OneItemReceiptFrame frame;
     frame.setEditMode(0);
@@ -775,7 +777,7 @@ void TestEntry::previewWithoutStyleQueuesNotice()
     QCOMPARE(f.value("select content from sm_sms").toString(), QStringLiteral("褚一88"));
     QCOMPARE(f.value("select referbilltype from sm_sms").toInt(), 2);
     SmsEnabled = false;
-    SmsSendType = 0;
+    SetSmsSettings(SmsSettings());
 }
 
 // The lookups list every row: a page at first, the next pages as the list

@@ -16,6 +16,7 @@
 #include "receipts/ui/register.h"
 #include "receipts/ui/searchwidgets.h"
 #include "report/reportservices.h"
+#include "sms/smssettings.h"
 #include "tests/receipts/tst_query_fixture.h"
 #include "tests/support/pdftext.h"
 #include "tests/support/printtemplates.h"
@@ -103,7 +104,7 @@ private slots:
         CurrentOperatorType = QStringLiteral("管理员");
         PrintCheckedInOneJob = false;
         OperatorPrintPreview = false;
-        SmsSendType = 0;
+        SetSmsSettings(SmsSettings());
         CreateSharedPopups();
     }
     void cleanup()
