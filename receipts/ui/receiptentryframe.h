@@ -46,16 +46,16 @@ public:
     void FocusStudent();
 
     // Components the hosts use.
-    QComboBox* BoxStudent = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QPushButton* BitBtn1 = nullptr;
+    QComboBox* studentBox = nullptr;
+    QLineEdit* receiptNumberEdit = nullptr;
+    QPushButton* saveButton = nullptr;
 
 public slots:
-    void BitBtn1Click();   // save
-    void BitBtn2Click();   // print preview
-    void BitBtn4Click();   // new receipt
-    void BitBtn3Click();   // cancel (edit mode)
-    void SpeedButton1Click();   // refresh the pick lists
+    void onSaveClicked();   // save
+    void onPreviewClicked();   // print preview
+    void onNewReceiptClicked();   // new receipt
+    void onCancelClicked();   // cancel (edit mode)
+    void onRefreshListsClicked();   // refresh the pick lists
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -77,8 +77,8 @@ protected:
     // Student lookup.
     void placeStudentLookup();
     void runStudentLookup();
-    void BoxStudentChange(const QString& text);
-    void BoxStudentDropDown();
+    void onStudentTextEdited(const QString& text);
+    void toggleStudentLookup();
     void pickStudent();
 
     // Item lookup grid shared by both layouts.
@@ -102,33 +102,33 @@ protected:
     ReceiptEntry m_model;
     QHash<QWidget*, QWidget*> m_chain;
 
-    QLabel* Title = nullptr;
-    QDateEdit* DateTimePicker1 = nullptr;
+    QLabel* titleLabel = nullptr;
+    QDateEdit* receiptDateEdit = nullptr;
     QLabel* LabelReceiptNumber = nullptr;
-    QLineEdit* EditOP = nullptr;
-    QComboBox* BoxXB = nullptr;
-    QComboBox* BoxXYBJ = nullptr;
-    QLineEdit* Edit7 = nullptr;
-    QLineEdit* Edit8 = nullptr;
-    QLineEdit* Edit2 = nullptr;
-    QComboBox* BoxZG = nullptr;
-    QComboBox* BoxKJ = nullptr;
+    QLineEdit* operatorEdit = nullptr;
+    QComboBox* sexBox = nullptr;
+    QComboBox* classBox = nullptr;
+    QLineEdit* linkmanEdit = nullptr;
+    QLineEdit* phoneEdit = nullptr;
+    QLineEdit* addressEdit = nullptr;
+    QComboBox* supervisorBox = nullptr;
+    QComboBox* accountantBox = nullptr;
     QComboBox* BoxSKR = nullptr;
-    QComboBox* BoxSKFS = nullptr;
-    QComboBox* Edit9 = nullptr;
-    QLabel* LabelPrintStyle = nullptr;
-    QComboBox* BoxPrintStyle = nullptr;
-    QToolButton* SpeedButton1 = nullptr;
-    QCheckBox* CheckBox1 = nullptr;
-    QPushButton* BitBtn4 = nullptr;
-    QPushButton* BitBtn2 = nullptr;
-    QPushButton* BitBtn3 = nullptr;
-    QWidget* HeaderPanel = nullptr;
-    QWidget* ButtonPanel = nullptr;
+    QComboBox* paymentMethodBox = nullptr;
+    QComboBox* remarkBox = nullptr;
+    QLabel* printStyleLabel = nullptr;
+    QComboBox* printStyleBox = nullptr;
+    QToolButton* refreshListsButton = nullptr;
+    QCheckBox* previewAfterSaveCheck = nullptr;
+    QPushButton* newReceiptButton = nullptr;
+    QPushButton* previewButton = nullptr;
+    QPushButton* cancelButton = nullptr;
+    QWidget* headerPanel = nullptr;
+    QWidget* buttonPanel = nullptr;
 
-    QTableView* StudentDB = nullptr;   // the student lookup
-    QComboBox* BoxFeeItem = nullptr;
-    QTableView* FeeItemDB = nullptr;     // the item lookup
+    QTableView* studentLookup = nullptr;   // the student lookup
+    QComboBox* feeItemBox = nullptr;
+    QTableView* feeItemLookup = nullptr;     // the item lookup
     bool m_syncing = false;
     bool m_ready = false;   // set when the layout has built all its widgets
 };
@@ -139,7 +139,7 @@ public:
     explicit ReceiptGridFrame(QWidget* parent = nullptr);
     ~ReceiptGridFrame() override;
 
-    QTableWidget* StringGrid1 = nullptr;
+    QTableWidget* lineGrid = nullptr;
     void ClickCell(int col, int row);
     void NextCell();
 
@@ -161,14 +161,14 @@ private:
     void selectCell(int col, int row);
     void leaveFeeItemEditor();
     void placeEditors();
-    void StringGrid1ItemChanged(int tableRow, int col);
-    void Edit6Enter();
-    void N4Click();
+    void onLineCellChanged(int tableRow, int col);
+    void onBarcodeEntered();
+    void onClearRowClicked();
 
-    QLineEdit* Edit6 = nullptr;   // 项目条码
-    QLineEdit* Edit3 = nullptr;   // 总金额
-    QLineEdit* Edit5 = nullptr;   // 大写金额
-    QComboBox* BoxUnit = nullptr;
+    QLineEdit* barcodeEdit = nullptr;   // 项目条码
+    QLineEdit* totalAmountEdit = nullptr;   // 总金额
+    QLineEdit* capitalAmountEdit = nullptr;   // 大写金额
+    QComboBox* unitBox = nullptr;
     QComboBox* BoxRemark = nullptr;
     CellEditorDelegate* m_cellEditors = nullptr;   // the grid's cell editors; also arms the floating ones
 };
@@ -189,6 +189,6 @@ protected:
 
 private:
     void placeFeeItemLookup();
-    QLineEdit* Edit4 = nullptr;    // 总金额 (typed)
-    QLineEdit* Edit10 = nullptr;   // 大写金额
+    QLineEdit* totalAmountEdit = nullptr;    // 总金额 (typed)
+    QLineEdit* capitalAmountEdit = nullptr;   // 大写金额
 };
