@@ -188,9 +188,22 @@ ReceiptEntryFrame::ReceiptEntryFrame(ReceiptEntry::Layout layout, QWidget* paren
     receiptNumberEdit = makeEdit(headerPanel, "Edit1");
     operatorEdit = makeEdit(headerPanel, "EditOP");
     operatorEdit->setReadOnly(true);
-    studentBox = makeCombo(headerPanel, "BoxCompany", true);
+    LookupSpec student;
+    student.boxParent = headerPanel;
+    student.boxName = "BoxCompany";
+    student.listName = "CompanyDB";
+    student.columns = {{QStringLiteral("学号"), 65}, {QStringLiteral("姓名"), 70}, {QStringLiteral("助记码"), 50},
+                       {QStringLiteral("性别"), 40}, {QStringLiteral("班级"), 80}};
+    student.fields = kStudentFields;
+    student.read = [this](const QString& text, int limit, int offset) { return m_model.LookupStudents(text, limit, offset); };
+    student.place = [this] {
+        const int w = studentBox->width() > 333 ? studentBox->width() + 1 : 333;
+        const QPoint p = studentBox->mapTo(this, QPoint(0, studentBox->height() - 1));
+        studentLookup->setGeometry(p.x(), p.y(), w, 120);
+    };
+    student.pick = [this] { pickStudent(); };
+    addLookup(student, studentBox, studentLookup);
     studentBox->lineEdit()->setPlaceholderText(QStringLiteral("可输入学员编号/姓名/助记码进行快速查找"));
-    static_cast<LookupCombo*>(studentBox)->onDropDown = [this] { toggleStudentLookup(); };
     sexBox = makeCombo(headerPanel, "BoxXB");
     sexBox->addItems({QString(), QStringLiteral("男"), QStringLiteral("女")});
     classBox = makeCombo(headerPanel, "BoxXYBJ");
@@ -231,17 +244,11 @@ ReceiptEntryFrame::ReceiptEntryFrame(ReceiptEntry::Layout layout, QWidget* paren
     bl->addWidget(previewButton);
     bl->addWidget(cancelButton);
 
-    studentLookup = addLookup("CompanyDB", studentBox,
-                          {{QStringLiteral("学号"), 65}, {QStringLiteral("姓名"), 70}, {QStringLiteral("助记码"), 50},
-                           {QStringLiteral("性别"), 40}, {QStringLiteral("班级"), 80}},
-                          kStudentFields, [this] { pickStudent(); });
-
     connect(saveButton, &QPushButton::clicked, this, &ReceiptEntryFrame::onSaveClicked);
     connect(previewButton, &QPushButton::clicked, this, &ReceiptEntryFrame::onPreviewClicked);
     connect(cancelButton, &QPushButton::clicked, this, &ReceiptEntryFrame::onCancelClicked);
     connect(newReceiptButton, &QPushButton::clicked, this, &ReceiptEntryFrame::onNewReceiptClicked);
     connect(refreshListsButton, &QToolButton::clicked, this, &ReceiptEntryFrame::onRefreshListsClicked);
-    connect(studentBox->lineEdit(), &QLineEdit::textEdited, this, &ReceiptEntryFrame::onStudentTextEdited);
 
     for (QWidget* w : std::initializer_list<QWidget*>{receiptDateEdit, receiptNumberEdit, operatorEdit, studentBox, sexBox, classBox,
                                                       linkmanEdit, phoneEdit, addressEdit, supervisorBox, accountantBox, BoxSKR, paymentMethodBox, remarkBox}) {
@@ -390,41 +397,6 @@ void ReceiptEntryFrame::ApplyStudentPick(const QSqlRecord& student)
         enterField(next);
 }
 
-void ReceiptEntryFrame::placeStudentLookup()
-{
-    const int w = studentBox->width() > 333 ? studentBox->width() + 1 : 333;
-    const QPoint p = studentBox->mapTo(this, QPoint(0, studentBox->height() - 1));
-    studentLookup->setGeometry(p.x(), p.y(), w, 120);
-    studentLookup->raise();
-}
-
-void ReceiptEntryFrame::runStudentLookup()
-{
-    const QString text = studentBox->currentText();
-    fillLookup(studentLookup, [this, text](int limit, int offset) { return m_model.LookupStudents(text, limit, offset); });
-}
-
-void ReceiptEntryFrame::onStudentTextEdited(const QString&)
-{
-    if (m_syncing)
-        return;
-    placeStudentLookup();
-    studentLookup->show();
-    runStudentLookup();
-}
-
-void ReceiptEntryFrame::toggleStudentLookup()
-{
-    if (studentLookup->isVisible()) {
-        studentLookup->hide();
-    } else {
-        placeStudentLookup();
-        runStudentLookup();
-        studentLookup->show();
-    }
-    studentBox->lineEdit()->end(false);
-}
-
 void ReceiptEntryFrame::pickStudent()
 {
     ApplyStudentPick(rowsOf(studentLookup)->record(studentLookup->currentIndex().row()));
@@ -456,15 +428,10 @@ bool ReceiptEntryFrame::lookupKey(QEvent* event, QTableView* grid, Pick pick, Ot
     return false;
 }
 
-void ReceiptEntryFrame::fillFeeItemLookup(const QString& text)
-{
-    fillLookup(feeItemLookup, [this, text](int limit, int offset) { return m_model.LookupFeeItem(text, limit, offset); });
-}
-
-void ReceiptEntryFrame::fillLookup(QTableView* lookup, std::function<QList<QSqlRecord>(int, int)> read)
+void ReceiptEntryFrame::fillLookup(QTableView* lookup, const std::function<QList<QSqlRecord>(int, int)>& read)
 {
     // A page that cannot be read is reported and ends the list there.
-    rowsOf(lookup)->restart([this, read = std::move(read)](int limit, int offset) {
+    rowsOf(lookup)->restart([this, read](int limit, int offset) {
         QList<QSqlRecord> rows;
         if (!RunReported(this, [&] { rows = read(limit, offset); }))
             rows.clear();
@@ -474,20 +441,59 @@ void ReceiptEntryFrame::fillLookup(QTableView* lookup, std::function<QList<QSqlR
         lookup->selectRow(0);
 }
 
-QTableView* ReceiptEntryFrame::addLookup(const char* name, QWidget* box, const QList<QPair<QString, int>>& columns,
-                                         const QStringList& fields, std::function<void()> pick)
+void ReceiptEntryFrame::addLookup(const LookupSpec& spec, QComboBox*& boxOut, QTableView*& listOut)
 {
-    QTableView* t = makeLookup(this, name, columns, fields);
+    auto* box = static_cast<LookupCombo*>(makeCombo(spec.boxParent, spec.boxName, true));
+    QTableView* list = makeLookup(this, spec.listName, spec.columns, spec.fields);
+    boxOut = box;
+    listOut = list;
     // A click on the lookup (a row, its scroll bar) keeps the keyboard in the
     // box typed in: without this the click would hand the focus to the nearest
     // focusable window around the frame and count as leaving the box.
-    t->setFocusPolicy(Qt::ClickFocus);
-    t->setFocusProxy(box);
-    connect(t, &QAbstractItemView::clicked, this, [t, pick = std::move(pick)](const QModelIndex& index) {
-        t->selectRow(index.row());
+    list->setFocusPolicy(Qt::ClickFocus);
+    list->setFocusProxy(box);
+    connect(list, &QAbstractItemView::clicked, this, [list, pick = spec.pick](const QModelIndex& index) {
+        list->selectRow(index.row());
         pick();
     });
-    return t;
+    auto open = [this, list, read = spec.read, place = spec.place](const QString& text) {
+        if (place)
+            place();
+        fillLookup(list, [read, text](int limit, int offset) { return read(text, limit, offset); });
+        list->show();
+        list->raise();
+    };
+    box->onDropDown = [box, list, open] {
+        if (list->isVisible())
+            list->hide();
+        else
+            open(box->currentText());
+        box->lineEdit()->end(false);
+    };
+    connect(box->lineEdit(), &QLineEdit::textEdited, this, [this, open, typed = spec.typed](const QString& text) {
+        if (m_syncing)
+            return;
+        if (typed)
+            typed(text);
+        open(text);
+    });
+    box->lineEdit()->installEventFilter(this);
+}
+
+ReceiptEntryFrame::LookupSpec ReceiptEntryFrame::feeItemLookupSpec(QWidget* boxParent, const QList<int>& widths)
+{
+    LookupSpec spec;
+    spec.boxParent = boxParent;
+    spec.boxName = "BoxGoods";
+    spec.listName = "GoodsDB";
+    const QStringList captions{QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("规格"), QStringLiteral("单位"),
+                               QStringLiteral("单价")};
+    for (int i = 0; i < captions.size(); ++i)
+        spec.columns.append({captions[i], widths.value(i, 60)});
+    spec.fields = kFeeItemFields;
+    spec.read = [this](const QString& text, int limit, int offset) { return m_model.LookupFeeItem(text, limit, offset); };
+    spec.pick = [this] { pickFeeItem(); };
+    return spec;
 }
 
 QSqlRecord ReceiptEntryFrame::currentFeeItem() const
@@ -716,26 +722,14 @@ ReceiptGridFrame::ReceiptGridFrame(QWidget* parent)
             });
     lineGrid->installEventFilter(this);
 
-    feeItemBox = makeCombo(lineGrid->viewport(), "BoxGoods", true);
+    LookupSpec feeItem = feeItemLookupSpec(lineGrid->viewport(), {80, 100, 80, 40, 60});
+    feeItem.typed = [this](const QString& text) {
+        m_model.grid.setCellBy(kCode, m_model.CurrentRow, text);
+        showRow(m_model.CurrentRow);
+    };
+    addLookup(feeItem, feeItemBox, feeItemLookup);   // placed with the cell editors
     feeItemBox->setToolTip(QStringLiteral("提示：可以直接输入编号、名称、助记码等进行模糊查询"));
     feeItemBox->hide();
-    static_cast<LookupCombo*>(feeItemBox)->onDropDown = [this] {
-        if (feeItemLookup->isVisible()) {
-            feeItemLookup->hide();
-        } else {
-            fillFeeItemLookup(feeItemBox->currentText());
-            feeItemLookup->show();
-            feeItemLookup->raise();
-        }
-    };
-    feeItemBox->lineEdit()->installEventFilter(this);
-    connect(feeItemBox->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) {
-        m_model.grid.setCellBy(kCode, m_model.CurrentRow, t);
-        showRow(m_model.CurrentRow);
-        fillFeeItemLookup(t);
-        feeItemLookup->show();
-        feeItemLookup->raise();
-    });
     unitBox = makeCombo(lineGrid->viewport(), "BoxUnit");
     unitBox->hide();
     BoxRemark = makeCombo(lineGrid->viewport(), "BoxRemark");
@@ -750,11 +744,6 @@ ReceiptGridFrame::ReceiptGridFrame(QWidget* parent)
         });
         box->lineEdit()->installEventFilter(this);
     }
-
-    feeItemLookup = addLookup("GoodsDB", feeItemBox,
-                        {{QStringLiteral("编号"), 80}, {QStringLiteral("名称"), 100}, {QStringLiteral("规格"), 80},
-                         {QStringLiteral("单位"), 40}, {QStringLiteral("单价"), 60}},
-                        kFeeItemFields, [this] { pickFeeItem(); });
 
     auto* bottom = new QWidget(this);
     auto* bg = new QHBoxLayout(bottom);
@@ -1130,26 +1119,15 @@ OneItemReceiptFrame::OneItemReceiptFrame(QWidget* parent)
     titleLabel->setFont(tf);
     titleLabel->setAlignment(Qt::AlignCenter);
 
-    feeItemBox = makeCombo(headerPanel, "BoxGoods", true);
+    LookupSpec feeItem = feeItemLookupSpec(headerPanel, {100, 380, 100, 40, 100});
+    feeItem.place = [this] {
+        const QPoint p = feeItemBox->mapTo(this, QPoint(0, feeItemBox->height() - 1));
+        feeItemLookup->setGeometry(p.x(), p.y(), feeItemBox->width() + 1, 140);
+    };
+    feeItem.typed = [this](const QString& text) { m_model.feeItemName = text; };   // a name typed without a pick is the receipt's item
+    addLookup(feeItem, feeItemBox, feeItemLookup);
     feeItemBox->lineEdit()->setPlaceholderText(QStringLiteral("可输入项目编号/名称/助记码进行快速查找"));
     feeItemBox->setStyleSheet(QStringLiteral("color: red;"));
-    static_cast<LookupCombo*>(feeItemBox)->onDropDown = [this] {
-        if (feeItemLookup->isVisible()) {
-            feeItemLookup->hide();
-        } else {
-            placeFeeItemLookup();
-            fillFeeItemLookup(feeItemBox->currentText());
-            feeItemLookup->show();
-        }
-        feeItemBox->lineEdit()->end(false);
-    };
-    connect(feeItemBox->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) {
-        m_model.feeItemName = t;   // a name typed without a pick is the receipt's item
-        placeFeeItemLookup();
-        feeItemLookup->show();
-        fillFeeItemLookup(t);
-    });
-    feeItemBox->lineEdit()->installEventFilter(this);
     totalAmountEdit = makeEdit(headerPanel, "Edit4");
     totalAmountEdit->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
     connect(totalAmountEdit, &QLineEdit::textChanged, this, [this](const QString& t) {
@@ -1166,11 +1144,6 @@ OneItemReceiptFrame::OneItemReceiptFrame(QWidget* parent)
     cf.setBold(true);
     capitalAmountEdit->setFont(cf);
     capitalAmountEdit->installEventFilter(this);
-
-    feeItemLookup = addLookup("GoodsDB", feeItemBox,
-                        {{QStringLiteral("编号"), 100}, {QStringLiteral("名称"), 380}, {QStringLiteral("规格"), 100},
-                         {QStringLiteral("单位"), 40}, {QStringLiteral("单价"), 100}},
-                        kFeeItemFields, [this] { pickFeeItem(); });
 
     auto* g = new QGridLayout(headerPanel);
     auto put = [&](int row, int col, const QString& cap, QWidget* w, int span = 1, bool red = false) {
@@ -1250,13 +1223,6 @@ void OneItemReceiptFrame::readLayoutPart()
     m_model.feeItemName = feeItemBox->currentText();
     m_model.header.total = totalAmountEdit->text();
     m_model.header.capital = capitalAmountEdit->text();
-}
-
-void OneItemReceiptFrame::placeFeeItemLookup()
-{
-    const QPoint p = feeItemBox->mapTo(this, QPoint(0, feeItemBox->height() - 1));
-    feeItemLookup->setGeometry(p.x(), p.y(), feeItemBox->width() + 1, 140);
-    feeItemLookup->raise();
 }
 
 void OneItemReceiptFrame::pickFeeItem()

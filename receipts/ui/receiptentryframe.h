@@ -74,22 +74,28 @@ protected:
     void chain(std::initializer_list<QWidget*> path);
     QWidget* saveOrPreview() const;
 
-    // Student lookup.
-    void placeStudentLookup();
-    void runStudentLookup();
-    void onStudentTextEdited(const QString& text);
-    void toggleStudentLookup();
-    void pickStudent();
-
-    // Item lookup grid shared by both layouts.
-    void fillFeeItemLookup(const QString& text);
-    // A hidden lookup list under this frame, typed into through box: a click on a row picks it. The
-    // lookups read their rows a page at a time: scrolled to its end, a lookup
-    // reads the next page.
-    QTableView* addLookup(const char* name, QWidget* box, const QList<QPair<QString, int>>& columns, const QStringList& fields,
-                          std::function<void()> pick);
+    // One lookup: an editable box and the hidden list under the frame that the
+    // box types into. Typing (or the box's drop-down button) places the list,
+    // fills it from read a page at a time (scrolled to its end, the list reads
+    // the next page) and shows it; a click on a row picks it.
+    struct LookupSpec {
+        QWidget* boxParent = nullptr;
+        const char* boxName = nullptr;    // the design names, kept as object names
+        const char* listName = nullptr;
+        QList<QPair<QString, int>> columns;   // caption and width of each field
+        QStringList fields;
+        std::function<QList<QSqlRecord>(const QString& text, int limit, int offset)> read;
+        std::function<void()> place;                    // positions the list (none: placed elsewhere)
+        std::function<void(const QString& text)> typed; // the layout's own use of a typed text (optional)
+        std::function<void()> pick;
+    };
+    // Builds the lookup into box and list.
+    void addLookup(const LookupSpec& spec, QComboBox*& box, QTableView*& list);
+    // The fee-item lookup of both layouts, its columns this wide.
+    LookupSpec feeItemLookupSpec(QWidget* boxParent, const QList<int>& widths);
     // Starts a lookup over the rows read reads, a page at a time, and selects its first row.
-    void fillLookup(QTableView* lookup, std::function<QList<QSqlRecord>(int limit, int offset)> read);
+    void fillLookup(QTableView* lookup, const std::function<QList<QSqlRecord>(int limit, int offset)>& read);
+    void pickStudent();
     QSqlRecord currentFeeItem() const;
     virtual void pickFeeItem() = 0;
     void moveLookup(QTableView* grid, int delta);
@@ -188,7 +194,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void placeFeeItemLookup();
     QLineEdit* totalAmountEdit = nullptr;    // 总金额 (typed)
     QLineEdit* capitalAmountEdit = nullptr;   // 大写金额
 };
