@@ -212,7 +212,7 @@ ReceiptEntryFrame::ReceiptEntryFrame(ReceiptEntry::Layout layout, QWidget* paren
     addressEdit = makeEdit(headerPanel, "Edit2", 100);
     supervisorBox = makeCombo(headerPanel, "BoxZG");
     accountantBox = makeCombo(headerPanel, "BoxKJ");
-    BoxSKR = makeCombo(headerPanel, "BoxSKR");
+    payeeBox = makeCombo(headerPanel, "BoxSKR");
     paymentMethodBox = makeCombo(headerPanel, "BoxSKFS");
     remarkBox = makeCombo(headerPanel, "Edit9");
 
@@ -251,7 +251,7 @@ ReceiptEntryFrame::ReceiptEntryFrame(ReceiptEntry::Layout layout, QWidget* paren
     connect(refreshListsButton, &QToolButton::clicked, this, &ReceiptEntryFrame::onRefreshListsClicked);
 
     for (QWidget* w : std::initializer_list<QWidget*>{receiptDateEdit, receiptNumberEdit, operatorEdit, studentBox, sexBox, classBox,
-                                                      linkmanEdit, phoneEdit, addressEdit, supervisorBox, accountantBox, BoxSKR, paymentMethodBox, remarkBox}) {
+                                                      linkmanEdit, phoneEdit, addressEdit, supervisorBox, accountantBox, payeeBox, paymentMethodBox, remarkBox}) {
         w->installEventFilter(this);
         if (auto* c = qobject_cast<QComboBox*>(w))
             c->lineEdit()->installEventFilter(this);
@@ -280,7 +280,7 @@ void ReceiptEntryFrame::showPickLists()
     setComboItems(classBox, m_model.lists.classes);
     setComboItems(supervisorBox, m_model.lists.zg);
     setComboItems(accountantBox, m_model.lists.kj);
-    setComboItems(BoxSKR, m_model.lists.skr);
+    setComboItems(payeeBox, m_model.lists.skr);
     setComboItems(paymentMethodBox, m_model.lists.skfs);
     setComboItems(remarkBox, m_model.lists.remarks);
     printStyleBox->clear();
@@ -311,7 +311,7 @@ void ReceiptEntryFrame::showHeader()
     addressEdit->setText(h.adr);
     setComboText(supervisorBox, h.zg);
     setComboText(accountantBox, h.kj);
-    setComboText(BoxSKR, h.skr);
+    setComboText(payeeBox, h.skr);
     setComboText(paymentMethodBox, h.skfs);
     setComboText(remarkBox, h.remark);
     m_syncing = false;
@@ -331,7 +331,7 @@ void ReceiptEntryFrame::readHeader()
     h.adr = addressEdit->text();
     h.zg = supervisorBox->currentText();
     h.kj = accountantBox->currentText();
-    h.skr = BoxSKR->currentText();
+    h.skr = payeeBox->currentText();
     h.skfs = paymentMethodBox->currentText();
     h.remark = remarkBox->currentText();
     readLayoutPart();
@@ -361,8 +361,8 @@ bool ReceiptEntryFrame::ResetOrLoadReceipt()
     if (!edit)
         previewAfterSaveCheck->setChecked(m_model.DefaultPrint);
     receiptNumberEdit->setReadOnly(!ReceiptNumberEditable);
-    if (LabelReceiptNumber)
-        LabelReceiptNumber->setStyleSheet(ReceiptNumberEditable ? QString() : QStringLiteral("color: rgb(128,128,128);"));
+    if (receiptNumberLabel)
+        receiptNumberLabel->setStyleSheet(ReceiptNumberEditable ? QString() : QStringLiteral("color: rgb(128,128,128);"));
     applyEditLook(edit);
     return ok;
 }
@@ -655,7 +655,7 @@ ReceiptGridFrame::ReceiptGridFrame(QWidget* parent)
     };
     g->addWidget(titleLabel, 0, 0, 1, 2);
     put(0, 1, QStringLiteral("开单日期"), receiptDateEdit);
-    LabelReceiptNumber = put(0, 2, QStringLiteral("单据编号"), receiptNumberEdit);
+    receiptNumberLabel = put(0, 2, QStringLiteral("单据编号"), receiptNumberEdit);
     put(0, 3, QStringLiteral("开单人"), operatorEdit);
     put(1, 0, QStringLiteral("学员姓名"), studentBox, true);
     put(1, 1, QStringLiteral("性别"), sexBox);
@@ -665,7 +665,7 @@ ReceiptGridFrame::ReceiptGridFrame(QWidget* parent)
     put(2, 1, QStringLiteral("地址"), addressEdit);
     put(2, 2, QStringLiteral("主管"), supervisorBox);
     put(2, 3, QStringLiteral("会计"), accountantBox);
-    put(3, 0, QStringLiteral("收款人"), BoxSKR);
+    put(3, 0, QStringLiteral("收款人"), payeeBox);
     put(3, 1, QStringLiteral("收款方式"), paymentMethodBox);
     put(3, 2, QStringLiteral("备注"), remarkBox);
     for (int c = 1; c < 8; c += 2)
@@ -732,9 +732,9 @@ ReceiptGridFrame::ReceiptGridFrame(QWidget* parent)
     feeItemBox->hide();
     unitBox = makeCombo(lineGrid->viewport(), "BoxUnit");
     unitBox->hide();
-    BoxRemark = makeCombo(lineGrid->viewport(), "BoxRemark");
-    BoxRemark->hide();
-    for (QComboBox* box : {unitBox, BoxRemark}) {
+    lineRemarkBox = makeCombo(lineGrid->viewport(), "BoxRemark");
+    lineRemarkBox->hide();
+    for (QComboBox* box : {unitBox, lineRemarkBox}) {
         const QString cap = box == unitBox ? kUnit : kRemark;
         connect(box, &QComboBox::currentTextChanged, this, [this, cap](const QString& t) {
             if (m_syncing)
@@ -771,7 +771,7 @@ ReceiptGridFrame::ReceiptGridFrame(QWidget* parent)
     v->addWidget(buttonPanel);
 
     chain({receiptDateEdit, receiptNumberEdit, operatorEdit, studentBox});
-    chain({sexBox, classBox, linkmanEdit, phoneEdit, addressEdit, supervisorBox, accountantBox, BoxSKR, paymentMethodBox, remarkBox});
+    chain({sexBox, classBox, linkmanEdit, phoneEdit, addressEdit, supervisorBox, accountantBox, payeeBox, paymentMethodBox, remarkBox});
     chain({totalAmountEdit, capitalAmountEdit, saveButton});
     m_ready = true;
 }
@@ -790,7 +790,7 @@ void ReceiptGridFrame::applyEditLook(bool edit)
 {
     titleLabel->setText(edit ? QStringLiteral("修改单据") : QStringLiteral("单据录入"));
     setComboItems(unitBox, m_model.lists.units);
-    setComboItems(BoxRemark, m_model.lists.remarks);
+    setComboItems(lineRemarkBox, m_model.lists.remarks);
 }
 
 void ReceiptGridFrame::showGrid()
@@ -897,7 +897,7 @@ void ReceiptGridFrame::placeEditors()
         feeItemLookup->setGeometry(cellTop.x(), y, 385, 120);
     }
     place(unitBox, kUnit);
-    place(BoxRemark, kRemark);
+    place(lineRemarkBox, kRemark);
 }
 
 void ReceiptGridFrame::leaveFeeItemEditor()
@@ -918,7 +918,7 @@ void ReceiptGridFrame::selectCell(int col, int row)
     m_model.CurrentCol = col;
     m_model.CurrentRow = row;
     placeEditors();
-    for (QComboBox* box : {feeItemBox, unitBox, BoxRemark}) {
+    for (QComboBox* box : {feeItemBox, unitBox, lineRemarkBox}) {
         if (!box->isVisible())
             continue;
         // A floating editor entering a cell holds the cell's text selected.
@@ -938,7 +938,7 @@ void ReceiptGridFrame::ClickCell(int col, int row)
 {
     lineGrid->setCurrentCell(row - 1, col);
     selectCell(col, row);
-    if (!feeItemBox->isVisible() && !unitBox->isVisible() && !BoxRemark->isVisible()) {
+    if (!feeItemBox->isVisible() && !unitBox->isVisible() && !lineRemarkBox->isVisible()) {
         QTableWidgetItem* item = lineGrid->item(row - 1, col);
         // Making the cell current may already have opened its editor (the grid
         // edits on every current change). Then the focus goes into that editor:
@@ -992,7 +992,7 @@ void ReceiptGridFrame::NextCell()
     if (m_model.CurrentCol == g.columnByCaption(kUnit))
         unitBox->setFocus();
     else if (m_model.CurrentCol == g.columnByCaption(kRemark))
-        BoxRemark->setFocus();
+        lineRemarkBox->setFocus();
 }
 
 void ReceiptGridFrame::pickFeeItem()
@@ -1029,7 +1029,7 @@ void ReceiptGridFrame::onClearRowClicked()
 {
     feeItemBox->setEditText(QString());
     unitBox->setEditText(QString());
-    BoxRemark->setEditText(QString());
+    lineRemarkBox->setEditText(QString());
     m_model.ClearCurrentRow();
     showRow(m_model.CurrentRow);
     showTotals();
@@ -1066,7 +1066,7 @@ bool ReceiptGridFrame::eventFilter(QObject* watched, QEvent* event)
             leaveFeeItemEditor();
         return false;
     }
-    if ((box == unitBox || box == BoxRemark) && isEnter(event)) {
+    if ((box == unitBox || box == lineRemarkBox) && isEnter(event)) {
         NextCell();
         return true;
     }
@@ -1076,7 +1076,7 @@ bool ReceiptGridFrame::eventFilter(QObject* watched, QEvent* event)
         // grid must not move a second time here.
         QWidget* fw = QApplication::focusWidget();
         if (fw && fw != lineGrid && isInside(fw, lineGrid->viewport()) && !isInside(fw, feeItemBox)
-            && !isInside(fw, unitBox) && !isInside(fw, BoxRemark))
+            && !isInside(fw, unitBox) && !isInside(fw, lineRemarkBox))
             return true;
         if (feeItemLookup->isVisible())
             pickFeeItem();
@@ -1153,7 +1153,7 @@ OneItemReceiptFrame::OneItemReceiptFrame(QWidget* parent)
         return l;
     };
     put(0, 2, QStringLiteral("开单日期"), receiptDateEdit);
-    LabelReceiptNumber = put(0, 3, QStringLiteral("单据编号"), receiptNumberEdit);
+    receiptNumberLabel = put(0, 3, QStringLiteral("单据编号"), receiptNumberEdit);
     put(1, 0, QStringLiteral("学员姓名"), studentBox, 1, true);
     put(1, 1, QStringLiteral("性别"), sexBox);
     put(1, 2, QStringLiteral("学员班级"), classBox);
@@ -1168,7 +1168,7 @@ OneItemReceiptFrame::OneItemReceiptFrame(QWidget* parent)
     put(5, 0, QStringLiteral("开单人"), operatorEdit);
     put(5, 1, QStringLiteral("主管"), supervisorBox);
     put(5, 2, QStringLiteral("会计"), accountantBox);
-    put(5, 3, QStringLiteral("收款人"), BoxSKR);
+    put(5, 3, QStringLiteral("收款人"), payeeBox);
     for (int c = 1; c < 8; c += 2)
         g->setColumnStretch(c, 1);
 
@@ -1200,7 +1200,7 @@ OneItemReceiptFrame::OneItemReceiptFrame(QWidget* parent)
 
     chain({receiptDateEdit, receiptNumberEdit, studentBox});
     chain({sexBox, classBox, linkmanEdit, phoneEdit, addressEdit, paymentMethodBox, remarkBox});
-    chain({operatorEdit, supervisorBox, accountantBox, BoxSKR, saveButton});
+    chain({operatorEdit, supervisorBox, accountantBox, payeeBox, saveButton});
     chain({totalAmountEdit, capitalAmountEdit, supervisorBox});
     m_ready = true;
 }

@@ -110,7 +110,7 @@ protected:
 
     QLabel* titleLabel = nullptr;
     QDateEdit* receiptDateEdit = nullptr;
-    QLabel* LabelReceiptNumber = nullptr;
+    QLabel* receiptNumberLabel = nullptr;
     QLineEdit* operatorEdit = nullptr;
     QComboBox* sexBox = nullptr;
     QComboBox* classBox = nullptr;
@@ -119,7 +119,7 @@ protected:
     QLineEdit* addressEdit = nullptr;
     QComboBox* supervisorBox = nullptr;
     QComboBox* accountantBox = nullptr;
-    QComboBox* BoxSKR = nullptr;
+    QComboBox* payeeBox = nullptr;
     QComboBox* paymentMethodBox = nullptr;
     QComboBox* remarkBox = nullptr;
     QLabel* printStyleLabel = nullptr;
@@ -175,7 +175,7 @@ private:
     QLineEdit* totalAmountEdit = nullptr;   // 总金额
     QLineEdit* capitalAmountEdit = nullptr;   // 大写金额
     QComboBox* unitBox = nullptr;
-    QComboBox* BoxRemark = nullptr;
+    QComboBox* lineRemarkBox = nullptr;
     CellEditorDelegate* m_cellEditors = nullptr;   // the grid's cell editors; also arms the floating ones
 };
 
