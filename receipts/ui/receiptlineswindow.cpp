@@ -69,27 +69,27 @@ LinesReportWindow::LinesReportWindow(const char* windowId, const QString& captio
     ItemCode = edit(QStringLiteral("项目编号："));
     ItemName = edit(QStringLiteral("项目名称："));
 
-    BtnCheckAll = PlainButton(filterPanel, "BtnCheckAll", QStringLiteral("全选"));
-    BtnClearAll = PlainButton(filterPanel, "BtnClearAll", QStringLiteral("全清"));
-    BtnQuery = PlainButton(filterPanel, "BtnQuery", QStringLiteral("查询"));
-    QFont bold = BtnQuery->font();
+    checkAllButton = PlainButton(filterPanel, "BtnCheckAll", QStringLiteral("全选"));
+    clearAllButton = PlainButton(filterPanel, "BtnClearAll", QStringLiteral("全清"));
+    queryButton = PlainButton(filterPanel, "BtnQuery", QStringLiteral("查询"));
+    QFont bold = queryButton->font();
     bold.setBold(true);
-    BtnQuery->setFont(bold);
-    BtnQuery->setStyleSheet(QStringLiteral("color: red;"));
+    queryButton->setFont(bold);
+    queryButton->setStyleSheet(QStringLiteral("color: red;"));
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(BtnCheckAll);
-    buttons->addWidget(BtnClearAll);
-    buttons->addWidget(BtnQuery);
+    buttons->addWidget(checkAllButton);
+    buttons->addWidget(clearAllButton);
+    buttons->addWidget(queryButton);
     m_grid->addLayout(buttons, 100, 0, 1, 2);
     m_grid->setRowStretch(101, 1);
 
     // ---- the toolbar and the list
-    BtnExport = FlatButton(this, "BtnExport", QStringLiteral("导出"));
-    BtnClose = FlatButton(this, "BtnClose", QStringLiteral("退出"));
+    exportButton = FlatButton(this, "BtnExport", QStringLiteral("导出"));
+    closeButton = FlatButton(this, "BtnClose", QStringLiteral("退出"));
     auto* toolbar = new QHBoxLayout;
     toolbar->addStretch();
-    toolbar->addWidget(BtnExport);
-    toolbar->addWidget(BtnClose);
+    toolbar->addWidget(exportButton);
+    toolbar->addWidget(closeButton);
 
     resultList = NewListView(this, ReportList::None);
     listMenu = NewListPopup(this, resultList, "PopupMenu1", "Refresh1", &refreshAction);
@@ -108,11 +108,11 @@ LinesReportWindow::LinesReportWindow(const char* windowId, const QString& captio
     v->addWidget(listStatusBar);
 
     OnEscape(this, [this] { CloseSearchWindow(this); });
-    connect(BtnClose, &QPushButton::clicked, this, [this] { CloseSearchWindow(this); });
-    connect(BtnExport, &QPushButton::clicked, this, [this] { ExportToExcel(resultList); });
-    connect(BtnCheckAll, &QPushButton::clicked, this, [this] { CheckAllBoxes(filterPanel, true); });
-    connect(BtnClearAll, &QPushButton::clicked, this, [this] { CheckAllBoxes(filterPanel, false); });
-    connect(BtnQuery, &QPushButton::clicked, this, &LinesReportWindow::QueryClick);
+    connect(closeButton, &QPushButton::clicked, this, [this] { CloseSearchWindow(this); });
+    connect(exportButton, &QPushButton::clicked, this, [this] { ExportToExcel(resultList); });
+    connect(checkAllButton, &QPushButton::clicked, this, [this] { CheckAllBoxes(filterPanel, true); });
+    connect(clearAllButton, &QPushButton::clicked, this, [this] { CheckAllBoxes(filterPanel, false); });
+    connect(queryButton, &QPushButton::clicked, this, &LinesReportWindow::QueryClick);
     connect(refreshAction, &QAction::triggered, this, &LinesReportWindow::Refresh);
 }
 

@@ -33,11 +33,11 @@ public:
     QDateEdit* fromDateEdit = nullptr;
     QDateEdit* toDateEdit = nullptr;
     FilterField ReceiptNumber, OpName, Student, StuClass, Linkman, Supervisor, Accountant, Receiver, Payment, ItemCode, ItemName;
-    QPushButton* BtnCheckAll = nullptr;   // 全选
-    QPushButton* BtnClearAll = nullptr;   // 全清
-    QPushButton* BtnQuery = nullptr;      // 查询
-    QPushButton* BtnExport = nullptr;     // 导出
-    QPushButton* BtnClose = nullptr;      // 退出
+    QPushButton* checkAllButton = nullptr;   // 全选
+    QPushButton* clearAllButton = nullptr;   // 全清
+    QPushButton* queryButton = nullptr;      // 查询
+    QPushButton* exportButton = nullptr;     // 导出
+    QPushButton* closeButton = nullptr;      // 退出
     ReportList* resultList = nullptr;
     QMenu* listMenu = nullptr;
     QAction* refreshAction = nullptr;          // 刷新 (F5)

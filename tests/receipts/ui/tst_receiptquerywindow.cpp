@@ -556,21 +556,21 @@ private slots:
         QCOMPARE(w.resultList->text(7, 20), QStringLiteral("82.8"));
         QCOMPARE(statusTexts(w.listStatusBar), (QStringList{"总记录：8", "当前行：1"}));
         // 全清 then 查询: every line.
-        w.BtnClearAll->click();
+        w.clearAllButton->click();
         QVERIFY(!w.dateCheck->isChecked());
-        w.BtnQuery->click();
+        w.queryButton->click();
         QCOMPARE(w.resultList->rowCount(), 9);
         // Only the receipt of 0.1 + 0.2.
         w.ReceiptNumber.box->setChecked(true);
         qobject_cast<QLineEdit*>(w.ReceiptNumber.input)->setText(QStringLiteral("009"));
-        w.BtnQuery->click();
+        w.queryButton->click();
         QCOMPARE(w.resultList->rowCount(), 3);
         QCOMPARE(w.resultList->text(2, 18), QStringLiteral("0.3"));
         QCOMPARE(w.resultList->text(2, 20), QStringLiteral("0.3"));
         QCOMPARE(w.resultList->text(2, 19), QStringLiteral("-"));
         // Nothing found: no totals row.
         qobject_cast<QLineEdit*>(w.ReceiptNumber.input)->setText(QStringLiteral("none"));
-        w.BtnQuery->click();
+        w.queryButton->click();
         QCOMPARE(w.resultList->rowCount(), 0);
         QCOMPARE(statusTexts(w.listStatusBar), (QStringList{"总记录：0", "当前行：0"}));
     }
