@@ -17,7 +17,7 @@ public:
     ReceiptGridFrame* GridFrame = nullptr;
     OneItemReceiptFrame* OneItemFrame = nullptr;
 
-    // Builds the frame and loads SaleId (FormShow); false when the receipt no longer exists.
+    // Builds the frame and loads ReceiptId; false when the receipt no longer exists.
     bool load();
     void setVisible(bool visible) override;
 

@@ -37,7 +37,7 @@ public:
     QString SavedReceiptNumber() const { return m_model.SavedReceiptNumber; }
 
     void FillCombos();
-    // New mode: blank receipt; edit mode: loads SaleId (false: it no longer exists).
+    // New mode: blank receipt; edit mode: loads ReceiptId (false: it no longer exists).
     bool ResetOrLoadReceipt();
     // Reset, then copy the stored receipt saleId.
     void CopyReceipt(int receiptId);

@@ -69,7 +69,7 @@ public:
 
     // The receipt query with Condition: refills the list (or, when it fails, keeps it).
     void QueryReceipts();
-    // The lines of SelectedSaleId.
+    // The lines of SelectedReceiptId.
     void ShowReceiptLines();
 
 public slots:
