@@ -1,5 +1,7 @@
 #pragma once
 // The modal edit window "单据修改" of one stored receipt, in either entry layout.
+#include "core/ui/handovers.h"
+
 #include <QDialog>
 
 class ReceiptEntryFrame;
@@ -34,4 +36,4 @@ private:
 };
 
 // Edits one stored receipt modally; returns Changed (1 after a successful save).
-int EditReceipt(QWidget* parent, int receiptId, int noDetail);
+int EditReceipt(QWidget* parent, int receiptId, EntryLayout layout);

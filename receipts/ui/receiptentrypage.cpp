@@ -67,11 +67,11 @@ ReceiptEntryPage::ReceiptEntryPage(QWidget* parent) : QWidget(parent)
     importLayout2Button->setEnabled(canImport);
     connect(importLayout1Button, &QToolButton::clicked, this, [this] {
         if (Handover().openImportWizard)
-            Handover().openImportWizard(this, 0);
+            Handover().openImportWizard(this, ImportWizardKind::ReceiptsLayout1);
     });
     connect(importLayout2Button, &QToolButton::clicked, this, [this] {
         if (Handover().openImportWizard)
-            Handover().openImportWizard(this, 1);
+            Handover().openImportWizard(this, ImportWizardKind::ReceiptsLayout2);
     });
     auto* sl = new QHBoxLayout(strip);
     sl->setContentsMargins(0, 0, 0, 0);
@@ -183,10 +183,10 @@ void ReceiptEntryPage::showLayout(bool oneItem, bool checkCode)
 
 void ReceiptEntryPage::onSwitchLayoutClicked() { showLayout(!oneItemShown(), true); }
 
-void ReceiptEntryPage::CopyReceipt(int receiptId, int layout)
+void ReceiptEntryPage::CopyReceipt(int receiptId, EntryLayout layout)
 {
     // No check of the number here: the copy starts from a reset, which draws a new one.
-    if (layout != 0) {
+    if (layout == EntryLayout::OneItem) {
         if (!oneItemShown())
             showLayout(true, false);
         OneItemFrame->CopyReceipt(receiptId);

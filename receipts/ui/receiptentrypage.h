@@ -1,6 +1,8 @@
 #pragma once
 // The receipt-entry page "单据录入": a tab of the main window that stays open
 // for the whole run, carrying both entry layouts (receiptentryframe.h).
+#include "core/ui/handovers.h"
+
 #include <QWidget>
 
 class QToolButton;
@@ -24,8 +26,8 @@ public:
 
 public slots:
     void onSwitchLayoutClicked();   // switch layout
-    // 复制单据: a new receipt copied from a stored one, in its layout (0 the grid, 1 one item).
-    void CopyReceipt(int receiptId, int layout);
+    // 复制单据: a new receipt copied from a stored one, in its layout.
+    void CopyReceipt(int receiptId, EntryLayout layout);
     // 转入开单: a new receipt for a student, in the layout on show.
     void StartReceiptForStudent(int studentId);
 

@@ -247,7 +247,7 @@ void ReceiptQueryWindow::rowSelected()
     if (row < 0)
         return;
     SelectedReceiptId = receiptList->hiddenInt(row, HiddenReceiptId);
-    SelectedReceiptType = receiptList->hiddenInt(row, HiddenReceiptType);
+    SelectedReceiptLayout = receiptList->hiddenInt(row, HiddenReceiptType) == 1 ? EntryLayout::OneItem : EntryLayout::Grid;
     ShowReceiptLines();
 }
 
@@ -362,7 +362,7 @@ void ReceiptQueryWindow::onCopyClicked()
     const int row = receiptList->selectedRow();
     if (row < 0 || !Handover().copyReceiptToEntry)
         return;
-    Handover().copyReceiptToEntry(SelectedReceiptId, SelectedReceiptType);
+    Handover().copyReceiptToEntry(SelectedReceiptId, SelectedReceiptLayout);
 }
 
 bool ReceiptQueryWindow::refuseNonAdministrator()
@@ -392,7 +392,7 @@ void ReceiptQueryWindow::onEditReceipt()
     if (!Handover().editReceipt)
         return;
     const QPersistentModelIndex keep = receiptList->persistentRow(row);
-    if (!Handover().editReceipt(this, receiptId, SelectedReceiptType))
+    if (!Handover().editReceipt(this, receiptId, SelectedReceiptLayout))
         return;
     ReceiptRow receipt;
     if (keep.isValid() && ReadReceipt(*ShareDM1, receiptId, &receipt))
@@ -460,5 +460,5 @@ void ReceiptQueryWindow::onBatchSms()
     for (int row : receiptList->batchRows())
         ids << receiptList->hiddenInt(row, HiddenReceiptId);
     if (Handover().openBatchSms)
-        Handover().openBatchSms(this, 4, ids);
+        Handover().openBatchSms(this, BatchSmsTarget::Receipts, ids);
 }

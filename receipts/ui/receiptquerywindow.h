@@ -12,6 +12,8 @@
 #include "core/sqlcondition.h"
 #include "receipts/receiptquery.h"
 
+#include "core/ui/handovers.h"
+
 #include <QWidget>
 
 class QAction;
@@ -34,7 +36,7 @@ public:
 
     SqlCondition Condition;     // the receipt query's current condition
     int SelectedReceiptId = 0;     // the row last selected (0 after a query until one is)
-    int SelectedReceiptType = 0;   // and its layout (0 with lines, 1 one item)
+    EntryLayout SelectedReceiptLayout = EntryLayout::Grid;   // and its layout
 
     QComboBox* rangeBox = nullptr;      // 查询范围
     QComboBox* fieldBox = nullptr;      // 字段名

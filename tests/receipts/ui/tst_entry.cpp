@@ -421,7 +421,7 @@ void TestEntry::pageCopyAndForward()
     QVERIFY(!page.importLayout2Button->isEnabled());
 
     // 复制单据 of a receipt without lines switches to the one-item layout and stores it.
-    page.CopyReceipt(src.ReceiptId, 1);
+    page.CopyReceipt(src.ReceiptId, EntryLayout::OneItem);
     QVERIFY(ReceiptSampleMode);
     QVERIFY(page.OneItemFrame->isVisibleTo(&page));
     QVERIFY(!page.GridFrame->isVisibleTo(&page));
@@ -456,7 +456,7 @@ void TestEntry::pageCopyAndForward()
     QVERIFY(SaveReceipt(lines, SmsSettings{}).ok);
     page.onSwitchLayoutClicked();
     QVERIFY(ReceiptSampleMode);
-    page.CopyReceipt(lines.ReceiptId, 0);
+    page.CopyReceipt(lines.ReceiptId, EntryLayout::Grid);
     QVERIFY(!ReceiptSampleMode);
     QVERIFY(page.GridFrame->isVisibleTo(&page));
     QVERIFY(!page.OneItemFrame->isVisibleTo(&page));
@@ -510,7 +510,7 @@ void TestEntry::handOversReachTheEntryPage()
     QCOMPARE(page->GridFrame->model().header.studentName, QStringLiteral("沈八"));
 
     w.ActivateOpenChild(QStringLiteral("单据汇总"));
-    Handover().copyReceiptToEntry(src.ReceiptId, 1);
+    Handover().copyReceiptToEntry(src.ReceiptId, EntryLayout::OneItem);
     QCOMPARE(w.MdiArea->activeSubWindow()->widget(), page);   // the same page, not a second one
     QCOMPARE(w.MdiArea->subWindowList().size(), 2);
     QVERIFY(page->OneItemFrame->isVisibleTo(page));
@@ -533,7 +533,7 @@ void TestEntry::entryFailuresAreShown()
     f.exec(QStringLiteral("alter table aa_company_gone rename to aa_company"));
     f.exec(QStringLiteral("alter table ss_sale rename to ss_sale_gone"));
     f.ui.clear();
-    page.CopyReceipt(1, 0);
+    page.CopyReceipt(1, EntryLayout::Grid);
     QVERIFY(!f.ui.messages.isEmpty());
     QCOMPARE(f.ui.messages.first().caption, QStringLiteral("错误"));
     f.exec(QStringLiteral("alter table ss_sale_gone rename to ss_sale"));

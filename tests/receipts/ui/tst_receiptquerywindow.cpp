@@ -372,9 +372,9 @@ private slots:
         QFETCH(QString, command);
         HandoverScope scope;
         int calls = 0;
-        Handover().editReceipt = [&](QWidget*, int, int) { ++calls; return true; };
+        Handover().editReceipt = [&](QWidget*, int, EntryLayout) { ++calls; return true; };
         Handover().openReceiptSms = [&](QWidget*, int, const QString&) { ++calls; };
-        Handover().openBatchSms = [&](QWidget*, int, const QList<int>&) { ++calls; };
+        Handover().openBatchSms = [&](QWidget*, BatchSmsTarget, const QList<int>&) { ++calls; };
         CurrentOperatorType = QStringLiteral("收款人");
         ReceiptQueryWindow w;
         w.receiptList->setChecked(0, true);
@@ -401,7 +401,10 @@ private slots:
         int single = 0;
         QString singleCode;
         Handover().openReceiptSms = [&](QWidget*, int id, const QString& code) { single = id; singleCode = code; };
-        Handover().openBatchSms = [&](QWidget*, int mode, const QList<int>& ids) { QCOMPARE(mode, 4); batch = ids; };
+        Handover().openBatchSms = [&](QWidget*, BatchSmsTarget mode, const QList<int>& ids) {
+            QCOMPARE(mode, BatchSmsTarget::Receipts);
+            batch = ids;
+        };
         ReceiptQueryWindow w;
         w.singleSmsAction->trigger();
         QCOMPARE(single, 2);
@@ -417,8 +420,8 @@ private slots:
     {
         HandoverScope scope;
         QList<int> edited;
-        QList<int> layouts;
-        Handover().editReceipt = [&](QWidget*, int receiptId, int layout) {
+        QList<EntryLayout> layouts;
+        Handover().editReceipt = [&](QWidget*, int receiptId, EntryLayout layout) {
             edited << receiptId;
             layouts << layout;
             if (receiptId != 2)
@@ -435,7 +438,7 @@ private slots:
         QCOMPARE(ui->messages.first().text, QStringLiteral("单据已被打印，是否确定再次修改？"));
         QCOMPARE(ui->messages.first().caption, QStringLiteral("询问"));
         QCOMPARE(edited, QList<int>{2});
-        QCOMPARE(layouts, QList<int>{1});
+        QCOMPARE(layouts, QList<EntryLayout>{EntryLayout::OneItem});
         QCOMPARE(w.receiptList->text(0, 3), QStringLiteral("李四四"));
         QCOMPARE(w.receiptList->text(0, 13), QStringLiteral("45"));
         QCOMPARE(w.receiptList->hiddenInt(0, 1), 2);
@@ -450,7 +453,7 @@ private slots:
         w.editReceiptAction->trigger();
         QCOMPARE(ui->messages.size(), 0);
         QCOMPARE(edited, (QList<int>{2, 1}));
-        QCOMPARE(layouts.last(), 0);
+        QCOMPARE(layouts.last(), EntryLayout::Grid);
     }
 
     void editThroughTheEditWindow()
