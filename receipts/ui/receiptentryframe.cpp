@@ -290,8 +290,14 @@ void ReceiptEntryFrame::showPickLists()
         printStyleBox->setCurrentIndex(0);
 }
 
+void ReceiptEntryFrame::takeCurrentOperatorAndSettings()
+{
+    m_model.setOperatorAndSettings(CurrentAccountSettings(), CurrentOperatorName);
+}
+
 void ReceiptEntryFrame::FillCombos()
 {
+    takeCurrentOperatorAndSettings();
     m_model.FillCombos();
     showPickLists();
 }
@@ -340,6 +346,7 @@ void ReceiptEntryFrame::readHeader()
 bool ReceiptEntryFrame::ResetOrLoadReceipt()
 {
     bool ok = true;
+    takeCurrentOperatorAndSettings();
     try {
         ok = m_model.ResetOrLoadReceipt();
     } catch (const std::exception& e) {
@@ -369,6 +376,7 @@ bool ReceiptEntryFrame::ResetOrLoadReceipt()
 
 void ReceiptEntryFrame::CopyReceipt(int receiptId)
 {
+    takeCurrentOperatorAndSettings();
     RunReported(this, [&] { m_model.CopyReceipt(receiptId); });
     showHeader();
     showLayoutPart();
@@ -566,6 +574,11 @@ bool ReceiptEntryFrame::eventFilter(QObject* watched, QEvent* event)
 void ReceiptEntryFrame::onSaveClicked()
 {
     readHeader();
+    // A new receipt is saved by whoever is logged in now (开单人 shows it);
+    // a changed one keeps the operator who made it.
+    takeCurrentOperatorAndSettings();
+    if (m_model.EditMode == 0)
+        m_model.header.opName = m_model.operatorName();
     const ValidationIssue issue = ValidateReceipt(m_model);
     if (!issue.ok()) {
         MsgInfo(this, issue.message);

@@ -67,6 +67,9 @@ protected:
     virtual void focusIssue(int focus, int col, int row) = 0;
     virtual void applyEditLook(bool edit) = 0;
 
+    // The operator and the account settings of this moment into the entry:
+    // the frame may have been built under another operator or other settings.
+    void takeCurrentOperatorAndSettings();
     void showHeader();
     void readHeader();
     void showPickLists();

@@ -14,6 +14,7 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -49,6 +50,8 @@ private slots:
     void entryFailuresAreShown();
     void editWindowOfMissingReceipt();
     void frameSaveAndPreview();
+    void operatorAndSettingsAreReadWhenUsed_data();
+    void operatorAndSettingsAreReadWhenUsed();
     void editWindowEscape();
     void editWindowSaves();
     void editWindowShowsTheReceipt_data();
@@ -578,6 +581,61 @@ void TestEntry::frameSaveAndPreview()
     QVERIFY(!frame.saveButton->isEnabled());
     QCOMPARE(f.value("select companyname from ss_sale where saleid=1").toString(), QStringLiteral("卫二"));
     QCOMPARE(f.value("select totalamt from ss_sale where saleid=1").toDouble(), 50.0);
+}
+
+void TestEntry::operatorAndSettingsAreReadWhenUsed_data()
+{
+    QTest::addColumn<bool>("oneItem");
+    QTest::newRow("grid") << false;
+    QTest::newRow("one item") << true;
+}
+
+// The entry page stays open for the whole run: a change of operator and a
+// settings save made while it is open reach the next new receipt and the next save.
+void TestEntry::operatorAndSettingsAreReadWhenUsed()
+{
+    QFETCH(bool, oneItem);
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    f.exec(QStringLiteral("insert into aa_staff(staffid,name,type,loginflag)values(7,'刘会计','会计,收款人',1),"
+                          "(8,'王出纳','出纳',1),(9,'丁收款','收款人',0)"));
+    ReceiptEntryPage page;
+    ReceiptEntryFrame* frame = oneItem ? static_cast<ReceiptEntryFrame*>(page.OneItemFrame)
+                                       : static_cast<ReceiptEntryFrame*>(page.GridFrame);
+    auto shown = [&](const char* name) { return frame->findChild<QWidget*>(QLatin1String(name))->property("currentText").toString(); };
+    auto edit = [&](const char* name) { return frame->findChild<QLineEdit*>(QLatin1String(name)); };
+    QCOMPARE(edit("EditOP")->text(), QStringLiteral("admin"));
+    QCOMPARE(shown("BoxSKR"), QStringLiteral("丁收款"));   // admin is no payee: the first one
+
+    // 更换操作员 and 我的设置 while the page is open.
+    CurrentOperatorName = QStringLiteral("刘会计");
+    OperatorDefaultPrint = true;
+    EntryGridRowCount = 8;
+    frame->onNewReceiptClicked();
+    QCOMPARE(edit("EditOP")->text(), QStringLiteral("刘会计"));
+    QCOMPARE(shown("BoxSKR"), QStringLiteral("刘会计"));   // the new operator is a payee
+    QVERIFY(frame->findChild<QCheckBox*>(QStringLiteral("CheckBox1"))->isChecked());
+    if (!oneItem)
+        QCOMPARE(page.GridFrame->model().grid.rowCount(), 8);   // row 0 holds the captions
+    OperatorDefaultPrint = false;
+
+    // Changed again before the receipt is saved: the save is the new operator's.
+    CurrentOperatorName = QStringLiteral("王出纳");
+    frame->studentBox->setEditText(QStringLiteral("卫五"));
+    if (oneItem) {
+        frame->findChild<QComboBox*>(QStringLiteral("BoxGoods"))->setEditText(QStringLiteral("学费"));
+        edit("Edit4")->setText(QStringLiteral("60"));
+    } else {
+        ReceiptEntry& m = frame->model();
+        m.SetGridCell(m.grid.columnByCaption("编号"), 1, QStringLiteral("A"));
+        m.SetGridCell(m.grid.columnByCaption("数量"), 1, QStringLiteral("1"));
+        m.SetGridCell(m.grid.columnByCaption("单价"), 1, QStringLiteral("60"));
+    }
+    frame->onSaveClicked();
+    QVERIFY2(frame->ReceiptId() > 0, qPrintable(f.ui.lastText()));
+    QCOMPARE(f.value("select opname from ss_sale where saleid=?", {frame->ReceiptId()}).toString(), QStringLiteral("王出纳"));
+    QCOMPARE(f.value("select opname from xt_log where opcontent='【新增】单据'").toString(), QStringLiteral("王出纳"));
+    QCOMPARE(edit("EditOP")->text(), QStringLiteral("王出纳"));
 }
 
 void TestEntry::editWindowEscape()
