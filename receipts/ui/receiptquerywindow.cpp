@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/globals.h"
+#include "core/numbering.h"
 #include "core/ui/batchrunner.h"
 #include "core/services.h"
 #include "core/ui/failedrecordswindow.h"
@@ -31,6 +32,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -56,6 +59,34 @@ QStringList rowCells(const ReceiptRow& r)
 
 constexpr int kNotPrintedIcon = 0;
 constexpr int kPrintedIcon = 1;
+
+// The width a number column needs to show a whole receipt number beside its
+// check box and print mark, at the list's font: the wider of a number of the
+// delivered rule and the next number of the rule in use.
+int numberColumnWidth(const ReportList* list)
+{
+    QStringList samples{QStringLiteral("SK-20190430-0001")};
+    if (ShareDM1) {
+        try {
+            samples << NextReceiptNumber(*ShareDM1, 4);
+        } catch (const DbError&) {
+            // No rule to read: the delivered rule's number is the measure.
+        }
+    }
+    QStyleOptionViewItem option;
+    option.initFrom(list->viewport());
+    option.font = list->font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.decorationSize = list->iconSize();
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasDisplay;
+    option.checkState = Qt::Checked;
+    int width = 0;
+    for (const QString& sample : samples) {
+        option.text = sample;
+        width = qMax(width, list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), list).width());
+    }
+    return width;
+}
 }  // namespace
 
 ReceiptQueryWindow::ReceiptQueryWindow(QWidget* parent) : QWidget(parent)
@@ -105,6 +136,7 @@ ReceiptQueryWindow::ReceiptQueryWindow(QWidget* parent) : QWidget(parent)
         none.fill(Qt::transparent);
         receiptList->rows()->setIcons({QIcon(none), Form_XT_ShareControl->ReceiptStateIcons.at(kPrintedIcon)});
     }
+    fitNumberColumn();
     copyButton = PlainButton(this, "BitBtn2", QStringLiteral("复制单据"));
     deleteButton = PlainButton(this, "BitBtn3", QStringLiteral("删除"));
     printButton = PlainButton(this, "BitBtn1", QStringLiteral("打印"));
@@ -194,7 +226,16 @@ int ReceiptQueryWindow::CheckedCount() const { return receiptList->CheckedCount(
 void ReceiptQueryWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        fitNumberColumn();   // a tab takes the font of the window it opens in
+    }
     keywordEdit->setFocus();
+}
+
+void ReceiptQueryWindow::fitNumberColumn()
+{
+    receiptList->setColumnWidth(0, qMax(receiptList->columnWidth(0), numberColumnWidth(receiptList)));
 }
 
 bool ReceiptQueryWindow::eventFilter(QObject* watched, QEvent* event)

@@ -96,6 +96,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Widens the number column to a whole receipt number (never narrows it).
+    void fitNumberColumn();
+    bool m_shownOnce = false;
     void rowSelected();
     void setRow(int row, const ReceiptQuery::ReceiptRow& receipt);
     bool refuseNonAdministrator();

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/globals.h"
+#include "core/numbering.h"
 #include "core/ui/failedrecordswindow.h"
 #include "core/ui/handovers.h"
 #include "core/ui/mainwindow.h"
@@ -22,6 +23,7 @@
 #include "tests/support/testservices.h"
 
 #include <QApplication>
+#include <QStyleOptionViewItem>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
@@ -187,6 +189,40 @@ private slots:
         w.receiptList->selectRow(1);
         QCOMPARE(w.SelectedReceiptId, 1);
         QCOMPARE(column(w.lineList, 0), (QStringList{"XM01", "XM02"}));
+    }
+
+    // The number column is wide enough for a whole number of the receipt rule
+    // beside the check box and the print mark, at the list's own font.
+    void receiptNumberColumnShowsAWholeNumber_data()
+    {
+        QTest::addColumn<QString>("mark");
+        QTest::addColumn<bool>("dateSeparator");
+        QTest::newRow("delivered rule") << QStringLiteral("SK") << false;
+        QTest::newRow("longest mark, separated date") << QStringLiteral("ABCDEFGH") << true;
+    }
+    void receiptNumberColumnShowsAWholeNumber()
+    {
+        QFETCH(QString, mark);
+        QFETCH(bool, dateSeparator);
+        db().exec(QStringLiteral("update xt_billconfig set billmark=?,dateseparator=? where billconfigid=4"), {mark, dateSeparator});
+        InvalidateReceiptNumberRules();
+        const QString number = NextReceiptNumber(db(), 4);
+        QVERIFY(number.startsWith(mark));
+        f->addReceipt({9, number, QStringLiteral("2019-04-30"), QStringLiteral("王八"), 88, 1});
+        ReceiptQueryWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.receiptList->hiddenText(0, ReceiptQueryWindow::HiddenReceiptNumber), number);
+        // What the list's delegate needs for that cell: check box, print mark and text.
+        QStyleOptionViewItem option;
+        option.initFrom(w.receiptList->viewport());
+        option.font = w.receiptList->font();
+        option.fontMetrics = QFontMetrics(option.font);
+        option.decorationSize = w.receiptList->iconSize();
+        const QModelIndex cell = w.receiptList->model()->index(0, 0);
+        const int needed = w.receiptList->itemDelegateForIndex(cell)->sizeHint(option, cell).width();
+        QVERIFY2(w.receiptList->columnWidth(0) >= needed,
+                 qPrintable(QStringLiteral("%1 < %2").arg(w.receiptList->columnWidth(0)).arg(needed)));
     }
 
     void noReceiptToday()
