@@ -102,7 +102,7 @@ void BM_LinesWindowAll(benchmark::State& state)
     ReceiptLinesWindow w;
     w.CheckBoxDate->setChecked(false);
     for (auto _ : state) {
-        w.QueryClick();
+        w.onQueryClicked();
         benchmark::DoNotOptimize(w.receiptList->rowCount());
     }
     state.counters["rows"] = w.receiptList->rowCount();
@@ -129,7 +129,7 @@ void BM_TotalsWindow(benchmark::State& state)
     w.CheckBoxDate->setChecked(false);
     w.setGrouping(g);
     for (auto _ : state) {
-        w.QueryClick();
+        w.onQueryClicked();
         benchmark::DoNotOptimize(w.receiptList->rowCount());
     }
     state.counters["rows"] = w.receiptList->rowCount();

@@ -217,7 +217,7 @@ ImportWizard::ImportWizard(Design design, int importKind, QWidget* parent)
     template1Link->installEventFilter(this);
     if (template2Link)
         template2Link->installEventFilter(this);
-    FormShow();
+    showFirstStep();
 }
 
 ReceiptImportWizard::ReceiptImportWizard(int importKind, QWidget* parent) : ImportWizard(Design::Receipts, importKind, parent) {}
@@ -239,11 +239,11 @@ void ImportWizard::showEvent(QShowEvent* e)
     QDialog::showEvent(e);
     if (!m_shownOnce) {
         m_shownOnce = true;
-        FormShow();
+        showFirstStep();
     }
 }
 
-void ImportWizard::FormShow()
+void ImportWizard::showFirstStep()
 {
     const QSignalBlocker block(kindBox);
     kindBox->clear();

@@ -78,7 +78,8 @@ protected:
 
 private:
     ::ImportKind kindOf() const;
-    void FormShow();
+    // The kinds this wizard offers, the opener's selected, and step 1 (on the first show).
+    void showFirstStep();
     void showStep(int step);
     void fillMapping();
     void runImport();

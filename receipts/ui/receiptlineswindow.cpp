@@ -112,7 +112,7 @@ LinesReportWindow::LinesReportWindow(const char* windowId, const QString& captio
     connect(exportButton, &QPushButton::clicked, this, [this] { ExportToExcel(resultList); });
     connect(checkAllButton, &QPushButton::clicked, this, [this] { CheckAllBoxes(filterPanel, true); });
     connect(clearAllButton, &QPushButton::clicked, this, [this] { CheckAllBoxes(filterPanel, false); });
-    connect(queryButton, &QPushButton::clicked, this, &LinesReportWindow::QueryClick);
+    connect(queryButton, &QPushButton::clicked, this, &LinesReportWindow::onQueryClicked);
     connect(refreshAction, &QAction::triggered, this, &LinesReportWindow::Refresh);
 }
 
@@ -141,7 +141,7 @@ ReceiptLines::Filters LinesReportWindow::filters() const
     return f;
 }
 
-void LinesReportWindow::QueryClick()
+void LinesReportWindow::onQueryClicked()
 {
     Condition = ReceiptLines::BuildCondition(filters(), m_withLinkman);
     runQuery();

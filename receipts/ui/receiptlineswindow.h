@@ -46,7 +46,7 @@ public:
     // The filters as ticked now.
     ReceiptLines::Filters filters() const;
     // 查询: rebuilds Condition from the ticked filters, then runs the query.
-    void QueryClick();
+    void onQueryClicked();
     // 刷新: the query again with the current Condition.
     void Refresh() { runQuery(); }
 
