@@ -100,12 +100,12 @@ BENCHMARK(BM_LinesAllBare)->Unit(benchmark::kMillisecond);
 void BM_LinesWindowAll(benchmark::State& state)
 {
     ReceiptLinesWindow w;
-    w.CheckBoxDate->setChecked(false);
+    w.dateCheck->setChecked(false);
     for (auto _ : state) {
         w.onQueryClicked();
-        benchmark::DoNotOptimize(w.receiptList->rowCount());
+        benchmark::DoNotOptimize(w.resultList->rowCount());
     }
-    state.counters["rows"] = w.receiptList->rowCount();
+    state.counters["rows"] = w.resultList->rowCount();
 }
 BENCHMARK(BM_LinesWindowAll)->Unit(benchmark::kMillisecond);
 
@@ -126,13 +126,13 @@ void BM_TotalsWindow(benchmark::State& state)
     const int g = int(state.range(0));
     state.SetLabel(ReceiptLines::GroupingNames().at(g).toStdString());
     ReceiptTotalsWindow w;
-    w.CheckBoxDate->setChecked(false);
+    w.dateCheck->setChecked(false);
     w.setGrouping(g);
     for (auto _ : state) {
         w.onQueryClicked();
-        benchmark::DoNotOptimize(w.receiptList->rowCount());
+        benchmark::DoNotOptimize(w.resultList->rowCount());
     }
-    state.counters["rows"] = w.receiptList->rowCount();
+    state.counters["rows"] = w.resultList->rowCount();
 }
 BENCHMARK(BM_TotalsWindow)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
