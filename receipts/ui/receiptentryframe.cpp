@@ -295,6 +295,14 @@ void ReceiptEntryFrame::takeCurrentOperatorAndSettings()
     m_model.setOperatorAndSettings(CurrentAccountSettings(), CurrentOperatorName);
 }
 
+void ReceiptEntryFrame::showCurrentOperator()
+{
+    if (m_model.EditMode != 0 || m_model.ReceiptId != 0 || m_model.header.opName == CurrentOperatorName)
+        return;
+    m_model.header.opName = CurrentOperatorName;
+    operatorEdit->setText(CurrentOperatorName);
+}
+
 void ReceiptEntryFrame::FillCombos()
 {
     takeCurrentOperatorAndSettings();
@@ -513,6 +521,8 @@ bool ReceiptEntryFrame::eventFilter(QObject* watched, QEvent* event)
 {
     if (!m_ready)
         return false;
+    if (event->type() == QEvent::WindowActivate && watched == window())
+        showCurrentOperator();
     // Alt and a button's letter press that button while the focus is on this receipt, even where a menu
     // of the main window carries the same letter (系统(&S) and 保存新增(&S)): the shortcut is taken
     // over before the menu bar sees it, and the key press that follows clicks the button.

@@ -70,6 +70,10 @@ protected:
     // The operator and the account settings of this moment into the entry:
     // the frame may have been built under another operator or other settings.
     void takeCurrentOperatorAndSettings();
+    // An unsaved new receipt shows the operator of this moment as 开单人: the
+    // one who will save it (run when the frame's window becomes active again,
+    // for instance after 更换操作员).
+    void showCurrentOperator();
     void showHeader();
     void readHeader();
     void showPickLists();

@@ -619,8 +619,12 @@ void TestEntry::operatorAndSettingsAreReadWhenUsed()
         QCOMPARE(page.GridFrame->model().grid.rowCount(), 8);   // row 0 holds the captions
     OperatorDefaultPrint = false;
 
-    // Changed again before the receipt is saved: the save is the new operator's.
+    // Changed again before the receipt is saved: the save is the new operator's,
+    // and the page shows him as soon as its window is active again.
     CurrentOperatorName = QStringLiteral("王出纳");
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(frame->window(), &activate);
+    QCOMPARE(edit("EditOP")->text(), QStringLiteral("王出纳"));
     frame->studentBox->setEditText(QStringLiteral("卫五"));
     if (oneItem) {
         frame->findChild<QComboBox*>(QStringLiteral("BoxGoods"))->setEditText(QStringLiteral("学费"));
