@@ -39,7 +39,7 @@ public:
     void FillCombos();
     // New mode: blank receipt; edit mode: loads ReceiptId (false: it no longer exists).
     bool ResetOrLoadReceipt();
-    // Reset, then copy the stored receipt saleId.
+    // Reset, then copy the stored receipt receiptId.
     void CopyReceipt(int receiptId);
     // Takes the student (an empty record: the focus goes to 性别).
     void ApplyStudentPick(const QSqlRecord& student);
@@ -51,11 +51,11 @@ public:
     QPushButton* saveButton = nullptr;
 
 public slots:
-    void onSaveClicked();   // save
-    void onPreviewClicked();   // print preview
-    void onNewReceiptClicked();   // new receipt
-    void onCancelClicked();   // cancel (edit mode)
-    void onRefreshListsClicked();   // refresh the pick lists
+    void onSaveClicked();           // 保存新增 / 保存修改
+    void onPreviewClicked();        // 打印预览
+    void onNewReceiptClicked();     // 新单
+    void onCancelClicked();         // 取消 (edit mode)
+    void onRefreshListsClicked();   // 刷新: the pick lists read again
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -139,9 +139,9 @@ protected:
     QWidget* headerPanel = nullptr;
     QWidget* buttonPanel = nullptr;
 
-    QTableView* studentLookup = nullptr;   // the student lookup
-    QComboBox* feeItemBox = nullptr;
-    QTableView* feeItemLookup = nullptr;     // the item lookup
+    QTableView* studentLookup = nullptr;
+    QComboBox* feeItemBox = nullptr;      // the grid's floating item editor, or 收费项目
+    QTableView* feeItemLookup = nullptr;
     bool m_syncing = false;
     bool m_ready = false;   // set when the layout has built all its widgets
 };
