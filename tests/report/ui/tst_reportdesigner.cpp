@@ -281,6 +281,31 @@ private slots:
         QCOMPARE(d.currentObject()->name, QStringLiteral("Title"));
     }
 
+    // The designer, its cancel button and its scroll area lie inside the screen's
+    // available area, whatever the screen (the test screen is smaller than the
+    // designer's usual size).
+    void designerFitsTheScreen()
+    {
+        QWidget owner;
+        ReportDesignerDialog d(&owner);
+        QString error;
+        QVERIFY(d.openFile(file, &error));
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        const QRect area = d.screen()->availableGeometry();
+        QVERIFY2(area.contains(d.frameGeometry()), qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                                                                    .arg(d.frameGeometry().width())
+                                                                    .arg(d.frameGeometry().height())
+                                                                    .arg(area.width())
+                                                                    .arg(area.height())));
+        for (const char* name : {"BtnCancel", "BtnSave", "ScrollCanvas", "LabelStatus"}) {
+            auto* w = d.findChild<QWidget*>(QLatin1String(name));
+            QVERIFY2(w, name);
+            const QRect global(w->mapToGlobal(QPoint(0, 0)), w->size());
+            QVERIFY2(area.contains(global), name);
+        }
+    }
+
     void damagedFileIsNotOpened()
     {
         QFile f(file);
