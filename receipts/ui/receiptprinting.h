@@ -14,7 +14,9 @@ void PrintReceipt(bool design, int receiptId, const QString& receiptNumber, int 
 // loaded the reason is shown and false returned.
 bool LoadPrintStyle(Database& db, int styleRecId, PrintStyle* style, rpt::Report* report, QWidget* parent);
 // Shows the job in the preview when the operator prints through it, else prints it.
-void PreviewOrPrint(const rpt::PreparedReport& pages, const QString& name, QWidget* parent);
+// False when the printer did not take the job (the operator has been told why):
+// such a print is neither counted nor logged.
+bool PreviewOrPrint(const rpt::PreparedReport& pages, const QString& name, QWidget* parent);
 
 // The batch rows of the receipt query list (the ticked rows in list order, or
 // the selected row when none is ticked) as one job. Each row carries the

@@ -28,12 +28,11 @@ public:
     int previewPages = 0;
     QStringList designed;
     bool printFromPreview = false;
-    void preview(const rpt::PreparedReport& pages, const QString& title, QWidget* parent) override
+    bool preview(const rpt::PreparedReport& pages, const QString& title, QWidget* parent) override
     {
         ++previews;
         previewPages = pages.pageCount();
-        if (printFromPreview)
-            print(pages, title, parent);
+        return !printFromPreview || print(pages, title, parent);
     }
     bool design(const QString& file, QWidget*) override
     {
