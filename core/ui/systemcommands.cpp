@@ -21,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QWidget>
 
 namespace {
 // Shows the wait popup with a text for the length of one command.
@@ -159,7 +160,12 @@ void RepairDatabaseCommand(QWidget* parent)
 
 void SyncStandardTimeCommand(QWidget* parent) { MsgInfo(parent, SyncStandardTimeMessage(SyncStandardTime(AppPath))); }
 
-void OnlineUpdateCommand(QWidget* parent) { RunOnlineUpdate(parent, AppPath); }
+void OnlineUpdateCommand(QWidget* parent)
+{
+    // The setup replaces the program: once it runs, the program closes (without the exit question).
+    if (RunOnlineUpdate(parent, AppPath).outcome == UpdateOutcome::Started && parent)
+        QMetaObject::invokeMethod(parent->window(), &QWidget::close, Qt::QueuedConnection);
+}
 
 void RegisterSystemToolWindows()
 {
