@@ -594,12 +594,14 @@ void ReceiptEntryFrame::BitBtn2Click()
         MsgInfo(this, QStringLiteral("请先保存新增后再打印预览！"));
         return;
     }
+    bool printed = true;   // without a print style nothing is printed, and the notice still goes
     if (BoxPrintStyle->count() > 0) {
         RunReported(this, [&] {
-            PrintReceipt(false, m_model.ReceiptId, m_model.SavedReceiptNumber, BoxPrintStyle->currentData().toInt(), 1, this);
+            printed = PrintReceipt(false, m_model.ReceiptId, m_model.SavedReceiptNumber,
+                                   BoxPrintStyle->currentData().toInt(), 1, this);
         });
     }
-    if (SmsSendType == 2 && ShareDM1)
+    if (printed && SmsSendType == 2 && ShareDM1)
         QueueReceiptSms(*ShareDM1, CurrentSmsSettings(), m_model.ReceiptId, m_model.SavedReceiptNumber);
 }
 

@@ -32,19 +32,19 @@ bool PreviewOrPrint(const rpt::PreparedReport& pages, const QString& name, QWidg
     return rpt::ReportUi().print(pages, name, parent) || pages.pages.isEmpty();
 }
 
-void PrintReceipt(bool design, int receiptId, const QString& receiptNumber, int styleRecId, int pageCount, QWidget* parent)
+bool PrintReceipt(bool design, int receiptId, const QString& receiptNumber, int styleRecId, int pageCount, QWidget* parent)
 {
     if (!ShareDM1)
-        return;
+        return false;
     Database& db = *ShareDM1;
     try {
         PrintStyle style;
         rpt::Report report;
         if (!LoadPrintStyle(db, styleRecId, &style, &report, parent))
-            return;
+            return false;
         if (design) {
             rpt::ReportUi().design(style.filePath(), parent);
-            return;
+            return false;
         }
         if (pageCount > 1) {
             for (rpt::Page& p : report.pages)
@@ -54,11 +54,13 @@ void PrintReceipt(bool design, int receiptId, const QString& receiptNumber, int 
         rpt::PreparedReport pages = BuildReceiptPages(db, report, receiptId);
         pages.title = style.styleName;
         if (!PreviewOrPrint(pages, PrintJobName(style, receiptNumber), parent))
-            return;
+            return false;
         RecordPrint(db, CurrentOperatorName, receiptId, receiptNumber, style.styleName, receiptId < 1);
+        return true;
     } catch (const std::exception& e) {
         ReportFailure(parent, e);
     }
+    return false;
 }
 
 void PrintReceipts(ReportList* list, int styleRecId, QWidget* parent)

@@ -9,7 +9,9 @@ class QWidget;
 struct PrintStyle;
 
 // design: open the template in the designer; saleId < 1: blank form; pageCount: copies.
-void PrintReceipt(bool design, int receiptId, const QString& receiptNumber, int styleRecId, int pageCount, QWidget* parent = nullptr);
+// True when the print counted (printed, or previewed without a refused print);
+// false when nothing was printed: the template failed or the printer refused the job.
+bool PrintReceipt(bool design, int receiptId, const QString& receiptNumber, int styleRecId, int pageCount, QWidget* parent = nullptr);
 // Reads the print style and loads its template; when the template cannot be
 // loaded the reason is shown and false returned.
 bool LoadPrintStyle(Database& db, int styleRecId, PrintStyle* style, rpt::Report* report, QWidget* parent);

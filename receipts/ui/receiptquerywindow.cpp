@@ -350,7 +350,9 @@ void ReceiptQueryWindow::PrintChecked(int styleRecId)
     for (int row : rows) {
         const QString receiptNumber = ListView1->hiddenText(row, HiddenReceiptNumber);
         const int receiptId = ListView1->hiddenInt(row, HiddenReceiptId);
-        PrintReceipt(false, receiptId, receiptNumber, styleRecId, 1, this);
+        // A receipt the printer did not take is neither marked nor noticed.
+        if (!PrintReceipt(false, receiptId, receiptNumber, styleRecId, 1, this))
+            continue;
         ListView1->rows()->setIcon(row, kPrintedIcon);
         if (SmsSendType == 2 && ShareDM1)
             QueueReceiptSms(*ShareDM1, sms, receiptId, receiptNumber);
