@@ -10,7 +10,9 @@
 #include "receipts/ui/register.h"
 #include "receipts/ui/receiptentryframe.h"
 #include "tests/receipts/tst_entry_fixture.h"
+#include "report/reportservices.h"
 #include "tests/support/builders.h"
+#include "tests/support/printtemplates.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -62,6 +64,7 @@ private slots:
     void clickingALookupRowPicksIt();
     void scrollingALookupKeepsItOpen_data();
     void scrollingALookupKeepsItOpen();
+    void refusedPrintQueuesNoNotice();
     void lookupsReachEveryRow();
     void lookupPageThatCannotBeReadIsReported();
     void gridEnterChain();
@@ -770,6 +773,59 @@ void TestEntry::previewWithoutStyleQueuesNotice()
     QCOMPARE(f.count("sm_sms"), 1);
     QCOMPARE(f.value("select content from sm_sms").toString(), QStringLiteral("褚一88"));
     QCOMPARE(f.value("select referbilltype from sm_sms").toInt(), 2);
+    SmsEnabled = false;
+    SmsSendType = 0;
+}
+
+// "After printing" notices follow the print: a job the printer refuses
+// queues none, the same receipt printed once the printer takes it queues one.
+void TestEntry::refusedPrintQueuesNoNotice()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    CopyPrintTemplates(f.tdb.dir());
+    struct Printer : rpt::ReportServices {
+        bool refuse = true;
+        bool print(const rpt::PreparedReport& pages, const QString& name, QWidget* parent) override
+        {
+            return !refuse && rpt::ReportServices::print(pages, name, parent);
+        }
+    } printer;
+    rpt::SetReportServices(&printer);
+    rpt::SetPrintFolder(f.tdb.dir() + QStringLiteral("/jobs"));
+    OperatorPrintPreview = false;
+    SmsEnabled = true;
+    SmsAccountName = QStringLiteral("a");
+    SmsAccountPassword = QStringLiteral("p");
+    SmsSendType = 2;
+    SmsDefaultTemplate = 0;
+    SmsTemplate1 = QStringLiteral("<学员姓名><总金额>");
+    SmsSignature.clear();
+    OperatorDefaultPrint = false;
+    OneItemReceiptFrame frame;
+    frame.setEditMode(0);
+    frame.FillCombos();
+    frame.ResetOrLoadReceipt();
+    frame.BoxStudent->setEditText(QStringLiteral("褚一"));
+    frame.model().header.phone = QStringLiteral("13512345678");
+    ReceiptEntry& m = frame.model();
+    m.feeItemName = QStringLiteral("学费");
+    m.SetOneItemTotal(QStringLiteral("88"));
+    frame.ApplyStudentPick(QSqlRecord());
+    frame.findChild<QComboBox*>(QStringLiteral("BoxGoods"))->setEditText(QStringLiteral("学费"));
+    frame.findChild<QLineEdit*>(QStringLiteral("Edit4"))->setText(QStringLiteral("88"));
+    frame.findChild<QLineEdit*>(QStringLiteral("Edit8"))->setText(QStringLiteral("13512345678"));
+    frame.BitBtn1Click();
+    QVERIFY(frame.ReceiptId() > 0);
+    frame.BitBtn2Click();
+    QCOMPARE(f.count("sm_sms"), 0);
+    QCOMPARE(f.value("select printqty from ss_sale").toInt(), 0);
+    printer.refuse = false;
+    frame.BitBtn2Click();
+    QCOMPARE(f.count("sm_sms"), 1);
+    QCOMPARE(f.value("select printqty from ss_sale").toInt(), 1);
+    rpt::SetReportServices(nullptr);
+    rpt::SetPrintFolder(QString());
     SmsEnabled = false;
     SmsSendType = 0;
 }
