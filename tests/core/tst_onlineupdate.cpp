@@ -127,7 +127,20 @@ private:
 // The setup the tests serve: a shell script that leaves a marker beside itself.
 const QByteArray kSetup("#!/bin/sh\necho started > \"$(dirname \"$0\")/setup-ran.txt\"\n");
 
-// Resident memory of this process, in bytes.
+// Memory in use by this process, in bytes: the bytes allocated and not freed
+// under AddressSanitizer (whose quarantine keeps freed memory resident),
+// else the resident size.
+#if defined(__SANITIZE_ADDRESS__)
+#define FEE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FEE_ASAN 1
+#endif
+#endif
+#ifdef FEE_ASAN
+extern "C" size_t __sanitizer_get_current_allocated_bytes();   // the AddressSanitizer runtime's
+qint64 residentBytes() { return qint64(__sanitizer_get_current_allocated_bytes()); }
+#else
 qint64 residentBytes()
 {
     QFile f(QStringLiteral("/proc/self/statm"));
@@ -136,6 +149,7 @@ qint64 residentBytes()
     const QList<QByteArray> parts = f.readAll().split(' ');
     return parts.size() > 1 ? parts.at(1).toLongLong() * 4096 : 0;
 }
+#endif
 
 QByteArray infoFile(int version, const QByteArray& url, const QByteArray& setup)
 {
