@@ -623,13 +623,15 @@ void ReceiptEntryFrame::onPreviewClicked()
         MsgInfo(this, QStringLiteral("请先保存新增后再打印预览！"));
         return;
     }
+    bool printed = true;   // without a print style nothing is printed, and the notice still goes
     if (printStyleBox->count() > 0) {
         RunReported(this, [&] {
-            PrintReceipt(false, m_model.ReceiptId, m_model.SavedReceiptNumber, printStyleBox->currentData().toInt(), 1, this);
+            printed = PrintReceipt(false, m_model.ReceiptId, m_model.SavedReceiptNumber,
+                                   printStyleBox->currentData().toInt(), 1, this);
         });
     }
     const SmsSettings sms = CurrentSmsSettings();
-    if (sms.sendType == 2 && ShareDM1)
+    if (printed && sms.sendType == 2 && ShareDM1)
         QueueReceiptSms(*ShareDM1, sms, m_model.ReceiptId, m_model.SavedReceiptNumber);
 }
 

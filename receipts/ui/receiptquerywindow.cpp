@@ -391,7 +391,9 @@ void ReceiptQueryWindow::PrintChecked(int styleRecId)
     for (int row : rows) {
         const QString receiptNumber = receiptList->hiddenText(row, HiddenReceiptNumber);
         const int receiptId = receiptList->hiddenInt(row, HiddenReceiptId);
-        PrintReceipt(false, receiptId, receiptNumber, styleRecId, 1, this);
+        // A receipt the printer did not take is neither marked nor noticed.
+        if (!PrintReceipt(false, receiptId, receiptNumber, styleRecId, 1, this))
+            continue;
         receiptList->rows()->setIcon(row, kPrintedIcon);
         if (sms.sendType == 2 && ShareDM1)
             QueueReceiptSms(*ShareDM1, sms, receiptId, receiptNumber);

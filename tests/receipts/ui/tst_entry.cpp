@@ -11,7 +11,9 @@
 #include "receipts/ui/receiptentryframe.h"
 #include "sms/smssettings.h"
 #include "tests/receipts/tst_entry_fixture.h"
+#include "report/reportservices.h"
 #include "tests/support/builders.h"
+#include "tests/support/printtemplates.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -66,6 +68,7 @@ private slots:
     void clickingALookupRowPicksIt();
     void scrollingALookupKeepsItOpen_data();
     void scrollingALookupKeepsItOpen();
+    void refusedPrintQueuesNoNotice();
     void lookupsReachEveryRow();
     void lookupPageThatCannotBeReadIsReported();
     void gridEnterChain();
@@ -838,6 +841,60 @@ void TestEntry::previewWithoutStyleQueuesNotice()
     QCOMPARE(f.count("sm_sms"), 1);
     QCOMPARE(f.value("select content from sm_sms").toString(), QStringLiteral("褚一88"));
     QCOMPARE(f.value("select referbilltype from sm_sms").toInt(), 2);
+    SmsEnabled = false;
+    SetSmsSettings(SmsSettings());
+}
+
+// "After printing" notices follow the print: a job the printer refuses
+// queues none, the same receipt printed once the printer takes it queues one.
+void TestEntry::refusedPrintQueuesNoNotice()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    CopyPrintTemplates(f.tdb.dir());
+    struct Printer : rpt::ReportServices {
+        bool refuse = true;
+        bool print(const rpt::PreparedReport& pages, const QString& name, QWidget* parent) override
+        {
+            return !refuse && rpt::ReportServices::print(pages, name, parent);
+        }
+    } printer;
+    rpt::SetReportServices(&printer);
+    rpt::SetPrintFolder(f.tdb.dir() + QStringLiteral("/jobs"));
+    OperatorPrintPreview = false;
+    SmsEnabled = true;
+    SmsSettings sms;
+    sms.accountName = QStringLiteral("a");
+    sms.accountPassword = QStringLiteral("p");
+    sms.sendType = 2;
+    sms.defaultTemplate = 0;
+    sms.templates[0] = QStringLiteral("<学员姓名><总金额>");
+    SetSmsSettings(sms);
+    OperatorDefaultPrint = false;
+    OneItemReceiptFrame frame;
+    frame.setEditMode(0);
+    frame.FillCombos();
+    frame.ResetOrLoadReceipt();
+    frame.studentBox->setEditText(QStringLiteral("褚一"));
+    frame.model().header.phone = QStringLiteral("13512345678");
+    ReceiptEntry& m = frame.model();
+    m.feeItemName = QStringLiteral("学费");
+    m.SetOneItemTotal(QStringLiteral("88"));
+    frame.ApplyStudentPick(QSqlRecord());
+    frame.findChild<QComboBox*>(QStringLiteral("BoxGoods"))->setEditText(QStringLiteral("学费"));
+    frame.findChild<QLineEdit*>(QStringLiteral("Edit4"))->setText(QStringLiteral("88"));
+    frame.findChild<QLineEdit*>(QStringLiteral("Edit8"))->setText(QStringLiteral("13512345678"));
+    frame.onSaveClicked();
+    QVERIFY(frame.ReceiptId() > 0);
+    frame.onPreviewClicked();
+    QCOMPARE(f.count("sm_sms"), 0);
+    QCOMPARE(f.value("select printqty from ss_sale").toInt(), 0);
+    printer.refuse = false;
+    frame.onPreviewClicked();
+    QCOMPARE(f.count("sm_sms"), 1);
+    QCOMPARE(f.value("select printqty from ss_sale").toInt(), 1);
+    rpt::SetReportServices(nullptr);
+    rpt::SetPrintFolder(QString());
     SmsEnabled = false;
     SetSmsSettings(SmsSettings());
 }

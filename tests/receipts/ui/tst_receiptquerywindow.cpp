@@ -567,6 +567,42 @@ private slots:
         QCOMPARE(f->count("ss_sale", "printqty>0"), 3);   // SK'002 (2 before) and two more
     }
 
+    // Printers that take no job: no row is marked printed, none counted.
+    void refusedPrintsLeaveTheRowsUnmarked_data()
+    {
+        QTest::addColumn<bool>("oneJob");
+        QTest::newRow("one job") << true;
+        QTest::newRow("a job per receipt") << false;
+    }
+    void refusedPrintsLeaveTheRowsUnmarked()
+    {
+        QFETCH(bool, oneJob);
+        struct Refusing : rpt::ReportServices {
+            int refused = 0;
+            bool print(const rpt::PreparedReport&, const QString&, QWidget*) override
+            {
+                ++refused;
+                return false;
+            }
+        } refusing;
+        rpt::SetReportServices(&refusing);
+        CopyPrintTemplates(f->tdb.dir());
+        PrintCheckedInOneJob = oneJob;
+        addToday(2);
+        ReceiptQueryWindow w;
+        const int printedBefore = f->count("ss_sale", "printqty>0");
+        for (int r : {0, 1})
+            w.receiptList->setChecked(r, true);
+        const int style = db().scalar(QStringLiteral("select RecID from pr_printcfg order by defaultstyle asc,RecID asc limit 1")).toInt();
+        w.PrintChecked(style);
+        rpt::SetReportServices(nullptr);
+        QCOMPARE(refusing.refused, oneJob ? 1 : 2);
+        QCOMPARE(w.receiptList->rows()->icon(0), 0);
+        QCOMPARE(w.receiptList->rows()->icon(1), 0);
+        QCOMPARE(f->count("ss_sale", "printqty>0"), printedBefore);
+        QCOMPARE(f->count("xt_log", "logflag=1"), 0);
+    }
+
     void printMenuFollowsTheStyles()
     {
         db().exec(QStringLiteral("insert into pr_printcfg(stylename,MydefineName,PrintFile,defaultstyle,DefaultName,curno)"
