@@ -512,9 +512,15 @@ void MainWindow::updateTabButtons()
 {
     if (!PageControlEx)
         return;
-    for (int i = 0; i < PageControlEx->count(); ++i)
-        if (PageControlEx->tabText(i) == kReceiptCaption && PageControlEx->tabButton(i, QTabBar::RightSide))
+    for (int i = 0; i < PageControlEx->count(); ++i) {
+        QWidget* close = PageControlEx->tabButton(i, QTabBar::RightSide);
+        if (close && PageControlEx->tabText(i) == kReceiptCaption)
             PageControlEx->setTabButton(i, QTabBar::RightSide, nullptr);
+        else if (close) {
+            close->setObjectName(QStringLiteral("SpdClose"));
+            close->setToolTip(QStringLiteral("关闭当前窗体"));
+        }
+    }
 }
 
 void MainWindow::CloseActiveChild()
