@@ -42,11 +42,11 @@ void showStartupError(const QString& text)
 
 int main(int argc, char** argv)
 {
+    // Dates are written "yyyy-mm-dd" and times "hh:mm:ss" everywhere through
+    // core/clock.h; widgets and Qt's own dialogs take the Chinese locale.
+    UseChineseLocale();
     QApplication app(argc, argv);
 
-    // Dates are written "yyyy-mm-dd" and times "hh:mm:ss" everywhere through
-    // core/clock.h; widgets that show dates take the Chinese locale.
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     setFonts();
     // Qt's own texts (dialog buttons and the like) in Chinese, where installed.
     InstallQtChineseTexts(&app);

@@ -13,8 +13,48 @@
 #include <cerrno>
 #include <csignal>
 
+namespace {
+// Texts of Qt's file dialogs that its Chinese catalogue does not hold.
+class MissingQtTexts : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    QString translate(const char* context, const char* source, const char*, int) const override
+    {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0 && qstrcmp(context, "QFileIconProvider") != 0)
+            return {};
+        static const struct {
+            const char* source;
+            const char* text;
+        } texts[] = {{"Folder", "文件夹"}, {"Drive", "驱动器"}, {"File", "文件"}, {"%1 File", "%1 文件"},
+                     {"Alias", "别名"},    {"Shortcut", "快捷方式"}, {"Unknown", "未知"}};
+        for (const auto& t : texts)
+            if (qstrcmp(source, t.source) == 0)
+                return QString::fromUtf8(t.text);
+        return {};
+    }
+    bool isEmpty() const override { return false; }
+};
+}
+
+void UseChineseLocale()
+{
+    // LC_ALL would hide the categories set here; what it chose stays as LANG.
+    const QByteArray all = qgetenv("LC_ALL");
+    if (!all.isEmpty()) {
+        qputenv("LANG", all);
+        qunsetenv("LC_ALL");
+    }
+    // Dates, numbers and units in the file dialogs follow the system locale's
+    // time, number and message categories; the others stay as the desktop set them.
+    qputenv("LC_TIME", "zh_CN.UTF-8");
+    qputenv("LC_NUMERIC", "zh_CN.UTF-8");
+    qputenv("LC_MESSAGES", "zh_CN.UTF-8");
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+}
+
 bool InstallQtChineseTexts(QCoreApplication* app)
 {
+    QCoreApplication::installTranslator(new MissingQtTexts(app));
     auto* texts = new QTranslator(app);
     // "qt" is the catalogue that pulls in qtbase and the other modules' texts.
     if (!texts->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"), QStringLiteral("_"),

@@ -7,8 +7,14 @@
 class QCoreApplication;
 class QLockFile;
 
+// Makes Chinese the program's locale: the default QLocale, and the system
+// locale Qt's file dialogs write dates and sizes with (read from the
+// environment once, so this runs before the application object is made).
+void UseChineseLocale();
+
 // Installs Qt's Chinese translations (dialog buttons, file dialogs) from
-// Qt's translations folder; false when they are not installed.
+// Qt's translations folder, and the few texts of file dialogs they lack;
+// false when they are not installed.
 bool InstallQtChineseTexts(QCoreApplication* app);
 
 // The lock that keeps one copy of the program running per program folder
