@@ -3,6 +3,11 @@
 // every entry preceded by its own byte-order mark (FF FE), also when it is
 // appended to an existing file. Writing never fails loudly.
 #include <QString>
+#include <exception>
+
+// Error-log code of an error caught where it happened: the work goes on, or
+// its caller says on screen what failed.
+inline constexpr int kCaughtDbErrorCode = 10003;
 
 // Appends exactly the text given (the caller supplies the line break).
 void WriteErrorLog(const QString& entry);
@@ -12,3 +17,8 @@ void WriteErrorLog(const QString& appPath, const QString& entry);
 QString ErrorLogEntry(int code, const QString& message);
 // Path of today's log file under appPath.
 QString ErrorLogFile(const QString& appPath);
+
+// The one way a caught database error reaches the error log, whatever the
+// screen shows of it: "[time]\t错误代码：10003\t错误信息：<where>：<message>"
+// followed by the statement when the error names one. Safe from any thread.
+void LogCaughtError(const QString& where, const std::exception& e);

@@ -40,26 +40,21 @@ RememberedLogin ReadRememberedLogin(Database& db)
 namespace {
 void writeRemembered(Database& db, const QString& name, const QString& pwd)
 {
-    // A failure here is not the login's concern.
-    try {
-        Transaction t(db);
+    // A failure here is not the login's concern: remembering the name only
+    // fills the box next time (it is logged).
+    WritePasswordRows(db, [&] {
         if (db.exec(QStringLiteral("update xt_userloginpwd set name=?,pwd=? where 1=1"), {name, pwd}) == 0)
             db.exec(QStringLiteral("insert into xt_userloginpwd(name,pwd)values(?,?)"), {name, pwd});
-        t.commit();
-    } catch (const DbError&) {
-        // Remembering the name only fills the box next time; the login itself has succeeded.
-    }
+    });
 }
 
 void upgradeClearPassword(Database& db, qint64 staffId, const QString& password)
 {
-    try {
-        Transaction t(db);
+    // On a failure (logged) the clear text stays and is hashed at the next
+    // login; this login is not held up by it.
+    WritePasswordRows(db, [&] {
         db.exec(QStringLiteral("update aa_staff set loginpwd=? where staffid=?"), {HashPassword(password), staffId});
-        t.commit();
-    } catch (const DbError&) {
-        // The clear text stays and is hashed at the next login; this login is not held up by it.
-    }
+    });
 }
 }
 

@@ -57,7 +57,10 @@ PasswordChange ChangeOwnPassword(Database& db, const QString& operatorName, cons
     }
     if (!oldOk)
         return PasswordChange::WrongOld;
-    return updateOperator(db, QStringLiteral("loginpwd=?"), {HashPassword(newPassword)}, operatorName)
+    const QString hash = HashPassword(newPassword);
+    return WritePasswordRows(db, [&] {
+               db.exec(QStringLiteral("update aa_staff set loginpwd=? where name=?"), {hash, operatorName});
+           })
         ? PasswordChange::Changed
         : PasswordChange::Failed;
 }
@@ -76,5 +79,7 @@ QString PasswordChangeMessage(PasswordChange result)
 
 bool ResetOwnPassword(Database& db, const QString& operatorName)
 {
-    return updateOperator(db, QStringLiteral("loginpwd=?"), {QStringLiteral("")}, operatorName);
+    return WritePasswordRows(db, [&] {
+        db.exec(QStringLiteral("update aa_staff set loginpwd=? where name=?"), {QStringLiteral(""), operatorName});
+    });
 }
