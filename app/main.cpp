@@ -6,6 +6,7 @@
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/startup.h"
+#include "core/tempfiles.h"
 #include "core/ui/handovers.h"
 #include "core/ui/logindialog.h"
 #include "core/ui/mainwindow.h"
@@ -69,6 +70,9 @@ int main(int argc, char** argv)
     const std::unique_ptr<QLockFile> instanceLock = TakeInstanceLock(AppPath);
     if (!instanceLock)
         return 0;
+    // What a killed run left behind: only this copy works in the folder now.
+    if (instanceLock->isLocked())
+        RemoveLeftoverTemporaryFiles(AppPath);
 
     // Each ui library registers its windows and hand-overs (core/ui/handovers.h).
     RegisterAllWindows();
