@@ -76,6 +76,7 @@ int main(int argc, char** argv)
 
     // Each ui library registers its windows and hand-overs (core/ui/handovers.h).
     RegisterAllWindows();
+    EndOnTerminationSignals();
 
     try {
         OpenDatabase();
@@ -100,6 +101,11 @@ int main(int argc, char** argv)
         if (NeedsCompanyPrompt(*ShareDM1, CurrentOperatorType) && HasWindow(WindowId::CompanyInfoFirstRun))
             OpenWindow(WindowId::CompanyInfoFirstRun, nullptr);
         CompanyName = LoadCompanyName(*ShareDM1);
+        // Told to terminate during the login or the first-run prompt: nothing is open yet.
+        if (TerminationRequested()) {
+            ShareDM1->close();
+            return 0;
+        }
 
         auto mainWindow = std::make_unique<MainWindow>();
         CreateSharedPopups();

@@ -10,8 +10,12 @@
 #include <QSysInfo>
 #include <QTranslator>
 
+#include <QSocketNotifier>
+
 #include <cerrno>
 #include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 // Texts of Qt's file dialogs that its Chinese catalogue does not hold.
@@ -97,3 +101,44 @@ std::unique_ptr<QLockFile> TakeInstanceLock(const QString& programFolder)
     }
     return nullptr;
 }
+
+namespace {
+int g_signalSocket[2] = {-1, -1};
+bool g_terminationRequested = false;
+std::function<void()> g_terminationHandler;
+
+void onTerminationSignal(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalSocket[0], &byte, 1);
+    errno = saved;
+}
+}
+
+void WatchTerminationSignals(std::function<void()> handler)
+{
+    g_terminationHandler = std::move(handler);
+    if (g_signalSocket[0] >= 0)
+        return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalSocket) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalSocket[1], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier] {
+        notifier->setEnabled(false);
+        char byte;
+        [[maybe_unused]] const ssize_t n = ::read(g_signalSocket[1], &byte, 1);
+        g_terminationRequested = true;
+        if (g_terminationHandler)
+            g_terminationHandler();
+        notifier->setEnabled(true);
+    });
+    struct sigaction action = {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
+}
+
+bool TerminationRequested() { return g_terminationRequested; }

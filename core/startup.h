@@ -2,6 +2,7 @@
 // Start-up pieces of the program that tests drive: Qt's own texts in Chinese
 // and the one-running-copy lock of a program folder.
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QCoreApplication;
@@ -24,3 +25,10 @@ bool InstallQtChineseTexts(QCoreApplication* app);
 // does not stop the program (opening the database reports that folder).
 std::unique_ptr<QLockFile> TakeInstanceLock(const QString& programFolder);
 QString InstanceLockFile(const QString& programFolder);
+
+// Calls handler on the GUI thread when the process receives SIGTERM or SIGHUP
+// (the signal handler itself only writes a byte to a socket the event loop
+// watches). Installed once per process; a later call replaces the handler.
+void WatchTerminationSignals(std::function<void()> handler);
+// True once SIGTERM or SIGHUP has been handled.
+bool TerminationRequested();

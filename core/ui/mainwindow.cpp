@@ -1,5 +1,7 @@
 #include "core/ui/mainwindow.h"
 
+#include "core/startup.h"
+
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/dbcopy.h"
@@ -544,6 +546,22 @@ void MainWindow::QuitWithoutExitSequence()
     close();
 }
 
+void MainWindow::CloseWithoutQuestion()
+{
+    m_noQuestion = true;
+    close();
+}
+
+void EndOnTerminationSignals()
+{
+    WatchTerminationSignals([] {
+        if (Form_Main)
+            Form_Main->CloseWithoutQuestion();
+        // Leaves every event loop, a modal dialog's as well.
+        QCoreApplication::exit(0);
+    });
+}
+
 void MainWindow::LockTMTimer()
 {
     if (IdleMonitor::lockDue(Idle->idleSeconds(), IdleLockMinutes))
@@ -600,7 +618,7 @@ void MainWindow::closeEvent(QCloseEvent* e)
         return;
     }
     LockTM->stop();
-    if (!UpdateStarted && !MsgAsk(this, QStringLiteral("是否确定退出？"))) {
+    if (!UpdateStarted && !m_noQuestion && !MsgAsk(this, QStringLiteral("是否确定退出？"))) {
         LockTM->start();
         e->ignore();
         return;
