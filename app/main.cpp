@@ -2,6 +2,7 @@
 // first-run company prompt, the main window and the shared popups.
 #include "app/registration.h"
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/globals.h"
 #include "core/services.h"
 #include "core/settings.h"
@@ -81,9 +82,11 @@ int main(int argc, char** argv)
     try {
         OpenDatabase();
     } catch (const DbError& e) {
+        LogCaughtError(e);
         showStartupError(e.message());
         return 0;
     } catch (const std::exception& e) {
+        LogCaughtError(e);
         showStartupError(QString::fromUtf8(e.what()));
         return 0;
     }
@@ -117,8 +120,10 @@ int main(int argc, char** argv)
         mainWindow.reset();
         DestroySharedPopups();
     } catch (const DbError& e) {
+        LogCaughtError(e);
         showStartupError(e.message());
     } catch (const std::exception& e) {
+        LogCaughtError(e);
         showStartupError(QString::fromUtf8(e.what()));
     }
     StopSmsSender();

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <sqlite3.h>
 
-bool SnapshotDatabase(Database& db, const QString& target, QString* error, const QString& programFolder, const CopyCheck& check)
+bool SnapshotDatabase(Database& db, const QString& target, QString* error, const QString& programFolder, const SnapshotCheck& check)
 {
     auto fail = [&](const QString& msg) {
         if (error)

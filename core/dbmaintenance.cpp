@@ -182,7 +182,8 @@ std::optional<TableColumns> readReferenceSchema(bool upgraded)
     try {
         if (upgraded)
             RunUpgradeSteps(reference);
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         return std::nullopt;
     }
     reference.ShareQuery1().finish();
@@ -346,9 +347,7 @@ MaintenanceResult RestoreDatabase(Database& db, const QString& source)
     auto refuse = [&]() {
         r.error = problem.reason;
         r.message = unchanged + QLatin1Char('\n') + problem.reason;
-        WriteErrorLog(ErrorLogEntry(kCaughtDbErrorCode, QStringLiteral("恢复数据库：%1：%2 %3")
-                                                            .arg(native(source), problem.reason, problem.detail)
-                                                            .trimmed()));
+        LogDbFailure(QStringLiteral("%1：%2 %3").arg(native(source), problem.reason, problem.detail).trimmed());
         return r;
     };
     // The file as chosen must hold nothing that runs by itself, and what the
@@ -378,7 +377,7 @@ MaintenanceResult RestoreDatabase(Database& db, const QString& source)
     if (!ok) {
         r.error = error;
         r.message = QStringLiteral("恢复过程中出现异常！请退出系统再试一次。");
-        WriteErrorLog(ErrorLogEntry(kCaughtDbErrorCode, QStringLiteral("恢复数据库：") + error));
+        LogDbFailure(error);
         return r;
     }
     r.ok = true;
@@ -410,6 +409,8 @@ MaintenanceResult CompactDataFile(Database& db)
             error = e.message();
         }
     }
+    if (!ok)
+        LogDbFailure(error);
     removeWithCompanions(temp);
     if (!db.isOpen() && !db.fileName().isEmpty()) {
         QString openError;
@@ -477,6 +478,7 @@ MaintenanceResult ClearDatabase(Database& db, const QString& operatorName)
             throw DbError(QStringLiteral("无法写入操作日志。"));
         t.commit();
     } catch (const DbError& e) {
+        LogCaughtError(e);
         db.rollback();
         r.error = e.message();
         r.message = QStringLiteral("清空数据失败！");

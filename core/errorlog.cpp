@@ -57,15 +57,32 @@ QString ErrorLogEntry(int code, const QString& message)
         + QStringLiteral("\t错误信息：") + message + QStringLiteral("\r\n");
 }
 
-void LogCaughtError(const QString& where, const std::exception& e)
+namespace {
+// "folder/file.cpp:line function": enough to find the place.
+QString placeOf(const std::source_location& where)
 {
-    QString text;
+    QString place = QString::fromUtf8(where.file_name());
+    const qsizetype slash = place.lastIndexOf(QLatin1Char('/'), place.lastIndexOf(QLatin1Char('/')) - 1);
+    if (slash >= 0)
+        place = place.mid(slash + 1);
+    return place + QLatin1Char(':') + QString::number(where.line()) + QLatin1Char(' ') + QString::fromUtf8(where.function_name());
+}
+}
+
+void LogDbFailure(const QString& text, const std::source_location& where)
+{
+    WriteErrorLog(ErrorLogEntry(kCaughtDbErrorCode, placeOf(where) + QStringLiteral("：") + text));
+}
+
+void LogCaughtError(const std::exception& e, const QString& context, const std::source_location& where)
+{
+    QString text = context.isEmpty() ? QString() : context + QStringLiteral("：");
     if (const auto* db = dynamic_cast<const DbError*>(&e)) {
-        text = db->message();
+        text += db->message();
         if (!db->sql().isEmpty())
             text += QStringLiteral(" [") + db->sql().simplified() + QLatin1Char(']');
     } else {
-        text = QString::fromUtf8(e.what());
+        text += QString::fromUtf8(e.what());
     }
-    WriteErrorLog(ErrorLogEntry(kCaughtDbErrorCode, where.isEmpty() ? text : where + QStringLiteral("：") + text));
+    LogDbFailure(text, where);
 }

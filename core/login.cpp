@@ -1,6 +1,7 @@
 #include "core/login.h"
 
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/globals.h"
 #include "core/password.h"
 #include "core/schema.h"
@@ -14,7 +15,8 @@ QStringList LoginOperatorNames(Database& db)
         QSqlQuery q = db.select(QStringLiteral("select name from aa_staff where 1=1 and loginflag<>0 order by name asc"));
         while (q.next())
             names.append(q.value(0).toString());
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         // the list stays as far as it got
     }
     return names;
@@ -29,7 +31,8 @@ RememberedLogin ReadRememberedLogin(Database& db)
             r.name = q.value(0).toString();
             r.pwd = q.value(1).toString();
         }
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         return {};
     }
     if (r.name.isEmpty())
@@ -99,7 +102,8 @@ LoginResult PerformLogin(Database& db, const LoginRequest& request)
             upgradeClearPassword(db, staffId, request.password);
             try {
                 storedText = db.scalar(QStringLiteral("select loginpwd from aa_staff where staffid=?"), {staffId}).toString();
-            } catch (const DbError&) {
+            } catch (const DbError& e) {
+                LogCaughtError(e);
                 // Not read back: the typed password was just checked against the clear text, so the login goes on.
             }
         }

@@ -85,7 +85,7 @@ bool WritePasswordRows(Database& db, const std::function<void()>& write)
             write();
             t.commit();
         } catch (const DbError& e) {
-            LogCaughtError(QStringLiteral("写入密码"), e);
+            LogCaughtError(e);
             ok = false;
         }
         db.scalar(QStringLiteral("PRAGMA secure_delete=") + QString::number(before));
@@ -94,7 +94,7 @@ bool WritePasswordRows(Database& db, const std::function<void()>& write)
         if (ok)
             db.scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     } catch (const DbError& e) {
-        LogCaughtError(QStringLiteral("写入密码"), e);
+        LogCaughtError(e);
     }
     return ok;
 }

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/globals.h"
 #include "core/smshooks.h"
 #include "sms/smsbookkeeping.h"
@@ -166,7 +167,8 @@ bool SmsSender::lookTurn(const SmsSettings& s, qint64 now)
             throw DbError(QStringLiteral("database not open"));
         bookPending(s);
         row = TakeOldestQueuedSms(*m_db);
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         // Shown, and tried again at the next poll.
         postStatus(kStatusFault, QString());
         return false;
@@ -201,7 +203,8 @@ void SmsSender::sendTurn(const SmsSettings& s)
             if (!ensureDatabase())
                 throw DbError(QStringLiteral("database not open"));
             SmsSendImpossible(*m_db, id);
-        } catch (const DbError&) {
+        } catch (const DbError& e) {
+            LogCaughtError(e);
             postStatus(kStatusFault, QString());
         }
         setState(Ready);
@@ -225,14 +228,16 @@ void SmsSender::sendTurn(const SmsSettings& s)
                 throw DbError(QStringLiteral("database not open"));
             SmsSendResult(*m_db, id, s.operatorName);
             m_acceptedUnbooked.remove(id);
-        } catch (const DbError&) {
+        } catch (const DbError& e) {
+            LogCaughtError(e);
             outcome = SmsGatewayFault();
         }
     } else {
         try {
             if (ensureDatabase())
                 SmsSendFailed(*m_db, id);
-        } catch (const DbError&) {
+        } catch (const DbError& e) {
+            LogCaughtError(e);
             // The try is not counted; the row stays as it was.
         }
     }

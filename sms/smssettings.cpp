@@ -1,6 +1,7 @@
 #include "sms/smssettings.h"
 
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/globals.h"
 
 #include <QDateTime>
@@ -95,7 +96,8 @@ bool SaveSmsConfig(Database& db, int smsconfigid, const SmsSettings& v)
                 binds);
         t.commit();
         return true;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         return false;
     }
 }

@@ -1,15 +1,15 @@
 #include "core/ui/mainwindow.h"
 
-#include "core/startup.h"
-
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/dbcopy.h"
+#include "core/errorlog.h"
 #include "core/globals.h"
 #include "core/lunar.h"
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/smshooks.h"
+#include "core/startup.h"
 #include "core/ui/failure.h"
 #include "core/ui/handovers.h"
 #include "core/ui/idlemonitor.h"
@@ -416,11 +416,13 @@ void MainWindow::FormShow()
     try {
         N1Click();
     } catch (const DbError& e) {
+        LogCaughtError(e);
         if (ShareDM1)
             ShareDM1->rollback();
         if (failure.isEmpty())
             failure = e.message();
     } catch (const std::exception& e) {
+        LogCaughtError(e);
         if (failure.isEmpty())
             failure = QString::fromUtf8(e.what());
     }

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/globals.h"
 #include "core/ui/batchrunner.h"
 #include "core/services.h"
@@ -330,6 +331,7 @@ void ReceiptQueryWindow::BitBtn1Click()
             connect(a, &QAction::triggered, this, [this, id] { PrintChecked(id); });
         }
     } catch (const DbError& e) {
+        LogCaughtError(e);
         MsgError(this, e.message());
         return;
     }

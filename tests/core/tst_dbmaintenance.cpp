@@ -194,7 +194,7 @@ private slots:
         // SQLite's own words go to the error log, never into the message.
         for (const char* english : {"database", "malformed", "file", "no such"})
             QVERIFY2(!r.message.contains(QLatin1String(english), Qt::CaseInsensitive), qPrintable(r.message));
-        QVERIFY(errorLogText(t.dir()).contains(QStringLiteral("恢复数据库")));
+        QVERIFY(errorLogText(t.dir()).contains(QStringLiteral("错误代码：10003\t错误信息：core/dbmaintenance.cpp")));
         QVERIFY(t.db().isOpen());
         QCOMPARE(dump(t.db()), before);
         QFile live(t.file());
@@ -255,7 +255,7 @@ private slots:
         QVERIFY2(r.message.contains(reason), qPrintable(r.message));
         QVERIFY(t.db().isOpen());
         QCOMPARE(dump(t.db()), before);
-        QVERIFY(errorLogText(t.dir()).contains(QStringLiteral("恢复数据库")));
+        QVERIFY(errorLogText(t.dir()).contains(QStringLiteral("错误代码：10003\t错误信息：core/dbmaintenance.cpp")));
         QCOMPARE(leftovers(t.dir()), QStringList{QStringLiteral("crafted.bak")});
     }
 
