@@ -10,6 +10,7 @@
 //  * a new record takes the typed code or the next one of its numbering, and
 //    the table's next key, in a transaction of its own.
 #include "core/database.h"
+#include "core/errorlog.h"
 
 #include <QString>
 #include <QStringList>
@@ -84,12 +85,16 @@ struct RecordSaveAnswer {
             try {
                 if (countCode() > 0)
                     return refuse(QStringLiteral("编号重复！"), Field::FieldCode);
-            } catch (const DbError&) {
-                return refuse(QStringLiteral("保存失败！"), failureFocus);
+            } catch (const DbError& e) {
+                LogCaughtError(e);
+                return refuse(WithDbFailureCause(QStringLiteral("保存失败！"), e), failureFocus);
             }
         }
-        if (!db.UpdateRecords(table, set, where))
-            return refuse(QStringLiteral("保存失败！"), failureFocus);
+        // One statement: it changes the record whole or not at all.
+        QString cause;
+        if (!ExecOk(db, QStringLiteral("update ") + table + QStringLiteral(" set ") + set + QStringLiteral(" where ") + where, {},
+                    &cause))
+            return refuse(WithDbFailureCause(QStringLiteral("保存失败！"), cause), failureFocus);
         ok = true;
         written = true;
         return self();
