@@ -31,10 +31,10 @@ QVariantList digitsOf(double amount)
 }
 
 // An amount as the import keeps it: rounded to the configured decimals.
-double roundedAmount(double amount)
+double roundedAmount(double amount, int decimals)
 {
     bool ok = false;
-    const double v = ParseNumber(FormatAmount(amount), &ok);
+    const double v = ParseNumber(FormatAmount(amount, decimals), &ok);
     if (!ok)
         throw DbError(QStringLiteral("金额无法识别"));
     return v;
@@ -77,9 +77,9 @@ QString ResolveImportedFeeItem(Database& db, const QString& name, const QString&
     return code;
 }
 
-ImportedLine FindOrAddFeeItem(Database& db, const QString& name, double amount)
+ImportedLine FindOrAddFeeItem(Database& db, const QString& name, double amount, int amountDecimals)
 {
-    const double a = roundedAmount(amount);
+    const double a = roundedAmount(amount, amountDecimals);
     ImportedLine l;
     l.code = ResolveImportedFeeItem(db, name, QString(), QString(), a);
     l.name = name;
@@ -188,7 +188,7 @@ double numberOr(const QString& t, double fallback)
 }  // namespace
 
 ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const ImportMapping& mapping, ImportKind kind,
-                               const QString& operatorName, const ImportProgress& progress)
+                               const QString& operatorName, int amountDecimals, const ImportProgress& progress)
 {
     ImportRun run;
     const bool layout1 = kind == ImportKind::ReceiptsLayout1;
@@ -293,7 +293,7 @@ ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const Impo
                     line.amt = line.qty * line.price;
                 else if (line.qty == 1 && line.price == 0)
                     line.price = line.amt;
-                line.amt = roundedAmount(line.amt);
+                line.amt = roundedAmount(line.amt, amountDecimals);
                 open.receipt.total += line.amt;
                 line.code = ResolveImportedFeeItem(db, line.name, line.spec, line.unit, line.price);
                 open.receipt.lines << line;
@@ -305,7 +305,7 @@ ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const Impo
                 for (int n = 0; n < 8; ++n) {
                     if (itemNames[n].isEmpty() || itemAmounts[n] == 0)
                         continue;
-                    const ImportedLine l = FindOrAddFeeItem(db, itemNames[n], itemAmounts[n]);
+                    const ImportedLine l = FindOrAddFeeItem(db, itemNames[n], itemAmounts[n], amountDecimals);
                     open.receipt.total += l.amt;
                     open.receipt.lines << l;
                 }

@@ -32,9 +32,9 @@ struct ImportedReceipt {
 // or of a new one created with the next code of numbering rule 1, committed at
 // once. Throws DbError.
 QString ResolveImportedFeeItem(Database& db, const QString& name, const QString& spec, const QString& unit, double price);
-// One layout-2 item: the amount rounded to the configured decimals, its fee item
+// One layout-2 item: the amount rounded to amountDecimals (the setting), its fee item
 // resolved with that price, quantity 1. Throws DbError.
-ImportedLine FindOrAddFeeItem(Database& db, const QString& name, double amount);
+ImportedLine FindOrAddFeeItem(Database& db, const QString& name, double amount, int amountDecimals);
 
 // Writes one receipt with its log row, student (created, or its payment dates
 // moved on), lines and class, in one transaction. A receipt number already
@@ -45,5 +45,6 @@ bool WriteImportedReceipt(Database& db, ImportedReceipt& receipt, const QString&
 // Runs one receipt import (kind ReceiptsLayout1 or ReceiptsLayout2) and writes
 // the day's error-log entry when a receipt failed. Never throws. operatorName is
 // who imports: the log rows' name and the 开单人 and 收款人 of rows that leave them empty.
+// amountDecimals (the setting) rounds each line amount (-1: no rounding).
 ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const ImportMapping& mapping, ImportKind kind,
-                               const QString& operatorName, const ImportProgress& progress = {});
+                               const QString& operatorName, int amountDecimals, const ImportProgress& progress = {});
