@@ -5,12 +5,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLibraryInfo>
+#include <QList>
 #include <QLocale>
 #include <QLockFile>
+#include <QPair>
+#include <QSocketNotifier>
 #include <QSysInfo>
 #include <QTranslator>
-
-#include <QSocketNotifier>
 
 #include <cerrno>
 #include <csignal>
@@ -42,17 +43,25 @@ public:
 
 void UseChineseLocale()
 {
-    // LC_ALL would hide the categories set here; what it chose stays as LANG.
-    const QByteArray all = qgetenv("LC_ALL");
-    if (!all.isEmpty()) {
-        qputenv("LANG", all);
-        qunsetenv("LC_ALL");
-    }
-    // Dates, numbers and units in the file dialogs follow the system locale's
-    // time, number and message categories; the others stay as the desktop set them.
+    // Qt reads the system locale from the environment once, at its first use:
+    // dates, numbers and units in the file dialogs follow its time, number
+    // and message categories. They are Chinese while it is read; afterwards
+    // the environment is as it was, so that the C library and the programs
+    // started from here keep the desktop's own (installed) locale.
+    const char* const names[] = {"LC_ALL", "LC_TIME", "LC_NUMERIC", "LC_MESSAGES", "LANG"};
+    QList<QPair<const char*, QByteArray>> saved;
+    for (const char* name : names)
+        if (qEnvironmentVariableIsSet(name))
+            saved.append({name, qgetenv(name)});
+    qunsetenv("LC_ALL");
     qputenv("LC_TIME", "zh_CN.UTF-8");
     qputenv("LC_NUMERIC", "zh_CN.UTF-8");
     qputenv("LC_MESSAGES", "zh_CN.UTF-8");
+    (void)QLocale::system();
+    for (const char* name : names)
+        qunsetenv(name);
+    for (const auto& [name, value] : saved)
+        qputenv(name, value);
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
 }
 

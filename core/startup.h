@@ -10,7 +10,8 @@ class QLockFile;
 
 // Makes Chinese the program's locale: the default QLocale, and the system
 // locale Qt's file dialogs write dates and sizes with (read from the
-// environment once, so this runs before the application object is made).
+// environment once, so this runs first, before the application object is
+// made; the environment itself is left as it was).
 void UseChineseLocale();
 
 // Installs Qt's Chinese translations (dialog buttons, file dialogs) from

@@ -29,6 +29,10 @@ private slots:
     {
         QVERIFY(InstallQtChineseTexts(qApp));
         QCOMPARE(QLocale().language(), QLocale::Chinese);
+        QCOMPARE(QLocale::system().language(), QLocale::Chinese);
+        // The environment the C library and started programs see is the desktop's.
+        QVERIFY(!qEnvironmentVariable("LC_TIME").startsWith(QStringLiteral("zh_CN")));
+        QVERIFY(!qEnvironmentVariable("LC_MESSAGES").startsWith(QStringLiteral("zh_CN")));
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("学员资料")));
         QFile f(dir.filePath(QStringLiteral("data.bak")));
