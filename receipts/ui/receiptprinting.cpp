@@ -109,7 +109,7 @@ void PrintReceipts(ReportList* list, int styleRecId, QWidget* parent)
             const int receiptId = list->hiddenInt(row, 1);
             job.append(BuildReceiptPages(db, report, receiptId));
             list->rows()->setIcon(row, 1);
-            if (SmsSendType == 2)
+            if (sms.sendType == 2)
                 QueueReceiptSms(db, sms, receiptId, receiptNumber);
             RecordPrint(db, CurrentOperatorName, receiptId, receiptNumber, style.styleName, false);
         }

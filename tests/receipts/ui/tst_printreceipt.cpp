@@ -8,6 +8,7 @@
 #include "receipts/printreceipt.h"
 #include "receipts/ui/receiptprinting.h"
 #include "report/reportservices.h"
+#include "sms/smssettings.h"
 #include "tests/support/pdftext.h"
 #include "tests/support/printtemplates.h"
 #include "tests/support/testdb.h"
@@ -123,17 +124,14 @@ private slots:
         rpt::SetReportServices(&reports);
         CompanyName = QStringLiteral("蓝澈实验学校");
         OperatorPrintPreview = false;
-        SmsSendType = 0;
+        SetSmsSettings(SmsSettings());
         styleId = db().scalar(QStringLiteral("select RecID from pr_printcfg order by defaultstyle asc,RecID asc limit 1")).toInt();
         QVERIFY(styleId > 0);
     }
     void cleanup()
     {
         SmsEnabled = false;
-        SmsSendType = 0;
-        SmsAccountName.clear();
-        SmsAccountPassword.clear();
-        SmsTemplate1.clear();
+        SetSmsSettings(SmsSettings());
         OperatorPrintPreview = false;
         DestroySharedPopups();
         rpt::SetReportServices(nullptr);
@@ -391,11 +389,13 @@ private slots:
         QFETCH(int, sendType);
         QFETCH(int, notices);
         SmsEnabled = true;
-        SmsAccountName = QStringLiteral("u");
-        SmsAccountPassword = QStringLiteral("p");
-        SmsDefaultTemplate = 0;
-        SmsTemplate1 = QStringLiteral("<学员姓名>已缴费");
-        SmsSendType = sendType;
+        SmsSettings sms;
+        sms.accountName = QStringLiteral("u");
+        sms.accountPassword = QStringLiteral("p");
+        sms.defaultTemplate = 0;
+        sms.templates[0] = QStringLiteral("<学员姓名>已缴费");
+        sms.sendType = sendType;
+        SetSmsSettings(sms);
         ReportList list(ReportList::CheckBoxes);
         list.setColumns({{QStringLiteral("单号"), 80}});
         QList<QStringList> items;
