@@ -102,5 +102,5 @@ int MsgAskYesNoCancel(QWidget* parent, const QString& text)
 
 bool MsgConfirm(QWidget* parent, const QString& text)
 {
-    return Ui().message(parent, MsgIcon::Information, QStringLiteral("提示"), text, MsgOk | MsgCancel, MsgOk) == MsgOk;
+    return Ui().message(parent, MsgIcon::None, QStringLiteral("提示"), text, MsgOk | MsgCancel, MsgOk) == MsgOk;
 }

@@ -12,7 +12,7 @@
 
 class QWidget;
 
-enum class MsgIcon { Information, Question, Warning, Critical };
+enum class MsgIcon { Information, Question, Warning, Critical, None };
 enum MsgButton { MsgOk = 0x1, MsgCancel = 0x2, MsgYes = 0x4, MsgNo = 0x8 };
 
 class UiServices {
@@ -44,4 +44,4 @@ void MsgWarn(QWidget* parent, const QString& text);                 // "提示",
 void MsgError(QWidget* parent, const QString& text);                // "错误", critical, OK
 bool MsgAsk(QWidget* parent, const QString& text);                  // "询问", question, Yes/No -> true on Yes
 int MsgAskYesNoCancel(QWidget* parent, const QString& text);        // "询问", Yes/No/Cancel -> MsgButton
-bool MsgConfirm(QWidget* parent, const QString& text);              // "提示", OK/Cancel -> true on OK
+bool MsgConfirm(QWidget* parent, const QString& text);              // "提示", no icon, OK/Cancel -> true on OK

@@ -2,6 +2,7 @@
 
 #include "core/company.h"
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/services.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
@@ -119,6 +120,7 @@ void CompanyDialog::showEvent(QShowEvent* event)
             Edit7->setText(c.userQty);
             Memo1->setPlainText(c.remark);
         } catch (const DbError& e) {
+            LogCaughtError(e);
             MsgError(this, e.message());
         }
     }
@@ -154,6 +156,7 @@ void CompanyDialog::BitBtn2Click()
     try {
         SaveCompanyInfo(*ShareDM1, c);
     } catch (const DbError& e) {
+        LogCaughtError(e);
         MsgError(this, QStringLiteral("保存失败！\n") + e.message());
         return;
     }

@@ -205,6 +205,8 @@ void LoginDialog::BitBtn1Click()
             BoxOp->setFocus();
         else
             MaskEdit1->setFocus();
+        // The wrong password is selected: what is typed next replaces it.
+        MaskEdit1->selectAll();
         return;
     case LoginResult::Ok:
         break;

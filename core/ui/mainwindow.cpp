@@ -3,10 +3,12 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/dbcopy.h"
+#include "core/errorlog.h"
 #include "core/globals.h"
 #include "core/lunar.h"
 #include "core/services.h"
 #include "core/settings.h"
+#include "core/startup.h"
 #include "core/ui/failure.h"
 #include "core/ui/handovers.h"
 #include "core/ui/idlemonitor.h"
@@ -413,11 +415,13 @@ void MainWindow::FormShow()
     try {
         N1Click();
     } catch (const DbError& e) {
+        LogCaughtError(e);
         if (ShareDM1)
             ShareDM1->rollback();
         if (failure.isEmpty())
             failure = e.message();
     } catch (const std::exception& e) {
+        LogCaughtError(e);
         if (failure.isEmpty())
             failure = QString::fromUtf8(e.what());
     }
@@ -512,9 +516,15 @@ void MainWindow::updateTabButtons()
 {
     if (!PageControlEx)
         return;
-    for (int i = 0; i < PageControlEx->count(); ++i)
-        if (PageControlEx->tabText(i) == kReceiptCaption && PageControlEx->tabButton(i, QTabBar::RightSide))
+    for (int i = 0; i < PageControlEx->count(); ++i) {
+        QWidget* close = PageControlEx->tabButton(i, QTabBar::RightSide);
+        if (close && PageControlEx->tabText(i) == kReceiptCaption)
             PageControlEx->setTabButton(i, QTabBar::RightSide, nullptr);
+        else if (close) {
+            close->setObjectName(QStringLiteral("SpdClose"));
+            close->setToolTip(QStringLiteral("关闭当前窗体"));
+        }
+    }
 }
 
 void MainWindow::CloseActiveChild()
@@ -536,6 +546,22 @@ void MainWindow::QuitWithoutExitSequence()
 {
     m_exitDone = true;
     close();
+}
+
+void MainWindow::CloseWithoutQuestion()
+{
+    m_noQuestion = true;
+    close();
+}
+
+void EndOnTerminationSignals()
+{
+    WatchTerminationSignals([] {
+        if (Form_Main)
+            Form_Main->CloseWithoutQuestion();
+        // Leaves every event loop, a modal dialog's as well.
+        QCoreApplication::exit(0);
+    });
 }
 
 void MainWindow::LockTMTimer()
@@ -590,7 +616,7 @@ void MainWindow::closeEvent(QCloseEvent* e)
         return;
     }
     LockTM->stop();
-    if (!UpdateStarted && !MsgAsk(this, QStringLiteral("是否确定退出？"))) {
+    if (!UpdateStarted && !m_noQuestion && !MsgAsk(this, QStringLiteral("是否确定退出？"))) {
         LockTM->start();
         e->ignore();
         return;

@@ -1,6 +1,7 @@
 #include "receipts/ui/blankreceiptdialog.h"
 
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/services.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
@@ -74,7 +75,8 @@ void BlankReceiptDialog::loadStyles()
     try {
         for (const StyleRow& r : ListPrintStyles(*ShareDM1))
             printStyleBox->addItem(r.styleName, r.recId);
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         // no styles to offer: the box stays empty and printing says so
     }
     if (printStyleBox->count() > 0)

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/globals.h"
 #include "core/numbering.h"
 #include "core/ui/batchrunner.h"
@@ -69,7 +70,8 @@ int numberColumnWidth(const ReportList* list)
     if (ShareDM1) {
         try {
             samples << NextReceiptNumber(*ShareDM1, 4);
-        } catch (const DbError&) {
+        } catch (const DbError& e) {
+            LogCaughtError(e);
             // No rule to read: the delivered rule's number is the measure.
         }
     }
@@ -371,6 +373,7 @@ void ReceiptQueryWindow::onPrintClicked()
             connect(a, &QAction::triggered, this, [this, id] { PrintChecked(id); });
         }
     } catch (const DbError& e) {
+        LogCaughtError(e);
         MsgError(this, e.message());
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/globals.h"
 #include "core/services.h"
 #include "core/ui/batchrunner.h"
@@ -150,7 +151,8 @@ void SmsMessageListWindow::RefreshList()
         messageText->clear();
         list->fill(std::move(cells));
         showSelectedText();
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         // A failed list query leaves the list as it was.
     }
     list->updateStatus();

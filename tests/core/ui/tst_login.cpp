@@ -315,7 +315,10 @@ private slots:
         dlg.MaskEdit1->setText(QStringLiteral("bad"));
         dlg.BitBtn1Click();
         QVERIFY(dlg.isVisible());
-        dlg.MaskEdit1->setText(QStringLiteral("pw"));
+        // The wrong password is selected, so typing replaces it.
+        QVERIFY(dlg.MaskEdit1->hasSelectedText());
+        QTest::keyClicks(dlg.MaskEdit1, QStringLiteral("pw"));
+        QCOMPARE(dlg.MaskEdit1->text(), QStringLiteral("pw"));
         dlg.BitBtn1Click();
         QVERIFY(!dlg.isVisible());
         QCOMPARE(dlg.result(), int(QDialog::Accepted));

@@ -227,6 +227,8 @@ private slots:
         QCOMPARE(w.PageControlEx->count(), 2);
         QVERIFY(w.PageControlEx->tabButton(tabIndex(w, QStringLiteral("单据录入")), QTabBar::RightSide) == nullptr);
         QVERIFY(w.PageControlEx->tabButton(tabIndex(w, QStringLiteral("单据明细")), QTabBar::RightSide) != nullptr);
+        QCOMPARE(w.PageControlEx->tabButton(tabIndex(w, QStringLiteral("单据明细")), QTabBar::RightSide)->toolTip(),
+                 QStringLiteral("关闭当前窗体"));
 
         w.command(QStringLiteral("N1"))->trigger();
         QTest::mouseDClick(w.PageControlEx, Qt::LeftButton);
