@@ -125,7 +125,7 @@ bool SmsMessageListWindow::eventFilter(QObject* watched, QEvent* event)
 void SmsMessageListWindow::FormShow()
 {
     periodBox->setCurrentIndex(0);
-    Condition = SmsPeriodFilter(CurrentOperatorName, SmsPeriod::Today, Clock::today());
+    Condition = Query{SmsPeriod::Today, false, QString(), Clock::today()};
     RefreshList();
     keywordEdit->setFocus();
 }
@@ -136,6 +136,13 @@ void SmsMessageListWindow::showSelectedText()
     messageText->setPlainText(row < 0 ? QString() : list->hiddenText(row, HiddenContent));
 }
 
+SmsListFilter SmsMessageListWindow::currentFilter() const
+{
+    const Query& q = Condition;
+    return q.byKeyword ? SmsKeywordFilter(CurrentOperatorName, q.keyword, q.period, q.today)
+                       : SmsPeriodFilter(CurrentOperatorName, q.period, q.today);
+}
+
 void SmsMessageListWindow::RefreshList()
 {
     if (!ShareDM1)
@@ -143,7 +150,7 @@ void SmsMessageListWindow::RefreshList()
     if (Form_XT_MyHint)
         Form_XT_MyHint->showNow();
     try {
-        const QList<SmsListRow> rows = LoadSmsList(*ShareDM1, Condition);
+        const QList<SmsListRow> rows = LoadSmsList(*ShareDM1, currentFilter());
         ListRows cells;
         for (const SmsListRow& r : rows)
             cells.append({r.state, r.createDate, r.opName, r.sendDate, r.linkman, r.mobile, r.receiptNumber,
@@ -162,15 +169,14 @@ void SmsMessageListWindow::RefreshList()
 
 void SmsMessageListWindow::onPeriodChosen()
 {
-    Condition = SmsPeriodFilter(CurrentOperatorName, SmsPeriodFromName(periodBox->currentText()), Clock::today());
+    Condition = Query{SmsPeriodFromName(periodBox->currentText()), false, QString(), Clock::today()};
     RefreshList();
     keywordEdit->setFocus();
 }
 
 void SmsMessageListWindow::onQueryClicked()
 {
-    Condition = SmsKeywordFilter(CurrentOperatorName, keywordEdit->text(), SmsPeriodFromName(periodBox->currentText()),
-                                 Clock::today());
+    Condition = Query{SmsPeriodFromName(periodBox->currentText()), true, keywordEdit->text(), Clock::today()};
     RefreshList();
     keywordEdit->setFocus();
     keywordEdit->end(false);

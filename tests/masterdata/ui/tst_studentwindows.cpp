@@ -2,6 +2,7 @@
 // dialog, the picker, the payment reminders, and the staff list.
 #include "core/database.h"
 #include "core/globals.h"
+#include "core/settings.h"
 #include "core/ui/blankdateedit.h"
 #include "core/ui/reportlist.h"
 #include "core/ui/failedrecordswindow.h"
@@ -102,6 +103,7 @@ private slots:
     {
         Handover().startReceiptForStudent = nullptr;
         Handover().openBatchSms = nullptr;
+        ReminderDaysAhead = 0;
         ui.reset();
         db.reset();
     }
@@ -358,6 +360,23 @@ private slots:
         w->onStartReceiptClicked();
         QCOMPARE(forwarded, 1);
         QTRY_VERIFY(w.isNull());   // closed and deleted
+        ReminderDaysAhead = 0;
+    }
+
+    // The window stays open across a settings save: 刷新 lists the students due
+    // under the days ahead saved now, as the main window's reminder count does.
+    void remindersFollowSavedDaysAhead()
+    {
+        ReminderDaysAhead = 0;
+        QWidget main;
+        QPointer<PaymentReminderWindow> w = new PaymentReminderWindow(&main);
+        w->show();
+        QCOMPARE(column(w->list, Students::RemCode), (QStringList{"S3", "S1"}));
+        ShareDM1->exec(QStringLiteral("update xt_accountset set cfgvalues='8' where cfgkey='jfahead'"));
+        LoadAccountSettings(*ShareDM1);
+        QCOMPARE(ReminderDaysAhead, 8);
+        w->refreshAction->trigger();
+        QCOMPARE(column(w->list, Students::RemCode), (QStringList{"S3", "S1", "S4"}));
         ReminderDaysAhead = 0;
     }
 
