@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/globals.h"
 
 #include <QFile>
@@ -54,7 +55,8 @@ void loadFunctionSettings(Database& db)
     QSqlQuery q;
     try {
         q = db.select(QStringLiteral("select cfgkey,cfgvalues from xt_accountset a where 1=1  order by accountsetid desc"));
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         return;   // the values keep what they held
     }
     while (q.next()) {
@@ -119,6 +121,7 @@ AccountSettingsResult LoadAccountSettings(Database& db)
     try {
         r.reminderCount = CountDueStudents(db, ReminderDaysAhead, Clock::today());
     } catch (const DbError& e) {
+        LogCaughtError(e);
         r.reminderCount = -1;
         r.reminderError = e.message();
     }
@@ -139,7 +142,8 @@ QString LoadCompanyName(Database& db)
 {
     try {
         return db.scalar(QStringLiteral("select username from xt_userinfo order by userinfoid desc")).toString();
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         return {};
     }
 }

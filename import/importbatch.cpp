@@ -1,6 +1,7 @@
 #include "import/importbatch.h"
 
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/pinyin.h"
 
 
@@ -42,7 +43,8 @@ RecordUnit::~RecordUnit()
     try {
         ImportExec(m_db, QStringLiteral("ROLLBACK TO importrecord"), {});
         ImportExec(m_db, QStringLiteral("RELEASE importrecord"), {});
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         m_db.rollback();
     }
 }
@@ -62,7 +64,8 @@ ImportBatch::ImportBatch(Database& db, ImportRun& run, int maxRecords, int maxMi
     try {
         m_cacheSize = m_db.scalar(QStringLiteral("PRAGMA cache_size"));
         m_db.exec(QStringLiteral("PRAGMA cache_size=-65536"));
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         m_cacheSize = QVariant();
     }
 }
@@ -73,7 +76,8 @@ ImportBatch::~ImportBatch()
     if (m_cacheSize.isValid()) {
         try {
             m_db.exec(QStringLiteral("PRAGMA cache_size=") + QString::number(m_cacheSize.toLongLong()));
-        } catch (const DbError&) {
+        } catch (const DbError& e) {
+            LogCaughtError(e);
             // Only the page cache size is put back; the connection works as well without it.
         }
     }
@@ -116,7 +120,7 @@ void ImportBatch::finish()
             m_db.commit();
             committed = true;
         } catch (const DbError& e) {
-            qWarning("import batch not committed: %s", e.what());
+            LogCaughtError(e);
         }
     }
     if (m_db.inTransaction())

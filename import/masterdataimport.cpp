@@ -1,6 +1,7 @@
 #include "import/masterdataimport.h"
 
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "import/importbatch.h"
 #include "core/numbering.h"
 #include "core/numtext.h"
@@ -138,9 +139,9 @@ ImportRun ImportMasterDataWorker(Database& db, const SheetTable& sheet, const Im
                 error = QStringLiteral("导入失败！行(%1)学员学号重复！").arg(rowNo);
             }
         } catch (const std::exception& e) {
+            LogCaughtError(e);
             // The checks failed outside the row's transaction: the run ends here,
             // with a line for this row, and the error log is still written.
-            qWarning("import check failed: %s", e.what());
             batch.failed(QStringLiteral("导入失败！行【%1】").arg(rowNo));
             break;
         }
@@ -157,7 +158,7 @@ ImportRun ImportMasterDataWorker(Database& db, const SheetTable& sheet, const Im
                 unit.commit();
                 batch.succeeded(QStringLiteral("导入成功！行(%1)").arg(rowNo), failed);
             } catch (const std::exception& e) {
-                qWarning("import row failed: %s", e.what());
+                LogCaughtError(e);
                 batch.failed(failed);
             }
         } else {

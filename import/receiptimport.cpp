@@ -3,6 +3,7 @@
 #include "core/amount.h"
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/globals.h"
 #include "core/numbering.h"
 #include "core/numtext.h"
@@ -125,7 +126,7 @@ bool WriteImportedReceipt(Database& db, ImportedReceipt& r, const QString& opera
         t.commit();
         return true;
     } catch (const std::exception& e) {
-        qWarning("imported receipt not written: %s", e.what());
+        LogCaughtError(e);
     }
     r.receiptNumber = typedCode;
     return false;
@@ -325,10 +326,10 @@ ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const Impo
         if (remaining > 0 && open.error.isEmpty())
             batch.failed(countFailed);
     } catch (const std::exception& e) {
+        LogCaughtError(e);
         // Reading the rows failed outside a receipt's write (a fee item could
         // not be looked up or created): the run ends with a line for the open
         // receipt, and the error log is still written.
-        qWarning("receipt import stopped: %s", e.what());
         batch.failed(QStringLiteral("导入失败！第【%1】笔收据！").arg(counter));
     }
     batch.finish();

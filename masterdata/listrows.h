@@ -1,6 +1,7 @@
 #pragma once
 // Reading the rows of a master-data list from one select.
 #include "core/database.h"
+#include "core/errorlog.h"
 
 #include <QList>
 #include <QSqlQuery>
@@ -23,7 +24,8 @@ bool ReadListRows(Database& db, const QString& sql, const QVariantList& binds,
         while (q.next())
             rows->append(cells(q, columns));
         return true;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         return false;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/numtext.h"
 #include "core/paycycle.h"
 #include "core/settings.h"
@@ -318,9 +319,10 @@ SaveResult Save(Database& db, int mode, const Student& loaded, const Student& no
                      now.remark, key});
         });
         return r;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         r.studentId = 0;
-        return r.refuse(QStringLiteral("保存失败！"), FieldCode);
+        return r.refuse(WithDbFailureCause(QStringLiteral("保存失败！"), e), FieldCode);
     }
 }
 
@@ -386,7 +388,8 @@ bool LoadReminderRows(Database& db, int daysAhead, const QDate& today, QList<QSt
                           s.at(CellHiddenCode), s.at(CellUseFlag)});
         }
         return true;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         return false;
     }
 }

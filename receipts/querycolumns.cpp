@@ -1,6 +1,7 @@
 #include "receipts/querycolumns.h"
 
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/numtext.h"
 
 #include <QSqlQuery>
@@ -80,7 +81,8 @@ bool LoadPickList(Database& db, PickList list, QStringList* names)
         while (q.next())
             *names << q.value(0).toString();
         return true;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         names->clear();
         return false;
     }

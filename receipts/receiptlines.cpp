@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/errorlog.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -46,6 +47,7 @@ Result load(Database& db, const QString& sql, const QVariantList& binds, int col
             r.error = q.lastError().text();
         }
     } catch (const DbError& e) {
+        LogCaughtError(e);
         r.ok = false;
         r.error = e.message();
     }

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/numtext.h"
 #include "core/oplog.h"
 
@@ -144,7 +145,8 @@ bool LoadReceipts(Database& db, const SqlCondition& condition, QList<ReceiptRow>
         }
         *rows = std::move(read);
         return true;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         return false;
     }
 }
@@ -157,7 +159,8 @@ bool ReadReceipt(Database& db, int receiptId, ReceiptRow* row)
             return false;
         readReceipt(q, row);
         return true;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         return false;
     }
 }
@@ -166,7 +169,8 @@ int PrintCount(Database& db, int receiptId)
 {
     try {
         return db.scalar(QStringLiteral("select printqty from ss_sale where saleid=?"), {receiptId}).toInt();
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         return 0;
     }
 }
@@ -196,7 +200,8 @@ bool LoadLines(Database& db, int receiptId, QList<LineRow>* rows)
         }
         *rows = std::move(read);
         return true;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         return false;
     }
 }
@@ -210,7 +215,8 @@ bool DeleteReceipt(Database& db, const QString& operatorName, const DeleteTarget
         db.exec(QStringLiteral("delete from ss_saledetail where saleid=?"), {target.receiptId});
         tx.commit();
         return true;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         db.rollback();   // nothing stays open after a failed commit
         return false;
     }

@@ -3,6 +3,7 @@
 #include "core/amount.h"
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/numbering.h"
 #include "core/numtext.h"
 #include "core/oplog.h"
@@ -530,13 +531,12 @@ SaveResult SaveReceipt(ReceiptEntry& e, const SmsSettings& sms)
         db.rollback();
         result.message = a.message;
     } catch (const DbError& ex) {
-        qWarning("receipt save failed: %s", ex.what());
+        LogCaughtError(ex);
         db.rollback();
         // A cause the operator can act on is named beside the failure.
-        const QString cause = DbFailureCause(ex);
-        result.message = cause.isEmpty() ? failText : failText + QStringLiteral("\r\n") + cause;
+        result.message = WithDbFailureCause(failText, ex);
     } catch (const std::exception& ex) {
-        qWarning("receipt save failed: %s", ex.what());
+        LogCaughtError(ex);
         db.rollback();
         result.message = failText;
     }

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/oplog.h"
 
 #include <QSqlQuery>
@@ -68,7 +69,8 @@ void CountSmsSent(Database& db, int referReceiptType, int referReceiptId, const 
                     {DateText(Clock::today()), referReceiptId});
         WriteOpLog(db, operatorName, logText, receiptNumber.isNull() ? QStringLiteral("") : receiptNumber, referReceiptId, logKind);
         t.commit();
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         // The message is sent and marked so; only its count is lost.
     }
 }

@@ -103,7 +103,8 @@ bool SaveSmsConfig(Database& db, int smsconfigid, const SmsSettings& v)
                 binds);
         t.commit();
         return true;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         return false;
     }
 }

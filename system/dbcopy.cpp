@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/tempfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,7 @@
 #include <cstdio>
 #include <sqlite3.h>
 
-bool SnapshotDatabase(Database& db, const QString& target, QString* error)
+bool SnapshotDatabase(Database& db, const QString& target, QString* error, const QString& programFolder, const SnapshotCheck& check)
 {
     auto fail = [&](const QString& msg) {
         if (error)
@@ -23,8 +24,9 @@ bool SnapshotDatabase(Database& db, const QString& target, QString* error)
     if (!fi.absoluteDir().exists())
         return fail(QStringLiteral("目录不存在：%1").arg(QDir::toNativeSeparators(fi.absolutePath())));
 
-    const QString temp = fi.absoluteFilePath() + QStringLiteral(".tmp");
-    QFile::remove(temp);
+    const QString temp = TemporaryNameFor(fi.absoluteFilePath(), QStringLiteral("backup"));
+    RemoveWithCompanions(temp);
+    RememberTemporaryFile(programFolder, temp);
     const QByteArray tempName = QFile::encodeName(temp);
     sqlite3* dst = nullptr;
     int rc = sqlite3_open_v2(tempName.constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -54,18 +56,18 @@ bool SnapshotDatabase(Database& db, const QString& target, QString* error)
     }
     if (dst)
         sqlite3_close(dst);
+    if (rc == SQLITE_OK && check && !check(temp, &message))
+        rc = SQLITE_ERROR;
     if (rc != SQLITE_OK) {
-        QFile::remove(temp);
-        QFile::remove(temp + QStringLiteral("-journal"));
-        QFile::remove(temp + QStringLiteral("-wal"));
-        QFile::remove(temp + QStringLiteral("-shm"));
+        ForgetTemporaryFile(programFolder, temp);
         return fail(message);
     }
     // rename() replaces the target in one step.
     if (std::rename(tempName.constData(), QFile::encodeName(fi.absoluteFilePath()).constData()) != 0) {
-        QFile::remove(temp);
+        ForgetTemporaryFile(programFolder, temp);
         return fail(QStringLiteral("无法替换文件：%1").arg(QDir::toNativeSeparators(target)));
     }
+    ForgetTemporaryFile(programFolder, temp);
     return true;
 }
 
@@ -78,5 +80,5 @@ bool DailyCopy(Database& db, const QString& appPath, const QDate& day)
 {
     if (!QDir(appPath + QStringLiteral("/自动备份数据")).exists())
         return false;
-    return SnapshotDatabase(db, DailyCopyFile(appPath, day));
+    return SnapshotDatabase(db, DailyCopyFile(appPath, day), nullptr, appPath);
 }

@@ -5,12 +5,18 @@
 #include "system/dbcopy.h"
 #include "core/errorlog.h"
 #include "core/oplog.h"
+#include "core/schema.h"
+#include "core/tempfiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
@@ -21,12 +27,7 @@ const char* const kCoreTables[] = {"aa_company", "aa_goods",      "aa_staff", "s
 
 QString native(const QString& f) { return QDir::toNativeSeparators(f); }
 
-void removeWithCompanions(const QString& file)
-{
-    QFile::remove(file);
-    for (const char* s : {"-journal", "-wal", "-shm"})
-        QFile::remove(file + QLatin1String(s));
-}
+void removeWithCompanions(const QString& file) { RemoveWithCompanions(file); }
 
 bool renameOver(const QString& from, const QString& to)
 {
@@ -117,52 +118,200 @@ QString SuggestedBackupName(const QDate& day) { return DateText(day) + QStringLi
 
 QString BackupFileFilter() { return QStringLiteral("*.bak (*.bak *.BAK)"); }
 
-bool CheckDatabaseFile(const QString& file, QString* error)
+namespace {
+// Why a file was refused: the operator's words, and the technical detail
+// (SQLite's own text) for the error log.
+struct FileProblem {
+    QString reason;
+    QString detail;
+};
+
+// The tables of a database file and the columns of each.
+using TableColumns = QMap<QString, QStringList>;
+
+// Runs one statement that answers rows of text columns; false on an error.
+bool readRows(sqlite3* h, const char* sql, const std::function<void(sqlite3_stmt*)>& row, QString* error)
 {
-    auto fail = [&](const QString& m) {
-        if (error)
-            *error = m;
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(h, sql, -1, &st, nullptr);
+    while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        row(st);
+        rc = SQLITE_OK;
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) {
+        *error = sqliteText(h, rc);
+        return false;
+    }
+    return true;
+}
+
+QString columnText(sqlite3_stmt* st, int i)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+}
+
+bool readTableColumns(sqlite3* h, TableColumns* out, QString* error)
+{
+    QStringList tables;
+    if (!readRows(h, "select name from sqlite_master where type='table' and name not like 'sqlite\\_%' escape '\\'",
+                  [&](sqlite3_stmt* st) { tables.append(columnText(st, 0)); }, error))
+        return false;
+    for (const QString& table : tables) {
+        QStringList columns;
+        const QByteArray sql = "select name from pragma_table_info('" + SqlQuote(table).toUtf8() + "')";
+        if (!readRows(h, sql.constData(), [&](sqlite3_stmt* st) { columns.append(columnText(st, 0).toLower()); }, error))
+            return false;
+        out->insert(table.toLower(), columns);
+    }
+    return true;
+}
+
+// The schema of the delivered database (the oldest the program brings up to
+// date) and the one this version works with: the delivered database brought
+// up to date by the upgrade steps. Each read once.
+std::optional<TableColumns> readReferenceSchema(bool upgraded)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("schema.mdb"));
+    if (!dir.isValid() || !CreateDeliveredDatabase(file))
+        return std::nullopt;
+    Database reference(QStringLiteral("schema-reference"));
+    if (!reference.open(file))
+        return std::nullopt;
+    try {
+        if (upgraded)
+            RunUpgradeSteps(reference);
+    } catch (const DbError& e) {
+        LogCaughtError(e);
+        return std::nullopt;
+    }
+    reference.ShareQuery1().finish();
+    TableColumns tables;
+    QString error;
+    if (!readTableColumns(static_cast<sqlite3*>(reference.sqliteHandle()), &tables, &error))
+        return std::nullopt;
+    return tables;
+}
+
+const TableColumns* referenceSchema(bool upgraded, QString* error)
+{
+    static const std::optional<TableColumns> delivered = readReferenceSchema(false);
+    static const std::optional<TableColumns> current = readReferenceSchema(true);
+    const std::optional<TableColumns>& schema = upgraded ? current : delivered;
+    if (!schema) {
+        *error = QStringLiteral("无法读取程序的数据结构。");
+        return nullptr;
+    }
+    return &*schema;
+}
+
+enum class FileCheck {
+    Basic,       // a database of ours: quick_check is ok, the core tables are there
+    Delivered,   // ... nothing in it runs or stands in a table's place (no triggers, no views),
+                 //     and it has every table and column of the delivered database
+    Current,     // ... and every table this version uses, with the columns it reads
+};
+
+bool checkFile(const QString& file, FileCheck level, FileProblem* problem)
+{
+    auto fail = [&](const QString& reason, const QString& detail = {}) {
+        problem->reason = reason;
+        problem->detail = detail;
         return false;
     };
     if (!QFileInfo(file).isFile())
         return fail(QStringLiteral("文件不存在：%1").arg(native(file)));
+    const TableColumns* expected = nullptr;
+    QString error;
+    if (level != FileCheck::Basic && !(expected = referenceSchema(level == FileCheck::Current, &error)))
+        return fail(error);
+
     sqlite3* h = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &h, SQLITE_OPEN_READONLY, nullptr);
-    QString problem;
-    if (rc != SQLITE_OK) {
-        problem = sqliteText(h, rc);
-    } else {
-        sqlite3_stmt* st = nullptr;
-        rc = sqlite3_prepare_v2(h, "PRAGMA quick_check", -1, &st, nullptr);
-        if (rc == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW) {
-            const QString r = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-            if (r != QLatin1String("ok"))
-                problem = QStringLiteral("文件已损坏：") + r;
+    const QString damaged = QStringLiteral("文件已损坏或不是数据库文件。");
+    auto done = [&](bool ok) {
+        sqlite3_close(h);
+        return ok;
+    };
+    if (rc != SQLITE_OK)
+        return done(fail(damaged, sqliteText(h, rc)));
+    QStringList check;
+    if (!readRows(h, "PRAGMA quick_check", [&](sqlite3_stmt* st) { check.append(columnText(st, 0)); }, &error))
+        return done(fail(damaged, error));
+    if (check != QStringList{QStringLiteral("ok")})
+        return done(fail(QStringLiteral("文件已损坏。"), check.join(QLatin1Char('\n'))));
+    TableColumns tables;
+    if (!readTableColumns(h, &tables, &error))
+        return done(fail(damaged, error));
+    for (const char* t : kCoreTables)
+        if (!tables.contains(QLatin1String(t)))
+            return done(fail(QStringLiteral("缺少数据表 %1。").arg(QLatin1String(t))));
+    if (level == FileCheck::Basic)
+        return done(true);
+
+    QString code;
+    if (!readRows(h, "select type,name from sqlite_master where type in ('trigger','view') order by type,name",
+                  [&](sqlite3_stmt* st) {
+                      if (code.isEmpty())
+                          code = (columnText(st, 0) == QLatin1String("trigger") ? QStringLiteral("文件含有触发器 %1。")
+                                                                                 : QStringLiteral("文件含有视图 %1。"))
+                                     .arg(columnText(st, 1));
+                  },
+                  &error))
+        return done(fail(damaged, error));
+    if (!code.isEmpty())
+        return done(fail(code));
+    for (auto it = expected->cbegin(); it != expected->cend(); ++it) {
+        if (!tables.contains(it.key()))
+            return done(fail(QStringLiteral("缺少数据表 %1。").arg(it.key())));
+        const QStringList& have = tables.value(it.key());
+        for (const QString& column : it.value())
+            if (!have.contains(column))
+                return done(fail(QStringLiteral("数据表 %1 缺少字段 %2。").arg(it.key(), column)));
+    }
+    return done(true);
+}
+
+// Brings a copy up to date as the login would; false when a step fails.
+bool upgradeCopy(const QString& file, FileProblem* problem)
+{
+    const QString connection = QStringLiteral("restore-upgrade");
+    bool ok = true;
+    {
+        Database copy(connection);
+        QString error;
+        if (!copy.open(file, &error)) {
+            problem->reason = QStringLiteral("文件已损坏或不是数据库文件。");
+            problem->detail = error;
+            ok = false;
         } else {
-            problem = sqliteText(h, rc);
-        }
-        sqlite3_finalize(st);
-        if (problem.isEmpty()) {
-            rc = sqlite3_prepare_v2(h, "select count(*) from sqlite_master where type='table' and name=?", -1, &st, nullptr);
-            for (const char* t : kCoreTables) {
-                if (rc != SQLITE_OK)
-                    break;
-                sqlite3_reset(st);
-                sqlite3_bind_text(st, 1, t, -1, SQLITE_STATIC);
-                if (sqlite3_step(st) != SQLITE_ROW || sqlite3_column_int(st, 0) != 1) {
-                    problem = QStringLiteral("缺少数据表 %1。").arg(QString::fromLatin1(t));
-                    break;
-                }
+            try {
+                RunUpgradeSteps(copy);
+            } catch (const DbError& e) {
+                problem->reason = QStringLiteral("无法将该文件的数据结构升级到当前版本。");
+                problem->detail = e.message();
+                ok = false;
             }
-            if (rc != SQLITE_OK)
-                problem = sqliteText(h, rc);
-            sqlite3_finalize(st);
+            copy.ShareQuery1().finish();
+            copy.close();
         }
     }
-    sqlite3_close(h);
-    if (!problem.isEmpty())
-        return fail(QStringLiteral("该文件不是本程序的数据库：%1\n%2").arg(native(file), problem));
-    return true;
+    return ok;
+}
+}
+
+bool CheckDatabaseFile(const QString& file, QString* error)
+{
+    FileProblem p;
+    if (checkFile(file, FileCheck::Basic, &p))
+        return true;
+    if (error) {
+        *error = QStringLiteral("该文件不是本程序的数据库：%1\n%2").arg(native(file), p.reason);
+        if (!p.detail.isEmpty())
+            *error += QLatin1Char('\n') + p.detail;
+    }
+    return false;
 }
 
 MaintenanceResult BackupDatabase(Database& db, const QString& target)
@@ -179,18 +328,10 @@ MaintenanceResult BackupDatabase(Database& db, const QString& target)
         return fail(QStringLiteral("不能备份到数据库文件本身。"));
     // The copy is written and checked under a name of its own; only a good copy
     // replaces a file of the chosen name.
-    const QString fresh = fi.absoluteFilePath() + QStringLiteral(".new");
     QString error;
-    if (!SnapshotDatabase(db, fresh, &error))
+    if (!SnapshotDatabase(db, fi.absoluteFilePath(), &error, dataFolder(db),
+                          [](const QString& f, QString* e) { return CheckDatabaseFile(f, e); }))
         return fail(error);
-    if (!CheckDatabaseFile(fresh, &error)) {
-        removeWithCompanions(fresh);
-        return fail(error);
-    }
-    if (!renameOver(fresh, fi.absoluteFilePath())) {
-        removeWithCompanions(fresh);
-        return fail(QStringLiteral("无法写入文件：%1").arg(native(target)));
-    }
     r.ok = true;
     r.message = QStringLiteral("备份成功！");
     return r;
@@ -201,22 +342,42 @@ MaintenanceResult RestoreDatabase(Database& db, const QString& source)
     MaintenanceResult r;
     if (source.isEmpty() || !QFileInfo(source).isFile())
         return r;   // nothing chosen: nothing happens
+    const QString unchanged = QStringLiteral("恢复失败！所选文件不是有效的数据备份，现有数据没有任何改动。");
+    FileProblem problem;
+    auto refuse = [&]() {
+        r.error = problem.reason;
+        r.message = unchanged + QLatin1Char('\n') + problem.reason;
+        LogDbFailure(QStringLiteral("%1：%2 %3").arg(native(source), problem.reason, problem.detail).trimmed());
+        return r;
+    };
+    // The file as chosen must hold nothing that runs by itself, and what the
+    // oldest database of the program had, before anything of it is opened for
+    // writing; the copy is then brought up to date and must have every table
+    // and column this version reads.
+    if (!checkFile(source, FileCheck::Delivered, &problem))
+        return refuse();
+    const QString fresh = TemporaryNameFor(db.fileName(), QStringLiteral("restore"));
     QString error;
-    if (!CheckDatabaseFile(source, &error)) {
-        r.error = error;
-        r.message = QStringLiteral("恢复失败！所选文件不是有效的数据备份，现有数据没有任何改动。\n") + error;
+    if (db.inTransaction()) {
+        r.error = QStringLiteral("有未完成的事务。");
+        r.message = QStringLiteral("恢复过程中出现异常！请退出系统再试一次。");
         return r;
     }
-    const QString fresh = dataFolder(db) + QStringLiteral("/restore.tmp");
-    bool ok = false;
-    if (db.inTransaction())
-        error = QStringLiteral("有未完成的事务。");
-    else
-        ok = copyDatabaseFile(source, fresh, &error) && CheckDatabaseFile(fresh, &error) && replaceLiveFile(db, fresh, &error);
+    if (!copyDatabaseFile(source, fresh, &error)) {
+        removeWithCompanions(fresh);
+        problem = {QStringLiteral("无法读取所选文件。"), error};
+        return refuse();
+    }
+    if (!upgradeCopy(fresh, &problem) || !checkFile(fresh, FileCheck::Current, &problem)) {
+        removeWithCompanions(fresh);
+        return refuse();
+    }
+    const bool ok = replaceLiveFile(db, fresh, &error);
     removeWithCompanions(fresh);
     if (!ok) {
         r.error = error;
         r.message = QStringLiteral("恢复过程中出现异常！请退出系统再试一次。");
+        LogDbFailure(error);
         return r;
     }
     r.ok = true;
@@ -228,8 +389,10 @@ MaintenanceResult CompactDataFile(Database& db)
 {
     MaintenanceResult r;
     const QString folder = dataFolder(db);
-    const QString temp = folder + QStringLiteral("/temp.mdb");
+    const QString temp = TemporaryNameFor(db.fileName(), QStringLiteral("compact"));
     removeWithCompanions(temp);
+    // The names earlier versions compacted through.
+    removeWithCompanions(folder + QStringLiteral("/temp.mdb"));
     QFile::remove(folder + QStringLiteral("/bak"));
     QString error;
     bool ok = false;
@@ -246,6 +409,8 @@ MaintenanceResult CompactDataFile(Database& db)
             error = e.message();
         }
     }
+    if (!ok)
+        LogDbFailure(error);
     removeWithCompanions(temp);
     if (!db.isOpen() && !db.fileName().isEmpty()) {
         QString openError;
@@ -313,6 +478,7 @@ MaintenanceResult ClearDatabase(Database& db, const QString& operatorName)
             throw DbError(QStringLiteral("无法写入操作日志。"));
         t.commit();
     } catch (const DbError& e) {
+        LogCaughtError(e);
         db.rollback();
         r.error = e.message();
         r.message = QStringLiteral("清空数据失败！");

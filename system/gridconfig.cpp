@@ -1,6 +1,7 @@
 #include "system/gridconfig.h"
 
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/settings.h"
 
 #include <QSqlQuery>
@@ -53,7 +54,8 @@ QString SaveGridColumns(Database& db, const QList<GridColumnSetting>& rows)
                     {r.caption, width, order, r.defaultCaption, QString::fromUtf8(kEntryGridName)});
         }
         t.commit();
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         return QStringLiteral("保存失败！");
     }
     return {};

@@ -1,6 +1,7 @@
 #include "system/operatorsettings.h"
 
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/globals.h"
 #include "core/password.h"
 #include "core/settings.h"
@@ -23,7 +24,8 @@ bool updateOperator(Database& db, const QString& setClause, QVariantList binds, 
         db.exec(QStringLiteral("update aa_staff set ") + setClause + QStringLiteral(" where name=?"), binds);
         t.commit();
         return true;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         return false;
     }
 }
@@ -52,12 +54,16 @@ PasswordChange ChangeOwnPassword(Database& db, const QString& operatorName, cons
         QSqlQuery q = db.select(QStringLiteral("select loginpwd from aa_staff where name=?"), {operatorName});
         while (!oldOk && q.next())
             oldOk = VerifyPassword(q.value(0), oldPassword);
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         return PasswordChange::Failed;
     }
     if (!oldOk)
         return PasswordChange::WrongOld;
-    return updateOperator(db, QStringLiteral("loginpwd=?"), {HashPassword(newPassword)}, operatorName)
+    const QString hash = HashPassword(newPassword);
+    return WritePasswordRows(db, [&] {
+               db.exec(QStringLiteral("update aa_staff set loginpwd=? where name=?"), {hash, operatorName});
+           })
         ? PasswordChange::Changed
         : PasswordChange::Failed;
 }
@@ -76,5 +82,7 @@ QString PasswordChangeMessage(PasswordChange result)
 
 bool ResetOwnPassword(Database& db, const QString& operatorName)
 {
-    return updateOperator(db, QStringLiteral("loginpwd=?"), {QStringLiteral("")}, operatorName);
+    return WritePasswordRows(db, [&] {
+        db.exec(QStringLiteral("update aa_staff set loginpwd=? where name=?"), {QStringLiteral(""), operatorName});
+    });
 }

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/sqlcondition.h"
 
 #include <QSqlQuery>
@@ -57,7 +58,8 @@ bool DeleteLogRow(Database& db, qint64 logId)
         db.exec(QStringLiteral("delete from xt_log where logid=?"), {logId});
         t.commit();
         return true;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         return false;
     }
 }

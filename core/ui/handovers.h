@@ -22,6 +22,17 @@ struct StudentContact {
     QString mobile;
 };
 
+// The two receipt-entry layouts (the numbers of ss_sale.billtype).
+enum class EntryLayout { Grid = 0, OneItem = 1 };
+
+// What the batch-SMS window sends about: ticked receipts or students due to pay
+// (the numbers of the SMS library's batch modes).
+enum class BatchSmsTarget { Receipts = 4, PaymentReminders = 6 };
+
+// The import the wizard opens on: the receipt wizard in layout 1 or 2, or the
+// master-data wizard on fee items or students.
+enum class ImportWizardKind { ReceiptsLayout1, ReceiptsLayout2, FeeItems, Students };
+
 struct Handovers {
     // ---- Main window (core/ui: MainWindow, while it exists)
     QWidget* mainWindow = nullptr;
@@ -48,12 +59,12 @@ struct Handovers {
     std::function<void()> dailyCopyOnExit;
 
     // ---- Receipts (receipts/ui: RegisterReceiptsWindows)
-    // Edits a stored receipt in the modal edit window; layout 0 the grid, 1 one item.
+    // Edits a stored receipt in the modal edit window, in its layout.
     // True when the receipt was saved changed.
-    std::function<bool(QWidget* parent, int receiptId, int layout)> editReceipt;
+    std::function<bool(QWidget* parent, int receiptId, EntryLayout layout)> editReceipt;
     // The entry page (opened or brought forward) starts a new receipt copied from a stored one,
-    // in the layout given (0 the grid, 1 one item).
-    std::function<void(int receiptId, int layout)> copyReceiptToEntry;
+    // in the layout given.
+    std::function<void(int receiptId, EntryLayout layout)> copyReceiptToEntry;
     // The entry page (opened or brought forward) starts a receipt for a student.
     std::function<void(int studentId)> startReceiptForStudent;
     // The operation log of one receipt (modal).
@@ -66,8 +77,8 @@ struct Handovers {
     std::function<QList<StudentContact>(QWidget* parent)> pickStudents;
 
     // ---- SMS (sms/ui)
-    // The batch-send window: mode 4 with receipt ids, 6 with student ids.
-    std::function<void(QWidget* parent, int mode, const QList<int>& ids)> openBatchSms;
+    // The batch-send window: receipt ids, or student ids for payment reminders.
+    std::function<void(QWidget* parent, BatchSmsTarget mode, const QList<int>& ids)> openBatchSms;
     // The compose dialog: a free message, or one about a receipt (its id and number).
     std::function<void(QWidget* parent)> openComposeSms;
     std::function<void(QWidget* parent, int receiptId, const QString& receiptNumber)> openReceiptSms;
@@ -87,8 +98,8 @@ struct Handovers {
     std::function<bool()> smsAccountSet;
 
     // ---- Import (import/ui)
-    // The import wizard; kind 0-3.
-    std::function<void(QWidget* parent, int kind)> openImportWizard;
+    // The import wizard, opened on the kind given.
+    std::function<void(QWidget* parent, ImportWizardKind kind)> openImportWizard;
 };
 
 Handovers& Handover();

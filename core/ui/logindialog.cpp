@@ -205,6 +205,8 @@ void LoginDialog::onOkClicked()
             operatorBox->setFocus();
         else
             passwordEdit->setFocus();
+        // The wrong password is selected: what is typed next replaces it.
+        passwordEdit->selectAll();
         return;
     case LoginResult::Ok:
         break;

@@ -2,10 +2,12 @@
 
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/globals.h"
 #include "core/lunar.h"
 #include "core/services.h"
 #include "core/settings.h"
+#include "core/startup.h"
 #include "core/ui/failure.h"
 #include "core/ui/handovers.h"
 #include "core/ui/idlemonitor.h"
@@ -412,11 +414,13 @@ void MainWindow::FormShow()
     try {
         onReceiptEntry();
     } catch (const DbError& e) {
+        LogCaughtError(e);
         if (ShareDM1)
             ShareDM1->rollback();
         if (failure.isEmpty())
             failure = e.message();
     } catch (const std::exception& e) {
+        LogCaughtError(e);
         if (failure.isEmpty())
             failure = QString::fromUtf8(e.what());
     }
@@ -511,9 +515,15 @@ void MainWindow::updateTabButtons()
 {
     if (!tabBar)
         return;
-    for (int i = 0; i < tabBar->count(); ++i)
-        if (tabBar->tabText(i) == kReceiptCaption && tabBar->tabButton(i, QTabBar::RightSide))
+    for (int i = 0; i < tabBar->count(); ++i) {
+        QWidget* close = tabBar->tabButton(i, QTabBar::RightSide);
+        if (close && tabBar->tabText(i) == kReceiptCaption)
             tabBar->setTabButton(i, QTabBar::RightSide, nullptr);
+        else if (close) {
+            close->setObjectName(QStringLiteral("SpdClose"));
+            close->setToolTip(QStringLiteral("关闭当前窗体"));
+        }
+    }
 }
 
 void MainWindow::CloseActiveChild()
@@ -535,6 +545,22 @@ void MainWindow::QuitWithoutExitSequence()
 {
     m_exitDone = true;
     close();
+}
+
+void MainWindow::CloseWithoutQuestion()
+{
+    m_noQuestion = true;
+    close();
+}
+
+void EndOnTerminationSignals()
+{
+    WatchTerminationSignals([] {
+        if (Form_Main)
+            Form_Main->CloseWithoutQuestion();
+        // Leaves every event loop, a modal dialog's as well.
+        QCoreApplication::exit(0);
+    });
 }
 
 void MainWindow::onIdleLockTimer()
@@ -589,7 +615,7 @@ void MainWindow::closeEvent(QCloseEvent* e)
         return;
     }
     idleLockTimer->stop();
-    if (!UpdateStarted && !MsgAsk(this, QStringLiteral("是否确定退出？"))) {
+    if (!UpdateStarted && !m_noQuestion && !MsgAsk(this, QStringLiteral("是否确定退出？"))) {
         idleLockTimer->start();
         e->ignore();
         return;

@@ -1,6 +1,7 @@
 #include "masterdata/ui/feeitemdialog.h"
 
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/numtext.h"
 #include "core/pinyin.h"
 #include "core/services.h"
@@ -243,8 +244,9 @@ bool FeeItemDialog::SaveEditRecord(int mode)
                 return true;   // nothing changed, nothing written
             if (code != LoadedCode && FeeItems::CountCode(db, code) > 0)
                 return fail(QStringLiteral("编号重复！"), codeEdit);
-            if (!FeeItems::Update(db, RecordId, loaded, now))
-                return fail(QStringLiteral("保存失败！"), codeEdit);
+            QString cause;
+            if (!FeeItems::Update(db, RecordId, loaded, now, &cause))
+                return fail(WithDbFailureCause(QStringLiteral("保存失败！"), cause), codeEdit);
             OwnerList->rows()->setRowCells(row, rowCells(code));
             LoadEditFields(2);
             return true;
@@ -252,15 +254,17 @@ bool FeeItemDialog::SaveEditRecord(int mode)
         if (FeeItems::CountCode(db, code) >= 1)
             return fail(QStringLiteral("编号重复！"), codeEdit);
         QString written;
-        RecordId = FeeItems::Insert(db, now, &written);
+        QString cause;
+        RecordId = FeeItems::Insert(db, now, &written, &cause);
         if (RecordId == 0)
-            return fail(QStringLiteral("保存失败！"), codeEdit);
+            return fail(WithDbFailureCause(QStringLiteral("保存失败！"), cause), codeEdit);
         appendToOwner(rowCells(written));
         LoadEditFields(0);
         EditMode = 0;
         return true;
-    } catch (const DbError&) {
-        return fail(QStringLiteral("保存失败！"), codeEdit);
+    } catch (const DbError& e) {
+        LogCaughtError(e);
+        return fail(WithDbFailureCause(QStringLiteral("保存失败！"), e), codeEdit);
     }
 }
 

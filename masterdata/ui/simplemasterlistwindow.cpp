@@ -1,6 +1,7 @@
 #include "masterdata/ui/simplemasterlistwindow.h"
 
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/pinyin.h"
 #include "core/services.h"
 #include "core/ui/listwindow.h"
@@ -286,24 +287,27 @@ bool SimpleMasterDialog::SaveEditRecord(int mode)
                 return true;   // nothing to write
             if (nameChanged && SimpleMaster::CountName(db, m_config, name) > 0)
                 return fail(m_config.duplicateName);
+            QString cause;
             if (!SimpleMaster::Update(db, m_config, RecordId, nameChanged ? &name : nullptr,
-                                      codeChanged ? &code : nullptr))
-                return fail(QStringLiteral("保存失败！"));
+                                      codeChanged ? &code : nullptr, &cause))
+                return fail(WithDbFailureCause(QStringLiteral("保存失败！"), cause));
             OwnerList->rows()->setRowCells(row, {name, code, QString::number(RecordId)});
             LoadEditFields(2);
             return true;
         }
         if (SimpleMaster::CountName(db, m_config, name) > 0)
             return fail(m_config.duplicateName);
-        const int key = SimpleMaster::Insert(db, m_config, name, code);
+        QString cause;
+        const int key = SimpleMaster::Insert(db, m_config, name, code, &cause);
         if (key == 0)
-            return fail(QStringLiteral("保存失败！"));
+            return fail(WithDbFailureCause(QStringLiteral("保存失败！"), cause));
         RecordId = key;
         appendToOwner({name, code, QString::number(key)});
         LoadEditFields(0);
         EditMode = 0;
         return true;
-    } catch (const DbError&) {
-        return fail(QStringLiteral("保存失败！"));
+    } catch (const DbError& e) {
+        LogCaughtError(e);
+        return fail(WithDbFailureCause(QStringLiteral("保存失败！"), e));
     }
 }

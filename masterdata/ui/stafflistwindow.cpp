@@ -1,6 +1,7 @@
 #include "masterdata/ui/stafflistwindow.h"
 
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/ui/windowids.h"
 #include "core/globals.h"
 #include "core/pinyin.h"
@@ -128,7 +129,8 @@ void StaffListWindow::onDeleteClicked()
     QString refusal;
     try {
         refusal = Staff::DeleteRefusal(*ShareDM1, staffId, list->text(row, Staff::CellType));
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         MsgInfo(this, QStringLiteral("删除失败！"));
         return;
     }

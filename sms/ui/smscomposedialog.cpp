@@ -1,6 +1,7 @@
 #include "sms/ui/smscomposedialog.h"
 
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/globals.h"
 #include "core/services.h"
 #include "core/ui/handovers.h"
@@ -137,6 +138,7 @@ void SmsComposeDialog::FormShow()
             TemplateText = SmsTemplateByType(sms, sms.defaultTemplate);
             contentEdit->setPlainText(ShareDM1 ? FillSmsTemplate(*ShareDM1, sms, 1, ReceiptId, TemplateText) : QString());
         } catch (const DbError& e) {
+            LogCaughtError(e);
             MsgError(this, e.message());
         }
     } else {
@@ -156,6 +158,7 @@ void SmsComposeDialog::onTemplateChosen()
     try {
         contentEdit->setPlainText(ShareDM1 ? FillSmsTemplate(*ShareDM1, sms, 1, ReceiptId, TemplateText) : QString());
     } catch (const DbError& e) {
+        LogCaughtError(e);
         MsgError(this, e.message());
     }
 }

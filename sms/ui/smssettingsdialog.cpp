@@ -1,6 +1,7 @@
 #include "sms/ui/smssettingsdialog.h"
 
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/globals.h"
 #include "core/services.h"
 #include "core/ui/smallui.h"
@@ -217,7 +218,8 @@ void SmsSettingsDialog::FormShow()
         defaultTemplateBox->addItem(QStringLiteral("格式%1").arg(i + 1), i);
     try {
         m_row = ShareDM1 ? LoadSmsConfig(*ShareDM1) : SmsConfigRow();
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         m_row = SmsConfigRow();   // shown empty, as a table without its row
     }
     const SmsSettings& v = m_row.values;

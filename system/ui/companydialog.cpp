@@ -1,6 +1,7 @@
 #include "system/ui/companydialog.h"
 
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/services.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
@@ -119,6 +120,7 @@ void CompanyDialog::showEvent(QShowEvent* event)
             userCountEdit->setText(c.userQty);
             profileEdit->setPlainText(c.remark);
         } catch (const DbError& e) {
+            LogCaughtError(e);
             MsgError(this, e.message());
         }
     }
@@ -154,6 +156,7 @@ void CompanyDialog::onSaveClicked()
     try {
         SaveCompanyInfo(*ShareDM1, c);
     } catch (const DbError& e) {
+        LogCaughtError(e);
         MsgError(this, QStringLiteral("保存失败！\n") + e.message());
         return;
     }

@@ -1,6 +1,7 @@
 #include "system/ui/gridcolumnsdialog.h"
 
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/services.h"
 #include "core/ui/celleditors.h"
 #include "core/ui/smallui.h"
@@ -63,6 +64,7 @@ void GridColumnsDialog::load()
     try {
         rows = LoadGridColumns(*ShareDM1);
     } catch (const DbError& e) {
+        LogCaughtError(e);
         MsgError(this, e.message());
         return;
     }
@@ -117,6 +119,7 @@ void GridColumnsDialog::onRestoreDefaultsClicked()
     try {
         RestoreGridDefaults(*ShareDM1);
     } catch (const DbError& e) {
+        LogCaughtError(e);
         MsgError(this, e.message());
         return;
     }

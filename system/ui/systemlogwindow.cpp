@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/services.h"
 #include "core/ui/failedrecordswindow.h"
 #include "core/ui/listexport.h"
@@ -117,7 +118,8 @@ void SystemLogWindow::LoadLogRows()
         for (const LogRow& r : rows)
             list.append({r.opName, r.opDate, r.receiptNumber, r.opContent, QString::number(r.logId), r.receiptNumber});
         logList->fill(std::move(list));
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         // a query the database refuses leaves the list as it was
     }
     if (hint)

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/services.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
@@ -176,6 +177,7 @@ void SystemSettingsDialog::load()
         m_settings = LoadAccountSettingRows(*ShareDM1);
         m_rules = LoadReceiptNumberRules(*ShareDM1);
     } catch (const DbError& e) {
+        LogCaughtError(e);
         MsgError(this, e.message());
         return;
     }
@@ -292,6 +294,7 @@ void SystemSettingsDialog::onSaveClicked()
     try {
         SaveSystemSettings(*ShareDM1, m_settings, m_rules);
     } catch (const DbError& e) {
+        LogCaughtError(e);
         MsgError(this, QStringLiteral("保存失败！\n") + e.message());
         return;
     }

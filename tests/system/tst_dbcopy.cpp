@@ -1,5 +1,6 @@
 #include "core/database.h"
 #include "core/globals.h"
+#include "core/tempfiles.h"
 #include "system/dbcopy.h"
 #include "tests/support/testdb.h"
 
@@ -86,7 +87,7 @@ private slots:
         old.write("old copy");
         old.close();
         // The temporary name is taken by a folder: the snapshot cannot be written.
-        QVERIFY(QDir().mkdir(target + QStringLiteral(".tmp")));
+        QVERIFY(QDir().mkdir(TemporaryNameFor(target, QStringLiteral("backup"))));
         QString error;
         QVERIFY(!SnapshotDatabase(t.db(), target, &error));
         QVERIFY(!error.isEmpty());

@@ -4,6 +4,8 @@
 #include "core/errorlog.h"
 #include "core/globals.h"
 #include "core/numbering.h"
+#include "core/schema.h"
+#include "core/tempfiles.h"
 #include "tests/support/files.h"
 #include "tests/support/testdb.h"
 
@@ -52,6 +54,37 @@ void addBusinessRows(Database& db, int from, int count)
     }
     db.exec(QStringLiteral("insert or replace into xt_tablekey(tablename,maxkey)values('ss_sale',?)"), {from + count - 1});
     t.commit();
+}
+
+// Runs statements on a file through a connection of its own.
+void alterFile(const QString& file, const QStringList& statements)
+{
+    {
+        QSqlDatabase f = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("alter"));
+        f.setDatabaseName(file);
+        QVERIFY(f.open());
+        for (const QString& sql : statements) {
+            QSqlQuery q(f);
+            QVERIFY2(q.exec(sql), qPrintable(sql));
+        }
+        f.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("alter"));
+}
+
+QString errorLogText(const QString& dir)
+{
+    QFile f(ErrorLogFile(dir));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray b = f.readAll();
+    QString text;
+    for (qsizetype i = 0; i + 1 < b.size(); i += 2) {
+        const QChar c(ushort(uchar(b[i]) | (uchar(b[i + 1]) << 8)));
+        if (c != QChar(0xFEFF))
+            text.append(c);
+    }
+    return text;
 }
 
 QStringList leftovers(const QString& dir)
@@ -152,6 +185,10 @@ private slots:
         const MaintenanceResult r = RestoreDatabase(t.db(), source);
         QVERIFY(!r.ok);
         QVERIFY2(r.message.startsWith(QStringLiteral("恢复失败！")), qPrintable(r.message));
+        // SQLite's own words go to the error log, never into the message.
+        for (const char* english : {"database", "malformed", "file", "no such"})
+            QVERIFY2(!r.message.contains(QLatin1String(english), Qt::CaseInsensitive), qPrintable(r.message));
+        QVERIFY(errorLogText(t.dir()).contains(QStringLiteral("错误代码：10003\t错误信息：system/dbmaintenance.cpp")));
         QVERIFY(t.db().isOpen());
         QCOMPARE(dump(t.db()), before);
         QFile live(t.file());
@@ -170,6 +207,68 @@ private slots:
         QVERIFY(t.db().isOpen());
     }
 
+    void restoreRefusesAFileThatWouldHarmTheData_data()
+    {
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("ss_sale with other columns")
+            << QStringList{QStringLiteral("drop table ss_sale"),
+                           QStringLiteral("create table ss_sale(id integer primary key, billcode text, amount real)")}
+            << QStringLiteral("数据表 ss_sale 缺少字段");
+        QTest::newRow("trigger deleting receipt lines")
+            << QStringList{QStringLiteral("create trigger wipe after insert on ss_sale begin delete from ss_saledetail; end")}
+            << QStringLiteral("文件含有触发器 wipe。");
+        QTest::newRow("trigger refusing log rows")
+            << QStringList{QStringLiteral("create trigger nolog before insert on xt_log begin select raise(abort,'no log'); end")}
+            << QStringLiteral("文件含有触发器 nolog。");
+        QTest::newRow("view in place of sm_sms")
+            << QStringList{QStringLiteral("create table sm_sms_keep as select * from sm_sms"), QStringLiteral("drop table sm_sms"),
+                           QStringLiteral("create view sm_sms as select * from sm_sms_keep")}
+            << QStringLiteral("文件含有视图 sm_sms。");
+        QTest::newRow("a column the program reads missing")
+            << QStringList{QStringLiteral("alter table ss_saledetail drop column goodsmodal")}
+            << QStringLiteral("数据表 ss_saledetail 缺少字段 goodsmodal。");
+    }
+    void restoreRefusesAFileThatWouldHarmTheData()
+    {
+        QFETCH(QStringList, statements);
+        QFETCH(QString, reason);
+        TestDb t;
+        QVERIFY(t.ok());
+        addBusinessRows(t.db(), 1, 20);
+        const QString source = t.dir() + QStringLiteral("/crafted.bak");
+        QVERIFY(BackupDatabase(t.db(), source).ok);
+        alterFile(source, statements);
+        QVERIFY(CheckDatabaseFile(source));   // quick_check and the table names alone let it through
+        const QStringList before = dump(t.db());
+
+        const MaintenanceResult r = RestoreDatabase(t.db(), source);
+        QVERIFY(!r.ok);
+        QVERIFY2(r.message.startsWith(QStringLiteral("恢复失败！所选文件不是有效的数据备份，现有数据没有任何改动。")),
+                 qPrintable(r.message));
+        QVERIFY2(r.message.contains(reason), qPrintable(r.message));
+        QVERIFY(t.db().isOpen());
+        QCOMPARE(dump(t.db()), before);
+        QVERIFY(errorLogText(t.dir()).contains(QStringLiteral("错误代码：10003\t错误信息：system/dbmaintenance.cpp")));
+        QCOMPARE(leftovers(t.dir()), QStringList{QStringLiteral("crafted.bak")});
+    }
+
+    void olderBackupRestoresAndIsBroughtUpToDate()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        // A backup made by an older version: the delivered tables without the upgrades' columns.
+        const QString source = t.dir() + QStringLiteral("/old.bak");
+        QVERIFY(CreateDeliveredDatabase(source));
+        alterFile(source, {QStringLiteral("insert into aa_company(companyid,tablecode,name)values(7,'S007','旧学员')")});
+        const MaintenanceResult r = RestoreDatabase(t.db(), source);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(t.db().scalar(QStringLiteral("select name from aa_company where companyid=7")).toString(), QStringLiteral("旧学员"));
+        QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from pragma_table_info('ss_sale') where name='smsqty'")).toInt(), 1);
+        QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from pragma_table_info('aa_company') where name='useflag'")).toInt(), 1);
+        QCOMPARE(leftovers(t.dir()), QStringList{QStringLiteral("old.bak")});
+    }
+
     void failedBackupSaysSoAndKeepsTheOldFile()
     {
         TestDb t;
@@ -177,7 +276,7 @@ private slots:
         const QString bak = t.dir() + QStringLiteral("/old.bak");
         writeFile(bak, "old");
         // The name the copy is written under is taken by a folder.
-        QVERIFY(QDir().mkdir(bak + QStringLiteral(".new.tmp")));
+        QVERIFY(QDir().mkdir(TemporaryNameFor(bak, QStringLiteral("backup"))));
         MaintenanceResult r = BackupDatabase(t.db(), bak);
         QVERIFY(!r.ok);
         QVERIFY(r.message.startsWith(QStringLiteral("备份失败！")));

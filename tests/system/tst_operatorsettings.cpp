@@ -17,6 +17,11 @@ bool canLogin(Database& db, const QString& name, const QString& password)
     return PerformLogin(db, r) == LoginResult::Ok;
 }
 
+QByteArray fileBytes(const QString& name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 }
 
 class TstOperatorSettings : public QObject {
@@ -125,6 +130,47 @@ private slots:
                                                          QStringLiteral("a"))),
                  QStringLiteral("修改密码失败！"));
         QVERIFY(!ResetOwnPassword(t.db(), QStringLiteral("admin")));
+    }
+
+    // A clear password of an older version, rewritten as a hash at the login and
+    // then changed: its text is in neither the database file nor its log.
+    void noOldPasswordLeftInTheFile_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("changed") << false;
+        QTest::newRow("reset to empty") << true;
+    }
+    void noOldPasswordLeftInTheFile()
+    {
+        QFETCH(bool, reset);
+        TestDb t;
+        QVERIFY(t.ok());
+        const QByteArray old = "Old-Clear-Secret-4711";
+        setPassword(t.db(), QStringLiteral("admin"), QString::fromLatin1(old));
+        t.db().scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        QVERIFY(fileBytes(t.file()).contains(old));   // the older version's file, as it was
+
+        LoginRequest r;
+        r.name = QStringLiteral("admin");
+        r.password = QString::fromLatin1(old);
+        r.remember = true;
+        QCOMPARE(PerformLogin(t.db(), r), LoginResult::Ok);
+        QVERIFY(IsPasswordHash(t.db().scalar(QStringLiteral("select loginpwd from aa_staff where name='admin'")).toString()));
+        QVERIFY(!fileBytes(t.file()).contains(old));
+        QVERIFY(!fileBytes(t.file() + QStringLiteral("-wal")).contains(old));
+
+        const QByteArray next = "Next-Secret-0815";
+        QCOMPARE(ChangeOwnPassword(t.db(), QStringLiteral("admin"), QString::fromLatin1(old), QString::fromLatin1(next),
+                                   QString::fromLatin1(next)),
+                 PasswordChange::Changed);
+        if (reset)
+            QVERIFY(ResetOwnPassword(t.db(), QStringLiteral("admin")));
+        for (const QString& f : {t.file(), t.file() + QStringLiteral("-wal")}) {
+            const QByteArray bytes = fileBytes(f);
+            QVERIFY2(!bytes.contains(old), qPrintable(f));
+            QVERIFY2(!bytes.contains(next), qPrintable(f));
+        }
+        QVERIFY(canLogin(t.db(), QStringLiteral("admin"), reset ? QString() : QString::fromLatin1(next)));
     }
 
     void resetToEmpty()

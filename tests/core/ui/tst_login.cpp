@@ -311,7 +311,10 @@ private slots:
         dlg.passwordEdit->setText(QStringLiteral("bad"));
         dlg.onOkClicked();
         QVERIFY(dlg.isVisible());
-        dlg.passwordEdit->setText(QStringLiteral("pw"));
+        // The wrong password is selected, so typing replaces it.
+        QVERIFY(dlg.passwordEdit->hasSelectedText());
+        QTest::keyClicks(dlg.passwordEdit, QStringLiteral("pw"));
+        QCOMPARE(dlg.passwordEdit->text(), QStringLiteral("pw"));
         dlg.onOkClicked();
         QVERIFY(!dlg.isVisible());
         QCOMPARE(dlg.result(), int(QDialog::Accepted));

@@ -229,6 +229,8 @@ private slots:
         QCOMPARE(w.tabBar->count(), 2);
         QVERIFY(w.tabBar->tabButton(tabIndex(w, QStringLiteral("单据录入")), QTabBar::RightSide) == nullptr);
         QVERIFY(w.tabBar->tabButton(tabIndex(w, QStringLiteral("单据明细")), QTabBar::RightSide) != nullptr);
+        QCOMPARE(w.tabBar->tabButton(tabIndex(w, QStringLiteral("单据明细")), QTabBar::RightSide)->toolTip(),
+                 QStringLiteral("关闭当前窗体"));
 
         w.command(QStringLiteral("N1"))->trigger();
         QTest::mouseDClick(w.tabBar, Qt::LeftButton);

@@ -2,6 +2,7 @@
 // dialog, the picker, the payment reminders, and the staff list.
 #include "core/database.h"
 #include "core/globals.h"
+#include "core/settings.h"
 #include "core/ui/blankdateedit.h"
 #include "core/ui/reportlist.h"
 #include "core/ui/failedrecordswindow.h"
@@ -87,6 +88,7 @@ private slots:
     {
         Handover().startReceiptForStudent = nullptr;
         Handover().openBatchSms = nullptr;
+        ReminderDaysAhead = 0;
         ui.reset();
         db.reset();
     }
@@ -346,6 +348,23 @@ private slots:
         ReminderDaysAhead = 0;
     }
 
+    // The window stays open across a settings save: 刷新 lists the students due
+    // under the days ahead saved now, as the main window's reminder count does.
+    void remindersFollowSavedDaysAhead()
+    {
+        ReminderDaysAhead = 0;
+        QWidget main;
+        QPointer<PaymentReminderWindow> w = new PaymentReminderWindow(&main);
+        w->show();
+        QCOMPARE(column(w->list, Students::RemCode), (QStringList{"S3", "S1"}));
+        ShareDM1->exec(QStringLiteral("update xt_accountset set cfgvalues='8' where cfgkey='jfahead'"));
+        LoadAccountSettings(*ShareDM1);
+        QCOMPARE(ReminderDaysAhead, 8);
+        w->refreshAction->trigger();
+        QCOMPARE(column(w->list, Students::RemCode), (QStringList{"S3", "S1", "S4"}));
+        ReminderDaysAhead = 0;
+    }
+
     // Every click opens a new window over the main window, maximised, not modal.
     void reminderWindowPerClick()
     {
@@ -391,8 +410,8 @@ private slots:
         // An administrator: the batch-send window in mode 6 with the ticked students.
         int mode = 0;
         QList<int> ids;
-        Handover().openBatchSms = [&](QWidget*, int m, const QList<int>& i) {
-            mode = m;
+        Handover().openBatchSms = [&](QWidget*, BatchSmsTarget m, const QList<int>& i) {
+            mode = static_cast<int>(m);
             ids = i;
         };
         w->list->checkAll();

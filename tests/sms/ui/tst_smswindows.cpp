@@ -82,6 +82,8 @@ private slots:
     void composeImportsStudentsAndFiles();
     void messageListShowsOwnRows();
     void messageListDeletes();
+    void messageListFollowsChangeOfOperator_data();
+    void messageListFollowsChangeOfOperator();
     void batchWindowRowsAndQueue();
     void registeredHandovers();
     void savedSettingsReachTheSender();
@@ -353,6 +355,44 @@ void TestSmsWindows::messageListDeletes()
     QCOMPARE(w.list->CurrentRow, 0);
     QCOMPARE(w.list->CheckedCount(), 0);
     QCOMPARE(w.messageText->toPlainText(), QString());
+}
+
+void TestSmsWindows::messageListFollowsChangeOfOperator_data()
+{
+    QTest::addColumn<QString>("keyword");   // empty: the period alone
+    QTest::addColumn<QStringList>("adminRows");
+    QTest::newRow("period") << QString() << QStringList({"发送失败|2019-04-30 09:00:00|admin||乙|13800000002|",
+                                                         "发送成功|2019-04-30 08:00:00|admin||甲|13800000001|SK-1"});
+    QTest::newRow("keyword") << QStringLiteral("三") << QStringList();
+}
+
+// The list stays open across 更换操作员: 刷新 lists the rows of the operator
+// logged in now, with the period and keyword chosen before.
+void TestSmsWindows::messageListFollowsChangeOfOperator()
+{
+    QFETCH(QString, keyword);
+    QFETCH(QStringList, adminRows);
+    TestDb t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    CurrentOperatorName = QStringLiteral("admin");
+    seedMessages(t.db());
+    SmsMessageListWindow w;
+    w.show();
+    if (!keyword.isEmpty()) {
+        w.keywordEdit->setText(keyword);
+        w.onQueryClicked();
+    }
+    QCOMPARE(rowsOf(w.list), adminRows);
+
+    CurrentOperatorName = QStringLiteral("other");
+    w.keywordEdit->setText(QStringLiteral("typed, not queried"));
+    w.refreshAction->trigger();
+    QCOMPARE(rowsOf(w.list), QStringList({"发送队列中|2019-04-30 09:30:00|other||丙|13800000003|SK-3"}));
+    QCOMPARE(w.messageText->toPlainText(), QStringLiteral("三"));
+
+    CurrentOperatorName = QStringLiteral("admin");
+    w.refreshAction->trigger();
+    QCOMPARE(rowsOf(w.list), adminRows);
 }
 
 void TestSmsWindows::batchWindowRowsAndQueue()

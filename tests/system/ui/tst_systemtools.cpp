@@ -519,6 +519,24 @@ private slots:
         QCOMPARE(c.stops, 2);
         QCOMPARE(c.starts, 1);   // the sender stays stopped: the program ends
     }
+
+    // The confirmations of restoring, clearing and repairing: "提示", OK and Cancel, no icon.
+    void maintenanceConfirmationsHaveNoIcon()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        TestServices ui;
+        ui.answers = {MsgCancel, MsgCancel, MsgCancel};
+        RestoreDatabaseCommand(nullptr);
+        ClearDatabaseCommand(nullptr);
+        RepairDatabaseCommand(nullptr);
+        QCOMPARE(ui.messages.size(), 3);
+        for (const RecordedMessage& m : ui.messages) {
+            QCOMPARE(m.caption, QStringLiteral("提示"));
+            QCOMPARE(m.buttons, int(MsgOk | MsgCancel));
+            QVERIFY2(m.icon == MsgIcon::None, qPrintable(m.text));
+        }
+    }
 };
 
 QTEST_MAIN(TstSystemTools)
