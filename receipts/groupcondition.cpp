@@ -38,7 +38,7 @@ SqlCondition Build(const Input& in)
     auto item = [&](const Field& f, const char* column) {
         if (!f.filled())
             return;
-        itemTests << QStringLiteral(" y.%1 like ?").arg(QLatin1String(column)) + kLikeEscape;
+        itemTests << QStringLiteral(" y.%1 like ?").arg(QLatin1String(column));
         itemValues << ContainsPattern(f.text);
     };
     item(in.itemCode, "tablecode");
