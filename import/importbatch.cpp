@@ -65,6 +65,16 @@ ImportBatch::ImportBatch(Database& db, ImportRun& run, int maxRecords, int maxMi
     } catch (const DbError&) {
         m_cacheSize = QVariant();
     }
+    // Each record's savepoint keeps the old content of every page the record
+    // changes in a statement journal; in a temporary file that costs a write
+    // per page and record. In memory it costs a copy. (The program keeps no
+    // temporary tables, which a change of temp_store would drop.)
+    try {
+        m_tempStore = m_db.scalar(QStringLiteral("PRAGMA temp_store"));
+        m_db.exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
+    } catch (const DbError&) {
+        m_tempStore = QVariant();
+    }
 }
 
 ImportBatch::~ImportBatch()
@@ -75,6 +85,13 @@ ImportBatch::~ImportBatch()
             m_db.exec(QStringLiteral("PRAGMA cache_size=") + QString::number(m_cacheSize.toLongLong()));
         } catch (const DbError&) {
             // Only the page cache size is put back; the connection works as well without it.
+        }
+    }
+    if (m_tempStore.isValid()) {
+        try {
+            m_db.exec(QStringLiteral("PRAGMA temp_store=") + QString::number(m_tempStore.toInt()));
+        } catch (const DbError&) {
+            // As above: the connection works as well with its temporary data in memory.
         }
     }
 }

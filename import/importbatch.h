@@ -10,7 +10,8 @@
 // itself fails, the whole batch is undone and every record of it is listed
 // with its failure text, so the lists never claim a record that is not stored.
 // While a batch object lives the connection keeps a larger page cache (a batch
-// holds thousands of changed pages); the old size is restored after it.
+// holds thousands of changed pages) and its temporary data (the records'
+// savepoint journals) in memory; the old settings are restored after it.
 #include "import/importmapping.h"
 
 #include <QElapsedTimer>
@@ -70,6 +71,7 @@ private:
     QElapsedTimer m_age;
     QList<Line> m_lines;
     QVariant m_cacheSize;   // the connection's page cache before the run
+    QVariant m_tempStore;   // and where it kept temporary data
 };
 
 // Runs one statement through the connection's kept prepared statements
