@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/globals.h"
 #include "core/services.h"
+#include "core/ui/columnlimits.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
 
@@ -162,6 +163,9 @@ SmsSettingsDialog::SmsSettingsDialog(QWidget* parent) : QDialog(parent)
 
     connect(BitBtn4, &QPushButton::clicked, this, &SmsSettingsDialog::BitBtn4Click);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::reject);
+    LimitToColumns(this, QStringLiteral("sm_smsconfig"),
+                   {{QStringLiteral("Edit3"), QStringLiteral("webname")}, {QStringLiteral("MaskEdit2"), QStringLiteral("webpwd")},
+                    {QStringLiteral("Edit1"), QStringLiteral("companyname")}, {QStringLiteral("Edit2"), QStringLiteral("signature")}});
     for (QWidget* w : {static_cast<QWidget*>(BoxSendType), static_cast<QWidget*>(BoxDefaulttemplet),
                        static_cast<QWidget*>(Edit3), static_cast<QWidget*>(MaskEdit2), static_cast<QWidget*>(Edit2)})
         w->installEventFilter(this);
