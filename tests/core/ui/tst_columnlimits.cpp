@@ -85,6 +85,22 @@ private slots:
         }
     }
 
+    // By object name: a combo box's line, nothing for a name not there or a column without a declared length.
+    void limitsByObjectName()
+    {
+        QWidget root;
+        auto* sex = new QComboBox(&root);
+        sex->setObjectName(QStringLiteral("ComboBox2"));
+        sex->setEditable(true);
+        auto* name = new QLineEdit(&root);
+        name->setObjectName(QStringLiteral("Edit1"));
+        LimitToColumns(&root, QStringLiteral("aa_company"),
+                       {{QStringLiteral("ComboBox2"), QStringLiteral("sex")}, {QStringLiteral("Edit1"), QStringLiteral("name")},
+                        {QStringLiteral("Gone"), QStringLiteral("sex")}});
+        QCOMPARE(sex->lineEdit()->maxLength(), 10);
+        QCOMPARE(name->maxLength(), 32767);
+    }
+
     // The numbering grid: the mark takes 8 characters, the separator 1.
     void numberingRuleCells_data()
     {
