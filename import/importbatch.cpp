@@ -108,7 +108,20 @@ void ImportBatch::open()
 
 void ImportBatch::succeeded(const QString& line, const QString& lineIfLost) { m_lines.append({line, lineIfLost, true}); }
 
-void ImportBatch::failed(const QString& line) { m_lines.append({line, QString(), false}); }
+void ImportBatch::failed(const QString& line)
+{
+    m_lines.append({line, QString(), false});
+    m_named.clear();
+}
+
+void ImportBatch::ensureNamed(const QString& table, const QString& keyColumn, const QString& name)
+{
+    const QString key = table + QLatin1Char('\n') + name;
+    if (m_named.contains(key))
+        return;
+    ImportEnsureNamed(m_db, table, keyColumn, name);
+    m_named.insert(key);
+}
 
 void ImportBatch::afterRecord()
 {
@@ -143,6 +156,8 @@ void ImportBatch::finish()
 
 void ImportBatch::settle(bool committed)
 {
+    if (!committed)
+        m_named.clear();
     for (const Line& l : m_lines) {
         if (l.success && committed)
             m_run.successLines << l.text;

@@ -16,6 +16,7 @@
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -39,7 +40,7 @@ private:
 
 class ImportBatch {
 public:
-    ImportBatch(Database& db, ImportRun& run, int maxRecords = 2000, int maxMillis = 1000);
+    ImportBatch(Database& db, ImportRun& run, int maxRecords = 10000, int maxMillis = 1000);
     ~ImportBatch();   // commits what is pending (finish())
 
     // Opens the batch transaction when none is open; call before a record.
@@ -53,6 +54,10 @@ public:
     void afterRecord();
     // Commits the open batch and hands its lines to the run.
     void finish();
+    // ImportEnsureNamed, remembering the names it has seen stored, so that a
+    // run naming the same few units or classes thousands of times looks each
+    // up once. A failed record or batch forgets them (its rows may be gone).
+    void ensureNamed(const QString& table, const QString& keyColumn, const QString& name);
 
 private:
     struct Line {
@@ -70,6 +75,7 @@ private:
     int m_records = 0;
     QElapsedTimer m_age;
     QList<Line> m_lines;
+    QSet<QString> m_named;   // "table\nname" of name-table rows known to be stored
     QVariant m_cacheSize;   // the connection's page cache before the run
     QVariant m_tempStore;   // and where it kept temporary data
 };

@@ -71,7 +71,7 @@ QString take(Row& r, ImportKind kind, const QString& key, const QString& column,
     return QString();
 }
 
-void writeFeeItem(Database& db, Row& r)
+void writeFeeItem(Database& db, ImportBatch& batch, Row& r)
 {
     if (r.code.isEmpty())
         r.code = NextReceiptNumber(db, 1);
@@ -80,10 +80,10 @@ void writeFeeItem(Database& db, Row& r)
                            "values(?,?,?,?,?,?,?,?,?)"),
             {r.code, nn(r.name), MakeNameCode(r.name), r.categoryId, nn(r.model), nn(r.unit), r.price, nn(r.barcode), key});
     if (!r.unit.isEmpty())
-        ImportEnsureNamed(db, QStringLiteral("aa_unit"), QStringLiteral("unitid"), r.unit);
+        batch.ensureNamed(QStringLiteral("aa_unit"), QStringLiteral("unitid"), r.unit);
 }
 
-void writeStudent(Database& db, Row& r)
+void writeStudent(Database& db, ImportBatch& batch, Row& r)
 {
     if (r.number.isEmpty())
         r.number = NextReceiptNumber(db, 2);
@@ -94,7 +94,7 @@ void writeStudent(Database& db, Row& r)
              nn(r.address), dateOrNull(r.inDate), r.cycle, r.cycleDays, dateOrNull(r.nextDate), dateOrNull(r.outDate),
              nn(r.remark), key});
     if (!r.className.isEmpty())
-        ImportEnsureNamed(db, QStringLiteral("aa_stuclass"), QStringLiteral("stuclassid"), r.className);
+        batch.ensureNamed(QStringLiteral("aa_stuclass"), QStringLiteral("stuclassid"), r.className);
 }
 
 }  // namespace
@@ -178,9 +178,9 @@ ImportRun ImportMasterDataWorker(Database& db, const SheetTable& sheet, const Im
                 batch.open();
                 RecordUnit unit(db);
                 if (items)
-                    writeFeeItem(db, r);
+                    writeFeeItem(db, batch, r);
                 else
-                    writeStudent(db, r);
+                    writeStudent(db, batch, r);
                 unit.commit();
                 batch.succeeded(QStringLiteral("导入成功！行(%1)").arg(rowNo), failed);
             } catch (const std::exception& e) {

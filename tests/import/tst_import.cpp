@@ -712,6 +712,22 @@ private slots:
         QCOMPARE(count(db(), "select count(*) from aa_unit where unitid=900"), 0);
     }
 
+    // A run keeps its savepoint journals in memory and a larger page cache,
+    // and gives the connection its own settings back afterwards.
+    void batchPutsTheConnectionSettingsBack()
+    {
+        db().exec("PRAGMA temp_store=FILE");
+        const int cache = count(db(), "PRAGMA cache_size");
+        {
+            ImportRun run;
+            ImportBatch batch(db(), run);
+            QCOMPARE(count(db(), "PRAGMA temp_store"), 2);
+            QCOMPARE(count(db(), "PRAGMA cache_size"), -65536);
+        }
+        QCOMPARE(count(db(), "PRAGMA temp_store"), 1);
+        QCOMPARE(count(db(), "PRAGMA cache_size"), cache);
+    }
+
     void resultFiles()
     {
         QCOMPARE(ImportSuccessFile(), dir() + QStringLiteral("/InDataSuccess.txt"));
