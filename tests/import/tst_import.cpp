@@ -51,7 +51,7 @@ SheetTable sheetOf(const QString& folder, const Rows& rows, int blankRowsAbove =
                 const double v = ParseNumber(t, &num);
                 if (t.isEmpty())
                     continue;
-                if (num && r > 0)
+                if (num && r > 0 && t == t.trimmed())   // "2 " stays a text cell, as typed
                     w.writeNumber(s, r + blankRowsAbove, c, v);
                 else
                     w.writeString(s, r + blankRowsAbove, c, t);
