@@ -32,9 +32,9 @@ void BM_FeeItemRefreshList(benchmark::State& state)
 {
     for (auto _ : state) {
         g_window->RefreshList();
-        benchmark::DoNotOptimize(g_window->ListView1->rowCount());
+        benchmark::DoNotOptimize(g_window->list->rowCount());
     }
-    state.counters["rows"] = double(g_window->ListView1->rowCount());
+    state.counters["rows"] = double(g_window->list->rowCount());
 }
 BENCHMARK(BM_FeeItemRefreshList)->Unit(benchmark::kMillisecond);
 
@@ -42,7 +42,7 @@ void BM_FeeItemRefreshAndPaint(benchmark::State& state)
 {
     for (auto _ : state) {
         g_window->RefreshList();
-        g_window->ListView1->viewport()->repaint();
+        g_window->list->viewport()->repaint();
         QApplication::processEvents();
     }
 }
@@ -53,8 +53,8 @@ void BM_FeeItemSort(benchmark::State& state)
     const int column = int(state.range(0));
     state.SetLabel(column == 6 ? "price (numbers)" : column == 0 ? "code (text)" : "name (text)");
     for (auto _ : state) {
-        g_window->ListView1->columnClicked(column);
-        benchmark::DoNotOptimize(g_window->ListView1->text(0, column));
+        g_window->list->columnClicked(column);
+        benchmark::DoNotOptimize(g_window->list->text(0, column));
     }
 }
 BENCHMARK(BM_FeeItemSort)->Arg(0)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond);
@@ -64,18 +64,18 @@ BENCHMARK(BM_FeeItemSort)->Arg(0)->Arg(1)->Arg(6)->Unit(benchmark::kMillisecond)
 // must not leave that to the first tick, so it is settled before timing.
 void BM_FeeItemCheckAll(benchmark::State& state)
 {
-    g_window->ListView1->viewport()->repaint();
+    g_window->list->viewport()->repaint();
     QApplication::processEvents();
     for (auto _ : state) {
-        g_window->ListView1->checkAll();
-        g_window->ListView1->viewport()->repaint();
-        benchmark::DoNotOptimize(g_window->ListView1->CheckedCount());
+        g_window->list->checkAll();
+        g_window->list->viewport()->repaint();
+        benchmark::DoNotOptimize(g_window->list->CheckedCount());
         state.PauseTiming();
-        g_window->ListView1->clearAll();
-        g_window->ListView1->viewport()->repaint();
+        g_window->list->clearAll();
+        g_window->list->viewport()->repaint();
         state.ResumeTiming();
     }
-    state.counters["rows"] = double(g_window->ListView1->rowCount());
+    state.counters["rows"] = double(g_window->list->rowCount());
 }
 BENCHMARK(BM_FeeItemCheckAll)->Unit(benchmark::kMillisecond);
 
@@ -96,8 +96,8 @@ int main(int argc, char** argv)
     QApplication::processEvents();
     // Filled before any benchmark runs: in whatever order they come, each finds the full list.
     g_window->RefreshList();
-    if (g_window->ListView1->rowCount() != kScaleItems)
-        BenchFail(QStringLiteral("fee-item list"), QStringLiteral("%1 rows listed").arg(g_window->ListView1->rowCount()));
+    if (g_window->list->rowCount() != kScaleItems)
+        BenchFail(QStringLiteral("fee-item list"), QStringLiteral("%1 rows listed").arg(g_window->list->rowCount()));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     delete g_window;

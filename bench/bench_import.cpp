@@ -57,7 +57,7 @@ void BM_ImportReceipts(benchmark::State& state)
         for (int r = 0; r < t.rows.size(); r += 2)
             t.rows[r][11] = QStringLiteral("IMP-%1-%2").arg(pass).arg(r / 2 + 1);
         state.ResumeTiming();
-        const ImportRun run = ImportReceiptsWorker(db(), t, m, ImportKind::ReceiptsLayout1, CurrentOperatorName);
+        const ImportRun run = ImportReceiptsWorker(db(), t, m, ImportKind::ReceiptsLayout1, CurrentOperatorName, AmountDecimals);
         if (run.successLines.size() != kRows / 2) {
             state.SkipWithError("not every receipt was imported");
             break;

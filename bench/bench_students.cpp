@@ -68,9 +68,9 @@ void BM_StudentRefreshList(benchmark::State& state)
 {
     for (auto _ : state) {
         g_window->RefreshList();
-        benchmark::DoNotOptimize(g_window->ListView1->rowCount());
+        benchmark::DoNotOptimize(g_window->list->rowCount());
     }
-    state.counters["rows"] = double(g_window->ListView1->rowCount());
+    state.counters["rows"] = double(g_window->list->rowCount());
 }
 BENCHMARK(BM_StudentRefreshList)->Unit(benchmark::kMillisecond);
 
@@ -78,7 +78,7 @@ void BM_StudentRefreshAndPaint(benchmark::State& state)
 {
     for (auto _ : state) {
         g_window->RefreshList();
-        g_window->ListView1->viewport()->repaint();
+        g_window->list->viewport()->repaint();
         QApplication::processEvents();
     }
 }
@@ -89,8 +89,8 @@ void BM_StudentSort(benchmark::State& state)
     const int column = int(state.range(0));
     state.SetLabel(column == 11 ? "天数/日期 (numbers)" : column == 0 ? "学号 (text)" : "姓名 (text)");
     for (auto _ : state) {
-        g_window->ListView1->columnClicked(column);
-        benchmark::DoNotOptimize(g_window->ListView1->text(0, 0));
+        g_window->list->columnClicked(column);
+        benchmark::DoNotOptimize(g_window->list->text(0, 0));
     }
 }
 BENCHMARK(BM_StudentSort)->Arg(0)->Arg(1)->Arg(11)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,5 @@
 #include "core/amount.h"
 
-#include "core/globals.h"
 #include "core/numtext.h"
 
 #include <cmath>
@@ -36,10 +35,10 @@ double Round2(int mode, double x)
     return RoundDecimal(x, 2);
 }
 
-QString FormatAmount(double x)
+QString FormatAmount(double x, int decimals)
 {
-    if (AmountDecimals >= 0 && AmountDecimals <= 5)
-        return FormatFixed(x, AmountDecimals);
+    if (decimals >= 0 && decimals <= 5)
+        return FormatFixed(x, decimals);
     return FormatNumber(x);
 }
 

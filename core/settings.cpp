@@ -227,6 +227,7 @@ AccountSettings CurrentAccountSettings()
         s.smsSendType = SmsSendType;
     }
     s.amountFormula = AmountFormula;
+    s.amountDecimals = AmountDecimals;
     s.operatorDefaultPrint = OperatorDefaultPrint;
     return s;
 }

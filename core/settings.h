@@ -31,6 +31,7 @@ struct AccountSettings {
     bool receiptNumberEditable = false;  // the operator may type the receipt number
     int smsSendType = 0;            // 1: a message is queued when a receipt is saved
     QString amountFormula;          // empty: 数量*单价
+    int amountDecimals = -1;        // decimals of a computed line amount (-1: the general number text)
     bool operatorDefaultPrint = false;  // the operator's 保存单据后直接打印预览
 };
 AccountSettings CurrentAccountSettings();

@@ -30,10 +30,10 @@ QVariantList digitsOf(double amount)
 }
 
 // An amount as the import keeps it: rounded to the configured decimals.
-double roundedAmount(double amount)
+double roundedAmount(double amount, int decimals)
 {
     bool ok = false;
-    const double v = ParseNumber(FormatAmount(amount), &ok);
+    const double v = ParseNumber(FormatAmount(amount, decimals), &ok);
     if (!ok)
         throw DbError(QStringLiteral("金额无法识别"));
     return v;
@@ -76,9 +76,9 @@ QString ResolveImportedFeeItem(Database& db, const QString& name, const QString&
     return code;
 }
 
-ImportedLine ImportedItemLine(const QString& name, double amount)
+ImportedLine ImportedItemLine(const QString& name, double amount, int amountDecimals)
 {
-    const double a = roundedAmount(amount);
+    const double a = roundedAmount(amount, amountDecimals);
     ImportedLine l;
     l.name = name;
     l.qty = 1;
@@ -211,7 +211,7 @@ void readNumber(const QString& column, const QString& v, double* out, QString* e
 }  // namespace
 
 ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const ImportMapping& mapping, ImportKind kind,
-                               const QString& operatorName, const ImportProgress& progress)
+                               const QString& operatorName, int amountDecimals, const ImportProgress& progress)
 {
     ImportRun run;
     const bool layout1 = kind == ImportKind::ReceiptsLayout1;
@@ -329,7 +329,7 @@ ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const Impo
                 else if (line.qty == 1 && line.price == 0)
                     line.price = line.amt;
                 if (cellError.isEmpty()) {
-                    line.amt = roundedAmount(line.amt);
+                    line.amt = roundedAmount(line.amt, amountDecimals);
                     open.receipt.total += line.amt;
                     open.receipt.lines << line;
                 }
@@ -341,7 +341,7 @@ ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const Impo
                 for (int n = 0; n < 8; ++n) {
                     if (itemNames[n].isEmpty() || itemAmounts[n] == 0)
                         continue;
-                    const ImportedLine l = ImportedItemLine(itemNames[n], itemAmounts[n]);
+                    const ImportedLine l = ImportedItemLine(itemNames[n], itemAmounts[n], amountDecimals);
                     open.receipt.total += l.amt;
                     open.receipt.lines << l;
                 }

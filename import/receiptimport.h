@@ -34,10 +34,10 @@ struct ImportedReceipt {
 // or of a new one created with the next code of numbering rule 1, committed at
 // once. Throws DbError.
 QString ResolveImportedFeeItem(Database& db, const QString& name, const QString& spec, const QString& unit, double price);
-// One layout-2 item: the amount rounded to the configured decimals, quantity 1;
+// One layout-2 item: the amount rounded to amountDecimals (the setting), quantity 1;
 // its fee item (code empty) is resolved with that price when the receipt is
 // written. Throws DbError when the amount cannot be rounded.
-ImportedLine ImportedItemLine(const QString& name, double amount);
+ImportedLine ImportedItemLine(const QString& name, double amount, int amountDecimals);
 
 // Writes one receipt with its log row, student (created, or its payment dates
 // moved on), the fee items of lines without a code, lines and class, in one
@@ -49,5 +49,6 @@ bool WriteImportedReceipt(Database& db, ImportedReceipt& receipt, const QString&
 // Runs one receipt import (kind ReceiptsLayout1 or ReceiptsLayout2) and writes
 // the day's error-log entry when a receipt failed. Never throws. operatorName is
 // who imports: the log rows' name and the 开单人 and 收款人 of rows that leave them empty.
+// amountDecimals (the setting) rounds each line amount (-1: no rounding).
 ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const ImportMapping& mapping, ImportKind kind,
-                               const QString& operatorName, const ImportProgress& progress = {});
+                               const QString& operatorName, int amountDecimals, const ImportProgress& progress = {});

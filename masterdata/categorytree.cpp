@@ -19,15 +19,15 @@ QChar successor(QChar c)
 
 }   // namespace
 
-QList<NODEDATA> LoadCategoryRows(Database& db, const QString& table, const QString& keyField, bool* ok)
+QList<CategoryNode> LoadCategoryRows(Database& db, const QString& table, const QString& keyField, bool* ok)
 {
-    QList<NODEDATA> rows;
+    QList<CategoryNode> rows;
     *ok = db.OpenQuery(table, QStringLiteral("*"), QStringLiteral("tablecode asc"), QString());
     if (!*ok)
         return rows;
     QSqlQuery& q = db.ShareQuery1();
     while (q.next()) {
-        NODEDATA d;
+        CategoryNode d;
         d.id = q.value(keyField).toInt();
         d.parentid = q.value(QStringLiteral("parentid")).toInt();
         d.name = q.value(QStringLiteral("name")).toString();

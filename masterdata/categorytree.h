@@ -10,17 +10,17 @@
 class Database;
 
 // The record every category tree node carries (the root "全部" has id -1).
-struct NODEDATA {
+struct CategoryNode {
     int id = -1;
     int parentid = -1;
     QString name;
     QString levelcode;
     QString tablecode;
 };
-Q_DECLARE_METATYPE(NODEDATA)
+Q_DECLARE_METATYPE(CategoryNode)
 
 // Every category of the table ordered by category code; *ok false when the query failed.
-QList<NODEDATA> LoadCategoryRows(Database& db, const QString& table, const QString& keyField, bool* ok);
+QList<CategoryNode> LoadCategoryRows(Database& db, const QString& table, const QString& keyField, bool* ok);
 
 // The code after the largest sibling code (both without the parent prefix):
 // "" -> "01", "09" -> "0a", "0z" -> "10"; empty with *overflow after "zz".

@@ -5,12 +5,27 @@
 void ChangedColumns::text(bool changed, const char* column, const QString& value)
 {
     if (changed)
-        literal(column, QStringLiteral("'") + SqlQuote(value) + QStringLiteral("'"));
+        this->value(column, BoundText(value));
 }
 
-void ChangedColumns::literal(const char* column, const QString& literal)
+void ChangedColumns::value(const char* column, const QVariant& value)
 {
-    m_columns << QLatin1String(column) + QStringLiteral("=") + literal;
+    m_columns << QLatin1String(column) + QStringLiteral("=?");
+    m_binds << value;
+}
+
+bool UpdateChanged(Database& db, const QString& table, const ChangedColumns& set, const QString& where,
+                   const QVariantList& whereBinds)
+{
+    try {
+        Transaction t(db);
+        db.exec(QStringLiteral("update ") + table + QStringLiteral(" set ") + set.clause() + QStringLiteral(" where ") + where,
+                set.binds() + whereBinds);
+        t.commit();
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
 }
 
 int InsertNumbered(Database& db, const QString& table, int numberingRule, const QString& typedCode, QString* written,

@@ -13,21 +13,36 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+#include <QVariantList>
 
 #include <functional>
 
-// The set clause of an update: column=value of each changed column, by commas.
+// A text as a bound value: an empty text is '', never NULL (as a quoted
+// literal was), so that it compares equal to a stored empty text.
+inline QString BoundText(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
+
+// The set clause of an update: column=? for each changed column, by commas,
+// and the values those placeholders stand for, in order.
 class ChangedColumns {
 public:
-    // column='value' (the text quoted) when changed.
+    // column=? with the text bound, when changed.
     void text(bool changed, const char* column, const QString& value);
-    // column=literal as given: a number, a flag, NULL or a text already quoted.
-    void literal(const char* column, const QString& literal);
+    // column=? with the value bound: a number, a flag, or a null QVariant for NULL.
+    void value(const char* column, const QVariant& value);
     QString clause() const { return m_columns.join(QLatin1Char(',')); }
+    const QVariantList& binds() const { return m_binds; }
+    bool isEmpty() const { return m_columns.isEmpty(); }
 
 private:
     QStringList m_columns;
+    QVariantList m_binds;
 };
+
+// Runs "update table set <set> where <where>" in a transaction of its own, the
+// set's values bound before whereBinds. False when it failed (rolled back).
+bool UpdateChanged(Database& db, const QString& table, const ChangedColumns& set, const QString& where,
+                   const QVariantList& whereBinds);
 
 // Inserts a new record in a transaction of its own: the code as typed, or the
 // next code of the numbering rule when none was typed, and the table's next
@@ -70,11 +85,12 @@ struct RecordSaveAnswer {
     }
 
     // Writes an edited record's changed columns (set) into the rows of table
-    // under where. Nothing changed: ok without a statement. A changed code that
-    // countCode finds on a record already is refused; a failed count or write
-    // refuses with the focus on failureFocus.
-    Self& updateChanged(Database& db, const QString& table, const QString& where, const QString& set, bool codeChanged,
-                        const std::function<int()>& countCode, Field failureFocus)
+    // under where (its values whereBinds). Nothing changed: ok without a
+    // statement. A changed code that countCode finds on a record already is
+    // refused; a failed count or write refuses with the focus on failureFocus.
+    Self& updateChanged(Database& db, const QString& table, const QString& where, const QVariantList& whereBinds,
+                        const ChangedColumns& set, bool codeChanged, const std::function<int()>& countCode,
+                        Field failureFocus)
     {
         if (set.isEmpty()) {
             ok = true;
@@ -88,7 +104,7 @@ struct RecordSaveAnswer {
                 return refuse(QStringLiteral("保存失败！"), failureFocus);
             }
         }
-        if (!db.UpdateRecords(table, set, where))
+        if (!UpdateChanged(db, table, set, where, whereBinds))
             return refuse(QStringLiteral("保存失败！"), failureFocus);
         ok = true;
         written = true;

@@ -9,7 +9,6 @@
 namespace Staff {
 
 namespace {
-QString quoted(const QString& s) { return QStringLiteral("'") + SqlQuote(s) + QStringLiteral("'"); }
 QString flagText(bool on) { return on ? QStringLiteral("-1") : QStringLiteral("0"); }
 }   // namespace
 
@@ -102,7 +101,7 @@ bool Differs(const Member& loaded, const Member& now)
     return now.code != loaded.code || !ChangedSet(loaded, now).isEmpty();
 }
 
-QString ChangedSet(const Member& loaded, const Member& now)
+ChangedColumns ChangedSet(const Member& loaded, const Member& now)
 {
     ChangedColumns set;
     set.text(now.code.trimmed() != loaded.code, "tablecode", now.code.trimmed());
@@ -110,13 +109,13 @@ QString ChangedSet(const Member& loaded, const Member& now)
     set.text(now.nameCode != loaded.nameCode, "namecode", now.nameCode);
     set.text(now.type != loaded.type, "type", now.type);
     if (now.login != loaded.login)
-        set.literal("loginflag", flagText(now.login));
-    return set.clause();
+        set.value("loginflag", now.login ? -1 : 0);
+    return set;
 }
 
 int CountCode(Database& db, const QString& code)
 {
-    return db.scalar(QStringLiteral("select count(staffid) as iCnt from aa_staff where tablecode=") + quoted(code)).toInt();
+    return db.scalar(QStringLiteral("select count(staffid) as iCnt from aa_staff where tablecode=?"), {BoundText(code)}).toInt();
 }
 
 SaveResult Save(Database& db, int mode, const Member& loaded, const Member& now, int staffId)
@@ -131,7 +130,7 @@ SaveResult Save(Database& db, int mode, const Member& loaded, const Member& now,
             r.code = code;
             if (!IsAdministrator(now.type) && OtherAdministrators(db, staffId) == 0)
                 return r.refuse(LastAdminSaveText(), FieldType);
-            return r.updateChanged(db, QStringLiteral("aa_staff"), QStringLiteral("staffid=") + QString::number(staffId),
+            return r.updateChanged(db, QStringLiteral("aa_staff"), QStringLiteral("staffid=?"), {staffId},
                                    ChangedSet(loaded, now), code != loaded.code, [&] { return CountCode(db, code); },
                                    FieldCode);
         }

@@ -44,7 +44,7 @@ struct Member {
 Member FromRow(const QStringList& cells);
 QStringList ToRow(const Member& m, int staffId);
 bool Differs(const Member& loaded, const Member& now);
-QString ChangedSet(const Member& loaded, const Member& now);
+ChangedColumns ChangedSet(const Member& loaded, const Member& now);
 
 enum Field { FieldNone, FieldCode, FieldName, FieldType };
 struct SaveResult : RecordSaveAnswer<SaveResult, Field> {

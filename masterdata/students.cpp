@@ -19,8 +19,8 @@ namespace Students {
 namespace {
 const QString kTable = QStringLiteral("aa_company");
 
-QString quoted(const QString& s) { return QStringLiteral("'") + SqlQuote(s) + QStringLiteral("'"); }
-QString dateOrNull(const QString& d) { return d.isEmpty() ? QStringLiteral("NULL") : quoted(d); }
+// A date column's value: the text, or NULL when blank.
+QVariant dateOrNull(const QString& d) { return d.isEmpty() ? QVariant() : QVariant(d); }
 QString flagText(bool on) { return on ? QStringLiteral("-1") : QStringLiteral("0"); }
 
 bool loadOrdered(Database& db, const SqlCondition& condition, const QString& order, QList<QStringList>* rows)
@@ -30,11 +30,6 @@ bool loadOrdered(Database& db, const SqlCondition& condition, const QString& ord
     return ReadListRows(db, sql, condition.binds, RowCells, rows);
 }
 
-QString cycleDaysText(const QString& typed)
-{
-    // Only reached with a valid number: the stored form is the plain number.
-    return FormatNumber(ParseNumber(typed));
-}
 }   // namespace
 
 QStringList ColumnCaptions()
@@ -267,12 +262,12 @@ bool Differs(const Student& loaded, const Student& now)
     return now.code != loaded.code || !ChangedSet(loaded, now).isEmpty();
 }
 
-QString ChangedSet(const Student& loaded, const Student& now)
+ChangedColumns ChangedSet(const Student& loaded, const Student& now)
 {
     ChangedColumns set;
     auto date = [&set](bool changed, const char* column, const QString& value) {
         if (changed)
-            set.literal(column, dateOrNull(value));
+            set.value(column, dateOrNull(value));
     };
     set.text(now.code.trimmed() != loaded.code, "tablecode", now.code.trimmed());
     set.text(now.name != loaded.name, "name", now.name);
@@ -284,20 +279,20 @@ QString ChangedSet(const Student& loaded, const Student& now)
     set.text(now.adr != loaded.adr, "adr", now.adr);
     date(now.inDate != loaded.inDate, "indate", now.inDate);
     if (now.chargeType != loaded.chargeType)
-        set.literal("chargetype", QString::number(now.chargeType));
+        set.value("chargetype", now.chargeType);
     if (!sameDays(now.cycleDays, loaded.cycleDays))
-        set.literal("cycledays", cycleDaysText(now.cycleDays));
+        set.value("cycledays", ParseNumber(now.cycleDays));   // only reached with a valid number
     date(now.nextDate != loaded.nextDate, "nextdate", now.nextDate);
     date(now.outDate != loaded.outDate, "outdate", now.outDate);
     if (now.left != loaded.left)
-        set.literal("useflag", flagText(now.left));
+        set.value("useflag", now.left ? -1 : 0);
     set.text(now.remark != loaded.remark, "remark", now.remark);
-    return set.clause();
+    return set;
 }
 
 int CountCode(Database& db, const QString& code)
 {
-    return db.scalar(QStringLiteral("select count(companyid) as iCnt from aa_company where tablecode=") + quoted(code))
+    return db.scalar(QStringLiteral("select count(companyid) as iCnt from aa_company where tablecode=?"), {BoundText(code)})
         .toInt();
 }
 
@@ -319,7 +314,7 @@ SaveResult Save(Database& db, int mode, const Student& loaded, const Student& no
     if (mode == 1) {
         r.studentId = studentId;
         r.code = code;
-        return r.updateChanged(db, kTable, QStringLiteral("companyid=") + QString::number(studentId), ChangedSet(loaded, now),
+        return r.updateChanged(db, kTable, QStringLiteral("companyid=?"), {studentId}, ChangedSet(loaded, now),
                                code != loaded.code, [&] { return CountCode(db, code); }, FieldName);
     }
 
@@ -342,18 +337,35 @@ SaveResult Save(Database& db, int mode, const Student& loaded, const Student& no
     }
 }
 
-QString SetClass(const QString& className) { return QStringLiteral("stuclass_name=") + quoted(className); }
-QString SetSex(const QString& sex) { return QStringLiteral("sex=") + quoted(sex); }
-QString SetNextDate(const QString& date) { return QStringLiteral("nextdate=") + dateOrNull(date); }
+ChangedColumns SetClass(const QString& className)
+{
+    ChangedColumns set;
+    set.text(true, "stuclass_name", className);
+    return set;
+}
+
+ChangedColumns SetSex(const QString& sex)
+{
+    ChangedColumns set;
+    set.text(true, "sex", sex);
+    return set;
+}
+
+ChangedColumns SetNextDate(const QString& date)
+{
+    ChangedColumns set;
+    set.value("nextdate", dateOrNull(date));
+    return set;
+}
 
 bool DeleteOne(Database& db, int studentId)
 {
     return db.DeleteRecords(kTable, QStringLiteral("companyid=") + QString::number(studentId));
 }
 
-bool UpdateOne(Database& db, int studentId, const QString& setClause, QStringList* cells)
+bool UpdateOne(Database& db, int studentId, const ChangedColumns& set, QStringList* cells)
 {
-    if (!db.UpdateRecords(kTable, setClause, QStringLiteral("companyid=") + QString::number(studentId)))
+    if (!UpdateChanged(db, kTable, set, QStringLiteral("companyid=?"), {studentId}))
         return false;
     if (cells && !ReadRow(db, studentId, cells))
         cells->clear();

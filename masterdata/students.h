@@ -116,7 +116,7 @@ bool CycleDaysValid(int chargeType, const QString& typed, double* value = nullpt
 // Does the dialog hold anything else than the snapshot? (code as typed, days as numbers)
 bool Differs(const Student& loaded, const Student& now);
 // The set clause of the changed fields only (empty when nothing changed).
-QString ChangedSet(const Student& loaded, const Student& now);
+ChangedColumns ChangedSet(const Student& loaded, const Student& now);
 
 enum Field { FieldNone, FieldCode, FieldName, FieldCycleDays };
 struct SaveResult : RecordSaveAnswer<SaveResult, Field> {
@@ -132,15 +132,15 @@ int CountCode(Database& db, const QString& code);   // throws DbError
 // ---- the batch commands
 // The set clauses of 更新班级, 更新性别 and 更新下次交费. The empty first choice
 // of the class and sex boxes stores '' (not NULL); an empty date stores NULL.
-QString SetClass(const QString& className);
-QString SetSex(const QString& sex);
-QString SetNextDate(const QString& date);
+ChangedColumns SetClass(const QString& className);
+ChangedColumns SetSex(const QString& sex);
+ChangedColumns SetNextDate(const QString& date);
 
 // One student of a batch command: deleted in a transaction of its own, or
 // the set clause written and the row read back (cells empty when it is not
 // found again). False when the statement failed.
 bool DeleteOne(Database& db, int studentId);
-bool UpdateOne(Database& db, int studentId, const QString& setClause, QStringList* cells);
+bool UpdateOne(Database& db, int studentId, const ChangedColumns& set, QStringList* cells);
 
 // ---- payment reminders
 // The reminder list's columns: 应交费日期 first, then the student.

@@ -13,12 +13,9 @@ namespace GroupCondition {
 
 using Field = TextFilter;
 
-struct Input {
+struct Input : ReceiptFieldFilters, LineFieldFilters {
     bool dateTicked = true;
     QDate from, to;
-    Field receiptNumber, opName, student, stuClass, linkman, supervisor, accountant, receiver;
-    Field itemCode, itemName, lineRemark;
-    Field payment;
 };
 
 // The dialog's starting state: only the date ticked, from the first of the

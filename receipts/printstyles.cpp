@@ -26,11 +26,13 @@ StyleRow rowFrom(QSqlQuery& q)
 // Styles of that name (names compare without regard to letter case), leaving out the style being changed.
 int nameCount(Database& db, const QString& name, int exceptRecId = 0)
 {
-    QString sql = QStringLiteral("select count(RecID) as iCnt from pr_printcfg where stylename='") + SqlQuote(name)
-                  + QStringLiteral("'");
-    if (exceptRecId > 0)
-        sql += QStringLiteral(" and RecID<>") + QString::number(exceptRecId);
-    return db.scalar(sql).toInt();
+    QString sql = QStringLiteral("select count(RecID) as iCnt from pr_printcfg where stylename=?");
+    QVariantList binds{name.isNull() ? QStringLiteral("") : name};
+    if (exceptRecId > 0) {
+        sql += QStringLiteral(" and RecID<>?");
+        binds << exceptRecId;
+    }
+    return db.scalar(sql, binds).toInt();
 }
 
 std::filesystem::path fsPath(const QString& file) { return std::filesystem::path(file.toStdU16String()); }
@@ -48,7 +50,7 @@ QList<StyleRow> ListPrintStyles(Database& db)
 
 StyleRow ReadStyleRow(Database& db, int recId)
 {
-    QSqlQuery q = db.select(QStringLiteral("select * from pr_printcfg where RecID=") + QString::number(recId));
+    QSqlQuery q = db.select(QStringLiteral("select * from pr_printcfg where RecID=?"), {recId});
     return q.next() ? rowFrom(q) : StyleRow();
 }
 

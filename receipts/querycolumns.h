@@ -48,6 +48,29 @@ struct TextFilter {
 // when the filter counts.
 void AddContains(SqlCondition& condition, const TextFilter& filter, const QString& column);
 
+// The filters of the receipt searches, by field: the receipt's own fields and
+// the fields of its lines, and the one table of the columns they search.
+struct ReceiptFieldFilters {
+    TextFilter receiptNumber, opName, student, stuClass, linkman, supervisor, accountant, receiver, payment;
+};
+struct LineFieldFilters {
+    TextFilter itemCode, itemName, lineRemark;
+};
+template <class Filters>
+struct FilterColumn {
+    TextFilter Filters::*filter;
+    const char* column;   // in ss_sale or ss_saledetail, without the alias
+};
+// In the order the conditions test them.
+inline constexpr FilterColumn<ReceiptFieldFilters> kReceiptFieldColumns[] = {
+    {&ReceiptFieldFilters::receiptNumber, "billcode"}, {&ReceiptFieldFilters::opName, "opname"},
+    {&ReceiptFieldFilters::student, "companyname"},    {&ReceiptFieldFilters::stuClass, "stuclassname"},
+    {&ReceiptFieldFilters::linkman, "linkman"},        {&ReceiptFieldFilters::supervisor, "zgname"},
+    {&ReceiptFieldFilters::accountant, "kjname"},      {&ReceiptFieldFilters::receiver, "skrname"},
+    {&ReceiptFieldFilters::payment, "skfsname"}};
+inline constexpr FilterColumn<LineFieldFilters> kLineFieldColumns[] = {
+    {&LineFieldFilters::itemCode, "tablecode"}, {&LineFieldFilters::itemName, "name"}, {&LineFieldFilters::lineRemark, "remark"}};
+
 // The pick lists of the filter panels, loaded on their first drop-down.
 enum class PickList { Students, Staff, Supervisors, Accountants, Receivers, Classes, PaymentMethods, LineRemarks };
 // The names in the list's order; false (and an empty list) when the load failed.

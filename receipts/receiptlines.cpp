@@ -20,18 +20,11 @@ SqlCondition BuildCondition(const Filters& f, bool withLinkman)
     SqlCondition c;
     if (f.dateTicked)
         c.add(DateCondition(f.from, f.to));
-    AddContains(c, f.receiptNumber, QStringLiteral("b.billcode"));
-    AddContains(c, f.opName, QStringLiteral("b.opname"));
-    AddContains(c, f.student, QStringLiteral("b.companyname"));
-    AddContains(c, f.stuClass, QStringLiteral("b.stuclassname"));
-    if (withLinkman)
-        AddContains(c, f.linkman, QStringLiteral("b.linkman"));
-    AddContains(c, f.supervisor, QStringLiteral("b.zgname"));
-    AddContains(c, f.accountant, QStringLiteral("b.kjname"));
-    AddContains(c, f.receiver, QStringLiteral("b.skrname"));
-    AddContains(c, f.payment, QStringLiteral("b.skfsname"));
-    AddContains(c, f.itemCode, QStringLiteral("a.tablecode"));
-    AddContains(c, f.itemName, QStringLiteral("a.name"));
+    for (const auto& field : kReceiptFieldColumns)
+        if (withLinkman || field.filter != &ReceiptFieldFilters::linkman)
+            AddContains(c, f.*field.filter, QStringLiteral("b.") + QLatin1String(field.column));
+    for (const auto& field : kLineFieldColumns)
+        AddContains(c, f.*field.filter, QStringLiteral("a.") + QLatin1String(field.column));
     return c;
 }
 

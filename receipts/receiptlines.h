@@ -16,11 +16,10 @@ namespace ReceiptLines {
 
 using Filter = TextFilter;
 
-// The filter panel. The totals window has no 联系人 filter.
-struct Filters {
+// The filter panel (its panels tick no line remark). The totals window has no 联系人 filter.
+struct Filters : ReceiptFieldFilters, LineFieldFilters {
     bool dateTicked = true;
     QDate from, to;
-    Filter receiptNumber, opName, student, stuClass, linkman, supervisor, accountant, receiver, payment, itemCode, itemName;
 };
 
 // The condition a window opens with: receipts dated from..to.

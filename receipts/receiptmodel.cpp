@@ -170,7 +170,7 @@ void EntryGrid::recalcRowAmount(int col, int row)
             bool ok = false;
             const double v = ParseNumber(EvalFormula(f), &ok);
             if (ok)
-                setCell(ac, row, FormatAmount(ParseNumber(FormatNumber(v))));
+                setCell(ac, row, FormatAmount(ParseNumber(FormatNumber(v)), amountDecimals));
         }
     }
     sumAmounts();
@@ -207,6 +207,7 @@ ReceiptEntry::ReceiptEntry(Database& db, Layout layout, const AccountSettings& s
     : m_db(db), m_layout(layout), m_settings(settings), m_operatorName(operatorName)
 {
     grid.amountFormula = settings.amountFormula;
+    grid.amountDecimals = settings.amountDecimals;
 }
 
 QString ReceiptEntry::MissingReceiptMessage()

@@ -55,6 +55,8 @@ public:
     static constexpr int ColCount = 9;
     // The line-amount formula over 数量 and 单价 (the setting; empty: 数量*单价).
     QString amountFormula;
+    // The decimals a computed line amount is rounded to (the setting; -1: none).
+    int amountDecimals = -1;
 
     // Lays the grid out from the g_config rows of "单据录入明细" with rowCount rows
     // (row 0 holds the captions). Every data cell is emptied.

@@ -282,198 +282,248 @@ void UpdatePayDates(Database& db, const QString& name, const QString& sex, const
             {DateText(receiptDate), DateText(next), studentId});
 }
 
+namespace {
+
+// What the checks hand the writing steps: the lines of a grid receipt and the
+// total as a canonical number with its digit places.
+struct ReceiptAmounts {
+    QList<Line> lines;
+    double total = 0;
+    QVariantList digits;
+};
+
+// The save's first step: the entry's checks, then the total (the sum of the
+// grid's lines, or the typed total of the one-item layout) as a canonical
+// number. A grid receipt's total and capital words are set on its header.
+// False with *message when the receipt may not be saved.
+bool checkForSave(ReceiptEntry& e, const QString& failText, ReceiptAmounts* amounts, QString* message)
+{
+    const ValidationIssue issue = ValidateReceipt(e);
+    if (!issue.ok()) {
+        *message = issue.message;
+        return false;
+    }
+    ReceiptHeader& h = e.header;
+    if (e.layout() == ReceiptEntry::GridLayout) {
+        amounts->lines = gridLines(e.grid);
+        double total = 0;
+        for (const Line& l : amounts->lines)
+            total += l.amt;
+        amounts->total = ParseNumber(FormatNumber(total));
+        h.total = FormatNumber(amounts->total);
+        h.capital = AmountToChinese(amounts->total);
+    } else {
+        bool ok = false;
+        const double total = ParseNumber(h.total, &ok);
+        if (!ok) {
+            if (e.EditMode == 0)
+                e.ReceiptId = 0;
+            *message = failText;
+            return false;
+        }
+        amounts->total = ParseNumber(FormatNumber(total));   // at most 15 significant digits, as every computed number
+    }
+    amounts->digits = digitsOf(amounts->total);
+    return true;
+}
+
+// The number a new receipt is stored under: the one on screen, or one drawn
+// when it is empty. A number drawn for the screen and taken meanwhile is drawn
+// again; one typed by the operator is refused.
+QString numberForNewReceipt(Database& db, const ReceiptEntry& e, const QString& failText)
+{
+    QString number = e.header.receiptNumber;
+    if (number.isEmpty())
+        return NextReceiptNumber(db, 4);
+    if (!receiptNumberTaken(db, number, 0))
+        return number;
+    if (e.settings().receiptNumberEditable && number != e.drawnReceiptNumber)
+        throw SaveAbort{failText};
+    number = NextReceiptNumber(db, 4);
+    if (receiptNumberTaken(db, number, 0))
+        throw SaveAbort{failText};
+    return number;
+}
+
+// Writes a new receipt's header row (and its log row, student, class,
+// payment method and remark as needed) under receiptId and number.
+void insertHeader(Database& db, ReceiptEntry& e, int receiptId, const QString& number, const ReceiptAmounts& a)
+{
+    const ReceiptHeader& h = e.header;
+    WriteOpLog(db, e.operatorName(), QStringLiteral("【新增】单据"), number, receiptId, 1);
+
+    QStringList cols{QStringLiteral("saleid"), QStringLiteral("billtype"), QStringLiteral("billdate"),
+                     QStringLiteral("billcode"), QStringLiteral("opname")};
+    QVariantList vals{receiptId, e.layout() == ReceiptEntry::GridLayout ? 0 : 1, DateText(h.receiptDate), number,
+                      e.operatorName()};
+    auto add = [&](const char* col, const QString& v) {
+        cols << QLatin1String(col);
+        vals << v;
+    };
+    ensureStudent(db, h);
+    add("companyname", h.studentName);
+    if (!h.sex.isEmpty())
+        add("sex", h.sex);
+    if (!h.className.isEmpty()) {
+        ensureNamed(db, QStringLiteral("aa_stuclass"), QStringLiteral("stuclassid"), h.className);
+        add("stuclassname", h.className);
+    }
+    if (!h.linkman.isEmpty())
+        add("linkman", h.linkman);
+    if (!h.phone.isEmpty())
+        add("phone", h.phone);
+    if (!h.adr.isEmpty())
+        add("adr", h.adr);
+    if (!h.zg.isEmpty())
+        add("zgname", h.zg);
+    if (!h.kj.isEmpty())
+        add("kjname", h.kj);
+    if (!h.skr.isEmpty())
+        add("skrname", h.skr);
+    if (!h.skfs.isEmpty()) {
+        ensureNamed(db, QStringLiteral("aa_chargetype"), QStringLiteral("chargetypeid"), h.skfs);
+        add("skfsname", h.skfs);
+    }
+    if (!h.remark.isEmpty()) {
+        ensureNamed(db, QStringLiteral("aa_remark"), QStringLiteral("remarkid"), h.remark);
+        add("remark", h.remark);
+    }
+    cols << QStringLiteral("totalamt") << QStringLiteral("cnamt") << kDigitColumns;
+    vals << a.total << h.capital << a.digits;
+    db.exec(QStringLiteral("insert into ss_sale(") + cols.join(QLatin1Char(',')) + QStringLiteral(")values(")
+                + placeholders(vals.size()) + QStringLiteral(")"),
+            vals);
+}
+
+// Writes an edited receipt's header: the fields that differ from the stored
+// row, and always the total, its capital words and digit places. A receipt
+// deleted meanwhile, or a number another receipt has, is refused.
+void updateHeader(Database& db, ReceiptEntry& e, int receiptId, const ReceiptAmounts& a, const QString& failText)
+{
+    const ReceiptHeader& h = e.header;
+    if (countOf(db, QStringLiteral("select count(saleid) from ss_sale where saleid=?"), {receiptId}) == 0)
+        throw SaveAbort{ReceiptEntry::MissingReceiptMessage()};
+    if (receiptNumberTaken(db, h.receiptNumber, receiptId))
+        throw SaveAbort{failText};
+    WriteOpLog(db, e.operatorName(), QStringLiteral("【修改】单据"), h.receiptNumber, receiptId, 1);
+
+    const QSqlRecord& m = e.master;
+    QStringList sets;
+    QVariantList vals;
+    auto change = [&](const char* col, const QString& screen) {
+        if (storedText(m, col) == screen)
+            return false;
+        sets << QLatin1String(col) + QStringLiteral("=?");
+        vals << screen;
+        return true;
+    };
+    const QString date = DateText(h.receiptDate);
+    if (DateText(ParseDateText(storedText(m, "billdate"))) != date) {
+        sets << QStringLiteral("billdate=?");
+        vals << date;
+    }
+    change("billcode", h.receiptNumber);
+    if (storedText(m, "companyname") != h.studentName) {
+        ensureStudent(db, h);
+        change("companyname", h.studentName);
+    }
+    change("sex", h.sex);
+    if (storedText(m, "stuclassname") != h.className) {
+        if (!h.className.isEmpty())
+            ensureNamed(db, QStringLiteral("aa_stuclass"), QStringLiteral("stuclassid"), h.className);
+        change("stuclassname", h.className);
+    }
+    change("linkman", h.linkman);
+    change("phone", h.phone);
+    change("adr", h.adr);
+    change("zgname", h.zg);
+    change("kjname", h.kj);
+    change("skrname", h.skr);
+    if (storedText(m, "skfsname") != h.skfs) {
+        if (!h.skfs.isEmpty())
+            ensureNamed(db, QStringLiteral("aa_chargetype"), QStringLiteral("chargetypeid"), h.skfs);
+        change("skfsname", h.skfs);
+    }
+    if (storedText(m, "remark") != h.remark) {
+        if (!h.remark.isEmpty())
+            ensureNamed(db, QStringLiteral("aa_remark"), QStringLiteral("remarkid"), h.remark);
+        change("remark", h.remark);
+    }
+    sets << QStringLiteral("totalamt=?") << QStringLiteral("cnamt=?");
+    vals << a.total << h.capital;
+    for (const QString& c : kDigitColumns.split(QLatin1Char(',')))
+        sets << c + QStringLiteral("=?");
+    vals << a.digits;
+    vals << receiptId;
+    db.exec(QStringLiteral("update ss_sale set ") + sets.join(QLatin1Char(',')) + QStringLiteral(" where saleid=?"), vals);
+}
+
+// Writes the receipt's lines. A grid receipt's lines replace the stored ones.
+// The one-item layout writes one line of the total; an edited receipt of
+// several lines (an import can write them) keeps all of them, and only a
+// changed fee item replaces the first line's item.
+void writeLines(Database& db, const ReceiptEntry& e, int receiptId, bool newMode, const ReceiptAmounts& a)
+{
+    if (e.layout() == ReceiptEntry::GridLayout) {
+        if (!newMode)
+            db.exec(QStringLiteral("delete from ss_saledetail where saleid=?"), {receiptId});
+        writeGridLines(db, receiptId, a.lines);
+        return;
+    }
+    const int stored =
+        newMode ? 0 : countOf(db, QStringLiteral("select count(*) from ss_saledetail where saleid=?"), {receiptId});
+    if (stored > 1) {
+        QSqlQuery fq = db.select(QStringLiteral("select saledetailid,name from ss_saledetail where saleid=? "
+                                                "order by saledetailid asc limit 1"),
+                                 {receiptId});
+        fq.next();
+        const int firstId = fq.value(0).toInt();
+        const QString firstName = fq.value(1).toString();
+        fq.finish();
+        if (firstName != e.feeItemName) {
+            const QString code = oneItemFeeItemCode(db, e.feeItemName, a.total);
+            db.exec(QStringLiteral("update ss_saledetail set tablecode=?,name=? where saledetailid=?"),
+                    {code, e.feeItemName, firstId});
+        }
+        return;
+    }
+    if (!newMode)
+        db.exec(QStringLiteral("delete from ss_saledetail where saleid=?"), {receiptId});
+    Line l;
+    l.code = oneItemFeeItemCode(db, e.feeItemName, a.total);
+    l.name = e.feeItemName;
+    l.qty = 1;
+    l.price = a.total;
+    l.amt = a.total;
+    insertLine(db, receiptId, l);
+}
+
+}   // namespace
+
 SaveResult SaveReceipt(ReceiptEntry& e, const SmsSettings& sms)
 {
     SaveResult result;
     Database& db = e.db();
     const bool newMode = e.EditMode == 0;
     const QString failText = newMode ? QStringLiteral("保存新增失败！") : QStringLiteral("保存失败！");
-    const bool grid = e.layout() == ReceiptEntry::GridLayout;
     ReceiptHeader& h = e.header;
 
-    const ValidationIssue issue = ValidateReceipt(e);
-    if (!issue.ok()) {
-        result.message = issue.message;
+    ReceiptAmounts amounts;
+    if (!checkForSave(e, failText, &amounts, &result.message))
         return result;
-    }
-
-    // The total as a canonical number: the sum of the lines, or the typed total.
-    QList<Line> lines;
-    double total = 0;
-    if (grid) {
-        lines = gridLines(e.grid);
-        for (const Line& l : lines)
-            total += l.amt;
-        total = ParseNumber(FormatNumber(total));
-        h.total = FormatNumber(total);
-        h.capital = AmountToChinese(total);
-    } else {
-        bool ok = false;
-        total = ParseNumber(h.total, &ok);
-        if (!ok) {
-            if (newMode)
-                e.ReceiptId = 0;
-            result.message = failText;
-            return result;
-        }
-        total = ParseNumber(FormatNumber(total));   // at most 15 significant digits, as every computed number
-    }
-    const QVariantList totalDigits = digitsOf(total);
 
     QString savedCode;
     int receiptId = newMode ? 0 : e.ReceiptId;
     try {
         Transaction t(db);
         if (newMode) {
-            savedCode = h.receiptNumber;
-            if (savedCode.isEmpty()) {
-                savedCode = NextReceiptNumber(db, 4);
-            } else if (receiptNumberTaken(db, savedCode, 0)) {
-                // A number drawn for the screen and taken meanwhile is drawn again;
-                // one typed by the operator is refused.
-                if (e.settings().receiptNumberEditable && savedCode != e.drawnReceiptNumber)
-                    throw SaveAbort{failText};
-                savedCode = NextReceiptNumber(db, 4);
-                if (receiptNumberTaken(db, savedCode, 0))
-                    throw SaveAbort{failText};
-            }
+            savedCode = numberForNewReceipt(db, e, failText);
             receiptId = db.NextTableKey(QStringLiteral("ss_sale"));
-            WriteOpLog(db, e.operatorName(), QStringLiteral("【新增】单据"), savedCode, receiptId, 1);
-
-            QStringList cols{QStringLiteral("saleid"), QStringLiteral("billtype"), QStringLiteral("billdate"),
-                             QStringLiteral("billcode"), QStringLiteral("opname")};
-            QVariantList vals{receiptId, grid ? 0 : 1, DateText(h.receiptDate), savedCode, e.operatorName()};
-            auto add = [&](const char* col, const QString& v) {
-                cols << QLatin1String(col);
-                vals << v;
-            };
-            ensureStudent(db, h);
-            add("companyname", h.studentName);
-            if (!h.sex.isEmpty())
-                add("sex", h.sex);
-            if (!h.className.isEmpty()) {
-                ensureNamed(db, QStringLiteral("aa_stuclass"), QStringLiteral("stuclassid"), h.className);
-                add("stuclassname", h.className);
-            }
-            if (!h.linkman.isEmpty())
-                add("linkman", h.linkman);
-            if (!h.phone.isEmpty())
-                add("phone", h.phone);
-            if (!h.adr.isEmpty())
-                add("adr", h.adr);
-            if (!h.zg.isEmpty())
-                add("zgname", h.zg);
-            if (!h.kj.isEmpty())
-                add("kjname", h.kj);
-            if (!h.skr.isEmpty())
-                add("skrname", h.skr);
-            if (!h.skfs.isEmpty()) {
-                ensureNamed(db, QStringLiteral("aa_chargetype"), QStringLiteral("chargetypeid"), h.skfs);
-                add("skfsname", h.skfs);
-            }
-            if (!h.remark.isEmpty()) {
-                ensureNamed(db, QStringLiteral("aa_remark"), QStringLiteral("remarkid"), h.remark);
-                add("remark", h.remark);
-            }
-            cols << QStringLiteral("totalamt") << QStringLiteral("cnamt") << kDigitColumns;
-            vals << total << h.capital << totalDigits;
-            db.exec(QStringLiteral("insert into ss_sale(") + cols.join(QLatin1Char(',')) + QStringLiteral(")values(")
-                        + placeholders(vals.size()) + QStringLiteral(")"),
-                    vals);
+            insertHeader(db, e, receiptId, savedCode, amounts);
         } else {
-            if (countOf(db, QStringLiteral("select count(saleid) from ss_sale where saleid=?"), {receiptId}) == 0)
-                throw SaveAbort{ReceiptEntry::MissingReceiptMessage()};
-            if (receiptNumberTaken(db, h.receiptNumber, receiptId))
-                throw SaveAbort{failText};
-            WriteOpLog(db, e.operatorName(), QStringLiteral("【修改】单据"), h.receiptNumber, receiptId, 1);
-
-            const QSqlRecord& m = e.master;
-            QStringList sets;
-            QVariantList vals;
-            auto change = [&](const char* col, const QString& screen) {
-                if (storedText(m, col) == screen)
-                    return false;
-                sets << QLatin1String(col) + QStringLiteral("=?");
-                vals << screen;
-                return true;
-            };
-            const QString date = DateText(h.receiptDate);
-            if (DateText(ParseDateText(storedText(m, "billdate"))) != date) {
-                sets << QStringLiteral("billdate=?");
-                vals << date;
-            }
-            change("billcode", h.receiptNumber);
-            if (storedText(m, "companyname") != h.studentName) {
-                ensureStudent(db, h);
-                change("companyname", h.studentName);
-            }
-            change("sex", h.sex);
-            if (storedText(m, "stuclassname") != h.className) {
-                if (!h.className.isEmpty())
-                    ensureNamed(db, QStringLiteral("aa_stuclass"), QStringLiteral("stuclassid"), h.className);
-                change("stuclassname", h.className);
-            }
-            change("linkman", h.linkman);
-            change("phone", h.phone);
-            change("adr", h.adr);
-            change("zgname", h.zg);
-            change("kjname", h.kj);
-            change("skrname", h.skr);
-            if (storedText(m, "skfsname") != h.skfs) {
-                if (!h.skfs.isEmpty())
-                    ensureNamed(db, QStringLiteral("aa_chargetype"), QStringLiteral("chargetypeid"), h.skfs);
-                change("skfsname", h.skfs);
-            }
-            if (storedText(m, "remark") != h.remark) {
-                if (!h.remark.isEmpty())
-                    ensureNamed(db, QStringLiteral("aa_remark"), QStringLiteral("remarkid"), h.remark);
-                change("remark", h.remark);
-            }
-            sets << QStringLiteral("totalamt=?") << QStringLiteral("cnamt=?");
-            vals << total << h.capital;
-            for (const QString& c : kDigitColumns.split(QLatin1Char(',')))
-                sets << c + QStringLiteral("=?");
-            vals << totalDigits;
-            vals << receiptId;
-            db.exec(QStringLiteral("update ss_sale set ") + sets.join(QLatin1Char(',')) + QStringLiteral(" where saleid=?"), vals);
+            updateHeader(db, e, receiptId, amounts, failText);
         }
-
-        // The lines.
-        if (grid) {
-            if (!newMode)
-                db.exec(QStringLiteral("delete from ss_saledetail where saleid=?"), {receiptId});
-            writeGridLines(db, receiptId, lines);
-        } else {
-            const int stored = newMode ? 0
-                                       : countOf(db, QStringLiteral("select count(*) from ss_saledetail where saleid=?"), {receiptId});
-            if (stored > 1) {
-                // A receipt of several lines (an import can write them) keeps all of
-                // them; only a changed fee item replaces the first line's item.
-                QSqlQuery fq = db.select(QStringLiteral("select saledetailid,name from ss_saledetail where saleid=? "
-                                                        "order by saledetailid asc limit 1"),
-                                         {receiptId});
-                fq.next();
-                const int firstId = fq.value(0).toInt();
-                const QString firstName = fq.value(1).toString();
-                fq.finish();
-                if (firstName != e.feeItemName) {
-                    const QString code = oneItemFeeItemCode(db, e.feeItemName, total);
-                    db.exec(QStringLiteral("update ss_saledetail set tablecode=?,name=? where saledetailid=?"),
-                            {code, e.feeItemName, firstId});
-                }
-            } else {
-                if (!newMode)
-                    db.exec(QStringLiteral("delete from ss_saledetail where saleid=?"), {receiptId});
-                Line l;
-                l.code = oneItemFeeItemCode(db, e.feeItemName, total);
-                l.name = e.feeItemName;
-                l.qty = 1;
-                l.price = total;
-                l.amt = total;
-                insertLine(db, receiptId, l);
-            }
-        }
-
+        writeLines(db, e, receiptId, newMode, amounts);
         UpdatePayDates(db, h.studentName, h.sex, h.className, h.receiptDate);
         t.commit();
     } catch (const SaveAbort& a) {

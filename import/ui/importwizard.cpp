@@ -428,7 +428,7 @@ void ImportWizard::runImport()
     if (ShareDM1) {
         const ::ImportKind kind = kindOf();
         const ImportMapping m = mapping();
-        run = m_design == Design::Receipts ? ImportReceiptsWorker(*ShareDM1, m_sheet, m, kind, CurrentOperatorName, progress)
+        run = m_design == Design::Receipts ? ImportReceiptsWorker(*ShareDM1, m_sheet, m, kind, CurrentOperatorName, AmountDecimals, progress)
                                            : ImportMasterDataWorker(*ShareDM1, m_sheet, m, kind, progress);
     }
     if (Form_Importprocess)

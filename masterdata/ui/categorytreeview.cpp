@@ -21,14 +21,14 @@ bool isUnder(QTreeWidgetItem* candidate, QTreeWidgetItem* node)
 }
 }   // namespace
 
-NODEDATA NodeData(const QTreeWidgetItem* node)
+CategoryNode NodeData(const QTreeWidgetItem* node)
 {
     if (!node)
         return {};
-    return node->data(0, kNodeRole).value<NODEDATA>();
+    return node->data(0, kNodeRole).value<CategoryNode>();
 }
 
-void SetNodeData(QTreeWidgetItem* node, const NODEDATA& data)
+void SetNodeData(QTreeWidgetItem* node, const CategoryNode& data)
 {
     if (node)
         node->setData(0, kNodeRole, QVariant::fromValue(data));
@@ -39,7 +39,7 @@ void LoadTreeFromTable(bool root, QTreeWidget* tree, const QString& table, const
     if (!tree || !ShareDM1)
         return;
     bool ok = false;
-    const QList<NODEDATA> rows = LoadCategoryRows(*ShareDM1, table, keyField, &ok);
+    const QList<CategoryNode> rows = LoadCategoryRows(*ShareDM1, table, keyField, &ok);
     if (!ok)
         return;
 
@@ -50,13 +50,13 @@ void LoadTreeFromTable(bool root, QTreeWidget* tree, const QString& table, const
     const QIcon icon = TreeNodeIcon();
     if (root) {
         auto* node = new QTreeWidgetItem(QStringList{QStringLiteral("全部")});
-        SetNodeData(node, NODEDATA{-1, -1, QStringLiteral("全部"), QStringLiteral("-1"), QStringLiteral("-1")});
+        SetNodeData(node, CategoryNode{-1, -1, QStringLiteral("全部"), QStringLiteral("-1"), QStringLiteral("-1")});
         node->setIcon(0, icon);
         topLevel.append(node);
         lookup.insert(QStringLiteral("-1"), node);
     }
     QList<QTreeWidgetItem*> nodes;
-    for (const NODEDATA& d : rows) {
+    for (const CategoryNode& d : rows) {
         auto* node = new QTreeWidgetItem(QStringList{d.name});
         SetNodeData(node, d);
         node->setIcon(0, icon);

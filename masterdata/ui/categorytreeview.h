@@ -1,14 +1,14 @@
 #pragma once
 // The category tree of fee items in a tree widget (masterdata/categorytree.h):
-// each node carries its NODEDATA record.
+// each node carries its CategoryNode record.
 #include "masterdata/categorytree.h"
 
 class QTreeWidget;
 class QTreeWidgetItem;
 
 // The node record of a tree node (a default record for nullptr).
-NODEDATA NodeData(const QTreeWidgetItem* node);
-void SetNodeData(QTreeWidgetItem* node, const NODEDATA& data);
+CategoryNode NodeData(const QTreeWidgetItem* node);
+void SetNodeData(QTreeWidgetItem* node, const CategoryNode& data);
 
 // Replaces the nodes of the tree by the categories of the table, ordered by
 // category code under each parent; with root the node "全部" stands above the

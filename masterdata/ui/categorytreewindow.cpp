@@ -33,60 +33,60 @@ CategoryTreeWindow::CategoryTreeWindow(QWidget* parent) : QDialog(parent)
     auto* panel = new QWidget(this);   // the top panel, 50 high
     panel->setFixedHeight(50);
     auto* top = new QHBoxLayout(panel);
-    SpBtAdd1 = FlatButton(panel, "SpBtAdd1", QStringLiteral("新增同级"));
-    SpBtAdd2 = FlatButton(panel, "SpBtAdd2", QStringLiteral("新增下级"));
-    SpBtEdit = FlatButton(panel, "SpBtEdit", QStringLiteral("修改"));
-    SpBtDelete = FlatButton(panel, "SpBtDelete", QStringLiteral("删除"));
-    SpeedButton1 = FlatButton(panel, "SpeedButton1", QStringLiteral("开始更新"));
-    SpBtClose = FlatButton(panel, "SpBtClose", QStringLiteral("退出"));
-    SpeedButton1->hide();
-    top->addWidget(SpBtAdd1);
-    top->addWidget(SpBtAdd2);
-    top->addWidget(SpBtEdit);
-    top->addWidget(SpBtDelete);
+    addSiblingButton = FlatButton(panel, "SpBtAdd1", QStringLiteral("新增同级"));
+    addChildButton = FlatButton(panel, "SpBtAdd2", QStringLiteral("新增下级"));
+    editButton = FlatButton(panel, "SpBtEdit", QStringLiteral("修改"));
+    deleteButton = FlatButton(panel, "SpBtDelete", QStringLiteral("删除"));
+    pickButton = FlatButton(panel, "SpeedButton1", QStringLiteral("开始更新"));
+    closeButton = FlatButton(panel, "SpBtClose", QStringLiteral("退出"));
+    pickButton->hide();
+    top->addWidget(addSiblingButton);
+    top->addWidget(addChildButton);
+    top->addWidget(editButton);
+    top->addWidget(deleteButton);
     top->addStretch(1);
-    top->addWidget(SpeedButton1);
-    top->addWidget(SpBtClose);
+    top->addWidget(pickButton);
+    top->addWidget(closeButton);
     layout->addWidget(panel);
-    TreeView1 = new QTreeWidget(this);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setToolTip(QStringLiteral("单击右键操作"));
-    TreeView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    layout->addWidget(TreeView1, 1);
+    tree = new QTreeWidget(this);
+    tree->setObjectName(QStringLiteral("TreeView1"));
+    tree->setHeaderHidden(true);
+    tree->setToolTip(QStringLiteral("单击右键操作"));
+    tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    layout->addWidget(tree, 1);
 
-    PopupMenu1 = new QMenu(this);
-    N6 = NamedAction(PopupMenu1, "N6", QStringLiteral("刷新"));
-    N6->setShortcut(QKeySequence(Qt::Key_F5));
-    addAction(N6);
-    N4 = NamedAction(PopupMenu1, "N4", QStringLiteral("全部删除"));
-    PopupMenu1->addSeparator();
-    N8 = NamedAction(PopupMenu1, "N8", QStringLiteral("展开全部"));
-    N9 = NamedAction(PopupMenu1, "N9", QStringLiteral("只显示第一级"));
-    SetContextMenu(TreeView1, PopupMenu1);
+    treeMenu = new QMenu(this);
+    refreshAction = NamedAction(treeMenu, "N6", QStringLiteral("刷新"));
+    refreshAction->setShortcut(QKeySequence(Qt::Key_F5));
+    addAction(refreshAction);
+    deleteAllAction = NamedAction(treeMenu, "N4", QStringLiteral("全部删除"));
+    treeMenu->addSeparator();
+    expandAllAction = NamedAction(treeMenu, "N8", QStringLiteral("展开全部"));
+    firstLevelOnlyAction = NamedAction(treeMenu, "N9", QStringLiteral("只显示第一级"));
+    SetContextMenu(tree, treeMenu);
 
-    connect(SpBtAdd1, &QPushButton::clicked, this, &CategoryTreeWindow::SpBtAdd1Click);
-    connect(SpBtAdd2, &QPushButton::clicked, this, &CategoryTreeWindow::SpBtAdd2Click);
-    connect(SpBtEdit, &QPushButton::clicked, this, &CategoryTreeWindow::SpBtEditClick);
-    connect(SpBtDelete, &QPushButton::clicked, this, &CategoryTreeWindow::SpBtDeleteClick);
-    connect(SpeedButton1, &QPushButton::clicked, this, &CategoryTreeWindow::PickClick);
-    connect(SpBtClose, &QPushButton::clicked, this, &QDialog::reject);
-    connect(N6, &QAction::triggered, this, &CategoryTreeWindow::N6Click);
-    connect(N4, &QAction::triggered, this, &CategoryTreeWindow::N4Click);
-    connect(N8, &QAction::triggered, TreeView1, &QTreeView::expandAll);
-    connect(N9, &QAction::triggered, TreeView1, &QTreeView::collapseAll);
-    connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this] { PickClick(); });
+    connect(addSiblingButton, &QPushButton::clicked, this, &CategoryTreeWindow::onAddSiblingClicked);
+    connect(addChildButton, &QPushButton::clicked, this, &CategoryTreeWindow::onAddChildClicked);
+    connect(editButton, &QPushButton::clicked, this, &CategoryTreeWindow::onEditClicked);
+    connect(deleteButton, &QPushButton::clicked, this, &CategoryTreeWindow::onDeleteClicked);
+    connect(pickButton, &QPushButton::clicked, this, &CategoryTreeWindow::onPickClicked);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(refreshAction, &QAction::triggered, this, &CategoryTreeWindow::onRefresh);
+    connect(deleteAllAction, &QAction::triggered, this, &CategoryTreeWindow::onDeleteAll);
+    connect(expandAllAction, &QAction::triggered, tree, &QTreeView::expandAll);
+    connect(firstLevelOnlyAction, &QAction::triggered, tree, &QTreeView::collapseAll);
+    connect(tree, &QTreeWidget::itemDoubleClicked, this, [this] { onPickClicked(); });
     // A double click on the tree's empty area picks too (or asks for a node):
     // itemDoubleClicked only comes from a node.
-    TreeView1->viewport()->installEventFilter(this);
+    tree->viewport()->installEventFilter(this);
 }
 
 bool CategoryTreeWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == TreeView1->viewport() && event->type() == QEvent::MouseButtonDblClick
-        && !TreeView1->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint())) {
-        PickClick();
+    if (watched == tree->viewport() && event->type() == QEvent::MouseButtonDblClick
+        && !tree->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+        onPickClicked();
         return true;
     }
     return QDialog::eventFilter(watched, event);
@@ -95,13 +95,13 @@ bool CategoryTreeWindow::eventFilter(QObject* watched, QEvent* event)
 void CategoryTreeWindow::setPickMode()
 {
     SelectMode = 1;
-    SpBtAdd1->hide();
-    SpBtAdd2->hide();
-    SpBtEdit->hide();
-    SpBtDelete->hide();
-    N4->setVisible(false);
-    SpeedButton1->show();
-    TreeView1->setExpandsOnDoubleClick(false);   // a double click picks
+    addSiblingButton->hide();
+    addChildButton->hide();
+    editButton->hide();
+    deleteButton->hide();
+    deleteAllAction->setVisible(false);
+    pickButton->show();
+    tree->setExpandsOnDoubleClick(false);   // a double click picks
 }
 
 void CategoryTreeWindow::showEvent(QShowEvent* event)
@@ -113,13 +113,13 @@ void CategoryTreeWindow::showEvent(QShowEvent* event)
     }
 }
 
-void CategoryTreeWindow::FormShow() { LoadTreeFromTable(SelectMode != 0, TreeView1, TableName, KeyField); }
+void CategoryTreeWindow::FormShow() { LoadTreeFromTable(SelectMode != 0, tree, TableName, KeyField); }
 
-void CategoryTreeWindow::N6Click() { LoadTreeFromTable(false, TreeView1, TableName, KeyField); }
+void CategoryTreeWindow::onRefresh() { LoadTreeFromTable(false, tree, TableName, KeyField); }
 
 QTreeWidgetItem* CategoryTreeWindow::selectedNode() const
 {
-    const QList<QTreeWidgetItem*> sel = TreeView1->selectedItems();
+    const QList<QTreeWidgetItem*> sel = tree->selectedItems();
     if (!sel.isEmpty())
         return sel.first();
     return nullptr;
@@ -134,15 +134,15 @@ void CategoryTreeWindow::openEditor(int mode, int parentId, int nodeId, const QS
     dlg->TableName = TableName;
     dlg->KeyField = KeyField;
     if (mode == 2) {
-        dlg->Edit1->setText(name);
-        dlg->Edit2->setText(code);
+        dlg->nameEdit->setText(name);
+        dlg->codeEdit->setText(code);
     }
     dlg->exec();
     if (dlg->Saved)
-        LoadTreeFromTable(false, TreeView1, TableName, KeyField);
+        LoadTreeFromTable(false, tree, TableName, KeyField);
 }
 
-void CategoryTreeWindow::SpBtAdd1Click()
+void CategoryTreeWindow::onAddSiblingClicked()
 {
     QTreeWidgetItem* node = selectedNode();
     int parentId = -1;
@@ -151,22 +151,22 @@ void CategoryTreeWindow::SpBtAdd1Click()
     openEditor(0, parentId, 0, {}, {});
 }
 
-void CategoryTreeWindow::SpBtAdd2Click()
+void CategoryTreeWindow::onAddChildClicked()
 {
     QTreeWidgetItem* node = selectedNode();
     openEditor(1, node ? NodeData(node).id : -1, 0, {}, {});
 }
 
-void CategoryTreeWindow::SpBtEditClick()
+void CategoryTreeWindow::onEditClicked()
 {
     QTreeWidgetItem* node = selectedNode();
     if (!node)
         return;
-    const NODEDATA d = NodeData(node);
+    const CategoryNode d = NodeData(node);
     openEditor(2, node->parent() ? NodeData(node->parent()).id : -1, d.id, d.name, d.tablecode);
 }
 
-void CategoryTreeWindow::SpBtDeleteClick()
+void CategoryTreeWindow::onDeleteClicked()
 {
     QTreeWidgetItem* node = selectedNode();
     if (!node || !ShareDM1)
@@ -183,21 +183,21 @@ void CategoryTreeWindow::SpBtDeleteClick()
         MsgInfo(this, QStringLiteral("删除失败！"));
 }
 
-void CategoryTreeWindow::N4Click()
+void CategoryTreeWindow::onDeleteAll()
 {
     if (!ShareDM1)
         return;
     if (!MsgAsk(this, QStringLiteral("是否确定删除所有数据？")))
         return;
     if (DeleteAllCategories(*ShareDM1)) {
-        TreeView1->clear();
+        tree->clear();
     } else {
         MsgInfo(this, QStringLiteral("删除失败！"));
-        LoadTreeFromTable(false, TreeView1, TableName, KeyField);
+        LoadTreeFromTable(false, tree, TableName, KeyField);
     }
 }
 
-void CategoryTreeWindow::PickClick()
+void CategoryTreeWindow::onPickClicked()
 {
     if (SelectMode == 0)
         return;
@@ -216,39 +216,39 @@ CategoryDialog::CategoryDialog(QWidget* parent) : RecordDialog(parent, false)
     setObjectName(WindowId::Category);
     setWindowTitle(QStringLiteral("分类资料"));
     auto* grid = new QGridLayout(Panel1);
-    Label1 = new QLabel(QStringLiteral("名称："), Panel1);
-    Label2 = new QLabel(QStringLiteral("编号："), Panel1);
-    Edit1 = new QLineEdit(Panel1);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setMaxLength(50);
-    Edit2 = new QLineEdit(Panel1);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setMaxLength(50);
-    grid->addWidget(Label1, 0, 0);
-    grid->addWidget(Edit1, 0, 1);
-    grid->addWidget(Label2, 1, 0);
-    grid->addWidget(Edit2, 1, 1);
+    nameLabel = new QLabel(QStringLiteral("名称："), Panel1);
+    codeLabel = new QLabel(QStringLiteral("编号："), Panel1);
+    nameEdit = new QLineEdit(Panel1);
+    nameEdit->setObjectName(QStringLiteral("Edit1"));
+    nameEdit->setMaxLength(50);
+    codeEdit = new QLineEdit(Panel1);
+    codeEdit->setObjectName(QStringLiteral("Edit2"));
+    codeEdit->setMaxLength(50);
+    grid->addWidget(nameLabel, 0, 0);
+    grid->addWidget(nameEdit, 0, 1);
+    grid->addWidget(codeLabel, 1, 0);
+    grid->addWidget(codeEdit, 1, 1);
     grid->setRowStretch(2, 1);
-    setEnterChain({Edit1, Edit2});
+    setEnterChain({nameEdit, codeEdit});
     resize(347, 138);
 }
 
 void CategoryDialog::FormShow()
 {
     if (EditMode == 2) {
-        LoadedName = Edit1->text();
-        LoadedCode = Edit2->text();
+        LoadedName = nameEdit->text();
+        LoadedCode = codeEdit->text();
     } else {
         LoadedName.clear();
         LoadedCode.clear();
     }
     Cancelled = false;
-    focusEnd(Edit1);
+    focusEnd(nameEdit);
 }
 
 void CategoryDialog::LoadEditFields(int) {}
 
-bool CategoryDialog::IsChanged() const { return Edit1->text() != LoadedName || Edit2->text() != LoadedCode; }
+bool CategoryDialog::IsChanged() const { return nameEdit->text() != LoadedName || codeEdit->text() != LoadedCode; }
 
 bool CategoryDialog::SaveEditRecord(int) { return Save(); }
 
@@ -272,12 +272,12 @@ bool CategoryDialog::Save()
     if (!ShareDM1)
         return false;
     Database& db = *ShareDM1;
-    const QString name = Edit1->text();
-    const QString code = Edit2->text();
+    const QString name = nameEdit->text();
+    const QString code = codeEdit->text();
     if (name.trimmed().isEmpty())
-        return fail(QStringLiteral("名称不能为空！"), Edit1);
+        return fail(QStringLiteral("名称不能为空！"), nameEdit);
     if (code.trimmed().isEmpty())
-        return fail(QStringLiteral("编号不能为空！"), Edit2);
+        return fail(QStringLiteral("编号不能为空！"), codeEdit);
     if (EditMode == 2) {
         const bool nameChanged = name != LoadedName;
         const bool codeChanged = code != LoadedCode;
@@ -287,7 +287,7 @@ bool CategoryDialog::Save()
         const QString result = ChangeCategory(db, NodeId, nameChanged ? &name : nullptr, nameChanged ? &nameCode : nullptr,
                                               codeChanged ? &code : nullptr);
         if (!result.isEmpty())
-            return fail(result, result == QStringLiteral("编号重复！") ? Edit2 : Edit1);
+            return fail(result, result == QStringLiteral("编号重复！") ? codeEdit : nameEdit);
         LoadedName = name;
         LoadedCode = code;
         Saved = true;
@@ -295,11 +295,11 @@ bool CategoryDialog::Save()
     }
     const QString result = AddCategory(db, name, MakeNameCode(name), code, ParentId);
     if (!result.isEmpty())
-        return fail(result, Edit1);
-    Edit1->clear();
+        return fail(result, nameEdit);
+    nameEdit->clear();
     LoadedName.clear();
     LoadedCode = code;
-    focusEnd(Edit1);
+    focusEnd(nameEdit);
     Saved = true;
     return true;
 }
@@ -327,30 +327,30 @@ CategoryPickerFrame::CategoryPickerFrame(QWidget* parent) : QFrame(parent)
             f->setFixedWidth(1);
         return f;
     };
-    Shape1 = line("Shape1", false);
-    Shape2 = line("Shape2", false);
-    Shape3 = line("Shape3", true);
-    Shape4 = line("Shape4", true);
-    TreeView1 = new QTreeWidget(this);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setFrameShape(QFrame::NoFrame);
-    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TreeView1->setExpandsOnDoubleClick(false);
-    TreeView1->setToolTip(QStringLiteral("提示：双击选择。选择全部则类别为空。"));
-    QPalette pal = TreeView1->palette();
+    leftBorder = line("Shape1", false);
+    rightBorder = line("Shape2", false);
+    topBorder = line("Shape3", true);
+    bottomBorder = line("Shape4", true);
+    tree = new QTreeWidget(this);
+    tree->setObjectName(QStringLiteral("TreeView1"));
+    tree->setHeaderHidden(true);
+    tree->setFrameShape(QFrame::NoFrame);
+    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree->setExpandsOnDoubleClick(false);
+    tree->setToolTip(QStringLiteral("提示：双击选择。选择全部则类别为空。"));
+    QPalette pal = tree->palette();
     pal.setColor(QPalette::Base, pal.color(QPalette::ToolTipBase));
-    TreeView1->setPalette(pal);
-    grid->addWidget(Shape3, 0, 0, 1, 3);
-    grid->addWidget(Shape1, 1, 0);
-    grid->addWidget(TreeView1, 1, 1);
-    grid->addWidget(Shape2, 1, 2);
-    grid->addWidget(Shape4, 2, 0, 1, 3);
+    tree->setPalette(pal);
+    grid->addWidget(topBorder, 0, 0, 1, 3);
+    grid->addWidget(leftBorder, 1, 0);
+    grid->addWidget(tree, 1, 1);
+    grid->addWidget(rightBorder, 1, 2);
+    grid->addWidget(bottomBorder, 2, 0, 1, 3);
     hide();
 }
 
 void FillTreeFrame(CategoryPickerFrame* frame, const QString& table, const QString& keyField)
 {
     if (frame)
-        LoadTreeFromTable(true, frame->TreeView1, table, keyField);
+        LoadTreeFromTable(true, frame->tree, table, keyField);
 }

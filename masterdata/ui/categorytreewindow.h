@@ -25,31 +25,31 @@ public:
     QString KeyField = QStringLiteral("goodstypeid");
     bool Picked = false;
 
-    QPushButton* SpBtAdd1 = nullptr;       // 新增同级
-    QPushButton* SpBtAdd2 = nullptr;       // 新增下级
-    QPushButton* SpBtEdit = nullptr;       // 修改
-    QPushButton* SpBtDelete = nullptr;     // 删除
-    QPushButton* SpeedButton1 = nullptr;   // 开始更新 (pick mode)
-    QPushButton* SpBtClose = nullptr;      // 退出
-    QTreeWidget* TreeView1 = nullptr;
-    QMenu* PopupMenu1 = nullptr;
-    QAction* N6 = nullptr;   // 刷新
-    QAction* N4 = nullptr;   // 全部删除
-    QAction* N8 = nullptr;   // 展开全部
-    QAction* N9 = nullptr;   // 只显示第一级
+    QPushButton* addSiblingButton = nullptr;   // 新增同级
+    QPushButton* addChildButton = nullptr;     // 新增下级
+    QPushButton* editButton = nullptr;         // 修改
+    QPushButton* deleteButton = nullptr;       // 删除
+    QPushButton* pickButton = nullptr;         // 开始更新 (pick mode)
+    QPushButton* closeButton = nullptr;        // 退出
+    QTreeWidget* tree = nullptr;
+    QMenu* treeMenu = nullptr;
+    QAction* refreshAction = nullptr;          // 刷新
+    QAction* deleteAllAction = nullptr;        // 全部删除
+    QAction* expandAllAction = nullptr;        // 展开全部
+    QAction* firstLevelOnlyAction = nullptr;   // 只显示第一级
 
     // Hides the editing commands and shows 开始更新 (the picker).
     void setPickMode();
     QTreeWidgetItem* selectedNode() const;
 
     void FormShow();
-    void N6Click();
-    void SpBtAdd1Click();
-    void SpBtAdd2Click();
-    void SpBtEditClick();
-    void SpBtDeleteClick();
-    void N4Click();
-    void PickClick();   // double-click or 开始更新
+    void onRefresh();
+    void onAddSiblingClicked();
+    void onAddChildClicked();
+    void onEditClicked();
+    void onDeleteClicked();
+    void onDeleteAll();
+    void onPickClicked();   // double-click or 开始更新
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -74,10 +74,10 @@ public:
     QString LoadedName;
     QString LoadedCode;
 
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLineEdit* Edit1 = nullptr;   // 名称
-    QLineEdit* Edit2 = nullptr;   // 编号
+    QLabel* nameLabel = nullptr;
+    QLabel* codeLabel = nullptr;
+    QLineEdit* nameEdit = nullptr;   // 名称
+    QLineEdit* codeEdit = nullptr;   // 编号
 
     void LoadEditFields(int mode) override;
     bool SaveEditRecord(int mode) override;
@@ -99,11 +99,11 @@ class CategoryPickerFrame : public QFrame {
     Q_OBJECT
 public:
     explicit CategoryPickerFrame(QWidget* parent = nullptr);
-    QFrame* Shape1 = nullptr;
-    QFrame* Shape2 = nullptr;
-    QFrame* Shape3 = nullptr;
-    QFrame* Shape4 = nullptr;
-    QTreeWidget* TreeView1 = nullptr;
+    QFrame* leftBorder = nullptr;
+    QFrame* rightBorder = nullptr;
+    QFrame* topBorder = nullptr;
+    QFrame* bottomBorder = nullptr;
+    QTreeWidget* tree = nullptr;
 };
 
 // Fills the frame's tree with every category under the root "全部".

@@ -40,76 +40,76 @@ FeeItemDialog::FeeItemDialog(QWidget* parent) : RecordDialog(parent)
         e->setMaxLength(maxLength);
         return e;
     };
-    CheckBox1 = new QCheckBox(QStringLiteral("固定项目"), Panel1);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    fixedCheck = new QCheckBox(QStringLiteral("固定项目"), Panel1);
+    fixedCheck->setObjectName(QStringLiteral("CheckBox1"));
     auto* first = new QHBoxLayout;
     first->addWidget(new QLabel(QStringLiteral("编号："), Panel1));
     first->addStretch(1);
-    first->addWidget(CheckBox1);
+    first->addWidget(fixedCheck);
     col->addLayout(first);
-    Edit1 = line("Edit1", 50);
-    Edit1->setToolTip(QStringLiteral("编号为空，系统默认编号"));
-    col->addWidget(Edit1);
-    Edit5 = line("Edit5", 100);
-    addField(QStringLiteral("名称："), Edit5);
-    Edit2 = line("Edit2", 100);
-    addField(QStringLiteral("助记码："), Edit2);
+    codeEdit = line("Edit1", 50);
+    codeEdit->setToolTip(QStringLiteral("编号为空，系统默认编号"));
+    col->addWidget(codeEdit);
+    nameEdit = line("Edit5", 100);
+    addField(QStringLiteral("名称："), nameEdit);
+    nameCodeEdit = line("Edit2", 100);
+    addField(QStringLiteral("助记码："), nameCodeEdit);
     auto* typeRow = new QWidget(Panel1);
     auto* typeLayout = new QHBoxLayout(typeRow);
     typeLayout->setContentsMargins(0, 0, 0, 0);
     typeLayout->setSpacing(0);
-    BoxType = new QLineEdit(typeRow);
-    BoxType->setObjectName(QStringLiteral("BoxType"));
-    BoxTypeButton = new QToolButton(typeRow);
-    BoxTypeButton->setObjectName(QStringLiteral("BoxTypeButton"));
-    BoxTypeButton->setArrowType(Qt::DownArrow);
-    BoxTypeButton->setFocusPolicy(Qt::NoFocus);
-    typeLayout->addWidget(BoxType, 1);
-    typeLayout->addWidget(BoxTypeButton);
+    categoryEdit = new QLineEdit(typeRow);
+    categoryEdit->setObjectName(QStringLiteral("BoxType"));
+    categoryButton = new QToolButton(typeRow);
+    categoryButton->setObjectName(QStringLiteral("BoxTypeButton"));
+    categoryButton->setArrowType(Qt::DownArrow);
+    categoryButton->setFocusPolicy(Qt::NoFocus);
+    typeLayout->addWidget(categoryEdit, 1);
+    typeLayout->addWidget(categoryButton);
     addField(QStringLiteral("类别："), typeRow);
-    Edit4 = line("Edit4", 100);
-    addField(QStringLiteral("规格："), Edit4);
-    ComboBox1 = new QComboBox(Panel1);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setEditable(true);
-    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    ComboBox1->lineEdit()->setMaxLength(50);
-    addField(QStringLiteral("单位："), ComboBox1);
-    Edit3 = line("Edit3", 50);
-    Edit3->setText(QStringLiteral("0"));
-    addField(QStringLiteral("单价："), Edit3);
-    Edit6 = line("Edit6", 50);
-    addField(QStringLiteral("条码："), Edit6);
+    modelEdit = line("Edit4", 100);
+    addField(QStringLiteral("规格："), modelEdit);
+    unitBox = new QComboBox(Panel1);
+    unitBox->setObjectName(QStringLiteral("ComboBox1"));
+    unitBox->setEditable(true);
+    unitBox->setInsertPolicy(QComboBox::NoInsert);
+    unitBox->lineEdit()->setMaxLength(50);
+    addField(QStringLiteral("单位："), unitBox);
+    priceEdit = line("Edit3", 50);
+    priceEdit->setText(QStringLiteral("0"));
+    addField(QStringLiteral("单价："), priceEdit);
+    barcodeEdit = line("Edit6", 50);
+    addField(QStringLiteral("条码："), barcodeEdit);
     col->addStretch(1);
 
-    Form_AA_Tree_Select11 = new CategoryPickerFrame(Panel1);
-    Form_AA_Tree_Select11->setObjectName(QStringLiteral("Form_AA_Tree_Select11"));
-    Form_AA_Tree_Select11->hide();
+    categoryPicker = new CategoryPickerFrame(Panel1);
+    categoryPicker->setObjectName(QStringLiteral("Form_AA_Tree_Select11"));
+    categoryPicker->hide();
 
-    setEnterChain({Edit1, Edit5, Edit2, BoxType, Edit4, ComboBox1, Edit3, Edit6});
+    setEnterChain({codeEdit, nameEdit, nameCodeEdit, categoryEdit, modelEdit, unitBox, priceEdit, barcodeEdit});
     // One application-wide filter serves the field exits and the drop-down's
     // rule that any mouse button elsewhere closes it.
     qApp->installEventFilter(this);
 
-    connect(BoxTypeButton, &QToolButton::clicked, this, &FeeItemDialog::toggleTypeList);
-    connect(BoxType, &QLineEdit::textEdited, this, [this] {
-        placeTypeList();
-        Form_AA_Tree_Select11->show();
-        Form_AA_Tree_Select11->raise();
-        TypeId = 0;
+    connect(categoryButton, &QToolButton::clicked, this, &FeeItemDialog::toggleCategoryList);
+    connect(categoryEdit, &QLineEdit::textEdited, this, [this] {
+        placeCategoryList();
+        categoryPicker->show();
+        categoryPicker->raise();
+        CategoryId = 0;
     });
-    connect(Form_AA_Tree_Select11->TreeView1, &QTreeWidget::itemDoubleClicked, this, [this] { ApplyTypePick(); });
+    connect(categoryPicker->tree, &QTreeWidget::itemDoubleClicked, this, [this] { applyCategoryPick(); });
     resize(347, 478);
 }
 
 void FeeItemDialog::FormShow()
 {
-    FillTreeFrame(Form_AA_Tree_Select11, QStringLiteral("aa_goodstype"), QStringLiteral("goodstypeid"));
-    Form_AA_Tree_Select11->hide();
-    ComboBox1->clear();
+    FillTreeFrame(categoryPicker, QStringLiteral("aa_goodstype"), QStringLiteral("goodstypeid"));
+    categoryPicker->hide();
+    unitBox->clear();
     if (ShareDM1)
-        ComboBox1->addItems(SimpleMaster::Names(*ShareDM1, SimpleKind::Unit));
-    ComboBox1->setEditText(QString());
+        unitBox->addItems(SimpleMaster::Names(*ShareDM1, SimpleKind::Unit));
+    unitBox->setEditText(QString());
     RecordDialog::FormShow();
 }
 
@@ -129,28 +129,28 @@ void FeeItemDialog::LoadEditFields(int mode)
             LoadedBarcode.clear();
             LoadedPrice = 0;
             LoadedFixFlag = 0;
-            for (QLineEdit* e : {Edit1, Edit5, Edit2, Edit4, Edit6})
+            for (QLineEdit* e : {codeEdit, nameEdit, nameCodeEdit, modelEdit, barcodeEdit})
                 e->clear();
-            ComboBox1->setEditText(QString());
-            Edit3->setText(QStringLiteral("0"));
-            TypeId = DefaultTypeId;
-            LoadedTypeId = DefaultTypeId;
-            BoxType->setText(DefaultTypeName);
-            CheckBox1->setChecked(false);
+            unitBox->setEditText(QString());
+            priceEdit->setText(QStringLiteral("0"));
+            CategoryId = DefaultCategoryId;
+            LoadedCategoryId = DefaultCategoryId;
+            categoryEdit->setText(DefaultCategoryName);
+            fixedCheck->setChecked(false);
         }
-        focusEnd(Edit1);
+        focusEnd(codeEdit);
         return;
     }
     if (mode == 1) {
-        Edit1->setText(cell(0));
-        Edit5->setText(cell(1));
-        Edit2->setText(cell(2));
-        BoxType->setText(cell(3));
-        Edit4->setText(cell(4));
-        ComboBox1->setEditText(cell(5));
-        Edit3->setText(cell(6));
-        Edit6->setText(cell(7));
-        CheckBox1->setChecked(hidden(FeeItems::HiddenFixFlag).toInt() != 0);
+        codeEdit->setText(cell(0));
+        nameEdit->setText(cell(1));
+        nameCodeEdit->setText(cell(2));
+        categoryEdit->setText(cell(3));
+        modelEdit->setText(cell(4));
+        unitBox->setEditText(cell(5));
+        priceEdit->setText(cell(6));
+        barcodeEdit->setText(cell(7));
+        fixedCheck->setChecked(hidden(FeeItems::HiddenFixFlag).toInt() != 0);
     }
     RecordId = hidden(FeeItems::HiddenFeeItemId).toInt();
     LoadedCode = cell(0);
@@ -160,18 +160,18 @@ void FeeItemDialog::LoadEditFields(int mode)
     LoadedUnit = cell(5);
     LoadedBarcode = cell(7);
     LoadedPrice = ParseNumber(FeeItems::PriceText(cell(6)));
-    TypeId = hidden(FeeItems::HiddenTypeId).toInt();
-    LoadedTypeId = TypeId;
+    CategoryId = hidden(FeeItems::HiddenTypeId).toInt();
+    LoadedCategoryId = CategoryId;
     LoadedFixFlag = hidden(FeeItems::HiddenFixFlag).toInt() != 0 ? -1 : 0;
-    focusEnd(Edit1);
+    focusEnd(codeEdit);
 }
 
 bool FeeItemDialog::IsChanged() const
 {
-    return Edit1->text() != LoadedCode || Edit5->text() != LoadedName || Edit2->text() != LoadedNameCode
-        || Edit4->text() != LoadedModal || ComboBox1->currentText() != LoadedUnit || Edit6->text() != LoadedBarcode
-        || TypeId != LoadedTypeId || ParseNumber(FeeItems::PriceText(Edit3->text())) != LoadedPrice
-        || CheckBox1->isChecked() != (LoadedFixFlag != 0);
+    return codeEdit->text() != LoadedCode || nameEdit->text() != LoadedName || nameCodeEdit->text() != LoadedNameCode
+        || modelEdit->text() != LoadedModal || unitBox->currentText() != LoadedUnit || barcodeEdit->text() != LoadedBarcode
+        || CategoryId != LoadedCategoryId || ParseNumber(FeeItems::PriceText(priceEdit->text())) != LoadedPrice
+        || fixedCheck->isChecked() != (LoadedFixFlag != 0);
 }
 
 bool FeeItemDialog::fail(const QString& message, QWidget* focus)
@@ -187,17 +187,17 @@ bool FeeItemDialog::fail(const QString& message, QWidget* focus)
 QStringList FeeItemDialog::rowCells(const QString& code) const
 {
     return {code,
-            Edit5->text(),
-            Edit2->text(),
-            BoxType->text(),
-            Edit4->text(),
-            ComboBox1->currentText(),
-            FeeItems::PriceText(Edit3->text()),
-            Edit6->text(),
+            nameEdit->text(),
+            nameCodeEdit->text(),
+            categoryEdit->text(),
+            modelEdit->text(),
+            unitBox->currentText(),
+            FeeItems::PriceText(priceEdit->text()),
+            barcodeEdit->text(),
             QString::number(RecordId),
             code,
-            QString::number(TypeId),
-            CheckBox1->isChecked() ? QStringLiteral("-1") : QStringLiteral("0")};
+            QString::number(CategoryId),
+            fixedCheck->isChecked() ? QStringLiteral("-1") : QStringLiteral("0")};
 }
 
 bool FeeItemDialog::SaveEditRecord(int mode)
@@ -205,35 +205,35 @@ bool FeeItemDialog::SaveEditRecord(int mode)
     if (!ShareDM1)
         return false;
     Database& db = *ShareDM1;
-    const QString code = Edit1->text().trimmed();
+    const QString code = codeEdit->text().trimmed();
     if (mode == 1 && code.isEmpty())
-        return fail(QStringLiteral("编号不能为空！"), Edit1);
-    if (Edit5->text().isEmpty())
-        return fail(QStringLiteral("名称不能为空！"), Edit5);
-    if (FeeItems::PriceInvalid(Edit3->text()))
-        Edit3->setText(QStringLiteral("0"));
+        return fail(QStringLiteral("编号不能为空！"), codeEdit);
+    if (nameEdit->text().isEmpty())
+        return fail(QStringLiteral("名称不能为空！"), nameEdit);
+    if (FeeItems::PriceInvalid(priceEdit->text()))
+        priceEdit->setText(QStringLiteral("0"));
 
     FeeItems::Item now;
     now.code = code;
-    now.name = Edit5->text();
-    now.nameCode = Edit2->text();
-    now.typeId = TypeId;
-    now.modal = Edit4->text();
-    now.unit = ComboBox1->currentText();
-    now.price = Edit3->text();
-    now.barcode = Edit6->text();
-    now.fixed = CheckBox1->isChecked();
+    now.name = nameEdit->text();
+    now.nameCode = nameCodeEdit->text();
+    now.typeId = CategoryId;
+    now.modal = modelEdit->text();
+    now.unit = unitBox->currentText();
+    now.price = priceEdit->text();
+    now.barcode = barcodeEdit->text();
+    now.fixed = fixedCheck->isChecked();
     try {
         if (mode == 1) {
             const int row = currentItemRow();
             if (row < 0)
-                return fail(QStringLiteral("保存失败！"), Edit1);
+                return fail(QStringLiteral("保存失败！"), codeEdit);
             RecordId = OwnerList->hiddenInt(row, FeeItems::HiddenFeeItemId);
             FeeItems::Item loaded;
             loaded.code = LoadedCode;
             loaded.name = LoadedName;
             loaded.nameCode = LoadedNameCode;
-            loaded.typeId = LoadedTypeId;
+            loaded.typeId = LoadedCategoryId;
             loaded.modal = LoadedModal;
             loaded.unit = LoadedUnit;
             loaded.price = FormatNumber(LoadedPrice);
@@ -242,116 +242,116 @@ bool FeeItemDialog::SaveEditRecord(int mode)
             if (!FeeItems::Changed(loaded, now))
                 return true;   // nothing changed, nothing written
             if (code != LoadedCode && FeeItems::CountCode(db, code) > 0)
-                return fail(QStringLiteral("编号重复！"), Edit1);
+                return fail(QStringLiteral("编号重复！"), codeEdit);
             if (!FeeItems::Update(db, RecordId, loaded, now))
-                return fail(QStringLiteral("保存失败！"), Edit1);
+                return fail(QStringLiteral("保存失败！"), codeEdit);
             OwnerList->rows()->setRowCells(row, rowCells(code));
             LoadEditFields(2);
             return true;
         }
         if (FeeItems::CountCode(db, code) >= 1)
-            return fail(QStringLiteral("编号重复！"), Edit1);
+            return fail(QStringLiteral("编号重复！"), codeEdit);
         QString written;
         RecordId = FeeItems::Insert(db, now, &written);
         if (RecordId == 0)
-            return fail(QStringLiteral("保存失败！"), Edit1);
+            return fail(QStringLiteral("保存失败！"), codeEdit);
         appendToOwner(rowCells(written));
         LoadEditFields(0);
         EditMode = 0;
         return true;
     } catch (const DbError&) {
-        return fail(QStringLiteral("保存失败！"), Edit1);
+        return fail(QStringLiteral("保存失败！"), codeEdit);
     }
 }
 
-void FeeItemDialog::ApplyTypePick()
+void FeeItemDialog::applyCategoryPick()
 {
-    const QList<QTreeWidgetItem*> sel = Form_AA_Tree_Select11->TreeView1->selectedItems();
+    const QList<QTreeWidgetItem*> sel = categoryPicker->tree->selectedItems();
     if (!sel.isEmpty()) {
-        const NODEDATA d = NodeData(sel.first());
-        TypeId = d.id < 0 ? 0 : d.id;
-        BoxType->setText(TypeId == 0 ? QString() : d.name);
+        const CategoryNode d = NodeData(sel.first());
+        CategoryId = d.id < 0 ? 0 : d.id;
+        categoryEdit->setText(CategoryId == 0 ? QString() : d.name);
     }
-    Form_AA_Tree_Select11->hide();
-    Edit4->setFocus();
+    categoryPicker->hide();
+    modelEdit->setFocus();
 }
 
-void FeeItemDialog::placeTypeList()
+void FeeItemDialog::placeCategoryList()
 {
-    QWidget* anchor = BoxType->parentWidget();
+    QWidget* anchor = categoryEdit->parentWidget();
     const QPoint p = anchor->mapTo(Panel1, QPoint(0, anchor->height() - 1));
-    Form_AA_Tree_Select11->setGeometry(p.x(), p.y(), 211, 120);
+    categoryPicker->setGeometry(p.x(), p.y(), 211, 120);
 }
 
-void FeeItemDialog::toggleTypeList()
+void FeeItemDialog::toggleCategoryList()
 {
-    if (Form_AA_Tree_Select11->isVisible()) {
-        Form_AA_Tree_Select11->hide();
+    if (categoryPicker->isVisible()) {
+        categoryPicker->hide();
     } else {
-        placeTypeList();
-        Form_AA_Tree_Select11->show();
-        Form_AA_Tree_Select11->raise();
+        placeCategoryList();
+        categoryPicker->show();
+        categoryPicker->raise();
     }
-    BoxType->end(false);
+    categoryEdit->end(false);
 }
 
 void FeeItemDialog::resizeEvent(QResizeEvent* event)
 {
     RecordDialog::resizeEvent(event);
-    if (Form_AA_Tree_Select11) {
-        placeTypeList();
-        Form_AA_Tree_Select11->hide();
+    if (categoryPicker) {
+        placeCategoryList();
+        categoryPicker->hide();
     }
 }
 
-void FeeItemDialog::Edit5Exit()
+void FeeItemDialog::onNameEditExit()
 {
-    if (Edit2->text().isEmpty())
-        Edit2->setText(MakeNameCode(Edit5->text()));
+    if (nameCodeEdit->text().isEmpty())
+        nameCodeEdit->setText(MakeNameCode(nameEdit->text()));
 }
 
-void FeeItemDialog::Edit2Exit()
+void FeeItemDialog::onNameCodeEditExit()
 {
-    if (Edit2->text().isEmpty() && !Edit5->text().isEmpty())
-        Edit2->setText(MakeNameCode(Edit5->text()));
+    if (nameCodeEdit->text().isEmpty() && !nameEdit->text().isEmpty())
+        nameCodeEdit->setText(MakeNameCode(nameEdit->text()));
 }
 
-void FeeItemDialog::Edit3Exit()
+void FeeItemDialog::onPriceEditExit()
 {
-    if (FeeItems::PriceInvalid(Edit3->text()))
-        Edit3->setText(QStringLiteral("0"));
+    if (FeeItems::PriceInvalid(priceEdit->text()))
+        priceEdit->setText(QStringLiteral("0"));
 }
 
-void FeeItemDialog::BoxTypeExit()
+void FeeItemDialog::onCategoryEditExit()
 {
-    if (TypeId == 0)
-        BoxType->clear();
+    if (CategoryId == 0)
+        categoryEdit->clear();
 }
 
 bool FeeItemDialog::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type t = event->type();
     if (isFieldExit(event)) {
-        if (watched == Edit5)
-            Edit5Exit();
-        else if (watched == Edit2)
-            Edit2Exit();
-        else if (watched == Edit3)
-            Edit3Exit();
-        else if (watched == BoxType)
-            BoxTypeExit();
+        if (watched == nameEdit)
+            onNameEditExit();
+        else if (watched == nameCodeEdit)
+            onNameCodeEditExit();
+        else if (watched == priceEdit)
+            onPriceEditExit();
+        else if (watched == categoryEdit)
+            onCategoryEditExit();
     }
-    if (Form_AA_Tree_Select11 && Form_AA_Tree_Select11->isVisible()) {
+    if (categoryPicker && categoryPicker->isVisible()) {
         if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease || t == QEvent::MouseButtonDblClick
             || t == QEvent::NonClientAreaMouseButtonPress) {
             auto* w = qobject_cast<QWidget*>(watched);
-            QTreeWidget* tree = Form_AA_Tree_Select11->TreeView1;
+            QTreeWidget* tree = categoryPicker->tree;
             const bool inTree = w && (w == tree || tree->isAncestorOf(w));
-            const bool onBox = w && (w == BoxType || w == BoxTypeButton) && (BoxType->hasFocus() || w == BoxTypeButton);
+            const bool onBox = w && (w == categoryEdit || w == categoryButton) && (categoryEdit->hasFocus() || w == categoryButton);
             if (w && w->window() == this && !inTree && !onBox)
-                Form_AA_Tree_Select11->hide();
+                categoryPicker->hide();
         } else if (t == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Tab) {
-            Form_AA_Tree_Select11->hide();
+            categoryPicker->hide();
         }
     }
     return RecordDialog::eventFilter(watched, event);

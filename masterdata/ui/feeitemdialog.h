@@ -22,38 +22,38 @@ public:
     explicit FeeItemDialog(QWidget* parent = nullptr);
 
     // Set by the list in add mode: the category preset from its tree.
-    int DefaultTypeId = 0;
-    QString DefaultTypeName;
+    int DefaultCategoryId = 0;
+    QString DefaultCategoryName;
 
-    int TypeId = 0;   // the category chosen now (0 = none)
+    int CategoryId = 0;   // the category chosen now (0 = none)
     QString LoadedCode, LoadedName, LoadedNameCode, LoadedModal, LoadedUnit, LoadedBarcode;
     double LoadedPrice = 0;
-    int LoadedTypeId = 0;
+    int LoadedCategoryId = 0;
     int LoadedFixFlag = 0;   // -1 checked, 0 not
 
-    QLineEdit* Edit1 = nullptr;       // 编号
-    QLineEdit* Edit5 = nullptr;       // 名称
-    QLineEdit* Edit2 = nullptr;       // 助记码
-    QLineEdit* BoxType = nullptr;     // 类别
-    QToolButton* BoxTypeButton = nullptr;
-    CategoryPickerFrame* Form_AA_Tree_Select11 = nullptr;
-    QLineEdit* Edit4 = nullptr;       // 规格
-    QComboBox* ComboBox1 = nullptr;   // 单位
-    QLineEdit* Edit3 = nullptr;       // 单价
-    QLineEdit* Edit6 = nullptr;       // 条码
-    QCheckBox* CheckBox1 = nullptr;   // 固定项目
+    QLineEdit* codeEdit = nullptr;       // 编号
+    QLineEdit* nameEdit = nullptr;       // 名称
+    QLineEdit* nameCodeEdit = nullptr;   // 助记码
+    QLineEdit* categoryEdit = nullptr;   // 类别
+    QToolButton* categoryButton = nullptr;
+    CategoryPickerFrame* categoryPicker = nullptr;
+    QLineEdit* modelEdit = nullptr;     // 规格
+    QComboBox* unitBox = nullptr;       // 单位
+    QLineEdit* priceEdit = nullptr;     // 单价
+    QLineEdit* barcodeEdit = nullptr;   // 条码
+    QCheckBox* fixedCheck = nullptr;    // 固定项目
 
     void LoadEditFields(int mode) override;
     bool SaveEditRecord(int mode) override;
     bool IsChanged() const override;
 
     // A pick in the drop-down tree: the selected node becomes the category (the root: none).
-    void ApplyTypePick();
-    void toggleTypeList();
-    void Edit5Exit();
-    void Edit2Exit();
-    void Edit3Exit();
-    void BoxTypeExit();
+    void applyCategoryPick();
+    void toggleCategoryList();
+    void onNameEditExit();
+    void onNameCodeEditExit();
+    void onPriceEditExit();
+    void onCategoryEditExit();
 
 protected:
     void FormShow() override;
@@ -61,7 +61,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void placeTypeList();
+    void placeCategoryList();
     // The list row of the values in the boxes: visible cells, then the hidden values.
     QStringList rowCells(const QString& code) const;
     bool fail(const QString& message, QWidget* focus);

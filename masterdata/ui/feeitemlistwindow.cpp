@@ -27,21 +27,21 @@ FeeItemListWindow::FeeItemListWindow(QWidget* parent) : MasterListWindow(parent,
                        QStringLiteral("按单位查询"), QStringLiteral("按条码查询"), QStringLiteral("模糊查询"),
                        QStringLiteral("显示全部")});
 
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->setFixedWidth(160);
-    TreeView1 = new QTreeWidget(PageControl1);
-    TreeView1->setObjectName(QStringLiteral("TreeView1"));
-    TreeView1->setHeaderHidden(true);
-    TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TreeView1->setToolTip(QStringLiteral("单击右键刷新类别"));
-    PageControl1->addTab(TreeView1, QStringLiteral("类别"));
-    TreePopup = new QMenu(this);
-    N4 = NamedAction(TreePopup, "N4", QStringLiteral("刷新类别"));
-    SetContextMenu(TreeView1, TreePopup);
+    sideTabs = new QTabWidget(this);
+    sideTabs->setObjectName(QStringLiteral("PageControl1"));
+    sideTabs->setFixedWidth(160);
+    tree = new QTreeWidget(sideTabs);
+    tree->setObjectName(QStringLiteral("TreeView1"));
+    tree->setHeaderHidden(true);
+    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree->setToolTip(QStringLiteral("单击右键刷新类别"));
+    sideTabs->addTab(tree, QStringLiteral("类别"));
+    treeMenu = new QMenu(this);
+    refreshCategoriesAction = NamedAction(treeMenu, "N4", QStringLiteral("刷新类别"));
+    SetContextMenu(tree, treeMenu);
 
-    ListView1 = NewListView(this, ReportList::CheckBoxes);
-    ListView1->setColumns({{QStringLiteral("编号"), 120},
+    list = NewListView(this, ReportList::CheckBoxes);
+    list->setColumns({{QStringLiteral("编号"), 120},
                              {QStringLiteral("名称"), 200},
                              {QStringLiteral("助记码"), 100},
                              {QStringLiteral("类别"), 100},
@@ -49,26 +49,26 @@ FeeItemListWindow::FeeItemListWindow(QWidget* parent) : MasterListWindow(parent,
                              {QStringLiteral("单位"), 60},
                              {QStringLiteral("单价"), 80, Qt::AlignRight},
                              {QStringLiteral("条码"), 138}});
-    ListView1->setRowTextColour([](const ListModel& rows, int row) {
+    list->setRowTextColour([](const ListModel& rows, int row) {
         return rows.hiddenText(row, FeeItems::HiddenFixFlag) != QStringLiteral("0") ? QColor(Qt::red) : QColor();
     });
-    StatusBar1 = AddSideAndList(this, layout, PageControl1, ListView1, 3);
+    statusBar = AddSideAndList(this, layout, sideTabs, list, 3);
 
     startListPopup();
-    N10 = NamedAction(AutoResfreshPop1, "N10", QStringLiteral("复制项目"));
-    N1 = NamedAction(AutoResfreshPop1, "N1", QStringLiteral("更新项目类别"));
-    N5 = NamedAction(AutoResfreshPop1, "N5", QStringLiteral("设置固定项目"));
-    N6 = NamedAction(AutoResfreshPop1, "N6", QStringLiteral("取消固定项目"));
-    MenuItem3 = finishListPopup("MenuItem3");
+    copyAction = NamedAction(listMenu, "N10", QStringLiteral("复制项目"));
+    updateCategoryAction = NamedAction(listMenu, "N1", QStringLiteral("更新项目类别"));
+    setFixedAction = NamedAction(listMenu, "N5", QStringLiteral("设置固定项目"));
+    clearFixedAction = NamedAction(listMenu, "N6", QStringLiteral("取消固定项目"));
+    exportAction = finishListPopup("MenuItem3");
 
     connectCommands();
-    connect(N4, &QAction::triggered, this, &FeeItemListWindow::N4Click);
-    connect(N10, &QAction::triggered, this, [this] { SpBtEditClick(); });
-    connect(N1, &QAction::triggered, this, &FeeItemListWindow::N1Click);
-    connect(N5, &QAction::triggered, this, &FeeItemListWindow::N5Click);
-    connect(N6, &QAction::triggered, this, &FeeItemListWindow::N6Click);
+    connect(refreshCategoriesAction, &QAction::triggered, this, &FeeItemListWindow::onRefreshCategories);
+    connect(copyAction, &QAction::triggered, this, [this] { onEditClicked(); });
+    connect(updateCategoryAction, &QAction::triggered, this, &FeeItemListWindow::onUpdateCategory);
+    connect(setFixedAction, &QAction::triggered, this, &FeeItemListWindow::onSetFixed);
+    connect(clearFixedAction, &QAction::triggered, this, &FeeItemListWindow::onClearFixed);
 
-    LoadTreeFromTable(true, TreeView1, QStringLiteral("aa_goodstype"), QStringLiteral("goodstypeid"));
+    LoadTreeFromTable(true, tree, QStringLiteral("aa_goodstype"), QStringLiteral("goodstypeid"));
 }
 
 void FeeItemListWindow::setConditionAll() { Condition = FeeItems::AllItems(); }
@@ -80,15 +80,15 @@ void FeeItemListWindow::RefreshList()
     WaitPopup wait;
     QList<QStringList> rows;
     if (!FeeItems::LoadRows(*ShareDM1, Condition, &rows)) {
-        ListView1->updateStatus();
+        list->updateStatus();
         return;
     }
-    ListView1->fillRows(rows);
+    list->fillRows(rows);
 }
 
 QTreeWidgetItem* FeeItemListWindow::selectedNode() const
 {
-    const QList<QTreeWidgetItem*> sel = TreeView1->selectedItems();
+    const QList<QTreeWidgetItem*> sel = tree->selectedItems();
     return sel.isEmpty() ? nullptr : sel.first();
 }
 
@@ -97,26 +97,26 @@ QString FeeItemListWindow::selectedLevelCode() const
     QTreeWidgetItem* node = selectedNode();
     if (!node)
         return {};
-    const NODEDATA d = NodeData(node);
+    const CategoryNode d = NodeData(node);
     return d.id < 0 ? QString() : d.levelcode;
 }
 
-void FeeItemListWindow::TreeView1Click()
+void FeeItemListWindow::onTreeClicked()
 {
     QTreeWidgetItem* node = selectedNode();
     if (!node)
         return;
-    const NODEDATA d = NodeData(node);
+    const CategoryNode d = NodeData(node);
     Condition = FeeItems::CategoryCondition(d.id < 0, d.levelcode);
     RefreshList();
 }
 
-void FeeItemListWindow::N4Click()
+void FeeItemListWindow::onRefreshCategories()
 {
-    LoadTreeFromTable(true, TreeView1, QStringLiteral("aa_goodstype"), QStringLiteral("goodstypeid"));
-    TreeView1->collapseAll();
-    TreeView1->clearSelection();
-    TreeView1->setCurrentItem(nullptr);
+    LoadTreeFromTable(true, tree, QStringLiteral("aa_goodstype"), QStringLiteral("goodstypeid"));
+    tree->collapseAll();
+    tree->clearSelection();
+    tree->setCurrentItem(nullptr);
 }
 
 bool FeeItemListWindow::setQueryCondition(int mode, const QString& keyword)
@@ -134,15 +134,15 @@ void FeeItemListWindow::openEditor(int mode)
 {
     auto dlg = std::make_unique<FeeItemDialog>(this);
     dlg->EditMode = mode;
-    dlg->OwnerList = ListView1;
+    dlg->OwnerList = list;
     if (mode == 1) {
-        dlg->setCurrentItem(ListView1->selectedRow());
+        dlg->setCurrentItem(list->selectedRow());
     } else {
         QTreeWidgetItem* node = selectedNode();
-        const NODEDATA d = NodeData(node);
+        const CategoryNode d = NodeData(node);
         if (node && d.id >= 0) {
-            dlg->DefaultTypeId = d.id;
-            dlg->DefaultTypeName = d.name;
+            dlg->DefaultCategoryId = d.id;
+            dlg->DefaultCategoryName = d.name;
         }
     }
     dlg->exec();
@@ -151,14 +151,14 @@ void FeeItemListWindow::openEditor(int mode)
 bool FeeItemListWindow::deleteRecord(Database& db, int row)
 {
     bool ok = false;
-    const int id = ListView1->hiddenText(row, FeeItems::HiddenFeeItemId).toInt(&ok);
+    const int id = list->hiddenText(row, FeeItems::HiddenFeeItemId).toInt(&ok);
     return ok && FeeItems::Delete(db, id);
 }
 
 BatchResult FeeItemListWindow::UpdateRows(const FeeItems::RowWrite& write)
 {
     return updateBatchRows([&](Database& db, int row, QStringList* cells) {
-        const QString id = ListView1->hiddenText(row, FeeItems::HiddenFeeItemId);
+        const QString id = list->hiddenText(row, FeeItems::HiddenFeeItemId);
         bool ok = false;
         const int key = id.toInt(&ok);
         if (!ok || !write(db, key))
@@ -170,12 +170,12 @@ BatchResult FeeItemListWindow::UpdateRows(const FeeItems::RowWrite& write)
 
 void FeeItemListWindow::UpdateCheckedItems(const FeeItems::RowWrite& write)
 {
-    if (ListView1->batchRows().isEmpty())
+    if (list->batchRows().isEmpty())
         return;
     showUpdateResult(UpdateRows(write).failureText);
 }
 
-void FeeItemListWindow::N1Click()
+void FeeItemListWindow::onUpdateCategory()
 {
     if (!hasBatchRows())
         return;
@@ -187,20 +187,20 @@ void FeeItemListWindow::N1Click()
     picker.exec();
     if (!picker.Picked)
         return;
-    const NODEDATA d = NodeData(picker.selectedNode());
+    const CategoryNode d = NodeData(picker.selectedNode());
     UpdateCheckedItems([id = d.id](Database& db, int feeItemId) { return FeeItems::SetCategory(db, feeItemId, id); });
 }
 
-void FeeItemListWindow::N5Click()
+void FeeItemListWindow::onSetFixed()
 {
-    if (ListView1->rowCount() == 0)
+    if (list->rowCount() == 0)
         return;
     UpdateCheckedItems([](Database& db, int feeItemId) { return FeeItems::SetFixed(db, feeItemId, true); });
 }
 
-void FeeItemListWindow::N6Click()
+void FeeItemListWindow::onClearFixed()
 {
-    if (ListView1->rowCount() == 0)
+    if (list->rowCount() == 0)
         return;
     UpdateCheckedItems([](Database& db, int feeItemId) { return FeeItems::SetFixed(db, feeItemId, false); });
 }

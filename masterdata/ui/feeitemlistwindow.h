@@ -18,21 +18,21 @@ public:
 
     SqlCondition Condition;   // the list query's condition
 
-    // ListView1 hidden: goodsid, code, category id, fixed flag
-    QMenu* TreePopup = nullptr;
-    QAction* N4 = nullptr;          // 刷新类别
-    QAction* N10 = nullptr;         // 复制项目
-    QAction* N1 = nullptr;          // 更新项目类别
-    QAction* N5 = nullptr;          // 设置固定项目
-    QAction* N6 = nullptr;          // 取消固定项目
-    QAction* MenuItem3 = nullptr;   // 导出Excel
+    // list hidden: goodsid, code, category id, fixed flag
+    QMenu* treeMenu = nullptr;
+    QAction* refreshCategoriesAction = nullptr;   // 刷新类别
+    QAction* copyAction = nullptr;                // 复制项目
+    QAction* updateCategoryAction = nullptr;      // 更新项目类别
+    QAction* setFixedAction = nullptr;            // 设置固定项目
+    QAction* clearFixedAction = nullptr;          // 取消固定项目
+    QAction* exportAction = nullptr;              // 导出Excel
 
     void RefreshList() override;
-    void TreeView1Click() override;
-    void N4Click();           // reload the tree
-    void N1Click();           // 更新项目类别
-    void N5Click();           // 设置固定项目
-    void N6Click();           // 取消固定项目
+    void onTreeClicked() override;
+    void onRefreshCategories();   // reload the tree
+    void onUpdateCategory();      // 更新项目类别
+    void onSetFixed();            // 设置固定项目
+    void onClearFixed();          // 取消固定项目
 
     // The batch update without its result window.
     BatchResult UpdateRows(const FeeItems::RowWrite& write);

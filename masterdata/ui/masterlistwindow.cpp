@@ -29,56 +29,56 @@ void MasterListWindow::addTopBar(QVBoxLayout* layout, const QStringList& fields,
         top->setObjectName(QString::fromLatin1(barName));
     top->setFixedHeight(50);
     auto* topLayout = new QHBoxLayout(top);
-    AddQueryRow(top, topLayout, fields, &ComboBox1, &Edit1, &SpeedButton3);
+    AddQueryRow(top, topLayout, fields, &fieldBox, &keywordEdit, &queryButton);
     topLayout->addStretch(1);
     if (buttonPanelName) {
         auto* right = new QWidget(top);
         right->setObjectName(QString::fromLatin1(buttonPanelName));
         auto* rightLayout = new QHBoxLayout(right);
         rightLayout->setContentsMargins(0, 0, 0, 0);
-        AddEditButtons(right, rightLayout, &SpBtAdd, &SpBtEdit, &SpBtDelete, &SpBtClose);
+        AddEditButtons(right, rightLayout, &addButton, &editButton, &deleteButton, &closeButton);
         topLayout->addWidget(right);
     } else {
-        AddEditButtons(top, topLayout, &SpBtAdd, &SpBtEdit, &SpBtDelete, &SpBtClose);
+        AddEditButtons(top, topLayout, &addButton, &editButton, &deleteButton, &closeButton);
     }
     layout->addWidget(top);
 }
 
 void MasterListWindow::startListPopup()
 {
-    AutoResfreshPop1 = NewListPopup(this, ListView1, "AutoResfreshPop1", "MenuItem1", &MenuItem1, {"N2", "N3", "N13"},
-                                    {&N2, &N3, &N13});
-    AutoResfreshPop1->addSeparator();
+    listMenu = NewListPopup(this, list, "AutoResfreshPop1", "MenuItem1", &refreshAction, {"N2", "N3", "N13"},
+                                    {&selectAllAction, &clearAllAction, &invertSelectionAction});
+    listMenu->addSeparator();
 }
 
 QAction* MasterListWindow::finishListPopup(const char* exportName)
 {
-    AutoResfreshPop1->addSeparator();
-    QAction* excel = NamedAction(AutoResfreshPop1, exportName, QStringLiteral("导出Excel"));
-    connect(excel, &QAction::triggered, this, [this] { ExportToExcel(ListView1); });
+    listMenu->addSeparator();
+    QAction* excel = NamedAction(listMenu, exportName, QStringLiteral("导出Excel"));
+    connect(excel, &QAction::triggered, this, [this] { ExportToExcel(list); });
     return excel;
 }
 
 void MasterListWindow::connectCommands()
 {
     OnEscape(this, [this] { CloseWindowOf(this); });
-    connect(TreeView1, &QTreeWidget::itemClicked, this, [this] { TreeView1Click(); });
-    connect(SpeedButton3, &QPushButton::clicked, this, [this] { SpeedButton3Click(); });
-    connect(Edit1, &QLineEdit::returnPressed, this, [this] { SpeedButton3Click(); });
-    connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
-    connect(SpBtAdd, &QPushButton::clicked, this, [this] { SpBtAddClick(); });
-    connect(SpBtEdit, &QPushButton::clicked, this, [this] { SpBtEditClick(); });
-    connect(ListView1, &QAbstractItemView::doubleClicked, this, [this] { SpBtEditClick(); });
-    connect(SpBtDelete, &QPushButton::clicked, this, [this] { SpBtDeleteClick(); });
-    connect(SpBtClose, &QPushButton::clicked, this, [this] { CloseWindowOf(this); });
-    connect(MenuItem1, &QAction::triggered, this, [this] { RefreshList(); });
-    ComboBox1->installEventFilter(this);   // Enter moves on to the keyword
+    connect(tree, &QTreeWidget::itemClicked, this, [this] { onTreeClicked(); });
+    connect(queryButton, &QPushButton::clicked, this, [this] { onQueryClicked(); });
+    connect(keywordEdit, &QLineEdit::returnPressed, this, [this] { onQueryClicked(); });
+    connect(fieldBox, &QComboBox::activated, this, [this] { onFieldChosen(); });
+    connect(addButton, &QPushButton::clicked, this, [this] { onAddClicked(); });
+    connect(editButton, &QPushButton::clicked, this, [this] { onEditClicked(); });
+    connect(list, &QAbstractItemView::doubleClicked, this, [this] { onEditClicked(); });
+    connect(deleteButton, &QPushButton::clicked, this, [this] { onDeleteClicked(); });
+    connect(closeButton, &QPushButton::clicked, this, [this] { CloseWindowOf(this); });
+    connect(refreshAction, &QAction::triggered, this, [this] { RefreshList(); });
+    fieldBox->installEventFilter(this);   // Enter moves on to the keyword
 }
 
 bool MasterListWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ComboBox1 && IsEnterKey(event)) {
-        Edit1->setFocus();
+    if (watched == fieldBox && IsEnterKey(event)) {
+        keywordEdit->setFocus();
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -92,38 +92,38 @@ void MasterListWindow::showEvent(QShowEvent* event)
     m_shown = true;
     setConditionAll();
     RefreshList();
-    ComboBox1->setCurrentIndex(0);
-    Edit1->setFocus();
+    fieldBox->setCurrentIndex(0);
+    keywordEdit->setFocus();
 }
 
-void MasterListWindow::SpeedButton3Click()
+void MasterListWindow::onQueryClicked()
 {
-    if (!setQueryCondition(ComboBox1->currentIndex(), Edit1->text()))
+    if (!setQueryCondition(fieldBox->currentIndex(), keywordEdit->text()))
         return;
     RefreshList();
-    Edit1->setFocus();
-    Edit1->end(false);
+    keywordEdit->setFocus();
+    keywordEdit->end(false);
 }
 
-void MasterListWindow::ComboBox1Change()
+void MasterListWindow::onFieldChosen()
 {
-    if (ComboBox1->currentText() == QStringLiteral("显示全部")) {
+    if (fieldBox->currentText() == QStringLiteral("显示全部")) {
         setShowAllCondition();
         RefreshList();
     }
-    Edit1->setFocus();
+    keywordEdit->setFocus();
 }
 
-void MasterListWindow::SpBtAddClick() { openEditor(0); }
+void MasterListWindow::onAddClicked() { openEditor(0); }
 
-void MasterListWindow::SpBtEditClick()
+void MasterListWindow::onEditClicked()
 {
-    if (ListView1->selectedRow() < 0)
+    if (list->selectedRow() < 0)
         return;
     openEditor(1);
 }
 
-bool MasterListWindow::hasBatchRows() const { return ListView1->rowCount() > 0 && !ListView1->batchRows().isEmpty(); }
+bool MasterListWindow::hasBatchRows() const { return list->rowCount() > 0 && !list->batchRows().isEmpty(); }
 
 BatchResult MasterListWindow::DeleteRows()
 {
@@ -132,26 +132,26 @@ BatchResult MasterListWindow::DeleteRows()
         return r;
     Database& db = *ShareDM1;
     r = BatchRunner::run(
-        ListView1, BatchRunner::LastToFirst,
+        list, BatchRunner::LastToFirst,
         [&](int row) {
             if (!deleteRecord(db, row))
                 return false;
-            ListView1->removeRow(row, false);
+            list->removeRow(row, false);
             return true;
         },
-        [this](int row) { return ListView1->hiddenText(row, m_hiddenCode); }, QStringLiteral("：删除失败！"));
+        [this](int row) { return list->hiddenText(row, m_hiddenCode); }, QStringLiteral("：删除失败！"));
     if (r.handled == 0)
         return r;
-    if (ListView1->rowCount() > 0) {
-        ListView1->selectRow(0);
+    if (list->rowCount() > 0) {
+        list->selectRow(0);
     } else {
-        ListView1->CurrentRow = 0;
-        ListView1->updateStatus();
+        list->CurrentRow = 0;
+        list->updateStatus();
     }
     return r;
 }
 
-void MasterListWindow::SpBtDeleteClick()
+void MasterListWindow::onDeleteClicked()
 {
     if (!hasBatchRows())
         return;
@@ -166,17 +166,17 @@ BatchResult MasterListWindow::updateBatchRows(const std::function<bool(Database&
         return {};
     Database& db = *ShareDM1;
     const BatchResult r = BatchRunner::run(
-        ListView1, BatchRunner::FirstToLast,
+        list, BatchRunner::FirstToLast,
         [&](int row) {
             QStringList cells;
             if (!update(db, row, &cells))
                 return false;
             if (!cells.isEmpty())
-                ListView1->rows()->setRowCells(row, cells);
+                list->rows()->setRowCells(row, cells);
             return true;
         },
-        [this](int row) { return ListView1->hiddenText(row, m_hiddenCode); }, QStringLiteral("：修改失败！"));
-    ListView1->viewport()->update();
+        [this](int row) { return list->hiddenText(row, m_hiddenCode); }, QStringLiteral("：修改失败！"));
+    list->viewport()->update();
     return r;
 }
 

@@ -1,13 +1,13 @@
 #pragma once
-// What the fee-item and student lists share. Each is a query row (ComboBox1,
-// Edit1, 查询) with 新增/修改/删除/退出 over a category tree and a ticking list;
+// What the fee-item and student lists share. Each is a query row (fieldBox,
+// keywordEdit, 查询) with 新增/修改/删除/退出 over a category tree and a ticking list;
 // the list's pop-up opens with 刷新 and the check commands and ends with
 // 导出Excel. Enter in the field box moves on to the keyword; the first show
 // lists every row; the batch delete and updates walk the ticked rows (or the
 // selected one) and collect the failures.
 //
 // A subclass builds its widgets into these members (addTopBar, its tree,
-// ListView1, AddSideAndList, startListPopup, its commands, finishListPopup),
+// list, AddSideAndList, startListPopup, its commands, finishListPopup),
 // then calls connectCommands(). It owns its list condition and says how the
 // condition is made, how its record dialog opens and how one row is deleted.
 #include "core/ui/batchrunner.h"
@@ -33,31 +33,31 @@ class ReportList;
 class MasterListWindow : public QWidget {
     Q_OBJECT
 public:
-    QComboBox* ComboBox1 = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QPushButton* SpeedButton3 = nullptr;   // 查询
-    QPushButton* SpBtAdd = nullptr;
-    QPushButton* SpBtEdit = nullptr;
-    QPushButton* SpBtDelete = nullptr;
-    QPushButton* SpBtClose = nullptr;
-    QTabWidget* PageControl1 = nullptr;
-    QTreeWidget* TreeView1 = nullptr;
-    ReportList* ListView1 = nullptr;
-    QStatusBar* StatusBar1 = nullptr;
-    QMenu* AutoResfreshPop1 = nullptr;
-    QAction* MenuItem1 = nullptr;   // 刷新 F5
-    QAction* N2 = nullptr;          // 全选
-    QAction* N3 = nullptr;          // 全清
-    QAction* N13 = nullptr;         // 反选
+    QComboBox* fieldBox = nullptr;
+    QLineEdit* keywordEdit = nullptr;
+    QPushButton* queryButton = nullptr;   // 查询
+    QPushButton* addButton = nullptr;
+    QPushButton* editButton = nullptr;
+    QPushButton* deleteButton = nullptr;
+    QPushButton* closeButton = nullptr;
+    QTabWidget* sideTabs = nullptr;
+    QTreeWidget* tree = nullptr;
+    ReportList* list = nullptr;
+    QStatusBar* statusBar = nullptr;
+    QMenu* listMenu = nullptr;
+    QAction* refreshAction = nullptr;           // 刷新 F5
+    QAction* selectAllAction = nullptr;         // 全选
+    QAction* clearAllAction = nullptr;          // 全清
+    QAction* invertSelectionAction = nullptr;   // 反选
 
     virtual void RefreshList() = 0;
     // A click on a node of the tree: the rows under it.
-    virtual void TreeView1Click() = 0;
-    void SpeedButton3Click();   // 查询
-    void ComboBox1Change();     // choosing 显示全部 lists at once
-    void SpBtAddClick();
-    void SpBtEditClick();       // also a double click
-    void SpBtDeleteClick();     // asks, deletes, shows the failed rows
+    virtual void onTreeClicked() = 0;
+    void onQueryClicked();   // 查询
+    void onFieldChosen();    // choosing 显示全部 lists at once
+    void onAddClicked();
+    void onEditClicked();     // also a double click
+    void onDeleteClicked();   // asks, deletes, shows the failed rows
 
     // The delete walk without its question: from the last row up, each row
     // deleted is removed; afterwards the first row is selected.

@@ -18,11 +18,13 @@ void ExportListView(ReportList* list);
 // node is selected; none when the shared images are not created (tests).
 QIcon TreeNodeIcon();
 
-// The query row of a list's top bar: "字段名：" ComboBox1 with the fields (all
-// of them shown when dropped), "条件：" Edit1 and SpeedButton3 "查询".
+// The query row of a list's top bar: "字段名：" and the field box (object name
+// ComboBox1) with the fields, all of them shown when dropped; "条件：" and the
+// keyword box (Edit1); the button "查询" (SpeedButton3).
 void AddQueryRow(QWidget* top, QHBoxLayout* layout, const QStringList& fields, QComboBox** combo, QLineEdit** edit,
                  QPushButton** query);
-// The buttons SpBtAdd "新增", SpBtEdit "修改", SpBtDelete "删除", SpBtClose "退出", in this order.
+// The buttons "新增", "修改", "删除", "退出" in this order (object names SpBtAdd,
+// SpBtEdit, SpBtDelete, SpBtClose).
 void AddEditButtons(QWidget* parent, QHBoxLayout* layout, QPushButton** add, QPushButton** edit, QPushButton** del,
                     QPushButton** close);
 

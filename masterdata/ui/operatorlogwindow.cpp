@@ -22,18 +22,18 @@ OperatorLogWindow::OperatorLogWindow(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* top = new QHBoxLayout;
-    SpBtAdd = FlatButton(this, "SpBtAdd", QStringLiteral("导出"), true);
-    SpBtClose = FlatButton(this, "SpBtClose", QStringLiteral("退出"), true);
-    top->addWidget(SpBtAdd);
+    exportButton = FlatButton(this, "SpBtAdd", QStringLiteral("导出"), true);
+    closeButton = FlatButton(this, "SpBtClose", QStringLiteral("退出"), true);
+    top->addWidget(exportButton);
     top->addStretch(1);
-    top->addWidget(SpBtClose);
+    top->addWidget(closeButton);
     layout->addLayout(top);
-    ListView1 = new ReportList(this);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setColumns({{QStringLiteral("操作员"), 110}, {QStringLiteral("操作时间"), 135}, {QStringLiteral("操作事件"), 155}});
-    layout->addWidget(ListView1, 1);
-    connect(SpBtAdd, &QPushButton::clicked, this, [this] { ExportListView(ListView1); });
-    connect(SpBtClose, &QPushButton::clicked, this, &QDialog::reject);
+    list = new ReportList(this);
+    list->setObjectName(QStringLiteral("ListView1"));
+    list->setColumns({{QStringLiteral("操作员"), 110}, {QStringLiteral("操作时间"), 135}, {QStringLiteral("操作事件"), 155}});
+    layout->addWidget(list, 1);
+    connect(exportButton, &QPushButton::clicked, this, [this] { ExportListView(list); });
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void OperatorLogWindow::showEvent(QShowEvent* event)
@@ -52,13 +52,13 @@ void OperatorLogWindow::RefreshList()
     bool ok = false;
     const QList<OpLogEntry> entries = ReadOpLog(*ShareDM1, ReceiptId, LogFlag, &ok);
     if (!ok) {
-        ListView1->clearRows();   // a failed query leaves the list empty
+        list->clearRows();   // a failed query leaves the list empty
         return;
     }
     ListRows rows;
     for (const OpLogEntry& e : entries)
         rows.beginRow() << e.operatorName << e.stamp << e.content;
-    ListView1->fill(std::move(rows));
+    list->fill(std::move(rows));
 }
 
 void ShowOperatorLog(int receiptId, int logFlag, QWidget* parent)

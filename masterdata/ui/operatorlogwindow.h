@@ -12,9 +12,9 @@ public:
     int ReceiptId = 0;
     int LogFlag = 0;
 
-    QPushButton* SpBtAdd = nullptr;     // 导出
-    QPushButton* SpBtClose = nullptr;   // 退出
-    ReportList* ListView1 = nullptr;
+    QPushButton* exportButton = nullptr;   // 导出
+    QPushButton* closeButton = nullptr;    // 退出
+    ReportList* list = nullptr;
 
     void RefreshList();
 

@@ -43,40 +43,40 @@ PaymentReminderWindow::PaymentReminderWindow(QWidget* parent) : QWidget(parent, 
     top->setObjectName(QStringLiteral("Panel2"));
     top->setFixedHeight(50);
     auto* topLayout = new QHBoxLayout(top);
-    SpeedButton3 = FlatButton(top, "SpeedButton3", QStringLiteral("转入开单"));
-    SpeedButton1 = FlatButton(top, "SpeedButton1", QStringLiteral("交费提醒短信"));
-    SpBtClose = FlatButton(top, "SpBtClose", QStringLiteral("退出"));
-    topLayout->addWidget(SpeedButton3);
-    topLayout->addWidget(SpeedButton1);
+    startReceiptButton = FlatButton(top, "SpeedButton3", QStringLiteral("转入开单"));
+    reminderSmsButton = FlatButton(top, "SpeedButton1", QStringLiteral("交费提醒短信"));
+    closeButton = FlatButton(top, "SpBtClose", QStringLiteral("退出"));
+    topLayout->addWidget(startReceiptButton);
+    topLayout->addWidget(reminderSmsButton);
     topLayout->addStretch(1);
-    topLayout->addWidget(SpBtClose);
+    topLayout->addWidget(closeButton);
     layout->addWidget(top);
 
-    ListView1 = NewListView(this, ReportList::CheckBoxes);
+    list = NewListView(this, ReportList::CheckBoxes);
     const QStringList captions = Students::ReminderCaptions();
     const QList<int> widths{125, 85, 90, 120, 120, 70, 50, 100, 100, 120, 150, 85, 100, 80, 85, 200};
     QList<ListColumn> columns;
     for (int i = 0; i < captions.size(); ++i)
         columns.append({captions.at(i), widths.value(i, 100), captions.at(i) == QStringLiteral("天数/日期") ? Qt::AlignRight : Qt::AlignLeft});
-    ListView1->setColumns(columns);
-    layout->addWidget(ListView1, 1);
-    StatusBar1 = NewListStatusBar(this, ListView1, 3);
-    layout->addWidget(StatusBar1);
+    list->setColumns(columns);
+    layout->addWidget(list, 1);
+    statusBar = NewListStatusBar(this, list, 3);
+    layout->addWidget(statusBar);
 
-    PopupMenu1 = NewListPopup(this, ListView1, "PopupMenu1", "MenuItem1", &MenuItem1, {"N2", "N3", "N13"});
-    PopupMenu1->addSeparator();
-    N8 = NamedAction(PopupMenu1, "N8", QStringLiteral("导出Excel"));
+    listMenu = NewListPopup(this, list, "PopupMenu1", "MenuItem1", &refreshAction, {"N2", "N3", "N13"});
+    listMenu->addSeparator();
+    exportAction = NamedAction(listMenu, "N8", QStringLiteral("导出Excel"));
 
     OnEscape(this, [this] { close(); });
-    connect(SpBtClose, &QPushButton::clicked, this, &QWidget::close);
-    connect(SpeedButton3, &QPushButton::clicked, this, &PaymentReminderWindow::SpeedButton3Click);
-    connect(ListView1, &QAbstractItemView::doubleClicked, this, [this] { SpeedButton3Click(); });
-    connect(SpeedButton1, &QPushButton::clicked, this, &PaymentReminderWindow::SpeedButton1Click);
-    connect(MenuItem1, &QAction::triggered, this, &PaymentReminderWindow::RefreshList);
-    connect(N8, &QAction::triggered, this, [this] { ExportToExcel(ListView1); });
-    connect(ListView1, &ReportList::currentRowChanged, this, [this] {
-        const int row = ListView1->selectedRow();
-        StudentId = row < 0 ? 0 : ListView1->hiddenInt(row, kHiddenId);
+    connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(startReceiptButton, &QPushButton::clicked, this, &PaymentReminderWindow::onStartReceiptClicked);
+    connect(list, &QAbstractItemView::doubleClicked, this, [this] { onStartReceiptClicked(); });
+    connect(reminderSmsButton, &QPushButton::clicked, this, &PaymentReminderWindow::onReminderSmsClicked);
+    connect(refreshAction, &QAction::triggered, this, &PaymentReminderWindow::RefreshList);
+    connect(exportAction, &QAction::triggered, this, [this] { ExportToExcel(list); });
+    connect(list, &ReportList::currentRowChanged, this, [this] {
+        const int row = list->selectedRow();
+        StudentId = row < 0 ? 0 : list->hiddenInt(row, kHiddenId);
     });
 }
 
@@ -92,28 +92,28 @@ void PaymentReminderWindow::showEvent(QShowEvent* event)
 
 void PaymentReminderWindow::RefreshList()
 {
-    StudentWidgets::Reload(ListView1, [this](QList<QStringList>* rows) {
+    StudentWidgets::Reload(list, [this](QList<QStringList>* rows) {
         return Students::LoadReminderRows(*ShareDM1, DaysAhead, Clock::today(), rows);
     });
 }
 
-void PaymentReminderWindow::SpeedButton3Click()
+void PaymentReminderWindow::onStartReceiptClicked()
 {
-    const int row = ListView1->selectedRow();
+    const int row = list->selectedRow();
     if (row < 0)
         return;
-    StudentId = ListView1->hiddenInt(row, kHiddenId);
+    StudentId = list->hiddenInt(row, kHiddenId);
     // The entry page opens (or comes forward) and takes this student into a new receipt.
     if (Handover().startReceiptForStudent)
         Handover().startReceiptForStudent(StudentId);
     close();
 }
 
-void PaymentReminderWindow::SpeedButton1Click()
+void PaymentReminderWindow::onReminderSmsClicked()
 {
-    if (ListView1->rowCount() == 0)
+    if (list->rowCount() == 0)
         return;
-    const QList<int> rows = ListView1->batchRows();
+    const QList<int> rows = list->batchRows();
     if (rows.isEmpty())
         return;
     if (!IsAdministrator(CurrentOperatorType)) {
@@ -122,7 +122,7 @@ void PaymentReminderWindow::SpeedButton1Click()
     }
     QList<int> ids;
     for (int r : rows)
-        ids.append(ListView1->hiddenInt(r, kHiddenId));
+        ids.append(list->hiddenInt(r, kHiddenId));
     // The batch-send window in mode 6 (payment reminders); the list is not
     // reloaded afterwards.
     if (Handover().openBatchSms)

@@ -21,18 +21,18 @@ public:
     int DaysAhead = 0;   // taken when the window is shown
     int StudentId = 0;   // the student of the row selected last
 
-    QPushButton* SpeedButton3 = nullptr;   // 转入开单
-    QPushButton* SpeedButton1 = nullptr;   // 交费提醒短信
-    QPushButton* SpBtClose = nullptr;      // 退出
-    ReportList* ListView1 = nullptr;
-    QStatusBar* StatusBar1 = nullptr;
-    QMenu* PopupMenu1 = nullptr;
-    QAction* MenuItem1 = nullptr;   // 刷新 F5
-    QAction* N8 = nullptr;          // 导出Excel
+    QPushButton* startReceiptButton = nullptr;   // 转入开单
+    QPushButton* reminderSmsButton = nullptr;    // 交费提醒短信
+    QPushButton* closeButton = nullptr;          // 退出
+    ReportList* list = nullptr;
+    QStatusBar* statusBar = nullptr;
+    QMenu* listMenu = nullptr;
+    QAction* refreshAction = nullptr;   // 刷新 F5
+    QAction* exportAction = nullptr;    // 导出Excel
 
     void RefreshList();
-    void SpeedButton3Click();   // 转入开单 (also a double click)
-    void SpeedButton1Click();   // 交费提醒短信
+    void onStartReceiptClicked();   // 转入开单 (also a double click)
+    void onReminderSmsClicked();    // 交费提醒短信
 
 protected:
     void showEvent(QShowEvent* event) override;

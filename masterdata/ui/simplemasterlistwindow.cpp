@@ -52,50 +52,50 @@ SimpleMasterListWindow::SimpleMasterListWindow(SimpleKind kind, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    Panel2 = new QFrame(this);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setFixedHeight(50);
-    auto* top = new QHBoxLayout(Panel2);
-    SpBtAdd = FlatButton(Panel2, "SpBtAdd", QStringLiteral("新增"), true);
-    SpBtEdit = FlatButton(Panel2, "SpBtEdit", QStringLiteral("修改"), true);
-    SpBtDelete = FlatButton(Panel2, "SpBtDelete", QStringLiteral("删除"), true);
-    top->addWidget(SpBtAdd);
-    top->addWidget(SpBtEdit);
-    top->addWidget(SpBtDelete);
+    buttonBar = new QFrame(this);
+    buttonBar->setObjectName(QStringLiteral("Panel2"));
+    buttonBar->setFixedHeight(50);
+    auto* top = new QHBoxLayout(buttonBar);
+    addButton = FlatButton(buttonBar, "SpBtAdd", QStringLiteral("新增"), true);
+    editButton = FlatButton(buttonBar, "SpBtEdit", QStringLiteral("修改"), true);
+    deleteButton = FlatButton(buttonBar, "SpBtDelete", QStringLiteral("删除"), true);
+    top->addWidget(addButton);
+    top->addWidget(editButton);
+    top->addWidget(deleteButton);
     top->addStretch(1);
-    Panel3 = new QFrame(Panel2);
-    Panel3->setObjectName(QStringLiteral("Panel3"));
-    Panel3->setFixedWidth(76);
-    auto* right = new QHBoxLayout(Panel3);
+    closePanel = new QFrame(buttonBar);
+    closePanel->setObjectName(QStringLiteral("Panel3"));
+    closePanel->setFixedWidth(76);
+    auto* right = new QHBoxLayout(closePanel);
     right->setContentsMargins(0, 0, 0, 0);
-    SpBtClose = FlatButton(Panel3, "SpBtClose", QStringLiteral("退出"), true);
-    right->addWidget(SpBtClose);
-    top->addWidget(Panel3);
-    layout->addWidget(Panel2);
+    closeButton = FlatButton(closePanel, "SpBtClose", QStringLiteral("退出"), true);
+    right->addWidget(closeButton);
+    top->addWidget(closePanel);
+    layout->addWidget(buttonBar);
 
-    ListView1 = NewListView(this, ReportList::None);
-    ListView1->setColumns({{m_config.firstColumn, 160}, {QStringLiteral("助记码"), 160}});
-    layout->addWidget(ListView1, 1);
+    list = NewListView(this, ReportList::None);
+    list->setColumns({{m_config.firstColumn, 160}, {QStringLiteral("助记码"), 160}});
+    layout->addWidget(list, 1);
 
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    N6 = NamedAction(PopupMenu1, "N6", QStringLiteral("刷新"));
-    N6->setShortcut(QKeySequence(Qt::Key_F5));
-    N6->setShortcutContext(Qt::WindowShortcut);
-    addAction(N6);
-    N4 = NamedAction(PopupMenu1, "N4", QStringLiteral("全部删除"));
-    PopupMenu1->addSeparator()->setObjectName(QStringLiteral("N5"));
-    N8 = NamedAction(PopupMenu1, "N8", QStringLiteral("导出Excel"));
-    SetContextMenu(ListView1, PopupMenu1);
+    listMenu = new QMenu(this);
+    listMenu->setObjectName(QStringLiteral("PopupMenu1"));
+    refreshAction = NamedAction(listMenu, "N6", QStringLiteral("刷新"));
+    refreshAction->setShortcut(QKeySequence(Qt::Key_F5));
+    refreshAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(refreshAction);
+    deleteAllAction = NamedAction(listMenu, "N4", QStringLiteral("全部删除"));
+    listMenu->addSeparator()->setObjectName(QStringLiteral("N5"));
+    exportAction = NamedAction(listMenu, "N8", QStringLiteral("导出Excel"));
+    SetContextMenu(list, listMenu);
 
-    connect(SpBtAdd, &QPushButton::clicked, this, &SimpleMasterListWindow::SpBtAddClick);
-    connect(SpBtEdit, &QPushButton::clicked, this, &SimpleMasterListWindow::SpBtEditClick);
-    connect(SpBtDelete, &QPushButton::clicked, this, &SimpleMasterListWindow::SpBtDeleteClick);
-    connect(SpBtClose, &QPushButton::clicked, this, &QDialog::reject);
-    connect(N6, &QAction::triggered, this, &SimpleMasterListWindow::RefreshList);
-    connect(N4, &QAction::triggered, this, &SimpleMasterListWindow::N4Click);
-    connect(N8, &QAction::triggered, this, &SimpleMasterListWindow::N8Click);
-    connect(ListView1, &QAbstractItemView::doubleClicked, this, [this] { SpBtEditClick(); });
+    connect(addButton, &QPushButton::clicked, this, &SimpleMasterListWindow::onAddClicked);
+    connect(editButton, &QPushButton::clicked, this, &SimpleMasterListWindow::onEditClicked);
+    connect(deleteButton, &QPushButton::clicked, this, &SimpleMasterListWindow::onDeleteClicked);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(refreshAction, &QAction::triggered, this, &SimpleMasterListWindow::RefreshList);
+    connect(deleteAllAction, &QAction::triggered, this, &SimpleMasterListWindow::onDeleteAll);
+    connect(exportAction, &QAction::triggered, this, &SimpleMasterListWindow::onExport);
+    connect(list, &QAbstractItemView::doubleClicked, this, [this] { onEditClicked(); });
 }
 
 void SimpleMasterListWindow::showEvent(QShowEvent* event)
@@ -114,7 +114,7 @@ void SimpleMasterListWindow::RefreshList()
     QList<QStringList> rows;
     if (!SimpleMaster::LoadRows(*ShareDM1, m_config, &rows))
         return;   // the list keeps its rows, no message
-    ListView1->fillRows(rows);
+    list->fillRows(rows);
 }
 
 RecordDialog* SimpleMasterListWindow::createEditDialog()
@@ -132,47 +132,47 @@ void SimpleMasterListWindow::openEditor(int mode)
 {
     std::unique_ptr<RecordDialog> dlg(createEditDialog());
     dlg->EditMode = mode;
-    dlg->OwnerList = ListView1;
+    dlg->OwnerList = list;
     if (mode == 1)
-        dlg->setCurrentItem(ListView1->selectedRow());
+        dlg->setCurrentItem(list->selectedRow());
     dlg->exec();
 }
 
-void SimpleMasterListWindow::SpBtAddClick() { openEditor(0); }
+void SimpleMasterListWindow::onAddClicked() { openEditor(0); }
 
-void SimpleMasterListWindow::SpBtEditClick()
+void SimpleMasterListWindow::onEditClicked()
 {
-    if (ListView1->selectedRow() < 0)
+    if (list->selectedRow() < 0)
         return;
     openEditor(1);
 }
 
-void SimpleMasterListWindow::SpBtDeleteClick()
+void SimpleMasterListWindow::onDeleteClicked()
 {
-    const int row = ListView1->selectedRow();
+    const int row = list->selectedRow();
     if (row < 0 || !ShareDM1)
         return;
     if (!MsgAsk(this, QStringLiteral("是否确定删除数据？")))
         return;
-    if (SimpleMaster::DeleteOne(*ShareDM1, m_config, ListView1->hiddenText(row, 0)))
-        ListView1->removeRow(row, true);
+    if (SimpleMaster::DeleteOne(*ShareDM1, m_config, list->hiddenText(row, 0)))
+        list->removeRow(row, true);
     else
         MsgInfo(this, QStringLiteral("删除失败！"));
 }
 
-void SimpleMasterListWindow::N4Click()
+void SimpleMasterListWindow::onDeleteAll()
 {
-    if (ListView1->rowCount() == 0 || !ShareDM1)
+    if (list->rowCount() == 0 || !ShareDM1)
         return;
     if (!MsgAsk(this, QStringLiteral("是否确定删除所有数据？")))
         return;
     if (SimpleMaster::DeleteAll(*ShareDM1, m_config))
-        ListView1->clearRows();
+        list->clearRows();
     else
         MsgInfo(this, QStringLiteral("删除失败！"));
 }
 
-void SimpleMasterListWindow::N8Click() { ExportListView(ListView1); }
+void SimpleMasterListWindow::onExport() { ExportListView(list); }
 
 // ------------------------------------------------------------------ record dialog
 
@@ -182,52 +182,52 @@ SimpleMasterDialog::SimpleMasterDialog(SimpleKind kind, QWidget* parent)
     setObjectName(m_config.dialogClass);
     setWindowTitle(m_config.dialogCaption);
     auto* grid = new QGridLayout(Panel1);
-    Label4 = new QLabel(m_config.nameLabel, Panel1);
-    Label4->setObjectName(QStringLiteral("Label4"));
-    Edit1 = new QLineEdit(Panel1);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setMaxLength(50);
-    Label1 = new QLabel(QStringLiteral("助记码："), Panel1);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Edit2 = new QLineEdit(Panel1);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setMaxLength(50);
-    grid->addWidget(Label4, 0, 0);
-    grid->addWidget(Edit1, 0, 1);
-    grid->addWidget(Label1, 1, 0);
-    grid->addWidget(Edit2, 1, 1);
+    nameLabel = new QLabel(m_config.nameLabel, Panel1);
+    nameLabel->setObjectName(QStringLiteral("Label4"));
+    nameEdit = new QLineEdit(Panel1);
+    nameEdit->setObjectName(QStringLiteral("Edit1"));
+    nameEdit->setMaxLength(50);
+    nameCodeLabel = new QLabel(QStringLiteral("助记码："), Panel1);
+    nameCodeLabel->setObjectName(QStringLiteral("Label1"));
+    nameCodeEdit = new QLineEdit(Panel1);
+    nameCodeEdit->setObjectName(QStringLiteral("Edit2"));
+    nameCodeEdit->setMaxLength(50);
+    grid->addWidget(nameLabel, 0, 0);
+    grid->addWidget(nameEdit, 0, 1);
+    grid->addWidget(nameCodeLabel, 1, 0);
+    grid->addWidget(nameCodeEdit, 1, 1);
     grid->setRowStretch(2, 1);
-    setTabOrder(Edit1, Edit2);
-    setTabOrder(Edit2, BitBtn1);
+    setTabOrder(nameEdit, nameCodeEdit);
+    setTabOrder(nameCodeEdit, BitBtn1);
     setTabOrder(BitBtn1, BitBtn2);
     setTabOrder(BitBtn2, BitBtn3);
-    setEnterChain({Edit1, Edit2});
-    Edit1->installEventFilter(this);
-    Edit2->installEventFilter(this);
+    setEnterChain({nameEdit, nameCodeEdit});
+    nameEdit->installEventFilter(this);
+    nameCodeEdit->installEventFilter(this);
     resize(347, 163);
 }
 
 bool SimpleMasterDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (isFieldExit(event)) {
-        if (watched == Edit1)
-            Edit1Exit();
-        else if (watched == Edit2)
-            Edit2Exit();
+        if (watched == nameEdit)
+            onNameEditExit();
+        else if (watched == nameCodeEdit)
+            onNameCodeEditExit();
     }
     return RecordDialog::eventFilter(watched, event);
 }
 
-void SimpleMasterDialog::Edit1Exit()
+void SimpleMasterDialog::onNameEditExit()
 {
-    if (Edit2->text().isEmpty())
-        Edit2->setText(MakeNameCode(Edit1->text()));
+    if (nameCodeEdit->text().isEmpty())
+        nameCodeEdit->setText(MakeNameCode(nameEdit->text()));
 }
 
-void SimpleMasterDialog::Edit2Exit()
+void SimpleMasterDialog::onNameCodeEditExit()
 {
-    if (Edit2->text().isEmpty() && !Edit1->text().isEmpty())
-        Edit2->setText(MakeNameCode(Edit1->text()));
+    if (nameCodeEdit->text().isEmpty() && !nameEdit->text().isEmpty())
+        nameCodeEdit->setText(MakeNameCode(nameEdit->text()));
 }
 
 void SimpleMasterDialog::LoadEditFields(int mode)
@@ -237,12 +237,12 @@ void SimpleMasterDialog::LoadEditFields(int mode)
     if (mode == 0) {
         LoadedName.clear();
         LoadedNameCode.clear();
-        Edit1->clear();
-        Edit2->clear();
+        nameEdit->clear();
+        nameCodeEdit->clear();
     } else {
         if (mode == 1 && row >= 0) {
-            Edit1->setText(OwnerList->text(row, 0));
-            Edit2->setText(OwnerList->text(row, 1));
+            nameEdit->setText(OwnerList->text(row, 0));
+            nameCodeEdit->setText(OwnerList->text(row, 1));
         }
         if (row >= 0) {
             RecordId = OwnerList->hiddenInt(row, 0);
@@ -250,18 +250,18 @@ void SimpleMasterDialog::LoadEditFields(int mode)
             LoadedNameCode = OwnerList->text(row, 1);
         }
     }
-    focusEnd(Edit1);
+    focusEnd(nameEdit);
 }
 
 bool SimpleMasterDialog::IsChanged() const
 {
-    return Edit1->text() != LoadedName || Edit2->text() != LoadedNameCode;
+    return nameEdit->text() != LoadedName || nameCodeEdit->text() != LoadedNameCode;
 }
 
 bool SimpleMasterDialog::fail(const QString& message)
 {
     MsgInfo(this, message);
-    focusEnd(Edit1);
+    focusEnd(nameEdit);
     return false;
 }
 
@@ -270,8 +270,8 @@ bool SimpleMasterDialog::SaveEditRecord(int mode)
     if (!ShareDM1)
         return false;
     Database& db = *ShareDM1;
-    const QString name = Edit1->text();
-    const QString code = Edit2->text();
+    const QString name = nameEdit->text();
+    const QString code = nameCodeEdit->text();
     if (name.isEmpty())
         return fail(m_config.emptyName);
     try {

@@ -38,24 +38,24 @@ public:
     SimpleMasterListWindow(SimpleKind kind, QWidget* parent = nullptr);
     const SimpleMasterConfig& config() const { return m_config; }
 
-    QFrame* Panel2 = nullptr;
-    QFrame* Panel3 = nullptr;
-    QPushButton* SpBtAdd = nullptr;
-    QPushButton* SpBtEdit = nullptr;
-    QPushButton* SpBtDelete = nullptr;
-    QPushButton* SpBtClose = nullptr;
-    ReportList* ListView1 = nullptr;   // name, mnemonic code; hidden: the key
-    QMenu* PopupMenu1 = nullptr;
-    QAction* N6 = nullptr;   // 刷新 F5
-    QAction* N4 = nullptr;   // 全部删除
-    QAction* N8 = nullptr;   // 导出Excel
+    QFrame* buttonBar = nullptr;
+    QFrame* closePanel = nullptr;
+    QPushButton* addButton = nullptr;
+    QPushButton* editButton = nullptr;
+    QPushButton* deleteButton = nullptr;
+    QPushButton* closeButton = nullptr;
+    ReportList* list = nullptr;   // name, mnemonic code; hidden: the key
+    QMenu* listMenu = nullptr;
+    QAction* refreshAction = nullptr;     // 刷新 F5
+    QAction* deleteAllAction = nullptr;   // 全部删除
+    QAction* exportAction = nullptr;      // 导出Excel
 
     void RefreshList();
-    void SpBtAddClick();
-    void SpBtEditClick();
-    void SpBtDeleteClick();
-    void N4Click();
-    void N8Click();
+    void onAddClicked();
+    void onEditClicked();
+    void onDeleteClicked();
+    void onDeleteAll();
+    void onExport();
 
     // The record dialog of this table, not yet shown.
     RecordDialog* createEditDialog();
@@ -97,10 +97,10 @@ public:
     SimpleMasterDialog(SimpleKind kind, QWidget* parent = nullptr);
     const SimpleMasterConfig& config() const { return m_config; }
 
-    QLabel* Label4 = nullptr;     // the name label
-    QLineEdit* Edit1 = nullptr;   // name
-    QLabel* Label1 = nullptr;     // 助记码：
-    QLineEdit* Edit2 = nullptr;   // mnemonic code
+    QLabel* nameLabel = nullptr;         // the name label
+    QLineEdit* nameEdit = nullptr;       // name
+    QLabel* nameCodeLabel = nullptr;     // 助记码：
+    QLineEdit* nameCodeEdit = nullptr;   // mnemonic code
 
     QString LoadedName;
     QString LoadedNameCode;
@@ -108,8 +108,8 @@ public:
     void LoadEditFields(int mode) override;
     bool SaveEditRecord(int mode) override;
     bool IsChanged() const override;
-    void Edit1Exit();
-    void Edit2Exit();
+    void onNameEditExit();
+    void onNameCodeEditExit();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

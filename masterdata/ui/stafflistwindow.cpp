@@ -38,35 +38,35 @@ StaffListWindow::StaffListWindow(QWidget* parent) : QWidget(parent)
     top->setObjectName(QStringLiteral("Panel2"));
     top->setFixedHeight(50);
     auto* topLayout = new QHBoxLayout(top);
-    SpBtAdd = FlatButton(top, "SpBtAdd", QStringLiteral("新增"));
-    SpBtEdit = FlatButton(top, "SpBtEdit", QStringLiteral("修改"));
-    SpBtDelete = FlatButton(top, "SpBtDelete", QStringLiteral("删除"));
-    SpBtClose = FlatButton(top, "SpBtClose", QStringLiteral("退出"));
-    for (QPushButton* b : {SpBtAdd, SpBtEdit, SpBtDelete})
+    addButton = FlatButton(top, "SpBtAdd", QStringLiteral("新增"));
+    editButton = FlatButton(top, "SpBtEdit", QStringLiteral("修改"));
+    deleteButton = FlatButton(top, "SpBtDelete", QStringLiteral("删除"));
+    closeButton = FlatButton(top, "SpBtClose", QStringLiteral("退出"));
+    for (QPushButton* b : {addButton, editButton, deleteButton})
         topLayout->addWidget(b);
     topLayout->addStretch(1);
-    topLayout->addWidget(SpBtClose);
+    topLayout->addWidget(closeButton);
     layout->addWidget(top);
 
-    ListView1 = NewListView(this, ReportList::None);
+    list = NewListView(this, ReportList::None);
     const QStringList captions = Staff::ColumnCaptions();
-    ListView1->setColumns({{captions.at(0), 160}, {captions.at(1), 200}, {captions.at(2), 100}, {captions.at(3), 200}});
-    layout->addWidget(ListView1, 1);
-    StatusBar1 = NewListStatusBar(this, ListView1, 2);
-    layout->addWidget(StatusBar1);
+    list->setColumns({{captions.at(0), 160}, {captions.at(1), 200}, {captions.at(2), 100}, {captions.at(3), 200}});
+    layout->addWidget(list, 1);
+    statusBar = NewListStatusBar(this, list, 2);
+    layout->addWidget(statusBar);
 
-    PopupMenu1 = NewListPopup(this, ListView1, "PopupMenu1", "N6", &N6);
-    PopupMenu1->addSeparator();
-    N8 = NamedAction(PopupMenu1, "N8", QStringLiteral("导出Excel"));
+    listMenu = NewListPopup(this, list, "PopupMenu1", "N6", &refreshAction);
+    listMenu->addSeparator();
+    exportAction = NamedAction(listMenu, "N8", QStringLiteral("导出Excel"));
 
     OnEscape(this, [this] { CloseWindowOf(this); });
-    connect(SpBtClose, &QPushButton::clicked, this, [this] { CloseWindowOf(this); });
-    connect(SpBtAdd, &QPushButton::clicked, this, &StaffListWindow::SpBtAddClick);
-    connect(SpBtEdit, &QPushButton::clicked, this, &StaffListWindow::SpBtEditClick);
-    connect(ListView1, &QAbstractItemView::doubleClicked, this, [this] { SpBtEditClick(); });
-    connect(SpBtDelete, &QPushButton::clicked, this, &StaffListWindow::SpBtDeleteClick);
-    connect(N6, &QAction::triggered, this, &StaffListWindow::RefreshList);
-    connect(N8, &QAction::triggered, this, &StaffListWindow::N8Click);
+    connect(closeButton, &QPushButton::clicked, this, [this] { CloseWindowOf(this); });
+    connect(addButton, &QPushButton::clicked, this, &StaffListWindow::onAddClicked);
+    connect(editButton, &QPushButton::clicked, this, &StaffListWindow::onEditClicked);
+    connect(list, &QAbstractItemView::doubleClicked, this, [this] { onEditClicked(); });
+    connect(deleteButton, &QPushButton::clicked, this, &StaffListWindow::onDeleteClicked);
+    connect(refreshAction, &QAction::triggered, this, &StaffListWindow::RefreshList);
+    connect(exportAction, &QAction::triggered, this, &StaffListWindow::onExport);
 }
 
 void StaffListWindow::showEvent(QShowEvent* event)
@@ -80,7 +80,7 @@ void StaffListWindow::showEvent(QShowEvent* event)
 
 void StaffListWindow::RefreshList()
 {
-    StudentWidgets::Reload(ListView1, [](QList<QStringList>* rows) { return Staff::LoadRows(*ShareDM1, rows); });
+    StudentWidgets::Reload(list, [](QList<QStringList>* rows) { return Staff::LoadRows(*ShareDM1, rows); });
 }
 
 bool StaffListWindow::allowed()
@@ -95,39 +95,39 @@ void StaffListWindow::openEditor(int mode)
 {
     auto dlg = std::make_unique<StaffDialog>(this);
     dlg->EditMode = mode;
-    dlg->OwnerList = ListView1;
+    dlg->OwnerList = list;
     dlg->exec();
 }
 
-void StaffListWindow::SpBtAddClick()
+void StaffListWindow::onAddClicked()
 {
     if (allowed())
         openEditor(0);
 }
 
-void StaffListWindow::SpBtEditClick()
+void StaffListWindow::onEditClicked()
 {
-    if (ListView1->selectedRow() < 0)
+    if (list->selectedRow() < 0)
         return;
     if (allowed())
         openEditor(1);
 }
 
-void StaffListWindow::N8Click()
+void StaffListWindow::onExport()
 {
     if (allowed())
-        ExportToExcel(ListView1);
+        ExportToExcel(list);
 }
 
-void StaffListWindow::SpBtDeleteClick()
+void StaffListWindow::onDeleteClicked()
 {
-    const int row = ListView1->selectedRow();
+    const int row = list->selectedRow();
     if (row < 0 || !ShareDM1 || !allowed())
         return;
-    const int staffId = ListView1->hiddenInt(row, kHiddenId);
+    const int staffId = list->hiddenInt(row, kHiddenId);
     QString refusal;
     try {
-        refusal = Staff::DeleteRefusal(*ShareDM1, staffId, ListView1->text(row, Staff::CellType));
+        refusal = Staff::DeleteRefusal(*ShareDM1, staffId, list->text(row, Staff::CellType));
     } catch (const DbError&) {
         MsgInfo(this, QStringLiteral("删除失败！"));
         return;
@@ -138,14 +138,14 @@ void StaffListWindow::SpBtDeleteClick()
     }
     if (!MsgAsk(this, QStringLiteral("是否确定删除数据？")))
         return;
-    const QPersistentModelIndex at = ListView1->persistentRow(row);
+    const QPersistentModelIndex at = list->persistentRow(row);
     if (!Staff::Delete(*ShareDM1, staffId)) {
         MsgInfo(this, QStringLiteral("删除失败！"));
         return;
     }
     if (at.isValid())
-        ListView1->removeRow(at.row(), true);
-    ListView1->updateStatus();
+        list->removeRow(at.row(), true);
+    list->updateStatus();
 }
 
 // ---------------------------------------------------------------- the dialog
@@ -161,47 +161,47 @@ StaffDialog::StaffDialog(QWidget* parent) : RecordDialog(parent)
         e->setMaxLength(maxLength);
         return e;
     };
-    Edit1 = line("Edit1", 50);
-    Edit1->setToolTip(QStringLiteral("编号为空，系统默认编号"));
-    Edit5 = line("Edit5", 100);
-    Edit2 = line("Edit2", 100);
-    ComboBox1 = new QComboBox(Panel1);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setEditable(true);
-    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    ComboBox1->lineEdit()->setMaxLength(50);
-    ComboBox1->addItems({QStringLiteral("管理员"), QStringLiteral("主管"), QStringLiteral("会计"), QStringLiteral("收款人")});
-    CheckBox1 = new QCheckBox(QStringLiteral("登陆标志"), Panel1);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    form->addRow(QStringLiteral("编号："), Edit1);
-    form->addRow(QStringLiteral("姓名："), Edit5);
-    form->addRow(QStringLiteral("助记码："), Edit2);
-    form->addRow(QStringLiteral("类型："), ComboBox1);
-    form->addRow(QString(), CheckBox1);
-    setEnterChain({Edit1, Edit5, Edit2, ComboBox1});
-    Edit5->installEventFilter(this);
-    Edit2->installEventFilter(this);
+    codeEdit = line("Edit1", 50);
+    codeEdit->setToolTip(QStringLiteral("编号为空，系统默认编号"));
+    nameEdit = line("Edit5", 100);
+    nameCodeEdit = line("Edit2", 100);
+    typeBox = new QComboBox(Panel1);
+    typeBox->setObjectName(QStringLiteral("ComboBox1"));
+    typeBox->setEditable(true);
+    typeBox->setInsertPolicy(QComboBox::NoInsert);
+    typeBox->lineEdit()->setMaxLength(50);
+    typeBox->addItems({QStringLiteral("管理员"), QStringLiteral("主管"), QStringLiteral("会计"), QStringLiteral("收款人")});
+    loginCheck = new QCheckBox(QStringLiteral("登陆标志"), Panel1);
+    loginCheck->setObjectName(QStringLiteral("CheckBox1"));
+    form->addRow(QStringLiteral("编号："), codeEdit);
+    form->addRow(QStringLiteral("姓名："), nameEdit);
+    form->addRow(QStringLiteral("助记码："), nameCodeEdit);
+    form->addRow(QStringLiteral("类型："), typeBox);
+    form->addRow(QString(), loginCheck);
+    setEnterChain({codeEdit, nameEdit, nameCodeEdit, typeBox});
+    nameEdit->installEventFilter(this);
+    nameCodeEdit->installEventFilter(this);
     resize(347 + 130, 260);
 }
 
 Staff::Member StaffDialog::shown() const
 {
     Staff::Member m;
-    m.code = Edit1->text();
-    m.name = Edit5->text();
-    m.nameCode = Edit2->text();
-    m.type = ComboBox1->currentText();
-    m.login = CheckBox1->isChecked();
+    m.code = codeEdit->text();
+    m.name = nameEdit->text();
+    m.nameCode = nameCodeEdit->text();
+    m.type = typeBox->currentText();
+    m.login = loginCheck->isChecked();
     return m;
 }
 
 void StaffDialog::showValues(const Staff::Member& m)
 {
-    Edit1->setText(m.code);
-    Edit5->setText(m.name);
-    Edit2->setText(m.nameCode);
-    ComboBox1->setEditText(m.type);
-    CheckBox1->setChecked(m.login);
+    codeEdit->setText(m.code);
+    nameEdit->setText(m.name);
+    nameCodeEdit->setText(m.nameCode);
+    typeBox->setEditText(m.type);
+    loginCheck->setChecked(m.login);
 }
 
 void StaffDialog::LoadEditFields(int mode)
@@ -217,7 +217,7 @@ void StaffDialog::LoadEditFields(int mode)
         if (mode == 1)
             showValues(Loaded);
     }
-    focusEnd(Edit1);
+    focusEnd(codeEdit);
 }
 
 bool StaffDialog::IsChanged() const { return Staff::Differs(Loaded, shown()); }
@@ -235,9 +235,9 @@ bool StaffDialog::SaveEditRecord(int mode)
             RecordId = r.staffId;
         MsgInfo(this, r.message);
         switch (r.focus) {
-        case Staff::FieldCode: focusEnd(Edit1); break;
-        case Staff::FieldName: focusEnd(Edit5); break;
-        case Staff::FieldType: ComboBox1->setFocus(); break;
+        case Staff::FieldCode: focusEnd(codeEdit); break;
+        case Staff::FieldName: focusEnd(nameEdit); break;
+        case Staff::FieldType: typeBox->setFocus(); break;
         case Staff::FieldNone: break;
         }
         return false;
@@ -260,9 +260,9 @@ bool StaffDialog::SaveEditRecord(int mode)
 
 bool StaffDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (isFieldExit(event) && (watched == Edit5 || watched == Edit2)) {
-        if (Edit2->text().isEmpty() && !Edit5->text().isEmpty())
-            Edit2->setText(MakeNameCode(Edit5->text()));
+    if (isFieldExit(event) && (watched == nameEdit || watched == nameCodeEdit)) {
+        if (nameCodeEdit->text().isEmpty() && !nameEdit->text().isEmpty())
+            nameCodeEdit->setText(MakeNameCode(nameEdit->text()));
     }
     return RecordDialog::eventFilter(watched, event);
 }

@@ -21,21 +21,21 @@ class StaffListWindow : public QWidget {
 public:
     explicit StaffListWindow(QWidget* parent = nullptr);
 
-    QPushButton* SpBtAdd = nullptr;
-    QPushButton* SpBtEdit = nullptr;
-    QPushButton* SpBtDelete = nullptr;
-    QPushButton* SpBtClose = nullptr;
-    ReportList* ListView1 = nullptr;
-    QStatusBar* StatusBar1 = nullptr;
-    QMenu* PopupMenu1 = nullptr;
-    QAction* N6 = nullptr;   // 刷新 F5
-    QAction* N8 = nullptr;   // 导出Excel
+    QPushButton* addButton = nullptr;
+    QPushButton* editButton = nullptr;
+    QPushButton* deleteButton = nullptr;
+    QPushButton* closeButton = nullptr;
+    ReportList* list = nullptr;
+    QStatusBar* statusBar = nullptr;
+    QMenu* listMenu = nullptr;
+    QAction* refreshAction = nullptr;   // 刷新 F5
+    QAction* exportAction = nullptr;    // 导出Excel
 
     void RefreshList();
-    void SpBtAddClick();
-    void SpBtEditClick();    // also a double click
-    void SpBtDeleteClick();
-    void N8Click();          // 导出Excel
+    void onAddClicked();
+    void onEditClicked();    // also a double click
+    void onDeleteClicked();
+    void onExport();          // 导出Excel
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -51,11 +51,11 @@ class StaffDialog : public RecordDialog {
 public:
     explicit StaffDialog(QWidget* parent = nullptr);
 
-    QLineEdit* Edit1 = nullptr;       // 编号
-    QLineEdit* Edit5 = nullptr;       // 姓名
-    QLineEdit* Edit2 = nullptr;       // 助记码
-    QComboBox* ComboBox1 = nullptr;   // 类型
-    QCheckBox* CheckBox1 = nullptr;   // 登陆标志
+    QLineEdit* codeEdit = nullptr;       // 编号
+    QLineEdit* nameEdit = nullptr;       // 姓名
+    QLineEdit* nameCodeEdit = nullptr;   // 助记码
+    QComboBox* typeBox = nullptr;        // 类型
+    QCheckBox* loginCheck = nullptr;     // 登陆标志
 
     Staff::Member Loaded;
     Staff::Member shown() const;

@@ -44,42 +44,42 @@ QHBoxLayout* buildFrame(QDialog* d, QLabel** label, QPushButton** ok, QPushButto
 StudentValueDialog::StudentValueDialog(Kind kind, QWidget* parent) : QDialog(parent), UpdateKind(kind)
 {
     setObjectName(WindowId::StudentBatchValue);
-    QHBoxLayout* row = buildFrame(this, &Label4, &BitBtn2, &BitBtn3);
-    BoxFeeItemFlag = new QComboBox(this);
-    BoxFeeItemFlag->setObjectName(QStringLiteral("BoxGoodsFlag"));
-    BoxFeeItemFlag->setMaxVisibleItems(20);
-    row->addWidget(BoxFeeItemFlag, 1);
-    connect(BitBtn2, &QPushButton::clicked, this, [this] {
+    QHBoxLayout* row = buildFrame(this, &promptLabel, &okButton, &cancelButton);
+    valueBox = new QComboBox(this);
+    valueBox->setObjectName(QStringLiteral("BoxGoodsFlag"));
+    valueBox->setMaxVisibleItems(20);
+    row->addWidget(valueBox, 1);
+    connect(okButton, &QPushButton::clicked, this, [this] {
         Confirmed = true;
         accept();
     });
 
-    BoxFeeItemFlag->addItem(QString());
+    valueBox->addItem(QString());
     if (UpdateKind == Class) {
         if (ShareDM1 && ShareDM1->OpenQuery(QStringLiteral("aa_stuclass"), QStringLiteral("name"), QStringLiteral("name asc"), QString())) {
             QSqlQuery& q = ShareDM1->ShareQuery1();
             while (q.next())
-                BoxFeeItemFlag->addItem(q.value(0).toString());
+                valueBox->addItem(q.value(0).toString());
             q.finish();
         }
-        Label4->setText(QStringLiteral("更新学员班级为："));
+        promptLabel->setText(QStringLiteral("更新学员班级为："));
         setWindowTitle(QStringLiteral("更新学员班级"));
     } else {
-        BoxFeeItemFlag->addItems({QStringLiteral("男"), QStringLiteral("女")});
-        Label4->setText(QStringLiteral("更新学员性别为："));
+        valueBox->addItems({QStringLiteral("男"), QStringLiteral("女")});
+        promptLabel->setText(QStringLiteral("更新学员性别为："));
         setWindowTitle(QStringLiteral("更新学员性别"));
     }
-    BoxFeeItemFlag->setCurrentIndex(0);
-    BoxFeeItemFlag->setFocus();
-    BoxFeeItemFlag->installEventFilter(this);
+    valueBox->setCurrentIndex(0);
+    valueBox->setFocus();
+    valueBox->installEventFilter(this);
 }
 
-QString StudentValueDialog::value() const { return BoxFeeItemFlag->currentText(); }
+QString StudentValueDialog::value() const { return valueBox->currentText(); }
 
 bool StudentValueDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == BoxFeeItemFlag && IsEnterKey(event)) {
-        BitBtn2->setFocus();
+    if (watched == valueBox && IsEnterKey(event)) {
+        okButton->setFocus();
         return true;
     }
     return QDialog::eventFilter(watched, event);
@@ -89,25 +89,25 @@ NextPaymentDateDialog::NextPaymentDateDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(WindowId::StudentBatchDate);
     setWindowTitle(QStringLiteral("更新下次交费"));
-    QHBoxLayout* row = buildFrame(this, &Label4, &BitBtn2, &BitBtn3);
-    Label4->setText(QStringLiteral("更新下次交费为："));
-    D_Date1 = new BlankDateEdit(this);
-    D_Date1->setObjectName(QStringLiteral("D_Date1"));
-    row->addWidget(D_Date1, 1);
-    connect(D_Date1, &BlankDateEdit::edited, this, [this] { NewDate = D_Date1->storedText(); });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] {
+    QHBoxLayout* row = buildFrame(this, &promptLabel, &okButton, &cancelButton);
+    promptLabel->setText(QStringLiteral("更新下次交费为："));
+    dateEdit = new BlankDateEdit(this);
+    dateEdit->setObjectName(QStringLiteral("D_Date1"));
+    row->addWidget(dateEdit, 1);
+    connect(dateEdit, &BlankDateEdit::edited, this, [this] { NewDate = dateEdit->storedText(); });
+    connect(okButton, &QPushButton::clicked, this, [this] {
         Confirmed = true;
-        NewDate = D_Date1->storedText();
+        NewDate = dateEdit->storedText();
         accept();
     });
-    D_Date1->setFocus();
-    D_Date1->installEventFilter(this);
+    dateEdit->setFocus();
+    dateEdit->installEventFilter(this);
 }
 
 bool NextPaymentDateDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == D_Date1 && IsEnterKey(event)) {
-        BitBtn2->setFocus();
+    if (watched == dateEdit && IsEnterKey(event)) {
+        okButton->setFocus();
         return true;
     }
     return QDialog::eventFilter(watched, event);

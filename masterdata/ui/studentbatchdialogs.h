@@ -18,10 +18,10 @@ public:
 
     int UpdateKind = 0;
     bool Confirmed = false;
-    QLabel* Label4 = nullptr;
-    QComboBox* BoxFeeItemFlag = nullptr;
-    QPushButton* BitBtn2 = nullptr;   // 确定(&O)
-    QPushButton* BitBtn3 = nullptr;   // 取消(&C)
+    QLabel* promptLabel = nullptr;
+    QComboBox* valueBox = nullptr;
+    QPushButton* okButton = nullptr;       // 确定(&O)
+    QPushButton* cancelButton = nullptr;   // 取消(&C)
 
     QString value() const;   // the chosen text; empty for the empty first choice
 
@@ -36,10 +36,10 @@ public:
 
     bool Confirmed = false;
     QString NewDate;   // "yyyy-mm-dd", or empty: no date (stored as NULL)
-    QLabel* Label4 = nullptr;
-    BlankDateEdit* D_Date1 = nullptr;
-    QPushButton* BitBtn2 = nullptr;   // 确定(&O)
-    QPushButton* BitBtn3 = nullptr;   // 取消(&C)
+    QLabel* promptLabel = nullptr;
+    BlankDateEdit* dateEdit = nullptr;
+    QPushButton* okButton = nullptr;       // 确定(&O)
+    QPushButton* cancelButton = nullptr;   // 取消(&C)
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -18,21 +18,21 @@ public:
 
     QString DefaultClassName;   // class preset for a new student
 
-    QLineEdit* Edit6 = nullptr;         // 学号
-    QLineEdit* Edit1 = nullptr;         // 姓名
-    QLineEdit* Edit2 = nullptr;         // 助记码
-    QComboBox* ComboBox2 = nullptr;     // 性别
-    QComboBox* ComboBox1 = nullptr;     // 班级
-    QLineEdit* Edit3 = nullptr;         // 联系人
-    QLineEdit* Edit4 = nullptr;         // 联系电话
-    QLineEdit* Edit5 = nullptr;         // 地址
-    BlankDateEdit* D_Date1 = nullptr;   // 入学日期
-    QComboBox* BoxChargetype = nullptr; // 交费方式
-    QLineEdit* Edit10 = nullptr;        // 天数/日期
-    BlankDateEdit* D_Date3 = nullptr;   // 下次交费
-    BlankDateEdit* D_Date2 = nullptr;   // 结业日期
-    QLineEdit* Edit9 = nullptr;         // 备注
-    QCheckBox* CheckBox1 = nullptr;     // 已结业/退学
+    QLineEdit* numberEdit = nullptr;                // 学号
+    QLineEdit* nameEdit = nullptr;                  // 姓名
+    QLineEdit* nameCodeEdit = nullptr;              // 助记码
+    QComboBox* sexBox = nullptr;                    // 性别
+    QComboBox* classBox = nullptr;                  // 班级
+    QLineEdit* contactEdit = nullptr;               // 联系人
+    QLineEdit* phoneEdit = nullptr;                 // 联系电话
+    QLineEdit* addressEdit = nullptr;               // 地址
+    BlankDateEdit* enrolDateEdit = nullptr;         // 入学日期
+    QComboBox* chargeTypeBox = nullptr;             // 交费方式
+    QLineEdit* daysOrDateEdit = nullptr;            // 天数/日期
+    BlankDateEdit* nextPaymentDateEdit = nullptr;   // 下次交费
+    BlankDateEdit* leaveDateEdit = nullptr;         // 结业日期
+    QLineEdit* remarkEdit = nullptr;                // 备注
+    QCheckBox* leftCheck = nullptr;                 // 已结业/退学
     QLabel* NoteLabel = nullptr;
 
     Students::Student Loaded;           // the snapshot
@@ -43,10 +43,10 @@ public:
     bool SaveEditRecord(int mode) override;
     bool IsChanged() const override;
 
-    void Edit1Exit();    // 姓名
-    void Edit3Exit();    // 联系人
-    void Edit2Exit();    // 助记码
-    void Edit10Exit();   // 天数/日期
+    void onNameEditExit();         // 姓名
+    void onContactEditExit();      // 联系人
+    void onNameCodeEditExit();     // 助记码
+    void onDaysOrDateEditExit();   // 天数/日期
 
 protected:
     void FormShow() override;

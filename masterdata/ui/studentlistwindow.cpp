@@ -32,48 +32,48 @@ StudentListWindow::StudentListWindow(QWidget* parent) : MasterListWindow(parent,
                QStringLiteral("显示全部")},
               "Panel2", "Panel3");
 
-    TreeView1 = StudentWidgets::AddClassTree(this, &PageControl1);
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    MenuItem4 = NamedAction(PopupMenu1, "MenuItem4", QStringLiteral("刷新班级"));
-    SetContextMenu(TreeView1, PopupMenu1);
+    tree = StudentWidgets::AddClassTree(this, &sideTabs);
+    treeMenu = new QMenu(this);
+    treeMenu->setObjectName(QStringLiteral("PopupMenu1"));
+    refreshClassesAction = NamedAction(treeMenu, "MenuItem4", QStringLiteral("刷新班级"));
+    SetContextMenu(tree, treeMenu);
 
-    ListView1 = NewListView(this, ReportList::CheckBoxes);
-    StudentWidgets::SetStudentColumns(ListView1, {140, 120, 120, 60, 120, 100, 160, 200, 85, 85, 100, 70, 85, 85, 200});
-    StatusBar1 = AddSideAndList(this, layout, PageControl1, ListView1, 3);
+    list = NewListView(this, ReportList::CheckBoxes);
+    StudentWidgets::SetStudentColumns(list, {140, 120, 120, 60, 120, 100, 160, 200, 85, 85, 100, 70, 85, 85, 200});
+    statusBar = AddSideAndList(this, layout, sideTabs, list, 3);
 
     startListPopup();
-    N4 = NamedAction(AutoResfreshPop1, "N4", QStringLiteral("更新班级"));
-    N6 = NamedAction(AutoResfreshPop1, "N6", QStringLiteral("更新性别"));
-    N5 = NamedAction(AutoResfreshPop1, "N5", QStringLiteral("更新下次交费"));
-    N8 = finishListPopup("N8");
+    updateClassAction = NamedAction(listMenu, "N4", QStringLiteral("更新班级"));
+    updateSexAction = NamedAction(listMenu, "N6", QStringLiteral("更新性别"));
+    updateNextPaymentAction = NamedAction(listMenu, "N5", QStringLiteral("更新下次交费"));
+    exportAction = finishListPopup("N8");
 
     connectCommands();
-    connect(MenuItem4, &QAction::triggered, this, &StudentListWindow::MenuItem4Click);
-    connect(N4, &QAction::triggered, this, &StudentListWindow::N4Click);
-    connect(N6, &QAction::triggered, this, &StudentListWindow::N6Click);
-    connect(N5, &QAction::triggered, this, &StudentListWindow::N5Click);
+    connect(refreshClassesAction, &QAction::triggered, this, &StudentListWindow::onRefreshClasses);
+    connect(updateClassAction, &QAction::triggered, this, &StudentListWindow::onUpdateClass);
+    connect(updateSexAction, &QAction::triggered, this, &StudentListWindow::onUpdateSex);
+    connect(updateNextPaymentAction, &QAction::triggered, this, &StudentListWindow::onUpdateNextPayment);
 }
 
 void StudentListWindow::setConditionAll() { Condition = Students::AllStudents(); }
 
 void StudentListWindow::RefreshList()
 {
-    StudentWidgets::ReloadStudents(ListView1, Students::LoadRows, Condition);
+    StudentWidgets::ReloadStudents(list, Students::LoadRows, Condition);
 }
 
-void StudentListWindow::TreeView1Click()
+void StudentListWindow::onTreeClicked()
 {
-    if (StudentWidgets::ClickCondition(TreeView1, &Condition))
+    if (StudentWidgets::ClickCondition(tree, &Condition))
         RefreshList();
 }
 
-void StudentListWindow::MenuItem4Click() { StudentWidgets::FillClassTree(TreeView1); }
+void StudentListWindow::onRefreshClasses() { StudentWidgets::FillClassTree(tree); }
 
 bool StudentListWindow::setQueryCondition(int mode, const QString& keyword)
 {
     SqlCondition c;
-    if (!Students::QueryCondition(mode, keyword, StudentWidgets::SelectedClass(TreeView1), &c))
+    if (!Students::QueryCondition(mode, keyword, StudentWidgets::SelectedClass(tree), &c))
         return false;
     Condition = c;
     return true;
@@ -85,29 +85,29 @@ void StudentListWindow::openEditor(int mode)
 {
     auto dlg = std::make_unique<StudentDialog>(this);
     dlg->EditMode = mode;
-    dlg->OwnerList = ListView1;
+    dlg->OwnerList = list;
     if (mode == 1)
-        dlg->setCurrentItem(ListView1->selectedRow());
+        dlg->setCurrentItem(list->selectedRow());
     else
-        dlg->DefaultClassName = StudentWidgets::SelectedClass(TreeView1);
+        dlg->DefaultClassName = StudentWidgets::SelectedClass(tree);
     dlg->exec();
 }
 
 bool StudentListWindow::deleteRecord(Database& db, int row)
 {
-    return Students::DeleteOne(db, ListView1->hiddenInt(row, kHiddenId));
+    return Students::DeleteOne(db, list->hiddenInt(row, kHiddenId));
 }
 
-QString StudentListWindow::UpdateRows(const QString& setClause)
+QString StudentListWindow::UpdateRows(const ChangedColumns& set)
 {
     return updateBatchRows([&](Database& db, int row, QStringList* cells) {
                // A student not found again keeps his old texts (no cells).
-               return Students::UpdateOne(db, ListView1->hiddenInt(row, kHiddenId), setClause, cells);
+               return Students::UpdateOne(db, list->hiddenInt(row, kHiddenId), set, cells);
            })
         .failureText;
 }
 
-void StudentListWindow::UpdateCheckedStudents(const QString& setClause) { showUpdateResult(UpdateRows(setClause)); }
+void StudentListWindow::UpdateCheckedStudents(const ChangedColumns& set) { showUpdateResult(UpdateRows(set)); }
 
 void StudentListWindow::updateFromValueDialog(int kind)
 {
@@ -124,11 +124,11 @@ void StudentListWindow::updateFromValueDialog(int kind)
     UpdateCheckedStudents(kind == StudentValueDialog::Class ? Students::SetClass(value) : Students::SetSex(value));
 }
 
-void StudentListWindow::N4Click() { updateFromValueDialog(StudentValueDialog::Class); }
+void StudentListWindow::onUpdateClass() { updateFromValueDialog(StudentValueDialog::Class); }
 
-void StudentListWindow::N6Click() { updateFromValueDialog(StudentValueDialog::Sex); }
+void StudentListWindow::onUpdateSex() { updateFromValueDialog(StudentValueDialog::Sex); }
 
-void StudentListWindow::N5Click()
+void StudentListWindow::onUpdateNextPayment()
 {
     if (!hasBatchRows())
         return;

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+class ChangedColumns;
 class QAction;
 class QMenu;
 
@@ -17,25 +18,25 @@ public:
 
     SqlCondition Condition;   // the list query's condition without its leading " and "
 
-    QMenu* PopupMenu1 = nullptr;
-    QAction* MenuItem4 = nullptr;   // 刷新班级
-    QAction* N4 = nullptr;          // 更新班级
-    QAction* N6 = nullptr;          // 更新性别
-    QAction* N5 = nullptr;          // 更新下次交费
-    QAction* N8 = nullptr;          // 导出Excel
+    QMenu* treeMenu = nullptr;
+    QAction* refreshClassesAction = nullptr;      // 刷新班级
+    QAction* updateClassAction = nullptr;         // 更新班级
+    QAction* updateSexAction = nullptr;           // 更新性别
+    QAction* updateNextPaymentAction = nullptr;   // 更新下次交费
+    QAction* exportAction = nullptr;              // 导出Excel
 
     void RefreshList() override;
-    void TreeView1Click() override;
-    void MenuItem4Click();      // refills the tree only
-    void N4Click();             // 更新班级
-    void N6Click();             // 更新性别
-    void N5Click();             // 更新下次交费
+    void onTreeClicked() override;
+    void onRefreshClasses();      // refills the tree only
+    void onUpdateClass();         // 更新班级
+    void onUpdateSex();           // 更新性别
+    void onUpdateNextPayment();   // 更新下次交费
 
     // Writes the set clause into the ticked students (or the selected one) and
     // shows "修改成功！" or the failed students.
-    void UpdateCheckedStudents(const QString& setClause);
+    void UpdateCheckedStudents(const ChangedColumns& set);
     // The same without the result message; the failure text.
-    QString UpdateRows(const QString& setClause);
+    QString UpdateRows(const ChangedColumns& set);
 
 protected:
     void setConditionAll() override;

@@ -32,42 +32,42 @@ StudentPickerWindow::StudentPickerWindow(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    ToolBar1 = new QToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    ToolButton1 = ToolBar1->addAction(QStringLiteral("确定"));
-    ToolButton1->setObjectName(QStringLiteral("ToolButton1"));
-    ToolBar1->addSeparator();
-    ToolButton4 = ToolBar1->addAction(QStringLiteral("    退出    "));
-    ToolButton4->setObjectName(QStringLiteral("ToolButton4"));
-    ToolBar1->addSeparator();
-    auto* panel = new QWidget(ToolBar1);
+    toolBar = new QToolBar(this);
+    toolBar->setObjectName(QStringLiteral("ToolBar1"));
+    toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    okAction = toolBar->addAction(QStringLiteral("确定"));
+    okAction->setObjectName(QStringLiteral("ToolButton1"));
+    toolBar->addSeparator();
+    exitAction = toolBar->addAction(QStringLiteral("    退出    "));
+    exitAction->setObjectName(QStringLiteral("ToolButton4"));
+    toolBar->addSeparator();
+    auto* panel = new QWidget(toolBar);
     panel->setObjectName(QStringLiteral("Panel1"));
     auto* panelLayout = new QHBoxLayout(panel);
     panelLayout->setContentsMargins(4, 0, 4, 0);
     panelLayout->addWidget(new QLabel(QStringLiteral("关键词："), panel));
-    Edit3 = new QLineEdit(panel);
-    Edit3->setObjectName(QStringLiteral("Edit3"));
-    Edit3->setMinimumWidth(200);
-    panelLayout->addWidget(Edit3);
-    SpeedButton3 = FlatButton(panel, "SpeedButton3", QStringLiteral("查询"));
-    panelLayout->addWidget(SpeedButton3);
-    ToolBar1->addWidget(panel);
-    layout->addWidget(ToolBar1);
+    keywordEdit = new QLineEdit(panel);
+    keywordEdit->setObjectName(QStringLiteral("Edit3"));
+    keywordEdit->setMinimumWidth(200);
+    panelLayout->addWidget(keywordEdit);
+    queryButton = FlatButton(panel, "SpeedButton3", QStringLiteral("查询"));
+    panelLayout->addWidget(queryButton);
+    toolBar->addWidget(panel);
+    layout->addWidget(toolBar);
 
-    TreeView1 = StudentWidgets::AddClassTree(this, &PageControl1);
-    ListView1 = NewListView(this, ReportList::CheckBoxes);
-    StudentWidgets::SetStudentColumns(ListView1, {120, 120, 70, 50, 100, 100, 120, 150, 85, 85, 100, 80, 85, 85, 200});
-    StatusBar1 = AddSideAndList(this, layout, PageControl1, ListView1, 3);
+    tree = StudentWidgets::AddClassTree(this, &sideTabs);
+    list = NewListView(this, ReportList::CheckBoxes);
+    StudentWidgets::SetStudentColumns(list, {120, 120, 70, 50, 100, 100, 120, 150, 85, 85, 100, 80, 85, 85, 200});
+    statusBar = AddSideAndList(this, layout, sideTabs, list, 3);
 
-    AutoResfreshPop1 = NewListPopup(this, ListView1, "AutoResfreshPop1", "MenuItem1", &MenuItem1, {"N2", "N3", "N13"});
+    listMenu = NewListPopup(this, list, "AutoResfreshPop1", "MenuItem1", &refreshAction, {"N2", "N3", "N13"});
 
-    connect(ToolButton1, &QAction::triggered, this, &StudentPickerWindow::ToolButton1Click);
-    connect(ToolButton4, &QAction::triggered, this, &QDialog::reject);
-    connect(SpeedButton3, &QPushButton::clicked, this, &StudentPickerWindow::SpeedButton3Click);
-    connect(Edit3, &QLineEdit::returnPressed, this, &StudentPickerWindow::SpeedButton3Click);
-    connect(TreeView1, &QTreeWidget::itemClicked, this, [this] { TreeView1Click(); });
-    connect(MenuItem1, &QAction::triggered, this, &StudentPickerWindow::RefreshList);
+    connect(okAction, &QAction::triggered, this, &StudentPickerWindow::onOkTriggered);
+    connect(exitAction, &QAction::triggered, this, &QDialog::reject);
+    connect(queryButton, &QPushButton::clicked, this, &StudentPickerWindow::onQueryClicked);
+    connect(keywordEdit, &QLineEdit::returnPressed, this, &StudentPickerWindow::onQueryClicked);
+    connect(tree, &QTreeWidget::itemClicked, this, [this] { onTreeClicked(); });
+    connect(refreshAction, &QAction::triggered, this, &StudentPickerWindow::RefreshList);
 }
 
 void StudentPickerWindow::showEvent(QShowEvent* event)
@@ -78,31 +78,31 @@ void StudentPickerWindow::showEvent(QShowEvent* event)
     m_shown = true;
     Condition = Students::AllStudents();
     RefreshList();
-    Edit3->setFocus();
+    keywordEdit->setFocus();
 }
 
 void StudentPickerWindow::RefreshList()
 {
-    StudentWidgets::ReloadStudents(ListView1, Students::LoadPickerRows, Condition);
+    StudentWidgets::ReloadStudents(list, Students::LoadPickerRows, Condition);
 }
 
-void StudentPickerWindow::TreeView1Click()
+void StudentPickerWindow::onTreeClicked()
 {
-    if (StudentWidgets::ClickCondition(TreeView1, &Condition))
+    if (StudentWidgets::ClickCondition(tree, &Condition))
         RefreshList();
 }
 
-void StudentPickerWindow::SpeedButton3Click()
+void StudentPickerWindow::onQueryClicked()
 {
-    Condition = Students::PickerCondition(Edit3->text(), StudentWidgets::SelectedClass(TreeView1));
+    Condition = Students::PickerCondition(keywordEdit->text(), StudentWidgets::SelectedClass(tree));
     RefreshList();
-    Edit3->setFocus();
-    Edit3->end(false);
+    keywordEdit->setFocus();
+    keywordEdit->end(false);
 }
 
-void StudentPickerWindow::ToolButton1Click()
+void StudentPickerWindow::onOkTriggered()
 {
-    if (ListView1->rowCount() > 0)
+    if (list->rowCount() > 0)
         Confirmed = true;
     accept();
 }
@@ -111,9 +111,9 @@ QList<StudentContact> StudentPickerWindow::picked() const
 {
     QList<StudentContact> r;
     const int id = Students::CellStudentId - Students::kVisibleColumns;
-    for (int row : ListView1->rows()->checkedRows())
-        r.append({ListView1->hiddenInt(row, id), ListView1->text(row, Students::CellName),
-                  ListView1->text(row, Students::CellLinkman), ListView1->text(row, Students::CellPhone)});
+    for (int row : list->rows()->checkedRows())
+        r.append({list->hiddenInt(row, id), list->text(row, Students::CellName),
+                  list->text(row, Students::CellLinkman), list->text(row, Students::CellPhone)});
     return r;
 }
 

@@ -28,22 +28,22 @@ public:
     SqlCondition Condition;
     bool Confirmed = false;
 
-    QToolBar* ToolBar1 = nullptr;
-    QAction* ToolButton1 = nullptr;   // 确定
-    QAction* ToolButton4 = nullptr;   // 退出
-    QLineEdit* Edit3 = nullptr;
-    QPushButton* SpeedButton3 = nullptr;   // 查询
-    QTabWidget* PageControl1 = nullptr;
-    QTreeWidget* TreeView1 = nullptr;
-    ReportList* ListView1 = nullptr;
-    QStatusBar* StatusBar1 = nullptr;
-    QMenu* AutoResfreshPop1 = nullptr;
-    QAction* MenuItem1 = nullptr;   // 刷新 F5
+    QToolBar* toolBar = nullptr;
+    QAction* okAction = nullptr;     // 确定
+    QAction* exitAction = nullptr;   // 退出
+    QLineEdit* keywordEdit = nullptr;
+    QPushButton* queryButton = nullptr;   // 查询
+    QTabWidget* sideTabs = nullptr;
+    QTreeWidget* tree = nullptr;
+    ReportList* list = nullptr;
+    QStatusBar* statusBar = nullptr;
+    QMenu* listMenu = nullptr;
+    QAction* refreshAction = nullptr;   // 刷新 F5
 
     void RefreshList();
-    void TreeView1Click();
-    void SpeedButton3Click();
-    void ToolButton1Click();
+    void onTreeClicked();
+    void onQueryClicked();
+    void onOkTriggered();
 
     // The ticked rows in their on-screen order (what a confirmed pick hands
     // over): 联系人 as the contact, 联系电话 as stored (it may hold several numbers).

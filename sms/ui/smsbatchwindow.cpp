@@ -31,36 +31,36 @@ SmsBatchWindow::SmsBatchWindow(QWidget* parent) : QDialog(parent)
     layout->setSpacing(0);
     auto* top = new QWidget(this);
     auto* tl = new QHBoxLayout(top);
-    SpeedButton3 = FlatButton(top, "SpeedButton3", QStringLiteral("发送短信"));
-    SpeedButton2 = FlatButton(top, "SpeedButton2", QStringLiteral("导出"));
-    SpBtClose = FlatButton(top, "SpBtClose", QStringLiteral("退出"));
-    tl->addWidget(SpeedButton3);
+    sendButton = FlatButton(top, "SpeedButton3", QStringLiteral("发送短信"));
+    exportButton = FlatButton(top, "SpeedButton2", QStringLiteral("导出"));
+    closeButton = FlatButton(top, "SpBtClose", QStringLiteral("退出"));
+    tl->addWidget(sendButton);
     tl->addStretch(1);
-    tl->addWidget(SpeedButton2);
-    tl->addWidget(SpBtClose);
+    tl->addWidget(exportButton);
+    tl->addWidget(closeButton);
     layout->addWidget(top);
 
-    ListView1 = new ReportList(ReportList::None, this);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setToolTip(QStringLiteral("双击删除"));
-    ListView1->setColumns({{QStringLiteral("已发送次数"), 80},
+    list = new ReportList(ReportList::None, this);
+    list->setObjectName(QStringLiteral("ListView1"));
+    list->setToolTip(QStringLiteral("双击删除"));
+    list->setColumns({{QStringLiteral("已发送次数"), 80},
                            {QStringLiteral("学员姓名"), 120},
                            {QStringLiteral("性别"), 50},
                            {QStringLiteral("学员班级"), 120},
                            {QStringLiteral("联系人"), 80},
                            {QStringLiteral("联系电话"), 100},
                            {QStringLiteral("短信内容"), 1500}});
-    layout->addWidget(ListView1, 1);
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
-    ListView1->attachStatusBar(StatusBar1, 2);
-    layout->addWidget(StatusBar1);
+    layout->addWidget(list, 1);
+    statusBar = new QStatusBar(this);
+    statusBar->setObjectName(QStringLiteral("StatusBar1"));
+    statusBar->setSizeGripEnabled(false);
+    list->attachStatusBar(statusBar, 2);
+    layout->addWidget(statusBar);
 
-    connect(SpeedButton3, &QPushButton::clicked, this, &SmsBatchWindow::SpeedButton3Click);
-    connect(SpeedButton2, &QPushButton::clicked, this, [this] { ExportToExcel(ListView1); });
-    connect(SpBtClose, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ListView1, &QAbstractItemView::doubleClicked, this, [this] { ListView1DblClick(); });
+    connect(sendButton, &QPushButton::clicked, this, &SmsBatchWindow::onSendClicked);
+    connect(exportButton, &QPushButton::clicked, this, [this] { ExportToExcel(list); });
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(list, &QAbstractItemView::doubleClicked, this, [this] { onListDoubleClicked(); });
 }
 
 void SmsBatchWindow::showEvent(QShowEvent* event)
@@ -86,12 +86,12 @@ void SmsBatchWindow::FormShow()
     for (const BatchSmsRow& r : preview)
         rows.append({r.sentCount, r.name, r.sex, r.className, r.linkman, r.mobile, r.content, r.code,
                      QString::number(r.id)});
-    ListView1->fill(std::move(rows));
+    list->fill(std::move(rows));
 }
 
-void SmsBatchWindow::SpeedButton3Click()
+void SmsBatchWindow::onSendClicked()
 {
-    const int n = ListView1->rowCount();
+    const int n = list->rowCount();
     if (n == 0 || !ShareDM1)
         return;
     if (!MsgAsk(this, QStringLiteral("是否确定全部加入短信发送队列？")))
@@ -100,11 +100,11 @@ void SmsBatchWindow::SpeedButton3Click()
     QList<BatchSmsRow> rows;
     for (int r = 0; r < n; ++r) {
         BatchSmsRow row;
-        row.linkman = ListView1->text(r, 4);
-        row.mobile = ListView1->text(r, 5);
-        row.content = ListView1->text(r, 6);
-        row.code = ListView1->hiddenText(r, HiddenCode);
-        row.id = ListView1->hiddenInt(r, HiddenId);
+        row.linkman = list->text(r, 4);
+        row.mobile = list->text(r, 5);
+        row.content = list->text(r, 6);
+        row.code = list->hiddenText(r, HiddenCode);
+        row.id = list->hiddenInt(r, HiddenId);
         rows.append(row);
     }
     BatchProgress::start(n);
@@ -113,12 +113,12 @@ void SmsBatchWindow::SpeedButton3Click()
     MsgInfo(this, ok ? QStringLiteral("加入发送队列成功！") : QStringLiteral("发送失败！"));
 }
 
-void SmsBatchWindow::ListView1DblClick()
+void SmsBatchWindow::onListDoubleClicked()
 {
-    const int row = ListView1->selectedRow();
+    const int row = list->selectedRow();
     if (row < 0 || !MsgAsk(this, QStringLiteral("是否确定删除数据？")))
         return;
-    const int loaded = ListView1->loadedCount();
-    ListView1->removeRow(row, false);
-    ListView1->setLoadedCount(loaded);   // "总记录：" counts the preview as built
+    const int loaded = list->loadedCount();
+    list->removeRow(row, false);
+    list->setLoadedCount(loaded);   // "总记录：" counts the preview as built
 }

@@ -14,20 +14,20 @@ public:
     explicit SmsBatchWindow(QWidget* parent = nullptr);
 
     // Set by the opener before the window is shown.
-    int SendMode = 4;     // 4 receipts (saleids), 6 payment reminders (companyids)
-    QList<int> Ids;       // in the opener's list order
+    int SendMode = 4;   // 4 receipts (saleids), 6 payment reminders (companyids)
+    QList<int> Ids;     // in the opener's list order
 
-    QPushButton* SpeedButton3 = nullptr;   // 发送短信
-    QPushButton* SpeedButton2 = nullptr;   // 导出
-    QPushButton* SpBtClose = nullptr;      // 退出
-    ReportList* ListView1 = nullptr;
-    QStatusBar* StatusBar1 = nullptr;
+    QPushButton* sendButton = nullptr;     // 发送短信
+    QPushButton* exportButton = nullptr;   // 导出
+    QPushButton* closeButton = nullptr;    // 退出
+    ReportList* list = nullptr;
+    QStatusBar* statusBar = nullptr;
 
     enum Hidden { HiddenCode = 0, HiddenId = 1 };
 
-    void FormShow();             // builds the preview
-    void SpeedButton3Click();    // queues every preview row
-    void ListView1DblClick();    // removes the selected preview row
+    void FormShow();              // builds the preview
+    void onSendClicked();         // queues every preview row
+    void onListDoubleClicked();   // removes the selected preview row
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -20,24 +20,24 @@ public:
     QString ReceiptNumber;
     QString TemplateText;  // the raw text of the template chosen last
 
-    QPlainTextEdit* RichEdit1 = nullptr;   // receivers, one a line
-    QPushButton* SpeedButton1 = nullptr;   // 导入学员
-    QPushButton* SpeedButton4 = nullptr;   // 导入文本
-    QPushButton* SpeedButton2 = nullptr;   // 清空号码
-    QComboBox* BoxDefaulttemplet = nullptr;
-    QComboBox* BoxPhrase = nullptr;
-    QLabel* LB_CharCnt = nullptr;
-    QPlainTextEdit* RichEdit2 = nullptr;   // content
-    QPushButton* SpeedButton3 = nullptr;   // 清空内容
-    QPushButton* BitBtn4 = nullptr;        // 发送(&S)
-    QPushButton* BitBtn1 = nullptr;        // 退出(&C)
+    QPlainTextEdit* receiversEdit = nullptr;       // receivers, one a line
+    QPushButton* importStudentsButton = nullptr;   // 导入学员
+    QPushButton* importFileButton = nullptr;       // 导入文本
+    QPushButton* clearReceiversButton = nullptr;   // 清空号码
+    QComboBox* templateBox = nullptr;
+    QComboBox* phraseBox = nullptr;
+    QLabel* charCountLabel = nullptr;
+    QPlainTextEdit* contentEdit = nullptr;       // content
+    QPushButton* clearContentButton = nullptr;   // 清空内容
+    QPushButton* sendButton = nullptr;           // 发送(&S)
+    QPushButton* exitButton = nullptr;           // 退出(&C)
 
     void FormShow();
-    void BoxDefaulttempletChange();
-    void BoxPhraseChange();
-    void SpeedButton1Click();   // import students through the student picker
-    void SpeedButton4Click();   // import a receiver file
-    void BitBtn4Click();        // send (queue)
+    void onTemplateChosen();
+    void onPhraseChosen();
+    void onImportStudentsClicked();   // import students through the student picker
+    void onImportFileClicked();       // import a receiver file
+    void onSendClicked();             // send (queue)
 
 protected:
     void showEvent(QShowEvent* event) override;

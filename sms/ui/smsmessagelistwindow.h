@@ -21,29 +21,29 @@ public:
 
     SmsListFilter Condition;   // the filter of the list query
 
-    QComboBox* ComboBox2 = nullptr;       // period
-    QLineEdit* Edit1 = nullptr;           // keyword
-    QPushButton* SpeedButton3 = nullptr;  // 查询
-    QPushButton* SpBtDelete = nullptr;    // 删除
-    QPushButton* SpBtClose = nullptr;     // 退出
-    ReportList* ListView1 = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;      // the selected message's text
-    QStatusBar* StatusBar1 = nullptr;
-    QMenu* PopupMenu1 = nullptr;
-    QAction* MenuItem1 = nullptr;         // 刷新 (F5)
-    QAction* N2 = nullptr;                // 全选
-    QAction* N3 = nullptr;                // 全清
-    QAction* N13 = nullptr;               // 反选
-    QAction* MenuItem3 = nullptr;         // 导出Excel
+    QComboBox* periodBox = nullptr;        // period
+    QLineEdit* keywordEdit = nullptr;      // keyword
+    QPushButton* queryButton = nullptr;    // 查询
+    QPushButton* deleteButton = nullptr;   // 删除
+    QPushButton* closeButton = nullptr;    // 退出
+    ReportList* list = nullptr;
+    QPlainTextEdit* messageText = nullptr;      // the selected message's text
+    QStatusBar* statusBar = nullptr;
+    QMenu* listMenu = nullptr;
+    QAction* refreshAction = nullptr;           // 刷新 (F5)
+    QAction* selectAllAction = nullptr;         // 全选
+    QAction* clearAllAction = nullptr;          // 全清
+    QAction* invertSelectionAction = nullptr;   // 反选
+    QAction* exportAction = nullptr;            // 导出Excel
 
     // Hidden values of a row, after the visible cells.
     enum Hidden { HiddenSmsId = 0, HiddenReceiptNumber = 1, HiddenContent = 2 };
 
     void FormShow();
     void RefreshList();
-    void ComboBox2Change();
-    void SpeedButton3Click();
-    void SpBtDeleteClick();
+    void onPeriodChosen();
+    void onQueryClicked();
+    void onDeleteClicked();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -19,21 +19,21 @@ public:
 
     bool Saved = false;   // set by a successful save; the opener then reloads the settings
 
-    QTabWidget* PageControl1 = nullptr;
-    QComboBox* BoxSendType = nullptr;
-    QComboBox* BoxDefaulttemplet = nullptr;
-    QLineEdit* Edit3 = nullptr;        // account
-    QLineEdit* MaskEdit2 = nullptr;    // password
-    QTabWidget* PageControl2 = nullptr;
-    QPlainTextEdit* Memo[6] = {};      // Memo1..Memo6
-    QLineEdit* Edit1 = nullptr;        // company short name
-    QLineEdit* Edit2 = nullptr;        // signature
-    QRadioButton* GatewayRadio[2] = {};   // RadioGroup1: "短信网关1 ", "短信网关2"
-    QPushButton* BitBtn4 = nullptr;    // 保存(&S)
-    QPushButton* BitBtn1 = nullptr;    // 退出(&C)
+    QTabWidget* pages = nullptr;
+    QComboBox* sendModeBox = nullptr;
+    QComboBox* defaultTemplateBox = nullptr;
+    QLineEdit* accountEdit = nullptr;
+    QLineEdit* passwordEdit = nullptr;
+    QTabWidget* templatePages = nullptr;
+    QPlainTextEdit* templateEdits[6] = {};   // object names Memo1..Memo6
+    QLineEdit* companyShortNameEdit = nullptr;
+    QLineEdit* signatureEdit = nullptr;
+    QRadioButton* gatewayRadios[2] = {};   // RadioGroup1: "短信网关1 ", "短信网关2"
+    QPushButton* saveButton = nullptr;     // 保存(&S)
+    QPushButton* exitButton = nullptr;     // 退出(&C)
 
     void FormShow();
-    void BitBtn4Click();
+    void onSaveClicked();
 
 protected:
     void showEvent(QShowEvent* event) override;

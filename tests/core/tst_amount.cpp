@@ -1,5 +1,4 @@
 #include "core/amount.h"
-#include "core/globals.h"
 
 #include <QtTest>
 
@@ -9,9 +8,6 @@
 class TstAmount : public QObject {
     Q_OBJECT
 private slots:
-    void init() { AmountDecimals = 2; }
-    void cleanup() { AmountDecimals = 0; }
-
     void amountToChinese_data()
     {
         QTest::addColumn<double>("amount");
@@ -101,8 +97,7 @@ private slots:
     // The capital amount, the digit columns and the formatted amount agree on rounding.
     void roundingAgrees()
     {
-        AmountDecimals = 2;
-        QCOMPARE(FormatAmount(2.675), QStringLiteral("2.68"));
+        QCOMPARE(FormatAmount(2.675, 2), QStringLiteral("2.68"));
         QCOMPARE(AmountDigit(0, 2.675) + AmountDigit(1, 2.675), QStringLiteral("86"));
         QCOMPARE(AmountToChinese(2.675), QStringLiteral("贰元陆角捌分"));
         QCOMPARE(Round2(2, 2.675), 2.68);
@@ -132,8 +127,7 @@ private slots:
         QFETCH(int, decimals);
         QFETCH(double, x);
         QFETCH(QString, text);
-        AmountDecimals = decimals;
-        QCOMPARE(FormatAmount(x), text);
+        QCOMPARE(FormatAmount(x, decimals), text);
     }
 
     void digitsToChinese_data()

@@ -262,7 +262,7 @@ private slots:
                                              {"1", "2", "R-9", "2019-04-29 15:30:00", "", "", "", "", "学费", "", "", "", "10"},
                                              {"1", "有", "", "", "李四", "", "二班", "", "校服", "", "2", "0", "30"}});
         const ImportRun run = ImportReceiptsWorker(db(), t, AutoMapColumns(ImportKind::ReceiptsLayout1, t.columns),
-                                                   ImportKind::ReceiptsLayout1, CurrentOperatorName);
+                                                   ImportKind::ReceiptsLayout1, CurrentOperatorName, AmountDecimals);
         QCOMPARE(run.successLines, (QStringList{"导入成功！第(1)笔收据！", "导入成功！第(3)笔收据！"}));
         QCOMPARE(run.errorLines, QStringList{"导入失败！学员姓名为空！"});
         QCOMPARE(count(db(), "select count(*) from ss_sale"), 2);
@@ -312,7 +312,7 @@ private slots:
                                              {firstCount, "0", "", "", "张三", "", "", "", "学费", "", "1", "", "10"},
                                              {"1", "0", "", "", "李四", "", "", "", "学费", "", "1", "", "20"}});
         const ImportRun run = ImportReceiptsWorker(db(), t, AutoMapColumns(ImportKind::ReceiptsLayout1, t.columns),
-                                                   ImportKind::ReceiptsLayout1, CurrentOperatorName);
+                                                   ImportKind::ReceiptsLayout1, CurrentOperatorName, AmountDecimals);
         QCOMPARE(run.errorLines, errors);
         QCOMPARE(run.successLines, successes);
         QCOMPARE(count(db(), "select count(*) from ss_sale"), successes.size());
@@ -324,7 +324,7 @@ private slots:
                                              {"1", "1", "", "2019-04-01", "王五", "三班", "1000", "50.555", "-200"},
                                              {"", "", "", "", "", "", "", "", ""},
                                              {"", "", "", "", "", "四班", "", "0", ""}});
-        const ImportRun run = ImportReceiptsWorker(db(), t, layout2Mapping(t), ImportKind::ReceiptsLayout2, CurrentOperatorName);
+        const ImportRun run = ImportReceiptsWorker(db(), t, layout2Mapping(t), ImportKind::ReceiptsLayout2, CurrentOperatorName, AmountDecimals);
         QCOMPARE(run.successLines, (QStringList{"导入成功！第(1)笔收据！", "导入成功！第(2)笔收据！"}));
         QVERIFY(run.errorLines.isEmpty());
         QCOMPARE(text(db(), "select billtype||'/'||totalamt||'/'||cnamt from ss_sale where companyname='王五'"),
@@ -347,7 +347,7 @@ private slots:
         const SheetTable t = sheetOf(dir(), {kLayout2Header,
                                              {"1", "0", "", "2019-04-01", "新同学", "一班", "100", "", ""},
                                              {"1", "0", "", "2019-04-20", "新同学", "一班", "100", "", ""}});
-        const ImportRun run = ImportReceiptsWorker(db(), t, layout2Mapping(t), ImportKind::ReceiptsLayout2, CurrentOperatorName);
+        const ImportRun run = ImportReceiptsWorker(db(), t, layout2Mapping(t), ImportKind::ReceiptsLayout2, CurrentOperatorName, AmountDecimals);
         QCOMPARE(run.successLines.size(), 2);
         QCOMPARE(count(db(), "select count(*) from aa_company where name='新同学'"), 1);
         // Created without dates by the first, moved on by the second (no cycle: the latest date only).
@@ -357,7 +357,7 @@ private slots:
         // With a cycle of 30 days the next receipt moves the due date on from the latest.
         db().exec("update aa_company set cycledays=30,chargetype=0,newdate='2019-04-20',nextdate='2019-05-20' where name='新同学'");
         const SheetTable t2 = sheetOf(dir(), {kLayout2Header, {"1", "0", "", "2019-05-01", "新同学", "一班", "100", "", ""}});
-        QCOMPARE(ImportReceiptsWorker(db(), t2, layout2Mapping(t2), ImportKind::ReceiptsLayout2, CurrentOperatorName).successLines.size(), 1);
+        QCOMPARE(ImportReceiptsWorker(db(), t2, layout2Mapping(t2), ImportKind::ReceiptsLayout2, CurrentOperatorName, AmountDecimals).successLines.size(), 1);
         QCOMPARE(text(db(), "select newdate||'/'||nextdate from aa_company where name='新同学'"), QStringLiteral("2019-05-01/2019-06-19"));
     }
 
@@ -365,7 +365,7 @@ private slots:
     {
         db().exec("insert into aa_company(companyid,tablecode,name,sex,stuclass_name,cycledays,chargetype)values(1,'S1','老生','','',10,0)");
         const SheetTable t = sheetOf(dir(), {kLayout2Header, {"1", "0", "", "2019-04-29 15:30:00", "老生", "", "100", "", ""}});
-        QCOMPARE(ImportReceiptsWorker(db(), t, layout2Mapping(t), ImportKind::ReceiptsLayout2, CurrentOperatorName).successLines.size(), 1);
+        QCOMPARE(ImportReceiptsWorker(db(), t, layout2Mapping(t), ImportKind::ReceiptsLayout2, CurrentOperatorName, AmountDecimals).successLines.size(), 1);
         QCOMPARE(text(db(), "select billdate from ss_sale"), QStringLiteral("2019-04-29"));
         QCOMPARE(text(db(), "select newdate||'/'||nextdate from aa_company where companyid=1"), QStringLiteral("2019-04-29/2019-05-09"));
     }
@@ -373,14 +373,14 @@ private slots:
     void rolledBackReceiptLeavesNothing()
     {
         const SheetTable first = sheetOf(dir(), {kLayout2Header, {"1", "0", "R-1", "", "甲", "", "100", "", ""}});
-        QCOMPARE(ImportReceiptsWorker(db(), first, layout2Mapping(first), ImportKind::ReceiptsLayout2, CurrentOperatorName).successLines.size(), 1);
+        QCOMPARE(ImportReceiptsWorker(db(), first, layout2Mapping(first), ImportKind::ReceiptsLayout2, CurrentOperatorName, AmountDecimals).successLines.size(), 1);
         const int receiptKey = count(db(), "select maxkey from xt_tablekey where tablename='ss_sale'");
         const int studentKey = count(db(), "select maxkey from xt_tablekey where tablename='aa_company'");
         const int logs = count(db(), "select count(*) from xt_log");
 
         // The same receipt number again, for a new student in a new class: the receipt fails whole.
         const SheetTable t = sheetOf(dir(), {kLayout2Header, {"1", "0", "R-1", "", "乙", "新班", "100", "", ""}});
-        const ImportRun run = ImportReceiptsWorker(db(), t, layout2Mapping(t), ImportKind::ReceiptsLayout2, CurrentOperatorName);
+        const ImportRun run = ImportReceiptsWorker(db(), t, layout2Mapping(t), ImportKind::ReceiptsLayout2, CurrentOperatorName, AmountDecimals);
         QCOMPARE(run.errorLines, QStringList{"导入失败！第【1】笔收据！单据编号【R-1】已存在！"});
         QCOMPARE(count(db(), "select count(*) from ss_sale"), 1);
         QCOMPARE(count(db(), "select maxkey from xt_tablekey where tablename='ss_sale'"), receiptKey);
@@ -406,9 +406,9 @@ private slots:
                                               {"3", "0", "", "", "甲", "", "", "", "a", "", "3", "0.335", ""},
                                               {"", "", "", "", "", "", "", "", "b", "", "1", "", "0.1"},
                                               {"", "", "", "", "", "", "", "", "c", "", "1", "", "0.2"}});
-        ImportReceiptsWorker(db(), t1, AutoMapColumns(ImportKind::ReceiptsLayout1, t1.columns), ImportKind::ReceiptsLayout1, CurrentOperatorName);
+        ImportReceiptsWorker(db(), t1, AutoMapColumns(ImportKind::ReceiptsLayout1, t1.columns), ImportKind::ReceiptsLayout1, CurrentOperatorName, AmountDecimals);
         const SheetTable t2 = sheetOf(dir(), {kLayout2Header, {"1", "0", "", "", "乙", "", "0.005", "0.005", "0.115"}});
-        ImportReceiptsWorker(db(), t2, layout2Mapping(t2), ImportKind::ReceiptsLayout2, CurrentOperatorName);
+        ImportReceiptsWorker(db(), t2, layout2Mapping(t2), ImportKind::ReceiptsLayout2, CurrentOperatorName, AmountDecimals);
         QCOMPARE(count(db(), "select count(*) from ss_sale"), 2);
         QSqlQuery q = db().select("select s.totalamt, (select sum(amt) from ss_saledetail d where d.saleid=s.saleid) from ss_sale s");
         while (q.next())
@@ -522,7 +522,7 @@ private slots:
         rows[row + 1][col] = cell;
         const SheetTable t = sheetOf(dir(), rows);
         const ImportMapping m = layout1 ? AutoMapColumns(ImportKind::ReceiptsLayout1, t.columns) : layout2Mapping(t);
-        const ImportRun run = ImportReceiptsWorker(db(), t, m, ImportKind(kind), CurrentOperatorName);
+        const ImportRun run = ImportReceiptsWorker(db(), t, m, ImportKind(kind), CurrentOperatorName, AmountDecimals);
         // The next receipt is written in every case.
         QCOMPARE(run.successLines.last(), QStringLiteral("导入成功！第(2)笔收据！"));
         QCOMPARE(count(db(), "select count(*) from ss_sale where companyname='李四'"), 1);
@@ -563,7 +563,7 @@ private slots:
                                                    {"1", "0", "", "", "张三", "", "", "", "学费", "", "1", "", "=SUM(K2:L2)"},
                                                    {"1", "0", "", "", "李四", "", "", "", "学费", "", "1", "", "5"}});
         const ImportRun r2 = ImportReceiptsWorker(db(), t, AutoMapColumns(ImportKind::ReceiptsLayout1, t.columns),
-                                                  ImportKind::ReceiptsLayout1, CurrentOperatorName);
+                                                  ImportKind::ReceiptsLayout1, CurrentOperatorName, AmountDecimals);
         QCOMPARE(r2.errorLines, QStringList{"导入失败！第【1】笔收据！行(2)列【金额】的公式“=SUM(K2:L2)”没有计算结果！"});
         QCOMPARE(r2.successLines, QStringList{"导入成功！第(2)笔收据！"});
         QCOMPARE(count(db(), "select count(*) from ss_sale"), 1);
@@ -612,7 +612,7 @@ private slots:
 
         db().exec("alter table aa_goods rename to aa_goods_gone");
         const SheetTable t = sheetOf(dir(), {kLayout2Header, {"1", "0", "", "", "甲", "", "100", "", ""}});
-        const ImportRun r2 = ImportReceiptsWorker(db(), t, layout2Mapping(t), ImportKind::ReceiptsLayout2, CurrentOperatorName);
+        const ImportRun r2 = ImportReceiptsWorker(db(), t, layout2Mapping(t), ImportKind::ReceiptsLayout2, CurrentOperatorName, AmountDecimals);
         QCOMPARE(r2.errorLines, QStringList{"导入失败！第【1】笔收据！"});
         QVERIFY(errorLogText(dir()).contains(QStringLiteral("导入失败！第【1】笔收据！【2019-04-30 10:00:00】")));
         QVERIFY(!db().inTransaction());
@@ -683,7 +683,7 @@ private slots:
         if (ImportKind(kind) == ImportKind::FeeItems || ImportKind(kind) == ImportKind::Students)
             run = ImportMasterDataWorker(db(), t, m, ImportKind(kind));
         else
-            run = ImportReceiptsWorker(db(), t, m, ImportKind(kind), CurrentOperatorName);
+            run = ImportReceiptsWorker(db(), t, m, ImportKind(kind), CurrentOperatorName, AmountDecimals);
         QCOMPARE(run.errorLines, QStringList());
         QCOMPARE(run.successLines.size(), records);
     }

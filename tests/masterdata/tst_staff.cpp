@@ -169,9 +169,11 @@ void TestStaff::loginFlagAlone()
     const Member loaded = admin();
     Member now = loaded;
     now.login = false;
-    QCOMPARE(ChangedSet(loaded, now), QStringLiteral("loginflag=0"));
+    QCOMPARE(ChangedSet(loaded, now).clause(), QStringLiteral("loginflag=?"));
+    QCOMPARE(ChangedSet(loaded, now).binds(), QVariantList{0});
     now.name = QStringLiteral("O'Neil");
-    QCOMPARE(ChangedSet(loaded, now), QStringLiteral("name='O''Neil',loginflag=0"));
+    QCOMPARE(ChangedSet(loaded, now).clause(), QStringLiteral("name=?,loginflag=?"));
+    QCOMPARE(ChangedSet(loaded, now).binds(), (QVariantList{QStringLiteral("O'Neil"), 0}));
 }
 
 void TestStaff::deleteInOwnTransaction()

@@ -9,6 +9,8 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(ChangedColumns)
+
 using namespace Students;
 
 namespace {
@@ -321,18 +323,24 @@ void TestStudents::updateWritesOnlyChanges()
     const Student loaded = FromRow(rows.first());
 
     Student now = loaded;
-    QCOMPARE(ChangedSet(loaded, now), QString());
+    QVERIFY(ChangedSet(loaded, now).isEmpty());
     SaveResult r = Save(*ShareDM1, 1, loaded, now, 1);
     QVERIFY(r.ok);
     QVERIFY(!r.written);
 
     now.cycleDays = QStringLiteral("30.0");   // the same number
-    QCOMPARE(ChangedSet(loaded, now), QString());
+    QVERIFY(ChangedSet(loaded, now).isEmpty());
     now.left = true;
-    QCOMPARE(ChangedSet(loaded, now), QStringLiteral("useflag=-1"));
+    QCOMPARE(ChangedSet(loaded, now).clause(), QStringLiteral("useflag=?"));
+    QCOMPARE(ChangedSet(loaded, now).binds(), QVariantList{-1});
     now.inDate.clear();
     now.name = QStringLiteral("甲'");
-    QCOMPARE(ChangedSet(loaded, now), QStringLiteral("name='甲''',indate=NULL,useflag=-1"));
+    const ChangedColumns set = ChangedSet(loaded, now);
+    QCOMPARE(set.clause(), QStringLiteral("name=?,indate=?,useflag=?"));
+    QCOMPARE(set.binds().size(), 3);
+    QCOMPARE(set.binds().at(0).toString(), QStringLiteral("甲'"));
+    QVERIFY(set.binds().at(1).isNull());   // a cleared date is stored as NULL
+    QCOMPARE(set.binds().at(2).toInt(), -1);
     now.code = QStringLiteral(" A ");   // trimmed: unchanged, but the box differs from the snapshot
     QVERIFY(Differs(loaded, now));
     r = Save(*ShareDM1, 1, loaded, now, 1);
@@ -447,7 +455,7 @@ void TestStudents::batchSexOnTwo()
 
 void TestStudents::batchValues_data()
 {
-    QTest::addColumn<QString>("set");
+    QTest::addColumn<ChangedColumns>("set");
     QTest::addColumn<QString>("column");
     QTest::addColumn<QVariant>("stored");
     QTest::newRow("empty class stores ''") << SetClass(QString()) << "stuclass_name" << QVariant(QString(""));
@@ -459,7 +467,7 @@ void TestStudents::batchValues_data()
 
 void TestStudents::batchValues()
 {
-    QFETCH(QString, set);
+    QFETCH(ChangedColumns, set);
     QFETCH(QString, column);
     QFETCH(QVariant, stored);
     TestDb t;

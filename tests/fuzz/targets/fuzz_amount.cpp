@@ -1,7 +1,6 @@
 // Hostile amounts: every bit pattern of a double (NaN, infinities, huge and
 // tiny values), through the capital amount, the digit places and the formats.
 #include "core/amount.h"
-#include "core/globals.h"
 #include "core/numtext.h"
 
 #include <QString>
@@ -17,8 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     double v = 0;
     std::memcpy(&v, data, sizeof v);
+    int decimals = 0;
     if (size > sizeof v)
-        AmountDecimals = static_cast<int>(data[sizeof v] % 10) - 2;   // -2 .. 7
+        decimals = static_cast<int>(data[sizeof v] % 10) - 2;   // -2 .. 7
 
     const QString cn = AmountToChinese(v);
     if (!std::isfinite(v) && !cn.isEmpty())
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     for (int place = -1; place <= 10; ++place)
         (void)AmountDigit(place, v);
-    (void)FormatAmount(v);
+    (void)FormatAmount(v, decimals);
     (void)Round2(2, v);
     const QString general = FormatNumber(v);
     if (std::isfinite(v)) {

@@ -134,7 +134,7 @@ private slots:
         QVERIFY(tree.topLevelItem(0)->isExpanded());
         QCOMPARE(NodeData(tree.topLevelItem(0)).id, -1);
         QCOMPARE(NodeData(tree.topLevelItem(0)).levelcode, QStringLiteral("-1"));
-        const NODEDATA b1 = NodeData(tree.topLevelItem(0)->child(1)->child(0));
+        const CategoryNode b1 = NodeData(tree.topLevelItem(0)->child(1)->child(0));
         QCOMPARE(b1.id, 4);
         QCOMPARE(b1.levelcode, QStringLiteral("0201"));
         QCOMPARE(b1.tablecode, QStringLiteral("B1"));
@@ -153,18 +153,18 @@ private slots:
         dlg.EditMode = 1;
         dlg.ParentId = -1;
         dlg.show();
-        dlg.Edit1->setText(QStringLiteral("学费"));
-        dlg.Edit2->setText(QStringLiteral("X01"));
+        dlg.nameEdit->setText(QStringLiteral("学费"));
+        dlg.codeEdit->setText(QStringLiteral("X01"));
         dlg.BitBtn1Click();
         QVERIFY(ui->messages.isEmpty());
         QVERIFY(dlg.Saved);
-        QCOMPARE(dlg.Edit1->text(), QString());
-        QCOMPARE(dlg.Edit2->text(), QStringLiteral("X01"));
+        QCOMPARE(dlg.nameEdit->text(), QString());
+        QCOMPARE(dlg.codeEdit->text(), QStringLiteral("X01"));
         QCOMPARE(levelOf(QStringLiteral("X01")), QStringLiteral("01"));
-        dlg.Edit1->setText(QStringLiteral("杂费"));
+        dlg.nameEdit->setText(QStringLiteral("杂费"));
         dlg.BitBtn1Click();   // the same code again
         QCOMPARE(ui->lastText(), QStringLiteral("编号重复，请重新输入！"));
-        dlg.Edit2->setText(QStringLiteral(" "));
+        dlg.codeEdit->setText(QStringLiteral(" "));
         dlg.BitBtn1Click();
         QCOMPARE(ui->lastText(), QStringLiteral("编号不能为空！"));
 
@@ -172,10 +172,10 @@ private slots:
         CategoryDialog ed;
         ed.EditMode = 2;
         ed.NodeId = idOf(QStringLiteral("X01"));
-        ed.Edit1->setText(QStringLiteral("学费"));
-        ed.Edit2->setText(QStringLiteral("X01"));
+        ed.nameEdit->setText(QStringLiteral("学费"));
+        ed.codeEdit->setText(QStringLiteral("X01"));
         ed.show();
-        ed.Edit1->setText(QStringLiteral("学杂费"));
+        ed.nameEdit->setText(QStringLiteral("学杂费"));
         ui->clear();
         ed.BitBtn2Click();
         QVERIFY(ui->messages.isEmpty());
@@ -191,34 +191,34 @@ private slots:
         QCOMPARE(addCategory(QStringLiteral("子"), QStringLiteral("C"), idOf(QStringLiteral("P"))), QString());
         CategoryTreeWindow w;
         w.show();
-        w.TreeView1->setCurrentItem(w.TreeView1->topLevelItem(0));
-        w.SpBtDeleteClick();
+        w.tree->setCurrentItem(w.tree->topLevelItem(0));
+        w.onDeleteClicked();
         QCOMPARE(ui->messages.at(0).text, QStringLiteral("是否确定删除数据？"));
         QCOMPARE(ui->lastText(), QStringLiteral("该类别包含下级分类，请先删除下级分类！"));
         QCOMPARE(rows(), 2);
-        w.TreeView1->setCurrentItem(w.TreeView1->topLevelItem(0)->child(0));
-        w.SpBtDeleteClick();
+        w.tree->setCurrentItem(w.tree->topLevelItem(0)->child(0));
+        w.onDeleteClicked();
         QCOMPARE(rows(), 1);
-        QCOMPARE(w.TreeView1->topLevelItem(0)->childCount(), 0);
+        QCOMPARE(w.tree->topLevelItem(0)->childCount(), 0);
 
         // Picking: nothing selected asks for a selection; the root picks -1.
         CategoryTreeWindow pick;
         pick.setPickMode();
         pick.show();
-        pick.TreeView1->clearSelection();
-        pick.PickClick();
+        pick.tree->clearSelection();
+        pick.onPickClicked();
         QCOMPARE(ui->lastText(), QStringLiteral("请先选择类别！"));
         // A double click on the empty area below the nodes asks the same.
         ui->messages.clear();
         pick.resize(300, 400);
-        QWidget* area = pick.TreeView1->viewport();
+        QWidget* area = pick.tree->viewport();
         const QPoint empty(5, area->height() - 5);
-        QVERIFY(!pick.TreeView1->itemAt(empty));
+        QVERIFY(!pick.tree->itemAt(empty));
         QTest::mouseDClick(area, Qt::LeftButton, {}, empty);
         QCOMPARE(ui->lastText(), QStringLiteral("请先选择类别！"));
         QVERIFY(!pick.Picked);
-        pick.TreeView1->setCurrentItem(pick.TreeView1->topLevelItem(0));
-        pick.PickClick();
+        pick.tree->setCurrentItem(pick.tree->topLevelItem(0));
+        pick.onPickClicked();
         QVERIFY(pick.Picked);
         QCOMPARE(NodeData(pick.selectedNode()).id, -1);
     }

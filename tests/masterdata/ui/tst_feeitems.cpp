@@ -108,7 +108,7 @@ private slots:
         ShareDM1->exec(QStringLiteral("insert into xt_tablekey(tablename,maxkey) values('aa_goods',4),('aa_goodstype',3)"));
         w = std::make_unique<FeeItemListWindow>();
         w->show();
-        lc = w->ListView1;
+        lc = w->list;
     }
     void cleanup()
     {
@@ -119,14 +119,14 @@ private slots:
 
     void loadAndStatus()
     {
-        QCOMPARE(codes(w->ListView1), (QStringList{"G1", "G2", "G3", "G4"}));
-        const int g3 = rowOf(w->ListView1, QStringLiteral("G3"));
+        QCOMPARE(codes(w->list), (QStringList{"G1", "G2", "G3", "G4"}));
+        const int g3 = rowOf(w->list, QStringLiteral("G3"));
         QCOMPARE(lc->text(g3, 3), QStringLiteral("杂费"));
         QCOMPARE(lc->text(g3, 6), QStringLiteral("100.5"));
         QCOMPARE(lc->hiddenText(g3, FeeItems::HiddenFeeItemId), QStringLiteral("3"));
         QCOMPARE(lc->hiddenText(g3, FeeItems::HiddenFixFlag), QStringLiteral("-1"));
         QCOMPARE(textColour(lc, g3), QColor(Qt::red));
-        QVERIFY(!textColour(lc, rowOf(w->ListView1, QStringLiteral("G1"))).isValid());
+        QVERIFY(!textColour(lc, rowOf(w->list, QStringLiteral("G1"))).isValid());
         QCOMPARE(lc->totalText(), QStringLiteral("总记录：4"));
         QCOMPARE(lc->currentText(), QStringLiteral("当前行：1"));
         QCOMPARE(lc->checkedText(), QStringLiteral("已勾选：0"));
@@ -136,9 +136,9 @@ private slots:
     void priceSort()
     {
         lc->columnClicked(6);
-        QCOMPARE(codes(w->ListView1), (QStringList{"G4", "G2", "G1", "G3"}));
+        QCOMPARE(codes(w->list), (QStringList{"G4", "G2", "G1", "G3"}));
         lc->columnClicked(6);
-        QCOMPARE(codes(w->ListView1), (QStringList{"G3", "G1", "G2", "G4"}));
+        QCOMPARE(codes(w->list), (QStringList{"G3", "G1", "G2", "G4"}));
         lc->columnClicked(1);   // a text column at the third click: descending
         QCOMPARE(lc->text(0, 1), QStringLiteral("无类别"));
     }
@@ -146,35 +146,35 @@ private slots:
     // A parent category lists the items of its sub-categories; the root lists all.
     void categoryFilter()
     {
-        w->TreeView1->setCurrentItem(nodeOf(w->TreeView1, QStringLiteral("学费")));
-        w->TreeView1Click();
-        QCOMPARE(codes(w->ListView1), (QStringList{"G1", "G2"}));
-        w->TreeView1->setCurrentItem(nodeOf(w->TreeView1, QStringLiteral("一年级")));
-        w->TreeView1Click();
-        QCOMPARE(codes(w->ListView1), (QStringList{"G2"}));
-        w->TreeView1->setCurrentItem(nodeOf(w->TreeView1, QStringLiteral("全部")));
-        w->TreeView1Click();
-        QCOMPARE(codes(w->ListView1), (QStringList{"G1", "G2", "G3", "G4"}));
+        w->tree->setCurrentItem(nodeOf(w->tree, QStringLiteral("学费")));
+        w->onTreeClicked();
+        QCOMPARE(codes(w->list), (QStringList{"G1", "G2"}));
+        w->tree->setCurrentItem(nodeOf(w->tree, QStringLiteral("一年级")));
+        w->onTreeClicked();
+        QCOMPARE(codes(w->list), (QStringList{"G2"}));
+        w->tree->setCurrentItem(nodeOf(w->tree, QStringLiteral("全部")));
+        w->onTreeClicked();
+        QCOMPARE(codes(w->list), (QStringList{"G1", "G2", "G3", "G4"}));
 
         // A query inside a category, by name or mnemonic code.
-        w->TreeView1->setCurrentItem(nodeOf(w->TreeView1, QStringLiteral("学费")));
-        w->ComboBox1->setCurrentIndex(1);
-        w->Edit1->setText(QStringLiteral("ynj"));
-        w->SpeedButton3Click();
-        QCOMPARE(codes(w->ListView1), (QStringList{"G2"}));
-        w->Edit1->setText(QStringLiteral("x'"));   // an apostrophe is searched literally
-        w->SpeedButton3Click();
-        QCOMPARE(codes(w->ListView1), QStringList());
+        w->tree->setCurrentItem(nodeOf(w->tree, QStringLiteral("学费")));
+        w->fieldBox->setCurrentIndex(1);
+        w->keywordEdit->setText(QStringLiteral("ynj"));
+        w->onQueryClicked();
+        QCOMPARE(codes(w->list), (QStringList{"G2"}));
+        w->keywordEdit->setText(QStringLiteral("x'"));   // an apostrophe is searched literally
+        w->onQueryClicked();
+        QCOMPARE(codes(w->list), QStringList());
 
         // 显示全部: with a keyword 查询 does nothing; choosing it lists the node's items.
-        w->ComboBox1->setCurrentIndex(6);
-        w->SpeedButton3Click();
-        QCOMPARE(codes(w->ListView1), QStringList());
-        w->ComboBox1Change();
-        QCOMPARE(codes(w->ListView1), (QStringList{"G1", "G2"}));
-        w->TreeView1->clearSelection();
-        w->ComboBox1Change();
-        QCOMPARE(codes(w->ListView1), (QStringList{"G1", "G2", "G3", "G4"}));
+        w->fieldBox->setCurrentIndex(6);
+        w->onQueryClicked();
+        QCOMPARE(codes(w->list), QStringList());
+        w->onFieldChosen();
+        QCOMPARE(codes(w->list), (QStringList{"G1", "G2"}));
+        w->tree->clearSelection();
+        w->onFieldChosen();
+        QCOMPARE(codes(w->list), (QStringList{"G1", "G2", "G3", "G4"}));
     }
 
     // The query modes of 查询; the fuzzy mode leaves 规格 out, and % and _ keep
@@ -202,11 +202,11 @@ private slots:
         QFETCH(QStringList, expected);
         ShareDM1->exec(QStringLiteral("update aa_goods set goodsmodal='A4', barcode='6901' where tablecode='G3'"));
         ShareDM1->exec(QStringLiteral("update aa_goods set barcode='XA4' where tablecode='G4'"));
-        w->TreeView1->clearSelection();
-        w->ComboBox1->setCurrentIndex(mode);
-        w->Edit1->setText(keyword);
-        w->SpeedButton3Click();
-        QCOMPARE(codes(w->ListView1), expected);
+        w->tree->clearSelection();
+        w->fieldBox->setCurrentIndex(mode);
+        w->keywordEdit->setText(keyword);
+        w->onQueryClicked();
+        QCOMPARE(codes(w->list), expected);
     }
 
     // Three ticked rows, one of which cannot be deleted: one failure line, the
@@ -216,14 +216,14 @@ private slots:
         ShareDM1->exec(QStringLiteral("create trigger keep_g2 before delete on aa_goods when old.tablecode='G2' "
                                       "begin select raise(abort,'in use'); end"));
         for (const char* c : {"G1", "G2", "G3"})
-            lc->setChecked(rowOf(w->ListView1, QString::fromLatin1(c)), true);
+            lc->setChecked(rowOf(w->list, QString::fromLatin1(c)), true);
         QCOMPARE(lc->CheckedCount(), 3);
         std::unique_ptr<QString> shown(catchFailedRecords());
-        w->SpBtDeleteClick();
+        w->onDeleteClicked();
         QCOMPARE(ui->messages.at(0).text, QStringLiteral("是否确定删除？"));
         QCOMPARE(*shown, QStringLiteral("G2：删除失败！"));
-        QCOMPARE(codes(w->ListView1), (QStringList{"G2", "G4"}));
-        QVERIFY(lc->isChecked(rowOf(w->ListView1, QStringLiteral("G2"))));
+        QCOMPARE(codes(w->list), (QStringList{"G2", "G4"}));
+        QVERIFY(lc->isChecked(rowOf(w->list, QStringLiteral("G2"))));
         QCOMPARE(lc->CheckedCount(), 1);
         QCOMPARE(lc->checkedText(), QStringLiteral("已勾选：1"));
         QCOMPARE(lc->CurrentRow, 1);
@@ -232,31 +232,31 @@ private slots:
 
     void deleteWithoutTicksTakesSelectedRow()
     {
-        lc->selectRow(rowOf(w->ListView1, QStringLiteral("G4")));
+        lc->selectRow(rowOf(w->list, QStringLiteral("G4")));
         const BatchResult r = w->DeleteRows();
         QCOMPARE(r.handled, 1);
         QVERIFY(r.failureText.isEmpty());
-        QCOMPARE(codes(w->ListView1), (QStringList{"G1", "G2", "G3"}));
+        QCOMPARE(codes(w->list), (QStringList{"G1", "G2", "G3"}));
         lc->clearAll();
-        w->ListView1->clearSelection();
+        w->list->clearSelection();
         ui->clear();
-        w->SpBtDeleteClick();   // nothing ticked, nothing selected: nothing happens
+        w->onDeleteClicked();   // nothing ticked, nothing selected: nothing happens
         QVERIFY(ui->messages.isEmpty());
     }
 
     // 设置固定项目 writes -1, 取消固定项目 writes 0; rows are rewritten, ticks stay.
     void fixedFlag()
     {
-        lc->setChecked(rowOf(w->ListView1, QStringLiteral("G1")), true);
-        lc->setChecked(rowOf(w->ListView1, QStringLiteral("G3")), true);
-        w->N5Click();
+        lc->setChecked(rowOf(w->list, QStringLiteral("G1")), true);
+        lc->setChecked(rowOf(w->list, QStringLiteral("G3")), true);
+        w->onSetFixed();
         QCOMPARE(ui->lastText(), QStringLiteral("修改成功！"));
         QCOMPARE(count(QStringLiteral("select count(*) from aa_goods where fixflag=-1")), 2);
-        QCOMPARE(lc->hiddenText(rowOf(w->ListView1, QStringLiteral("G1")), FeeItems::HiddenFixFlag), QStringLiteral("-1"));
-        w->N6Click();
+        QCOMPARE(lc->hiddenText(rowOf(w->list, QStringLiteral("G1")), FeeItems::HiddenFixFlag), QStringLiteral("-1"));
+        w->onClearFixed();
         QCOMPARE(count(QStringLiteral("select count(*) from aa_goods where fixflag<>0")), 0);
-        QCOMPARE(lc->hiddenText(rowOf(w->ListView1, QStringLiteral("G3")), FeeItems::HiddenFixFlag), QStringLiteral("0"));
-        QVERIFY(!textColour(lc, rowOf(w->ListView1, QStringLiteral("G3"))).isValid());
+        QCOMPARE(lc->hiddenText(rowOf(w->list, QStringLiteral("G3")), FeeItems::HiddenFixFlag), QStringLiteral("0"));
+        QVERIFY(!textColour(lc, rowOf(w->list, QStringLiteral("G3"))).isValid());
         QCOMPARE(lc->CheckedCount(), 2);
 
         // A failing row gives one "：修改失败！" line.
@@ -265,7 +265,7 @@ private slots:
         const BatchResult r = w->UpdateRows([](Database& db, int id) { return FeeItems::SetCategory(db, id, -1); });
         QCOMPARE(r.failureText, QStringLiteral("G3：修改失败！\r\n"));
         QCOMPARE(count(QStringLiteral("select goodstypeid from aa_goods where tablecode='G1'")), 0);
-        QCOMPARE(lc->text(rowOf(w->ListView1, QStringLiteral("G1")), 3), QString());
+        QCOMPARE(lc->text(rowOf(w->list, QStringLiteral("G1")), 3), QString());
     }
 
     void priceRules_data()
@@ -285,16 +285,16 @@ private slots:
         QFETCH(QString, shown);
         FeeItemDialog dlg;
         dlg.EditMode = 0;
-        dlg.OwnerList = w->ListView1;
+        dlg.OwnerList = w->list;
         dlg.show();
-        dlg.Edit1->setText(QStringLiteral("P1"));
-        dlg.Edit5->setText(QStringLiteral("价格"));
-        dlg.Edit3->setText(typed);
+        dlg.codeEdit->setText(QStringLiteral("P1"));
+        dlg.nameEdit->setText(QStringLiteral("价格"));
+        dlg.priceEdit->setText(typed);
         dlg.BitBtn1Click();
         QVERIFY2(ui->messages.isEmpty(), qPrintable(ui->lastText()));
         QCOMPARE(ShareDM1->scalar(QStringLiteral("select price from aa_goods where tablecode='P1'")).toDouble(), stored);
-        QCOMPARE(lc->text(rowOf(w->ListView1, QStringLiteral("P1")), 6), shown);
-        QCOMPARE(dlg.Edit3->text(), QStringLiteral("0"));   // emptied for the next item
+        QCOMPARE(lc->text(rowOf(w->list, QStringLiteral("P1")), 6), shown);
+        QCOMPARE(dlg.priceEdit->text(), QStringLiteral("0"));   // emptied for the next item
     }
 
     // Editing writes only the changed columns; an unchanged 12.50 against a
@@ -302,35 +302,35 @@ private slots:
     void editWritesOnlyChanges()
     {
         watchUpdates();
-        lc->selectRow(rowOf(w->ListView1, QStringLiteral("G1")));
+        lc->selectRow(rowOf(w->list, QStringLiteral("G1")));
         FeeItemDialog dlg;
         dlg.EditMode = 1;
-        dlg.OwnerList = w->ListView1;
+        dlg.OwnerList = w->list;
         dlg.setCurrentItem(lc->selectedRow());
         dlg.show();
-        QCOMPARE(dlg.Edit5->text(), QStringLiteral("学费总"));
-        QCOMPARE(dlg.TypeId, 1);
-        dlg.Edit3->setText(QStringLiteral("10.00"));
+        QCOMPARE(dlg.nameEdit->text(), QStringLiteral("学费总"));
+        QCOMPARE(dlg.CategoryId, 1);
+        dlg.priceEdit->setText(QStringLiteral("10.00"));
         QVERIFY(!dlg.IsChanged());
         QVERIFY(dlg.SaveEditRecord(1));
         QCOMPARE(updatedColumns(), QStringList());
 
-        dlg.TypeId = 3;
-        dlg.BoxType->setText(QStringLiteral("杂费"));
-        dlg.CheckBox1->setChecked(true);
+        dlg.CategoryId = 3;
+        dlg.categoryEdit->setText(QStringLiteral("杂费"));
+        dlg.fixedCheck->setChecked(true);
         QVERIFY(dlg.SaveEditRecord(1));
         QCOMPARE(updatedColumns(), (QStringList{"fixflag", "goodstypeid"}));
-        const int g1 = rowOf(w->ListView1, QStringLiteral("G1"));
+        const int g1 = rowOf(w->list, QStringLiteral("G1"));
         QCOMPARE(lc->text(g1, 3), QStringLiteral("杂费"));
         QCOMPARE(lc->hiddenText(g1, FeeItems::HiddenTypeId), QStringLiteral("3"));
         QCOMPARE(lc->hiddenText(g1, FeeItems::HiddenFixFlag), QStringLiteral("-1"));
         QCOMPARE(count(QStringLiteral("select fixflag from aa_goods where goodsid=1")), -1);
 
-        dlg.Edit1->setText(QStringLiteral(" g2 "));   // another item's code, other case and blanks
+        dlg.codeEdit->setText(QStringLiteral(" g2 "));   // another item's code, other case and blanks
         QVERIFY(!dlg.SaveEditRecord(1));
         QCOMPARE(ui->lastText(), QStringLiteral("编号重复！"));
         QCOMPARE(updatedColumns(), QStringList());
-        dlg.Edit1->setText(QStringLiteral("  "));
+        dlg.codeEdit->setText(QStringLiteral("  "));
         QVERIFY(!dlg.SaveEditRecord(1));
         QCOMPARE(ui->lastText(), QStringLiteral("编号不能为空！"));
     }
@@ -339,20 +339,20 @@ private slots:
     void copyItem()
     {
         watchUpdates();
-        lc->selectRow(rowOf(w->ListView1, QStringLiteral("G3")));
+        lc->selectRow(rowOf(w->list, QStringLiteral("G3")));
         FeeItemDialog dlg;
         dlg.EditMode = 1;
-        dlg.OwnerList = w->ListView1;
+        dlg.OwnerList = w->list;
         dlg.setCurrentItem(lc->selectedRow());
         dlg.show();
         dlg.BitBtn1Click();   // unchanged code: refused
         QCOMPARE(ui->lastText(), QStringLiteral("编号重复！"));
-        dlg.Edit1->clear();   // an empty code takes the next fee-item code
+        dlg.codeEdit->clear();   // an empty code takes the next fee-item code
         ui->clear();
         dlg.BitBtn1Click();
         QVERIFY2(ui->messages.isEmpty(), qPrintable(ui->lastText()));
         QCOMPARE(dlg.EditMode, 0);
-        QCOMPARE(w->ListView1->rowCount(), 5);
+        QCOMPARE(w->list->rowCount(), 5);
         const int copy = 4;
         const QString newCode = lc->text(copy, 0);
         QVERIFY(!newCode.isEmpty());
@@ -367,7 +367,7 @@ private slots:
         QCOMPARE(q.value(4).toInt(), -1);
         QCOMPARE(lc->hiddenText(copy, FeeItems::HiddenFeeItemId), q.value(5).toString());
         QCOMPARE(updatedColumns(), QStringList());   // the original untouched
-        QCOMPARE(lc->text(rowOf(w->ListView1, QStringLiteral("G3")), 1), QStringLiteral("书本费"));
+        QCOMPARE(lc->text(rowOf(w->list, QStringLiteral("G3")), 1), QStringLiteral("书本费"));
         // After the copy the dialog is empty and clean: closing asks nothing.
         dlg.reject();
         QVERIFY(!dlg.isVisible());
@@ -378,20 +378,20 @@ private slots:
     {
         FeeItemDialog dlg;
         dlg.EditMode = 0;
-        dlg.OwnerList = w->ListView1;
-        dlg.DefaultTypeId = 3;
-        dlg.DefaultTypeName = QStringLiteral("杂费");
+        dlg.OwnerList = w->list;
+        dlg.DefaultCategoryId = 3;
+        dlg.DefaultCategoryName = QStringLiteral("杂费");
         dlg.show();
-        QCOMPARE(dlg.BoxType->text(), QStringLiteral("杂费"));
-        QTreeWidget* tree = dlg.Form_AA_Tree_Select11->TreeView1;
+        QCOMPARE(dlg.categoryEdit->text(), QStringLiteral("杂费"));
+        QTreeWidget* tree = dlg.categoryPicker->tree;
         tree->setCurrentItem(nodeOf(tree, QStringLiteral("一年级")));
-        dlg.ApplyTypePick();
-        QCOMPARE(dlg.TypeId, 2);
-        QCOMPARE(dlg.BoxType->text(), QStringLiteral("一年级"));
+        dlg.applyCategoryPick();
+        QCOMPARE(dlg.CategoryId, 2);
+        QCOMPARE(dlg.categoryEdit->text(), QStringLiteral("一年级"));
         tree->setCurrentItem(nodeOf(tree, QStringLiteral("全部")));
-        dlg.ApplyTypePick();
-        QCOMPARE(dlg.TypeId, 0);
-        QCOMPARE(dlg.BoxType->text(), QString());
+        dlg.applyCategoryPick();
+        QCOMPARE(dlg.CategoryId, 0);
+        QCOMPARE(dlg.categoryEdit->text(), QString());
     }
 
     // Typed text never names a category: typing shows the drop-down and
@@ -399,28 +399,28 @@ private slots:
     // it, and the save stores the item without a category.
     void typedCategoryNamesNothing()
     {
-        lc->selectRow(rowOf(w->ListView1, QStringLiteral("G3")));
+        lc->selectRow(rowOf(w->list, QStringLiteral("G3")));
         FeeItemDialog dlg(w.get());
         dlg.EditMode = 1;
-        dlg.OwnerList = w->ListView1;
+        dlg.OwnerList = w->list;
         dlg.setCurrentItem(lc->selectedRow());
         dlg.show();
         QApplication::setActiveWindow(&dlg);
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
-        QCOMPARE(dlg.TypeId, 3);
-        dlg.BoxType->setFocus();
-        QTRY_VERIFY(dlg.BoxType->hasFocus());
-        QTest::keyClicks(dlg.BoxType, QStringLiteral("xf"));
-        QVERIFY(dlg.Form_AA_Tree_Select11->isVisible());
-        QCOMPARE(dlg.TypeId, 0);
-        QTest::keyClick(dlg.BoxType, Qt::Key_Tab);
-        QVERIFY(!dlg.Form_AA_Tree_Select11->isVisible());
-        QTRY_VERIFY(!dlg.BoxType->hasFocus());
-        QCOMPARE(dlg.BoxType->text(), QString());
+        QCOMPARE(dlg.CategoryId, 3);
+        dlg.categoryEdit->setFocus();
+        QTRY_VERIFY(dlg.categoryEdit->hasFocus());
+        QTest::keyClicks(dlg.categoryEdit, QStringLiteral("xf"));
+        QVERIFY(dlg.categoryPicker->isVisible());
+        QCOMPARE(dlg.CategoryId, 0);
+        QTest::keyClick(dlg.categoryEdit, Qt::Key_Tab);
+        QVERIFY(!dlg.categoryPicker->isVisible());
+        QTRY_VERIFY(!dlg.categoryEdit->hasFocus());
+        QCOMPARE(dlg.categoryEdit->text(), QString());
         dlg.BitBtn2Click();
         QVERIFY(!dlg.isVisible());
         QCOMPARE(count(QStringLiteral("select goodstypeid from aa_goods where tablecode='G3'")), 0);
-        QCOMPARE(lc->text(rowOf(w->ListView1, QStringLiteral("G3")), 3), QString());
+        QCOMPARE(lc->text(rowOf(w->list, QStringLiteral("G3")), 3), QString());
     }
 
     // Enter along the chain enters each field with its text selected, as Tab
@@ -435,27 +435,27 @@ private slots:
     void enterChainSelectsTheText()
     {
         QFETCH(int, mode);
-        lc->selectRow(rowOf(w->ListView1, QStringLiteral("G3")));
+        lc->selectRow(rowOf(w->list, QStringLiteral("G3")));
         FeeItemDialog dlg(w.get());
         dlg.EditMode = mode;
-        dlg.OwnerList = w->ListView1;
+        dlg.OwnerList = w->list;
         dlg.setCurrentItem(lc->selectedRow());
         dlg.show();
         QApplication::setActiveWindow(&dlg);
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
-        QTRY_COMPARE(QApplication::focusWidget(), dlg.Edit1);
+        QTRY_COMPARE(QApplication::focusWidget(), dlg.codeEdit);
         if (mode == 0) {
-            QTest::keyClicks(dlg.Edit1, QStringLiteral("G9"));
-            QTest::keyClick(dlg.Edit1, Qt::Key_Return);
+            QTest::keyClicks(dlg.codeEdit, QStringLiteral("G9"));
+            QTest::keyClick(dlg.codeEdit, Qt::Key_Return);
             QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("SB"));
         } else {
-            QTest::keyClick(dlg.Edit1, Qt::Key_Return);
+            QTest::keyClick(dlg.codeEdit, Qt::Key_Return);
         }
         for (int i = 0; i < 5; ++i)   // 名称 → 助记码 → 类别 → 规格 → 单位 → 单价
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QCOMPARE(QApplication::focusWidget(), dlg.Edit3);
-        QTest::keyClicks(dlg.Edit3, QStringLiteral("35"));
-        QCOMPARE(dlg.Edit3->text(), QStringLiteral("35"));
+        QCOMPARE(QApplication::focusWidget(), dlg.priceEdit);
+        QTest::keyClicks(dlg.priceEdit, QStringLiteral("35"));
+        QCOMPARE(dlg.priceEdit->text(), QStringLiteral("35"));
     }
 
 private:

@@ -35,14 +35,14 @@ private slots:
         w.LogFlag = 1;
         w.show();
         QCOMPARE(w.windowTitle(), QStringLiteral("操作日志"));
-        QCOMPARE(w.ListView1->rowCount(), 2);
-        QCOMPARE(w.ListView1->text(0, 2), QStringLiteral("【新增】单据"));   // oldest first
-        QCOMPARE(w.ListView1->text(1, 1), QStringLiteral("2019-04-30 10:02:00"));
-        QCOMPARE(w.ListView1->selectedRow(), 0);
-        QCOMPARE(w.ListView1->rows()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("操作员"));
+        QCOMPARE(w.list->rowCount(), 2);
+        QCOMPARE(w.list->text(0, 2), QStringLiteral("【新增】单据"));   // oldest first
+        QCOMPARE(w.list->text(1, 1), QStringLiteral("2019-04-30 10:02:00"));
+        QCOMPARE(w.list->selectedRow(), 0);
+        QCOMPARE(w.list->rows()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("操作员"));
         // All three columns sort as text: the first click puts the names descending.
-        w.ListView1->columnClicked(2);
-        QCOMPARE(w.ListView1->text(0, 2), QStringLiteral("【新增】单据"));
+        w.list->columnClicked(2);
+        QCOMPARE(w.list->text(0, 2), QStringLiteral("【新增】单据"));
     }
 
     void neverLoggedIsEmpty()
@@ -51,8 +51,8 @@ private slots:
         w.ReceiptId = 99;
         w.LogFlag = 1;
         w.show();
-        QCOMPARE(w.ListView1->rowCount(), 0);
-        QCOMPARE(w.ListView1->CurrentRow, 0);
+        QCOMPARE(w.list->rowCount(), 0);
+        QCOMPARE(w.list->CurrentRow, 0);
     }
 
     void failedRecordsWindow()

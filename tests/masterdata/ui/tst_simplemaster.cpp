@@ -33,9 +33,9 @@ std::unique_ptr<SimpleMasterDialog> openDialog(SimpleMasterListWindow& list, int
 {
     std::unique_ptr<SimpleMasterDialog> d(static_cast<SimpleMasterDialog*>(list.createEditDialog()));
     d->EditMode = mode;
-    d->OwnerList = list.ListView1;
+    d->OwnerList = list.list;
     if (mode == 1)
-        d->setCurrentItem(list.ListView1->selectedRow());
+        d->setCurrentItem(list.list->selectedRow());
     d->show();
     return d;
 }
@@ -97,35 +97,35 @@ private slots:
         QFETCH(SimpleKind, kind);
         const SimpleMasterConfig& c = SimpleConfig(kind);
         auto list = openList(kind);
-        const int before = list->ListView1->rowCount();
+        const int before = list->list->rowCount();
         const int rowsBefore = count(QStringLiteral("select count(*) from ") + c.table);
         auto dlg = openDialog(*list, 0);
-        dlg->Edit1->setText(QStringLiteral("kg's"));
-        dlg->Edit2->setText(QStringLiteral("KG"));
+        dlg->nameEdit->setText(QStringLiteral("kg's"));
+        dlg->nameCodeEdit->setText(QStringLiteral("KG"));
         dlg->BitBtn1Click();
         QVERIFY(ui->messages.isEmpty());
-        QCOMPARE(list->ListView1->rowCount(), before + 1);
+        QCOMPARE(list->list->rowCount(), before + 1);
         const int added = before;   // at the end
-        QCOMPARE(list->ListView1->text(added, 0), QStringLiteral("kg's"));
-        QCOMPARE(list->ListView1->selectedRow(), added);
-        QCOMPARE(list->ListView1->hiddenInt(added, 0), dlg->RecordId);
-        QCOMPARE(dlg->Edit1->text(), QString());
+        QCOMPARE(list->list->text(added, 0), QStringLiteral("kg's"));
+        QCOMPARE(list->list->selectedRow(), added);
+        QCOMPARE(list->list->hiddenInt(added, 0), dlg->RecordId);
+        QCOMPARE(dlg->nameEdit->text(), QString());
         QCOMPARE(count(QStringLiteral("select count(*) from %1 where name='kg''s' and namecode='KG' and %2=%3")
                            .arg(c.table, c.keyColumn)
                            .arg(dlg->RecordId)),
                  1);
 
-        dlg->Edit1->setText(QStringLiteral("KG'S"));
+        dlg->nameEdit->setText(QStringLiteral("KG'S"));
         QVERIFY(!dlg->SaveEditRecord(0));
         QCOMPARE(ui->lastText(), c.duplicateName);
         QCOMPARE(ui->messages.last().caption, QStringLiteral("提示"));
 
-        dlg->Edit1->clear();
-        dlg->Edit2->setText(QStringLiteral("X"));
+        dlg->nameEdit->clear();
+        dlg->nameCodeEdit->setText(QStringLiteral("X"));
         QVERIFY(!dlg->SaveEditRecord(0));
         QCOMPARE(ui->lastText(), c.emptyName);
         QCOMPARE(count(QStringLiteral("select count(*) from ") + c.table), rowsBefore + 1);
-        QCOMPARE(list->ListView1->rowCount(), before + 1);
+        QCOMPARE(list->list->rowCount(), before + 1);
     }
 
     // Editing writes only the changed columns, nothing when nothing changed.
@@ -135,29 +135,29 @@ private slots:
         watchUpdates(QStringLiteral("aa_unit"), {QStringLiteral("name"), QStringLiteral("namecode")});
         auto list = openList(SimpleKind::Unit);
         int ge = -1;
-        for (int i = 0; i < list->ListView1->rowCount(); ++i)
-            if (list->ListView1->text(i, 0) == QStringLiteral("个"))
+        for (int i = 0; i < list->list->rowCount(); ++i)
+            if (list->list->text(i, 0) == QStringLiteral("个"))
                 ge = i;
         QVERIFY(ge >= 0);
-        list->ListView1->selectRow(ge);
+        list->list->selectRow(ge);
         auto dlg = openDialog(*list, 1);
-        QCOMPARE(dlg->Edit1->text(), QStringLiteral("个"));
+        QCOMPARE(dlg->nameEdit->text(), QStringLiteral("个"));
         QCOMPARE(dlg->RecordId, 901);
 
         QVERIFY(dlg->SaveEditRecord(1));   // unchanged
         QCOMPARE(updatedColumns(), QStringList());
 
-        dlg->Edit2->setText(QStringLiteral("GE"));
+        dlg->nameCodeEdit->setText(QStringLiteral("GE"));
         QVERIFY(dlg->SaveEditRecord(1));
         QCOMPARE(updatedColumns(), (QStringList{QStringLiteral("*"), QStringLiteral("namecode")}));
-        QCOMPARE(list->ListView1->text(ge, 1), QStringLiteral("GE"));
+        QCOMPARE(list->list->text(ge, 1), QStringLiteral("GE"));
 
-        dlg->Edit1->setText(QStringLiteral("件"));   // another row's name
+        dlg->nameEdit->setText(QStringLiteral("件"));   // another row's name
         QVERIFY(!dlg->SaveEditRecord(1));
         QCOMPARE(ui->lastText(), QStringLiteral("单位重复！"));
         QCOMPARE(updatedColumns(), QStringList());
 
-        dlg->Edit1->setText(QStringLiteral("个子"));
+        dlg->nameEdit->setText(QStringLiteral("个子"));
         QVERIFY(dlg->SaveEditRecord(1));
         QCOMPARE(updatedColumns(), (QStringList{QStringLiteral("*"), QStringLiteral("name")}));
         QCOMPARE(ShareDM1->scalar(QStringLiteral("select name from aa_unit where unitid=901")).toString(), QStringLiteral("个子"));
@@ -169,33 +169,33 @@ private slots:
     {
         ShareDM1->exec(QStringLiteral("insert into aa_remark(remarkid,name,namecode) values(1,'a','A'),(2,'b','B')"));
         auto list = openList(SimpleKind::Remark);
-        list->ListView1->selectionModel()->clearSelection();
-        list->ListView1->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        list->list->selectionModel()->clearSelection();
+        list->list->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
         auto dlg = openDialog(*list, 0);
         QCOMPARE(dlg->currentItemRow(), -1);
-        dlg->Edit1->setText(QStringLiteral("typed"));
+        dlg->nameEdit->setText(QStringLiteral("typed"));
         dlg->SpeedButton2Click();
         dlg->SpeedButton1Click();
         QVERIFY(ui->messages.isEmpty());
         QCOMPARE(dlg->EditMode, 0);
-        QCOMPARE(dlg->Edit1->text(), QStringLiteral("typed"));
+        QCOMPARE(dlg->nameEdit->text(), QStringLiteral("typed"));
 
-        list->ListView1->selectRow(0);
+        list->list->selectRow(0);
         auto ed = openDialog(*list, 1);
         ed->SpeedButton1Click();   // first row: stays
-        QCOMPARE(ed->Edit1->text(), QStringLiteral("a"));
+        QCOMPARE(ed->nameEdit->text(), QStringLiteral("a"));
         ed->SpeedButton2Click();
-        QCOMPARE(ed->Edit1->text(), QStringLiteral("b"));
+        QCOMPARE(ed->nameEdit->text(), QStringLiteral("b"));
         QCOMPARE(ed->currentItemRow(), 1);
-        QCOMPARE(list->ListView1->selectedRow(), 1);
-        ed->Edit1->setText(QStringLiteral("bb"));
+        QCOMPARE(list->list->selectedRow(), 1);
+        ed->nameEdit->setText(QStringLiteral("bb"));
         ui->answers = {MsgCancel};
         ed->SpeedButton1Click();   // the change question, Cancel: stays
         QCOMPARE(ui->lastText(), QStringLiteral("当前数据已更改，是否保存？"));
-        QCOMPARE(ed->Edit1->text(), QStringLiteral("bb"));
+        QCOMPARE(ed->nameEdit->text(), QStringLiteral("bb"));
         ui->answers = {MsgNo};
         ed->SpeedButton1Click();   // No: drops the typing, steps
-        QCOMPARE(ed->Edit1->text(), QStringLiteral("a"));
+        QCOMPARE(ed->nameEdit->text(), QStringLiteral("a"));
         QCOMPARE(count(QStringLiteral("select count(*) from aa_remark where name='bb'")), 0);
     }
 
@@ -209,7 +209,7 @@ private slots:
         QVERIFY(ui->messages.isEmpty());
 
         auto d2 = openDialog(*list, 0);
-        d2->Edit2->setText(QStringLiteral("C"));
+        d2->nameCodeEdit->setText(QStringLiteral("C"));
         ui->answers = {MsgYes};   // Yes: the save fails on the empty name, stays open
         d2->reject();
         QVERIFY(d2->isVisible());
@@ -219,7 +219,7 @@ private slots:
         QVERIFY(!d2->isVisible());
 
         auto d3 = openDialog(*list, 0);
-        d3->Edit1->setText(QStringLiteral("现金"));
+        d3->nameEdit->setText(QStringLiteral("现金"));
         ui->clear();
         d3->BitBtn3Click();
         QVERIFY(!d3->isVisible());
@@ -234,17 +234,17 @@ private slots:
         auto dlg = openDialog(*list, 0);
         QApplication::setActiveWindow(dlg.get());
         QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
-        dlg->Edit1->setFocus();
-        dlg->Edit1->setText(QStringLiteral("个数"));
-        QTest::keyClick(dlg->Edit1, Qt::Key_Return);
-        QTRY_VERIFY(dlg->Edit2->hasFocus());
-        QCOMPARE(dlg->Edit2->text(), QStringLiteral("GS"));
-        dlg->Edit2->setText(QStringLiteral("MY"));
-        QTest::keyClick(dlg->Edit2, Qt::Key_Return);
+        dlg->nameEdit->setFocus();
+        dlg->nameEdit->setText(QStringLiteral("个数"));
+        QTest::keyClick(dlg->nameEdit, Qt::Key_Return);
+        QTRY_VERIFY(dlg->nameCodeEdit->hasFocus());
+        QCOMPARE(dlg->nameCodeEdit->text(), QStringLiteral("GS"));
+        dlg->nameCodeEdit->setText(QStringLiteral("MY"));
+        QTest::keyClick(dlg->nameCodeEdit, Qt::Key_Return);
         QTRY_VERIFY(dlg->BitBtn1->hasFocus());
-        QCOMPARE(dlg->Edit2->text(), QStringLiteral("MY"));   // a typed code is never replaced
-        dlg->Edit1Exit();
-        QCOMPARE(dlg->Edit2->text(), QStringLiteral("MY"));
+        QCOMPARE(dlg->nameCodeEdit->text(), QStringLiteral("MY"));   // a typed code is never replaced
+        dlg->onNameEditExit();
+        QCOMPARE(dlg->nameCodeEdit->text(), QStringLiteral("MY"));
     }
 
     // Opened for a row, the name box holds the caret after its last character
@@ -258,22 +258,22 @@ private slots:
         QApplication::setActiveWindow(dlg.get());
         QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
         QCOMPARE(dlg->minimumSize(), dlg->maximumSize());   // a fixed border
-        QTRY_VERIFY(dlg->Edit1->hasFocus());
-        QTRY_COMPARE(dlg->Edit1->selectedText(), QString());
-        QCOMPARE(dlg->Edit1->cursorPosition(), 1);
-        QTest::keyClicks(dlg->Edit1, QStringLiteral("s"));
-        QCOMPARE(dlg->Edit1->text(), QStringLiteral("个s"));
-        QTest::keyClick(dlg->Edit1, Qt::Key_Return);
-        QTRY_VERIFY(dlg->Edit2->hasFocus());
-        dlg->Edit2->clear();
-        QTest::keyClick(dlg->Edit2, Qt::Key_Return);
+        QTRY_VERIFY(dlg->nameEdit->hasFocus());
+        QTRY_COMPARE(dlg->nameEdit->selectedText(), QString());
+        QCOMPARE(dlg->nameEdit->cursorPosition(), 1);
+        QTest::keyClicks(dlg->nameEdit, QStringLiteral("s"));
+        QCOMPARE(dlg->nameEdit->text(), QStringLiteral("个s"));
+        QTest::keyClick(dlg->nameEdit, Qt::Key_Return);
+        QTRY_VERIFY(dlg->nameCodeEdit->hasFocus());
+        dlg->nameCodeEdit->clear();
+        QTest::keyClick(dlg->nameCodeEdit, Qt::Key_Return);
         QTRY_VERIFY(dlg->BitBtn1->hasFocus());
         QTest::keyClick(dlg->BitBtn1, Qt::Key_Return);
         QCOMPARE(count(QStringLiteral("select count(*) from aa_unit where name='个s'")), 1);
         QCOMPARE(count(QStringLiteral("select count(*) from aa_unit where name='个'")), 1);
-        QCOMPARE(list->ListView1->rowCount(), 2);
+        QCOMPARE(list->list->rowCount(), 2);
         QCOMPARE(dlg->EditMode, 0);
-        QVERIFY(dlg->Edit1->text().isEmpty());
+        QVERIFY(dlg->nameEdit->text().isEmpty());
         QVERIFY(dlg->isVisible());
     }
 
@@ -283,16 +283,16 @@ private slots:
     {
         ShareDM1->exec(QStringLiteral("insert into aa_remark(remarkid,name,namecode) values(1,'a','A'),(2,'b','B'),(3,'c','C')"));
         auto list = openList(SimpleKind::Remark);
-        list->ListView1->selectRow(0);   // a
+        list->list->selectRow(0);   // a
         auto ed = openDialog(*list, 1);
-        QCOMPARE(ed->Edit1->text(), QStringLiteral("a"));
-        list->ListView1->columnClicked(0);   // descending: c, b, a
+        QCOMPARE(ed->nameEdit->text(), QStringLiteral("a"));
+        list->list->columnClicked(0);   // descending: c, b, a
         QCOMPARE(ed->currentItemRow(), 2);
-        ed->Edit1->setText(QStringLiteral("aa"));
+        ed->nameEdit->setText(QStringLiteral("aa"));
         QVERIFY(ed->SaveEditRecord(1));
-        QCOMPARE(list->ListView1->text(2, 0), QStringLiteral("aa"));
-        QCOMPARE(list->ListView1->hiddenInt(2, 0), 1);
-        QCOMPARE(list->ListView1->text(0, 0), QStringLiteral("c"));
+        QCOMPARE(list->list->text(2, 0), QStringLiteral("aa"));
+        QCOMPARE(list->list->hiddenInt(2, 0), 1);
+        QCOMPARE(list->list->text(0, 0), QStringLiteral("c"));
         QCOMPARE(ShareDM1->scalar(QStringLiteral("select name from aa_remark where remarkid=1")).toString(), QStringLiteral("aa"));
         QCOMPARE(count(QStringLiteral("select count(*) from aa_remark where name='c'")), 1);
     }
@@ -301,18 +301,18 @@ private slots:
     {
         ShareDM1->exec(QStringLiteral("insert into aa_stuclass(stuclassid,name,namecode) values(1,'一班','YB'),(2,'二班','EB')"));
         auto list = openList(SimpleKind::StuClass);
-        QCOMPARE(list->ListView1->rowCount(), 2);
-        list->SpBtDeleteClick();   // the first row is selected after the load
+        QCOMPARE(list->list->rowCount(), 2);
+        list->onDeleteClicked();   // the first row is selected after the load
         QCOMPARE(ui->lastText(), QStringLiteral("是否确定删除数据？"));
-        QCOMPARE(list->ListView1->rowCount(), 1);
-        QCOMPARE(list->ListView1->selectedRow(), -1);
+        QCOMPARE(list->list->rowCount(), 1);
+        QCOMPARE(list->list->selectedRow(), -1);
         QCOMPARE(count(QStringLiteral("select count(*) from aa_stuclass")), 1);
-        list->N4Click();
+        list->onDeleteAll();
         QCOMPARE(ui->lastText(), QStringLiteral("是否确定删除所有数据？"));
-        QCOMPARE(list->ListView1->rowCount(), 0);
+        QCOMPARE(list->list->rowCount(), 0);
         QCOMPARE(count(QStringLiteral("select count(*) from aa_stuclass")), 0);
         ui->clear();
-        list->N4Click();   // empty list: asks nothing
+        list->onDeleteAll();   // empty list: asks nothing
         QVERIFY(ui->messages.isEmpty());
     }
 

@@ -110,78 +110,78 @@ private slots:
     {
         StudentListWindow w;
         w.show();
-        QCOMPARE(column(w.ListView1), (QStringList{"S1", "S2", "S3", "S4"}));
-        QCOMPARE(w.TreeView1->topLevelItemCount(), 1);
-        QTreeWidgetItem* root = w.TreeView1->topLevelItem(0);
+        QCOMPARE(column(w.list), (QStringList{"S1", "S2", "S3", "S4"}));
+        QCOMPARE(w.tree->topLevelItemCount(), 1);
+        QTreeWidgetItem* root = w.tree->topLevelItem(0);
         QCOMPARE(root->text(0), QStringLiteral("全部"));
         QCOMPARE(root->childCount(), 2);
         // A class node filters; the root lists every student again.
-        w.TreeView1->setCurrentItem(root->child(1));   // 二班
-        w.TreeView1Click();
-        QCOMPARE(column(w.ListView1), (QStringList{"S2", "S4"}));
+        w.tree->setCurrentItem(root->child(1));   // 二班
+        w.onTreeClicked();
+        QCOMPARE(column(w.list), (QStringList{"S2", "S4"}));
         // 查询 keeps the class of the selected node.
-        w.ComboBox1->setCurrentIndex(1);
-        w.Edit1->setText(QStringLiteral("丁"));
-        w.SpeedButton3Click();
-        QCOMPARE(column(w.ListView1), (QStringList{"S4"}));
-        w.TreeView1->setCurrentItem(root);
-        w.TreeView1Click();
-        QCOMPARE(column(w.ListView1).size(), 4);
+        w.fieldBox->setCurrentIndex(1);
+        w.keywordEdit->setText(QStringLiteral("丁"));
+        w.onQueryClicked();
+        QCOMPARE(column(w.list), (QStringList{"S4"}));
+        w.tree->setCurrentItem(root);
+        w.onTreeClicked();
+        QCOMPARE(column(w.list).size(), 4);
         // The student who left is drawn in red.
-        const QModelIndex left = w.ListView1->indexOfRow(rowOf(w.ListView1, QStringLiteral("S2")), 1);
+        const QModelIndex left = w.list->indexOfRow(rowOf(w.list, QStringLiteral("S2")), 1);
         QCOMPARE(left.data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
-        const QModelIndex stays = w.ListView1->indexOfRow(rowOf(w.ListView1, QStringLiteral("S1")), 1);
+        const QModelIndex stays = w.list->indexOfRow(rowOf(w.list, QStringLiteral("S1")), 1);
         QVERIFY(stays.data(Qt::ForegroundRole).value<QBrush>().color() != QColor(Qt::red));
-        QCOMPARE(w.ListView1->totalText(), QStringLiteral("总记录：4"));
+        QCOMPARE(w.list->totalText(), QStringLiteral("总记录：4"));
         // 刷新班级 refills the tree only.
         ShareDM1->exec(QStringLiteral("insert into aa_stuclass(stuclassid,name,namecode) values(3,'三班','SB')"));
-        w.MenuItem4Click();
-        QCOMPARE(w.TreeView1->topLevelItem(0)->childCount(), 3);
+        w.onRefreshClasses();
+        QCOMPARE(w.tree->topLevelItem(0)->childCount(), 3);
     }
 
     void batchSexOnTwoTickedRows()
     {
         StudentListWindow w;
         w.show();
-        w.ListView1->setChecked(rowOf(w.ListView1, QStringLiteral("S1")), true);
-        w.ListView1->setChecked(rowOf(w.ListView1, QStringLiteral("S3")), true);
-        w.ListView1->selectRow(rowOf(w.ListView1, QStringLiteral("S4")));   // selected, not ticked: ignored
+        w.list->setChecked(rowOf(w.list, QStringLiteral("S1")), true);
+        w.list->setChecked(rowOf(w.list, QStringLiteral("S3")), true);
+        w.list->selectRow(rowOf(w.list, QStringLiteral("S4")));   // selected, not ticked: ignored
         onModal([](QWidget* m) {
             auto* d = qobject_cast<StudentValueDialog*>(m);
             QVERIFY(d);
             QCOMPARE(d->windowTitle(), QStringLiteral("更新学员性别"));
-            QCOMPARE(d->Label4->text(), QStringLiteral("更新学员性别为："));
-            QCOMPARE(d->BoxFeeItemFlag->count(), 3);
-            d->BoxFeeItemFlag->setCurrentIndex(2);   // 女
-            d->BitBtn2->click();
+            QCOMPARE(d->promptLabel->text(), QStringLiteral("更新学员性别为："));
+            QCOMPARE(d->valueBox->count(), 3);
+            d->valueBox->setCurrentIndex(2);   // 女
+            d->okButton->click();
         });
-        w.N6->trigger();
+        w.updateSexAction->trigger();
         QCOMPARE(ui->lastText(), QStringLiteral("修改成功！"));
         QCOMPARE(value(QStringLiteral("select group_concat(tablecode) from aa_company where sex='女'")).toString(),
                  QStringLiteral("S1,S3"));
-        QCOMPARE(w.ListView1->text(rowOf(w.ListView1, QStringLiteral("S3")), Students::CellSex), QStringLiteral("女"));
-        QCOMPARE(w.ListView1->CheckedCount(), 2);   // the rows stay ticked
+        QCOMPARE(w.list->text(rowOf(w.list, QStringLiteral("S3")), Students::CellSex), QStringLiteral("女"));
+        QCOMPARE(w.list->CheckedCount(), 2);   // the rows stay ticked
     }
 
     void batchClassEmptyChoiceAndCancel()
     {
         StudentListWindow w;
         w.show();
-        w.ListView1->selectRow(rowOf(w.ListView1, QStringLiteral("S2")));
+        w.list->selectRow(rowOf(w.list, QStringLiteral("S2")));
         onModal([](QWidget* m) {
             auto* d = qobject_cast<StudentValueDialog*>(m);
             QCOMPARE(d->windowTitle(), QStringLiteral("更新学员班级"));
-            QCOMPARE(d->BoxFeeItemFlag->itemText(0), QString());
-            QCOMPARE(d->BoxFeeItemFlag->itemText(1), QStringLiteral("一班"));
-            d->BitBtn2->click();   // the empty first choice
+            QCOMPARE(d->valueBox->itemText(0), QString());
+            QCOMPARE(d->valueBox->itemText(1), QStringLiteral("一班"));
+            d->okButton->click();   // the empty first choice
         });
-        w.N4->trigger();
+        w.updateClassAction->trigger();
         const QVariant cls = value(QStringLiteral("select stuclass_name from aa_company where companyid=2"));
         QVERIFY(!cls.isNull());
         QCOMPARE(cls.toString(), QString());
         ui->clear();
         onModal([](QWidget* m) { qobject_cast<QDialog*>(m)->reject(); });
-        w.N4->trigger();
+        w.updateClassAction->trigger();
         QVERIFY(ui->messages.isEmpty());
     }
 
@@ -189,24 +189,24 @@ private slots:
     {
         StudentListWindow w;
         w.show();
-        w.ListView1->setChecked(rowOf(w.ListView1, QStringLiteral("S1")), true);
+        w.list->setChecked(rowOf(w.list, QStringLiteral("S1")), true);
         onModal([](QWidget* m) {
             auto* d = qobject_cast<NextPaymentDateDialog*>(m);
             QCOMPARE(d->windowTitle(), QStringLiteral("更新下次交费"));
-            QCOMPARE(d->Label4->text(), QStringLiteral("更新下次交费为："));
-            QVERIFY(d->D_Date1->isBlank());
-            d->BitBtn2->click();   // untouched: no date
+            QCOMPARE(d->promptLabel->text(), QStringLiteral("更新下次交费为："));
+            QVERIFY(d->dateEdit->isBlank());
+            d->okButton->click();   // untouched: no date
         });
-        w.N5->trigger();
+        w.updateNextPaymentAction->trigger();
         QVERIFY(value(QStringLiteral("select nextdate from aa_company where companyid=1")).isNull());
         onModal([](QWidget* m) {
             auto* d = qobject_cast<NextPaymentDateDialog*>(m);
-            emit d->D_Date1->calendarWidget()->clicked(QDate(2019, 4, 30));   // today, picked
-            d->BitBtn2->click();
+            emit d->dateEdit->calendarWidget()->clicked(QDate(2019, 4, 30));   // today, picked
+            d->okButton->click();
         });
-        w.N5->trigger();
+        w.updateNextPaymentAction->trigger();
         QCOMPARE(value(QStringLiteral("select nextdate from aa_company where companyid=1")).toString(), QStringLiteral("2019-04-30"));
-        QCOMPARE(w.ListView1->text(rowOf(w.ListView1, QStringLiteral("S1")), Students::CellNextDate), QStringLiteral("2019-04-30"));
+        QCOMPARE(w.list->text(rowOf(w.list, QStringLiteral("S1")), Students::CellNextDate), QStringLiteral("2019-04-30"));
     }
 
     // From the keyboard alone: a date typed into the blank picker, Enter to
@@ -215,16 +215,16 @@ private slots:
     {
         StudentListWindow w;
         w.show();
-        w.ListView1->setChecked(rowOf(w.ListView1, QStringLiteral("S1")), true);
+        w.list->setChecked(rowOf(w.list, QStringLiteral("S1")), true);
         onModal([](QWidget* m) {
             auto* d = qobject_cast<NextPaymentDateDialog*>(m);
-            d->D_Date1->setFocus(Qt::TabFocusReason);
-            QTest::keyClicks(d->D_Date1, QStringLiteral("20270305"));
-            QTest::keyClick(d->D_Date1, Qt::Key_Return);
-            QCOMPARE(d->focusWidget(), d->BitBtn2);
-            QTest::keyClick(d->BitBtn2, Qt::Key_Return);
+            d->dateEdit->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(d->dateEdit, QStringLiteral("20270305"));
+            QTest::keyClick(d->dateEdit, Qt::Key_Return);
+            QCOMPARE(d->focusWidget(), d->okButton);
+            QTest::keyClick(d->okButton, Qt::Key_Return);
         });
-        w.N5->trigger();
+        w.updateNextPaymentAction->trigger();
         QCOMPARE(value(QStringLiteral("select nextdate from aa_company where companyid=1")).toString(), QStringLiteral("2027-03-05"));
     }
 
@@ -235,7 +235,7 @@ private slots:
         StudentListWindow w;
         w.show();
         for (const char* code : {"S1", "S3", "S4"})
-            w.ListView1->setChecked(rowOf(w.ListView1, QString::fromLatin1(code)), true);
+            w.list->setChecked(rowOf(w.list, QString::fromLatin1(code)), true);
         QString failed;
         onModal([&failed](QWidget* m) {
             if (auto* f = qobject_cast<FailedRecordsWindow*>(m)) {
@@ -243,12 +243,12 @@ private slots:
                 f->reject();
             }
         });
-        w.SpBtDeleteClick();
+        w.onDeleteClicked();
         QCOMPARE(ui->messages.first().text, QStringLiteral("是否确定删除？"));
         QCOMPARE(failed, QStringLiteral("S3：删除失败！"));
-        QCOMPARE(column(w.ListView1), (QStringList{"S2", "S3"}));
-        QVERIFY(w.ListView1->isChecked(rowOf(w.ListView1, QStringLiteral("S3"))));
-        QCOMPARE(w.ListView1->CheckedCount(), 1);
+        QCOMPARE(column(w.list), (QStringList{"S2", "S3"}));
+        QVERIFY(w.list->isChecked(rowOf(w.list, QStringLiteral("S3"))));
+        QCOMPARE(w.list->CheckedCount(), 1);
         QCOMPARE(value(QStringLiteral("select count(*) from aa_company")).toInt(), 2);
     }
 
@@ -256,29 +256,29 @@ private slots:
     {
         StudentListWindow w;
         w.show();
-        w.TreeView1->setCurrentItem(w.TreeView1->topLevelItem(0)->child(0));   // 一班
+        w.tree->setCurrentItem(w.tree->topLevelItem(0)->child(0));   // 一班
         onModal([](QWidget* m) {
             auto* d = qobject_cast<StudentDialog*>(m);
             QVERIFY(d);
             QCOMPARE(d->windowTitle(), QStringLiteral("学员资料"));
-            QCOMPARE(d->ComboBox1->currentText(), QStringLiteral("一班"));
-            QCOMPARE(d->BoxChargetype->count(), 16);
-            QCOMPARE(d->Edit10->text(), QStringLiteral("0"));
-            d->Edit3->setText(QStringLiteral("王家长"));
-            d->Edit1Exit();   // leaving 姓名 empty takes the contact
-            QCOMPARE(d->Edit1->text(), QStringLiteral("王家长"));
-            d->BoxChargetype->setCurrentIndex(1);
-            d->Edit10->setText(QStringLiteral("32"));
+            QCOMPARE(d->classBox->currentText(), QStringLiteral("一班"));
+            QCOMPARE(d->chargeTypeBox->count(), 16);
+            QCOMPARE(d->daysOrDateEdit->text(), QStringLiteral("0"));
+            d->contactEdit->setText(QStringLiteral("王家长"));
+            d->onNameEditExit();   // leaving 姓名 empty takes the contact
+            QCOMPARE(d->nameEdit->text(), QStringLiteral("王家长"));
+            d->chargeTypeBox->setCurrentIndex(1);
+            d->daysOrDateEdit->setText(QStringLiteral("32"));
             d->BitBtn2->click();   // refused
-            d->Edit10->setText(QStringLiteral("31"));
+            d->daysOrDateEdit->setText(QStringLiteral("31"));
             d->BitBtn2->click();
         });
-        w.SpBtAddClick();
+        w.onAddClicked();
         QCOMPARE(ui->messages.first().text, QStringLiteral("天数/日期请填写0至31之间的整数！"));
-        const int row = w.ListView1->rowCount() - 1;
-        QCOMPARE(w.ListView1->text(row, 0), QStringLiteral("XY00001"));
-        QCOMPARE(w.ListView1->text(row, Students::CellCycleName), QStringLiteral("固定每月日期"));
-        QCOMPARE(w.ListView1->text(row, Students::CellNewDate), QString());
+        const int row = w.list->rowCount() - 1;
+        QCOMPARE(w.list->text(row, 0), QStringLiteral("XY00001"));
+        QCOMPARE(w.list->text(row, Students::CellCycleName), QStringLiteral("固定每月日期"));
+        QCOMPARE(w.list->text(row, Students::CellNewDate), QString());
         QCOMPARE(value(QStringLiteral("select cycledays from aa_company where tablecode='XY00001'")).toDouble(), 31.0);
         QCOMPARE(value(QStringLiteral("select stuclass_name from aa_company where tablecode='XY00001'")).toString(), QStringLiteral("一班"));
     }
@@ -288,34 +288,34 @@ private slots:
         ShareDM1->exec(QStringLiteral("update aa_company set newdate='2019-03-01' where companyid=3"));
         StudentListWindow w;
         w.show();
-        w.ListView1->selectRow(rowOf(w.ListView1, QStringLiteral("S3")));
+        w.list->selectRow(rowOf(w.list, QStringLiteral("S3")));
         onModal([](QWidget* m) {
             auto* d = qobject_cast<StudentDialog*>(m);
-            QCOMPARE(d->Edit6->text(), QStringLiteral("S3"));
-            QCOMPARE(d->D_Date3->storedText(), QStringLiteral("2019-04-02"));
-            d->Edit6->setText(QStringLiteral("S1"));
+            QCOMPARE(d->numberEdit->text(), QStringLiteral("S3"));
+            QCOMPARE(d->nextPaymentDateEdit->storedText(), QStringLiteral("2019-04-02"));
+            d->numberEdit->setText(QStringLiteral("S1"));
             d->BitBtn2->click();   // 编号重复！
-            d->Edit6->setText(QStringLiteral("S3"));
-            d->D_Date3->setFocus();
-            QTest::keyClick(d->D_Date3, Qt::Key_Delete);   // cleared: NULL
+            d->numberEdit->setText(QStringLiteral("S3"));
+            d->nextPaymentDateEdit->setFocus();
+            QTest::keyClick(d->nextPaymentDateEdit, Qt::Key_Delete);   // cleared: NULL
             d->BitBtn2->click();
         });
-        w.SpBtEditClick();
+        w.onEditClicked();
         QCOMPARE(ui->messages.first().text, QStringLiteral("编号重复！"));
         QVERIFY(value(QStringLiteral("select nextdate from aa_company where companyid=3")).isNull());
-        const int row = rowOf(w.ListView1, QStringLiteral("S3"));
-        QCOMPARE(w.ListView1->text(row, Students::CellNextDate), QString());
-        QCOMPARE(w.ListView1->text(row, Students::CellNewDate), QStringLiteral("2019-03-01"));
+        const int row = rowOf(w.list, QStringLiteral("S3"));
+        QCOMPARE(w.list->text(row, Students::CellNextDate), QString());
+        QCOMPARE(w.list->text(row, Students::CellNewDate), QStringLiteral("2019-03-01"));
     }
 
     void pickerOrderAndHandOver()
     {
         StudentPickerWindow p;
         p.show();
-        QCOMPARE(column(p.ListView1), (QStringList{"S1", "S3", "S4", "S2"}));   // the one who left last
-        p.ListView1->setChecked(1, true);
-        p.ListView1->setChecked(3, true);
-        p.ToolButton1Click();
+        QCOMPARE(column(p.list), (QStringList{"S1", "S3", "S4", "S2"}));   // the one who left last
+        p.list->setChecked(1, true);
+        p.list->setChecked(3, true);
+        p.onOkTriggered();
         QVERIFY(p.Confirmed);
         const QList<StudentContact> picked = p.picked();
         QCOMPARE(picked.size(), 2);
@@ -326,10 +326,10 @@ private slots:
         // On an empty list 确定 confirms nothing.
         StudentPickerWindow empty;
         empty.show();
-        empty.Edit3->setText(QStringLiteral("没有这个人"));
-        empty.SpeedButton3Click();
-        QCOMPARE(empty.ListView1->rowCount(), 0);
-        empty.ToolButton1Click();
+        empty.keywordEdit->setText(QStringLiteral("没有这个人"));
+        empty.onQueryClicked();
+        QCOMPARE(empty.list->rowCount(), 0);
+        empty.onOkTriggered();
         QVERIFY(!empty.Confirmed);
     }
 
@@ -352,10 +352,10 @@ private slots:
         w->show();
         QVERIFY(w->isWindow());
         QCOMPARE(w->parentWidget(), &main);
-        QCOMPARE(column(w->ListView1, Students::RemCode), due);
-        QCOMPARE(w->ListView1->text(0, 0), QStringLiteral("2019-04-02"));
-        w->ListView1->selectRow(1);   // S1
-        w->SpeedButton3Click();
+        QCOMPARE(column(w->list, Students::RemCode), due);
+        QCOMPARE(w->list->text(0, 0), QStringLiteral("2019-04-02"));
+        w->list->selectRow(1);   // S1
+        w->onStartReceiptClicked();
         QCOMPARE(forwarded, 1);
         QTRY_VERIFY(w.isNull());   // closed and deleted
         ReminderDaysAhead = 0;
@@ -410,20 +410,20 @@ private slots:
             mode = m;
             ids = i;
         };
-        w->ListView1->checkAll();
-        w->SpeedButton1Click();
+        w->list->checkAll();
+        w->onReminderSmsClicked();
         QCOMPARE(mode, 6);
         QCOMPARE(ids, (QList<int>{3, 1}));
-        w->ListView1->clearAll();
+        w->list->clearAll();
         mode = 0;
         CurrentOperatorType = QStringLiteral("收款人");
-        w->ListView1->selectRow(0);
-        w->SpeedButton1Click();   // nothing ticked but a row selected: the refusal
+        w->list->selectRow(0);
+        w->onReminderSmsClicked();   // nothing ticked but a row selected: the refusal
         QCOMPARE(ui->lastText(), Staff::NotAllowedText());
         QCOMPARE(mode, 0);
         ui->clear();
-        w->ListView1->clearRows();
-        w->SpeedButton1Click();   // an empty list: nothing, also for a non-administrator
+        w->list->clearRows();
+        w->onReminderSmsClicked();   // an empty list: nothing, also for a non-administrator
         QVERIFY(ui->messages.isEmpty());
         w->close();
     }
@@ -432,26 +432,26 @@ private slots:
     {
         StaffListWindow w;
         w.show();
-        QCOMPARE(w.ListView1->rowCount(), 1);
+        QCOMPARE(w.list->rowCount(), 1);
         // The only administrator cannot be deleted.
-        w.ListView1->selectRow(0);
-        w.SpBtDeleteClick();
+        w.list->selectRow(0);
+        w.onDeleteClicked();
         QCOMPARE(ui->lastText(), Staff::LastAdminDeleteText());
         QCOMPARE(value(QStringLiteral("select count(*) from aa_staff")).toInt(), 1);
         // A non-administrator may look but change nothing.
         CurrentOperatorType = QStringLiteral("主管");
         ui->clear();
-        w.SpBtAddClick();
-        w.SpBtEditClick();
-        w.SpBtDeleteClick();
-        w.N8Click();
+        w.onAddClicked();
+        w.onEditClicked();
+        w.onDeleteClicked();
+        w.onExport();
         QCOMPARE(ui->messages.size(), 4);
         for (const RecordedMessage& m : ui->messages)
             QCOMPARE(m.text, Staff::NotAllowedText());
         // 修改 without a selected row does nothing, not even the refusal.
         ui->clear();
-        w.ListView1->clearRows();
-        w.SpBtEditClick();
+        w.list->clearRows();
+        w.onEditClicked();
         QVERIFY(ui->messages.isEmpty());
     }
 
@@ -459,20 +459,20 @@ private slots:
     {
         StaffListWindow w;
         w.show();
-        w.ListView1->selectRow(0);
+        w.list->selectRow(0);
         onModal([](QWidget* m) {
             auto* d = qobject_cast<StaffDialog*>(m);
             QVERIFY(d);
-            QCOMPARE(d->ComboBox1->currentText(), QStringLiteral("管理员"));
-            d->ComboBox1->setEditText(QStringLiteral("主管"));
+            QCOMPARE(d->typeBox->currentText(), QStringLiteral("管理员"));
+            d->typeBox->setEditText(QStringLiteral("主管"));
             d->BitBtn2->click();   // refused: the last administrator
-            d->ComboBox1->setEditText(QStringLiteral("管理员/主管"));
+            d->typeBox->setEditText(QStringLiteral("管理员/主管"));
             d->BitBtn2->click();
         });
-        w.SpBtEditClick();
+        w.onEditClicked();
         QCOMPARE(ui->messages.first().text, Staff::LastAdminSaveText());
         QCOMPARE(value(QStringLiteral("select type from aa_staff where staffid=1")).toString(), QStringLiteral("管理员/主管"));
-        QCOMPARE(w.ListView1->text(0, Staff::CellType), QStringLiteral("管理员/主管"));
+        QCOMPARE(w.list->text(0, Staff::CellType), QStringLiteral("管理员/主管"));
     }
 
     void registered()

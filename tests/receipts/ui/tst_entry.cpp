@@ -306,8 +306,12 @@ void TestEntry::lineAmounts()
     QFETCH(QString, total);
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    // The entry rounds to the decimals of its settings, whatever the program-wide value says meanwhile.
     AmountDecimals = decimals;
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
+    AccountSettings settings = CurrentAccountSettings();
+    QCOMPARE(settings.amountDecimals, decimals);
+    AmountDecimals = 3;
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, settings, CurrentOperatorName);
     NewReceipt(e);
     TypeLine(e, 2, QStringLiteral("A"), QStringLiteral("学费"), qty, price);
     QCOMPARE(e.grid.cellBy("金额", 2), amount);

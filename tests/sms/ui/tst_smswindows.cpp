@@ -107,25 +107,25 @@ void TestSmsWindows::settingsDialogLoadsAndSaves()
     QCOMPARE(d.windowTitle(), QStringLiteral("短信参数设置(使用此功能需要向软件供应商购买短信账号并充值)"));
     QCOMPARE(d.objectName(), QStringLiteral("TForm_SM_Config"));
     QCOMPARE(d.size(), QSize(613, 493));
-    QCOMPARE(d.GatewayRadio[0]->text(), QStringLiteral("短信网关1 "));
-    QCOMPARE(d.GatewayRadio[1]->text(), QStringLiteral("短信网关2"));
-    QVERIFY(d.GatewayRadio[1]->isChecked());
-    QCOMPARE(d.BoxSendType->currentText(), QStringLiteral("单据打印后自动发送短信通知"));
-    QCOMPARE(d.BoxDefaulttemplet->currentText(), QStringLiteral("格式2"));
-    QCOMPARE(d.Edit3->text(), QStringLiteral("school"));
-    QCOMPARE(d.MaskEdit2->echoMode(), QLineEdit::Password);
-    QCOMPARE(d.Edit1->text(), QStringLiteral("蓝澈软件"));
-    QCOMPARE(d.PageControl1->tabText(1), QStringLiteral("免责声明"));
+    QCOMPARE(d.gatewayRadios[0]->text(), QStringLiteral("短信网关1 "));
+    QCOMPARE(d.gatewayRadios[1]->text(), QStringLiteral("短信网关2"));
+    QVERIFY(d.gatewayRadios[1]->isChecked());
+    QCOMPARE(d.sendModeBox->currentText(), QStringLiteral("单据打印后自动发送短信通知"));
+    QCOMPARE(d.defaultTemplateBox->currentText(), QStringLiteral("格式2"));
+    QCOMPARE(d.accountEdit->text(), QStringLiteral("school"));
+    QCOMPARE(d.passwordEdit->echoMode(), QLineEdit::Password);
+    QCOMPARE(d.companyShortNameEdit->text(), QStringLiteral("蓝澈软件"));
+    QCOMPARE(d.pages->tabText(1), QStringLiteral("免责声明"));
     auto* disclaimer = d.findChild<QPlainTextEdit*>(QStringLiteral("Memo7"));
     QVERIFY(disclaimer->toPlainText().startsWith(QStringLiteral("绝不允许使用本软件发送淫秽、色情、暴力、反动以及其他违法违规\n")));
-    QVERIFY(d.Edit3->hasFocus() || !QApplication::focusWidget());
+    QVERIFY(d.accountEdit->hasFocus() || !QApplication::focusWidget());
     holdForShot("settings", &d);
 
-    d.BoxSendType->setCurrentIndex(1);
-    d.Memo[0]->setPlainText(QStringLiteral("It's <学员姓名>\n第二行"));
-    d.Edit2->setText(QStringLiteral("【阳光】"));
-    d.GatewayRadio[0]->setChecked(true);
-    d.BitBtn4->click();
+    d.sendModeBox->setCurrentIndex(1);
+    d.templateEdits[0]->setPlainText(QStringLiteral("It's <学员姓名>\n第二行"));
+    d.signatureEdit->setText(QStringLiteral("【阳光】"));
+    d.gatewayRadios[0]->setChecked(true);
+    d.saveButton->click();
     QVERIFY(d.Saved);
     QVERIFY(ui.messages.isEmpty());
     QCOMPARE(t.db().scalar(QStringLiteral("select templet1 from sm_smsconfig")).toString(),
@@ -145,7 +145,7 @@ void TestSmsWindows::settingsDialogLeavesWithoutSaving()
     QVERIFY2(t.ok(), qPrintable(t.error()));
     SmsSettingsDialog d;
     d.show();
-    d.Edit3->setText(QStringLiteral("changed"));
+    d.accountEdit->setText(QStringLiteral("changed"));
     QTest::keyClick(&d, Qt::Key_Escape);
     QVERIFY(!d.isVisible());
     QVERIFY(!d.Saved);
@@ -154,20 +154,20 @@ void TestSmsWindows::settingsDialogLeavesWithoutSaving()
     SmsSettingsDialog e;
     e.show();
     QVERIFY(QTest::qWaitForWindowActive(&e));
-    e.Edit3->setFocus();
-    QTest::keyClick(e.Edit3, Qt::Key_Return);
-    QVERIFY(e.MaskEdit2->hasFocus());
-    e.Edit2->setFocus();
-    QTest::keyClick(e.Edit2, Qt::Key_Return);
-    QVERIFY(e.BitBtn4->hasFocus());
+    e.accountEdit->setFocus();
+    QTest::keyClick(e.accountEdit, Qt::Key_Return);
+    QVERIFY(e.passwordEdit->hasFocus());
+    e.signatureEdit->setFocus();
+    QTest::keyClick(e.signatureEdit, Qt::Key_Return);
+    QVERIFY(e.saveButton->hasFocus());
     QVERIFY(!e.Saved);
     // Enter enters the next box as Tab does, its text selected: typing replaces it.
-    e.Edit1->setText(QStringLiteral("蓝澈软件"));
-    e.MaskEdit2->setFocus();
-    QTest::keyClick(e.MaskEdit2, Qt::Key_Return);
-    QVERIFY(e.Edit1->hasFocus());
-    QTest::keyClicks(e.Edit1, QStringLiteral("YG"));
-    QCOMPARE(e.Edit1->text(), QStringLiteral("YG"));
+    e.companyShortNameEdit->setText(QStringLiteral("蓝澈软件"));
+    e.passwordEdit->setFocus();
+    QTest::keyClick(e.passwordEdit, Qt::Key_Return);
+    QVERIFY(e.companyShortNameEdit->hasFocus());
+    QTest::keyClicks(e.companyShortNameEdit, QStringLiteral("YG"));
+    QCOMPARE(e.companyShortNameEdit->text(), QStringLiteral("YG"));
 }
 
 void TestSmsWindows::settingsDialogSaveFails()
@@ -179,8 +179,8 @@ void TestSmsWindows::settingsDialogSaveFails()
     const QString before = SmsSignature;
     SmsSettingsDialog d;
     d.show();
-    d.Edit2->setText(QStringLiteral("【新】"));
-    d.BitBtn4->click();
+    d.signatureEdit->setText(QStringLiteral("【新】"));
+    d.saveButton->click();
     QVERIFY(!d.Saved);
     QVERIFY(d.isVisible());
     QCOMPARE(ui.lastText(), QStringLiteral("保存失败！"));
@@ -199,32 +199,32 @@ void TestSmsWindows::composeFreeMessage()
     d.show();
     QCOMPARE(d.windowTitle(), QStringLiteral("发送短信(严禁使用本软件发送非法短信)"));
     QCOMPARE(d.size(), QSize(829, 468));
-    QCOMPARE(d.RichEdit2->toPlainText(), QStringLiteral("【校】"));
-    QCOMPARE(d.LB_CharCnt->text(), QStringLiteral("3"));
-    QCOMPARE(d.BoxDefaulttemplet->currentIndex(), 0);
-    QCOMPARE(d.BoxPhrase->count(), 2);
+    QCOMPARE(d.contentEdit->toPlainText(), QStringLiteral("【校】"));
+    QCOMPARE(d.charCountLabel->text(), QStringLiteral("3"));
+    QCOMPARE(d.templateBox->currentIndex(), 0);
+    QCOMPARE(d.phraseBox->count(), 2);
     holdForShot("compose", &d);
 
-    d.BoxDefaulttemplet->setCurrentIndex(1);
-    d.BoxDefaulttempletChange();
-    QCOMPARE(d.RichEdit2->toPlainText(), QStringLiteral("<学员姓名>交费<总金额>元"));   // raw in free mode
-    d.BoxPhrase->setCurrentIndex(1);
-    d.BoxPhraseChange();
-    QCOMPARE(d.RichEdit2->toPlainText(), QStringLiteral("明天放假"));
+    d.templateBox->setCurrentIndex(1);
+    d.onTemplateChosen();
+    QCOMPARE(d.contentEdit->toPlainText(), QStringLiteral("<学员姓名>交费<总金额>元"));   // raw in free mode
+    d.phraseBox->setCurrentIndex(1);
+    d.onPhraseChosen();
+    QCOMPARE(d.contentEdit->toPlainText(), QStringLiteral("明天放假"));
 
-    d.BitBtn4->click();
+    d.sendButton->click();
     QCOMPARE(ui.lastText(), QStringLiteral("手机号码不能为空，请重新输入！"));
-    d.RichEdit1->setPlainText(QStringLiteral("139 1234 5678,王先生\n12345678901\n13800138000"));
-    d.BitBtn4->click();
+    d.receiversEdit->setPlainText(QStringLiteral("139 1234 5678,王先生\n12345678901\n13800138000"));
+    d.sendButton->click();
     QCOMPARE(ui.lastText(), QStringLiteral("加入发送队列成功！"));
-    QCOMPARE(d.RichEdit1->toPlainText(), QString());
-    QCOMPARE(d.RichEdit2->toPlainText(), QStringLiteral("【校】"));
+    QCOMPARE(d.receiversEdit->toPlainText(), QString());
+    QCOMPARE(d.contentEdit->toPlainText(), QStringLiteral("【校】"));
     QCOMPARE(column(t.db(), QStringLiteral("select mobile||'|'||linkman||'|'||content||'|'||referbilltype from sm_sms order by smsid")),
              QStringList({"13912345678|王先生|明天放假【校】|5", "13800138000||明天放假【校】|5"}));
-    d.RichEdit1->setPlainText(QStringLiteral("123"));
-    d.BitBtn4->click();
+    d.receiversEdit->setPlainText(QStringLiteral("123"));
+    d.sendButton->click();
     QCOMPARE(ui.lastText(), QStringLiteral("请输入正确的接收手机号码！"));
-    QCOMPARE(d.RichEdit1->toPlainText(), QStringLiteral("123"));
+    QCOMPARE(d.receiversEdit->toPlainText(), QStringLiteral("123"));
 }
 
 void TestSmsWindows::composeForReceipt()
@@ -239,10 +239,10 @@ void TestSmsWindows::composeForReceipt()
     d.ReceiptId = 4;
     d.ReceiptNumber = QStringLiteral("SK-4");
     d.show();
-    QCOMPARE(d.RichEdit1->toPlainText(), QStringLiteral("13800138000,张父"));
-    QCOMPARE(d.RichEdit2->toPlainText(), QStringLiteral("张三交费150元"));
-    QCOMPARE(d.BoxDefaulttemplet->currentText(), QStringLiteral("格式1"));
-    d.BitBtn4->click();
+    QCOMPARE(d.receiversEdit->toPlainText(), QStringLiteral("13800138000,张父"));
+    QCOMPARE(d.contentEdit->toPlainText(), QStringLiteral("张三交费150元"));
+    QCOMPARE(d.templateBox->currentText(), QStringLiteral("格式1"));
+    d.sendButton->click();
     QCOMPARE(ui.lastText(), QStringLiteral("加入发送队列成功！"));
     QCOMPARE(column(t.db(), QStringLiteral("select billcode||'|'||referbilltype||'|'||referbillid||'|'||content from sm_sms")),
              QStringList({"SK-4|3|4|张三交费150元【校】"}));
@@ -261,10 +261,10 @@ void TestSmsWindows::composeImportsStudentsAndFiles()
     };
     SmsComposeDialog d;
     d.show();
-    QVERIFY(d.SpeedButton1->isEnabled());
-    d.RichEdit1->setPlainText(QStringLiteral("13800000000"));
-    d.SpeedButton1->click();
-    QCOMPARE(d.RichEdit1->toPlainText(), QStringLiteral("13800000000\n13900000001,甲父\n13900000003"));
+    QVERIFY(d.importStudentsButton->isEnabled());
+    d.receiversEdit->setPlainText(QStringLiteral("13800000000"));
+    d.importStudentsButton->click();
+    QCOMPARE(d.receiversEdit->toPlainText(), QStringLiteral("13800000000\n13900000001,甲父\n13900000003"));
     Handover().pickStudents = keep;
 
     const QString file = t.dir() + QStringLiteral("/receivers.txt");
@@ -273,10 +273,10 @@ void TestSmsWindows::composeImportsStudentsAndFiles()
     f.write(QStringLiteral("13700000007,林先生\r\n").toUtf8());
     f.close();
     ui.fileAnswers << file;
-    d.SpeedButton4->click();
-    QCOMPARE(d.RichEdit1->toPlainText(), QStringLiteral("13700000007,林先生\n"));
+    d.importFileButton->click();
+    QCOMPARE(d.receiversEdit->toPlainText(), QStringLiteral("13700000007,林先生\n"));
     SmsComposeDialog none;
-    QCOMPARE(none.SpeedButton1->isEnabled(), bool(Handover().pickStudents));
+    QCOMPARE(none.importStudentsButton->isEnabled(), bool(Handover().pickStudents));
 }
 
 static void seedMessages(Database& db)
@@ -298,27 +298,27 @@ void TestSmsWindows::messageListShowsOwnRows()
     w.show();
     QCOMPARE(w.objectName(), QStringLiteral("TForm_SM_Query1"));
     QCOMPARE(w.windowTitle(), QStringLiteral("短信查询"));
-    QCOMPARE(w.ComboBox2->currentText(), QStringLiteral("今日短信"));
-    QCOMPARE(rowsOf(w.ListView1), QStringList({"发送失败|2019-04-30 09:00:00|admin||乙|13800000002|",
+    QCOMPARE(w.periodBox->currentText(), QStringLiteral("今日短信"));
+    QCOMPARE(rowsOf(w.list), QStringList({"发送失败|2019-04-30 09:00:00|admin||乙|13800000002|",
                                                "发送成功|2019-04-30 08:00:00|admin||甲|13800000001|SK-1"}));
-    QCOMPARE(w.Memo1->toPlainText(), QStringLiteral("二"));
-    QCOMPARE(w.ListView1->CurrentRow, 1);
+    QCOMPARE(w.messageText->toPlainText(), QStringLiteral("二"));
+    QCOMPARE(w.list->CurrentRow, 1);
     holdForShot("list", &w);
-    w.ComboBox2->setCurrentIndex(2);
-    w.ComboBox2Change();
-    QCOMPARE(w.ListView1->rowCount(), 3);
-    w.Edit1->setText(QStringLiteral("丙"));
-    w.SpeedButton3Click();
-    QCOMPARE(w.ListView1->rowCount(), 0);   // another operator's message never shows
-    QCOMPARE(w.ListView1->CurrentRow, 0);
-    w.Edit1->setText(QStringLiteral("四"));
-    w.SpeedButton3Click();
-    QCOMPARE(w.ListView1->rowCount(), 1);
+    w.periodBox->setCurrentIndex(2);
+    w.onPeriodChosen();
+    QCOMPARE(w.list->rowCount(), 3);
+    w.keywordEdit->setText(QStringLiteral("丙"));
+    w.onQueryClicked();
+    QCOMPARE(w.list->rowCount(), 0);   // another operator's message never shows
+    QCOMPARE(w.list->CurrentRow, 0);
+    w.keywordEdit->setText(QStringLiteral("四"));
+    w.onQueryClicked();
+    QCOMPARE(w.list->rowCount(), 1);
     // The first header click sorts ascending.
-    w.ComboBox2->setCurrentIndex(2);
-    w.ComboBox2Change();
-    w.ListView1->columnClicked(1);
-    QCOMPARE(w.ListView1->text(0, 1), QStringLiteral("2019-04-01 09:00:00"));
+    w.periodBox->setCurrentIndex(2);
+    w.onPeriodChosen();
+    w.list->columnClicked(1);
+    QCOMPARE(w.list->text(0, 1), QStringLiteral("2019-04-01 09:00:00"));
 }
 
 void TestSmsWindows::messageListDeletes()
@@ -330,9 +330,9 @@ void TestSmsWindows::messageListDeletes()
     seedMessages(t.db());
     SmsMessageListWindow w;
     w.show();
-    w.ComboBox2->setCurrentIndex(2);
-    w.ComboBox2Change();
-    w.ListView1->checkAll();
+    w.periodBox->setCurrentIndex(2);
+    w.onPeriodChosen();
+    w.list->checkAll();
     t.db().exec(QStringLiteral("create trigger keep before delete on sm_sms when old.smsid=2 begin select raise(abort,'kept'); end"));
     QString shown;
     QTimer::singleShot(0, [&shown] {
@@ -341,19 +341,19 @@ void TestSmsWindows::messageListDeletes()
             f->reject();
         }
     });
-    w.SpBtDeleteClick();
+    w.onDeleteClicked();
     QCOMPARE(ui.messages.at(0).text, QStringLiteral("是否确定删除？"));
     QCOMPARE(shown, QStringLiteral("：删除失败！"));   // a free message has no number
     QCOMPARE(column(t.db(), QStringLiteral("select smsid from sm_sms order by smsid")), QStringList({"2", "3"}));
-    QCOMPARE(w.ListView1->rowCount(), 1);
-    QCOMPARE(w.ListView1->CheckedCount(), 1);
-    QCOMPARE(w.Memo1->toPlainText(), QStringLiteral("二"));
+    QCOMPARE(w.list->rowCount(), 1);
+    QCOMPARE(w.list->CheckedCount(), 1);
+    QCOMPARE(w.messageText->toPlainText(), QStringLiteral("二"));
     t.db().exec(QStringLiteral("drop trigger keep"));
-    w.SpBtDeleteClick();
-    QCOMPARE(w.ListView1->rowCount(), 0);
-    QCOMPARE(w.ListView1->CurrentRow, 0);
-    QCOMPARE(w.ListView1->CheckedCount(), 0);
-    QCOMPARE(w.Memo1->toPlainText(), QString());
+    w.onDeleteClicked();
+    QCOMPARE(w.list->rowCount(), 0);
+    QCOMPARE(w.list->CurrentRow, 0);
+    QCOMPARE(w.list->CheckedCount(), 0);
+    QCOMPARE(w.messageText->toPlainText(), QString());
 }
 
 void TestSmsWindows::batchWindowRowsAndQueue()
@@ -370,13 +370,13 @@ void TestSmsWindows::batchWindowRowsAndQueue()
     w.Ids = {9, 8, 7};
     w.show();
     QCOMPARE(w.windowTitle(), QStringLiteral("批量发送短信(严禁使用本软件发送非法短信)"));
-    QCOMPARE(rowsOf(w.ListView1), QStringList({"0|孙八|男|四班|孙父|13600000009|孙八请于2019-05-03前交费【校】",
+    QCOMPARE(rowsOf(w.list), QStringList({"0|孙八|男|四班|孙父|13600000009|孙八请于2019-05-03前交费【校】",
                                                "1|赵六|女|三班|赵母|15000000007|赵六请于2019-05-01前交费【校】"}));
-    QCOMPARE(w.ListView1->totalText(), QStringLiteral("总记录：2"));
+    QCOMPARE(w.list->totalText(), QStringLiteral("总记录：2"));
     holdForShot("batch", &w);
-    w.ListView1->columnClicked(1);   // sorted on screen: queued in that order
-    const QString first = w.ListView1->text(0, 1);
-    w.SpeedButton3Click();
+    w.list->columnClicked(1);   // sorted on screen: queued in that order
+    const QString first = w.list->text(0, 1);
+    w.onSendClicked();
     QCOMPARE(ui.messages.at(0).text, QStringLiteral("是否确定全部加入短信发送队列？"));
     QCOMPARE(ui.lastText(), QStringLiteral("加入发送队列成功！"));
     const QStringList queued = column(t.db(), QStringLiteral("select linkman||'|'||billcode||'|'||referbilltype||'|'||referbillid||'|'||content "
@@ -386,11 +386,11 @@ void TestSmsWindows::batchWindowRowsAndQueue()
                                                                  : QStringLiteral("孙父|XS-9|6|9|孙八请于")));
     QVERIFY(queued[0].endsWith(QStringLiteral("交费【校】")));   // the signature once
     // Double click removes a preview row after asking; the count stays as built.
-    w.ListView1->selectRow(0);
-    w.ListView1DblClick();
+    w.list->selectRow(0);
+    w.onListDoubleClicked();
     QCOMPARE(ui.lastText(), QStringLiteral("是否确定删除数据？"));
-    QCOMPARE(w.ListView1->rowCount(), 1);
-    QCOMPARE(w.ListView1->totalText(), QStringLiteral("总记录：2"));
+    QCOMPARE(w.list->rowCount(), 1);
+    QCOMPARE(w.list->totalText(), QStringLiteral("总记录：2"));
     QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from sm_sms")).toInt(), 2);
 }
 
@@ -466,8 +466,8 @@ void TestSmsWindows::savedSettingsReachTheSender()
 
     QTimer::singleShot(0, [] {
         if (auto* d = qobject_cast<SmsSettingsDialog*>(QApplication::activeModalWidget())) {
-            d->Edit3->setText(QStringLiteral("new"));
-            d->BitBtn4->click();
+            d->accountEdit->setText(QStringLiteral("new"));
+            d->saveButton->click();
         }
     });
     QVERIFY(OpenWindow(QString::fromLatin1(WindowId::SmsSettings), nullptr));
