@@ -712,6 +712,34 @@ private slots:
         QCOMPARE(count(db(), "select count(*) from aa_unit where unitid=900"), 0);
     }
 
+    // The names a batch remembers as stored are forgotten with a lost batch:
+    // the next record creates the unit again instead of trusting the memory.
+    void lostBatchForgetsTheNamesItCreated()
+    {
+        ImportRun run;
+        ImportBatch batch(db(), run);
+        batch.open();
+        {
+            RecordUnit unit(db());
+            batch.ensureNamed(QStringLiteral("aa_unit"), QStringLiteral("unitid"), QStringLiteral("趟"));
+            unit.commit();
+        }
+        batch.succeeded(QStringLiteral("导入成功！行(2)"), QStringLiteral("导入失败！行【2】"));
+        db().rollback();   // the batch is lost
+        batch.afterRecord();
+        QCOMPARE(count(db(), "select count(*) from aa_unit where name='趟'"), 0);
+        batch.open();
+        {
+            RecordUnit unit(db());
+            batch.ensureNamed(QStringLiteral("aa_unit"), QStringLiteral("unitid"), QStringLiteral("趟"));
+            unit.commit();
+        }
+        batch.succeeded(QStringLiteral("导入成功！行(3)"), QStringLiteral("导入失败！行【3】"));
+        batch.finish();
+        QCOMPARE(run.successLines, QStringList{"导入成功！行(3)"});
+        QCOMPARE(count(db(), "select count(*) from aa_unit where name='趟'"), 1);
+    }
+
     // A run keeps its savepoint journals in memory and a larger page cache,
     // and gives the connection its own settings back afterwards.
     void batchPutsTheConnectionSettingsBack()
