@@ -173,7 +173,9 @@ ImportRun ImportMasterDataWorker(Database& db, const SheetTable& sheet, const Im
         }
 
         if (error.isEmpty()) {
-            const QString failed = QStringLiteral("导入失败！行【%1】").arg(rowNo);
+            // Plain concatenation: QString::arg costs more than the row's statements' binding.
+            const QString number = QString::number(rowNo);
+            const QString failed = QStringLiteral("导入失败！行【") + number + QStringLiteral("】");
             try {
                 batch.open();
                 RecordUnit unit(db);
@@ -182,7 +184,7 @@ ImportRun ImportMasterDataWorker(Database& db, const SheetTable& sheet, const Im
                 else
                     writeStudent(db, batch, r);
                 unit.commit();
-                batch.succeeded(QStringLiteral("导入成功！行(%1)").arg(rowNo), failed);
+                batch.succeeded(QStringLiteral("导入成功！行(") + number + QLatin1Char(')'), failed);
             } catch (const std::exception& e) {
                 qWarning("import row failed: %s", e.what());
                 batch.failed(failed);

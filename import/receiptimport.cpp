@@ -229,14 +229,15 @@ ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const Impo
     ImportBatch batch(db, run);
     // Ends the open receipt: written unless it was rejected; the failure's line, if any.
     auto finishReceipt = [&]() {
-        const QString failed = QStringLiteral("导入失败！第【%1】笔收据！").arg(counter);
+        const QString number = QString::number(counter);
+        const QString failed = QStringLiteral("导入失败！第【") + number + QStringLiteral("】笔收据！");
         const bool rejected = !open.error.isEmpty();
         bool written = false;
         QString why;
         if (!rejected) {
             written = WriteImportedReceipt(db, open.receipt, operatorName, &why);
             if (written)
-                batch.succeeded(QStringLiteral("导入成功！第(%1)笔收据！").arg(counter), failed);
+                batch.succeeded(QStringLiteral("导入成功！第(") + number + QStringLiteral(")笔收据！"), failed);
         }
         open.reset();
         return !rejected && !written ? failed + why : QString();
