@@ -111,16 +111,16 @@ void ImportBatch::succeeded(const QString& line, const QString& lineIfLost) { m_
 void ImportBatch::failed(const QString& line)
 {
     m_lines.append({line, QString(), false});
-    m_named.clear();
+    m_known.clear();
 }
 
 void ImportBatch::ensureNamed(const QString& table, const QString& keyColumn, const QString& name)
 {
     const QString key = table + QLatin1Char('\n') + name;
-    if (m_named.contains(key))
+    if (m_known.contains(key))
         return;
     ImportEnsureNamed(m_db, table, keyColumn, name);
-    m_named.insert(key);
+    m_known.insert(key, name);
 }
 
 void ImportBatch::afterRecord()
@@ -157,7 +157,7 @@ void ImportBatch::finish()
 void ImportBatch::settle(bool committed)
 {
     if (!committed)
-        m_named.clear();
+        m_known.clear();
     for (const Line& l : m_lines) {
         if (l.success && committed)
             m_run.successLines << l.text;

@@ -16,7 +16,7 @@
 
 #include <QElapsedTimer>
 #include <QList>
-#include <QSet>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -58,6 +58,10 @@ public:
     // run naming the same few units or classes thousands of times looks each
     // up once. A failed record or batch forgets them (its rows may be gone).
     void ensureNamed(const QString& table, const QString& keyColumn, const QString& name);
+    // What the run has looked up and may use again (a fee item's code by its
+    // name), forgotten like the names; empty when not known.
+    QString known(const QString& key) const { return m_known.value(key); }
+    void remember(const QString& key, const QString& value) { m_known.insert(key, value); }
 
 private:
     struct Line {
@@ -75,7 +79,7 @@ private:
     int m_records = 0;
     QElapsedTimer m_age;
     QList<Line> m_lines;
-    QSet<QString> m_named;   // "table\nname" of name-table rows known to be stored
+    QHash<QString, QString> m_known;   // looked-up values known to be stored ("table\nname" -> value)
     QVariant m_cacheSize;   // the connection's page cache before the run
     QVariant m_tempStore;   // and where it kept temporary data
 };

@@ -43,11 +43,9 @@ double canonical(double v) { return ParseNumber(FormatNumber(v)); }
 
 void studentStep(Database& db, const ImportedReceipt& r)
 {
-    const int count = ImportScalar(db, QStringLiteral("select count(companyid) as iCnt from aa_company where name=? and ifnull(sex,'')=? "
-                                               "and ifnull(stuclass_name,'')=?  and useflag=0"),
-                                {r.studentName, nn(r.sex), nn(r.className)})
-                          .toInt();
-    if (count == 0) {
+    // The student attending under this name, sex and class has its payment
+    // dates moved on; without one a new student is created.
+    if (!UpdatePayDates(db, r.studentName, r.sex, r.className, r.receiptDate)) {
         // A new student starts without payment dates.
         const int key = db.NextTableKey(QStringLiteral("aa_company"));
         const QString code = NextReceiptNumber(db, 2);
@@ -55,9 +53,7 @@ void studentStep(Database& db, const ImportedReceipt& r)
                                "values(?,?,?,?,?,?,?,?,?)"),
                 {code, r.studentName, MakeNameCode(r.studentName), nn(r.sex), nn(r.className), nn(r.linkman), nn(r.phone),
                  nn(r.adr), key});
-        return;
     }
-    UpdatePayDates(db, r.studentName, r.sex, r.className, r.receiptDate);
 }
 
 }  // namespace
@@ -87,7 +83,7 @@ ImportedLine ImportedItemLine(const QString& name, double amount, int amountDeci
     return l;
 }
 
-bool WriteImportedReceipt(Database& db, ImportedReceipt& r, const QString& operatorName, QString* why)
+bool WriteImportedReceipt(Database& db, ImportedReceipt& r, const QString& operatorName, QString* why, ImportBatch* batch)
 {
     const QString typedCode = r.receiptNumber;
     const QList<ImportedLine> readLines = r.lines;
@@ -102,9 +98,17 @@ bool WriteImportedReceipt(Database& db, ImportedReceipt& r, const QString& opera
         }
         // The lines' fee items, found or created inside the receipt's
         // transaction: a receipt that is not written creates none.
-        for (ImportedLine& l : r.lines)
-            if (l.code.isEmpty())
+        for (ImportedLine& l : r.lines) {
+            if (!l.code.isEmpty())
+                continue;
+            const QString key = QStringLiteral("aa_goods\n") + l.name;
+            l.code = batch ? batch->known(key) : QString();
+            if (l.code.isEmpty()) {
                 l.code = ResolveImportedFeeItem(db, l.name, l.spec, l.unit, l.price);
+                if (batch)
+                    batch->remember(key, l.code);
+            }
+        }
         const int receiptId = db.NextTableKey(QStringLiteral("ss_sale"));
         WriteOpLog(db, operatorName, OpLog::NewReceipt(), r.receiptNumber, receiptId, OpLog::Receipt);
         if (!r.studentName.isEmpty())
@@ -128,7 +132,9 @@ bool WriteImportedReceipt(Database& db, ImportedReceipt& r, const QString& opera
                         + kDigitColumns + QStringLiteral(")values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
                     lv);
         }
-        if (!r.className.isEmpty())
+        if (!r.className.isEmpty() && batch)
+            batch->ensureNamed(QStringLiteral("aa_stuclass"), QStringLiteral("stuclassid"), r.className);
+        else if (!r.className.isEmpty())
             ImportEnsureNamed(db, QStringLiteral("aa_stuclass"), QStringLiteral("stuclassid"), r.className);
         t.commit();
         return true;
@@ -235,7 +241,7 @@ ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const Impo
         bool written = false;
         QString why;
         if (!rejected) {
-            written = WriteImportedReceipt(db, open.receipt, operatorName, &why);
+            written = WriteImportedReceipt(db, open.receipt, operatorName, &why, &batch);
             if (written)
                 batch.succeeded(QStringLiteral("导入成功！第(") + number + QStringLiteral(")笔收据！"), failed);
         }

@@ -15,6 +15,7 @@
 #include <QString>
 
 class Database;
+class ImportBatch;
 
 struct ImportedLine {
     QString code, name, spec, unit, remark;
@@ -43,8 +44,10 @@ ImportedLine ImportedItemLine(const QString& name, double amount, int amountDeci
 // moved on), the fee items of lines without a code, lines and class, in one
 // transaction. A receipt number already stored fails the receipt (*why then
 // says so). True when committed; false after a whole rollback. An empty number
-// is filled with the one drawn. The log row names operatorName.
-bool WriteImportedReceipt(Database& db, ImportedReceipt& receipt, const QString& operatorName, QString* why = nullptr);
+// is filled with the one drawn. The log row names operatorName. With a batch,
+// fee items and classes the run has already met are not looked up again.
+bool WriteImportedReceipt(Database& db, ImportedReceipt& receipt, const QString& operatorName, QString* why = nullptr,
+                          ImportBatch* batch = nullptr);
 
 // Runs one receipt import (kind ReceiptsLayout1 or ReceiptsLayout2) and writes
 // the day's error-log entry when a receipt failed. Never throws. operatorName is

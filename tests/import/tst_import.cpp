@@ -391,6 +391,27 @@ private slots:
         QVERIFY(!db().inTransaction());
     }
 
+    // A fee item created for a receipt that then fails is gone with it; the
+    // next receipt naming it in the same run creates it again.
+    void failedReceiptTakesItsNewFeeItemWithIt()
+    {
+        // A student whose stored date cannot be read fails the receipt after its fee items are resolved.
+        db().exec("insert into aa_company(companyid,tablecode,name,sex,stuclass_name,cycledays,chargetype,nextdate,useflag)"
+                  "values(99999,'S1','乙','','',10,0,'坏日期',0)");
+        const QStringList header{"明细列数", "收据模式(0-有明细模式 1-无明细模式)", "单据编号", "开单日期", "学员姓名", "学员班级", "新杂费"};
+        const SheetTable t = sheetOf(dir(), {header, {"1", "0", "", "", "乙", "", "30"}, {"1", "0", "", "", "丙", "", "40"}});
+        ImportMapping m = AutoMapColumns(ImportKind::ReceiptsLayout2, t.columns);
+        for (ImportMappingRow& r : m)
+            if (r.key == QStringLiteral("*项目1"))
+                r.column = QStringLiteral("新杂费");
+        const ImportRun run = ImportReceiptsWorker(db(), t, m, ImportKind::ReceiptsLayout2, CurrentOperatorName, AmountDecimals);
+        QCOMPARE(run.errorLines, QStringList{"导入失败！第【1】笔收据！"});
+        QCOMPARE(run.successLines, QStringList{"导入成功！第(2)笔收据！"});
+        QCOMPARE(count(db(), "select count(*) from aa_goods where name='新杂费'"), 1);
+        // The line names the fee item that is stored.
+        QCOMPARE(count(db(), "select count(*) from ss_saledetail d join aa_goods g on g.tablecode=d.tablecode where d.name='新杂费'"), 1);
+    }
+
     void everyReceiptAddsUp_data()
     {
         QTest::addColumn<int>("decimals");
