@@ -52,8 +52,6 @@ int main(int argc, char** argv)
     InstallQtChineseTexts(&app);
 
     BuildNumber = 2019043001;
-    SmsSenderState = 0;
-    SmsInSendWindow = 1;
     LoginSucceeded = false;
     LoginOwnerIsMainForm = false;
     CompanyFormOwnerIsMainForm = false;

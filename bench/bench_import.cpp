@@ -191,7 +191,6 @@ int main(int argc, char** argv)
     if (!g_db)
         return 1;
     LoadAccountSettings(g_db->db());
-    SmsSendType = 0;
     // Receipts: existing students and fee items, two rows each.
     QList<QStringList> students;
     {

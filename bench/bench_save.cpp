@@ -159,7 +159,6 @@ int main(int argc, char** argv)
         return 1;
     LoadAccountSettings(g_db->db());
     EntryGridRowCount = kLines + 1;
-    SmsSendType = 0;
     {
         QSqlQuery q = g_db->db().select(QStringLiteral("select * from aa_company where useflag=0 order by companyid"));
         while (q.next())

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QSettings>
 #include <QTimer>
 
@@ -21,9 +22,18 @@ struct Fetched {
     QString error;
 };
 
-// One GET, waited for in a local event loop; at most timeoutMs without data.
-// With a sink the body is handed over piece by piece instead of kept.
-Fetched fetch(const QUrl& url, int timeoutMs, const std::function<bool(const QByteArray&)>& sink = {})
+QString sizeText(qint64 bytes)
+{
+    return bytes >= 1024 * 1024 ? QStringLiteral("%1 MB").arg(bytes / (1024 * 1024)) : QStringLiteral("%1 KB").arg(bytes / 1024);
+}
+
+// One GET, waited for in a local event loop: at most stallMs without data and
+// deadlineMs in all; a body over maxBytes is refused (by its announced length
+// or as it arrives). With a sink the body is handed over piece by piece
+// instead of kept, and the reply buffers little, so memory stays small
+// whatever the size.
+Fetched fetch(const QUrl& url, int stallMs, int deadlineMs, qint64 maxBytes,
+              const std::function<bool(const QByteArray&)>& sink = {})
 {
     Fetched f;
     if (!url.isValid() || url.isRelative()) {
@@ -32,34 +42,67 @@ Fetched fetch(const QUrl& url, int timeoutMs, const std::function<bool(const QBy
     }
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
-    request.setTransferTimeout(timeoutMs);
+    request.setTransferTimeout(stallMs);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     QNetworkReply* reply = manager.get(request);
+    reply->setReadBufferSize(256 * 1024);
     QEventLoop loop;
-    bool sinkFailed = false;
-    if (sink) {
-        QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
-            if (!sinkFailed && !sink(reply->readAll())) {
-                sinkFailed = true;
-                reply->abort();
-            }
-        });
-    }
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() == QNetworkReply::NoError && (status == 0 || (status >= 200 && status < 300)) && !sinkFailed) {
-        const QByteArray rest = reply->readAll();
-        if (sink) {
-            f.ok = sink(rest);
-            if (!f.ok)
-                f.error = QStringLiteral("无法写入下载的文件。");
-        } else {
-            f.ok = true;
-            f.body = rest;
+    enum class Stop { None, TooBig, Deadline, SinkFailed } stop = Stop::None;
+    qint64 received = 0;
+    const auto halt = [&](Stop why) {
+        if (stop == Stop::None) {
+            stop = why;
+            reply->abort();
         }
-    } else {
-        f.error = sinkFailed ? QStringLiteral("无法写入下载的文件。") : reply->errorString();
+    };
+    const auto take = [&] {
+        if (stop != Stop::None)
+            return;
+        const QByteArray piece = reply->read(qMax<qint64>(reply->bytesAvailable(), 0));
+        received += piece.size();
+        if (received > maxBytes) {
+            halt(Stop::TooBig);
+            return;
+        }
+        if (sink) {
+            if (!sink(piece))
+                halt(Stop::SinkFailed);
+        } else {
+            f.body += piece;
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > maxBytes)
+            halt(Stop::TooBig);
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, take);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] { halt(Stop::Deadline); });
+    deadline.start(deadlineMs);
+    if (!reply->isFinished())
+        loop.exec();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QNetworkReply::NetworkError error = reply->error();
+    if (stop == Stop::None && error == QNetworkReply::NoError)
+        take();   // what is left after the last readyRead
+    switch (stop) {
+    case Stop::TooBig: f.error = QStringLiteral("文件超过%1，不予下载。").arg(sizeText(maxBytes)); break;
+    case Stop::Deadline: f.error = QStringLiteral("下载超时（%1秒内没有完成）。").arg(deadlineMs / 1000); break;
+    case Stop::SinkFailed: f.error = QStringLiteral("无法写入下载的文件。"); break;
+    case Stop::None:
+        if (error == QNetworkReply::OperationCanceledError)
+            // Nobody cancels here: Qt ends a transfer that stalls past the request's transfer timeout.
+            f.error = QStringLiteral("服务器%1秒没有传来数据。").arg(stallMs / 1000);
+        else if (error != QNetworkReply::NoError)
+            f.error = reply->errorString();
+        else if (status != 0 && (status < 200 || status >= 300))
+            f.error = QStringLiteral("服务器答复 %1。").arg(status);
+        else
+            f.ok = true;
+        break;
     }
     reply->deleteLater();
     return f;
@@ -114,12 +157,14 @@ QUrl UpdateInfoAddress(const QString& appPath)
     return QUrl(value.isEmpty() ? QString::fromLatin1(kDefaultUpdateInfoUrl) : value);
 }
 
+QString UpdateFolder(const QString& appPath) { return appPath + QStringLiteral("/Update"); }
+
 UpdateResult RunOnlineUpdate(QWidget* parent, const QString& appPath, const QString& downloadFolder, int runningVersion,
-                             int timeoutMs)
+                             const UpdateLimits& limits)
 {
     UpdateResult r;
     const QUrl infoUrl = UpdateInfoAddress(appPath);
-    const Fetched info = fetch(infoUrl, timeoutMs);
+    const Fetched info = fetch(infoUrl, limits.stallMs, limits.infoDeadlineMs, limits.maxInfoBytes);
     if (!info.ok || info.body.trimmed().isEmpty()) {
         r.outcome = UpdateOutcome::InfoMissing;
         tell(parent, QStringLiteral("找不到升级信息文件，请稍后再试！\n") + infoUrl.toString()
@@ -142,23 +187,32 @@ UpdateResult RunOnlineUpdate(QWidget* parent, const QString& appPath, const QStr
         return r;
     }
 
-    const QString folder = downloadFolder.isEmpty() ? QDir::tempPath() : downloadFolder;
+    // The program's own folder, readable by its user alone; not a name anyone could prepare in the temp folder.
+    const QString folder = downloadFolder.isEmpty() ? UpdateFolder(appPath) : downloadFolder;
     QString name = QFileInfo(u.setupUrl.path()).fileName();
-    if (name.isEmpty())
-        name = QStringLiteral("setup-%1").arg(u.version);
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
+        name = QStringLiteral("setup-%1.run").arg(u.version);
     const QString target = QDir(folder).absoluteFilePath(name);
     const QString part = target + QStringLiteral(".part");
-    QFile out(part);
     QCryptographicHash hash(QCryptographicHash::Sha256);
     Fetched got;
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        got.error = out.errorString();
+    if (!QDir().mkpath(folder)
+        || !QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+        got.error = QStringLiteral("无法创建文件夹：") + QDir::toNativeSeparators(folder);
     } else {
-        got = fetch(u.setupUrl, timeoutMs, [&](const QByteArray& piece) {
-            hash.addData(piece);
-            return out.write(piece) == piece.size();
-        });
-        out.close();
+        QFile out(part);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            got.error = out.errorString();
+        } else {
+            got = fetch(u.setupUrl, limits.stallMs, limits.setupDeadlineMs, limits.maxSetupBytes,
+                        [&](const QByteArray& piece) {
+                            hash.addData(piece);
+                            return out.write(piece) == piece.size();
+                        });
+            if (!out.flush())
+                got = Fetched{false, {}, out.errorString()};
+            out.close();
+        }
     }
     if (!got.ok) {
         QFile::remove(part);
@@ -179,9 +233,10 @@ UpdateResult RunOnlineUpdate(QWidget* parent, const QString& appPath, const QStr
         tell(parent, QStringLiteral("下载升级文件失败，请稍后再试！\n无法写入：") + QDir::toNativeSeparators(target));
         return r;
     }
-    QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
     r.setupFile = target;
-    if (!Ui().openExternal(target)) {
+    // The setup is a program: executable by its owner, started on its own so it outlives this one.
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!QProcess::startDetached(target, {}, folder)) {
         r.outcome = UpdateOutcome::SetupFailed;
         tell(parent, QStringLiteral("无法运行升级程序：") + QDir::toNativeSeparators(target));
         return r;

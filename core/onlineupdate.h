@@ -9,8 +9,8 @@
 //     Sha256=<64 hexadecimal digits of the setup file>
 //
 // A newer version is downloaded after the operator agrees, checked against its
-// SHA-256 and then run through the open-external seam. Every outcome that
-// stops the update is told to the operator.
+// SHA-256 and then started as a program. Every outcome that stops the update
+// is told to the operator.
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
@@ -39,8 +39,23 @@ struct UpdateResult {
     QString setupFile;   // the downloaded setup, when one was kept
 };
 
-// Checks, asks, downloads, verifies and runs the setup; shows every message
-// itself. The download goes into downloadFolder (the system's temporary folder
-// when empty).
+// How long and how much: a transfer ends after stallMs without data, the
+// information file and the setup each within their deadline, and neither
+// beyond its size.
+struct UpdateLimits {
+    int stallMs = 30000;
+    int infoDeadlineMs = 60000;
+    int setupDeadlineMs = 30 * 60 * 1000;
+    qint64 maxInfoBytes = 64 * 1024;
+    qint64 maxSetupBytes = 512LL * 1024 * 1024;
+};
+
+// Where the setup is downloaded: the folder Update in the program folder.
+QString UpdateFolder(const QString& appPath);
+
+// Checks, asks, downloads (streamed to disk while its SHA-256 is computed),
+// verifies and starts the setup as a program of its own; shows every message
+// itself. The download goes into downloadFolder (UpdateFolder when empty).
+// After Started the caller closes the program so that the setup can replace it.
 UpdateResult RunOnlineUpdate(QWidget* parent, const QString& appPath, const QString& downloadFolder = {},
-                             int runningVersion = kRunningVersion, int timeoutMs = 30000);
+                             int runningVersion = kRunningVersion, const UpdateLimits& limits = {});

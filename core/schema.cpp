@@ -260,6 +260,21 @@ void AddScaleIndexes(Database& db)
     t.commit();
 }
 
+// The sender marks a message before its request goes out and clears the mark
+// when it books the outcome, so a message whose request may have reached the
+// gateway is never sent again by itself (a mark left by a killed run is booked
+// as failed at the next start).
+void AddSmsSendStart(Database& db)
+{
+    if (!db.tableExists(QStringLiteral("sm_sms")) || db.columnExists(QStringLiteral("sm_sms"), QStringLiteral("sendstart")))
+        return;
+    Transaction t(db);
+    if (db.columnExists(QStringLiteral("sm_sms"), QStringLiteral("sendstart")))
+        return;
+    addColumn(db, "sm_sms", "sendstart", "TEXT");
+    t.commit();
+}
+
 void RunUpgradeSteps(Database& db)
 {
     // A result still open on the shared query would block the schema changes.
@@ -273,4 +288,5 @@ void RunUpgradeSteps(Database& db)
     AddPrintFixedSetting(db);
     AddReceiptSearchIndexes(db);
     AddScaleIndexes(db);
+    AddSmsSendStart(db);
 }

@@ -28,3 +28,5 @@ void AddPrintFixedSetting(Database& db);    // row 9
 // Indexes the receipt search needs, for databases made before they were delivered.
 void AddReceiptSearchIndexes(Database& db);
 void AddScaleIndexes(Database& db);         // indexes added since (a student's receipts by date)
+// sm_sms.sendstart: when the request of a message went out, NULL when none is under way.
+void AddSmsSendStart(Database& db);

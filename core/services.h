@@ -27,7 +27,8 @@ public:
     virtual QString openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
     virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
     virtual QString existingDirectory(QWidget* parent, const QString& caption, const QString& dir);
-    // Opens a file with its program, or a web address in the browser.
+    // Opens a file with its program, or a web address in the browser; false
+    // when no program took it.
     virtual bool openExternal(const QString& fileOrUrl);
 };
 

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostInfo>
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QUdpSocket>
@@ -160,19 +161,43 @@ void TimeServerAddress(const QString& appPath, QString* host, quint16* port)
     *port = p;
 }
 
+QDate ProgramBuildDate()
+{
+    // __DATE__ reads "Mmm dd yyyy" (the day padded with a space).
+    static const QDate built = [] {
+        const QString text = QString::fromLatin1(__DATE__).simplified();
+        const QDate d = QLocale::c().toDate(text, QStringLiteral("MMM d yyyy"));
+        return d.isValid() ? d : QDate(2019, 4, 30);
+    }();
+    return built;
+}
+
 TimeSyncResult SyncStandardTime(const QString& appPath, int timeoutMs)
 {
-    TimeSyncResult r;
     QString host;
     quint16 port = 123;
     TimeServerAddress(appPath, &host, &port);
-    const SntpAnswer a = QuerySntp(host, port, timeoutMs);
+    return SetClockFromAnswer(QuerySntp(host, port, timeoutMs));
+}
+
+TimeSyncResult SetClockFromAnswer(const SntpAnswer& a)
+{
+    TimeSyncResult r;
     if (!a.ok) {
         r.status = TimeSyncStatus::NoAnswer;
         r.error = a.error;
         return r;
     }
     r.offsetMs = a.offsetMs;
+    // A server that answers with a time before this program existed is wrong, whatever its stratum.
+    const QDateTime serverTime = QDateTime::fromMSecsSinceEpoch(QDateTime::currentMSecsSinceEpoch() + a.offsetMs);
+    if (serverTime.date() < ProgramBuildDate()) {
+        r.status = TimeSyncStatus::TooEarly;
+        r.error = QStringLiteral("时间服务器给出的时间（%1）早于本程序的编译日期（%2），系统时间未改动。")
+                      .arg(serverTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                           ProgramBuildDate().toString(QStringLiteral("yyyy-MM-dd")));
+        return r;
+    }
     const ClockSetStatus s = setter() ? setter()(a.offsetMs) : setRealClock(a.offsetMs);
     switch (s) {
     case ClockSetStatus::Ok: r.status = TimeSyncStatus::Ok; break;
@@ -192,7 +217,7 @@ QString SyncStandardTimeMessage(const TimeSyncResult& r)
 {
     if (r.status == TimeSyncStatus::Ok)
         return QStringLiteral("同步成功！");
-    if (r.status == TimeSyncStatus::NoPrivilege)
+    if (r.status == TimeSyncStatus::NoPrivilege || r.status == TimeSyncStatus::TooEarly)
         return QStringLiteral("同步失败！\r\n原因：") + r.error;
     return QStringLiteral("同步失败！");
 }

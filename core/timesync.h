@@ -11,6 +11,7 @@
 // The clock itself is set through a replaceable setter, so that tests never
 // touch the real clock; the default one needs the right to set the system
 // time (root or CAP_SYS_TIME) and reports when it is missing.
+#include <QDate>
 #include <QString>
 #include <functional>
 
@@ -35,15 +36,25 @@ SntpAnswer QuerySntp(const QString& host, quint16 port, int timeoutMs);
 // The configured server (config.ini in appPath), split into host and port.
 void TimeServerAddress(const QString& appPath, QString* host, quint16* port);
 
-enum class TimeSyncStatus { Ok, NoAnswer, NoPrivilege, SetFailed };
+// The day this program was built: no true time lies before it.
+QDate ProgramBuildDate();
+
+// Ok; no usable answer; a server time before ProgramBuildDate (refused, the
+// clock stays); no right to set the clock; setting it failed.
+enum class TimeSyncStatus { Ok, NoAnswer, TooEarly, NoPrivilege, SetFailed };
 struct TimeSyncResult {
     TimeSyncStatus status = TimeSyncStatus::NoAnswer;
     qint64 offsetMs = 0;
     QString error;
 };
 
+inline constexpr int kSntpTimeoutMs = 10000;
+
 // Asks the configured server and sets the clock. The command shows
 // SyncStandardTimeMessage of the result.
-TimeSyncResult SyncStandardTime(const QString& appPath, int timeoutMs = 10000);
+TimeSyncResult SyncStandardTime(const QString& appPath, int timeoutMs = kSntpTimeoutMs);
+// The second half of it: sets the clock from an answer (QuerySntp may run on
+// another thread; this runs where the clock setter may be called).
+TimeSyncResult SetClockFromAnswer(const SntpAnswer& answer);
 // "同步成功！", "同步失败！", and for a missing right the reason after it.
 QString SyncStandardTimeMessage(const TimeSyncResult& r);

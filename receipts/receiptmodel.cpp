@@ -210,6 +210,13 @@ ReceiptEntry::ReceiptEntry(Database& db, Layout layout, const AccountSettings& s
     grid.amountDecimals = settings.amountDecimals;
 }
 
+void ReceiptEntry::setOperatorAndSettings(const AccountSettings& settings, const QString& operatorName)
+{
+    m_settings = settings;
+    m_operatorName = operatorName;
+    OperatorIsPayee = lists.skr.contains(m_operatorName);
+}
+
 QString ReceiptEntry::MissingReceiptMessage()
 {
     return QStringLiteral("该单据已不存在，可能已被删除！");
@@ -300,6 +307,7 @@ void ReceiptEntry::loadGridLines(int receiptId)
 bool ReceiptEntry::ResetOrLoadReceipt()
 {
     if (m_layout == GridLayout) {
+        grid.amountFormula = m_settings.amountFormula;
         grid.build(m_db, gridRows(m_settings));
         CurrentRow = 1;
         CurrentCol = 1;

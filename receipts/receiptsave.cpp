@@ -556,7 +556,7 @@ SaveResult SaveReceipt(ReceiptEntry& e, const SmsSettings& sms)
         if (!h.receiptNumber.isEmpty())
             h.receiptNumber = savedCode;   // a number drawn again shows on screen
         e.SaveEnabled = false;
-        if (e.settings().smsSendType == 1)
+        if (sms.sendType == 1)
             QueueReceiptSms(db, sms, receiptId, savedCode);
     } else {
         e.Saved = 1;

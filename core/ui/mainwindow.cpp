@@ -7,7 +7,6 @@
 #include "core/lunar.h"
 #include "core/services.h"
 #include "core/settings.h"
-#include "core/smshooks.h"
 #include "core/ui/failure.h"
 #include "core/ui/handovers.h"
 #include "core/ui/idlemonitor.h"
@@ -106,12 +105,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     h.addChild = [this](QWidget* w) { AddChild(w); };
     h.reloadSettings = [this] { LoadAccountSettings(); };
     h.quitWithoutExitSequence = [this] { QuitWithoutExitSequence(); };
-    SetSmsStatusSink([this](const QString& gateway, const QString& balance) {
+    h.showSmsStatus = [this](const QString& gateway, const QString& balance) {
         if (!gateway.isEmpty())
             Panels[2]->setText(gateway);
         if (!balance.isEmpty())
             Panels[3]->setText(balance);
-    });
+    };
     refreshCommands();
 }
 
@@ -123,13 +122,13 @@ MainWindow::~MainWindow()
         PageControlEx->removeEventFilter(this);
     if (Panels[0])
         Panels[0]->parentWidget()->removeEventFilter(this);
-    SetSmsStatusSink(nullptr);
     Handovers& h = Handover();
     if (h.mainWindow == this) {
         h.mainWindow = nullptr;
         h.activateChild = nullptr;
         h.addChild = nullptr;
         h.reloadSettings = nullptr;
+        h.showSmsStatus = nullptr;
         h.quitWithoutExitSequence = nullptr;
     }
     if (Form_Main == this)
@@ -451,8 +450,9 @@ void MainWindow::LoadAccountSettings()
         Panels[2]->setText(r.gatewayText);
     if (!r.balanceText.isEmpty())
         Panels[3]->setText(r.balanceText);
-    if (r.runBalanceQuery)
-        RunSmsBalanceQuery();
+    // The SMS settings' owner loads them and hands them to the sender, which
+    // asks for the balance when it can send and shows the gateway's state.
+    ReloadSmsSettings(true);
     if (!r.reminderError.isEmpty()) {
         if (m_deferErrors)
             m_deferredError = r.reminderError;
@@ -563,18 +563,14 @@ void MainWindow::objectN14TMenuItem1Click()
         Idle->touch();
         LockTM->start();
         writeOperatorPanels();
+        ReloadSmsSettings(false);   // the sender's log rows name the new operator
     }
 }
 
 void MainWindow::N63Click()
 {
-    bool enabled;
-    bool accountMissing;
-    {
-        std::lock_guard lock(SmsSettingsMutex);
-        enabled = SmsEnabled;
-        accountMissing = SmsAccountName.isEmpty() || SmsAccountPassword.isEmpty();
-    }
+    const bool enabled = SmsEnabled;
+    const bool accountMissing = !Handover().smsAccountSet || !Handover().smsAccountSet();
     if (!enabled) {
         MsgInfo(this, QStringLiteral("请在菜单系统->系统设置中开启短信功能！"));
         return;
@@ -604,7 +600,6 @@ void MainWindow::closeEvent(QCloseEvent* e)
         hint->setText(QStringLiteral("正在备份数据，请稍候......"));
         hint->showNow();
     }
-    SmsSenderState = 0;
     StopSmsSender();
     if (ShareDM1 && ShareDM1->isOpen())
         DailyCopy(*ShareDM1, AppPath, Clock::today());   // a failure stays silent

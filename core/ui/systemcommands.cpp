@@ -20,7 +20,12 @@
 #include "core/ui/windowregistry.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QThread>
+#include <QWidget>
+
+#include <memory>
 
 namespace {
 // Shows the wait popup with a text for the length of one command.
@@ -157,9 +162,32 @@ void RepairDatabaseCommand(QWidget* parent)
         rewriteFile(parent, QStringLiteral("正在修复数据，请稍候......"), RepairDatabase);
 }
 
-void SyncStandardTimeCommand(QWidget* parent) { MsgInfo(parent, SyncStandardTimeMessage(SyncStandardTime(AppPath))); }
+void SyncStandardTimeCommand(QWidget* parent)
+{
+    // The server is asked on a thread of its own while the wait popup shows and
+    // the window keeps painting; the clock is set here afterwards.
+    QString host;
+    quint16 port = 123;
+    TimeServerAddress(AppPath, &host, &port);
+    SntpAnswer answer;
+    {
+        WaitPopup wait(QStringLiteral("正在同步标准时间，请稍候......"));
+        QEventLoop loop;
+        std::unique_ptr<QThread> worker(QThread::create([&answer, host, port] { answer = QuerySntp(host, port, kSntpTimeoutMs); }));
+        QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+        worker->start();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        worker->wait();
+    }
+    MsgInfo(parent, SyncStandardTimeMessage(SetClockFromAnswer(answer)));
+}
 
-void OnlineUpdateCommand(QWidget* parent) { RunOnlineUpdate(parent, AppPath); }
+void OnlineUpdateCommand(QWidget* parent)
+{
+    // The setup replaces the program: once it runs, the program closes (without the exit question).
+    if (RunOnlineUpdate(parent, AppPath).outcome == UpdateOutcome::Started && parent)
+        QMetaObject::invokeMethod(parent->window(), &QWidget::close, Qt::QueuedConnection);
+}
 
 void RegisterSystemToolWindows()
 {

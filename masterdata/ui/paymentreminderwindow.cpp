@@ -126,7 +126,7 @@ void PaymentReminderWindow::onReminderSmsClicked()
     // The batch-send window in mode 6 (payment reminders); the list is not
     // reloaded afterwards.
     if (Handover().openBatchSms)
-        Handover().openBatchSms(this, 6, ids);
+        Handover().openBatchSms(this, BatchSmsTarget::PaymentReminders, ids);
 }
 
 void OpenPaymentReminders(QWidget* mainWindow)

@@ -121,7 +121,7 @@ void SmsComposeDialog::FormShow()
     templateBox->addItem(QString(), -1);
     for (int i = 0; i < 3; ++i)
         templateBox->addItem(QStringLiteral("格式%1").arg(i + 1), i);
-    templateBox->setCurrentIndex(ReceiptMode == 1 ? std::max(0, templateBox->findData(SmsDefaultTemplate)) : 0);
+    templateBox->setCurrentIndex(ReceiptMode == 1 ? std::max(0, templateBox->findData(CurrentSmsSettings().defaultTemplate)) : 0);
 
     phraseBox->clear();
     phraseBox->addItem(QString());
@@ -140,7 +140,7 @@ void SmsComposeDialog::FormShow()
             MsgError(this, e.message());
         }
     } else {
-        contentEdit->setPlainText(SmsSignature);
+        contentEdit->setPlainText(CurrentSmsSettings().signature);
     }
     receiversEdit->setFocus();
 }
@@ -192,13 +192,14 @@ void SmsComposeDialog::onSendClicked()
 {
     if (!ShareDM1)
         return;
+    const QString signature = CurrentSmsSettings().signature;
     const ComposeOutcome o = QueueComposedSms(*ShareDM1, CurrentOperatorName, receiversEdit->toPlainText(),
-                                              contentEdit->toPlainText(), SmsSignature, ReceiptMode == 1 ? ReceiptId : 0,
+                                              contentEdit->toPlainText(), signature, ReceiptMode == 1 ? ReceiptId : 0,
                                               ReceiptMode == 1 ? ReceiptNumber : QString());
     MsgInfo(this, o.message);
     if (o.queued) {
         receiversEdit->clear();
-        contentEdit->setPlainText(SmsSignature);
+        contentEdit->setPlainText(signature);
     }
     if (o.focus == ComposeOutcome::Content)
         contentEdit->setFocus();

@@ -209,11 +209,7 @@ void SmsSettingsDialog::showEvent(QShowEvent* event)
 
 void SmsSettingsDialog::FormShow()
 {
-    int kind;
-    {
-        std::lock_guard lock(SmsSettingsMutex);
-        kind = SmsGatewayKind;
-    }
+    const int kind = CurrentSmsSettings().gatewayKind;
     if (kind == 0 || kind == 1)
         gatewayRadios[kind]->setChecked(true);
     sendModeBox->clear();

@@ -11,7 +11,7 @@
 #include <atomic>
 
 namespace {
-enum class Reply { Good, BroadcastMode, Unsynchronised, KissOfDeath, Stratum16, WrongOriginate, ZeroTransmit, Silent };
+enum class Reply { Good, In1980, BroadcastMode, Unsynchronised, KissOfDeath, Stratum16, WrongOriginate, ZeroTransmit, Silent };
 
 quint64 ntpStamp(qint64 ms)
 {
@@ -49,7 +49,9 @@ protected:
         if (m_how == Reply::Silent || req.size() < 48)
             return;
         QByteArray r(48, '\0');
-        const qint64 now = QDateTime::currentMSecsSinceEpoch() + 3600 * 1000;
+        const qint64 now = m_how == Reply::In1980
+                               ? QDateTime(QDate(1980, 1, 1), QTime(8, 0), Qt::UTC).toMSecsSinceEpoch()
+                               : QDateTime::currentMSecsSinceEpoch() + 3600 * 1000;
         int leap = 0, mode = 4, stratum = 2;
         if (m_how == Reply::BroadcastMode) mode = 5;
         if (m_how == Reply::Unsynchronised) leap = 3;
@@ -153,6 +155,19 @@ private slots:
         QCOMPARE(int(r.status), int(TimeSyncStatus::NoPrivilege));
         QCOMPARE(SyncStandardTimeMessage(r),
                  QStringLiteral("同步失败！\r\n原因：没有修改系统时间的权限，系统时间未改动。"));
+    }
+
+    // A server that answers with a time before this program was built is
+    // wrong: the clock stays and the operator reads why.
+    void timeBeforeTheBuildIsRefused()
+    {
+        const TimeSyncResult r = syncWith(Reply::In1980, 3000);
+        QCOMPARE(int(r.status), int(TimeSyncStatus::TooEarly));
+        QVERIFY(m_set.isEmpty());
+        const QString text = SyncStandardTimeMessage(r);
+        QVERIFY2(text.startsWith(QStringLiteral("同步失败！\r\n原因：时间服务器给出的时间（1980-01-01")), qPrintable(text));
+        QVERIFY(ProgramBuildDate() > QDate(2019, 1, 1));
+        QVERIFY(ProgramBuildDate() <= QDate::currentDate());
     }
 
     void unusableAnswersAreRefused_data()

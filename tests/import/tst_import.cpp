@@ -11,6 +11,7 @@
 #include "import/importtemplates.h"
 #include "import/masterdataimport.h"
 #include "import/receiptimport.h"
+#include "sms/smssettings.h"
 #include "tests/support/testdb.h"
 #include "workbook/workbookreader.h"
 #include "workbook/xlsxwriter.h"
@@ -168,12 +169,14 @@ private slots:
         m_db = std::make_unique<TestDb>();
         QVERIFY2(m_db->ok(), qPrintable(m_db->error()));
         AmountDecimals = 2;
-        SmsSendType = 1;
+        SmsSettings sms;
+        sms.sendType = 1;   // receipts saved by hand would queue a message; imported ones do not
+        SetSmsSettings(sms);
     }
     void cleanup()
     {
         m_db.reset();
-        SmsSendType = 0;
+        SetSmsSettings(SmsSettings());
     }
 
     void mappingKeysAndAutomaticMatch()

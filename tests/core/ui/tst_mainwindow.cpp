@@ -2,7 +2,6 @@
 #include "core/database.h"
 #include "core/dbcopy.h"
 #include "core/globals.h"
-#include "core/smshooks.h"
 #include "core/ui/handovers.h"
 #include "core/ui/windowregistry.h"
 #include "core/ui/idlemonitor.h"
@@ -34,6 +33,7 @@ struct Seen {
     bool loginAnswer = true;
     int smsStarts = 0;
     int smsStops = 0;
+    QList<bool> smsReloads;        // the resume argument of each SMS settings reload
 };
 Seen seen;
 
@@ -93,6 +93,7 @@ private slots:
         };
         Handover().startSmsSender = [] { seen.smsStarts++; };
         Handover().stopSmsSender = [] { seen.smsStops++; };
+        Handover().reloadSmsSettings = [](bool resume) { seen.smsReloads.append(resume); };
     }
 
     void init()
@@ -101,6 +102,7 @@ private slots:
         seen.logins.clear();
         seen.loginAnswer = true;
         seen.smsStarts = seen.smsStops = 0;
+        seen.smsReloads.clear();
         IdleLockMinutes = 0;
         LoginOwnerIsMainForm = false;
         LoginDialog::QuitFromLock = false;
@@ -153,11 +155,16 @@ private slots:
         w.FormShow();   // once only
         QCOMPARE(seen.smsStarts, 1);
 
-        // The SMS sender's status texts arrive on the GUI thread.
-        PostSmsStatus(QStringLiteral("网关状态：正常"), QStringLiteral("剩余条数：100"));
-        QCoreApplication::processEvents();
+        // The SMS settings were handed to their owner, to resume the sender.
+        QCOMPARE(seen.smsReloads, QList<bool>{true});
+        // The SMS sender's status texts come through the main window's hand-over.
+        QVERIFY(Handover().showSmsStatus);
+        Handover().showSmsStatus(QStringLiteral("网关状态：正常"), QStringLiteral("剩余条数：100"));
         QCOMPARE(w.Panels[2]->text(), QStringLiteral("网关状态：正常"));
         QCOMPARE(w.Panels[3]->text(), QStringLiteral("剩余条数：100"));
+        Handover().showSmsStatus(QString(), QStringLiteral("剩余条数：99"));   // an empty text leaves its panel
+        QCOMPARE(w.Panels[2]->text(), QStringLiteral("网关状态：正常"));
+        QCOMPARE(w.Panels[3]->text(), QStringLiteral("剩余条数：99"));
     }
 
     void failingReminderCountStillOpensTheWindow()
@@ -340,6 +347,7 @@ private slots:
         QCOMPARE(seen.logins, QList<int>{2});
         QVERIFY(!w.LockTM->isActive());
         QCOMPARE(w.Panels[5]->text(), QStringLiteral("姓名：admin"));
+        QCOMPARE(seen.smsReloads, QList<bool>{true});   // the first show's load only
 
         seen.loginAnswer = true;
         CurrentOperatorName = QStringLiteral("李四");
@@ -348,6 +356,8 @@ private slots:
         QVERIFY(w.LockTM->isActive());
         QCOMPARE(w.Panels[5]->text(), QStringLiteral("姓名：李四"));
         QCOMPARE(w.Panels[6]->text(), QStringLiteral("类型：收款人"));
+        // The sender's copy of the settings names the new operator; nothing else reloads.
+        QCOMPARE(seen.smsReloads, (QList<bool>{true, false}));
     }
 
     void exitAsksAndCopies()
@@ -373,7 +383,6 @@ private slots:
         QVERIFY(w.close());
         QVERIFY(QFile::exists(copy));
         QCOMPARE(seen.smsStops, 1);
-        QCOMPARE(SmsSenderState.load(), 0);
         QCOMPARE(Form_XT_MyHint->StaticText1->text(), HintPopup::defaultText());
         QVERIFY(!Form_XT_MyHint->isVisible());
         Database check(QStringLiteral("exitcopy"));
@@ -460,15 +469,15 @@ private slots:
         TestServices ui;
         int asked = 0;
         Handover().runSmsBalanceQuery = [&asked] { asked++; };
+        Handover().smsAccountSet = [account] { return !account.isEmpty(); };
         MainWindow w;
         QVERIFY(w.command(QStringLiteral("N63"))->isEnabled());
         SmsEnabled = enabled;
-        SmsAccountName = account;
-        SmsAccountPassword = QStringLiteral("p");
         w.command(QStringLiteral("N63"))->trigger();
         QCOMPARE(ui.lastText(), message);
         QCOMPARE(asked, queries);
         Handover().runSmsBalanceQuery = nullptr;
+        Handover().smsAccountSet = nullptr;
         SmsEnabled = false;
     }
 

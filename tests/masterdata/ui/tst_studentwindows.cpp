@@ -406,8 +406,8 @@ private slots:
         // An administrator: the batch-send window in mode 6 with the ticked students.
         int mode = 0;
         QList<int> ids;
-        Handover().openBatchSms = [&](QWidget*, int m, const QList<int>& i) {
-            mode = m;
+        Handover().openBatchSms = [&](QWidget*, BatchSmsTarget m, const QList<int>& i) {
+            mode = static_cast<int>(m);
             ids = i;
         };
         w->list->checkAll();
