@@ -5,6 +5,7 @@
 #include "core/operatorsettings.h"
 #include "core/services.h"
 #include "core/settings.h"
+#include "core/ui/columnlimits.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
 
@@ -163,6 +164,8 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget* parent) : QDialog(parent)
     connect(BitBtn1, &QPushButton::clicked, this, &ChangePasswordDialog::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(SpeedButton1, &QPushButton::clicked, this, &ChangePasswordDialog::SpeedButton1Click);
+    LimitToColumns(this, QStringLiteral("aa_staff"),
+                   {{QStringLiteral("Edit3"), QStringLiteral("loginpwd")}, {QStringLiteral("Edit4"), QStringLiteral("loginpwd")}});
 }
 
 void ChangePasswordDialog::showEvent(QShowEvent* event)
