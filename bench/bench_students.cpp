@@ -21,7 +21,7 @@ void BM_StudentQuery(benchmark::State& state)
 {
     QList<QStringList> rows;
     for (auto _ : state) {
-        Students::LoadRows(g_db->db(), QStringLiteral("1=1"), &rows);
+        Students::LoadRows(g_db->db(), Students::AllStudents(), &rows);
         benchmark::DoNotOptimize(rows.size());
     }
     state.counters["rows"] = double(rows.size());
@@ -31,7 +31,7 @@ BENCHMARK(BM_StudentQuery)->Unit(benchmark::kMillisecond);
 void BM_StudentFuzzyQuery(benchmark::State& state)
 {
     QList<QStringList> rows;
-    QString condition;
+    SqlCondition condition;
     Students::QueryCondition(5, QStringLiteral("13"), QString(), &condition);
     for (auto _ : state) {
         Students::LoadRows(g_db->db(), condition, &rows);
@@ -45,7 +45,7 @@ void BM_PickerQuery(benchmark::State& state)
 {
     QList<QStringList> rows;
     for (auto _ : state) {
-        Students::LoadPickerRows(g_db->db(), QStringLiteral("1=1"), &rows);
+        Students::LoadPickerRows(g_db->db(), Students::AllStudents(), &rows);
         benchmark::DoNotOptimize(rows.size());
     }
     state.counters["rows"] = double(rows.size());

@@ -68,6 +68,16 @@ ImportBatch::ImportBatch(Database& db, ImportRun& run, int maxRecords, int maxMi
         LogCaughtError(e);
         m_cacheSize = QVariant();
     }
+    // Each record's savepoint keeps the old content of every page the record
+    // changes in a statement journal; in a temporary file that costs a write
+    // per page and record. In memory it costs a copy. (The program keeps no
+    // temporary tables, which a change of temp_store would drop.)
+    try {
+        m_tempStore = m_db.scalar(QStringLiteral("PRAGMA temp_store"));
+        m_db.exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
+    } catch (const DbError&) {
+        m_tempStore = QVariant();
+    }
 }
 
 ImportBatch::~ImportBatch()
@@ -79,6 +89,13 @@ ImportBatch::~ImportBatch()
         } catch (const DbError& e) {
             LogCaughtError(e);
             // Only the page cache size is put back; the connection works as well without it.
+        }
+    }
+    if (m_tempStore.isValid()) {
+        try {
+            m_db.exec(QStringLiteral("PRAGMA temp_store=") + QString::number(m_tempStore.toInt()));
+        } catch (const DbError&) {
+            // As above: the connection works as well with its temporary data in memory.
         }
     }
 }
@@ -95,7 +112,20 @@ void ImportBatch::open()
 
 void ImportBatch::succeeded(const QString& line, const QString& lineIfLost) { m_lines.append({line, lineIfLost, true}); }
 
-void ImportBatch::failed(const QString& line) { m_lines.append({line, QString(), false}); }
+void ImportBatch::failed(const QString& line)
+{
+    m_lines.append({line, QString(), false});
+    m_known.clear();
+}
+
+void ImportBatch::ensureNamed(const QString& table, const QString& keyColumn, const QString& name)
+{
+    const QString key = table + QLatin1Char('\n') + name;
+    if (m_known.contains(key))
+        return;
+    ImportEnsureNamed(m_db, table, keyColumn, name);
+    m_known.insert(key, name);
+}
 
 void ImportBatch::afterRecord()
 {
@@ -130,6 +160,8 @@ void ImportBatch::finish()
 
 void ImportBatch::settle(bool committed)
 {
+    if (!committed)
+        m_known.clear();
     for (const Line& l : m_lines) {
         if (l.success && committed)
             m_run.successLines << l.text;

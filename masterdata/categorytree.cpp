@@ -73,7 +73,7 @@ QString AddCategory(Database& db, const QString& name, const QString& nameCode, 
         } else {
             prefix = db.scalar(QStringLiteral("select levelcode from aa_goodstype where goodstypeid=?"), {parentId}).toString();
             // The children's codes: the parent's code and two characters more.
-            largest = db.scalar(QStringLiteral("select max(levelcode) as mLV from aa_goodstype where levelcode like ? escape '\\' "
+            largest = db.scalar(QStringLiteral("select max(levelcode) as mLV from aa_goodstype where levelcode like ? "
                                                "and length(levelcode)=?"),
                                 {StartsWithPattern(prefix), prefix.size() + 2})
                           .toString();

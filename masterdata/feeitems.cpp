@@ -80,12 +80,12 @@ bool ReadRow(Database& db, const QString& feeItemId, QStringList* cells)
 namespace {
 
 // "column like ?" that finds the keyword anywhere in the column.
-QString contains(const char* column) { return QStringLiteral("%1 like ?").arg(QLatin1String(column)) + kLikeEscape; }
+QString contains(const char* column) { return QStringLiteral("%1 like ?").arg(QLatin1String(column)); }
 
 SqlCondition underCategory(const char* column, const QString& levelcode)
 {
     SqlCondition c;
-    c.add(QStringLiteral("%1 like ?").arg(QLatin1String(column)) + kLikeEscape, {StartsWithPattern(levelcode)});
+    c.add(QStringLiteral("%1 like ?").arg(QLatin1String(column)), {StartsWithPattern(levelcode)});
     return c;
 }
 }   // namespace

@@ -40,7 +40,7 @@ void ColumnSums::add(int column, const QVariant& value)
 void AddContains(SqlCondition& condition, const TextFilter& filter, const QString& column)
 {
     if (filter.filled())
-        condition.add(QStringLiteral(" and ") + column + QStringLiteral(" like ?") + kLikeEscape, {ContainsPattern(filter.text)});
+        condition.add(QStringLiteral(" and ") + column + QStringLiteral(" like ?"), {ContainsPattern(filter.text)});
 }
 
 bool LoadPickList(Database& db, PickList list, QStringList* names)

@@ -396,8 +396,8 @@ QList<QSqlRecord> ReceiptEntry::LookupStudents(const QString& t, int limit, int 
         q = m_db.select(QStringLiteral("select * from aa_company where useflag=0 order by tablecode limit ? offset ?"), {limit, offset});
     } else {
         const QString pattern = ContainsPattern(t);
-        q = m_db.select(QStringLiteral("select * from aa_company where useflag=0 and (tablecode like ?%1 or name like ?%1 "
-                                       "or namecode like ?%1) order by tablecode limit ? offset ?").arg(kLikeEscape),
+        q = m_db.select(QStringLiteral("select * from aa_company where useflag=0 and (tablecode like ? or name like ? "
+                                       "or namecode like ?) order by tablecode limit ? offset ?"),
                         {pattern, pattern, pattern, limit, offset});
     }
     return readRecords(q);
@@ -453,8 +453,8 @@ QList<QSqlRecord> ReceiptEntry::LookupFeeItem(const QString& t, int limit, int o
         q = m_db.select(QStringLiteral("select * from aa_goods order by tablecode limit ? offset ?"), {limit, offset});
     } else {
         const QString pattern = ContainsPattern(t);
-        q = m_db.select(QStringLiteral("select * from aa_goods where tablecode like ?%1 or name like ?%1 or namecode like ?%1 "
-                                       "order by tablecode limit ? offset ?").arg(kLikeEscape),
+        q = m_db.select(QStringLiteral("select * from aa_goods where tablecode like ? or name like ? or namecode like ? "
+                                       "order by tablecode limit ? offset ?"),
                         {pattern, pattern, pattern, limit, offset});
     }
     return readRecords(q);

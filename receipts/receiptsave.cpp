@@ -234,14 +234,14 @@ ValidationIssue ValidateReceipt(const ReceiptEntry& e)
     return issue;
 }
 
-void UpdatePayDates(Database& db, const QString& name, const QString& sex, const QString& className, const QDate& receiptDate)
+bool UpdatePayDates(Database& db, const QString& name, const QString& sex, const QString& className, const QDate& receiptDate)
 {
     const QVariantList q = db.firstRow(QStringLiteral("select companyid,cycledays,chargetype,nextdate,newdate from aa_company "
                                                       "where name=? and ifnull(sex,'')=? and ifnull(stuclass_name,'')=? and useflag=0 "
                                                       "order by companyid limit 1"),
                                        {nn(name), nn(sex), nn(className)});
     if (q.isEmpty())
-        return;
+        return false;
     const int studentId = q.value(0).toInt();
     const int cycleDays = static_cast<int>(std::nearbyint(q.value(1).toDouble()));
     const int chargeType = static_cast<int>(std::nearbyint(q.value(2).toDouble()));
@@ -264,11 +264,11 @@ void UpdatePayDates(Database& db, const QString& name, const QString& sex, const
                                                  "and ifnull(stuclassname,'')=? and billdate>=?"),
                               {nn(name), nn(sex), nn(className), DateText(receiptDate.addDays(1))});
     if (later != 0)
-        return;
+        return true;
 
     if (cycleDays < 1) {
         db.exec(QStringLiteral("update aa_company set newdate=? where companyid=?"), {DateText(receiptDate), studentId});
-        return;
+        return true;
     }
     QDate next;
     if (chargeType != 0) {
@@ -281,6 +281,7 @@ void UpdatePayDates(Database& db, const QString& name, const QString& sex, const
     }
     db.exec(QStringLiteral("update aa_company set newdate=?,nextdate=? where companyid=?"),
             {DateText(receiptDate), DateText(next), studentId});
+    return true;
 }
 
 namespace {

@@ -46,7 +46,7 @@ SmsListFilter SmsKeywordFilter(const QString& operatorName, const QString& keywo
 {
     SmsListFilter f{QStringLiteral("opname=?"), {operatorName}};
     if (!keyword.isEmpty()) {
-        f.where += QStringLiteral(" and (billcode like ?%1 or content like ?%1 or mobile like ?%1 or linkman like ?%1)").arg(kLikeEscape);
+        f.where += QStringLiteral(" and (billcode like ? or content like ? or mobile like ? or linkman like ?)");
         const QString pattern = ContainsPattern(keyword);
         f.binds << pattern << pattern << pattern << pattern;
     }

@@ -1,5 +1,6 @@
 #include "system/company.h"
 
+#include "core/columnlengths.h"
 #include "core/database.h"
 #include "core/settings.h"
 
@@ -36,8 +37,12 @@ void SaveCompanyInfo(Database& db, const CompanyInfo& c)
     auto text = [](const QString& s) { return s.isNull() ? QStringLiteral("") : s; };
     int qty = 0;
     const QVariant userQty = ParseSettingInt(c.userQty, &qty) ? QVariant(qty) : QVariant();
-    const QVariantList values{text(c.name),    text(c.linkman), text(c.phone), text(c.fax),
-                              text(c.zip),     text(c.address), userQty,       text(c.remark)};
+    // Each text held to its column's declared length.
+    auto fit = [&text](const char* column, const QString& s) {
+        return FitToColumn(QStringLiteral("xt_userinfo"), QLatin1String(column), text(s));
+    };
+    const QVariantList values{fit("username", c.name), fit("linkman", c.linkman), fit("phone", c.phone), fit("fax", c.fax),
+                              fit("zip", c.zip),       fit("adr", c.address),     userQty,                fit("remark", c.remark)};
     Transaction t(db);
     const QVariant newest = db.scalar(QStringLiteral("select max(userinfoid) from xt_userinfo"));
     if (newest.isNull()) {

@@ -30,7 +30,7 @@ LogFilter LogQueryFilter(LogRange range, const QString& keyword, const QDate& to
         f.where = QStringLiteral("1=1");
     } else {
         const QString like = ContainsPattern(keyword);
-        f.where = QStringLiteral("(billcode like ?%1 or opdate like ?%1 or opcontent like ?%1 or opname like ?%1)").arg(kLikeEscape);
+        f.where = QStringLiteral("(billcode like ? or opdate like ? or opcontent like ? or opname like ?)");
         f.binds = {like, like, like, like};
     }
     const LogFilter r = LogRangeFilter(range, today);

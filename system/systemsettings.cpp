@@ -1,5 +1,6 @@
 #include "system/systemsettings.h"
 
+#include "core/columnlengths.h"
 #include "core/database.h"
 #include "core/numbering.h"
 #include "core/settings.h"
@@ -65,6 +66,9 @@ QString ReceiptNumberRuleExample(const ReceiptNumberRule& rule, const QDate& tod
 
 void CorrectReceiptNumberRule(ReceiptNumberRule& rule, const QDate& today)
 {
+    // The mark and the separator hold no more than their columns do.
+    rule.receiptMark = FitToColumn(QStringLiteral("xt_billconfig"), QStringLiteral("billmark"), rule.receiptMark);
+    rule.separator = FitToColumn(QStringLiteral("xt_billconfig"), QStringLiteral("separator"), rule.separator);
     if (!CodeTypeChoices().contains(rule.codeType))
         rule.codeType = QStringLiteral("自定义");
     if (!StartNoChoices().contains(rule.startNo))

@@ -6,6 +6,7 @@
 #include "core/pinyin.h"
 #include "core/services.h"
 #include "core/ui/blankdateedit.h"
+#include "core/ui/columnlimits.h"
 #include "core/ui/reportlist.h"
 
 #include <QCheckBox>
@@ -93,6 +94,7 @@ StudentDialog::StudentDialog(QWidget* parent) : RecordDialog(parent)
                        static_cast<QWidget*>(daysOrDateEdit)})
         w->installEventFilter(this);
     resize(690 + 130, 424);
+    LimitToColumns(this, QStringLiteral("aa_company"), {{QStringLiteral("ComboBox2"), QStringLiteral("sex")}});
 }
 
 void StudentDialog::FormShow()

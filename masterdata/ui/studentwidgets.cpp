@@ -64,7 +64,7 @@ bool SelectedNode(const QTreeWidget* tree, bool* root, QString* className)
     return true;
 }
 
-bool ClickCondition(const QTreeWidget* tree, QString* condition)
+bool ClickCondition(const QTreeWidget* tree, SqlCondition* condition)
 {
     bool root = false;
     QString cls;
@@ -114,11 +114,11 @@ void Reload(ReportList* list, const std::function<bool(QList<QStringList>*)>& lo
     list->fill(std::move(r));
 }
 
-void ReloadStudents(ReportList* list, bool (*load)(Database&, const QString&, QList<QStringList>*),
-                    const QString& condition)
+void ReloadStudents(ReportList* list, bool (*load)(Database&, const SqlCondition&, QList<QStringList>*),
+                    const SqlCondition& condition)
 {
     Reload(list, [&](QList<QStringList>* rows) {
-        return load(*ShareDM1, condition.isEmpty() ? QStringLiteral("1=1") : condition, rows);
+        return load(*ShareDM1, condition.isEmpty() ? Students::AllStudents() : condition, rows);
     });
 }
 

@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "core/services.h"
 #include "core/ui/celleditors.h"
+#include "core/ui/columnlimits.h"
 #include "core/ui/failure.h"
 #include "core/ui/smallui.h"
 #include "receipts/printreceipt.h"
@@ -257,6 +258,7 @@ ReceiptEntryFrame::ReceiptEntryFrame(ReceiptEntry::Layout layout, QWidget* paren
             c->lineEdit()->installEventFilter(this);
     }
     qApp->installEventFilter(this);
+    LimitToColumns(this, QStringLiteral("ss_sale"), {{QStringLiteral("BoxXB"), QStringLiteral("sex")}});
 }
 
 ReceiptEntryFrame::~ReceiptEntryFrame()

@@ -4,6 +4,7 @@
 #include "core/errorlog.h"
 #include "core/globals.h"
 #include "core/services.h"
+#include "core/ui/columnlimits.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
 
@@ -163,6 +164,9 @@ SmsSettingsDialog::SmsSettingsDialog(QWidget* parent) : QDialog(parent)
 
     connect(saveButton, &QPushButton::clicked, this, &SmsSettingsDialog::onSaveClicked);
     connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
+    LimitToColumns(this, QStringLiteral("sm_smsconfig"),
+                   {{QStringLiteral("Edit3"), QStringLiteral("webname")}, {QStringLiteral("MaskEdit2"), QStringLiteral("webpwd")},
+                    {QStringLiteral("Edit1"), QStringLiteral("companyname")}, {QStringLiteral("Edit2"), QStringLiteral("signature")}});
     for (QWidget* w : {static_cast<QWidget*>(sendModeBox), static_cast<QWidget*>(defaultTemplateBox),
                        static_cast<QWidget*>(accountEdit), static_cast<QWidget*>(passwordEdit), static_cast<QWidget*>(signatureEdit)})
         w->installEventFilter(this);

@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/errorlog.h"
 #include "core/services.h"
+#include "core/ui/columnlimits.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
 #include "system/company.h"
@@ -91,6 +92,11 @@ CompanyDialog::CompanyDialog(QWidget* parent) : QDialog(parent)
     setTabOrder(userCountEdit, profileEdit);
     connect(saveButton, &QPushButton::clicked, this, &CompanyDialog::onSaveClicked);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    LimitToColumns(this, QStringLiteral("xt_userinfo"),
+                   {{QStringLiteral("Edit1"), QStringLiteral("username")}, {QStringLiteral("Edit2"), QStringLiteral("linkman")},
+                    {QStringLiteral("Edit3"), QStringLiteral("phone")}, {QStringLiteral("Edit4"), QStringLiteral("fax")},
+                    {QStringLiteral("Edit5"), QStringLiteral("zip")}, {QStringLiteral("Edit6"), QStringLiteral("adr")},
+                    {QStringLiteral("Memo1"), QStringLiteral("remark")}});
 }
 
 void CompanyDialog::makeFirstRunPrompt()

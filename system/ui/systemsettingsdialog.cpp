@@ -1,9 +1,11 @@
 #include "system/ui/systemsettingsdialog.h"
 
 #include "core/clock.h"
+#include "core/columnlengths.h"
 #include "core/database.h"
 #include "core/errorlog.h"
 #include "core/services.h"
+#include "core/ui/columnlimits.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
 
@@ -61,12 +63,16 @@ private:
 // A pick list that also takes typed text.
 class ChoiceDelegate : public QStyledItemDelegate {
 public:
-    ChoiceDelegate(const QStringList& choices, QObject* parent) : QStyledItemDelegate(parent), m_choices(choices) {}
+    ChoiceDelegate(const QStringList& choices, QObject* parent, int maxLength = 0)
+        : QStyledItemDelegate(parent), m_choices(choices), m_maxLength(maxLength)
+    {
+    }
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
     {
         auto* box = new QComboBox(parent);
         box->setEditable(true);
         box->addItems(m_choices);
+        LimitToLength(box, m_maxLength);
         return box;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
@@ -80,6 +86,7 @@ public:
 
 private:
     QStringList m_choices;
+    int m_maxLength;
 };
 
 QTableWidgetItem* cell(const QString& text, bool editable)
@@ -138,9 +145,12 @@ SystemSettingsDialog::SystemSettingsDialog(QWidget* parent) : QDialog(parent)
                         QStringLiteral("起始编号"), QStringLiteral("当日日期连续流水"), QStringLiteral("日期包含分隔符"),
                         QStringLiteral("例子")},
                        {100, 0, 120, 60, 100, 0, 100, 125});
-    numberingGrid->setItemDelegateForColumn(RCodeType, new ChoiceDelegate(CodeTypeChoices(), this));
-    numberingGrid->setItemDelegateForColumn(RSeparator, new ChoiceDelegate(SeparatorChoices(), this));
-    numberingGrid->setItemDelegateForColumn(RStartNo, new ChoiceDelegate(StartNoChoices(), this));
+    // Typed values are held to their columns' declared lengths.
+    const QString rules = QStringLiteral("xt_billconfig");
+    numberingGrid->setItemDelegateForColumn(RMark, new LengthLimitDelegate(DeclaredLength(rules, QStringLiteral("billmark")), this));
+    numberingGrid->setItemDelegateForColumn(RCodeType, new ChoiceDelegate(CodeTypeChoices(), this, DeclaredLength(rules, QStringLiteral("codetype"))));
+    numberingGrid->setItemDelegateForColumn(RSeparator, new ChoiceDelegate(SeparatorChoices(), this, DeclaredLength(rules, QStringLiteral("separator"))));
+    numberingGrid->setItemDelegateForColumn(RStartNo, new ChoiceDelegate(StartNoChoices(), this, DeclaredLength(rules, QStringLiteral("startno"))));
     pages->addTab(settingsGrid, QStringLiteral("功能配置"));
     pages->addTab(numberingGrid, QStringLiteral("编号配置"));
     layout->addWidget(pages, 1);

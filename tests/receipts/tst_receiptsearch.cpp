@@ -152,10 +152,11 @@ void TestReceiptSearch::keyword_data()
     QTest::newRow("item name") << 15 << "学费" << int(AllReceipts) << QStringList{"SK-004", "SK-003", "SK-001"};
     QTest::newRow("item code") << 14 << "xm03" << int(AllReceipts) << QStringList{"SK-003"};
     QTest::newRow("supervisor") << 8 << "王" << int(ThisMonth) << QStringList{"SK-003", "SK-001"};
-    // What the operator types is searched for as it stands, wildcards included.
-    QTest::newRow("percent is a character") << 3 << "%" << int(AllReceipts) << QStringList{};
-    QTest::newRow("underscore is a character") << 0 << "SK_00" << int(AllReceipts) << QStringList{};
-    QTest::newRow("item code with underscore") << 14 << "xm_3" << int(AllReceipts) << QStringList{};
+    // % and _ keep their wildcard meaning; other characters stand for themselves.
+    QTest::newRow("percent matches every value") << 3 << "%" << int(AllReceipts) << QStringList{"SK-004", "SK-003", "SK'002", "SK-001"};
+    QTest::newRow("underscore matches one character") << 0 << "SK_00" << int(AllReceipts) << QStringList{"SK-004", "SK-003", "SK'002", "SK-001"};
+    QTest::newRow("item code with underscore") << 14 << "xm_3" << int(AllReceipts) << QStringList{"SK-003"};
+    QTest::newRow("NUL is itself") << 3 << QString(QStringLiteral("张") + QChar(0)) << int(AllReceipts) << QStringList{};
 }
 
 void TestReceiptSearch::keyword()
@@ -284,7 +285,7 @@ void TestReceiptSearch::groupConditionFinds_data()
     QTest::newRow("blanks are a filled field") << "" << "" << " " << "2019-04-01" << QStringList{};
     QTest::newRow("from after to") << "" << "" << "" << "2019-05-01" << QStringList{};
     QTest::newRow("whole range") << "" << "" << "张三" << "2019-01-01" << QStringList{"SK-004", "SK-001"};
-    QTest::newRow("wildcards are characters") << "XM_3" << "%" << "" << "2019-01-01" << QStringList{};
+    QTest::newRow("wildcards keep their meaning") << "XM_3" << "%" << "" << "2019-01-01" << QStringList{"SK-003"};
 }
 
 void TestReceiptSearch::groupConditionFinds()

@@ -80,6 +80,22 @@ private slots:
                  QStringLiteral("蓝澈软件（请填写您的学校名称）"));
     }
 
+    // What comes longer than a column holds is cut to it (公司简介 500, name 200, zip 10).
+    void savedTextsHoldTheirColumns()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        CompanyInfo c = LoadCompanyInfo(t.db());
+        c.name = QString(250, QChar(0x6821));
+        c.zip = QStringLiteral("1000001234567");
+        c.remark = QString(600, QLatin1Char('r'));
+        SaveCompanyInfo(t.db(), c);
+        const CompanyInfo back = LoadCompanyInfo(t.db());
+        QCOMPARE(back.name, QString(200, QChar(0x6821)));
+        QCOMPARE(back.zip, QStringLiteral("1000001234"));
+        QCOMPARE(back.remark, QString(500, QLatin1Char('r')));
+    }
+
     void emptyTableGetsItsFirstRow()
     {
         TestDb t;

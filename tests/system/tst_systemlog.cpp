@@ -39,8 +39,8 @@ private slots:
         QTest::newRow("operator") << int(LogRange::Today) << "kasse" << QList<qint64>{6};
         QTest::newRow("time") << int(LogRange::All) << "2019-03" << QList<qint64>{2, 1};
         QTest::newRow("upper and lower case alike") << int(LogRange::All) << "o'brien" << QList<qint64>{7, 4};
-        QTest::newRow("underscore is a character") << int(LogRange::All) << "SK_0" << QList<qint64>{};
-        QTest::newRow("percent is a character") << int(LogRange::All) << "%" << QList<qint64>{};
+        QTest::newRow("underscore matches one character") << int(LogRange::All) << "O_Brien" << QList<qint64>{7, 4};
+        QTest::newRow("percent matches every row") << int(LogRange::All) << "%" << QList<qint64>{7, 6, 5, 4, 3, 2, 1};
     }
     void ranges()
     {

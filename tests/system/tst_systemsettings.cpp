@@ -247,6 +247,26 @@ private slots:
         QCOMPARE(t.db().scalar(QStringLiteral("select colcaption from g_config where defaultcaption='序'")).toString(), QStringLiteral("序"));
         QVERIFY(!t.db().inTransaction());
     }
+
+    // A mark longer than its column and a separator of two characters are cut
+    // to the column (8 and 1) before they are saved or used in numbers.
+    void markAndSeparatorHoldTheirColumns()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        QList<ReceiptNumberRule> rules = LoadReceiptNumberRules(t.db());
+        rules[3].receiptMark = QStringLiteral("ABCDEFGHIJK");
+        rules[3].separator = QStringLiteral("--");
+        rules[3].codeType = QStringLiteral("自定义");
+        CorrectReceiptNumberRule(rules[3], QDate(2019, 4, 30));
+        QCOMPARE(rules[3].receiptMark, QStringLiteral("ABCDEFGH"));
+        QCOMPARE(rules[3].separator, QStringLiteral("-"));
+        QCOMPARE(rules[3].example, QStringLiteral("ABCDEFGH-0001"));
+        SaveSystemSettings(t.db(), LoadAccountSettingRows(t.db()), rules);
+        QCOMPARE(t.db().scalar(QStringLiteral("select billmark||'|'||separator from xt_billconfig where billconfigid=4")).toString(),
+                 QStringLiteral("ABCDEFGH|-"));
+        QCOMPARE(NextReceiptNumber(t.db(), 4), QStringLiteral("ABCDEFGH-0001"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstSystemSettings)

@@ -152,7 +152,7 @@ private slots:
         QCOMPARE(m_ui->opened, QStringList{m_db->dir() + QStringLiteral("/InDataError.txt")});
         QFile err(m_db->dir() + QStringLiteral("/InDataError.txt"));
         QVERIFY(err.open(QIODevice::ReadOnly));
-        QVERIFY(err.readAll().endsWith("\r\r\n"));
+        QCOMPARE(QString::fromUtf8(err.readAll()), QStringLiteral("导入失败！行(3)项目编号重复！\r\n"));
         w.onExportSuccesses();
         QCOMPARE(m_ui->opened.size(), 2);
 

@@ -164,8 +164,8 @@ private slots:
         QTest::addColumn<QString>("keyword");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("code") << 0 << "g1" << QStringList{"G1"};
-        QTest::newRow("underscore is a character") << 0 << "_3" << QStringList{};
-        QTest::newRow("percent is a character") << 5 << "%" << QStringList{};
+        QTest::newRow("underscore matches one character") << 0 << "_3" << QStringList{"G3"};
+        QTest::newRow("percent matches every item") << 5 << "%" << QStringList{"G1", "G2", "G3", "G4"};
         QTest::newRow("name by mnemonic") << 1 << "sbf" << QStringList{"G3"};
         QTest::newRow("spec") << 2 << "A4" << QStringList{"G3"};
         QTest::newRow("unit") << 3 << "学期" << QStringList{"G1", "G2"};

@@ -237,16 +237,15 @@ void TestEntry::studentLookup()
     QCOMPARE(names(e.LookupStudents(QStringLiteral("zs"))), (QStringList{"XY001"}));
     QCOMPARE(names(e.LookupStudents(QStringLiteral("张"))), (QStringList{"XY001"}));
     QCOMPARE(e.LookupStudents(QString(), 2).size(), 2);
-    // Wildcards typed are searched for as characters.
-    QCOMPARE(names(e.LookupStudents(QStringLiteral("%"))), QStringList{});
-    QCOMPARE(names(e.LookupStudents(QStringLiteral("XY_0"))), QStringList{});
-    Student(5).code("XY_05").name("百分%").add(f.db());
-    QCOMPARE(names(e.LookupStudents(QStringLiteral("%"))), QStringList{"XY_05"});
-    QCOMPARE(names(e.LookupStudents(QStringLiteral("XY_0"))), QStringList{"XY_05"});
+    // Wildcards typed keep their meaning.
+    QCOMPARE(names(e.LookupStudents(QStringLiteral("%"))), (QStringList{"XY001", "XY003", "XY004"}));
+    QCOMPARE(names(e.LookupStudents(QStringLiteral("X_0"))), (QStringList{"XY001", "XY003", "XY004"}));
+    QCOMPARE(names(e.LookupStudents(QStringLiteral("Y_1"))), QStringList{});
+    QCOMPARE(names(e.LookupStudents(QString(QChar(0)))), QStringList{});
     FeeItem(1).code("F_1").name("学费").add(f.db());
     FeeItem(2).code("F21").name("书费").add(f.db());
-    QCOMPARE(e.LookupFeeItem(QStringLiteral("F_")).size(), 1);
-    QCOMPARE(e.LookupFeeItem(QStringLiteral("%")).size(), 0);
+    QCOMPARE(e.LookupFeeItem(QStringLiteral("F_")).size(), 2);
+    QCOMPARE(e.LookupFeeItem(QStringLiteral("%")).size(), 2);
 }
 
 void TestEntry::fixedItemsOnPick()
