@@ -96,7 +96,7 @@ const QString kSwitchRemark = QStringLiteral("1---是   0---否");
 // A column step is recognised by its first column. The check is repeated
 // once the write lock is held, so two programs starting together do the step
 // once; the whole step commits or nothing of it does.
-void UpgradeCompanyCycle(Database& db)
+void UpgradeStudentCycle(Database& db)
 {
     if (db.columnExists(QStringLiteral("aa_company"), QStringLiteral("cycledays")))
         return;
@@ -279,7 +279,7 @@ void RunUpgradeSteps(Database& db)
 {
     // A result still open on the shared query would block the schema changes.
     db.ShareQuery1().finish();
-    UpgradeCompanyCycle(db);
+    UpgradeStudentCycle(db);
     UpgradeReceiptType(db);
     AddEditReceiptNumberSetting(db);
     UpgradeSms(db);

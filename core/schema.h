@@ -18,7 +18,7 @@ QByteArray DeliveredScript();
 void RunUpgradeSteps(Database& db);
 
 // The steps one by one, in their order.
-void UpgradeCompanyCycle(Database& db);     // student payment cycle and dates, fixed items, row 6
+void UpgradeStudentCycle(Database& db);     // student payment cycle and dates, fixed items, row 6
 void UpgradeReceiptType(Database& db);         // receipt layout type
 void AddEditReceiptNumberSetting(Database& db);  // row 7
 void UpgradeSms(Database& db);              // SMS tables, phrases, counters, row 8

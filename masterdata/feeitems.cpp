@@ -241,4 +241,4 @@ bool Delete(Database& db, int feeItemId)
     return ExecOk(db, QStringLiteral("delete from aa_goods where goodsid=?"), {feeItemId});
 }
 
-}   // namespace Goods
+}   // namespace FeeItems

@@ -80,4 +80,4 @@ bool SetCategory(Database& db, int feeItemId, int pickedId);   // below 1 (the r
 bool Delete(Database& db, int feeItemId);
 // One of those writes, for a batch command of the list.
 using RowWrite = std::function<bool(Database& db, int feeItemId)>;
-}   // namespace Goods
+}   // namespace FeeItems

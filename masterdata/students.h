@@ -124,7 +124,7 @@ struct SaveResult : RecordSaveAnswer<SaveResult, Field> {
 };
 // Saves the dialog's values: mode 0 inserts (an empty number takes the next
 // student number inside the insert's transaction), mode 1 updates the student
-// companyId with the changes against loaded. Checks in the dialog's order.
+// studentId with the changes against loaded. Checks in the dialog's order.
 SaveResult Save(Database& db, int mode, const Student& loaded, const Student& now, int studentId);
 // How many students carry this number (compared without regard to letter case).
 int CountCode(Database& db, const QString& code);   // throws DbError
