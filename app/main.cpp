@@ -2,10 +2,12 @@
 // first-run company prompt, the main window and the shared popups.
 #include "app/registration.h"
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/globals.h"
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/startup.h"
+#include "core/tempfiles.h"
 #include "core/ui/handovers.h"
 #include "core/ui/logindialog.h"
 #include "core/ui/mainwindow.h"
@@ -42,18 +44,16 @@ void showStartupError(const QString& text)
 
 int main(int argc, char** argv)
 {
+    // Dates are written "yyyy-mm-dd" and times "hh:mm:ss" everywhere through
+    // core/clock.h; widgets and Qt's own dialogs take the Chinese locale.
+    UseChineseLocale();
     QApplication app(argc, argv);
 
-    // Dates are written "yyyy-mm-dd" and times "hh:mm:ss" everywhere through
-    // core/clock.h; widgets that show dates take the Chinese locale.
-    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     setFonts();
     // Qt's own texts (dialog buttons and the like) in Chinese, where installed.
     InstallQtChineseTexts(&app);
 
     BuildNumber = 2019043001;
-    SmsSenderState = 0;
-    SmsInSendWindow = 1;
     LoginSucceeded = false;
     LoginOwnerIsMainForm = false;
     CompanyFormOwnerIsMainForm = false;
@@ -69,18 +69,24 @@ int main(int argc, char** argv)
     const std::unique_ptr<QLockFile> instanceLock = TakeInstanceLock(AppPath);
     if (!instanceLock)
         return 0;
+    // What a killed run left behind: only this copy works in the folder now.
+    if (instanceLock->isLocked())
+        RemoveLeftoverTemporaryFiles(AppPath);
 
     // Each ui library registers its windows and hand-overs (core/ui/handovers.h).
     RegisterAllWindows();
+    EndOnTerminationSignals();
 
     try {
         OpenDatabase();
     } catch (const DbError& e) {
+        LogCaughtError(e);
         showStartupError(e.message());
-        return 0;
+        return 1;
     } catch (const std::exception& e) {
+        LogCaughtError(e);
         showStartupError(QString::fromUtf8(e.what()));
-        return 0;
+        return 1;
     }
 
     int rc = 0;
@@ -96,6 +102,11 @@ int main(int argc, char** argv)
         if (NeedsCompanyPrompt(*ShareDM1, CurrentOperatorType) && HasWindow(WindowId::CompanyInfoFirstRun))
             OpenWindow(WindowId::CompanyInfoFirstRun, nullptr);
         CompanyName = LoadCompanyName(*ShareDM1);
+        // Told to terminate during the login or the first-run prompt: nothing is open yet.
+        if (TerminationRequested()) {
+            ShareDM1->close();
+            return 0;
+        }
 
         auto mainWindow = std::make_unique<MainWindow>();
         CreateSharedPopups();
@@ -107,13 +118,17 @@ int main(int argc, char** argv)
         mainWindow.reset();
         DestroySharedPopups();
     } catch (const DbError& e) {
+        LogCaughtError(e);
         showStartupError(e.message());
+        rc = 1;
     } catch (const std::exception& e) {
+        LogCaughtError(e);
         showStartupError(QString::fromUtf8(e.what()));
+        rc = 1;
     }
     StopSmsSender();
     if (ShareDM1)
         ShareDM1->close();
-    Q_UNUSED(rc);
-    return 0;
+    // What the event loop ended with (QCoreApplication::exit), 1 after a failure.
+    return rc;
 }

@@ -6,10 +6,12 @@
 #include "receipts/ui/register.h"
 #include "report/ui/register.h"
 #include "sms/ui/register.h"
+#include "system/ui/register.h"
 
 void RegisterAllWindows()
 {
     RegisterCoreWindows();
+    RegisterSystemWindows();
     RegisterReportWindows();
     RegisterMasterdataWindows();
     RegisterSmsWindows();

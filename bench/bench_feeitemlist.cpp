@@ -1,7 +1,7 @@
 // The fee-item list with 20,000 items (the scale database): the list query,
 // filling the list (one model reset), the first paint, sorting by a text and
 // by the number column, and ticking every row.
-#include "bench/support/benchdb.h"
+#include "bench/support/benchprogram.h"
 #include "core/database.h"
 #include "core/sqlcondition.h"
 #include "core/ui/reportlist.h"
@@ -14,7 +14,6 @@
 
 namespace {
 
-std::unique_ptr<TestDb> g_db;
 FeeItemListWindow* g_window = nullptr;
 
 void BM_FeeItemQuery(benchmark::State& state)
@@ -83,12 +82,8 @@ BENCHMARK(BM_FeeItemCheckAll)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    const int receipts = BenchReceipts(&argc, argv);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    g_db = OpenScaleDatabase(receipts);
-    if (!g_db)
+    BenchProgram program(argc, argv, BenchProgram::Screens);
+    if (!program.openScaleDatabase())
         return 1;
     g_window = new FeeItemListWindow;
     g_window->resize(1200, 700);
@@ -98,9 +93,7 @@ int main(int argc, char** argv)
     g_window->RefreshList();
     if (g_window->list->rowCount() != kScaleItems)
         BenchFail(QStringLiteral("fee-item list"), QStringLiteral("%1 rows listed").arg(g_window->list->rowCount()));
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int rc = program.run();
     delete g_window;
-    g_db.reset();
-    return 0;
+    return rc;
 }

@@ -2,8 +2,9 @@
 // transaction (prepared once, bound). Receipts: layout 1, two rows per receipt
 // for existing students and fee items (5,000 receipts with their numbers in the
 // sheet, as records brought over from elsewhere carry them). Students:
-// 10,000 rows with numbers and classes. The sheets are read before timing.
-#include "bench/support/benchdb.h"
+// 10,000 rows with numbers and classes. Fee items: 10,000 rows with codes,
+// units, prices and categories. The sheets are read before timing.
+#include "bench/support/benchprogram.h"
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/globals.h"
@@ -20,10 +21,10 @@
 
 namespace {
 
-std::unique_ptr<TestDb> g_db;
 const int kRows = 10000;
 SheetTable g_receipts;
 SheetTable g_students;
+SheetTable g_feeItems;
 
 Database& db() { return g_db->db(); }
 
@@ -140,16 +141,54 @@ void BM_BareStudentInserts(benchmark::State& state)
 }
 BENCHMARK(BM_BareStudentInserts)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+void BM_ImportFeeItems(benchmark::State& state)
+{
+    const ImportMapping m = AutoMapColumns(ImportKind::FeeItems, g_feeItems.columns);
+    static int pass = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        SheetTable t = g_feeItems;
+        ++pass;
+        for (QStringList& row : t.rows)
+            row[0] = QStringLiteral("P%1-").arg(pass) + row[0];
+        state.ResumeTiming();
+        const ImportRun run = ImportMasterDataWorker(db(), t, m, ImportKind::FeeItems);
+        if (run.successLines.size() != kRows) {
+            state.SkipWithError("not every fee item was imported");
+            break;
+        }
+    }
+    state.counters["rows"] = kRows;
+}
+BENCHMARK(BM_ImportFeeItems)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_BareFeeItemInserts(benchmark::State& state)
+{
+    Bare begin(QStringLiteral("BEGIN IMMEDIATE")), commit(QStringLiteral("COMMIT"));
+    Bare ins(QStringLiteral("insert into aa_goods(tablecode,name,namecode,goodstypeid,goodsmodal,unit_name,price,barcode,goodsid)"
+                            "values(?,?,?,?,?,?,?,?,?)"));
+    static int base = 10000000;
+    const QString e;
+    for (auto _ : state) {
+        begin.run({});
+        for (const QStringList& row : g_feeItems.rows) {
+            ++base;
+            ins.run({QStringLiteral("B%1").arg(base), row.at(1), QStringLiteral("XF"), 0, e, row.at(2), 150.0, e, base});
+        }
+        commit.run({});
+    }
+    state.counters["rows"] = kRows;
+}
+BENCHMARK(BM_BareFeeItemInserts)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    g_db = OpenBenchDatabase(2000, 60, 20000, 3);
-    if (!g_db)
+    BenchProgram program(argc, argv, BenchProgram::Logic);
+    if (!program.openDatabase(2000, 60, 20000, 3))
         return 1;
     LoadAccountSettings(g_db->db());
-    SmsSendType = 0;
     // Receipts: existing students and fee items, two rows each.
     QList<QStringList> students;
     {
@@ -181,8 +220,10 @@ int main(int argc, char** argv)
                                        r % 2 ? QStringLiteral("男") : QStringLiteral("女"), QStringLiteral("导入%1班").arg(r % 50),
                                        QStringLiteral("138%1").arg(r, 8, 10, QLatin1Char('0')), QStringLiteral("固定天数"),
                                        QStringLiteral("30"), QStringLiteral("2019-04-01")};
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_db.reset();
-    return 0;
+    g_feeItems.columns = QStringList{QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("单位"), QStringLiteral("单价"),
+                                     QStringLiteral("项目类别")};
+    for (int r = 0; r < kRows; ++r)
+        g_feeItems.rows << QStringList{QStringLiteral("F%1").arg(r, 5, 10, QLatin1Char('0')), QStringLiteral("项目%1").arg(r),
+                                       QStringLiteral("单位%1").arg(r % 20), QStringLiteral("150"), QString()};
+    return program.run();
 }

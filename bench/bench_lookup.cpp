@@ -3,7 +3,7 @@
 // number, a mnemonic code and a text nothing matches (the worst case, which
 // reads the whole table). Each keystroke reads the first page of 200 rows in
 // code order; the list reads the next pages as it scrolls (BM_*NextPage).
-#include "bench/support/benchdb.h"
+#include "bench/support/benchprogram.h"
 #include "core/database.h"
 #include "core/globals.h"
 #include "core/settings.h"
@@ -14,7 +14,6 @@
 
 namespace {
 
-std::unique_ptr<TestDb> g_db;
 
 const char* const kTexts[] = {"", "张", "XY0999", "ZW", "无此人"};
 
@@ -84,14 +83,9 @@ BENCHMARK(BM_Barcode)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    const int receipts = BenchReceipts(&argc, argv);
-    benchmark::Initialize(&argc, argv);
-    g_db = OpenScaleDatabase(receipts);
-    if (!g_db)
+    BenchProgram program(argc, argv, BenchProgram::Logic);
+    if (!program.openScaleDatabase())
         return 1;
     EntryGridRowCount = 11;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_db.reset();
-    return 0;
+    return program.run();
 }

@@ -2,19 +2,19 @@
 // 100,000 by default; 10,000 students): the window itself, the settings with the payment-reminder
 // count, the receipt page and the status bar; beside it the reminder count on
 // its own and the daily copy made on exit.
-#include "bench/support/benchdb.h"
-#include "core/database.h"
-#include "core/dbcopy.h"
-#include "core/globals.h"
-#include "core/settings.h"
+#include "bench/support/benchprogram.h"
 #include "core/clock.h"
+#include "core/database.h"
+#include "core/globals.h"
+#include "core/services.h"
+#include "core/settings.h"
 #include "core/ui/mainwindow.h"
 #include "import/ui/register.h"
 #include "masterdata/ui/register.h"
 #include "receipts/ui/register.h"
 #include "report/ui/register.h"
 #include "sms/ui/register.h"
-#include "core/services.h"
+#include "system/dbcopy.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,7 +24,6 @@
 #include <memory>
 
 namespace {
-std::unique_ptr<TestDb> g_db;
 
 // Answers every message box with OK / Yes, so that nothing waits for a person.
 class QuietServices : public UiServices {
@@ -79,13 +78,8 @@ BENCHMARK(BM_DailyCopy)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    const int receipts = BenchReceipts(&argc, argv);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    g_db = OpenScaleDatabase(receipts);
-    if (!g_db)
+    BenchProgram program(argc, argv, BenchProgram::Screens);
+    if (!program.openScaleDatabase())
         return 1;
     g_db->db().exec(QStringLiteral("update xt_accountset set cfgvalues='3' where cfgkey='jfahead'"));
     RegisterReportWindows();
@@ -95,8 +89,5 @@ int main(int argc, char** argv)
         RegisterReceiptsWindows();
     RegisterImportWindows();
     std::printf("students due (3 days ahead): %d\n", CountDueStudents(g_db->db(), 3, Clock::today()));
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_db.reset();
-    return 0;
+    return program.run();
 }

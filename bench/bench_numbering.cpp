@@ -2,7 +2,7 @@
 // scale database (--receipts=N, 100,000 by default). The ratio shows the cost of the rule reading,
 // the prefix and the taken-code check around the one indexed read; the
 // pattern scan ("like '%prefix%'") is the unindexed way for comparison.
-#include "bench/support/benchdb.h"
+#include "bench/support/benchprogram.h"
 #include "core/database.h"
 #include "core/numbering.h"
 
@@ -14,7 +14,6 @@
 
 namespace {
 
-std::unique_ptr<TestDb> g_db;
 
 Database& db() { return g_db->db(); }
 
@@ -119,13 +118,8 @@ BENCHMARK(BM_BareSql_TableKey);
 
 int main(int argc, char** argv)
 {
-    const int receipts = BenchReceipts(&argc, argv);
-    benchmark::Initialize(&argc, argv);
-    g_db = OpenScaleDatabase(receipts);
-    if (!g_db)
+    BenchProgram program(argc, argv, BenchProgram::Logic);
+    if (!program.openScaleDatabase())
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_db.reset();
-    return 0;
+    return program.run();
 }

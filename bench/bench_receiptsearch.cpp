@@ -3,7 +3,7 @@
 // each grouping, and a header sort of the 100,000 receipts; each beside the
 // bare statement with every value of every row read (the window's path should
 // stay within 3 times it). The plans of the statements go to stderr first.
-#include "bench/support/benchdb.h"
+#include "bench/support/benchprogram.h"
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/ui/reportlist.h"
@@ -22,7 +22,6 @@
 
 namespace {
 
-std::unique_ptr<TestDb> g_db;
 
 // Runs a statement and touches every value of every row.
 int bareRead(const QString& sql, const QVariantList& binds)
@@ -57,11 +56,11 @@ void BM_QueryWindowAll(benchmark::State& state)
 {
     ReceiptQueryWindow w;
     for (auto _ : state) {
-        w.ComboBox1->setCurrentIndex(ReceiptQuery::AllReceipts);
-        w.RangeChange();
-        benchmark::DoNotOptimize(w.ListView1->rowCount());
+        w.rangeBox->setCurrentIndex(ReceiptQuery::AllReceipts);
+        w.onRangeChanged();
+        benchmark::DoNotOptimize(w.receiptList->rowCount());
     }
-    state.counters["rows"] = w.ListView1->rowCount();
+    state.counters["rows"] = w.receiptList->rowCount();
 }
 BENCHMARK(BM_QueryWindowAll)->Unit(benchmark::kMillisecond);
 
@@ -71,14 +70,14 @@ void BM_QueryWindowSort(benchmark::State& state)
     static ReceiptQueryWindow* w = nullptr;
     if (!w) {
         w = new ReceiptQueryWindow;
-        w->ComboBox1->setCurrentIndex(ReceiptQuery::AllReceipts);
-        w->RangeChange();
+        w->rangeBox->setCurrentIndex(ReceiptQuery::AllReceipts);
+        w->onRangeChanged();
     }
     const int column = int(state.range(0));
     state.SetLabel(column == 3 ? "学员姓名 (text)" : column == 0 ? "单据编号 (text)" : "总金额 (numbers)");
     for (auto _ : state)
-        w->ListView1->columnClicked(column);
-    state.counters["rows"] = w->ListView1->rowCount();
+        w->receiptList->columnClicked(column);
+    state.counters["rows"] = w->receiptList->rowCount();
 }
 BENCHMARK(BM_QueryWindowSort)->Arg(0)->Arg(3)->Arg(13)->Unit(benchmark::kMillisecond);
 
@@ -100,12 +99,12 @@ BENCHMARK(BM_LinesAllBare)->Unit(benchmark::kMillisecond);
 void BM_LinesWindowAll(benchmark::State& state)
 {
     ReceiptLinesWindow w;
-    w.CheckBoxDate->setChecked(false);
+    w.dateCheck->setChecked(false);
     for (auto _ : state) {
-        w.QueryClick();
-        benchmark::DoNotOptimize(w.ListView1->rowCount());
+        w.onQueryClicked();
+        benchmark::DoNotOptimize(w.resultList->rowCount());
     }
-    state.counters["rows"] = w.ListView1->rowCount();
+    state.counters["rows"] = w.resultList->rowCount();
 }
 BENCHMARK(BM_LinesWindowAll)->Unit(benchmark::kMillisecond);
 
@@ -126,13 +125,13 @@ void BM_TotalsWindow(benchmark::State& state)
     const int g = int(state.range(0));
     state.SetLabel(ReceiptLines::GroupingNames().at(g).toStdString());
     ReceiptTotalsWindow w;
-    w.CheckBoxDate->setChecked(false);
+    w.dateCheck->setChecked(false);
     w.setGrouping(g);
     for (auto _ : state) {
-        w.QueryClick();
-        benchmark::DoNotOptimize(w.ListView1->rowCount());
+        w.onQueryClicked();
+        benchmark::DoNotOptimize(w.resultList->rowCount());
     }
-    state.counters["rows"] = w.ListView1->rowCount();
+    state.counters["rows"] = w.resultList->rowCount();
 }
 BENCHMARK(BM_TotalsWindow)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
@@ -197,15 +196,9 @@ void explainAll()
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    g_db = OpenBenchDatabase(2000, 60, 100000, 3);
-    if (!g_db)
+    BenchProgram program(argc, argv, BenchProgram::Screens);
+    if (!program.openDatabase(2000, 60, 100000, 3))
         return 1;
     explainAll();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_db.reset();
-    return 0;
+    return program.run();
 }

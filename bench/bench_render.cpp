@@ -1,5 +1,6 @@
 // Building and drawing a receipt page of the default template: a page should
 // take a few milliseconds.
+#include "bench/support/benchprogram.h"
 #include "report/reportengine.h"
 
 #include <QApplication>
@@ -67,10 +68,6 @@ BENCHMARK(BM_RenderReceiptPage)->Arg(96)->Arg(300)->Unit(benchmark::kMillisecond
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    BenchProgram program(argc, argv, BenchProgram::Screens);
+    return program.run();
 }

@@ -2,7 +2,7 @@
 // 100,000 receipts: the bare query with every value read, the same query
 // filled into a ReportList, the first paint, header sorts by a text and by a
 // number column, ticking every row, and the memory a row costs.
-#include "bench/support/benchdb.h"
+#include "bench/support/benchprogram.h"
 #include "core/database.h"
 #include "core/ui/reportlist.h"
 
@@ -15,7 +15,6 @@
 
 namespace {
 
-std::unique_ptr<TestDb> g_db;
 ReportList* g_list = nullptr;
 
 const char* const kFields[] = {"billcode", "billdate", "opname", "companyname", "sex", "stuclassname",
@@ -155,20 +154,15 @@ BENCHMARK(BM_ReceiptListMemoryPerRow)->Unit(benchmark::kMillisecond)->Iterations
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    g_db = OpenBenchDatabase(2000, 60, 100000, 3);
-    if (!g_db)
+    BenchProgram program(argc, argv, BenchProgram::Screens);
+    if (!program.openDatabase(2000, 60, 100000, 3))
         return 1;
     g_list = new ReportList(ReportList::CheckBoxes);
     g_list->setColumns(receiptColumns());
     g_list->resize(1200, 600);
     g_list->show();
     QApplication::processEvents();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int rc = program.run();
     delete g_list;
-    g_db.reset();
-    return 0;
+    return rc;
 }

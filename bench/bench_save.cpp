@@ -6,7 +6,7 @@
 // save to the first half, the bare statements to the second), as at a real
 // counter, so the check for a later receipt of the student reads what it
 // reads there. Any failing statement ends the run.
-#include "bench/support/benchdb.h"
+#include "bench/support/benchprogram.h"
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/globals.h"
@@ -23,7 +23,6 @@
 
 namespace {
 
-std::unique_ptr<TestDb> g_db;
 QList<QSqlRecord> g_students;
 QList<QSqlRecord> g_items;
 
@@ -152,14 +151,11 @@ BENCHMARK(BM_BareSql)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    const int receipts = BenchReceipts(&argc, argv);
-    benchmark::Initialize(&argc, argv);
-    g_db = OpenScaleDatabase(receipts);
-    if (!g_db)
+    BenchProgram program(argc, argv, BenchProgram::Logic);
+    if (!program.openScaleDatabase())
         return 1;
     LoadAccountSettings(g_db->db());
     EntryGridRowCount = kLines + 1;
-    SmsSendType = 0;
     {
         QSqlQuery q = g_db->db().select(QStringLiteral("select * from aa_company where useflag=0 order by companyid"));
         while (q.next())
@@ -172,8 +168,5 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "generated data incomplete\n");
         return 1;
     }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_db.reset();
-    return 0;
+    return program.run();
 }

@@ -2,7 +2,7 @@
 // query, the picker's query (enrolled first) and the payment-reminder query;
 // the list window filling its list, painting it, and sorting by text and by
 // the number column.
-#include "bench/support/benchdb.h"
+#include "bench/support/benchprogram.h"
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/ui/reportlist.h"
@@ -15,14 +15,13 @@
 
 namespace {
 
-std::unique_ptr<TestDb> g_db;
 StudentListWindow* g_window = nullptr;
 
 void BM_StudentQuery(benchmark::State& state)
 {
     ListRows rows;
     for (auto _ : state) {
-        Students::LoadRows(g_db->db(), QStringLiteral("1=1"), &rows);
+        Students::LoadRows(g_db->db(), Students::AllStudents(), &rows);
         benchmark::DoNotOptimize(rows.size());
     }
     state.counters["rows"] = double(rows.size());
@@ -32,7 +31,7 @@ BENCHMARK(BM_StudentQuery)->Unit(benchmark::kMillisecond);
 void BM_StudentFuzzyQuery(benchmark::State& state)
 {
     ListRows rows;
-    QString condition;
+    SqlCondition condition;
     Students::QueryCondition(5, QStringLiteral("13"), QString(), &condition);
     for (auto _ : state) {
         Students::LoadRows(g_db->db(), condition, &rows);
@@ -46,7 +45,7 @@ void BM_PickerQuery(benchmark::State& state)
 {
     ListRows rows;
     for (auto _ : state) {
-        Students::LoadPickerRows(g_db->db(), QStringLiteral("1=1"), &rows);
+        Students::LoadPickerRows(g_db->db(), Students::AllStudents(), &rows);
         benchmark::DoNotOptimize(rows.size());
     }
     state.counters["rows"] = double(rows.size());
@@ -99,20 +98,14 @@ BENCHMARK(BM_StudentSort)->Arg(0)->Arg(1)->Arg(11)->Unit(benchmark::kMillisecond
 
 int main(int argc, char** argv)
 {
-    const int receipts = BenchReceipts(&argc, argv);
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    g_db = OpenScaleDatabase(receipts);
-    if (!g_db)
+    BenchProgram program(argc, argv, BenchProgram::Screens);
+    if (!program.openScaleDatabase())
         return 1;
     g_window = new StudentListWindow;
     g_window->resize(1200, 700);
     g_window->show();
     QApplication::processEvents();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int rc = program.run();
     delete g_window;
-    g_db.reset();
-    return 0;
+    return rc;
 }

@@ -1,5 +1,6 @@
 #include "core/database.h"
 
+#include "core/errorlog.h"
 #include "core/globals.h"
 
 #include <QDir>
@@ -312,6 +313,13 @@ QString DbFailureCause(const DbError& e)
     }
 }
 
+QString WithDbFailureCause(const QString& failText, const QString& cause)
+{
+    return cause.isEmpty() ? failText : failText + QStringLiteral("\r\n") + cause;
+}
+
+QString WithDbFailureCause(const QString& failText, const DbError& e) { return WithDbFailureCause(failText, DbFailureCause(e)); }
+
 bool Database::open(const QString& file, QString* error)
 {
     close();
@@ -356,6 +364,7 @@ bool Database::open(const QString& file, QString* error)
         q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         q.exec(QStringLiteral("PRAGMA busy_timeout=10000"));
     } catch (const DbError& e) {
+        LogCaughtError(e);
         return fail(QStringLiteral("无法打开数据库文件：%1\n%2").arg(QDir::toNativeSeparators(m_file), e.message()));
     }
     return true;
@@ -539,7 +548,8 @@ static bool execCommitted(Database& db, const QString& sql)
         db.exec(sql);
         t.commit();
         return true;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         return false;
     }
 }
@@ -559,7 +569,8 @@ int Database::InsertWithNewKey(const QString& table, const QString& columns, con
              + QStringLiteral(",") + QString::number(key) + QStringLiteral(")"));
         t.commit();
         return key;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         return 0;
     }
 }
@@ -628,12 +639,15 @@ void Transaction::commit()
     m_done = true;
 }
 
-bool ExecOk(Database& db, const QString& sql, const QVariantList& binds)
+bool ExecOk(Database& db, const QString& sql, const QVariantList& binds, QString* cause)
 {
     try {
         db.exec(sql, binds);
         return true;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
+        if (cause)
+            *cause = DbFailureCause(e);
         return false;
     }
 }

@@ -39,6 +39,10 @@ class Database;
 // The cause of a failed write the operator can act on (the database busy past
 // the timeout, a full disk, a read-only file), in Chinese; empty otherwise.
 QString DbFailureCause(const DbError& e);
+// The operator's failure message with that cause beside it, as a save shows it
+// ("保存失败！" CR LF "数据库正被其他程序占用…"); the message alone when no cause is named.
+QString WithDbFailureCause(const QString& failText, const QString& cause);
+QString WithDbFailureCause(const QString& failText, const DbError& e);
 
 // Opening refuses a database on a disk with less free space than this.
 constexpr qint64 kMinimumFreeBytes = 2 * 1024 * 1024;
@@ -196,8 +200,9 @@ extern Database* ShareDM1;
 void OpenDatabase();
 
 // Runs one write statement in autocommit (or the caller's transaction);
-// false instead of a DbError when it fails.
-bool ExecOk(Database& db, const QString& sql, const QVariantList& binds = {});
+// false instead of a DbError when it fails (written to the error log; cause,
+// when given, receives DbFailureCause).
+bool ExecOk(Database& db, const QString& sql, const QVariantList& binds = {}, QString* cause = nullptr);
 
 // Doubles every apostrophe.
 QString SqlQuote(const QString& s);

@@ -1,10 +1,12 @@
 #include "core/errorlog.h"
 
 #include "core/clock.h"
+#include "core/database.h"
 #include "core/globals.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMutex>
 
 namespace {
 // An entry holds at most this many characters; anything longer is cut.
@@ -21,6 +23,9 @@ void WriteErrorLog(const QString& appPath, const QString& entry)
     if (appPath.isEmpty())
         return;
     const QString folder = appPath + QStringLiteral("/ErrorLog");
+    // The sender's thread writes here as well as the screens.
+    static QMutex writing;
+    const QMutexLocker lock(&writing);
     if (!QDir().mkpath(folder))
         return;
     QFile f(ErrorLogFile(appPath));
@@ -50,4 +55,34 @@ QString ErrorLogEntry(int code, const QString& message)
 {
     return QStringLiteral("[") + NowStamp() + QStringLiteral("]\t错误代码：") + QString::number(code)
         + QStringLiteral("\t错误信息：") + message + QStringLiteral("\r\n");
+}
+
+namespace {
+// "folder/file.cpp:line function": enough to find the place.
+QString placeOf(const std::source_location& where)
+{
+    QString place = QString::fromUtf8(where.file_name());
+    const qsizetype slash = place.lastIndexOf(QLatin1Char('/'), place.lastIndexOf(QLatin1Char('/')) - 1);
+    if (slash >= 0)
+        place = place.mid(slash + 1);
+    return place + QLatin1Char(':') + QString::number(where.line()) + QLatin1Char(' ') + QString::fromUtf8(where.function_name());
+}
+}
+
+void LogDbFailure(const QString& text, const std::source_location& where)
+{
+    WriteErrorLog(ErrorLogEntry(kCaughtDbErrorCode, placeOf(where) + QStringLiteral("：") + text));
+}
+
+void LogCaughtError(const std::exception& e, const QString& context, const std::source_location& where)
+{
+    QString text = context.isEmpty() ? QString() : context + QStringLiteral("：");
+    if (const auto* db = dynamic_cast<const DbError*>(&e)) {
+        text += db->message();
+        if (!db->sql().isEmpty())
+            text += QStringLiteral(" [") + db->sql().simplified() + QLatin1Char(']');
+    } else {
+        text += QString::fromUtf8(e.what());
+    }
+    LogDbFailure(text, where);
 }

@@ -3,6 +3,12 @@
 // every entry preceded by its own byte-order mark (FF FE), also when it is
 // appended to an existing file. Writing never fails loudly.
 #include <QString>
+#include <exception>
+#include <source_location>
+
+// Error-log code of an error caught where it happened: the work goes on, or
+// its caller says on screen what failed.
+inline constexpr int kCaughtDbErrorCode = 10003;
 
 // Appends exactly the text given (the caller supplies the line break).
 void WriteErrorLog(const QString& entry);
@@ -12,3 +18,12 @@ void WriteErrorLog(const QString& appPath, const QString& entry);
 QString ErrorLogEntry(int code, const QString& message);
 // Path of today's log file under appPath.
 QString ErrorLogFile(const QString& appPath);
+
+// The one way a caught database error reaches the error log, whatever the
+// screen shows of it: "[time]\t错误代码：10003\t错误信息：<file:line function>：
+// <context：><message> [<statement>]". Safe from any thread.
+void LogCaughtError(const std::exception& e, const QString& context = {},
+                    const std::source_location& where = std::source_location::current());
+// The same entry for a failure SQLite reported without an exception (a
+// return code, a check that found a damaged or foreign file).
+void LogDbFailure(const QString& text, const std::source_location& where = std::source_location::current());

@@ -1,11 +1,9 @@
 #pragma once
 // Program-wide values: plain variables that live for the whole run. The GUI
-// thread owns all of them; the SMS sender thread only reads the settings
-// snapshot (copied under SmsSettingsMutex) and writes the two atomics.
+// thread owns all of them; no other thread reads them. (The SMS settings are
+// owned by sms/smssettings.h; the sender works on the copy it is handed.)
 #include <QString>
 #include <QStringList>
-#include <atomic>
-#include <mutex>
 
 inline QString AppPath;             // folder of the executable, no trailing slash
 inline QString ConnectionString;    // full path of the database file
@@ -30,20 +28,6 @@ inline bool PrintCheckedInOneJob = false;
 inline int AmountDecimals = 0;
 inline int ReminderDaysAhead = 0;
 inline QString AmountFormula;
-
-// SMS settings (sm_smsconfig, config.ini). The sender thread copies them under
-// SmsSettingsMutex; the GUI thread writes them under it.
-inline std::mutex SmsSettingsMutex;
-inline int SmsSendType = 0;
-inline int SmsDefaultTemplate = 0;
-inline QString SmsAccountName;
-inline QString SmsAccountPassword;
-inline QString SmsTemplate1, SmsTemplate2, SmsTemplate3, SmsTemplate4, SmsTemplate5, SmsTemplate6;
-inline QString SmsCompanyShortName;
-inline QString SmsSignature;
-inline int SmsGatewayKind = 0;
-inline std::atomic<int> SmsSenderState{0};
-inline std::atomic<int> SmsInSendWindow{1};
 
 inline QString CompanyName;
 inline int BuildNumber = 2019043001;

@@ -1,6 +1,7 @@
 #include "core/login.h"
 
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/globals.h"
 #include "core/password.h"
 #include "core/schema.h"
@@ -14,7 +15,8 @@ QStringList LoginOperatorNames(Database& db)
         QSqlQuery q = db.select(QStringLiteral("select name from aa_staff where 1=1 and loginflag<>0 order by name asc"));
         while (q.next())
             names.append(q.value(0).toString());
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         // the list stays as far as it got
     }
     return names;
@@ -29,7 +31,8 @@ RememberedLogin ReadRememberedLogin(Database& db)
             r.name = q.value(0).toString();
             r.pwd = q.value(1).toString();
         }
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         return {};
     }
     if (r.name.isEmpty())
@@ -40,26 +43,21 @@ RememberedLogin ReadRememberedLogin(Database& db)
 namespace {
 void writeRemembered(Database& db, const QString& name, const QString& pwd)
 {
-    // A failure here is not the login's concern.
-    try {
-        Transaction t(db);
+    // A failure here is not the login's concern: remembering the name only
+    // fills the box next time (it is logged).
+    WritePasswordRows(db, [&] {
         if (db.exec(QStringLiteral("update xt_userloginpwd set name=?,pwd=? where 1=1"), {name, pwd}) == 0)
             db.exec(QStringLiteral("insert into xt_userloginpwd(name,pwd)values(?,?)"), {name, pwd});
-        t.commit();
-    } catch (const DbError&) {
-        // Remembering the name only fills the box next time; the login itself has succeeded.
-    }
+    });
 }
 
 void upgradeClearPassword(Database& db, qint64 staffId, const QString& password)
 {
-    try {
-        Transaction t(db);
+    // On a failure (logged) the clear text stays and is hashed at the next
+    // login; this login is not held up by it.
+    WritePasswordRows(db, [&] {
         db.exec(QStringLiteral("update aa_staff set loginpwd=? where staffid=?"), {HashPassword(password), staffId});
-        t.commit();
-    } catch (const DbError&) {
-        // The clear text stays and is hashed at the next login; this login is not held up by it.
-    }
+    });
 }
 }
 
@@ -104,7 +102,8 @@ LoginResult PerformLogin(Database& db, const LoginRequest& request)
             upgradeClearPassword(db, staffId, request.password);
             try {
                 storedText = db.scalar(QStringLiteral("select loginpwd from aa_staff where staffid=?"), {staffId}).toString();
-            } catch (const DbError&) {
+            } catch (const DbError& e) {
+                LogCaughtError(e);
                 // Not read back: the typed password was just checked against the clear text, so the login goes on.
             }
         }

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/errorlog.h"
 
 #include <QSqlQuery>
 
@@ -38,19 +39,23 @@ void WriteOpLog(Database& db, const QString& operatorName, const QString& conten
         try {
             insertRow(db, operatorName, content, receiptNumber, receiptId, logFlag);
             run(db, QStringLiteral("RELEASE oplog"));
-        } catch (const DbError&) {
+        } catch (const DbError& e) {
+            LogCaughtError(e);
             if (db.inTransaction()) {
                 try {
                     run(db, QStringLiteral("ROLLBACK TO oplog"));
                     run(db, QStringLiteral("RELEASE oplog"));
-                } catch (const DbError&) {
+                } catch (const DbError& rollbackError) {
+                    LogCaughtError(rollbackError);
                     // The outer transaction is broken already; its owner rolls it back whole.
                 }
             }
         }
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         // The log row is left out; the operation it records stands.
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        LogCaughtError(e);
         // The same for any other failure of the log write.
     }
 }
@@ -64,7 +69,8 @@ QList<OpLogEntry> ReadOpLog(Database& db, int receiptId, int logFlag, bool* ok)
         while (q.next())
             rows.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
         *ok = true;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         rows.clear();
         *ok = false;
     }

@@ -1,5 +1,8 @@
 #include "core/password.h"
 
+#include "core/database.h"
+#include "core/errorlog.h"
+
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
@@ -70,3 +73,28 @@ bool VerifyPassword(const QVariant& stored, const QString& typed)
 void SetPasswordHashCost(int iterations) { g_iterations = iterations > 0 ? iterations : kDefaultPasswordHashCost; }
 
 int PasswordHashCost() { return g_iterations; }
+
+bool WritePasswordRows(Database& db, const std::function<void()>& write)
+{
+    bool ok = true;
+    try {
+        const int before = db.scalar(QStringLiteral("PRAGMA secure_delete")).toInt();
+        db.scalar(QStringLiteral("PRAGMA secure_delete=1"));
+        try {
+            Transaction t(db);
+            write();
+            t.commit();
+        } catch (const DbError& e) {
+            LogCaughtError(e);
+            ok = false;
+        }
+        db.scalar(QStringLiteral("PRAGMA secure_delete=") + QString::number(before));
+        // Old pages of the row, in the file and in the log, are overwritten by
+        // the checkpoint; TRUNCATE leaves the log empty.
+        if (ok)
+            db.scalar(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    } catch (const DbError& e) {
+        LogCaughtError(e);
+    }
+    return ok;
+}

@@ -8,6 +8,9 @@
 // is compared as it stands and replaced by its hash at the next good login.
 #include <QString>
 #include <QVariant>
+#include <functional>
+
+class Database;
 
 // PBKDF2 iterations of new hashes. Verifying reads the count stored in each
 // hash, so a lower cost (tests set one through SetPasswordHashCost) never
@@ -22,3 +25,9 @@ QString HashPassword(const QString& password);
 bool VerifyPassword(const QVariant& stored, const QString& typed);
 // True when the stored value is a hash of ours.
 bool IsPasswordHash(const QString& stored);
+
+// Writes rows that hold passwords (write runs in a transaction of its own) so
+// that no earlier text of them stays in the file: SQLite overwrites what the
+// write frees (secure_delete) and the write-ahead log is emptied into the
+// database file afterwards. False when the write failed (logged).
+bool WritePasswordRows(Database& db, const std::function<void()>& write);

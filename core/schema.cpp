@@ -96,7 +96,7 @@ const QString kSwitchRemark = QStringLiteral("1---是   0---否");
 // A column step is recognised by its first column. The check is repeated
 // once the write lock is held, so two programs starting together do the step
 // once; the whole step commits or nothing of it does.
-void UpgradeCompanyCycle(Database& db)
+void UpgradeStudentCycle(Database& db)
 {
     if (db.columnExists(QStringLiteral("aa_company"), QStringLiteral("cycledays")))
         return;
@@ -260,11 +260,26 @@ void AddScaleIndexes(Database& db)
     t.commit();
 }
 
+// The sender marks a message before its request goes out and clears the mark
+// when it books the outcome, so a message whose request may have reached the
+// gateway is never sent again by itself (a mark left by a killed run is booked
+// as failed at the next start).
+void AddSmsSendStart(Database& db)
+{
+    if (!db.tableExists(QStringLiteral("sm_sms")) || db.columnExists(QStringLiteral("sm_sms"), QStringLiteral("sendstart")))
+        return;
+    Transaction t(db);
+    if (db.columnExists(QStringLiteral("sm_sms"), QStringLiteral("sendstart")))
+        return;
+    addColumn(db, "sm_sms", "sendstart", "TEXT");
+    t.commit();
+}
+
 void RunUpgradeSteps(Database& db)
 {
     // A result still open on the shared query would block the schema changes.
     db.ShareQuery1().finish();
-    UpgradeCompanyCycle(db);
+    UpgradeStudentCycle(db);
     UpgradeReceiptType(db);
     AddEditReceiptNumberSetting(db);
     UpgradeSms(db);
@@ -273,4 +288,5 @@ void RunUpgradeSteps(Database& db)
     AddPrintFixedSetting(db);
     AddReceiptSearchIndexes(db);
     AddScaleIndexes(db);
+    AddSmsSendStart(db);
 }

@@ -18,7 +18,7 @@ QByteArray DeliveredScript();
 void RunUpgradeSteps(Database& db);
 
 // The steps one by one, in their order.
-void UpgradeCompanyCycle(Database& db);     // student payment cycle and dates, fixed items, row 6
+void UpgradeStudentCycle(Database& db);     // student payment cycle and dates, fixed items, row 6
 void UpgradeReceiptType(Database& db);         // receipt layout type
 void AddEditReceiptNumberSetting(Database& db);  // row 7
 void UpgradeSms(Database& db);              // SMS tables, phrases, counters, row 8
@@ -28,3 +28,5 @@ void AddPrintFixedSetting(Database& db);    // row 9
 // Indexes the receipt search needs, for databases made before they were delivered.
 void AddReceiptSearchIndexes(Database& db);
 void AddScaleIndexes(Database& db);         // indexes added since (a student's receipts by date)
+// sm_sms.sendstart: when the request of a message went out, NULL when none is under way.
+void AddSmsSendStart(Database& db);

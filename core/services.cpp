@@ -1,11 +1,17 @@
 #include "core/services.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
+constexpr int kOpenerWaitMs = 4000;
 UiServices g_base;
 UiServices* g_default = &g_base;
 UiServices* g_current = nullptr;
@@ -27,10 +33,41 @@ QString UiServices::saveFileName(QWidget*, const QString&, const QString&, const
 
 QString UiServices::existingDirectory(QWidget*, const QString&, const QString&) { return {}; }
 
+// On a Linux desktop the address goes to xdg-open, as Qt would send it, but
+// its answer is read: xdg-open ends with a non-zero status when no program
+// takes the file ("no method available"), where Qt would already have
+// answered true. An opener still running after a few seconds holds the
+// program it started in the foreground: that counts as opened.
 bool UiServices::openExternal(const QString& fileOrUrl)
 {
     const QUrl url = QFileInfo::exists(fileOrUrl) ? QUrl::fromLocalFile(fileOrUrl) : QUrl(fileOrUrl);
-    return QDesktopServices::openUrl(url);
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        return QDesktopServices::openUrl(url);
+    auto* process = new QProcess(QCoreApplication::instance());
+    process->setProgram(opener);
+    process->setArguments({url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded)});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            process->deleteLater();
+    });
+    process->start();
+    if (!process->waitForStarted(5000))
+        return false;
+    QEventLoop wait;
+    bool finished = false, opened = false;
+    QObject::connect(process, &QProcess::finished, &wait, [&](int code, QProcess::ExitStatus status) {
+        finished = true;
+        opened = status == QProcess::NormalExit && code == 0;
+        wait.quit();
+    });
+    QTimer::singleShot(kOpenerWaitMs, &wait, &QEventLoop::quit);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    return finished ? opened : true;
 }
 
 UiServices& Ui() { return g_current ? *g_current : *g_default; }
@@ -65,5 +102,5 @@ int MsgAskYesNoCancel(QWidget* parent, const QString& text)
 
 bool MsgConfirm(QWidget* parent, const QString& text)
 {
-    return Ui().message(parent, MsgIcon::Information, QStringLiteral("提示"), text, MsgOk | MsgCancel, MsgOk) == MsgOk;
+    return Ui().message(parent, MsgIcon::None, QStringLiteral("提示"), text, MsgOk | MsgCancel, MsgOk) == MsgOk;
 }

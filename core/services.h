@@ -12,7 +12,7 @@
 
 class QWidget;
 
-enum class MsgIcon { Information, Question, Warning, Critical };
+enum class MsgIcon { Information, Question, Warning, Critical, None };
 enum MsgButton { MsgOk = 0x1, MsgCancel = 0x2, MsgYes = 0x4, MsgNo = 0x8 };
 
 class UiServices {
@@ -27,7 +27,8 @@ public:
     virtual QString openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
     virtual QString saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter);
     virtual QString existingDirectory(QWidget* parent, const QString& caption, const QString& dir);
-    // Opens a file with its program, or a web address in the browser.
+    // Opens a file with its program, or a web address in the browser; false
+    // when no program took it.
     virtual bool openExternal(const QString& fileOrUrl);
 };
 
@@ -43,4 +44,4 @@ void MsgWarn(QWidget* parent, const QString& text);                 // "提示",
 void MsgError(QWidget* parent, const QString& text);                // "错误", critical, OK
 bool MsgAsk(QWidget* parent, const QString& text);                  // "询问", question, Yes/No -> true on Yes
 int MsgAskYesNoCancel(QWidget* parent, const QString& text);        // "询问", Yes/No/Cancel -> MsgButton
-bool MsgConfirm(QWidget* parent, const QString& text);              // "提示", OK/Cancel -> true on OK
+bool MsgConfirm(QWidget* parent, const QString& text);              // "提示", no icon, OK/Cancel -> true on OK

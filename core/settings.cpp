@@ -2,8 +2,8 @@
 
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/globals.h"
-#include "core/smshooks.h"
 
 #include <QFile>
 #include <QSettings>
@@ -55,7 +55,8 @@ void loadFunctionSettings(Database& db)
     QSqlQuery q;
     try {
         q = db.select(QStringLiteral("select cfgkey,cfgvalues from xt_accountset a where 1=1  order by accountsetid desc"));
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         return;   // the values keep what they held
     }
     while (q.next()) {
@@ -78,8 +79,6 @@ void loadFunctionSettings(Database& db)
         } else if (key == QLatin1String("editbillcode")) {
             ReceiptNumberEditable = intOr(text, 0) != 0;
         } else if (key == QLatin1String("smstate")) {
-            // The SMS sender reads this one too.
-            std::lock_guard lock(SmsSettingsMutex);
             SmsEnabled = intOr(text, 0) != 0;
         } else if (key == QLatin1String("printfixed")) {
             PrintCheckedInOneJob = intOr(text, 0) != 0;
@@ -87,45 +86,6 @@ void loadFunctionSettings(Database& db)
     }
 }
 
-int readGatewayKind()
-{
-    const QString file = AppPath + QStringLiteral("/config.ini");
-    if (!QFile::exists(file))
-        return 0;
-    QSettings ini(file, QSettings::IniFormat);
-    return intOr(ini.value(QStringLiteral("Other/SM_WebType")).toString(), 0);
-}
-
-void loadSmsSettings(Database& db)
-{
-    const int kind = readGatewayKind();
-    QSqlQuery q;
-    bool ok = true;
-    try {
-        q = db.select(QStringLiteral("select * from sm_smsconfig where 1=1  order by smsconfigid asc"));
-    } catch (const DbError&) {
-        ok = false;
-    }
-    std::lock_guard lock(SmsSettingsMutex);
-    SmsGatewayKind = kind;
-    if (!ok)
-        return;
-    const bool has = q.next();
-    auto text = [&](const char* col) { return has ? q.value(QString::fromLatin1(col)).toString() : QString(); };
-    auto num = [&](const char* col) { return has ? q.value(QString::fromLatin1(col)).toInt() : 0; };
-    SmsSendType = num("sendtype");
-    SmsDefaultTemplate = num("defaulttemplet");
-    SmsAccountName = text("webname");
-    SmsAccountPassword = text("webpwd");
-    SmsTemplate1 = text("templet1");
-    SmsTemplate2 = text("templet2");
-    SmsTemplate3 = text("templet3");
-    SmsTemplate4 = text("templet4");
-    SmsTemplate5 = text("templet5");
-    SmsTemplate6 = text("templet6");
-    SmsCompanyShortName = text("companyname");
-    SmsSignature = text("signature");
-}
 }
 
 QString DueStudentsCondition(int daysAhead, const QDate& today)
@@ -161,41 +121,20 @@ AccountSettingsResult LoadAccountSettings(Database& db)
     try {
         r.reminderCount = CountDueStudents(db, ReminderDaysAhead, Clock::today());
     } catch (const DbError& e) {
+        LogCaughtError(e);
         r.reminderCount = -1;
         r.reminderError = e.message();
     }
-    loadSmsSettings(db);
 
-    const QString unknownGateway = QStringLiteral("网关状态：未知");
-    const QString unknownBalance = QStringLiteral("剩余条数：未知");
-    bool enabled;
-    {
-        std::lock_guard lock(SmsSettingsMutex);
-        enabled = SmsEnabled;
-    }
-    if (!enabled) {
-        SmsSenderState = 0;
+    // The SMS settings themselves are loaded by their owner (sms/), which also
+    // shows the gateway's state once it knows the account.
+    if (!SmsEnabled) {
         r.smsStateText = QStringLiteral("短信功能未开启");
-        r.gatewayText = unknownGateway;
-        r.balanceText = unknownBalance;
+        r.gatewayText = QStringLiteral("网关状态：未知");
+        r.balanceText = QStringLiteral("剩余条数：未知");
         return r;
     }
     r.smsStateText = QStringLiteral("短信功能已开启");
-    bool accountMissing;
-    {
-        std::lock_guard lock(SmsSettingsMutex);
-        accountMissing = SmsAccountName.isEmpty() || SmsAccountPassword.isEmpty();
-    }
-    if (accountMissing) {
-        SmsSenderState = 0;
-        r.gatewayText = unknownGateway;
-        r.balanceText = unknownBalance;
-        return r;
-    }
-    if (!InSmsSendWindow())
-        SmsInSendWindow = 0;
-    SmsSenderState = 1;
-    r.runBalanceQuery = true;
     return r;
 }
 
@@ -203,7 +142,8 @@ QString LoadCompanyName(Database& db)
 {
     try {
         return db.scalar(QStringLiteral("select username from xt_userinfo order by userinfoid desc")).toString();
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         return {};
     }
 }
@@ -222,10 +162,6 @@ AccountSettings CurrentAccountSettings()
     s.allowNegative = AllowNegative;
     s.receiptSampleMode = ReceiptSampleMode;
     s.receiptNumberEditable = ReceiptNumberEditable;
-    {
-        std::lock_guard lock(SmsSettingsMutex);
-        s.smsSendType = SmsSendType;
-    }
     s.amountFormula = AmountFormula;
     s.amountDecimals = AmountDecimals;
     s.operatorDefaultPrint = OperatorDefaultPrint;

@@ -1,7 +1,7 @@
 #pragma once
-// The settings loader: xt_accountset, config.ini and sm_smsconfig into the
-// program-wide values (core/globals.h), and the payment-reminder count. Plain
-// C++: the main window shows what it returns.
+// The settings loader: xt_accountset into the program-wide values
+// (core/globals.h), and the payment-reminder count. Plain C++: the main window
+// shows what it returns. The SMS settings have their own loader in sms/.
 #include <QDate>
 #include <QString>
 
@@ -16,9 +16,8 @@ struct AccountSettingsResult {
     int reminderCount = 0;      // -1 when the count failed
     QString reminderError;      // the failure's message (empty when it worked)
     QString smsStateText;       // status panel 1
-    QString gatewayText;        // status panel 2
-    QString balanceText;        // status panel 3
-    bool runBalanceQuery = false;   // sending is possible: ask the gateway for the balance
+    QString gatewayText;        // status panel 2 (SMS off: unknown; else empty, the sender tells)
+    QString balanceText;        // status panel 3 (likewise)
 };
 
 // The account settings that receipt logic needs, as one value: logic takes
@@ -29,7 +28,6 @@ struct AccountSettings {
     bool allowNegative = false;     // negative quantities, prices and amounts accepted
     bool receiptSampleMode = false; // the one-item layout is the stored choice
     bool receiptNumberEditable = false;  // the operator may type the receipt number
-    int smsSendType = 0;            // 1: a message is queued when a receipt is saved
     QString amountFormula;          // empty: 数量*单价
     int amountDecimals = -1;        // decimals of a computed line amount (-1: the general number text)
     bool operatorDefaultPrint = false;  // the operator's 保存单据后直接打印预览

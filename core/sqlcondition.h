@@ -22,31 +22,21 @@ struct SqlCondition {
     bool operator==(const SqlCondition& o) const { return text == o.text && binds == o.binds; }
 };
 
-// The operator's text for a LIKE pattern: \, % and _ stand for themselves
-// (the statement must say escape '\').
-inline QString LikeEscaped(const QString& typed)
+// Search keywords become bound LIKE patterns in which % and _ keep their
+// wildcard meaning (a keyword "%" finds every row with a value in the column);
+// every other character, an apostrophe or a backslash included, stands for
+// itself. SQLite's LIKE ends a pattern at a NUL, which would make "a<NUL>b"
+// find every text ending in "a": a NUL goes into the pattern as U+FFFF, a
+// character no stored text holds, so that it finds only what it says.
+inline QString LikeKeyword(const QString& typed)
 {
-    QString r;
-    r.reserve(typed.size());
-    for (const QChar c : typed) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            r += QLatin1Char('\\');
-        r += c;
-    }
-    return r;
+    QString k = typed;
+    k.replace(QChar(0), QChar(0xFFFF));
+    return k;
 }
 
-// The bound value of "column like ? escape '\'" that finds the rows whose
-// column starts with the text.
-inline QString StartsWithPattern(const QString& typed) { return LikeEscaped(typed) + QStringLiteral("%"); }
+// The bound value of "column like ?" that finds the rows whose column starts with the text.
+inline QString StartsWithPattern(const QString& typed) { return LikeKeyword(typed) + QStringLiteral("%"); }
 
-// The bound value of a "contains" test: "column like ? escape '\'" (kLikeEscape)
-// with this value finds the rows whose column holds the text anywhere, the
-// text's %, _ and \ included as themselves.
-inline QString ContainsPattern(const QString& typed)
-{
-    return QStringLiteral("%") + LikeEscaped(typed) + QStringLiteral("%");
-}
-
-// The ESCAPE clause that goes after every "like ?" bound to these patterns.
-inline const QString kLikeEscape = QStringLiteral(" escape '\\'");
+// The bound value of "column like ?" that finds the rows whose column holds the text anywhere.
+inline QString ContainsPattern(const QString& typed) { return QStringLiteral("%") + LikeKeyword(typed) + QStringLiteral("%"); }

@@ -5,16 +5,69 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLibraryInfo>
+#include <QList>
 #include <QLocale>
 #include <QLockFile>
+#include <QPair>
+#include <QSocketNotifier>
 #include <QSysInfo>
 #include <QTranslator>
 
 #include <cerrno>
 #include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+// Texts of Qt's file dialogs that its Chinese catalogue does not hold.
+class MissingQtTexts : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    QString translate(const char* context, const char* source, const char*, int) const override
+    {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0 && qstrcmp(context, "QFileIconProvider") != 0)
+            return {};
+        static const struct {
+            const char* source;
+            const char* text;
+        } texts[] = {{"Folder", "文件夹"}, {"Drive", "驱动器"}, {"File", "文件"}, {"%1 File", "%1 文件"},
+                     {"Alias", "别名"},    {"Shortcut", "快捷方式"}, {"Unknown", "未知"}};
+        for (const auto& t : texts)
+            if (qstrcmp(source, t.source) == 0)
+                return QString::fromUtf8(t.text);
+        return {};
+    }
+    bool isEmpty() const override { return false; }
+};
+}
+
+void UseChineseLocale()
+{
+    // Qt reads the system locale from the environment once, at its first use:
+    // dates, numbers and units in the file dialogs follow its time, number
+    // and message categories. They are Chinese while it is read; afterwards
+    // the environment is as it was, so that the C library and the programs
+    // started from here keep the desktop's own (installed) locale.
+    const char* const names[] = {"LC_ALL", "LC_TIME", "LC_NUMERIC", "LC_MESSAGES", "LANG"};
+    QList<QPair<const char*, QByteArray>> saved;
+    for (const char* name : names)
+        if (qEnvironmentVariableIsSet(name))
+            saved.append({name, qgetenv(name)});
+    qunsetenv("LC_ALL");
+    qputenv("LC_TIME", "zh_CN.UTF-8");
+    qputenv("LC_NUMERIC", "zh_CN.UTF-8");
+    qputenv("LC_MESSAGES", "zh_CN.UTF-8");
+    (void)QLocale::system();
+    for (const char* name : names)
+        qunsetenv(name);
+    for (const auto& [name, value] : saved)
+        qputenv(name, value);
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+}
 
 bool InstallQtChineseTexts(QCoreApplication* app)
 {
+    QCoreApplication::installTranslator(new MissingQtTexts(app));
     auto* texts = new QTranslator(app);
     // "qt" is the catalogue that pulls in qtbase and the other modules' texts.
     if (!texts->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"), QStringLiteral("_"),
@@ -57,3 +110,44 @@ std::unique_ptr<QLockFile> TakeInstanceLock(const QString& programFolder)
     }
     return nullptr;
 }
+
+namespace {
+int g_signalSocket[2] = {-1, -1};
+bool g_terminationRequested = false;
+std::function<void()> g_terminationHandler;
+
+void onTerminationSignal(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalSocket[0], &byte, 1);
+    errno = saved;
+}
+}
+
+void WatchTerminationSignals(std::function<void()> handler)
+{
+    g_terminationHandler = std::move(handler);
+    if (g_signalSocket[0] >= 0)
+        return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalSocket) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalSocket[1], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier] {
+        notifier->setEnabled(false);
+        char byte;
+        [[maybe_unused]] const ssize_t n = ::read(g_signalSocket[1], &byte, 1);
+        g_terminationRequested = true;
+        if (g_terminationHandler)
+            g_terminationHandler();
+        notifier->setEnabled(true);
+    });
+    struct sigaction action = {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
+}
+
+bool TerminationRequested() { return g_terminationRequested; }

@@ -2,13 +2,21 @@
 // Start-up pieces of the program that tests drive: Qt's own texts in Chinese
 // and the one-running-copy lock of a program folder.
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QCoreApplication;
 class QLockFile;
 
+// Makes Chinese the program's locale: the default QLocale, and the system
+// locale Qt's file dialogs write dates and sizes with (read from the
+// environment once, so this runs first, before the application object is
+// made; the environment itself is left as it was).
+void UseChineseLocale();
+
 // Installs Qt's Chinese translations (dialog buttons, file dialogs) from
-// Qt's translations folder; false when they are not installed.
+// Qt's translations folder, and the few texts of file dialogs they lack;
+// false when they are not installed.
 bool InstallQtChineseTexts(QCoreApplication* app);
 
 // The lock that keeps one copy of the program running per program folder
@@ -18,3 +26,10 @@ bool InstallQtChineseTexts(QCoreApplication* app);
 // does not stop the program (opening the database reports that folder).
 std::unique_ptr<QLockFile> TakeInstanceLock(const QString& programFolder);
 QString InstanceLockFile(const QString& programFolder);
+
+// Calls handler on the GUI thread when the process receives SIGTERM or SIGHUP
+// (the signal handler itself only writes a byte to a socket the event loop
+// watches). Installed once per process; a later call replaces the handler.
+void WatchTerminationSignals(std::function<void()> handler);
+// True once SIGTERM or SIGHUP has been handled.
+bool TerminationRequested();

@@ -110,17 +110,3 @@ QString UrlEncodeAnsi(const QString& text)
         return bytes;
     });
 }
-
-QString SqlLikeContains(const QString& keyword)
-{
-    QString k;
-    k.reserve(keyword.size() + 8);
-    for (const QChar c : keyword) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            k += QLatin1Char('\\');
-        k += c;
-        if (c == QLatin1Char('\''))
-            k += QLatin1Char('\'');
-    }
-    return QStringLiteral("'%") + k + QStringLiteral("%' escape '\\'");
-}

@@ -1,6 +1,7 @@
 #include "import/importbatch.h"
 
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/pinyin.h"
 
 
@@ -42,7 +43,8 @@ RecordUnit::~RecordUnit()
     try {
         ImportExec(m_db, QStringLiteral("ROLLBACK TO importrecord"), {});
         ImportExec(m_db, QStringLiteral("RELEASE importrecord"), {});
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         m_db.rollback();
     }
 }
@@ -62,8 +64,19 @@ ImportBatch::ImportBatch(Database& db, ImportRun& run, int maxRecords, int maxMi
     try {
         m_cacheSize = m_db.scalar(QStringLiteral("PRAGMA cache_size"));
         m_db.exec(QStringLiteral("PRAGMA cache_size=-65536"));
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         m_cacheSize = QVariant();
+    }
+    // Each record's savepoint keeps the old content of every page the record
+    // changes in a statement journal; in a temporary file that costs a write
+    // per page and record. In memory it costs a copy. (The program keeps no
+    // temporary tables, which a change of temp_store would drop.)
+    try {
+        m_tempStore = m_db.scalar(QStringLiteral("PRAGMA temp_store"));
+        m_db.exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
+    } catch (const DbError&) {
+        m_tempStore = QVariant();
     }
 }
 
@@ -73,8 +86,16 @@ ImportBatch::~ImportBatch()
     if (m_cacheSize.isValid()) {
         try {
             m_db.exec(QStringLiteral("PRAGMA cache_size=") + QString::number(m_cacheSize.toLongLong()));
-        } catch (const DbError&) {
+        } catch (const DbError& e) {
+            LogCaughtError(e);
             // Only the page cache size is put back; the connection works as well without it.
+        }
+    }
+    if (m_tempStore.isValid()) {
+        try {
+            m_db.exec(QStringLiteral("PRAGMA temp_store=") + QString::number(m_tempStore.toInt()));
+        } catch (const DbError&) {
+            // As above: the connection works as well with its temporary data in memory.
         }
     }
 }
@@ -91,7 +112,20 @@ void ImportBatch::open()
 
 void ImportBatch::succeeded(const QString& line, const QString& lineIfLost) { m_lines.append({line, lineIfLost, true}); }
 
-void ImportBatch::failed(const QString& line) { m_lines.append({line, QString(), false}); }
+void ImportBatch::failed(const QString& line)
+{
+    m_lines.append({line, QString(), false});
+    m_known.clear();
+}
+
+void ImportBatch::ensureNamed(const QString& table, const QString& keyColumn, const QString& name)
+{
+    const QString key = table + QLatin1Char('\n') + name;
+    if (m_known.contains(key))
+        return;
+    ImportEnsureNamed(m_db, table, keyColumn, name);
+    m_known.insert(key, name);
+}
 
 void ImportBatch::afterRecord()
 {
@@ -116,7 +150,7 @@ void ImportBatch::finish()
             m_db.commit();
             committed = true;
         } catch (const DbError& e) {
-            qWarning("import batch not committed: %s", e.what());
+            LogCaughtError(e);
         }
     }
     if (m_db.inTransaction())
@@ -126,6 +160,8 @@ void ImportBatch::finish()
 
 void ImportBatch::settle(bool committed)
 {
+    if (!committed)
+        m_known.clear();
     for (const Line& l : m_lines) {
         if (l.success && committed)
             m_run.successLines << l.text;

@@ -10,11 +10,13 @@
 // itself fails, the whole batch is undone and every record of it is listed
 // with its failure text, so the lists never claim a record that is not stored.
 // While a batch object lives the connection keeps a larger page cache (a batch
-// holds thousands of changed pages); the old size is restored after it.
+// holds thousands of changed pages) and its temporary data (the records'
+// savepoint journals) in memory; the old settings are restored after it.
 #include "import/importmapping.h"
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QHash>
 #include <QString>
 #include <QVariant>
 
@@ -38,7 +40,7 @@ private:
 
 class ImportBatch {
 public:
-    ImportBatch(Database& db, ImportRun& run, int maxRecords = 2000, int maxMillis = 1000);
+    ImportBatch(Database& db, ImportRun& run, int maxRecords = 10000, int maxMillis = 1000);
     ~ImportBatch();   // commits what is pending (finish())
 
     // Opens the batch transaction when none is open; call before a record.
@@ -52,6 +54,14 @@ public:
     void afterRecord();
     // Commits the open batch and hands its lines to the run.
     void finish();
+    // ImportEnsureNamed, remembering the names it has seen stored, so that a
+    // run naming the same few units or classes thousands of times looks each
+    // up once. A failed record or batch forgets them (its rows may be gone).
+    void ensureNamed(const QString& table, const QString& keyColumn, const QString& name);
+    // What the run has looked up and may use again (a fee item's code by its
+    // name), forgotten like the names; empty when not known.
+    QString known(const QString& key) const { return m_known.value(key); }
+    void remember(const QString& key, const QString& value) { m_known.insert(key, value); }
 
 private:
     struct Line {
@@ -69,7 +79,9 @@ private:
     int m_records = 0;
     QElapsedTimer m_age;
     QList<Line> m_lines;
+    QHash<QString, QString> m_known;   // looked-up values known to be stored ("table\nname" -> value)
     QVariant m_cacheSize;   // the connection's page cache before the run
+    QVariant m_tempStore;   // and where it kept temporary data
 };
 
 // Runs one statement through the connection's kept prepared statements

@@ -3,12 +3,12 @@
 #include "core/clock.h"
 #include "core/errorlog.h"
 #include "core/globals.h"
+#include "core/numtext.h"
 
 #include <QDate>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QStringEncoder>
 
 #include <climits>
 
@@ -110,11 +110,10 @@ QString ImportErrorFile() { return AppPath + QStringLiteral("/InDataError.txt");
 
 bool WriteImportResultFile(const QString& path, const QStringList& lines)
 {
-    QStringEncoder gbk("GBK");
     QByteArray bytes;
     for (const QString& l : lines) {
-        bytes += gbk.encode(l);
-        bytes += "\r\r\n";
+        bytes += l.toUtf8();
+        bytes += "\r\n";
     }
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
@@ -123,22 +122,55 @@ bool WriteImportResultFile(const QString& path, const QStringList& lines)
     return f.commit();
 }
 
+namespace {
+bool isBlank(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u <= 0x20 || (u >= 0x7F && u <= 0x9F) || c.isSpace() || u == 0x200B || u == 0xFEFF;
+}
+}  // namespace
+
 QString TrimCell(const QString& text)
 {
     int from = 0;
     int to = int(text.size());
-    while (from < to && text.at(from).unicode() <= 0x20)
+    while (from < to && isBlank(text.at(from)))
         ++from;
-    while (to > from && text.at(to - 1).unicode() <= 0x20)
+    while (to > from && isBlank(text.at(to - 1)))
         --to;
     return from == 0 && to == text.size() ? text : text.mid(from, to - from);
 }
 
-bool ParseWholeNumber(const QString& text, int* value)
+QString AsciiDigits(const QString& text)
 {
+    QString out = text;
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        if (u >= 0xFF10 && u <= 0xFF19)
+            c = QChar(char16_t(u - 0xFF10 + '0'));
+        else if (u == 0xFF0E)
+            c = QLatin1Char('.');
+        else if (u == 0xFF0B)
+            c = QLatin1Char('+');
+        else if (u == 0xFF0D || u == 0x2212)
+            c = QLatin1Char('-');
+    }
+    return out;
+}
+
+bool ImportNumber(const QString& text, double* value)
+{
+    bool ok = false;
+    const double v = ParseNumber(AsciiDigits(TrimCell(text)), &ok);
+    if (ok)
+        *value = v;
+    return ok;
+}
+
+bool ParseWholeNumber(const QString& raw, int* value)
+{
+    const QString text = AsciiDigits(TrimCell(raw));
     int i = 0;
-    while (i < text.size() && text.at(i).unicode() <= 0x20)
-        ++i;
     bool negative = false;
     if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) {
         negative = text.at(i) == QLatin1Char('-');
@@ -162,20 +194,48 @@ bool ParseWholeNumber(const QString& text, int* value)
     return true;
 }
 
-QString ImportDateText(const QString& text)
+QString ImportDateText(const QString& raw)
 {
+    const QString text = AsciiDigits(TrimCell(raw));
     static const QRegularExpression re(QStringLiteral(
-        "^\\s*(\\d{4})[-/](\\d{1,2})[-/](\\d{1,2})(?:[ T](\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?\\s*$"));
+        "^([0-9]{4})(?:([-/.])([0-9]{1,2})\\2([0-9]{1,2})|\\s*年\\s*([0-9]{1,2})\\s*月\\s*([0-9]{1,2})\\s*[日号]?)"
+        "(?:(?:\\s+|T)([0-9]{1,2}):([0-9]{1,2})(?::([0-9]{1,2}))?)?$"));
     const auto m = re.match(text);
-    if (!m.hasMatch())
-        return QString();
-    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    if (!d.isValid())
-        return QString();
-    if (m.capturedLength(4) > 0) {
-        const int h = m.captured(4).toInt(), mi = m.captured(5).toInt(), s = m.captured(6).toInt();
-        if (h > 23 || mi > 59 || s > 59)
+    if (m.hasMatch()) {
+        const bool separated = m.capturedLength(2) > 0;
+        const QDate d(m.captured(1).toInt(), m.captured(separated ? 3 : 5).toInt(), m.captured(separated ? 4 : 6).toInt());
+        if (!d.isValid())
             return QString();
+        if (m.capturedLength(7) > 0) {
+            const int h = m.captured(7).toInt(), mi = m.captured(8).toInt(), s = m.captured(9).toInt();
+            if (h > 23 || mi > 59 || s > 59)
+                return QString();
+        }
+        return DateText(d);
     }
-    return DateText(d);
+    // A date serial: what a date reads as in a cell that has no date format.
+    // Below 1910 a number is far likelier a year or an amount than a date.
+    static const QRegularExpression serial(QStringLiteral("^[0-9]{4,7}(?:\\.[0-9]+)?$"));
+    if (!serial.match(text).hasMatch())
+        return QString();
+    bool ok = false;
+    const double v = ParseNumber(text, &ok);
+    if (!ok || v < 3654 || v >= 2958466)
+        return QString();
+    return DateText(QDate(1899, 12, 30).addDays(qint64(v)));
+}
+
+QString CellNotNumberText(const QString& column, const QString& value)
+{
+    return QStringLiteral("列【%1】的值“%2”不是数字！").arg(column, value);
+}
+
+QString CellNotDateText(const QString& column, const QString& value)
+{
+    return QStringLiteral("列【%1】的值“%2”不是日期！").arg(column, value);
+}
+
+QString CellFormulaText(const QString& column, const QString& formula)
+{
+    return QStringLiteral("列【%1】的公式“%2”没有计算结果！").arg(column, formula);
 }

@@ -47,14 +47,31 @@ QStringList ImportErrorLogEntries(const QStringList& errorLines, int maxEntryCha
 // "InDataSuccess.txt" / "InDataError.txt" in the program folder.
 QString ImportSuccessFile();
 QString ImportErrorFile();
-// Writes the lines to a result file, replacing it: GBK without a byte-order
-// mark, every line ending in CR CR LF. False when the file cannot be written.
+// Writes the lines to a result file, replacing it: UTF-8 without a byte-order
+// mark, every line ending in CR LF. False when the file cannot be written.
 bool WriteImportResultFile(const QString& path, const QStringList& lines);
 
-// Cell text as the imports read it: blanks and control characters at both ends removed.
+// Cell text as the imports read it: blanks of every kind (also U+3000, no-break
+// and zero-width spaces) and control characters at both ends removed.
 QString TrimCell(const QString& text);
-// A whole number as the imports read it (leading blanks and a sign allowed).
+// Full-width digits, signs and points as their ASCII forms (a Chinese input
+// method types "３００" and "－５．５"); every other character unchanged.
+QString AsciiDigits(const QString& text);
+// A number as the imports read it: trimmed, full-width digits as ASCII, then a
+// plain decimal number in the C locale ("1,200", "￥50", "30元", "二十" are none).
+bool ImportNumber(const QString& text, double* value);
+// A whole number as the imports read it (blanks at both ends and a sign allowed,
+// full-width digits read as ASCII).
 bool ParseWholeNumber(const QString& text, int* value);
-// A date typed or read from a sheet ("2019-5-1", "2019/05/01", with or without a
-// time of day) as "yyyy-mm-dd"; empty when the text is no date.
+// A date typed or read from a sheet as "yyyy-mm-dd": year, month and day
+// separated by "-", "/" or ".", or written 2019年9月3日, with or without a time
+// of day after it; or a date serial of a spreadsheet (a number in a cell
+// without a date format, 1910 onwards). Empty when the text is no date.
 QString ImportDateText(const QString& text);
+
+// The end of a result line for a cell that does not convert, naming the sheet
+// column and the cell: 列【单价】的值“1,200.00”不是数字！
+QString CellNotNumberText(const QString& column, const QString& value);
+QString CellNotDateText(const QString& column, const QString& value);
+// 列【金额】的公式“=B2*C2”没有计算结果！
+QString CellFormulaText(const QString& column, const QString& formula);

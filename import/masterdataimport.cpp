@@ -1,6 +1,7 @@
 #include "import/masterdataimport.h"
 
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "import/importbatch.h"
 #include "core/numbering.h"
 #include "core/numtext.h"
@@ -26,24 +27,34 @@ struct Row {
     double cycleDays = 0;
 };
 
-double numberOr0(const QString& t)
+// Reads a number cell: an empty cell keeps the default; false when the text is no number.
+bool readNumber(const QString& v, double* out)
 {
-    bool ok = false;
-    const double v = ParseNumber(t, &ok);
-    return ok ? v : 0;
+    return v.isEmpty() || ImportNumber(v, out);
 }
 
-void take(Row& r, ImportKind kind, const QString& key, const QString& v)
+// Reads a date cell as "yyyy-mm-dd": an empty cell stays empty; false when the text is no date.
+bool readDate(const QString& v, QString* out)
+{
+    if (v.isEmpty())
+        return true;
+    *out = ImportDateText(v);
+    return !out->isEmpty();
+}
+
+// Stores one cell by its key. Empty: taken; else the end of the row's result
+// line (the column and the cell) for a cell that does not convert.
+QString take(Row& r, ImportKind kind, const QString& key, const QString& column, const QString& v)
 {
     if (kind == ImportKind::FeeItems) {
         if (key == QStringLiteral("*编号")) r.code = v;
         else if (key == QStringLiteral("*名称")) r.name = v;
         else if (key == QStringLiteral("规格")) r.model = v;
         else if (key == QStringLiteral("单位")) r.unit = v;
-        else if (key == QStringLiteral("单价")) r.price = numberOr0(v);
+        else if (key == QStringLiteral("单价")) { if (!readNumber(v, &r.price)) return CellNotNumberText(column, v); }
         else if (key == QStringLiteral("条码")) r.barcode = v;
         else if (key == QStringLiteral("项目类别")) r.category = v;
-        return;
+        return QString();
     }
     if (key == QStringLiteral("*学号")) r.number = v;
     else if (key == QStringLiteral("*姓名")) r.studentName = v;
@@ -52,15 +63,16 @@ void take(Row& r, ImportKind kind, const QString& key, const QString& v)
     else if (key == QStringLiteral("联系人")) r.contact = v;
     else if (key == QStringLiteral("联系电话")) r.phone = v;
     else if (key == QStringLiteral("地址")) r.address = v;
-    else if (key == QStringLiteral("入学日期")) r.inDate = ImportDateText(v);
+    else if (key == QStringLiteral("入学日期")) { if (!readDate(v, &r.inDate)) return CellNotDateText(column, v); }
     else if (key == QStringLiteral("交费方式")) r.cycle = qMax(0, int(ChargeCycleNames().indexOf(v)));
-    else if (key == QStringLiteral("天数/日期")) r.cycleDays = numberOr0(v);
-    else if (key == QStringLiteral("下次交费")) r.nextDate = ImportDateText(v);
-    else if (key == QStringLiteral("结业日期")) r.outDate = ImportDateText(v);
+    else if (key == QStringLiteral("天数/日期")) { if (!readNumber(v, &r.cycleDays)) return CellNotNumberText(column, v); }
+    else if (key == QStringLiteral("下次交费")) { if (!readDate(v, &r.nextDate)) return CellNotDateText(column, v); }
+    else if (key == QStringLiteral("结业日期")) { if (!readDate(v, &r.outDate)) return CellNotDateText(column, v); }
     else if (key == QStringLiteral("备注")) r.remark = v;
+    return QString();
 }
 
-void writeFeeItem(Database& db, Row& r)
+void writeFeeItem(Database& db, ImportBatch& batch, Row& r)
 {
     if (r.code.isEmpty())
         r.code = NextReceiptNumber(db, 1);
@@ -69,10 +81,10 @@ void writeFeeItem(Database& db, Row& r)
                            "values(?,?,?,?,?,?,?,?,?)"),
             {r.code, nn(r.name), MakeNameCode(r.name), r.categoryId, nn(r.model), nn(r.unit), r.price, nn(r.barcode), key});
     if (!r.unit.isEmpty())
-        ImportEnsureNamed(db, QStringLiteral("aa_unit"), QStringLiteral("unitid"), r.unit);
+        batch.ensureNamed(QStringLiteral("aa_unit"), QStringLiteral("unitid"), r.unit);
 }
 
-void writeStudent(Database& db, Row& r)
+void writeStudent(Database& db, ImportBatch& batch, Row& r)
 {
     if (r.number.isEmpty())
         r.number = NextReceiptNumber(db, 2);
@@ -83,7 +95,7 @@ void writeStudent(Database& db, Row& r)
              nn(r.address), dateOrNull(r.inDate), r.cycle, r.cycleDays, dateOrNull(r.nextDate), dateOrNull(r.outDate),
              nn(r.remark), key});
     if (!r.className.isEmpty())
-        ImportEnsureNamed(db, QStringLiteral("aa_stuclass"), QStringLiteral("stuclassid"), r.className);
+        batch.ensureNamed(QStringLiteral("aa_stuclass"), QStringLiteral("stuclassid"), r.className);
 }
 
 }  // namespace
@@ -100,17 +112,26 @@ ImportRun ImportMasterDataWorker(Database& db, const SheetTable& sheet, const Im
 
     const int total = int(sheet.rows.size());
     ImportBatch batch(db, run);
-    int rowNo = 2;
-    for (int i = 0; i < total; ++i, ++rowNo) {
+    for (int i = 0; i < total; ++i) {
+        // Result lines name the row as the spreadsheet program shows it.
+        const int rowNo = sheet.sheetRowNumber(i);
         const QStringList& cells = sheet.rows.at(i);
         Row r;
         bool anything = false;
+        // A cell that does not convert fails its row: nothing of it is written.
+        QString cellError;
         for (int k = 0; k < mapping.size(); ++k) {
             if (columns.at(k) < 0)
                 continue;
             const QString v = TrimCell(cells.value(columns.at(k)));
-            anything = anything || !v.isEmpty();
-            take(r, kind, mapping.at(k).key, v);
+            const QString formula = sheet.formulaWithoutResult(i, columns.at(k));
+            anything = anything || !v.isEmpty() || !formula.isEmpty();
+            if (!cellError.isEmpty())
+                continue;
+            if (!formula.isEmpty())
+                cellError = CellFormulaText(mapping.at(k).column, formula);
+            else
+                cellError = take(r, kind, mapping.at(k).key, mapping.at(k).column, v);
         }
         // A row without a single value creates no nameless record.
         if (!anything) {
@@ -120,6 +141,13 @@ ImportRun ImportMasterDataWorker(Database& db, const SheetTable& sheet, const Im
         }
 
         QString error;
+        if (!cellError.isEmpty()) {
+            batch.failed(QStringLiteral("导入失败！行(%1)").arg(rowNo) + cellError);
+            batch.afterRecord();
+            if (progress)
+                progress(i + 1, total);
+            continue;
+        }
         try {
             if (items) {
                 if (!r.code.isEmpty()
@@ -138,26 +166,28 @@ ImportRun ImportMasterDataWorker(Database& db, const SheetTable& sheet, const Im
                 error = QStringLiteral("导入失败！行(%1)学员学号重复！").arg(rowNo);
             }
         } catch (const std::exception& e) {
+            LogCaughtError(e);
             // The checks failed outside the row's transaction: the run ends here,
             // with a line for this row, and the error log is still written.
-            qWarning("import check failed: %s", e.what());
             batch.failed(QStringLiteral("导入失败！行【%1】").arg(rowNo));
             break;
         }
 
         if (error.isEmpty()) {
-            const QString failed = QStringLiteral("导入失败！行【%1】").arg(rowNo);
+            // Plain concatenation: QString::arg costs more than the row's statements' binding.
+            const QString number = QString::number(rowNo);
+            const QString failed = QStringLiteral("导入失败！行【") + number + QStringLiteral("】");
             try {
                 batch.open();
                 RecordUnit unit(db);
                 if (items)
-                    writeFeeItem(db, r);
+                    writeFeeItem(db, batch, r);
                 else
-                    writeStudent(db, r);
+                    writeStudent(db, batch, r);
                 unit.commit();
-                batch.succeeded(QStringLiteral("导入成功！行(%1)").arg(rowNo), failed);
+                batch.succeeded(QStringLiteral("导入成功！行(") + number + QLatin1Char(')'), failed);
             } catch (const std::exception& e) {
-                qWarning("import row failed: %s", e.what());
+                LogCaughtError(e);
                 batch.failed(failed);
             }
         } else {

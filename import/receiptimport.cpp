@@ -3,6 +3,7 @@
 #include "core/amount.h"
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/globals.h"
 #include "core/numbering.h"
 #include "core/numtext.h"
@@ -43,11 +44,9 @@ double canonical(double v) { return ParseNumber(FormatNumber(v)); }
 
 void studentStep(Database& db, const ImportedReceipt& r)
 {
-    const int count = ImportScalar(db, QStringLiteral("select count(companyid) as iCnt from aa_company where name=? and ifnull(sex,'')=? "
-                                               "and ifnull(stuclass_name,'')=?  and useflag=0"),
-                                {r.studentName, nn(r.sex), nn(r.className)})
-                          .toInt();
-    if (count == 0) {
+    // The student attending under this name, sex and class has its payment
+    // dates moved on; without one a new student is created.
+    if (!UpdatePayDates(db, r.studentName, r.sex, r.className, r.receiptDate)) {
         // A new student starts without payment dates.
         const int key = db.NextTableKey(QStringLiteral("aa_company"));
         const QString code = NextReceiptNumber(db, 2);
@@ -55,9 +54,7 @@ void studentStep(Database& db, const ImportedReceipt& r)
                                "values(?,?,?,?,?,?,?,?,?)"),
                 {code, r.studentName, MakeNameCode(r.studentName), nn(r.sex), nn(r.className), nn(r.linkman), nn(r.phone),
                  nn(r.adr), key});
-        return;
     }
-    UpdatePayDates(db, r.studentName, r.sex, r.className, r.receiptDate);
 }
 
 }  // namespace
@@ -76,11 +73,10 @@ QString ResolveImportedFeeItem(Database& db, const QString& name, const QString&
     return code;
 }
 
-ImportedLine FindOrAddFeeItem(Database& db, const QString& name, double amount, int amountDecimals)
+ImportedLine ImportedItemLine(const QString& name, double amount, int amountDecimals)
 {
     const double a = roundedAmount(amount, amountDecimals);
     ImportedLine l;
-    l.code = ResolveImportedFeeItem(db, name, QString(), QString(), a);
     l.name = name;
     l.qty = 1;
     l.price = a;
@@ -88,15 +84,32 @@ ImportedLine FindOrAddFeeItem(Database& db, const QString& name, double amount, 
     return l;
 }
 
-bool WriteImportedReceipt(Database& db, ImportedReceipt& r, const QString& operatorName)
+bool WriteImportedReceipt(Database& db, ImportedReceipt& r, const QString& operatorName, QString* why, ImportBatch* batch)
 {
     const QString typedCode = r.receiptNumber;
+    const QList<ImportedLine> readLines = r.lines;
     try {
         RecordUnit t(db);
-        if (r.receiptNumber.isEmpty())
+        if (r.receiptNumber.isEmpty()) {
             r.receiptNumber = NextReceiptNumber(db, 4);
-        else if (ImportScalar(db, QStringLiteral("select count(saleid) from ss_sale where billcode=?"), {r.receiptNumber}).toInt() > 0)
+        } else if (ImportScalar(db, QStringLiteral("select count(saleid) from ss_sale where billcode=?"), {r.receiptNumber}).toInt() > 0) {
+            if (why)
+                *why = QStringLiteral("单据编号【%1】已存在！").arg(r.receiptNumber);
             throw DbError(QStringLiteral("单据编号已存在：%1").arg(r.receiptNumber));
+        }
+        // The lines' fee items, found or created inside the receipt's
+        // transaction: a receipt that is not written creates none.
+        for (ImportedLine& l : r.lines) {
+            if (!l.code.isEmpty())
+                continue;
+            const QString key = QStringLiteral("aa_goods\n") + l.name;
+            l.code = batch ? batch->known(key) : QString();
+            if (l.code.isEmpty()) {
+                l.code = ResolveImportedFeeItem(db, l.name, l.spec, l.unit, l.price);
+                if (batch)
+                    batch->remember(key, l.code);
+            }
+        }
         const int receiptId = db.NextTableKey(QStringLiteral("ss_sale"));
         WriteOpLog(db, operatorName, OpLog::NewReceipt(), r.receiptNumber, receiptId, OpLog::Receipt);
         if (!r.studentName.isEmpty())
@@ -120,14 +133,17 @@ bool WriteImportedReceipt(Database& db, ImportedReceipt& r, const QString& opera
                         + kDigitColumns + QStringLiteral(")values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
                     lv);
         }
-        if (!r.className.isEmpty())
+        if (!r.className.isEmpty() && batch)
+            batch->ensureNamed(QStringLiteral("aa_stuclass"), QStringLiteral("stuclassid"), r.className);
+        else if (!r.className.isEmpty())
             ImportEnsureNamed(db, QStringLiteral("aa_stuclass"), QStringLiteral("stuclassid"), r.className);
         t.commit();
         return true;
     } catch (const std::exception& e) {
-        qWarning("imported receipt not written: %s", e.what());
+        LogCaughtError(e);
     }
     r.receiptNumber = typedCode;
+    r.lines = readLines;
     return false;
 }
 
@@ -149,18 +165,32 @@ struct OpenReceipt {
     }
 };
 
-// The receipt date of a cell: its date (a time of day is dropped); today when
-// the cell is empty or holds no date.
-QDate receiptDate(const QString& cell)
+bool takesHeader(const QString& key)
 {
-    const QString t = ImportDateText(cell);
-    return t.isEmpty() ? Clock::today() : ParseDateText(t);
+    static const QStringList keys{QStringLiteral("单据编号"), QStringLiteral("开单日期"), QStringLiteral("开单人"),
+                                  QStringLiteral("*学员姓名"), QStringLiteral("性别"), QStringLiteral("学员班级"),
+                                  QStringLiteral("联系人"), QStringLiteral("联系电话"), QStringLiteral("地址"),
+                                  QStringLiteral("主管"), QStringLiteral("会计"), QStringLiteral("收款人"),
+                                  QStringLiteral("收款方式"), QStringLiteral("单据备注")};
+    return keys.contains(key);
 }
 
-bool takeHeader(ImportedReceipt& r, const QString& key, const QString& v, const QString& operatorName)
+// Takes a header cell. False when the key is no header key; *error is set to
+// the end of the result line when the cell does not convert.
+bool takeHeader(ImportedReceipt& r, const QString& key, const QString& column, const QString& v, const QString& operatorName,
+                QString* error)
 {
     if (key == QStringLiteral("单据编号")) r.receiptNumber = v;
-    else if (key == QStringLiteral("开单日期")) r.receiptDate = receiptDate(v);
+    else if (key == QStringLiteral("开单日期")) {
+        // Empty: today; a time of day is dropped.
+        if (!v.isEmpty()) {
+            const QString t = ImportDateText(v);
+            if (t.isEmpty())
+                *error = CellNotDateText(column, v);
+            else
+                r.receiptDate = ParseDateText(t);
+        }
+    }
     else if (key == QStringLiteral("开单人")) r.opName = v.isEmpty() ? operatorName : v;
     else if (key == QStringLiteral("*学员姓名")) r.studentName = v;
     else if (key == QStringLiteral("性别")) r.sex = v;
@@ -177,11 +207,12 @@ bool takeHeader(ImportedReceipt& r, const QString& key, const QString& v, const 
     return true;
 }
 
-double numberOr(const QString& t, double fallback)
+// Reads a number cell: an empty cell keeps the default; else the end of the
+// result line when the text is no number.
+void readNumber(const QString& column, const QString& v, double* out, QString* error)
 {
-    bool ok = false;
-    const double v = ParseNumber(t, &ok);
-    return ok ? v : fallback;
+    if (!v.isEmpty() && !ImportNumber(v, out))
+        *error = CellNotNumberText(column, v);
 }
 
 }  // namespace
@@ -205,16 +236,18 @@ ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const Impo
     ImportBatch batch(db, run);
     // Ends the open receipt: written unless it was rejected; the failure's line, if any.
     auto finishReceipt = [&]() {
-        const QString failed = QStringLiteral("导入失败！第【%1】笔收据！").arg(counter);
+        const QString number = QString::number(counter);
+        const QString failed = QStringLiteral("导入失败！第【") + number + QStringLiteral("】笔收据！");
         const bool rejected = !open.error.isEmpty();
         bool written = false;
+        QString why;
         if (!rejected) {
-            written = WriteImportedReceipt(db, open.receipt, operatorName);
+            written = WriteImportedReceipt(db, open.receipt, operatorName, &why, &batch);
             if (written)
-                batch.succeeded(QStringLiteral("导入成功！第(%1)笔收据！").arg(counter), failed);
+                batch.succeeded(QStringLiteral("导入成功！第(") + number + QStringLiteral(")笔收据！"), failed);
         }
         open.reset();
-        return !rejected && !written ? failed : QString();
+        return !rejected && !written ? failed + why : QString();
     };
     const int total = int(sheet.rows.size());
     try {
@@ -223,7 +256,8 @@ ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const Impo
             batch.open();
             bool anything = false;
             for (int k = 0; k < mapping.size(); ++k)
-                anything = anything || !TrimCell(cellOf(cells, k)).isEmpty();
+                anything = anything || !TrimCell(cellOf(cells, k)).isEmpty()
+                    || (columns.at(k) >= 0 && !sheet.formulaWithoutResult(i, columns.at(k)).isEmpty());
             if (!anything) {
                 // A wholly empty row creates nothing: outside a receipt it is
                 // passed over, inside one it uses up one of the counted rows.
@@ -255,6 +289,8 @@ ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const Impo
                 open.receipt.mode = ParseWholeNumber(cellOf(cells, 1), &mode) && mode != 0 ? 1 : 0;
             }
 
+            // The first cell of this row that does not convert: its receipt is not written.
+            QString cellError;
             ImportedLine line;
             QString itemNames[8];
             double itemAmounts[8] = {};
@@ -262,28 +298,36 @@ ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const Impo
                 if (columns.at(k) < 0)
                     continue;
                 const QString& key = mapping.at(k).key;
+                const QString& column = mapping.at(k).column;
                 const QString v = TrimCell(cells.value(columns.at(k)));
-                if (!layout1 || firstRow) {
-                    if (takeHeader(open.receipt, key, v, operatorName))
-                        continue;
-                }
-                if (layout1) {
+                QString error;
+                const bool header = takesHeader(key);
+                if (header && layout1 && !firstRow)
+                    continue;   // layout 1 takes the header from a receipt's first row only
+                const QString formula = sheet.formulaWithoutResult(i, columns.at(k));
+                if (!formula.isEmpty() && k > 1) {
+                    error = CellFormulaText(column, formula);
+                } else if (header) {
+                    takeHeader(open.receipt, key, column, v, operatorName, &error);
+                } else if (layout1) {
                     if (key == QStringLiteral("*名称")) line.name = v;
                     else if (key == QStringLiteral("规格")) line.spec = v;
                     else if (key == QStringLiteral("单位")) line.unit = v;
-                    else if (key == QStringLiteral("数量")) line.qty = numberOr(v, 1);
-                    else if (key == QStringLiteral("单价")) line.price = numberOr(v, 0);
-                    else if (key == QStringLiteral("金额")) line.amt = numberOr(v, 0);
+                    else if (key == QStringLiteral("数量")) readNumber(column, v, &line.qty, &error);
+                    else if (key == QStringLiteral("单价")) readNumber(column, v, &line.price, &error);
+                    else if (key == QStringLiteral("金额")) readNumber(column, v, &line.amt, &error);
                     else if (key == QStringLiteral("明细备注")) line.remark = v;
                 } else {
                     const QString bare = key.startsWith(QLatin1Char('*')) ? key.mid(1) : key;
                     if (bare.size() == 3 && bare.startsWith(QStringLiteral("项目")) && bare.at(2) >= QLatin1Char('1')
                         && bare.at(2) <= QLatin1Char('8')) {
                         const int n = bare.at(2).unicode() - '1';
-                        itemNames[n] = mapping.at(k).column;
-                        itemAmounts[n] = numberOr(v, 0);
+                        itemNames[n] = column;
+                        readNumber(column, v, &itemAmounts[n], &error);
                     }
                 }
+                if (cellError.isEmpty() && !error.isEmpty())
+                    cellError = error;
             }
             --remaining;
 
@@ -292,23 +336,28 @@ ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const Impo
                     line.amt = line.qty * line.price;
                 else if (line.qty == 1 && line.price == 0)
                     line.price = line.amt;
-                line.amt = roundedAmount(line.amt, amountDecimals);
-                open.receipt.total += line.amt;
-                line.code = ResolveImportedFeeItem(db, line.name, line.spec, line.unit, line.price);
-                open.receipt.lines << line;
+                if (cellError.isEmpty()) {
+                    line.amt = roundedAmount(line.amt, amountDecimals);
+                    open.receipt.total += line.amt;
+                    open.receipt.lines << line;
+                }
                 if (firstRow && open.receipt.studentName.isEmpty())
                     open.error = rowError = QStringLiteral("导入失败！学员姓名为空！");
-            } else {
+            } else if (cellError.isEmpty()) {
                 // The total is the sum of the rounded lines, so that they always add up to it.
                 open.receipt.total = 0;
                 for (int n = 0; n < 8; ++n) {
                     if (itemNames[n].isEmpty() || itemAmounts[n] == 0)
                         continue;
-                    const ImportedLine l = FindOrAddFeeItem(db, itemNames[n], itemAmounts[n], amountDecimals);
+                    const ImportedLine l = ImportedItemLine(itemNames[n], itemAmounts[n], amountDecimals);
                     open.receipt.total += l.amt;
                     open.receipt.lines << l;
                 }
             }
+            // A cell that does not convert rejects the whole receipt, with a
+            // line naming the row, the column and the cell (one per receipt).
+            if (!cellError.isEmpty() && open.error.isEmpty())
+                open.error = rowError = QStringLiteral("导入失败！第【%1】笔收据！行(%2)").arg(counter).arg(sheet.sheetRowNumber(i)) + cellError;
 
             if (remaining == 0) {
                 const QString failed = finishReceipt();
@@ -325,10 +374,9 @@ ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const Impo
         if (remaining > 0 && open.error.isEmpty())
             batch.failed(countFailed);
     } catch (const std::exception& e) {
-        // Reading the rows failed outside a receipt's write (a fee item could
-        // not be looked up or created): the run ends with a line for the open
-        // receipt, and the error log is still written.
-        qWarning("receipt import stopped: %s", e.what());
+        LogCaughtError(e);
+        // Reading the rows failed outside a receipt's write: the run ends with
+        // a line for the open receipt, and the error log is still written.
         batch.failed(QStringLiteral("导入失败！第【%1】笔收据！").arg(counter));
     }
     batch.finish();

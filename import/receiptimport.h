@@ -4,8 +4,10 @@
 // one row per receipt with up to eight fee items in columns), each receipt
 // written in one transaction as the entry screen stores a new one.
 //
-// Fee items are resolved while the rows are read, each in a transaction of
-// its own, so an item created for a receipt stays when the receipt fails.
+// A receipt's fee items are found or created when the receipt is written, in
+// its transaction: a receipt that is rejected or fails creates none. A cell
+// that does not convert (a number, a date, a formula without a result)
+// rejects its whole receipt with a line naming the row, column and cell.
 #include "import/importmapping.h"
 
 #include <QDate>
@@ -13,6 +15,7 @@
 #include <QString>
 
 class Database;
+class ImportBatch;
 
 struct ImportedLine {
     QString code, name, spec, unit, remark;
@@ -32,15 +35,19 @@ struct ImportedReceipt {
 // or of a new one created with the next code of numbering rule 1, committed at
 // once. Throws DbError.
 QString ResolveImportedFeeItem(Database& db, const QString& name, const QString& spec, const QString& unit, double price);
-// One layout-2 item: the amount rounded to amountDecimals (the setting), its fee item
-// resolved with that price, quantity 1. Throws DbError.
-ImportedLine FindOrAddFeeItem(Database& db, const QString& name, double amount, int amountDecimals);
+// One layout-2 item: the amount rounded to amountDecimals (the setting), quantity 1;
+// its fee item (code empty) is resolved with that price when the receipt is
+// written. Throws DbError when the amount cannot be rounded.
+ImportedLine ImportedItemLine(const QString& name, double amount, int amountDecimals);
 
 // Writes one receipt with its log row, student (created, or its payment dates
-// moved on), lines and class, in one transaction. A receipt number already
-// stored fails the receipt. True when committed; false after a whole rollback.
-// An empty number is filled with the one drawn. The log row names operatorName.
-bool WriteImportedReceipt(Database& db, ImportedReceipt& receipt, const QString& operatorName);
+// moved on), the fee items of lines without a code, lines and class, in one
+// transaction. A receipt number already stored fails the receipt (*why then
+// says so). True when committed; false after a whole rollback. An empty number
+// is filled with the one drawn. The log row names operatorName. With a batch,
+// fee items and classes the run has already met are not looked up again.
+bool WriteImportedReceipt(Database& db, ImportedReceipt& receipt, const QString& operatorName, QString* why = nullptr,
+                          ImportBatch* batch = nullptr);
 
 // Runs one receipt import (kind ReceiptsLayout1 or ReceiptsLayout2) and writes
 // the day's error-log entry when a receipt failed. Never throws. operatorName is

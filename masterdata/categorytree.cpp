@@ -1,6 +1,7 @@
 #include "masterdata/categorytree.h"
 
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/sqlcondition.h"
 
 #include <QHash>
@@ -72,7 +73,7 @@ QString AddCategory(Database& db, const QString& name, const QString& nameCode, 
         } else {
             prefix = db.scalar(QStringLiteral("select levelcode from aa_goodstype where goodstypeid=?"), {parentId}).toString();
             // The children's codes: the parent's code and two characters more.
-            largest = db.scalar(QStringLiteral("select max(levelcode) as mLV from aa_goodstype where levelcode like ? escape '\\' "
+            largest = db.scalar(QStringLiteral("select max(levelcode) as mLV from aa_goodstype where levelcode like ? "
                                                "and length(levelcode)=?"),
                                 {StartsWithPattern(prefix), prefix.size() + 2})
                           .toString();
@@ -94,8 +95,9 @@ QString AddCategory(Database& db, const QString& name, const QString& nameCode, 
                 {name, nameCode, code, parentId, levelCode, key});
         t.commit();
         return QString();
-    } catch (const DbError&) {
-        return QStringLiteral("保存失败！");
+    } catch (const DbError& e) {
+        LogCaughtError(e);
+        return WithDbFailureCause(QStringLiteral("保存失败！"), e);
     }
 }
 
@@ -123,8 +125,9 @@ QString ChangeCategory(Database& db, int id, const QString* name, const QString*
         binds << id;
         db.exec(QStringLiteral("update aa_goodstype set ") + set.join(QLatin1Char(',')) + QStringLiteral(" where goodstypeid=?"), binds);
         return QString();
-    } catch (const DbError&) {
-        return QStringLiteral("保存失败！");
+    } catch (const DbError& e) {
+        LogCaughtError(e);
+        return WithDbFailureCause(QStringLiteral("保存失败！"), e);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "masterdata/feeitems.h"
 
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/numtext.h"
 #include "core/sqlcondition.h"
 #include "masterdata/listrows.h"
@@ -70,7 +71,8 @@ bool ReadRow(Database& db, const QString& feeItemId, QStringList* cells)
             return false;
         *cells = RowCells(q, RowColumns(q));
         return true;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         return false;
     }
 }
@@ -78,12 +80,12 @@ bool ReadRow(Database& db, const QString& feeItemId, QStringList* cells)
 namespace {
 
 // "column like ?" that finds the keyword anywhere in the column.
-QString contains(const char* column) { return QStringLiteral("%1 like ?").arg(QLatin1String(column)) + kLikeEscape; }
+QString contains(const char* column) { return QStringLiteral("%1 like ?").arg(QLatin1String(column)); }
 
 SqlCondition underCategory(const char* column, const QString& levelcode)
 {
     SqlCondition c;
-    c.add(QStringLiteral("%1 like ?").arg(QLatin1String(column)) + kLikeEscape, {StartsWithPattern(levelcode)});
+    c.add(QStringLiteral("%1 like ?").arg(QLatin1String(column)), {StartsWithPattern(levelcode)});
     return c;
 }
 }   // namespace
@@ -151,7 +153,7 @@ int CountCode(Database& db, const QString& code)
     return db.scalar(QStringLiteral("select count(goodsid) as iCnt from aa_goods where tablecode=?"), {code}).toInt();
 }
 
-int Insert(Database& db, const Item& item, QString* codeWritten)
+int Insert(Database& db, const Item& item, QString* codeWritten, QString* cause)
 {
     try {
         return InsertNumbered(db, QStringLiteral("aa_goods"), 1, item.code, codeWritten, [&](const QString& code, int key) {
@@ -160,7 +162,10 @@ int Insert(Database& db, const Item& item, QString* codeWritten)
                     {code, item.name, item.nameCode, item.typeId, item.modal, item.unit, ParseNumber(PriceText(item.price)),
                      item.barcode, item.fixed ? -1 : 0, key});
         });
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
+        if (cause)
+            *cause = DbFailureCause(e);
         return 0;
     }
 }
@@ -202,7 +207,7 @@ bool Changed(const Item& loaded, const Item& now)
     return !set.isEmpty();
 }
 
-bool Update(Database& db, int feeItemId, const Item& loaded, const Item& now)
+bool Update(Database& db, int feeItemId, const Item& loaded, const Item& now, QString* cause)
 {
     QStringList set;
     QVariantList binds;
@@ -213,7 +218,10 @@ bool Update(Database& db, int feeItemId, const Item& loaded, const Item& now)
     try {
         db.exec(QStringLiteral("update aa_goods set ") + set.join(QLatin1Char(',')) + QStringLiteral(" where goodsid=?"), binds);
         return true;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
+        if (cause)
+            *cause = DbFailureCause(e);
         return false;
     }
 }
@@ -233,4 +241,4 @@ bool Delete(Database& db, int feeItemId)
     return ExecOk(db, QStringLiteral("delete from aa_goods where goodsid=?"), {feeItemId});
 }
 
-}   // namespace Goods
+}   // namespace FeeItems

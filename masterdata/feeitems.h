@@ -68,16 +68,17 @@ struct Item {
 // How many items carry this code (compared without regard to letter case).
 int CountCode(Database& db, const QString& code);   // throws DbError
 // Inserts an item in one transaction; an empty code takes the next code of the
-// fee-item numbering rule. Returns the new key (0 on failure) and the code written.
-int Insert(Database& db, const Item& item, QString* codeWritten);
+// fee-item numbering rule. Returns the new key (0 on failure) and the code written;
+// cause receives what the operator can do about a failure (DbFailureCause).
+int Insert(Database& db, const Item& item, QString* codeWritten, QString* cause = nullptr);
 // Does now differ from loaded in any field the dialog writes?
 bool Changed(const Item& loaded, const Item& now);
 // Writes the changed fields only (true also when nothing changed).
-bool Update(Database& db, int feeItemId, const Item& loaded, const Item& now);
+bool Update(Database& db, int feeItemId, const Item& loaded, const Item& now, QString* cause = nullptr);
 // The writes of the list's batch commands; false when the statement failed.
 bool SetFixed(Database& db, int feeItemId, bool fixed);
 bool SetCategory(Database& db, int feeItemId, int pickedId);   // below 1 (the root): no category
 bool Delete(Database& db, int feeItemId);
 // One of those writes, for a batch command of the list.
 using RowWrite = std::function<bool(Database& db, int feeItemId)>;
-}   // namespace Goods
+}   // namespace FeeItems

@@ -1,6 +1,7 @@
 #pragma once
 // Reading the rows of a master-data list from one select.
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/listrows.h"
 
 #include <QList>
@@ -26,7 +27,8 @@ bool ReadListRows(Database& db, const QString& sql, const QVariantList& binds,
             read.append(cells(q, columns));
         *rows = std::move(read);
         return true;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         return false;
     }
 }

@@ -1,5 +1,6 @@
 #include "masterdata/recordsave.h"
 
+#include "core/errorlog.h"
 #include "core/numbering.h"
 
 void ChangedColumns::text(bool changed, const char* column, const QString& value)
@@ -15,7 +16,7 @@ void ChangedColumns::value(const char* column, const QVariant& value)
 }
 
 bool UpdateChanged(Database& db, const QString& table, const ChangedColumns& set, const QString& where,
-                   const QVariantList& whereBinds)
+                   const QVariantList& whereBinds, QString* cause)
 {
     try {
         Transaction t(db);
@@ -23,7 +24,10 @@ bool UpdateChanged(Database& db, const QString& table, const ChangedColumns& set
                 set.binds() + whereBinds);
         t.commit();
         return true;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
+        if (cause)
+            *cause = DbFailureCause(e);
         return false;
     }
 }

@@ -10,6 +10,7 @@
 //  * a new record takes the typed code or the next one of its numbering, and
 //    the table's next key, in a transaction of its own.
 #include "core/database.h"
+#include "core/errorlog.h"
 
 #include <QString>
 #include <QStringList>
@@ -40,9 +41,10 @@ private:
 };
 
 // Runs "update table set <set> where <where>" in a transaction of its own, the
-// set's values bound before whereBinds. False when it failed (rolled back).
+// set's values bound before whereBinds. False when it failed (rolled back,
+// logged; cause, when given, receives DbFailureCause).
 bool UpdateChanged(Database& db, const QString& table, const ChangedColumns& set, const QString& where,
-                   const QVariantList& whereBinds);
+                   const QVariantList& whereBinds, QString* cause = nullptr);
 
 // Inserts a new record in a transaction of its own: the code as typed, or the
 // next code of the numbering rule when none was typed, and the table's next
@@ -100,12 +102,14 @@ struct RecordSaveAnswer {
             try {
                 if (countCode() > 0)
                     return refuse(QStringLiteral("编号重复！"), Field::FieldCode);
-            } catch (const DbError&) {
-                return refuse(QStringLiteral("保存失败！"), failureFocus);
+            } catch (const DbError& e) {
+                LogCaughtError(e);
+                return refuse(WithDbFailureCause(QStringLiteral("保存失败！"), e), failureFocus);
             }
         }
-        if (!UpdateChanged(db, table, set, where, whereBinds))
-            return refuse(QStringLiteral("保存失败！"), failureFocus);
+        QString cause;
+        if (!UpdateChanged(db, table, set, where, whereBinds, &cause))
+            return refuse(WithDbFailureCause(QStringLiteral("保存失败！"), cause), failureFocus);
         ok = true;
         written = true;
         return self();

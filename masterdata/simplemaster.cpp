@@ -1,6 +1,7 @@
 #include "masterdata/simplemaster.h"
 
 #include "core/database.h"
+#include "core/errorlog.h"
 
 #include <QSqlQuery>
 
@@ -27,7 +28,8 @@ bool LoadRows(Database& db, const SimpleTable& c, QList<QStringList>* rows)
         while (q.next())
             rows->append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
         return true;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         return false;
     }
 }
@@ -47,7 +49,7 @@ int CountName(Database& db, const SimpleTable& c, const QString& name)
     return db.scalar(QStringLiteral("select count(%1) as iCnt from %2 where name=?").arg(c.keyColumn, c.table), {name}).toInt();
 }
 
-int Insert(Database& db, const SimpleTable& c, const QString& name, const QString& nameCode)
+int Insert(Database& db, const SimpleTable& c, const QString& name, const QString& nameCode, QString* cause)
 {
     try {
         Transaction t(db);
@@ -55,12 +57,15 @@ int Insert(Database& db, const SimpleTable& c, const QString& name, const QStrin
         db.exec(QStringLiteral("insert into %1(name,namecode,%2)values(?,?,?)").arg(c.table, c.keyColumn), {name, nameCode, key});
         t.commit();
         return key;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
+        if (cause)
+            *cause = DbFailureCause(e);
         return 0;
     }
 }
 
-bool Update(Database& db, const SimpleTable& c, int key, const QString* name, const QString* nameCode)
+bool Update(Database& db, const SimpleTable& c, int key, const QString* name, const QString* nameCode, QString* cause)
 {
     QStringList set;
     QVariantList binds;
@@ -75,7 +80,8 @@ bool Update(Database& db, const SimpleTable& c, int key, const QString* name, co
     if (set.isEmpty())
         return true;
     binds << key;
-    return ExecOk(db, QStringLiteral("update %1 set %2 where %3=?").arg(c.table, set.join(QLatin1Char(',')), c.keyColumn), binds);
+    return ExecOk(db, QStringLiteral("update %1 set %2 where %3=?").arg(c.table, set.join(QLatin1Char(',')), c.keyColumn), binds,
+                  cause);
 }
 
 bool DeleteOne(Database& db, const SimpleTable& c, const QString& keyText)

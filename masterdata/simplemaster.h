@@ -22,10 +22,11 @@ namespace SimpleMaster {
 bool LoadRows(Database& db, const SimpleTable& c, QList<QStringList>* rows);
 // How many rows carry this name (the column compares without regard to letter case).
 int CountName(Database& db, const SimpleTable& c, const QString& name);   // throws DbError
-// Inserts a row; returns its key, 0 on failure.
-int Insert(Database& db, const SimpleTable& c, const QString& name, const QString& nameCode);
+// Inserts a row; returns its key, 0 on failure (cause: DbFailureCause).
+int Insert(Database& db, const SimpleTable& c, const QString& name, const QString& nameCode, QString* cause = nullptr);
 // Writes only the given changes; true also when nothing matched.
-bool Update(Database& db, const SimpleTable& c, int key, const QString* name, const QString* nameCode);
+bool Update(Database& db, const SimpleTable& c, int key, const QString* name, const QString* nameCode,
+            QString* cause = nullptr);
 bool DeleteOne(Database& db, const SimpleTable& c, const QString& keyText);
 bool DeleteAll(Database& db, const SimpleTable& c);
 // The names of one table ordered by name (empty when the query failed).

@@ -1,6 +1,7 @@
 #include "masterdata/staff.h"
 
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/settings.h"
 
 #include <QSqlQuery>
@@ -47,7 +48,8 @@ bool LoadRows(Database& db, QList<QStringList>* rows)
             rows->append({q.value(code).toString(), q.value(name).toString(), q.value(nameCode).toString(),
                           q.value(type).toString(), q.value(id).toString(), flagText(q.value(login).toInt() != 0)});
         return true;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         return false;
     }
 }
@@ -74,7 +76,8 @@ bool Delete(Database& db, int staffId)
         db.exec(QStringLiteral("delete from aa_staff where staffid=") + QString::number(staffId));
         t.commit();
         return true;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         return false;
     }
 }
@@ -142,9 +145,10 @@ SaveResult Save(Database& db, int mode, const Member& loaded, const Member& now,
                     {written, now.name, now.nameCode, now.type, now.login ? -1 : 0, key});
         });
         return r;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         r.staffId = mode == 1 ? staffId : 0;
-        return r.refuse(QStringLiteral("保存失败！"), FieldCode);
+        return r.refuse(WithDbFailureCause(QStringLiteral("保存失败！"), e), FieldCode);
     }
 }
 

@@ -2,9 +2,11 @@
 
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/numtext.h"
 #include "core/paycycle.h"
 #include "core/settings.h"
+#include "core/sqlcondition.h"
 #include "core/textutil.h"
 #include "masterdata/listrows.h"
 
@@ -18,16 +20,15 @@ namespace Students {
 namespace {
 const QString kTable = QStringLiteral("aa_company");
 
-QString quoted(const QString& s) { return QStringLiteral("'") + SqlQuote(s) + QStringLiteral("'"); }
 // A date column's value: the text, or NULL when blank.
 QVariant dateOrNull(const QString& d) { return d.isEmpty() ? QVariant() : QVariant(d); }
 QString flagText(bool on) { return on ? QStringLiteral("-1") : QStringLiteral("0"); }
 
-bool loadOrdered(Database& db, const QString& condition, const QString& order, ListRows* rows)
+bool loadOrdered(Database& db, const SqlCondition& condition, const QString& order, ListRows* rows)
 {
-    const QString sql = QStringLiteral("select * from aa_company a where 1=1  and ") + condition
+    const QString sql = QStringLiteral("select * from aa_company a where 1=1  and ") + condition.text
         + QStringLiteral(" order by ") + order;
-    return ReadListRows(db, sql, {}, RowCells, rows);
+    return ReadListRows(db, sql, condition.binds, RowCells, rows);
 }
 
 }   // namespace
@@ -94,12 +95,12 @@ QStringList RowCells(const QSqlQuery& q, const RowColumns& c)
     return cells;
 }
 
-bool LoadRows(Database& db, const QString& condition, ListRows* rows)
+bool LoadRows(Database& db, const SqlCondition& condition, ListRows* rows)
 {
     return loadOrdered(db, condition, QStringLiteral("tablecode asc"), rows);
 }
 
-bool LoadPickerRows(Database& db, const QString& condition, ListRows* rows)
+bool LoadPickerRows(Database& db, const SqlCondition& condition, ListRows* rows)
 {
     return loadOrdered(db, condition, QStringLiteral("useflag desc,tablecode asc"), rows);
 }
@@ -117,53 +118,66 @@ bool ReadRow(Database& db, int studentId, QStringList* cells)
     return found;
 }
 
-QString TreeCondition(bool root, const QString& className)
+SqlCondition AllStudents() { return SqlCondition{QStringLiteral("1=1"), {}}; }
+
+SqlCondition TreeCondition(bool root, const QString& className)
 {
     if (root)
-        return QStringLiteral("companyid>0");
-    return QStringLiteral("stuclass_name=") + quoted(className);
+        return SqlCondition{QStringLiteral("companyid>0"), {}};
+    return SqlCondition{QStringLiteral("stuclass_name=?"), {className}};
 }
 
-bool QueryCondition(int mode, const QString& keyword, const QString& className, QString* condition)
+bool QueryCondition(int mode, const QString& keyword, const QString& className, SqlCondition* condition)
 {
     if (mode == 6 && !keyword.isEmpty())
         return false;
-    const QString p = SqlLikeContains(keyword);
-    auto like = [&p](const char* column) { return QLatin1String(column) + QStringLiteral(" like ") + p; };
-    QString c;
+    const QString p = ContainsPattern(keyword);
+    // The columns searched, each "column like ?" bound to the keyword's pattern.
+    SqlCondition c;
+    auto like = [&](const char* column) { c.add(QLatin1String(column) + QStringLiteral(" like ?"), {p}); };
     if (keyword.isEmpty()) {
-        c = QStringLiteral(" 1=1");
+        c.add(QStringLiteral(" 1=1"));
     } else {
         switch (mode) {
-        case 0: c = QStringLiteral(" ") + like("a.tablecode"); break;
-        case 1: c = QStringLiteral(" (") + like("a.name") + QStringLiteral(" or ") + like("a.namecode") + QStringLiteral(")"); break;
-        case 2: c = QStringLiteral(" ") + like("a.linkman"); break;
-        case 3: c = QStringLiteral(" (") + like("a.phone") + QStringLiteral(")"); break;
-        case 4: c = QStringLiteral(" ") + like("a.adr") + QStringLiteral(" "); break;
+        case 0: c.add(QStringLiteral(" ")); like("a.tablecode"); break;
+        case 1: c.add(QStringLiteral(" (")); like("a.name"); c.add(QStringLiteral(" or ")); like("a.namecode"); c.add(QStringLiteral(")")); break;
+        case 2: c.add(QStringLiteral(" ")); like("a.linkman"); break;
+        case 3: c.add(QStringLiteral(" (")); like("a.phone"); c.add(QStringLiteral(")")); break;
+        case 4: c.add(QStringLiteral(" ")); like("a.adr"); c.add(QStringLiteral(" ")); break;
         case 5:
-            c = QStringLiteral(" (") + like("a.tablecode") + QStringLiteral(" or  (") + like("a.name") + QStringLiteral(" or ")
-                + like("a.namecode") + QStringLiteral(") or ") + like("a.sex") + QStringLiteral(" or ") + like("a.stuclass_name")
-                + QStringLiteral(" or ") + like("a.linkman") + QStringLiteral(" or ") + like("a.phone") + QStringLiteral(" or ")
-                + like("a.adr") + QStringLiteral(")");
+            c.add(QStringLiteral(" ("));
+            like("a.tablecode");
+            c.add(QStringLiteral(" or  ("));
+            like("a.name");
+            c.add(QStringLiteral(" or "));
+            like("a.namecode");
+            c.add(QStringLiteral(") or "));
+            for (const char* column : {"a.sex", "a.stuclass_name", "a.linkman", "a.phone"}) {
+                like(column);
+                c.add(QStringLiteral(" or "));
+            }
+            like("a.adr");
+            c.add(QStringLiteral(")"));
             break;
         default: return false;
         }
     }
     if (!className.isEmpty())
-        c += QStringLiteral(" and stuclass_name=") + quoted(className);
+        c.add(QStringLiteral(" and stuclass_name=?"), {className});
     *condition = c;
     return true;
 }
 
-QString PickerCondition(const QString& keyword, const QString& className)
+SqlCondition PickerCondition(const QString& keyword, const QString& className)
 {
-    const QString p = SqlLikeContains(keyword);
-    QString c = QStringLiteral("1=1 and (tablecode like ") + p;
+    const QString p = ContainsPattern(keyword);
+    SqlCondition c;
+    c.add(QStringLiteral("1=1 and (tablecode like ?"), {p});
     for (const char* column : {"name", "namecode", "linkman", "phone", "stuclass_name", "remark", "adr"})
-        c += QStringLiteral(" or ") + QLatin1String(column) + QStringLiteral(" like ") + p;
-    c += QStringLiteral(")");
+        c.add(QStringLiteral(" or ") + QLatin1String(column) + QStringLiteral(" like ?"), {p});
+    c.add(QStringLiteral(")"));
     if (!className.isEmpty())
-        c += QStringLiteral(" and stuclass_name=") + quoted(className);
+        c.add(QStringLiteral(" and stuclass_name=?"), {className});
     return c;
 }
 
@@ -318,9 +332,10 @@ SaveResult Save(Database& db, int mode, const Student& loaded, const Student& no
                      now.remark, key});
         });
         return r;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         r.studentId = 0;
-        return r.refuse(QStringLiteral("保存失败！"), FieldCode);
+        return r.refuse(WithDbFailureCause(QStringLiteral("保存失败！"), e), FieldCode);
     }
 }
 
@@ -387,7 +402,8 @@ bool LoadReminderRows(Database& db, int daysAhead, const QDate& today, ListRows*
         }
         *rows = std::move(read);
         return true;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         return false;
     }
 }

@@ -61,23 +61,26 @@ QString CycleDaysCell(const QVariant& stored);
 
 // The student list: all rows under the condition (without its leading " and "),
 // by student number. False when the query failed.
-bool LoadRows(Database& db, const QString& condition, ListRows* rows);
+bool LoadRows(Database& db, const SqlCondition& condition, ListRows* rows);
 // The picker: the same rows, students still attending first, each group by number.
-bool LoadPickerRows(Database& db, const QString& condition, ListRows* rows);
+bool LoadPickerRows(Database& db, const SqlCondition& condition, ListRows* rows);
 // One student's row again (after a batch update); false when not found or on error.
 bool ReadRow(Database& db, int studentId, QStringList* cells);
 
 // ---- filters
-// The condition of a click in the class tree: the root "全部" -> "companyid>0".
-QString TreeCondition(bool root, const QString& className);
+// Every student: "1=1".
+SqlCondition AllStudents();
+// The condition of a click in the class tree: the root "全部" -> "companyid>0",
+// a class -> its students (the name bound).
+SqlCondition TreeCondition(bool root, const QString& className);
 // The condition of 查询: mode 0..6 of the query box (0 学号, 1 名称, 2 联系人,
 // 3 联系电话, 4 地址, 5 模糊查询, 6 显示全部), the keyword as typed and the class
-// of the selected tree node (empty for none or the root). The keyword matches
-// literally (its % and _ are no wildcards). False when the query does nothing
-// (显示全部).
-bool QueryCondition(int mode, const QString& keyword, const QString& className, QString* condition);
+// of the selected tree node (empty for none or the root). The keyword is bound
+// as a "contains" pattern: its % and _ are wildcards, every other character
+// stands for itself. False when the query does nothing (显示全部).
+bool QueryCondition(int mode, const QString& keyword, const QString& className, SqlCondition* condition);
 // The picker's keyword search (built also for an empty keyword).
-QString PickerCondition(const QString& keyword, const QString& className);
+SqlCondition PickerCondition(const QString& keyword, const QString& className);
 
 // ---- the student dialog
 struct Student {
@@ -122,7 +125,7 @@ struct SaveResult : RecordSaveAnswer<SaveResult, Field> {
 };
 // Saves the dialog's values: mode 0 inserts (an empty number takes the next
 // student number inside the insert's transaction), mode 1 updates the student
-// companyId with the changes against loaded. Checks in the dialog's order.
+// studentId with the changes against loaded. Checks in the dialog's order.
 SaveResult Save(Database& db, int mode, const Student& loaded, const Student& now, int studentId);
 // How many students carry this number (compared without regard to letter case).
 int CountCode(Database& db, const QString& code);   // throws DbError

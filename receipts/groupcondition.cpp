@@ -32,7 +32,7 @@ SqlCondition Build(const Input& in)
         const Field& f = in.*field.filter;
         if (!f.filled())
             continue;
-        itemTests << QStringLiteral(" y.%1 like ?").arg(QLatin1String(field.column)) + kLikeEscape;
+        itemTests << QStringLiteral(" y.%1 like ?").arg(QLatin1String(field.column));
         itemValues << ContainsPattern(f.text);
     }
     if (!itemTests.isEmpty())

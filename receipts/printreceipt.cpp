@@ -1,6 +1,7 @@
 #include "receipts/printreceipt.h"
 
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/globals.h"
 #include "core/oplog.h"
 #include "core/services.h"
@@ -86,7 +87,8 @@ void RecordPrint(Database& db, const QString& operatorName, int receiptId, const
         WriteOpLog(db, operatorName, text, receiptNumber, receiptId, 1);
         db.exec(QStringLiteral("update ss_sale set printqty=printqty+1 where saleid=") + QString::number(receiptId));
         t.commit();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        LogCaughtError(e);
         // The printout stands; a failed count or log is given up silently.
     }
 }

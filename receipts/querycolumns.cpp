@@ -1,6 +1,7 @@
 #include "receipts/querycolumns.h"
 
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/listrows.h"
 #include "core/numtext.h"
 
@@ -75,7 +76,7 @@ QStringList ColumnSums::cells() const
 void AddContains(SqlCondition& condition, const TextFilter& filter, const QString& column)
 {
     if (filter.filled())
-        condition.add(QStringLiteral(" and ") + column + QStringLiteral(" like ?") + kLikeEscape, {ContainsPattern(filter.text)});
+        condition.add(QStringLiteral(" and ") + column + QStringLiteral(" like ?"), {ContainsPattern(filter.text)});
 }
 
 bool LoadPickList(Database& db, PickList list, QStringList* names)
@@ -116,7 +117,8 @@ bool LoadPickList(Database& db, PickList list, QStringList* names)
         while (q.next())
             *names << q.value(0).toString();
         return true;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         names->clear();
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/errorlog.h"
 
 
 namespace ReceiptLines {
@@ -41,6 +42,7 @@ Result load(Database& db, const QString& sql, const QVariantList& binds, int col
         while (st.next())
             readRow(st, r.rows, sums);
     } catch (const DbError& e) {
+        LogCaughtError(e);
         r.ok = false;
         r.error = e.message();
     }

@@ -3,6 +3,7 @@
 #include "core/amount.h"
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/formula.h"
 #include "core/numbering.h"
 #include "core/numtext.h"
@@ -24,7 +25,8 @@ QStringList readNames(Database& db, const QString& sql)
         QSqlQuery q = db.select(sql);
         while (q.next())
             out << q.value(0).toString();
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         out.clear();   // a failing list stays empty; the field still takes typed text
     }
     return out;
@@ -84,7 +86,8 @@ void EntryGrid::build(Database& db, int rowCount)
             m_defaults[n] = q.value(2).toString();
             ++n;
         }
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         // A column set-up that cannot be read leaves every column hidden (width 0)
         // instead of stopping the entry page from opening.
     }
@@ -210,6 +213,13 @@ ReceiptEntry::ReceiptEntry(Database& db, Layout layout, const AccountSettings& s
     grid.amountDecimals = settings.amountDecimals;
 }
 
+void ReceiptEntry::setOperatorAndSettings(const AccountSettings& settings, const QString& operatorName)
+{
+    m_settings = settings;
+    m_operatorName = operatorName;
+    OperatorIsPayee = lists.skr.contains(m_operatorName);
+}
+
 QString ReceiptEntry::MissingReceiptMessage()
 {
     return QStringLiteral("该单据已不存在，可能已被删除！");
@@ -233,7 +243,8 @@ void ReceiptEntry::FillCombos()
             "select RecID,stylename from pr_printcfg where 1=1 order by defaultstyle asc,RecID asc"));
         while (q.next())
             lists.styles.append({q.value(1).toString(), q.value(0).toInt()});
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         lists.styles.clear();
     }
 }
@@ -244,7 +255,8 @@ void ReceiptEntry::resetHeader()
     header.receiptDate = Clock::today();
     try {
         header.receiptNumber = NextReceiptNumber(m_db, 4);
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         header.receiptNumber.clear();   // the save draws the number when the box is empty
     }
     drawnReceiptNumber = header.receiptNumber;
@@ -300,6 +312,7 @@ void ReceiptEntry::loadGridLines(int receiptId)
 bool ReceiptEntry::ResetOrLoadReceipt()
 {
     if (m_layout == GridLayout) {
+        grid.amountFormula = m_settings.amountFormula;
         grid.build(m_db, gridRows(m_settings));
         CurrentRow = 1;
         CurrentCol = 1;
@@ -383,8 +396,8 @@ QList<QSqlRecord> ReceiptEntry::LookupStudents(const QString& t, int limit, int 
         q = m_db.select(QStringLiteral("select * from aa_company where useflag=0 order by tablecode limit ? offset ?"), {limit, offset});
     } else {
         const QString pattern = ContainsPattern(t);
-        q = m_db.select(QStringLiteral("select * from aa_company where useflag=0 and (tablecode like ?%1 or name like ?%1 "
-                                       "or namecode like ?%1) order by tablecode limit ? offset ?").arg(kLikeEscape),
+        q = m_db.select(QStringLiteral("select * from aa_company where useflag=0 and (tablecode like ? or name like ? "
+                                       "or namecode like ?) order by tablecode limit ? offset ?"),
                         {pattern, pattern, pattern, limit, offset});
     }
     return readRecords(q);
@@ -440,8 +453,8 @@ QList<QSqlRecord> ReceiptEntry::LookupFeeItem(const QString& t, int limit, int o
         q = m_db.select(QStringLiteral("select * from aa_goods order by tablecode limit ? offset ?"), {limit, offset});
     } else {
         const QString pattern = ContainsPattern(t);
-        q = m_db.select(QStringLiteral("select * from aa_goods where tablecode like ?%1 or name like ?%1 or namecode like ?%1 "
-                                       "order by tablecode limit ? offset ?").arg(kLikeEscape),
+        q = m_db.select(QStringLiteral("select * from aa_goods where tablecode like ? or name like ? or namecode like ? "
+                                       "order by tablecode limit ? offset ?"),
                         {pattern, pattern, pattern, limit, offset});
     }
     return readRecords(q);

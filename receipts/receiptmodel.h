@@ -121,6 +121,11 @@ public:
     // program-wide value (the screens pass CurrentAccountSettings() and the
     // logged-in operator).
     ReceiptEntry(Database& db, Layout layout, const AccountSettings& settings, const QString& operatorName);
+    // The operator and the settings the next reset, copy, pick-list fill and save
+    // run under. An entry that lives on screen for the whole run is handed the
+    // current ones before each, so that a change of operator or a settings save
+    // made meanwhile counts. The grid's amount formula follows at the next reset.
+    void setOperatorAndSettings(const AccountSettings& settings, const QString& operatorName);
 
     Database& db() { return m_db; }
     Layout layout() const { return m_layout; }

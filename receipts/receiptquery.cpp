@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/listrows.h"
 #include "core/numtext.h"
 #include "core/oplog.h"
@@ -24,23 +25,23 @@ struct Field {
 };
 // Outer columns belong to "ss_sale a"; the line subqueries name their lines b.
 const Field kFields[kFieldCount] = {
-    {"按单据编号查询", " a.billcode like ? escape '\\'"},
-    {"按开单日期查询", " a.billdate like ? escape '\\'"},
-    {"按开单人查询", " (a.opname like ? escape '\\')"},
-    {"按学员姓名查询", " (a.companyname like ? escape '\\')"},
-    {"按学员班级查询", " (a.stuclassname like ? escape '\\')"},
-    {"按联系人查询", " (a.linkman like ? escape '\\')"},
-    {"按联系电话查询", " (a.phone like ? escape '\\')"},
-    {"按地址查询", " (a.adr like ? escape '\\')"},
-    {"按主管查询", " (a.zgname like ? escape '\\')"},
-    {"按会计查询", " (a.kjname like ? escape '\\')"},
-    {"按收款人查询", " (a.skrname like ? escape '\\')"},
-    {"按收款方式查询", " (a.skfsname like ? escape '\\')"},
+    {"按单据编号查询", " a.billcode like ?"},
+    {"按开单日期查询", " a.billdate like ?"},
+    {"按开单人查询", " (a.opname like ?)"},
+    {"按学员姓名查询", " (a.companyname like ?)"},
+    {"按学员班级查询", " (a.stuclassname like ?)"},
+    {"按联系人查询", " (a.linkman like ?)"},
+    {"按联系电话查询", " (a.phone like ?)"},
+    {"按地址查询", " (a.adr like ?)"},
+    {"按主管查询", " (a.zgname like ?)"},
+    {"按会计查询", " (a.kjname like ?)"},
+    {"按收款人查询", " (a.skrname like ?)"},
+    {"按收款方式查询", " (a.skfsname like ?)"},
     {"按总金额查询", " a.totalamt=?"},
-    {"按备注查询", " (a.remark like ? escape '\\')"},
-    {"按项目编号查询", " exists (select 1 from ss_saledetail b where a.saleid=b.saleid and (b.tablecode like ? escape '\\'))"},
-    {"按项目名称查询", " exists (select 1 from ss_saledetail b where a.saleid=b.saleid and (b.name like ? escape '\\'))"},
-    {"按项目备注查询", " exists (select 1 from ss_saledetail b where a.saleid=b.saleid and (b.remark like ? escape '\\'))"},
+    {"按备注查询", " (a.remark like ?)"},
+    {"按项目编号查询", " exists (select 1 from ss_saledetail b where a.saleid=b.saleid and (b.tablecode like ?))"},
+    {"按项目名称查询", " exists (select 1 from ss_saledetail b where a.saleid=b.saleid and (b.name like ?))"},
+    {"按项目备注查询", " exists (select 1 from ss_saledetail b where a.saleid=b.saleid and (b.remark like ?))"},
     {"显示全部", ""},
 };
 
@@ -145,7 +146,8 @@ bool LoadReceipts(Database& db, const SqlCondition& condition, ListRows* rows, c
             addReceipt(st, *rows);
         rows->finishRow();
         return true;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         if (begun)
             rows->finishRow();
         return false;
@@ -171,7 +173,8 @@ int PrintCount(Database& db, int receiptId)
 {
     try {
         return db.scalar(QStringLiteral("select printqty from ss_sale where saleid=?"), {receiptId}).toInt();
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         return 0;
     }
 }
@@ -201,7 +204,8 @@ bool LoadLines(Database& db, int receiptId, QList<LineRow>* rows)
         }
         *rows = std::move(read);
         return true;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         return false;
     }
 }
@@ -215,7 +219,8 @@ bool DeleteReceipt(Database& db, const QString& operatorName, const DeleteTarget
         db.exec(QStringLiteral("delete from ss_saledetail where saleid=?"), {target.receiptId});
         tx.commit();
         return true;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         db.rollback();   // nothing stays open after a failed commit
         return false;
     }

@@ -3,6 +3,7 @@
 #include "core/amount.h"
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/numbering.h"
 #include "core/numtext.h"
 #include "core/oplog.h"
@@ -233,14 +234,14 @@ ValidationIssue ValidateReceipt(const ReceiptEntry& e)
     return issue;
 }
 
-void UpdatePayDates(Database& db, const QString& name, const QString& sex, const QString& className, const QDate& receiptDate)
+bool UpdatePayDates(Database& db, const QString& name, const QString& sex, const QString& className, const QDate& receiptDate)
 {
     const QVariantList q = db.firstRow(QStringLiteral("select companyid,cycledays,chargetype,nextdate,newdate from aa_company "
                                                       "where name=? and ifnull(sex,'')=? and ifnull(stuclass_name,'')=? and useflag=0 "
                                                       "order by companyid limit 1"),
                                        {nn(name), nn(sex), nn(className)});
     if (q.isEmpty())
-        return;
+        return false;
     const int studentId = q.value(0).toInt();
     const int cycleDays = static_cast<int>(std::nearbyint(q.value(1).toDouble()));
     const int chargeType = static_cast<int>(std::nearbyint(q.value(2).toDouble()));
@@ -263,11 +264,11 @@ void UpdatePayDates(Database& db, const QString& name, const QString& sex, const
                                                  "and ifnull(stuclassname,'')=? and billdate>=?"),
                               {nn(name), nn(sex), nn(className), DateText(receiptDate.addDays(1))});
     if (later != 0)
-        return;
+        return true;
 
     if (cycleDays < 1) {
         db.exec(QStringLiteral("update aa_company set newdate=? where companyid=?"), {DateText(receiptDate), studentId});
-        return;
+        return true;
     }
     QDate next;
     if (chargeType != 0) {
@@ -280,6 +281,7 @@ void UpdatePayDates(Database& db, const QString& name, const QString& sex, const
     }
     db.exec(QStringLiteral("update aa_company set newdate=?,nextdate=? where companyid=?"),
             {DateText(receiptDate), DateText(next), studentId});
+    return true;
 }
 
 namespace {
@@ -530,13 +532,12 @@ SaveResult SaveReceipt(ReceiptEntry& e, const SmsSettings& sms)
         db.rollback();
         result.message = a.message;
     } catch (const DbError& ex) {
-        qWarning("receipt save failed: %s", ex.what());
+        LogCaughtError(ex);
         db.rollback();
         // A cause the operator can act on is named beside the failure.
-        const QString cause = DbFailureCause(ex);
-        result.message = cause.isEmpty() ? failText : failText + QStringLiteral("\r\n") + cause;
+        result.message = WithDbFailureCause(failText, ex);
     } catch (const std::exception& ex) {
-        qWarning("receipt save failed: %s", ex.what());
+        LogCaughtError(ex);
         db.rollback();
         result.message = failText;
     }
@@ -555,7 +556,7 @@ SaveResult SaveReceipt(ReceiptEntry& e, const SmsSettings& sms)
         if (!h.receiptNumber.isEmpty())
             h.receiptNumber = savedCode;   // a number drawn again shows on screen
         e.SaveEnabled = false;
-        if (e.settings().smsSendType == 1)
+        if (sms.sendType == 1)
             QueueReceiptSms(db, sms, receiptId, savedCode);
     } else {
         e.Saved = 1;

@@ -36,7 +36,7 @@ struct SaveResult {
 SaveResult SaveReceipt(ReceiptEntry& entry, const SmsSettings& sms);
 
 // Moves the latest and next payment date of the student matched by name, sex
-// and class (an empty sex or class matches a NULL one) on by the bill date,
+// and class (an empty sex or class matches a NULL one) on by the receipt date,
 // unless the student has a receipt dated later. Runs inside the caller's
-// transaction; throws DbError.
-void UpdatePayDates(Database& db, const QString& name, const QString& sex, const QString& className, const QDate& receiptDate);
+// transaction; throws DbError. False when no student matches.
+bool UpdatePayDates(Database& db, const QString& name, const QString& sex, const QString& className, const QDate& receiptDate);

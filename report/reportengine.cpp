@@ -635,7 +635,7 @@ void fixTextMaps(QByteArray& pdf)
 
 }  // namespace
 
-bool ExportPdf(const PreparedReport& report, const QString& file, QString* error)
+QByteArray PdfDocument(const PreparedReport& report)
 {
     QByteArray bytes;
     bool ok = false;
@@ -648,8 +648,16 @@ bool ExportPdf(const PreparedReport& report, const QString& file, QString* error
         pdf.setCreator(QStringLiteral("QIV"));
         ok = RenderToDevice(report, pdf);
     }
-    if (ok) {
-        fixTextMaps(bytes);
+    if (!ok)
+        return {};
+    fixTextMaps(bytes);
+    return bytes;
+}
+
+bool ExportPdf(const PreparedReport& report, const QString& file, QString* error)
+{
+    const QByteArray bytes = PdfDocument(report);
+    if (!bytes.isEmpty()) {
         QSaveFile out(file);
         if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
             return true;

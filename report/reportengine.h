@@ -114,6 +114,9 @@ QImage RenderPageImage(const PreparedPage& page, double zoom = 1.0);
 // per page for paper size and orientation. False when the device refused.
 bool RenderToDevice(const PreparedReport& report, QPagedPaintDevice& device);
 bool ExportPdf(const PreparedReport& report, const QString& file, QString* error = nullptr);
+// The pages as one PDF document, the same as ExportPdf writes (text that copies
+// and searches as printed); empty when the PDF writer refused.
+QByteArray PdfDocument(const PreparedReport& report);
 // One PNG per page: file itself for one page, name_1.png, name_2.png, ... for more.
 bool ExportPng(const PreparedReport& report, const QString& file, QString* error = nullptr);
 

@@ -63,7 +63,12 @@ bool PrintToFolder(const PreparedReport& pages, QWidget* parent)
     return true;
 }
 
-void ReportServices::preview(const PreparedReport&, const QString&, QWidget*) {}
+ReportServices::Outcome ReportServices::printChosen(const PreparedReport& pages, const QString& jobName, QWidget* parent)
+{
+    return print(pages, jobName, parent) ? Outcome::Sent : Outcome::Failed;
+}
+
+bool ReportServices::preview(const PreparedReport&, const QString&, QWidget*) { return true; }
 
 bool ReportServices::design(const QString&, QWidget*) { return false; }
 

@@ -21,8 +21,14 @@ public:
     // the default printer when no print folder is set and a printer exists.
     // True when the job was sent.
     virtual bool print(const PreparedReport& pages, const QString& jobName, QWidget* parent);
-    // Shows the pages in the modal preview window (print, export, zoom, pages); nothing here.
-    virtual void preview(const PreparedReport& pages, const QString& title, QWidget* parent);
+    // Prints with the print dialog, where the operator chooses the printer and
+    // the copies (the preview's print); here the same as print().
+    enum class Outcome { Sent, Cancelled, Failed };
+    virtual Outcome printChosen(const PreparedReport& pages, const QString& jobName, QWidget* parent);
+    // Shows the pages in the modal preview window (print, page setup, export,
+    // zoom, pages); nothing here. False only when the operator printed from the
+    // preview, the printer refused the job and no later print went through.
+    virtual bool preview(const PreparedReport& pages, const QString& title, QWidget* parent);
     // Opens the modal designer on a template file; true when it was saved (false here).
     virtual bool design(const QString& file, QWidget* parent);
 };

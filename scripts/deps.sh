@@ -3,7 +3,8 @@
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
       libsqlite3-dev libxlsxwriter-dev libminizip-dev libfreexl-dev fonts-noto-cjk
-      xvfb xauth xfonts-base poppler-utils libbenchmark-dev clang qt6-translations-l10n)
+      xvfb xauth xfonts-base poppler-utils libbenchmark-dev clang qt6-translations-l10n lunar
+      libcups2-dev cups-daemon cups-client printer-driver-cups-pdf)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

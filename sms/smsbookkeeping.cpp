@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/oplog.h"
 
 #include <QSqlQuery>
@@ -10,7 +11,8 @@ QueuedSms TakeOldestQueuedSms(Database& db)
 {
     QueuedSms row;
     QSqlQuery q = db.select(QStringLiteral(
-        "select smsid,content,mobile from sm_sms where billstate in (0,2) and sendtimes<4 order by smsid asc limit 1"));
+        "select smsid,content,mobile from sm_sms where billstate in (0,2) and sendtimes<4 and sendstart is null "
+        "order by smsid asc limit 1"));
     if (q.next()) {
         row.smsid = q.value(0).toInt();
         row.content = q.value(1).toString();
@@ -47,7 +49,8 @@ void SmsSendResult(Database& db, int smsid, const QString& operatorName)
             receiptNumber = q.value(2).toString();
         }
     }
-    db.exec(QStringLiteral("update sm_sms set senddate=?,billstate=1,sendtimes=sendtimes+1 where smsid=?"), {NowStamp(), smsid});
+    db.exec(QStringLiteral("update sm_sms set senddate=?,billstate=1,sendtimes=sendtimes+1,sendstart=null where smsid=?"),
+            {NowStamp(), smsid});
     const SmsLogEntry log = SmsSentLogEntry(type);
     if (log.text.isEmpty())
         return;
@@ -66,19 +69,35 @@ void CountSmsSent(Database& db, int referReceiptType, int referReceiptId, const 
                     {DateText(Clock::today()), referReceiptId});
         WriteOpLog(db, operatorName, logText, receiptNumber.isNull() ? QStringLiteral("") : receiptNumber, referReceiptId, logKind);
         t.commit();
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         // The message is sent and marked so; only its count is lost.
     }
 }
 
+bool MarkSmsInFlight(Database& db, int smsid)
+{
+    return db.exec(QStringLiteral("update sm_sms set sendstart=? where smsid=? and sendstart is null"), {NowStamp(), smsid}) == 1;
+}
+
+void ClearSmsInFlight(Database& db, int smsid)
+{
+    db.exec(QStringLiteral("update sm_sms set sendstart=null where smsid=?"), {smsid});
+}
+
 void SmsSendFailed(Database& db, int smsid)
 {
-    db.exec(QStringLiteral("update sm_sms set billstate=2,sendtimes=case when ifnull(sendtimes,0)>=3 then 4 else ifnull(sendtimes,0)+1 end "
-                           "where smsid=?"),
+    db.exec(QStringLiteral("update sm_sms set billstate=2,sendtimes=case when ifnull(sendtimes,0)>=3 then 4 else ifnull(sendtimes,0)+1 end,"
+                           "sendstart=null where smsid=?"),
             {smsid});
 }
 
 void SmsSendImpossible(Database& db, int smsid)
 {
-    db.exec(QStringLiteral("update sm_sms set billstate=2,sendtimes=4 where smsid=?"), {smsid});
+    db.exec(QStringLiteral("update sm_sms set billstate=2,sendtimes=4,sendstart=null where smsid=?"), {smsid});
+}
+
+int BookSmsLeftInFlight(Database& db)
+{
+    return db.exec(QStringLiteral("update sm_sms set billstate=2,sendtimes=4,sendstart=null where sendstart is not null and billstate<>1"));
 }

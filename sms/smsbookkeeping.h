@@ -6,7 +6,8 @@
 
 class Database;
 
-// The oldest row still to send: queued, or failed fewer than four times.
+// The oldest row still to send: queued, or refused fewer than four times, and
+// no request of it under way.
 struct QueuedSms {
     int smsid = -1;     // -1: the queue is empty
     QString content;
@@ -34,8 +35,24 @@ void SmsSendResult(Database& db, int smsid, const QString& operatorName);
 void CountSmsSent(Database& db, int referReceiptType, int referReceiptId, const QString& receiptNumber, const QString& logText,
                   int logKind, const QString& operatorName);
 
-// A send the gateway did not take: billstate 2 and one more try; the fourth
-// try leaves the row failed for good (sendtimes 4). Throws DbError.
+// Marks the row as in flight (sendstart = now) before its request goes out.
+// False when the row is gone or already in flight (another sender has it):
+// then nothing may be sent. Throws DbError.
+bool MarkSmsInFlight(Database& db, int smsid);
+// The request never went out (no connection opened): the mark goes, the row
+// stays queued as it was. Throws DbError.
+void ClearSmsInFlight(Database& db, int smsid);
+
+// A send the gateway refused with one of its error codes: billstate 2 and one
+// more try; the fourth try leaves the row failed for good (sendtimes 4).
+// Clears the in-flight mark. Throws DbError.
 void SmsSendFailed(Database& db, int smsid);
-// A row that can never be sent (no number or no text): failed at once.
-void SmsSendImpossible(Database& db, int smsid);   // throws DbError
+// A row that can never be sent (no number or no text), or one whose request
+// may have reached the gateway without a clear answer (no reply, a late, cut
+// or unreadable one, an HTTP error, a broken connection): failed at once
+// (billstate 2, sendtimes 4, shown as 发送失败), never sent again by the
+// sender. Clears the in-flight mark. Throws DbError.
+void SmsSendImpossible(Database& db, int smsid);
+// Rows left in flight by a run that ended during their request: failed, as
+// above. Returns how many. Throws DbError.
+int BookSmsLeftInFlight(Database& db);

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/textutil.h"
 #include "sms/smsqueue.h"
 #include "sms/smstemplate.h"
@@ -63,7 +64,8 @@ ComposeOutcome QueueComposedSms(Database& db, const QString& operatorName, const
             InsertQueuedSms(db, {operatorName, created, text, r.mobile, r.name, receiptNumber,
                                  receiptId ? SmsSource::OneReceipt : SmsSource::FreeMessage, receiptId});
         t.commit();
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         o.message = QStringLiteral("发送失败！");
         return o;
     }
@@ -104,7 +106,8 @@ QList<BatchSmsRow> BuildBatchSmsPreview(Database& db, const SmsSettings& setting
             row.code = q.value(6).toString();
             row.id = q.value(7).toInt();
             out.append(row);
-        } catch (const DbError&) {
+        } catch (const DbError& e) {
+            LogCaughtError(e);
             // A record that cannot be read gives no row.
         }
     }
@@ -123,7 +126,8 @@ bool QueueBatchSms(Database& db, const QString& operatorName, int mode, const QL
         }
         t.commit();
         return true;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         return false;
     }
 }

@@ -5,8 +5,20 @@
 #include <QHash>
 #include <QStringDecoder>
 #include <QStringEncoder>
-#include <QTcpSocket>
+#include <QEventLoop>
+#include <QIODevice>
+#include <QMutexLocker>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
 #include <QXmlStreamReader>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -108,7 +120,9 @@ SmsGatewayOutcome readXmlReply(int mode, const QString& reply, bool inSendWindow
         throw MalformedReply{};
     if (n >= 0)
         return success(mode, inSendWindow, QString::number(n));
-    return failure(QStringLiteral("网关状态：") + result);
+    SmsGatewayOutcome o = failure(QStringLiteral("网关状态：") + result);
+    o.refused = true;   // a negative code is this gateway's refusal
+    return o;
 }
 
 // The error code that follows "error=" (or any six characters) in an item;
@@ -151,93 +165,79 @@ SmsGatewayOutcome readItemReply(int mode, const QString& reply, bool inSendWindo
         else
             return success(mode, inSendWindow, count);
     }
-    // An error code too short to read is a failure all the same.
-    return failure(QStringLiteral("网关状态：") + SmsGatewayErrorText(code));
+    // An error code too short to read is a failure all the same; only a code
+    // of the gateway's own table is a refusal.
+    SmsGatewayOutcome o = failure(QStringLiteral("网关状态：") + SmsGatewayErrorText(code));
+    o.refused = IsSmsGatewayErrorCode(code);
+    return o;
 }
 
-QByteArray gatewayCharset(const QByteArray& headers)
+// The charset named by a Content-Type header value; empty when none.
+QByteArray gatewayCharset(const QByteArray& contentType)
 {
-    for (const QByteArray& line : headers.split('\n')) {
-        const QByteArray l = line.trimmed().toLower();
-        if (!l.startsWith("content-type:"))
-            continue;
-        const int at = l.indexOf("charset=");
-        if (at < 0)
-            return {};
-        QByteArray cs = l.mid(at + 8);
-        const int end = cs.indexOf(';');
-        if (end >= 0)
-            cs = cs.left(end);
-        return cs.trimmed().replace('"', "");
-    }
-    return {};
+    const QByteArray l = contentType.toLower();
+    const int at = l.indexOf("charset=");
+    if (at < 0)
+        return {};
+    QByteArray cs = l.mid(at + 8);
+    const int end = cs.indexOf(';');
+    if (end >= 0)
+        cs = cs.left(end);
+    return cs.trimmed().replace('"', "");
 }
 
-// Joins the chunks of a chunked body; false while the last chunk is missing.
-bool dechunk(const QByteArray& raw, QByteArray* body)
+// The kind 1 error codes and their texts.
+const QHash<QString, QString>& errorTexts()
 {
-    body->clear();
-    int pos = 0;
-    while (true) {
-        const int eol = raw.indexOf("\r\n", pos);
-        if (eol < 0)
-            return false;
-        bool ok = false;
-        const qint64 size = raw.mid(pos, eol - pos).split(';').first().trimmed().toLongLong(&ok, 16);
-        if (!ok || size < 0)
-            return false;
-        if (size == 0)
-            return true;
-        if (raw.size() < eol + 2 + size)
-            return false;
-        body->append(raw.mid(eol + 2, size));
-        pos = eol + 2 + int(size) + 2;
-    }
+    static const QHash<QString, QString> texts{
+        {QStringLiteral("6002"), QStringLiteral("用户帐号不正确")},
+        {QStringLiteral("6008"), QStringLiteral("无效的手机号码")},
+        {QStringLiteral("6009"), QStringLiteral("手机号码是黑名单")},
+        {QStringLiteral("6010"), QStringLiteral("用户密码不正确")},
+        {QStringLiteral("6011"), QStringLiteral("短信内容超过了最大长度限制")},
+        {QStringLiteral("6012"), QStringLiteral("该企业用户设置了ip限制")},
+        {QStringLiteral("6013"), QStringLiteral("该企业用户余额不足")},
+        {QStringLiteral("6014"), QStringLiteral("发送短信内容不能为空")},
+        {QStringLiteral("6015"), QStringLiteral("发送内容中含非法字符")},
+        {QStringLiteral("6019"), QStringLiteral("账户已停机，请联系客服")},
+        {QStringLiteral("6021"), QStringLiteral("扩展号码未备案")},
+        {QStringLiteral("6023"), QStringLiteral("发送手机号码超过太长，已超过300个号码")},
+        {QStringLiteral("6024"), QStringLiteral("定制时间不正确")},
+        {QStringLiteral("6025"), QStringLiteral("扩展号码太长（总长度超过20位）")},
+        {QStringLiteral("6080"), QStringLiteral("提交异常，请联系服务商解决")},
+        {QStringLiteral("6085"), QStringLiteral("短信内容为空")},
+    };
+    return texts;
 }
 
-// An HTTP/1.x reply read from raw bytes.
-struct HttpReply {
-    int status = 0;
-    QByteArray charset;
-    QByteArray body;
+// The request body, readable once. Qt Network sends a request again by itself
+// when the connection breaks before the reply starts; a body that cannot be
+// rewound makes that an error instead, so the gateway never gets it twice.
+class OneShotBody : public QIODevice {
+public:
+    explicit OneShotBody(QByteArray bytes) : m_bytes(std::move(bytes)) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    bool seek(qint64) override { return false; }
+    qint64 bytesAvailable() const override { return m_bytes.size() - m_read + QIODevice::bytesAvailable(); }
+    bool atEnd() const override { return m_read >= m_bytes.size() && QIODevice::bytesAvailable() == 0; }
+    qint64 size() const override { return m_bytes.size(); }
 
-    // True when raw holds the whole reply; closed: the server has closed the
-    // connection, so a reply without a length ends here.
-    bool parse(const QByteArray& raw, bool closed)
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
     {
-        const int headerEnd = raw.indexOf("\r\n\r\n");
-        if (headerEnd < 0)
-            return false;
-        const QByteArray head = raw.left(headerEnd);
-        const QList<QByteArray> statusParts = head.left(head.indexOf("\r\n")).split(' ');
-        if (statusParts.size() < 2 || !statusParts.at(0).startsWith("HTTP/"))
-            return closed;   // not HTTP: status 0 is refused by the caller
-        status = statusParts.at(1).toInt();
-        qint64 length = -1;
-        bool chunked = false;
-        for (const QByteArray& line : head.toLower().split('\n')) {
-            const QByteArray l = line.trimmed();
-            if (l.startsWith("content-length:"))
-                length = l.mid(15).trimmed().toLongLong();
-            else if (l.startsWith("transfer-encoding:") && l.contains("chunked"))
-                chunked = true;
-        }
-        charset = gatewayCharset(head);
-        const QByteArray rest = raw.mid(headerEnd + 4);
-        bool whole;
-        if (chunked) {
-            whole = dechunk(rest, &body);
-        } else if (length >= 0) {
-            whole = rest.size() >= length;
-            body = rest.left(length);
-        } else {
-            body = rest;
-            whole = closed;
-        }
-        if (!whole && closed)
-            status = 0;   // cut short: no reply
-        return whole || closed;
+        if (m_read >= m_bytes.size())
+            return -1;
+        const qint64 n = std::min<qint64>(maxSize, m_bytes.size() - m_read);
+        memcpy(data, m_bytes.constData() + m_read, size_t(n));
+        m_read += n;
+        return n;
     }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_read = 0;
 };
 
 }   // namespace
@@ -268,50 +268,187 @@ QString SmsRequestBody(int kind, int mode, const QString& account, const QString
            QStringLiteral("&msg=") + escapeFormSeparators(UrlEncodeAnsi(content));
 }
 
-QString SmsGatewayPost(const SmsGatewayAddress& address, int kind, int mode, const QString& body, int timeoutMs)
+void SmsRequestCancel::cancel()
 {
-    if (address.host.isEmpty())
-        return {};
-    QTcpSocket socket;
-    socket.connectToHost(address.host, quint16(address.port));
-    if (!socket.waitForConnected(timeoutMs))
-        return {};
-    const QByteArray payload = body.toLatin1();   // the body is ASCII after encoding
-    QByteArray request = "POST " + SmsGatewayPath(kind, mode).toLatin1() + " HTTP/1.1\r\n";
-    request += "Host: " + address.host.toLatin1();
-    if (address.port != 80)
-        request += ':' + QByteArray::number(address.port);
-    request += "\r\nContent-Type: application/x-www-form-urlencoded\r\n";
-    request += "Content-Length: " + QByteArray::number(payload.size()) + "\r\n";
-    request += "Connection: close\r\n\r\n" + payload;
-    socket.write(request);
-    if (!socket.waitForBytesWritten(timeoutMs))
-        return {};
+    QMutexLocker lock(&m_mutex);
+    m_cancelled = true;
+    if (m_waiting)
+        QMetaObject::invokeMethod(m_waiting, "quit", Qt::QueuedConnection);
+}
 
-    // Read until the reply is whole: by its length, by its last chunk, or (with
-    // neither) by the server closing the connection.
-    constexpr qsizetype kMaxReply = 1 << 20;
-    QByteArray raw;
-    HttpReply reply;
-    while (!reply.parse(raw, false)) {
-        if (!socket.waitForReadyRead(timeoutMs)) {
-            if (socket.state() != QAbstractSocket::UnconnectedState)
-                return {};   // no answer in time, or a broken connection
-            raw += socket.readAll();
-            if (!reply.parse(raw, true))
-                return {};
-            break;
-        }
-        raw += socket.readAll();
-        if (raw.size() > kMaxReply)
-            return {};
+bool SmsRequestCancel::cancelled() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_cancelled;
+}
+
+void SmsRequestCancel::reset()
+{
+    QMutexLocker lock(&m_mutex);
+    m_cancelled = false;
+}
+
+// Hands the request's event loop to a canceller for as long as it runs.
+class SmsRequestCancelScope {
+public:
+    SmsRequestCancelScope(SmsRequestCancel* cancel, QObject* loop) : m_cancel(cancel)
+    {
+        if (!m_cancel)
+            return;
+        QMutexLocker lock(&m_cancel->m_mutex);
+        m_cancel->m_waiting = loop;
+        m_cancelledAlready = m_cancel->m_cancelled;
     }
-    if (reply.status < 200 || reply.status > 299)
-        return {};
-    QStringDecoder decoder(reply.charset.isEmpty() ? QByteArray("UTF-8") : reply.charset);
+    ~SmsRequestCancelScope()
+    {
+        if (!m_cancel)
+            return;
+        QMutexLocker lock(&m_cancel->m_mutex);
+        m_cancel->m_waiting = nullptr;
+    }
+    bool cancelled() const { return m_cancel && (m_cancelledAlready || m_cancel->cancelled()); }
+
+private:
+    SmsRequestCancel* m_cancel;
+    bool m_cancelledAlready = false;
+};
+
+SmsExchange SmsGatewayExchange(const SmsGatewayAddress& address, int kind, int mode, const QString& body,
+                               const SmsGatewayLimits& limits, SmsRequestCancel* cancel)
+{
+    SmsExchange x;
+    if (address.host.isEmpty()) {
+        x.failure = QStringLiteral("no gateway host configured");
+        return x;
+    }
+    QString path = SmsGatewayPath(kind, mode);
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(address.host);
+    url.setPort(address.port);
+    if (path.endsWith(QLatin1Char('?'))) {
+        path.chop(1);
+        url.setQuery(QStringLiteral(""));   // the "?" stays on the request line
+    }
+    url.setPath(path);
+    if (!url.isValid()) {
+        x.failure = QStringLiteral("invalid gateway address: ") + address.host;
+        return x;
+    }
+
+    QNetworkAccessManager manager;
+    manager.setProxy(QNetworkProxy::NoProxy);
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    request.setRawHeader("Connection", "close");
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+
+    QEventLoop loop;
+    SmsRequestCancelScope cancelScope(cancel, &loop);
+    if (cancelScope.cancelled()) {
+        x.failure = QStringLiteral("cancelled before the request");
+        return x;
+    }
+    // The body is ASCII after encoding; it goes out as built, no form encoding added.
+    OneShotBody payload(body.toLatin1());
+    request.setHeader(QNetworkRequest::ContentLengthHeader, payload.size());
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    std::unique_ptr<QNetworkReply> reply(manager.post(request, &payload));
+    bool written = false, tooLong = false, late = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        late = true;
+        loop.quit();
+    });
+    QObject::connect(reply.get(), &QNetworkReply::requestSent, &loop, [&] {
+        if (written)
+            return;
+        written = true;
+        deadline.start(limits.replyMs);   // from now on the reply's own time
+    });
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
+        if (received > limits.maxReplyBytes || total > limits.maxReplyBytes) {
+            tooLong = true;
+            loop.quit();
+        }
+    });
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    deadline.start(limits.connectMs);
+    if (!reply->isFinished())
+        loop.exec();
+    const bool cancelled = cancelScope.cancelled();
+    const bool finished = reply->isFinished() && !late && !tooLong && !cancelled;
+    if (!reply->isFinished()) {
+        // Qt Network writes the request on a thread of its own: a notice that
+        // it went out may be on its way. It is taken in before the request is
+        // given up, so that a written request is never taken for one that
+        // did not go out.
+        if (!written)
+            loop.processEvents(QEventLoop::ExcludeUserInputEvents);
+        reply->abort();   // nothing more is read; the connection is closed
+    }
+    const QNetworkReply::NetworkError error = reply->error();
+    // Without a written request the gateway cannot have it when no connection
+    // opened (refused, no such host) or the time to connect ran out, or the
+    // request was cancelled, before it was written. Any other end may come
+    // after the request went out.
+    const bool neverConnected = error == QNetworkReply::ConnectionRefusedError || error == QNetworkReply::HostNotFoundError;
+    if (written)
+        x.mayHaveArrived = true;
+    else if (neverConnected || ((late || cancelled) && !finished))
+        x.mayHaveArrived = false;
+    else
+        x.mayHaveArrived = true;
+
+    if (tooLong) {
+        x.failure = QStringLiteral("reply longer than %1 bytes").arg(limits.maxReplyBytes);
+        return x;
+    }
+    if (late) {
+        x.failure = written ? QStringLiteral("no whole reply within %1 ms").arg(limits.replyMs)
+                            : QStringLiteral("no connection within %1 ms").arg(limits.connectMs);
+        return x;
+    }
+    if (cancelled && !finished) {
+        x.failure = QStringLiteral("cancelled");
+        return x;
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (error != QNetworkReply::NoError && (status < 200 || status > 299)) {
+        x.failure = reply->errorString();
+        return x;
+    }
+    if (status < 200 || status > 299) {
+        x.failure = QStringLiteral("HTTP status %1").arg(status);
+        return x;
+    }
+    if (error != QNetworkReply::NoError) {
+        x.failure = reply->errorString();   // cut short after the status line
+        return x;
+    }
+    const QByteArray bytes = reply->readAll();
+    if (bytes.size() > limits.maxReplyBytes) {
+        x.failure = QStringLiteral("reply longer than %1 bytes").arg(limits.maxReplyBytes);
+        return x;
+    }
+    const QByteArray charset = gatewayCharset(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
+    QStringDecoder decoder(charset.isEmpty() ? QByteArray("UTF-8") : charset);
     if (!decoder.isValid())
         decoder = QStringDecoder(QStringDecoder::Utf8);
-    return decoder.decode(reply.body);
+    x.answered = true;
+    x.mayHaveArrived = true;
+    x.reply = decoder.decode(bytes);
+    return x;
+}
+
+QString SmsGatewayPost(const SmsGatewayAddress& address, int kind, int mode, const QString& body, int timeoutMs)
+{
+    SmsGatewayLimits limits;
+    limits.connectMs = limits.replyMs = timeoutMs;
+    return SmsGatewayExchange(address, kind, mode, body, limits).reply;
 }
 
 SmsGatewayOutcome ReadSmsGatewayReply(int kind, int mode, const QString& reply, bool inSendWindow)
@@ -325,25 +462,6 @@ SmsGatewayOutcome ReadSmsGatewayReply(int kind, int mode, const QString& reply, 
 
 SmsGatewayOutcome SmsGatewayFault() { return failure(kStatusFault); }
 
-QString SmsGatewayErrorText(const QString& code)
-{
-    static const QHash<QString, QString> texts{
-        {QStringLiteral("6002"), QStringLiteral("用户帐号不正确")},
-        {QStringLiteral("6008"), QStringLiteral("无效的手机号码")},
-        {QStringLiteral("6009"), QStringLiteral("手机号码是黑名单")},
-        {QStringLiteral("6010"), QStringLiteral("用户密码不正确")},
-        {QStringLiteral("6011"), QStringLiteral("短信内容超过了最大长度限制")},
-        {QStringLiteral("6012"), QStringLiteral("该企业用户设置了ip限制")},
-        {QStringLiteral("6013"), QStringLiteral("该企业用户余额不足")},
-        {QStringLiteral("6014"), QStringLiteral("发送短信内容不能为空")},
-        {QStringLiteral("6015"), QStringLiteral("发送内容中含非法字符")},
-        {QStringLiteral("6019"), QStringLiteral("账户已停机，请联系客服")},
-        {QStringLiteral("6021"), QStringLiteral("扩展号码未备案")},
-        {QStringLiteral("6023"), QStringLiteral("发送手机号码超过太长，已超过300个号码")},
-        {QStringLiteral("6024"), QStringLiteral("定制时间不正确")},
-        {QStringLiteral("6025"), QStringLiteral("扩展号码太长（总长度超过20位）")},
-        {QStringLiteral("6080"), QStringLiteral("提交异常，请联系服务商解决")},
-        {QStringLiteral("6085"), QStringLiteral("短信内容为空")},
-    };
-    return texts.value(code, QStringLiteral("未知"));
-}
+QString SmsGatewayErrorText(const QString& code) { return errorTexts().value(code, QStringLiteral("未知")); }
+
+bool IsSmsGatewayErrorCode(const QString& code) { return errorTexts().contains(code); }

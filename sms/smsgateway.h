@@ -5,7 +5,10 @@
 #include "sms/smssettings.h"
 
 #include <QByteArray>
+#include <QMutex>
 #include <QString>
+
+class QObject;
 
 namespace SmsGateway {
 inline constexpr int Balance = 0;   // mode: ask for the number of messages left
@@ -23,10 +26,51 @@ QString SmsGatewayPath(int kind, int mode);
 QString SmsRequestBody(int kind, int mode, const QString& account, const QString& password,
                        const QString& mobile, const QString& content);
 
-// One HTTP POST of the body as a form to the gateway's path. Returns the reply
-// text (in the reply's character set), or the empty text when the exchange
-// failed: no connection, no answer within timeoutMs (connect and each read),
-// an HTTP status other than 2xx. Blocks the calling thread; never throws.
+// How long one request may take. The connection must be open and the request
+// written within connectMs; from then on the whole reply must be in within
+// replyMs. A reply longer than maxReplyBytes is no reply.
+struct SmsGatewayLimits {
+    int connectMs = SmsGateway::DefaultTimeoutMs;
+    int replyMs = SmsGateway::DefaultTimeoutMs;
+    qint64 maxReplyBytes = 1 << 20;
+};
+
+// Lets another thread end a request under way (the sender's stop). cancel()
+// may be called from any thread, before or during the request; the request
+// then ends at once, as if its deadline had passed.
+class SmsRequestCancel {
+public:
+    void cancel();
+    bool cancelled() const;
+    void reset();   // a new request may run
+
+private:
+    friend class SmsRequestCancelScope;
+    mutable QMutex m_mutex;
+    bool m_cancelled = false;
+    QObject* m_waiting = nullptr;   // the event loop of the request under way
+};
+
+// What one HTTP exchange came to.
+struct SmsExchange {
+    // The request may have reached the gateway: the connection was open when
+    // it was written (whether or not an answer came). False only when no
+    // connection opened (refused, no host, nothing within connectMs) or the
+    // request was cancelled before it was written.
+    bool mayHaveArrived = false;
+    // A whole reply with an HTTP status 2xx came within the deadlines.
+    bool answered = false;
+    QString reply;      // its text in the reply's character set (empty when not answered)
+    QString failure;    // why there is no reply, for the error log (empty when answered)
+};
+
+// One HTTP POST of the body as a form to the gateway's path, through Qt
+// Network on the calling thread (a local event loop runs until the exchange
+// ends). No redirect is followed and no proxy is used. Never throws.
+SmsExchange SmsGatewayExchange(const SmsGatewayAddress& address, int kind, int mode, const QString& body,
+                               const SmsGatewayLimits& limits = {}, SmsRequestCancel* cancel = nullptr);
+// The reply text of SmsGatewayExchange, or the empty text when there is none;
+// timeoutMs bounds the connection and the reply each.
 QString SmsGatewayPost(const SmsGatewayAddress& address, int kind, int mode, const QString& body,
                        int timeoutMs = SmsGateway::DefaultTimeoutMs);
 
@@ -34,6 +78,7 @@ QString SmsGatewayPost(const SmsGatewayAddress& address, int kind, int mode, con
 struct SmsGatewayOutcome {
     bool ok = false;          // the sender state becomes 1 (ok) or 3 (failure)
     bool accepted = false;    // a send the gateway took: book it as sent
+    bool refused = false;     // the gateway answered with one of its error codes: nothing was sent
     QString gatewayText;      // status panel 2
     QString balanceText;      // status panel 3; empty: leave the panel as it is
 };
@@ -45,3 +90,5 @@ SmsGatewayOutcome SmsGatewayFault();
 
 // Error text of gateway kind 1 for an error code ("未知" for any other code).
 QString SmsGatewayErrorText(const QString& code);
+// Is code one of gateway kind 1's error codes (its refusals)?
+bool IsSmsGatewayErrorCode(const QString& code);

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/sqlcondition.h"
 
 #include <QFile>
@@ -45,7 +46,7 @@ SmsListFilter SmsKeywordFilter(const QString& operatorName, const QString& keywo
 {
     SmsListFilter f{QStringLiteral("opname=?"), {operatorName}};
     if (!keyword.isEmpty()) {
-        f.where += QStringLiteral(" and (billcode like ?%1 or content like ?%1 or mobile like ?%1 or linkman like ?%1)").arg(kLikeEscape);
+        f.where += QStringLiteral(" and (billcode like ? or content like ? or mobile like ? or linkman like ?)");
         const QString pattern = ContainsPattern(keyword);
         f.binds << pattern << pattern << pattern << pattern;
     }
@@ -96,7 +97,8 @@ bool DeleteSms(Database& db, int smsid)
         db.exec(QStringLiteral("delete from sm_sms where smsid=?"), {smsid});
         t.commit();
         return true;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         return false;
     }
 }
@@ -108,7 +110,8 @@ QStringList LoadSmsPhrases(Database& db)
         QSqlQuery q = db.select(QStringLiteral("select name from aa_phrase order by name asc"));
         while (q.next())
             out << q.value(0).toString();
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         // Phrases only help typing: without them the box is empty and sending works as before.
     }
     return out;

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/textutil.h"
 #include "sms/smssettings.h"
 #include "sms/smstemplate.h"
@@ -44,8 +45,10 @@ void QueueReceiptSms(Database& db, const SmsSettings& settings, int receiptId, c
         InsertQueuedSms(db, {settings.operatorName, created, content, mobile, linkman, receiptNumber, settings.sendType,
                              receiptId});
         t.commit();
-    } catch (...) {
-        // The notice never touches the saved receipt: a failure queues nothing, quietly.
+    } catch (const std::exception& e) {
+        // The notice never touches the saved receipt: a failure queues nothing
+        // and says nothing on screen; the error log has it.
+        LogCaughtError(e);
     }
     if (db.inTransaction())
         db.rollback();

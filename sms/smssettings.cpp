@@ -1,6 +1,7 @@
 #include "sms/smssettings.h"
 
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/globals.h"
 
 #include <QDateTime>
@@ -8,7 +9,6 @@
 #include <QSettings>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <mutex>
 
 namespace {
 
@@ -25,6 +25,14 @@ int wholeNumber(const QVariant& v, int fallback)
 const char* const kTemplateColumns[6] = {"templet1", "templet2", "templet3", "templet4", "templet5", "templet6"};
 
 }   // namespace
+
+bool SmsSendWindowOpen(int gatewayKind, const QDateTime& now)
+{
+    if (gatewayKind != 0)
+        return true;
+    const QTime t = now.time();
+    return t >= QTime(8, 0, 0) && t <= QTime(20, 0, 0);
+}
 
 int ReadGatewayKind(const QString& appPath)
 {
@@ -95,45 +103,61 @@ bool SaveSmsConfig(Database& db, int smsconfigid, const SmsSettings& v)
                 binds);
         t.commit();
         return true;
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         return false;
     }
 }
 
+namespace {
+// The settings of the run (GUI thread only).
+SmsSettings& held()
+{
+    static SmsSettings settings;
+    return settings;
+}
+}   // namespace
+
 SmsSettings CurrentSmsSettings()
 {
-    SmsSettings s;
-    {
-        std::lock_guard lock(SmsSettingsMutex);
-        s.enabled = SmsEnabled;
-        s.sendType = SmsSendType;
-        s.defaultTemplate = SmsDefaultTemplate;
-        s.accountName = SmsAccountName;
-        s.accountPassword = SmsAccountPassword;
-        s.templates = {SmsTemplate1, SmsTemplate2, SmsTemplate3, SmsTemplate4, SmsTemplate5, SmsTemplate6};
-        s.companyShortName = SmsCompanyShortName;
-        s.signature = SmsSignature;
-        s.gatewayKind = SmsGatewayKind;
-    }
+    SmsSettings s = held();
+    s.enabled = SmsEnabled;
     s.operatorName = CurrentOperatorName;
     s.gateways[0] = ReadGatewayAddress(AppPath, 0);
     s.gateways[1] = ReadGatewayAddress(AppPath, 1);
     return s;
 }
 
+void LoadSmsSettings(Database& db, const QString& appPath)
+{
+    SmsSettings& s = held();
+    s.gatewayKind = ReadGatewayKind(appPath);
+    SmsConfigRow row;
+    try {
+        row = LoadSmsConfig(db);
+    } catch (const DbError& e) {
+        WriteErrorLog(appPath, ErrorLogEntry(40002, QStringLiteral("短信参数：") + e.message()));
+        return;   // the values keep what they held
+    }
+    ApplySmsConfig(row.values);   // no row: empty values
+}
+
 void ApplySmsConfig(const SmsSettings& v)
 {
-    std::lock_guard lock(SmsSettingsMutex);
-    SmsSendType = v.sendType;
-    SmsDefaultTemplate = v.defaultTemplate;
-    SmsAccountName = v.accountName;
-    SmsAccountPassword = v.accountPassword;
-    SmsTemplate1 = v.templates.value(0);
-    SmsTemplate2 = v.templates.value(1);
-    SmsTemplate3 = v.templates.value(2);
-    SmsTemplate4 = v.templates.value(3);
-    SmsTemplate5 = v.templates.value(4);
-    SmsTemplate6 = v.templates.value(5);
-    SmsCompanyShortName = v.companyShortName;
-    SmsSignature = v.signature;
+    SmsSettings& s = held();
+    s.sendType = v.sendType;
+    s.defaultTemplate = v.defaultTemplate;
+    s.accountName = v.accountName;
+    s.accountPassword = v.accountPassword;
+    s.templates = v.templates;
+    while (s.templates.size() < 6)
+        s.templates.append(QString());
+    s.companyShortName = v.companyShortName;
+    s.signature = v.signature;
+}
+
+void SetSmsSettings(const SmsSettings& values)
+{
+    ApplySmsConfig(values);
+    held().gatewayKind = values.gatewayKind;
 }

@@ -1,8 +1,11 @@
 #pragma once
 // The SMS settings as one value: the sm_smsconfig row, the gateway choice and
 // addresses of config.ini, the SMS switch and the operator whose name the
-// operation log carries. The GUI thread loads and saves them; the sender thread
-// works on a copy (a snapshot), never on the program-wide variables.
+// operation log carries. This file owns the settings of the run: the GUI
+// thread loads them (LoadSmsSettings), the settings dialog saves them
+// (SaveSmsConfig, ApplySmsConfig), and everybody else takes a copy
+// (CurrentSmsSettings); the sender thread works on the copy it was handed.
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +34,10 @@ struct SmsSettings {
     const SmsGatewayAddress& gateway() const { return gateways[gatewayKind == 0 ? 0 : 1]; }
 };
 
+// Gateway kind 0 sends only between 08:00:00 and 20:00:00, both included
+// (program clock); the other kind at any hour.
+bool SmsSendWindowOpen(int gatewayKind, const QDateTime& now);
+
 // config.ini in the program folder, section [Other]:
 //   SM_WebType        gateway kind, 0 ("短信网关1 ") or 1 ("短信网关2"); missing reads as 0
 //   SM_Gateway1Host, SM_Gateway1Port   address of gateway kind 0 (port 80 when missing)
@@ -53,9 +60,17 @@ SmsConfigRow LoadSmsConfig(Database& db);
 // error, the row unchanged.
 bool SaveSmsConfig(Database& db, int smsconfigid, const SmsSettings& values);
 
-// A snapshot of the program-wide SMS values (taken under SmsSettingsMutex),
-// with the gateway addresses read from config.ini and the operator's name.
+// The settings of the run, as a copy (GUI thread): the values last loaded or
+// saved, the SMS switch (a system setting, SmsEnabled), the operator logged
+// in, and the gateway addresses of config.ini.
 SmsSettings CurrentSmsSettings();
-// Copies the values of a saved settings row into the program-wide values
-// (everything but the switch and the gateway kind, which the loader reads).
+// Reads sm_smsconfig and the gateway kind of config.ini into the settings of
+// the run. A table that cannot be read leaves the values as they were; one
+// without a row gives empty values. GUI thread.
+void LoadSmsSettings(Database& db, const QString& appPath);
+// Replaces the settings of the run by the values of a saved settings row
+// (everything but the switch and the gateway kind, which the load reads).
 void ApplySmsConfig(const SmsSettings& values);
+// Replaces every held value, the gateway kind included (tests, and a load of
+// values read elsewhere). The switch, the operator and the addresses are not held.
+void SetSmsSettings(const SmsSettings& values);

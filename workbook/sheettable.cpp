@@ -8,8 +8,9 @@ bool BuildSheetTable(const QList<SheetCell>& cells, const WorkbookLimits& limits
 {
     *out = SheetTable();
     int top = INT_MAX, bottom = -1, left = INT_MAX, right = -1;
+    auto used = [](const SheetCell& c) { return !c.text.isEmpty() || !c.formula.isEmpty(); };
     for (const SheetCell& c : cells) {
-        if (c.text.isEmpty())
+        if (!used(c))
             continue;
         top = qMin(top, c.row);
         bottom = qMax(bottom, c.row);
@@ -23,12 +24,15 @@ bool BuildSheetTable(const QList<SheetCell>& cells, const WorkbookLimits& limits
     if (width > limits.maxColumns || height > limits.maxRows || width * height > limits.maxCells)
         return false;
 
+    out->headerRow = top;
     QStringList header;
     header.resize(width);
     out->rows.reserve(int(height - 1));
     for (qint64 i = 1; i < height; ++i)
         out->rows.append(QStringList(qsizetype(width)));
     for (const SheetCell& c : cells) {
+        if (!c.formula.isEmpty() && c.text.isEmpty() && c.row != top)
+            out->formulasWithoutResult.insert(SheetTable::cellKey(c.row - top - 1, c.col - left), c.formula);
         if (c.text.isEmpty())
             continue;
         if (c.row == top)

@@ -2,6 +2,7 @@
 // One worksheet read as a table: the first row of the used range gives the
 // column names, every row below it (up to the last used row, empty rows
 // included) is one record with one text per column.
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -9,8 +10,17 @@
 struct SheetTable {
     QStringList columns;          // unique names, in sheet order
     QList<QStringList> rows;      // each holds columns.size() texts
+    int headerRow = 0;            // the sheet's own 0-based row number of the header row
+    // Formula cells the file keeps without a computed result (files written by
+    // scripts): the formula text ("=..."), keyed by cellKey(row, col); their text is empty.
+    QHash<qint64, QString> formulasWithoutResult;
 
     int columnIndex(const QString& name) const { return columns.indexOf(name); }
+    // The sheet's own 1-based number of rows[i], as a spreadsheet program shows it.
+    int sheetRowNumber(int i) const { return headerRow + 2 + i; }
+    static qint64 cellKey(int row, int col) { return (qint64(row) << 24) | qint64(col); }
+    // The formula of rows[row][col] when it has no result; empty otherwise.
+    QString formulaWithoutResult(int row, int col) const { return formulasWithoutResult.value(cellKey(row, col)); }
 };
 
 // The upper bounds a workbook must stay within; anything beyond is refused as a
@@ -28,11 +38,14 @@ struct WorkbookLimits {
 
 // Builds the table from the used cells of a sheet: cells[i] = {row, col, text}
 // (0-based, any order, empty texts ignored). Empty header cells become "F" + their
-// position, repeated names get a number appended. False when the used range has
-// more cells than the limits allow.
+// position, repeated names get a number appended. A cell with a formula but no
+// result (formula set, text empty) is part of the used range and is listed in
+// formulasWithoutResult. False when the used range has more cells than the
+// limits allow.
 struct SheetCell {
     int row;
     int col;
     QString text;
+    QString formula = QString();   // "=..." for a formula cell without a result
 };
 bool BuildSheetTable(const QList<SheetCell>& cells, const WorkbookLimits& limits, SheetTable* out);

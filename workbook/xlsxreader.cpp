@@ -648,8 +648,10 @@ bool XlsxWorkbook::readSheet(int index, SheetTable* out)
             const int style = a.value(QLatin1String("s")).toInt();
             QString value;
             QString inlineText;
+            QString formula;
             bool hasValue = false;
             bool hasInline = false;
+            bool hasFormula = false;
             while (!r.atEnd()) {
                 const auto t = r.readNext();
                 if (t == QXmlStreamReader::EndElement && r.name() == QLatin1String("c"))
@@ -664,11 +666,21 @@ bool XlsxWorkbook::readSheet(int index, SheetTable* out)
                         return fail(QStringLiteral("inline string malformed"));
                     hasInline = true;
                 } else if (r.name() == QLatin1String("f")) {
-                    r.skipCurrentElement();
+                    formula = r.readElementText(QXmlStreamReader::SkipChildElements);
+                    hasFormula = true;
                 }
             }
             if (r.hasError())
                 break;
+            // A formula whose file holds no computed result (a script wrote it
+            // and nothing calculated it): no value, but not an empty cell either.
+            if (hasFormula && value.isEmpty() && !hasInline && type != QLatin1String("str") && type != QLatin1String("s")
+                && type != QLatin1String("e")) {
+                if (cells.size() >= m_limits.maxCells)
+                    return fail(QStringLiteral("too many cells"));
+                cells.append({row, col, QString(), QLatin1Char('=') + formula});
+                continue;
+            }
             QString text;
             if (type == QLatin1String("s")) {
                 if (!hasValue)

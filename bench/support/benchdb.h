@@ -1,13 +1,8 @@
 #pragma once
 // The database a benchmark runs on: a TestDb (temp program folder, delivered
 // database upgraded, clock pinned to 2019-04-30 10:00) filled by
-// GenerateDatabase. Typical use in a benchmark's main():
-//
-//     const int receipts = BenchReceipts(&argc, argv);   // --receipts=N, before Google Benchmark's flags
-//     benchmark::Initialize(&argc, argv);
-//     g_db = OpenScaleDatabase(receipts);
-//     if (!g_db)
-//         return 1;
+// GenerateDatabase. A benchmark's main() opens it through BenchProgram
+// (bench/support/benchprogram.h).
 //
 // The scale databases all have the same shape (kScaleStudents students,
 // kScaleItems fee items, receipts of kScaleLines lines) and differ only in the

@@ -1,5 +1,6 @@
 #include "core/ui/batchrunner.h"
 
+#include "core/errorlog.h"
 #include "core/ui/popups.h"
 #include "core/ui/reportlist.h"
 
@@ -45,6 +46,9 @@ BatchResult BatchRunner::run(ReportList* list, Order order, const std::function<
         bool ok = false;
         try {
             ok = action(row);
+        } catch (const std::exception& e) {
+            LogCaughtError(e);   // the row is listed as failed
+            ok = false;
         } catch (...) {
             ok = false;
         }

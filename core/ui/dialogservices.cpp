@@ -27,6 +27,7 @@ int DialogUiServices::message(QWidget* parent, MsgIcon icon, const QString& capt
     case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
     case MsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;
     case MsgIcon::Critical: box.setIcon(QMessageBox::Critical); break;
+    case MsgIcon::None: box.setIcon(QMessageBox::NoIcon); break;
     }
     box.setStandardButtons(toQt(buttons));
     if (defaultButton)

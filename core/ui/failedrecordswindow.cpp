@@ -16,36 +16,36 @@ FailedRecordsWindow::FailedRecordsWindow(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     auto* heading = new QHBoxLayout;
     heading->setSpacing(0);
-    Label1 = new QLabel(QStringLiteral("以下为"), this);
-    Label2 = new QLabel(QStringLiteral("失败"), this);
-    Label3 = new QLabel(QStringLiteral("的记录："), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label3->setObjectName(QStringLiteral("Label3"));
-    QFont bold = Label2->font();
+    introLabel = new QLabel(QStringLiteral("以下为"), this);
+    failedWordLabel = new QLabel(QStringLiteral("失败"), this);
+    recordsLabel = new QLabel(QStringLiteral("的记录："), this);
+    introLabel->setObjectName(QStringLiteral("Label1"));
+    failedWordLabel->setObjectName(QStringLiteral("Label2"));
+    recordsLabel->setObjectName(QStringLiteral("Label3"));
+    QFont bold = failedWordLabel->font();
     bold.setBold(true);
-    Label2->setFont(bold);
-    QPalette red = Label2->palette();
+    failedWordLabel->setFont(bold);
+    QPalette red = failedWordLabel->palette();
     red.setColor(QPalette::WindowText, Qt::red);
-    Label2->setPalette(red);
-    heading->addWidget(Label1);
-    heading->addWidget(Label2);
-    heading->addWidget(Label3);
+    failedWordLabel->setPalette(red);
+    heading->addWidget(introLabel);
+    heading->addWidget(failedWordLabel);
+    heading->addWidget(recordsLabel);
     heading->addStretch(1);
     layout->addLayout(heading);
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setReadOnly(true);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    layout->addWidget(Memo1, 1);
+    failuresText = new QPlainTextEdit(this);
+    failuresText->setObjectName(QStringLiteral("Memo1"));
+    failuresText->setReadOnly(true);
+    failuresText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    layout->addWidget(failuresText, 1);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    BitBtn3 = new QPushButton(QStringLiteral("退出(&C)"), this);
-    BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
-    BitBtn3->setAutoDefault(false);
-    bottom->addWidget(BitBtn3);
+    closeButton = new QPushButton(QStringLiteral("退出(&C)"), this);
+    closeButton->setObjectName(QStringLiteral("BitBtn3"));
+    closeButton->setAutoDefault(false);
+    bottom->addWidget(closeButton);
     layout->addLayout(bottom);
-    connect(BitBtn3, &QPushButton::clicked, this, &QDialog::reject);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
     setFixedSize(444, 288);
 }
 
@@ -55,18 +55,18 @@ void FailedRecordsWindow::addText(const QString& text)
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (t.endsWith(QLatin1Char('\n')))
         t.chop(1);
-    if (Memo1->document()->isEmpty())
-        Memo1->setPlainText(t);
+    if (failuresText->document()->isEmpty())
+        failuresText->setPlainText(t);
     else
-        Memo1->appendPlainText(t);
+        failuresText->appendPlainText(t);
 }
 
-QString FailedRecordsWindow::text() const { return Memo1->toPlainText(); }
+QString FailedRecordsWindow::text() const { return failuresText->toPlainText(); }
 
 void FailedRecordsWindow::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    BitBtn3->setFocus();
+    closeButton->setFocus();
 }
 
 void ShowFailedRecords(QWidget* owner, const QString& failureText, const QString& caption)

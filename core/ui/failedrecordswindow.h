@@ -12,11 +12,11 @@ class FailedRecordsWindow : public QDialog {
     Q_OBJECT
 public:
     explicit FailedRecordsWindow(QWidget* parent = nullptr);
-    QLabel* Label1 = nullptr;   // 以下为
-    QLabel* Label2 = nullptr;   // 失败 (red, bold)
-    QLabel* Label3 = nullptr;   // 的记录：
-    QPlainTextEdit* Memo1 = nullptr;
-    QPushButton* BitBtn3 = nullptr;   // 退出(&C)
+    QLabel* introLabel = nullptr;             // Label1: 以下为
+    QLabel* failedWordLabel = nullptr;        // Label2: 失败 (red, bold)
+    QLabel* recordsLabel = nullptr;           // Label3: 的记录：
+    QPlainTextEdit* failuresText = nullptr;   // Memo1
+    QPushButton* closeButton = nullptr;       // BitBtn3: 退出(&C)
 
     // Adds the failure text (lines ending in CR LF) to the memo in one step.
     void addText(const QString& text);

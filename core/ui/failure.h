@@ -3,7 +3,10 @@
 // runs work (reads, saves, prints) wraps it in RunReported: whatever the work
 // throws is caught, an open transaction of ShareDM1 is rolled back, the
 // failure is written to the day's error log and shown in an "错误" message box
-// (through the UiServices seam). No handler swallows an error silently.
+// (through the UiServices seam). Some work is meant to stay quiet on screen (a
+// list that keeps its rows, a count that is given up, a notice not queued):
+// its catch still writes the error to the log through LogCaughtError
+// (core/errorlog.h), so no caught error is dropped.
 #include <QString>
 #include <exception>
 #include <functional>

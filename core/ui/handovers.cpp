@@ -39,3 +39,9 @@ void RunSmsBalanceQuery()
     if (Handover().runSmsBalanceQuery)
         Handover().runSmsBalanceQuery();
 }
+
+void ReloadSmsSettings(bool resume)
+{
+    if (Handover().reloadSmsSettings)
+        Handover().reloadSmsSettings(resume);
+}

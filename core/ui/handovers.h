@@ -22,6 +22,17 @@ struct StudentContact {
     QString mobile;
 };
 
+// The two receipt-entry layouts (the numbers of ss_sale.billtype).
+enum class EntryLayout { Grid = 0, OneItem = 1 };
+
+// What the batch-SMS window sends about: ticked receipts or students due to pay
+// (the numbers of the SMS library's batch modes).
+enum class BatchSmsTarget { Receipts = 4, PaymentReminders = 6 };
+
+// The import the wizard opens on: the receipt wizard in layout 1 or 2, or the
+// master-data wizard on fee items or students.
+enum class ImportWizardKind { ReceiptsLayout1, ReceiptsLayout2, FeeItems, Students };
+
 struct Handovers {
     // ---- Main window (core/ui: MainWindow, while it exists)
     QWidget* mainWindow = nullptr;
@@ -31,6 +42,9 @@ struct Handovers {
     std::function<void(QWidget* child)> addChild;
     // Re-reads the account settings into the program-wide values and the status bar.
     std::function<void()> reloadSettings;
+    // Shows the SMS sender's state: panel 2 (gateway) and panel 3 (messages
+    // left); an empty text leaves its panel as it is. GUI thread.
+    std::function<void(const QString& gatewayText, const QString& balanceText)> showSmsStatus;
     // Ends the program without asking and without the exit backup (after a restore).
     std::function<void()> quitWithoutExitSequence;
 
@@ -40,13 +54,17 @@ struct Handovers {
     // ShowFailedRecords in core/ui/failedrecordswindow.h directly.)
     std::function<void(QWidget* parent, const QString& caption, const QString& text)> showFailedRecords;
 
+    // ---- System tools (system/ui: RegisterSystemWindows)
+    // The day's copy of the database the exit sequence makes; a failure stays silent.
+    std::function<void()> dailyCopyOnExit;
+
     // ---- Receipts (receipts/ui: RegisterReceiptsWindows)
-    // Edits a stored receipt in the modal edit window; layout 0 the grid, 1 one item.
+    // Edits a stored receipt in the modal edit window, in its layout.
     // True when the receipt was saved changed.
-    std::function<bool(QWidget* parent, int receiptId, int layout)> editReceipt;
+    std::function<bool(QWidget* parent, int receiptId, EntryLayout layout)> editReceipt;
     // The entry page (opened or brought forward) starts a new receipt copied from a stored one,
-    // in the layout given (0 the grid, 1 one item).
-    std::function<void(int receiptId, int layout)> copyReceiptToEntry;
+    // in the layout given.
+    std::function<void(int receiptId, EntryLayout layout)> copyReceiptToEntry;
     // The entry page (opened or brought forward) starts a receipt for a student.
     std::function<void(int studentId)> startReceiptForStudent;
     // The operation log of one receipt (modal).
@@ -59,8 +77,8 @@ struct Handovers {
     std::function<QList<StudentContact>(QWidget* parent)> pickStudents;
 
     // ---- SMS (sms/ui)
-    // The batch-send window: mode 4 with receipt ids, 6 with student ids.
-    std::function<void(QWidget* parent, int mode, const QList<int>& ids)> openBatchSms;
+    // The batch-send window: receipt ids, or student ids for payment reminders.
+    std::function<void(QWidget* parent, BatchSmsTarget mode, const QList<int>& ids)> openBatchSms;
     // The compose dialog: a free message, or one about a receipt (its id and number).
     std::function<void(QWidget* parent)> openComposeSms;
     std::function<void(QWidget* parent, int receiptId, const QString& receiptNumber)> openReceiptSms;
@@ -69,12 +87,19 @@ struct Handovers {
     std::function<void()> startSmsSender;
     std::function<void()> stopSmsSender;
     // One balance query to the configured gateway, run on the sender's thread
-    // (never blocking the screen); it reports through PostSmsStatus.
+    // (never blocking the screen); it reports through showSmsStatus.
     std::function<void()> runSmsBalanceQuery;
+    // Re-reads the SMS settings (owned by sms/) and hands the sender a fresh
+    // copy. With resume (a settings load) a sender that can send is made ready
+    // and asks for the balance; without (a change of operator) only the copy
+    // changes. Settings that cannot send switch the sender off.
+    std::function<void(bool resume)> reloadSmsSettings;
+    // Are the gateway account and password set?
+    std::function<bool()> smsAccountSet;
 
     // ---- Import (import/ui)
-    // The import wizard; kind 0-3.
-    std::function<void(QWidget* parent, int kind)> openImportWizard;
+    // The import wizard, opened on the kind given.
+    std::function<void(QWidget* parent, ImportWizardKind kind)> openImportWizard;
 };
 
 Handovers& Handover();
@@ -88,3 +113,4 @@ void ShowTabOnce(const QString& caption, const std::function<QWidget*()>& make);
 void StartSmsSender();
 void StopSmsSender();
 void RunSmsBalanceQuery();
+void ReloadSmsSettings(bool resume);

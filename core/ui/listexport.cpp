@@ -67,8 +67,11 @@ QString ExcelColName(int n)
 
 bool IsTextColumn(const QString& caption)
 {
-    static const char* const words[] = {"编号", "房号", "名称", "条码", "规格", "单号", "身份证号",
-                                        "证件号码", "号码", "工号", "型号", "描述", "属性", "电话"};
+    // Codes, numbers that are names (student numbers, accounts, postcodes) and
+    // phone numbers keep their leading zeros and every digit as text.
+    static const char* const words[] = {"编号", "房号", "名称", "条码", "规格", "单号", "身份证号", "证件号码", "号码",
+                                        "工号", "型号", "描述", "属性", "电话", "学号", "助记码", "代码", "编码",
+                                        "账号", "帐号", "卡号", "手机", "邮编", "QQ"};
     for (const char* w : words)
         if (caption.contains(QString::fromUtf8(w)))
             return true;
@@ -252,7 +255,7 @@ void ExportRowsToExcel(const ExportList& data, QWidget* parent, int rowsPerSheet
     try {
         done = WriteExportWorkbook(data, xlsx, rowsPerSheet, &error, progress, [popup] {
             if (popup) {
-                popup->StaticText1->setText(QStringLiteral("正在处理Excel，请稍候......"));
+                popup->textLabel->setText(QStringLiteral("正在处理Excel，请稍候......"));
                 popup->repaint();
             }
         });
@@ -274,7 +277,7 @@ void ExportRowsToExcel(const ExportList& data, QWidget* parent, int rowsPerSheet
             error = csvError;
     }
     if (popup) {
-        popup->StaticText1->setText(ProgressPopup::defaultText());
+        popup->textLabel->setText(ProgressPopup::defaultText());
         popup->finish();
     }
     if (!opened.isEmpty()) {

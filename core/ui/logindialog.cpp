@@ -55,77 +55,77 @@ LoginDialog::LoginDialog(QWidget* parent) : QDialog(parent)
     banner->setGeometry(0, 0, 534, 190);
     banner->setPixmap(bannerPicture());
     banner->setScaledContents(true);
-    LB_Ver = new QLabel(QStringLiteral("V18.0"), this);
-    LB_Ver->setObjectName(QStringLiteral("LB_Ver"));
-    LB_Ver->setGeometry(460, 160, 60, 20);
-    LB_Ver->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+    versionLabel = new QLabel(QStringLiteral("V18.0"), this);
+    versionLabel->setObjectName(QStringLiteral("LB_Ver"));
+    versionLabel->setGeometry(460, 160, 60, 20);
+    versionLabel->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
 
     auto* l1 = new QLabel(QStringLiteral("姓   名："), this);
     l1->setGeometry(120, 213, 70, 22);
     auto* l2 = new QLabel(QStringLiteral("密   码："), this);
     l2->setGeometry(120, 253, 70, 22);
 
-    BoxOp = new QComboBox(this);
-    BoxOp->setObjectName(QStringLiteral("BoxOp"));
-    BoxOp->setEditable(true);
-    BoxOp->setCompleter(nullptr);
-    BoxOp->setInsertPolicy(QComboBox::NoInsert);
-    BoxOp->setMaxVisibleItems(20);
-    BoxOp->setGeometry(195, 210, 200, 26);
+    operatorBox = new QComboBox(this);
+    operatorBox->setObjectName(QStringLiteral("BoxOp"));
+    operatorBox->setEditable(true);
+    operatorBox->setCompleter(nullptr);
+    operatorBox->setInsertPolicy(QComboBox::NoInsert);
+    operatorBox->setMaxVisibleItems(20);
+    operatorBox->setGeometry(195, 210, 200, 26);
 
-    MaskEdit1 = new QLineEdit(this);
-    MaskEdit1->setObjectName(QStringLiteral("MaskEdit1"));
-    MaskEdit1->setEchoMode(QLineEdit::Password);
-    MaskEdit1->setStyleSheet(QStringLiteral("lineedit-password-character: 42; font-weight: bold;"));
-    MaskEdit1->setGeometry(195, 250, 200, 26);
+    passwordEdit = new QLineEdit(this);
+    passwordEdit->setObjectName(QStringLiteral("MaskEdit1"));
+    passwordEdit->setEchoMode(QLineEdit::Password);
+    passwordEdit->setStyleSheet(QStringLiteral("lineedit-password-character: 42; font-weight: bold;"));
+    passwordEdit->setGeometry(195, 250, 200, 26);
 
-    CheckBox1 = new QCheckBox(this);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->setGeometry(403, 254, 18, 18);
-    CheckBox1->setToolTip(QStringLiteral("记住登陆密码"));
-    Label4 = new QLabel(QStringLiteral("<<记住"), this);
-    Label4->setObjectName(QStringLiteral("Label4"));
-    Label4->setGeometry(421, 253, 60, 20);
-    Label4->setStyleSheet(QStringLiteral("color: grey;"));
-    Label4->setToolTip(QStringLiteral("记住登陆密码"));
-    Label4->installEventFilter(this);
+    rememberCheck = new QCheckBox(this);
+    rememberCheck->setObjectName(QStringLiteral("CheckBox1"));
+    rememberCheck->setGeometry(403, 254, 18, 18);
+    rememberCheck->setToolTip(QStringLiteral("记住登陆密码"));
+    rememberLabel = new QLabel(QStringLiteral("<<记住"), this);
+    rememberLabel->setObjectName(QStringLiteral("Label4"));
+    rememberLabel->setGeometry(421, 253, 60, 20);
+    rememberLabel->setStyleSheet(QStringLiteral("color: grey;"));
+    rememberLabel->setToolTip(QStringLiteral("记住登陆密码"));
+    rememberLabel->installEventFilter(this);
 
-    BitBtn1 = new QPushButton(QStringLiteral("确定(&O)"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setGeometry(195, 300, 90, 30);
-    BitBtn1->setAutoDefault(false);
-    BitBtn2 = new QPushButton(QStringLiteral("取消(&C)"), this);
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    BitBtn2->setGeometry(305, 300, 90, 30);
-    BitBtn2->setAutoDefault(false);
+    okButton = new QPushButton(QStringLiteral("确定(&O)"), this);
+    okButton->setObjectName(QStringLiteral("BitBtn1"));
+    okButton->setGeometry(195, 300, 90, 30);
+    okButton->setAutoDefault(false);
+    cancelButton = new QPushButton(QStringLiteral("取消(&C)"), this);
+    cancelButton->setObjectName(QStringLiteral("BitBtn2"));
+    cancelButton->setGeometry(305, 300, 90, 30);
+    cancelButton->setAutoDefault(false);
 
-    Label5 = new QLabel(QStringLiteral("<u>官方网站</u>"), this);
-    Label5->setObjectName(QStringLiteral("Label5"));
-    Label5->setGeometry(8, 330, 80, 20);
-    Label5->setStyleSheet(QStringLiteral("color: grey;"));
-    Label5->setToolTip(QStringLiteral("点击打开官方网站"));
-    Label5->setCursor(Qt::PointingHandCursor);
-    Label5->installEventFilter(this);
+    websiteLabel = new QLabel(QStringLiteral("<u>官方网站</u>"), this);
+    websiteLabel->setObjectName(QStringLiteral("Label5"));
+    websiteLabel->setGeometry(8, 330, 80, 20);
+    websiteLabel->setStyleSheet(QStringLiteral("color: grey;"));
+    websiteLabel->setToolTip(QStringLiteral("点击打开官方网站"));
+    websiteLabel->setCursor(Qt::PointingHandCursor);
+    websiteLabel->installEventFilter(this);
 
-    setTabOrder(BoxOp, MaskEdit1);
-    setTabOrder(MaskEdit1, CheckBox1);
-    setTabOrder(CheckBox1, BitBtn1);
-    setTabOrder(BitBtn1, BitBtn2);
+    setTabOrder(operatorBox, passwordEdit);
+    setTabOrder(passwordEdit, rememberCheck);
+    setTabOrder(rememberCheck, okButton);
+    setTabOrder(okButton, cancelButton);
 
-    BoxOp->installEventFilter(this);
-    if (BoxOp->lineEdit())
-        BoxOp->lineEdit()->installEventFilter(this);
-    MaskEdit1->installEventFilter(this);
-    BitBtn1->installEventFilter(this);
-    BitBtn2->installEventFilter(this);
-    connect(BitBtn1, &QPushButton::clicked, this, &LoginDialog::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &LoginDialog::BitBtn2Click);
-    connect(MaskEdit1, &QLineEdit::textEdited, this, [this] { m_maskUntouched = false; });
-    connect(BoxOp, &QComboBox::currentTextChanged, this, [this](const QString& text) {
+    operatorBox->installEventFilter(this);
+    if (operatorBox->lineEdit())
+        operatorBox->lineEdit()->installEventFilter(this);
+    passwordEdit->installEventFilter(this);
+    okButton->installEventFilter(this);
+    cancelButton->installEventFilter(this);
+    connect(okButton, &QPushButton::clicked, this, &LoginDialog::onOkClicked);
+    connect(cancelButton, &QPushButton::clicked, this, &LoginDialog::onCancelClicked);
+    connect(passwordEdit, &QLineEdit::textEdited, this, [this] { m_maskUntouched = false; });
+    connect(operatorBox, &QComboBox::currentTextChanged, this, [this](const QString& text) {
         // The mask belongs to the remembered name only.
         if (m_maskUntouched && text != m_rememberedName) {
             m_maskUntouched = false;
-            MaskEdit1->clear();
+            passwordEdit->clear();
         }
     });
 }
@@ -143,50 +143,50 @@ void LoginDialog::showEvent(QShowEvent* e)
 
 void LoginDialog::FormShow()
 {
-    BoxOp->clear();
-    MaskEdit1->clear();
+    operatorBox->clear();
+    passwordEdit->clear();
     m_maskUntouched = false;
     m_rememberedName.clear();
     if (LoginMode == 3) {
         setWindowTitle(QStringLiteral("离开锁定"));
-        BoxOp->addItem(CurrentOperatorName);
-        BoxOp->setCurrentIndex(0);
-        BoxOp->setEnabled(false);
-        CheckBox1->hide();
-        Label4->hide();
-        MaskEdit1->setFocus();
+        operatorBox->addItem(CurrentOperatorName);
+        operatorBox->setCurrentIndex(0);
+        operatorBox->setEnabled(false);
+        rememberCheck->hide();
+        rememberLabel->hide();
+        passwordEdit->setFocus();
         return;
     }
     if (!ShareDM1) {
-        BoxOp->addItem(QString());
-        BoxOp->setFocus();
+        operatorBox->addItem(QString());
+        operatorBox->setFocus();
         return;
     }
-    BoxOp->addItems(LoginOperatorNames(*ShareDM1));
-    BoxOp->setCurrentIndex(0);
+    operatorBox->addItems(LoginOperatorNames(*ShareDM1));
+    operatorBox->setCurrentIndex(0);
     const RememberedLogin r = ReadRememberedLogin(*ShareDM1);
     if (!r.name.isEmpty()) {
         m_rememberedName = r.name;
-        BoxOp->setEditText(r.name);
-        MaskEdit1->setText(kMask);
+        operatorBox->setEditText(r.name);
+        passwordEdit->setText(kMask);
         m_maskUntouched = true;
-        CheckBox1->setChecked(true);
-        BitBtn1->setFocus();
+        rememberCheck->setChecked(true);
+        okButton->setFocus();
     } else {
-        BoxOp->setFocus();
+        operatorBox->setFocus();
     }
 }
 
-void LoginDialog::BitBtn1Click()
+void LoginDialog::onOkClicked()
 {
     if (!ShareDM1)
         return;
     LoginRequest req;
     req.mode = LoginMode;
-    req.name = LoginMode == 3 ? CurrentOperatorName : BoxOp->currentText();
+    req.name = LoginMode == 3 ? CurrentOperatorName : operatorBox->currentText();
     req.useRemembered = LoginMode != 3 && m_maskUntouched && req.name == m_rememberedName;
-    req.password = req.useRemembered ? QString() : MaskEdit1->text();
-    req.remember = CheckBox1->isChecked();
+    req.password = req.useRemembered ? QString() : passwordEdit->text();
+    req.remember = rememberCheck->isChecked();
     LoginResult r;
     try {
         r = PerformLogin(*ShareDM1, req);
@@ -197,14 +197,16 @@ void LoginDialog::BitBtn1Click()
     switch (r) {
     case LoginResult::EmptyName:
         MsgInfo(this, QStringLiteral("姓名不能为空，请重新选择！"));
-        BoxOp->setFocus();
+        operatorBox->setFocus();
         return;
     case LoginResult::Refused:
         MsgInfo(this, QStringLiteral("姓名或密码有误，请重新输入！"));
-        if (BoxOp->isEnabled())
-            BoxOp->setFocus();
+        if (operatorBox->isEnabled())
+            operatorBox->setFocus();
         else
-            MaskEdit1->setFocus();
+            passwordEdit->setFocus();
+        // The wrong password is selected: what is typed next replaces it.
+        passwordEdit->selectAll();
         return;
     case LoginResult::Ok:
         break;
@@ -213,7 +215,7 @@ void LoginDialog::BitBtn1Click()
     accept();
 }
 
-void LoginDialog::BitBtn2Click()
+void LoginDialog::onCancelClicked()
 {
     if (LoginMode == 3) {
         if (MsgAsk(this, QStringLiteral("是否确定退出？"))) {
@@ -231,12 +233,12 @@ void LoginDialog::BitBtn2Click()
     QDialog::reject();
 }
 
-void LoginDialog::Label5Click() { Ui().openExternal(QStringLiteral("https://www.example.com/")); }
+void LoginDialog::onWebsiteClicked() { Ui().openExternal(QStringLiteral("https://www.example.com/")); }
 
 void LoginDialog::reject()
 {
     // Esc takes the path of the cancel button.
-    BitBtn2Click();
+    onCancelClicked();
 }
 
 void LoginDialog::closeEvent(QCloseEvent* e)
@@ -251,29 +253,29 @@ void LoginDialog::closeEvent(QCloseEvent* e)
 bool LoginDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonRelease) {
-        if (watched == Label4 && CheckBox1->isVisible()) {
-            CheckBox1->setChecked(!CheckBox1->isChecked());
+        if (watched == rememberLabel && rememberCheck->isVisible()) {
+            rememberCheck->setChecked(!rememberCheck->isChecked());
             return true;
         }
-        if (watched == Label5) {
-            Label5Click();
+        if (watched == websiteLabel) {
+            onWebsiteClicked();
             return true;
         }
     }
     if (event->type() == QEvent::KeyPress) {
         auto* ke = static_cast<QKeyEvent*>(event);
         if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
-            if (watched == BoxOp || watched == BoxOp->lineEdit()) {
-                MaskEdit1->setFocus();
+            if (watched == operatorBox || watched == operatorBox->lineEdit()) {
+                passwordEdit->setFocus();
                 return true;
             }
-            if (watched == MaskEdit1) {
-                BitBtn1Click();
+            if (watched == passwordEdit) {
+                onOkClicked();
                 return true;
             }
             // Enter presses the focused button, as after a remembered login
             // (the buttons are no default buttons, which alone would answer Enter).
-            if (watched == BitBtn1 || watched == BitBtn2) {
+            if (watched == okButton || watched == cancelButton) {
                 static_cast<QPushButton*>(watched)->click();
                 return true;
             }

@@ -16,14 +16,14 @@ public:
     explicit LoginDialog(QWidget* parent = nullptr);
     int LoginMode = 1;
 
-    QComboBox* BoxOp = nullptr;
-    QLineEdit* MaskEdit1 = nullptr;
-    QCheckBox* CheckBox1 = nullptr;
-    QLabel* Label4 = nullptr;
-    QLabel* Label5 = nullptr;
-    QLabel* LB_Ver = nullptr;
-    QPushButton* BitBtn1 = nullptr;
-    QPushButton* BitBtn2 = nullptr;
+    QComboBox* operatorBox = nullptr;      // BoxOp: the operator's name
+    QLineEdit* passwordEdit = nullptr;     // MaskEdit1
+    QCheckBox* rememberCheck = nullptr;    // CheckBox1: 记住登陆密码
+    QLabel* rememberLabel = nullptr;       // Label4: "<<记住", ticks rememberCheck
+    QLabel* websiteLabel = nullptr;        // Label5: 官方网站
+    QLabel* versionLabel = nullptr;        // LB_Ver
+    QPushButton* okButton = nullptr;       // BitBtn1: 确定(&O)
+    QPushButton* cancelButton = nullptr;   // BitBtn2: 取消(&C); ends the program from the lock
 
     // Set when the operator ended the program from the lock screen.
     static bool QuitFromLock;
@@ -33,9 +33,9 @@ public:
 
 public slots:
     void FormShow();
-    void BitBtn1Click();
-    void BitBtn2Click();
-    void Label5Click();
+    void onOkClicked();        // logs in
+    void onCancelClicked();    // closes (the lock screen: ends the program after asking)
+    void onWebsiteClicked();   // opens the website
 
 protected:
     void showEvent(QShowEvent* e) override;

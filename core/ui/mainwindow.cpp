@@ -2,17 +2,17 @@
 
 #include "core/clock.h"
 #include "core/database.h"
-#include "core/dbcopy.h"
+#include "core/errorlog.h"
 #include "core/globals.h"
 #include "core/lunar.h"
 #include "core/services.h"
 #include "core/settings.h"
-#include "core/smshooks.h"
+#include "core/startup.h"
 #include "core/ui/failure.h"
 #include "core/ui/handovers.h"
 #include "core/ui/idlemonitor.h"
-#include "core/ui/popups.h"
 #include "core/ui/logindialog.h"
+#include "core/ui/popups.h"
 #include "core/ui/windowids.h"
 #include "core/ui/windowregistry.h"
 
@@ -79,13 +79,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     MdiArea->setTabsMovable(true);
     MdiArea->setDocumentMode(true);
     setCentralWidget(MdiArea);
-    PageControlEx = MdiArea->findChild<QTabBar*>();
-    if (PageControlEx) {
-        PageControlEx->setObjectName(QStringLiteral("PageControlEx"));
-        PageControlEx->setToolTip(QStringLiteral("双击关闭"));
-        PageControlEx->setExpanding(false);
-        PageControlEx->setStyleSheet(QStringLiteral("QTabBar::tab:selected { color: rgb(0,0,255); font-weight: bold; }"));
-        PageControlEx->installEventFilter(this);
+    tabBar = MdiArea->findChild<QTabBar*>();
+    if (tabBar) {
+        tabBar->setObjectName(QStringLiteral("PageControlEx"));
+        tabBar->setToolTip(QStringLiteral("双击关闭"));
+        tabBar->setExpanding(false);
+        tabBar->setStyleSheet(QStringLiteral("QTabBar::tab:selected { color: rgb(0,0,255); font-weight: bold; }"));
+        tabBar->installEventFilter(this);
     }
     connect(MdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { updateTabButtons(); });
 
@@ -93,10 +93,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     buildToolBar();
     buildStatusBar();
 
-    LockTM = new QTimer(this);
-    LockTM->setObjectName(QStringLiteral("LockTM"));
-    LockTM->setInterval(10000);
-    connect(LockTM, &QTimer::timeout, this, &MainWindow::LockTMTimer);
+    idleLockTimer = new QTimer(this);
+    idleLockTimer->setObjectName(QStringLiteral("LockTM"));
+    idleLockTimer->setInterval(10000);
+    connect(idleLockTimer, &QTimer::timeout, this, &MainWindow::onIdleLockTimer);
     Idle = new IdleMonitor(this);
     Idle->install();
 
@@ -106,12 +106,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     h.addChild = [this](QWidget* w) { AddChild(w); };
     h.reloadSettings = [this] { LoadAccountSettings(); };
     h.quitWithoutExitSequence = [this] { QuitWithoutExitSequence(); };
-    SetSmsStatusSink([this](const QString& gateway, const QString& balance) {
+    h.showSmsStatus = [this](const QString& gateway, const QString& balance) {
         if (!gateway.isEmpty())
             Panels[2]->setText(gateway);
         if (!balance.isEmpty())
             Panels[3]->setText(balance);
-    });
+    };
     refreshCommands();
 }
 
@@ -119,17 +119,17 @@ MainWindow::~MainWindow()
 {
     // The children go after this object: nothing may call back into it then.
     disconnect(MdiArea, nullptr, this, nullptr);
-    if (PageControlEx)
-        PageControlEx->removeEventFilter(this);
+    if (tabBar)
+        tabBar->removeEventFilter(this);
     if (Panels[0])
         Panels[0]->parentWidget()->removeEventFilter(this);
-    SetSmsStatusSink(nullptr);
     Handovers& h = Handover();
     if (h.mainWindow == this) {
         h.mainWindow = nullptr;
         h.activateChild = nullptr;
         h.addChild = nullptr;
         h.reloadSettings = nullptr;
+        h.showSmsStatus = nullptr;
         h.quitWithoutExitSequence = nullptr;
     }
     if (Form_Main == this)
@@ -173,8 +173,8 @@ void MainWindow::buildMenus()
     addCommand(m, QStringLiteral("N28"), QStringLiteral("更改登陆密码"), modal(WindowId::ChangePassword));
     m->addSeparator();
     addCommand(m, QStringLiteral("objectN14TMenuItem1"), QStringLiteral("更换操作员"),
-               own([this] { objectN14TMenuItem1Click(); }));
-    addCommand(m, QStringLiteral("N29"), QStringLiteral("离开锁定"), own([this] { N29Click(); }))
+               own([this] { onChangeOperator(); }));
+    addCommand(m, QStringLiteral("N29"), QStringLiteral("离开锁定"), own([this] { onLockScreen(); }))
         ->setShortcut(QKeySequence(Qt::Key_F12));
     m->addSeparator();
     addCommand(m, QStringLiteral("N31"), QStringLiteral("退出系统"), own([this] { close(); }));
@@ -208,7 +208,7 @@ void MainWindow::buildMenus()
     addCommand(m, QStringLiteral("N60"), QStringLiteral("短信参数设置"), modal(WindowId::SmsSettings, 1));
     addCommand(m, QStringLiteral("N61"), QStringLiteral("发送短信"), modal(WindowId::SmsSend, 1));
     addCommand(m, QStringLiteral("N62"), QStringLiteral("短信查询"), tab(WindowId::SmsQuery, QStringLiteral("短信查询"), 1));
-    addCommand(m, QStringLiteral("N63"), QStringLiteral("查询余额"), own([this] { N63Click(); }));
+    addCommand(m, QStringLiteral("N63"), QStringLiteral("查询余额"), own([this] { onSmsBalanceQuery(); }));
     m->addSeparator();
     addCommand(m, QStringLiteral("N22"), QStringLiteral("同步标准时间"), modal(WindowId::SyncStandardTime))
         ->setToolTip(QStringLiteral("此功能需连接上互联网"));
@@ -286,7 +286,7 @@ void MainWindow::buildToolBar()
     connect(remind, &QAction::triggered, this, [this] {
         RunReported(this, [this] { OpenWindow(QString::fromLatin1(WindowId::PaymentReminders), this); });
     });
-    ToolButton17 = qobject_cast<QToolButton*>(tb->widgetForAction(remind));
+    paymentReminderButton = qobject_cast<QToolButton*>(tb->widgetForAction(remind));
     m_remindAction = remind;
     tb->addSeparator();
     button("ToolButton12", QStringLiteral("打印配置"),
@@ -412,13 +412,15 @@ void MainWindow::FormShow()
     LoadAccountSettings();
     QString failure = m_deferredError;
     try {
-        N1Click();
+        onReceiptEntry();
     } catch (const DbError& e) {
+        LogCaughtError(e);
         if (ShareDM1)
             ShareDM1->rollback();
         if (failure.isEmpty())
             failure = e.message();
     } catch (const std::exception& e) {
+        LogCaughtError(e);
         if (failure.isEmpty())
             failure = QString::fromUtf8(e.what());
     }
@@ -429,7 +431,7 @@ void MainWindow::FormShow()
                        + QLatin1Char(' ') + LunarDateText(today));
     writeOperatorPanels();
     Idle->touch();
-    LockTM->start();
+    idleLockTimer->start();
     LoginOwnerIsMainForm = true;
     CompanyFormOwnerIsMainForm = true;
     StartSmsSender();
@@ -451,8 +453,9 @@ void MainWindow::LoadAccountSettings()
         Panels[2]->setText(r.gatewayText);
     if (!r.balanceText.isEmpty())
         Panels[3]->setText(r.balanceText);
-    if (r.runBalanceQuery)
-        RunSmsBalanceQuery();
+    // The SMS settings' owner loads them and hands them to the sender, which
+    // asks for the balance when it can send and shows the gateway's state.
+    ReloadSmsSettings(true);
     if (!r.reminderError.isEmpty()) {
         if (m_deferErrors)
             m_deferredError = r.reminderError;
@@ -510,11 +513,17 @@ void MainWindow::AddChild(QWidget* child)
 
 void MainWindow::updateTabButtons()
 {
-    if (!PageControlEx)
+    if (!tabBar)
         return;
-    for (int i = 0; i < PageControlEx->count(); ++i)
-        if (PageControlEx->tabText(i) == kReceiptCaption && PageControlEx->tabButton(i, QTabBar::RightSide))
-            PageControlEx->setTabButton(i, QTabBar::RightSide, nullptr);
+    for (int i = 0; i < tabBar->count(); ++i) {
+        QWidget* close = tabBar->tabButton(i, QTabBar::RightSide);
+        if (close && tabBar->tabText(i) == kReceiptCaption)
+            tabBar->setTabButton(i, QTabBar::RightSide, nullptr);
+        else if (close) {
+            close->setObjectName(QStringLiteral("SpdClose"));
+            close->setToolTip(QStringLiteral("关闭当前窗体"));
+        }
+    }
 }
 
 void MainWindow::CloseActiveChild()
@@ -525,7 +534,7 @@ void MainWindow::CloseActiveChild()
     s->close();
 }
 
-void MainWindow::N1Click()
+void MainWindow::onReceiptEntry()
 {
     if (ActivateOpenChild(kReceiptCaption))
         return;
@@ -538,43 +547,55 @@ void MainWindow::QuitWithoutExitSequence()
     close();
 }
 
-void MainWindow::LockTMTimer()
+void MainWindow::CloseWithoutQuestion()
 {
-    if (IdleMonitor::lockDue(Idle->idleSeconds(), IdleLockMinutes))
-        N29Click();
+    m_noQuestion = true;
+    close();
 }
 
-void MainWindow::N29Click()
+void EndOnTerminationSignals()
 {
-    LockTM->stop();
+    WatchTerminationSignals([] {
+        if (Form_Main)
+            Form_Main->CloseWithoutQuestion();
+        // Leaves every event loop, a modal dialog's as well.
+        QCoreApplication::exit(0);
+    });
+}
+
+void MainWindow::onIdleLockTimer()
+{
+    if (IdleMonitor::lockDue(Idle->idleSeconds(), IdleLockMinutes))
+        onLockScreen();
+}
+
+void MainWindow::onLockScreen()
+{
+    idleLockTimer->stop();
     const bool ok = LoginRunner(3, this);
     if (LoginDialog::QuitFromLock)
         return;
     if (ok) {
         Idle->touch();
-        LockTM->start();
+        idleLockTimer->start();
     }
 }
 
-void MainWindow::objectN14TMenuItem1Click()
+void MainWindow::onChangeOperator()
 {
-    LockTM->stop();
+    idleLockTimer->stop();
     if (LoginRunner(2, this)) {
         Idle->touch();
-        LockTM->start();
+        idleLockTimer->start();
         writeOperatorPanels();
+        ReloadSmsSettings(false);   // the sender's log rows name the new operator
     }
 }
 
-void MainWindow::N63Click()
+void MainWindow::onSmsBalanceQuery()
 {
-    bool enabled;
-    bool accountMissing;
-    {
-        std::lock_guard lock(SmsSettingsMutex);
-        enabled = SmsEnabled;
-        accountMissing = SmsAccountName.isEmpty() || SmsAccountPassword.isEmpty();
-    }
+    const bool enabled = SmsEnabled;
+    const bool accountMissing = !Handover().smsAccountSet || !Handover().smsAccountSet();
     if (!enabled) {
         MsgInfo(this, QStringLiteral("请在菜单系统->系统设置中开启短信功能！"));
         return;
@@ -593,9 +614,9 @@ void MainWindow::closeEvent(QCloseEvent* e)
         e->accept();
         return;
     }
-    LockTM->stop();
-    if (!UpdateStarted && !MsgAsk(this, QStringLiteral("是否确定退出？"))) {
-        LockTM->start();
+    idleLockTimer->stop();
+    if (!UpdateStarted && !m_noQuestion && !MsgAsk(this, QStringLiteral("是否确定退出？"))) {
+        idleLockTimer->start();
         e->ignore();
         return;
     }
@@ -604,10 +625,9 @@ void MainWindow::closeEvent(QCloseEvent* e)
         hint->setText(QStringLiteral("正在备份数据，请稍候......"));
         hint->showNow();
     }
-    SmsSenderState = 0;
     StopSmsSender();
-    if (ShareDM1 && ShareDM1->isOpen())
-        DailyCopy(*ShareDM1, AppPath, Clock::today());   // a failure stays silent
+    if (Handover().dailyCopyOnExit)
+        Handover().dailyCopyOnExit();
     if (hint) {
         hint->hide();
         hint->setText(HintPopup::defaultText());
@@ -633,7 +653,7 @@ void MainWindow::changeEvent(QEvent* e)
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == PageControlEx && event->type() == QEvent::MouseButtonDblClick
+    if (watched == tabBar && event->type() == QEvent::MouseButtonDblClick
         && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         CloseActiveChild();
         return true;

@@ -24,9 +24,9 @@ public:
     ~MainWindow() override;
 
     QMdiArea* MdiArea = nullptr;
-    QTabBar* PageControlEx = nullptr;      // the MDI area's tab strip
-    QTimer* LockTM = nullptr;
-    QToolButton* ToolButton17 = nullptr;   // 交费提醒(n)
+    QTabBar* tabBar = nullptr;                       // PageControlEx: the MDI area's tab strip
+    QTimer* idleLockTimer = nullptr;                 // LockTM
+    QToolButton* paymentReminderButton = nullptr;    // ToolButton17: 交费提醒(n)
     QLabel* Panels[8] = {};                // StatusBar1's panels
     IdleMonitor* Idle = nullptr;
     bool UpdateStarted = false;
@@ -45,6 +45,9 @@ public:
     void CloseActiveChild();
     // Ends the program without asking and without the exit backup (after a restore).
     void QuitWithoutExitSequence();
+    // Ends the program through the exit sequence without asking (the sender
+    // stopped, the daily copy made): the process was told to terminate.
+    void CloseWithoutQuestion();
     QMdiSubWindow* childByCaption(const QString& caption) const;
     QAction* command(const QString& name) const { return m_commands.value(name); }
     // Enables each command whose window is registered.
@@ -52,11 +55,11 @@ public:
     void LayoutStatusPanels();
 
 public slots:
-    void N1Click();                           // 单据录入
-    void N29Click();                          // 离开锁定
-    void objectN14TMenuItem1Click();          // 更换操作员
-    void N63Click();                          // 查询余额
-    void LockTMTimer();
+    void onReceiptEntry();      // 单据录入
+    void onLockScreen();        // 离开锁定
+    void onChangeOperator();    // 更换操作员
+    void onSmsBalanceQuery();   // 查询余额
+    void onIdleLockTimer();     // locks after the operator's idle minutes
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -88,12 +91,18 @@ private:
     bool m_firstShown = false;
     bool m_formShowDone = false;
     bool m_exitDone = false;
+    bool m_noQuestion = false;   // the exit sequence runs without asking
     bool m_deferErrors = false;
     QString m_deferredError;
     QAction* m_remindAction = nullptr;
 };
 
 inline MainWindow* Form_Main = nullptr;
+
+// SIGTERM and SIGHUP (kill, the desktop session ending) end the program as
+// 退出系统 does, without the question; before the main window exists they end
+// the login. Once per process, from main().
+void EndOnTerminationSignals();
 
 // Selects (activate true) the main window's tab of a child window by its
 // caption; with activate false the tab goes with its window, so nothing is left to do.

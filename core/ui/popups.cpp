@@ -77,12 +77,12 @@ HintPopup::HintPopup(QWidget* parent) : QDialog(parent)
 {
     setObjectName(WindowId::HintPopup);
     stylePopup(this, QStringLiteral("提示"));
-    StaticText1 = popupLabel(this, QRect(47, 63, 236, 23), defaultText());
+    textLabel = popupLabel(this, QRect(47, 63, 236, 23), defaultText());
 }
 
 QString HintPopup::defaultText() { return QStringLiteral("正在加载数据，请稍候......"); }
 
-void HintPopup::setText(const QString& text) { StaticText1->setText(text); }
+void HintPopup::setText(const QString& text) { textLabel->setText(text); }
 
 void HintPopup::showNow() { paintNow(this); }
 
@@ -90,13 +90,13 @@ ProgressPopup::ProgressPopup(QWidget* parent) : QDialog(parent)
 {
     setObjectName(WindowId::ProgressPopup);
     stylePopup(this, QStringLiteral("处理中......请耐心等待"));
-    StaticText1 = popupLabel(this, QRect(48, 47, 236, 23), defaultText());
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setGeometry(2, 70, 346, 17);
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
+    textLabel = popupLabel(this, QRect(48, 47, 236, 23), defaultText());
+    progressBar = new QProgressBar(this);
+    progressBar->setObjectName(QStringLiteral("ProgressBar1"));
+    progressBar->setGeometry(2, 70, 346, 17);
+    progressBar->setTextVisible(false);
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
 }
 
 QString ProgressPopup::defaultText() { return QStringLiteral("正在处理数据，请稍候......"); }
@@ -105,24 +105,24 @@ void ProgressPopup::showNow() { paintNow(this); }
 
 void ProgressPopup::start(int rows)
 {
-    ProgressBar1->setRange(0, qMax(rows, 0));
-    ProgressBar1->setValue(0);
+    progressBar->setRange(0, qMax(rows, 0));
+    progressBar->setValue(0);
 }
 
 void ProgressPopup::step()
 {
-    const int v = ProgressBar1->value() + 1;
-    ProgressBar1->setValue(v);
+    const int v = progressBar->value() + 1;
+    progressBar->setValue(v);
     // Repaint about every percent, not every row.
-    const int every = qMax(1, ProgressBar1->maximum() / 100);
+    const int every = qMax(1, progressBar->maximum() / 100);
     if (isVisible() && v % every == 0)
-        ProgressBar1->repaint();
+        progressBar->repaint();
 }
 
 void ProgressPopup::finish()
 {
     hide();
-    ProgressBar1->setValue(0);
+    progressBar->setValue(0);
 }
 
 SharedImageLists::SharedImageLists(QObject* parent) : QObject(parent)

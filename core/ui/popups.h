@@ -16,7 +16,7 @@ class HintPopup : public QDialog {
     Q_OBJECT
 public:
     explicit HintPopup(QWidget* parent = nullptr);
-    QLabel* StaticText1 = nullptr;
+    QLabel* textLabel = nullptr;    // StaticText1
     static QString defaultText();   // "正在加载数据，请稍候......"
     void setText(const QString& text);
     // Shows the popup and paints it at once (the work that follows blocks the event loop).
@@ -27,22 +27,22 @@ class ProgressPopup : public QDialog {
     Q_OBJECT
 public:
     explicit ProgressPopup(QWidget* parent = nullptr);
-    QLabel* StaticText1 = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
-    static QString defaultText();   // "正在处理数据，请稍候......"
+    QLabel* textLabel = nullptr;           // StaticText1
+    QProgressBar* progressBar = nullptr;   // ProgressBar1
+    static QString defaultText();          // "正在处理数据，请稍候......"
     void showNow();
-    void start(int rows);            // bar from 0 to rows
-    void step();                     // one row done (repaints now and then)
-    void finish();                   // hide, bar back to 0
+    void start(int rows);   // bar from 0 to rows
+    void step();            // one row done (repaints now and then)
+    void finish();          // hide, bar back to 0
 };
 
 class SharedImageLists : public QObject {
     Q_OBJECT
 public:
     explicit SharedImageLists(QObject* parent = nullptr);
-    QList<QIcon> ImgTree;            // 16x16: 0 a tree node, 1 the selected node
-    QList<QIcon> ImgBasicGrid_20;    // empty; lists take 20-pixel rows from it
-    QList<QIcon> ReceiptStateIcons;      // 20x20: the receipt states of the receipt query
+    QList<QIcon> ImgTree;             // 16x16: 0 a tree node, 1 the selected node
+    QList<QIcon> ImgBasicGrid_20;     // empty; lists take 20-pixel rows from it
+    QList<QIcon> ReceiptStateIcons;   // 20x20: the receipt states of the receipt query
     static constexpr int GridRowHeight = 20;
 };
 

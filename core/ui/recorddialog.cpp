@@ -27,18 +27,18 @@ RecordDialog::RecordDialog(QWidget* parent, bool withStepping) : QDialog(parent)
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto* outer = new QHBoxLayout(this);
-    Panel1 = new QFrame(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFrameShape(QFrame::StyledPanel);
-    Panel1->setFrameShadow(QFrame::Raised);
-    outer->addWidget(Panel1, 1);
+    fieldPanel = new QFrame(this);
+    fieldPanel->setObjectName(QStringLiteral("Panel1"));
+    fieldPanel->setFrameShape(QFrame::StyledPanel);
+    fieldPanel->setFrameShadow(QFrame::Raised);
+    outer->addWidget(fieldPanel, 1);
 
     m_buttons = new QVBoxLayout;
     outer->addLayout(m_buttons);
     if (withStepping) {
-        SpeedButton1 = makeButton(this, "SpeedButton1", QStringLiteral("前一记录(&B)"));
-        SpeedButton2 = makeButton(this, "SpeedButton2", QStringLiteral("后一记录(&N)"));
-        for (QPushButton* b : {SpeedButton1, SpeedButton2}) {
+        previousButton = makeButton(this, "SpeedButton1", QStringLiteral("前一记录(&B)"));
+        nextButton = makeButton(this, "SpeedButton2", QStringLiteral("后一记录(&N)"));
+        for (QPushButton* b : {previousButton, nextButton}) {
             b->setFlat(true);
             b->setFocusPolicy(Qt::NoFocus);
             QPalette pal = b->palette();
@@ -46,20 +46,20 @@ RecordDialog::RecordDialog(QWidget* parent, bool withStepping) : QDialog(parent)
             b->setPalette(pal);
             m_buttons->addWidget(b);
         }
-        connect(SpeedButton1, &QPushButton::clicked, this, &RecordDialog::SpeedButton1Click);
-        connect(SpeedButton2, &QPushButton::clicked, this, &RecordDialog::SpeedButton2Click);
+        connect(previousButton, &QPushButton::clicked, this, &RecordDialog::onPreviousClicked);
+        connect(nextButton, &QPushButton::clicked, this, &RecordDialog::onNextClicked);
     }
     m_buttons->addStretch(1);
-    BitBtn1 = makeButton(this, "BitBtn1", QStringLiteral("保存新增(&S)"));
-    BitBtn2 = makeButton(this, "BitBtn2", QStringLiteral("保存退出(&A)"));
-    BitBtn3 = makeButton(this, "BitBtn3", QStringLiteral("取消退出(&C)"));
+    saveAndNewButton = makeButton(this, "BitBtn1", QStringLiteral("保存新增(&S)"));
+    saveAndCloseButton = makeButton(this, "BitBtn2", QStringLiteral("保存退出(&A)"));
+    cancelButton = makeButton(this, "BitBtn3", QStringLiteral("取消退出(&C)"));
     // Enter on a focused button presses it (PlainButton), so the Enter chain ends in a save.
-    m_buttons->addWidget(BitBtn1);
-    m_buttons->addWidget(BitBtn2);
-    m_buttons->addWidget(BitBtn3);
-    connect(BitBtn1, &QPushButton::clicked, this, &RecordDialog::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &RecordDialog::BitBtn2Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &RecordDialog::BitBtn3Click);
+    m_buttons->addWidget(saveAndNewButton);
+    m_buttons->addWidget(saveAndCloseButton);
+    m_buttons->addWidget(cancelButton);
+    connect(saveAndNewButton, &QPushButton::clicked, this, &RecordDialog::onSaveAndNewClicked);
+    connect(saveAndCloseButton, &QPushButton::clicked, this, &RecordDialog::onSaveAndCloseClicked);
+    connect(cancelButton, &QPushButton::clicked, this, &RecordDialog::onCancelClicked);
 }
 
 void RecordDialog::showEvent(QShowEvent* event)
@@ -107,8 +107,8 @@ void RecordDialog::reject()
     QDialog::reject();
 }
 
-void RecordDialog::SpeedButton1Click() { step(-1); }
-void RecordDialog::SpeedButton2Click() { step(+1); }
+void RecordDialog::onPreviousClicked() { step(-1); }
+void RecordDialog::onNextClicked() { step(+1); }
 
 void RecordDialog::setCurrentItem(int row)
 {
@@ -138,19 +138,19 @@ void RecordDialog::step(int direction)
     LoadEditFields(1);
 }
 
-void RecordDialog::BitBtn1Click()
+void RecordDialog::onSaveAndNewClicked()
 {
     if (SaveEditRecord(0))
         EditMode = 0;
 }
 
-void RecordDialog::BitBtn2Click()
+void RecordDialog::onSaveAndCloseClicked()
 {
     if (SaveEditRecord(EditMode))
         QDialog::accept();
 }
 
-void RecordDialog::BitBtn3Click()
+void RecordDialog::onCancelClicked()
 {
     Cancelled = true;
     QDialog::reject();
@@ -178,7 +178,7 @@ bool RecordDialog::eventFilter(QObject* watched, QEvent* event)
                 if (watched == w || (combo && watched == combo->lineEdit())) {
                     // Entered as by Tab: a line edit's whole text is selected,
                     // so typing replaces it (a price "0" becomes the typed price).
-                    QWidget* next = (i + 1 < m_chain.size()) ? m_chain.at(i + 1) : BitBtn1;
+                    QWidget* next = (i + 1 < m_chain.size()) ? m_chain.at(i + 1) : saveAndNewButton;
                     next->setFocus(Qt::TabFocusReason);
                     return true;
                 }

@@ -11,7 +11,7 @@
 //  * 保存新增 (always an insert, the dialog stays open in add mode), 保存退出
 //    (save in the present mode, close on success), 取消退出;
 //  * Enter moves along a fixed chain of fields ending on 保存新增.
-// A subclass puts its fields into Panel1 and implements LoadEditFields,
+// A subclass puts its fields into fieldPanel and implements LoadEditFields,
 // SaveEditRecord and IsChanged.
 #include <QDialog>
 #include <QList>
@@ -39,12 +39,12 @@ public:
     int RecordId = 0;
     bool Cancelled = false;
 
-    QFrame* Panel1 = nullptr;               // the field panel
-    QPushButton* SpeedButton1 = nullptr;    // 前一记录(&B)
-    QPushButton* SpeedButton2 = nullptr;    // 后一记录(&N)
-    QPushButton* BitBtn1 = nullptr;         // 保存新增(&S)
-    QPushButton* BitBtn2 = nullptr;         // 保存退出(&A)
-    QPushButton* BitBtn3 = nullptr;         // 取消退出(&C)
+    QFrame* fieldPanel = nullptr;              // Panel1
+    QPushButton* previousButton = nullptr;     // 前一记录(&B)
+    QPushButton* nextButton = nullptr;         // 后一记录(&N)
+    QPushButton* saveAndNewButton = nullptr;   // 保存新增(&S)
+    QPushButton* saveAndCloseButton = nullptr; // 保存退出(&A)
+    QPushButton* cancelButton = nullptr;       // 取消退出(&C)
 
     // Fills (1), clears (0) or only reloads the remembered values (2).
     virtual void LoadEditFields(int mode) = 0;
@@ -57,11 +57,11 @@ public:
     bool ConfirmSaveIfChanged();
 
     // The buttons.
-    void SpeedButton1Click();   // previous row
-    void SpeedButton2Click();   // next row
-    virtual void BitBtn1Click();   // save as new, stay open
-    virtual void BitBtn2Click();   // save in the present mode, close
-    void BitBtn3Click();        // close without asking
+    void onPreviousClicked();              // previous row
+    void onNextClicked();                  // next row
+    virtual void onSaveAndNewClicked();    // save as new, stay open
+    virtual void onSaveAndCloseClicked();  // save in the present mode, close
+    void onCancelClicked();                // close without asking
 
     // Enter in chain[i] moves the focus to chain[i+1] as Tab would (a line
     // edit's text selected); the last moves to 保存新增.

@@ -4,7 +4,6 @@
 #include "core/ui/dialogservices.h"
 #include "core/ui/failedrecordswindow.h"
 #include "core/ui/handovers.h"
-#include "core/ui/systemcommands.h"
 
 void RegisterCoreWindows()
 {
@@ -14,5 +13,4 @@ void RegisterCoreWindows()
     Handover().showFailedRecords = [](QWidget* parent, const QString& caption, const QString& text) {
         ShowFailedRecords(parent, text, caption);
     };
-    RegisterSystemToolWindows();
 }

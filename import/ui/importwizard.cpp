@@ -129,95 +129,95 @@ ImportWizard::ImportWizard(Design design, int importKind, QWidget* parent)
     setFixedSize(526, 365);
 
     const QRect area(0, 0, 526, 312);
-    Panel4 = panel(this, "Panel4", QRect(0, 0, 150, 312));
-    auto* image = new QLabel(Panel4);
+    pictureSide = panel(this, "Panel4", QRect(0, 0, 150, 312));
+    auto* image = new QLabel(pictureSide);
     image->setObjectName(QStringLiteral("Image1"));
     image->setGeometry(0, 0, 150, 312);
     image->setPixmap(stepPicture(image->size()));
 
     // Step 1: kind, workbook, sheet.
-    Panel1 = panel(this, "Panel1", QRect(150, 0, 376, 312));
-    label(Panel1, "Label2", QStringLiteral("1、请选择导入类别："), 24, 28);
-    ComboBox3 = new QComboBox(Panel1);
-    ComboBox3->setObjectName(QStringLiteral("ComboBox3"));
-    ComboBox3->setGeometry(24, 50, 320, 24);
-    ComboBox3->setMaxVisibleItems(20);
-    label(Panel1, "Label1", QStringLiteral("2、请选择文件："), 24, 100);
+    workbookStep = panel(this, "Panel1", QRect(150, 0, 376, 312));
+    label(workbookStep, "Label2", QStringLiteral("1、请选择导入类别："), 24, 28);
+    kindBox = new QComboBox(workbookStep);
+    kindBox->setObjectName(QStringLiteral("ComboBox3"));
+    kindBox->setGeometry(24, 50, 320, 24);
+    kindBox->setMaxVisibleItems(20);
+    label(workbookStep, "Label1", QStringLiteral("2、请选择文件："), 24, 100);
     if (receipts) {
-        Label5 = link(Panel1, "Label5", QStringLiteral("导入模板1"), QStringLiteral("blue"), 180, 100);
-        Label7 = link(Panel1, "Label7", QStringLiteral("导入模板2"), QStringLiteral("olive"), 260, 100);
+        template1Link = link(workbookStep, "Label5", QStringLiteral("导入模板1"), QStringLiteral("blue"), 180, 100);
+        template2Link = link(workbookStep, "Label7", QStringLiteral("导入模板2"), QStringLiteral("olive"), 260, 100);
     } else {
-        Label5 = link(Panel1, "Label5", QStringLiteral("导入模板"), QStringLiteral("blue"), 180, 100);
+        template1Link = link(workbookStep, "Label5", QStringLiteral("导入模板"), QStringLiteral("blue"), 180, 100);
     }
-    Edit1 = new QLineEdit(Panel1);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setGeometry(24, 122, 292, 24);
-    SpeedButton1 = new QToolButton(Panel1);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setGeometry(320, 122, 24, 24);
-    SpeedButton1->setAutoRaise(true);
-    SpeedButton1->setText(QStringLiteral("…"));
-    SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-    label(Panel1, "Label6", QStringLiteral("3、请选择工作表："), 24, 172);
-    ComboBox1 = new QComboBox(Panel1);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setGeometry(24, 194, 320, 24);
-    ComboBox1->setMaxVisibleItems(20);
+    workbookEdit = new QLineEdit(workbookStep);
+    workbookEdit->setObjectName(QStringLiteral("Edit1"));
+    workbookEdit->setGeometry(24, 122, 292, 24);
+    browseButton = new QToolButton(workbookStep);
+    browseButton->setObjectName(QStringLiteral("SpeedButton1"));
+    browseButton->setGeometry(320, 122, 24, 24);
+    browseButton->setAutoRaise(true);
+    browseButton->setText(QStringLiteral("…"));
+    browseButton->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
+    label(workbookStep, "Label6", QStringLiteral("3、请选择工作表："), 24, 172);
+    sheetBox = new QComboBox(workbookStep);
+    sheetBox->setObjectName(QStringLiteral("ComboBox1"));
+    sheetBox->setGeometry(24, 194, 320, 24);
+    sheetBox->setMaxVisibleItems(20);
 
     // Step 2: the mapping.
-    Panel2 = panel(this, "Panel2", area);
-    label(Panel2, "Label3", QStringLiteral("请选择系统和文件字段进行匹配："), 12, 10);
-    QLabel* grey = label(Panel2, "Label4", QStringLiteral("(带*号的为必选字段)"), 220, 10);
+    mappingStep = panel(this, "Panel2", area);
+    label(mappingStep, "Label3", QStringLiteral("请选择系统和文件字段进行匹配："), 12, 10);
+    QLabel* grey = label(mappingStep, "Label4", QStringLiteral("(带*号的为必选字段)"), 220, 10);
     grey->setStyleSheet(QStringLiteral("color:gray;"));
-    ValueListEditor1 = new QTableWidget(0, 2, Panel2);
-    ValueListEditor1->setObjectName(QStringLiteral("ValueListEditor1"));
-    ValueListEditor1->setGeometry(12, 32, 502, 274);
-    ValueListEditor1->setHorizontalHeaderLabels({QStringLiteral("系统字段"), QStringLiteral("文件字段")});
-    ValueListEditor1->setColumnWidth(0, 120);
-    ValueListEditor1->setColumnWidth(1, 350);
-    ValueListEditor1->verticalHeader()->hide();
-    ValueListEditor1->verticalHeader()->setDefaultSectionSize(20);
-    ValueListEditor1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ValueListEditor1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ValueListEditor1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ValueListEditor1->setStyleSheet(QStringLiteral("QTableWidget{background:white;}"));
-    ValueListEditor1->installEventFilter(this);
+    mappingTable = new QTableWidget(0, 2, mappingStep);
+    mappingTable->setObjectName(QStringLiteral("ValueListEditor1"));
+    mappingTable->setGeometry(12, 32, 502, 274);
+    mappingTable->setHorizontalHeaderLabels({QStringLiteral("系统字段"), QStringLiteral("文件字段")});
+    mappingTable->setColumnWidth(0, 120);
+    mappingTable->setColumnWidth(1, 350);
+    mappingTable->verticalHeader()->hide();
+    mappingTable->verticalHeader()->setDefaultSectionSize(20);
+    mappingTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    mappingTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    mappingTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    mappingTable->setStyleSheet(QStringLiteral("QTableWidget{background:white;}"));
+    mappingTable->installEventFilter(this);
 
     // Step 3: the results.
-    Panel3 = panel(this, "Panel3", area);
-    label(Panel3, "Label9", QStringLiteral("以下成功导入的单据："), 12, 10);
-    ListView3 = resultList(Panel3, "ListView3", QStringLiteral("成功信息"), 215, QRect(12, 32, 245, 274));
-    label(Panel3, "Label10", QStringLiteral("以下由于错误未成功导入的单据："), 268, 10);
-    ListView2 = resultList(Panel3, "ListView2", QStringLiteral("错误信息"), 175, QRect(268, 32, 246, 274));
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    QAction* n1 = PopupMenu1->addAction(QStringLiteral("导出成功信息(Txt)"), this, &ImportWizard::N1Click);
-    n1->setObjectName(QStringLiteral("N1"));
-    QAction* n2 = PopupMenu1->addAction(QStringLiteral("导出错误信息(Txt)"), this, &ImportWizard::N2Click);
-    n2->setObjectName(QStringLiteral("N2"));
-    for (QTreeWidget* list : {ListView2, ListView3})
+    resultStep = panel(this, "Panel3", area);
+    label(resultStep, "Label9", QStringLiteral("以下成功导入的单据："), 12, 10);
+    successList = resultList(resultStep, "ListView3", QStringLiteral("成功信息"), 215, QRect(12, 32, 245, 274));
+    label(resultStep, "Label10", QStringLiteral("以下由于错误未成功导入的单据："), 268, 10);
+    errorList = resultList(resultStep, "ListView2", QStringLiteral("错误信息"), 175, QRect(268, 32, 246, 274));
+    resultMenu = new QMenu(this);
+    resultMenu->setObjectName(QStringLiteral("PopupMenu1"));
+    QAction* exportSuccessesAction = resultMenu->addAction(QStringLiteral("导出成功信息(Txt)"), this, &ImportWizard::onExportSuccesses);
+    exportSuccessesAction->setObjectName(QStringLiteral("N1"));
+    QAction* exportErrorsAction = resultMenu->addAction(QStringLiteral("导出错误信息(Txt)"), this, &ImportWizard::onExportErrors);
+    exportErrorsAction->setObjectName(QStringLiteral("N2"));
+    for (QTreeWidget* list : {errorList, successList})
         connect(list, &QWidget::customContextMenuRequested, this,
-                [this, list](const QPoint& pos) { PopupMenu1->popup(list->viewport()->mapToGlobal(pos)); });
+                [this, list](const QPoint& pos) { resultMenu->popup(list->viewport()->mapToGlobal(pos)); });
 
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setGeometry(10, 326, 220, 20);
-    BitBtn1 = button(this, "BitBtn1", QStringLiteral("上一步"), QRect(250, 322, 80, 28));
-    BitBtn2 = button(this, "BitBtn2", QStringLiteral("下一步"), QRect(338, 322, 80, 28));
-    BitBtn4 = button(this, "BitBtn4", QStringLiteral("退出"), QRect(430, 322, 80, 28));
+    progressBar = new QProgressBar(this);
+    progressBar->setObjectName(QStringLiteral("ProgressBar1"));
+    progressBar->setGeometry(10, 326, 220, 20);
+    backButton = button(this, "BitBtn1", QStringLiteral("上一步"), QRect(250, 322, 80, 28));
+    nextButton = button(this, "BitBtn2", QStringLiteral("下一步"), QRect(338, 322, 80, 28));
+    closeButton = button(this, "BitBtn4", QStringLiteral("退出"), QRect(430, 322, 80, 28));
 
-    connect(SpeedButton1, &QToolButton::clicked, this, &ImportWizard::SpeedButton1Click);
-    connect(BitBtn1, &QPushButton::clicked, this, &ImportWizard::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &ImportWizard::BitBtn2Click);
-    connect(BitBtn4, &QPushButton::clicked, this, &QDialog::close);
-    connect(ComboBox3, &QComboBox::currentIndexChanged, this, [this](int i) {
+    connect(browseButton, &QToolButton::clicked, this, &ImportWizard::onBrowseClicked);
+    connect(backButton, &QPushButton::clicked, this, &ImportWizard::onBackClicked);
+    connect(nextButton, &QPushButton::clicked, this, &ImportWizard::onNextClicked);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
+    connect(kindBox, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (i >= 0)
-            ImportKind = ComboBox3->itemData(i).toInt();
+            ImportKind = kindBox->itemData(i).toInt();
     });
-    Label5->installEventFilter(this);
-    if (Label7)
-        Label7->installEventFilter(this);
-    FormShow();
+    template1Link->installEventFilter(this);
+    if (template2Link)
+        template2Link->installEventFilter(this);
+    showFirstStep();
 }
 
 ReceiptImportWizard::ReceiptImportWizard(int importKind, QWidget* parent) : ImportWizard(Design::Receipts, importKind, parent) {}
@@ -239,94 +239,94 @@ void ImportWizard::showEvent(QShowEvent* e)
     QDialog::showEvent(e);
     if (!m_shownOnce) {
         m_shownOnce = true;
-        FormShow();
+        showFirstStep();
     }
 }
 
-void ImportWizard::FormShow()
+void ImportWizard::showFirstStep()
 {
-    const QSignalBlocker block(ComboBox3);
-    ComboBox3->clear();
+    const QSignalBlocker block(kindBox);
+    kindBox->clear();
     if (m_design == Design::Receipts) {
         if (ImportKind == 0)
-            ComboBox3->addItem(QStringLiteral("收款收据资料1"), 0);
+            kindBox->addItem(QStringLiteral("收款收据资料1"), 0);
         else
-            ComboBox3->addItem(QStringLiteral("收款收据资料2"), 1);
-        if (Label7)
-            Label7->setVisible(ImportKind == 0);
+            kindBox->addItem(QStringLiteral("收款收据资料2"), 1);
+        if (template2Link)
+            template2Link->setVisible(ImportKind == 0);
     } else {
-        ComboBox3->addItem(QStringLiteral("项目资料"), 0);
-        ComboBox3->addItem(QStringLiteral("学员资料"), 1);
+        kindBox->addItem(QStringLiteral("项目资料"), 0);
+        kindBox->addItem(QStringLiteral("学员资料"), 1);
     }
-    ComboBox3->setCurrentIndex(ComboBox3->findData(ImportKind));
+    kindBox->setCurrentIndex(kindBox->findData(ImportKind));
     showStep(1);
-    ProgressBar1->hide();
+    progressBar->hide();
 }
 
 void ImportWizard::showStep(int step)
 {
-    Panel1->setVisible(step == 1);
-    Panel4->setVisible(step == 1);
-    Panel2->setVisible(step == 2);
-    Panel3->setVisible(step == 3);
-    BitBtn1->setEnabled(step != 1);
-    BitBtn2->setEnabled(step != 3);
+    workbookStep->setVisible(step == 1);
+    pictureSide->setVisible(step == 1);
+    mappingStep->setVisible(step == 2);
+    resultStep->setVisible(step == 3);
+    backButton->setEnabled(step != 1);
+    nextButton->setEnabled(step != 3);
     if (step != 3)
-        ProgressBar1->hide();
+        progressBar->hide();
 }
 
-void ImportWizard::SpeedButton1Click()
+void ImportWizard::onBrowseClicked()
 {
     const QString file = Ui().openFileName(this, QStringLiteral("打开"), QString(), QStringLiteral("Excel文件(*.xls *.xlsx)"));
     if (file.isEmpty())
         return;
     if (!QFileInfo(file).isFile()) {
         MsgInfo(this, QStringLiteral("您要导入的文件不存在，请重新选择！"));
-        Edit1->setFocus();
+        workbookEdit->setFocus();
         return;
     }
-    Edit1->setText(QFileInfo(file).absoluteFilePath());
-    m_workbookPath = Edit1->text();
+    workbookEdit->setText(QFileInfo(file).absoluteFilePath());
+    m_workbookPath = workbookEdit->text();
     WorkbookReader reader;
     if (!reader.open(m_workbookPath)) {
         qWarning("workbook not readable: %s", qPrintable(reader.detail()));
         MsgInfo(this, WorkbookReader::FileErrorText());
-        Edit1->setFocus();
+        workbookEdit->setFocus();
         return;
     }
-    ComboBox1->clear();
-    ComboBox1->addItems(reader.sheetNames());
-    ComboBox1->setCurrentIndex(-1);
-    ComboBox1->setFocus();
+    sheetBox->clear();
+    sheetBox->addItems(reader.sheetNames());
+    sheetBox->setCurrentIndex(-1);
+    sheetBox->setFocus();
 }
 
-void ImportWizard::BitBtn2Click()
+void ImportWizard::onNextClicked()
 {
     if (m_importing)
         return;
-    if (Panel1->isVisible()) {
-        if (Edit1->text().isEmpty()) {
+    if (workbookStep->isVisible()) {
+        if (workbookEdit->text().isEmpty()) {
             MsgInfo(this, QStringLiteral("请选择您要导入的文件！"));
-            Edit1->setFocus();
+            workbookEdit->setFocus();
             return;
         }
-        if (!QFileInfo(Edit1->text()).isFile()) {
+        if (!QFileInfo(workbookEdit->text()).isFile()) {
             MsgInfo(this, QStringLiteral("您要导入的文件不存在，请重新选择！"));
-            Edit1->setFocus();
+            workbookEdit->setFocus();
             return;
         }
-        if (ComboBox1->currentText().isEmpty()) {
+        if (sheetBox->currentText().isEmpty()) {
             MsgInfo(this, QStringLiteral("请选择您要导入的工作表！"));
-            ComboBox1->setFocus();
+            sheetBox->setFocus();
             return;
         }
-        // The sheet of the workbook last browsed (whatever Edit1 says now).
+        // The sheet of the workbook last browsed (whatever workbookEdit says now).
         WorkbookReader reader;
         SheetTable sheet;
-        if (!reader.open(m_workbookPath) || !reader.readSheet(ComboBox1->currentText(), &sheet)) {
+        if (!reader.open(m_workbookPath) || !reader.readSheet(sheetBox->currentText(), &sheet)) {
             qWarning("sheet not readable: %s", qPrintable(reader.detail()));
             MsgInfo(this, WorkbookReader::FileErrorText());
-            Edit1->setFocus();
+            workbookEdit->setFocus();
             return;
         }
         m_sheet = sheet;
@@ -334,19 +334,19 @@ void ImportWizard::BitBtn2Click()
         showStep(2);
         return;
     }
-    if (Panel2->isVisible()) {
+    if (mappingStep->isVisible()) {
         if (!FirstUnmappedRequiredKey(mapping()).isEmpty()) {
             MsgInfo(this, QStringLiteral("带*号的为必选字段，请重新选择！"));
             return;
         }
-        ListView2->clear();
-        ListView3->clear();
-        ProgressBar1->setValue(0);
-        ProgressBar1->show();
-        Panel3->show();
-        Panel1->hide();
-        Panel2->hide();
-        Panel4->hide();
+        errorList->clear();
+        successList->clear();
+        progressBar->setValue(0);
+        progressBar->show();
+        resultStep->show();
+        workbookStep->hide();
+        mappingStep->hide();
+        pictureSide->hide();
         // The run starts once this handler has returned, on this thread.
         QTimer::singleShot(0, this, &ImportWizard::runImport);
     }
@@ -357,42 +357,42 @@ void ImportWizard::fillMapping()
     const ImportMapping m = AutoMapColumns(kindOf(), m_sheet.columns);
     QStringList pick{QString()};
     pick << m_sheet.columns;
-    ValueListEditor1->clearContents();
-    ValueListEditor1->setRowCount(int(m.size()));
+    mappingTable->clearContents();
+    mappingTable->setRowCount(int(m.size()));
     for (int r = 0; r < m.size(); ++r) {
         auto* key = new QTableWidgetItem(m.at(r).key);
         key->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         key->setToolTip(m.at(r).key);   // the long keys do not fit the 120-pixel column
-        ValueListEditor1->setItem(r, 0, key);
+        mappingTable->setItem(r, 0, key);
         auto* combo = new QComboBox;
         combo->setObjectName(QStringLiteral("pick%1").arg(r));
         combo->addItems(pick);
         combo->setMaxVisibleItems(20);
         combo->setCurrentIndex(qMax(0, int(pick.indexOf(m.at(r).column))));
         combo->installEventFilter(this);
-        connect(combo, &QComboBox::activated, this, [this, r] { ValueListEditor1->setCurrentCell(r, 1); });
-        ValueListEditor1->setCellWidget(r, 1, combo);
+        connect(combo, &QComboBox::activated, this, [this, r] { mappingTable->setCurrentCell(r, 1); });
+        mappingTable->setCellWidget(r, 1, combo);
     }
     if (!m.isEmpty())
-        ValueListEditor1->setCurrentCell(0, 1);
+        mappingTable->setCurrentCell(0, 1);
 }
 
 ImportMapping ImportWizard::mapping() const
 {
     ImportMapping m;
-    for (int r = 0; r < ValueListEditor1->rowCount(); ++r) {
-        auto* combo = qobject_cast<QComboBox*>(ValueListEditor1->cellWidget(r, 1));
-        m << ImportMappingRow{ValueListEditor1->item(r, 0)->text(), combo ? combo->currentText() : QString()};
+    for (int r = 0; r < mappingTable->rowCount(); ++r) {
+        auto* combo = qobject_cast<QComboBox*>(mappingTable->cellWidget(r, 1));
+        m << ImportMappingRow{mappingTable->item(r, 0)->text(), combo ? combo->currentText() : QString()};
     }
     return m;
 }
 
 bool ImportWizard::setMappedColumn(const QString& key, const QString& column)
 {
-    for (int r = 0; r < ValueListEditor1->rowCount(); ++r) {
-        if (ValueListEditor1->item(r, 0)->text() != key)
+    for (int r = 0; r < mappingTable->rowCount(); ++r) {
+        if (mappingTable->item(r, 0)->text() != key)
             continue;
-        auto* combo = qobject_cast<QComboBox*>(ValueListEditor1->cellWidget(r, 1));
+        auto* combo = qobject_cast<QComboBox*>(mappingTable->cellWidget(r, 1));
         const int i = combo ? combo->findText(column) : -1;
         if (i < 0)
             return false;
@@ -405,23 +405,23 @@ bool ImportWizard::setMappedColumn(const QString& key, const QString& column)
 void ImportWizard::runImport()
 {
     m_importing = true;
-    for (QWidget* w : std::initializer_list<QWidget*>{BitBtn1, BitBtn2, BitBtn4, ValueListEditor1, ListView2, ListView3})
+    for (QWidget* w : std::initializer_list<QWidget*>{backButton, nextButton, closeButton, mappingTable, errorList, successList})
         w->setEnabled(false);
     const int rows = int(m_sheet.rows.size());
-    ProgressBar1->setRange(0, qMax(rows, 1));
-    ProgressBar1->setValue(0);
-    ProgressBar1->repaint();
+    progressBar->setRange(0, qMax(rows, 1));
+    progressBar->setValue(0);
+    progressBar->repaint();
     if (Form_Importprocess) {
         Form_Importprocess->start(rows);
         Form_Importprocess->showNow();
     }
     const int every = qMax(1, rows / 100);
     auto progress = [&](int done, int total) {
-        ProgressBar1->setValue(done);
+        progressBar->setValue(done);
         if (Form_Importprocess)
             Form_Importprocess->step();
         if (done % every == 0 || done == total)
-            ProgressBar1->repaint();
+            progressBar->repaint();
         emit rowImported(done, total);
     };
     ImportRun run;
@@ -434,24 +434,24 @@ void ImportWizard::runImport()
     if (Form_Importprocess)
         Form_Importprocess->finish();
     for (const QString& l : run.successLines)
-        ListView3->addTopLevelItem(new QTreeWidgetItem(QStringList{l}));
+        successList->addTopLevelItem(new QTreeWidgetItem(QStringList{l}));
     for (const QString& l : run.errorLines)
-        ListView2->addTopLevelItem(new QTreeWidgetItem(QStringList{l}));
-    for (QWidget* w : std::initializer_list<QWidget*>{BitBtn1, BitBtn4, ValueListEditor1, ListView2, ListView3})
+        errorList->addTopLevelItem(new QTreeWidgetItem(QStringList{l}));
+    for (QWidget* w : std::initializer_list<QWidget*>{backButton, closeButton, mappingTable, errorList, successList})
         w->setEnabled(true);
-    BitBtn2->setEnabled(false);
-    ProgressBar1->hide();
+    nextButton->setEnabled(false);
+    progressBar->hide();
     m_importing = false;
     emit importFinished();
 }
 
-void ImportWizard::BitBtn1Click()
+void ImportWizard::onBackClicked()
 {
     if (m_importing)
         return;
-    if (Panel3->isVisible())
+    if (resultStep->isVisible())
         showStep(2);
-    else if (Panel2->isVisible())
+    else if (mappingStep->isVisible())
         showStep(1);
 }
 
@@ -466,17 +466,17 @@ void ImportWizard::exportList(QTreeWidget* list, const QString& file)
         Ui().openExternal(file);
 }
 
-void ImportWizard::N1Click() { exportList(ListView3, ImportSuccessFile()); }
-void ImportWizard::N2Click() { exportList(ListView2, ImportErrorFile()); }
+void ImportWizard::onExportSuccesses() { exportList(successList, ImportSuccessFile()); }
+void ImportWizard::onExportErrors() { exportList(errorList, ImportErrorFile()); }
 
 void ImportWizard::openTemplate(int link) { Ui().openExternal(ImportTemplatePath(kindOf(), link)); }
-void ImportWizard::Label5Click() { openTemplate(1); }
-void ImportWizard::Label7Click() { openTemplate(2); }
+void ImportWizard::onTemplate1Clicked() { openTemplate(1); }
+void ImportWizard::onTemplate2Clicked() { openTemplate(2); }
 
 void ImportWizard::closeEvent(QCloseEvent* e)
 {
     // The close box and Alt+F4 are ignored while "退出" is disabled (an import runs).
-    if (m_importing || !BitBtn4->isEnabled()) {
+    if (m_importing || !closeButton->isEnabled()) {
         e->ignore();
         return;
     }
@@ -485,31 +485,31 @@ void ImportWizard::closeEvent(QCloseEvent* e)
 
 void ImportWizard::reject()
 {
-    if (m_importing || !BitBtn4->isEnabled())
+    if (m_importing || !closeButton->isEnabled())
         return;
     QDialog::reject();
 }
 
 bool ImportWizard::eventFilter(QObject* watched, QEvent* e)
 {
-    if (e->type() == QEvent::MouseButtonRelease && (watched == Label5 || watched == Label7)) {
-        if (watched == Label5)
-            Label5Click();
+    if (e->type() == QEvent::MouseButtonRelease && (watched == template1Link || watched == template2Link)) {
+        if (watched == template1Link)
+            onTemplate1Clicked();
         else
-            Label7Click();
+            onTemplate2Clicked();
         return true;
     }
     if (e->type() == QEvent::KeyPress) {
         auto* k = static_cast<QKeyEvent*>(e);
-        const bool editorOrPick = watched == ValueListEditor1 || qobject_cast<QComboBox*>(watched);
-        if (editorOrPick && watched != ComboBox1 && watched != ComboBox3
+        const bool editorOrPick = watched == mappingTable || qobject_cast<QComboBox*>(watched);
+        if (editorOrPick && watched != sheetBox && watched != kindBox
             && (k->key() == Qt::Key_Backspace || k->key() == Qt::Key_Delete)) {
             // Backspace or Delete empties the value of the row that has the focus; the key stays.
-            int row = ValueListEditor1->currentRow();
-            for (int r = 0; r < ValueListEditor1->rowCount(); ++r)
-                if (ValueListEditor1->cellWidget(r, 1) == watched)
+            int row = mappingTable->currentRow();
+            for (int r = 0; r < mappingTable->rowCount(); ++r)
+                if (mappingTable->cellWidget(r, 1) == watched)
                     row = r;
-            if (auto* combo = qobject_cast<QComboBox*>(ValueListEditor1->cellWidget(row, 1)))
+            if (auto* combo = qobject_cast<QComboBox*>(mappingTable->cellWidget(row, 1)))
                 combo->setCurrentIndex(0);
             return true;
         }

@@ -29,24 +29,24 @@ public:
     // (layouts 1 and 2), the master-data wizard 0 and 1 (fee items, students).
     int ImportKind = 0;
 
-    QFrame* Panel1 = nullptr;
-    QFrame* Panel2 = nullptr;
-    QFrame* Panel3 = nullptr;
-    QFrame* Panel4 = nullptr;
-    QComboBox* ComboBox3 = nullptr;
-    QLabel* Label5 = nullptr;
-    QLabel* Label7 = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QToolButton* SpeedButton1 = nullptr;
-    QComboBox* ComboBox1 = nullptr;
-    QTableWidget* ValueListEditor1 = nullptr;
-    QTreeWidget* ListView2 = nullptr;   // errors
-    QTreeWidget* ListView3 = nullptr;   // successes
-    QMenu* PopupMenu1 = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
-    QPushButton* BitBtn1 = nullptr;     // 上一步
-    QPushButton* BitBtn2 = nullptr;     // 下一步
-    QPushButton* BitBtn4 = nullptr;     // 退出
+    QFrame* workbookStep = nullptr;
+    QFrame* mappingStep = nullptr;
+    QFrame* resultStep = nullptr;
+    QFrame* pictureSide = nullptr;
+    QComboBox* kindBox = nullptr;
+    QLabel* template1Link = nullptr;
+    QLabel* template2Link = nullptr;
+    QLineEdit* workbookEdit = nullptr;
+    QToolButton* browseButton = nullptr;
+    QComboBox* sheetBox = nullptr;
+    QTableWidget* mappingTable = nullptr;
+    QTreeWidget* errorList = nullptr;   // errors
+    QTreeWidget* successList = nullptr;   // successes
+    QMenu* resultMenu = nullptr;
+    QProgressBar* progressBar = nullptr;
+    QPushButton* backButton = nullptr;     // 上一步
+    QPushButton* nextButton = nullptr;     // 下一步
+    QPushButton* closeButton = nullptr;     // 退出
 
     // The mapping as the editor shows it.
     ImportMapping mapping() const;
@@ -60,13 +60,13 @@ signals:
     void importFinished();
 
 public slots:
-    void SpeedButton1Click();
-    void BitBtn1Click();
-    void BitBtn2Click();
-    void N1Click();
-    void N2Click();
-    void Label5Click();
-    void Label7Click();
+    void onBrowseClicked();
+    void onBackClicked();
+    void onNextClicked();
+    void onExportSuccesses();
+    void onExportErrors();
+    void onTemplate1Clicked();
+    void onTemplate2Clicked();
 
 protected:
     enum class Design { Receipts, MasterData };
@@ -78,7 +78,8 @@ protected:
 
 private:
     ::ImportKind kindOf() const;
-    void FormShow();
+    // The kinds this wizard offers, the opener's selected, and step 1 (on the first show).
+    void showFirstStep();
     void showStep(int step);
     void fillMapping();
     void runImport();

@@ -12,15 +12,22 @@ void RegisterImportWindows()
         MasterDataImportWizard w(0, mainWindow);
         w.exec();
     });
-    // Kinds 0 and 1: the receipt wizard in layout 1 or 2 (the entry page's two
-    // import buttons); 2 and 3: the master-data wizard on fee items or students.
-    Handover().openImportWizard = [](QWidget* parent, int kind) {
-        if (kind == 0 || kind == 1) {
-            ReceiptImportWizard w(kind, parent);
+    // The receipt wizard in layout 1 or 2 (the entry page's two import
+    // buttons), or the master-data wizard on fee items or students.
+    Handover().openImportWizard = [](QWidget* parent, ImportWizardKind kind) {
+        switch (kind) {
+        case ImportWizardKind::ReceiptsLayout1:
+        case ImportWizardKind::ReceiptsLayout2: {
+            ReceiptImportWizard w(kind == ImportWizardKind::ReceiptsLayout2 ? 1 : 0, parent);
             w.exec();
-        } else {
-            MasterDataImportWizard w(kind == 3 ? 1 : 0, parent);
+            break;
+        }
+        case ImportWizardKind::FeeItems:
+        case ImportWizardKind::Students: {
+            MasterDataImportWizard w(kind == ImportWizardKind::Students ? 1 : 0, parent);
             w.exec();
+            break;
+        }
         }
     };
 }

@@ -215,13 +215,13 @@ CategoryDialog::CategoryDialog(QWidget* parent) : RecordDialog(parent, false)
 {
     setObjectName(WindowId::Category);
     setWindowTitle(QStringLiteral("分类资料"));
-    auto* grid = new QGridLayout(Panel1);
-    nameLabel = new QLabel(QStringLiteral("名称："), Panel1);
-    codeLabel = new QLabel(QStringLiteral("编号："), Panel1);
-    nameEdit = new QLineEdit(Panel1);
+    auto* grid = new QGridLayout(fieldPanel);
+    nameLabel = new QLabel(QStringLiteral("名称："), fieldPanel);
+    codeLabel = new QLabel(QStringLiteral("编号："), fieldPanel);
+    nameEdit = new QLineEdit(fieldPanel);
     nameEdit->setObjectName(QStringLiteral("Edit1"));
     nameEdit->setMaxLength(50);
-    codeEdit = new QLineEdit(Panel1);
+    codeEdit = new QLineEdit(fieldPanel);
     codeEdit->setObjectName(QStringLiteral("Edit2"));
     codeEdit->setMaxLength(50);
     grid->addWidget(nameLabel, 0, 0);
@@ -252,9 +252,9 @@ bool CategoryDialog::IsChanged() const { return nameEdit->text() != LoadedName |
 
 bool CategoryDialog::SaveEditRecord(int) { return Save(); }
 
-void CategoryDialog::BitBtn1Click() { Save(); }
+void CategoryDialog::onSaveAndNewClicked() { Save(); }
 
-void CategoryDialog::BitBtn2Click()
+void CategoryDialog::onSaveAndCloseClicked()
 {
     if (Save())
         QDialog::accept();

@@ -84,8 +84,8 @@ public:
     bool IsChanged() const override;
     // The save of both buttons: adds (EditMode 0, 1) or edits (EditMode 2).
     bool Save();
-    void BitBtn1Click() override;   // save, stay open
-    void BitBtn2Click() override;   // save, close on success
+    void onSaveAndNewClicked() override;   // save, stay open
+    void onSaveAndCloseClicked() override;   // save, close on success
 
 protected:
     void FormShow() override;

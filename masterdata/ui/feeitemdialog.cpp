@@ -1,6 +1,7 @@
 #include "masterdata/ui/feeitemdialog.h"
 
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/numtext.h"
 #include "core/pinyin.h"
 #include "core/services.h"
@@ -28,22 +29,22 @@ FeeItemDialog::FeeItemDialog(QWidget* parent) : RecordDialog(parent)
 {
     setObjectName(WindowId::FeeItem);
     setWindowTitle(QStringLiteral("项目资料"));
-    auto* col = new QVBoxLayout(Panel1);
+    auto* col = new QVBoxLayout(fieldPanel);
     col->setSpacing(2);
     auto addField = [&](const QString& label, QWidget* w) {
-        col->addWidget(new QLabel(label, Panel1));
+        col->addWidget(new QLabel(label, fieldPanel));
         col->addWidget(w);
     };
     auto line = [&](const char* name, int maxLength) {
-        auto* e = new QLineEdit(Panel1);
+        auto* e = new QLineEdit(fieldPanel);
         e->setObjectName(QString::fromLatin1(name));
         e->setMaxLength(maxLength);
         return e;
     };
-    fixedCheck = new QCheckBox(QStringLiteral("固定项目"), Panel1);
+    fixedCheck = new QCheckBox(QStringLiteral("固定项目"), fieldPanel);
     fixedCheck->setObjectName(QStringLiteral("CheckBox1"));
     auto* first = new QHBoxLayout;
-    first->addWidget(new QLabel(QStringLiteral("编号："), Panel1));
+    first->addWidget(new QLabel(QStringLiteral("编号："), fieldPanel));
     first->addStretch(1);
     first->addWidget(fixedCheck);
     col->addLayout(first);
@@ -54,7 +55,7 @@ FeeItemDialog::FeeItemDialog(QWidget* parent) : RecordDialog(parent)
     addField(QStringLiteral("名称："), nameEdit);
     nameCodeEdit = line("Edit2", 100);
     addField(QStringLiteral("助记码："), nameCodeEdit);
-    auto* typeRow = new QWidget(Panel1);
+    auto* typeRow = new QWidget(fieldPanel);
     auto* typeLayout = new QHBoxLayout(typeRow);
     typeLayout->setContentsMargins(0, 0, 0, 0);
     typeLayout->setSpacing(0);
@@ -69,7 +70,7 @@ FeeItemDialog::FeeItemDialog(QWidget* parent) : RecordDialog(parent)
     addField(QStringLiteral("类别："), typeRow);
     modelEdit = line("Edit4", 100);
     addField(QStringLiteral("规格："), modelEdit);
-    unitBox = new QComboBox(Panel1);
+    unitBox = new QComboBox(fieldPanel);
     unitBox->setObjectName(QStringLiteral("ComboBox1"));
     unitBox->setEditable(true);
     unitBox->setInsertPolicy(QComboBox::NoInsert);
@@ -82,7 +83,7 @@ FeeItemDialog::FeeItemDialog(QWidget* parent) : RecordDialog(parent)
     addField(QStringLiteral("条码："), barcodeEdit);
     col->addStretch(1);
 
-    categoryPicker = new CategoryPickerFrame(Panel1);
+    categoryPicker = new CategoryPickerFrame(fieldPanel);
     categoryPicker->setObjectName(QStringLiteral("Form_AA_Tree_Select11"));
     categoryPicker->hide();
 
@@ -243,8 +244,9 @@ bool FeeItemDialog::SaveEditRecord(int mode)
                 return true;   // nothing changed, nothing written
             if (code != LoadedCode && FeeItems::CountCode(db, code) > 0)
                 return fail(QStringLiteral("编号重复！"), codeEdit);
-            if (!FeeItems::Update(db, RecordId, loaded, now))
-                return fail(QStringLiteral("保存失败！"), codeEdit);
+            QString cause;
+            if (!FeeItems::Update(db, RecordId, loaded, now, &cause))
+                return fail(WithDbFailureCause(QStringLiteral("保存失败！"), cause), codeEdit);
             OwnerList->rows()->setRowCells(row, rowCells(code));
             LoadEditFields(2);
             return true;
@@ -252,15 +254,17 @@ bool FeeItemDialog::SaveEditRecord(int mode)
         if (FeeItems::CountCode(db, code) >= 1)
             return fail(QStringLiteral("编号重复！"), codeEdit);
         QString written;
-        RecordId = FeeItems::Insert(db, now, &written);
+        QString cause;
+        RecordId = FeeItems::Insert(db, now, &written, &cause);
         if (RecordId == 0)
-            return fail(QStringLiteral("保存失败！"), codeEdit);
+            return fail(WithDbFailureCause(QStringLiteral("保存失败！"), cause), codeEdit);
         appendToOwner(rowCells(written));
         LoadEditFields(0);
         EditMode = 0;
         return true;
-    } catch (const DbError&) {
-        return fail(QStringLiteral("保存失败！"), codeEdit);
+    } catch (const DbError& e) {
+        LogCaughtError(e);
+        return fail(WithDbFailureCause(QStringLiteral("保存失败！"), e), codeEdit);
     }
 }
 
@@ -279,7 +283,7 @@ void FeeItemDialog::applyCategoryPick()
 void FeeItemDialog::placeCategoryList()
 {
     QWidget* anchor = categoryEdit->parentWidget();
-    const QPoint p = anchor->mapTo(Panel1, QPoint(0, anchor->height() - 1));
+    const QPoint p = anchor->mapTo(fieldPanel, QPoint(0, anchor->height() - 1));
     categoryPicker->setGeometry(p.x(), p.y(), 211, 120);
 }
 

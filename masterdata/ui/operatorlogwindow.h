@@ -1,5 +1,5 @@
 #pragma once
-// The operation log of one record: the xt_log rows of a bill id and log kind.
+// The operation log of one record: the xt_log rows of a receipt id and log kind.
 #include <QDialog>
 
 class QPushButton;

@@ -86,12 +86,14 @@ void PaymentReminderWindow::showEvent(QShowEvent* event)
     if (m_shown)
         return;
     m_shown = true;
-    DaysAhead = ReminderDaysAhead;   // a changed setting applies to windows opened later
     RefreshList();
 }
 
 void PaymentReminderWindow::RefreshList()
 {
+    // Read at every refresh: a settings save holds for a window already open,
+    // and the list agrees with the reminder count of the main window.
+    DaysAhead = ReminderDaysAhead;
     StudentWidgets::Reload(list, [this](ListRows* rows) {
         return Students::LoadReminderRows(*ShareDM1, DaysAhead, Clock::today(), rows);
     });
@@ -126,7 +128,7 @@ void PaymentReminderWindow::onReminderSmsClicked()
     // The batch-send window in mode 6 (payment reminders); the list is not
     // reloaded afterwards.
     if (Handover().openBatchSms)
-        Handover().openBatchSms(this, 6, ids);
+        Handover().openBatchSms(this, BatchSmsTarget::PaymentReminders, ids);
 }
 
 void OpenPaymentReminders(QWidget* mainWindow)

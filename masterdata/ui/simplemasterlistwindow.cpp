@@ -1,6 +1,7 @@
 #include "masterdata/ui/simplemasterlistwindow.h"
 
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/pinyin.h"
 #include "core/services.h"
 #include "core/ui/listwindow.h"
@@ -181,15 +182,15 @@ SimpleMasterDialog::SimpleMasterDialog(SimpleKind kind, QWidget* parent)
 {
     setObjectName(m_config.dialogClass);
     setWindowTitle(m_config.dialogCaption);
-    auto* grid = new QGridLayout(Panel1);
-    nameLabel = new QLabel(m_config.nameLabel, Panel1);
+    auto* grid = new QGridLayout(fieldPanel);
+    nameLabel = new QLabel(m_config.nameLabel, fieldPanel);
     nameLabel->setObjectName(QStringLiteral("Label4"));
-    nameEdit = new QLineEdit(Panel1);
+    nameEdit = new QLineEdit(fieldPanel);
     nameEdit->setObjectName(QStringLiteral("Edit1"));
     nameEdit->setMaxLength(50);
-    nameCodeLabel = new QLabel(QStringLiteral("助记码："), Panel1);
+    nameCodeLabel = new QLabel(QStringLiteral("助记码："), fieldPanel);
     nameCodeLabel->setObjectName(QStringLiteral("Label1"));
-    nameCodeEdit = new QLineEdit(Panel1);
+    nameCodeEdit = new QLineEdit(fieldPanel);
     nameCodeEdit->setObjectName(QStringLiteral("Edit2"));
     nameCodeEdit->setMaxLength(50);
     grid->addWidget(nameLabel, 0, 0);
@@ -198,9 +199,9 @@ SimpleMasterDialog::SimpleMasterDialog(SimpleKind kind, QWidget* parent)
     grid->addWidget(nameCodeEdit, 1, 1);
     grid->setRowStretch(2, 1);
     setTabOrder(nameEdit, nameCodeEdit);
-    setTabOrder(nameCodeEdit, BitBtn1);
-    setTabOrder(BitBtn1, BitBtn2);
-    setTabOrder(BitBtn2, BitBtn3);
+    setTabOrder(nameCodeEdit, saveAndNewButton);
+    setTabOrder(saveAndNewButton, saveAndCloseButton);
+    setTabOrder(saveAndCloseButton, cancelButton);
     setEnterChain({nameEdit, nameCodeEdit});
     nameEdit->installEventFilter(this);
     nameCodeEdit->installEventFilter(this);
@@ -286,24 +287,27 @@ bool SimpleMasterDialog::SaveEditRecord(int mode)
                 return true;   // nothing to write
             if (nameChanged && SimpleMaster::CountName(db, m_config, name) > 0)
                 return fail(m_config.duplicateName);
+            QString cause;
             if (!SimpleMaster::Update(db, m_config, RecordId, nameChanged ? &name : nullptr,
-                                      codeChanged ? &code : nullptr))
-                return fail(QStringLiteral("保存失败！"));
+                                      codeChanged ? &code : nullptr, &cause))
+                return fail(WithDbFailureCause(QStringLiteral("保存失败！"), cause));
             OwnerList->rows()->setRowCells(row, {name, code, QString::number(RecordId)});
             LoadEditFields(2);
             return true;
         }
         if (SimpleMaster::CountName(db, m_config, name) > 0)
             return fail(m_config.duplicateName);
-        const int key = SimpleMaster::Insert(db, m_config, name, code);
+        QString cause;
+        const int key = SimpleMaster::Insert(db, m_config, name, code, &cause);
         if (key == 0)
-            return fail(QStringLiteral("保存失败！"));
+            return fail(WithDbFailureCause(QStringLiteral("保存失败！"), cause));
         RecordId = key;
         appendToOwner({name, code, QString::number(key)});
         LoadEditFields(0);
         EditMode = 0;
         return true;
-    } catch (const DbError&) {
-        return fail(QStringLiteral("保存失败！"));
+    } catch (const DbError& e) {
+        LogCaughtError(e);
+        return fail(WithDbFailureCause(QStringLiteral("保存失败！"), e));
     }
 }

@@ -1,6 +1,7 @@
 #include "masterdata/ui/stafflistwindow.h"
 
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/ui/windowids.h"
 #include "core/globals.h"
 #include "core/pinyin.h"
@@ -135,7 +136,8 @@ void StaffListWindow::onDeleteClicked()
     QString refusal;
     try {
         refusal = Staff::DeleteRefusal(*ShareDM1, staffId, list->text(row, Staff::CellType));
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         MsgInfo(this, QStringLiteral("删除失败！"));
         return;
     }
@@ -161,9 +163,9 @@ StaffDialog::StaffDialog(QWidget* parent) : RecordDialog(parent)
 {
     setObjectName(WindowId::Staff);
     setWindowTitle(QStringLiteral("员工资料"));
-    auto* form = new QFormLayout(Panel1);
+    auto* form = new QFormLayout(fieldPanel);
     auto line = [this](const char* name, int maxLength) {
-        auto* e = new QLineEdit(Panel1);
+        auto* e = new QLineEdit(fieldPanel);
         e->setObjectName(QString::fromLatin1(name));
         e->setMaxLength(maxLength);
         return e;
@@ -172,13 +174,13 @@ StaffDialog::StaffDialog(QWidget* parent) : RecordDialog(parent)
     codeEdit->setToolTip(QStringLiteral("编号为空，系统默认编号"));
     nameEdit = line("Edit5", 100);
     nameCodeEdit = line("Edit2", 100);
-    typeBox = new QComboBox(Panel1);
+    typeBox = new QComboBox(fieldPanel);
     typeBox->setObjectName(QStringLiteral("ComboBox1"));
     typeBox->setEditable(true);
     typeBox->setInsertPolicy(QComboBox::NoInsert);
     typeBox->lineEdit()->setMaxLength(50);
     typeBox->addItems({QStringLiteral("管理员"), QStringLiteral("主管"), QStringLiteral("会计"), QStringLiteral("收款人")});
-    loginCheck = new QCheckBox(QStringLiteral("登陆标志"), Panel1);
+    loginCheck = new QCheckBox(QStringLiteral("登陆标志"), fieldPanel);
     loginCheck->setObjectName(QStringLiteral("CheckBox1"));
     form->addRow(QStringLiteral("编号："), codeEdit);
     form->addRow(QStringLiteral("姓名："), nameEdit);

@@ -6,6 +6,7 @@
 #include "core/pinyin.h"
 #include "core/services.h"
 #include "core/ui/blankdateedit.h"
+#include "core/ui/columnlimits.h"
 #include "core/ui/reportlist.h"
 
 #include <QCheckBox>
@@ -20,16 +21,16 @@ StudentDialog::StudentDialog(QWidget* parent) : RecordDialog(parent)
 {
     setObjectName(WindowId::Student);
     setWindowTitle(QStringLiteral("学员资料"));
-    auto* grid = new QGridLayout(Panel1);
+    auto* grid = new QGridLayout(fieldPanel);
     grid->setHorizontalSpacing(8);
     auto line = [this](const char* name, int maxLength) {
-        auto* e = new QLineEdit(Panel1);
+        auto* e = new QLineEdit(fieldPanel);
         e->setObjectName(QString::fromLatin1(name));
         e->setMaxLength(maxLength);
         return e;
     };
     auto combo = [this](const char* name, bool editable) {
-        auto* c = new QComboBox(Panel1);
+        auto* c = new QComboBox(fieldPanel);
         c->setObjectName(QString::fromLatin1(name));
         c->setEditable(editable);
         if (editable) {
@@ -39,7 +40,7 @@ StudentDialog::StudentDialog(QWidget* parent) : RecordDialog(parent)
         return c;
     };
     auto date = [this](const char* name) {
-        auto* d = new BlankDateEdit(Panel1);
+        auto* d = new BlankDateEdit(fieldPanel);
         d->setObjectName(QString::fromLatin1(name));
         return d;
     };
@@ -61,7 +62,7 @@ StudentDialog::StudentDialog(QWidget* parent) : RecordDialog(parent)
     nextPaymentDateEdit = date("D_Date3");
     leaveDateEdit = date("D_Date2");
     remarkEdit = line("Edit9", 50);
-    leftCheck = new QCheckBox(QStringLiteral("已结业/退学"), Panel1);
+    leftCheck = new QCheckBox(QStringLiteral("已结业/退学"), fieldPanel);
     leftCheck->setObjectName(QStringLiteral("CheckBox1"));
 
     const QList<QPair<QString, QWidget*>> fields{
@@ -73,7 +74,7 @@ StudentDialog::StudentDialog(QWidget* parent) : RecordDialog(parent)
         {QStringLiteral("天数/日期："), daysOrDateEdit}, {QStringLiteral("下次交费："), nextPaymentDateEdit},
         {QStringLiteral("结业日期："), leaveDateEdit}, {QStringLiteral("备注："), remarkEdit}};
     for (int i = 0; i < fields.size(); ++i) {
-        auto* label = new QLabel(fields.at(i).first, Panel1);
+        auto* label = new QLabel(fields.at(i).first, fieldPanel);
         if (fields.at(i).second == daysOrDateEdit)
             label->setStyleSheet(QStringLiteral("color: maroon"));
         const int row = i / 2, col = (i % 2) * 2;
@@ -81,7 +82,7 @@ StudentDialog::StudentDialog(QWidget* parent) : RecordDialog(parent)
         grid->addWidget(fields.at(i).second, row, col + 1);
     }
     grid->addWidget(leftCheck, int(fields.size() / 2), 1);
-    NoteLabel = new QLabel(QStringLiteral("说明：\r\n天数：如30天交费一次，那么直接填写 30\r\n日期：如每月5号交费，那么直接填写 5"), Panel1);
+    NoteLabel = new QLabel(QStringLiteral("说明：\r\n天数：如30天交费一次，那么直接填写 30\r\n日期：如每月5号交费，那么直接填写 5"), fieldPanel);
     NoteLabel->setObjectName(QStringLiteral("NoteLabel"));
     NoteLabel->setStyleSheet(QStringLiteral("color: maroon"));
     grid->addWidget(NoteLabel, int(fields.size() / 2) + 1, 0, 1, 4);
@@ -93,6 +94,7 @@ StudentDialog::StudentDialog(QWidget* parent) : RecordDialog(parent)
                        static_cast<QWidget*>(daysOrDateEdit)})
         w->installEventFilter(this);
     resize(690 + 130, 424);
+    LimitToColumns(this, QStringLiteral("aa_company"), {{QStringLiteral("ComboBox2"), QStringLiteral("sex")}});
 }
 
 void StudentDialog::FormShow()

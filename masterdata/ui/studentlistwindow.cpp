@@ -55,7 +55,7 @@ StudentListWindow::StudentListWindow(QWidget* parent) : MasterListWindow(parent,
     connect(updateNextPaymentAction, &QAction::triggered, this, &StudentListWindow::onUpdateNextPayment);
 }
 
-void StudentListWindow::setConditionAll() { Condition = QStringLiteral("1=1"); }
+void StudentListWindow::setConditionAll() { Condition = Students::AllStudents(); }
 
 void StudentListWindow::RefreshList()
 {
@@ -72,14 +72,14 @@ void StudentListWindow::onRefreshClasses() { StudentWidgets::FillClassTree(tree)
 
 bool StudentListWindow::setQueryCondition(int mode, const QString& keyword)
 {
-    QString c;
+    SqlCondition c;
     if (!Students::QueryCondition(mode, keyword, StudentWidgets::SelectedClass(tree), &c))
         return false;
     Condition = c;
     return true;
 }
 
-void StudentListWindow::setShowAllCondition() { Condition = QStringLiteral("1=1"); }
+void StudentListWindow::setShowAllCondition() { Condition = Students::AllStudents(); }
 
 void StudentListWindow::openEditor(int mode)
 {

@@ -2,6 +2,7 @@
 // 学员目录: the student list, an MDI child of the main window. A class tree
 // on the left filters by class, the query box by keyword; the list ticks
 // students for the batch commands (delete, 更新班级, 更新性别, 更新下次交费).
+#include "core/sqlcondition.h"
 #include "masterdata/ui/masterlistwindow.h"
 
 #include <QString>
@@ -15,7 +16,7 @@ class StudentListWindow : public MasterListWindow {
 public:
     explicit StudentListWindow(QWidget* parent = nullptr);
 
-    QString Condition;   // the list query's condition without its leading " and "
+    SqlCondition Condition;   // the list query's condition without its leading " and "
 
     QMenu* treeMenu = nullptr;
     QAction* refreshClassesAction = nullptr;      // 刷新班级

@@ -76,7 +76,7 @@ void StudentPickerWindow::showEvent(QShowEvent* event)
     if (m_shown)
         return;
     m_shown = true;
-    Condition = QStringLiteral("1=1");
+    Condition = Students::AllStudents();
     RefreshList();
     keywordEdit->setFocus();
 }

@@ -2,6 +2,7 @@
 // 选择学员: a modal, maximised window in which the operator ticks students
 // (the compose-a-message dialog takes them as receivers). Students still
 // attending come first; those who have left follow in red. It changes no data.
+#include "core/sqlcondition.h"
 #include "core/ui/handovers.h"
 
 #include <QDialog>
@@ -24,7 +25,7 @@ class StudentPickerWindow : public QDialog {
 public:
     explicit StudentPickerWindow(QWidget* parent = nullptr);
 
-    QString Condition;
+    SqlCondition Condition;
     bool Confirmed = false;
 
     QToolBar* toolBar = nullptr;

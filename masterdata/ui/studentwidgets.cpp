@@ -64,7 +64,7 @@ bool SelectedNode(const QTreeWidget* tree, bool* root, QString* className)
     return true;
 }
 
-bool ClickCondition(const QTreeWidget* tree, QString* condition)
+bool ClickCondition(const QTreeWidget* tree, SqlCondition* condition)
 {
     bool root = false;
     QString cls;
@@ -110,11 +110,11 @@ void Reload(ReportList* list, const std::function<bool(ListRows*)>& load)
     list->fill(std::move(rows));
 }
 
-void ReloadStudents(ReportList* list, bool (*load)(Database&, const QString&, ListRows*),
-                    const QString& condition)
+void ReloadStudents(ReportList* list, bool (*load)(Database&, const SqlCondition&, ListRows*),
+                    const SqlCondition& condition)
 {
     Reload(list, [&](ListRows* rows) {
-        return load(*ShareDM1, condition.isEmpty() ? QStringLiteral("1=1") : condition, rows);
+        return load(*ShareDM1, condition.isEmpty() ? Students::AllStudents() : condition, rows);
     });
 }
 

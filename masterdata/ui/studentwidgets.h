@@ -2,6 +2,8 @@
 // Pieces the student windows share: the class tree (root "全部" over the
 // classes of aa_stuclass), the student columns of a list, and filling a list
 // with student rows.
+#include "core/sqlcondition.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -26,7 +28,7 @@ void FillClassTree(QTreeWidget* tree);
 // The tree's selected node: none (false), the root (*root true) or a class.
 bool SelectedNode(const QTreeWidget* tree, bool* root, QString* className);
 // The condition of a click in the tree; false without a selected node.
-bool ClickCondition(const QTreeWidget* tree, QString* condition);
+bool ClickCondition(const QTreeWidget* tree, SqlCondition* condition);
 // The class of the selected node; empty for none or the root.
 QString SelectedClass(const QTreeWidget* tree);
 // The student columns with these widths (学号 ... 备注; 天数/日期 right-aligned)
@@ -37,6 +39,6 @@ void SetStudentColumns(ReportList* list, const QList<int>& widths);
 void Reload(ReportList* list, const std::function<bool(ListRows*)>& load);
 // Reloads a list with the students under a condition (without its leading
 // " and "; empty: every student), read by load (the list's or the picker's order).
-void ReloadStudents(ReportList* list, bool (*load)(Database&, const QString&, ListRows*),
-                    const QString& condition);
+void ReloadStudents(ReportList* list, bool (*load)(Database&, const SqlCondition&, ListRows*),
+                    const SqlCondition& condition);
 }   // namespace StudentWidgets

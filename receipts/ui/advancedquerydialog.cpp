@@ -28,15 +28,15 @@ AdvancedQueryDialog::AdvancedQueryDialog(QWidget* parent) : QDialog(parent)
     auto edit = [&](const QString& caption) { return NewFilterField(this, ++n, caption); };
     auto pick = [&](const QString& caption, PickList list) { return NewFilterField(this, ++n, caption, list); };
 
-    CheckBoxDate = new QCheckBox(QStringLiteral("开单日期"), this);
-    CheckBoxDate->setObjectName(QStringLiteral("CheckBox0"));
-    DateTimePicker1 = NewDatePicker(this, "DateTimePicker1");
-    DateTimePicker2 = NewDatePicker(this, "DateTimePicker2");
+    dateCheck = new QCheckBox(QStringLiteral("开单日期"), this);
+    dateCheck->setObjectName(QStringLiteral("CheckBox0"));
+    fromDateEdit = NewDatePicker(this, "DateTimePicker1");
+    toDateEdit = NewDatePicker(this, "DateTimePicker2");
     auto* dates = new QHBoxLayout;
-    dates->addWidget(CheckBoxDate);
-    dates->addWidget(DateTimePicker1, 1);
+    dates->addWidget(dateCheck);
+    dates->addWidget(fromDateEdit, 1);
     dates->addWidget(new QLabel(QStringLiteral("至"), this));
-    dates->addWidget(DateTimePicker2, 1);
+    dates->addWidget(toDateEdit, 1);
 
     ReceiptNumber = edit(QStringLiteral("单据编号"));
     OpName = pick(QStringLiteral("开单人"), PickList::Staff);
@@ -62,12 +62,12 @@ AdvancedQueryDialog::AdvancedQueryDialog(QWidget* parent) : QDialog(parent)
             pairs[r][c]->input->setMinimumWidth(150);
         }
 
-    BitBtn1 = PlainButton(this, "BitBtn1", QStringLiteral("确定(&O)"));
-    BitBtn2 = PlainButton(this, "BitBtn2", QStringLiteral("取消(&C)"));
+    okButton = PlainButton(this, "BitBtn1", QStringLiteral("确定(&O)"));
+    cancelButton = PlainButton(this, "BitBtn2", QStringLiteral("取消(&C)"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
 
     auto* v = new QVBoxLayout(this);
     v->addLayout(dates);
@@ -75,25 +75,25 @@ AdvancedQueryDialog::AdvancedQueryDialog(QWidget* parent) : QDialog(parent)
     v->addStretch();
     v->addLayout(buttons);
 
-    CheckBoxDate->setChecked(true);
-    connect(BitBtn1, &QPushButton::clicked, this, &AdvancedQueryDialog::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    dateCheck->setChecked(true);
+    connect(okButton, &QPushButton::clicked, this, &AdvancedQueryDialog::onOkClicked);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void AdvancedQueryDialog::showEvent(QShowEvent* event)
 {
     const QDate today = Clock::today();
-    DateTimePicker1->setDate(QDate(today.year(), today.month(), 1));
-    DateTimePicker2->setDate(today);
+    fromDateEdit->setDate(QDate(today.year(), today.month(), 1));
+    toDateEdit->setDate(today);
     QDialog::showEvent(event);
 }
 
 GroupCondition::Input AdvancedQueryDialog::input() const
 {
     GroupCondition::Input in;
-    in.dateTicked = CheckBoxDate->isChecked();
-    in.from = DateTimePicker1->date();
-    in.to = DateTimePicker2->date();
+    in.dateTicked = dateCheck->isChecked();
+    in.from = fromDateEdit->date();
+    in.to = toDateEdit->date();
     in.receiptNumber = ReceiptNumber.filter();
     in.opName = OpName.filter();
     in.student = Student.filter();
@@ -109,7 +109,7 @@ GroupCondition::Input AdvancedQueryDialog::input() const
     return in;
 }
 
-void AdvancedQueryDialog::BitBtn1Click()
+void AdvancedQueryDialog::onOkClicked()
 {
     Condition = GroupCondition::Build(input());
     accept();

@@ -20,18 +20,18 @@ public:
     // Empty unless the dialog was left by 确定.
     SqlCondition Condition;
 
-    QCheckBox* CheckBoxDate = nullptr;
-    QDateEdit* DateTimePicker1 = nullptr;
-    QDateEdit* DateTimePicker2 = nullptr;
+    QCheckBox* dateCheck = nullptr;
+    QDateEdit* fromDateEdit = nullptr;
+    QDateEdit* toDateEdit = nullptr;
     FilterField ReceiptNumber, OpName, Student, StuClass, Linkman, Supervisor, Accountant, Receiver, ItemCode, ItemName, LineRemark, Payment;
-    QPushButton* BitBtn1 = nullptr;   // 确定(&O)
-    QPushButton* BitBtn2 = nullptr;   // 取消(&C)
+    QPushButton* okButton = nullptr;   // 确定(&O)
+    QPushButton* cancelButton = nullptr;   // 取消(&C)
 
     // What the ticked fields say now.
     GroupCondition::Input input() const;
 
 public slots:
-    void BitBtn1Click();
+    void onOkClicked();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,6 +1,7 @@
 #include "receipts/ui/blankreceiptdialog.h"
 
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/services.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
@@ -35,56 +36,57 @@ BlankReceiptDialog::BlankReceiptDialog(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("打印空白单据"));
     setFixedSize(347, 166);
     auto* grid = new QGridLayout(this);
-    BoxPrintStyle = new QComboBox(this);
-    BoxPrintStyle->setObjectName(QStringLiteral("BoxPrintStyle"));
-    BoxPrintStyle->setToolTip(QStringLiteral("打印样式"));
-    Edit2 = new QLineEdit(QStringLiteral("1"), this);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setMaxLength(50);
+    printStyleBox = new QComboBox(this);
+    printStyleBox->setObjectName(QStringLiteral("BoxPrintStyle"));
+    printStyleBox->setToolTip(QStringLiteral("打印样式"));
+    copiesEdit = new QLineEdit(QStringLiteral("1"), this);
+    copiesEdit->setObjectName(QStringLiteral("Edit2"));
+    copiesEdit->setMaxLength(50);
     grid->addWidget(new QLabel(QStringLiteral("打印样式："), this), 0, 0);
-    grid->addWidget(BoxPrintStyle, 1, 0);
+    grid->addWidget(printStyleBox, 1, 0);
     grid->addWidget(new QLabel(QStringLiteral("打印份数："), this), 0, 1);
-    grid->addWidget(Edit2, 1, 1);
+    grid->addWidget(copiesEdit, 1, 1);
     auto* buttons = new QHBoxLayout;
-    BitBtn2 = PlainButton(this, "BitBtn2", QStringLiteral("打印(&P)"));
-    BitBtn3 = PlainButton(this, "BitBtn3", QStringLiteral("退出(&C)"));
+    printButton = PlainButton(this, "BitBtn2", QStringLiteral("打印(&P)"));
+    closeButton = PlainButton(this, "BitBtn3", QStringLiteral("退出(&C)"));
     buttons->addStretch();
-    buttons->addWidget(BitBtn2);
-    buttons->addWidget(BitBtn3);
+    buttons->addWidget(printButton);
+    buttons->addWidget(closeButton);
     grid->setRowStretch(2, 1);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
     grid->setVerticalSpacing(4);
     grid->setRowMinimumHeight(2, 12);
     grid->addLayout(buttons, 3, 0, 1, 2);
-    connect(BitBtn2, &QPushButton::clicked, this, &BlankReceiptDialog::BitBtn2Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &BlankReceiptDialog::BitBtn3Click);
-    connect(Edit2, &QLineEdit::editingFinished, this, [this] { Edit2->setText(NormalizeCopies(Edit2->text())); });
-    BoxPrintStyle->installEventFilter(this);
-    Edit2->installEventFilter(this);
+    connect(printButton, &QPushButton::clicked, this, &BlankReceiptDialog::onPrintClicked);
+    connect(closeButton, &QPushButton::clicked, this, &BlankReceiptDialog::onCloseClicked);
+    connect(copiesEdit, &QLineEdit::editingFinished, this, [this] { copiesEdit->setText(NormalizeCopies(copiesEdit->text())); });
+    printStyleBox->installEventFilter(this);
+    copiesEdit->installEventFilter(this);
     loadStyles();
-    Edit2->setFocus();
+    copiesEdit->setFocus();
 }
 
 void BlankReceiptDialog::loadStyles()
 {
-    BoxPrintStyle->clear();
+    printStyleBox->clear();
     if (!ShareDM1)
         return;
     try {
         for (const StyleRow& r : ListPrintStyles(*ShareDM1))
-            BoxPrintStyle->addItem(r.styleName, r.recId);
-    } catch (const DbError&) {
+            printStyleBox->addItem(r.styleName, r.recId);
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         // no styles to offer: the box stays empty and printing says so
     }
-    if (BoxPrintStyle->count() > 0)
-        BoxPrintStyle->setCurrentIndex(0);
+    if (printStyleBox->count() > 0)
+        printStyleBox->setCurrentIndex(0);
 }
 
 void BlankReceiptDialog::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
-    Edit2->setFocus();
+    copiesEdit->setFocus();
 }
 
 bool BlankReceiptDialog::eventFilter(QObject* watched, QEvent* event)
@@ -92,11 +94,11 @@ bool BlankReceiptDialog::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == BoxPrintStyle)
-                Edit2->setFocus();
-            else if (watched == Edit2) {
-                Edit2->setText(NormalizeCopies(Edit2->text()));
-                BitBtn2->setFocus();
+            if (watched == printStyleBox)
+                copiesEdit->setFocus();
+            else if (watched == copiesEdit) {
+                copiesEdit->setText(NormalizeCopies(copiesEdit->text()));
+                printButton->setFocus();
             }
             return true;
         }
@@ -104,11 +106,11 @@ bool BlankReceiptDialog::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void BlankReceiptDialog::BitBtn2Click()
+void BlankReceiptDialog::onPrintClicked()
 {
     // Without any style there is nothing to print.
-    if (BoxPrintStyle->count() == 0 || BoxPrintStyle->currentIndex() < 0)
+    if (printStyleBox->count() == 0 || printStyleBox->currentIndex() < 0)
         return;
-    Edit2->setText(NormalizeCopies(Edit2->text()));
-    PrintReceipt(false, -1, QString(), BoxPrintStyle->currentData().toInt(), Edit2->text().toInt(), this);
+    copiesEdit->setText(NormalizeCopies(copiesEdit->text()));
+    PrintReceipt(false, -1, QString(), printStyleBox->currentData().toInt(), copiesEdit->text().toInt(), this);
 }

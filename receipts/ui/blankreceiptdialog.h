@@ -15,16 +15,16 @@ class BlankReceiptDialog : public QDialog {
 public:
     explicit BlankReceiptDialog(QWidget* parent = nullptr);
 
-    QComboBox* BoxPrintStyle = nullptr;
-    QLineEdit* Edit2 = nullptr;
-    QPushButton* BitBtn2 = nullptr;
-    QPushButton* BitBtn3 = nullptr;
+    QComboBox* printStyleBox = nullptr;
+    QLineEdit* copiesEdit = nullptr;
+    QPushButton* printButton = nullptr;
+    QPushButton* closeButton = nullptr;
 
     void loadStyles();
 
 public slots:
-    void BitBtn2Click();
-    void BitBtn3Click() { reject(); }
+    void onPrintClicked();
+    void onCloseClicked() { reject(); }
 
 protected:
     void showEvent(QShowEvent* e) override;

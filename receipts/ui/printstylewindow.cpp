@@ -32,61 +32,61 @@ PrintStyleDialog::PrintStyleDialog(QWidget* parent) : QDialog(parent)
     auto* grid = new QGridLayout(this);
     auto* l0 = new QLabel(QStringLiteral("样式类型："), this);
     l0->setStyleSheet(QStringLiteral("color: gray"));
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setMaxLength(50);
-    Edit2 = new QLineEdit(this);
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit2->setMaxLength(50);
+    kindBox = new QComboBox(this);
+    kindBox->setObjectName(QStringLiteral("ComboBox1"));
+    styleNameEdit = new QLineEdit(this);
+    styleNameEdit->setObjectName(QStringLiteral("Edit1"));
+    styleNameEdit->setMaxLength(50);
+    titleEdit = new QLineEdit(this);
+    titleEdit->setObjectName(QStringLiteral("Edit2"));
+    titleEdit->setMaxLength(50);
     auto* l3 = new QLabel(QStringLiteral("打印文件："), this);
     l3->setStyleSheet(QStringLiteral("color: gray"));
-    Edit3 = new QLineEdit(this);
-    Edit3->setObjectName(QStringLiteral("Edit3"));
-    Edit3->setReadOnly(true);
-    CheckBox1 = new QCheckBox(QStringLiteral("默认样式"), this);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    printFileEdit = new QLineEdit(this);
+    printFileEdit->setObjectName(QStringLiteral("Edit3"));
+    printFileEdit->setReadOnly(true);
+    defaultStyleCheck = new QCheckBox(QStringLiteral("默认样式"), this);
+    defaultStyleCheck->setObjectName(QStringLiteral("CheckBox1"));
     grid->addWidget(l0, 0, 0);
-    grid->addWidget(ComboBox1, 0, 1);
+    grid->addWidget(kindBox, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("样式名称："), this), 1, 0);
-    grid->addWidget(Edit1, 1, 1);
+    grid->addWidget(styleNameEdit, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("自定义抬头："), this), 2, 0);
-    grid->addWidget(Edit2, 2, 1);
+    grid->addWidget(titleEdit, 2, 1);
     grid->addWidget(l3, 3, 0);
-    grid->addWidget(Edit3, 3, 1);
-    grid->addWidget(CheckBox1, 4, 1);
+    grid->addWidget(printFileEdit, 3, 1);
+    grid->addWidget(defaultStyleCheck, 4, 1);
     auto* buttons = new QHBoxLayout;
-    BitBtn2 = PlainButton(this, "BitBtn2", QStringLiteral("保存(&S)"));
-    BitBtn3 = PlainButton(this, "BitBtn3", QStringLiteral("取消(&C)"));
+    saveButton = PlainButton(this, "BitBtn2", QStringLiteral("保存(&S)"));
+    cancelButton = PlainButton(this, "BitBtn3", QStringLiteral("取消(&C)"));
     buttons->addStretch();
-    buttons->addWidget(BitBtn2);
-    buttons->addWidget(BitBtn3);
+    buttons->addWidget(saveButton);
+    buttons->addWidget(cancelButton);
     grid->addLayout(buttons, 5, 0, 1, 2);
-    connect(BitBtn2, &QPushButton::clicked, this, &PrintStyleDialog::BitBtn2Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &PrintStyleDialog::BitBtn3Click);
-    for (QWidget* w : std::initializer_list<QWidget*>{ComboBox1, Edit1, Edit2, Edit3})
+    connect(saveButton, &QPushButton::clicked, this, &PrintStyleDialog::onSaveClicked);
+    connect(cancelButton, &QPushButton::clicked, this, &PrintStyleDialog::onCancelClicked);
+    for (QWidget* w : std::initializer_list<QWidget*>{kindBox, styleNameEdit, titleEdit, printFileEdit})
         w->installEventFilter(this);
 }
 
 void PrintStyleDialog::prepare()
 {
     m_prepared = true;
-    ComboBox1->clear();
-    ComboBox1->addItem(QStringLiteral("收据"));
-    ComboBox1->setCurrentIndex(0);
-    ComboBox1->setEnabled(false);
+    kindBox->clear();
+    kindBox->addItem(QStringLiteral("收据"));
+    kindBox->setCurrentIndex(0);
+    kindBox->setEnabled(false);
     if (EditMode == 1) {
-        Edit1->setText(CurrentRow.styleName);
-        Edit2->setText(CurrentRow.title);
-        Edit3->setText(CurrentRow.printFile);
-        CheckBox1->setChecked(CurrentRow.isDefault);
+        styleNameEdit->setText(CurrentRow.styleName);
+        titleEdit->setText(CurrentRow.title);
+        printFileEdit->setText(CurrentRow.printFile);
+        defaultStyleCheck->setChecked(CurrentRow.isDefault);
     } else {
-        Edit2->setText(QStringLiteral("收据"));
-        Edit3->clear();
+        titleEdit->setText(QStringLiteral("收据"));
+        printFileEdit->clear();
     }
-    Edit1->setFocus();
-    Edit1->end(false);
+    styleNameEdit->setFocus();
+    styleNameEdit->end(false);
 }
 
 void PrintStyleDialog::showEvent(QShowEvent* e)
@@ -94,8 +94,8 @@ void PrintStyleDialog::showEvent(QShowEvent* e)
     if (!m_prepared)
         prepare();
     QDialog::showEvent(e);
-    Edit1->setFocus();
-    Edit1->end(false);
+    styleNameEdit->setFocus();
+    styleNameEdit->end(false);
 }
 
 bool PrintStyleDialog::eventFilter(QObject* watched, QEvent* event)
@@ -103,17 +103,17 @@ bool PrintStyleDialog::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == ComboBox1) Edit1->setFocus();
-            else if (watched == Edit1) Edit2->setFocus();
-            else if (watched == Edit2) Edit3->setFocus();
-            else if (watched == Edit3) BitBtn2->setFocus();
+            if (watched == kindBox) styleNameEdit->setFocus();
+            else if (watched == styleNameEdit) titleEdit->setFocus();
+            else if (watched == titleEdit) printFileEdit->setFocus();
+            else if (watched == printFileEdit) saveButton->setFocus();
             return true;
         }
     }
     return QDialog::eventFilter(watched, event);
 }
 
-bool PrintStyleDialog::BitBtn2Click()
+bool PrintStyleDialog::onSaveClicked()
 {
     if (!m_prepared)
         prepare();
@@ -122,12 +122,12 @@ bool PrintStyleDialog::BitBtn2Click()
         if (!ShareDM1)
             return;
         const StyleResult r = EditMode == 1
-                                  ? ChangeStyle(*ShareDM1, CurrentRow, Edit1->text(), Edit2->text(), CheckBox1->isChecked())
-                                  : SaveNewStyle(*ShareDM1, Edit1->text(), Edit2->text(), CheckBox1->isChecked(), SourceFile);
+                                  ? ChangeStyle(*ShareDM1, CurrentRow, styleNameEdit->text(), titleEdit->text(), defaultStyleCheck->isChecked())
+                                  : SaveNewStyle(*ShareDM1, styleNameEdit->text(), titleEdit->text(), defaultStyleCheck->isChecked(), SourceFile);
         if (!r.ok) {
             MsgInfo(this, r.message);
             if (r.focusName)
-                Edit1->setFocus();
+                styleNameEdit->setFocus();
             return;
         }
         SavedRow = r.row;
@@ -146,33 +146,33 @@ PrintStyleWindow::PrintStyleWindow(QWidget* parent) : QDialog(parent)
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFixedSize(499, 468);
     auto* row = new QHBoxLayout(this);
-    DBGrid1 = new ReportList(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setColumns({{QStringLiteral("样式名称"), 110}, {QStringLiteral("自定义抬头"), 70},
+    styleList = new ReportList(this);
+    styleList->setObjectName(QStringLiteral("DBGrid1"));
+    styleList->setColumns({{QStringLiteral("样式名称"), 110}, {QStringLiteral("自定义抬头"), 70},
                     {QStringLiteral("打印文件"), 90}, {QStringLiteral("默认样式"), 60}});
-    row->addWidget(DBGrid1, 1);
+    row->addWidget(styleList, 1);
     auto* col = new QVBoxLayout;
-    BitBtn1 = PlainButton(this, "BitBtn1", QStringLiteral("编辑样式"));
-    BitBtn2 = PlainButton(this, "BitBtn2", QStringLiteral("新增样式"));
-    BitBtn8 = PlainButton(this, "BitBtn8", QStringLiteral("修改抬头"));
-    BitBtn11 = PlainButton(this, "BitBtn11", QStringLiteral("导入收据"));
-    BitBtn4 = PlainButton(this, "BitBtn4", QStringLiteral("导出样式"));
-    BitBtn9 = PlainButton(this, "BitBtn9", QStringLiteral("恢复默认样式"));
-    BitBtn7 = PlainButton(this, "BitBtn7", QStringLiteral("删除样式"));
-    BitBtn3 = PlainButton(this, "BitBtn3", QStringLiteral("退出(&C)"));
-    for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn8, BitBtn11, BitBtn4, BitBtn9, BitBtn7})
+    editStyleButton = PlainButton(this, "BitBtn1", QStringLiteral("编辑样式"));
+    newStyleButton = PlainButton(this, "BitBtn2", QStringLiteral("新增样式"));
+    changeTitleButton = PlainButton(this, "BitBtn8", QStringLiteral("修改抬头"));
+    importReceiptButton = PlainButton(this, "BitBtn11", QStringLiteral("导入收据"));
+    exportStyleButton = PlainButton(this, "BitBtn4", QStringLiteral("导出样式"));
+    restoreDefaultButton = PlainButton(this, "BitBtn9", QStringLiteral("恢复默认样式"));
+    deleteStyleButton = PlainButton(this, "BitBtn7", QStringLiteral("删除样式"));
+    closeButton = PlainButton(this, "BitBtn3", QStringLiteral("退出(&C)"));
+    for (QPushButton* b : {editStyleButton, newStyleButton, changeTitleButton, importReceiptButton, exportStyleButton, restoreDefaultButton, deleteStyleButton})
         col->addWidget(b);
     col->addStretch();
-    col->addWidget(BitBtn3);
+    col->addWidget(closeButton);
     row->addLayout(col);
-    connect(BitBtn1, &QPushButton::clicked, this, &PrintStyleWindow::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &PrintStyleWindow::BitBtn2Click);
-    connect(BitBtn8, &QPushButton::clicked, this, &PrintStyleWindow::BitBtn8Click);
-    connect(BitBtn11, &QPushButton::clicked, this, &PrintStyleWindow::BitBtn11Click);
-    connect(BitBtn4, &QPushButton::clicked, this, &PrintStyleWindow::BitBtn4Click);
-    connect(BitBtn9, &QPushButton::clicked, this, &PrintStyleWindow::BitBtn9Click);
-    connect(BitBtn7, &QPushButton::clicked, this, &PrintStyleWindow::BitBtn7Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &PrintStyleWindow::BitBtn3Click);
+    connect(editStyleButton, &QPushButton::clicked, this, &PrintStyleWindow::onEditStyleClicked);
+    connect(newStyleButton, &QPushButton::clicked, this, &PrintStyleWindow::onNewStyleClicked);
+    connect(changeTitleButton, &QPushButton::clicked, this, &PrintStyleWindow::onChangeTitleClicked);
+    connect(importReceiptButton, &QPushButton::clicked, this, &PrintStyleWindow::onImportReceiptClicked);
+    connect(exportStyleButton, &QPushButton::clicked, this, &PrintStyleWindow::onExportStyleClicked);
+    connect(restoreDefaultButton, &QPushButton::clicked, this, &PrintStyleWindow::onRestoreDefaultClicked);
+    connect(deleteStyleButton, &QPushButton::clicked, this, &PrintStyleWindow::onDeleteStyleClicked);
+    connect(closeButton, &QPushButton::clicked, this, &PrintStyleWindow::onCloseClicked);
     loadRows();
 }
 
@@ -189,16 +189,16 @@ void PrintStyleWindow::loadRows()
         ListRows rows;
         for (const StyleRow& r : m_rows)
             rows.append(rowCells(r));
-        DBGrid1->fill(std::move(rows));
+        styleList->fill(std::move(rows));
     });
 }
 
 const StyleRow* PrintStyleWindow::currentRow() const
 {
-    const int row = DBGrid1->currentIndex().row();
+    const int row = styleList->currentIndex().row();
     if (row < 0)
         return nullptr;
-    const int id = DBGrid1->hiddenInt(row, 0);
+    const int id = styleList->hiddenInt(row, 0);
     for (const StyleRow& r : m_rows)
         if (r.recId == id)
             return &r;
@@ -207,7 +207,7 @@ const StyleRow* PrintStyleWindow::currentRow() const
 
 void PrintStyleWindow::setCurrentRow(int index)
 {
-    DBGrid1->selectRow(index);
+    styleList->selectRow(index);
 }
 
 void PrintStyleWindow::runEdit(int mode, int kind, const QString& source, const QString& name)
@@ -220,7 +220,7 @@ void PrintStyleWindow::runEdit(int mode, int kind, const QString& source, const 
         dlg.CurrentRow = *r;
     dlg.prepare();
     if (!name.isEmpty())
-        dlg.Edit1->setText(name);
+        dlg.styleNameEdit->setText(name);
     const int result = execEditDialog ? execEditDialog(dlg) : dlg.exec();
     if (result != QDialog::Accepted)
         return;
@@ -229,15 +229,15 @@ void PrintStyleWindow::runEdit(int mode, int kind, const QString& source, const 
         for (StyleRow& r : m_rows)
             if (r.recId == dlg.SavedRow.recId)
                 r = dlg.SavedRow;
-        if (const int row = DBGrid1->currentIndex().row(); row >= 0)
-            DBGrid1->rows()->setRowCells(row, rowCells(dlg.SavedRow));
+        if (const int row = styleList->currentIndex().row(); row >= 0)
+            styleList->rows()->setRowCells(row, rowCells(dlg.SavedRow));
     } else {
         m_rows.append(dlg.SavedRow);
-        DBGrid1->appendRow(rowCells(dlg.SavedRow), true);
+        styleList->appendRow(rowCells(dlg.SavedRow), true);
     }
 }
 
-void PrintStyleWindow::BitBtn1Click()
+void PrintStyleWindow::onEditStyleClicked()
 {
     const StyleRow* r = currentRow();
     if (!r)
@@ -253,16 +253,16 @@ void PrintStyleWindow::BitBtn1Click()
     PrintReceipt(true, 0, QString(), r->recId, 1, this);
 }
 
-void PrintStyleWindow::BitBtn2Click() { runEdit(0, -1, QString(), QString()); }
+void PrintStyleWindow::onNewStyleClicked() { runEdit(0, -1, QString(), QString()); }
 
-void PrintStyleWindow::BitBtn8Click()
+void PrintStyleWindow::onChangeTitleClicked()
 {
     if (!currentRow())
         return;
     runEdit(1, -1, QString(), QString());
 }
 
-void PrintStyleWindow::BitBtn11Click()
+void PrintStyleWindow::onImportReceiptClicked()
 {
     const QString file = Ui().openFileName(this, QStringLiteral("导入收据"), QString(), QStringLiteral("报表文件 (*.fr3 *.FR3)"));
     if (file.isEmpty())
@@ -270,7 +270,7 @@ void PrintStyleWindow::BitBtn11Click()
     runEdit(0, 1, QFileInfo(file).absoluteFilePath(), QFileInfo(file).completeBaseName());
 }
 
-void PrintStyleWindow::BitBtn4Click()
+void PrintStyleWindow::onExportStyleClicked()
 {
     const StyleRow* r = currentRow();
     if (!r)
@@ -282,7 +282,7 @@ void PrintStyleWindow::BitBtn4Click()
     MsgInfo(this, ExportStyle(*r, target));
 }
 
-void PrintStyleWindow::BitBtn9Click()
+void PrintStyleWindow::onRestoreDefaultClicked()
 {
     const StyleRow* r = currentRow();
     if (!r)
@@ -292,7 +292,7 @@ void PrintStyleWindow::BitBtn9Click()
     MsgInfo(this, RestoreDefaultStyle(*r));
 }
 
-void PrintStyleWindow::BitBtn7Click()
+void PrintStyleWindow::onDeleteStyleClicked()
 {
     const StyleRow* r = currentRow();
     if (!r)
@@ -303,7 +303,7 @@ void PrintStyleWindow::BitBtn7Click()
     RunReported(this, [&] {
         DeleteStyle(*ShareDM1, row);
         m_rows.removeIf([&](const StyleRow& x) { return x.recId == row.recId; });
-        if (const int row = DBGrid1->currentIndex().row(); row >= 0)
-            DBGrid1->removeRow(row, false);
+        if (const int row = styleList->currentIndex().row(); row >= 0)
+            styleList->removeRow(row, false);
     });
 }

@@ -25,20 +25,20 @@ public:
     // After a successful save: the stored row.
     StyleRow SavedRow;
 
-    QComboBox* ComboBox1 = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QLineEdit* Edit2 = nullptr;
-    QLineEdit* Edit3 = nullptr;
-    QCheckBox* CheckBox1 = nullptr;
-    QPushButton* BitBtn2 = nullptr;
-    QPushButton* BitBtn3 = nullptr;
+    QComboBox* kindBox = nullptr;
+    QLineEdit* styleNameEdit = nullptr;
+    QLineEdit* titleEdit = nullptr;
+    QLineEdit* printFileEdit = nullptr;
+    QCheckBox* defaultStyleCheck = nullptr;
+    QPushButton* saveButton = nullptr;
+    QPushButton* cancelButton = nullptr;
 
     // Fills the fields from the members (called by showEvent; tests may call it).
     void prepare();
 
 public slots:
-    bool BitBtn2Click();
-    void BitBtn3Click() { reject(); }
+    bool onSaveClicked();
+    void onCancelClicked() { reject(); }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -53,9 +53,9 @@ class PrintStyleWindow : public QDialog {
 public:
     explicit PrintStyleWindow(QWidget* parent = nullptr);
 
-    ReportList* DBGrid1 = nullptr;   // hidden: the style's RecID
-    QPushButton *BitBtn1 = nullptr, *BitBtn2 = nullptr, *BitBtn8 = nullptr, *BitBtn11 = nullptr, *BitBtn4 = nullptr,
-                *BitBtn9 = nullptr, *BitBtn7 = nullptr, *BitBtn3 = nullptr;
+    ReportList* styleList = nullptr;   // hidden: the style's RecID
+    QPushButton *editStyleButton = nullptr, *newStyleButton = nullptr, *changeTitleButton = nullptr, *importReceiptButton = nullptr, *exportStyleButton = nullptr,
+                *restoreDefaultButton = nullptr, *deleteStyleButton = nullptr, *closeButton = nullptr;
 
     // Re-reads the styles (done once when the window is created).
     void loadRows();
@@ -68,14 +68,14 @@ public:
     static inline std::function<int(PrintStyleDialog&)> execEditDialog;
 
 public slots:
-    void BitBtn1Click();    // 编辑样式
-    void BitBtn2Click();    // 新增样式
-    void BitBtn8Click();    // 修改抬头
-    void BitBtn11Click();   // 导入收据
-    void BitBtn4Click();    // 导出样式
-    void BitBtn9Click();    // 恢复默认样式
-    void BitBtn7Click();    // 删除样式
-    void BitBtn3Click() { reject(); }
+    void onEditStyleClicked();    // 编辑样式
+    void onNewStyleClicked();    // 新增样式
+    void onChangeTitleClicked();    // 修改抬头
+    void onImportReceiptClicked();   // 导入收据
+    void onExportStyleClicked();    // 导出样式
+    void onRestoreDefaultClicked();    // 恢复默认样式
+    void onDeleteStyleClicked();    // 删除样式
+    void onCloseClicked() { reject(); }
 
 private:
     QList<StyleRow> m_rows;

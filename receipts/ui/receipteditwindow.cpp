@@ -103,11 +103,11 @@ void ReceiptEditWindow::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
-int EditReceipt(QWidget* parent, int receiptId, int noDetail)
+int EditReceipt(QWidget* parent, int receiptId, EntryLayout layout)
 {
     ReceiptEditWindow dlg(parent);
     dlg.ReceiptId = receiptId;
-    dlg.NoDetail = noDetail;
+    dlg.NoDetail = layout == EntryLayout::OneItem ? 1 : 0;
     dlg.exec();
     return dlg.Changed;
 }

@@ -1,5 +1,7 @@
 #pragma once
 // The modal edit window "单据修改" of one stored receipt, in either entry layout.
+#include "core/ui/handovers.h"
+
 #include <QDialog>
 
 class ReceiptEntryFrame;
@@ -17,7 +19,7 @@ public:
     ReceiptGridFrame* GridFrame = nullptr;
     OneItemReceiptFrame* OneItemFrame = nullptr;
 
-    // Builds the frame and loads SaleId (FormShow); false when the receipt no longer exists.
+    // Builds the frame and loads ReceiptId; false when the receipt no longer exists.
     bool load();
     void setVisible(bool visible) override;
 
@@ -34,4 +36,4 @@ private:
 };
 
 // Edits one stored receipt modally; returns Changed (1 after a successful save).
-int EditReceipt(QWidget* parent, int receiptId, int noDetail);
+int EditReceipt(QWidget* parent, int receiptId, EntryLayout layout);

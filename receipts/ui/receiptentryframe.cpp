@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "core/services.h"
 #include "core/ui/celleditors.h"
+#include "core/ui/columnlimits.h"
 #include "core/ui/failure.h"
 #include "core/ui/smallui.h"
 #include "receipts/printreceipt.h"
@@ -177,79 +178,87 @@ void enterField(QWidget* w)
 ReceiptEntryFrame::ReceiptEntryFrame(ReceiptEntry::Layout layout, QWidget* parent)
     : QFrame(parent), m_model(*ShareDM1, layout, CurrentAccountSettings(), CurrentOperatorName)
 {
-    HeaderPanel = new QWidget(this);
-    HeaderPanel->setObjectName(QStringLiteral("HeaderPanel"));
-    Title = new QLabel(this);
-    Title->setObjectName(QStringLiteral("Title"));
-    DateTimePicker1 = new QDateEdit(HeaderPanel);
-    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
-    DateTimePicker1->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    DateTimePicker1->setCalendarPopup(true);
-    Edit1 = makeEdit(HeaderPanel, "Edit1");
-    EditOP = makeEdit(HeaderPanel, "EditOP");
-    EditOP->setReadOnly(true);
-    BoxStudent = makeCombo(HeaderPanel, "BoxCompany", true);
-    BoxStudent->lineEdit()->setPlaceholderText(QStringLiteral("可输入学员编号/姓名/助记码进行快速查找"));
-    static_cast<LookupCombo*>(BoxStudent)->onDropDown = [this] { BoxStudentDropDown(); };
-    BoxXB = makeCombo(HeaderPanel, "BoxXB");
-    BoxXB->addItems({QString(), QStringLiteral("男"), QStringLiteral("女")});
-    BoxXYBJ = makeCombo(HeaderPanel, "BoxXYBJ");
-    Edit7 = makeEdit(HeaderPanel, "Edit7", 50);
-    Edit8 = makeEdit(HeaderPanel, "Edit8", 100);
-    Edit2 = makeEdit(HeaderPanel, "Edit2", 100);
-    BoxZG = makeCombo(HeaderPanel, "BoxZG");
-    BoxKJ = makeCombo(HeaderPanel, "BoxKJ");
-    BoxSKR = makeCombo(HeaderPanel, "BoxSKR");
-    BoxSKFS = makeCombo(HeaderPanel, "BoxSKFS");
-    Edit9 = makeCombo(HeaderPanel, "Edit9");
+    headerPanel = new QWidget(this);
+    headerPanel->setObjectName(QStringLiteral("HeaderPanel"));
+    titleLabel = new QLabel(this);
+    titleLabel->setObjectName(QStringLiteral("Title"));
+    receiptDateEdit = new QDateEdit(headerPanel);
+    receiptDateEdit->setObjectName(QStringLiteral("DateTimePicker1"));
+    receiptDateEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    receiptDateEdit->setCalendarPopup(true);
+    receiptNumberEdit = makeEdit(headerPanel, "Edit1");
+    operatorEdit = makeEdit(headerPanel, "EditOP");
+    operatorEdit->setReadOnly(true);
+    LookupSpec student;
+    student.boxParent = headerPanel;
+    student.boxName = "BoxCompany";
+    student.listName = "CompanyDB";
+    student.columns = {{QStringLiteral("学号"), 65}, {QStringLiteral("姓名"), 70}, {QStringLiteral("助记码"), 50},
+                       {QStringLiteral("性别"), 40}, {QStringLiteral("班级"), 80}};
+    student.fields = kStudentFields;
+    student.read = [this](const QString& text, int limit, int offset) { return m_model.LookupStudents(text, limit, offset); };
+    student.place = [this] {
+        const int w = studentBox->width() > 333 ? studentBox->width() + 1 : 333;
+        const QPoint p = studentBox->mapTo(this, QPoint(0, studentBox->height() - 1));
+        studentLookup->setGeometry(p.x(), p.y(), w, 120);
+    };
+    student.pick = [this] { pickStudent(); };
+    addLookup(student, studentBox, studentLookup);
+    studentBox->lineEdit()->setPlaceholderText(QStringLiteral("可输入学员编号/姓名/助记码进行快速查找"));
+    sexBox = makeCombo(headerPanel, "BoxXB");
+    sexBox->addItems({QString(), QStringLiteral("男"), QStringLiteral("女")});
+    classBox = makeCombo(headerPanel, "BoxXYBJ");
+    linkmanEdit = makeEdit(headerPanel, "Edit7", 50);
+    phoneEdit = makeEdit(headerPanel, "Edit8", 100);
+    addressEdit = makeEdit(headerPanel, "Edit2", 100);
+    supervisorBox = makeCombo(headerPanel, "BoxZG");
+    accountantBox = makeCombo(headerPanel, "BoxKJ");
+    payeeBox = makeCombo(headerPanel, "BoxSKR");
+    paymentMethodBox = makeCombo(headerPanel, "BoxSKFS");
+    remarkBox = makeCombo(headerPanel, "Edit9");
 
-    ButtonPanel = new QWidget(this);
-    ButtonPanel->setObjectName(QStringLiteral("ButtonPanel"));
-    LabelPrintStyle = new QLabel(QStringLiteral("打印样式："), ButtonPanel);
-    BoxPrintStyle = new QComboBox(ButtonPanel);
-    BoxPrintStyle->setObjectName(QStringLiteral("BoxPrintStyle"));
-    SpeedButton1 = new QToolButton(ButtonPanel);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setText(QStringLiteral("刷新"));
-    SpeedButton1->setToolTip(QStringLiteral("刷新加载项"));
-    CheckBox1 = new QCheckBox(QStringLiteral("保存单据后直接打印预览"), ButtonPanel);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->setToolTip(QStringLiteral("请在工具->我的设置中默认设置"));
-    BitBtn4 = PlainButton(ButtonPanel, "BitBtn4", QStringLiteral("新单(&N)"));
-    BitBtn1 = PlainButton(ButtonPanel, "BitBtn1", QStringLiteral("保存新增(&S)"));
-    BitBtn2 = PlainButton(ButtonPanel, "BitBtn2", QStringLiteral("打印预览(&O)"));
-    BitBtn3 = PlainButton(ButtonPanel, "BitBtn3", QStringLiteral("取消(&C)"));
-    BitBtn3->hide();
-    auto* bl = new QHBoxLayout(ButtonPanel);
-    bl->addWidget(LabelPrintStyle);
-    bl->addWidget(BoxPrintStyle, 1);
-    bl->addWidget(SpeedButton1);
-    bl->addWidget(CheckBox1);
+    buttonPanel = new QWidget(this);
+    buttonPanel->setObjectName(QStringLiteral("ButtonPanel"));
+    printStyleLabel = new QLabel(QStringLiteral("打印样式："), buttonPanel);
+    printStyleBox = new QComboBox(buttonPanel);
+    printStyleBox->setObjectName(QStringLiteral("BoxPrintStyle"));
+    refreshListsButton = new QToolButton(buttonPanel);
+    refreshListsButton->setObjectName(QStringLiteral("SpeedButton1"));
+    refreshListsButton->setText(QStringLiteral("刷新"));
+    refreshListsButton->setToolTip(QStringLiteral("刷新加载项"));
+    previewAfterSaveCheck = new QCheckBox(QStringLiteral("保存单据后直接打印预览"), buttonPanel);
+    previewAfterSaveCheck->setObjectName(QStringLiteral("CheckBox1"));
+    previewAfterSaveCheck->setToolTip(QStringLiteral("请在工具->我的设置中默认设置"));
+    newReceiptButton = PlainButton(buttonPanel, "BitBtn4", QStringLiteral("新单(&N)"));
+    saveButton = PlainButton(buttonPanel, "BitBtn1", QStringLiteral("保存新增(&S)"));
+    previewButton = PlainButton(buttonPanel, "BitBtn2", QStringLiteral("打印预览(&O)"));
+    cancelButton = PlainButton(buttonPanel, "BitBtn3", QStringLiteral("取消(&C)"));
+    cancelButton->hide();
+    auto* bl = new QHBoxLayout(buttonPanel);
+    bl->addWidget(printStyleLabel);
+    bl->addWidget(printStyleBox, 1);
+    bl->addWidget(refreshListsButton);
+    bl->addWidget(previewAfterSaveCheck);
     bl->addStretch(1);
-    bl->addWidget(BitBtn4);
-    bl->addWidget(BitBtn1);
-    bl->addWidget(BitBtn2);
-    bl->addWidget(BitBtn3);
+    bl->addWidget(newReceiptButton);
+    bl->addWidget(saveButton);
+    bl->addWidget(previewButton);
+    bl->addWidget(cancelButton);
 
-    StudentDB = addLookup("CompanyDB", BoxStudent,
-                          {{QStringLiteral("学号"), 65}, {QStringLiteral("姓名"), 70}, {QStringLiteral("助记码"), 50},
-                           {QStringLiteral("性别"), 40}, {QStringLiteral("班级"), 80}},
-                          kStudentFields, [this] { pickStudent(); });
+    connect(saveButton, &QPushButton::clicked, this, &ReceiptEntryFrame::onSaveClicked);
+    connect(previewButton, &QPushButton::clicked, this, &ReceiptEntryFrame::onPreviewClicked);
+    connect(cancelButton, &QPushButton::clicked, this, &ReceiptEntryFrame::onCancelClicked);
+    connect(newReceiptButton, &QPushButton::clicked, this, &ReceiptEntryFrame::onNewReceiptClicked);
+    connect(refreshListsButton, &QToolButton::clicked, this, &ReceiptEntryFrame::onRefreshListsClicked);
 
-    connect(BitBtn1, &QPushButton::clicked, this, &ReceiptEntryFrame::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &ReceiptEntryFrame::BitBtn2Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &ReceiptEntryFrame::BitBtn3Click);
-    connect(BitBtn4, &QPushButton::clicked, this, &ReceiptEntryFrame::BitBtn4Click);
-    connect(SpeedButton1, &QToolButton::clicked, this, &ReceiptEntryFrame::SpeedButton1Click);
-    connect(BoxStudent->lineEdit(), &QLineEdit::textEdited, this, &ReceiptEntryFrame::BoxStudentChange);
-
-    for (QWidget* w : std::initializer_list<QWidget*>{DateTimePicker1, Edit1, EditOP, BoxStudent, BoxXB, BoxXYBJ,
-                                                      Edit7, Edit8, Edit2, BoxZG, BoxKJ, BoxSKR, BoxSKFS, Edit9}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{receiptDateEdit, receiptNumberEdit, operatorEdit, studentBox, sexBox, classBox,
+                                                      linkmanEdit, phoneEdit, addressEdit, supervisorBox, accountantBox, payeeBox, paymentMethodBox, remarkBox}) {
         w->installEventFilter(this);
         if (auto* c = qobject_cast<QComboBox*>(w))
             c->lineEdit()->installEventFilter(this);
     }
     qApp->installEventFilter(this);
+    LimitToColumns(this, QStringLiteral("ss_sale"), {{QStringLiteral("BoxXB"), QStringLiteral("sex")}});
 }
 
 ReceiptEntryFrame::~ReceiptEntryFrame()
@@ -265,26 +274,40 @@ void ReceiptEntryFrame::chain(std::initializer_list<QWidget*> path)
 
 QWidget* ReceiptEntryFrame::saveOrPreview() const
 {
-    return BitBtn1->isEnabled() ? static_cast<QWidget*>(BitBtn1) : static_cast<QWidget*>(BitBtn2);
+    return saveButton->isEnabled() ? static_cast<QWidget*>(saveButton) : static_cast<QWidget*>(previewButton);
 }
 
 void ReceiptEntryFrame::showPickLists()
 {
-    setComboItems(BoxXYBJ, m_model.lists.classes);
-    setComboItems(BoxZG, m_model.lists.zg);
-    setComboItems(BoxKJ, m_model.lists.kj);
-    setComboItems(BoxSKR, m_model.lists.skr);
-    setComboItems(BoxSKFS, m_model.lists.skfs);
-    setComboItems(Edit9, m_model.lists.remarks);
-    BoxPrintStyle->clear();
+    setComboItems(classBox, m_model.lists.classes);
+    setComboItems(supervisorBox, m_model.lists.zg);
+    setComboItems(accountantBox, m_model.lists.kj);
+    setComboItems(payeeBox, m_model.lists.skr);
+    setComboItems(paymentMethodBox, m_model.lists.skfs);
+    setComboItems(remarkBox, m_model.lists.remarks);
+    printStyleBox->clear();
     for (const auto& s : m_model.lists.styles)
-        BoxPrintStyle->addItem(s.first, s.second);
-    if (BoxPrintStyle->count() > 0)
-        BoxPrintStyle->setCurrentIndex(0);
+        printStyleBox->addItem(s.first, s.second);
+    if (printStyleBox->count() > 0)
+        printStyleBox->setCurrentIndex(0);
+}
+
+void ReceiptEntryFrame::takeCurrentOperatorAndSettings()
+{
+    m_model.setOperatorAndSettings(CurrentAccountSettings(), CurrentOperatorName);
+}
+
+void ReceiptEntryFrame::showCurrentOperator()
+{
+    if (m_model.EditMode != 0 || m_model.ReceiptId != 0 || m_model.header.opName == CurrentOperatorName)
+        return;
+    m_model.header.opName = CurrentOperatorName;
+    operatorEdit->setText(CurrentOperatorName);
 }
 
 void ReceiptEntryFrame::FillCombos()
 {
+    takeCurrentOperatorAndSettings();
     m_model.FillCombos();
     showPickLists();
 }
@@ -293,46 +316,47 @@ void ReceiptEntryFrame::showHeader()
 {
     m_syncing = true;
     const ReceiptHeader& h = m_model.header;
-    DateTimePicker1->setDate(h.receiptDate.isValid() ? h.receiptDate : Clock::today());
-    Edit1->setText(h.receiptNumber);
-    EditOP->setText(h.opName);
-    setComboText(BoxStudent, h.studentName);
-    setComboText(BoxXB, h.sex);
-    setComboText(BoxXYBJ, h.className);
-    Edit7->setText(h.linkman);
-    Edit8->setText(h.phone);
-    Edit2->setText(h.adr);
-    setComboText(BoxZG, h.zg);
-    setComboText(BoxKJ, h.kj);
-    setComboText(BoxSKR, h.skr);
-    setComboText(BoxSKFS, h.skfs);
-    setComboText(Edit9, h.remark);
+    receiptDateEdit->setDate(h.receiptDate.isValid() ? h.receiptDate : Clock::today());
+    receiptNumberEdit->setText(h.receiptNumber);
+    operatorEdit->setText(h.opName);
+    setComboText(studentBox, h.studentName);
+    setComboText(sexBox, h.sex);
+    setComboText(classBox, h.className);
+    linkmanEdit->setText(h.linkman);
+    phoneEdit->setText(h.phone);
+    addressEdit->setText(h.adr);
+    setComboText(supervisorBox, h.zg);
+    setComboText(accountantBox, h.kj);
+    setComboText(payeeBox, h.skr);
+    setComboText(paymentMethodBox, h.skfs);
+    setComboText(remarkBox, h.remark);
     m_syncing = false;
 }
 
 void ReceiptEntryFrame::readHeader()
 {
     ReceiptHeader& h = m_model.header;
-    h.receiptDate = DateTimePicker1->date();
-    h.receiptNumber = Edit1->text();
-    h.opName = EditOP->text();
-    h.studentName = BoxStudent->currentText();
-    h.sex = BoxXB->currentText();
-    h.className = BoxXYBJ->currentText();
-    h.linkman = Edit7->text();
-    h.phone = Edit8->text();
-    h.adr = Edit2->text();
-    h.zg = BoxZG->currentText();
-    h.kj = BoxKJ->currentText();
-    h.skr = BoxSKR->currentText();
-    h.skfs = BoxSKFS->currentText();
-    h.remark = Edit9->currentText();
+    h.receiptDate = receiptDateEdit->date();
+    h.receiptNumber = receiptNumberEdit->text();
+    h.opName = operatorEdit->text();
+    h.studentName = studentBox->currentText();
+    h.sex = sexBox->currentText();
+    h.className = classBox->currentText();
+    h.linkman = linkmanEdit->text();
+    h.phone = phoneEdit->text();
+    h.adr = addressEdit->text();
+    h.zg = supervisorBox->currentText();
+    h.kj = accountantBox->currentText();
+    h.skr = payeeBox->currentText();
+    h.skfs = paymentMethodBox->currentText();
+    h.remark = remarkBox->currentText();
     readLayoutPart();
 }
 
 bool ReceiptEntryFrame::ResetOrLoadReceipt()
 {
     bool ok = true;
+    takeCurrentOperatorAndSettings();
     try {
         ok = m_model.ResetOrLoadReceipt();
     } catch (const std::exception& e) {
@@ -342,44 +366,45 @@ bool ReceiptEntryFrame::ResetOrLoadReceipt()
     showHeader();
     showLayoutPart();
     const bool edit = m_model.EditMode != 0;
-    LabelPrintStyle->setVisible(!edit);
-    BoxPrintStyle->setVisible(!edit);
-    SpeedButton1->setVisible(!edit);
-    CheckBox1->setVisible(!edit);
-    BitBtn4->setVisible(!edit);
-    BitBtn2->setVisible(!edit);
-    BitBtn3->setVisible(edit);
-    BitBtn1->setText(edit ? QStringLiteral("保存修改(&S)") : QStringLiteral("保存新增(&S)"));
-    BitBtn1->setEnabled(m_model.SaveEnabled);
+    printStyleLabel->setVisible(!edit);
+    printStyleBox->setVisible(!edit);
+    refreshListsButton->setVisible(!edit);
+    previewAfterSaveCheck->setVisible(!edit);
+    newReceiptButton->setVisible(!edit);
+    previewButton->setVisible(!edit);
+    cancelButton->setVisible(edit);
+    saveButton->setText(edit ? QStringLiteral("保存修改(&S)") : QStringLiteral("保存新增(&S)"));
+    saveButton->setEnabled(m_model.SaveEnabled);
     if (!edit)
-        CheckBox1->setChecked(m_model.DefaultPrint);
-    Edit1->setReadOnly(!ReceiptNumberEditable);
-    if (LabelReceiptNumber)
-        LabelReceiptNumber->setStyleSheet(ReceiptNumberEditable ? QString() : QStringLiteral("color: rgb(128,128,128);"));
+        previewAfterSaveCheck->setChecked(m_model.DefaultPrint);
+    receiptNumberEdit->setReadOnly(!ReceiptNumberEditable);
+    if (receiptNumberLabel)
+        receiptNumberLabel->setStyleSheet(ReceiptNumberEditable ? QString() : QStringLiteral("color: rgb(128,128,128);"));
     applyEditLook(edit);
     return ok;
 }
 
 void ReceiptEntryFrame::CopyReceipt(int receiptId)
 {
+    takeCurrentOperatorAndSettings();
     RunReported(this, [&] { m_model.CopyReceipt(receiptId); });
     showHeader();
     showLayoutPart();
-    BitBtn1->setEnabled(m_model.SaveEnabled);
+    saveButton->setEnabled(m_model.SaveEnabled);
     FocusStudent();
 }
 
 void ReceiptEntryFrame::FocusStudent()
 {
-    BoxStudent->setFocus();
-    BoxStudent->lineEdit()->end(false);
+    studentBox->setFocus();
+    studentBox->lineEdit()->end(false);
 }
 
 void ReceiptEntryFrame::ApplyStudentPick(const QSqlRecord& student)
 {
-    StudentDB->hide();
+    studentLookup->hide();
     if (student.isEmpty()) {
-        enterField(BoxXB);
+        enterField(sexBox);
         return;
     }
     readHeader();
@@ -390,44 +415,9 @@ void ReceiptEntryFrame::ApplyStudentPick(const QSqlRecord& student)
         enterField(next);
 }
 
-void ReceiptEntryFrame::placeStudentLookup()
-{
-    const int w = BoxStudent->width() > 333 ? BoxStudent->width() + 1 : 333;
-    const QPoint p = BoxStudent->mapTo(this, QPoint(0, BoxStudent->height() - 1));
-    StudentDB->setGeometry(p.x(), p.y(), w, 120);
-    StudentDB->raise();
-}
-
-void ReceiptEntryFrame::runStudentLookup()
-{
-    const QString text = BoxStudent->currentText();
-    fillLookup(StudentDB, [this, text](int limit, int offset) { return m_model.LookupStudents(text, limit, offset); });
-}
-
-void ReceiptEntryFrame::BoxStudentChange(const QString&)
-{
-    if (m_syncing)
-        return;
-    placeStudentLookup();
-    StudentDB->show();
-    runStudentLookup();
-}
-
-void ReceiptEntryFrame::BoxStudentDropDown()
-{
-    if (StudentDB->isVisible()) {
-        StudentDB->hide();
-    } else {
-        placeStudentLookup();
-        runStudentLookup();
-        StudentDB->show();
-    }
-    BoxStudent->lineEdit()->end(false);
-}
-
 void ReceiptEntryFrame::pickStudent()
 {
-    ApplyStudentPick(rowsOf(StudentDB)->record(StudentDB->currentIndex().row()));
+    ApplyStudentPick(rowsOf(studentLookup)->record(studentLookup->currentIndex().row()));
 }
 
 void ReceiptEntryFrame::moveLookup(QTableView* grid, int delta)
@@ -456,15 +446,10 @@ bool ReceiptEntryFrame::lookupKey(QEvent* event, QTableView* grid, Pick pick, Ot
     return false;
 }
 
-void ReceiptEntryFrame::fillFeeItemLookup(const QString& text)
-{
-    fillLookup(FeeItemDB, [this, text](int limit, int offset) { return m_model.LookupFeeItem(text, limit, offset); });
-}
-
-void ReceiptEntryFrame::fillLookup(QTableView* lookup, std::function<QList<QSqlRecord>(int, int)> read)
+void ReceiptEntryFrame::fillLookup(QTableView* lookup, const std::function<QList<QSqlRecord>(int, int)>& read)
 {
     // A page that cannot be read is reported and ends the list there.
-    rowsOf(lookup)->restart([this, read = std::move(read)](int limit, int offset) {
+    rowsOf(lookup)->restart([this, read](int limit, int offset) {
         QList<QSqlRecord> rows;
         if (!RunReported(this, [&] { rows = read(limit, offset); }))
             rows.clear();
@@ -474,31 +459,72 @@ void ReceiptEntryFrame::fillLookup(QTableView* lookup, std::function<QList<QSqlR
         lookup->selectRow(0);
 }
 
-QTableView* ReceiptEntryFrame::addLookup(const char* name, QWidget* box, const QList<QPair<QString, int>>& columns,
-                                         const QStringList& fields, std::function<void()> pick)
+void ReceiptEntryFrame::addLookup(const LookupSpec& spec, QComboBox*& boxOut, QTableView*& listOut)
 {
-    QTableView* t = makeLookup(this, name, columns, fields);
+    auto* box = static_cast<LookupCombo*>(makeCombo(spec.boxParent, spec.boxName, true));
+    QTableView* list = makeLookup(this, spec.listName, spec.columns, spec.fields);
+    boxOut = box;
+    listOut = list;
     // A click on the lookup (a row, its scroll bar) keeps the keyboard in the
     // box typed in: without this the click would hand the focus to the nearest
     // focusable window around the frame and count as leaving the box.
-    t->setFocusPolicy(Qt::ClickFocus);
-    t->setFocusProxy(box);
-    connect(t, &QAbstractItemView::clicked, this, [t, pick = std::move(pick)](const QModelIndex& index) {
-        t->selectRow(index.row());
+    list->setFocusPolicy(Qt::ClickFocus);
+    list->setFocusProxy(box);
+    connect(list, &QAbstractItemView::clicked, this, [list, pick = spec.pick](const QModelIndex& index) {
+        list->selectRow(index.row());
         pick();
     });
-    return t;
+    auto open = [this, list, read = spec.read, place = spec.place](const QString& text) {
+        if (place)
+            place();
+        fillLookup(list, [read, text](int limit, int offset) { return read(text, limit, offset); });
+        list->show();
+        list->raise();
+    };
+    box->onDropDown = [box, list, open] {
+        if (list->isVisible())
+            list->hide();
+        else
+            open(box->currentText());
+        box->lineEdit()->end(false);
+    };
+    connect(box->lineEdit(), &QLineEdit::textEdited, this, [this, open, typed = spec.typed](const QString& text) {
+        if (m_syncing)
+            return;
+        if (typed)
+            typed(text);
+        open(text);
+    });
+    box->lineEdit()->installEventFilter(this);
+}
+
+ReceiptEntryFrame::LookupSpec ReceiptEntryFrame::feeItemLookupSpec(QWidget* boxParent, const QList<int>& widths)
+{
+    LookupSpec spec;
+    spec.boxParent = boxParent;
+    spec.boxName = "BoxGoods";
+    spec.listName = "GoodsDB";
+    const QStringList captions{QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("规格"), QStringLiteral("单位"),
+                               QStringLiteral("单价")};
+    for (int i = 0; i < captions.size(); ++i)
+        spec.columns.append({captions[i], widths.value(i, 60)});
+    spec.fields = kFeeItemFields;
+    spec.read = [this](const QString& text, int limit, int offset) { return m_model.LookupFeeItem(text, limit, offset); };
+    spec.pick = [this] { pickFeeItem(); };
+    return spec;
 }
 
 QSqlRecord ReceiptEntryFrame::currentFeeItem() const
 {
-    return rowsOf(FeeItemDB)->record(FeeItemDB->currentIndex().row());
+    return rowsOf(feeItemLookup)->record(feeItemLookup->currentIndex().row());
 }
 
 bool ReceiptEntryFrame::eventFilter(QObject* watched, QEvent* event)
 {
     if (!m_ready)
         return false;
+    if (event->type() == QEvent::WindowActivate && watched == window())
+        showCurrentOperator();
     // Alt and a button's letter press that button while the focus is on this receipt, even where a menu
     // of the main window carries the same letter (系统(&S) and 保存新增(&S)): the shortcut is taken
     // over before the menu bar sees it, and the key press that follows clicks the button.
@@ -508,7 +534,7 @@ bool ReceiptEntryFrame::eventFilter(QObject* watched, QEvent* event)
         if (key->modifiers() == Qt::AltModifier && key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z && w
             && isInside(w, this)) {
             const QKeySequence pressed(QKeyCombination(Qt::AltModifier, Qt::Key(key->key())));
-            for (QPushButton* b : {BitBtn4, BitBtn1, BitBtn2, BitBtn3}) {
+            for (QPushButton* b : {newReceiptButton, saveButton, previewButton, cancelButton}) {
                 if (b && b->isVisible() && b->isEnabled() && QKeySequence::mnemonic(b->text()) == pressed) {
                     if (event->type() == QEvent::ShortcutOverride)
                         event->accept();
@@ -525,30 +551,30 @@ bool ReceiptEntryFrame::eventFilter(QObject* watched, QEvent* event)
     if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick
          || event->type() == QEvent::NonClientAreaMouseButtonPress)
         && watched->isWidgetType()) {
-        if (StudentDB->isVisible() && !isInside(watched, StudentDB)
-            && !(isInside(watched, BoxStudent) && BoxStudent->hasFocus()))
-            StudentDB->hide();
-        if (FeeItemDB && BoxFeeItem && FeeItemDB->isVisible() && !isInside(watched, FeeItemDB)
-            && !(isInside(watched, BoxFeeItem) && BoxFeeItem->hasFocus()))
-            FeeItemDB->hide();
+        if (studentLookup->isVisible() && !isInside(watched, studentLookup)
+            && !(isInside(watched, studentBox) && studentBox->hasFocus()))
+            studentLookup->hide();
+        if (feeItemLookup && feeItemBox && feeItemLookup->isVisible() && !isInside(watched, feeItemLookup)
+            && !(isInside(watched, feeItemBox) && feeItemBox->hasFocus()))
+            feeItemLookup->hide();
         return false;
     }
     // Keys typed into an editable combo box reach its line edit or the box itself.
     watched = comboOf(watched);
-    if (watched == BoxStudent && event->type() == QEvent::KeyPress)
-        return lookupKey(event, StudentDB, [this] { pickStudent(); }, [this] { enterField(BoxXB); });
+    if (watched == studentBox && event->type() == QEvent::KeyPress)
+        return lookupKey(event, studentLookup, [this] { pickStudent(); }, [this] { enterField(sexBox); });
     if (isEnter(event)) {
         auto* w = qobject_cast<QWidget*>(watched);
         // The chain ends on a button: Enter there presses it, as a click does.
-        if (auto* b = qobject_cast<QPushButton*>(w); b && isInside(b, ButtonPanel)) {
+        if (auto* b = qobject_cast<QPushButton*>(w); b && isInside(b, buttonPanel)) {
             if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
                 b->click();
             return true;
         }
         if (w && m_chain.contains(w)) {
             QWidget* next = m_chain.value(w);
-            if (next == BitBtn1 && !BitBtn1->isEnabled())
-                next = BitBtn2;
+            if (next == saveButton && !saveButton->isEnabled())
+                next = previewButton;
             if (next)
                 enterField(next);
             return true;
@@ -557,15 +583,20 @@ bool ReceiptEntryFrame::eventFilter(QObject* watched, QEvent* event)
     return QFrame::eventFilter(watched, event);
 }
 
-void ReceiptEntryFrame::BitBtn1Click()
+void ReceiptEntryFrame::onSaveClicked()
 {
     readHeader();
+    // A new receipt is saved by whoever is logged in now (开单人 shows it);
+    // a changed one keeps the operator who made it.
+    takeCurrentOperatorAndSettings();
+    if (m_model.EditMode == 0)
+        m_model.header.opName = m_model.operatorName();
     const ValidationIssue issue = ValidateReceipt(m_model);
     if (!issue.ok()) {
         MsgInfo(this, issue.message);
         switch (issue.focus) {
-        case ValidationIssue::ReceiptNumber: enterField(Edit1); break;
-        case ValidationIssue::Student: BoxStudent->setFocus(); break;
+        case ValidationIssue::ReceiptNumber: enterField(receiptNumberEdit); break;
+        case ValidationIssue::Student: studentBox->setFocus(); break;
         default: focusIssue(issue.focus, issue.col, issue.row); break;
         }
         return;
@@ -583,35 +614,38 @@ void ReceiptEntryFrame::BitBtn1Click()
     }
     showHeader();
     showLayoutPart();
-    BitBtn1->setEnabled(false);
-    if (CheckBox1->isChecked() && BoxPrintStyle->count() > 0)
-        BitBtn2Click();
+    saveButton->setEnabled(false);
+    if (previewAfterSaveCheck->isChecked() && printStyleBox->count() > 0)
+        onPreviewClicked();
 }
 
-void ReceiptEntryFrame::BitBtn2Click()
+void ReceiptEntryFrame::onPreviewClicked()
 {
     if (m_model.ReceiptId == 0) {
         MsgInfo(this, QStringLiteral("请先保存新增后再打印预览！"));
         return;
     }
-    if (BoxPrintStyle->count() > 0) {
+    bool printed = true;   // without a print style nothing is printed, and the notice still goes
+    if (printStyleBox->count() > 0) {
         RunReported(this, [&] {
-            PrintReceipt(false, m_model.ReceiptId, m_model.SavedReceiptNumber, BoxPrintStyle->currentData().toInt(), 1, this);
+            printed = PrintReceipt(false, m_model.ReceiptId, m_model.SavedReceiptNumber,
+                                   printStyleBox->currentData().toInt(), 1, this);
         });
     }
-    if (SmsSendType == 2 && ShareDM1)
-        QueueReceiptSms(*ShareDM1, CurrentSmsSettings(), m_model.ReceiptId, m_model.SavedReceiptNumber);
+    const SmsSettings sms = CurrentSmsSettings();
+    if (printed && sms.sendType == 2 && ShareDM1)
+        QueueReceiptSms(*ShareDM1, sms, m_model.ReceiptId, m_model.SavedReceiptNumber);
 }
 
-void ReceiptEntryFrame::BitBtn4Click()
+void ReceiptEntryFrame::onNewReceiptClicked()
 {
     ResetOrLoadReceipt();
     FocusStudent();
 }
 
-void ReceiptEntryFrame::BitBtn3Click() { window()->close(); }
+void ReceiptEntryFrame::onCancelClicked() { window()->close(); }
 
-void ReceiptEntryFrame::SpeedButton1Click()
+void ReceiptEntryFrame::onRefreshListsClicked()
 {
     readHeader();
     FillCombos();
@@ -633,56 +667,56 @@ ReceiptGridFrame::ReceiptGridFrame(QWidget* parent)
 {
     setObjectName(QStringLiteral("GridFrame"));
     setMinimumSize(835, 500);
-    Title->setText(QStringLiteral("单据录入"));
-    QFont tf = Title->font();
+    titleLabel->setText(QStringLiteral("单据录入"));
+    QFont tf = titleLabel->font();
     tf.setPointSize(16);
     tf.setBold(true);
-    Title->setFont(tf);
+    titleLabel->setFont(tf);
 
-    auto* g = new QGridLayout(HeaderPanel);
+    auto* g = new QGridLayout(headerPanel);
     g->setContentsMargins(4, 4, 4, 4);
     auto put = [&](int row, int col, const QString& cap, QWidget* w, bool red = false) {
-        QLabel* l = label(HeaderPanel, cap, red);
+        QLabel* l = label(headerPanel, cap, red);
         g->addWidget(l, row, col * 2);
         g->addWidget(w, row, col * 2 + 1);
         return l;
     };
-    g->addWidget(Title, 0, 0, 1, 2);
-    put(0, 1, QStringLiteral("开单日期"), DateTimePicker1);
-    LabelReceiptNumber = put(0, 2, QStringLiteral("单据编号"), Edit1);
-    put(0, 3, QStringLiteral("开单人"), EditOP);
-    put(1, 0, QStringLiteral("学员姓名"), BoxStudent, true);
-    put(1, 1, QStringLiteral("性别"), BoxXB);
-    put(1, 2, QStringLiteral("学员班级"), BoxXYBJ);
-    put(1, 3, QStringLiteral("联系人"), Edit7);
-    put(2, 0, QStringLiteral("联系电话"), Edit8);
-    put(2, 1, QStringLiteral("地址"), Edit2);
-    put(2, 2, QStringLiteral("主管"), BoxZG);
-    put(2, 3, QStringLiteral("会计"), BoxKJ);
-    put(3, 0, QStringLiteral("收款人"), BoxSKR);
-    put(3, 1, QStringLiteral("收款方式"), BoxSKFS);
-    put(3, 2, QStringLiteral("备注"), Edit9);
+    g->addWidget(titleLabel, 0, 0, 1, 2);
+    put(0, 1, QStringLiteral("开单日期"), receiptDateEdit);
+    receiptNumberLabel = put(0, 2, QStringLiteral("单据编号"), receiptNumberEdit);
+    put(0, 3, QStringLiteral("开单人"), operatorEdit);
+    put(1, 0, QStringLiteral("学员姓名"), studentBox, true);
+    put(1, 1, QStringLiteral("性别"), sexBox);
+    put(1, 2, QStringLiteral("学员班级"), classBox);
+    put(1, 3, QStringLiteral("联系人"), linkmanEdit);
+    put(2, 0, QStringLiteral("联系电话"), phoneEdit);
+    put(2, 1, QStringLiteral("地址"), addressEdit);
+    put(2, 2, QStringLiteral("主管"), supervisorBox);
+    put(2, 3, QStringLiteral("会计"), accountantBox);
+    put(3, 0, QStringLiteral("收款人"), payeeBox);
+    put(3, 1, QStringLiteral("收款方式"), paymentMethodBox);
+    put(3, 2, QStringLiteral("备注"), remarkBox);
     for (int c = 1; c < 8; c += 2)
         g->setColumnStretch(c, 1);
 
-    StringGrid1 = new QTableWidget(this);
-    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-    StringGrid1->setToolTip(QStringLiteral("单击右键可删除当前行数据"));
-    StringGrid1->verticalHeader()->hide();
-    StringGrid1->verticalHeader()->setDefaultSectionSize(22);
+    lineGrid = new QTableWidget(this);
+    lineGrid->setObjectName(QStringLiteral("StringGrid1"));
+    lineGrid->setToolTip(QStringLiteral("单击右键可删除当前行数据"));
+    lineGrid->verticalHeader()->hide();
+    lineGrid->verticalHeader()->setDefaultSectionSize(22);
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("PopupMenu2"));
-    QAction* n4 = NamedAction(menu, "N4", QStringLiteral("清空当前行数据"));
-    connect(n4, &QAction::triggered, this, &ReceiptGridFrame::N4Click);
-    SetContextMenu(StringGrid1, menu);
-    connect(StringGrid1, &QTableWidget::currentCellChanged, this, [this](int row, int col, int, int) {
+    QAction* clearRowAction = NamedAction(menu, "N4", QStringLiteral("清空当前行数据"));
+    connect(clearRowAction, &QAction::triggered, this, &ReceiptGridFrame::onClearRowClicked);
+    SetContextMenu(lineGrid, menu);
+    connect(lineGrid, &QTableWidget::currentCellChanged, this, [this](int row, int col, int, int) {
         if (!m_syncing && row >= 0 && col >= 0)
             selectCell(col, row + 1);
     });
-    connect(StringGrid1, &QTableWidget::cellChanged, this, &ReceiptGridFrame::StringGrid1ItemChanged);
-    StringGrid1->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    m_cellEditors = new CellEditorDelegate(StringGrid1);
-    StringGrid1->setItemDelegate(m_cellEditors);
+    connect(lineGrid, &QTableWidget::cellChanged, this, &ReceiptGridFrame::onLineCellChanged);
+    lineGrid->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    m_cellEditors = new CellEditorDelegate(lineGrid);
+    lineGrid->setItemDelegate(m_cellEditors);
     // The row's amount and the totals follow each keystroke in a cell editor.
     // The cell being typed in is left alone: setting its text would move the
     // caret. Closed without taking the text (Esc), the cell's old value is
@@ -698,12 +732,12 @@ ReceiptGridFrame::ReceiptGridFrame(QWidget* parent)
         });
     };
     // Enter in a cell editor takes the typed text and moves on, as Enter in the grid does.
-    connect(StringGrid1->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+    connect(lineGrid->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
             [this](QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
                 const QVariant row = editor ? editor->property(kCellRow) : QVariant();
                 if (row.isValid()) {
                     const int r = row.toInt(), c = editor->property(kCellCol).toInt();
-                    const QTableWidgetItem* it = StringGrid1->item(r - 1, c);
+                    const QTableWidgetItem* it = lineGrid->item(r - 1, c);
                     const QString kept = it ? it->text() : QString();
                     if (m_model.grid.cell(c, r) != kept) {
                         m_model.SetGridCell(c, r, kept);
@@ -714,34 +748,22 @@ ReceiptGridFrame::ReceiptGridFrame(QWidget* parent)
                 if (hint == QAbstractItemDelegate::SubmitModelCache)
                     QTimer::singleShot(0, this, [this] { NextCell(); });
             });
-    StringGrid1->installEventFilter(this);
+    lineGrid->installEventFilter(this);
 
-    BoxFeeItem = makeCombo(StringGrid1->viewport(), "BoxGoods", true);
-    BoxFeeItem->setToolTip(QStringLiteral("提示：可以直接输入编号、名称、助记码等进行模糊查询"));
-    BoxFeeItem->hide();
-    static_cast<LookupCombo*>(BoxFeeItem)->onDropDown = [this] {
-        if (FeeItemDB->isVisible()) {
-            FeeItemDB->hide();
-        } else {
-            fillFeeItemLookup(BoxFeeItem->currentText());
-            FeeItemDB->show();
-            FeeItemDB->raise();
-        }
-    };
-    BoxFeeItem->lineEdit()->installEventFilter(this);
-    connect(BoxFeeItem->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) {
-        m_model.grid.setCellBy(kCode, m_model.CurrentRow, t);
+    LookupSpec feeItem = feeItemLookupSpec(lineGrid->viewport(), {80, 100, 80, 40, 60});
+    feeItem.typed = [this](const QString& text) {
+        m_model.grid.setCellBy(kCode, m_model.CurrentRow, text);
         showRow(m_model.CurrentRow);
-        fillFeeItemLookup(t);
-        FeeItemDB->show();
-        FeeItemDB->raise();
-    });
-    BoxUnit = makeCombo(StringGrid1->viewport(), "BoxUnit");
-    BoxUnit->hide();
-    BoxRemark = makeCombo(StringGrid1->viewport(), "BoxRemark");
-    BoxRemark->hide();
-    for (QComboBox* box : {BoxUnit, BoxRemark}) {
-        const QString cap = box == BoxUnit ? kUnit : kRemark;
+    };
+    addLookup(feeItem, feeItemBox, feeItemLookup);   // placed with the cell editors
+    feeItemBox->setToolTip(QStringLiteral("提示：可以直接输入编号、名称、助记码等进行模糊查询"));
+    feeItemBox->hide();
+    unitBox = makeCombo(lineGrid->viewport(), "BoxUnit");
+    unitBox->hide();
+    lineRemarkBox = makeCombo(lineGrid->viewport(), "BoxRemark");
+    lineRemarkBox->hide();
+    for (QComboBox* box : {unitBox, lineRemarkBox}) {
+        const QString cap = box == unitBox ? kUnit : kRemark;
         connect(box, &QComboBox::currentTextChanged, this, [this, cap](const QString& t) {
             if (m_syncing)
                 return;
@@ -751,74 +773,69 @@ ReceiptGridFrame::ReceiptGridFrame(QWidget* parent)
         box->lineEdit()->installEventFilter(this);
     }
 
-    FeeItemDB = addLookup("GoodsDB", BoxFeeItem,
-                        {{QStringLiteral("编号"), 80}, {QStringLiteral("名称"), 100}, {QStringLiteral("规格"), 80},
-                         {QStringLiteral("单位"), 40}, {QStringLiteral("单价"), 60}},
-                        kFeeItemFields, [this] { pickFeeItem(); });
-
     auto* bottom = new QWidget(this);
     auto* bg = new QHBoxLayout(bottom);
-    Edit6 = makeEdit(bottom, "Edit6");
-    Edit3 = makeEdit(bottom, "Edit3");
-    Edit3->setReadOnly(true);
-    Edit3->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
-    Edit5 = makeEdit(bottom, "Edit5");
-    Edit5->setReadOnly(true);
-    Edit5->setStyleSheet(QStringLiteral("font-family: '楷体'; font-weight: bold;"));
+    barcodeEdit = makeEdit(bottom, "Edit6");
+    totalAmountEdit = makeEdit(bottom, "Edit3");
+    totalAmountEdit->setReadOnly(true);
+    totalAmountEdit->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    capitalAmountEdit = makeEdit(bottom, "Edit5");
+    capitalAmountEdit->setReadOnly(true);
+    capitalAmountEdit->setStyleSheet(QStringLiteral("font-family: '楷体'; font-weight: bold;"));
     bg->addWidget(label(bottom, QStringLiteral("项目条码")));
-    bg->addWidget(Edit6, 1);
+    bg->addWidget(barcodeEdit, 1);
     bg->addWidget(label(bottom, QStringLiteral("总金额"), true));
-    bg->addWidget(Edit3, 1);
+    bg->addWidget(totalAmountEdit, 1);
     bg->addWidget(label(bottom, QStringLiteral("大写金额")));
-    bg->addWidget(Edit5, 2);
-    Edit6->installEventFilter(this);
-    Edit3->installEventFilter(this);
-    Edit5->installEventFilter(this);
+    bg->addWidget(capitalAmountEdit, 2);
+    barcodeEdit->installEventFilter(this);
+    totalAmountEdit->installEventFilter(this);
+    capitalAmountEdit->installEventFilter(this);
 
     auto* v = new QVBoxLayout(this);
-    v->addWidget(HeaderPanel);
-    v->addWidget(StringGrid1, 1);
+    v->addWidget(headerPanel);
+    v->addWidget(lineGrid, 1);
     v->addWidget(bottom);
-    v->addWidget(ButtonPanel);
+    v->addWidget(buttonPanel);
 
-    chain({DateTimePicker1, Edit1, EditOP, BoxStudent});
-    chain({BoxXB, BoxXYBJ, Edit7, Edit8, Edit2, BoxZG, BoxKJ, BoxSKR, BoxSKFS, Edit9});
-    chain({Edit3, Edit5, BitBtn1});
+    chain({receiptDateEdit, receiptNumberEdit, operatorEdit, studentBox});
+    chain({sexBox, classBox, linkmanEdit, phoneEdit, addressEdit, supervisorBox, accountantBox, payeeBox, paymentMethodBox, remarkBox});
+    chain({totalAmountEdit, capitalAmountEdit, saveButton});
     m_ready = true;
 }
 
-QWidget* ReceiptGridFrame::afterStudentPick() { return BoxZG; }
+QWidget* ReceiptGridFrame::afterStudentPick() { return supervisorBox; }
 
 void ReceiptGridFrame::readLayoutPart()
 {
     // A cell editor still open holds text the grid has not taken yet (保存 from
     // the keyboard leaves the focus in it): the cell takes it now.
-    if (QWidget* editor = m_cellEditors->openEditorAt(StringGrid1->currentIndex()))
+    if (QWidget* editor = m_cellEditors->openEditorAt(lineGrid->currentIndex()))
         emit m_cellEditors->commitData(editor);
 }
 
 void ReceiptGridFrame::applyEditLook(bool edit)
 {
-    Title->setText(edit ? QStringLiteral("修改单据") : QStringLiteral("单据录入"));
-    setComboItems(BoxUnit, m_model.lists.units);
-    setComboItems(BoxRemark, m_model.lists.remarks);
+    titleLabel->setText(edit ? QStringLiteral("修改单据") : QStringLiteral("单据录入"));
+    setComboItems(unitBox, m_model.lists.units);
+    setComboItems(lineRemarkBox, m_model.lists.remarks);
 }
 
 void ReceiptGridFrame::showGrid()
 {
     m_syncing = true;
     const EntryGrid& g = m_model.grid;
-    StringGrid1->clear();
-    StringGrid1->setColumnCount(EntryGrid::ColCount);
-    StringGrid1->setRowCount(g.rowCount() - 1);
+    lineGrid->clear();
+    lineGrid->setColumnCount(EntryGrid::ColCount);
+    lineGrid->setRowCount(g.rowCount() - 1);
     QStringList heads;
     for (int c = 0; c < EntryGrid::ColCount; ++c)
         heads << g.caption(c);
-    StringGrid1->setHorizontalHeaderLabels(heads);
+    lineGrid->setHorizontalHeaderLabels(heads);
     for (int c = 0; c < EntryGrid::ColCount; ++c) {
-        StringGrid1->setColumnHidden(c, !g.columnVisible(c));
+        lineGrid->setColumnHidden(c, !g.columnVisible(c));
         if (g.columnVisible(c))
-            StringGrid1->setColumnWidth(c, g.width(c));
+            lineGrid->setColumnWidth(c, g.width(c));
     }
     m_syncing = false;
     for (int r = 1; r < g.rowCount(); ++r)
@@ -828,17 +845,17 @@ void ReceiptGridFrame::showGrid()
 
 void ReceiptGridFrame::showRow(int row, int skipCol)
 {
-    if (row < 1 || row > StringGrid1->rowCount())
+    if (row < 1 || row > lineGrid->rowCount())
         return;
     const bool was = m_syncing;
     m_syncing = true;
     const EntryGrid& g = m_model.grid;
     const int codeCol = g.columnByCaption(kCode), unitCol = g.columnByCaption(kUnit), remCol = g.columnByCaption(kRemark);
     for (int c = 0; c < EntryGrid::ColCount; ++c) {
-        QTableWidgetItem* it = StringGrid1->item(row - 1, c);
+        QTableWidgetItem* it = lineGrid->item(row - 1, c);
         if (!it) {
             it = new QTableWidgetItem;
-            StringGrid1->setItem(row - 1, c, it);
+            lineGrid->setItem(row - 1, c, it);
         }
         if (c != skipCol)
             it->setText(c == 0 ? QString::number(row) : g.cell(c, row));
@@ -861,17 +878,17 @@ void ReceiptGridFrame::showTotals()
 {
     m_model.header.total = m_model.grid.totalText();
     m_model.header.capital = m_model.grid.capitalText();
-    Edit3->setText(m_model.header.total);
-    Edit5->setText(m_model.header.capital);
+    totalAmountEdit->setText(m_model.header.total);
+    capitalAmountEdit->setText(m_model.header.capital);
 }
 
 void ReceiptGridFrame::showLayoutPart()
 {
-    Edit6->clear();
+    barcodeEdit->clear();
     showGrid();
-    if (StringGrid1->rowCount() > 0) {
+    if (lineGrid->rowCount() > 0) {
         m_syncing = true;
-        StringGrid1->setCurrentCell(m_model.CurrentRow - 1, m_model.CurrentCol);
+        lineGrid->setCurrentCell(m_model.CurrentRow - 1, m_model.CurrentCol);
         m_syncing = false;
         placeEditors();
     }
@@ -881,7 +898,7 @@ void ReceiptGridFrame::placeEditors()
 {
     const EntryGrid& g = m_model.grid;
     const int col = m_model.CurrentCol, row = m_model.CurrentRow;
-    const QRect rect = StringGrid1->visualRect(StringGrid1->model()->index(row - 1, col));
+    const QRect rect = lineGrid->visualRect(lineGrid->model()->index(row - 1, col));
     auto place = [&](QComboBox* box, const QString& cap) {
         if (col == g.columnByCaption(cap) && col >= 0) {
             m_syncing = true;
@@ -897,23 +914,23 @@ void ReceiptGridFrame::placeEditors()
         // Hiding the editor that has the keyboard would hand it on to the grid as
         // a Tab, moving the grid's current cell away from the one being entered.
         if (box->hasFocus() || box->isAncestorOf(QApplication::focusWidget()))
-            StringGrid1->setFocus();
+            lineGrid->setFocus();
         box->hide();
         return false;
     };
-    if (place(BoxFeeItem, kCode)) {
-        const QPoint cellTop = StringGrid1->viewport()->mapTo(this, rect.topLeft());
-        const int below = StringGrid1->viewport()->height() - rect.y();
+    if (place(feeItemBox, kCode)) {
+        const QPoint cellTop = lineGrid->viewport()->mapTo(this, rect.topLeft());
+        const int below = lineGrid->viewport()->height() - rect.y();
         const int y = below <= 120 ? cellTop.y() - 120 : cellTop.y() + 22;
-        FeeItemDB->setGeometry(cellTop.x(), y, 385, 120);
+        feeItemLookup->setGeometry(cellTop.x(), y, 385, 120);
     }
-    place(BoxUnit, kUnit);
-    place(BoxRemark, kRemark);
+    place(unitBox, kUnit);
+    place(lineRemarkBox, kRemark);
 }
 
 void ReceiptGridFrame::leaveFeeItemEditor()
 {
-    FeeItemDB->hide();   // the lookup belongs to the editor being left
+    feeItemLookup->hide();   // the lookup belongs to the editor being left
     m_model.LeaveFeeItemEditor();
     showRow(m_model.CurrentRow);
     showTotals();
@@ -924,12 +941,12 @@ void ReceiptGridFrame::selectCell(int col, int row)
     const bool moved = col != m_model.CurrentCol || row != m_model.CurrentRow;
     // Moving away from the item editor leaves it on its own row: a code typed
     // without a pick becomes a line with price 0 there.
-    if (BoxFeeItem->isVisible() && moved)
+    if (feeItemBox->isVisible() && moved)
         leaveFeeItemEditor();
     m_model.CurrentCol = col;
     m_model.CurrentRow = row;
     placeEditors();
-    for (QComboBox* box : {BoxFeeItem, BoxUnit, BoxRemark}) {
+    for (QComboBox* box : {feeItemBox, unitBox, lineRemarkBox}) {
         if (!box->isVisible())
             continue;
         // A floating editor entering a cell holds the cell's text selected.
@@ -947,32 +964,32 @@ void ReceiptGridFrame::selectCell(int col, int row)
 
 void ReceiptGridFrame::ClickCell(int col, int row)
 {
-    StringGrid1->setCurrentCell(row - 1, col);
+    lineGrid->setCurrentCell(row - 1, col);
     selectCell(col, row);
-    if (!BoxFeeItem->isVisible() && !BoxUnit->isVisible() && !BoxRemark->isVisible()) {
-        QTableWidgetItem* item = StringGrid1->item(row - 1, col);
+    if (!feeItemBox->isVisible() && !unitBox->isVisible() && !lineRemarkBox->isVisible()) {
+        QTableWidgetItem* item = lineGrid->item(row - 1, col);
         // Making the cell current may already have opened its editor (the grid
         // edits on every current change). Then the focus goes into that editor:
         // focusing the grid would leave the editor open but out of reach, and a
         // second editor cannot open on the same cell.
-        QWidget* editor = item ? m_cellEditors->openEditorAt(StringGrid1->indexFromItem(item)) : nullptr;
+        QWidget* editor = item ? m_cellEditors->openEditorAt(lineGrid->indexFromItem(item)) : nullptr;
         if (editor) {
             editor->setFocus();
             if (auto* line = qobject_cast<QLineEdit*>(editor))
                 line->selectAll();
             return;
         }
-        StringGrid1->setFocus();
-        StringGrid1->editItem(item);
+        lineGrid->setFocus();
+        lineGrid->editItem(item);
     }
 }
 
-void ReceiptGridFrame::StringGrid1ItemChanged(int tableRow, int col)
+void ReceiptGridFrame::onLineCellChanged(int tableRow, int col)
 {
     if (m_syncing)
         return;
     const int row = tableRow + 1;
-    QTableWidgetItem* it = StringGrid1->item(tableRow, col);
+    QTableWidgetItem* it = lineGrid->item(tableRow, col);
     m_model.SetGridCell(col, row, it ? it->text() : QString());
     showRow(row);
     showTotals();
@@ -1001,9 +1018,9 @@ void ReceiptGridFrame::NextCell()
         }
     }
     if (m_model.CurrentCol == g.columnByCaption(kUnit))
-        BoxUnit->setFocus();
+        unitBox->setFocus();
     else if (m_model.CurrentCol == g.columnByCaption(kRemark))
-        BoxRemark->setFocus();
+        lineRemarkBox->setFocus();
 }
 
 void ReceiptGridFrame::pickFeeItem()
@@ -1011,16 +1028,16 @@ void ReceiptGridFrame::pickFeeItem()
     RunReported(this, [&] { m_model.ApplyFeeItemPick(currentFeeItem()); });
     showRow(m_model.CurrentRow);
     showTotals();
-    FeeItemDB->hide();
+    feeItemLookup->hide();
     NextCell();
 }
 
-void ReceiptGridFrame::Edit6Enter()
+void ReceiptGridFrame::onBarcodeEntered()
 {
     QString message;
     bool ok = true;
     try {
-        ok = m_model.ApplyBarcode(Edit6->text(), &message);
+        ok = m_model.ApplyBarcode(barcodeEdit->text(), &message);
     } catch (const std::exception& e) {
         ReportFailure(this, e);
         return;
@@ -1029,18 +1046,18 @@ void ReceiptGridFrame::Edit6Enter()
         MsgInfo(this, message);
     } else {
         showGrid();
-        StringGrid1->setCurrentCell(m_model.CurrentRow - 1, 1);
+        lineGrid->setCurrentCell(m_model.CurrentRow - 1, 1);
         placeEditors();
     }
-    Edit6->clear();
-    Edit6->setFocus();
+    barcodeEdit->clear();
+    barcodeEdit->setFocus();
 }
 
-void ReceiptGridFrame::N4Click()
+void ReceiptGridFrame::onClearRowClicked()
 {
-    BoxFeeItem->setEditText(QString());
-    BoxUnit->setEditText(QString());
-    BoxRemark->setEditText(QString());
+    feeItemBox->setEditText(QString());
+    unitBox->setEditText(QString());
+    lineRemarkBox->setEditText(QString());
     m_model.ClearCurrentRow();
     showRow(m_model.CurrentRow);
     showTotals();
@@ -1060,46 +1077,46 @@ bool ReceiptGridFrame::eventFilter(QObject* watched, QEvent* event)
     // them from the box), so the floating editors are recognised by their box.
     QObject* box = comboOf(watched);
     // Other keys go on to the shared handling (Alt and a button's letter).
-    if (box == BoxFeeItem && event->type() == QEvent::KeyPress
-        && lookupKey(event, FeeItemDB, [this] { pickFeeItem(); }, [this] {
+    if (box == feeItemBox && event->type() == QEvent::KeyPress
+        && lookupKey(event, feeItemLookup, [this] { pickFeeItem(); }, [this] {
                m_model.LeaveFeeItemEditor();
                showRow(m_model.CurrentRow);
                showTotals();
                NextCell();
            }))
         return true;
-    if (box == BoxFeeItem && event->type() == QEvent::FocusOut) {
+    if (box == feeItemBox && event->type() == QEvent::FocusOut) {
         // Leaving the item editor for a field outside the grid (a move to another
         // cell is handled by the cell selection, which hides the editor first).
         // A message box or another window taking the focus leaves nothing.
         const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
-        if (BoxFeeItem->isVisible() && why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason)
+        if (feeItemBox->isVisible() && why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason)
             leaveFeeItemEditor();
         return false;
     }
-    if ((box == BoxUnit || box == BoxRemark) && isEnter(event)) {
+    if ((box == unitBox || box == lineRemarkBox) && isEnter(event)) {
         NextCell();
         return true;
     }
-    if (watched == StringGrid1 && isEnter(event)) {
+    if (watched == lineGrid && isEnter(event)) {
         // Enter in a cell's own editor reaches the grid after the editor has
         // asked to commit and close; the close moves on (closeEditor), so the
         // grid must not move a second time here.
         QWidget* fw = QApplication::focusWidget();
-        if (fw && fw != StringGrid1 && isInside(fw, StringGrid1->viewport()) && !isInside(fw, BoxFeeItem)
-            && !isInside(fw, BoxUnit) && !isInside(fw, BoxRemark))
+        if (fw && fw != lineGrid && isInside(fw, lineGrid->viewport()) && !isInside(fw, feeItemBox)
+            && !isInside(fw, unitBox) && !isInside(fw, lineRemarkBox))
             return true;
-        if (FeeItemDB->isVisible())
+        if (feeItemLookup->isVisible())
             pickFeeItem();
         else
             NextCell();
         return true;
     }
-    if (watched == Edit6 && isEnter(event)) {
-        Edit6Enter();
+    if (watched == barcodeEdit && isEnter(event)) {
+        onBarcodeEntered();
         return true;
     }
-    if (comboOf(watched) == Edit9 && isEnter(event)) {
+    if (comboOf(watched) == remarkBox && isEnter(event)) {
         ClickCell(1, m_model.CurrentRow);
         return true;
     }
@@ -1109,7 +1126,7 @@ bool ReceiptGridFrame::eventFilter(QObject* watched, QEvent* event)
 void ReceiptGridFrame::resizeEvent(QResizeEvent* event)
 {
     ReceiptEntryFrame::resizeEvent(event);
-    if (StringGrid1->rowCount() > 0)
+    if (lineGrid->rowCount() > 0)
         placeEditors();
 }
 
@@ -1123,79 +1140,63 @@ OneItemReceiptFrame::OneItemReceiptFrame(QWidget* parent)
     setAutoFillBackground(true);
     setStyleSheet(QStringLiteral("TFrame_SS_Sale_HideDetail1 { background: white; }"));
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    Title->setText(QStringLiteral("收款收据"));
+    titleLabel->setText(QStringLiteral("收款收据"));
     QFont tf(QStringLiteral("楷体"));
     tf.setPixelSize(35);
     tf.setBold(true);
-    Title->setFont(tf);
-    Title->setAlignment(Qt::AlignCenter);
+    titleLabel->setFont(tf);
+    titleLabel->setAlignment(Qt::AlignCenter);
 
-    BoxFeeItem = makeCombo(HeaderPanel, "BoxGoods", true);
-    BoxFeeItem->lineEdit()->setPlaceholderText(QStringLiteral("可输入项目编号/名称/助记码进行快速查找"));
-    BoxFeeItem->setStyleSheet(QStringLiteral("color: red;"));
-    static_cast<LookupCombo*>(BoxFeeItem)->onDropDown = [this] {
-        if (FeeItemDB->isVisible()) {
-            FeeItemDB->hide();
-        } else {
-            placeFeeItemLookup();
-            fillFeeItemLookup(BoxFeeItem->currentText());
-            FeeItemDB->show();
-        }
-        BoxFeeItem->lineEdit()->end(false);
+    LookupSpec feeItem = feeItemLookupSpec(headerPanel, {100, 380, 100, 40, 100});
+    feeItem.place = [this] {
+        const QPoint p = feeItemBox->mapTo(this, QPoint(0, feeItemBox->height() - 1));
+        feeItemLookup->setGeometry(p.x(), p.y(), feeItemBox->width() + 1, 140);
     };
-    connect(BoxFeeItem->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& t) {
-        m_model.feeItemName = t;   // a name typed without a pick is the receipt's item
-        placeFeeItemLookup();
-        FeeItemDB->show();
-        fillFeeItemLookup(t);
-    });
-    BoxFeeItem->lineEdit()->installEventFilter(this);
-    Edit4 = makeEdit(HeaderPanel, "Edit4");
-    Edit4->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
-    connect(Edit4, &QLineEdit::textChanged, this, [this](const QString& t) {
+    feeItem.typed = [this](const QString& text) { m_model.feeItemName = text; };   // a name typed without a pick is the receipt's item
+    addLookup(feeItem, feeItemBox, feeItemLookup);
+    feeItemBox->lineEdit()->setPlaceholderText(QStringLiteral("可输入项目编号/名称/助记码进行快速查找"));
+    feeItemBox->setStyleSheet(QStringLiteral("color: red;"));
+    totalAmountEdit = makeEdit(headerPanel, "Edit4");
+    totalAmountEdit->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    connect(totalAmountEdit, &QLineEdit::textChanged, this, [this](const QString& t) {
         if (m_syncing)
             return;
         m_model.SetOneItemTotal(t);
-        Edit10->setText(m_model.header.capital);
+        capitalAmountEdit->setText(m_model.header.capital);
     });
-    Edit4->installEventFilter(this);
-    Edit10 = makeEdit(HeaderPanel, "Edit10");
-    Edit10->setReadOnly(true);
+    totalAmountEdit->installEventFilter(this);
+    capitalAmountEdit = makeEdit(headerPanel, "Edit10");
+    capitalAmountEdit->setReadOnly(true);
     QFont cf(QStringLiteral("楷体"));
     cf.setPixelSize(15);
     cf.setBold(true);
-    Edit10->setFont(cf);
-    Edit10->installEventFilter(this);
+    capitalAmountEdit->setFont(cf);
+    capitalAmountEdit->installEventFilter(this);
 
-    FeeItemDB = addLookup("GoodsDB", BoxFeeItem,
-                        {{QStringLiteral("编号"), 100}, {QStringLiteral("名称"), 380}, {QStringLiteral("规格"), 100},
-                         {QStringLiteral("单位"), 40}, {QStringLiteral("单价"), 100}},
-                        kFeeItemFields, [this] { pickFeeItem(); });
-
-    auto* g = new QGridLayout(HeaderPanel);
+    auto* g = new QGridLayout(headerPanel);
     auto put = [&](int row, int col, const QString& cap, QWidget* w, int span = 1, bool red = false) {
-        QLabel* l = label(HeaderPanel, cap, red);
+        QLabel* l = label(headerPanel, cap, red);
         g->addWidget(l, row, col * 2);
         g->addWidget(w, row, col * 2 + 1, 1, span);
         return l;
     };
-    put(0, 2, QStringLiteral("开单日期"), DateTimePicker1);
-    LabelReceiptNumber = put(0, 3, QStringLiteral("单据编号"), Edit1);
-    put(1, 0, QStringLiteral("学员姓名"), BoxStudent, 1, true);
-    put(1, 1, QStringLiteral("性别"), BoxXB);
-    put(1, 2, QStringLiteral("学员班级"), BoxXYBJ);
-    put(1, 3, QStringLiteral("联系人"), Edit7);
-    put(2, 0, QStringLiteral("联系电话"), Edit8);
-    put(2, 1, QStringLiteral("地址"), Edit2);
-    put(2, 2, QStringLiteral("收款方式"), BoxSKFS);
-    put(2, 3, QStringLiteral("备注"), Edit9);
-    put(3, 0, QStringLiteral("收费项目"), BoxFeeItem, 7, true);
-    put(4, 0, QStringLiteral("总金额"), Edit4, 1, true);
-    put(4, 1, QStringLiteral("大写金额"), Edit10, 5);
-    put(5, 0, QStringLiteral("开单人"), EditOP);
-    put(5, 1, QStringLiteral("主管"), BoxZG);
-    put(5, 2, QStringLiteral("会计"), BoxKJ);
-    put(5, 3, QStringLiteral("收款人"), BoxSKR);
+    put(0, 2, QStringLiteral("开单日期"), receiptDateEdit);
+    receiptNumberLabel = put(0, 3, QStringLiteral("单据编号"), receiptNumberEdit);
+    put(1, 0, QStringLiteral("学员姓名"), studentBox, 1, true);
+    put(1, 1, QStringLiteral("性别"), sexBox);
+    put(1, 2, QStringLiteral("学员班级"), classBox);
+    put(1, 3, QStringLiteral("联系人"), linkmanEdit);
+    put(2, 0, QStringLiteral("联系电话"), phoneEdit);
+    put(2, 1, QStringLiteral("地址"), addressEdit);
+    put(2, 2, QStringLiteral("收款方式"), paymentMethodBox);
+    put(2, 3, QStringLiteral("备注"), remarkBox);
+    put(3, 0, QStringLiteral("收费项目"), feeItemBox, 7, true);
+    put(4, 0, QStringLiteral("总金额"), totalAmountEdit, 1, true);
+    put(4, 1, QStringLiteral("大写金额"), capitalAmountEdit, 5);
+    put(5, 0, QStringLiteral("开单人"), operatorEdit);
+    put(5, 1, QStringLiteral("主管"), supervisorBox);
+    put(5, 2, QStringLiteral("会计"), accountantBox);
+    put(5, 3, QStringLiteral("收款人"), payeeBox);
     for (int c = 1; c < 8; c += 2)
         g->setColumnStretch(c, 1);
 
@@ -1216,72 +1217,65 @@ OneItemReceiptFrame::OneItemReceiptFrame(QWidget* parent)
 
     auto* h = new QHBoxLayout;
     auto* v = new QVBoxLayout;
-    v->addWidget(Title);
-    v->addWidget(HeaderPanel);
+    v->addWidget(titleLabel);
+    v->addWidget(headerPanel);
     v->addStretch(1);
     h->addLayout(v, 1);
     h->addWidget(copies);
     auto* outer = new QVBoxLayout(this);
     outer->addLayout(h, 1);
-    outer->addWidget(ButtonPanel);
+    outer->addWidget(buttonPanel);
 
-    chain({DateTimePicker1, Edit1, BoxStudent});
-    chain({BoxXB, BoxXYBJ, Edit7, Edit8, Edit2, BoxSKFS, Edit9});
-    chain({EditOP, BoxZG, BoxKJ, BoxSKR, BitBtn1});
-    chain({Edit4, Edit10, BoxZG});
+    chain({receiptDateEdit, receiptNumberEdit, studentBox});
+    chain({sexBox, classBox, linkmanEdit, phoneEdit, addressEdit, paymentMethodBox, remarkBox});
+    chain({operatorEdit, supervisorBox, accountantBox, payeeBox, saveButton});
+    chain({totalAmountEdit, capitalAmountEdit, supervisorBox});
     m_ready = true;
 }
 
-QWidget* OneItemReceiptFrame::afterStudentPick() { return BoxSKFS; }
+QWidget* OneItemReceiptFrame::afterStudentPick() { return paymentMethodBox; }
 
 void OneItemReceiptFrame::applyEditLook(bool) {}
 
 void OneItemReceiptFrame::showLayoutPart()
 {
     m_syncing = true;
-    BoxFeeItem->setEditText(m_model.feeItemName);
-    Edit4->setText(m_model.header.total);
-    Edit10->setText(m_model.header.capital);
+    feeItemBox->setEditText(m_model.feeItemName);
+    totalAmountEdit->setText(m_model.header.total);
+    capitalAmountEdit->setText(m_model.header.capital);
     m_syncing = false;
 }
 
 void OneItemReceiptFrame::readLayoutPart()
 {
-    m_model.feeItemName = BoxFeeItem->currentText();
-    m_model.header.total = Edit4->text();
-    m_model.header.capital = Edit10->text();
-}
-
-void OneItemReceiptFrame::placeFeeItemLookup()
-{
-    const QPoint p = BoxFeeItem->mapTo(this, QPoint(0, BoxFeeItem->height() - 1));
-    FeeItemDB->setGeometry(p.x(), p.y(), BoxFeeItem->width() + 1, 140);
-    FeeItemDB->raise();
+    m_model.feeItemName = feeItemBox->currentText();
+    m_model.header.total = totalAmountEdit->text();
+    m_model.header.capital = capitalAmountEdit->text();
 }
 
 void OneItemReceiptFrame::pickFeeItem()
 {
     RunReported(this, [&] { m_model.ApplyFeeItemPick(currentFeeItem()); });
     showLayoutPart();
-    FeeItemDB->hide();
-    enterField(Edit4);
+    feeItemLookup->hide();
+    enterField(totalAmountEdit);
 }
 
 void OneItemReceiptFrame::focusIssue(int focus, int, int)
 {
     if (focus == ValidationIssue::FeeItems)
-        BoxFeeItem->setFocus();
+        feeItemBox->setFocus();
 }
 
 bool OneItemReceiptFrame::eventFilter(QObject* watched, QEvent* event)
 {
     if (!m_ready)
         return false;
-    if (comboOf(watched) == BoxFeeItem && event->type() == QEvent::KeyPress
-        && lookupKey(event, FeeItemDB, [this] { pickFeeItem(); }, [this] { enterField(Edit4); }))
+    if (comboOf(watched) == feeItemBox && event->type() == QEvent::KeyPress
+        && lookupKey(event, feeItemLookup, [this] { pickFeeItem(); }, [this] { enterField(totalAmountEdit); }))
         return true;
-    if (watched == Edit4 && event->type() == QEvent::FocusOut) {
-        m_model.header.total = Edit4->text();
+    if (watched == totalAmountEdit && event->type() == QEvent::FocusOut) {
+        m_model.header.total = totalAmountEdit->text();
         m_model.LeaveOneItemTotal();
         showLayoutPart();
     }

@@ -37,25 +37,25 @@ public:
     QString SavedReceiptNumber() const { return m_model.SavedReceiptNumber; }
 
     void FillCombos();
-    // New mode: blank receipt; edit mode: loads SaleId (false: it no longer exists).
+    // New mode: blank receipt; edit mode: loads ReceiptId (false: it no longer exists).
     bool ResetOrLoadReceipt();
-    // Reset, then copy the stored receipt saleId.
+    // Reset, then copy the stored receipt receiptId.
     void CopyReceipt(int receiptId);
     // Takes the student (an empty record: the focus goes to 性别).
     void ApplyStudentPick(const QSqlRecord& student);
     void FocusStudent();
 
     // Components the hosts use.
-    QComboBox* BoxStudent = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QPushButton* BitBtn1 = nullptr;
+    QComboBox* studentBox = nullptr;
+    QLineEdit* receiptNumberEdit = nullptr;
+    QPushButton* saveButton = nullptr;
 
 public slots:
-    void BitBtn1Click();   // save
-    void BitBtn2Click();   // print preview
-    void BitBtn4Click();   // new receipt
-    void BitBtn3Click();   // cancel (edit mode)
-    void SpeedButton1Click();   // refresh the pick lists
+    void onSaveClicked();           // 保存新增 / 保存修改
+    void onPreviewClicked();        // 打印预览
+    void onNewReceiptClicked();     // 新单
+    void onCancelClicked();         // 取消 (edit mode)
+    void onRefreshListsClicked();   // 刷新: the pick lists read again
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -67,6 +67,13 @@ protected:
     virtual void focusIssue(int focus, int col, int row) = 0;
     virtual void applyEditLook(bool edit) = 0;
 
+    // The operator and the account settings of this moment into the entry:
+    // the frame may have been built under another operator or other settings.
+    void takeCurrentOperatorAndSettings();
+    // An unsaved new receipt shows the operator of this moment as 开单人: the
+    // one who will save it (run when the frame's window becomes active again,
+    // for instance after 更换操作员).
+    void showCurrentOperator();
     void showHeader();
     void readHeader();
     void showPickLists();
@@ -74,22 +81,28 @@ protected:
     void chain(std::initializer_list<QWidget*> path);
     QWidget* saveOrPreview() const;
 
-    // Student lookup.
-    void placeStudentLookup();
-    void runStudentLookup();
-    void BoxStudentChange(const QString& text);
-    void BoxStudentDropDown();
-    void pickStudent();
-
-    // Item lookup grid shared by both layouts.
-    void fillFeeItemLookup(const QString& text);
-    // A hidden lookup list under this frame, typed into through box: a click on a row picks it. The
-    // lookups read their rows a page at a time: scrolled to its end, a lookup
-    // reads the next page.
-    QTableView* addLookup(const char* name, QWidget* box, const QList<QPair<QString, int>>& columns, const QStringList& fields,
-                          std::function<void()> pick);
+    // One lookup: an editable box and the hidden list under the frame that the
+    // box types into. Typing (or the box's drop-down button) places the list,
+    // fills it from read a page at a time (scrolled to its end, the list reads
+    // the next page) and shows it; a click on a row picks it.
+    struct LookupSpec {
+        QWidget* boxParent = nullptr;
+        const char* boxName = nullptr;    // the design names, kept as object names
+        const char* listName = nullptr;
+        QList<QPair<QString, int>> columns;   // caption and width of each field
+        QStringList fields;
+        std::function<QList<QSqlRecord>(const QString& text, int limit, int offset)> read;
+        std::function<void()> place;                    // positions the list (none: placed elsewhere)
+        std::function<void(const QString& text)> typed; // the layout's own use of a typed text (optional)
+        std::function<void()> pick;
+    };
+    // Builds the lookup into box and list.
+    void addLookup(const LookupSpec& spec, QComboBox*& box, QTableView*& list);
+    // The fee-item lookup of both layouts, its columns this wide.
+    LookupSpec feeItemLookupSpec(QWidget* boxParent, const QList<int>& widths);
     // Starts a lookup over the rows read reads, a page at a time, and selects its first row.
-    void fillLookup(QTableView* lookup, std::function<QList<QSqlRecord>(int limit, int offset)> read);
+    void fillLookup(QTableView* lookup, const std::function<QList<QSqlRecord>(int limit, int offset)>& read);
+    void pickStudent();
     QSqlRecord currentFeeItem() const;
     virtual void pickFeeItem() = 0;
     void moveLookup(QTableView* grid, int delta);
@@ -102,33 +115,33 @@ protected:
     ReceiptEntry m_model;
     QHash<QWidget*, QWidget*> m_chain;
 
-    QLabel* Title = nullptr;
-    QDateEdit* DateTimePicker1 = nullptr;
-    QLabel* LabelReceiptNumber = nullptr;
-    QLineEdit* EditOP = nullptr;
-    QComboBox* BoxXB = nullptr;
-    QComboBox* BoxXYBJ = nullptr;
-    QLineEdit* Edit7 = nullptr;
-    QLineEdit* Edit8 = nullptr;
-    QLineEdit* Edit2 = nullptr;
-    QComboBox* BoxZG = nullptr;
-    QComboBox* BoxKJ = nullptr;
-    QComboBox* BoxSKR = nullptr;
-    QComboBox* BoxSKFS = nullptr;
-    QComboBox* Edit9 = nullptr;
-    QLabel* LabelPrintStyle = nullptr;
-    QComboBox* BoxPrintStyle = nullptr;
-    QToolButton* SpeedButton1 = nullptr;
-    QCheckBox* CheckBox1 = nullptr;
-    QPushButton* BitBtn4 = nullptr;
-    QPushButton* BitBtn2 = nullptr;
-    QPushButton* BitBtn3 = nullptr;
-    QWidget* HeaderPanel = nullptr;
-    QWidget* ButtonPanel = nullptr;
+    QLabel* titleLabel = nullptr;
+    QDateEdit* receiptDateEdit = nullptr;
+    QLabel* receiptNumberLabel = nullptr;
+    QLineEdit* operatorEdit = nullptr;
+    QComboBox* sexBox = nullptr;
+    QComboBox* classBox = nullptr;
+    QLineEdit* linkmanEdit = nullptr;
+    QLineEdit* phoneEdit = nullptr;
+    QLineEdit* addressEdit = nullptr;
+    QComboBox* supervisorBox = nullptr;
+    QComboBox* accountantBox = nullptr;
+    QComboBox* payeeBox = nullptr;
+    QComboBox* paymentMethodBox = nullptr;
+    QComboBox* remarkBox = nullptr;
+    QLabel* printStyleLabel = nullptr;
+    QComboBox* printStyleBox = nullptr;
+    QToolButton* refreshListsButton = nullptr;
+    QCheckBox* previewAfterSaveCheck = nullptr;
+    QPushButton* newReceiptButton = nullptr;
+    QPushButton* previewButton = nullptr;
+    QPushButton* cancelButton = nullptr;
+    QWidget* headerPanel = nullptr;
+    QWidget* buttonPanel = nullptr;
 
-    QTableView* StudentDB = nullptr;   // the student lookup
-    QComboBox* BoxFeeItem = nullptr;
-    QTableView* FeeItemDB = nullptr;     // the item lookup
+    QTableView* studentLookup = nullptr;
+    QComboBox* feeItemBox = nullptr;      // the grid's floating item editor, or 收费项目
+    QTableView* feeItemLookup = nullptr;
     bool m_syncing = false;
     bool m_ready = false;   // set when the layout has built all its widgets
 };
@@ -139,7 +152,7 @@ public:
     explicit ReceiptGridFrame(QWidget* parent = nullptr);
     ~ReceiptGridFrame() override;
 
-    QTableWidget* StringGrid1 = nullptr;
+    QTableWidget* lineGrid = nullptr;
     void ClickCell(int col, int row);
     void NextCell();
 
@@ -161,15 +174,15 @@ private:
     void selectCell(int col, int row);
     void leaveFeeItemEditor();
     void placeEditors();
-    void StringGrid1ItemChanged(int tableRow, int col);
-    void Edit6Enter();
-    void N4Click();
+    void onLineCellChanged(int tableRow, int col);
+    void onBarcodeEntered();
+    void onClearRowClicked();
 
-    QLineEdit* Edit6 = nullptr;   // 项目条码
-    QLineEdit* Edit3 = nullptr;   // 总金额
-    QLineEdit* Edit5 = nullptr;   // 大写金额
-    QComboBox* BoxUnit = nullptr;
-    QComboBox* BoxRemark = nullptr;
+    QLineEdit* barcodeEdit = nullptr;   // 项目条码
+    QLineEdit* totalAmountEdit = nullptr;   // 总金额
+    QLineEdit* capitalAmountEdit = nullptr;   // 大写金额
+    QComboBox* unitBox = nullptr;
+    QComboBox* lineRemarkBox = nullptr;
     CellEditorDelegate* m_cellEditors = nullptr;   // the grid's cell editors; also arms the floating ones
 };
 
@@ -188,7 +201,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void placeFeeItemLookup();
-    QLineEdit* Edit4 = nullptr;    // 总金额 (typed)
-    QLineEdit* Edit10 = nullptr;   // 大写金额
+    QLineEdit* totalAmountEdit = nullptr;    // 总金额 (typed)
+    QLineEdit* capitalAmountEdit = nullptr;   // 大写金额
 };

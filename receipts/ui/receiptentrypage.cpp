@@ -58,28 +58,28 @@ ReceiptEntryPage::ReceiptEntryPage(QWidget* parent) : QWidget(parent)
 
     auto* strip = new QWidget(this);
     strip->setFixedHeight(18);
-    SpeedButton1 = stripButton(strip, "SpeedButton1", kToGrid, QStringLiteral("teal"), 120);
-    SpeedButton3 = stripButton(strip, "SpeedButton3", QStringLiteral("  批量导入收据1"), QStringLiteral("green"), 110);
-    SpeedButton2 = stripButton(strip, "SpeedButton2", QStringLiteral("  批量导入收据2"), QStringLiteral("green"), 110);
+    layoutSwitchButton = stripButton(strip, "SpeedButton1", kToGrid, QStringLiteral("teal"), 120);
+    importLayout1Button = stripButton(strip, "SpeedButton3", QStringLiteral("  批量导入收据1"), QStringLiteral("green"), 110);
+    importLayout2Button = stripButton(strip, "SpeedButton2", QStringLiteral("  批量导入收据2"), QStringLiteral("green"), 110);
     // The receipt-import wizard in layout 1 or 2, when the import screens are there.
     const bool canImport = bool(Handover().openImportWizard);
-    SpeedButton3->setEnabled(canImport);
-    SpeedButton2->setEnabled(canImport);
-    connect(SpeedButton3, &QToolButton::clicked, this, [this] {
+    importLayout1Button->setEnabled(canImport);
+    importLayout2Button->setEnabled(canImport);
+    connect(importLayout1Button, &QToolButton::clicked, this, [this] {
         if (Handover().openImportWizard)
-            Handover().openImportWizard(this, 0);
+            Handover().openImportWizard(this, ImportWizardKind::ReceiptsLayout1);
     });
-    connect(SpeedButton2, &QToolButton::clicked, this, [this] {
+    connect(importLayout2Button, &QToolButton::clicked, this, [this] {
         if (Handover().openImportWizard)
-            Handover().openImportWizard(this, 1);
+            Handover().openImportWizard(this, ImportWizardKind::ReceiptsLayout2);
     });
     auto* sl = new QHBoxLayout(strip);
     sl->setContentsMargins(0, 0, 0, 0);
-    sl->addWidget(SpeedButton1);
+    sl->addWidget(layoutSwitchButton);
     sl->addStretch(1);
-    sl->addWidget(SpeedButton3);
-    sl->addWidget(SpeedButton2);
-    connect(SpeedButton1, &QToolButton::clicked, this, &ReceiptEntryPage::SpeedButton1Click);
+    sl->addWidget(importLayout1Button);
+    sl->addWidget(importLayout2Button);
+    connect(layoutSwitchButton, &QToolButton::clicked, this, &ReceiptEntryPage::onSwitchLayoutClicked);
 
     m_client = new QWidget(this);
     auto* v = new QVBoxLayout(this);
@@ -110,7 +110,7 @@ void ReceiptEntryPage::build()
     OneItemFrame->ResetOrLoadReceipt();
     m_built = true;
 
-    SpeedButton1->setText(ReceiptSampleMode ? kToOneItem : kToGrid);
+    layoutSwitchButton->setText(ReceiptSampleMode ? kToOneItem : kToGrid);
     GridFrame->setVisible(!ReceiptSampleMode);
     OneItemFrame->setVisible(ReceiptSampleMode);
     centreOneItem();
@@ -159,16 +159,16 @@ void ReceiptEntryPage::showLayout(bool oneItem, bool checkCode)
 {
     ReceiptEntryFrame* target = oneItem ? static_cast<ReceiptEntryFrame*>(OneItemFrame) : static_cast<ReceiptEntryFrame*>(GridFrame);
     ReceiptEntryFrame* other = oneItem ? static_cast<ReceiptEntryFrame*>(GridFrame) : static_cast<ReceiptEntryFrame*>(OneItemFrame);
-    SpeedButton1->setText(oneItem ? kToOneItem : kToGrid);
+    layoutSwitchButton->setText(oneItem ? kToOneItem : kToGrid);
     target->show();
-    if (checkCode && target->BitBtn1->isEnabled() && ShareDM1) {
+    if (checkCode && target->saveButton->isEnabled() && ShareDM1) {
         // The number shown may have been taken by the other layout meanwhile.
         try {
-            if (ReceiptNumberTaken(*ShareDM1, target->Edit1->text())) {
+            if (ReceiptNumberTaken(*ShareDM1, target->receiptNumberEdit->text())) {
                 const QString code = NextReceiptNumber(*ShareDM1, 4);
                 target->model().header.receiptNumber = code;
                 target->model().drawnReceiptNumber = code;
-                target->Edit1->setText(code);
+                target->receiptNumberEdit->setText(code);
             }
         } catch (const std::exception& e) {
             ReportFailure(this, e);
@@ -181,12 +181,12 @@ void ReceiptEntryPage::showLayout(bool oneItem, bool checkCode)
     storeMode(oneItem);
 }
 
-void ReceiptEntryPage::SpeedButton1Click() { showLayout(!oneItemShown(), true); }
+void ReceiptEntryPage::onSwitchLayoutClicked() { showLayout(!oneItemShown(), true); }
 
-void ReceiptEntryPage::CopyReceipt(int receiptId, int layout)
+void ReceiptEntryPage::CopyReceipt(int receiptId, EntryLayout layout)
 {
     // No check of the number here: the copy starts from a reset, which draws a new one.
-    if (layout != 0) {
+    if (layout == EntryLayout::OneItem) {
         if (!oneItemShown())
             showLayout(true, false);
         OneItemFrame->CopyReceipt(receiptId);

@@ -1,6 +1,8 @@
 #pragma once
 // The receipt-entry page "单据录入": a tab of the main window that stays open
 // for the whole run, carrying both entry layouts (receiptentryframe.h).
+#include "core/ui/handovers.h"
+
 #include <QWidget>
 
 class QToolButton;
@@ -15,17 +17,17 @@ public:
 
     ReceiptGridFrame* GridFrame = nullptr;
     OneItemReceiptFrame* OneItemFrame = nullptr;
-    QToolButton* SpeedButton1 = nullptr;
-    QToolButton* SpeedButton2 = nullptr;
-    QToolButton* SpeedButton3 = nullptr;
+    QToolButton* layoutSwitchButton = nullptr;
+    QToolButton* importLayout2Button = nullptr;
+    QToolButton* importLayout1Button = nullptr;
 
     // The frame on show.
     ReceiptEntryFrame* visibleFrame() const;
 
 public slots:
-    void SpeedButton1Click();   // switch layout
-    // 复制单据: a new receipt copied from a stored one, in its layout (0 the grid, 1 one item).
-    void CopyReceipt(int receiptId, int layout);
+    void onSwitchLayoutClicked();   // switch layout
+    // 复制单据: a new receipt copied from a stored one, in its layout.
+    void CopyReceipt(int receiptId, EntryLayout layout);
     // 转入开单: a new receipt for a student, in the layout on show.
     void StartReceiptForStudent(int studentId);
 

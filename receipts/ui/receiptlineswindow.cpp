@@ -33,10 +33,10 @@ LinesReportWindow::LinesReportWindow(const char* windowId, const QString& captio
     setMinimumSize(835, 500);
 
     // ---- the filter panel: the check boxes are its direct children, for 全选 / 全清
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFixedWidth(260);
-    m_grid = new QGridLayout(Panel1);
+    filterPanel = new QWidget(this);
+    filterPanel->setObjectName(QStringLiteral("Panel1"));
+    filterPanel->setFixedWidth(260);
+    m_grid = new QGridLayout(filterPanel);
     m_grid->setContentsMargins(6, 6, 6, 6);
     int n = 0;
     auto add = [&](FilterField f) {
@@ -44,18 +44,18 @@ LinesReportWindow::LinesReportWindow(const char* windowId, const QString& captio
         m_grid->addWidget(f.input, m_panelRow++, 1);
         return f;
     };
-    auto edit = [&](const QString& caption) { return add(NewFilterField(Panel1, ++n, caption)); };
-    auto pick = [&](const QString& caption, PickList list) { return add(NewFilterField(Panel1, ++n, caption, list)); };
+    auto edit = [&](const QString& caption) { return add(NewFilterField(filterPanel, ++n, caption)); };
+    auto pick = [&](const QString& caption, PickList list) { return add(NewFilterField(filterPanel, ++n, caption, list)); };
 
-    CheckBoxDate = new QCheckBox(QStringLiteral("开单日期："), Panel1);
-    CheckBoxDate->setObjectName(QStringLiteral("CheckBox0"));
-    CheckBoxDate->setChecked(true);
-    DateTimePicker1 = NewDatePicker(Panel1, "DateTimePicker1");
-    DateTimePicker2 = NewDatePicker(Panel1, "DateTimePicker2");
-    m_grid->addWidget(CheckBoxDate, m_panelRow, 0);
-    m_grid->addWidget(DateTimePicker1, m_panelRow++, 1);
-    m_grid->addWidget(new QLabel(QStringLiteral("至"), Panel1), m_panelRow, 0, Qt::AlignRight);
-    m_grid->addWidget(DateTimePicker2, m_panelRow++, 1);
+    dateCheck = new QCheckBox(QStringLiteral("开单日期："), filterPanel);
+    dateCheck->setObjectName(QStringLiteral("CheckBox0"));
+    dateCheck->setChecked(true);
+    fromDateEdit = NewDatePicker(filterPanel, "DateTimePicker1");
+    toDateEdit = NewDatePicker(filterPanel, "DateTimePicker2");
+    m_grid->addWidget(dateCheck, m_panelRow, 0);
+    m_grid->addWidget(fromDateEdit, m_panelRow++, 1);
+    m_grid->addWidget(new QLabel(QStringLiteral("至"), filterPanel), m_panelRow, 0, Qt::AlignRight);
+    m_grid->addWidget(toDateEdit, m_panelRow++, 1);
     ReceiptNumber = edit(QStringLiteral("单据编号："));
     OpName = pick(QStringLiteral("开单人："), PickList::Staff);
     Student = pick(QStringLiteral("学员姓名："), PickList::Students);
@@ -69,51 +69,51 @@ LinesReportWindow::LinesReportWindow(const char* windowId, const QString& captio
     ItemCode = edit(QStringLiteral("项目编号："));
     ItemName = edit(QStringLiteral("项目名称："));
 
-    BtnCheckAll = PlainButton(Panel1, "BtnCheckAll", QStringLiteral("全选"));
-    BtnClearAll = PlainButton(Panel1, "BtnClearAll", QStringLiteral("全清"));
-    BtnQuery = PlainButton(Panel1, "BtnQuery", QStringLiteral("查询"));
-    QFont bold = BtnQuery->font();
+    checkAllButton = PlainButton(filterPanel, "BtnCheckAll", QStringLiteral("全选"));
+    clearAllButton = PlainButton(filterPanel, "BtnClearAll", QStringLiteral("全清"));
+    queryButton = PlainButton(filterPanel, "BtnQuery", QStringLiteral("查询"));
+    QFont bold = queryButton->font();
     bold.setBold(true);
-    BtnQuery->setFont(bold);
-    BtnQuery->setStyleSheet(QStringLiteral("color: red;"));
+    queryButton->setFont(bold);
+    queryButton->setStyleSheet(QStringLiteral("color: red;"));
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(BtnCheckAll);
-    buttons->addWidget(BtnClearAll);
-    buttons->addWidget(BtnQuery);
+    buttons->addWidget(checkAllButton);
+    buttons->addWidget(clearAllButton);
+    buttons->addWidget(queryButton);
     m_grid->addLayout(buttons, 100, 0, 1, 2);
     m_grid->setRowStretch(101, 1);
 
     // ---- the toolbar and the list
-    BtnExport = FlatButton(this, "BtnExport", QStringLiteral("导出"));
-    BtnClose = FlatButton(this, "BtnClose", QStringLiteral("退出"));
+    exportButton = FlatButton(this, "BtnExport", QStringLiteral("导出"));
+    closeButton = FlatButton(this, "BtnClose", QStringLiteral("退出"));
     auto* toolbar = new QHBoxLayout;
     toolbar->addStretch();
-    toolbar->addWidget(BtnExport);
-    toolbar->addWidget(BtnClose);
+    toolbar->addWidget(exportButton);
+    toolbar->addWidget(closeButton);
 
-    ListView1 = NewListView(this, ReportList::None);
-    PopupMenu1 = NewListPopup(this, ListView1, "PopupMenu1", "Refresh1", &Refresh1);
+    resultList = NewListView(this, ReportList::None);
+    listMenu = NewListPopup(this, resultList, "PopupMenu1", "Refresh1", &refreshAction);
 
-    StatusBar1 = NewListStatusBar(this, ListView1, 2);
+    listStatusBar = NewListStatusBar(this, resultList, 2);
 
     auto* right = new QVBoxLayout;
     right->addLayout(toolbar);
-    right->addWidget(ListView1, 1);
+    right->addWidget(resultList, 1);
     auto* body = new QHBoxLayout;
-    body->addWidget(Panel1);
+    body->addWidget(filterPanel);
     body->addLayout(right, 1);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->addLayout(body, 1);
-    v->addWidget(StatusBar1);
+    v->addWidget(listStatusBar);
 
     OnEscape(this, [this] { CloseSearchWindow(this); });
-    connect(BtnClose, &QPushButton::clicked, this, [this] { CloseSearchWindow(this); });
-    connect(BtnExport, &QPushButton::clicked, this, [this] { ExportToExcel(ListView1); });
-    connect(BtnCheckAll, &QPushButton::clicked, this, [this] { CheckAllBoxes(Panel1, true); });
-    connect(BtnClearAll, &QPushButton::clicked, this, [this] { CheckAllBoxes(Panel1, false); });
-    connect(BtnQuery, &QPushButton::clicked, this, &LinesReportWindow::QueryClick);
-    connect(Refresh1, &QAction::triggered, this, &LinesReportWindow::Refresh);
+    connect(closeButton, &QPushButton::clicked, this, [this] { CloseSearchWindow(this); });
+    connect(exportButton, &QPushButton::clicked, this, [this] { ExportToExcel(resultList); });
+    connect(checkAllButton, &QPushButton::clicked, this, [this] { CheckAllBoxes(filterPanel, true); });
+    connect(clearAllButton, &QPushButton::clicked, this, [this] { CheckAllBoxes(filterPanel, false); });
+    connect(queryButton, &QPushButton::clicked, this, &LinesReportWindow::onQueryClicked);
+    connect(refreshAction, &QAction::triggered, this, &LinesReportWindow::Refresh);
 }
 
 void LinesReportWindow::addToPanel(QWidget* w)
@@ -124,9 +124,9 @@ void LinesReportWindow::addToPanel(QWidget* w)
 ReceiptLines::Filters LinesReportWindow::filters() const
 {
     ReceiptLines::Filters f;
-    f.dateTicked = CheckBoxDate->isChecked();
-    f.from = DateTimePicker1->date();
-    f.to = DateTimePicker2->date();
+    f.dateTicked = dateCheck->isChecked();
+    f.from = fromDateEdit->date();
+    f.to = toDateEdit->date();
     f.receiptNumber = ReceiptNumber.filter();
     f.opName = OpName.filter();
     f.student = Student.filter();
@@ -141,7 +141,7 @@ ReceiptLines::Filters LinesReportWindow::filters() const
     return f;
 }
 
-void LinesReportWindow::QueryClick()
+void LinesReportWindow::onQueryClicked()
 {
     Condition = ReceiptLines::BuildCondition(filters(), m_withLinkman);
     runQuery();
@@ -154,9 +154,9 @@ void LinesReportWindow::showEvent(QShowEvent* event)
         return;
     m_opened = true;
     const QDate today = Clock::today();
-    DateTimePicker1->setDate(QDate(today.year(), today.month(), 1));
-    DateTimePicker2->setDate(today);
-    Condition = ReceiptLines::DateCondition(DateTimePicker1->date(), DateTimePicker2->date());
+    fromDateEdit->setDate(QDate(today.year(), today.month(), 1));
+    toDateEdit->setDate(today);
+    Condition = ReceiptLines::DateCondition(fromDateEdit->date(), toDateEdit->date());
     runQuery();
 }
 
@@ -166,7 +166,7 @@ void LinesReportWindow::showResult(ReceiptLines::Result&& result)
         result.rows.append(result.totals);
         result.rows.setTotals();
     }
-    ListView1->fill(std::move(result.rows));
+    resultList->fill(std::move(result.rows));
     if (!result.ok)
         MsgError(this, result.error);
 }
@@ -186,7 +186,7 @@ QList<ListColumn> listColumns(const QList<SearchColumn>& columns)
 ReceiptLinesWindow::ReceiptLinesWindow(QWidget* parent)
     : LinesReportWindow(WindowId::ReceiptDetails, QStringLiteral("单据明细"), true, parent)
 {
-    ListView1->setColumns(listColumns(ReceiptLines::LineColumns()));
+    resultList->setColumns(listColumns(ReceiptLines::LineColumns()));
 }
 
 void ReceiptLinesWindow::runQuery()
@@ -194,7 +194,7 @@ void ReceiptLinesWindow::runQuery()
     if (!ShareDM1)
         return;
     LoadingHint hint;
-    ListView1->clearRows();   // before the query, so that two lists are never held
+    resultList->clearRows();   // before the query, so that two lists are never held
     showResult(ReceiptLines::LoadLines(*ShareDM1, Condition));
 }
 
@@ -203,20 +203,20 @@ void ReceiptLinesWindow::runQuery()
 ReceiptTotalsWindow::ReceiptTotalsWindow(QWidget* parent)
     : LinesReportWindow(WindowId::ReceiptTotals, QStringLiteral("单据汇总"), false, parent)
 {
-    RadioGroup1 = new QGroupBox(QStringLiteral("汇总类型"), Panel1);
-    RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
-    Groupings = new QButtonGroup(RadioGroup1);
-    auto* g = new QGridLayout(RadioGroup1);
+    groupingBox = new QGroupBox(QStringLiteral("汇总类型"), filterPanel);
+    groupingBox->setObjectName(QStringLiteral("RadioGroup1"));
+    Groupings = new QButtonGroup(groupingBox);
+    auto* g = new QGridLayout(groupingBox);
     const QStringList names = ReceiptLines::GroupingNames();
     for (int i = 0; i < names.size(); ++i) {
-        auto* r = new QRadioButton(names.at(i), RadioGroup1);
+        auto* r = new QRadioButton(names.at(i), groupingBox);
         r->setObjectName(QStringLiteral("RadioButton%1").arg(i + 1));
         Groupings->addButton(r, i);
         g->addWidget(r, i / 2, i % 2);
     }
     Groupings->button(0)->setChecked(true);
-    addToPanel(RadioGroup1);
-    ListView1->setColumns(listColumns(ReceiptLines::TotalsColumns(ReceiptLines::Items)));
+    addToPanel(groupingBox);
+    resultList->setColumns(listColumns(ReceiptLines::TotalsColumns(ReceiptLines::Items)));
 }
 
 int ReceiptTotalsWindow::grouping() const { return qMax(0, Groupings->checkedId()); }
@@ -233,7 +233,7 @@ void ReceiptTotalsWindow::runQuery()
         return;
     LoadingHint hint;
     const int g = grouping();
-    ListView1->clearRows();
-    ListView1->setColumns(listColumns(ReceiptLines::TotalsColumns(g)));
+    resultList->clearRows();
+    resultList->setColumns(listColumns(ReceiptLines::TotalsColumns(g)));
     showResult(ReceiptLines::LoadTotals(*ShareDM1, g, Condition));
 }

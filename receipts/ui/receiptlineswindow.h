@@ -28,25 +28,25 @@ public:
     // The WHERE tail of the current query (pieces each starting " and ").
     SqlCondition Condition;
 
-    QWidget* Panel1 = nullptr;            // the filter panel
-    QCheckBox* CheckBoxDate = nullptr;
-    QDateEdit* DateTimePicker1 = nullptr;
-    QDateEdit* DateTimePicker2 = nullptr;
+    QWidget* filterPanel = nullptr;            // the filter panel
+    QCheckBox* dateCheck = nullptr;
+    QDateEdit* fromDateEdit = nullptr;
+    QDateEdit* toDateEdit = nullptr;
     FilterField ReceiptNumber, OpName, Student, StuClass, Linkman, Supervisor, Accountant, Receiver, Payment, ItemCode, ItemName;
-    QPushButton* BtnCheckAll = nullptr;   // 全选
-    QPushButton* BtnClearAll = nullptr;   // 全清
-    QPushButton* BtnQuery = nullptr;      // 查询
-    QPushButton* BtnExport = nullptr;     // 导出
-    QPushButton* BtnClose = nullptr;      // 退出
-    ReportList* ListView1 = nullptr;
-    QMenu* PopupMenu1 = nullptr;
-    QAction* Refresh1 = nullptr;          // 刷新 (F5)
-    QStatusBar* StatusBar1 = nullptr;
+    QPushButton* checkAllButton = nullptr;   // 全选
+    QPushButton* clearAllButton = nullptr;   // 全清
+    QPushButton* queryButton = nullptr;      // 查询
+    QPushButton* exportButton = nullptr;     // 导出
+    QPushButton* closeButton = nullptr;      // 退出
+    ReportList* resultList = nullptr;
+    QMenu* listMenu = nullptr;
+    QAction* refreshAction = nullptr;          // 刷新 (F5)
+    QStatusBar* listStatusBar = nullptr;
 
     // The filters as ticked now.
     ReceiptLines::Filters filters() const;
     // 查询: rebuilds Condition from the ticked filters, then runs the query.
-    void QueryClick();
+    void onQueryClicked();
     // 刷新: the query again with the current Condition.
     void Refresh() { runQuery(); }
 
@@ -83,7 +83,7 @@ class ReceiptTotalsWindow : public LinesReportWindow {
     Q_OBJECT
 public:
     explicit ReceiptTotalsWindow(QWidget* parent = nullptr);
-    QGroupBox* RadioGroup1 = nullptr;     // 汇总类型
+    QGroupBox* groupingBox = nullptr;     // 汇总类型
     QButtonGroup* Groupings = nullptr;    // ids 0..5
     int grouping() const;
     void setGrouping(int g);

@@ -24,27 +24,27 @@ bool LoadPrintStyle(Database& db, int styleRecId, PrintStyle* style, rpt::Report
     return true;
 }
 
-void PreviewOrPrint(const rpt::PreparedReport& pages, const QString& name, QWidget* parent)
+bool PreviewOrPrint(const rpt::PreparedReport& pages, const QString& name, QWidget* parent)
 {
     if (OperatorPrintPreview)
-        rpt::ReportUi().preview(pages, name, parent);
-    else
-        rpt::ReportUi().print(pages, name, parent);
+        return rpt::ReportUi().preview(pages, name, parent);
+    // Nothing to print (an empty template) is no refusal.
+    return rpt::ReportUi().print(pages, name, parent) || pages.pages.isEmpty();
 }
 
-void PrintReceipt(bool design, int receiptId, const QString& receiptNumber, int styleRecId, int pageCount, QWidget* parent)
+bool PrintReceipt(bool design, int receiptId, const QString& receiptNumber, int styleRecId, int pageCount, QWidget* parent)
 {
     if (!ShareDM1)
-        return;
+        return false;
     Database& db = *ShareDM1;
     try {
         PrintStyle style;
         rpt::Report report;
         if (!LoadPrintStyle(db, styleRecId, &style, &report, parent))
-            return;
+            return false;
         if (design) {
             rpt::ReportUi().design(style.filePath(), parent);
-            return;
+            return false;
         }
         if (pageCount > 1) {
             for (rpt::Page& p : report.pages)
@@ -53,11 +53,14 @@ void PrintReceipt(bool design, int receiptId, const QString& receiptNumber, int 
         SetReportTitle(report, style, CompanyName);
         rpt::PreparedReport pages = BuildReceiptPages(db, report, receiptId);
         pages.title = style.styleName;
-        PreviewOrPrint(pages, PrintJobName(style, receiptNumber), parent);
+        if (!PreviewOrPrint(pages, PrintJobName(style, receiptNumber), parent))
+            return false;
         RecordPrint(db, CurrentOperatorName, receiptId, receiptNumber, style.styleName, receiptId < 1);
+        return true;
     } catch (const std::exception& e) {
         ReportFailure(parent, e);
     }
+    return false;
 }
 
 void PrintReceipts(ReportList* list, int styleRecId, QWidget* parent)
@@ -101,21 +104,30 @@ void PrintReceipts(ReportList* list, int styleRecId, QWidget* parent)
         SetReportTitle(report, style, CompanyName);
         rpt::PreparedReport job;
         const SmsSettings sms = CurrentSmsSettings();
+        // The rows are marked, counted, logged and noticed by SMS once the job
+        // has gone to the printer (or the preview closed without a refused print).
+        QList<QPersistentModelIndex> inJob;
         for (const QPersistentModelIndex& at : rows) {
+            if (!at.isValid())
+                continue;
+            job.append(BuildReceiptPages(db, report, list->hiddenInt(at.row(), 1)));
+            inJob.append(at);
+        }
+        job.title = style.styleName;
+        wait.close();
+        if (!PreviewOrPrint(job, style.styleName, parent))
+            return;
+        for (const QPersistentModelIndex& at : inJob) {
             if (!at.isValid())
                 continue;
             const int row = at.row();
             const QString receiptNumber = list->hiddenText(row, 0);
             const int receiptId = list->hiddenInt(row, 1);
-            job.append(BuildReceiptPages(db, report, receiptId));
             list->rows()->setIcon(row, 1);
-            if (SmsSendType == 2)
+            if (sms.sendType == 2)
                 QueueReceiptSms(db, sms, receiptId, receiptNumber);
             RecordPrint(db, CurrentOperatorName, receiptId, receiptNumber, style.styleName, false);
         }
-        job.title = style.styleName;
-        wait.close();
-        PreviewOrPrint(job, style.styleName, parent);
     } catch (const std::exception& e) {
         ReportFailure(parent, e);
     }

@@ -9,12 +9,16 @@ class QWidget;
 struct PrintStyle;
 
 // design: open the template in the designer; saleId < 1: blank form; pageCount: copies.
-void PrintReceipt(bool design, int receiptId, const QString& receiptNumber, int styleRecId, int pageCount, QWidget* parent = nullptr);
+// True when the print counted (printed, or previewed without a refused print);
+// false when nothing was printed: the template failed or the printer refused the job.
+bool PrintReceipt(bool design, int receiptId, const QString& receiptNumber, int styleRecId, int pageCount, QWidget* parent = nullptr);
 // Reads the print style and loads its template; when the template cannot be
 // loaded the reason is shown and false returned.
 bool LoadPrintStyle(Database& db, int styleRecId, PrintStyle* style, rpt::Report* report, QWidget* parent);
 // Shows the job in the preview when the operator prints through it, else prints it.
-void PreviewOrPrint(const rpt::PreparedReport& pages, const QString& name, QWidget* parent);
+// False when the printer did not take the job (the operator has been told why):
+// such a print is neither counted nor logged.
+bool PreviewOrPrint(const rpt::PreparedReport& pages, const QString& name, QWidget* parent);
 
 // The batch rows of the receipt query list (the ticked rows in list order, or
 // the selected row when none is ticked) as one job. Each row carries the

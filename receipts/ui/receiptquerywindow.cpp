@@ -2,7 +2,9 @@
 
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/globals.h"
+#include "core/numbering.h"
 #include "core/ui/batchrunner.h"
 #include "core/services.h"
 #include "core/ui/failedrecordswindow.h"
@@ -31,6 +33,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -53,6 +57,35 @@ QStringList rowCells(const ReceiptRow& r)
     cells << r.receiptNumber << QString::number(r.receiptId) << QString::number(r.receiptType);
     return cells;
 }
+
+// The width a number column needs to show a whole receipt number beside its
+// check box and print mark, at the list's font: the wider of a number of the
+// delivered rule and the next number of the rule in use.
+int numberColumnWidth(const ReportList* list)
+{
+    QStringList samples{QStringLiteral("SK-20190430-0001")};
+    if (ShareDM1) {
+        try {
+            samples << NextReceiptNumber(*ShareDM1, 4);
+        } catch (const DbError& e) {
+            LogCaughtError(e);
+            // No rule to read: the delivered rule's number is the measure.
+        }
+    }
+    QStyleOptionViewItem option;
+    option.initFrom(list->viewport());
+    option.font = list->font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.decorationSize = list->iconSize();
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasDisplay;
+    option.checkState = Qt::Checked;
+    int width = 0;
+    for (const QString& sample : samples) {
+        option.text = sample;
+        width = qMax(width, list->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), list).width());
+    }
+    return width;
+}
 }  // namespace
 
 ReceiptQueryWindow::ReceiptQueryWindow(QWidget* parent) : QWidget(parent)
@@ -62,136 +95,146 @@ ReceiptQueryWindow::ReceiptQueryWindow(QWidget* parent) : QWidget(parent)
     setMinimumSize(835, 500);
 
     // ---- top bar
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->addItems(RangeNames());
-    ComboBox2 = new QComboBox(this);
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    ComboBox2->addItems(FieldNames());
-    ComboBox2->setMaxVisibleItems(kFieldCount);
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    SpeedButton3 = FlatButton(this, "SpeedButton3", QStringLiteral("查询"));
-    SpeedButton4 = FlatButton(this, "SpeedButton4", QStringLiteral("高级查询"));
-    QFont bold = SpeedButton4->font();
+    rangeBox = new QComboBox(this);
+    rangeBox->setObjectName(QStringLiteral("ComboBox1"));
+    rangeBox->addItems(RangeNames());
+    fieldBox = new QComboBox(this);
+    fieldBox->setObjectName(QStringLiteral("ComboBox2"));
+    fieldBox->addItems(FieldNames());
+    fieldBox->setMaxVisibleItems(kFieldCount);
+    keywordEdit = new QLineEdit(this);
+    keywordEdit->setObjectName(QStringLiteral("Edit1"));
+    queryButton = FlatButton(this, "SpeedButton3", QStringLiteral("查询"));
+    advancedQueryButton = FlatButton(this, "SpeedButton4", QStringLiteral("高级查询"));
+    QFont bold = advancedQueryButton->font();
     bold.setBold(true);
-    SpeedButton4->setFont(bold);
-    SpeedButton4->setStyleSheet(QStringLiteral("color: blue;"));
-    SpdOperator = FlatButton(this, "SpdOperator", QStringLiteral("其它操作"));
-    SpeedButton2 = FlatButton(this, "SpeedButton2", QStringLiteral("退出"));
+    advancedQueryButton->setFont(bold);
+    advancedQueryButton->setStyleSheet(QStringLiteral("color: blue;"));
+    moreCommandsButton = FlatButton(this, "SpdOperator", QStringLiteral("其它操作"));
+    closeButton = FlatButton(this, "SpeedButton2", QStringLiteral("退出"));
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("查询范围："), this));
-    top->addWidget(ComboBox1);
+    top->addWidget(rangeBox);
     top->addWidget(new QLabel(QStringLiteral("字段名："), this));
-    top->addWidget(ComboBox2);
+    top->addWidget(fieldBox);
     top->addWidget(new QLabel(QStringLiteral("条件："), this));
-    top->addWidget(Edit1, 1);
-    top->addWidget(SpeedButton3);
-    top->addWidget(SpeedButton4);
+    top->addWidget(keywordEdit, 1);
+    top->addWidget(queryButton);
+    top->addWidget(advancedQueryButton);
     top->addStretch();
-    top->addWidget(SpdOperator);
-    top->addWidget(SpeedButton2);
+    top->addWidget(moreCommandsButton);
+    top->addWidget(closeButton);
 
     // ---- the receipts and their buttons
-    ListView1 = NewListView(this, ReportList::CheckBoxes | ReportList::MultiSelect);
-    ListView1->setColumns(listColumns(ReceiptColumns()));
-    ListView1->SortInvert = 0;   // here the first click sorts text ascending
+    receiptList = NewListView(this, ReportList::CheckBoxes | ReportList::MultiSelect);
+    receiptList->setColumns(listColumns(ReceiptColumns()));
+    receiptList->SortInvert = 0;   // here the first click sorts text ascending
     // A row not printed keeps an empty image, so that every number lines up.
     if (Form_XT_ShareControl && Form_XT_ShareControl->ReceiptStateIcons.size() > kPrintedIcon) {
         QPixmap none(20, 20);
         none.fill(Qt::transparent);
-        ListView1->rows()->setIcons({QIcon(none), Form_XT_ShareControl->ReceiptStateIcons.at(kPrintedIcon)});
+        receiptList->rows()->setIcons({QIcon(none), Form_XT_ShareControl->ReceiptStateIcons.at(kPrintedIcon)});
     }
-    BitBtn2 = PlainButton(this, "BitBtn2", QStringLiteral("复制单据"));
-    BitBtn3 = PlainButton(this, "BitBtn3", QStringLiteral("删除"));
-    BitBtn1 = PlainButton(this, "BitBtn1", QStringLiteral("打印"));
+    fitNumberColumn();
+    copyButton = PlainButton(this, "BitBtn2", QStringLiteral("复制单据"));
+    deleteButton = PlainButton(this, "BitBtn3", QStringLiteral("删除"));
+    printButton = PlainButton(this, "BitBtn1", QStringLiteral("打印"));
     auto* side = new QVBoxLayout;
-    side->addWidget(BitBtn2);
-    side->addWidget(BitBtn3);
-    side->addWidget(BitBtn1);
+    side->addWidget(copyButton);
+    side->addWidget(deleteButton);
+    side->addWidget(printButton);
     side->addStretch();
     auto* upper = new QWidget(this);
     auto* middle = new QHBoxLayout(upper);
     middle->setContentsMargins(0, 0, 0, 0);
-    middle->addWidget(ListView1, 1);
+    middle->addWidget(receiptList, 1);
     middle->addLayout(side);
 
     // ---- the lines below a splitter
-    ListView2 = new ReportList(ReportList::None, this);
-    ListView2->setObjectName(QStringLiteral("ListView2"));
-    ListView2->setColumns(listColumns(ReceiptQuery::LineColumns()));
-    ListView2->setOddRowColour(QColor(255, 240, 244));
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->addTab(ListView2, QStringLiteral("项目明细"));
-    Splitter1 = new QSplitter(Qt::Vertical, this);
-    Splitter1->setObjectName(QStringLiteral("Splitter1"));
-    Splitter1->addWidget(upper);
-    Splitter1->addWidget(PageControl1);
-    Splitter1->setStretchFactor(0, 3);
-    Splitter1->setStretchFactor(1, 1);
+    lineList = new ReportList(ReportList::None, this);
+    lineList->setObjectName(QStringLiteral("ListView2"));
+    lineList->setColumns(listColumns(ReceiptQuery::LineColumns()));
+    lineList->setOddRowColour(QColor(255, 240, 244));
+    lineTabs = new QTabWidget(this);
+    lineTabs->setObjectName(QStringLiteral("PageControl1"));
+    lineTabs->addTab(lineList, QStringLiteral("项目明细"));
+    splitter = new QSplitter(Qt::Vertical, this);
+    splitter->setObjectName(QStringLiteral("Splitter1"));
+    splitter->addWidget(upper);
+    splitter->addWidget(lineTabs);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 1);
 
-    StatusBar1 = NewListStatusBar(this, ListView1);
+    listStatusBar = NewListStatusBar(this, receiptList);
 
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
     v->addLayout(top);
-    v->addWidget(Splitter1, 1);
-    v->addWidget(StatusBar1);
+    v->addWidget(splitter, 1);
+    v->addWidget(listStatusBar);
 
     // ---- the popup menu, also dropped under 其它操作
-    PopupMenu1 = NewListPopup(this, ListView1, "PopupMenu1", "Refresh1", &Refresh1, {"N1", "N2", "N3"}, {&N1, &N2, &N3});
-    PopupMenu1->addSeparator();
-    N9 = NamedAction(PopupMenu1, "N9", QStringLiteral("单条短信"));
-    N10 = NamedAction(PopupMenu1, "N10", QStringLiteral("批量短信"));
-    PopupMenu1->addSeparator();
-    N5 = NamedAction(PopupMenu1, "N5", QStringLiteral("修改单据"));
-    N6 = NamedAction(PopupMenu1, "N6", QStringLiteral("操作日志"));
-    N8 = NamedAction(PopupMenu1, "N8", QStringLiteral("空白单据"));
-    PopupMenu1->addSeparator();
-    Excel1 = NamedAction(PopupMenu1, "Excel1", QStringLiteral("导出Excel"));
-    PrintMenu = new QMenu(this);
-    PrintMenu->setObjectName(QStringLiteral("PrintMenu"));
+    listMenu = NewListPopup(this, receiptList, "PopupMenu1", "Refresh1", &refreshAction, {"N1", "N2", "N3"}, {&checkAllAction, &clearChecksAction, &invertChecksAction});
+    listMenu->addSeparator();
+    singleSmsAction = NamedAction(listMenu, "N9", QStringLiteral("单条短信"));
+    batchSmsAction = NamedAction(listMenu, "N10", QStringLiteral("批量短信"));
+    listMenu->addSeparator();
+    editReceiptAction = NamedAction(listMenu, "N5", QStringLiteral("修改单据"));
+    opLogAction = NamedAction(listMenu, "N6", QStringLiteral("操作日志"));
+    blankReceiptsAction = NamedAction(listMenu, "N8", QStringLiteral("空白单据"));
+    listMenu->addSeparator();
+    exportExcelAction = NamedAction(listMenu, "Excel1", QStringLiteral("导出Excel"));
+    printMenu = new QMenu(this);
+    printMenu->setObjectName(QStringLiteral("PrintMenu"));
 
     // ---- keys and commands
-    ComboBox1->installEventFilter(this);
-    ComboBox2->installEventFilter(this);
+    rangeBox->installEventFilter(this);
+    fieldBox->installEventFilter(this);
     OnEscape(this, [this] { CloseSearchWindow(this); });
-    connect(SpeedButton2, &QPushButton::clicked, this, [this] { CloseSearchWindow(this); });
-    connect(ComboBox1, &QComboBox::activated, this, &ReceiptQueryWindow::RangeChange);
-    connect(ComboBox2, &QComboBox::activated, this, &ReceiptQueryWindow::FieldChange);
-    connect(Edit1, &QLineEdit::returnPressed, this, &ReceiptQueryWindow::SpeedButton3Click);
-    connect(SpeedButton3, &QPushButton::clicked, this, &ReceiptQueryWindow::SpeedButton3Click);
-    connect(SpeedButton4, &QPushButton::clicked, this, &ReceiptQueryWindow::SpeedButton4Click);
-    connect(SpdOperator, &QPushButton::clicked, this, &ReceiptQueryWindow::SpdOperatorClick);
-    connect(BitBtn1, &QPushButton::clicked, this, &ReceiptQueryWindow::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &ReceiptQueryWindow::BitBtn2Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &ReceiptQueryWindow::BitBtn3Click);
-    connect(Refresh1, &QAction::triggered, this, &ReceiptQueryWindow::QueryReceipts);
-    connect(N9, &QAction::triggered, this, &ReceiptQueryWindow::N9Click);
-    connect(N10, &QAction::triggered, this, &ReceiptQueryWindow::N10Click);
-    connect(N5, &QAction::triggered, this, &ReceiptQueryWindow::N5Click);
-    connect(N6, &QAction::triggered, this, &ReceiptQueryWindow::N6Click);
-    connect(N8, &QAction::triggered, this, &ReceiptQueryWindow::N8Click);
-    connect(Excel1, &QAction::triggered, this, [this] { ExportToExcel(ListView1); });
-    connect(ListView1, &QAbstractItemView::doubleClicked, this, &ReceiptQueryWindow::N5Click);
-    connect(ListView1, &ReportList::currentRowChanged, this, &ReceiptQueryWindow::rowSelected);
+    connect(closeButton, &QPushButton::clicked, this, [this] { CloseSearchWindow(this); });
+    connect(rangeBox, &QComboBox::activated, this, &ReceiptQueryWindow::onRangeChanged);
+    connect(fieldBox, &QComboBox::activated, this, &ReceiptQueryWindow::onFieldChanged);
+    connect(keywordEdit, &QLineEdit::returnPressed, this, &ReceiptQueryWindow::onQueryClicked);
+    connect(queryButton, &QPushButton::clicked, this, &ReceiptQueryWindow::onQueryClicked);
+    connect(advancedQueryButton, &QPushButton::clicked, this, &ReceiptQueryWindow::onAdvancedQueryClicked);
+    connect(moreCommandsButton, &QPushButton::clicked, this, &ReceiptQueryWindow::onMoreCommandsClicked);
+    connect(printButton, &QPushButton::clicked, this, &ReceiptQueryWindow::onPrintClicked);
+    connect(copyButton, &QPushButton::clicked, this, &ReceiptQueryWindow::onCopyClicked);
+    connect(deleteButton, &QPushButton::clicked, this, &ReceiptQueryWindow::onDeleteClicked);
+    connect(refreshAction, &QAction::triggered, this, &ReceiptQueryWindow::QueryReceipts);
+    connect(singleSmsAction, &QAction::triggered, this, &ReceiptQueryWindow::onSingleSms);
+    connect(batchSmsAction, &QAction::triggered, this, &ReceiptQueryWindow::onBatchSms);
+    connect(editReceiptAction, &QAction::triggered, this, &ReceiptQueryWindow::onEditReceipt);
+    connect(opLogAction, &QAction::triggered, this, &ReceiptQueryWindow::onShowOpLog);
+    connect(blankReceiptsAction, &QAction::triggered, this, &ReceiptQueryWindow::onBlankReceipts);
+    connect(exportExcelAction, &QAction::triggered, this, [this] { ExportToExcel(receiptList); });
+    connect(receiptList, &QAbstractItemView::doubleClicked, this, &ReceiptQueryWindow::onEditReceipt);
+    connect(receiptList, &ReportList::currentRowChanged, this, &ReceiptQueryWindow::rowSelected);
 
     // Opening: today's receipts.
-    ComboBox1->setCurrentIndex(Today);
-    ComboBox2->setCurrentIndex(kFirstField);
+    rangeBox->setCurrentIndex(Today);
+    fieldBox->setCurrentIndex(kFirstField);
     Condition = RangeCondition(Today, Clock::today());
     QueryReceipts();
 }
 
-ReceiptQuery::Range ReceiptQueryWindow::range() const { return Range(qBound(0, ComboBox1->currentIndex(), 2)); }
+ReceiptQuery::Range ReceiptQueryWindow::range() const { return Range(qBound(0, rangeBox->currentIndex(), 2)); }
 
-int ReceiptQueryWindow::CheckedCount() const { return ListView1->CheckedCount(); }
+int ReceiptQueryWindow::CheckedCount() const { return receiptList->CheckedCount(); }
 
 void ReceiptQueryWindow::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    Edit1->setFocus();
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        fitNumberColumn();   // a tab takes the font of the window it opens in
+    }
+    keywordEdit->setFocus();
+}
+
+void ReceiptQueryWindow::fitNumberColumn()
+{
+    receiptList->setColumnWidth(0, qMax(receiptList->columnWidth(0), numberColumnWidth(receiptList)));
 }
 
 bool ReceiptQueryWindow::eventFilter(QObject* watched, QEvent* event)
@@ -200,12 +243,12 @@ bool ReceiptQueryWindow::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == ComboBox1) {
-                ComboBox2->setFocus();
+            if (watched == rangeBox) {
+                fieldBox->setFocus();
                 return true;
             }
-            if (watched == ComboBox2) {
-                Edit1->setFocus();
+            if (watched == fieldBox) {
+                keywordEdit->setFocus();
                 return true;
             }
         }
@@ -225,24 +268,24 @@ void ReceiptQueryWindow::QueryReceipts()
     bool started = false;
     LoadReceipts(*ShareDM1, Condition, &rows, [this, &started] {
         started = true;
-        ListView2->clearRows();
-        ListView1->clearRows();
+        lineList->clearRows();
+        receiptList->clearRows();
     });
     if (started) {
-        ListView1->fill(std::move(rows));   // selects the first row, which shows its lines
-        if (ListView1->selectedRow() >= 0 && SelectedReceiptId == 0)
+        receiptList->fill(std::move(rows));   // selects the first row, which shows its lines
+        if (receiptList->selectedRow() >= 0 && SelectedReceiptId == 0)
             rowSelected();
     }
-    ListView1->updateStatus();
+    receiptList->updateStatus();
 }
 
 void ReceiptQueryWindow::rowSelected()
 {
-    const int row = ListView1->selectedRow();
+    const int row = receiptList->selectedRow();
     if (row < 0)
         return;
-    SelectedReceiptId = ListView1->hiddenInt(row, HiddenReceiptId);
-    SelectedReceiptType = ListView1->hiddenInt(row, HiddenReceiptType);
+    SelectedReceiptId = receiptList->hiddenInt(row, HiddenReceiptId);
+    SelectedReceiptLayout = receiptList->hiddenInt(row, HiddenReceiptType) == 1 ? EntryLayout::OneItem : EntryLayout::Grid;
     ShowReceiptLines();
 }
 
@@ -261,33 +304,33 @@ void ReceiptQueryWindow::ShowReceiptLines()
             rows << cell;
         rows << QString::number(l.receiptId) << QString::number(l.receiptLineId);
     }
-    ListView2->fill(std::move(rows));
+    lineList->fill(std::move(rows));
 }
 
-void ReceiptQueryWindow::RangeChange()
+void ReceiptQueryWindow::onRangeChanged()
 {
     // A keyword or advanced condition in force is dropped.
     Condition = RangeCondition(range(), Clock::today());
     QueryReceipts();
-    ComboBox2->setFocus();
+    fieldBox->setFocus();
 }
 
-void ReceiptQueryWindow::FieldChange()
+void ReceiptQueryWindow::onFieldChanged()
 {
-    if (ComboBox2->currentIndex() == kShowAllField) {
+    if (fieldBox->currentIndex() == kShowAllField) {
         Condition = RangeCondition(range(), Clock::today());
         QueryReceipts();
     }
-    Edit1->setFocus();
+    keywordEdit->setFocus();
 }
 
-void ReceiptQueryWindow::SpeedButton3Click()
+void ReceiptQueryWindow::onQueryClicked()
 {
     SqlCondition c;
-    switch (KeywordCondition(ComboBox2->currentIndex(), Edit1->text(), range(), Clock::today(), &c)) {
+    switch (KeywordCondition(fieldBox->currentIndex(), keywordEdit->text(), range(), Clock::today(), &c)) {
     case Keyword::NotNumber:
         MsgInfo(this, AmountNotNumberMessage());
-        Edit1->setFocus();
+        keywordEdit->setFocus();
         return;
     case Keyword::Nothing:
         return;
@@ -296,11 +339,11 @@ void ReceiptQueryWindow::SpeedButton3Click()
     }
     Condition = c;
     QueryReceipts();
-    Edit1->setFocus();
-    Edit1->end(false);
+    keywordEdit->setFocus();
+    keywordEdit->end(false);
 }
 
-void ReceiptQueryWindow::SpeedButton4Click()
+void ReceiptQueryWindow::onAdvancedQueryClicked()
 {
     AdvancedQueryDialog dialog(this);
     dialog.exec();
@@ -310,54 +353,57 @@ void ReceiptQueryWindow::SpeedButton4Click()
     QueryReceipts();
 }
 
-void ReceiptQueryWindow::SpdOperatorClick() { PopupUnder(SpdOperator, PopupMenu1); }
+void ReceiptQueryWindow::onMoreCommandsClicked() { PopupUnder(moreCommandsButton, listMenu); }
 
-void ReceiptQueryWindow::BitBtn1Click()
+void ReceiptQueryWindow::onPrintClicked()
 {
     if (!ShareDM1)
         return;
-    PrintMenu->clear();
+    printMenu->clear();
     try {
         for (const StyleRow& style : ListPrintStyles(*ShareDM1)) {
-            QAction* a = PrintMenu->addAction(style.styleName);
+            QAction* a = printMenu->addAction(style.styleName);
             a->setData(style.recId);
             const int id = style.recId;
             connect(a, &QAction::triggered, this, [this, id] { PrintChecked(id); });
         }
     } catch (const DbError& e) {
+        LogCaughtError(e);
         MsgError(this, e.message());
         return;
     }
-    PopupUnder(BitBtn1, PrintMenu);
+    PopupUnder(printButton, printMenu);
 }
 
 void ReceiptQueryWindow::PrintChecked(int styleRecId)
 {
-    const QList<int> rows = ListView1->batchRows();
+    const QList<int> rows = receiptList->batchRows();
     if (rows.isEmpty())
         return;
     if (PrintCheckedInOneJob) {
-        PrintReceipts(ListView1, styleRecId, this);
+        PrintReceipts(receiptList, styleRecId, this);
         return;
     }
     // One job per receipt, in list order; the modal preview keeps the rows where they are.
     const SmsSettings sms = CurrentSmsSettings();
     for (int row : rows) {
-        const QString receiptNumber = ListView1->hiddenText(row, HiddenReceiptNumber);
-        const int receiptId = ListView1->hiddenInt(row, HiddenReceiptId);
-        PrintReceipt(false, receiptId, receiptNumber, styleRecId, 1, this);
-        ListView1->rows()->setIcon(row, kPrintedIcon);
-        if (SmsSendType == 2 && ShareDM1)
+        const QString receiptNumber = receiptList->hiddenText(row, HiddenReceiptNumber);
+        const int receiptId = receiptList->hiddenInt(row, HiddenReceiptId);
+        // A receipt the printer did not take is neither marked nor noticed.
+        if (!PrintReceipt(false, receiptId, receiptNumber, styleRecId, 1, this))
+            continue;
+        receiptList->rows()->setIcon(row, kPrintedIcon);
+        if (sms.sendType == 2 && ShareDM1)
             QueueReceiptSms(*ShareDM1, sms, receiptId, receiptNumber);
     }
 }
 
-void ReceiptQueryWindow::BitBtn2Click()
+void ReceiptQueryWindow::onCopyClicked()
 {
-    const int row = ListView1->selectedRow();
+    const int row = receiptList->selectedRow();
     if (row < 0 || !Handover().copyReceiptToEntry)
         return;
-    Handover().copyReceiptToEntry(SelectedReceiptId, SelectedReceiptType);
+    Handover().copyReceiptToEntry(SelectedReceiptId, SelectedReceiptLayout);
 }
 
 bool ReceiptQueryWindow::refuseNonAdministrator()
@@ -370,13 +416,13 @@ bool ReceiptQueryWindow::refuseNonAdministrator()
 
 void ReceiptQueryWindow::setRow(int row, const ReceiptRow& receipt)
 {
-    ListView1->rows()->setRowCells(row, rowCells(receipt));
-    ListView1->rows()->setIcon(row, receipt.printed ? kPrintedIcon : kNotPrintedIcon);
+    receiptList->rows()->setRowCells(row, rowCells(receipt));
+    receiptList->rows()->setIcon(row, receipt.printed ? kPrintedIcon : kNotPrintedIcon);
 }
 
-void ReceiptQueryWindow::N5Click()
+void ReceiptQueryWindow::onEditReceipt()
 {
-    const int row = ListView1->selectedRow();
+    const int row = receiptList->selectedRow();
     if (row < 0 || !ShareDM1)
         return;
     if (refuseNonAdministrator())
@@ -386,8 +432,8 @@ void ReceiptQueryWindow::N5Click()
         return;
     if (!Handover().editReceipt)
         return;
-    const QPersistentModelIndex keep = ListView1->persistentRow(row);
-    if (!Handover().editReceipt(this, receiptId, SelectedReceiptType))
+    const QPersistentModelIndex keep = receiptList->persistentRow(row);
+    if (!Handover().editReceipt(this, receiptId, SelectedReceiptLayout))
         return;
     ReceiptRow receipt;
     if (keep.isValid() && ReadReceipt(*ShareDM1, receiptId, &receipt))
@@ -395,65 +441,65 @@ void ReceiptQueryWindow::N5Click()
     ShowReceiptLines();
 }
 
-void ReceiptQueryWindow::BitBtn3Click()
+void ReceiptQueryWindow::onDeleteClicked()
 {
     if (!ShareDM1 || refuseNonAdministrator())
         return;
-    if (ListView1->batchRows().isEmpty())
+    if (receiptList->batchRows().isEmpty())
         return;
     if (!MsgAsk(this, QStringLiteral("是否确定删除？")))
         return;
     // From the last row up, each receipt in a transaction of its own; a deleted row leaves the list.
     const BatchResult result = BatchRunner::run(
-        ListView1, BatchRunner::LastToFirst,
+        receiptList, BatchRunner::LastToFirst,
         [this](int row) {
-            const DeleteTarget target{ListView1->hiddenText(row, HiddenReceiptNumber), ListView1->hiddenInt(row, HiddenReceiptId)};
+            const DeleteTarget target{receiptList->hiddenText(row, HiddenReceiptNumber), receiptList->hiddenInt(row, HiddenReceiptId)};
             if (!DeleteReceipt(*ShareDM1, CurrentOperatorName, target))
                 return false;
-            ListView1->removeRow(row, true);
+            receiptList->removeRow(row, true);
             return true;
         },
-        [this](int row) { return ListView1->hiddenText(row, HiddenReceiptNumber); }, DeleteFailedReason());
-    if (ListView1->rowCount() > 0) {
-        ListView1->selectRow(0);
+        [this](int row) { return receiptList->hiddenText(row, HiddenReceiptNumber); }, DeleteFailedReason());
+    if (receiptList->rowCount() > 0) {
+        receiptList->selectRow(0);
     } else {
-        ListView2->clearRows();
+        lineList->clearRows();
         SelectedReceiptId = 0;
     }
-    ListView1->updateStatus();
+    receiptList->updateStatus();
     if (!result.failureText.isEmpty())
         ShowFailedRecords(this, result.failureText);
 }
 
-void ReceiptQueryWindow::N6Click()
+void ReceiptQueryWindow::onShowOpLog()
 {
-    if (ListView1->selectedRow() < 0 || !Handover().showReceiptOpLog)
+    if (receiptList->selectedRow() < 0 || !Handover().showReceiptOpLog)
         return;
     Handover().showReceiptOpLog(this, SelectedReceiptId);
 }
 
-void ReceiptQueryWindow::N8Click()
+void ReceiptQueryWindow::onBlankReceipts()
 {
     BlankReceiptDialog dialog(this);
     dialog.exec();
 }
 
-void ReceiptQueryWindow::N9Click()
+void ReceiptQueryWindow::onSingleSms()
 {
-    const int row = ListView1->selectedRow();
+    const int row = receiptList->selectedRow();
     if (row < 0 || refuseNonAdministrator())
         return;
     if (Handover().openReceiptSms)
-        Handover().openReceiptSms(this, ListView1->hiddenInt(row, HiddenReceiptId), ListView1->hiddenText(row, HiddenReceiptNumber));
+        Handover().openReceiptSms(this, receiptList->hiddenInt(row, HiddenReceiptId), receiptList->hiddenText(row, HiddenReceiptNumber));
 }
 
-void ReceiptQueryWindow::N10Click()
+void ReceiptQueryWindow::onBatchSms()
 {
-    if (ListView1->batchRows().isEmpty() || refuseNonAdministrator())
+    if (receiptList->batchRows().isEmpty() || refuseNonAdministrator())
         return;
     QList<int> ids;
-    for (int row : ListView1->batchRows())
-        ids << ListView1->hiddenInt(row, HiddenReceiptId);
+    for (int row : receiptList->batchRows())
+        ids << receiptList->hiddenInt(row, HiddenReceiptId);
     if (Handover().openBatchSms)
-        Handover().openBatchSms(this, 4, ids);
+        Handover().openBatchSms(this, BatchSmsTarget::Receipts, ids);
 }

@@ -12,6 +12,8 @@
 #include "core/sqlcondition.h"
 #include "receipts/receiptquery.h"
 
+#include "core/ui/handovers.h"
+
 #include <QWidget>
 
 class QAction;
@@ -34,58 +36,58 @@ public:
 
     SqlCondition Condition;     // the receipt query's current condition
     int SelectedReceiptId = 0;     // the row last selected (0 after a query until one is)
-    int SelectedReceiptType = 0;   // and its layout (0 with lines, 1 one item)
+    EntryLayout SelectedReceiptLayout = EntryLayout::Grid;   // and its layout
 
-    QComboBox* ComboBox1 = nullptr;      // 查询范围
-    QComboBox* ComboBox2 = nullptr;      // 字段名
-    QLineEdit* Edit1 = nullptr;          // 条件
-    QPushButton* SpeedButton3 = nullptr; // 查询
-    QPushButton* SpeedButton4 = nullptr; // 高级查询
-    QPushButton* SpdOperator = nullptr;  // 其它操作
-    QPushButton* SpeedButton2 = nullptr; // 退出
-    ReportList* ListView1 = nullptr;     // the receipts
-    QPushButton* BitBtn2 = nullptr;      // 复制单据
-    QPushButton* BitBtn3 = nullptr;      // 删除
-    QPushButton* BitBtn1 = nullptr;      // 打印
-    QSplitter* Splitter1 = nullptr;
-    QTabWidget* PageControl1 = nullptr;  // 项目明细
-    ReportList* ListView2 = nullptr;     // the lines of the selected receipt
-    QStatusBar* StatusBar1 = nullptr;
-    QMenu* PopupMenu1 = nullptr;
-    QAction* Refresh1 = nullptr;         // 刷新 (F5)
-    QAction* N1 = nullptr;               // 全选
-    QAction* N2 = nullptr;               // 全清
-    QAction* N3 = nullptr;               // 反选
-    QAction* N9 = nullptr;               // 单条短信
-    QAction* N10 = nullptr;              // 批量短信
-    QAction* N5 = nullptr;               // 修改单据
-    QAction* N6 = nullptr;               // 操作日志
-    QAction* N8 = nullptr;               // 空白单据
-    QAction* Excel1 = nullptr;           // 导出Excel
-    QMenu* PrintMenu = nullptr;          // rebuilt from the print styles by 打印
+    QComboBox* rangeBox = nullptr;      // 查询范围
+    QComboBox* fieldBox = nullptr;      // 字段名
+    QLineEdit* keywordEdit = nullptr;          // 条件
+    QPushButton* queryButton = nullptr; // 查询
+    QPushButton* advancedQueryButton = nullptr; // 高级查询
+    QPushButton* moreCommandsButton = nullptr;  // 其它操作
+    QPushButton* closeButton = nullptr; // 退出
+    ReportList* receiptList = nullptr;     // the receipts
+    QPushButton* copyButton = nullptr;      // 复制单据
+    QPushButton* deleteButton = nullptr;      // 删除
+    QPushButton* printButton = nullptr;      // 打印
+    QSplitter* splitter = nullptr;
+    QTabWidget* lineTabs = nullptr;  // 项目明细
+    ReportList* lineList = nullptr;     // the lines of the selected receipt
+    QStatusBar* listStatusBar = nullptr;
+    QMenu* listMenu = nullptr;
+    QAction* refreshAction = nullptr;         // 刷新 (F5)
+    QAction* checkAllAction = nullptr;               // 全选
+    QAction* clearChecksAction = nullptr;               // 全清
+    QAction* invertChecksAction = nullptr;               // 反选
+    QAction* singleSmsAction = nullptr;               // 单条短信
+    QAction* batchSmsAction = nullptr;              // 批量短信
+    QAction* editReceiptAction = nullptr;               // 修改单据
+    QAction* opLogAction = nullptr;               // 操作日志
+    QAction* blankReceiptsAction = nullptr;               // 空白单据
+    QAction* exportExcelAction = nullptr;           // 导出Excel
+    QMenu* printMenu = nullptr;          // rebuilt from the print styles by 打印
 
     ReceiptQuery::Range range() const;
     int CheckedCount() const;
 
     // The receipt query with Condition: refills the list (or, when it fails, keeps it).
     void QueryReceipts();
-    // The lines of SelectedSaleId.
+    // The lines of SelectedReceiptId.
     void ShowReceiptLines();
 
 public slots:
-    void RangeChange();          // the range list was changed
-    void FieldChange();          // the field list was changed
-    void SpeedButton3Click();    // 查询
-    void SpeedButton4Click();    // 高级查询
-    void SpdOperatorClick();     // 其它操作
-    void BitBtn1Click();         // 打印: the style menu
-    void BitBtn2Click();         // 复制单据
-    void BitBtn3Click();         // 删除
-    void N5Click();              // 修改单据 (also a double click)
-    void N6Click();              // 操作日志
-    void N8Click();              // 空白单据
-    void N9Click();              // 单条短信
-    void N10Click();             // 批量短信
+    void onRangeChanged();          // the range list was changed
+    void onFieldChanged();          // the field list was changed
+    void onQueryClicked();    // 查询
+    void onAdvancedQueryClicked();    // 高级查询
+    void onMoreCommandsClicked();     // 其它操作
+    void onPrintClicked();         // 打印: the style menu
+    void onCopyClicked();         // 复制单据
+    void onDeleteClicked();         // 删除
+    void onEditReceipt();              // 修改单据 (also a double click)
+    void onShowOpLog();              // 操作日志
+    void onBlankReceipts();              // 空白单据
+    void onSingleSms();              // 单条短信
+    void onBatchSms();             // 批量短信
     // Prints the ticked rows (or the selected one) with one style.
     void PrintChecked(int styleRecId);
 
@@ -94,6 +96,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Widens the number column to a whole receipt number (never narrows it).
+    void fitNumberColumn();
+    bool m_shownOnce = false;
     void rowSelected();
     void setRow(int row, const ReceiptQuery::ReceiptRow& receipt);
     bool refuseNonAdministrator();

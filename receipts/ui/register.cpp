@@ -26,8 +26,8 @@ void RegisterReceiptsWindows()
     });
 
     Handovers& h = Handover();
-    h.editReceipt = [](QWidget* parent, int receiptId, int layout) { return EditReceipt(parent, receiptId, layout) != 0; };
-    h.copyReceiptToEntry = [](int receiptId, int layout) {
+    h.editReceipt = [](QWidget* parent, int receiptId, EntryLayout layout) { return EditReceipt(parent, receiptId, layout) != 0; };
+    h.copyReceiptToEntry = [](int receiptId, EntryLayout layout) {
         if (ReceiptEntryPage* page = OpenReceiptEntryPage(Handover().mainWindow))
             page->CopyReceipt(receiptId, layout);
     };

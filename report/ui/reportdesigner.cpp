@@ -315,7 +315,6 @@ ReportDesignerDialog::ReportDesignerDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ReportDesigner"));
     setWindowTitle(QStringLiteral("报表设计"));
-    resize(1150, 720);
     m_report = DefaultReceiptReport();
     auto* top = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
@@ -350,6 +349,8 @@ ReportDesignerDialog::ReportDesignerDialog(QWidget* parent) : QDialog(parent)
     top->addWidget(split, 1);
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("LabelStatus"));
+    // A long status line is cut rather than widening the window past a small screen.
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     top->addWidget(m_status);
 
     connect(bSave, &QToolButton::clicked, this, &ReportDesignerDialog::save);
@@ -382,6 +383,7 @@ ReportDesignerDialog::ReportDesignerDialog(QWidget* parent) : QDialog(parent)
     });
     rebuildTree();
     m_canvas->relayout();
+    FitToScreen(this, QSize(1150, 720));
 }
 
 bool ReportDesignerDialog::openFile(const QString& file, QString* error)

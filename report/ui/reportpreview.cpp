@@ -5,6 +5,10 @@
 #include "report/ui/reportwidgets.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QPushButton>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,6 +27,7 @@ ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& pages, QWidget* p
     auto* top = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
     auto* print = TextToolButton(this, "BtnPrint", QStringLiteral("打印"));
+    auto* setup = TextToolButton(this, "BtnPageSetup", QStringLiteral("页面设置"));
     auto* pdf = TextToolButton(this, "BtnExportPdf", QStringLiteral("导出PDF"));
     auto* png = TextToolButton(this, "BtnExportPng", QStringLiteral("导出图片"));
     auto* first = TextToolButton(this, "BtnFirst", QStringLiteral("首页"));
@@ -37,7 +42,7 @@ ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& pages, QWidget* p
     for (int z : {50, 75, 100, 125, 150, 200, 300})
         m_zoomBox->addItem(QStringLiteral("%1%").arg(z), z / 100.0);
     m_zoomBox->setCurrentIndex(2);
-    for (QWidget* w : std::initializer_list<QWidget*>{print, pdf, png, first, prev, next, last, m_pageLabel, m_zoomBox})
+    for (QWidget* w : std::initializer_list<QWidget*>{print, setup, pdf, png, first, prev, next, last, m_pageLabel, m_zoomBox})
         bar->addWidget(w);
     bar->addStretch();
     bar->addWidget(close);
@@ -52,6 +57,7 @@ ReportPreviewDialog::ReportPreviewDialog(const PreparedReport& pages, QWidget* p
     top->addWidget(m_scroll, 1);
 
     connect(print, &QToolButton::clicked, this, &ReportPreviewDialog::printReport);
+    connect(setup, &QToolButton::clicked, this, &ReportPreviewDialog::pageSetup);
     connect(pdf, &QToolButton::clicked, this, &ReportPreviewDialog::exportPdf);
     connect(png, &QToolButton::clicked, this, &ReportPreviewDialog::exportPng);
     connect(first, &QToolButton::clicked, this, &ReportPreviewDialog::firstPage);
@@ -97,7 +103,36 @@ void ReportPreviewDialog::refresh()
 
 bool ReportPreviewDialog::printReport()
 {
-    return ReportUi().print(m_pages, windowTitle(), this);
+    if (m_pages.pages.isEmpty())
+        return false;
+    // A cancelled print dialog leaves the last outcome as it was.
+    switch (ReportUi().printChosen(m_pages, windowTitle(), this)) {
+    case ReportServices::Outcome::Sent: m_printRefused = false; return true;
+    case ReportServices::Outcome::Failed: m_printRefused = true; return false;
+    case ReportServices::Outcome::Cancelled: break;
+    }
+    return false;
+}
+
+void ReportPreviewDialog::setPaper(const QSizeF& paper, bool landscape)
+{
+    for (PreparedPage& page : m_pages.pages) {
+        page.paper = paper;
+        page.landscape = landscape;
+    }
+    refresh();
+}
+
+bool ReportPreviewDialog::pageSetup()
+{
+    if (m_pages.pages.isEmpty())
+        return false;
+    const PreparedPage& page = m_pages.pages[m_page];
+    PaperSetupDialog dlg(page.paper, page.landscape, this);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    setPaper(dlg.paper(), dlg.landscape());
+    return true;
 }
 
 bool ReportPreviewDialog::exportPdf()
@@ -125,5 +160,46 @@ bool ReportPreviewDialog::exportPng()
     }
     return true;
 }
+
+PaperSetupDialog::PaperSetupDialog(const QSizeF& paper, bool landscape, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("PaperSetupDialog"));
+    setWindowTitle(QStringLiteral("页面设置"));
+    auto* form = new QFormLayout(this);
+    const auto spin = [this](const char* name, double value) {
+        auto* s = new QDoubleSpinBox(this);
+        s->setObjectName(QLatin1String(name));
+        s->setRange(10, 2000);
+        s->setDecimals(1);
+        s->setSuffix(QStringLiteral(" 毫米"));
+        s->setValue(value);
+        return s;
+    };
+    m_width = spin("SpinWidth", paper.width());
+    m_height = spin("SpinHeight", paper.height());
+    m_orientation = new QComboBox(this);
+    m_orientation->setObjectName(QStringLiteral("BoxOrientation"));
+    m_orientation->addItems({QStringLiteral("纵向"), QStringLiteral("横向")});
+    m_orientation->setCurrentIndex(landscape ? 1 : 0);
+    // Turning the sheet swaps the page's width and height.
+    connect(m_orientation, &QComboBox::currentIndexChanged, this, [this] {
+        const double w = m_width->value();
+        m_width->setValue(m_height->value());
+        m_height->setValue(w);
+    });
+    form->addRow(QStringLiteral("纸张宽度："), m_width);
+    form->addRow(QStringLiteral("纸张高度："), m_height);
+    form->addRow(QStringLiteral("方向："), m_orientation);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    form->addRow(buttons);
+}
+
+QSizeF PaperSetupDialog::paper() const { return {m_width->value(), m_height->value()}; }
+
+bool PaperSetupDialog::landscape() const { return m_orientation->currentIndex() == 1; }
 
 }  // namespace rpt

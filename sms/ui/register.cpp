@@ -1,7 +1,7 @@
 #include "sms/ui/register.h"
 
 #include "core/globals.h"
-#include "core/smshooks.h"
+#include "core/database.h"
 #include "core/ui/handovers.h"
 #include "core/ui/windowids.h"
 #include "core/ui/windowregistry.h"
@@ -13,13 +13,13 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QTimer>
 
 namespace {
 
 // The one background sender of the program. The application object owns it
 // (it is stopped and joined before it goes); it works on the database file of
-// the run and on a copy of the settings that the GUI thread refreshes.
+// the run and on the copy of the settings it was last handed: at every load
+// of the settings, after they were saved, and after a change of operator.
 QPointer<SmsSender> g_sender;
 
 SmsSender& sender()
@@ -29,18 +29,23 @@ SmsSender& sender()
     }
     if (!g_sender) {
         g_sender = new SmsSender(ConnectionString, {}, QCoreApplication::instance());
-        // Status texts leave the sender thread through the main window's queued sink.
-        QObject::connect(g_sender, &SmsSender::statusChanged, g_sender,
-                         [](const QString& gateway, const QString& balance) { PostSmsStatus(gateway, balance); },
-                         Qt::DirectConnection);
-        // Settings and the operator change on the GUI thread; the sender gets a fresh copy.
-        auto* refresh = new QTimer(g_sender);
-        refresh->setInterval(2000);
-        QObject::connect(refresh, &QTimer::timeout, g_sender, [] { g_sender->setSettings(CurrentSmsSettings()); });
-        refresh->start();
+        g_sender->setSettings(CurrentSmsSettings());
+        // Status texts leave the sender thread queued and reach the main
+        // window's panels on the GUI thread.
+        QObject::connect(g_sender, &SmsSender::statusChanged, g_sender, [](const QString& gateway, const QString& balance) {
+            if (Handover().showSmsStatus)
+                Handover().showSmsStatus(gateway, balance);
+        });
     }
-    g_sender->setSettings(CurrentSmsSettings());
     return *g_sender;
+}
+
+// The settings' owner reads them afresh and hands the sender the new copy.
+void reloadSettings(bool resume)
+{
+    if (ShareDM1)
+        LoadSmsSettings(*ShareDM1, AppPath);
+    sender().setSettings(CurrentSmsSettings(), resume);
 }
 
 void openSettings(QWidget* mainWindow)
@@ -49,10 +54,13 @@ void openSettings(QWidget* mainWindow)
     dialog.exec();
     if (!dialog.Saved)
         return;
+    // The main window reloads every setting, the SMS settings with them, and
+    // asks for the balance when sending is possible; without one, they go to
+    // the sender here.
     if (Handover().reloadSettings)
-        Handover().reloadSettings();   // also asks for the balance when sending is possible
-    if (g_sender)
-        g_sender->setSettings(CurrentSmsSettings());
+        Handover().reloadSettings();
+    else
+        reloadSettings(true);
 }
 
 void openCompose(QWidget* parent, int receiptId, const QString& receiptNumber)
@@ -80,13 +88,15 @@ void RegisterSmsWindows()
     Handovers& h = Handover();
     h.openComposeSms = [](QWidget* parent) { openCompose(parent, 0, QString()); };
     h.openReceiptSms = [](QWidget* parent, int receiptId, const QString& receiptNumber) { openCompose(parent, receiptId, receiptNumber); };
-    h.openBatchSms = [](QWidget* parent, int mode, const QList<int>& ids) {
+    h.openBatchSms = [](QWidget* parent, BatchSmsTarget mode, const QList<int>& ids) {
         SmsBatchWindow w(parent);
-        w.SendMode = mode;
+        w.SendMode = static_cast<int>(mode);
         w.Ids = ids;
         w.exec();
     };
     h.startSmsSender = [] { sender().start(); };
+    h.reloadSmsSettings = &reloadSettings;
+    h.smsAccountSet = [] { return CurrentSmsSettings().accountSet(); };
     h.stopSmsSender = [] {
         if (g_sender)
             g_sender->stop();

@@ -1,6 +1,7 @@
 #include "sms/ui/smscomposedialog.h"
 
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/globals.h"
 #include "core/services.h"
 #include "core/ui/handovers.h"
@@ -121,7 +122,7 @@ void SmsComposeDialog::FormShow()
     templateBox->addItem(QString(), -1);
     for (int i = 0; i < 3; ++i)
         templateBox->addItem(QStringLiteral("格式%1").arg(i + 1), i);
-    templateBox->setCurrentIndex(ReceiptMode == 1 ? std::max(0, templateBox->findData(SmsDefaultTemplate)) : 0);
+    templateBox->setCurrentIndex(ReceiptMode == 1 ? std::max(0, templateBox->findData(CurrentSmsSettings().defaultTemplate)) : 0);
 
     phraseBox->clear();
     phraseBox->addItem(QString());
@@ -137,10 +138,11 @@ void SmsComposeDialog::FormShow()
             TemplateText = SmsTemplateByType(sms, sms.defaultTemplate);
             contentEdit->setPlainText(ShareDM1 ? FillSmsTemplate(*ShareDM1, sms, 1, ReceiptId, TemplateText) : QString());
         } catch (const DbError& e) {
+            LogCaughtError(e);
             MsgError(this, e.message());
         }
     } else {
-        contentEdit->setPlainText(SmsSignature);
+        contentEdit->setPlainText(CurrentSmsSettings().signature);
     }
     receiversEdit->setFocus();
 }
@@ -156,6 +158,7 @@ void SmsComposeDialog::onTemplateChosen()
     try {
         contentEdit->setPlainText(ShareDM1 ? FillSmsTemplate(*ShareDM1, sms, 1, ReceiptId, TemplateText) : QString());
     } catch (const DbError& e) {
+        LogCaughtError(e);
         MsgError(this, e.message());
     }
 }
@@ -192,13 +195,14 @@ void SmsComposeDialog::onSendClicked()
 {
     if (!ShareDM1)
         return;
+    const QString signature = CurrentSmsSettings().signature;
     const ComposeOutcome o = QueueComposedSms(*ShareDM1, CurrentOperatorName, receiversEdit->toPlainText(),
-                                              contentEdit->toPlainText(), SmsSignature, ReceiptMode == 1 ? ReceiptId : 0,
+                                              contentEdit->toPlainText(), signature, ReceiptMode == 1 ? ReceiptId : 0,
                                               ReceiptMode == 1 ? ReceiptNumber : QString());
     MsgInfo(this, o.message);
     if (o.queued) {
         receiversEdit->clear();
-        contentEdit->setPlainText(SmsSignature);
+        contentEdit->setPlainText(signature);
     }
     if (o.focus == ComposeOutcome::Content)
         contentEdit->setFocus();

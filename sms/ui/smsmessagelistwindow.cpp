@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/globals.h"
 #include "core/services.h"
 #include "core/ui/batchrunner.h"
@@ -124,7 +125,7 @@ bool SmsMessageListWindow::eventFilter(QObject* watched, QEvent* event)
 void SmsMessageListWindow::FormShow()
 {
     periodBox->setCurrentIndex(0);
-    Condition = SmsPeriodFilter(CurrentOperatorName, SmsPeriod::Today, Clock::today());
+    Condition = Query{SmsPeriod::Today, false, QString(), Clock::today()};
     RefreshList();
     keywordEdit->setFocus();
 }
@@ -135,6 +136,13 @@ void SmsMessageListWindow::showSelectedText()
     messageText->setPlainText(row < 0 ? QString() : list->hiddenText(row, HiddenContent));
 }
 
+SmsListFilter SmsMessageListWindow::currentFilter() const
+{
+    const Query& q = Condition;
+    return q.byKeyword ? SmsKeywordFilter(CurrentOperatorName, q.keyword, q.period, q.today)
+                       : SmsPeriodFilter(CurrentOperatorName, q.period, q.today);
+}
+
 void SmsMessageListWindow::RefreshList()
 {
     if (!ShareDM1)
@@ -142,7 +150,7 @@ void SmsMessageListWindow::RefreshList()
     if (Form_XT_MyHint)
         Form_XT_MyHint->showNow();
     try {
-        const QList<SmsListRow> rows = LoadSmsList(*ShareDM1, Condition);
+        const QList<SmsListRow> rows = LoadSmsList(*ShareDM1, currentFilter());
         ListRows cells;
         for (const SmsListRow& r : rows)
             cells.append({r.state, r.createDate, r.opName, r.sendDate, r.linkman, r.mobile, r.receiptNumber,
@@ -150,7 +158,8 @@ void SmsMessageListWindow::RefreshList()
         messageText->clear();
         list->fill(std::move(cells));
         showSelectedText();
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         // A failed list query leaves the list as it was.
     }
     list->updateStatus();
@@ -160,15 +169,14 @@ void SmsMessageListWindow::RefreshList()
 
 void SmsMessageListWindow::onPeriodChosen()
 {
-    Condition = SmsPeriodFilter(CurrentOperatorName, SmsPeriodFromName(periodBox->currentText()), Clock::today());
+    Condition = Query{SmsPeriodFromName(periodBox->currentText()), false, QString(), Clock::today()};
     RefreshList();
     keywordEdit->setFocus();
 }
 
 void SmsMessageListWindow::onQueryClicked()
 {
-    Condition = SmsKeywordFilter(CurrentOperatorName, keywordEdit->text(), SmsPeriodFromName(periodBox->currentText()),
-                                 Clock::today());
+    Condition = Query{SmsPeriodFromName(periodBox->currentText()), true, keywordEdit->text(), Clock::today()};
     RefreshList();
     keywordEdit->setFocus();
     keywordEdit->end(false);

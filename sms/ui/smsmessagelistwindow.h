@@ -19,7 +19,17 @@ class SmsMessageListWindow : public QWidget {
 public:
     explicit SmsMessageListWindow(QWidget* parent = nullptr);
 
-    SmsListFilter Condition;   // the filter of the list query
+    // The list's query as last chosen: the period and, after 查询, the keyword.
+    // The operator is not part of it: every refresh lists the rows of the
+    // operator logged in at that moment (a change of operator holds here too).
+    struct Query {
+        SmsPeriod period = SmsPeriod::Today;
+        bool byKeyword = false;
+        QString keyword;
+        QDate today;
+    };
+    Query Condition;
+    SmsListFilter currentFilter() const;   // Condition with the current operator
 
     QComboBox* periodBox = nullptr;        // period
     QLineEdit* keywordEdit = nullptr;      // keyword

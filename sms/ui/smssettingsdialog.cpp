@@ -1,8 +1,10 @@
 #include "sms/ui/smssettingsdialog.h"
 
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/globals.h"
 #include "core/services.h"
+#include "core/ui/columnlimits.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
 
@@ -162,6 +164,9 @@ SmsSettingsDialog::SmsSettingsDialog(QWidget* parent) : QDialog(parent)
 
     connect(saveButton, &QPushButton::clicked, this, &SmsSettingsDialog::onSaveClicked);
     connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
+    LimitToColumns(this, QStringLiteral("sm_smsconfig"),
+                   {{QStringLiteral("Edit3"), QStringLiteral("webname")}, {QStringLiteral("MaskEdit2"), QStringLiteral("webpwd")},
+                    {QStringLiteral("Edit1"), QStringLiteral("companyname")}, {QStringLiteral("Edit2"), QStringLiteral("signature")}});
     for (QWidget* w : {static_cast<QWidget*>(sendModeBox), static_cast<QWidget*>(defaultTemplateBox),
                        static_cast<QWidget*>(accountEdit), static_cast<QWidget*>(passwordEdit), static_cast<QWidget*>(signatureEdit)})
         w->installEventFilter(this);
@@ -205,11 +210,7 @@ void SmsSettingsDialog::showEvent(QShowEvent* event)
 
 void SmsSettingsDialog::FormShow()
 {
-    int kind;
-    {
-        std::lock_guard lock(SmsSettingsMutex);
-        kind = SmsGatewayKind;
-    }
+    const int kind = CurrentSmsSettings().gatewayKind;
     if (kind == 0 || kind == 1)
         gatewayRadios[kind]->setChecked(true);
     sendModeBox->clear();
@@ -221,7 +222,8 @@ void SmsSettingsDialog::FormShow()
         defaultTemplateBox->addItem(QStringLiteral("格式%1").arg(i + 1), i);
     try {
         m_row = ShareDM1 ? LoadSmsConfig(*ShareDM1) : SmsConfigRow();
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         m_row = SmsConfigRow();   // shown empty, as a table without its row
     }
     const SmsSettings& v = m_row.values;

@@ -1,15 +1,19 @@
 // The program's commands after every ui library has registered, as main()
 // does it: a command is enabled exactly when its window or hand-over is there.
 #include "app/registration.h"
+#include "core/clock.h"
 #include "core/globals.h"
 #include "core/ui/handovers.h"
 #include "core/ui/mainwindow.h"
 #include "core/ui/windowids.h"
 #include "core/ui/windowregistry.h"
+#include "system/dbcopy.h"
 #include "tests/support/testdb.h"
 #include "tests/support/testservices.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QMenuBar>
 #include <QtTest>
 
@@ -68,6 +72,23 @@ private slots:
         QVERIFY(h.printBlankReceipts);
         QVERIFY(h.startSmsSender);
         QVERIFY(h.stopSmsSender);
+        QVERIFY(h.dailyCopyOnExit);
+    }
+
+    // The exit sequence of the program as registered makes the day's copy of
+    // the database: the main window asks the system tools for it.
+    void exitMakesTheDailyCopy()
+    {
+        TestDb t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        TestServices ui;
+        QVERIFY(QDir(t.dir()).mkdir(QStringLiteral("自动备份数据")));
+        const QString copy = DailyCopyFile(t.dir(), Clock::today());
+        MainWindow w;
+        w.show();
+        ui.answers = {MsgYes};
+        QVERIFY(w.close());
+        QVERIFY(QFile::exists(copy));
     }
 };
 

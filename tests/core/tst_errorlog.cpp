@@ -1,6 +1,11 @@
 #include "core/clock.h"
+#include "core/database.h"
 #include "core/errorlog.h"
 #include "core/globals.h"
+#include "core/login.h"
+#include "core/oplog.h"
+#include "tests/support/files.h"
+#include "tests/support/testdb.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,17 +22,43 @@ QByteArray utf16le(const QString& s)
     }
     return b;
 }
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 }
 
 class TstErrorLog : public QObject {
     Q_OBJECT
 private slots:
+    // Work that stays quiet on screen when the database refuses it still
+    // writes the error log: where, SQLite's text and the statement.
+    void quietFailuresAreLogged_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("place");
+        QTest::newRow("operation log of a receipt") << QStringLiteral("xt_log") << QStringLiteral("core/oplog.cpp:");
+        QTest::newRow("operator names of the login") << QStringLiteral("aa_staff") << QStringLiteral("core/login.cpp:");
+        QTest::newRow("remembered login") << QStringLiteral("xt_userloginpwd") << QStringLiteral("core/login.cpp:");
+    }
+    void quietFailuresAreLogged()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, place);
+        TestDb t;
+        QVERIFY(t.ok());
+        t.db().exec(QStringLiteral("alter table %1 rename to %1_gone").arg(table));
+        bool ok = true;
+        if (table == QLatin1String("xt_log")) {
+            QVERIFY(ReadOpLog(t.db(), 1, 0, &ok).isEmpty());
+            QVERIFY(!ok);
+        } else if (table == QLatin1String("aa_staff")) {
+            QCOMPARE(LoginOperatorNames(t.db()), QStringList{QString()});
+        } else {
+            QVERIFY(ReadRememberedLogin(t.db()).name.isEmpty());
+        }
+        const QByteArray log = readAll(ErrorLogFile(t.dir()));
+        QVERIFY(log.contains(utf16le(QStringLiteral("\t错误代码：10003\t错误信息：") + place)));
+        QVERIFY(log.contains(utf16le(QStringLiteral("no such table: ") + table)));
+        QVERIFY(log.contains(utf16le(QStringLiteral(" from ") + table)));
+    }
+
     void init() { Clock::setFixed(QDateTime(QDate(2019, 4, 30), QTime(10, 0, 5))); }
     void cleanup() { Clock::setFixed(QDateTime()); }
 

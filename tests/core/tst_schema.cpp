@@ -51,7 +51,7 @@ const char* const kUpgradeColumns[][2] = {
     {"aa_company", "cycledays"}, {"aa_company", "nextdate"}, {"aa_company", "indate"},   {"aa_company", "outdate"},
     {"aa_company", "useflag"},   {"aa_goods", "fixflag"},    {"ss_sale", "billtype"},    {"ss_sale", "smsqty"},
     {"aa_company", "jf_smsdate"}, {"aa_company", "jf_smsqty"}, {"aa_company", "sex"},    {"ss_sale", "sex"},
-    {"aa_company", "newdate"},   {"aa_company", "chargetype"},
+    {"aa_company", "newdate"},   {"aa_company", "chargetype"}, {"sm_sms", "sendstart"},
 };
 
 }  // namespace
@@ -188,7 +188,7 @@ private slots:
                "companyname,signature";
         QTest::newRow("sm_sms") << "sm_sms"
             << "smsid,opname,createdate,senddate,billstate,sendtimes,content,recdate,mobile,billtype,linkman,remark,billcode,"
-               "referbilltype,referbillid";
+               "referbilltype,referbillid,sendstart";
         QTest::newRow("xt_tablekey") << "xt_tablekey" << "tablename,maxkey";
         QTest::newRow("xt_log") << "xt_log" << "logid,opname,opdate,opcontent,billcode,billid,logflag";
         QTest::newRow("xt_accountset") << "xt_accountset" << "accountsetid,cfgkey,cfgvalues,name,remark,typeflag";
@@ -233,6 +233,22 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("keep me"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("qivdata18.0.mdb")});
+    }
+
+    // A queue made before messages were marked in flight gets the mark's
+    // column, its rows kept and not in flight.
+    void olderQueueGetsSendStart()
+    {
+        TestDb t(true);
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        Database& db = t.db();
+        db.exec(QStringLiteral("alter table sm_sms drop column sendstart"));
+        db.exec(QStringLiteral("insert into sm_sms(smsid,billstate,sendtimes,content,mobile)values(1,0,0,'x','13900000001')"));
+        RunUpgradeSteps(db);
+        QVERIFY(db.columnExists(QStringLiteral("sm_sms"), QStringLiteral("sendstart")));
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from sm_sms where smsid=1 and sendstart is null and content='x'")).toInt(), 1);
+        RunUpgradeSteps(db);   // once only
+        QVERIFY(db.columnExists(QStringLiteral("sm_sms"), QStringLiteral("sendstart")));
     }
 
     void upgradeFromBase()

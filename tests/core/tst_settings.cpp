@@ -2,7 +2,6 @@
 #include "core/database.h"
 #include "core/globals.h"
 #include "core/settings.h"
-#include "core/smshooks.h"
 #include "tests/support/statementwatch.h"
 #include "tests/support/testdb.h"
 
@@ -32,9 +31,6 @@ private slots:
         ReminderDaysAhead = 0;
         SoftName.clear();
         AllowNegative = ReceiptSampleMode = ReceiptNumberEditable = SmsEnabled = PrintCheckedInOneJob = false;
-        SmsSenderState = 0;
-        SmsInSendWindow = 1;
-        SmsHooks() = SmsSenderHooks{};
     }
 
     void parseSettingInt_data()
@@ -212,81 +208,32 @@ private slots:
         QCOMPARE(r.reminderCount, -1);
         QVERIFY(!r.reminderError.isEmpty());
         QCOMPARE(r.smsStateText, QStringLiteral("短信功能已开启"));
-        QCOMPARE(SmsCompanyShortName, QStringLiteral("蓝澈软件"));
+        QVERIFY(SmsEnabled);
     }
 
+    // The switch and panel 1; the SMS settings and the sender's state are
+    // loaded by their owner in sms/ (tests/sms).
     void smsState()
     {
         TestDb t;
         QVERIFY(t.ok());
         AccountSettingsResult r = LoadAccountSettings(t.db());
+        QVERIFY(!SmsEnabled);
         QCOMPARE(r.smsStateText, QStringLiteral("短信功能未开启"));
         QCOMPARE(r.gatewayText, QStringLiteral("网关状态：未知"));
         QCOMPARE(r.balanceText, QStringLiteral("剩余条数：未知"));
-        QVERIFY(!r.runBalanceQuery);
-        QCOMPARE(SmsSenderState.load(), 0);
 
-        // On, without an account: nothing is sent, no balance query.
+        // On: the gateway's panels are left to the sender.
         setKey(t.db(), QStringLiteral("smstate"), QStringLiteral("1"));
         r = LoadAccountSettings(t.db());
+        QVERIFY(SmsEnabled);
         QCOMPARE(r.smsStateText, QStringLiteral("短信功能已开启"));
-        QCOMPARE(r.gatewayText, QStringLiteral("网关状态：未知"));
-        QVERIFY(!r.runBalanceQuery);
-        QCOMPARE(SmsSenderState.load(), 0);
-        QVERIFY(SmsTemplate1.contains(QStringLiteral("<收费明细>")));
+        QVERIFY(r.gatewayText.isEmpty());
+        QVERIFY(r.balanceText.isEmpty());
 
-        // With an account, outside the sending hours of gateway kind 0.
-        t.db().exec(QStringLiteral("update sm_smsconfig set webname='user',webpwd='pw',sendtype=2,defaulttemplet=5"));
-        Clock::setFixed(QDateTime(QDate(2019, 4, 30), QTime(20, 0, 1)));
-        r = LoadAccountSettings(t.db());
-        QVERIFY(r.runBalanceQuery);
-        QCOMPARE(SmsSenderState.load(), 1);
-        QCOMPARE(SmsInSendWindow.load(), 0);
-        QCOMPARE(SmsSendType, 2);
-        QCOMPARE(SmsDefaultTemplate, 5);
-        QCOMPARE(SmsAccountName, QStringLiteral("user"));
-
-        // Switching off stops the sender at once.
         setKey(t.db(), QStringLiteral("smstate"), QStringLiteral("0"));
         LoadAccountSettings(t.db());
-        QCOMPARE(SmsSenderState.load(), 0);
-    }
-
-    void sendWindow_data()
-    {
-        QTest::addColumn<int>("kind");
-        QTest::addColumn<QTime>("time");
-        QTest::addColumn<bool>("inside");
-        QTest::newRow("kind 0, 08:00:00") << 0 << QTime(8, 0, 0) << true;
-        QTest::newRow("kind 0, 20:00:00") << 0 << QTime(20, 0, 0) << true;
-        QTest::newRow("kind 0, 07:59:59") << 0 << QTime(7, 59, 59) << false;
-        QTest::newRow("kind 1, night") << 1 << QTime(23, 0, 0) << true;
-    }
-    void sendWindow()
-    {
-        QFETCH(int, kind);
-        QFETCH(QTime, time);
-        QFETCH(bool, inside);
-        SmsGatewayKind = kind;
-        Clock::setFixed(QDateTime(QDate(2019, 4, 30), time));
-        QCOMPARE(InSmsSendWindow(), inside);
-        Clock::setFixed(QDateTime());
-        SmsGatewayKind = 0;
-    }
-
-    void gatewayKindFromConfigIni()
-    {
-        TestDb t;
-        QVERIFY(t.ok());
-        QFile f(t.dir() + QStringLiteral("/config.ini"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("[Other]\r\nSM_WebType=1\r\n");
-        f.close();
-        LoadAccountSettings(t.db());
-        QCOMPARE(SmsGatewayKind, 1);
-        QFile::remove(f.fileName());
-        LoadAccountSettings(t.db());
-        QCOMPARE(SmsGatewayKind, 0);
+        QVERIFY(!SmsEnabled);
     }
 
     void companyPrompt_data()

@@ -9,7 +9,6 @@
 using namespace Staff;
 
 namespace {
-int count(const QString& sql) { return ShareDM1->scalar(sql).toInt(); }
 QVariant value(const QString& sql) { return ShareDM1->scalar(sql); }
 
 // The delivered database holds admin (staffid 1, YG001, 管理员); add more.

@@ -15,7 +15,6 @@ Q_DECLARE_METATYPE(ChangedColumns)
 using namespace Students;
 
 namespace {
-int count(const QString& sql) { return ShareDM1->scalar(sql).toInt(); }
 QVariant value(const QString& sql) { return ShareDM1->scalar(sql); }
 
 // Adds a student with the given columns (companyid from the caller).
@@ -83,7 +82,7 @@ void TestStudents::rowLayout()
                                   "(7,'XY7','王小明','WXM','男','一班','王父','139','路1号','2019-01-02','2019-03-04 00:00:00',"
                                   "1,5,'2019-05-05',NULL,'备',-1)"));
     ListRows rows;
-    QVERIFY(LoadRows(*ShareDM1, QStringLiteral("1=1"), &rows));
+    QVERIFY(LoadRows(*ShareDM1, AllStudents(), &rows));
     QCOMPARE(rows.size(), 1);
     const QStringList expected{QStringLiteral("XY7"), QStringLiteral("王小明"), QStringLiteral("WXM"), QStringLiteral("男"),
                                QStringLiteral("一班"), QStringLiteral("王父"), QStringLiteral("139"), QStringLiteral("路1号"),
@@ -104,7 +103,7 @@ void TestStudents::cycleNameOutsideRange()
     addStudent(2, QStringLiteral("B"), QStringLiteral("乙"), {QString(), QString(), 0, QVariant(), -1});
     ShareDM1->exec(QStringLiteral("update aa_company set cycledays=7.5 where companyid=2"));
     ListRows rows;
-    QVERIFY(LoadRows(*ShareDM1, QStringLiteral("1=1"), &rows));
+    QVERIFY(LoadRows(*ShareDM1, AllStudents(), &rows));
     QCOMPARE(rows.cells(0).at(CellCycleName), QString());
     QCOMPARE(rows.cells(1).at(CellCycleName), QString());
     QCOMPARE(rows.cells(1).at(CellCycleDays), QStringLiteral("7.5"));
@@ -126,11 +125,18 @@ void TestStudents::queryCondition_data()
     QTest::newRow("fuzzy sex") << 5 << "女" << "" << QStringList{"B2"};
     QTest::newRow("fuzzy class") << 5 << "二班" << "" << QStringList{"B2"};
     QTest::newRow("fuzzy not the remark") << 5 << "北京" << "" << QStringList{"A1"};
-    QTest::newRow("empty keyword, every mode") << 2 << "" << "" << QStringList{"A1", "B2", "C_3", "D%4"};
+    QTest::newRow("empty keyword, every mode") << 2 << "" << "" << QStringList{"A1", "B2", "C_3", "D%4", "E5"};
     QTest::newRow("empty keyword in a class") << 0 << "" << "二班" << QStringList{"B2"};
     QTest::newRow("keyword and class") << 5 << "北京" << "二班" << QStringList{};
-    QTest::newRow("percent is literal") << 0 << "%" << "" << QStringList{"D%4"};
-    QTest::newRow("underscore is literal") << 0 << "_" << "" << QStringList{"C_3"};
+    // % and _ are wildcards: "%" finds every student with a value in the column (E5 has no contact).
+    QTest::newRow("percent matches every value") << 2 << "%" << "" << QStringList{"A1", "B2", "C_3", "D%4"};
+    QTest::newRow("percent in a fuzzy search") << 5 << "%" << "" << QStringList{"A1", "B2", "C_3", "D%4", "E5"};
+    QTest::newRow("underscore matches one character") << 0 << "_2" << "" << QStringList{"B2"};
+    QTest::newRow("percent inside a keyword") << 4 << "北%路" << "" << QStringList{"A1"};
+    QTest::newRow("backslash is itself") << 1 << "\\" << "" << QStringList{"E5"};
+    QTest::newRow("NUL is itself") << 1 << QString(QStringLiteral("张") + QChar(0) + QStringLiteral("三")) << "" << QStringList{};
+    QTest::newRow("NUL in a fuzzy search") << 5 << QString(QChar(0)) << "" << QStringList{};
+    QTest::newRow("NUL in a class") << 0 << "" << QString(QStringLiteral("一班") + QChar(0)) << QStringList{};
     QTest::newRow("apostrophe") << 1 << "O'" << "" << QStringList{"C_3"};
 }
 
@@ -146,22 +152,26 @@ void TestStudents::queryCondition()
                                   "values(1,'A1','张三','ZS','男','一班','李四','139001','北京路',''),"
                                   "(2,'B2','王五','WW','女','二班','','','','北京'),"
                                   "(3,'C_3','O''Neil','ON','','','','','',''),"
-                                  "(4,'D%4','赵','Z','','','','','','')"));
-    QString condition;
+                                  "(4,'D%4','赵','Z','','','','','',''),"
+                                  "(5,'E5','反\\斜','FX',NULL,NULL,NULL,NULL,NULL,NULL)"));
+    SqlCondition condition;
     QVERIFY(QueryCondition(mode, keyword, cls, &condition));
     ListRows rows;
     QVERIFY(LoadRows(*ShareDM1, condition, &rows));
     QCOMPARE(codesOf(rows), found);
+    // The keyword is bound, never spliced into the statement.
+    if (!keyword.isEmpty())
+        QVERIFY2(!condition.text.contains(keyword), qPrintable(condition.text));
 }
 
 void TestStudents::treeAndShowAll()
 {
-    QString c;
+    SqlCondition c;
     QVERIFY(!QueryCondition(6, QStringLiteral("x"), QString(), &c));
     QVERIFY(QueryCondition(6, QString(), QStringLiteral("一班"), &c));
-    QCOMPARE(c, QStringLiteral(" 1=1 and stuclass_name='一班'"));
-    QCOMPARE(TreeCondition(true, QString()), QStringLiteral("companyid>0"));
-    QCOMPARE(TreeCondition(false, QStringLiteral("O'班")), QStringLiteral("stuclass_name='O''班'"));
+    QCOMPARE(c, (SqlCondition{QStringLiteral(" 1=1 and stuclass_name=?"), {QStringLiteral("一班")}}));
+    QCOMPARE(TreeCondition(true, QString()), (SqlCondition{QStringLiteral("companyid>0"), {}}));
+    QCOMPARE(TreeCondition(false, QStringLiteral("O'班")), (SqlCondition{QStringLiteral("stuclass_name=?"), {QStringLiteral("O'班")}}));
 }
 
 void TestStudents::pickerOrderAndKeyword_data()
@@ -175,6 +185,9 @@ void TestStudents::pickerOrderAndKeyword_data()
     QTest::newRow("sex is not") << "女" << "" << QStringList{};
     QTest::newRow("class filter") << "" << "一班" << QStringList{"A", "B"};
     QTest::newRow("class name as keyword") << "一班" << "" << QStringList{"A", "B"};
+    QTest::newRow("percent matches everyone") << "%" << "" << QStringList{"A", "C", "D", "B", "E"};
+    QTest::newRow("NUL breaks nothing") << QString(QStringLiteral("甲") + QChar(0)) << "" << QStringList{};
+    QTest::newRow("NUL in the class") << "" << QString(QStringLiteral("一班") + QChar(0)) << QStringList{};
 }
 
 void TestStudents::pickerOrderAndKeyword()
@@ -306,7 +319,7 @@ void TestStudents::updateWritesOnlyChanges()
     addStudent(1, QStringLiteral("A"), QStringLiteral("甲"));
     ShareDM1->exec(QStringLiteral("update aa_company set indate='2019-01-01',cycledays=30 where companyid=1"));
     ListRows rows;
-    QVERIFY(LoadRows(*ShareDM1, QStringLiteral("1=1"), &rows));
+    QVERIFY(LoadRows(*ShareDM1, AllStudents(), &rows));
     const Student loaded = FromRow(rows.cells(0));
 
     Student now = loaded;
@@ -344,7 +357,7 @@ void TestStudents::updateKeepsLatestPayment()
     addStudent(1, QStringLiteral("A"), QStringLiteral("甲"));
     ShareDM1->exec(QStringLiteral("update aa_company set newdate='2019-04-01' where companyid=1"));
     ListRows rows;
-    QVERIFY(LoadRows(*ShareDM1, QStringLiteral("1=1"), &rows));
+    QVERIFY(LoadRows(*ShareDM1, AllStudents(), &rows));
     const Student loaded = FromRow(rows.cells(0));
     Student now = loaded;
     now.phone = QStringLiteral("123");

@@ -1,5 +1,5 @@
-#include "core/dbmaintenance.h"
 #include "receipts/receiptsave.h"
+#include "system/dbmaintenance.h"
 #include "tests/receipts/tst_entry_fixture.h"
 
 #include <QtTest>

@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/settings.h"
 #include "receipts/receiptmodel.h"
+#include "sms/smssettings.h"
 #include "tests/support/testdb.h"
 #include "tests/support/testservices.h"
 
@@ -27,7 +28,7 @@ struct EntryFixture {
         ReceiptNumberEditable = false;
         ReceiptSampleMode = false;
         SmsEnabled = false;
-        SmsSendType = 0;
+        SetSmsSettings(SmsSettings());
         OperatorDefaultPrint = false;
     }
     Database& db() { return tdb.db(); }

@@ -112,7 +112,7 @@ void TestPayDate::savedReceiptMovesDates()
     QCOMPARE(f.value("select nextdate from aa_company where companyid=1").toString(), QStringLiteral("2019-04-30"));
     QCOMPARE(f.count("aa_company"), 1);
 
-    // Re-saving the latest receipt unchanged computes from the bill date itself.
+    // Re-saving the latest receipt unchanged computes from the receipt date itself.
     ReceiptEntry ed(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     ed.EditMode = 1;
     ed.ReceiptId = e.ReceiptId;

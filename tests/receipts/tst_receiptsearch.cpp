@@ -60,8 +60,8 @@ private slots:
     void administrators_data();
     void administrators();
 
-    void groupConditionText_data();
-    void groupConditionText();
+    void groupConditionRows_data();
+    void groupConditionRows();
     void groupConditionFinds_data();
     void groupConditionFinds();
 
@@ -164,10 +164,11 @@ void TestReceiptSearch::keyword_data()
     QTest::newRow("item name") << 15 << "学费" << int(AllReceipts) << QStringList{"SK-004", "SK-003", "SK-001"};
     QTest::newRow("item code") << 14 << "xm03" << int(AllReceipts) << QStringList{"SK-003"};
     QTest::newRow("supervisor") << 8 << "王" << int(ThisMonth) << QStringList{"SK-003", "SK-001"};
-    // What the operator types is searched for as it stands, wildcards included.
-    QTest::newRow("percent is a character") << 3 << "%" << int(AllReceipts) << QStringList{};
-    QTest::newRow("underscore is a character") << 0 << "SK_00" << int(AllReceipts) << QStringList{};
-    QTest::newRow("item code with underscore") << 14 << "xm_3" << int(AllReceipts) << QStringList{};
+    // % and _ keep their wildcard meaning; other characters stand for themselves.
+    QTest::newRow("percent matches every value") << 3 << "%" << int(AllReceipts) << QStringList{"SK-004", "SK-003", "SK'002", "SK-001"};
+    QTest::newRow("underscore matches one character") << 0 << "SK_00" << int(AllReceipts) << QStringList{"SK-004", "SK-003", "SK'002", "SK-001"};
+    QTest::newRow("item code with underscore") << 14 << "xm_3" << int(AllReceipts) << QStringList{"SK-003"};
+    QTest::newRow("NUL is itself") << 3 << QString(QStringLiteral("张") + QChar(0)) << int(AllReceipts) << QStringList{};
 }
 
 void TestReceiptSearch::keyword()
@@ -249,41 +250,37 @@ void TestReceiptSearch::administrators()
     QVERIFY(RefusalMessage().startsWith(QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！")));
 }
 
-void TestReceiptSearch::groupConditionText_data()
+void TestReceiptSearch::groupConditionRows_data()
 {
     QTest::addColumn<bool>("dateTicked");
     QTest::addColumn<QString>("student");
     QTest::addColumn<QString>("itemName");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("binds");
-    QTest::newRow("nothing ticked") << false << "" << "" << " 1=1 " << 0;
-    QTest::newRow("default tick") << true << "" << "" << " 1=1  and a.billdate>=? and a.billdate<=?" << 2;
-    QTest::newRow("student and item")
-        << true << "王" << "学费"
-        << " 1=1  and a.billdate>=? and a.billdate<=? and a.companyname like ? escape '\\' and exists(select 1 from ss_saledetail y "
-           "where a.saleid=y.saleid and ( y.name like ? escape '\\' ))"
-        << 4;
+    QTest::addColumn<QStringList>("codes");
+    // Nothing ticked: every receipt, March's too.
+    QTest::newRow("nothing ticked") << false << "" << "" << QStringList{"SK-004", "SK-003", "SK'002", "SK-001"};
+    // The dialog's start: this month up to today, both ends included.
+    QTest::newRow("default tick") << true << "" << "" << QStringList{"SK-003", "SK'002", "SK-001"};
+    QTest::newRow("student in the month") << true << "张三" << "" << QStringList{"SK-001"};
+    QTest::newRow("student of any month") << false << "张三" << "" << QStringList{"SK-004", "SK-001"};
+    QTest::newRow("student and item") << true << "王" << "学费" << QStringList{"SK-003"};
+    QTest::newRow("student without that item") << true << "李" << "学费" << QStringList{};
 }
 
-void TestReceiptSearch::groupConditionText()
+void TestReceiptSearch::groupConditionRows()
 {
     QFETCH(bool, dateTicked);
     QFETCH(QString, student);
     QFETCH(QString, itemName);
-    QFETCH(QString, text);
-    QFETCH(int, binds);
+    QFETCH(QStringList, codes);
     GroupCondition::Input in = GroupCondition::Defaults(kToday);
     QCOMPARE(in.from, QDate(2019, 4, 1));
     QCOMPARE(in.to, kToday);
     in.dateTicked = dateTicked;
     in.student = {!student.isEmpty(), student};
     in.itemName = {!itemName.isEmpty(), itemName};
-    const SqlCondition c = GroupCondition::Build(in);
-    QVERIFY(c.text.startsWith(QStringLiteral(" 1=1 ")));
-    QCOMPARE(c.text, text);
-    QCOMPARE(c.binds.size(), binds);
-    if (dateTicked)
-        QCOMPARE(c.binds.mid(0, 2), (QVariantList{QStringLiteral("2019-04-01"), QStringLiteral("2019-04-30")}));
+    SqlCondition c;
+    c.add(GroupCondition::Build(in));
+    QCOMPARE(receiptsFound(f->db(), c), codes);
 }
 
 void TestReceiptSearch::groupConditionFinds_data()
@@ -300,7 +297,7 @@ void TestReceiptSearch::groupConditionFinds_data()
     QTest::newRow("blanks are a filled field") << "" << "" << " " << "2019-04-01" << QStringList{};
     QTest::newRow("from after to") << "" << "" << "" << "2019-05-01" << QStringList{};
     QTest::newRow("whole range") << "" << "" << "张三" << "2019-01-01" << QStringList{"SK-004", "SK-001"};
-    QTest::newRow("wildcards are characters") << "XM_3" << "%" << "" << "2019-01-01" << QStringList{};
+    QTest::newRow("wildcards keep their meaning") << "XM_3" << "%" << "" << "2019-01-01" << QStringList{"SK-003"};
 }
 
 void TestReceiptSearch::groupConditionFinds()

@@ -549,7 +549,6 @@ void TestSave::saveQueuesNotice()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    SmsSendType = 1;   // the entry's settings: queue on saving
     SmsSettings sms;
     sms.enabled = true;
     sms.accountName = QStringLiteral("a");
@@ -583,7 +582,6 @@ void TestSave::saveQueuesNotice()
     bad.SetOneItemTotal(QStringLiteral("x"));
     QVERIFY(!SaveReceipt(bad, sms).ok);
     QCOMPARE(f.count("sm_sms"), 1);
-    SmsSendType = 0;
 }
 
 void TestSave::negativeAmountsWhenAllowed()

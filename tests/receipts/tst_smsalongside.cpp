@@ -21,7 +21,6 @@ void TestSmsAlongside::receiptsSavedWhileSending()
     FakeSmsGateway gw;
     gw.setReply(SmsGatewayPath(1, SmsGateway::Send), QByteArray("num=1&success=1&faile=&err=&errid=0"));
     gw.setReply(SmsGatewayPath(1, SmsGateway::Balance), QByteArray("id=500"));
-    SmsSendType = 1;   // the entry's settings: queue on saving
     SmsSettings settings;
     settings.enabled = true;
     settings.accountName = QStringLiteral("a");
@@ -38,10 +37,9 @@ void TestSmsAlongside::receiptsSavedWhileSending()
     SmsSenderTiming timing;
     timing.turnWaitMs = 1;
     timing.pollIntervalMs = 5;
-    timing.requestTimeoutMs = 2000;
+    timing.connectTimeoutMs = timing.replyTimeoutMs = 2000;
     SmsSender sender(f.tdb.file(), timing);
     sender.setSettings(settings);
-    SmsSenderState = 1;
     sender.start();
 
     constexpr int kReceipts = 25;
@@ -67,8 +65,6 @@ void TestSmsAlongside::receiptsSavedWhileSending()
     QCOMPARE(f.count("sm_sms", QStringLiteral("sendtimes<>1")), 0);
     QCOMPARE(f.count("ss_sale", QStringLiteral("smsqty<>1")), 0);
     QCOMPARE(f.count("xt_log", QStringLiteral("logflag=1 and opcontent='【单据保存】后自动发送短信通知'")), kReceipts);
-    SmsSenderState = 0;
-    SmsSendType = 0;
 }
 
 QTEST_MAIN(TestSmsAlongside)

@@ -5,6 +5,9 @@
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <thread>
+
+Q_DECLARE_METATYPE(FakeSmsGateway::Reply)
 
 namespace {
 const QString kOk = QStringLiteral("网关状态：正常");
@@ -31,6 +34,9 @@ private slots:
     void replies();
     void faults_data();
     void faults();
+    void reachAndDeadline_data();
+    void reachAndDeadline();
+    void cancelEndsRequest();
 };
 
 void TestSmsGateway::paths()
@@ -241,6 +247,97 @@ void TestSmsGateway::faults()
     QCOMPARE(o.ok, QString(QTest::currentDataTag()).endsWith(QLatin1String("good balance")));
     if (!closedPort)
         QCOMPARE(gw.requests().size(), 1);
+}
+
+// One exchange per gateway behaviour: the request reaches the gateway once
+// (Qt Network does not send it again when the connection breaks), the
+// exchange ends within its deadlines, and it says whether the request may have
+// arrived.
+void TestSmsGateway::reachAndDeadline_data()
+{
+    QTest::addColumn<FakeSmsGateway::Reply>("reply");
+    QTest::addColumn<bool>("closedPort");
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<bool>("mayHaveArrived");
+    QTest::addColumn<int>("arrivals");
+    const QByteArray good = "num=1&success=1&faile=&err=&errid=0";
+    FakeSmsGateway::Reply r{good};
+    QTest::newRow("answers") << r << false << true << true << 1;
+    r.delayMs = 300;
+    QTest::newRow("answers within the time") << r << false << true << true << 1;
+    r.delayMs = 1500;
+    QTest::newRow("answers too late") << r << false << false << true << 1;
+    r = FakeSmsGateway::Reply{good};
+    r.silent = true;
+    QTest::newRow("no answer") << r << false << false << true << 1;
+    r = FakeSmsGateway::Reply{good};
+    r.reset = true;
+    QTest::newRow("reset after the request") << r << false << false << true << 1;
+    r = FakeSmsGateway::Reply{};
+    r.raw = "garbage\r\n\r\n";
+    QTest::newRow("garbage") << r << false << false << true << 1;
+    r = FakeSmsGateway::Reply{good, 500};
+    QTest::newRow("HTTP 500") << r << false << false << true << 1;
+    r = FakeSmsGateway::Reply{QByteArray(1100 * 1024, 'x')};
+    QTest::newRow("over 1 MB") << r << false << false << true << 1;
+    r = FakeSmsGateway::Reply{good};
+    r.trickleMs = 200;
+    QTest::newRow("one byte every 0.2 s") << r << false << false << true << 1;
+    QTest::newRow("closed port") << FakeSmsGateway::Reply{good} << true << false << false << 0;
+}
+
+void TestSmsGateway::reachAndDeadline()
+{
+    QFETCH(FakeSmsGateway::Reply, reply);
+    QFETCH(bool, closedPort);
+    FakeSmsGateway gw;
+    gw.setReply(SmsGatewayPath(1, SmsGateway::Send), reply);
+    const SmsGatewayAddress at{QStringLiteral("127.0.0.1"), closedPort ? FakeSmsGateway::closedPort() : gw.port()};
+    SmsGatewayLimits limits;
+    limits.connectMs = 1000;
+    limits.replyMs = 1000;
+    QElapsedTimer took;
+    took.start();
+    const SmsExchange x = SmsGatewayExchange(at, 1, SmsGateway::Send, QStringLiteral("name=u&pwd=p&dst=13800138000&msg=x"), limits);
+    const qint64 ms = took.elapsed();
+    QVERIFY2(ms < 2500, qPrintable(QString::number(ms)));   // connect and reply bounds, with room
+    QTEST(x.answered, "answered");
+    QTEST(x.mayHaveArrived, "mayHaveArrived");
+    QCOMPARE(x.answered, !x.reply.isEmpty());
+    QCOMPARE(x.failure.isEmpty(), x.answered);
+    QTEST(int(gw.requests().size()), "arrivals");
+}
+
+void TestSmsGateway::cancelEndsRequest()
+{
+    FakeSmsGateway gw;
+    FakeSmsGateway::Reply r{"num=1"};
+    r.silent = true;
+    gw.setReply(SmsGatewayPath(1, SmsGateway::Send), r);
+    const SmsGatewayAddress at{QStringLiteral("127.0.0.1"), gw.port()};
+    SmsRequestCancel cancel;
+    SmsGatewayLimits limits;
+    limits.replyMs = 60000;
+    // Cancelled from another thread once the gateway has the request.
+    std::thread canceller([&] {
+        while (gw.requests().isEmpty())
+            std::this_thread::yield();
+        cancel.cancel();
+    });
+    QElapsedTimer took;
+    took.start();
+    const SmsExchange x = SmsGatewayExchange(at, 1, SmsGateway::Send, QStringLiteral("name=u"), limits, &cancel);
+    canceller.join();
+    QVERIFY(took.elapsed() < 2000);
+    QVERIFY(!x.answered);
+    QVERIFY(x.mayHaveArrived);
+    // Cancelled before it starts: nothing goes out.
+    const SmsExchange before = SmsGatewayExchange(at, 1, SmsGateway::Send, QStringLiteral("name=u"), limits, &cancel);
+    QVERIFY(!before.mayHaveArrived);
+    QCOMPARE(gw.requests().size(), 1);
+    cancel.reset();
+    gw.setReply(SmsGatewayPath(1, SmsGateway::Send), QByteArray("num=1"));
+    QCOMPARE(SmsGatewayExchange(at, 1, SmsGateway::Send, QStringLiteral("name=u"), limits, &cancel).reply, QStringLiteral("num=1"));
 }
 
 QTEST_GUILESS_MAIN(TestSmsGateway)

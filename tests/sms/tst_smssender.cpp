@@ -1,18 +1,26 @@
 // The background sender against a gateway on 127.0.0.1, with short intervals:
 // queue order, the send window, the sender state, failed and unsendable rows,
-// database errors, stop and restart.
+// database errors, stop and restart; every message reaches the gateway at most
+// once whatever the gateway does, and a stop ends a request under way at once,
+// also when the sending process is killed in the middle of a request.
 #include "core/clock.h"
 #include "core/database.h"
-#include "core/globals.h"
 #include "sms/smsgateway.h"
+#include "sms/smsmessagelist.h"
 #include "sms/smssender.h"
 #include "tests/support/fakesmsgateway.h"
 #include "tests/support/testdb.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
 #include <atomic>
 #include <memory>
+
+Q_DECLARE_METATYPE(FakeSmsGateway::Reply)
 
 namespace {
 const QString kOk = QStringLiteral("网关状态：正常");
@@ -27,7 +35,17 @@ SmsSenderTiming fastTiming()
     t.turnWaitMs = 2;
     t.pollIntervalMs = 30;
     t.balanceIntervalMs = 150;
-    t.requestTimeoutMs = 500;
+    t.connectTimeoutMs = 500;
+    t.replyTimeoutMs = 500;
+    return t;
+}
+
+// The real bounds of a request (connect 5 s, reply 5 s) with short intervals.
+SmsSenderTiming realBounds()
+{
+    SmsSenderTiming t = fastTiming();
+    t.connectTimeoutMs = 5000;
+    t.replyTimeoutMs = 5000;
     return t;
 }
 
@@ -64,10 +82,7 @@ struct SenderFixture {
         gw.setReply(SmsGatewayPath(1, SmsGateway::Balance), QByteArray("id=99"));
         gw.setReply(SmsGatewayPath(0, SmsGateway::Send), QByteArray("<APIResult><Code>0</Code></APIResult>"));
         gw.setReply(SmsGatewayPath(0, SmsGateway::Balance), QByteArray("<APIResult><Code>99</Code></APIResult>"));
-        SmsSenderState = 1;
-        SmsInSendWindow = 1;
     }
-    ~SenderFixture() { SmsSenderState = 0; }
 
     Database& db() { return tdb.db(); }
     void queue(int smsid, const QString& mobile, const QString& content = QStringLiteral("通知"), int type = 5, int id = 0)
@@ -86,12 +101,47 @@ struct SenderFixture {
         const int at = body.indexOf(key) + key.size();
         return QString::fromLatin1(body.mid(at, 11));
     }
+    // Requests for one number (each message of these tests goes to its own number).
+    int arrivals(const QString& mobile) const
+    {
+        int n = 0;
+        for (const auto& r : gw.requests(SmsGatewayPath(settings.gatewayKind, SmsGateway::Send)))
+            if (r.body.contains(mobile.toLatin1()))
+                ++n;
+        return n;
+    }
     QString state(int smsid)
     {
         QSqlQuery q = db().select(QStringLiteral("select billstate,sendtimes from sm_sms where smsid=?"), {smsid});
         return q.next() ? q.value(0).toString() + QLatin1Char('/') + q.value(1).toString() : QString();
     }
+    // What the message list shows for the row.
+    QString shown(int smsid)
+    {
+        QSqlQuery q = db().select(QStringLiteral("select billstate,sendtimes from sm_sms where smsid=?"), {smsid});
+        return q.next() ? SmsStateText(q.value(0).toInt(), q.value(1).toInt()) : QString();
+    }
+    bool inFlight(int smsid)
+    {
+        return !db().scalar(QStringLiteral("select sendstart from sm_sms where smsid=?"), {smsid}).toString().isEmpty();
+    }
 };
+
+// A monotonic clock the test moves by hand; reads counts the thread's looks at it.
+struct StepClock {
+    std::atomic<qint64> now{0};
+    std::atomic<int> reads{0};
+};
+std::function<qint64()> steppedBy(const std::shared_ptr<StepClock>& clock)
+{
+    return [clock] {
+        ++clock->reads;
+        return clock->now.load();
+    };
+}
+
+// The longest stop() this run measured (reported at the end).
+qint64 g_longestStopMs = 0;
 }   // namespace
 
 class TestSmsSender : public QObject {
@@ -109,6 +159,14 @@ private slots:
     void balanceQueryOnRequest();
     void stopsAndStartsAgain();
     void newSettingsAreUsed();
+    void settingsDecideTheState();
+    void arrivalsPerGatewayBehaviour_data();
+    void arrivalsPerGatewayBehaviour();
+    void stopEndsRequestInTime_data();
+    void stopEndsRequestInTime();
+    void leftInFlightIsFailedAtStart();
+    void killedMidRequestSendsAtMostOnce();
+    void cleanupTestCase();
 };
 
 void TestSmsSender::sendsOldestFirst()
@@ -130,7 +188,7 @@ void TestSmsSender::sendsOldestFirst()
     QCOMPARE(f.sentTo(2), QStringLiteral("13900000003"));
     QCOMPARE(f.db().scalar(QStringLiteral("select count(*) from sm_sms where billstate=1 and sendtimes=1 and "
                                           "senddate='2019-04-30 10:00:00'")).toInt(), 3);
-    QCOMPARE(SmsSenderState.load(), 1);
+    QCOMPARE(sender.state(), SmsSender::Ready);
     QTRY_VERIFY(log.gateway.contains(kOk));
 }
 
@@ -160,17 +218,18 @@ void TestSmsSender::sendWindow()
     sender.start();
     if (sends) {
         QTRY_COMPARE(f.state(1), QStringLiteral("1/1"));
-        QCOMPARE(SmsInSendWindow.load(), 1);
+        QVERIFY(sender.inSendWindow());
     } else {
-        QTRY_COMPARE(log.lastGateway(), kOutside);
-        QTest::qWait(200);   // several poll intervals
+        // One text per poll interval while outside the hours: three of them
+        // are three polls that sent nothing.
+        QTRY_VERIFY(log.gateway.count(kOutside) >= 3);
         QCOMPARE(f.sends(), 0);
         QCOMPARE(f.state(1), QStringLiteral("0/0"));
-        QCOMPARE(SmsInSendWindow.load(), 0);
+        QVERIFY(!sender.inSendWindow());
         // The morning comes: sending resumes by itself.
         Clock::setFixed(QDateTime(QDate(2019, 5, 1), QTime(8, 0, 0)));
         QTRY_COMPARE(f.state(1), QStringLiteral("1/1"));
-        QCOMPARE(SmsInSendWindow.load(), 1);
+        QVERIFY(sender.inSendWindow());
     }
     sender.stop();
 }
@@ -179,12 +238,18 @@ void TestSmsSender::offSendsNothing()
 {
     SenderFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    SmsSenderState = 0;
     f.queue(1, QStringLiteral("13900000001"));
-    SmsSender sender(f.tdb.file(), fastTiming());
+    auto clock = std::make_shared<StepClock>();
+    SmsSenderTiming t = fastTiming();
+    t.monotonicMs = steppedBy(clock);
+    SmsSender sender(f.tdb.file(), t);
     sender.setSettings(f.settings);
+    sender.setState(SmsSender::Off);
     sender.start();
-    QTest::qWait(400);   // past poll and balance intervals
+    // Past the poll and balance intervals, and many turns looked at the clock.
+    clock->now += 10 * t.balanceIntervalMs;
+    const int before = clock->reads;
+    QTRY_VERIFY(clock->reads > before + 20);
     sender.stop();
     QCOMPARE(f.gw.requests().size(), 0);
     QCOMPARE(f.state(1), QStringLiteral("0/0"));
@@ -204,10 +269,10 @@ void TestSmsSender::afterErrorWaitsForGoodBalance()
     sender.start();
     QTRY_COMPARE(f.sends(), 1);
     QTRY_VERIFY(log.gateway.contains(QStringLiteral("网关状态：无效的手机号码")));
-    QCOMPARE(f.state(1), QStringLiteral("2/1"));   // one try booked, still queued
+    QCOMPARE(f.state(1), QStringLiteral("2/1"));   // a refusal: one try booked, still queued
     QTRY_VERIFY_WITH_TIMEOUT(f.balances() >= 2, 3000);   // every balance interval while it fails
     QCOMPARE(f.sends(), 1);
-    QCOMPARE(SmsSenderState.load(), 3);
+    QCOMPARE(sender.state(), SmsSender::AfterError);
     QVERIFY(log.gateway.contains(QStringLiteral("网关状态：用户密码不正确")));
     QCOMPARE(log.balance.last(), QStringLiteral("剩余条数：未知"));
 
@@ -231,17 +296,10 @@ void TestSmsSender::rejectedRowGivesWayAfterFourTries()
     // The test moves the sender's clock: each step lets exactly one poll and
     // one balance query through, so every try is one step, however slowly the
     // machine runs, and row 2 cannot go out before the gateway accepts.
-    struct StepClock {
-        std::atomic<qint64> now{0};
-        std::atomic<int> reads{0};
-    };
     auto clock = std::make_shared<StepClock>();
     SmsSenderTiming t = fastTiming();
     t.pollIntervalMs = t.balanceIntervalMs = 1000;
-    t.monotonicMs = [clock] {
-        ++clock->reads;
-        return clock->now.load();
-    };
+    t.monotonicMs = steppedBy(clock);
     SmsSender sender(f.tdb.file(), t);
     sender.setSettings(f.settings);
     sender.start();
@@ -293,7 +351,7 @@ void TestSmsSender::databaseErrorIsShownAndRetried()
     sender.setSettings(f.settings);
     sender.start();
     QTRY_COMPARE(log.lastGateway(), kFault);
-    QCOMPARE(SmsSenderState.load(), 1);   // polled again, not stopped
+    QCOMPARE(sender.state(), SmsSender::Ready);   // polled again, not stopped
     QVERIFY(sender.isRunning());
     f.db().exec(QStringLiteral("alter table sm_sms_away rename to sm_sms"));
     QTRY_COMPARE(f.state(1), QStringLiteral("1/1"));
@@ -307,7 +365,10 @@ void TestSmsSender::acceptedMessageIsNotSentTwice()
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     f.db().exec(QStringLiteral("insert into ss_sale(saleid,billcode,smsqty)values(7,'SK-7',0)"));
     f.queue(1, QStringLiteral("13900000001"), QStringLiteral("通知"), 4, 7);
-    f.db().exec(QStringLiteral("create trigger sm_sms_locked before update on sm_sms begin select raise(abort,'locked'); end"));
+    f.queue(2, QStringLiteral("13900000002"));
+    // The row can be marked in flight, but not as sent.
+    f.db().exec(QStringLiteral("create trigger sm_sms_locked before update on sm_sms when new.billstate=1 and new.smsid=1 "
+                               "begin select raise(abort,'locked'); end"));
     SmsSender sender(f.tdb.file(), fastTiming());
     StatusLog log(sender);
     sender.setSettings(f.settings);
@@ -315,16 +376,20 @@ void TestSmsSender::acceptedMessageIsNotSentTwice()
     QTRY_COMPARE(f.sends(), 1);
     QTRY_VERIFY(log.gateway.contains(kFault));
     QTRY_COMPARE(f.balances(), 1);   // back to ready after a good balance query
-    QTRY_COMPARE(SmsSenderState.load(), 1);
-    QTest::qWait(200);   // several polls, each trying the booking first
-    QCOMPARE(log.lastGateway(), kFault);
-    QCOMPARE(f.sends(), 1);
+    // Later polls try the booking first and show the fault again; the row
+    // in flight is never taken, the next one goes out.
+    QTRY_VERIFY(log.gateway.count(kFault) >= 3);
+    QTRY_COMPARE(f.state(2), QStringLiteral("1/1"));
+    QCOMPARE(f.arrivals(QStringLiteral("13900000001")), 1);
     QCOMPARE(f.state(1), QStringLiteral("0/0"));
+    QVERIFY(f.inFlight(1));
     f.db().exec(QStringLiteral("drop trigger sm_sms_locked"));
     QTRY_COMPARE(f.state(1), QStringLiteral("1/1"));
-    QTest::qWait(200);
+    const int polls = log.gateway.count(kOk);
+    QTRY_VERIFY(log.gateway.count(kOk) >= polls + 3);
     sender.stop();
-    QCOMPARE(f.sends(), 1);
+    QCOMPARE(f.arrivals(QStringLiteral("13900000001")), 1);
+    QVERIFY(!f.inFlight(1));
     QCOMPARE(f.db().scalar(QStringLiteral("select smsqty from ss_sale where saleid=7")).toInt(), 1);
     QCOMPARE(f.db().scalar(QStringLiteral("select count(*) from xt_log where billid=7 and logflag=1")).toInt(), 1);
 }
@@ -333,23 +398,23 @@ void TestSmsSender::balanceQueryOnRequest()
 {
     SenderFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    SmsSenderState = 3;
     SmsSenderTiming t = fastTiming();
     t.balanceIntervalMs = 60000;   // only the request asks
     SmsSender sender(f.tdb.file(), t);
     StatusLog log(sender);
     sender.setSettings(f.settings);
+    sender.setState(SmsSender::AfterError);
     sender.requestBalanceQuery();   // before the start: run at the first turn
     sender.start();
     QTRY_COMPARE(log.balance.value(0), QStringLiteral("剩余条数：99"));
     QCOMPARE(log.gateway.value(0), kOk);
-    QCOMPARE(SmsSenderState.load(), 1);
+    QCOMPARE(sender.state(), SmsSender::Ready);
     QCOMPARE(f.balances(), 1);
     f.gw.setReply(SmsGatewayPath(1, SmsGateway::Balance), FakeSmsGateway::Reply{"", 500});
     sender.requestBalanceQuery();
     QTRY_COMPARE(log.balance.value(1), QStringLiteral("剩余条数：未知"));
     QCOMPARE(log.lastGateway(), QStringLiteral("网关状态：未知"));
-    QCOMPARE(SmsSenderState.load(), 3);
+    QCOMPARE(sender.state(), SmsSender::AfterError);
     sender.stop();
 }
 
@@ -365,7 +430,7 @@ void TestSmsSender::stopsAndStartsAgain()
     QVERIFY(!sender.isRunning());
     sender.stop();   // twice is harmless
     f.queue(1, QStringLiteral("13900000001"));
-    QTest::qWait(100);
+    QVERIFY(!sender.isRunning());   // nothing left that could send
     QCOMPARE(f.sends(), 0);
     sender.start();
     sender.start();   // already running: nothing more
@@ -394,5 +459,300 @@ void TestSmsSender::newSettingsAreUsed()
     QVERIFY(kind0[0].body.startsWith("user=other&pwd=secret&mobiles=13900000002&contents="));
 }
 
-QTEST_GUILESS_MAIN(TestSmsSender)
+// What a settings load does to the sender: settings that cannot send switch
+// it off and show the gateway as unknown; settings that can send make it
+// ready and ask for the balance; a copy handed over without resume (a change
+// of operator) leaves a stopped sender stopped.
+void TestSmsSender::settingsDecideTheState()
+{
+    SenderFixture f(0, QDateTime(QDate(2019, 4, 30), QTime(20, 0, 1)));   // kind 0, after its hours
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    SmsSender sender(f.tdb.file(), fastTiming());
+    StatusLog log(sender);
+    SmsSettings off = f.settings;
+    off.enabled = false;
+    sender.setSettings(off, true);
+    QCOMPARE(sender.state(), SmsSender::Off);
+    QCOMPARE(log.gateway, QStringList{QStringLiteral("网关状态：未知")});
+    QCOMPARE(log.balance, QStringList{QStringLiteral("剩余条数：未知")});
+    SmsSettings noAccount = f.settings;
+    noAccount.accountPassword.clear();
+    sender.setSettings(noAccount, true);
+    QCOMPARE(sender.state(), SmsSender::Off);
+
+    sender.setSettings(f.settings, true);
+    QCOMPARE(sender.state(), SmsSender::Ready);
+    sender.start();
+    QTRY_COMPARE(f.balances(), 1);
+    QTRY_VERIFY(log.balance.contains(QStringLiteral("剩余条数：99")));
+    QVERIFY(log.gateway.contains(kOutside));   // a good answer outside the hours
+    QVERIFY(!sender.inSendWindow());
+
+    sender.setState(SmsSender::AfterError);
+    SmsSettings otherOperator = f.settings;
+    otherOperator.operatorName = QStringLiteral("李老师");
+    sender.setSettings(otherOperator);
+    QCOMPARE(sender.state(), SmsSender::AfterError);
+    QCOMPARE(sender.settings().operatorName, QStringLiteral("李老师"));
+    sender.setSettings(off);   // switched off: at once
+    QCOMPARE(sender.state(), SmsSender::Off);
+    sender.stop();
+    QCOMPARE(f.balances(), 1);
+}
+
+// Each behaviour of a gateway, with the real bounds of a request: how often
+// the message reaches the gateway and how its row is booked. Only an
+// acceptance is booked as sent; a refusal with one of the gateway's codes may
+// be tried again; a connection that never opened leaves the row queued;
+// everything else is failed at once and never sent again.
+void TestSmsSender::arrivalsPerGatewayBehaviour_data()
+{
+    QTest::addColumn<FakeSmsGateway::Reply>("reply");
+    QTest::addColumn<bool>("closedPort");
+    QTest::addColumn<int>("arrivals");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("shown");
+    const QString sent = QStringLiteral("发送成功"), failed = QStringLiteral("发送失败"), queued = QStringLiteral("发送队列中");
+    FakeSmsGateway::Reply r{kAccepted};
+    QTest::newRow("answers normally") << r << false << 1 << "1/1" << sent;
+    r.delayMs = 2000;
+    QTest::newRow("answers after 2 s") << r << false << 1 << "1/1" << sent;
+    r = FakeSmsGateway::Reply{kAccepted};
+    r.silent = true;
+    QTest::newRow("no answer") << r << false << 1 << "2/4" << failed;
+    r = FakeSmsGateway::Reply{kAccepted};
+    r.delayMs = 7000;
+    QTest::newRow("answers after 7 s") << r << false << 1 << "2/4" << failed;
+    r = FakeSmsGateway::Reply{kAccepted};
+    r.reset = true;
+    QTest::newRow("reset after reading the request") << r << false << 1 << "2/4" << failed;
+    r = FakeSmsGateway::Reply{kAccepted, 500};
+    QTest::newRow("HTTP 500") << r << false << 1 << "2/4" << failed;
+    r = FakeSmsGateway::Reply{};
+    r.raw = "\x16\x03garbage that is no HTTP at all\r\n\r\n";
+    QTest::newRow("garbage") << r << false << 1 << "2/4" << failed;
+    r = FakeSmsGateway::Reply{kAccepted + QByteArray(1100 * 1024, ' ')};
+    QTest::newRow("reply over 1 MB") << r << false << 1 << "2/4" << failed;
+    r = FakeSmsGateway::Reply{kAccepted};
+    r.trickleMs = 500;
+    QTest::newRow("one byte every 0.5 s") << r << false << 1 << "2/4" << failed;
+    r = FakeSmsGateway::Reply{"<html>Server Error</html>"};
+    QTest::newRow("unreadable page") << r << false << 1 << "2/4" << failed;
+    r = FakeSmsGateway::Reply{kRejected};
+    QTest::newRow("refused with code 6008") << r << false << 1 << "2/1" << queued;
+    QTest::newRow("connection never opens") << FakeSmsGateway::Reply{kAccepted} << true << 0 << "0/0" << queued;
+}
+
+void TestSmsSender::arrivalsPerGatewayBehaviour()
+{
+    QFETCH(FakeSmsGateway::Reply, reply);
+    QFETCH(bool, closedPort);
+    QFETCH(QString, state);
+    SenderFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    f.gw.setReply(SmsGatewayPath(1, SmsGateway::Send), reply);
+    if (closedPort)
+        f.settings.gateways[1].port = FakeSmsGateway::closedPort();
+    f.queue(1, QStringLiteral("13900000001"));
+    SmsSender sender(f.tdb.file(), realBounds());
+    StatusLog log(sender);
+    sender.setSettings(f.settings);
+    sender.start();
+    if (closedPort) {
+        // Each try ends in "no reply" and a balance query; the row stays queued.
+        QTRY_VERIFY_WITH_TIMEOUT(log.balance.count(QStringLiteral("剩余条数：未知")) >= 3, 20000);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(f.state(1) == state && !f.inFlight(1), 20000);
+        // The gateway is told all is well again: after the balance query the
+        // sender polls on, and a later message goes out, but not this one again.
+        f.gw.setReply(SmsGatewayPath(1, SmsGateway::Send), kAccepted);
+        if (state == QLatin1String("2/4")) {
+            f.queue(2, QStringLiteral("13900000002"));
+            QTRY_VERIFY_WITH_TIMEOUT(f.state(2) == QLatin1String("1/1"), 20000);
+            const int polls = log.gateway.count(kOk);
+            QTRY_VERIFY_WITH_TIMEOUT(log.gateway.count(kOk) >= polls + 3, 20000);
+        }
+    }
+    QElapsedTimer took;
+    took.start();
+    sender.stop();
+    g_longestStopMs = std::max(g_longestStopMs, took.elapsed());
+    const int arrivals = f.arrivals(QStringLiteral("13900000001"));
+    qInfo("%s: %d arrival(s), shown %s", QTest::currentDataTag(), arrivals, qPrintable(f.shown(1)));
+    QTEST(arrivals, "arrivals");
+    if (state != QLatin1String("2/1"))   // a refusal is tried again by design
+        QTEST(f.state(1), "state");
+    QTEST(f.shown(1), "shown");
+    QVERIFY(!f.inFlight(1));
+}
+
+// stop() while the gateway holds a request: it returns within 6 s whatever
+// the gateway does, and the row whose request went out is failed, not queued.
+void TestSmsSender::stopEndsRequestInTime_data()
+{
+    QTest::addColumn<FakeSmsGateway::Reply>("reply");
+    QTest::addColumn<bool>("databaseLocked");
+    FakeSmsGateway::Reply r{kAccepted};
+    r.silent = true;
+    QTest::newRow("no answer") << r << false;
+    // Another program holds the write lock: the outcome cannot be written
+    // before the stop returns; it is written at the next start.
+    QTest::newRow("no answer, database locked") << r << true;
+    r = FakeSmsGateway::Reply{kAccepted};
+    r.delayMs = 7000;
+    QTest::newRow("answers after 7 s") << r << false;
+    r = FakeSmsGateway::Reply{kAccepted + QByteArray(200, ' ')};
+    r.trickleMs = 500;
+    QTest::newRow("one byte every 0.5 s") << r << false;
+}
+
+void TestSmsSender::stopEndsRequestInTime()
+{
+    QFETCH(FakeSmsGateway::Reply, reply);
+    QFETCH(bool, databaseLocked);
+    SenderFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    f.gw.setReply(SmsGatewayPath(1, SmsGateway::Send), reply);
+    f.queue(1, QStringLiteral("13900000001"));
+    SmsSenderTiming t = realBounds();
+    t.replyTimeoutMs = 60000;   // far beyond the stop's bound: only the stop can end it
+    SmsSender sender(f.tdb.file(), t);
+    sender.setSettings(f.settings);
+    sender.start();
+    QTRY_COMPARE_WITH_TIMEOUT(f.sends(), 1, 10000);
+    if (databaseLocked)
+        f.db().begin();
+    QElapsedTimer took;
+    took.start();
+    sender.stop();
+    const qint64 ms = took.elapsed();
+    g_longestStopMs = std::max(g_longestStopMs, ms);
+    qInfo("%s: stop() took %lld ms", QTest::currentDataTag(), ms);
+    QVERIFY2(ms < 6000, qPrintable(QString::number(ms)));
+    QVERIFY(!sender.isRunning());
+    if (databaseLocked) {
+        f.db().rollback();
+        QVERIFY(f.inFlight(1));   // never taken again meanwhile
+        sender.start();
+        QTRY_COMPARE(f.state(1), QStringLiteral("2/4"));
+        sender.stop();
+    }
+    QCOMPARE(f.state(1), QStringLiteral("2/4"));
+    QVERIFY(!f.inFlight(1));
+    QCOMPARE(f.sends(), 1);
+}
+
+void TestSmsSender::leftInFlightIsFailedAtStart()
+{
+    SenderFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    f.queue(1, QStringLiteral("13900000001"));
+    f.queue(2, QStringLiteral("13900000002"));
+    f.db().exec(QStringLiteral("update sm_sms set sendstart='2019-04-30 09:59:58' where smsid=1"));
+    SmsSender sender(f.tdb.file(), fastTiming());
+    sender.setSettings(f.settings);
+    sender.start();
+    QTRY_COMPARE(f.state(2), QStringLiteral("1/1"));
+    sender.stop();
+    QCOMPARE(f.state(1), QStringLiteral("2/4"));
+    QCOMPARE(f.shown(1), QStringLiteral("发送失败"));
+    QCOMPARE(f.arrivals(QStringLiteral("13900000001")), 0);
+}
+
+namespace {
+// The child process of the kill test: a sender on the given database and
+// gateway port that runs until it is killed.
+int runSenderChild(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    SmsSettings s;
+    s.enabled = true;
+    s.accountName = QStringLiteral("school");
+    s.accountPassword = QStringLiteral("secret");
+    s.gatewayKind = 1;
+    s.gateways[1] = {QStringLiteral("127.0.0.1"), args.value(3).toInt()};
+    s.operatorName = QStringLiteral("王老师");
+    // A request the test kills stays open long enough, however slowly the machine runs.
+    SmsSenderTiming t = fastTiming();
+    t.connectTimeoutMs = 5000;
+    t.replyTimeoutMs = 60000;
+    SmsSender sender(args.value(2), t);
+    sender.setSettings(s);
+    sender.start();
+    return app.exec();
+}
+}   // namespace
+
+// A sending process killed (SIGKILL) while its request is at the gateway,
+// then started again, several times over: every message arrives at most once
+// and the killed ones are booked as failed.
+void TestSmsSender::killedMidRequestSendsAtMostOnce()
+{
+    SenderFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    const QStringList args{QStringLiteral("--sender-child"), f.tdb.file(), QString::number(f.gw.port())};
+    constexpr int kKills = 20;
+    for (int i = 1; i <= kKills; ++i) {
+        // Half the kills while the gateway keeps silent, half while it is
+        // about to accept.
+        FakeSmsGateway::Reply r{kAccepted};
+        if (i % 2)
+            r.silent = true;
+        else
+            r.delayMs = 30000;
+        f.gw.setReply(SmsGatewayPath(1, SmsGateway::Send), r);
+        const QString mobile = QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0'));
+        f.queue(i, mobile);
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), args);
+        QVERIFY(child.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(f.arrivals(mobile), 1, 20000);
+        QVERIFY(f.inFlight(i));
+        child.kill();   // SIGKILL: no stop, no booking
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(f.state(i), QStringLiteral("0/0"));
+    }
+    // Started again with a gateway that accepts: the killed messages are
+    // booked as failed and none goes out again; a new one does.
+    f.gw.setReply(SmsGatewayPath(1, SmsGateway::Send), kAccepted);
+    f.queue(100, QStringLiteral("13900000100"));
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), args);
+    QVERIFY(child.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(f.state(100), QStringLiteral("1/1"), 20000);
+    f.queue(101, QStringLiteral("13900000101"));
+    QTRY_COMPARE_WITH_TIMEOUT(f.state(101), QStringLiteral("1/1"), 20000);
+    child.kill();
+    QVERIFY(child.waitForFinished());
+    for (int i = 1; i <= kKills; ++i) {
+        QCOMPARE(f.arrivals(QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0'))), 1);
+        QCOMPARE(f.shown(i), QStringLiteral("发送失败"));
+    }
+    QCOMPARE(f.arrivals(QStringLiteral("13900000100")), 1);
+    QCOMPARE(f.arrivals(QStringLiteral("13900000101")), 1);
+    qInfo("%d kills in the middle of a request: %d arrivals in all for the %d killed messages", kKills,
+          [&] {
+              int n = 0;
+              for (int i = 1; i <= kKills; ++i)
+                  n += f.arrivals(QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')));
+              return n;
+          }(),
+          kKills);
+}
+
+void TestSmsSender::cleanupTestCase() { qInfo("longest stop(): %lld ms", g_longestStopMs); }
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "--sender-child") == 0)
+        return runSenderChild(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestSmsSender test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_smssender.moc"

@@ -2,7 +2,6 @@
 // config.ini, the snapshot of the program-wide values and the send window.
 #include "core/database.h"
 #include "core/globals.h"
-#include "core/smshooks.h"
 #include "sms/smssettings.h"
 #include "tests/support/testdb.h"
 
@@ -17,6 +16,7 @@ private slots:
     void saveWithoutRow();
     void gatewayKindAndAddresses();
     void snapshotAndApply();
+    void loadReadsTheRowAndTheGatewayKind();
     void sendWindow_data();
     void sendWindow();
 };
@@ -110,9 +110,9 @@ void TestSmsSettings::snapshotAndApply()
     v.templates = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"),
                    QStringLiteral("6")};
     v.signature = QStringLiteral("【签】");
-    ApplySmsConfig(v);
+    v.gatewayKind = 1;
+    SetSmsSettings(v);
     SmsEnabled = true;
-    SmsGatewayKind = 1;
     const SmsSettings s = CurrentSmsSettings();
     QVERIFY(s.canSend());
     QCOMPARE(s.sendType, 1);
@@ -122,7 +122,49 @@ void TestSmsSettings::snapshotAndApply()
     QCOMPARE(s.operatorName, CurrentOperatorName);
     SmsEnabled = false;
     QVERIFY(!CurrentSmsSettings().canSend());
-    SmsGatewayKind = 0;
+    // A saved row changes the values but not the gateway kind (the load reads that).
+    v.signature = QStringLiteral("【新】");
+    v.gatewayKind = 0;
+    ApplySmsConfig(v);
+    QCOMPARE(CurrentSmsSettings().signature, QStringLiteral("【新】"));
+    QCOMPARE(CurrentSmsSettings().gatewayKind, 1);
+    SetSmsSettings(SmsSettings());
+}
+
+// The one loader of the SMS settings: the settings row and the gateway kind of
+// config.ini; a table that cannot be read keeps the values.
+void TestSmsSettings::loadReadsTheRowAndTheGatewayKind()
+{
+    TestDb t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    t.db().exec(QStringLiteral("update sm_smsconfig set webname='user',webpwd='pw',sendtype=2,defaulttemplet=5"));
+    LoadSmsSettings(t.db(), t.dir());
+    SmsSettings s = CurrentSmsSettings();
+    QCOMPARE(s.sendType, 2);
+    QCOMPARE(s.defaultTemplate, 5);
+    QCOMPARE(s.accountName, QStringLiteral("user"));
+    QCOMPARE(s.companyShortName, QStringLiteral("蓝澈软件"));
+    QVERIFY(s.templates.value(0).contains(QStringLiteral("<收费明细>")));
+    QCOMPARE(s.gatewayKind, 0);
+
+    QFile f(t.dir() + QStringLiteral("/config.ini"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("[Other]\r\nSM_WebType=1\r\n");
+    f.close();
+    LoadSmsSettings(t.db(), t.dir());
+    QCOMPARE(CurrentSmsSettings().gatewayKind, 1);
+    QFile::remove(f.fileName());
+
+    t.db().exec(QStringLiteral("alter table sm_smsconfig rename to sm_smsconfig_away"));
+    LoadSmsSettings(t.db(), t.dir());
+    s = CurrentSmsSettings();
+    QCOMPARE(s.accountName, QStringLiteral("user"));   // kept
+    QCOMPARE(s.gatewayKind, 0);                        // config.ini is read all the same
+    t.db().exec(QStringLiteral("alter table sm_smsconfig_away rename to sm_smsconfig"));
+    t.db().exec(QStringLiteral("delete from sm_smsconfig"));
+    LoadSmsSettings(t.db(), t.dir());
+    QVERIFY(CurrentSmsSettings().accountName.isEmpty());   // no row: empty values
+    SetSmsSettings(SmsSettings());
 }
 
 void TestSmsSettings::sendWindow_data()

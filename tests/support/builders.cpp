@@ -34,3 +34,8 @@ Student::Student(int id) : Builder("aa_company", "companyid", id) { set("useflag
 FeeItem::FeeItem(int id) : Builder("aa_goods", "goodsid", id) {}
 
 Receipt::Receipt(int id) : Builder("ss_sale", "saleid", id) {}
+
+void setPassword(Database& db, const QString& name, const QVariant& stored)
+{
+    db.exec(QStringLiteral("update aa_staff set loginpwd=? where name=?"), {stored, name});
+}

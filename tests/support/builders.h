@@ -73,3 +73,7 @@ public:
     Receipt& student(const QString& v) { return with("companyname", v); }
     Receipt& total(double v) { return with("totalamt", v); }
 };
+
+// Stores a login password for the operator of that name as aa_staff.loginpwd
+// holds it: NULL, '' or a hash (HashPassword).
+void setPassword(Database& db, const QString& name, const QVariant& stored);

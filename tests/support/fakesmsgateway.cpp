@@ -1,10 +1,15 @@
 #include "tests/support/fakesmsgateway.h"
 
 #include <QMutexLocker>
+#include <QPointer>
+#include <QTimer>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+
+#include <memory>
+#include <sys/socket.h>
 
 class FakeGatewayServer : public QObject {
 public:
@@ -42,11 +47,44 @@ private:
         const FakeSmsGateway::Reply r = m_owner->replyFor(path);
         if (r.silent)
             return;   // the socket stays open and mute until the server ends
-        QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + (r.status == 200 ? " OK" : " Error") + "\r\n";
-        out += "Content-Type: " + r.contentType + "\r\n";
-        out += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\nConnection: close\r\n\r\n" + r.body;
-        s->write(out);
-        s->disconnectFromHost();
+        if (r.reset) {
+            // SO_LINGER with a zero time: closing sends RST instead of FIN.
+            const linger hard{1, 0};
+            ::setsockopt(int(s->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+            s->abort();
+            return;
+        }
+        QByteArray out = r.raw;
+        if (out.isEmpty()) {
+            out = "HTTP/1.1 " + QByteArray::number(r.status) + (r.status == 200 ? " OK" : " Error") + "\r\n";
+            out += "Content-Type: " + r.contentType + "\r\n";
+            out += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\nConnection: close\r\n\r\n" + r.body;
+        }
+        QPointer<QTcpSocket> socket(s);
+        auto answer = [this, socket, out, trickle = r.trickleMs] {
+            if (!socket)
+                return;
+            if (trickle <= 0) {
+                socket->write(out);
+                socket->disconnectFromHost();
+                return;
+            }
+            auto* timer = new QTimer(socket);
+            auto sent = std::make_shared<qsizetype>(0);
+            connect(timer, &QTimer::timeout, socket, [socket, timer, out, sent] {
+                if (*sent >= out.size()) {
+                    timer->stop();
+                    socket->disconnectFromHost();
+                    return;
+                }
+                socket->write(out.mid((*sent)++, 1));
+            });
+            timer->start(trickle);
+        };
+        if (r.delayMs > 0)
+            QTimer::singleShot(r.delayMs, this, answer);
+        else
+            answer();
     }
 
     FakeSmsGateway* m_owner;

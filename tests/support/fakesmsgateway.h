@@ -19,6 +19,10 @@ public:
         int status = 200;
         QByteArray contentType = "text/plain; charset=utf-8";
         bool silent = false;   // accept the request and never answer
+        int delayMs = 0;       // answer this long after the request came in
+        bool reset = false;    // read the request, then reset the connection (RST)
+        QByteArray raw = {};   // when set: these bytes go out instead of an HTTP reply
+        int trickleMs = 0;     // the reply goes out one byte every trickleMs
     };
     struct Request {
         QString path;

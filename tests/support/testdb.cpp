@@ -40,3 +40,5 @@ TestDb::~TestDb()
 QString TestDb::dir() const { return m_dir->path(); }
 QString TestDb::file() const { return m_dir->path() + QStringLiteral("/qivdata18.0.mdb"); }
 Database& TestDb::db() { return *ShareDM1; }
+
+int count(const QString& sql) { return ShareDM1->scalar(sql).toInt(); }

@@ -29,3 +29,6 @@ private:
     bool m_ok = false;
     QString m_error;
 };
+
+// The first value of a query on ShareDM1 as a number (a count, a key, a flag).
+int count(const QString& sql);

@@ -232,6 +232,32 @@ private slots:
         QCOMPARE(t.rows.at(0).at(0), text);
     }
 
+    // A formula the file keeps without a result is listed as such (its text
+    // empty); one with a result, also an empty text result, reads as its value.
+    // The header's own sheet row is kept for the row numbers of result lines.
+    void formulasWithoutAResultAndTheHeaderRow()
+    {
+        const QByteArray rows =
+            "<row r=\"3\"><c r=\"B3\" t=\"inlineStr\"><is><t>甲</t></is></c><c r=\"C3\" t=\"inlineStr\"><is><t>乙</t></is></c>"
+            "<c r=\"D3\" t=\"inlineStr\"><is><t>丙</t></is></c></row>"
+            "<row r=\"4\"><c r=\"B4\"><f>1+1</f><v></v></c><c r=\"C4\"><f>2+2</f><v>4</v></c><c r=\"D4\" t=\"str\"><f>\"\"</f><v></v></c></row>"
+            "<row r=\"5\"><c r=\"B5\"><f t=\"shared\" si=\"0\"/></c><c r=\"E5\"><f>SUM(A1:A2)</f></c></row>";
+        XlsxWorkbook book;
+        QVERIFY(book.open(MapParts(asMap(package(sheetXml(rows))))));
+        SheetTable t;
+        QVERIFY2(book.readSheet(0, &t), qPrintable(book.error()));
+        QCOMPARE(t.headerRow, 2);
+        QCOMPARE(t.sheetRowNumber(0), 4);
+        QCOMPARE(t.columns.size(), 4);   // the formula in E5 widens the used range
+        QCOMPARE(t.rows.at(0), (QStringList{QString(), QStringLiteral("4"), QString(), QString()}));
+        QCOMPARE(t.formulaWithoutResult(0, 0), QStringLiteral("=1+1"));
+        QCOMPARE(t.formulaWithoutResult(0, 1), QString());
+        QCOMPARE(t.formulaWithoutResult(0, 2), QString());
+        QCOMPARE(t.formulaWithoutResult(1, 0), QStringLiteral("="));
+        QCOMPARE(t.formulaWithoutResult(1, 3), QStringLiteral("=SUM(A1:A2)"));
+        QCOMPARE(t.formulasWithoutResult.size(), 3);
+    }
+
     void richTextAndPhoneticRuns()
     {
         const QByteArray sst = "<sst><si><r><t>甲</t></r><r><rPr/><t xml:space=\"preserve\"> 乙</t></r><rPh><t>ジャ</t></rPh></si>"

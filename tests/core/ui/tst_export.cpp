@@ -153,7 +153,14 @@ private slots:
         QTest::newRow("联系电话") << "联系电话" << true;
         QTest::newRow("身份证号") << "身份证号" << true;
         QTest::newRow("项目名称") << "项目名称" << true;
+        QTest::newRow("学号") << "学号" << true;
+        QTest::newRow("助记码") << "助记码" << true;
+        QTest::newRow("手机") << "手机" << true;
+        QTest::newRow("邮编") << "邮编" << true;
+        QTest::newRow("账号") << "银行账号" << true;
+        QTest::newRow("QQ") << "QQ" << true;
         QTest::newRow("金额") << "金额" << false;
+        QTest::newRow("数量") << "数量" << false;
         QTest::newRow("姓名") << "姓名" << false;
     }
     void textColumns()
@@ -268,8 +275,8 @@ private slots:
         ListViewToExcel(list.get());
         // The progress popup is left hidden, its bar and label as they were.
         QVERIFY(!Form_Importprocess->isVisible());
-        QCOMPARE(Form_Importprocess->ProgressBar1->value(), 0);
-        QCOMPARE(Form_Importprocess->StaticText1->text(), ProgressPopup::defaultText());
+        QCOMPARE(Form_Importprocess->progressBar->value(), 0);
+        QCOMPARE(Form_Importprocess->textLabel->text(), ProgressPopup::defaultText());
         DestroySharedPopups();
         ExportToExcel(list.get());
         QCOMPARE(ui.opened, QStringList({dir.path() + QStringLiteral("/导出数据.xlsx"), dir.path() + QStringLiteral("/导出数据1.xlsx")}));

@@ -3,6 +3,7 @@
 #include "core/login.h"
 #include "core/password.h"
 #include "core/ui/logindialog.h"
+#include "tests/support/builders.h"
 #include "tests/support/testdb.h"
 #include "tests/support/testservices.h"
 
@@ -13,11 +14,6 @@
 #include <QtTest>
 
 namespace {
-void setPassword(Database& db, const QString& name, const QVariant& stored)
-{
-    db.exec(QStringLiteral("update aa_staff set loginpwd=? where name=?"), {stored, name});
-}
-
 void addOperator(Database& db, int id, const QString& name, const QString& type, bool flag, const QVariant& pwd)
 {
     db.exec(QStringLiteral("insert into aa_staff(staffid,tablecode,name,type,loginflag,loginpwd,idlemin,printpreview,defaultprint)"
@@ -217,29 +213,29 @@ private slots:
             LoginDialog dlg;
             dlg.LoginMode = 1;
             dlg.FormShow();
-            QCOMPARE(dlg.BoxOp->count(), 2);
-            QCOMPARE(dlg.BoxOp->itemText(0), QString());
-            QCOMPARE(dlg.BoxOp->currentText(), QString());
-            QVERIFY(!dlg.CheckBox1->isChecked());
+            QCOMPARE(dlg.operatorBox->count(), 2);
+            QCOMPARE(dlg.operatorBox->itemText(0), QString());
+            QCOMPARE(dlg.operatorBox->currentText(), QString());
+            QVERIFY(!dlg.rememberCheck->isChecked());
             // The empty first entry is refused with its message.
-            dlg.BitBtn1Click();
+            dlg.onOkClicked();
             QCOMPARE(ui.lastText(), QStringLiteral("姓名不能为空，请重新选择！"));
             QVERIFY(!LoginSucceeded);
-            dlg.BoxOp->setEditText(QStringLiteral("admin"));
-            dlg.MaskEdit1->setText(QStringLiteral("anything"));
-            dlg.CheckBox1->setChecked(true);
-            dlg.BitBtn1Click();
+            dlg.operatorBox->setEditText(QStringLiteral("admin"));
+            dlg.passwordEdit->setText(QStringLiteral("anything"));
+            dlg.rememberCheck->setChecked(true);
+            dlg.onOkClicked();
             QVERIFY(LoginSucceeded);
         }
         setPassword(t.db(), QStringLiteral("admin"), HashPassword(QStringLiteral("pw")));
         // The pair was remembered while the password was NULL; a password set since makes it stale.
         LoginDialog dlg;
         dlg.FormShow();
-        QCOMPARE(dlg.BoxOp->currentText(), QStringLiteral("admin"));
-        QVERIFY(dlg.CheckBox1->isChecked());
-        QVERIFY(!dlg.MaskEdit1->text().isEmpty());
+        QCOMPARE(dlg.operatorBox->currentText(), QStringLiteral("admin"));
+        QVERIFY(dlg.rememberCheck->isChecked());
+        QVERIFY(!dlg.passwordEdit->text().isEmpty());
         LoginSucceeded = false;
-        dlg.BitBtn1Click();
+        dlg.onOkClicked();
         QCOMPARE(ui.lastText(), QStringLiteral("姓名或密码有误，请重新输入！"));
         QVERIFY(!LoginSucceeded);
     }
@@ -255,7 +251,7 @@ private slots:
         {
             LoginDialog dlg;
             dlg.FormShow();
-            dlg.BitBtn1Click();
+            dlg.onOkClicked();
             QVERIFY(LoginSucceeded);
             QVERIFY(ui.messages.isEmpty());
         }
@@ -266,8 +262,8 @@ private slots:
             dlg.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dlg));
             dlg.activateWindow();
-            QCOMPARE(QApplication::focusWidget(), dlg.BitBtn1);
-            QTest::keyClick(dlg.BitBtn1, Qt::Key_Return);
+            QCOMPARE(QApplication::focusWidget(), dlg.okButton);
+            QTest::keyClick(dlg.okButton, Qt::Key_Return);
             QVERIFY(LoginSucceeded);
             QVERIFY(!dlg.isVisible());
             QVERIFY(ui.messages.isEmpty());
@@ -277,9 +273,9 @@ private slots:
             // Typing into the box drops the mask: the typed text is the password.
             LoginDialog dlg;
             dlg.FormShow();
-            dlg.MaskEdit1->clear();
-            QTest::keyClicks(dlg.MaskEdit1, QStringLiteral("wrong"));
-            dlg.BitBtn1Click();
+            dlg.passwordEdit->clear();
+            QTest::keyClicks(dlg.passwordEdit, QStringLiteral("wrong"));
+            dlg.onOkClicked();
             QVERIFY(!LoginSucceeded);
             QCOMPARE(ui.lastText(), QStringLiteral("姓名或密码有误，请重新输入！"));
         }
@@ -297,10 +293,10 @@ private slots:
         dlg.LoginMode = 3;
         dlg.FormShow();
         QCOMPARE(dlg.windowTitle(), QStringLiteral("离开锁定"));
-        QCOMPARE(dlg.BoxOp->count(), 1);
-        QCOMPARE(dlg.BoxOp->currentText(), QStringLiteral("admin"));
-        QVERIFY(!dlg.BoxOp->isEnabled());
-        QVERIFY(dlg.CheckBox1->isHidden());
+        QCOMPARE(dlg.operatorBox->count(), 1);
+        QCOMPARE(dlg.operatorBox->currentText(), QStringLiteral("admin"));
+        QVERIFY(!dlg.operatorBox->isEnabled());
+        QVERIFY(dlg.rememberCheck->isHidden());
 
         // Esc and the close command never unlock; Esc asks like 取消, and No stays.
         dlg.show();
@@ -312,11 +308,14 @@ private slots:
         QVERIFY(!dlg.close());
         QVERIFY(dlg.isVisible());
 
-        dlg.MaskEdit1->setText(QStringLiteral("bad"));
-        dlg.BitBtn1Click();
+        dlg.passwordEdit->setText(QStringLiteral("bad"));
+        dlg.onOkClicked();
         QVERIFY(dlg.isVisible());
-        dlg.MaskEdit1->setText(QStringLiteral("pw"));
-        dlg.BitBtn1Click();
+        // The wrong password is selected, so typing replaces it.
+        QVERIFY(dlg.passwordEdit->hasSelectedText());
+        QTest::keyClicks(dlg.passwordEdit, QStringLiteral("pw"));
+        QCOMPARE(dlg.passwordEdit->text(), QStringLiteral("pw"));
+        dlg.onOkClicked();
         QVERIFY(!dlg.isVisible());
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QCOMPARE(CurrentOperatorName, QStringLiteral("admin"));
@@ -332,7 +331,7 @@ private slots:
         dlg.LoginMode = 3;
         dlg.FormShow();
         ui.answers = {MsgYes};
-        dlg.BitBtn2Click();
+        dlg.onCancelClicked();
         QVERIFY(LoginDialog::QuitFromLock);
         QVERIFY(!LoginSucceeded);
         LoginDialog::QuitFromLock = false;
@@ -347,11 +346,11 @@ private slots:
         dlg.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dlg));
         dlg.activateWindow();
-        dlg.BoxOp->setEditText(QStringLiteral("admin"));
-        dlg.BoxOp->setFocus();
-        QTest::keyClick(dlg.BoxOp->lineEdit(), Qt::Key_Return);
-        QCOMPARE(dlg.MaskEdit1->hasFocus() || QApplication::focusWidget() == dlg.MaskEdit1, true);
-        QTest::keyClick(dlg.MaskEdit1, Qt::Key_Return);
+        dlg.operatorBox->setEditText(QStringLiteral("admin"));
+        dlg.operatorBox->setFocus();
+        QTest::keyClick(dlg.operatorBox->lineEdit(), Qt::Key_Return);
+        QCOMPARE(dlg.passwordEdit->hasFocus() || QApplication::focusWidget() == dlg.passwordEdit, true);
+        QTest::keyClick(dlg.passwordEdit, Qt::Key_Return);
         QVERIFY(LoginSucceeded);
         QVERIFY(!dlg.isVisible());
     }

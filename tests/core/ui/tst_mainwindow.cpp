@@ -1,14 +1,14 @@
 #include "core/clock.h"
 #include "core/database.h"
-#include "core/dbcopy.h"
 #include "core/globals.h"
-#include "core/smshooks.h"
 #include "core/ui/handovers.h"
-#include "core/ui/windowregistry.h"
 #include "core/ui/idlemonitor.h"
+#include "core/ui/logindialog.h"
 #include "core/ui/mainwindow.h"
 #include "core/ui/popups.h"
-#include "core/ui/logindialog.h"
+#include "core/ui/windowregistry.h"
+#include "system/dbcopy.h"
+#include "system/ui/register.h"
 #include "tests/support/testdb.h"
 #include "tests/support/testservices.h"
 
@@ -34,6 +34,7 @@ struct Seen {
     bool loginAnswer = true;
     int smsStarts = 0;
     int smsStops = 0;
+    QList<bool> smsReloads;        // the resume argument of each SMS settings reload
 };
 Seen seen;
 
@@ -73,8 +74,8 @@ void flushDeletes()
 
 int tabIndex(MainWindow& w, const QString& caption)
 {
-    for (int i = 0; i < w.PageControlEx->count(); ++i)
-        if (w.PageControlEx->tabText(i) == caption)
+    for (int i = 0; i < w.tabBar->count(); ++i)
+        if (w.tabBar->tabText(i) == caption)
             return i;
     return -1;
 }
@@ -93,6 +94,8 @@ private slots:
         };
         Handover().startSmsSender = [] { seen.smsStarts++; };
         Handover().stopSmsSender = [] { seen.smsStops++; };
+        Handover().reloadSmsSettings = [](bool resume) { seen.smsReloads.append(resume); };
+        InstallSystemHandovers();   // the daily copy of the exit sequence
     }
 
     void init()
@@ -101,6 +104,7 @@ private slots:
         seen.logins.clear();
         seen.loginAnswer = true;
         seen.smsStarts = seen.smsStops = 0;
+        seen.smsReloads.clear();
         IdleLockMinutes = 0;
         LoginOwnerIsMainForm = false;
         LoginDialog::QuitFromLock = false;
@@ -115,14 +119,14 @@ private slots:
         QVERIFY(!w.command(QStringLiteral("N63"))->isEnabled());   // no SMS subsystem yet
         QVERIFY(w.command(QStringLiteral("N29"))->isEnabled());
         QVERIFY(w.command(QStringLiteral("N1"))->isEnabled());
-        QVERIFY(!w.ToolButton17->isEnabled());
+        QVERIFY(!w.paymentReminderButton->isEnabled());
         registerTab(QStringLiteral("TForm_AA_Company"), QStringLiteral("学员目录"));
         registerModal(QStringLiteral("TForm_AA_Company_Edit2"));
         w.refreshCommands();
         QVERIFY(w.command(QStringLiteral("N36"))->isEnabled());
-        QVERIFY(w.ToolButton17->isEnabled());
-        w.ToolButton17->click();
-        w.ToolButton17->click();
+        QVERIFY(w.paymentReminderButton->isEnabled());
+        w.paymentReminderButton->click();
+        w.paymentReminderButton->click();
         QCOMPARE(seen.opened.value(QStringLiteral("TForm_AA_Company_Edit2")), 2);   // a new one per click
         QCOMPARE(w.command(QStringLiteral("N29"))->shortcut(), QKeySequence(Qt::Key_F12));
     }
@@ -134,18 +138,18 @@ private slots:
         TestServices ui;
         t.db().exec(QStringLiteral("insert into aa_company(companyid,name,useflag,nextdate)values(1,'甲',0,'2019-04-30')"));
         MainWindow w;
-        QCOMPARE(w.ToolButton17->text(), QStringLiteral("交费提醒(0)"));
+        QCOMPARE(w.paymentReminderButton->text(), QStringLiteral("交费提醒(0)"));
         w.FormShow();
         QCOMPARE(captions(w), QStringList{QStringLiteral("单据录入")});
         QCOMPARE(w.windowTitle(), QString::fromUtf8(kAppTitle));
-        QCOMPARE(w.ToolButton17->text(), QStringLiteral("交费提醒(1)"));
+        QCOMPARE(w.paymentReminderButton->text(), QStringLiteral("交费提醒(1)"));
         QVERIFY(w.Panels[4]->text().startsWith(QStringLiteral("今天是：2019-04-30 ")));
         QCOMPARE(w.Panels[5]->text(), QStringLiteral("姓名：admin"));
         QCOMPARE(w.Panels[6]->text(), QStringLiteral("类型：管理员"));
         QCOMPARE(w.Panels[1]->text(), QStringLiteral("短信功能未开启"));
         QCOMPARE(w.Panels[2]->text(), QStringLiteral("网关状态：未知"));
-        QVERIFY(w.LockTM->isActive());
-        QCOMPARE(w.LockTM->interval(), 10000);
+        QVERIFY(w.idleLockTimer->isActive());
+        QCOMPARE(w.idleLockTimer->interval(), 10000);
         QVERIFY(LoginOwnerIsMainForm);
         QVERIFY(CompanyFormOwnerIsMainForm);
         QCOMPARE(seen.smsStarts, 1);
@@ -153,11 +157,16 @@ private slots:
         w.FormShow();   // once only
         QCOMPARE(seen.smsStarts, 1);
 
-        // The SMS sender's status texts arrive on the GUI thread.
-        PostSmsStatus(QStringLiteral("网关状态：正常"), QStringLiteral("剩余条数：100"));
-        QCoreApplication::processEvents();
+        // The SMS settings were handed to their owner, to resume the sender.
+        QCOMPARE(seen.smsReloads, QList<bool>{true});
+        // The SMS sender's status texts come through the main window's hand-over.
+        QVERIFY(Handover().showSmsStatus);
+        Handover().showSmsStatus(QStringLiteral("网关状态：正常"), QStringLiteral("剩余条数：100"));
         QCOMPARE(w.Panels[2]->text(), QStringLiteral("网关状态：正常"));
         QCOMPARE(w.Panels[3]->text(), QStringLiteral("剩余条数：100"));
+        Handover().showSmsStatus(QString(), QStringLiteral("剩余条数：99"));   // an empty text leaves its panel
+        QCOMPARE(w.Panels[2]->text(), QStringLiteral("网关状态：正常"));
+        QCOMPARE(w.Panels[3]->text(), QStringLiteral("剩余条数：99"));
     }
 
     void failingReminderCountStillOpensTheWindow()
@@ -171,7 +180,7 @@ private slots:
         QCOMPARE(ui.messages.size(), 1);
         QCOMPARE(ui.messages.at(0).icon, MsgIcon::Critical);
         QCOMPARE(captions(w), QStringList{QStringLiteral("单据录入")});
-        QVERIFY(w.LockTM->isActive());
+        QVERIFY(w.idleLockTimer->isActive());
         QCOMPARE(seen.smsStarts, 1);
     }
 
@@ -202,7 +211,7 @@ private slots:
 
         ShowMainTab(true, QStringLiteral("单据查询"));
         QCOMPARE(w.MdiArea->activeSubWindow()->windowTitle(), QStringLiteral("单据查询"));
-        QCOMPARE(w.PageControlEx->tabText(w.PageControlEx->currentIndex()), QStringLiteral("单据查询"));
+        QCOMPARE(w.tabBar->tabText(w.tabBar->currentIndex()), QStringLiteral("单据查询"));
         QVERIFY(w.MdiArea->activeSubWindow()->testAttribute(Qt::WA_DeleteOnClose));
         QVERIFY(w.MdiArea->activeSubWindow()->width() >= 835);
         QVERIFY(w.MdiArea->activeSubWindow()->minimumSize() == QSize(835, 500));
@@ -217,21 +226,23 @@ private slots:
         w.FormShow();
         w.refreshCommands();
         w.command(QStringLiteral("N18"))->trigger();
-        QCOMPARE(w.PageControlEx->count(), 2);
-        QVERIFY(w.PageControlEx->tabButton(tabIndex(w, QStringLiteral("单据录入")), QTabBar::RightSide) == nullptr);
-        QVERIFY(w.PageControlEx->tabButton(tabIndex(w, QStringLiteral("单据明细")), QTabBar::RightSide) != nullptr);
+        QCOMPARE(w.tabBar->count(), 2);
+        QVERIFY(w.tabBar->tabButton(tabIndex(w, QStringLiteral("单据录入")), QTabBar::RightSide) == nullptr);
+        QVERIFY(w.tabBar->tabButton(tabIndex(w, QStringLiteral("单据明细")), QTabBar::RightSide) != nullptr);
+        QCOMPARE(w.tabBar->tabButton(tabIndex(w, QStringLiteral("单据明细")), QTabBar::RightSide)->toolTip(),
+                 QStringLiteral("关闭当前窗体"));
 
         w.command(QStringLiteral("N1"))->trigger();
-        QTest::mouseDClick(w.PageControlEx, Qt::LeftButton);
+        QTest::mouseDClick(w.tabBar, Qt::LeftButton);
         w.CloseActiveChild();
         flushDeletes();
         QCOMPARE(w.MdiArea->subWindowList().size(), 2);
 
         w.command(QStringLiteral("N18"))->trigger();
-        QTest::mouseDClick(w.PageControlEx, Qt::LeftButton);
+        QTest::mouseDClick(w.tabBar, Qt::LeftButton);
         flushDeletes();
         QCOMPARE(captions(w), QStringList{QStringLiteral("单据录入")});
-        QCOMPARE(w.PageControlEx->count(), 1);
+        QCOMPARE(w.tabBar->count(), 1);
 
         // Nor by the sub-window's own close (Ctrl+W, its system menu).
         QMdiSubWindow* receipt = w.childByCaption(QStringLiteral("单据录入"));
@@ -239,7 +250,7 @@ private slots:
         QVERIFY(!receipt->close());
         flushDeletes();
         QCOMPARE(captions(w), QStringList{QStringLiteral("单据录入")});
-        QCOMPARE(w.PageControlEx->count(), 1);
+        QCOMPARE(w.tabBar->count(), 1);
     }
 
     void administratorCommands_data()
@@ -292,12 +303,12 @@ private slots:
         w.Idle->touch();
         IdleLockMinutes = 1;
         Clock::setFixed(t0.addSecs(59));
-        w.LockTMTimer();
+        w.onIdleLockTimer();
         QVERIFY(seen.logins.isEmpty());
         Clock::setFixed(t0.addSecs(60));
-        w.LockTMTimer();
+        w.onIdleLockTimer();
         QCOMPARE(seen.logins, QList<int>{3});
-        QVERIFY(w.LockTM->isActive());
+        QVERIFY(w.idleLockTimer->isActive());
         QCOMPARE(w.Idle->idleSeconds(), 0);
 
         // Input to the program counts.
@@ -308,7 +319,7 @@ private slots:
         // 0 minutes never locks by itself; F12 still does.
         IdleLockMinutes = 0;
         Clock::setFixed(t0.addSecs(100000));
-        w.LockTMTimer();
+        w.onIdleLockTimer();
         QCOMPARE(seen.logins.size(), 1);
         w.command(QStringLiteral("N29"))->trigger();
         QCOMPARE(seen.logins, QList<int>({3, 3}));
@@ -316,10 +327,10 @@ private slots:
         IdleLockMinutes = 1;
         w.Idle->touch();
         Clock::setFixed(t0.addSecs(100000 - 3600));
-        w.LockTMTimer();
+        w.onIdleLockTimer();
         QCOMPARE(seen.logins.size(), 2);
         Clock::setFixed(t0.addSecs(100000 - 3600 + 60));
-        w.LockTMTimer();
+        w.onIdleLockTimer();
         QCOMPARE(seen.logins, QList<int>({3, 3, 3}));
         IdleLockMinutes = 0;
         Clock::setFixed(QDateTime(QDate(2019, 4, 30), QTime(10, 0, 0)));
@@ -338,16 +349,19 @@ private slots:
         seen.loginAnswer = false;
         w.command(QStringLiteral("objectN14TMenuItem1"))->trigger();
         QCOMPARE(seen.logins, QList<int>{2});
-        QVERIFY(!w.LockTM->isActive());
+        QVERIFY(!w.idleLockTimer->isActive());
         QCOMPARE(w.Panels[5]->text(), QStringLiteral("姓名：admin"));
+        QCOMPARE(seen.smsReloads, QList<bool>{true});   // the first show's load only
 
         seen.loginAnswer = true;
         CurrentOperatorName = QStringLiteral("李四");
         CurrentOperatorType = QStringLiteral("收款人");
         w.command(QStringLiteral("objectN14TMenuItem1"))->trigger();
-        QVERIFY(w.LockTM->isActive());
+        QVERIFY(w.idleLockTimer->isActive());
         QCOMPARE(w.Panels[5]->text(), QStringLiteral("姓名：李四"));
         QCOMPARE(w.Panels[6]->text(), QStringLiteral("类型：收款人"));
+        // The sender's copy of the settings names the new operator; nothing else reloads.
+        QCOMPARE(seen.smsReloads, (QList<bool>{true, false}));
     }
 
     void exitAsksAndCopies()
@@ -365,7 +379,7 @@ private slots:
         QCOMPARE(ui.lastText(), QStringLiteral("是否确定退出？"));
         QCOMPARE(ui.messages.at(0).caption, QStringLiteral("询问"));
         QVERIFY(w.isVisible());
-        QVERIFY(w.LockTM->isActive());
+        QVERIFY(w.idleLockTimer->isActive());
         const QString copy = DailyCopyFile(t.dir(), QDate(2019, 4, 30));
         QVERIFY(!QFile::exists(copy));
 
@@ -373,8 +387,7 @@ private slots:
         QVERIFY(w.close());
         QVERIFY(QFile::exists(copy));
         QCOMPARE(seen.smsStops, 1);
-        QCOMPARE(SmsSenderState.load(), 0);
-        QCOMPARE(Form_XT_MyHint->StaticText1->text(), HintPopup::defaultText());
+        QCOMPARE(Form_XT_MyHint->textLabel->text(), HintPopup::defaultText());
         QVERIFY(!Form_XT_MyHint->isVisible());
         Database check(QStringLiteral("exitcopy"));
         QVERIFY(check.open(copy));
@@ -428,7 +441,7 @@ private slots:
             return false;
         };
         w.command(QStringLiteral("N29"))->trigger();
-        QVERIFY(!w.LockTM->isActive());
+        QVERIFY(!w.idleLockTimer->isActive());
         QVERIFY(w.close());
         QVERIFY(ui.messages.isEmpty());
         QVERIFY(!QFile::exists(DailyCopyFile(t.dir(), QDate(2019, 4, 30))));
@@ -460,15 +473,15 @@ private slots:
         TestServices ui;
         int asked = 0;
         Handover().runSmsBalanceQuery = [&asked] { asked++; };
+        Handover().smsAccountSet = [account] { return !account.isEmpty(); };
         MainWindow w;
         QVERIFY(w.command(QStringLiteral("N63"))->isEnabled());
         SmsEnabled = enabled;
-        SmsAccountName = account;
-        SmsAccountPassword = QStringLiteral("p");
         w.command(QStringLiteral("N63"))->trigger();
         QCOMPARE(ui.lastText(), message);
         QCOMPARE(asked, queries);
         Handover().runSmsBalanceQuery = nullptr;
+        Handover().smsAccountSet = nullptr;
         SmsEnabled = false;
     }
 

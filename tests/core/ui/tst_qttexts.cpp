@@ -1,9 +1,13 @@
-// Qt's own texts in Chinese: the buttons of a message box read "确定".
+// Qt's own texts in Chinese: the buttons of a message box read "确定", the
+// file dialogs' type, date and size columns are Chinese.
 #include "core/startup.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileSystemModel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QtTest>
 
 class TstQtTexts : public QObject {
@@ -20,7 +24,42 @@ private slots:
         QVERIFY2(texts.contains(QStringLiteral("确定")), qPrintable(texts.join(QLatin1Char(','))));
         QVERIFY2(texts.contains(QStringLiteral("取消")), qPrintable(texts.join(QLatin1Char(','))));
     }
+
+    void fileDialogColumnsAreChinese()
+    {
+        QVERIFY(InstallQtChineseTexts(qApp));
+        QCOMPARE(QLocale().language(), QLocale::Chinese);
+        QCOMPARE(QLocale::system().language(), QLocale::Chinese);
+        // The environment the C library and started programs see is the desktop's.
+        QVERIFY(!qEnvironmentVariable("LC_TIME").startsWith(QStringLiteral("zh_CN")));
+        QVERIFY(!qEnvironmentVariable("LC_MESSAGES").startsWith(QStringLiteral("zh_CN")));
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("学员资料")));
+        QFile f(dir.filePath(QStringLiteral("data.bak")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("12345");
+        f.close();
+        // The model a file dialog shows.
+        QFileSystemModel model;
+        const QModelIndex root = model.setRootPath(dir.path());
+        QTRY_COMPARE(model.rowCount(root), 2);
+        const QModelIndex folder = model.index(dir.filePath(QStringLiteral("学员资料")));
+        const QModelIndex file = model.index(dir.filePath(QStringLiteral("data.bak")));
+        QCOMPARE(model.data(folder.siblingAtColumn(2)).toString(), QStringLiteral("文件夹"));
+        const QRegularExpression latinWord(QStringLiteral("[A-Za-z]{2,}"));
+        for (const QModelIndex& cell : {folder.siblingAtColumn(3), file.siblingAtColumn(3), file.siblingAtColumn(1)}) {
+            const QString text = model.data(cell).toString();
+            QVERIFY2(!text.isEmpty() && !text.contains(latinWord), qPrintable(text));
+        }
+    }
 };
 
-QTEST_MAIN(TstQtTexts)
+int main(int argc, char** argv)
+{
+    // As the program starts: the locale is chosen before the application object exists.
+    UseChineseLocale();
+    QApplication app(argc, argv);
+    TstQtTexts test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_qttexts.moc"

@@ -3,6 +3,7 @@
 #include "core/ui/listwindow.h"
 #include "core/ui/popups.h"
 #include "core/ui/reportlist.h"
+#include "tests/support/ui/listprobe.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -19,14 +20,6 @@
 #include <algorithm>
 
 namespace {
-
-QStringList column(const ReportList& list, int c)
-{
-    QStringList r;
-    for (int i = 0; i < list.rowCount(); ++i)
-        r << list.text(i, c);
-    return r;
-}
 
 // Three columns: a name (text), a unit (text), a price (number); a hidden key after them.
 void setUp(ReportList& list, const QList<QStringList>& rows)
@@ -825,8 +818,6 @@ private slots:
         setUp(list, kRows);
         list.resize(400, 200);
         list.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&list));
-        QTest::qWait(20);
         struct PaintSpy : QObject {
             QRegion painted;
             bool eventFilter(QObject*, QEvent* e) override
@@ -837,11 +828,16 @@ private slots:
             }
         } spy;
         list.viewport()->installEventFilter(&spy);
-        list.setChecked(1, true);
-        QTest::qWait(50);
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        // The first showing has painted; what is still posted is delivered before the spy starts counting.
+        QTRY_VERIFY(!spy.painted.isEmpty());
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        spy.painted = QRegion();
         const QRect priceCell = list.visualRect(list.indexOfRow(1, 2));
         QVERIFY(!priceCell.isEmpty());
-        QVERIFY(spy.painted.contains(priceCell));
+        list.setChecked(1, true);
+        QTRY_VERIFY(spy.painted.contains(priceCell));
     }
 
     // What is drawn is what rowTint says: the tint of each row appears in its last cell.
@@ -873,9 +869,8 @@ private slots:
         const QColor pink(255, 240, 244);
         list.setOddRowColour(pink);
         QCOMPARE(list.rowBackground(1), pink);
-        QTest::qWait(20);
-        const QImage again = list.viewport()->grab().toImage();
-        QCOMPARE(QColor(again.pixel(list.visualRect(list.indexOfRow(1, 1)).center())).rgb(), pink.rgb());
+        const QPoint oddCell = list.visualRect(list.indexOfRow(1, 1)).center();
+        QTRY_COMPARE(QColor(list.viewport()->grab().toImage().pixel(oddCell)).rgb(), pink.rgb());
     }
 
     // Rows are 20 px high, captions are not edited in place, alignment follows the column.

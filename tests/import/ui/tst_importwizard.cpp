@@ -84,48 +84,48 @@ private slots:
         QCOMPARE(w.objectName(), QStringLiteral("TForm_AA_InToData_Excel3"));
         QCOMPARE(w.windowTitle(), QStringLiteral("数据导入"));
         QCOMPARE(w.size(), QSize(526, 365));
-        QCOMPARE(w.ComboBox3->count(), 2);
-        QCOMPARE(w.ComboBox3->itemText(1), QStringLiteral("学员资料"));
-        QVERIFY(w.Panel1->isVisible() && !w.Panel2->isVisible() && !w.BitBtn1->isEnabled() && !w.ProgressBar1->isVisible());
+        QCOMPARE(w.kindBox->count(), 2);
+        QCOMPARE(w.kindBox->itemText(1), QStringLiteral("学员资料"));
+        QVERIFY(w.workbookStep->isVisible() && !w.mappingStep->isVisible() && !w.backButton->isEnabled() && !w.progressBar->isVisible());
 
-        w.BitBtn2Click();
+        w.onNextClicked();
         QCOMPARE(m_ui->lastText(), QStringLiteral("请选择您要导入的文件！"));
         m_ui->fileAnswers = {m_db->dir() + QStringLiteral("/missing.xlsx")};
-        w.SpeedButton1Click();
+        w.onBrowseClicked();
         QCOMPARE(m_ui->lastText(), QStringLiteral("您要导入的文件不存在，请重新选择！"));
         m_ui->fileAnswers = {good};
-        w.SpeedButton1Click();
-        QCOMPARE(w.ComboBox1->count(), 2);
-        QCOMPARE(w.ComboBox1->itemText(0), QStringLiteral("项目$"));
-        QCOMPARE(w.ComboBox1->currentText(), QString());
+        w.onBrowseClicked();
+        QCOMPARE(w.sheetBox->count(), 2);
+        QCOMPARE(w.sheetBox->itemText(0), QStringLiteral("项目$"));
+        QCOMPARE(w.sheetBox->currentText(), QString());
         // A broken second file keeps the first file's sheets but is the one the next step reads.
         m_ui->fileAnswers = {text.fileName()};
-        w.SpeedButton1Click();
+        w.onBrowseClicked();
         QCOMPARE(m_ui->lastText(), QStringLiteral("您要导入的文件错误，请重新选择！"));
-        QCOMPARE(w.ComboBox1->count(), 2);
-        w.BitBtn2Click();
+        QCOMPARE(w.sheetBox->count(), 2);
+        w.onNextClicked();
         QCOMPARE(m_ui->lastText(), QStringLiteral("请选择您要导入的工作表！"));
-        w.ComboBox1->setCurrentIndex(0);
-        w.BitBtn2Click();
+        w.sheetBox->setCurrentIndex(0);
+        w.onNextClicked();
         QCOMPARE(m_ui->lastText(), QStringLiteral("您要导入的文件错误，请重新选择！"));
-        QVERIFY(w.Panel1->isVisible());
+        QVERIFY(w.workbookStep->isVisible());
         m_ui->fileAnswers = {good};
-        w.SpeedButton1Click();
-        w.ComboBox1->setCurrentIndex(0);
-        w.BitBtn2Click();
+        w.onBrowseClicked();
+        w.sheetBox->setCurrentIndex(0);
+        w.onNextClicked();
 
         // Step 2: the keys mapped by their names; Backspace empties one row's pick.
-        QVERIFY(w.Panel2->isVisible() && !w.Panel1->isVisible() && w.BitBtn1->isEnabled());
-        QCOMPARE(w.ValueListEditor1->rowCount(), 7);
+        QVERIFY(w.mappingStep->isVisible() && !w.workbookStep->isVisible() && w.backButton->isEnabled());
+        QCOMPARE(w.mappingTable->rowCount(), 7);
         QCOMPARE(w.mapping().at(0).column, QStringLiteral("编号"));
         QCOMPARE(w.mapping().at(2).column, QString());
-        w.ValueListEditor1->setCurrentCell(1, 1);
+        w.mappingTable->setCurrentCell(1, 1);
         QKeyEvent bs(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
-        QApplication::sendEvent(w.ValueListEditor1, &bs);
+        QApplication::sendEvent(w.mappingTable, &bs);
         QCOMPARE(w.mapping().at(1).key, QStringLiteral("*名称"));
         QCOMPARE(w.mapping().at(1).column, QString());
         QCOMPARE(w.mapping().at(0).column, QStringLiteral("编号"));
-        w.BitBtn2Click();
+        w.onNextClicked();
         QCOMPARE(m_ui->lastText(), QStringLiteral("带*号的为必选字段，请重新选择！"));
         QVERIFY(w.setMappedColumn(QStringLiteral("*名称"), QStringLiteral("名称")));
 
@@ -133,35 +133,35 @@ private slots:
         bool closedWhileImporting = true;
         connect(&w, &ImportWizard::rowImported, &w, [&] {
             closedWhileImporting = w.close();
-            QVERIFY(!w.BitBtn4->isEnabled() && !w.BitBtn1->isEnabled());
+            QVERIFY(!w.closeButton->isEnabled() && !w.backButton->isEnabled());
         });
         QSignalSpy finished(&w, &ImportWizard::importFinished);
-        w.BitBtn2Click();
-        QVERIFY(w.Panel3->isVisible());
+        w.onNextClicked();
+        QVERIFY(w.resultStep->isVisible());
         QVERIFY(finished.wait(10000));
         QVERIFY(!closedWhileImporting);
         QVERIFY(w.isVisible());
-        QCOMPARE(texts(w.ListView3), QStringList{"导入成功！行(2)"});
-        QCOMPARE(texts(w.ListView2), QStringList{"导入失败！行(3)项目编号重复！"});
-        QVERIFY(w.BitBtn1->isEnabled() && !w.BitBtn2->isEnabled() && w.BitBtn4->isEnabled());
-        QVERIFY(!w.ProgressBar1->isVisible());
+        QCOMPARE(texts(w.successList), QStringList{"导入成功！行(2)"});
+        QCOMPARE(texts(w.errorList), QStringList{"导入失败！行(3)项目编号重复！"});
+        QVERIFY(w.backButton->isEnabled() && !w.nextButton->isEnabled() && w.closeButton->isEnabled());
+        QVERIFY(!w.progressBar->isVisible());
         QCOMPARE(ShareDM1->scalar(QStringLiteral("select name from aa_goods where tablecode='A1'")).toString(), QStringLiteral("学费"));
 
         // The result files, opened after writing.
-        w.N2Click();
+        w.onExportErrors();
         QCOMPARE(m_ui->opened, QStringList{m_db->dir() + QStringLiteral("/InDataError.txt")});
         QFile err(m_db->dir() + QStringLiteral("/InDataError.txt"));
         QVERIFY(err.open(QIODevice::ReadOnly));
-        QVERIFY(err.readAll().endsWith("\r\r\n"));
-        w.N1Click();
+        QCOMPARE(QString::fromUtf8(err.readAll()), QStringLiteral("导入失败！行(3)项目编号重复！\r\n"));
+        w.onExportSuccesses();
         QCOMPARE(m_ui->opened.size(), 2);
 
         // Back to step 2 keeps the mapping; back to step 1 and on again maps afresh.
-        w.BitBtn1Click();
-        QVERIFY(w.Panel2->isVisible() && w.BitBtn2->isEnabled());
+        w.onBackClicked();
+        QVERIFY(w.mappingStep->isVisible() && w.nextButton->isEnabled());
         QCOMPARE(w.mapping().at(1).column, QStringLiteral("名称"));
-        w.BitBtn1Click();
-        QVERIFY(w.Panel1->isVisible() && !w.BitBtn1->isEnabled());
+        w.onBackClicked();
+        QVERIFY(w.workbookStep->isVisible() && !w.backButton->isEnabled());
         QVERIFY(w.close());
     }
 
@@ -183,15 +183,15 @@ private slots:
         MasterDataImportWizard w(0);
         w.show();
         m_ui->fileAnswers = {good};
-        w.SpeedButton1Click();
-        QCOMPARE(w.ComboBox1->count(), 1);
+        w.onBrowseClicked();
+        QCOMPARE(w.sheetBox->count(), 1);
         m_ui->clear();
         m_ui->fileAnswers = {locked.fileName()};
-        w.SpeedButton1Click();
-        QCOMPARE(w.ComboBox1->count(), 1);
-        w.ComboBox1->setCurrentIndex(0);
-        w.BitBtn2Click();
-        QVERIFY(w.Panel1->isVisible());
+        w.onBrowseClicked();
+        QCOMPARE(w.sheetBox->count(), 1);
+        w.sheetBox->setCurrentIndex(0);
+        w.onNextClicked();
+        QVERIFY(w.workbookStep->isVisible());
         QCOMPARE(m_ui->messages.size(), 2);
         for (const RecordedMessage& m : m_ui->messages)
             QCOMPARE(m.text, QStringLiteral("您要导入的文件错误，请重新选择！"));
@@ -216,10 +216,10 @@ private slots:
         w.show();
         QCOMPARE(w.objectName(), QStringLiteral("TForm_AA_InToData_Excel1"));
         QCOMPARE(w.windowTitle(), QStringLiteral("导入收据"));
-        QCOMPARE(w.ComboBox3->count(), 1);
-        QCOMPARE(w.ComboBox3->currentText(), entry);
-        QCOMPARE(w.Label7->isVisible(), secondLink);
-        w.Label5Click();
+        QCOMPARE(w.kindBox->count(), 1);
+        QCOMPARE(w.kindBox->currentText(), entry);
+        QCOMPARE(w.template2Link->isVisible(), secondLink);
+        w.onTemplate1Clicked();
         QCOMPARE(m_ui->opened, QStringList{m_db->dir() + QStringLiteral("/Template/") + template1});
     }
 

@@ -155,17 +155,17 @@ private slots:
         dlg.show();
         dlg.nameEdit->setText(QStringLiteral("学费"));
         dlg.codeEdit->setText(QStringLiteral("X01"));
-        dlg.BitBtn1Click();
+        dlg.onSaveAndNewClicked();
         QVERIFY(ui->messages.isEmpty());
         QVERIFY(dlg.Saved);
         QCOMPARE(dlg.nameEdit->text(), QString());
         QCOMPARE(dlg.codeEdit->text(), QStringLiteral("X01"));
         QCOMPARE(levelOf(QStringLiteral("X01")), QStringLiteral("01"));
         dlg.nameEdit->setText(QStringLiteral("杂费"));
-        dlg.BitBtn1Click();   // the same code again
+        dlg.onSaveAndNewClicked();   // the same code again
         QCOMPARE(ui->lastText(), QStringLiteral("编号重复，请重新输入！"));
         dlg.codeEdit->setText(QStringLiteral(" "));
-        dlg.BitBtn1Click();
+        dlg.onSaveAndNewClicked();
         QCOMPARE(ui->lastText(), QStringLiteral("编号不能为空！"));
 
         // Editing only the name rewrites name and namecode and keeps the code.
@@ -177,7 +177,7 @@ private slots:
         ed.show();
         ed.nameEdit->setText(QStringLiteral("学杂费"));
         ui->clear();
-        ed.BitBtn2Click();
+        ed.onSaveAndCloseClicked();
         QVERIFY(ui->messages.isEmpty());
         QVERIFY(!ed.isVisible());
         QCOMPARE(ShareDM1->scalar(QStringLiteral("select name from aa_goodstype where tablecode='X01'")).toString(),

@@ -9,6 +9,7 @@
 #include "core/ui/failedrecordswindow.h"
 #include "tests/support/testdb.h"
 #include "tests/support/testservices.h"
+#include "tests/support/ui/listprobe.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,22 +24,12 @@
 #include <memory>
 
 namespace {
-int count(const QString& sql) { return ShareDM1->scalar(sql).toInt(); }
-
 QStringList codes(ReportList* list)
 {
     QStringList r;
     for (int i = 0; i < list->rowCount(); ++i)
         r << list->text(i, 0);
     return r;
-}
-
-int rowOf(ReportList* list, const QString& code)
-{
-    for (int i = 0; i < list->rowCount(); ++i)
-        if (list->text(i, 0) == code)
-            return i;
-    return -1;
 }
 
 // The text colour a row is drawn with (invalid: the list's own).
@@ -70,18 +61,6 @@ QStringList updatedColumns()
     return r;
 }
 
-// Closes the next modal failed-records window and keeps its text.
-QString* catchFailedRecords()
-{
-    auto* text = new QString;
-    QTimer::singleShot(0, [text] {
-        if (auto* w = qobject_cast<FailedRecordsWindow*>(QApplication::activeModalWidget())) {
-            *text = w->Memo1->toPlainText();
-            w->reject();
-        }
-    });
-    return text;
-}
 }   // namespace
 
 class TstFeeItem : public QObject {
@@ -185,8 +164,8 @@ private slots:
         QTest::addColumn<QString>("keyword");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("code") << 0 << "g1" << QStringList{"G1"};
-        QTest::newRow("underscore is a character") << 0 << "_3" << QStringList{};
-        QTest::newRow("percent is a character") << 5 << "%" << QStringList{};
+        QTest::newRow("underscore matches one character") << 0 << "_3" << QStringList{"G3"};
+        QTest::newRow("percent matches every item") << 5 << "%" << QStringList{"G1", "G2", "G3", "G4"};
         QTest::newRow("name by mnemonic") << 1 << "sbf" << QStringList{"G3"};
         QTest::newRow("spec") << 2 << "A4" << QStringList{"G3"};
         QTest::newRow("unit") << 3 << "学期" << QStringList{"G1", "G2"};
@@ -218,7 +197,7 @@ private slots:
         for (const char* c : {"G1", "G2", "G3"})
             lc->setChecked(rowOf(w->list, QString::fromLatin1(c)), true);
         QCOMPARE(lc->CheckedCount(), 3);
-        std::unique_ptr<QString> shown(catchFailedRecords());
+        const auto shown = catchFailedRecords();
         w->onDeleteClicked();
         QCOMPARE(ui->messages.at(0).text, QStringLiteral("是否确定删除？"));
         QCOMPARE(*shown, QStringLiteral("G2：删除失败！"));
@@ -290,7 +269,7 @@ private slots:
         dlg.codeEdit->setText(QStringLiteral("P1"));
         dlg.nameEdit->setText(QStringLiteral("价格"));
         dlg.priceEdit->setText(typed);
-        dlg.BitBtn1Click();
+        dlg.onSaveAndNewClicked();
         QVERIFY2(ui->messages.isEmpty(), qPrintable(ui->lastText()));
         QCOMPARE(ShareDM1->scalar(QStringLiteral("select price from aa_goods where tablecode='P1'")).toDouble(), stored);
         QCOMPARE(lc->text(rowOf(w->list, QStringLiteral("P1")), 6), shown);
@@ -345,11 +324,11 @@ private slots:
         dlg.OwnerList = w->list;
         dlg.setCurrentItem(lc->selectedRow());
         dlg.show();
-        dlg.BitBtn1Click();   // unchanged code: refused
+        dlg.onSaveAndNewClicked();   // unchanged code: refused
         QCOMPARE(ui->lastText(), QStringLiteral("编号重复！"));
         dlg.codeEdit->clear();   // an empty code takes the next fee-item code
         ui->clear();
-        dlg.BitBtn1Click();
+        dlg.onSaveAndNewClicked();
         QVERIFY2(ui->messages.isEmpty(), qPrintable(ui->lastText()));
         QCOMPARE(dlg.EditMode, 0);
         QCOMPARE(w->list->rowCount(), 5);
@@ -417,7 +396,7 @@ private slots:
         QVERIFY(!dlg.categoryPicker->isVisible());
         QTRY_VERIFY(!dlg.categoryEdit->hasFocus());
         QCOMPARE(dlg.categoryEdit->text(), QString());
-        dlg.BitBtn2Click();
+        dlg.onSaveAndCloseClicked();
         QVERIFY(!dlg.isVisible());
         QCOMPARE(count(QStringLiteral("select goodstypeid from aa_goods where tablecode='G3'")), 0);
         QCOMPARE(lc->text(rowOf(w->list, QStringLiteral("G3")), 3), QString());

@@ -59,11 +59,11 @@ private slots:
     {
         FailedRecordsWindow w;
         w.addText(QStringLiteral("A1：删除失败！\r\nA2：删除失败！\r\nA3：删除失败！\r\n"));
-        QCOMPARE(w.Memo1->document()->blockCount(), 3);
+        QCOMPARE(w.failuresText->document()->blockCount(), 3);
         QCOMPARE(w.text(), QStringLiteral("A1：删除失败！\nA2：删除失败！\nA3：删除失败！"));
-        QVERIFY(w.Memo1->isReadOnly());
+        QVERIFY(w.failuresText->isReadOnly());
         QCOMPARE(w.windowTitle(), QStringLiteral("提示"));
-        QCOMPARE(w.BitBtn3->text(), QStringLiteral("退出(&C)"));
+        QCOMPARE(w.closeButton->text(), QStringLiteral("退出(&C)"));
         ShowFailedRecords(nullptr, QString());   // an empty text opens nothing (would block otherwise)
     }
 

@@ -40,8 +40,6 @@ std::unique_ptr<SimpleMasterDialog> openDialog(SimpleMasterListWindow& list, int
     return d;
 }
 
-int count(const QString& sql) { return ShareDM1->scalar(sql).toInt(); }
-
 // Records which columns of a table every update names (UPDATE OF triggers).
 void watchUpdates(const QString& table, const QStringList& columns)
 {
@@ -102,7 +100,7 @@ private slots:
         auto dlg = openDialog(*list, 0);
         dlg->nameEdit->setText(QStringLiteral("kg's"));
         dlg->nameCodeEdit->setText(QStringLiteral("KG"));
-        dlg->BitBtn1Click();
+        dlg->onSaveAndNewClicked();
         QVERIFY(ui->messages.isEmpty());
         QCOMPARE(list->list->rowCount(), before + 1);
         const int added = before;   // at the end
@@ -174,27 +172,27 @@ private slots:
         auto dlg = openDialog(*list, 0);
         QCOMPARE(dlg->currentItemRow(), -1);
         dlg->nameEdit->setText(QStringLiteral("typed"));
-        dlg->SpeedButton2Click();
-        dlg->SpeedButton1Click();
+        dlg->onNextClicked();
+        dlg->onPreviousClicked();
         QVERIFY(ui->messages.isEmpty());
         QCOMPARE(dlg->EditMode, 0);
         QCOMPARE(dlg->nameEdit->text(), QStringLiteral("typed"));
 
         list->list->selectRow(0);
         auto ed = openDialog(*list, 1);
-        ed->SpeedButton1Click();   // first row: stays
+        ed->onPreviousClicked();   // first row: stays
         QCOMPARE(ed->nameEdit->text(), QStringLiteral("a"));
-        ed->SpeedButton2Click();
+        ed->onNextClicked();
         QCOMPARE(ed->nameEdit->text(), QStringLiteral("b"));
         QCOMPARE(ed->currentItemRow(), 1);
         QCOMPARE(list->list->selectedRow(), 1);
         ed->nameEdit->setText(QStringLiteral("bb"));
         ui->answers = {MsgCancel};
-        ed->SpeedButton1Click();   // the change question, Cancel: stays
+        ed->onPreviousClicked();   // the change question, Cancel: stays
         QCOMPARE(ui->lastText(), QStringLiteral("当前数据已更改，是否保存？"));
         QCOMPARE(ed->nameEdit->text(), QStringLiteral("bb"));
         ui->answers = {MsgNo};
-        ed->SpeedButton1Click();   // No: drops the typing, steps
+        ed->onPreviousClicked();   // No: drops the typing, steps
         QCOMPARE(ed->nameEdit->text(), QStringLiteral("a"));
         QCOMPARE(count(QStringLiteral("select count(*) from aa_remark where name='bb'")), 0);
     }
@@ -221,7 +219,7 @@ private slots:
         auto d3 = openDialog(*list, 0);
         d3->nameEdit->setText(QStringLiteral("现金"));
         ui->clear();
-        d3->BitBtn3Click();
+        d3->onCancelClicked();
         QVERIFY(!d3->isVisible());
         QVERIFY(ui->messages.isEmpty());
         QCOMPARE(count(QStringLiteral("select count(*) from aa_chargetype where name='现金'")), 0);
@@ -241,7 +239,7 @@ private slots:
         QCOMPARE(dlg->nameCodeEdit->text(), QStringLiteral("GS"));
         dlg->nameCodeEdit->setText(QStringLiteral("MY"));
         QTest::keyClick(dlg->nameCodeEdit, Qt::Key_Return);
-        QTRY_VERIFY(dlg->BitBtn1->hasFocus());
+        QTRY_VERIFY(dlg->saveAndNewButton->hasFocus());
         QCOMPARE(dlg->nameCodeEdit->text(), QStringLiteral("MY"));   // a typed code is never replaced
         dlg->onNameEditExit();
         QCOMPARE(dlg->nameCodeEdit->text(), QStringLiteral("MY"));
@@ -267,8 +265,8 @@ private slots:
         QTRY_VERIFY(dlg->nameCodeEdit->hasFocus());
         dlg->nameCodeEdit->clear();
         QTest::keyClick(dlg->nameCodeEdit, Qt::Key_Return);
-        QTRY_VERIFY(dlg->BitBtn1->hasFocus());
-        QTest::keyClick(dlg->BitBtn1, Qt::Key_Return);
+        QTRY_VERIFY(dlg->saveAndNewButton->hasFocus());
+        QTest::keyClick(dlg->saveAndNewButton, Qt::Key_Return);
         QCOMPARE(count(QStringLiteral("select count(*) from aa_unit where name='个s'")), 1);
         QCOMPARE(count(QStringLiteral("select count(*) from aa_unit where name='个'")), 1);
         QCOMPARE(list->list->rowCount(), 2);

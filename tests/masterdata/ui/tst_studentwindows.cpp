@@ -2,6 +2,7 @@
 // dialog, the picker, the payment reminders, and the staff list.
 #include "core/database.h"
 #include "core/globals.h"
+#include "core/settings.h"
 #include "core/ui/blankdateedit.h"
 #include "core/ui/reportlist.h"
 #include "core/ui/failedrecordswindow.h"
@@ -19,6 +20,7 @@
 #include "masterdata/students.h"
 #include "tests/support/testdb.h"
 #include "tests/support/testservices.h"
+#include "tests/support/ui/listprobe.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,22 +41,6 @@
 
 namespace {
 QVariant value(const QString& sql) { return ShareDM1->scalar(sql); }
-
-QStringList column(const ReportList* list, int c = 0)
-{
-    QStringList r;
-    for (int i = 0; i < list->rowCount(); ++i)
-        r << list->text(i, c);
-    return r;
-}
-
-int rowOf(const ReportList* list, const QString& code)
-{
-    for (int i = 0; i < list->rowCount(); ++i)
-        if (list->text(i, 0) == code)
-            return i;
-    return -1;
-}
 
 // Runs f on the next modal window once it is up, then closes it if f left it
 // open (also when a check in f failed).
@@ -102,6 +88,7 @@ private slots:
     {
         Handover().startReceiptForStudent = nullptr;
         Handover().openBatchSms = nullptr;
+        ReminderDaysAhead = 0;
         ui.reset();
         db.reset();
     }
@@ -239,7 +226,7 @@ private slots:
         QString failed;
         onModal([&failed](QWidget* m) {
             if (auto* f = qobject_cast<FailedRecordsWindow*>(m)) {
-                failed = f->Memo1->toPlainText();
+                failed = f->failuresText->toPlainText();
                 f->reject();
             }
         });
@@ -269,9 +256,9 @@ private slots:
             QCOMPARE(d->nameEdit->text(), QStringLiteral("王家长"));
             d->chargeTypeBox->setCurrentIndex(1);
             d->daysOrDateEdit->setText(QStringLiteral("32"));
-            d->BitBtn2->click();   // refused
+            d->saveAndCloseButton->click();   // refused
             d->daysOrDateEdit->setText(QStringLiteral("31"));
-            d->BitBtn2->click();
+            d->saveAndCloseButton->click();
         });
         w.onAddClicked();
         QCOMPARE(ui->messages.first().text, QStringLiteral("天数/日期请填写0至31之间的整数！"));
@@ -294,11 +281,11 @@ private slots:
             QCOMPARE(d->numberEdit->text(), QStringLiteral("S3"));
             QCOMPARE(d->nextPaymentDateEdit->storedText(), QStringLiteral("2019-04-02"));
             d->numberEdit->setText(QStringLiteral("S1"));
-            d->BitBtn2->click();   // 编号重复！
+            d->saveAndCloseButton->click();   // 编号重复！
             d->numberEdit->setText(QStringLiteral("S3"));
             d->nextPaymentDateEdit->setFocus();
             QTest::keyClick(d->nextPaymentDateEdit, Qt::Key_Delete);   // cleared: NULL
-            d->BitBtn2->click();
+            d->saveAndCloseButton->click();
         });
         w.onEditClicked();
         QCOMPARE(ui->messages.first().text, QStringLiteral("编号重复！"));
@@ -361,6 +348,23 @@ private slots:
         ReminderDaysAhead = 0;
     }
 
+    // The window stays open across a settings save: 刷新 lists the students due
+    // under the days ahead saved now, as the main window's reminder count does.
+    void remindersFollowSavedDaysAhead()
+    {
+        ReminderDaysAhead = 0;
+        QWidget main;
+        QPointer<PaymentReminderWindow> w = new PaymentReminderWindow(&main);
+        w->show();
+        QCOMPARE(column(w->list, Students::RemCode), (QStringList{"S3", "S1"}));
+        ShareDM1->exec(QStringLiteral("update xt_accountset set cfgvalues='8' where cfgkey='jfahead'"));
+        LoadAccountSettings(*ShareDM1);
+        QCOMPARE(ReminderDaysAhead, 8);
+        w->refreshAction->trigger();
+        QCOMPARE(column(w->list, Students::RemCode), (QStringList{"S3", "S1", "S4"}));
+        ReminderDaysAhead = 0;
+    }
+
     // Every click opens a new window over the main window, maximised, not modal.
     void reminderWindowPerClick()
     {
@@ -406,8 +410,8 @@ private slots:
         // An administrator: the batch-send window in mode 6 with the ticked students.
         int mode = 0;
         QList<int> ids;
-        Handover().openBatchSms = [&](QWidget*, int m, const QList<int>& i) {
-            mode = m;
+        Handover().openBatchSms = [&](QWidget*, BatchSmsTarget m, const QList<int>& i) {
+            mode = static_cast<int>(m);
             ids = i;
         };
         w->list->checkAll();
@@ -465,9 +469,9 @@ private slots:
             QVERIFY(d);
             QCOMPARE(d->typeBox->currentText(), QStringLiteral("管理员"));
             d->typeBox->setEditText(QStringLiteral("主管"));
-            d->BitBtn2->click();   // refused: the last administrator
+            d->saveAndCloseButton->click();   // refused: the last administrator
             d->typeBox->setEditText(QStringLiteral("管理员/主管"));
-            d->BitBtn2->click();
+            d->saveAndCloseButton->click();
         });
         w.onEditClicked();
         QCOMPARE(ui->messages.first().text, Staff::LastAdminSaveText());
@@ -487,7 +491,7 @@ private slots:
         main.refreshCommands();
         QVERIFY(main.command(QStringLiteral("N36"))->isEnabled());
         QVERIFY(main.command(QStringLiteral("N37"))->isEnabled());
-        QVERIFY(main.ToolButton17->isEnabled());
+        QVERIFY(main.paymentReminderButton->isEnabled());
     }
 
 private:

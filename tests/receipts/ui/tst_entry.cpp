@@ -9,11 +9,15 @@
 #include "receipts/ui/receiptentrypage.h"
 #include "receipts/ui/register.h"
 #include "receipts/ui/receiptentryframe.h"
+#include "sms/smssettings.h"
 #include "tests/receipts/tst_entry_fixture.h"
+#include "report/reportservices.h"
 #include "tests/support/builders.h"
+#include "tests/support/printtemplates.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -49,6 +53,8 @@ private slots:
     void entryFailuresAreShown();
     void editWindowOfMissingReceipt();
     void frameSaveAndPreview();
+    void operatorAndSettingsAreReadWhenUsed_data();
+    void operatorAndSettingsAreReadWhenUsed();
     void editWindowEscape();
     void editWindowSaves();
     void editWindowShowsTheReceipt_data();
@@ -62,6 +68,7 @@ private slots:
     void clickingALookupRowPicksIt();
     void scrollingALookupKeepsItOpen_data();
     void scrollingALookupKeepsItOpen();
+    void refusedPrintQueuesNoNotice();
     void lookupsReachEveryRow();
     void lookupPageThatCannotBeReadIsReported();
     void gridEnterChain();
@@ -230,16 +237,15 @@ void TestEntry::studentLookup()
     QCOMPARE(names(e.LookupStudents(QStringLiteral("zs"))), (QStringList{"XY001"}));
     QCOMPARE(names(e.LookupStudents(QStringLiteral("张"))), (QStringList{"XY001"}));
     QCOMPARE(e.LookupStudents(QString(), 2).size(), 2);
-    // Wildcards typed are searched for as characters.
-    QCOMPARE(names(e.LookupStudents(QStringLiteral("%"))), QStringList{});
-    QCOMPARE(names(e.LookupStudents(QStringLiteral("XY_0"))), QStringList{});
-    Student(5).code("XY_05").name("百分%").add(f.db());
-    QCOMPARE(names(e.LookupStudents(QStringLiteral("%"))), QStringList{"XY_05"});
-    QCOMPARE(names(e.LookupStudents(QStringLiteral("XY_0"))), QStringList{"XY_05"});
+    // Wildcards typed keep their meaning.
+    QCOMPARE(names(e.LookupStudents(QStringLiteral("%"))), (QStringList{"XY001", "XY003", "XY004"}));
+    QCOMPARE(names(e.LookupStudents(QStringLiteral("X_0"))), (QStringList{"XY001", "XY003", "XY004"}));
+    QCOMPARE(names(e.LookupStudents(QStringLiteral("Y_1"))), QStringList{});
+    QCOMPARE(names(e.LookupStudents(QString(QChar(0)))), QStringList{});
     FeeItem(1).code("F_1").name("学费").add(f.db());
     FeeItem(2).code("F21").name("书费").add(f.db());
-    QCOMPARE(e.LookupFeeItem(QStringLiteral("F_")).size(), 1);
-    QCOMPARE(e.LookupFeeItem(QStringLiteral("%")).size(), 0);
+    QCOMPARE(e.LookupFeeItem(QStringLiteral("F_")).size(), 2);
+    QCOMPARE(e.LookupFeeItem(QStringLiteral("%")).size(), 2);
 }
 
 void TestEntry::fixedItemsOnPick()
@@ -421,15 +427,15 @@ void TestEntry::pageCopyAndForward()
     QCOMPARE(page.windowTitle(), QStringLiteral("单据录入"));
     QVERIFY(page.GridFrame->isVisibleTo(&page));
     QVERIFY(!page.OneItemFrame->isVisibleTo(&page));
-    QCOMPARE(page.SpeedButton1->text(), QStringLiteral("切换到无明细模式"));
-    QVERIFY(!page.SpeedButton2->isEnabled());
+    QCOMPARE(page.layoutSwitchButton->text(), QStringLiteral("切换到无明细模式"));
+    QVERIFY(!page.importLayout2Button->isEnabled());
 
     // 复制单据 of a receipt without lines switches to the one-item layout and stores it.
-    page.CopyReceipt(src.ReceiptId, 1);
+    page.CopyReceipt(src.ReceiptId, EntryLayout::OneItem);
     QVERIFY(ReceiptSampleMode);
     QVERIFY(page.OneItemFrame->isVisibleTo(&page));
     QVERIFY(!page.GridFrame->isVisibleTo(&page));
-    QCOMPARE(page.SpeedButton1->text(), QStringLiteral("切换到有明细模式"));
+    QCOMPARE(page.layoutSwitchButton->text(), QStringLiteral("切换到有明细模式"));
     QCOMPARE(f.value("select cfgvalues from xt_accountset where accountsetid=4").toString(), QStringLiteral("1"));
     QCOMPARE(page.OneItemFrame->model().header.studentName, QStringLiteral("蒋七"));
     QCOMPARE(page.OneItemFrame->model().feeItemName, QStringLiteral("学费"));
@@ -446,10 +452,10 @@ void TestEntry::pageCopyAndForward()
     QVERIFY(ReceiptSampleMode);   // the layout is not switched
 
     // Switching back to the grid: its number was taken by the saved receipt, so it is drawn again.
-    QCOMPARE(page.GridFrame->Edit1->text(), QStringLiteral("SK-20190430-0001"));
-    page.SpeedButton1Click();
+    QCOMPARE(page.GridFrame->receiptNumberEdit->text(), QStringLiteral("SK-20190430-0001"));
+    page.onSwitchLayoutClicked();
     QVERIFY(!ReceiptSampleMode);
-    QCOMPARE(page.GridFrame->Edit1->text(), QStringLiteral("SK-20190430-0002"));
+    QCOMPARE(page.GridFrame->receiptNumberEdit->text(), QStringLiteral("SK-20190430-0002"));
     QCOMPARE(f.value("select cfgvalues from xt_accountset where accountsetid=4").toString(), QStringLiteral("0"));
 
     // 复制单据 of a receipt with lines while the one-item layout is shown switches to the grid.
@@ -458,25 +464,25 @@ void TestEntry::pageCopyAndForward()
     lines.header.studentName = QStringLiteral("杨九");
     TypeLine(lines, 1, QStringLiteral("G1"), QStringLiteral("学费"), QStringLiteral("2"), QStringLiteral("300"));
     QVERIFY(SaveReceipt(lines, SmsSettings{}).ok);
-    page.SpeedButton1Click();
+    page.onSwitchLayoutClicked();
     QVERIFY(ReceiptSampleMode);
-    page.CopyReceipt(lines.ReceiptId, 0);
+    page.CopyReceipt(lines.ReceiptId, EntryLayout::Grid);
     QVERIFY(!ReceiptSampleMode);
     QVERIFY(page.GridFrame->isVisibleTo(&page));
     QVERIFY(!page.OneItemFrame->isVisibleTo(&page));
-    QCOMPARE(page.SpeedButton1->text(), QStringLiteral("切换到无明细模式"));
+    QCOMPARE(page.layoutSwitchButton->text(), QStringLiteral("切换到无明细模式"));
     QCOMPARE(f.value("select cfgvalues from xt_accountset where accountsetid=4").toString(), QStringLiteral("0"));
     QCOMPARE(page.GridFrame->model().header.studentName, QStringLiteral("杨九"));
     QCOMPARE(page.GridFrame->model().grid.cellBy("金额", 1), QStringLiteral("600"));   // as stored
     QCOMPARE(page.GridFrame->findChild<QLineEdit*>(QStringLiteral("Edit3"))->text(), QStringLiteral("600"));
-    QVERIFY(page.GridFrame->Edit1->text() != lines.SavedReceiptNumber);   // a new number, not the copied one
+    QVERIFY(page.GridFrame->receiptNumberEdit->text() != lines.SavedReceiptNumber);   // a new number, not the copied one
 
     // The setting reloaded with another value than the layout on show (its store had
     // failed): the hand-overs and the switch go by what is shown.
     ReceiptSampleMode = true;
     page.StartReceiptForStudent(40);
     QCOMPARE(page.GridFrame->model().header.studentName, QStringLiteral("沈八"));
-    page.SpeedButton1Click();
+    page.onSwitchLayoutClicked();
     QVERIFY(page.OneItemFrame->isVisibleTo(&page));
     QVERIFY(!page.GridFrame->isVisibleTo(&page));
     QVERIFY(ReceiptSampleMode);
@@ -501,7 +507,7 @@ void TestEntry::handOversReachTheEntryPage()
 
     MainWindow w;
     QVERIFY(HasWindow(QStringLiteral("TForm_SS_Sale")));
-    w.N1Click();
+    w.onReceiptEntry();
     auto* other = new QWidget;
     other->setWindowTitle(QStringLiteral("单据汇总"));
     w.AddChild(other);
@@ -514,7 +520,7 @@ void TestEntry::handOversReachTheEntryPage()
     QCOMPARE(page->GridFrame->model().header.studentName, QStringLiteral("沈八"));
 
     w.ActivateOpenChild(QStringLiteral("单据汇总"));
-    Handover().copyReceiptToEntry(src.ReceiptId, 1);
+    Handover().copyReceiptToEntry(src.ReceiptId, EntryLayout::OneItem);
     QCOMPARE(w.MdiArea->activeSubWindow()->widget(), page);   // the same page, not a second one
     QCOMPARE(w.MdiArea->subWindowList().size(), 2);
     QVERIFY(page->OneItemFrame->isVisibleTo(page));
@@ -537,7 +543,7 @@ void TestEntry::entryFailuresAreShown()
     f.exec(QStringLiteral("alter table aa_company_gone rename to aa_company"));
     f.exec(QStringLiteral("alter table ss_sale rename to ss_sale_gone"));
     f.ui.clear();
-    page.CopyReceipt(1, 0);
+    page.CopyReceipt(1, EntryLayout::Grid);
     QVERIFY(!f.ui.messages.isEmpty());
     QCOMPARE(f.ui.messages.first().caption, QStringLiteral("错误"));
     f.exec(QStringLiteral("alter table ss_sale_gone rename to ss_sale"));
@@ -564,24 +570,83 @@ void TestEntry::frameSaveAndPreview()
     frame.setReceiptId(0);
     frame.FillCombos();
     frame.ResetOrLoadReceipt();
-    QCOMPARE(frame.Edit1->text(), QStringLiteral("SK-20190430-0001"));
-    QVERIFY(frame.Edit1->isReadOnly());
-    frame.BitBtn2Click();
+    QCOMPARE(frame.receiptNumberEdit->text(), QStringLiteral("SK-20190430-0001"));
+    QVERIFY(frame.receiptNumberEdit->isReadOnly());
+    frame.onPreviewClicked();
     QCOMPARE(f.ui.lastText(), QStringLiteral("请先保存新增后再打印预览！"));
-    frame.BitBtn1Click();
+    frame.onSaveClicked();
     QCOMPARE(f.ui.lastText(), QStringLiteral("学员姓名不能为空！"));
     QCOMPARE(f.count("ss_sale"), 0);
 
-    frame.BoxStudent->setEditText(QStringLiteral("卫二"));
+    frame.studentBox->setEditText(QStringLiteral("卫二"));
     ReceiptEntry& m = frame.model();
     m.SetGridCell(m.grid.columnByCaption("编号"), 1, QStringLiteral("A"));
     m.SetGridCell(m.grid.columnByCaption("数量"), 1, QStringLiteral("1"));
     m.SetGridCell(m.grid.columnByCaption("单价"), 1, QStringLiteral("50"));
-    frame.BitBtn1Click();
+    frame.onSaveClicked();
     QCOMPARE(frame.ReceiptId(), 1);
-    QVERIFY(!frame.BitBtn1->isEnabled());
+    QVERIFY(!frame.saveButton->isEnabled());
     QCOMPARE(f.value("select companyname from ss_sale where saleid=1").toString(), QStringLiteral("卫二"));
     QCOMPARE(f.value("select totalamt from ss_sale where saleid=1").toDouble(), 50.0);
+}
+
+void TestEntry::operatorAndSettingsAreReadWhenUsed_data()
+{
+    QTest::addColumn<bool>("oneItem");
+    QTest::newRow("grid") << false;
+    QTest::newRow("one item") << true;
+}
+
+// The entry page stays open for the whole run: a change of operator and a
+// settings save made while it is open reach the next new receipt and the next save.
+void TestEntry::operatorAndSettingsAreReadWhenUsed()
+{
+    QFETCH(bool, oneItem);
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    f.exec(QStringLiteral("insert into aa_staff(staffid,name,type,loginflag)values(7,'刘会计','会计,收款人',1),"
+                          "(8,'王出纳','出纳',1),(9,'丁收款','收款人',0)"));
+    ReceiptEntryPage page;
+    ReceiptEntryFrame* frame = oneItem ? static_cast<ReceiptEntryFrame*>(page.OneItemFrame)
+                                       : static_cast<ReceiptEntryFrame*>(page.GridFrame);
+    auto shown = [&](const char* name) { return frame->findChild<QWidget*>(QLatin1String(name))->property("currentText").toString(); };
+    auto edit = [&](const char* name) { return frame->findChild<QLineEdit*>(QLatin1String(name)); };
+    QCOMPARE(edit("EditOP")->text(), QStringLiteral("admin"));
+    QCOMPARE(shown("BoxSKR"), QStringLiteral("丁收款"));   // admin is no payee: the first one
+
+    // 更换操作员 and 我的设置 while the page is open.
+    CurrentOperatorName = QStringLiteral("刘会计");
+    OperatorDefaultPrint = true;
+    EntryGridRowCount = 8;
+    frame->onNewReceiptClicked();
+    QCOMPARE(edit("EditOP")->text(), QStringLiteral("刘会计"));
+    QCOMPARE(shown("BoxSKR"), QStringLiteral("刘会计"));   // the new operator is a payee
+    QVERIFY(frame->findChild<QCheckBox*>(QStringLiteral("CheckBox1"))->isChecked());
+    if (!oneItem)
+        QCOMPARE(page.GridFrame->model().grid.rowCount(), 8);   // row 0 holds the captions
+    OperatorDefaultPrint = false;
+
+    // Changed again before the receipt is saved: the save is the new operator's,
+    // and the page shows him as soon as its window is active again.
+    CurrentOperatorName = QStringLiteral("王出纳");
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(frame->window(), &activate);
+    QCOMPARE(edit("EditOP")->text(), QStringLiteral("王出纳"));
+    frame->studentBox->setEditText(QStringLiteral("卫五"));
+    if (oneItem) {
+        frame->findChild<QComboBox*>(QStringLiteral("BoxGoods"))->setEditText(QStringLiteral("学费"));
+        edit("Edit4")->setText(QStringLiteral("60"));
+    } else {
+        ReceiptEntry& m = frame->model();
+        m.SetGridCell(m.grid.columnByCaption("编号"), 1, QStringLiteral("A"));
+        m.SetGridCell(m.grid.columnByCaption("数量"), 1, QStringLiteral("1"));
+        m.SetGridCell(m.grid.columnByCaption("单价"), 1, QStringLiteral("60"));
+    }
+    frame->onSaveClicked();
+    QVERIFY2(frame->ReceiptId() > 0, qPrintable(f.ui.lastText()));
+    QCOMPARE(f.value("select opname from ss_sale where saleid=?", {frame->ReceiptId()}).toString(), QStringLiteral("王出纳"));
+    QCOMPARE(f.value("select opname from xt_log where opcontent='【新增】单据'").toString(), QStringLiteral("王出纳"));
+    QCOMPARE(edit("EditOP")->text(), QStringLiteral("王出纳"));
 }
 
 void TestEntry::editWindowEscape()
@@ -602,7 +667,7 @@ void TestEntry::editWindowEscape()
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QCOMPARE(dlg.windowTitle(), QStringLiteral("单据修改"));
     QVERIFY(dlg.GridFrame);
-    QCOMPARE(dlg.GridFrame->BitBtn1->text(), QStringLiteral("保存修改(&S)"));
+    QCOMPARE(dlg.GridFrame->saveButton->text(), QStringLiteral("保存修改(&S)"));
     QVERIFY(dlg.GridFrame->findChild<QPushButton*>(QStringLiteral("BitBtn3"))->isVisible());
     QVERIFY(!dlg.GridFrame->findChild<QPushButton*>(QStringLiteral("BitBtn2"))->isVisible());
     QVERIFY(!dlg.GridFrame->findChild<QPushButton*>(QStringLiteral("BitBtn4"))->isVisible());
@@ -627,10 +692,10 @@ void TestEntry::editWindowSaves()
     dlg.ReceiptId = src.ReceiptId;
     dlg.NoDetail = 1;
     QVERIFY(dlg.load());
-    QCOMPARE(dlg.OneItemFrame->BitBtn1->text(), QStringLiteral("保存修改(&S)"));
-    QCOMPARE(dlg.OneItemFrame->BoxStudent->currentText(), QStringLiteral("卫三"));
-    dlg.OneItemFrame->BoxStudent->setEditText(QStringLiteral("卫四"));
-    dlg.OneItemFrame->BitBtn1Click();
+    QCOMPARE(dlg.OneItemFrame->saveButton->text(), QStringLiteral("保存修改(&S)"));
+    QCOMPARE(dlg.OneItemFrame->studentBox->currentText(), QStringLiteral("卫三"));
+    dlg.OneItemFrame->studentBox->setEditText(QStringLiteral("卫四"));
+    dlg.OneItemFrame->onSaveClicked();
     QCOMPARE(dlg.Changed, 1);
     QCOMPARE(f.value("select companyname from ss_sale").toString(), QStringLiteral("卫四"));
     QCOMPARE(f.count("aa_company"), 2);
@@ -694,7 +759,7 @@ void TestEntry::oneItemReceiptWithSeveralLinesEditsInTheGrid()
     QVERIFY(dlg.GridFrame);
     QCOMPARE(dlg.GridFrame->model().grid.cellBy("金额", 2), QStringLiteral("50"));
     dlg.GridFrame->model().SetGridCell(dlg.GridFrame->model().grid.columnByCaption("单价"), 2, QStringLiteral("200"));
-    dlg.GridFrame->BitBtn1Click();
+    dlg.GridFrame->onSaveClicked();
     QCOMPARE(dlg.Changed, 1);
     QCOMPARE(f.value("select totalamt from ss_sale").toDouble(), 500.0);
     QCOMPARE(f.value("select sum(amt) from ss_saledetail").toDouble(), 500.0);
@@ -730,10 +795,10 @@ void TestEntry::editedLinesAddUpToTheTotal()
     QVERIFY(dlg.load());
     if (layout == 1) {
         dlg.OneItemFrame->findChild<QLineEdit*>(QStringLiteral("Edit4"))->setText(QStringLiteral("500"));
-        dlg.OneItemFrame->BitBtn1Click();
+        dlg.OneItemFrame->onSaveClicked();
     } else {
         dlg.GridFrame->model().SetGridCell(dlg.GridFrame->model().grid.columnByCaption("单价"), 1, QStringLiteral("500"));
-        dlg.GridFrame->BitBtn1Click();
+        dlg.GridFrame->onSaveClicked();
     }
     QCOMPARE(dlg.Changed, 1);
     QCOMPARE(f.value("select totalamt from ss_sale").toDouble(), 500.0);
@@ -746,18 +811,19 @@ void TestEntry::previewWithoutStyleQueuesNotice()
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     f.exec(QStringLiteral("delete from pr_printcfg"));
     SmsEnabled = true;
-    SmsAccountName = QStringLiteral("a");
-    SmsAccountPassword = QStringLiteral("p");
-    SmsSendType = 2;
-    SmsDefaultTemplate = 0;
-    SmsTemplate1 = QStringLiteral("<学员姓名><总金额>");
-    SmsSignature.clear();
+    SmsSettings sms;
+    sms.accountName = QStringLiteral("a");
+    sms.accountPassword = QStringLiteral("p");
+    sms.sendType = 2;
+    sms.defaultTemplate = 0;
+    sms.templates[0] = QStringLiteral("<学员姓名><总金额>");
+    SetSmsSettings(sms);
     OperatorDefaultPrint = true;   // ticked, but no style: the save prints nothing
     OneItemReceiptFrame frame;
     frame.setEditMode(0);
     frame.FillCombos();
     frame.ResetOrLoadReceipt();
-    frame.BoxStudent->setEditText(QStringLiteral("褚一"));
+    frame.studentBox->setEditText(QStringLiteral("褚一"));
     frame.model().header.phone = QStringLiteral("13512345678");
     ReceiptEntry& m = frame.model();
     m.feeItemName = QStringLiteral("学费");
@@ -767,15 +833,69 @@ void TestEntry::previewWithoutStyleQueuesNotice()
     frame.findChild<QComboBox*>(QStringLiteral("BoxGoods"))->setEditText(QStringLiteral("学费"));
     frame.findChild<QLineEdit*>(QStringLiteral("Edit4"))->setText(QStringLiteral("88"));
     frame.findChild<QLineEdit*>(QStringLiteral("Edit8"))->setText(QStringLiteral("13512345678"));
-    frame.BitBtn1Click();
+    frame.onSaveClicked();
     QVERIFY(frame.ReceiptId() > 0);
     QCOMPARE(f.count("sm_sms"), 0);   // send type 2: queued by printing, not by saving
-    frame.BitBtn2Click();
+    frame.onPreviewClicked();
     QCOMPARE(f.count("sm_sms"), 1);
     QCOMPARE(f.value("select content from sm_sms").toString(), QStringLiteral("褚一88"));
     QCOMPARE(f.value("select referbilltype from sm_sms").toInt(), 2);
     SmsEnabled = false;
-    SmsSendType = 0;
+    SetSmsSettings(SmsSettings());
+}
+
+// "After printing" notices follow the print: a job the printer refuses
+// queues none, the same receipt printed once the printer takes it queues one.
+void TestEntry::refusedPrintQueuesNoNotice()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    CopyPrintTemplates(f.tdb.dir());
+    struct Printer : rpt::ReportServices {
+        bool refuse = true;
+        bool print(const rpt::PreparedReport& pages, const QString& name, QWidget* parent) override
+        {
+            return !refuse && rpt::ReportServices::print(pages, name, parent);
+        }
+    } printer;
+    rpt::SetReportServices(&printer);
+    rpt::SetPrintFolder(f.tdb.dir() + QStringLiteral("/jobs"));
+    OperatorPrintPreview = false;
+    SmsEnabled = true;
+    SmsSettings sms;
+    sms.accountName = QStringLiteral("a");
+    sms.accountPassword = QStringLiteral("p");
+    sms.sendType = 2;
+    sms.defaultTemplate = 0;
+    sms.templates[0] = QStringLiteral("<学员姓名><总金额>");
+    SetSmsSettings(sms);
+    OperatorDefaultPrint = false;
+    OneItemReceiptFrame frame;
+    frame.setEditMode(0);
+    frame.FillCombos();
+    frame.ResetOrLoadReceipt();
+    frame.studentBox->setEditText(QStringLiteral("褚一"));
+    frame.model().header.phone = QStringLiteral("13512345678");
+    ReceiptEntry& m = frame.model();
+    m.feeItemName = QStringLiteral("学费");
+    m.SetOneItemTotal(QStringLiteral("88"));
+    frame.ApplyStudentPick(QSqlRecord());
+    frame.findChild<QComboBox*>(QStringLiteral("BoxGoods"))->setEditText(QStringLiteral("学费"));
+    frame.findChild<QLineEdit*>(QStringLiteral("Edit4"))->setText(QStringLiteral("88"));
+    frame.findChild<QLineEdit*>(QStringLiteral("Edit8"))->setText(QStringLiteral("13512345678"));
+    frame.onSaveClicked();
+    QVERIFY(frame.ReceiptId() > 0);
+    frame.onPreviewClicked();
+    QCOMPARE(f.count("sm_sms"), 0);
+    QCOMPARE(f.value("select printqty from ss_sale").toInt(), 0);
+    printer.refuse = false;
+    frame.onPreviewClicked();
+    QCOMPARE(f.count("sm_sms"), 1);
+    QCOMPARE(f.value("select printqty from ss_sale").toInt(), 1);
+    rpt::SetReportServices(nullptr);
+    rpt::SetPrintFolder(QString());
+    SmsEnabled = false;
+    SetSmsSettings(SmsSettings());
 }
 
 // The lookups list every row: a page at first, the next pages as the list
@@ -787,8 +907,8 @@ void TestEntry::lookupsReachEveryRow()
     addNumbered(f.db(), 450, 450);
     ReceiptGridFrame frame;
     QVERIFY(showNewReceipt(frame));
-    frame.BoxStudent->setFocus();
-    QTest::keyClicks(frame.BoxStudent->lineEdit(), QStringLiteral("XY"));
+    frame.studentBox->setFocus();
+    QTest::keyClicks(frame.studentBox->lineEdit(), QStringLiteral("XY"));
     auto* studentDb = frame.findChild<QTableView*>(QStringLiteral("CompanyDB"));
     QVERIFY(studentDb->isVisible());
     QCOMPARE(studentDb->model()->rowCount(), ReceiptEntry::kLookupPage);
@@ -823,8 +943,8 @@ void TestEntry::lookupPageThatCannotBeReadIsReported()
     addNumbered(f.db(), 250, 0);
     ReceiptGridFrame frame;
     QVERIFY(showNewReceipt(frame));
-    frame.BoxStudent->setFocus();
-    QTest::keyClicks(frame.BoxStudent->lineEdit(), QStringLiteral("XY"));
+    frame.studentBox->setFocus();
+    QTest::keyClicks(frame.studentBox->lineEdit(), QStringLiteral("XY"));
     auto* studentDb = frame.findChild<QTableView*>(QStringLiteral("CompanyDB"));
     QCOMPARE(studentDb->model()->rowCount(), ReceiptEntry::kLookupPage);
 
@@ -839,7 +959,7 @@ void TestEntry::lookupPageThatCannotBeReadIsReported()
     QCOMPARE(studentDb->model()->index(199, 0).data().toString(), QStringLiteral("XY0200"));
 
     f.db().exec(QStringLiteral("alter table aa_company_gone rename to aa_company"));
-    QTest::keyClicks(frame.BoxStudent->lineEdit(), QStringLiteral("0"));
+    QTest::keyClicks(frame.studentBox->lineEdit(), QStringLiteral("0"));
     QCOMPARE(studentDb->model()->rowCount(), ReceiptEntry::kLookupPage);
     QCoreApplication::processEvents();
     studentDb->verticalScrollBar()->setValue(studentDb->verticalScrollBar()->maximum());
@@ -859,15 +979,15 @@ void TestEntry::typingInTheLookups()
     QVERIFY(showNewReceipt(frame));
 
     // Down twice and Enter take the third listed student.
-    frame.BoxStudent->setFocus();
-    QTest::keyClicks(frame.BoxStudent->lineEdit(), QStringLiteral("z"));
+    frame.studentBox->setFocus();
+    QTest::keyClicks(frame.studentBox->lineEdit(), QStringLiteral("z"));
     auto* studentDb = frame.findChild<QWidget*>(QStringLiteral("CompanyDB"));
     QVERIFY(studentDb->isVisible());
-    QTest::keyClick(frame.BoxStudent->lineEdit(), Qt::Key_Down);
-    QTest::keyClick(frame.BoxStudent->lineEdit(), Qt::Key_Down);
-    QTest::keyClick(frame.BoxStudent->lineEdit(), Qt::Key_Return);
+    QTest::keyClick(frame.studentBox->lineEdit(), Qt::Key_Down);
+    QTest::keyClick(frame.studentBox->lineEdit(), Qt::Key_Down);
+    QTest::keyClick(frame.studentBox->lineEdit(), Qt::Key_Return);
     QVERIFY(!studentDb->isVisible());
-    QCOMPARE(frame.BoxStudent->currentText(), QStringLiteral("张三"));
+    QCOMPARE(frame.studentBox->currentText(), QStringLiteral("张三"));
     QCOMPARE(frame.findChild<QComboBox*>(QStringLiteral("BoxXYBJ"))->currentText(), QStringLiteral("三班"));
 
     // The item editor over the first code cell: typing looks up, Enter picks.
@@ -883,7 +1003,7 @@ void TestEntry::typingInTheLookups()
     QCOMPARE(m.grid.cellBy("金额", 1), QStringLiteral("45.00"));
     QCOMPARE(frame.findChild<QLineEdit*>(QStringLiteral("Edit3"))->text(), QStringLiteral("45"));
     QCOMPARE(m.CurrentCol, m.grid.columnByCaption("名称"));
-    QCOMPARE(frame.StringGrid1->item(0, m.grid.columnByCaption("编号"))->text(), QStringLiteral("XM02"));
+    QCOMPARE(frame.lineGrid->item(0, m.grid.columnByCaption("编号"))->text(), QStringLiteral("XM02"));
 }
 
 void TestEntry::clickingALookupRowPicksIt_data()
@@ -915,7 +1035,7 @@ void TestEntry::clickingALookupRowPicksIt()
     else
         frame = std::make_unique<ReceiptGridFrame>();
     QVERIFY(showNewReceipt(*frame, true));
-    auto* box = student ? frame->BoxStudent : frame->findChild<QComboBox*>(QStringLiteral("BoxGoods"));
+    auto* box = student ? frame->studentBox : frame->findChild<QComboBox*>(QStringLiteral("BoxGoods"));
     if (!oneItem && !student)
         static_cast<ReceiptGridFrame*>(frame.get())->ClickCell(1, 1);
     box->setFocus();
@@ -925,7 +1045,7 @@ void TestEntry::clickingALookupRowPicksIt()
     QCOMPARE(lookup->model()->rowCount(), 2);
     clickThroughWindow(lookup->viewport(), lookup->visualRect(lookup->model()->index(1, 1)).center());
     QVERIFY(!lookup->isVisible());
-    QCOMPARE(student ? frame->BoxStudent->currentText() : frame->model().header.total, picked);
+    QCOMPARE(student ? frame->studentBox->currentText() : frame->model().header.total, picked);
 }
 
 void TestEntry::scrollingALookupKeepsItOpen_data()
@@ -956,7 +1076,7 @@ void TestEntry::scrollingALookupKeepsItOpen()
     QVERIFY(QTest::qWaitForWindowActive(&host));
     if (!student)
         frame->ClickCell(1, 1);
-    auto* box = student ? frame->BoxStudent : frame->findChild<QComboBox*>(QStringLiteral("BoxGoods"));
+    auto* box = student ? frame->studentBox : frame->findChild<QComboBox*>(QStringLiteral("BoxGoods"));
     box->setFocus();
     QTest::keyClicks(box->lineEdit(), student ? QStringLiteral("xy") : QStringLiteral("xm"));
     auto* lookup = frame->findChild<QTableView*>(student ? QStringLiteral("CompanyDB") : QStringLiteral("GoodsDB"));
@@ -1006,7 +1126,7 @@ void TestEntry::typingAfterARowError()
     QCOMPARE(s.f.ui.lastText(), QStringLiteral("第1行，单价应为数字！"));
     QWidget* editor = QApplication::focusWidget();
     QVERIFY(qobject_cast<QLineEdit*>(editor));
-    QVERIFY(s.frame.StringGrid1->viewport()->isAncestorOf(editor));
+    QVERIFY(s.frame.lineGrid->viewport()->isAncestorOf(editor));
     type(QStringLiteral("35"));
     press(Qt::Key_Return);
     QCOMPARE(s.cell("单价"), QStringLiteral("35"));
@@ -1035,11 +1155,11 @@ void TestEntry::enterOnTheSaveButtonSaves()
     s.frame.findChild<QWidget*>(QStringLiteral("Edit3"))->setFocus();
     press(Qt::Key_Return);
     press(Qt::Key_Return);
-    QCOMPARE(focused(), static_cast<QWidget*>(s.frame.BitBtn1));
+    QCOMPARE(focused(), static_cast<QWidget*>(s.frame.saveButton));
     press(Qt::Key_Return);
     QCOMPARE(s.f.ui.lastText(), QString());
     QCOMPARE(s.f.count(QStringLiteral("ss_sale")), 1);
-    QVERIFY(!s.frame.BitBtn1->isEnabled());
+    QVERIFY(!s.frame.saveButton->isEnabled());
 }
 
 // The same with the message shown as a real modal box, which takes the focus
@@ -1066,7 +1186,7 @@ void TestEntry::typingAfterARowErrorShownModally()
     s.frame.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&s.frame));
     QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
-    QVERIFY(s.frame.StringGrid1->viewport()->isAncestorOf(QApplication::focusWidget()));
+    QVERIFY(s.frame.lineGrid->viewport()->isAncestorOf(QApplication::focusWidget()));
     type(QStringLiteral("35"));
     press(Qt::Key_Return);
     QCOMPARE(s.cell("单价"), QStringLiteral("35"));
@@ -1077,8 +1197,8 @@ void TestEntry::doubleClickedCellSelectsItsText()
 {
     GridOnScreen s(QStringLiteral("0"));
     const EntryGrid& g = s.frame.model().grid;
-    const QRect r = s.frame.StringGrid1->visualItemRect(s.frame.StringGrid1->item(0, g.columnByCaption("数量")));
-    QWidget* viewport = s.frame.StringGrid1->viewport();
+    const QRect r = s.frame.lineGrid->visualItemRect(s.frame.lineGrid->item(0, g.columnByCaption("数量")));
+    QWidget* viewport = s.frame.lineGrid->viewport();
     QTest::mouseClick(viewport, Qt::LeftButton, {}, r.center());
     QCoreApplication::processEvents();
     QWidget* at = viewport->childAt(r.center());
@@ -1100,8 +1220,8 @@ void TestEntry::cellEditorSelectsItsText()
     press(Qt::Key_Return);
     QCOMPARE(s.cell("单价"), QStringLiteral("35"));
     // Clicking into the cell with the mouse does the same.
-    const QRect r = s.frame.StringGrid1->visualItemRect(s.frame.StringGrid1->item(0, g.columnByCaption("数量")));
-    QWidget* viewport = s.frame.StringGrid1->viewport();
+    const QRect r = s.frame.lineGrid->visualItemRect(s.frame.lineGrid->item(0, g.columnByCaption("数量")));
+    QWidget* viewport = s.frame.lineGrid->viewport();
     for (int i = 0; i < 1; ++i) {   // onto the cell
         QWidget* at = viewport->childAt(r.center());
         QWidget* target = at ? at : viewport;
@@ -1180,8 +1300,8 @@ void TestEntry::clickOntoAFloatingEditorCellSelectsItsText()
     GridOnScreen s(QStringLiteral("0"));
     const EntryGrid& g = s.frame.model().grid;
     QCOMPARE(s.cell("单位"), QStringLiteral("期"));
-    const QRect r = s.frame.StringGrid1->visualItemRect(s.frame.StringGrid1->item(0, g.columnByCaption("单位")));
-    QTest::mouseClick(s.frame.StringGrid1->viewport(), Qt::LeftButton, {}, r.center());
+    const QRect r = s.frame.lineGrid->visualItemRect(s.frame.lineGrid->item(0, g.columnByCaption("单位")));
+    QTest::mouseClick(s.frame.lineGrid->viewport(), Qt::LeftButton, {}, r.center());
     QCoreApplication::processEvents();
     QVERIFY(focused());
     QCOMPARE(focused()->objectName(), QStringLiteral("BoxUnit"));
@@ -1198,7 +1318,7 @@ void TestEntry::amountFollowsEachKeystroke()
     const EntryGrid& g = s.frame.model().grid;
     const QString amountBefore = s.cell("金额"), totalBefore = s.frame.model().header.total;
     QCOMPARE(totalBefore, QStringLiteral("60"));
-    auto shownAmount = [&] { return s.frame.StringGrid1->item(0, g.columnByCaption("金额"))->text(); };
+    auto shownAmount = [&] { return s.frame.lineGrid->item(0, g.columnByCaption("金额"))->text(); };
     auto* total = s.frame.findChild<QLineEdit*>(QStringLiteral("Edit3"));
 
     s.frame.ClickCell(g.columnByCaption("数量"), 1);
@@ -1269,7 +1389,7 @@ void TestEntry::gridEnterChain()
     QCOMPARE(g.cellBy("单位", 1), QStringLiteral("Box"));
     press(Qt::Key_Return);
     QCOMPARE(m.CurrentCol, g.columnByCaption("数量"));
-    QCOMPARE(frame.StringGrid1->currentColumn(), g.columnByCaption("数量"));
+    QCOMPARE(frame.lineGrid->currentColumn(), g.columnByCaption("数量"));
     type(QStringLiteral("3"));
     press(Qt::Key_Return);
     QCOMPARE(g.cellBy("数量", 1), QStringLiteral("3"));
@@ -1288,8 +1408,8 @@ void TestEntry::gridEnterChain()
     QCOMPARE(focused()->objectName(), QStringLiteral("BoxGoods"));
     // The grid's own current cell is the one entered (leaving a floating editor
     // must not move it on), so a click on the cell beside enters that one.
-    QCOMPARE(frame.StringGrid1->currentRow(), 1);
-    QCOMPARE(frame.StringGrid1->currentColumn(), g.columnByCaption("编号"));
+    QCOMPARE(frame.lineGrid->currentRow(), 1);
+    QCOMPARE(frame.lineGrid->currentColumn(), g.columnByCaption("编号"));
     QCOMPARE(frame.findChild<QLineEdit*>(QStringLiteral("Edit3"))->text(), QStringLiteral("150"));
 
     // A code typed and left without a pick becomes a line with price 0.
@@ -1323,8 +1443,8 @@ void TestEntry::tabSkipsTheRowNumbers()
     QCOMPARE(m.CurrentCol, g.columnByCaption("备注"));
     QCOMPARE(focused()->objectName(), QStringLiteral("BoxRemark"));
     // A click on a row number does not leave the cell being entered.
-    const QRect number = s.frame.StringGrid1->visualItemRect(s.frame.StringGrid1->item(1, 0));
-    QTest::mouseClick(s.frame.StringGrid1->viewport(), Qt::LeftButton, {}, number.center());
+    const QRect number = s.frame.lineGrid->visualItemRect(s.frame.lineGrid->item(1, 0));
+    QTest::mouseClick(s.frame.lineGrid->viewport(), Qt::LeftButton, {}, number.center());
     QCoreApplication::processEvents();
     QCOMPARE(m.CurrentRow, 1);
     QCOMPARE(m.CurrentCol, g.columnByCaption("备注"));
@@ -1455,7 +1575,7 @@ void TestEntry::oneItemTypedFeeItem()
     auto* boxFeeItem = static_cast<QComboBox*>(child("BoxGoods"));
     auto* edit4 = static_cast<QLineEdit*>(child("Edit4"));
 
-    frame.BoxStudent->setEditText(QStringLiteral("Zhao"));
+    frame.studentBox->setEditText(QStringLiteral("Zhao"));
     // A fee item that is not on the list: the lookup finds nothing, Enter keeps the typed name.
     boxFeeItem->setFocus();
     type(QStringLiteral("Bus fee"));
@@ -1471,8 +1591,8 @@ void TestEntry::oneItemTypedFeeItem()
     QCOMPARE(child("Edit10")->property("text").toString(), QStringLiteral("壹佰贰拾元整"));
 
     // Typed again, the lookup closed by a click into the total: the name stays.
-    frame.BitBtn4Click();
-    frame.BoxStudent->setEditText(QStringLiteral("Zhao"));
+    frame.onNewReceiptClicked();
+    frame.studentBox->setEditText(QStringLiteral("Zhao"));
     boxFeeItem->setFocus();
     type(QStringLiteral("Bus fee"));
     QTest::mouseClick(edit4, Qt::LeftButton);
@@ -1481,7 +1601,7 @@ void TestEntry::oneItemTypedFeeItem()
     type(QStringLiteral("120"));
     press(Qt::Key_Return);
     QCOMPARE(boxFeeItem->currentText(), QStringLiteral("Bus fee"));
-    frame.BitBtn1Click();
+    frame.onSaveClicked();
     QVERIFY(frame.ReceiptId() > 0);
     QCOMPARE(f.value("select name from ss_saledetail where saleid=?", {frame.ReceiptId()}).toString(), QStringLiteral("Bus fee"));
     QCOMPARE(f.value("select price from aa_goods where name='Bus fee'").toDouble(), 120.0);
@@ -1523,7 +1643,7 @@ void TestEntry::altLetterPressesReceiptButton()
     combo->setFocus();
     QLineEdit* edit = combo->lineEdit();
 
-    QSignalSpy saves(frame->BitBtn1, &QPushButton::clicked);
+    QSignalSpy saves(frame->saveButton, &QPushButton::clicked);
     QSignalSpy menus(system, &QMenu::aboutToShow);
     QTest::keyClick(edit, Qt::Key_S, Qt::AltModifier);
     QCOMPARE(saves.count(), 1);
@@ -1531,7 +1651,7 @@ void TestEntry::altLetterPressesReceiptButton()
     QVERIFY(edit->text().isEmpty());   // no letter typed into the box
     QVERIFY(!f.ui.messages.isEmpty());   // the save's own check: no student given
 
-    frame->BitBtn1->setEnabled(false);
+    frame->saveButton->setEnabled(false);
     QTest::keyClick(edit, Qt::Key_S, Qt::AltModifier);
     QCOMPARE(saves.count(), 1);
     system->hide();

@@ -8,6 +8,7 @@
 #include "receipts/printreceipt.h"
 #include "receipts/ui/receiptprinting.h"
 #include "report/reportservices.h"
+#include "sms/smssettings.h"
 #include "tests/support/pdftext.h"
 #include "tests/support/printtemplates.h"
 #include "tests/support/testdb.h"
@@ -28,12 +29,21 @@ public:
     int previewPages = 0;
     QStringList designed;
     bool printFromPreview = false;
-    void preview(const rpt::PreparedReport& pages, const QString& title, QWidget* parent) override
+    bool refuse = false;   // the printer does not take the job (the operator has been told)
+    int refused = 0;
+    bool print(const rpt::PreparedReport& pages, const QString& jobName, QWidget* parent) override
+    {
+        if (refuse) {
+            ++refused;
+            return false;
+        }
+        return rpt::ReportServices::print(pages, jobName, parent);
+    }
+    bool preview(const rpt::PreparedReport& pages, const QString& title, QWidget* parent) override
     {
         ++previews;
         previewPages = pages.pageCount();
-        if (printFromPreview)
-            print(pages, title, parent);
+        return !printFromPreview || print(pages, title, parent);
     }
     bool design(const QString& file, QWidget*) override
     {
@@ -123,17 +133,14 @@ private slots:
         rpt::SetReportServices(&reports);
         CompanyName = QStringLiteral("蓝澈实验学校");
         OperatorPrintPreview = false;
-        SmsSendType = 0;
+        SetSmsSettings(SmsSettings());
         styleId = db().scalar(QStringLiteral("select RecID from pr_printcfg order by defaultstyle asc,RecID asc limit 1")).toInt();
         QVERIFY(styleId > 0);
     }
     void cleanup()
     {
         SmsEnabled = false;
-        SmsSendType = 0;
-        SmsAccountName.clear();
-        SmsAccountPassword.clear();
-        SmsTemplate1.clear();
+        SetSmsSettings(SmsSettings());
         OperatorPrintPreview = false;
         DestroySharedPopups();
         rpt::SetReportServices(nullptr);
@@ -223,6 +230,59 @@ private slots:
         QVERIFY(jobFiles().isEmpty());   // closed without printing
         QCOMPARE(printQty(4), 1);
         QCOMPARE(logRows(QStringLiteral("【打印】单据【默认收据】")), 1);
+    }
+
+    // A job the printer refuses is no print: no count, no log row, no printed
+    // mark, no notice; the same job printed once it is taken counts once.
+    void refusedPrintIsNotCounted_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("straight to the printer") << "print";
+        QTest::newRow("from the preview") << "preview";
+        QTest::newRow("ticked receipts in one job") << "batch";
+        QTest::newRow("ticked receipts through the preview") << "batch preview";
+    }
+    void refusedPrintIsNotCounted()
+    {
+        QFETCH(QString, how);
+        SmsEnabled = true;
+        SmsSettings sms;
+        sms.accountName = QStringLiteral("u");
+        sms.accountPassword = QStringLiteral("p");
+        sms.defaultTemplate = 0;
+        sms.templates[0] = QStringLiteral("<学员姓名>已缴费");
+        sms.sendType = 2;
+        SetSmsSettings(sms);
+        OperatorPrintPreview = how.contains(QStringLiteral("preview"));
+        reports.printFromPreview = true;
+        insertReceipt(6, QStringLiteral("SK-6"), 1);
+        db().exec(QStringLiteral("update ss_sale set phone='13800138000' where saleid=6"));
+        ReportList list(ReportList::CheckBoxes);
+        list.setColumns({{QStringLiteral("单号"), 80}});
+        list.fillRows({{QString(), QStringLiteral("SK-6"), QStringLiteral("6")}});
+        list.checkAll();
+        CreateSharedPopups();
+        const auto printOnce = [&] {
+            if (how.startsWith(QStringLiteral("batch")))
+                PrintReceipts(&list, styleId);
+            else
+                PrintReceipt(false, 6, QStringLiteral("SK-6"), styleId, 1);
+        };
+        reports.refuse = true;
+        printOnce();
+        QCOMPARE(reports.refused, 1);
+        QCOMPARE(printQty(6), 0);
+        QCOMPARE(allLogRows(), 0);
+        QCOMPARE(db().scalar(QStringLiteral("select count(*) from sm_sms")).toInt(), 0);
+        QVERIFY(list.indexOfRow(0).data(Qt::DecorationRole).value<QIcon>().isNull());
+
+        reports.refuse = false;
+        printOnce();
+        QCOMPARE(jobFiles().size(), 1);
+        QCOMPARE(printQty(6), 1);
+        QCOMPARE(logRows(QStringLiteral("【打印】单据【默认收据】")), 1);
+        if (how.startsWith(QStringLiteral("batch")))
+            QCOMPARE(db().scalar(QStringLiteral("select count(*) from sm_sms")).toInt(), 1);
     }
 
     void designingLogsNothing()
@@ -338,7 +398,7 @@ private slots:
             QCOMPARE(list.indexOfRow(i).data(Qt::DecorationRole).value<QIcon>().cacheKey() == printedIcon,
                      printed.contains(QStringLiteral("SK-%1").arg(i + 1)));
         QVERIFY(!Form_XT_MyHint->isVisible());
-        QCOMPARE(Form_XT_MyHint->StaticText1->text(), HintPopup::defaultText());
+        QCOMPARE(Form_XT_MyHint->textLabel->text(), HintPopup::defaultText());
         if (printed.isEmpty()) {
             QVERIFY(jobFiles().isEmpty());
             QCOMPARE(allLogRows(), 0);
@@ -375,7 +435,7 @@ private slots:
         QVERIFY(jobFiles().isEmpty());
         QCOMPARE(printQty(1), 0);
         QVERIFY(!Form_XT_MyHint->isVisible());
-        QCOMPARE(Form_XT_MyHint->StaticText1->text(), HintPopup::defaultText());
+        QCOMPARE(Form_XT_MyHint->textLabel->text(), HintPopup::defaultText());
     }
 
     // With "send after printing" each receipt of a batch queues its notice.
@@ -391,11 +451,13 @@ private slots:
         QFETCH(int, sendType);
         QFETCH(int, notices);
         SmsEnabled = true;
-        SmsAccountName = QStringLiteral("u");
-        SmsAccountPassword = QStringLiteral("p");
-        SmsDefaultTemplate = 0;
-        SmsTemplate1 = QStringLiteral("<学员姓名>已缴费");
-        SmsSendType = sendType;
+        SmsSettings sms;
+        sms.accountName = QStringLiteral("u");
+        sms.accountPassword = QStringLiteral("p");
+        sms.defaultTemplate = 0;
+        sms.templates[0] = QStringLiteral("<学员姓名>已缴费");
+        sms.sendType = sendType;
+        SetSmsSettings(sms);
         ReportList list(ReportList::CheckBoxes);
         list.setColumns({{QStringLiteral("单号"), 80}});
         QList<QStringList> items;

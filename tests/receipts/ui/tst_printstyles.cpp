@@ -9,6 +9,7 @@
 #include "receipts/ui/printstylewindow.h"
 #include "receipts/ui/blankreceiptdialog.h"
 #include "report/reportservices.h"
+#include "tests/support/files.h"
 #include "tests/support/printtemplates.h"
 #include "tests/support/testdb.h"
 #include "tests/support/testservices.h"
@@ -20,19 +21,6 @@
 #include <QtTest>
 
 namespace {
-
-QByteArray readAll(const QString& file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& file, const QByteArray& data)
-{
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
 
 class RecordingReportServices : public rpt::ReportServices {
 public:
@@ -239,11 +227,11 @@ private slots:
             ++edits;
             return int(QDialog::Rejected);
         };
-        form.BitBtn1Click();
-        form.BitBtn8Click();
-        form.BitBtn4Click();
-        form.BitBtn9Click();
-        form.BitBtn7Click();
+        form.onEditStyleClicked();
+        form.onChangeTitleClicked();
+        form.onExportStyleClicked();
+        form.onRestoreDefaultClicked();
+        form.onDeleteStyleClicked();
         QVERIFY(ui->messages.isEmpty());
         QCOMPARE(edits, 0);
         QVERIFY(reports.designed.isEmpty());
@@ -253,10 +241,10 @@ private slots:
     {
         PrintStyleWindow form;
         form.setCurrentRow(0);
-        form.BitBtn1Click();
+        form.onEditStyleClicked();
         QCOMPARE(reports.designed, QStringList{print(QStringLiteral("ss_sale1.fr3"))});
         QFile::remove(print(QStringLiteral("ss_sale1.fr3")));
-        form.BitBtn1Click();
+        form.onEditStyleClicked();
         QCOMPARE(ui->lastText(), QStringLiteral("报表文件不存在或丢失！"));
         QCOMPARE(reports.designed.size(), 1);
     }
@@ -270,16 +258,16 @@ private slots:
         PrintStyleWindow form;
         QString seenName, seenTitle;
         PrintStyleWindow::execEditDialog = [&](PrintStyleDialog& dlg) {
-            seenName = dlg.Edit1->text();
-            seenTitle = dlg.Edit2->text();
-            return dlg.BitBtn2Click() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+            seenName = dlg.styleNameEdit->text();
+            seenTitle = dlg.titleEdit->text();
+            return dlg.onSaveClicked() ? int(QDialog::Accepted) : int(QDialog::Rejected);
         };
-        form.BitBtn11Click();
+        form.onImportReceiptClicked();
         QCOMPARE(seenName, QStringLiteral("发票样式"));
         QCOMPARE(seenTitle, QStringLiteral("收据"));
         QCOMPARE(form.rowCount(), 2);
-        QCOMPARE(form.DBGrid1->text(1, 0), QStringLiteral("发票样式"));
-        QCOMPARE(form.DBGrid1->text(1, 2), QStringLiteral("ss_sale2.fr3"));
+        QCOMPARE(form.styleList->text(1, 0), QStringLiteral("发票样式"));
+        QCOMPARE(form.styleList->text(1, 2), QStringLiteral("ss_sale2.fr3"));
         QCOMPARE(readAll(print(QStringLiteral("ss_sale2.fr3"))), readAll(src));
     }
 
@@ -289,17 +277,17 @@ private slots:
         form.setCurrentRow(0);
         PrintStyleWindow::execEditDialog = [&](PrintStyleDialog& dlg) {
             [&] {
-                QCOMPARE(dlg.Edit1->text(), QStringLiteral("默认收据"));
-                QCOMPARE(dlg.Edit3->text(), QStringLiteral("ss_sale1.fr3"));
-                QVERIFY(dlg.Edit3->isReadOnly());
-                QVERIFY(!dlg.ComboBox1->isEnabled());
-                QCOMPARE(dlg.ComboBox1->currentText(), QStringLiteral("收据"));
+                QCOMPARE(dlg.styleNameEdit->text(), QStringLiteral("默认收据"));
+                QCOMPARE(dlg.printFileEdit->text(), QStringLiteral("ss_sale1.fr3"));
+                QVERIFY(dlg.printFileEdit->isReadOnly());
+                QVERIFY(!dlg.kindBox->isEnabled());
+                QCOMPARE(dlg.kindBox->currentText(), QStringLiteral("收据"));
             }();
-            dlg.Edit2->setText(QStringLiteral("收款收据"));
-            return dlg.BitBtn2Click() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+            dlg.titleEdit->setText(QStringLiteral("收款收据"));
+            return dlg.onSaveClicked() ? int(QDialog::Accepted) : int(QDialog::Rejected);
         };
-        form.BitBtn8Click();
-        QCOMPARE(form.DBGrid1->text(0, 1), QStringLiteral("收款收据"));
+        form.onChangeTitleClicked();
+        QCOMPARE(form.styleList->text(0, 1), QStringLiteral("收款收据"));
         QCOMPARE(ListPrintStyles(db()).first().title, QStringLiteral("收款收据"));
     }
 
@@ -316,12 +304,12 @@ private slots:
         PrintStyleWindow form;
         form.setCurrentRow(0);
         ui->answers = {answer};
-        form.BitBtn9Click();
+        form.onRestoreDefaultClicked();
         QCOMPARE(ui->messages.first().text, QStringLiteral("是否确定恢复默认样式？"));
         QCOMPARE(readAll(print(QStringLiteral("ss_sale1.fr3"))) == readAll(master()), answer == MsgYes);
         ui->clear();
         ui->answers = {answer};
-        form.BitBtn7Click();
+        form.onDeleteStyleClicked();
         QCOMPARE(ui->messages.first().text, QStringLiteral("是否确定删除？"));
         QCOMPARE(form.rowCount(), answer == MsgYes ? 0 : 1);
         QCOMPARE(ListPrintStyles(db()).size(), answer == MsgYes ? 0 : 1);
@@ -354,11 +342,11 @@ private slots:
     void blankReceiptDialogPrintsCopies()
     {
         BlankReceiptDialog form;
-        QCOMPARE(form.BoxPrintStyle->count(), 1);
-        QCOMPARE(form.BoxPrintStyle->currentText(), QStringLiteral("默认收据"));
-        form.Edit2->setText(QStringLiteral("3"));
-        form.BitBtn2Click();
-        form.BitBtn2Click();
+        QCOMPARE(form.printStyleBox->count(), 1);
+        QCOMPARE(form.printStyleBox->currentText(), QStringLiteral("默认收据"));
+        form.copiesEdit->setText(QStringLiteral("3"));
+        form.onPrintClicked();
+        form.onPrintClicked();
         QCOMPARE(QDir(tdb->dir() + QStringLiteral("/jobs")).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(), 2);
         QCOMPARE(rpt::PrintedFiles().last().startsWith(tdb->dir()), true);
         QCOMPARE(db().scalar(QStringLiteral("select count(*) from xt_log where opcontent='【打印】空白单据【默认收据】'")).toInt(), 2);
@@ -368,8 +356,8 @@ private slots:
     {
         db().exec(QStringLiteral("delete from pr_printcfg"));
         BlankReceiptDialog form;
-        QCOMPARE(form.BoxPrintStyle->count(), 0);
-        form.BitBtn2Click();
+        QCOMPARE(form.printStyleBox->count(), 0);
+        form.onPrintClicked();
         QVERIFY(ui->messages.isEmpty());
         QCOMPARE(db().scalar(QStringLiteral("select count(*) from xt_log")).toInt(), 0);
         QVERIFY(!QDir(tdb->dir() + QStringLiteral("/jobs")).exists());

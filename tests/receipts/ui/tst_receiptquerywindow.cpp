@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/globals.h"
+#include "core/numbering.h"
 #include "core/ui/failedrecordswindow.h"
 #include "core/ui/handovers.h"
 #include "core/ui/mainwindow.h"
@@ -16,12 +17,15 @@
 #include "receipts/ui/register.h"
 #include "receipts/ui/searchwidgets.h"
 #include "report/reportservices.h"
+#include "sms/smssettings.h"
 #include "tests/receipts/tst_query_fixture.h"
 #include "tests/support/pdftext.h"
 #include "tests/support/printtemplates.h"
 #include "tests/support/testservices.h"
+#include "tests/support/ui/listprobe.h"
 
 #include <QApplication>
+#include <QStyleOptionViewItem>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
@@ -39,14 +43,6 @@
 
 namespace {
 
-QStringList column(const ReportList* list, int c)
-{
-    QStringList r;
-    for (int i = 0; i < list->rowCount(); ++i)
-        r << list->text(i, c);
-    return r;
-}
-
 QStringList statusTexts(QStatusBar* bar)
 {
     QStringList r;
@@ -54,23 +50,6 @@ QStringList statusTexts(QStatusBar* bar)
         if (!l->text().isEmpty())
             r << l->text();
     return r;
-}
-
-// Closes the next modal failed-records window and keeps its text. It looks
-// until one is up: the progress popup of a batch lets timers run before it.
-std::shared_ptr<QString> catchFailedRecords()
-{
-    auto text = std::make_shared<QString>();
-    auto* poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [text, poll] {
-        if (auto* w = qobject_cast<FailedRecordsWindow*>(QApplication::activeModalWidget())) {
-            *text = w->text();
-            w->reject();
-            poll->deleteLater();
-        }
-    });
-    poll->start(10);
-    return text;
 }
 
 // Answers the next modal dialog of type D with f(D*).
@@ -127,7 +106,7 @@ private slots:
         CurrentOperatorType = QStringLiteral("管理员");
         PrintCheckedInOneJob = false;
         OperatorPrintPreview = false;
-        SmsSendType = 0;
+        SetSmsSettings(SmsSettings());
         CreateSharedPopups();
     }
     void cleanup()
@@ -172,30 +151,64 @@ private slots:
         ReceiptQueryWindow w;
         QCOMPARE(w.objectName(), QStringLiteral("TForm_SS_History"));
         QCOMPARE(w.windowTitle(), QStringLiteral("单据查询"));
-        QCOMPARE(column(w.ListView1, 0), (QStringList{"SK'002", "SK-001"}));
-        QCOMPARE(w.ListView1->selectedRow(), 0);
+        QCOMPARE(column(w.receiptList, 0), (QStringList{"SK'002", "SK-001"}));
+        QCOMPARE(w.receiptList->selectedRow(), 0);
         QCOMPARE(w.SelectedReceiptId, 2);
-        QCOMPARE(w.ListView1->hiddenText(0, 0), QStringLiteral("SK'002"));
-        QCOMPARE(w.ListView1->hiddenInt(0, 2), 1);
-        QCOMPARE(column(w.ListView2, 1), QStringList{"书费"});
-        QCOMPARE(w.ListView1->rows()->icon(0), 1);    // printed twice
-        QCOMPARE(w.ListView1->rows()->icon(1), 0);    // the empty image
-        QCOMPARE(w.ComboBox1->currentText(), QStringLiteral("今日业务"));
-        QCOMPARE(w.ComboBox2->currentText(), QStringLiteral("按单据编号查询"));
-        QCOMPARE(statusTexts(w.StatusBar1), (QStringList{"总记录：2", "当前行：1", "已勾选：0"}));
+        QCOMPARE(w.receiptList->hiddenText(0, 0), QStringLiteral("SK'002"));
+        QCOMPARE(w.receiptList->hiddenInt(0, 2), 1);
+        QCOMPARE(column(w.lineList, 1), QStringList{"书费"});
+        QCOMPARE(w.receiptList->rows()->icon(0), 1);    // printed twice
+        QCOMPARE(w.receiptList->rows()->icon(1), 0);    // the empty image
+        QCOMPARE(w.rangeBox->currentText(), QStringLiteral("今日业务"));
+        QCOMPARE(w.fieldBox->currentText(), QStringLiteral("按单据编号查询"));
+        QCOMPARE(statusTexts(w.listStatusBar), (QStringList{"总记录：2", "当前行：1", "已勾选：0"}));
         // Selecting the other row shows its lines in line order.
-        w.ListView1->selectRow(1);
+        w.receiptList->selectRow(1);
         QCOMPARE(w.SelectedReceiptId, 1);
-        QCOMPARE(column(w.ListView2, 0), (QStringList{"XM01", "XM02"}));
+        QCOMPARE(column(w.lineList, 0), (QStringList{"XM01", "XM02"}));
+    }
+
+    // The number column is wide enough for a whole number of the receipt rule
+    // beside the check box and the print mark, at the list's own font.
+    void receiptNumberColumnShowsAWholeNumber_data()
+    {
+        QTest::addColumn<QString>("mark");
+        QTest::addColumn<bool>("dateSeparator");
+        QTest::newRow("delivered rule") << QStringLiteral("SK") << false;
+        QTest::newRow("longest mark, separated date") << QStringLiteral("ABCDEFGH") << true;
+    }
+    void receiptNumberColumnShowsAWholeNumber()
+    {
+        QFETCH(QString, mark);
+        QFETCH(bool, dateSeparator);
+        db().exec(QStringLiteral("update xt_billconfig set billmark=?,dateseparator=? where billconfigid=4"), {mark, dateSeparator});
+        InvalidateReceiptNumberRules();
+        const QString number = NextReceiptNumber(db(), 4);
+        QVERIFY(number.startsWith(mark));
+        f->addReceipt({9, number, QStringLiteral("2019-04-30"), QStringLiteral("王八"), 88, 1});
+        ReceiptQueryWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.receiptList->hiddenText(0, ReceiptQueryWindow::HiddenReceiptNumber), number);
+        // What the list's delegate needs for that cell: check box, print mark and text.
+        QStyleOptionViewItem option;
+        option.initFrom(w.receiptList->viewport());
+        option.font = w.receiptList->font();
+        option.fontMetrics = QFontMetrics(option.font);
+        option.decorationSize = w.receiptList->iconSize();
+        const QModelIndex cell = w.receiptList->model()->index(0, 0);
+        const int needed = w.receiptList->itemDelegateForIndex(cell)->sizeHint(option, cell).width();
+        QVERIFY2(w.receiptList->columnWidth(0) >= needed,
+                 qPrintable(QStringLiteral("%1 < %2").arg(w.receiptList->columnWidth(0)).arg(needed)));
     }
 
     void noReceiptToday()
     {
         Clock::setFixed(QDateTime(QDate(2019, 5, 2), QTime(9, 0)));
         ReceiptQueryWindow w;
-        QCOMPARE(w.ListView1->rowCount(), 0);
-        QCOMPARE(w.ListView2->rowCount(), 0);
-        QCOMPARE(statusTexts(w.StatusBar1), (QStringList{"总记录：0", "当前行：0", "已勾选：0"}));
+        QCOMPARE(w.receiptList->rowCount(), 0);
+        QCOMPARE(w.lineList->rowCount(), 0);
+        QCOMPARE(statusTexts(w.listStatusBar), (QStringList{"总记录：0", "当前行：0", "已勾选：0"}));
     }
 
     void keywordSearch_data()
@@ -220,12 +233,12 @@ private slots:
         QFETCH(QString, message);
         ReceiptQueryWindow w;
         // The range and field are set without their change handlers: the list stays on today.
-        w.ComboBox1->setCurrentIndex(range);
-        w.ComboBox2->setCurrentIndex(field);
-        w.Edit1->setText(keyword);
-        w.ListView1->setChecked(1, true);
-        QTest::mouseClick(w.SpeedButton3, Qt::LeftButton);
-        QCOMPARE(column(w.ListView1, 0), codes);
+        w.rangeBox->setCurrentIndex(range);
+        w.fieldBox->setCurrentIndex(field);
+        w.keywordEdit->setText(keyword);
+        w.receiptList->setChecked(1, true);
+        QTest::mouseClick(w.queryButton, Qt::LeftButton);
+        QCOMPARE(column(w.receiptList, 0), codes);
         if (message.isEmpty()) {
             QVERIFY(ui->messages.isEmpty());
         } else {
@@ -239,15 +252,15 @@ private slots:
     void rangeAndShowAllQueryAtOnce()
     {
         ReceiptQueryWindow w;
-        w.ComboBox1->setCurrentIndex(1);
-        emit w.ComboBox1->activated(1);
-        QCOMPARE(column(w.ListView1, 0), (QStringList{"SK-003", "SK'002", "SK-001"}));
-        QCOMPARE(QApplication::focusWidget() == w.ComboBox2 || !w.isVisible(), true);
+        w.rangeBox->setCurrentIndex(1);
+        emit w.rangeBox->activated(1);
+        QCOMPARE(column(w.receiptList, 0), (QStringList{"SK-003", "SK'002", "SK-001"}));
+        QCOMPARE(QApplication::focusWidget() == w.fieldBox || !w.isVisible(), true);
         // 显示全部 under 全部业务 at once.
-        w.ComboBox1->setCurrentIndex(2);
-        w.ComboBox2->setCurrentIndex(17);
-        emit w.ComboBox2->activated(17);
-        QCOMPARE(w.ListView1->rowCount(), 4);
+        w.rangeBox->setCurrentIndex(2);
+        w.fieldBox->setCurrentIndex(17);
+        emit w.fieldBox->activated(17);
+        QCOMPARE(w.receiptList->rowCount(), 4);
     }
 
     void enterChainOtherOperationsAndEscape()
@@ -255,26 +268,26 @@ private slots:
         ReceiptQueryWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.Edit1));
-        w.ComboBox1->setFocus();
-        QTest::keyClick(w.ComboBox1, Qt::Key_Return);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.ComboBox2));
-        QTest::keyClick(w.ComboBox2, Qt::Key_Return);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.Edit1));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.keywordEdit));
+        w.rangeBox->setFocus();
+        QTest::keyClick(w.rangeBox, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.fieldBox));
+        QTest::keyClick(w.fieldBox, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.keywordEdit));
         // Enter in the condition box runs 查询.
-        w.ComboBox1->setCurrentIndex(2);
-        QTest::keyClicks(w.Edit1, QStringLiteral("003"));
-        QTest::keyClick(w.Edit1, Qt::Key_Return);
-        QCOMPARE(column(w.ListView1, 0), QStringList{"SK-003"});
+        w.rangeBox->setCurrentIndex(2);
+        QTest::keyClicks(w.keywordEdit, QStringLiteral("003"));
+        QTest::keyClick(w.keywordEdit, Qt::Key_Return);
+        QCOMPARE(column(w.receiptList, 0), QStringList{"SK-003"});
         // 其它操作 drops the list's menu under itself.
-        w.SpdOperator->click();
-        QTRY_VERIFY(w.PopupMenu1->isVisible());
-        QVERIFY(w.PopupMenu1->geometry().top() >= w.SpdOperator->mapToGlobal(QPoint(0, w.SpdOperator->height())).y() - 1);
-        w.PopupMenu1->hide();
+        w.moreCommandsButton->click();
+        QTRY_VERIFY(w.listMenu->isVisible());
+        QVERIFY(w.listMenu->geometry().top() >= w.moreCommandsButton->mapToGlobal(QPoint(0, w.moreCommandsButton->height())).y() - 1);
+        w.listMenu->hide();
         w.activateWindow();
         QTRY_VERIFY(w.isActiveWindow());
-        w.ListView1->setFocus();
-        QTest::keyClick(w.ListView1, Qt::Key_Escape);
+        w.receiptList->setFocus();
+        QTest::keyClick(w.receiptList, Qt::Key_Escape);
         QTRY_VERIFY(!w.isVisible());
     }
 
@@ -301,28 +314,28 @@ private slots:
     {
         ReceiptQueryWindow w;
         whenModal<AdvancedQueryDialog>([](AdvancedQueryDialog* d) {
-            QVERIFY(d->CheckBoxDate->isChecked());
-            QCOMPARE(d->DateTimePicker1->date(), QDate(2019, 4, 1));
-            QCOMPARE(d->DateTimePicker2->date(), QDate(2019, 4, 30));
+            QVERIFY(d->dateCheck->isChecked());
+            QCOMPARE(d->fromDateEdit->date(), QDate(2019, 4, 1));
+            QCOMPARE(d->toDateEdit->date(), QDate(2019, 4, 30));
             d->ItemCode.box->setChecked(true);
             qobject_cast<QLineEdit*>(d->ItemCode.input)->setText(QStringLiteral("XM03"));
             d->ItemName.box->setChecked(true);
             qobject_cast<QLineEdit*>(d->ItemName.input)->setText(QStringLiteral("校服"));
-            d->BitBtn1->click();
+            d->okButton->click();
         });
-        w.SpeedButton4Click();
-        QCOMPARE(column(w.ListView1, 0), QStringList{"SK-003"});
+        w.onAdvancedQueryClicked();
+        QCOMPARE(column(w.receiptList, 0), QStringList{"SK-003"});
         QVERIFY(w.Condition.text.startsWith(QStringLiteral(" 1=1 ")));
         // Cancelled: nothing changes.
         whenModal<AdvancedQueryDialog>([](AdvancedQueryDialog* d) {
-            d->CheckBoxDate->setChecked(false);
-            d->BitBtn2->click();
+            d->dateCheck->setChecked(false);
+            d->cancelButton->click();
         });
-        w.SpeedButton4Click();
-        QCOMPARE(column(w.ListView1, 0), QStringList{"SK-003"});
+        w.onAdvancedQueryClicked();
+        QCOMPARE(column(w.receiptList, 0), QStringList{"SK-003"});
         // The range alone again.
-        emit w.ComboBox1->activated(0);
-        QCOMPARE(column(w.ListView1, 0), (QStringList{"SK'002", "SK-001"}));
+        emit w.rangeBox->activated(0);
+        QCOMPARE(column(w.receiptList, 0), (QStringList{"SK'002", "SK-001"}));
     }
 
     void advancedDialogListsLoadOnFirstDropDownAndEscReturnsNothing()
@@ -350,15 +363,15 @@ private slots:
     {
         addToday(8);
         ReceiptQueryWindow w;
-        QCOMPARE(w.ListView1->rowCount(), 10);
+        QCOMPARE(w.receiptList->rowCount(), 10);
         for (int r : {1, 4, 7})
-            QVERIFY(w.ListView1->rows()->setData(w.ListView1->indexOfRow(r), Qt::Checked, Qt::CheckStateRole));
+            QVERIFY(w.receiptList->rows()->setData(w.receiptList->indexOfRow(r), Qt::Checked, Qt::CheckStateRole));
         QCOMPARE(w.CheckedCount(), 3);
-        QVERIFY(statusTexts(w.StatusBar1).contains(QStringLiteral("已勾选：3")));
-        w.N3->trigger();
+        QVERIFY(statusTexts(w.listStatusBar).contains(QStringLiteral("已勾选：3")));
+        w.invertChecksAction->trigger();
         QCOMPARE(w.CheckedCount(), 7);
-        QVERIFY(statusTexts(w.StatusBar1).contains(QStringLiteral("已勾选：7")));
-        w.Refresh1->trigger();
+        QVERIFY(statusTexts(w.listStatusBar).contains(QStringLiteral("已勾选：7")));
+        w.refreshAction->trigger();
         QCOMPARE(w.CheckedCount(), 0);
     }
 
@@ -366,16 +379,16 @@ private slots:
     {
         addToday(3);
         ReceiptQueryWindow w;
-        w.ListView1->columnClicked(13);  // 总金额: largest first
-        QCOMPARE(w.ListView1->text(0, 13), QStringLiteral("30"));
-        w.ListView1->columnClicked(3);   // 学员姓名 next: descending, the flag is shared
-        QStringList names = column(w.ListView1, 3);
+        w.receiptList->columnClicked(13);  // 总金额: largest first
+        QCOMPARE(w.receiptList->text(0, 13), QStringLiteral("30"));
+        w.receiptList->columnClicked(3);   // 学员姓名 next: descending, the flag is shared
+        QStringList names = column(w.receiptList, 3);
         QStringList sorted = names;
         std::sort(sorted.begin(), sorted.end(), std::greater<QString>());
         QCOMPARE(names, sorted);
         // The lines pane keeps the shared first direction: text descending.
-        w.ListView1->selectRow(w.ListView1->rowCount() - 1);
-        QCOMPARE(w.ListView2->SortInvert, 1);
+        w.receiptList->selectRow(w.receiptList->rowCount() - 1);
+        QCOMPARE(w.lineList->SortInvert, 1);
     }
 
     void nonAdministratorIsRefused_data()
@@ -391,26 +404,26 @@ private slots:
         QFETCH(QString, command);
         HandoverScope scope;
         int calls = 0;
-        Handover().editReceipt = [&](QWidget*, int, int) { ++calls; return true; };
+        Handover().editReceipt = [&](QWidget*, int, EntryLayout) { ++calls; return true; };
         Handover().openReceiptSms = [&](QWidget*, int, const QString&) { ++calls; };
-        Handover().openBatchSms = [&](QWidget*, int, const QList<int>&) { ++calls; };
+        Handover().openBatchSms = [&](QWidget*, BatchSmsTarget, const QList<int>&) { ++calls; };
         CurrentOperatorType = QStringLiteral("收款人");
         ReceiptQueryWindow w;
-        w.ListView1->setChecked(0, true);
+        w.receiptList->setChecked(0, true);
         if (command == "delete")
-            w.BitBtn3->click();
+            w.deleteButton->click();
         else if (command == "edit")
-            w.N5->trigger();
+            w.editReceiptAction->trigger();
         else if (command == "sms")
-            w.N9->trigger();
+            w.singleSmsAction->trigger();
         else
-            w.N10->trigger();
+            w.batchSmsAction->trigger();
         QCOMPARE(ui->messages.size(), 1);
         QCOMPARE(ui->messages.first().text,
                  QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请在基础数据->员工目录->员工资料中增加管理员权限！"));
         QCOMPARE(calls, 0);
         QCOMPARE(f->count("ss_sale"), 4);
-        QCOMPARE(w.ListView1->rowCount(), 2);
+        QCOMPARE(w.receiptList->rowCount(), 2);
     }
 
     void administratorReachesTheSmsWindows()
@@ -420,15 +433,18 @@ private slots:
         int single = 0;
         QString singleCode;
         Handover().openReceiptSms = [&](QWidget*, int id, const QString& code) { single = id; singleCode = code; };
-        Handover().openBatchSms = [&](QWidget*, int mode, const QList<int>& ids) { QCOMPARE(mode, 4); batch = ids; };
+        Handover().openBatchSms = [&](QWidget*, BatchSmsTarget mode, const QList<int>& ids) {
+            QCOMPARE(mode, BatchSmsTarget::Receipts);
+            batch = ids;
+        };
         ReceiptQueryWindow w;
-        w.N9->trigger();
+        w.singleSmsAction->trigger();
         QCOMPARE(single, 2);
         QCOMPARE(singleCode, QStringLiteral("SK'002"));
-        w.N10->trigger();
+        w.batchSmsAction->trigger();
         QCOMPARE(batch, QList<int>{2});    // the selected row when none is ticked
-        w.N1->trigger();
-        w.N10->trigger();
+        w.checkAllAction->trigger();
+        w.batchSmsAction->trigger();
         QCOMPARE(batch, (QList<int>{2, 1}));
     }
 
@@ -436,8 +452,8 @@ private slots:
     {
         HandoverScope scope;
         QList<int> edited;
-        QList<int> layouts;
-        Handover().editReceipt = [&](QWidget*, int receiptId, int layout) {
+        QList<EntryLayout> layouts;
+        Handover().editReceipt = [&](QWidget*, int receiptId, EntryLayout layout) {
             edited << receiptId;
             layouts << layout;
             if (receiptId != 2)
@@ -448,64 +464,64 @@ private slots:
             return true;
         };
         ReceiptQueryWindow w;
-        emit w.ListView1->doubleClicked(w.ListView1->indexOfRow(0));
+        emit w.receiptList->doubleClicked(w.receiptList->indexOfRow(0));
         // Printed twice: asked first.
         QCOMPARE(ui->messages.size(), 1);
         QCOMPARE(ui->messages.first().text, QStringLiteral("单据已被打印，是否确定再次修改？"));
         QCOMPARE(ui->messages.first().caption, QStringLiteral("询问"));
         QCOMPARE(edited, QList<int>{2});
-        QCOMPARE(layouts, QList<int>{1});
-        QCOMPARE(w.ListView1->text(0, 3), QStringLiteral("李四四"));
-        QCOMPARE(w.ListView1->text(0, 13), QStringLiteral("45"));
-        QCOMPARE(w.ListView1->hiddenInt(0, 1), 2);
-        QCOMPARE(column(w.ListView2, 1), (QStringList{"杂费", "资料"}));
+        QCOMPARE(layouts, QList<EntryLayout>{EntryLayout::OneItem});
+        QCOMPARE(w.receiptList->text(0, 3), QStringLiteral("李四四"));
+        QCOMPARE(w.receiptList->text(0, 13), QStringLiteral("45"));
+        QCOMPARE(w.receiptList->hiddenInt(0, 1), 2);
+        QCOMPARE(column(w.lineList, 1), (QStringList{"杂费", "资料"}));
         // Answering No leaves it alone; a receipt never printed opens at once.
         ui->clear();
         ui->answers = {MsgNo};
-        w.N5->trigger();
+        w.editReceiptAction->trigger();
         QCOMPARE(edited.size(), 1);
-        w.ListView1->selectRow(1);
+        w.receiptList->selectRow(1);
         ui->clear();
-        w.N5->trigger();
+        w.editReceiptAction->trigger();
         QCOMPARE(ui->messages.size(), 0);
         QCOMPARE(edited, (QList<int>{2, 1}));
-        QCOMPARE(layouts.last(), 0);
+        QCOMPARE(layouts.last(), EntryLayout::Grid);
     }
 
     void editThroughTheEditWindow()
     {
         // The registered hand-over opens the real edit window; Esc leaves it unchanged.
         ReceiptQueryWindow w;
-        w.ListView1->selectRow(1);
+        w.receiptList->selectRow(1);
         QVERIFY(Handover().editReceipt);
         QTimer::singleShot(0, [] {
             if (QWidget* d = QApplication::activeModalWidget())
                 QTest::keyClick(d, Qt::Key_Escape);
         });
-        w.N5->trigger();
-        QCOMPARE(w.ListView1->text(1, 0), QStringLiteral("SK-001"));
+        w.editReceiptAction->trigger();
+        QCOMPARE(w.receiptList->text(1, 0), QStringLiteral("SK-001"));
     }
 
     void deleteTwoWhereOneFails()
     {
         db().exec(QStringLiteral("create trigger keep2 before delete on ss_sale when old.saleid=2 begin select raise(abort,'x'); end"));
         ReceiptQueryWindow w;
-        w.ComboBox1->setCurrentIndex(2);
-        emit w.ComboBox1->activated(2);
-        QCOMPARE(w.ListView1->rowCount(), 4);
-        w.ListView1->setChecked(1, true);   // SK-003
-        w.ListView1->setChecked(2, true);   // SK'002 (refuses)
+        w.rangeBox->setCurrentIndex(2);
+        emit w.rangeBox->activated(2);
+        QCOMPARE(w.receiptList->rowCount(), 4);
+        w.receiptList->setChecked(1, true);   // SK-003
+        w.receiptList->setChecked(2, true);   // SK'002 (refuses)
         auto failed = catchFailedRecords();
-        w.BitBtn3->click();
+        w.deleteButton->click();
         QCOMPARE(ui->messages.first().text, QStringLiteral("是否确定删除？"));
         QCOMPARE(*failed, QStringLiteral("SK'002：删除失败！"));
-        QCOMPARE(column(w.ListView1, 0), (QStringList{"SK-004", "SK'002", "SK-001"}));
+        QCOMPARE(column(w.receiptList, 0), (QStringList{"SK-004", "SK'002", "SK-001"}));
         QCOMPARE(w.CheckedCount(), 1);
-        QCOMPARE(w.ListView1->selectedRow(), 0);
+        QCOMPARE(w.receiptList->selectedRow(), 0);
         QCOMPARE(f->count("ss_sale", "saleid=3"), 0);
         QCOMPARE(f->count("ss_saledetail", "saleid=3"), 0);
         QCOMPARE(f->count("xt_log", "billid=3 and opcontent='【删除】单据'"), 1);
-        QVERIFY(statusTexts(w.StatusBar1).contains(QStringLiteral("已勾选：1")));
+        QVERIFY(statusTexts(w.listStatusBar).contains(QStringLiteral("已勾选：1")));
     }
 
     void batchPrintOfThreeTickedRowsIsOneJobInListOrder_data()
@@ -527,7 +543,7 @@ private slots:
         ReceiptQueryWindow w;
         // Newest first: SK-104, SK-103, SK-102, SK-101, SK'002, SK-001.
         for (int r : {4, 0, 2})
-            w.ListView1->setChecked(r, true);
+            w.receiptList->setChecked(r, true);
         const int style = db().scalar(QStringLiteral("select RecID from pr_printcfg order by defaultstyle asc,RecID asc limit 1")).toInt();
         w.PrintChecked(style);
         QCOMPARE(jobFiles().size(), jobs);
@@ -541,9 +557,45 @@ private slots:
             pos = at;
         }
         for (int r : {0, 2, 4})
-            QCOMPARE(w.ListView1->rows()->icon(r), 1);
-        QCOMPARE(w.ListView1->rows()->icon(1), 0);
+            QCOMPARE(w.receiptList->rows()->icon(r), 1);
+        QCOMPARE(w.receiptList->rows()->icon(1), 0);
         QCOMPARE(f->count("ss_sale", "printqty>0"), 3);   // SK'002 (2 before) and two more
+    }
+
+    // Printers that take no job: no row is marked printed, none counted.
+    void refusedPrintsLeaveTheRowsUnmarked_data()
+    {
+        QTest::addColumn<bool>("oneJob");
+        QTest::newRow("one job") << true;
+        QTest::newRow("a job per receipt") << false;
+    }
+    void refusedPrintsLeaveTheRowsUnmarked()
+    {
+        QFETCH(bool, oneJob);
+        struct Refusing : rpt::ReportServices {
+            int refused = 0;
+            bool print(const rpt::PreparedReport&, const QString&, QWidget*) override
+            {
+                ++refused;
+                return false;
+            }
+        } refusing;
+        rpt::SetReportServices(&refusing);
+        CopyPrintTemplates(f->tdb.dir());
+        PrintCheckedInOneJob = oneJob;
+        addToday(2);
+        ReceiptQueryWindow w;
+        const int printedBefore = f->count("ss_sale", "printqty>0");
+        for (int r : {0, 1})
+            w.receiptList->setChecked(r, true);
+        const int style = db().scalar(QStringLiteral("select RecID from pr_printcfg order by defaultstyle asc,RecID asc limit 1")).toInt();
+        w.PrintChecked(style);
+        rpt::SetReportServices(nullptr);
+        QCOMPARE(refusing.refused, oneJob ? 1 : 2);
+        QCOMPARE(w.receiptList->rows()->icon(0), 0);
+        QCOMPARE(w.receiptList->rows()->icon(1), 0);
+        QCOMPARE(f->count("ss_sale", "printqty>0"), printedBefore);
+        QCOMPARE(f->count("xt_log", "logflag=1"), 0);
     }
 
     void printMenuFollowsTheStyles()
@@ -551,15 +603,15 @@ private slots:
         db().exec(QStringLiteral("insert into pr_printcfg(stylename,MydefineName,PrintFile,defaultstyle,DefaultName,curno)"
                                  "values('第二样式','收据','ss_sale2.fr3',0,'收据',2)"));
         ReceiptQueryWindow w;
-        w.BitBtn1Click();
+        w.onPrintClicked();
         QStringList names;
-        for (QAction* a : w.PrintMenu->actions())
+        for (QAction* a : w.printMenu->actions())
             names << a->text();
         QCOMPARE(names, (QStringList{"默认收据", "第二样式"}));
-        w.PrintMenu->hide();
-        w.BitBtn1Click();
-        QCOMPARE(w.PrintMenu->actions().size(), 2);   // rebuilt, not added to
-        w.PrintMenu->hide();
+        w.printMenu->hide();
+        w.onPrintClicked();
+        QCOMPARE(w.printMenu->actions().size(), 2);   // rebuilt, not added to
+        w.printMenu->hide();
     }
 
     void linesWindowOpensOnTheMonthWithATotalsRow()
@@ -570,28 +622,28 @@ private slots:
         ReceiptLinesWindow w;
         w.show();
         QCOMPARE(w.objectName(), QStringLiteral("TForm_SS_Detail1"));
-        QCOMPARE(w.ListView1->rowCount(), 8);   // 7 lines of April and the totals row
-        QVERIFY(w.ListView1->isTotalsRow(7));
-        QCOMPARE(w.ListView1->text(7, 20), QStringLiteral("82.8"));
-        QCOMPARE(statusTexts(w.StatusBar1), (QStringList{"总记录：8", "当前行：1"}));
+        QCOMPARE(w.resultList->rowCount(), 8);   // 7 lines of April and the totals row
+        QVERIFY(w.resultList->isTotalsRow(7));
+        QCOMPARE(w.resultList->text(7, 20), QStringLiteral("82.8"));
+        QCOMPARE(statusTexts(w.listStatusBar), (QStringList{"总记录：8", "当前行：1"}));
         // 全清 then 查询: every line.
-        w.BtnClearAll->click();
-        QVERIFY(!w.CheckBoxDate->isChecked());
-        w.BtnQuery->click();
-        QCOMPARE(w.ListView1->rowCount(), 9);
+        w.clearAllButton->click();
+        QVERIFY(!w.dateCheck->isChecked());
+        w.queryButton->click();
+        QCOMPARE(w.resultList->rowCount(), 9);
         // Only the receipt of 0.1 + 0.2.
         w.ReceiptNumber.box->setChecked(true);
         qobject_cast<QLineEdit*>(w.ReceiptNumber.input)->setText(QStringLiteral("009"));
-        w.BtnQuery->click();
-        QCOMPARE(w.ListView1->rowCount(), 3);
-        QCOMPARE(w.ListView1->text(2, 18), QStringLiteral("0.3"));
-        QCOMPARE(w.ListView1->text(2, 20), QStringLiteral("0.3"));
-        QCOMPARE(w.ListView1->text(2, 19), QStringLiteral("-"));
+        w.queryButton->click();
+        QCOMPARE(w.resultList->rowCount(), 3);
+        QCOMPARE(w.resultList->text(2, 18), QStringLiteral("0.3"));
+        QCOMPARE(w.resultList->text(2, 20), QStringLiteral("0.3"));
+        QCOMPARE(w.resultList->text(2, 19), QStringLiteral("-"));
         // Nothing found: no totals row.
         qobject_cast<QLineEdit*>(w.ReceiptNumber.input)->setText(QStringLiteral("none"));
-        w.BtnQuery->click();
-        QCOMPARE(w.ListView1->rowCount(), 0);
-        QCOMPARE(statusTexts(w.StatusBar1), (QStringList{"总记录：0", "当前行：0"}));
+        w.queryButton->click();
+        QCOMPARE(w.resultList->rowCount(), 0);
+        QCOMPARE(statusTexts(w.listStatusBar), (QStringList{"总记录：0", "当前行：0"}));
     }
 
     void totalsWindowRegroupsOnlyOnRefresh()
@@ -602,15 +654,15 @@ private slots:
         QCOMPARE(w.objectName(), QStringLiteral("TForm_SS_Total1"));
         QCOMPARE(w.findChildren<QCheckBox*>().size(), 11);   // no 联系人
         // In the fee items' code order: XM09, no longer a fee item, has no code there and comes first.
-        QCOMPARE(column(w.ListView1, 0), (QStringList{"XM09", "XM01", "XM02", "XM03", "-"}));
-        QCOMPARE(w.ListView1->text(0, 1), QString());
+        QCOMPARE(column(w.resultList, 0), (QStringList{"XM09", "XM01", "XM02", "XM03", "-"}));
+        QCOMPARE(w.resultList->text(0, 1), QString());
         w.setGrouping(ReceiptLines::Students);
-        QCOMPARE(w.ListView1->columnCount(), 6);   // nothing computed yet
-        w.Refresh1->trigger();
-        QCOMPARE(w.ListView1->columnCount(), 3);
-        QCOMPARE(column(w.ListView1, 0), (QStringList{"张三", "李四", "王五", "-"}));
-        QCOMPARE(w.ListView1->text(3, 2), QStringLiteral("82.5"));
-        QCOMPARE(statusTexts(w.StatusBar1).first(), QStringLiteral("总记录：4"));
+        QCOMPARE(w.resultList->columnCount(), 6);   // nothing computed yet
+        w.refreshAction->trigger();
+        QCOMPARE(w.resultList->columnCount(), 3);
+        QCOMPARE(column(w.resultList, 0), (QStringList{"张三", "李四", "王五", "-"}));
+        QCOMPARE(w.resultList->text(3, 2), QStringLiteral("82.5"));
+        QCOMPARE(statusTexts(w.listStatusBar).first(), QStringLiteral("总记录：4"));
     }
 };
 

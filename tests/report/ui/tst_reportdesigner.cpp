@@ -9,7 +9,10 @@
 #include "tests/support/testservices.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QProcess>
+#include <QToolButton>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QListWidget>
@@ -281,6 +284,31 @@ private slots:
         QCOMPARE(d.currentObject()->name, QStringLiteral("Title"));
     }
 
+    // The designer, its cancel button and its scroll area lie inside the screen's
+    // available area, whatever the screen (the test screen is smaller than the
+    // designer's usual size).
+    void designerFitsTheScreen()
+    {
+        QWidget owner;
+        ReportDesignerDialog d(&owner);
+        QString error;
+        QVERIFY(d.openFile(file, &error));
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        const QRect area = d.screen()->availableGeometry();
+        QVERIFY2(area.contains(d.frameGeometry()), qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                                                                    .arg(d.frameGeometry().width())
+                                                                    .arg(d.frameGeometry().height())
+                                                                    .arg(area.width())
+                                                                    .arg(area.height())));
+        for (const char* name : {"BtnCancel", "BtnSave", "ScrollCanvas", "LabelStatus"}) {
+            auto* w = d.findChild<QWidget*>(QLatin1String(name));
+            QVERIFY2(w, name);
+            const QRect global(w->mapToGlobal(QPoint(0, 0)), w->size());
+            QVERIFY2(area.contains(global), name);
+        }
+    }
+
     void damagedFileIsNotOpened()
     {
         QFile f(file);
@@ -344,6 +372,46 @@ private slots:
         ui.fileAnswers.clear();
         QVERIFY(!p.exportPdf());   // cancelled
         SetPrintFolder(QString());
+    }
+
+    // The preview's page setup turns the pages' paper; the view, the print and
+    // the export follow it.
+    void previewPageSetupTurnsThePaper()
+    {
+        Data d;
+        const PreparedReport pages = BuildReport(DefaultReceiptReport(), d.sets);
+        TestServices ui;
+        ReportPreviewDialog p(pages);
+        auto* view = p.findChild<QLabel*>(QStringLiteral("ViewPage"));
+        QVERIFY(view->pixmap().width() > view->pixmap().height());   // the 210 x 100 mm receipt
+        auto* button = p.findChild<QToolButton*>(QStringLiteral("BtnPageSetup"));
+        QVERIFY(button);
+        QCOMPARE(button->text(), QStringLiteral("页面设置"));
+        bool seen = false;
+        QTimer::singleShot(0, this, [&seen] {
+            auto* dlg = qobject_cast<PaperSetupDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dlg);
+            seen = true;
+            dlg->findChild<QComboBox*>(QStringLiteral("BoxOrientation"))->setCurrentIndex(1);
+            dlg->findChild<QDoubleSpinBox*>(QStringLiteral("SpinHeight"))->setValue(210);
+            dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        });
+        button->click();
+        QVERIFY(seen);
+        QCOMPARE(p.pages().pages.first().paper, QSizeF(100, 210));
+        QVERIFY(p.pages().pages.first().landscape);
+        QVERIFY(view->pixmap().height() > view->pixmap().width());
+        ui.fileAnswers = {dir.filePath(QStringLiteral("turned.pdf"))};
+        QVERIFY(p.exportPdf());
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {dir.filePath(QStringLiteral("turned.pdf"))});
+        QVERIFY(info.waitForFinished(30000));
+        // 100 x 210 mm as the page shows it: 283 x 595 points.
+        const QString out = QString::fromUtf8(info.readAllStandardOutput());
+        static const QRegularExpression size(QStringLiteral("Page size:\\s+([0-9.]+) x ([0-9.]+)"));
+        const auto m = size.match(out);
+        QVERIFY2(m.hasMatch(), qPrintable(out));
+        QVERIFY2(qAbs(m.captured(1).toDouble() - 283.5) < 1 && qAbs(m.captured(2).toDouble() - 595.3) < 1, qPrintable(out));
     }
 };
 

@@ -4,7 +4,6 @@
 #include "core/database.h"
 #include "core/settings.h"
 #include "core/globals.h"
-#include "core/smshooks.h"
 #include "core/ui/failedrecordswindow.h"
 #include "core/ui/handovers.h"
 #include "core/ui/mainwindow.h"
@@ -12,6 +11,7 @@
 #include "core/ui/windowids.h"
 #include "core/ui/windowregistry.h"
 #include "sms/smsgateway.h"
+#include "sms/smssettings.h"
 #include "sms/ui/register.h"
 #include "sms/ui/smsbatchwindow.h"
 #include "sms/ui/smscomposedialog.h"
@@ -32,18 +32,10 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 namespace {
-// Shows a window for a screenshot when SMS_SHOT names it (tests/sms/ui only).
-void holdForShot(const char* name, QWidget* w)
-{
-    if (qEnvironmentVariable("SMS_SHOT") != QLatin1String(name))
-        return;
-    w->show();
-    QTest::qWait(6000);
-}
-
 QStringList rowsOf(const ReportList* list)
 {
     QStringList out;
@@ -64,6 +56,18 @@ QStringList column(Database& db, const QString& sql)
         out << q.value(0).toString();
     return out;
 }
+// The settings every test starts from.
+SmsSettings defaultSettings()
+{
+    SmsSettings s;
+    s.signature = QStringLiteral("【校】");
+    s.defaultTemplate = 0;
+    s.templates[0] = QStringLiteral("<学员姓名>交费<总金额>元");
+    s.templates[4] = QStringLiteral("<姓名>请于<下次交费>前交费");
+    s.companyShortName = QStringLiteral("阳光");
+    s.gatewayKind = 0;
+    return s;
+}
 }   // namespace
 
 class TestSmsWindows : public QObject {
@@ -78,21 +82,18 @@ private slots:
     void composeImportsStudentsAndFiles();
     void messageListShowsOwnRows();
     void messageListDeletes();
+    void messageListFollowsChangeOfOperator_data();
+    void messageListFollowsChangeOfOperator();
     void batchWindowRowsAndQueue();
     void registeredHandovers();
     void savedSettingsReachTheSender();
     void mainWindowCommandsEnabled();
+    void stopUnderSilentGatewayReturnsInTime();
 };
 
 void TestSmsWindows::init()
 {
-    SmsSignature = QStringLiteral("【校】");
-    SmsDefaultTemplate = 0;
-    SmsTemplate1 = QStringLiteral("<学员姓名>交费<总金额>元");
-    SmsTemplate4 = QString();
-    SmsTemplate5 = QStringLiteral("<姓名>请于<下次交费>前交费");
-    SmsCompanyShortName = QStringLiteral("阳光");
-    SmsGatewayKind = 0;
+    SetSmsSettings(defaultSettings());
 }
 
 void TestSmsWindows::settingsDialogLoadsAndSaves()
@@ -101,7 +102,9 @@ void TestSmsWindows::settingsDialogLoadsAndSaves()
     QVERIFY2(t.ok(), qPrintable(t.error()));
     TestServices ui;
     t.db().exec(QStringLiteral("update sm_smsconfig set sendtype=2,defaulttemplet=1,webname='school',webpwd='pw'"));
-    SmsGatewayKind = 1;
+    SmsSettings kind1 = defaultSettings();
+    kind1.gatewayKind = 1;
+    SetSmsSettings(kind1);
     SmsSettingsDialog d;
     d.show();
     QCOMPARE(d.windowTitle(), QStringLiteral("短信参数设置(使用此功能需要向软件供应商购买短信账号并充值)"));
@@ -119,7 +122,6 @@ void TestSmsWindows::settingsDialogLoadsAndSaves()
     auto* disclaimer = d.findChild<QPlainTextEdit*>(QStringLiteral("Memo7"));
     QVERIFY(disclaimer->toPlainText().startsWith(QStringLiteral("绝不允许使用本软件发送淫秽、色情、暴力、反动以及其他违法违规\n")));
     QVERIFY(d.accountEdit->hasFocus() || !QApplication::focusWidget());
-    holdForShot("settings", &d);
 
     d.sendModeBox->setCurrentIndex(1);
     d.templateEdits[0]->setPlainText(QStringLiteral("It's <学员姓名>\n第二行"));
@@ -131,12 +133,13 @@ void TestSmsWindows::settingsDialogLoadsAndSaves()
     QCOMPARE(t.db().scalar(QStringLiteral("select templet1 from sm_smsconfig")).toString(),
              QStringLiteral("It's <学员姓名>\r\n第二行"));
     QCOMPARE(t.db().scalar(QStringLiteral("select sendtype from sm_smsconfig")).toInt(), 1);
-    QCOMPARE(SmsSendType, 1);
-    QCOMPARE(SmsSignature, QStringLiteral("【阳光】"));
-    QCOMPARE(SmsTemplate1, QStringLiteral("It's <学员姓名>\r\n第二行"));
+    const SmsSettings saved = CurrentSmsSettings();
+    QCOMPARE(saved.sendType, 1);
+    QCOMPARE(saved.signature, QStringLiteral("【阳光】"));
+    QCOMPARE(saved.templates.value(0), QStringLiteral("It's <学员姓名>\r\n第二行"));
     QSettings ini(t.dir() + QStringLiteral("/config.ini"), QSettings::IniFormat);
     QCOMPARE(ini.value(QStringLiteral("Other/SM_WebType")).toInt(), 0);
-    QCOMPARE(SmsGatewayKind, 1);   // the loader reads the new kind, not the dialog
+    QCOMPARE(saved.gatewayKind, 1);   // the loader reads the new kind, not the dialog
 }
 
 void TestSmsWindows::settingsDialogLeavesWithoutSaving()
@@ -176,7 +179,7 @@ void TestSmsWindows::settingsDialogSaveFails()
     QVERIFY2(t.ok(), qPrintable(t.error()));
     TestServices ui;
     t.db().exec(QStringLiteral("create trigger keep before update on sm_smsconfig begin select raise(abort,'kept'); end"));
-    const QString before = SmsSignature;
+    const QString before = CurrentSmsSettings().signature;
     SmsSettingsDialog d;
     d.show();
     d.signatureEdit->setText(QStringLiteral("【新】"));
@@ -184,7 +187,7 @@ void TestSmsWindows::settingsDialogSaveFails()
     QVERIFY(!d.Saved);
     QVERIFY(d.isVisible());
     QCOMPARE(ui.lastText(), QStringLiteral("保存失败！"));
-    QCOMPARE(SmsSignature, before);
+    QCOMPARE(CurrentSmsSettings().signature, before);
     QVERIFY(!QFile::exists(t.dir() + QStringLiteral("/config.ini")) ||
             !QSettings(t.dir() + QStringLiteral("/config.ini"), QSettings::IniFormat).contains(QStringLiteral("Other/SM_WebType")));
 }
@@ -203,7 +206,6 @@ void TestSmsWindows::composeFreeMessage()
     QCOMPARE(d.charCountLabel->text(), QStringLiteral("3"));
     QCOMPARE(d.templateBox->currentIndex(), 0);
     QCOMPARE(d.phraseBox->count(), 2);
-    holdForShot("compose", &d);
 
     d.templateBox->setCurrentIndex(1);
     d.onTemplateChosen();
@@ -303,7 +305,6 @@ void TestSmsWindows::messageListShowsOwnRows()
                                                "发送成功|2019-04-30 08:00:00|admin||甲|13800000001|SK-1"}));
     QCOMPARE(w.messageText->toPlainText(), QStringLiteral("二"));
     QCOMPARE(w.list->CurrentRow, 1);
-    holdForShot("list", &w);
     w.periodBox->setCurrentIndex(2);
     w.onPeriodChosen();
     QCOMPARE(w.list->rowCount(), 3);
@@ -356,6 +357,44 @@ void TestSmsWindows::messageListDeletes()
     QCOMPARE(w.messageText->toPlainText(), QString());
 }
 
+void TestSmsWindows::messageListFollowsChangeOfOperator_data()
+{
+    QTest::addColumn<QString>("keyword");   // empty: the period alone
+    QTest::addColumn<QStringList>("adminRows");
+    QTest::newRow("period") << QString() << QStringList({"发送失败|2019-04-30 09:00:00|admin||乙|13800000002|",
+                                                         "发送成功|2019-04-30 08:00:00|admin||甲|13800000001|SK-1"});
+    QTest::newRow("keyword") << QStringLiteral("三") << QStringList();
+}
+
+// The list stays open across 更换操作员: 刷新 lists the rows of the operator
+// logged in now, with the period and keyword chosen before.
+void TestSmsWindows::messageListFollowsChangeOfOperator()
+{
+    QFETCH(QString, keyword);
+    QFETCH(QStringList, adminRows);
+    TestDb t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    CurrentOperatorName = QStringLiteral("admin");
+    seedMessages(t.db());
+    SmsMessageListWindow w;
+    w.show();
+    if (!keyword.isEmpty()) {
+        w.keywordEdit->setText(keyword);
+        w.onQueryClicked();
+    }
+    QCOMPARE(rowsOf(w.list), adminRows);
+
+    CurrentOperatorName = QStringLiteral("other");
+    w.keywordEdit->setText(QStringLiteral("typed, not queried"));
+    w.refreshAction->trigger();
+    QCOMPARE(rowsOf(w.list), QStringList({"发送队列中|2019-04-30 09:30:00|other||丙|13800000003|SK-3"}));
+    QCOMPARE(w.messageText->toPlainText(), QStringLiteral("三"));
+
+    CurrentOperatorName = QStringLiteral("admin");
+    w.refreshAction->trigger();
+    QCOMPARE(rowsOf(w.list), adminRows);
+}
+
 void TestSmsWindows::batchWindowRowsAndQueue()
 {
     TestDb t;
@@ -373,7 +412,6 @@ void TestSmsWindows::batchWindowRowsAndQueue()
     QCOMPARE(rowsOf(w.list), QStringList({"0|孙八|男|四班|孙父|13600000009|孙八请于2019-05-03前交费【校】",
                                                "1|赵六|女|三班|赵母|15000000007|赵六请于2019-05-01前交费【校】"}));
     QCOMPARE(w.list->totalText(), QStringLiteral("总记录：2"));
-    holdForShot("batch", &w);
     w.list->columnClicked(1);   // sorted on screen: queued in that order
     const QString first = w.list->text(0, 1);
     w.onSendClicked();
@@ -406,14 +444,21 @@ void TestSmsWindows::registeredHandovers()
         QVERIFY(HasWindow(QString::fromLatin1(id)));
     Handovers& h = Handover();
     QVERIFY(h.openBatchSms && h.openComposeSms && h.openReceiptSms && h.startSmsSender && h.stopSmsSender &&
-            h.runSmsBalanceQuery);
+            h.runSmsBalanceQuery && h.reloadSmsSettings && h.smsAccountSet);
 
+    // The sender's texts reach the main window's hand-over on the GUI thread.
     QStringList status;
-    SetSmsStatusSink([&status](const QString& g, const QString& b) { status << g + QLatin1Char('/') + b; });
+    h.showSmsStatus = [&status](const QString& g, const QString& b) {
+        QVERIFY(QThread::currentThread() == qApp->thread());
+        status << g + QLatin1Char('/') + b;
+    };
     SmsEnabled = true;
-    SmsAccountName = QStringLiteral("a");
-    SmsAccountPassword = QStringLiteral("p");
-    SmsSenderState = 1;
+    QVERIFY(!h.smsAccountSet());
+    h.reloadSmsSettings(true);   // no account: off, and shown as unknown
+    QTRY_VERIFY(status.contains(QStringLiteral("网关状态：未知/剩余条数：未知")));
+    t.db().exec(QStringLiteral("update sm_smsconfig set webname='a',webpwd='p'"));
+    h.reloadSmsSettings(false);
+    QVERIFY(h.smsAccountSet());
     QElapsedTimer took;
     took.start();
     h.runSmsBalanceQuery();   // queued for the sender's thread: returns at once
@@ -424,8 +469,7 @@ void TestSmsWindows::registeredHandovers()
     h.stopSmsSender();   // twice is harmless
     h.startSmsSender();  // and it starts again
     h.stopSmsSender();
-    SetSmsStatusSink(nullptr);
-    SmsSenderState = 0;
+    h.showSmsStatus = nullptr;
     SmsEnabled = false;
 }
 
@@ -448,12 +492,12 @@ void TestSmsWindows::savedSettingsReachTheSender()
     int reloads = 0;
     h.reloadSettings = [&reloads, &t] {   // what the main window does
         ++reloads;
-        if (LoadAccountSettings(t.db()).runBalanceQuery)
-            RunSmsBalanceQuery();
+        LoadAccountSettings(t.db());
+        ReloadSmsSettings(true);
     };
     h.reloadSettings();
-    QCOMPARE(SmsSenderState.load(), 1);
     h.startSmsSender();
+    QTRY_COMPARE(gw.requests(SmsGatewayPath(0, SmsGateway::Balance)).size(), 1);   // the load asks for the balance
     auto queue = [&t](int id) {
         t.db().exec(QStringLiteral("insert into sm_sms(smsid,opname,createdate,billstate,sendtimes,billtype,content,mobile,"
                                    "referbilltype,referbillid)values(?,'admin','2019-04-30 09:00:00',0,0,0,'x','13900000001',5,?)"),
@@ -472,13 +516,12 @@ void TestSmsWindows::savedSettingsReachTheSender()
     });
     QVERIFY(OpenWindow(QString::fromLatin1(WindowId::SmsSettings), nullptr));
     QCOMPARE(reloads, 2);
-    QCOMPARE(SmsAccountName, QStringLiteral("new"));
+    QCOMPARE(CurrentSmsSettings().accountName, QStringLiteral("new"));
     queue(2);
     QTRY_COMPARE(gw.requests(sendPath).size(), 2);
     QVERIFY(gw.requests(sendPath)[1].body.startsWith("user=new&pwd=pw&"));
     h.stopSmsSender();
     h.reloadSettings = keep;
-    SmsSenderState = 0;
     SmsEnabled = false;
 }
 
@@ -493,6 +536,49 @@ void TestSmsWindows::mainWindowCommandsEnabled()
     w.refreshCommands();
     for (const char* name : {"N60", "N61", "N62", "N63"})
         QVERIFY2(w.command(QString::fromLatin1(name))->isEnabled(), name);
+}
+
+// Exit, backup, restore, compaction and repair stop the sender through its
+// hand-over: with a gateway that holds the request and never answers, the
+// stop returns at once and the message is booked as failed, not sent again.
+void TestSmsWindows::stopUnderSilentGatewayReturnsInTime()
+{
+    TestDb t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    FakeSmsGateway gw;
+    gw.configure(t.dir());
+    FakeSmsGateway::Reply silent{"<APIResult><Code>0</Code></APIResult>"};
+    silent.silent = true;
+    gw.setReply(SmsGatewayPath(0, SmsGateway::Send), silent);
+    gw.setReply(SmsGatewayPath(0, SmsGateway::Balance), QByteArray("<APIResult><Code>9</Code></APIResult>"));
+    t.db().exec(QStringLiteral("update sm_smsconfig set webname='a',webpwd='p'"));
+    t.db().exec(QStringLiteral("insert into sm_sms(smsid,opname,createdate,billstate,sendtimes,billtype,content,mobile,"
+                               "referbilltype,referbillid)values(1,'admin','2019-04-30 09:00:00',0,0,0,'x','13900000001',5,1)"));
+    RegisterSmsWindows();
+    Handovers& h = Handover();
+    SmsEnabled = true;
+    h.reloadSmsSettings(true);
+    h.startSmsSender();
+    QTRY_COMPARE_WITH_TIMEOUT(gw.requests(SmsGatewayPath(0, SmsGateway::Send)).size(), 1, 15000);
+    QElapsedTimer took;
+    took.start();
+    h.stopSmsSender();
+    QVERIFY2(took.elapsed() < 6000, qPrintable(QString::number(took.elapsed())));
+    QCOMPARE(t.db().scalar(QStringLiteral("select billstate||'/'||sendtimes from sm_sms where smsid=1")).toString(),
+             QStringLiteral("2/4"));
+    // Started again (after a backup) with a gateway that accepts: the failed
+    // message stays failed, a new one goes out.
+    gw.setReply(SmsGatewayPath(0, SmsGateway::Send), QByteArray("<APIResult><Code>0</Code></APIResult>"));
+    t.db().exec(QStringLiteral("insert into sm_sms(smsid,opname,createdate,billstate,sendtimes,billtype,content,mobile,"
+                               "referbilltype,referbillid)values(2,'admin','2019-04-30 09:00:00',0,0,0,'y','13900000002',5,2)"));
+    h.startSmsSender();
+    h.runSmsBalanceQuery();   // ready again after the failure
+    QTRY_COMPARE_WITH_TIMEOUT(t.db().scalar(QStringLiteral("select billstate from sm_sms where smsid=2")).toInt(), 1, 15000);
+    h.stopSmsSender();
+    QCOMPARE(gw.requests(SmsGatewayPath(0, SmsGateway::Send)).size(), 2);
+    QCOMPARE(t.db().scalar(QStringLiteral("select billstate||'/'||sendtimes from sm_sms where smsid=1")).toString(),
+             QStringLiteral("2/4"));
+    SmsEnabled = false;
 }
 
 QTEST_MAIN(TestSmsWindows)

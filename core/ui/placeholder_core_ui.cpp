@@ -1,1 +1,0 @@
-// (folder library; sources are added by glob)

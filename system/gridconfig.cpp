@@ -1,0 +1,67 @@
+#include "system/gridconfig.h"
+
+#include "core/database.h"
+#include "core/errorlog.h"
+#include "core/settings.h"
+
+#include <QSqlQuery>
+
+QList<GridColumnSetting> LoadGridColumns(Database& db)
+{
+    QList<GridColumnSetting> rows;
+    QSqlQuery q = db.select(QStringLiteral("select defaultcaption,colcaption,colwidth,colno from g_config where gridname=? "
+                                           "order by colno asc,recid asc"),
+                            {QString::fromUtf8(kEntryGridName)});
+    while (q.next())
+        rows.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()});
+    return rows;
+}
+
+QString CheckGridColumns(const QList<GridColumnSetting>& rows)
+{
+    const QString seq = QStringLiteral("序");
+    const QString code = QStringLiteral("编号");
+    for (const GridColumnSetting& r : rows) {
+        const QString head = QStringLiteral("保存失败！列名(") + r.defaultCaption + QStringLiteral(")");
+        if (r.caption.isEmpty())
+            return head + QStringLiteral("不能为空！");
+        int width = 0;
+        if (!ParseSettingInt(r.width, &width) || (width < 1 && r.defaultCaption == code))
+            return head + QStringLiteral("的列宽必须为大于0的整数！");
+        int order = 0;
+        if (!ParseSettingInt(r.order, &order) || (order < 1 && r.defaultCaption != seq))
+            return head + QStringLiteral("的顺序必须为大于0的整数！");
+        if (r.defaultCaption == seq && order != 0)
+            return head + QStringLiteral("的顺序必须为“0”！");
+        if (r.defaultCaption == code && order != 1)
+            return head + QStringLiteral("的顺序必须为“1”！");
+    }
+    return {};
+}
+
+QString SaveGridColumns(Database& db, const QList<GridColumnSetting>& rows)
+{
+    const QString problem = CheckGridColumns(rows);
+    if (!problem.isEmpty())
+        return problem;
+    try {
+        Transaction t(db);
+        for (const GridColumnSetting& r : rows) {
+            int width = 0, order = 0;
+            ParseSettingInt(r.width, &width);
+            ParseSettingInt(r.order, &order);
+            db.exec(QStringLiteral("update g_config set colcaption=?,colwidth=?,colno=? where defaultcaption=? and gridname=?"),
+                    {r.caption, width, order, r.defaultCaption, QString::fromUtf8(kEntryGridName)});
+        }
+        t.commit();
+    } catch (const DbError& e) {
+        LogCaughtError(e);
+        return QStringLiteral("保存失败！");
+    }
+    return {};
+}
+
+void RestoreGridDefaults(Database& db)
+{
+    db.exec(QStringLiteral("update g_config set colwidth=defaultwidth,colcaption=defaultcaption,colno=defaultcolno"));
+}

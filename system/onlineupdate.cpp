@@ -1,0 +1,246 @@
+#include "system/onlineupdate.h"
+
+#include "core/services.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QSettings>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+struct Fetched {
+    bool ok = false;
+    QByteArray body;
+    QString error;
+};
+
+QString sizeText(qint64 bytes)
+{
+    return bytes >= 1024 * 1024 ? QStringLiteral("%1 MB").arg(bytes / (1024 * 1024)) : QStringLiteral("%1 KB").arg(bytes / 1024);
+}
+
+// One GET, waited for in a local event loop: at most stallMs without data and
+// deadlineMs in all; a body over maxBytes is refused (by its announced length
+// or as it arrives). With a sink the body is handed over piece by piece
+// instead of kept, and the reply buffers little, so memory stays small
+// whatever the size.
+Fetched fetch(const QUrl& url, int stallMs, int deadlineMs, qint64 maxBytes,
+              const std::function<bool(const QByteArray&)>& sink = {})
+{
+    Fetched f;
+    if (!url.isValid() || url.isRelative()) {
+        f.error = QStringLiteral("地址无效：") + url.toString();
+        return f;
+    }
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    request.setTransferTimeout(stallMs);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    QNetworkReply* reply = manager.get(request);
+    reply->setReadBufferSize(256 * 1024);
+    QEventLoop loop;
+    enum class Stop { None, TooBig, Deadline, SinkFailed } stop = Stop::None;
+    qint64 received = 0;
+    const auto halt = [&](Stop why) {
+        if (stop == Stop::None) {
+            stop = why;
+            reply->abort();
+        }
+    };
+    const auto take = [&] {
+        if (stop != Stop::None)
+            return;
+        const QByteArray piece = reply->read(qMax<qint64>(reply->bytesAvailable(), 0));
+        received += piece.size();
+        if (received > maxBytes) {
+            halt(Stop::TooBig);
+            return;
+        }
+        if (sink) {
+            if (!sink(piece))
+                halt(Stop::SinkFailed);
+        } else {
+            f.body += piece;
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > maxBytes)
+            halt(Stop::TooBig);
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, &loop, take);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] { halt(Stop::Deadline); });
+    deadline.start(deadlineMs);
+    if (!reply->isFinished())
+        loop.exec();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QNetworkReply::NetworkError error = reply->error();
+    if (stop == Stop::None && error == QNetworkReply::NoError)
+        take();   // what is left after the last readyRead
+    switch (stop) {
+    case Stop::TooBig: f.error = QStringLiteral("文件超过%1，不予下载。").arg(sizeText(maxBytes)); break;
+    case Stop::Deadline: f.error = QStringLiteral("下载超时（%1秒内没有完成）。").arg(deadlineMs / 1000); break;
+    case Stop::SinkFailed: f.error = QStringLiteral("无法写入下载的文件。"); break;
+    case Stop::None:
+        if (error == QNetworkReply::OperationCanceledError)
+            // Nobody cancels here: Qt ends a transfer that stalls past the request's transfer timeout.
+            f.error = QStringLiteral("服务器%1秒没有传来数据。").arg(stallMs / 1000);
+        else if (error != QNetworkReply::NoError)
+            f.error = reply->errorString();
+        else if (status != 0 && (status < 200 || status >= 300))
+            f.error = QStringLiteral("服务器答复 %1。").arg(status);
+        else
+            f.ok = true;
+        break;
+    }
+    reply->deleteLater();
+    return f;
+}
+
+void tell(QWidget* parent, const QString& text) { MsgInfo(parent, text); }
+}
+
+bool ParseUpdateInfo(const QByteArray& text, const QUrl& base, UpdateInfo* info)
+{
+    UpdateInfo r;
+    bool haveVersion = false;
+    for (QByteArray line : text.split('\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith('[') || line.startsWith(';') || line.startsWith('#'))
+            continue;
+        const int eq = line.indexOf('=');
+        if (eq <= 0)
+            continue;
+        const QString key = QString::fromUtf8(line.left(eq)).trimmed().toLower();
+        const QString value = QString::fromUtf8(line.mid(eq + 1)).trimmed();
+        if (key == QLatin1String("version")) {
+            bool ok = false;
+            r.version = value.toInt(&ok);
+            haveVersion = ok && r.version > 0;
+        } else if (key == QLatin1String("date")) {
+            r.date = value;
+        } else if (key == QLatin1String("url")) {
+            r.setupUrl = base.resolved(QUrl(value));
+        } else if (key == QLatin1String("sha256")) {
+            const QByteArray hex = value.toLatin1();
+            static const QByteArray digits("0123456789abcdefABCDEF");
+            bool allHex = hex.size() == 64;
+            for (char c : hex)
+                allHex = allHex && digits.contains(c);
+            r.sha256 = allHex ? QByteArray::fromHex(hex) : QByteArray();
+        }
+    }
+    if (!haveVersion || !r.setupUrl.isValid() || r.setupUrl.isEmpty() || r.sha256.size() != 32)
+        return false;
+    if (info)
+        *info = r;
+    return true;
+}
+
+QUrl UpdateInfoAddress(const QString& appPath)
+{
+    QString value;
+    const QString file = appPath + QStringLiteral("/config.ini");
+    if (QFile::exists(file))
+        value = QSettings(file, QSettings::IniFormat).value(QStringLiteral("Other/UpdateInfoUrl")).toString().trimmed();
+    return QUrl(value.isEmpty() ? QString::fromLatin1(kDefaultUpdateInfoUrl) : value);
+}
+
+QString UpdateFolder(const QString& appPath) { return appPath + QStringLiteral("/Update"); }
+
+UpdateResult RunOnlineUpdate(QWidget* parent, const QString& appPath, const QString& downloadFolder, int runningVersion,
+                             const UpdateLimits& limits)
+{
+    UpdateResult r;
+    const QUrl infoUrl = UpdateInfoAddress(appPath);
+    const Fetched info = fetch(infoUrl, limits.stallMs, limits.infoDeadlineMs, limits.maxInfoBytes);
+    if (!info.ok || info.body.trimmed().isEmpty()) {
+        r.outcome = UpdateOutcome::InfoMissing;
+        tell(parent, QStringLiteral("找不到升级信息文件，请稍后再试！\n") + infoUrl.toString()
+                         + (info.error.isEmpty() ? QString() : QStringLiteral("\n") + info.error));
+        return r;
+    }
+    UpdateInfo u;
+    if (!ParseUpdateInfo(info.body, infoUrl, &u)) {
+        r.outcome = UpdateOutcome::InfoInvalid;
+        tell(parent, QStringLiteral("升级信息文件的内容不正确，无法升级！\n") + infoUrl.toString());
+        return r;
+    }
+    if (u.version <= runningVersion) {
+        r.outcome = UpdateOutcome::NoUpdate;
+        tell(parent, QStringLiteral("当前已是最新版本，无需升级！"));
+        return r;
+    }
+    if (!MsgAsk(parent, QStringLiteral("发现新版本（版本号：%1，发布日期：%2），是否立即下载并升级？").arg(u.version).arg(u.date))) {
+        r.outcome = UpdateOutcome::Declined;
+        return r;
+    }
+
+    // The program's own folder, readable by its user alone; not a name anyone could prepare in the temp folder.
+    const QString folder = downloadFolder.isEmpty() ? UpdateFolder(appPath) : downloadFolder;
+    QString name = QFileInfo(u.setupUrl.path()).fileName();
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
+        name = QStringLiteral("setup-%1.run").arg(u.version);
+    const QString target = QDir(folder).absoluteFilePath(name);
+    const QString part = target + QStringLiteral(".part");
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Fetched got;
+    if (!QDir().mkpath(folder)
+        || !QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+        got.error = QStringLiteral("无法创建文件夹：") + QDir::toNativeSeparators(folder);
+    } else {
+        QFile out(part);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            got.error = out.errorString();
+        } else {
+            got = fetch(u.setupUrl, limits.stallMs, limits.setupDeadlineMs, limits.maxSetupBytes,
+                        [&](const QByteArray& piece) {
+                            hash.addData(piece);
+                            return out.write(piece) == piece.size();
+                        });
+            if (!out.flush())
+                got = Fetched{false, {}, out.errorString()};
+            out.close();
+        }
+    }
+    if (!got.ok) {
+        QFile::remove(part);
+        r.outcome = UpdateOutcome::DownloadFailed;
+        tell(parent, QStringLiteral("下载升级文件失败，请稍后再试！\n") + got.error);
+        return r;
+    }
+    if (hash.result() != u.sha256) {
+        QFile::remove(part);
+        r.outcome = UpdateOutcome::HashMismatch;
+        tell(parent, QStringLiteral("下载的升级文件校验不符，已删除，请稍后再试！"));
+        return r;
+    }
+    QFile::remove(target);
+    if (!QFile::rename(part, target)) {
+        QFile::remove(part);
+        r.outcome = UpdateOutcome::DownloadFailed;
+        tell(parent, QStringLiteral("下载升级文件失败，请稍后再试！\n无法写入：") + QDir::toNativeSeparators(target));
+        return r;
+    }
+    r.setupFile = target;
+    // The setup is a program: executable by its owner, started on its own so it outlives this one.
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!QProcess::startDetached(target, {}, folder)) {
+        r.outcome = UpdateOutcome::SetupFailed;
+        tell(parent, QStringLiteral("无法运行升级程序：") + QDir::toNativeSeparators(target));
+        return r;
+    }
+    r.outcome = UpdateOutcome::Started;
+    return r;
+}

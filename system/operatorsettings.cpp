@@ -1,0 +1,88 @@
+#include "system/operatorsettings.h"
+
+#include "core/database.h"
+#include "core/errorlog.h"
+#include "core/globals.h"
+#include "core/password.h"
+#include "core/settings.h"
+
+#include <QSqlQuery>
+
+int IdleMinutesFromText(const QString& text)
+{
+    int v = 0;
+    return ParseSettingInt(text, &v) && v >= 0 ? v : 0;
+}
+
+namespace {
+// One update of the operator's row in a transaction of its own.
+bool updateOperator(Database& db, const QString& setClause, QVariantList binds, const QString& operatorName)
+{
+    try {
+        Transaction t(db);
+        binds.append(operatorName);
+        db.exec(QStringLiteral("update aa_staff set ") + setClause + QStringLiteral(" where name=?"), binds);
+        t.commit();
+        return true;
+    } catch (const DbError& e) {
+        LogCaughtError(e);
+        return false;
+    }
+}
+}
+
+bool SaveOperatorSettings(Database& db, const QString& operatorName, int idleMinutes, bool printPreview, bool defaultPrint)
+{
+    if (!updateOperator(db, QStringLiteral("idlemin=?,printpreview=?,defaultprint=?"),
+                        {idleMinutes, printPreview ? -1 : 0, defaultPrint ? -1 : 0}, operatorName))
+        return false;
+    IdleLockMinutes = idleMinutes;
+    OperatorPrintPreview = printPreview;
+    OperatorDefaultPrint = defaultPrint;
+    return true;
+}
+
+PasswordChange ChangeOwnPassword(Database& db, const QString& operatorName, const QString& oldPassword,
+                                 const QString& newPassword, const QString& repeated)
+{
+    if (newPassword != repeated)
+        return PasswordChange::Mismatch;
+    if (newPassword.size() > kMaxPasswordLength)
+        return PasswordChange::TooLong;
+    bool oldOk = false;
+    try {
+        QSqlQuery q = db.select(QStringLiteral("select loginpwd from aa_staff where name=?"), {operatorName});
+        while (!oldOk && q.next())
+            oldOk = VerifyPassword(q.value(0), oldPassword);
+    } catch (const DbError& e) {
+        LogCaughtError(e);
+        return PasswordChange::Failed;
+    }
+    if (!oldOk)
+        return PasswordChange::WrongOld;
+    const QString hash = HashPassword(newPassword);
+    return WritePasswordRows(db, [&] {
+               db.exec(QStringLiteral("update aa_staff set loginpwd=? where name=?"), {hash, operatorName});
+           })
+        ? PasswordChange::Changed
+        : PasswordChange::Failed;
+}
+
+QString PasswordChangeMessage(PasswordChange result)
+{
+    switch (result) {
+    case PasswordChange::Changed: return QStringLiteral("修改密码成功！");
+    case PasswordChange::Mismatch: return QStringLiteral("两次新密码不一致，请重新输入！");
+    case PasswordChange::TooLong: return QStringLiteral("新密码内容太长，请重新输入！");
+    case PasswordChange::WrongOld: return QStringLiteral("旧密码错误！");
+    case PasswordChange::Failed: break;
+    }
+    return QStringLiteral("修改密码失败！");
+}
+
+bool ResetOwnPassword(Database& db, const QString& operatorName)
+{
+    return WritePasswordRows(db, [&] {
+        db.exec(QStringLiteral("update aa_staff set loginpwd=? where name=?"), {QStringLiteral(""), operatorName});
+    });
+}

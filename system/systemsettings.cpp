@@ -1,0 +1,127 @@
+#include "system/systemsettings.h"
+
+#include "core/columnlengths.h"
+#include "core/database.h"
+#include "core/numbering.h"
+#include "core/settings.h"
+
+#include <QSqlQuery>
+
+bool IsSwitchRemark(const QString& remark) { return remark == QStringLiteral("1---是   0---否"); }
+
+QString CorrectedSettingValue(const AccountSetting& row, const QString& value)
+{
+    QString v = value;
+    if (IsSwitchRemark(row.remark) && v != QLatin1String("0") && v != QLatin1String("1"))
+        v = QStringLiteral("1");
+    if (row.id == 2) {
+        int n = 0;
+        if (!ParseSettingInt(v, &n) || n > 2000 || n < 1)
+            n = 4;
+        v = QString::number(n);
+    }
+    return v;
+}
+
+QString FlippedSwitchValue(const QString& value)
+{
+    return value == QLatin1String("0") ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+QStringList CodeTypeChoices()
+{
+    return {QStringLiteral("年"), QStringLiteral("年月"), QStringLiteral("月年"), QStringLiteral("年月日"),
+            QStringLiteral("月日年"), QStringLiteral("自定义")};
+}
+
+QStringList SeparatorChoices() { return {QString(), QStringLiteral("-"), QStringLiteral(".")}; }
+
+QStringList StartNoChoices()
+{
+    return {QStringLiteral("01"),     QStringLiteral("001"),     QStringLiteral("0001"),    QStringLiteral("00001"),
+            QStringLiteral("000001"), QStringLiteral("0000001"), QStringLiteral("00000001")};
+}
+
+QString ReceiptNumberRuleExample(const ReceiptNumberRule& rule, const QDate& today)
+{
+    const QString y = today.toString(QStringLiteral("yyyy"));
+    const QString m = today.toString(QStringLiteral("MM"));
+    const QString d = today.toString(QStringLiteral("dd"));
+    const QString s = rule.dateSeparator ? rule.separator : QString();
+    QString date;
+    if (rule.codeType == QStringLiteral("年"))
+        date = y;
+    else if (rule.codeType == QStringLiteral("年月"))
+        date = y + s + m;
+    else if (rule.codeType == QStringLiteral("月年"))
+        date = m + s + y;
+    else if (rule.codeType == QStringLiteral("年月日"))
+        date = y + s + m + s + d;
+    else if (rule.codeType == QStringLiteral("月日年"))
+        date = m + s + d + s + y;
+    if (date.isEmpty())
+        return rule.receiptMark + rule.separator + rule.startNo;
+    return rule.receiptMark + rule.separator + date + rule.separator + rule.startNo;
+}
+
+void CorrectReceiptNumberRule(ReceiptNumberRule& rule, const QDate& today)
+{
+    // The mark and the separator hold no more than their columns do.
+    rule.receiptMark = FitToColumn(QStringLiteral("xt_billconfig"), QStringLiteral("billmark"), rule.receiptMark);
+    rule.separator = FitToColumn(QStringLiteral("xt_billconfig"), QStringLiteral("separator"), rule.separator);
+    if (!CodeTypeChoices().contains(rule.codeType))
+        rule.codeType = QStringLiteral("自定义");
+    if (!StartNoChoices().contains(rule.startNo))
+        rule.startNo = QStringLiteral("0001");
+    rule.example = ReceiptNumberRuleExample(rule, today);
+}
+
+QList<AccountSetting> LoadAccountSettingRows(Database& db)
+{
+    QList<AccountSetting> rows;
+    QSqlQuery q = db.select(QStringLiteral("select accountsetid,cfgkey,cfgvalues,name,remark from xt_accountset "
+                                           "where typeflag=0 order by remark asc,cfgkey asc"));
+    while (q.next())
+        rows.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
+                     q.value(4).toString()});
+    return rows;
+}
+
+QList<ReceiptNumberRule> LoadReceiptNumberRules(Database& db)
+{
+    QList<ReceiptNumberRule> rules;
+    QSqlQuery q = db.select(QStringLiteral("select billconfigid,billtype,billmark,codetype,separator,startno,example,"
+                                           "tablename,dateseparator,notype from xt_billconfig order by billconfigid"));
+    while (q.next()) {
+        ReceiptNumberRule r;
+        r.id = q.value(0).toInt();
+        r.receiptType = q.value(1).toString();
+        r.receiptMark = q.value(2).toString();
+        r.codeType = q.value(3).toString();
+        r.separator = q.value(4).toString();
+        r.startNo = q.value(5).toString();
+        r.example = q.value(6).toString();
+        r.tableName = q.value(7).toString();
+        r.dateSeparator = q.value(8).toInt() != 0;
+        r.restartPerPrefix = q.value(9).toInt() != 0;
+        rules.append(r);
+    }
+    return rules;
+}
+
+void SaveSystemSettings(Database& db, const QList<AccountSetting>& settings, const QList<ReceiptNumberRule>& rules)
+{
+    // Empty texts are stored as empty text, never as NULL.
+    auto text = [](const QString& s) { return s.isNull() ? QStringLiteral("") : s; };
+    Transaction t(db);
+    for (const AccountSetting& s : settings)
+        db.exec(QStringLiteral("update xt_accountset set cfgvalues=? where accountsetid=?"), {text(s.value), s.id});
+    for (const ReceiptNumberRule& r : rules)
+        db.exec(QStringLiteral("update xt_billconfig set billmark=?,codetype=?,separator=?,startno=?,example=?,"
+                               "dateseparator=?,notype=? where billconfigid=?"),
+                {text(r.receiptMark), text(r.codeType), text(r.separator), text(r.startNo), text(r.example),
+                 r.dateSeparator ? -1 : 0, r.restartPerPrefix ? -1 : 0, r.id});
+    t.commit();
+    // Codes drawn from now on follow the rules just saved.
+    InvalidateReceiptNumberRules();
+}

@@ -1,0 +1,189 @@
+#include "system/ui/companydialog.h"
+
+#include "core/database.h"
+#include "core/errorlog.h"
+#include "core/services.h"
+#include "core/ui/columnlimits.h"
+#include "core/ui/smallui.h"
+#include "core/ui/windowids.h"
+#include "system/company.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CompanyDialog::CompanyDialog(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QString::fromLatin1(WindowId::CompanyInfo));
+    setWindowTitle(QStringLiteral("公司信息"));
+    setFixedSize(553, 318);
+    auto* layout = new QVBoxLayout(this);
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setFrameShape(QFrame::StyledPanel);
+    auto* grid = new QGridLayout(panel);
+    auto edit = [&](const char* name, int maxLength) {
+        auto* e = new QLineEdit(panel);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setMaxLength(maxLength);
+        e->installEventFilter(this);
+        return e;
+    };
+    auto label = [&](const QString& text, QWidget* buddy, int row, int column) {
+        auto* l = new QLabel(text, panel);
+        l->setBuddy(buddy);
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        grid->addWidget(l, row, column);
+        return l;
+    };
+    nameEdit = edit("Edit1", CompanyField::Name);
+    contactEdit = edit("Edit2", CompanyField::Linkman);
+    phoneEdit = edit("Edit3", CompanyField::Phone);
+    faxEdit = edit("Edit4", CompanyField::Fax);
+    postcodeEdit = edit("Edit5", CompanyField::Zip);
+    addressEdit = edit("Edit6", CompanyField::Address);
+    userCountEdit = edit("Edit7", CompanyField::UserQty);
+    userCountEdit->setReadOnly(true);
+    profileEdit = new QPlainTextEdit(panel);
+    profileEdit->setObjectName(QStringLiteral("Memo1"));
+    profileEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    profileEdit->setTabChangesFocus(true);
+
+    QLabel* nameLabel = label(QStringLiteral("公司名称："), nameEdit, 0, 0);
+    nameLabel->setStyleSheet(QStringLiteral("color: red;"));
+    nameEdit->setStyleSheet(QStringLiteral("color: red;"));
+    grid->addWidget(nameEdit, 0, 1, 1, 3);
+    label(QStringLiteral("联系人："), contactEdit, 1, 0);
+    grid->addWidget(contactEdit, 1, 1);
+    label(QStringLiteral("联系电话："), phoneEdit, 1, 2);
+    grid->addWidget(phoneEdit, 1, 3);
+    label(QStringLiteral("传真："), faxEdit, 2, 0);
+    grid->addWidget(faxEdit, 2, 1);
+    label(QStringLiteral("邮编："), postcodeEdit, 2, 2);
+    grid->addWidget(postcodeEdit, 2, 3);
+    label(QStringLiteral("地址："), addressEdit, 3, 0);
+    grid->addWidget(addressEdit, 3, 1);
+    label(QStringLiteral("用户数："), userCountEdit, 3, 2)->setStyleSheet(QStringLiteral("color: gray;"));
+    grid->addWidget(userCountEdit, 3, 3);
+    label(QStringLiteral("公司简介："), profileEdit, 4, 0)->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    grid->addWidget(profileEdit, 4, 1, 1, 3);
+    layout->addWidget(panel, 1);
+
+    auto* buttons = new QHBoxLayout;
+    saveButton = PlainButton(this, "BitBtn2", QStringLiteral("保存(&S)"));
+    closeButton = PlainButton(this, "BitBtn1", QStringLiteral("退出(&C)"));
+    buttons->addStretch(1);
+    buttons->addWidget(saveButton);
+    buttons->addWidget(closeButton);
+    layout->addLayout(buttons);
+    setTabOrder(nameEdit, contactEdit);
+    setTabOrder(contactEdit, phoneEdit);
+    setTabOrder(phoneEdit, faxEdit);
+    setTabOrder(faxEdit, postcodeEdit);
+    setTabOrder(postcodeEdit, addressEdit);
+    setTabOrder(addressEdit, userCountEdit);
+    setTabOrder(userCountEdit, profileEdit);
+    connect(saveButton, &QPushButton::clicked, this, &CompanyDialog::onSaveClicked);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    LimitToColumns(this, QStringLiteral("xt_userinfo"),
+                   {{QStringLiteral("Edit1"), QStringLiteral("username")}, {QStringLiteral("Edit2"), QStringLiteral("linkman")},
+                    {QStringLiteral("Edit3"), QStringLiteral("phone")}, {QStringLiteral("Edit4"), QStringLiteral("fax")},
+                    {QStringLiteral("Edit5"), QStringLiteral("zip")}, {QStringLiteral("Edit6"), QStringLiteral("adr")},
+                    {QStringLiteral("Memo1"), QStringLiteral("remark")}});
+}
+
+void CompanyDialog::makeFirstRunPrompt()
+{
+    OpenedFromMenu = 0;
+    setWindowTitle(QStringLiteral("请填写您的公司或个人信息"));
+    closeButton->setText(QStringLiteral("下次再说(&C)"));
+    // No border icons: the prompt is left by its two buttons or Esc.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+}
+
+void CompanyDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    if (ShareDM1) {
+        try {
+            const CompanyInfo c = LoadCompanyInfo(*ShareDM1);
+            nameEdit->setText(c.name);
+            contactEdit->setText(c.linkman);
+            phoneEdit->setText(c.phone);
+            faxEdit->setText(c.fax);
+            postcodeEdit->setText(c.zip);
+            addressEdit->setText(c.address);
+            userCountEdit->setText(c.userQty);
+            profileEdit->setPlainText(c.remark);
+        } catch (const DbError& e) {
+            LogCaughtError(e);
+            MsgError(this, e.message());
+        }
+    }
+    nameEdit->setFocus();
+}
+
+bool CompanyDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == userCountEdit && event->type() == QEvent::FocusOut)
+        userCountEdit->setText(UserQtyText(userCountEdit->text()));
+    if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit*>(watched)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            focusNextChild();   // Enter moves on through the boxes
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CompanyDialog::onSaveClicked()
+{
+    if (!ShareDM1)
+        return;
+    const QString problem = CheckCompanyName(nameEdit->text());
+    if (!problem.isEmpty()) {
+        MsgInfo(this, problem);
+        nameEdit->setFocus();
+        return;
+    }
+    CompanyInfo c{nameEdit->text(), contactEdit->text(), phoneEdit->text(), faxEdit->text(), postcodeEdit->text(), addressEdit->text(), userCountEdit->text(),
+                  profileEdit->toPlainText()};
+    try {
+        SaveCompanyInfo(*ShareDM1, c);
+    } catch (const DbError& e) {
+        LogCaughtError(e);
+        MsgError(this, QStringLiteral("保存失败！\n") + e.message());
+        return;
+    }
+    if (OpenedFromMenu == 1)
+        MsgInfo(this, QStringLiteral("保存成功！"));
+    Saved = true;
+    accept();
+}
+
+bool RunCompanyFirstRunPrompt()
+{
+    CompanyDialog d(nullptr);
+    d.makeFirstRunPrompt();
+    d.exec();
+    return d.Saved;
+}
+
+bool RunCompanyDialog(QWidget* owner)
+{
+    CompanyDialog d(owner);
+    d.OpenedFromMenu = 1;
+    d.exec();
+    return d.Saved;
+}

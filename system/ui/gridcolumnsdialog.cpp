@@ -1,0 +1,128 @@
+#include "system/ui/gridcolumnsdialog.h"
+
+#include "core/database.h"
+#include "core/errorlog.h"
+#include "core/services.h"
+#include "core/ui/celleditors.h"
+#include "core/ui/smallui.h"
+#include "core/ui/windowids.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+GridColumnsDialog::GridColumnsDialog(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QString::fromLatin1(WindowId::GridColumns));
+    setWindowTitle(QStringLiteral("表格列配置(提示：如不显示某些字段可将宽度设置为-1)"));
+    setFixedSize(438, 444);
+    auto* layout = new QVBoxLayout(this);
+    columnGrid = new QTableWidget(9, 4, this);
+    columnGrid->setObjectName(QStringLiteral("StringGrid1"));
+    columnGrid->setHorizontalHeaderLabels(
+        {QStringLiteral("默认列名"), QStringLiteral("自定义列名"), QStringLiteral("自定义列宽"), QStringLiteral("自定义顺序")});
+    const int widths[4] = {65, 100, 70, 70};
+    for (int i = 0; i < 4; ++i)
+        columnGrid->setColumnWidth(i, widths[i]);
+    columnGrid->verticalHeader()->hide();
+    columnGrid->verticalHeader()->setDefaultSectionSize(22);
+    columnGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    columnGrid->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    columnGrid->setItemDelegate(new CellEditorDelegate(columnGrid));
+    columnGrid->setTabKeyNavigation(true);
+    layout->addWidget(columnGrid, 1);
+    auto* buttons = new QHBoxLayout;
+    saveButton = PlainButton(this, "BitBtn1", QStringLiteral("保存"));
+    restoreDefaultsButton = PlainButton(this, "BitBtn2", QStringLiteral("恢复默认"));
+    closeButton = PlainButton(this, "BitBtn3", QStringLiteral("退出"));
+    buttons->addStretch(1);
+    buttons->addWidget(saveButton);
+    buttons->addWidget(restoreDefaultsButton);
+    buttons->addWidget(closeButton);
+    layout->addLayout(buttons);
+    connect(saveButton, &QPushButton::clicked, this, &GridColumnsDialog::onSaveClicked);
+    connect(restoreDefaultsButton, &QPushButton::clicked, this, &GridColumnsDialog::onRestoreDefaultsClicked);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void GridColumnsDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_loaded) {
+        m_loaded = true;
+        load();
+    }
+}
+
+void GridColumnsDialog::load()
+{
+    if (!ShareDM1)
+        return;
+    QList<GridColumnSetting> rows;
+    try {
+        rows = LoadGridColumns(*ShareDM1);
+    } catch (const DbError& e) {
+        LogCaughtError(e);
+        MsgError(this, e.message());
+        return;
+    }
+    columnGrid->clearContents();
+    columnGrid->setRowCount(9);
+    for (int r = 0; r < rows.size() && r < 9; ++r) {
+        const GridColumnSetting& c = rows.at(r);
+        auto* fixed = new QTableWidgetItem(c.defaultCaption);
+        fixed->setFlags(Qt::ItemIsEnabled);
+        fixed->setTextAlignment(Qt::AlignCenter);
+        fixed->setBackground(palette().color(QPalette::Button));
+        columnGrid->setItem(r, 0, fixed);
+        columnGrid->setItem(r, 1, new QTableWidgetItem(c.caption));
+        columnGrid->setItem(r, 2, new QTableWidgetItem(c.width));
+        columnGrid->setItem(r, 3, new QTableWidgetItem(c.order));
+    }
+}
+
+QList<GridColumnSetting> GridColumnsDialog::gridRows() const
+{
+    QList<GridColumnSetting> rows;
+    auto text = [this](int r, int c) {
+        const QTableWidgetItem* i = columnGrid->item(r, c);
+        return i ? i->text() : QString();
+    };
+    for (int r = 0; r < columnGrid->rowCount(); ++r) {
+        if (text(r, 0).isEmpty())
+            continue;
+        rows.append({text(r, 0), text(r, 1), text(r, 2), text(r, 3)});
+    }
+    return rows;
+}
+
+void GridColumnsDialog::onSaveClicked()
+{
+    if (!ShareDM1)
+        return;
+    // An open editor hands its text over first.
+    saveButton->setFocus();
+    const QString problem = SaveGridColumns(*ShareDM1, gridRows());
+    if (!problem.isEmpty()) {
+        MsgInfo(this, problem);
+        return;
+    }
+    accept();
+}
+
+void GridColumnsDialog::onRestoreDefaultsClicked()
+{
+    if (!ShareDM1)
+        return;
+    try {
+        RestoreGridDefaults(*ShareDM1);
+    } catch (const DbError& e) {
+        LogCaughtError(e);
+        MsgError(this, e.message());
+        return;
+    }
+    load();
+    MsgInfo(this, QStringLiteral("恢复成功！"));
+}

@@ -1,0 +1,22 @@
+#include "system/ui/register.h"
+
+#include "core/clock.h"
+#include "core/database.h"
+#include "core/globals.h"
+#include "core/ui/handovers.h"
+#include "system/dbcopy.h"
+#include "system/ui/systemcommands.h"
+
+void InstallSystemHandovers()
+{
+    Handover().dailyCopyOnExit = [] {
+        if (ShareDM1 && ShareDM1->isOpen())
+            DailyCopy(*ShareDM1, AppPath, Clock::today());   // a failure stays silent
+    };
+}
+
+void RegisterSystemWindows()
+{
+    InstallSystemHandovers();
+    RegisterSystemToolWindows();
+}

@@ -1,0 +1,220 @@
+#include "system/ui/systemcommands.h"
+
+#include "core/clock.h"
+#include "core/database.h"
+#include "core/globals.h"
+#include "core/services.h"
+#include "core/settings.h"
+#include "core/ui/handovers.h"
+#include "core/ui/popups.h"
+#include "core/ui/windowids.h"
+#include "core/ui/windowregistry.h"
+#include "system/dbmaintenance.h"
+#include "system/onlineupdate.h"
+#include "system/timesync.h"
+#include "system/ui/aboutwindows.h"
+#include "system/ui/companydialog.h"
+#include "system/ui/gridcolumnsdialog.h"
+#include "system/ui/operatordialogs.h"
+#include "system/ui/systemlogwindow.h"
+#include "system/ui/systemsettingsdialog.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QThread>
+#include <QWidget>
+
+#include <memory>
+
+namespace {
+// Shows the wait popup with a text for the length of one command.
+class WaitPopup {
+public:
+    explicit WaitPopup(const QString& text) : m_hint(Form_XT_MyHint)
+    {
+        if (m_hint) {
+            m_hint->setText(text);
+            m_hint->showNow();
+        }
+    }
+    ~WaitPopup()
+    {
+        if (m_hint) {
+            m_hint->hide();
+            m_hint->setText(HintPopup::defaultText());
+        }
+    }
+    WaitPopup(const WaitPopup&) = delete;
+    WaitPopup& operator=(const WaitPopup&) = delete;
+
+private:
+    HintPopup* m_hint;
+};
+
+// Keeps the SMS sender away from the database file while a command works on it.
+class SenderPause {
+public:
+    SenderPause() { StopSmsSender(); }
+    ~SenderPause()
+    {
+        if (m_restart)
+            StartSmsSender();
+    }
+    void keepStopped() { m_restart = false; }
+    SenderPause(const SenderPause&) = delete;
+    SenderPause& operator=(const SenderPause&) = delete;
+
+private:
+    bool m_restart = true;
+};
+
+template<class Dialog>
+void runModal(QWidget* owner)
+{
+    Dialog d(owner);
+    d.exec();
+}
+
+void addTab(QWidget* child)
+{
+    if (Handover().addChild)
+        Handover().addChild(child);
+    else
+        delete child;
+}
+}
+
+void ClearDatabaseCommand(QWidget* parent)
+{
+    if (!ShareDM1 || !MsgConfirm(parent, QStringLiteral("清空数据后将不能恢复，请谨慎操作，确定继续吗？")))
+        return;
+    MsgInfo(parent, ClearDatabase(*ShareDM1, CurrentOperatorName).message);
+}
+
+void BackupDatabaseCommand(QWidget* parent)
+{
+    if (!ShareDM1)
+        return;
+    const QString target = Ui().saveFileName(parent, QStringLiteral("备份数据库"), SuggestedBackupName(Clock::today()),
+                                             BackupFileFilter());
+    if (target.isEmpty())
+        return;
+    MaintenanceResult r;
+    {
+        SenderPause pause;
+        r = BackupDatabase(*ShareDM1, target);
+    }
+    MsgInfo(parent, r.message);
+}
+
+void RestoreDatabaseCommand(QWidget* parent)
+{
+    if (!ShareDM1
+        || !MsgConfirm(parent, QStringLiteral("只能用于同一个版本的数据恢复，不同版本的数据不能恢复\n\n★★特别提醒：该功能不可用于数据升级★★\n\n"
+                                              "数据更新将会覆盖现有所有数据，确定继续吗？")))
+        return;
+    const QString source = Ui().openFileName(parent, QStringLiteral("恢复数据库"), QString(), BackupFileFilter());
+    if (source.isEmpty() || !QFileInfo(source).isFile())
+        return;
+    MaintenanceResult r;
+    {
+        SenderPause pause;
+        r = RestoreDatabase(*ShareDM1, source);
+        if (r.ok)
+            pause.keepStopped();
+    }
+    if (!r.message.isEmpty())
+        MsgInfo(parent, r.message);
+    if (!r.ok)
+        return;
+    // The restored file is opened by the next start: no exit question, no daily copy.
+    if (Handover().quitWithoutExitSequence)
+        Handover().quitWithoutExitSequence();
+    else
+        QCoreApplication::exit(0);
+}
+
+namespace {
+// A command that rewrites the database file: the wait popup and a paused
+// sender around it, then its message.
+void rewriteFile(QWidget* parent, const QString& waitText, MaintenanceResult (*work)(Database&))
+{
+    MaintenanceResult r;
+    {
+        WaitPopup wait(waitText);
+        SenderPause pause;
+        r = work(*ShareDM1);
+    }
+    MsgInfo(parent, r.message);
+}
+}
+
+void CompactDatabaseCommand(QWidget* parent)
+{
+    if (ShareDM1)
+        rewriteFile(parent, QStringLiteral("正在压缩数据，请稍候......"), CompactDataFile);
+}
+
+void RepairDatabaseCommand(QWidget* parent)
+{
+    if (ShareDM1 && MsgConfirm(parent, QStringLiteral("确定要修复数据库吗？")))
+        rewriteFile(parent, QStringLiteral("正在修复数据，请稍候......"), RepairDatabase);
+}
+
+void SyncStandardTimeCommand(QWidget* parent)
+{
+    // The server is asked on a thread of its own while the wait popup shows and
+    // the window keeps painting; the clock is set here afterwards.
+    QString host;
+    quint16 port = 123;
+    TimeServerAddress(AppPath, &host, &port);
+    SntpAnswer answer;
+    {
+        WaitPopup wait(QStringLiteral("正在同步标准时间，请稍候......"));
+        QEventLoop loop;
+        std::unique_ptr<QThread> worker(QThread::create([&answer, host, port] { answer = QuerySntp(host, port, kSntpTimeoutMs); }));
+        QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+        worker->start();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        worker->wait();
+    }
+    MsgInfo(parent, SyncStandardTimeMessage(SetClockFromAnswer(answer)));
+}
+
+void OnlineUpdateCommand(QWidget* parent)
+{
+    // The setup replaces the program: once it runs, the program closes (without the exit question).
+    if (RunOnlineUpdate(parent, AppPath).outcome == UpdateOutcome::Started && parent)
+        QMetaObject::invokeMethod(parent->window(), &QWidget::close, Qt::QueuedConnection);
+}
+
+void RegisterSystemToolWindows()
+{
+    auto id = [](const char* s) { return QString::fromLatin1(s); };
+    RegisterWindow(id(WindowId::Settings), [](QWidget* owner) {
+        SystemSettingsDialog d(owner);
+        d.exec();
+        if (d.Changed && Handover().reloadSettings)
+            Handover().reloadSettings();
+    });
+    RegisterWindow(id(WindowId::GridColumns), runModal<GridColumnsDialog>);
+    RegisterWindow(id(WindowId::MySettings), runModal<MySettingsDialog>);
+    RegisterWindow(id(WindowId::ChangePassword), runModal<ChangePasswordDialog>);
+    RegisterWindow(id(WindowId::About), runModal<AboutDialog>);
+    RegisterWindow(id(WindowId::CompanyInfo), [](QWidget* owner) {
+        // The name printed on receipts is read again only when the dialog saved.
+        if (RunCompanyDialog(owner) && ShareDM1)
+            CompanyName = LoadCompanyName(*ShareDM1);
+    });
+    RegisterWindow(id(WindowId::CompanyInfoFirstRun), [](QWidget*) { RunCompanyFirstRunPrompt(); });
+    RegisterWindow(id(WindowId::SystemLog), [](QWidget*) { addTab(new SystemLogWindow); });
+    RegisterWindow(id(WindowId::UpdateLog), [](QWidget*) { addTab(new VersionHistoryWindow); });
+    RegisterWindow(id(WindowId::ClearDatabase), ClearDatabaseCommand);
+    RegisterWindow(id(WindowId::BackupDatabase), BackupDatabaseCommand);
+    RegisterWindow(id(WindowId::RestoreDatabase), RestoreDatabaseCommand);
+    RegisterWindow(id(WindowId::CompactDatabase), CompactDatabaseCommand);
+    RegisterWindow(id(WindowId::RepairDatabase), RepairDatabaseCommand);
+    RegisterWindow(id(WindowId::SyncStandardTime), SyncStandardTimeCommand);
+    RegisterWindow(id(WindowId::OnlineUpgrade), OnlineUpdateCommand);
+}

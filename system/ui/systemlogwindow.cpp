@@ -1,0 +1,180 @@
+#include "system/ui/systemlogwindow.h"
+
+#include "core/clock.h"
+#include "core/database.h"
+#include "core/errorlog.h"
+#include "core/services.h"
+#include "core/ui/failedrecordswindow.h"
+#include "core/ui/listexport.h"
+#include "core/ui/listwindow.h"
+#include "core/ui/popups.h"
+#include "core/ui/reportlist.h"
+#include "core/ui/smallui.h"
+#include "core/ui/windowids.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+SystemLogWindow::SystemLogWindow(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QString::fromLatin1(WindowId::SystemLog));
+    setWindowTitle(QStringLiteral("系统日志"));
+    setMinimumSize(835, 500);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(6, 4, 6, 4);
+    top->addWidget(new QLabel(QStringLiteral("查询范围："), this));
+    rangeBox = new QComboBox(this);
+    rangeBox->setObjectName(QStringLiteral("ComboBox1"));
+    rangeBox->addItems({QStringLiteral("今日日志"), QStringLiteral("本月日志"), QStringLiteral("全部日志")});
+    rangeBox->setMaxVisibleItems(12);
+    top->addWidget(rangeBox);
+    top->addWidget(new QLabel(QStringLiteral("关键词："), this));
+    keywordEdit = new QLineEdit(this);
+    keywordEdit->setObjectName(QStringLiteral("Edit1"));
+    top->addWidget(keywordEdit);
+    queryButton = FlatButton(this, "SpBtQuery", QStringLiteral("查询"));
+    top->addWidget(queryButton);
+    top->addStretch(1);
+    closeButton = FlatButton(this, "SpBtExit", QStringLiteral("退出"));
+    top->addWidget(closeButton);
+    layout->addLayout(top);
+
+    logList = NewListView(this, ReportList::CheckBoxes | ReportList::MultiSelect);
+    logList->setColumns({{QStringLiteral("操作员"), 120}, {QStringLiteral("操作时间"), 145},
+                           {QStringLiteral("单据编号"), 145}, {QStringLiteral("事件"), 300}});
+    layout->addWidget(logList, 1);
+    statusBar = NewListStatusBar(this, logList);
+    layout->addWidget(statusBar);
+
+    QAction* refresh = nullptr;
+    popupMenu = NewListPopup(this, logList, "PopupMenu1", "N1", &refresh, {"N2", "N3", "N4"});
+    popupMenu->addSeparator();
+    QAction* del = NamedAction(popupMenu, "N6", QStringLiteral("删除"));
+    popupMenu->addSeparator();
+    QAction* excel = NamedAction(popupMenu, "N8", QStringLiteral("导出Excel"));
+
+    connect(refresh, &QAction::triggered, this, &SystemLogWindow::LoadLogRows);
+    connect(del, &QAction::triggered, this, &SystemLogWindow::onDeleteClicked);
+    connect(excel, &QAction::triggered, this, [this] { ExportToExcel(logList); });
+    connect(queryButton, &QPushButton::clicked, this, &SystemLogWindow::onQueryClicked);
+    connect(closeButton, &QPushButton::clicked, this, [this] { CloseHostWindow(this); });
+    connect(rangeBox, &QComboBox::activated, this, &SystemLogWindow::onRangeChanged);
+    keywordEdit->installEventFilter(this);
+    rangeBox->installEventFilter(this);
+    OnEscape(this, [this] { CloseHostWindow(this); });
+}
+
+void SystemLogWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    rangeBox->setCurrentIndex(0);
+    Condition = LogRangeFilter(LogRange::Today, Clock::today());
+    LoadLogRows();
+    keywordEdit->setFocus();
+}
+
+bool SystemLogWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == keywordEdit) {
+                onQueryClicked();
+                return true;
+            }
+            if (watched == rangeBox) {
+                keywordEdit->setFocus();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SystemLogWindow::LoadLogRows()
+{
+    if (!ShareDM1)
+        return;
+    HintPopup* hint = Form_XT_MyHint;
+    if (hint)
+        hint->showNow();
+    try {
+        const QList<LogRow> rows = ::LoadLogRows(*ShareDM1, Condition);
+        ListRows list;
+        for (const LogRow& r : rows)
+            list.append({r.opName, r.opDate, r.receiptNumber, r.opContent, QString::number(r.logId), r.receiptNumber});
+        logList->fill(std::move(list));
+    } catch (const DbError& e) {
+        LogCaughtError(e);
+        // a query the database refuses leaves the list as it was
+    }
+    if (hint)
+        hint->hide();
+}
+
+void SystemLogWindow::onQueryClicked()
+{
+    Condition = LogQueryFilter(static_cast<LogRange>(rangeBox->currentIndex()), keywordEdit->text(), Clock::today());
+    LoadLogRows();
+    keywordEdit->setFocus();
+    keywordEdit->end(false);
+}
+
+void SystemLogWindow::onRangeChanged(int index)
+{
+    Condition = LogRangeFilter(static_cast<LogRange>(index), Clock::today());
+    LoadLogRows();
+    keywordEdit->setFocus();
+}
+
+void SystemLogWindow::onDeleteClicked()
+{
+    if (!ShareDM1)
+        return;
+    const QList<int> rows = logList->batchRows();
+    if (rows.isEmpty() || !MsgAsk(this, QStringLiteral("是否确定删除？")))
+        return;
+    QList<QPersistentModelIndex> keep;
+    for (int r : rows)
+        keep.append(logList->persistentRow(r));
+    ProgressPopup* progress = Form_Importprocess;
+    if (progress) {
+        progress->start(int(keep.size()));
+        progress->showNow();
+    }
+    const int loaded = logList->loadedCount();
+    QString failures;
+    for (auto it = keep.crbegin(); it != keep.crend(); ++it) {
+        if (!it->isValid())
+            continue;
+        const int row = it->row();
+        if (DeleteLogRow(*ShareDM1, logList->hiddenText(row, 0).toLongLong()))
+            logList->removeRow(row);
+        else
+            failures += logList->hiddenText(row, 1) + QStringLiteral("：删除失败！\r\n");
+        if (progress)
+            progress->step();
+    }
+    if (logList->rowCount() > 0)
+        logList->selectRow(0);
+    logList->setLoadedCount(loaded);   // "总记录：" keeps the count of the last load
+    logList->updateStatus();
+    if (progress)
+        progress->finish();
+    if (!failures.isEmpty())
+        ShowFailedRecords(this, failures);
+}

@@ -1,0 +1,168 @@
+// The program's own temporary files: a backup, a restore and a compaction
+// killed half-way leave files of their own names only, and the next start
+// removes exactly those.
+#include "core/database.h"
+#include "system/dbmaintenance.h"
+#include "core/tempfiles.h"
+#include "tests/support/testdb.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileSystemWatcher>
+#include <QProcess>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+// The child: runs one maintenance command over and over until it is killed.
+int runChild(const QString& op, const QString& dbFile, const QString& argument)
+{
+    Database db(QStringLiteral("child"));
+    QString error;
+    if (!db.open(dbFile, &error))
+        return 2;
+    for (;;) {
+        if (op == QLatin1String("backup"))
+            BackupDatabase(db, argument);
+        else if (op == QLatin1String("restore"))
+            RestoreDatabase(db, argument);
+        else
+            CompactDataFile(db);
+    }
+}
+
+void writeFile(const QString& name, const QByteArray& bytes)
+{
+    QFile f(name);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QStringList ourFiles(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.qivtmp*")}, QDir::Files | QDir::Hidden);
+}
+}
+
+class TstTempFiles : public QObject {
+    Q_OBJECT
+private slots:
+    void namesAreNoBackupsAndNoDatabases()
+    {
+        const QString name = TemporaryNameFor(QStringLiteral("/x/2019-04-30_data.bak"), QStringLiteral("backup"));
+        QVERIFY(name.endsWith(QStringLiteral(".qivtmp")));
+        QVERIFY(!name.endsWith(QStringLiteral(".bak"), Qt::CaseInsensitive));
+        QVERIFY(!name.endsWith(QStringLiteral(".mdb"), Qt::CaseInsensitive));
+    }
+
+    void startRemovesOnlyTheProgramsOwnFiles()
+    {
+        QTemporaryDir program;
+        QTemporaryDir elsewhere;
+        QVERIFY(QDir(program.path()).mkdir(QStringLiteral("自动备份数据")));
+        const QString p = program.path() + QLatin1Char('/');
+        const QString e = elsewhere.path() + QLatin1Char('/');
+        const QStringList ours{p + QStringLiteral("qivdata18.0.mdb.restore.qivtmp"),
+                               p + QStringLiteral("qivdata18.0.mdb.restore.qivtmp-wal"),
+                               p + QStringLiteral("qivdata18.0.mdb.compact.qivtmp"),
+                               p + QStringLiteral("自动备份数据/2019-04-30_data.bak.backup.qivtmp"),
+                               p + QStringLiteral("restore.tmp"),
+                               p + QStringLiteral("temp.mdb"),
+                               p + QStringLiteral("temp.mdb-journal"),
+                               e + QStringLiteral("x.bak.backup.qivtmp"),
+                               e + QStringLiteral("x.bak.backup.qivtmp-journal")};
+        const QStringList kept{p + QStringLiteral("qivdata18.0.mdb"),     p + QStringLiteral("bak"),
+                               p + QStringLiteral("notes.tmp"),           p + QStringLiteral("自动备份数据/2019-04-29_data.bak"),
+                               e + QStringLiteral("x.bak"),               e + QStringLiteral("x.bak.new"),
+                               e + QStringLiteral("other.qivtmp")};
+        for (const QString& f : ours + kept)
+            writeFile(f, "x");
+        RememberTemporaryFile(program.path(), e + QStringLiteral("x.bak.backup.qivtmp"));
+        // A list entry that is not one of our names is never removed.
+        RememberTemporaryFile(program.path(), e + QStringLiteral("x.bak"));
+
+        const QStringList removed = RemoveLeftoverTemporaryFiles(program.path());
+        for (const QString& f : ours)
+            QVERIFY2(!QFile::exists(f), qPrintable(f));
+        for (const QString& f : kept)
+            QVERIFY2(QFile::exists(f), qPrintable(f));
+        QCOMPARE(removed.size(), ours.size());
+        QVERIFY(ourFiles(program.path()).isEmpty());
+    }
+
+    void killedCommandLeavesNothingAfterTheNextStart_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::newRow("backup") << QStringLiteral("backup");
+        QTest::newRow("restore") << QStringLiteral("restore");
+        QTest::newRow("compact") << QStringLiteral("compact");
+    }
+    void killedCommandLeavesNothingAfterTheNextStart()
+    {
+        QFETCH(QString, op);
+        TestDb t;
+        QVERIFY(t.ok());
+        {
+            // Enough rows that each copy takes a while.
+            Transaction tr(t.db());
+            const QString filler(400, QChar(u'费'));
+            for (int i = 1; i <= 20000; ++i)
+                t.db().exec(QStringLiteral("insert into ss_saledetail(saledetailid,saleid,name,remark)values(?,?,?,?)"),
+                            {i, i, QStringLiteral("学费"), filler});
+            tr.commit();
+        }
+        const QString backups = t.dir() + QStringLiteral("/chosen folder");
+        QVERIFY(QDir().mkdir(backups));
+        const QString target = backups + QStringLiteral("/2019-04-30_data.bak");
+        QVERIFY(BackupDatabase(t.db(), target).ok);
+        const QString watched = op == QLatin1String("backup") ? backups : t.dir();
+        const QStringList before = QDir(watched).entryList(QDir::Files);
+
+        // The child is killed the moment a file of ours appears; a run that
+        // happens to end between two copies is tried again.
+        QStringList left;
+        for (int attempt = 0; attempt < 10 && left.isEmpty(); ++attempt) {
+            QProcess child;
+            QFileSystemWatcher watcher({watched});
+            connect(&watcher, &QFileSystemWatcher::directoryChanged, &child, [&] {
+                if (!ourFiles(watched).isEmpty() && child.processId() > 0)
+                    ::kill(pid_t(child.processId()), SIGKILL);
+            });
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), op, t.file(), target});
+            QVERIFY(child.waitForStarted());
+            QTRY_COMPARE_WITH_TIMEOUT(child.state(), QProcess::NotRunning, 60000);
+            QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+            left = ourFiles(watched);
+        }
+        QVERIFY2(!left.isEmpty(), "the child was never caught in the middle of its work");
+
+        RemoveLeftoverTemporaryFiles(t.dir());
+        QVERIFY(ourFiles(watched).isEmpty());
+        QVERIFY(ourFiles(t.dir()).isEmpty());
+        QStringList after = QDir(watched).entryList(QDir::Files);
+        after.removeAll(QStringLiteral("qivdata18.0.mdb-wal"));
+        after.removeAll(QStringLiteral("qivdata18.0.mdb-shm"));
+        QStringList expected = before;
+        expected.removeAll(QStringLiteral("qivdata18.0.mdb-wal"));
+        expected.removeAll(QStringLiteral("qivdata18.0.mdb-shm"));
+        QCOMPARE(after, expected);
+        QVERIFY(CheckDatabaseFile(target));
+        QCOMPARE(t.db().scalar(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from ss_saledetail")).toInt(), 20000);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    if (argc == 5 && qstrcmp(argv[1], "--child") == 0) {
+        QCoreApplication app(argc, argv);
+        return runChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]));
+    }
+    QCoreApplication app(argc, argv);
+    TstTempFiles test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_tempfiles.moc"

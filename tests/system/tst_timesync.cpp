@@ -1,0 +1,205 @@
+#include "system/timesync.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUdpSocket>
+#include <QtEndian>
+#include <QtTest>
+
+#include <atomic>
+
+namespace {
+enum class Reply { Good, In1980, BroadcastMode, Unsynchronised, KissOfDeath, Stratum16, WrongOriginate, ZeroTransmit, Silent };
+
+quint64 ntpStamp(qint64 ms)
+{
+    const qint64 secs = ms / 1000 + 2208988800LL;
+    return (quint64(quint32(secs)) << 32) | ((quint64(ms % 1000) << 32) / 1000);
+}
+
+// A time server on 127.0.0.1 that answers one request the way it is told to,
+// with its clock one hour ahead.
+class Responder : public QThread {
+public:
+    explicit Responder(Reply how) : m_how(how) {}
+    quint16 port() const { return m_port; }
+    bool waitReady()
+    {
+        for (int i = 0; i < 200 && !m_ready; ++i)
+            QThread::msleep(10);
+        return m_ready;
+    }
+
+protected:
+    void run() override
+    {
+        QUdpSocket s;
+        if (!s.bind(QHostAddress::LocalHost, 0))
+            return;
+        m_port = s.localPort();
+        m_ready = true;
+        if (!s.waitForReadyRead(5000))
+            return;
+        QByteArray req(int(s.pendingDatagramSize()), '\0');
+        QHostAddress from;
+        quint16 fromPort = 0;
+        s.readDatagram(req.data(), req.size(), &from, &fromPort);
+        if (m_how == Reply::Silent || req.size() < 48)
+            return;
+        QByteArray r(48, '\0');
+        const qint64 now = m_how == Reply::In1980
+                               ? QDateTime(QDate(1980, 1, 1), QTime(8, 0), Qt::UTC).toMSecsSinceEpoch()
+                               : QDateTime::currentMSecsSinceEpoch() + 3600 * 1000;
+        int leap = 0, mode = 4, stratum = 2;
+        if (m_how == Reply::BroadcastMode) mode = 5;
+        if (m_how == Reply::Unsynchronised) leap = 3;
+        if (m_how == Reply::KissOfDeath) stratum = 0;
+        if (m_how == Reply::Stratum16) stratum = 16;
+        r[0] = char((leap << 6) | (4 << 3) | mode);
+        r[1] = char(stratum);
+        QByteArray originate = req.mid(40, 8);
+        if (m_how == Reply::WrongOriginate)
+            originate[7] = char(originate.at(7) ^ 0x01);
+        r.replace(24, 8, originate);
+        qToBigEndian<quint64>(ntpStamp(now), r.data() + 32);
+        qToBigEndian<quint64>(m_how == Reply::ZeroTransmit ? 0 : ntpStamp(now), r.data() + 40);
+        s.writeDatagram(r, from, fromPort);
+    }
+
+private:
+    Reply m_how;
+    std::atomic<quint16> m_port{0};
+    std::atomic<bool> m_ready{false};
+};
+
+void writeConfig(const QString& dir, const QByteArray& body)
+{
+    QFile f(dir + QStringLiteral("/config.ini"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(body);
+}
+
+// One synchronisation against a responder that answers the way it is told to.
+TimeSyncResult syncWith(Reply how, int timeoutMs)
+{
+    Responder server(how);
+    server.start();
+    if (!server.waitReady())
+        return {};
+    QTemporaryDir dir;
+    writeConfig(dir.path(), QByteArray("[Other]\nTimeServer=127.0.0.1:") + QByteArray::number(server.port()) + "\n");
+    const TimeSyncResult r = SyncStandardTime(dir.path(), timeoutMs);
+    server.wait();
+    return r;
+}
+}
+
+class TstTimeSync : public QObject {
+    Q_OBJECT
+private:
+    QList<qint64> m_set;
+    ClockSetStatus m_answer = ClockSetStatus::Ok;
+
+private slots:
+    void init()
+    {
+        m_set.clear();
+        m_answer = ClockSetStatus::Ok;
+        // The tests never touch the real clock.
+        SetSystemClockSetter([this](qint64 offset) {
+            m_set.append(offset);
+            return m_answer;
+        });
+    }
+    void cleanup() { SetSystemClockSetter({}); }
+
+    void serverAddressFromConfig_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::newRow("none set") << QByteArray("[Other]\n") << QString::fromLatin1(kDefaultTimeServer) << 123;
+        QTest::newRow("host") << QByteArray("[Other]\nTimeServer=time.example.org\n") << "time.example.org" << 123;
+        QTest::newRow("host and port") << QByteArray("[Other]\nTimeServer=127.0.0.1:12300\n") << "127.0.0.1" << 12300;
+        QTest::newRow("bad port") << QByteArray("[Other]\nTimeServer=127.0.0.1:x\n") << "127.0.0.1" << 123;
+    }
+    void serverAddressFromConfig()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QTemporaryDir dir;
+        writeConfig(dir.path(), ini);
+        QString h;
+        quint16 p = 0;
+        TimeServerAddress(dir.path(), &h, &p);
+        QCOMPARE(h, host);
+        QCOMPARE(int(p), port);
+    }
+
+    void goodAnswerSetsTheClock()
+    {
+        const TimeSyncResult r = syncWith(Reply::Good, 3000);
+        QCOMPARE(int(r.status), int(TimeSyncStatus::Ok));
+        QCOMPARE(SyncStandardTimeMessage(r), QStringLiteral("同步成功！"));
+        QCOMPARE(m_set.size(), 1);
+        QVERIFY2(qAbs(m_set.first() - 3600 * 1000) < 2000, qPrintable(QString::number(m_set.first())));
+    }
+
+    void withoutTheRightTheClockStays()
+    {
+        m_answer = ClockSetStatus::NoPrivilege;
+        const TimeSyncResult r = syncWith(Reply::Good, 3000);
+        QCOMPARE(int(r.status), int(TimeSyncStatus::NoPrivilege));
+        QCOMPARE(SyncStandardTimeMessage(r),
+                 QStringLiteral("同步失败！\r\n原因：没有修改系统时间的权限，系统时间未改动。"));
+    }
+
+    // A server that answers with a time before this program was built is
+    // wrong: the clock stays and the operator reads why.
+    void timeBeforeTheBuildIsRefused()
+    {
+        const TimeSyncResult r = syncWith(Reply::In1980, 3000);
+        QCOMPARE(int(r.status), int(TimeSyncStatus::TooEarly));
+        QVERIFY(m_set.isEmpty());
+        const QString text = SyncStandardTimeMessage(r);
+        QVERIFY2(text.startsWith(QStringLiteral("同步失败！\r\n原因：时间服务器给出的时间（1980-01-01")), qPrintable(text));
+        QVERIFY(ProgramBuildDate() > QDate(2019, 1, 1));
+        QVERIFY(ProgramBuildDate() <= QDate::currentDate());
+    }
+
+    void unusableAnswersAreRefused_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("broadcast mode") << int(Reply::BroadcastMode);
+        QTest::newRow("leap indicator 3") << int(Reply::Unsynchronised);
+        QTest::newRow("stratum 0") << int(Reply::KissOfDeath);
+        QTest::newRow("stratum 16") << int(Reply::Stratum16);
+        QTest::newRow("originate not echoed") << int(Reply::WrongOriginate);
+        QTest::newRow("transmit time zero") << int(Reply::ZeroTransmit);
+        QTest::newRow("no answer") << int(Reply::Silent);
+    }
+    void unusableAnswersAreRefused()
+    {
+        QFETCH(int, how);
+        QElapsedTimer timer;
+        timer.start();
+        const TimeSyncResult r = syncWith(static_cast<Reply>(how), 800);
+        QCOMPARE(int(r.status), int(TimeSyncStatus::NoAnswer));
+        QCOMPARE(SyncStandardTimeMessage(r), QStringLiteral("同步失败！"));
+        QVERIFY(m_set.isEmpty());
+        QVERIFY(timer.elapsed() < 3000);
+    }
+
+    void unknownHostFails()
+    {
+        const SntpAnswer a = QuerySntp(QStringLiteral("no-such-host.invalid"), 123, 500);
+        QVERIFY(!a.ok);
+        QVERIFY(m_set.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstTimeSync)
+#include "tst_timesync.moc"

@@ -1,0 +1,140 @@
+// Edit boxes take no more characters than the text columns they are saved to
+// hold: the company information, the numbering rules of the system settings,
+// the new password. Widgets are found by their design names.
+#include "core/columnlengths.h"
+#include "core/ui/columnlimits.h"
+#include "system/ui/companydialog.h"
+#include "system/ui/operatordialogs.h"
+#include "system/ui/systemsettingsdialog.h"
+#include "tests/support/testdb.h"
+#include "tests/support/testservices.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QtTest>
+#include <memory>
+
+class TstColumnLimits : public QObject {
+    Q_OBJECT
+
+private slots:
+    void declaredLengths()
+    {
+        QCOMPARE(DeclaredLength(QStringLiteral("xt_billconfig"), QStringLiteral("billmark")), 8);
+        QCOMPARE(DeclaredLength(QStringLiteral("XT_BILLCONFIG"), QStringLiteral("Separator")), 1);
+        QCOMPARE(DeclaredLength(QStringLiteral("xt_userinfo"), QStringLiteral("remark")), 500);
+        QCOMPARE(DeclaredLength(QStringLiteral("aa_company"), QStringLiteral("name")), 0);
+        QCOMPARE(FitToColumn(QStringLiteral("xt_billconfig"), QStringLiteral("billmark"), QStringLiteral("ABCDEFGHIJK")),
+                 QStringLiteral("ABCDEFGH"));
+        QCOMPARE(FitToColumn(QStringLiteral("aa_company"), QStringLiteral("name"), QString(300, QLatin1Char('x'))).size(), 300);
+        // Never between the halves of a character.
+        const QString wide = QString(7, QLatin1Char('x')) + QString::fromUcs4(U"\U00020000");
+        QCOMPARE(FitToColumn(QStringLiteral("xt_billconfig"), QStringLiteral("billmark"), wide), QString(7, QLatin1Char('x')));
+    }
+
+    void editBoxesTakeTheirColumnsLength_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("length");
+        QTest::newRow("company name") << "company" << "Edit1" << 200;
+        QTest::newRow("company contact") << "company" << "Edit2" << 50;
+        QTest::newRow("company phone") << "company" << "Edit3" << 100;
+        QTest::newRow("company zip") << "company" << "Edit5" << 10;
+        QTest::newRow("company address") << "company" << "Edit6" << 100;
+        QTest::newRow("company introduction") << "company" << "Memo1" << 500;
+        QTest::newRow("new password") << "password" << "Edit3" << 50;
+        QTest::newRow("new password again") << "password" << "Edit4" << 50;
+    }
+    void editBoxesTakeTheirColumnsLength()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, box);
+        QFETCH(int, length);
+        TestDb t;
+        QVERIFY(t.ok());
+        TestServices ui;
+        std::unique_ptr<QDialog> d;
+        if (dialog == QLatin1String("company"))
+            d = std::make_unique<CompanyDialog>();
+        else
+            d = std::make_unique<ChangePasswordDialog>();
+        d->show();
+        QWidget* w = d->findChild<QWidget*>(box);
+        QVERIFY(w);
+        const QString tooLong = QString(length, QChar(0x4E2D)) + QStringLiteral("多出");
+        if (auto* line = qobject_cast<QLineEdit*>(w)) {
+            QCOMPARE(line->maxLength(), length);
+            line->clear();
+            line->setFocus();
+            line->insert(tooLong);   // as a paste does
+            QCOMPARE(line->text().size(), length);
+        } else {
+            auto* plain = qobject_cast<QPlainTextEdit*>(w);
+            QVERIFY(plain);
+            plain->clear();
+            plain->insertPlainText(tooLong);
+            QCOMPARE(plain->toPlainText(), QString(length, QChar(0x4E2D)));
+            // Typing at the end adds nothing more.
+            plain->setFocus();
+            QTest::keyClicks(plain, QStringLiteral("xy"));
+            QCOMPARE(plain->toPlainText().size(), length);
+        }
+    }
+
+    // By object name: a combo box's line, nothing for a name not there or a column without a declared length.
+    void limitsByObjectName()
+    {
+        QWidget root;
+        auto* sex = new QComboBox(&root);
+        sex->setObjectName(QStringLiteral("ComboBox2"));
+        sex->setEditable(true);
+        auto* name = new QLineEdit(&root);
+        name->setObjectName(QStringLiteral("Edit1"));
+        LimitToColumns(&root, QStringLiteral("aa_company"),
+                       {{QStringLiteral("ComboBox2"), QStringLiteral("sex")}, {QStringLiteral("Edit1"), QStringLiteral("name")},
+                        {QStringLiteral("Gone"), QStringLiteral("sex")}});
+        QCOMPARE(sex->lineEdit()->maxLength(), 10);
+        QCOMPARE(name->maxLength(), 32767);
+    }
+
+    // The numbering grid: the mark takes 8 characters, the separator 1.
+    void numberingRuleCells_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("mark") << 1 << "ABCDEFGHIJK" << "ABCDEFGH";
+        QTest::newRow("separator") << 3 << "--" << "-";
+        QTest::newRow("start number") << 4 << "0000000001" << "00000000";
+    }
+    void numberingRuleCells()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        TestDb t;
+        QVERIFY(t.ok());
+        TestServices ui;
+        SystemSettingsDialog d;
+        d.show();
+        auto* tabs = d.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
+        auto* grid = d.findChild<QTableWidget*>(QStringLiteral("DBGrid2"));
+        QVERIFY(tabs && grid);
+        tabs->setCurrentWidget(grid);
+        grid->setFocus();
+        grid->setCurrentCell(3, column);
+        grid->editItem(grid->item(3, column));
+        QLineEdit* editor = nullptr;
+        QTRY_VERIFY((editor = grid->viewport()->findChild<QLineEdit*>()) != nullptr && editor->isVisible());
+        editor->selectAll();
+        QTest::keyClicks(editor, typed);
+        QCOMPARE(editor->text(), kept);
+    }
+};
+
+QTEST_MAIN(TstColumnLimits)
+#include "tst_columnlimits.moc"
