@@ -116,6 +116,8 @@ BENCHMARK(BM_ReceiptListSort)->Arg(0)->Arg(3)->Arg(13)->Unit(benchmark::kMillise
 // with its repaint (全清 between the ticks, not timed).
 void BM_ReceiptListCheckAll(benchmark::State& state)
 {
+    if (g_list->rowCount() == 0)
+        fillList();
     g_list->viewport()->repaint();
     QApplication::processEvents();
     for (auto _ : state) {
@@ -127,6 +129,7 @@ void BM_ReceiptListCheckAll(benchmark::State& state)
         g_list->viewport()->repaint();
         state.ResumeTiming();
     }
+    state.counters["rows"] = double(g_list->rowCount());
 }
 BENCHMARK(BM_ReceiptListCheckAll)->Unit(benchmark::kMillisecond);
 
