@@ -118,6 +118,29 @@ class TstPrintQueue : public QObject {
         std::sort(ids.begin(), ids.end());
         return ids;
     }
+    // Jobs of a queue not yet finished (pending, held or printing).
+    int activeJobs(const QString& queue)
+    {
+        cups_job_t* list = nullptr;
+        const int n = cupsGetJobs(&list, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ACTIVE);
+        cupsFreeJobs(n, list);
+        return n;
+    }
+    // The queue's printer-state-message as the server reports it now.
+    QString queueMessage(const QString& queue)
+    {
+        ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        const QByteArray uri = QByteArrayLiteral("ipp://localhost/printers/") + queue.toUtf8();
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.constData());
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", nullptr, "printer-state-message");
+        QString message;
+        if (ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/")) {
+            if (ipp_attribute_t* a = ippFindAttribute(response, "printer-state-message", IPP_TAG_ZERO))
+                message = QString::fromUtf8(ippGetString(a, 0, nullptr));
+            ippDelete(response);
+        }
+        return message;
+    }
     int jobState(int id)
     {
         cups_job_t* list = nullptr;
@@ -159,6 +182,9 @@ class TstPrintQueue : public QObject {
         run(accepting ? QStringLiteral("cupsaccept") : QStringLiteral("cupsreject"), (accepting ? QStringList() : r) + QStringList{queue});
         if (!enabled)
             run(QStringLiteral("cupsdisable"), r + QStringList{queue});
+        // A backend finishing an earlier job rewrites the message: wait until the server shows the reason.
+        if (!reason.isEmpty())
+            QTRY_VERIFY2_WITH_TIMEOUT(queueMessage(queue).contains(reason), qPrintable(queueMessage(queue)), 20000);
     }
 
 private slots:
@@ -231,6 +257,9 @@ private slots:
     {
         setQueue(QStringLiteral("Kasse"), true, true);
         setQueue(QStringLiteral("Zweite"), true, true);
+        // Jobs of the previous test finish first, so that their backends cannot change a queue's
+        // state or message while this test reads it.
+        QTRY_VERIFY_WITH_TIMEOUT(activeJobs(QStringLiteral("Kasse")) == 0 && activeJobs(QStringLiteral("Zweite")) == 0, 30000);
         SetPrintFolder(QString());
     }
 
