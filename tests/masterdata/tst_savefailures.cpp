@@ -8,6 +8,7 @@
 #include "masterdata/simplemaster.h"
 #include "masterdata/staff.h"
 #include "masterdata/students.h"
+#include "tests/support/files.h"
 #include "tests/support/testdb.h"
 
 #include <QFile>
@@ -18,21 +19,6 @@
 
 namespace {
 const QString kBusy = QStringLiteral("数据库正被其他程序占用，等待超时，请稍后再试。");
-
-QString errorLogText(const QString& dir)
-{
-    QFile f(ErrorLogFile(dir));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray b = f.readAll();
-    QString text;
-    for (qsizetype i = 0; i + 1 < b.size(); i += 2) {
-        const QChar c(ushort(uchar(b[i]) | (uchar(b[i + 1]) << 8)));
-        if (c != QChar(0xFEFF))
-            text.append(c);
-    }
-    return text;
-}
 
 using Save = std::function<QString(Database&)>;   // the message a dialog shows for the save
 }
