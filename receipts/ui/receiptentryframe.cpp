@@ -280,6 +280,16 @@ ReceiptEntryFrame::ReceiptEntryFrame(ReceiptEntry::Layout layout, QWidget* paren
     LimitToColumns(this, QStringLiteral("ss_sale"), {{QStringLiteral("BoxXB"), QStringLiteral("sex")}});
 }
 
+void ReceiptEntryFrame::placeStudentFields(QGridLayout* g)
+{
+    putField(g, 1, 0, QStringLiteral("学员姓名"), studentBox, 1, true);
+    putField(g, 1, 1, QStringLiteral("性别"), sexBox);
+    putField(g, 1, 2, QStringLiteral("学员班级"), classBox);
+    putField(g, 1, 3, QStringLiteral("联系人"), linkmanEdit);
+    putField(g, 2, 0, QStringLiteral("联系电话"), phoneEdit);
+    putField(g, 2, 1, QStringLiteral("地址"), addressEdit);
+}
+
 ReceiptEntryFrame::~ReceiptEntryFrame()
 {
     qApp->removeEventFilter(this);
@@ -699,12 +709,7 @@ ReceiptGridFrame::ReceiptGridFrame(QWidget* parent)
     put(0, 1, QStringLiteral("开单日期"), receiptDateEdit);
     receiptNumberLabel = put(0, 2, QStringLiteral("单据编号"), receiptNumberEdit);
     put(0, 3, QStringLiteral("开单人"), operatorEdit);
-    put(1, 0, QStringLiteral("学员姓名"), studentBox, 1, true);
-    put(1, 1, QStringLiteral("性别"), sexBox);
-    put(1, 2, QStringLiteral("学员班级"), classBox);
-    put(1, 3, QStringLiteral("联系人"), linkmanEdit);
-    put(2, 0, QStringLiteral("联系电话"), phoneEdit);
-    put(2, 1, QStringLiteral("地址"), addressEdit);
+    placeStudentFields(g);
     put(2, 2, QStringLiteral("主管"), supervisorBox);
     put(2, 3, QStringLiteral("会计"), accountantBox);
     put(3, 0, QStringLiteral("收款人"), payeeBox);
@@ -1189,12 +1194,7 @@ OneItemReceiptFrame::OneItemReceiptFrame(QWidget* parent)
     auto put = [g](auto&&... args) { return putField(g, args...); };
     put(0, 2, QStringLiteral("开单日期"), receiptDateEdit);
     receiptNumberLabel = put(0, 3, QStringLiteral("单据编号"), receiptNumberEdit);
-    put(1, 0, QStringLiteral("学员姓名"), studentBox, 1, true);
-    put(1, 1, QStringLiteral("性别"), sexBox);
-    put(1, 2, QStringLiteral("学员班级"), classBox);
-    put(1, 3, QStringLiteral("联系人"), linkmanEdit);
-    put(2, 0, QStringLiteral("联系电话"), phoneEdit);
-    put(2, 1, QStringLiteral("地址"), addressEdit);
+    placeStudentFields(g);
     put(2, 2, QStringLiteral("收款方式"), paymentMethodBox);
     put(2, 3, QStringLiteral("备注"), remarkBox);
     put(3, 0, QStringLiteral("收费项目"), feeItemBox, 7, true);
