@@ -1,19 +1,14 @@
 #include "system/timesync.h"
+#include "tests/support/files.h"
 #include "tests/support/timeserver.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 using Reply = TestTimeServer::Reply;
 
-void writeConfig(const QString& dir, const QByteArray& body)
-{
-    QFile f(dir + QStringLiteral("/config.ini"));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(body);
-}
+void writeConfig(const QString& dir, const QByteArray& body) { writeFile(dir + QStringLiteral("/config.ini"), body); }
 
 // One synchronisation against a responder that answers the way it is told to.
 TimeSyncResult syncWith(Reply how, int timeoutMs)

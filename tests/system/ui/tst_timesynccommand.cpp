@@ -5,10 +5,10 @@
 #include "system/timesync.h"
 #include "core/ui/popups.h"
 #include "system/ui/systemcommands.h"
+#include "tests/support/files.h"
 #include "tests/support/testservices.h"
 #include "tests/support/timeserver.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -28,10 +28,7 @@ private slots:
         TestTimeServer server(TestTimeServer::Reply::Good, 1500);
         QVERIFY(server.startAndWait());
         QTemporaryDir program;
-        QFile config(program.filePath(QStringLiteral("config.ini")));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write("[Other]\nTimeServer=127.0.0.1:" + QByteArray::number(server.port()) + "\n");
-        config.close();
+        writeFile(program.filePath(QStringLiteral("config.ini")), "[Other]\nTimeServer=127.0.0.1:" + QByteArray::number(server.port()) + "\n");
         AppPath = program.path();
         CreateSharedPopups();
         TestServices ui;
