@@ -10,7 +10,7 @@
 //         rows.beginRow();
 //         for (int c = 0; c < 18; ++c)
 //             rows << st.textView(c);                 // copied at once
-//         rows << billcode << saleid << billtype;     // hidden 0, 1, 2
+//         rows << receiptNumber << receiptId << receiptType;   // hidden 0, 1, 2
 //     }
 //     rows.finishRow();
 //
