@@ -98,25 +98,31 @@ void BM_BareReceiptInserts(benchmark::State& state)
 }
 BENCHMARK(BM_BareReceiptInserts)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_ImportStudents(benchmark::State& state)
+// The import of a master-data sheet, every row of it each pass.
+void timeMasterImport(benchmark::State& state, const SheetTable& sheet, ImportKind kind, const char* failure)
 {
-    const ImportMapping m = AutoMapColumns(ImportKind::Students, g_students.columns);
+    const ImportMapping m = AutoMapColumns(kind, sheet.columns);
     static int pass = 0;
     for (auto _ : state) {
         state.PauseTiming();
         // Fresh numbers for every pass, so that no row is a duplicate.
-        SheetTable t = g_students;
+        SheetTable t = sheet;
         ++pass;
         for (QStringList& row : t.rows)
             row[0] = QStringLiteral("P%1-").arg(pass) + row[0];
         state.ResumeTiming();
-        const ImportRun run = ImportMasterDataWorker(db(), t, m, ImportKind::Students);
+        const ImportRun run = ImportMasterDataWorker(db(), t, m, kind);
         if (run.successLines.size() != kRows) {
-            state.SkipWithError("not every student was imported");
+            state.SkipWithError(failure);
             break;
         }
     }
     state.counters["rows"] = kRows;
+}
+
+void BM_ImportStudents(benchmark::State& state)
+{
+    timeMasterImport(state, g_students, ImportKind::Students, "not every student was imported");
 }
 BENCHMARK(BM_ImportStudents)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -143,22 +149,7 @@ BENCHMARK(BM_BareStudentInserts)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ImportFeeItems(benchmark::State& state)
 {
-    const ImportMapping m = AutoMapColumns(ImportKind::FeeItems, g_feeItems.columns);
-    static int pass = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        SheetTable t = g_feeItems;
-        ++pass;
-        for (QStringList& row : t.rows)
-            row[0] = QStringLiteral("P%1-").arg(pass) + row[0];
-        state.ResumeTiming();
-        const ImportRun run = ImportMasterDataWorker(db(), t, m, ImportKind::FeeItems);
-        if (run.successLines.size() != kRows) {
-            state.SkipWithError("not every fee item was imported");
-            break;
-        }
-    }
-    state.counters["rows"] = kRows;
+    timeMasterImport(state, g_feeItems, ImportKind::FeeItems, "not every fee item was imported");
 }
 BENCHMARK(BM_ImportFeeItems)->Unit(benchmark::kMillisecond)->Iterations(3);
 

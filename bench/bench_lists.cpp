@@ -13,6 +13,7 @@
 //    stays resident after it closed (BM_Memory*, one iteration each).
 // Counters: rows; hint = how often the wait popup was shown per iteration;
 // unhinted_ms = GUI work after the popup was hidden (layout and paint).
+#include "bench/support/bareread.h"
 #include "bench/support/benchdb.h"
 #include "core/clock.h"
 #include "core/database.h"
@@ -49,20 +50,6 @@ namespace {
 std::unique_ptr<TestDb> g_db;
 
 // ---------------------------------------------------------------- bare statements
-
-// Runs a statement through Qt and touches every value of every row.
-int bareRead(const QString& sql, const QVariantList& binds = {})
-{
-    QSqlQuery q = g_db->db().select(sql, binds);
-    const int columns = q.record().count();
-    int rows = 0;
-    while (q.next()) {
-        for (int i = 0; i < columns; ++i)
-            benchmark::DoNotOptimize(q.value(i));
-        ++rows;
-    }
-    return rows;
-}
 
 const QString kReceiptsAll = QStringLiteral(
     "select a.billcode,a.billdate,a.opname,a.companyname,a.sex,a.stuclassname,a.linkman,a.phone,a.adr,a.zgname,a.kjname,"
@@ -205,10 +192,7 @@ void timeFill(benchmark::State& state, ReportList* list, Fill fill)
 
 void BM_QueryBare(benchmark::State& state)
 {
-    int rows = 0;
-    for (auto _ : state)
-        rows = bareRead(kReceiptsAll);
-    state.counters["rows"] = rows;
+    TimeBareRead(state, g_db->db(), kReceiptsAll);
 }
 BENCHMARK(BM_QueryBare)->Unit(benchmark::kMillisecond);
 
@@ -268,10 +252,7 @@ BENCHMARK(BM_QueryCheckAll)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_LinesBare(benchmark::State& state)
 {
-    int rows = 0;
-    for (auto _ : state)
-        rows = bareRead(kLinesAll);
-    state.counters["rows"] = rows;
+    TimeBareRead(state, g_db->db(), kLinesAll);
 }
 BENCHMARK(BM_LinesBare)->Unit(benchmark::kMillisecond);
 
@@ -290,10 +271,7 @@ void BM_TotalsBare(benchmark::State& state)
     const int plan = int(state.range(1));
     state.SetLabel(ReceiptLines::GroupingNames().at(g).toStdString()
                    + (plan == 0 ? " as run" : plan == 1 ? " as SQLite plans it" : " lines not indexed"));
-    int rows = 0;
-    for (auto _ : state)
-        rows = bareRead(totalsPlan(g, plan));
-    state.counters["rows"] = rows;
+    TimeBareRead(state, g_db->db(), totalsPlan(g, plan));
 }
 BENCHMARK(BM_TotalsBare)->ArgsProduct({{0, 1, 2, 3, 4, 5}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
@@ -310,10 +288,7 @@ BENCHMARK(BM_TotalsWindow)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
 void BM_StudentsBare(benchmark::State& state)
 {
-    int rows = 0;
-    for (auto _ : state)
-        rows = bareRead(kStudentsAll);
-    state.counters["rows"] = rows;
+    TimeBareRead(state, g_db->db(), kStudentsAll);
 }
 BENCHMARK(BM_StudentsBare)->Unit(benchmark::kMillisecond);
 
@@ -385,7 +360,7 @@ void measure(benchmark::State& state, const QString& statement, Fill fill)
         {
             const qint64 before = heapBytes();
             HeapPeak sampler;
-            bareRead(statement);
+            BareRead(g_db->db(), statement);
             statementPeak = std::max<qint64>(0, sampler.stop() - before);
         }
         malloc_trim(0);

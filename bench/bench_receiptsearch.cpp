@@ -3,6 +3,7 @@
 // each grouping, and a header sort of the 100,000 receipts; each beside the
 // bare statement with every value of every row read (the window's path should
 // stay within 3 times it). The plans of the statements go to stderr first.
+#include "bench/support/bareread.h"
 #include "bench/support/benchprogram.h"
 #include "core/clock.h"
 #include "core/database.h"
@@ -22,32 +23,15 @@
 
 namespace {
 
-
-// Runs a statement and touches every value of every row.
-int bareRead(const QString& sql, const QVariantList& binds)
-{
-    QSqlQuery q = g_db->db().select(sql, binds);
-    const int columns = q.record().count();
-    int rows = 0;
-    while (q.next()) {
-        for (int i = 0; i < columns; ++i)
-            benchmark::DoNotOptimize(q.value(i));
-        ++rows;
-    }
-    return rows;
-}
-
 void BM_QueryAllBare(benchmark::State& state)
 {
     const SqlCondition c = ReceiptQuery::RangeCondition(ReceiptQuery::AllReceipts, Clock::today());
-    int rows = 0;
-    for (auto _ : state)
-        rows = bareRead(QStringLiteral("select a.billcode,a.billdate,a.opname,a.companyname,a.sex,a.stuclassname,a.linkman,a.phone,"
-                                       "a.adr,a.zgname,a.kjname,a.skrname,a.skfsname,a.totalamt,a.cnamt,a.remark,a.smsqty,a.printqty,"
-                                       "a.saleid,a.billtype from ss_sale a where 1=1 and ")
-                            + c.text + QStringLiteral(" order by a.saleid desc"),
-                        c.binds);
-    state.counters["rows"] = rows;
+    TimeBareRead(state, g_db->db(),
+                 QStringLiteral("select a.billcode,a.billdate,a.opname,a.companyname,a.sex,a.stuclassname,a.linkman,a.phone,"
+                                "a.adr,a.zgname,a.kjname,a.skrname,a.skfsname,a.totalamt,a.cnamt,a.remark,a.smsqty,a.printqty,"
+                                "a.saleid,a.billtype from ss_sale a where 1=1 and ")
+                     + c.text + QStringLiteral(" order by a.saleid desc"),
+                 c.binds);
 }
 BENCHMARK(BM_QueryAllBare)->Unit(benchmark::kMillisecond);
 
@@ -83,15 +67,12 @@ BENCHMARK(BM_QueryWindowSort)->Arg(0)->Arg(3)->Arg(13)->Unit(benchmark::kMillise
 
 void BM_LinesAllBare(benchmark::State& state)
 {
-    int rows = 0;
-    for (auto _ : state)
-        rows = bareRead(QStringLiteral("select b.billcode,b.billdate,b.opname,b.companyname,b.sex,b.stuclassname,b.linkman,b.phone,"
-                                       "b.adr,b.zgname,b.kjname,b.skrname,b.skfsname,b.remark as sale_remark,a.tablecode,a.name,"
-                                       "a.goodsmodal,a.unit_name,a.qty,a.price,a.amt,a.remark as line_remark "
-                                       "from ss_saledetail a left join ss_sale b on a.saleid=b.saleid where 1=1 "
-                                       " order by b.billcode,a.tablecode"),
-                        {});
-    state.counters["rows"] = rows;
+    TimeBareRead(state, g_db->db(),
+                 QStringLiteral("select b.billcode,b.billdate,b.opname,b.companyname,b.sex,b.stuclassname,b.linkman,b.phone,"
+                                "b.adr,b.zgname,b.kjname,b.skrname,b.skfsname,b.remark as sale_remark,a.tablecode,a.name,"
+                                "a.goodsmodal,a.unit_name,a.qty,a.price,a.amt,a.remark as line_remark "
+                                "from ss_saledetail a left join ss_sale b on a.saleid=b.saleid where 1=1 "
+                                " order by b.billcode,a.tablecode"));
 }
 BENCHMARK(BM_LinesAllBare)->Unit(benchmark::kMillisecond);
 
@@ -112,10 +93,7 @@ void BM_TotalsBare(benchmark::State& state)
 {
     const int g = int(state.range(0));
     state.SetLabel(ReceiptLines::GroupingNames().at(g).toStdString());
-    int rows = 0;
-    for (auto _ : state)
-        rows = bareRead(ReceiptLines::TotalsStatement(g, QString()), {});
-    state.counters["rows"] = rows;
+    TimeBareRead(state, g_db->db(), ReceiptLines::TotalsStatement(g, QString()));
 }
 BENCHMARK(BM_TotalsBare)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 

@@ -88,6 +88,25 @@ QLabel* label(QWidget* parent, const QString& text, bool red = false)
     return l;
 }
 
+// The header panel's grid: captions in the even columns, each field beside
+// its caption; the field columns share the width.
+QGridLayout* headerGrid(QWidget* panel)
+{
+    auto* g = new QGridLayout(panel);
+    for (int c = 1; c < 8; c += 2)
+        g->setColumnStretch(c, 1);
+    return g;
+}
+
+// A caption in column 2*col of the header grid, its field beside it over span columns.
+QLabel* putField(QGridLayout* g, int row, int col, const QString& caption, QWidget* field, int span = 1, bool red = false)
+{
+    QLabel* l = label(g->parentWidget(), caption, red);
+    g->addWidget(l, row, col * 2);
+    g->addWidget(field, row, col * 2 + 1, 1, span);
+    return l;
+}
+
 void setComboItems(QComboBox* box, const QStringList& items)
 {
     const QString keep = box->currentText();
@@ -259,6 +278,16 @@ ReceiptEntryFrame::ReceiptEntryFrame(ReceiptEntry::Layout layout, QWidget* paren
     }
     qApp->installEventFilter(this);
     LimitToColumns(this, QStringLiteral("ss_sale"), {{QStringLiteral("BoxXB"), QStringLiteral("sex")}});
+}
+
+void ReceiptEntryFrame::placeStudentFields(QGridLayout* g)
+{
+    putField(g, 1, 0, QStringLiteral("学员姓名"), studentBox, 1, true);
+    putField(g, 1, 1, QStringLiteral("性别"), sexBox);
+    putField(g, 1, 2, QStringLiteral("学员班级"), classBox);
+    putField(g, 1, 3, QStringLiteral("联系人"), linkmanEdit);
+    putField(g, 2, 0, QStringLiteral("联系电话"), phoneEdit);
+    putField(g, 2, 1, QStringLiteral("地址"), addressEdit);
 }
 
 ReceiptEntryFrame::~ReceiptEntryFrame()
@@ -673,31 +702,19 @@ ReceiptGridFrame::ReceiptGridFrame(QWidget* parent)
     tf.setBold(true);
     titleLabel->setFont(tf);
 
-    auto* g = new QGridLayout(headerPanel);
+    QGridLayout* g = headerGrid(headerPanel);
     g->setContentsMargins(4, 4, 4, 4);
-    auto put = [&](int row, int col, const QString& cap, QWidget* w, bool red = false) {
-        QLabel* l = label(headerPanel, cap, red);
-        g->addWidget(l, row, col * 2);
-        g->addWidget(w, row, col * 2 + 1);
-        return l;
-    };
+    auto put = [g](auto&&... args) { return putField(g, args...); };
     g->addWidget(titleLabel, 0, 0, 1, 2);
     put(0, 1, QStringLiteral("开单日期"), receiptDateEdit);
     receiptNumberLabel = put(0, 2, QStringLiteral("单据编号"), receiptNumberEdit);
     put(0, 3, QStringLiteral("开单人"), operatorEdit);
-    put(1, 0, QStringLiteral("学员姓名"), studentBox, true);
-    put(1, 1, QStringLiteral("性别"), sexBox);
-    put(1, 2, QStringLiteral("学员班级"), classBox);
-    put(1, 3, QStringLiteral("联系人"), linkmanEdit);
-    put(2, 0, QStringLiteral("联系电话"), phoneEdit);
-    put(2, 1, QStringLiteral("地址"), addressEdit);
+    placeStudentFields(g);
     put(2, 2, QStringLiteral("主管"), supervisorBox);
     put(2, 3, QStringLiteral("会计"), accountantBox);
     put(3, 0, QStringLiteral("收款人"), payeeBox);
     put(3, 1, QStringLiteral("收款方式"), paymentMethodBox);
     put(3, 2, QStringLiteral("备注"), remarkBox);
-    for (int c = 1; c < 8; c += 2)
-        g->setColumnStretch(c, 1);
 
     lineGrid = new QTableWidget(this);
     lineGrid->setObjectName(QStringLiteral("StringGrid1"));
@@ -1173,21 +1190,11 @@ OneItemReceiptFrame::OneItemReceiptFrame(QWidget* parent)
     capitalAmountEdit->setFont(cf);
     capitalAmountEdit->installEventFilter(this);
 
-    auto* g = new QGridLayout(headerPanel);
-    auto put = [&](int row, int col, const QString& cap, QWidget* w, int span = 1, bool red = false) {
-        QLabel* l = label(headerPanel, cap, red);
-        g->addWidget(l, row, col * 2);
-        g->addWidget(w, row, col * 2 + 1, 1, span);
-        return l;
-    };
+    QGridLayout* g = headerGrid(headerPanel);
+    auto put = [g](auto&&... args) { return putField(g, args...); };
     put(0, 2, QStringLiteral("开单日期"), receiptDateEdit);
     receiptNumberLabel = put(0, 3, QStringLiteral("单据编号"), receiptNumberEdit);
-    put(1, 0, QStringLiteral("学员姓名"), studentBox, 1, true);
-    put(1, 1, QStringLiteral("性别"), sexBox);
-    put(1, 2, QStringLiteral("学员班级"), classBox);
-    put(1, 3, QStringLiteral("联系人"), linkmanEdit);
-    put(2, 0, QStringLiteral("联系电话"), phoneEdit);
-    put(2, 1, QStringLiteral("地址"), addressEdit);
+    placeStudentFields(g);
     put(2, 2, QStringLiteral("收款方式"), paymentMethodBox);
     put(2, 3, QStringLiteral("备注"), remarkBox);
     put(3, 0, QStringLiteral("收费项目"), feeItemBox, 7, true);
@@ -1197,8 +1204,6 @@ OneItemReceiptFrame::OneItemReceiptFrame(QWidget* parent)
     put(5, 1, QStringLiteral("主管"), supervisorBox);
     put(5, 2, QStringLiteral("会计"), accountantBox);
     put(5, 3, QStringLiteral("收款人"), payeeBox);
-    for (int c = 1; c < 8; c += 2)
-        g->setColumnStretch(c, 1);
 
     auto* copies = new QLabel(this);
     copies->setObjectName(QStringLiteral("CopiesLabel"));

@@ -13,6 +13,7 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -59,6 +60,10 @@ public slots:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // The student's fields on rows 1 and 2 of the header grid, where both
+    // layouts have them: 学员姓名, 性别, 学员班级, 联系人, 联系电话, 地址.
+    void placeStudentFields(QGridLayout* g);
 
     // Layout hooks.
     virtual void showLayoutPart() = 0;        // the layout's own fields from the model

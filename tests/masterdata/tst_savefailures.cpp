@@ -8,6 +8,7 @@
 #include "masterdata/simplemaster.h"
 #include "masterdata/staff.h"
 #include "masterdata/students.h"
+#include "tests/support/files.h"
 #include "tests/support/testdb.h"
 
 #include <QFile>
@@ -19,22 +20,13 @@
 namespace {
 const QString kBusy = QStringLiteral("数据库正被其他程序占用，等待超时，请稍后再试。");
 
-QString errorLogText(const QString& dir)
-{
-    QFile f(ErrorLogFile(dir));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray b = f.readAll();
-    QString text;
-    for (qsizetype i = 0; i + 1 < b.size(); i += 2) {
-        const QChar c(ushort(uchar(b[i]) | (uchar(b[i + 1]) << 8)));
-        if (c != QChar(0xFEFF))
-            text.append(c);
-    }
-    return text;
-}
-
 using Save = std::function<QString(Database&)>;   // the message a dialog shows for the save
+
+// The message of a save that says whether it wrote and, when not, why.
+QString saveMessage(bool saved, const QString& cause)
+{
+    return saved ? QString() : WithDbFailureCause(QStringLiteral("保存失败！"), cause);
+}
 }
 Q_DECLARE_METATYPE(Save)
 
@@ -56,8 +48,7 @@ private slots:
             item.code = QStringLiteral("XM9001");
             item.name = QStringLiteral("书本费");
             QString written, cause;
-            return FeeItems::Insert(db, item, &written, &cause) ? QString()
-                                                                : WithDbFailureCause(QStringLiteral("保存失败！"), cause);
+            return saveMessage(FeeItems::Insert(db, item, &written, &cause), cause);
         });
         QTest::newRow("changed fee item") << Save([](Database& db) {
             FeeItems::Item loaded;
@@ -66,23 +57,18 @@ private slots:
             FeeItems::Item now = loaded;
             now.name = QStringLiteral("学费（秋季）");
             QString cause;
-            return FeeItems::Update(db, 1, loaded, now, &cause) ? QString()
-                                                                : WithDbFailureCause(QStringLiteral("保存失败！"), cause);
+            return saveMessage(FeeItems::Update(db, 1, loaded, now, &cause), cause);
         });
         QTest::newRow("new class") << Save([](Database& db) {
             QString cause;
-            return SimpleMaster::Insert(db, SimpleTableOf(SimpleKind::StuClass),
-                                        QStringLiteral("一年级"), QStringLiteral("YNJ"), &cause)
-                ? QString()
-                : WithDbFailureCause(QStringLiteral("保存失败！"), cause);
+            return saveMessage(SimpleMaster::Insert(db, SimpleTableOf(SimpleKind::StuClass), QStringLiteral("一年级"),
+                                                    QStringLiteral("YNJ"), &cause),
+                               cause);
         });
         QTest::newRow("changed unit") << Save([](Database& db) {
             const QString name = QStringLiteral("本");
             QString cause;
-            return SimpleMaster::Update(db, SimpleTableOf(SimpleKind::Unit), 1, &name, nullptr,
-                                        &cause)
-                ? QString()
-                : WithDbFailureCause(QStringLiteral("保存失败！"), cause);
+            return saveMessage(SimpleMaster::Update(db, SimpleTableOf(SimpleKind::Unit), 1, &name, nullptr, &cause), cause);
         });
         QTest::newRow("new staff member") << Save([](Database& db) {
             Staff::Member m;

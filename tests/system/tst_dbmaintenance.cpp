@@ -72,21 +72,6 @@ void alterFile(const QString& file, const QStringList& statements)
     QSqlDatabase::removeDatabase(QStringLiteral("alter"));
 }
 
-QString errorLogText(const QString& dir)
-{
-    QFile f(ErrorLogFile(dir));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray b = f.readAll();
-    QString text;
-    for (qsizetype i = 0; i + 1 < b.size(); i += 2) {
-        const QChar c(ushort(uchar(b[i]) | (uchar(b[i + 1]) << 8)));
-        if (c != QChar(0xFEFF))
-            text.append(c);
-    }
-    return text;
-}
-
 QStringList leftovers(const QString& dir)
 {
     QStringList l = QDir(dir).entryList(QDir::Files);

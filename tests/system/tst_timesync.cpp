@@ -1,92 +1,20 @@
 #include "system/timesync.h"
+#include "tests/support/files.h"
+#include "tests/support/timeserver.h"
 
-#include <QDateTime>
-#include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
-#include <QUdpSocket>
-#include <QtEndian>
 #include <QtTest>
 
-#include <atomic>
-
 namespace {
-enum class Reply { Good, In1980, BroadcastMode, Unsynchronised, KissOfDeath, Stratum16, WrongOriginate, ZeroTransmit, Silent };
+using Reply = TestTimeServer::Reply;
 
-quint64 ntpStamp(qint64 ms)
-{
-    const qint64 secs = ms / 1000 + 2208988800LL;
-    return (quint64(quint32(secs)) << 32) | ((quint64(ms % 1000) << 32) / 1000);
-}
-
-// A time server on 127.0.0.1 that answers one request the way it is told to,
-// with its clock one hour ahead.
-class Responder : public QThread {
-public:
-    explicit Responder(Reply how) : m_how(how) {}
-    quint16 port() const { return m_port; }
-    bool waitReady()
-    {
-        for (int i = 0; i < 200 && !m_ready; ++i)
-            QThread::msleep(10);
-        return m_ready;
-    }
-
-protected:
-    void run() override
-    {
-        QUdpSocket s;
-        if (!s.bind(QHostAddress::LocalHost, 0))
-            return;
-        m_port = s.localPort();
-        m_ready = true;
-        if (!s.waitForReadyRead(5000))
-            return;
-        QByteArray req(int(s.pendingDatagramSize()), '\0');
-        QHostAddress from;
-        quint16 fromPort = 0;
-        s.readDatagram(req.data(), req.size(), &from, &fromPort);
-        if (m_how == Reply::Silent || req.size() < 48)
-            return;
-        QByteArray r(48, '\0');
-        const qint64 now = m_how == Reply::In1980
-                               ? QDateTime(QDate(1980, 1, 1), QTime(8, 0), Qt::UTC).toMSecsSinceEpoch()
-                               : QDateTime::currentMSecsSinceEpoch() + 3600 * 1000;
-        int leap = 0, mode = 4, stratum = 2;
-        if (m_how == Reply::BroadcastMode) mode = 5;
-        if (m_how == Reply::Unsynchronised) leap = 3;
-        if (m_how == Reply::KissOfDeath) stratum = 0;
-        if (m_how == Reply::Stratum16) stratum = 16;
-        r[0] = char((leap << 6) | (4 << 3) | mode);
-        r[1] = char(stratum);
-        QByteArray originate = req.mid(40, 8);
-        if (m_how == Reply::WrongOriginate)
-            originate[7] = char(originate.at(7) ^ 0x01);
-        r.replace(24, 8, originate);
-        qToBigEndian<quint64>(ntpStamp(now), r.data() + 32);
-        qToBigEndian<quint64>(m_how == Reply::ZeroTransmit ? 0 : ntpStamp(now), r.data() + 40);
-        s.writeDatagram(r, from, fromPort);
-    }
-
-private:
-    Reply m_how;
-    std::atomic<quint16> m_port{0};
-    std::atomic<bool> m_ready{false};
-};
-
-void writeConfig(const QString& dir, const QByteArray& body)
-{
-    QFile f(dir + QStringLiteral("/config.ini"));
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(body);
-}
+void writeConfig(const QString& dir, const QByteArray& body) { writeFile(dir + QStringLiteral("/config.ini"), body); }
 
 // One synchronisation against a responder that answers the way it is told to.
 TimeSyncResult syncWith(Reply how, int timeoutMs)
 {
-    Responder server(how);
-    server.start();
-    if (!server.waitReady())
+    TestTimeServer server(how);
+    if (!server.startAndWait())
         return {};
     QTemporaryDir dir;
     writeConfig(dir.path(), QByteArray("[Other]\nTimeServer=127.0.0.1:") + QByteArray::number(server.port()) + "\n");

@@ -3,22 +3,12 @@
 #include "core/database.h"
 #include "core/errorlog.h"
 #include "core/ui/failure.h"
+#include "tests/support/files.h"
 #include "tests/support/testdb.h"
 #include "tests/support/testservices.h"
 
 #include <QFile>
 #include <QtTest>
-
-namespace {
-QString logText(const QString& dir)
-{
-    QFile f(ErrorLogFile(dir));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray b = f.readAll();
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(b.constData()), b.size() / 2);
-}
-}   // namespace
 
 class TstFailure : public QObject {
     Q_OBJECT
@@ -52,7 +42,7 @@ private slots:
         QCOMPARE(ui.messages.first().icon, MsgIcon::Critical);
         QCOMPARE(ui.messages.first().caption, QStringLiteral("错误"));
         QCOMPARE(ui.lastText(), shown);
-        QVERIFY(logText(t.dir()).contains(QStringLiteral("错误代码：%1\t错误信息：%2").arg(kScreenFailureCode).arg(shown)));
+        QVERIFY(errorLogText(t.dir()).contains(QStringLiteral("错误代码：%1\t错误信息：%2").arg(kScreenFailureCode).arg(shown)));
     }
 
     void finishedWorkSaysNothing()

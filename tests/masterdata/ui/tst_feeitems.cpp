@@ -9,6 +9,7 @@
 #include "core/ui/failedrecordswindow.h"
 #include "tests/support/testdb.h"
 #include "tests/support/testservices.h"
+#include "tests/support/updatewatch.h"
 #include "tests/support/ui/listprobe.h"
 
 #include <QApplication>
@@ -39,26 +40,6 @@ QTreeWidgetItem* nodeOf(QTreeWidget* tree, const QString& name)
 {
     QList<QTreeWidgetItem*> found = tree->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
     return found.isEmpty() ? nullptr : found.first();
-}
-
-// Records which columns every update of aa_goods names.
-void watchUpdates()
-{
-    ShareDM1->exec(QStringLiteral("create table upd_log(col text)"));
-    for (const char* c : {"tablecode", "name", "namecode", "goodstypeid", "goodsmodal", "unit_name", "price", "barcode", "fixflag"})
-        ShareDM1->exec(QStringLiteral("create trigger trg_g_%1 after update of %1 on aa_goods begin "
-                                      "insert into upd_log values('%1'); end")
-                           .arg(QString::fromLatin1(c)));
-}
-QStringList updatedColumns()
-{
-    QStringList r;
-    QSqlQuery q = ShareDM1->select(QStringLiteral("select col from upd_log"));
-    while (q.next())
-        r << q.value(0).toString();
-    ShareDM1->exec(QStringLiteral("delete from upd_log"));
-    r.sort();
-    return r;
 }
 
 }   // namespace
@@ -280,25 +261,21 @@ private slots:
     // loaded 12.5 is no change; nothing is written when nothing changed.
     void editWritesOnlyChanges()
     {
-        watchUpdates();
-        lc->selectRow(rowOf(w->list, QStringLiteral("G1")));
+        watchFeeItemUpdates();
         FeeItemDialog dlg;
-        dlg.EditMode = 1;
-        dlg.OwnerList = w->list;
-        dlg.setCurrentItem(lc->selectedRow());
-        dlg.show();
+        openOnItem(dlg, QStringLiteral("G1"));
         QCOMPARE(dlg.nameEdit->text(), QStringLiteral("学费总"));
         QCOMPARE(dlg.CategoryId, 1);
         dlg.priceEdit->setText(QStringLiteral("10.00"));
         QVERIFY(!dlg.IsChanged());
         QVERIFY(dlg.SaveEditRecord(1));
-        QCOMPARE(updatedColumns(), QStringList());
+        QCOMPARE(updatedColumns(*ShareDM1), QStringList());
 
         dlg.CategoryId = 3;
         dlg.categoryEdit->setText(QStringLiteral("杂费"));
         dlg.fixedCheck->setChecked(true);
         QVERIFY(dlg.SaveEditRecord(1));
-        QCOMPARE(updatedColumns(), (QStringList{"fixflag", "goodstypeid"}));
+        QCOMPARE(updatedColumns(*ShareDM1), (QStringList{"fixflag", "goodstypeid"}));
         const int g1 = rowOf(w->list, QStringLiteral("G1"));
         QCOMPARE(lc->text(g1, 3), QStringLiteral("杂费"));
         QCOMPARE(lc->hiddenText(g1, FeeItems::HiddenTypeId), QStringLiteral("3"));
@@ -308,7 +285,7 @@ private slots:
         dlg.codeEdit->setText(QStringLiteral(" g2 "));   // another item's code, other case and blanks
         QVERIFY(!dlg.SaveEditRecord(1));
         QCOMPARE(ui->lastText(), QStringLiteral("编号重复！"));
-        QCOMPARE(updatedColumns(), QStringList());
+        QCOMPARE(updatedColumns(*ShareDM1), QStringList());
         dlg.codeEdit->setText(QStringLiteral("  "));
         QVERIFY(!dlg.SaveEditRecord(1));
         QCOMPARE(ui->lastText(), QStringLiteral("编号不能为空！"));
@@ -317,13 +294,9 @@ private slots:
     // 复制项目 then 保存新增: a new item with a new code; the original is unchanged.
     void copyItem()
     {
-        watchUpdates();
-        lc->selectRow(rowOf(w->list, QStringLiteral("G3")));
+        watchFeeItemUpdates();
         FeeItemDialog dlg;
-        dlg.EditMode = 1;
-        dlg.OwnerList = w->list;
-        dlg.setCurrentItem(lc->selectedRow());
-        dlg.show();
+        openOnItem(dlg, QStringLiteral("G3"));
         dlg.onSaveAndNewClicked();   // unchanged code: refused
         QCOMPARE(ui->lastText(), QStringLiteral("编号重复！"));
         dlg.codeEdit->clear();   // an empty code takes the next fee-item code
@@ -345,7 +318,7 @@ private slots:
         QCOMPARE(q.value(3).toDouble(), 100.5);
         QCOMPARE(q.value(4).toInt(), -1);
         QCOMPARE(lc->hiddenText(copy, FeeItems::HiddenFeeItemId), q.value(5).toString());
-        QCOMPARE(updatedColumns(), QStringList());   // the original untouched
+        QCOMPARE(updatedColumns(*ShareDM1), QStringList());   // the original untouched
         QCOMPARE(lc->text(rowOf(w->list, QStringLiteral("G3")), 1), QStringLiteral("书本费"));
         // After the copy the dialog is empty and clean: closing asks nothing.
         dlg.reject();
@@ -378,12 +351,8 @@ private slots:
     // it, and the save stores the item without a category.
     void typedCategoryNamesNothing()
     {
-        lc->selectRow(rowOf(w->list, QStringLiteral("G3")));
         FeeItemDialog dlg(w.get());
-        dlg.EditMode = 1;
-        dlg.OwnerList = w->list;
-        dlg.setCurrentItem(lc->selectedRow());
-        dlg.show();
+        openOnItem(dlg, QStringLiteral("G3"));
         QApplication::setActiveWindow(&dlg);
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
         QCOMPARE(dlg.CategoryId, 3);
@@ -438,6 +407,22 @@ private slots:
     }
 
 private:
+    // Opens the dialog on the listed item with this code, as 修改 does.
+    void openOnItem(FeeItemDialog& dlg, const QString& code)
+    {
+        lc->selectRow(rowOf(w->list, code));
+        dlg.EditMode = 1;
+        dlg.OwnerList = w->list;
+        dlg.setCurrentItem(lc->selectedRow());
+        dlg.show();
+    }
+    // Records which columns every update of the fee items names.
+    static void watchFeeItemUpdates()
+    {
+        watchUpdates(*ShareDM1, QStringLiteral("aa_goods"),
+                     {"tablecode", "name", "namecode", "goodstypeid", "goodsmodal", "unit_name", "price", "barcode", "fixflag"});
+    }
+
     std::unique_ptr<TestDb> db;
     std::unique_ptr<TestServices> ui;
     std::unique_ptr<FeeItemListWindow> w;

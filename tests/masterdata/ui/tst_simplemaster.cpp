@@ -4,6 +4,7 @@
 #include "masterdata/ui/simplemasterlistwindow.h"
 #include "tests/support/testdb.h"
 #include "tests/support/testservices.h"
+#include "tests/support/updatewatch.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -38,29 +39,6 @@ std::unique_ptr<SimpleMasterDialog> openDialog(SimpleMasterListWindow& list, int
         d->setCurrentItem(list.list->selectedRow());
     d->show();
     return d;
-}
-
-// Records which columns of a table every update names (UPDATE OF triggers).
-void watchUpdates(const QString& table, const QStringList& columns)
-{
-    ShareDM1->exec(QStringLiteral("create table if not exists upd_log(tbl text, col text)"));
-    for (const QString& c : columns)
-        ShareDM1->exec(QStringLiteral("create trigger trg_%1_%2 after update of %2 on %1 begin "
-                                      "insert into upd_log values('%1','%2'); end")
-                           .arg(table, c));
-    ShareDM1->exec(QStringLiteral("create trigger trg_%1_any after update on %1 begin "
-                                  "insert into upd_log values('%1','*'); end")
-                       .arg(table));
-}
-QStringList updatedColumns()
-{
-    QStringList r;
-    QSqlQuery q = ShareDM1->select(QStringLiteral("select col from upd_log order by rowid"));
-    while (q.next())
-        r << q.value(0).toString();
-    ShareDM1->exec(QStringLiteral("delete from upd_log"));
-    r.sort();   // trigger order is SQLite's business
-    return r;
 }
 }   // namespace
 
@@ -130,7 +108,7 @@ private slots:
     void editWritesOnlyChanges()
     {
         ShareDM1->exec(QStringLiteral("insert into aa_unit(unitid,name,namecode) values(901,'个','G'),(902,'件','J')"));
-        watchUpdates(QStringLiteral("aa_unit"), {QStringLiteral("name"), QStringLiteral("namecode")});
+        watchUpdates(*ShareDM1, QStringLiteral("aa_unit"), {QStringLiteral("name"), QStringLiteral("namecode")}, EveryUpdate::Marked);
         auto list = openList(SimpleKind::Unit);
         int ge = -1;
         for (int i = 0; i < list->list->rowCount(); ++i)
@@ -143,21 +121,21 @@ private slots:
         QCOMPARE(dlg->RecordId, 901);
 
         QVERIFY(dlg->SaveEditRecord(1));   // unchanged
-        QCOMPARE(updatedColumns(), QStringList());
+        QCOMPARE(updatedColumns(*ShareDM1), QStringList());
 
         dlg->nameCodeEdit->setText(QStringLiteral("GE"));
         QVERIFY(dlg->SaveEditRecord(1));
-        QCOMPARE(updatedColumns(), (QStringList{QStringLiteral("*"), QStringLiteral("namecode")}));
+        QCOMPARE(updatedColumns(*ShareDM1), (QStringList{QStringLiteral("*"), QStringLiteral("namecode")}));
         QCOMPARE(list->list->text(ge, 1), QStringLiteral("GE"));
 
         dlg->nameEdit->setText(QStringLiteral("件"));   // another row's name
         QVERIFY(!dlg->SaveEditRecord(1));
         QCOMPARE(ui->lastText(), QStringLiteral("单位重复！"));
-        QCOMPARE(updatedColumns(), QStringList());
+        QCOMPARE(updatedColumns(*ShareDM1), QStringList());
 
         dlg->nameEdit->setText(QStringLiteral("个子"));
         QVERIFY(dlg->SaveEditRecord(1));
-        QCOMPARE(updatedColumns(), (QStringList{QStringLiteral("*"), QStringLiteral("name")}));
+        QCOMPARE(updatedColumns(*ShareDM1), (QStringList{QStringLiteral("*"), QStringLiteral("name")}));
         QCOMPARE(ShareDM1->scalar(QStringLiteral("select name from aa_unit where unitid=901")).toString(), QStringLiteral("个子"));
         QVERIFY(!dlg->IsChanged());
     }

@@ -136,6 +136,39 @@ bool showNewReceipt(ReceiptEntryFrame& frame, bool active = false)
     return QTest::qWaitForWindowActive(&frame);
 }
 
+// Receipt notices go out through an account, "<学员姓名><总金额>", queued
+// when the receipt is printed.
+void enableNoticesAfterPrinting()
+{
+    SmsEnabled = true;
+    SmsSettings sms;
+    sms.accountName = QStringLiteral("a");
+    sms.accountPassword = QStringLiteral("p");
+    sms.sendType = 2;
+    sms.defaultTemplate = 0;
+    sms.templates[0] = QStringLiteral("<学员姓名><总金额>");
+    SetSmsSettings(sms);
+}
+
+// A new one-item receipt for 褚一 (phone 13512345678), 学费 88, entered and saved.
+void saveOneItemReceipt(OneItemReceiptFrame& frame)
+{
+    frame.setEditMode(0);
+    frame.FillCombos();
+    frame.ResetOrLoadReceipt();
+    frame.studentBox->setEditText(QStringLiteral("褚一"));
+    frame.model().header.phone = QStringLiteral("13512345678");
+    ReceiptEntry& m = frame.model();
+    m.feeItemName = QStringLiteral("学费");
+    m.SetOneItemTotal(QStringLiteral("88"));
+    frame.ApplyStudentPick(QSqlRecord());   // only moves the focus
+    // The frame shows what the model holds; type the rest as the operator would.
+    frame.findChild<QComboBox*>(QStringLiteral("BoxGoods"))->setEditText(QStringLiteral("学费"));
+    frame.findChild<QLineEdit*>(QStringLiteral("Edit4"))->setText(QStringLiteral("88"));
+    frame.findChild<QLineEdit*>(QStringLiteral("Edit8"))->setText(QStringLiteral("13512345678"));
+    frame.onSaveClicked();
+}
+
 // A click as the window system delivers it: to the top-level window first,
 // which hands it to the widget under the mouse.
 void clickThroughWindow(QWidget* w, QPoint pos)
@@ -810,30 +843,10 @@ void TestEntry::previewWithoutStyleQueuesNotice()
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     f.exec(QStringLiteral("delete from pr_printcfg"));
-    SmsEnabled = true;
-    SmsSettings sms;
-    sms.accountName = QStringLiteral("a");
-    sms.accountPassword = QStringLiteral("p");
-    sms.sendType = 2;
-    sms.defaultTemplate = 0;
-    sms.templates[0] = QStringLiteral("<学员姓名><总金额>");
-    SetSmsSettings(sms);
+    enableNoticesAfterPrinting();
     OperatorDefaultPrint = true;   // ticked, but no style: the save prints nothing
     OneItemReceiptFrame frame;
-    frame.setEditMode(0);
-    frame.FillCombos();
-    frame.ResetOrLoadReceipt();
-    frame.studentBox->setEditText(QStringLiteral("褚一"));
-    frame.model().header.phone = QStringLiteral("13512345678");
-    ReceiptEntry& m = frame.model();
-    m.feeItemName = QStringLiteral("学费");
-    m.SetOneItemTotal(QStringLiteral("88"));
-    frame.ApplyStudentPick(QSqlRecord());   // only moves the focus
-    // The frame shows what the model holds; type the rest as the operator would.
-    frame.findChild<QComboBox*>(QStringLiteral("BoxGoods"))->setEditText(QStringLiteral("学费"));
-    frame.findChild<QLineEdit*>(QStringLiteral("Edit4"))->setText(QStringLiteral("88"));
-    frame.findChild<QLineEdit*>(QStringLiteral("Edit8"))->setText(QStringLiteral("13512345678"));
-    frame.onSaveClicked();
+    saveOneItemReceipt(frame);
     QVERIFY(frame.ReceiptId() > 0);
     QCOMPARE(f.count("sm_sms"), 0);   // send type 2: queued by printing, not by saving
     frame.onPreviewClicked();
@@ -861,29 +874,10 @@ void TestEntry::refusedPrintQueuesNoNotice()
     rpt::SetReportServices(&printer);
     rpt::SetPrintFolder(f.tdb.dir() + QStringLiteral("/jobs"));
     OperatorPrintPreview = false;
-    SmsEnabled = true;
-    SmsSettings sms;
-    sms.accountName = QStringLiteral("a");
-    sms.accountPassword = QStringLiteral("p");
-    sms.sendType = 2;
-    sms.defaultTemplate = 0;
-    sms.templates[0] = QStringLiteral("<学员姓名><总金额>");
-    SetSmsSettings(sms);
+    enableNoticesAfterPrinting();
     OperatorDefaultPrint = false;
     OneItemReceiptFrame frame;
-    frame.setEditMode(0);
-    frame.FillCombos();
-    frame.ResetOrLoadReceipt();
-    frame.studentBox->setEditText(QStringLiteral("褚一"));
-    frame.model().header.phone = QStringLiteral("13512345678");
-    ReceiptEntry& m = frame.model();
-    m.feeItemName = QStringLiteral("学费");
-    m.SetOneItemTotal(QStringLiteral("88"));
-    frame.ApplyStudentPick(QSqlRecord());
-    frame.findChild<QComboBox*>(QStringLiteral("BoxGoods"))->setEditText(QStringLiteral("学费"));
-    frame.findChild<QLineEdit*>(QStringLiteral("Edit4"))->setText(QStringLiteral("88"));
-    frame.findChild<QLineEdit*>(QStringLiteral("Edit8"))->setText(QStringLiteral("13512345678"));
-    frame.onSaveClicked();
+    saveOneItemReceipt(frame);
     QVERIFY(frame.ReceiptId() > 0);
     frame.onPreviewClicked();
     QCOMPARE(f.count("sm_sms"), 0);
@@ -1475,12 +1469,7 @@ void TestEntry::oneItemEnterChain()
     FeeItem(1).code("XM01").name("学费").price(300).add(f.db());
     FeeItem(2).code("XM02").name("书费").price(45).add(f.db());
     OneItemReceiptFrame frame;
-    frame.setEditMode(0);
-    frame.FillCombos();
-    frame.ResetOrLoadReceipt();
-    frame.show();
-    frame.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    QVERIFY(showNewReceipt(frame, true));
     auto child = [&](const char* name) { return frame.findChild<QWidget*>(QLatin1String(name)); };
 
     child("DateTimePicker1")->setFocus();
@@ -1565,12 +1554,7 @@ void TestEntry::oneItemTypedFeeItem()
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     OneItemReceiptFrame frame;
-    frame.setEditMode(0);
-    frame.FillCombos();
-    frame.ResetOrLoadReceipt();
-    frame.show();
-    frame.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&frame));
+    QVERIFY(showNewReceipt(frame, true));
     auto child = [&](const char* name) { return frame.findChild<QWidget*>(QLatin1String(name)); };
     auto* boxFeeItem = static_cast<QComboBox*>(child("BoxGoods"));
     auto* edit4 = static_cast<QLineEdit*>(child("Edit4"));

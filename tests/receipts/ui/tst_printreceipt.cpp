@@ -120,6 +120,19 @@ class TstPrintReceipt : public QObject {
         return out;
     }
 
+    // Receipt notices go out through an account, "<学员姓名>已缴费", queued as sendType says.
+    void enableNotices(int sendType)
+    {
+        SmsEnabled = true;
+        SmsSettings sms;
+        sms.accountName = QStringLiteral("u");
+        sms.accountPassword = QStringLiteral("p");
+        sms.defaultTemplate = 0;
+        sms.templates[0] = QStringLiteral("<学员姓名>已缴费");
+        sms.sendType = sendType;
+        SetSmsSettings(sms);
+    }
+
 private slots:
     void init()
     {
@@ -245,14 +258,7 @@ private slots:
     void refusedPrintIsNotCounted()
     {
         QFETCH(QString, how);
-        SmsEnabled = true;
-        SmsSettings sms;
-        sms.accountName = QStringLiteral("u");
-        sms.accountPassword = QStringLiteral("p");
-        sms.defaultTemplate = 0;
-        sms.templates[0] = QStringLiteral("<学员姓名>已缴费");
-        sms.sendType = 2;
-        SetSmsSettings(sms);
+        enableNotices(2);
         OperatorPrintPreview = how.contains(QStringLiteral("preview"));
         reports.printFromPreview = true;
         insertReceipt(6, QStringLiteral("SK-6"), 1);
@@ -450,14 +456,7 @@ private slots:
     {
         QFETCH(int, sendType);
         QFETCH(int, notices);
-        SmsEnabled = true;
-        SmsSettings sms;
-        sms.accountName = QStringLiteral("u");
-        sms.accountPassword = QStringLiteral("p");
-        sms.defaultTemplate = 0;
-        sms.templates[0] = QStringLiteral("<学员姓名>已缴费");
-        sms.sendType = sendType;
-        SetSmsSettings(sms);
+        enableNotices(sendType);
         ReportList list(ReportList::CheckBoxes);
         list.setColumns({{QStringLiteral("单号"), 80}});
         QList<QStringList> items;

@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "system/onlineupdate.h"
 #include "system/ui/systemcommands.h"
+#include "tests/support/files.h"
 #include "tests/support/testservices.h"
 
 #include <QCryptographicHash>
@@ -69,10 +70,7 @@ private slots:
         server.version = version;
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
         QTemporaryDir program;
-        QFile config(program.filePath(QStringLiteral("config.ini")));
-        QVERIFY(config.open(QIODevice::WriteOnly));
-        config.write("[Other]\nUpdateInfoUrl=http://127.0.0.1:" + QByteArray::number(server.serverPort()) + "/update.ini\n");
-        config.close();
+        writeFile(program.filePath(QStringLiteral("config.ini")), "[Other]\nUpdateInfoUrl=http://127.0.0.1:" + QByteArray::number(server.serverPort()) + "/update.ini\n");
         AppPath = program.path();
         TestServices ui;
         ui.answers = {answer};
