@@ -74,7 +74,8 @@ void LogDbFailure(const QString& text, const std::source_location& where)
     WriteErrorLog(ErrorLogEntry(kCaughtDbErrorCode, placeOf(where) + QStringLiteral("：") + text));
 }
 
-void LogCaughtError(const std::exception& e, const QString& context, const std::source_location& where)
+namespace {
+QString caughtText(const std::exception& e, const QString& context)
 {
     QString text = context.isEmpty() ? QString() : context + QStringLiteral("：");
     if (const auto* db = dynamic_cast<const DbError*>(&e)) {
@@ -84,5 +85,17 @@ void LogCaughtError(const std::exception& e, const QString& context, const std::
     } else {
         text += QString::fromUtf8(e.what());
     }
-    LogDbFailure(text, where);
+    return text;
+}
+}
+
+void LogCaughtError(const std::exception& e, const QString& context, const std::source_location& where)
+{
+    LogDbFailure(caughtText(e, context), where);
+}
+
+void LogCaughtErrorIn(const QString& appPath, const std::exception& e, const QString& context,
+                      const std::source_location& where)
+{
+    WriteErrorLog(appPath, ErrorLogEntry(kCaughtDbErrorCode, placeOf(where) + QStringLiteral("：") + caughtText(e, context)));
 }

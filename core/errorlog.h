@@ -24,6 +24,10 @@ QString ErrorLogFile(const QString& appPath);
 // <context：><message> [<statement>]". Safe from any thread.
 void LogCaughtError(const std::exception& e, const QString& context = {},
                     const std::source_location& where = std::source_location::current());
+// The same, into the error log of a program folder of the caller's choice (a
+// worker thread that knows its own database's folder).
+void LogCaughtErrorIn(const QString& appPath, const std::exception& e, const QString& context = {},
+                      const std::source_location& where = std::source_location::current());
 // The same entry for a failure SQLite reported without an exception (a
 // return code, a check that found a damaged or foreign file).
 void LogDbFailure(const QString& text, const std::source_location& where = std::source_location::current());

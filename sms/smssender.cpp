@@ -25,10 +25,14 @@ SmsSender::SmsSender(const QString& databaseFile, SmsSenderTiming timing, QObjec
 
 SmsSender::~SmsSender() { stop(); }
 
-// Into the error log of the program folder, which holds the database file.
+// The program folder, which holds the database file: the sender's error log.
+QString SmsSender::programFolder() const { return QFileInfo(m_databaseFile).absolutePath(); }
+
+// What the sender decided about a message, into the error log of the program folder.
+// Caught database errors go through LogCaughtErrorIn like everywhere else.
 void SmsSender::logError(const QString& text) const
 {
-    WriteErrorLog(QFileInfo(m_databaseFile).absolutePath(), ErrorLogEntry(kSenderErrorCode, QStringLiteral("短信发送：") + text));
+    WriteErrorLog(programFolder(), ErrorLogEntry(kSenderErrorCode, QStringLiteral("短信发送：") + text));
 }
 
 void SmsSender::setSettings(const SmsSettings& settings, bool resume)
@@ -126,7 +130,7 @@ void SmsSender::run()
     try {
         ensureDatabase();
     } catch (const DbError& e) {
-        logError(e.message());
+        LogCaughtErrorIn(programFolder(), e, QStringLiteral("短信发送"));
     }
     bool messageInHand = false;
     while (!m_stopRequested) {
@@ -198,7 +202,7 @@ bool SmsSender::settleBookings(const SmsSettings& s)
             book(it.key(), it.value(), s.operatorName);
             it = m_unbooked.erase(it);
         } catch (const DbError& e) {
-            logError(e.message());
+            LogCaughtErrorIn(programFolder(), e, QStringLiteral("短信发送"));
             break;
         }
     }
@@ -249,7 +253,7 @@ bool SmsSender::lookTurn(const SmsSettings& s, qint64 now)
         row = TakeOldestQueuedSms(*m_db);
     } catch (const DbError& e) {
         // Shown, and tried again at the next poll.
-        logError(e.message());
+        LogCaughtErrorIn(programFolder(), e, QStringLiteral("短信发送"));
         postStatus(kStatusFault, QString());
         return false;
     }
@@ -284,7 +288,7 @@ void SmsSender::sendTurn(const SmsSettings& s)
             ensureDatabase();
             SmsSendImpossible(*m_db, id);
         } catch (const DbError& e) {
-            logError(e.message());
+            LogCaughtErrorIn(programFolder(), e, QStringLiteral("短信发送"));
             postStatus(kStatusFault, QString());
         }
         endWith(true);
@@ -306,7 +310,7 @@ void SmsSender::sendTurn(const SmsSettings& s)
             return;
         }
     } catch (const DbError& e) {
-        logError(e.message());
+        LogCaughtErrorIn(programFolder(), e, QStringLiteral("短信发送"));
         postStatus(kStatusFault, QString());
         endWith(true);   // nothing was sent: taken again at the next poll
         return;
@@ -334,7 +338,7 @@ void SmsSender::sendTurn(const SmsSettings& s)
     } catch (const DbError& e) {
         // Written at the next poll (the mark keeps the row from being sent again).
         m_unbooked.insert(id, booking);
-        logError(e.message());
+        LogCaughtErrorIn(programFolder(), e, QStringLiteral("短信发送"));
         if (booking == Booking::Sent)
             outcome = SmsGatewayFault();
     }

@@ -98,6 +98,7 @@ private:
     bool settleBookings(const SmsSettings& s);
     SmsExchange exchange(const SmsSettings& s, int mode, const QString& body);
     void postStatus(const QString& gatewayText, const QString& balanceText);
+    QString programFolder() const;
     void logError(const QString& text) const;
     void endWith(bool ok);   // the state after a gateway call
     qint64 nowMs() const;

@@ -136,7 +136,7 @@ void LoadSmsSettings(Database& db, const QString& appPath)
     try {
         row = LoadSmsConfig(db);
     } catch (const DbError& e) {
-        WriteErrorLog(appPath, ErrorLogEntry(40002, QStringLiteral("短信参数：") + e.message()));
+        LogCaughtErrorIn(appPath, e, QStringLiteral("短信参数"));
         return;   // the values keep what they held
     }
     ApplySmsConfig(row.values);   // no row: empty values

@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/globals.h"
 #include "sms/smssettings.h"
+#include "tests/support/files.h"
 #include "tests/support/testdb.h"
 
 #include <QFile>
@@ -160,6 +161,11 @@ void TestSmsSettings::loadReadsTheRowAndTheGatewayKind()
     s = CurrentSmsSettings();
     QCOMPARE(s.accountName, QStringLiteral("user"));   // kept
     QCOMPARE(s.gatewayKind, 0);                        // config.ini is read all the same
+    // The caught error reaches the error log through the one helper, with its place.
+    const QString log = errorLogText(t.dir());
+    QVERIFY2(log.contains(QStringLiteral("\t错误代码：10003\t错误信息：sms/smssettings.cpp:"))
+                 && log.contains(QStringLiteral("短信参数：no such table: sm_smsconfig")),
+             qPrintable(log));
     t.db().exec(QStringLiteral("alter table sm_smsconfig_away rename to sm_smsconfig"));
     t.db().exec(QStringLiteral("delete from sm_smsconfig"));
     LoadSmsSettings(t.db(), t.dir());
