@@ -92,19 +92,19 @@ int main(int argc, char** argv)
     int rc = 0;
     try {
         if (!LoginDialog::Run(1, nullptr)) {
-            ShareDM1->close();
+            AppDb->close();
             return 0;
         }
 
         // First run: an administrator on a database that still carries the
         // delivered company name is asked for the company information. The
         // prompt has no owner, as no main window exists yet.
-        if (NeedsCompanyPrompt(*ShareDM1, CurrentOperatorType) && HasWindow(WindowId::CompanyInfoFirstRun))
+        if (NeedsCompanyPrompt(*AppDb, CurrentOperatorType) && HasWindow(WindowId::CompanyInfoFirstRun))
             OpenWindow(WindowId::CompanyInfoFirstRun, nullptr);
-        CompanyName = LoadCompanyName(*ShareDM1);
+        CompanyName = LoadCompanyName(*AppDb);
         // Told to terminate during the login or the first-run prompt: nothing is open yet.
         if (TerminationRequested()) {
-            ShareDM1->close();
+            AppDb->close();
             return 0;
         }
 
@@ -127,8 +127,8 @@ int main(int argc, char** argv)
         rc = 1;
     }
     StopSmsSender();
-    if (ShareDM1)
-        ShareDM1->close();
+    if (AppDb)
+        AppDb->close();
     // What the event loop ended with (QCoreApplication::exit), 1 after a failure.
     return rc;
 }

@@ -435,7 +435,7 @@ int main(int argc, char** argv)
         return 1;
     CreateSharedPopups();
     g_hint = new HintWatch;
-    Form_XT_MyHint->installEventFilter(g_hint);
+    AppWaitPopup->installEventFilter(g_hint);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     DestroySharedPopups();

@@ -51,7 +51,7 @@ void BM_SaveReceipt(benchmark::State& state)
         e.header.sex = text(student, "sex");
         e.header.className = text(student, "stuclass_name");
         e.header.phone = text(student, "phone");
-        e.header.skfs = QStringLiteral("现金");
+        e.header.paymentMethod = QStringLiteral("现金");
         const EntryGrid& g = e.grid;
         for (int r = 1; r <= kLines; ++r) {
             e.CurrentRow = r;
@@ -97,7 +97,7 @@ void BM_BareSql(benchmark::State& state)
     Bare log(QStringLiteral("insert into xt_log(opname,opdate,opcontent,billcode,billid,logflag,logid)values(?,?,?,?,?,?,?)"));
     Bare studentCount(QStringLiteral("select count(companyid) from aa_company where name=? and ifnull(sex,'')=? and ifnull(stuclass_name,'')=? and useflag=0"));
     Bare cls(QStringLiteral("select count(stuclassid) from aa_stuclass where name=?"));
-    Bare skfs(QStringLiteral("select count(chargetypeid) from aa_chargetype where name=?"));
+    Bare paymentMethod(QStringLiteral("select count(chargetypeid) from aa_chargetype where name=?"));
     Bare receipt(QStringLiteral("insert into ss_sale(saleid,billtype,billdate,billcode,opname,companyname,sex,stuclassname,phone,skfsname,"
                              "totalamt,cnamt,f1,j1,y1,s1,b1,q1,w1,sw1,bw1,qw1)values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"));
     Bare line(QStringLiteral("insert into ss_saledetail(saleid,saledetailid,tablecode,name,goodsmodal,unit_name,qty,price,amt,remark,"
@@ -125,7 +125,7 @@ void BM_BareSql(benchmark::State& state)
         release.run({});
         studentCount.run({name, sex, klass});
         cls.run({klass});
-        skfs.run({QStringLiteral("现金")});
+        paymentMethod.run({QStringLiteral("现金")});
         receipt.run({receiptId, 0, today, code, CurrentOperatorName, name, sex, klass, text(student, "phone"), QStringLiteral("现金"), 1000.0,
                   QStringLiteral("壹仟元整"), "0", "0", "0", "0", "0", "1", "", "", "", ""});
         for (int i = 0; i < kLines; ++i) {

@@ -14,7 +14,7 @@
 #include <atomic>
 #include <sqlite3.h>
 
-Database* ShareDM1 = nullptr;
+Database* AppDb = nullptr;
 
 DbError::DbError(const QString& message, const QString& sql, int code)
     : std::runtime_error(message.toStdString()), m_message(message), m_sql(sql), m_code(code)
@@ -530,7 +530,7 @@ bool Database::OpenQuery(const QString& table, const QString& fields, const QStr
 {
     const QString sql = QStringLiteral("select ") + fields + QStringLiteral(" from ") + table
         + QStringLiteral(" where 1=1 ") + condition + QStringLiteral(" order by ") + order;
-    QSqlQuery& q = ShareQuery1();
+    QSqlQuery& q = sharedQuery();
     q.finish();
     q.clear();
     if (!q.exec(sql)) {
@@ -609,12 +609,12 @@ int Database::NextTableKey(const QString& table)
 
 void OpenDatabase()
 {
-    if (ShareDM1 && ShareDM1->isOpen())
-        ShareDM1->close();
-    if (!ShareDM1)
-        ShareDM1 = new Database(QStringLiteral("ShareConn"));
+    if (AppDb && AppDb->isOpen())
+        AppDb->close();
+    if (!AppDb)
+        AppDb = new Database(QStringLiteral("ShareConn"));
     QString error;
-    if (!ShareDM1->open(ConnectionString, &error))
+    if (!AppDb->open(ConnectionString, &error))
         throw DbError(error);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The data layer. One Database object owns one SQLite connection; the GUI
-// thread's object is ShareDM1 (created by OpenDatabase), and every other thread
+// thread's object is AppDb (created by OpenDatabase), and every other thread
 // that touches the file opens a Database of its own (Qt forbids sharing).
 //
 // Write patterns:
@@ -107,9 +107,9 @@ public:
     quint64 serial() const { return m_serial; }
     QSqlDatabase& conn() { return m_db; }   // ShareConn
 
-    // ShareQuery1: the shared read query; OpenQuery, NextTableKey, InsertWithNewKey
+    // sharedQuery: the shared read query; OpenQuery, NextTableKey, InsertWithNewKey
     // and NextBillCode replace its result.
-    QSqlQuery& ShareQuery1() { return *m_shareQuery; }
+    QSqlQuery& sharedQuery() { return *m_shareQuery; }
 
     // exec, scalar and firstRow run through the statement cache: a text seen
     // before is not compiled again.
@@ -192,10 +192,11 @@ private:
     QList<WatchedTable> m_watched;
 };
 
-// The GUI thread's data module; null until OpenDatabase succeeded.
-extern Database* ShareDM1;
+// The program's database: the GUI thread's connection (design name ShareDM1);
+// null until OpenDatabase succeeded.
+extern Database* AppDb;
 
-// Opens ShareDM1 on ConnectionString (the database file beside the executable).
+// Opens AppDb on ConnectionString (the database file beside the executable).
 // Throws DbError with a message for the operator when the file is missing or unusable.
 void OpenDatabase();
 

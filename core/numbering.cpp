@@ -282,7 +282,7 @@ QString drawCode(Database& db, int ruleId, bool* current)
 
 QString NextReceiptNumber(int ruleId)
 {
-    if (!ShareDM1)
+    if (!AppDb)
         throw DbError(QStringLiteral("数据库未打开"));
-    return NextReceiptNumber(*ShareDM1, ruleId);
+    return NextReceiptNumber(*AppDb, ruleId);
 }

@@ -15,7 +15,7 @@
 class Database;
 
 QString NextReceiptNumber(Database& db, int ruleId);    // throws DbError (also for a missing rule)
-QString NextReceiptNumber(int ruleId);                  // on ShareDM1
+QString NextReceiptNumber(int ruleId);                  // on AppDb
 // Each connection keeps the rules it read (with their SQL and the day's
 // prefix) until a rule may have changed; writes through the connection and
 // commits of other connections are noticed by themselves. The dialog that

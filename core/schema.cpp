@@ -278,7 +278,7 @@ void AddSmsSendStart(Database& db)
 void RunUpgradeSteps(Database& db)
 {
     // A result still open on the shared query would block the schema changes.
-    db.ShareQuery1().finish();
+    db.sharedQuery().finish();
     UpgradeStudentCycle(db);
     UpgradeReceiptType(db);
     AddEditReceiptNumberSetting(db);

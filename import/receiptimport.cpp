@@ -117,7 +117,7 @@ bool WriteImportedReceipt(Database& db, ImportedReceipt& r, const QString& opera
 
         r.total = canonical(r.total);
         QVariantList v{receiptId, r.mode, r.receiptNumber, DateText(r.receiptDate), nn(r.opName), nn(r.studentName), nn(r.sex),
-                       nn(r.className), nn(r.linkman), nn(r.phone), nn(r.adr), nn(r.zg), nn(r.kj), nn(r.skr), nn(r.skfs),
+                       nn(r.className), nn(r.linkman), nn(r.phone), nn(r.adr), nn(r.supervisor), nn(r.accountant), nn(r.payee), nn(r.paymentMethod),
                        nn(r.remark), r.total, nn(AmountToChinese(r.total))};
         v << digitsOf(r.total);
         ImportExec(db, QStringLiteral("insert into ss_sale(saleid,billtype,billcode,billdate,opname,companyname,sex,stuclassname,linkman,"
@@ -160,7 +160,7 @@ struct OpenReceipt {
         receipt = ImportedReceipt();
         receipt.receiptDate = Clock::today();
         receipt.opName = operatorName;
-        receipt.skr = operatorName;
+        receipt.payee = operatorName;
         error.clear();
     }
 };
@@ -198,10 +198,10 @@ bool takeHeader(ImportedReceipt& r, const QString& key, const QString& column, c
     else if (key == QStringLiteral("联系人")) r.linkman = v;
     else if (key == QStringLiteral("联系电话")) r.phone = v;
     else if (key == QStringLiteral("地址")) r.adr = v;
-    else if (key == QStringLiteral("主管")) r.zg = v;
-    else if (key == QStringLiteral("会计")) r.kj = v;
-    else if (key == QStringLiteral("收款人")) r.skr = v.isEmpty() ? operatorName : v;
-    else if (key == QStringLiteral("收款方式")) r.skfs = v;
+    else if (key == QStringLiteral("主管")) r.supervisor = v;
+    else if (key == QStringLiteral("会计")) r.accountant = v;
+    else if (key == QStringLiteral("收款人")) r.payee = v.isEmpty() ? operatorName : v;
+    else if (key == QStringLiteral("收款方式")) r.paymentMethod = v;
     else if (key == QStringLiteral("单据备注")) r.remark = v;
     else return false;
     return true;

@@ -26,7 +26,7 @@ struct ImportedReceipt {
     int mode = 0;                 // billtype: 0 with detail lines, 1 without
     QString receiptNumber;             // empty: drawn when written
     QDate receiptDate;
-    QString opName, studentName, sex, className, linkman, phone, adr, zg, kj, skr, skfs, remark;
+    QString opName, studentName, sex, className, linkman, phone, adr, supervisor, accountant, payee, paymentMethod, remark;
     QList<ImportedLine> lines;
     double total = 0;
 };

@@ -26,7 +26,7 @@ QList<CategoryNode> LoadCategoryRows(Database& db, const QString& table, const Q
     *ok = db.OpenQuery(table, QStringLiteral("*"), QStringLiteral("tablecode asc"), QString());
     if (!*ok)
         return rows;
-    QSqlQuery& q = db.ShareQuery1();
+    QSqlQuery& q = db.sharedQuery();
     while (q.next()) {
         CategoryNode d;
         d.id = q.value(keyField).toInt();

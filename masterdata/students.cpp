@@ -110,7 +110,7 @@ bool ReadRow(Database& db, int studentId, QStringList* cells)
     if (!db.OpenQuery(QStringLiteral("aa_company a"), QStringLiteral("a.*"), QStringLiteral("a.tablecode asc"),
                       QStringLiteral(" and companyid=") + QString::number(studentId)))
         return false;
-    QSqlQuery& q = db.ShareQuery1();
+    QSqlQuery& q = db.sharedQuery();
     const bool found = q.next();
     if (found)
         *cells = RowCells(q, RowColumns(q));

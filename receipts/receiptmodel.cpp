@@ -217,7 +217,7 @@ void ReceiptEntry::setOperatorAndSettings(const AccountSettings& settings, const
 {
     m_settings = settings;
     m_operatorName = operatorName;
-    OperatorIsPayee = lists.skr.contains(m_operatorName);
+    OperatorIsPayee = lists.payee.contains(m_operatorName);
 }
 
 QString ReceiptEntry::MissingReceiptMessage()
@@ -230,11 +230,11 @@ void ReceiptEntry::FillCombos()
     OperatorIsPayee = false;
     lists = PickLists();
     lists.classes = readNames(m_db, QStringLiteral("select name from aa_stuclass where 1=1 order by name asc"));
-    lists.zg = readNames(m_db, QStringLiteral("select name from aa_staff where 1=1 and type like '%主管%' order by name asc"));
-    lists.kj = readNames(m_db, QStringLiteral("select name from aa_staff where 1=1 and type like '%会计%' order by name asc"));
-    lists.skr = readNames(m_db, QStringLiteral("select name from aa_staff where 1=1 and type like '%收款人%' order by name asc"));
-    OperatorIsPayee = lists.skr.contains(m_operatorName);
-    lists.skfs = readNames(m_db, QStringLiteral("select name from aa_chargetype where 1=1 order by name asc"));
+    lists.supervisor = readNames(m_db, QStringLiteral("select name from aa_staff where 1=1 and type like '%主管%' order by name asc"));
+    lists.accountant = readNames(m_db, QStringLiteral("select name from aa_staff where 1=1 and type like '%会计%' order by name asc"));
+    lists.payee = readNames(m_db, QStringLiteral("select name from aa_staff where 1=1 and type like '%收款人%' order by name asc"));
+    OperatorIsPayee = lists.payee.contains(m_operatorName);
+    lists.paymentMethod = readNames(m_db, QStringLiteral("select name from aa_chargetype where 1=1 order by name asc"));
     if (m_layout == GridLayout)
         lists.units = readNames(m_db, QStringLiteral("select name from aa_unit where 1=1 order by name asc"));
     lists.remarks = readNames(m_db, QStringLiteral("select name from aa_remark where 1=1 order by name asc"));
@@ -261,10 +261,10 @@ void ReceiptEntry::resetHeader()
     }
     drawnReceiptNumber = header.receiptNumber;
     header.opName = m_operatorName;
-    header.zg = OnlyEntry(lists.zg);
-    header.kj = OnlyEntry(lists.kj);
-    header.skr = OperatorIsPayee ? m_operatorName : lists.skr.value(0);
-    header.skfs = OnlyEntry(lists.skfs);
+    header.supervisor = OnlyEntry(lists.supervisor);
+    header.accountant = OnlyEntry(lists.accountant);
+    header.payee = OperatorIsPayee ? m_operatorName : lists.payee.value(0);
+    header.paymentMethod = OnlyEntry(lists.paymentMethod);
     header.total = QStringLiteral("0");
     header.capital = AmountToChinese(0);
 }
@@ -282,10 +282,10 @@ void ReceiptEntry::fillFromStored(const QSqlRecord& r, bool whole)
     header.linkman = text(r, "linkman");
     header.phone = text(r, "phone");
     header.adr = text(r, "adr");
-    header.zg = text(r, "zgname");
-    header.kj = text(r, "kjname");
-    header.skr = text(r, "skrname");
-    header.skfs = text(r, "skfsname");
+    header.supervisor = text(r, "zgname");
+    header.accountant = text(r, "kjname");
+    header.payee = text(r, "skrname");
+    header.paymentMethod = text(r, "skfsname");
     header.remark = text(r, "remark");
 }
 

@@ -18,10 +18,10 @@ class Database;
 // The pick lists of the header (and of the grid's unit and remark editors).
 struct PickLists {
     QStringList classes;      // 学员班级
-    QStringList zg;           // 主管
-    QStringList kj;           // 会计
-    QStringList skr;          // 收款人
-    QStringList skfs;         // 收款方式
+    QStringList supervisor;           // 主管
+    QStringList accountant;           // 会计
+    QStringList payee;          // 收款人
+    QStringList paymentMethod;         // 收款方式
     QStringList units;        // grid unit editor
     QStringList remarks;      // 备注 (and the grid remark editor)
     QList<QPair<QString, int>> styles;   // 打印样式: stylename, RecID
@@ -38,10 +38,10 @@ struct ReceiptHeader {
     QString linkman;          // 联系人
     QString phone;            // 联系电话
     QString adr;              // 地址
-    QString zg;               // 主管
-    QString kj;               // 会计
-    QString skr;              // 收款人
-    QString skfs;             // 收款方式
+    QString supervisor;               // 主管
+    QString accountant;               // 会计
+    QString payee;              // 收款人
+    QString paymentMethod;             // 收款方式
     QString remark;           // 备注
     QString total;            // 总金额 (grid: computed; one-item: typed)
     QString capital;          // 大写金额

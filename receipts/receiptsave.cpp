@@ -376,15 +376,15 @@ void insertHeader(Database& db, ReceiptEntry& e, int receiptId, const QString& n
         add("phone", h.phone);
     if (!h.adr.isEmpty())
         add("adr", h.adr);
-    if (!h.zg.isEmpty())
-        add("zgname", h.zg);
-    if (!h.kj.isEmpty())
-        add("kjname", h.kj);
-    if (!h.skr.isEmpty())
-        add("skrname", h.skr);
-    if (!h.skfs.isEmpty()) {
-        ensureNamed(db, QStringLiteral("aa_chargetype"), QStringLiteral("chargetypeid"), h.skfs);
-        add("skfsname", h.skfs);
+    if (!h.supervisor.isEmpty())
+        add("zgname", h.supervisor);
+    if (!h.accountant.isEmpty())
+        add("kjname", h.accountant);
+    if (!h.payee.isEmpty())
+        add("skrname", h.payee);
+    if (!h.paymentMethod.isEmpty()) {
+        ensureNamed(db, QStringLiteral("aa_chargetype"), QStringLiteral("chargetypeid"), h.paymentMethod);
+        add("skfsname", h.paymentMethod);
     }
     if (!h.remark.isEmpty()) {
         ensureNamed(db, QStringLiteral("aa_remark"), QStringLiteral("remarkid"), h.remark);
@@ -438,13 +438,13 @@ void updateHeader(Database& db, ReceiptEntry& e, int receiptId, const ReceiptAmo
     change("linkman", h.linkman);
     change("phone", h.phone);
     change("adr", h.adr);
-    change("zgname", h.zg);
-    change("kjname", h.kj);
-    change("skrname", h.skr);
-    if (storedText(m, "skfsname") != h.skfs) {
-        if (!h.skfs.isEmpty())
-            ensureNamed(db, QStringLiteral("aa_chargetype"), QStringLiteral("chargetypeid"), h.skfs);
-        change("skfsname", h.skfs);
+    change("zgname", h.supervisor);
+    change("kjname", h.accountant);
+    change("skrname", h.payee);
+    if (storedText(m, "skfsname") != h.paymentMethod) {
+        if (!h.paymentMethod.isEmpty())
+            ensureNamed(db, QStringLiteral("aa_chargetype"), QStringLiteral("chargetypeid"), h.paymentMethod);
+        change("skfsname", h.paymentMethod);
     }
     if (storedText(m, "remark") != h.remark) {
         if (!h.remark.isEmpty())

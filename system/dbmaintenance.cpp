@@ -186,7 +186,7 @@ std::optional<TableColumns> readReferenceSchema(bool upgraded)
         LogCaughtError(e);
         return std::nullopt;
     }
-    reference.ShareQuery1().finish();
+    reference.sharedQuery().finish();
     TableColumns tables;
     QString error;
     if (!readTableColumns(static_cast<sqlite3*>(reference.sqliteHandle()), &tables, &error))
@@ -293,7 +293,7 @@ bool upgradeCopy(const QString& file, FileProblem* problem)
                 problem->detail = e.message();
                 ok = false;
             }
-            copy.ShareQuery1().finish();
+            copy.sharedQuery().finish();
             copy.close();
         }
     }
@@ -402,7 +402,7 @@ MaintenanceResult CompactDataFile(Database& db)
         error = QStringLiteral("有未完成的事务。");
     } else {
         try {
-            db.ShareQuery1().finish();
+            db.sharedQuery().finish();
             db.exec(QStringLiteral("VACUUM INTO ?"), {temp});
             ok = CheckDatabaseFile(temp, &error) && replaceLiveFile(db, temp, &error);
         } catch (const DbError& e) {

@@ -7,20 +7,20 @@
 namespace BatchProgress {
 void start(int rows)
 {
-    if (Form_Importprocess) {
-        Form_Importprocess->showNow();
-        Form_Importprocess->start(rows);
+    if (AppProgressPopup) {
+        AppProgressPopup->showNow();
+        AppProgressPopup->start(rows);
     }
 }
 void step()
 {
-    if (Form_Importprocess)
-        Form_Importprocess->step();
+    if (AppProgressPopup)
+        AppProgressPopup->step();
 }
 void finish()
 {
-    if (Form_Importprocess)
-        Form_Importprocess->finish();
+    if (AppProgressPopup)
+        AppProgressPopup->finish();
 }
 }   // namespace BatchProgress
 

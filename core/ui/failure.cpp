@@ -13,8 +13,8 @@ QString FailureText(const std::exception& e)
 
 void ReportFailure(QWidget* parent, const std::exception& e)
 {
-    if (ShareDM1 && ShareDM1->inTransaction())
-        ShareDM1->rollback();
+    if (AppDb && AppDb->inTransaction())
+        AppDb->rollback();
     const QString text = FailureText(e);
     WriteErrorLog(ErrorLogEntry(kScreenFailureCode, text));
     MsgError(parent, text);

@@ -1,7 +1,7 @@
 #pragma once
 // The one failure path of the screens' event handlers. An event handler that
 // runs work (reads, saves, prints) wraps it in RunReported: whatever the work
-// throws is caught, an open transaction of ShareDM1 is rolled back, the
+// throws is caught, an open transaction of AppDb is rolled back, the
 // failure is written to the day's error log and shown in an "错误" message box
 // (through the UiServices seam). Some work is meant to stay quiet on screen (a
 // list that keeps its rows, a count that is given up, a notice not queued):

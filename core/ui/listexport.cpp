@@ -242,7 +242,7 @@ void ExportToExcel(ReportList* list) { ListViewToExcel(list); }
 
 void ExportRowsToExcel(const ExportList& data, QWidget* parent, int rowsPerSheet)
 {
-    ProgressPopup* popup = Form_Importprocess;
+    ProgressPopup* popup = AppProgressPopup;
     ExportProgress progress;
     if (popup) {
         popup->showNow();

@@ -157,14 +157,14 @@ void LoginDialog::FormShow()
         passwordEdit->setFocus();
         return;
     }
-    if (!ShareDM1) {
+    if (!AppDb) {
         operatorBox->addItem(QString());
         operatorBox->setFocus();
         return;
     }
-    operatorBox->addItems(LoginOperatorNames(*ShareDM1));
+    operatorBox->addItems(LoginOperatorNames(*AppDb));
     operatorBox->setCurrentIndex(0);
-    const RememberedLogin r = ReadRememberedLogin(*ShareDM1);
+    const RememberedLogin r = ReadRememberedLogin(*AppDb);
     if (!r.name.isEmpty()) {
         m_rememberedName = r.name;
         operatorBox->setEditText(r.name);
@@ -179,7 +179,7 @@ void LoginDialog::FormShow()
 
 void LoginDialog::onOkClicked()
 {
-    if (!ShareDM1)
+    if (!AppDb)
         return;
     LoginRequest req;
     req.mode = LoginMode;
@@ -189,7 +189,7 @@ void LoginDialog::onOkClicked()
     req.remember = rememberCheck->isChecked();
     LoginResult r;
     try {
-        r = PerformLogin(*ShareDM1, req);
+        r = PerformLogin(*AppDb, req);
     } catch (const std::exception& e) {
         ReportFailure(this, e);
         return;

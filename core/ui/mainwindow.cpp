@@ -70,7 +70,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     setObjectName(WindowId::MainWindow);
     setWindowTitle(QString::fromUtf8(kAppTitle));
     setMinimumSize(kMinWidth, kMinHeight);
-    Form_Main = this;
+    AppMainWindow = this;
 
     MdiArea = new QMdiArea(this);
     MdiArea->setObjectName(QStringLiteral("MdiArea"));
@@ -132,8 +132,8 @@ MainWindow::~MainWindow()
         h.showSmsStatus = nullptr;
         h.quitWithoutExitSequence = nullptr;
     }
-    if (Form_Main == this)
-        Form_Main = nullptr;
+    if (AppMainWindow == this)
+        AppMainWindow = nullptr;
 }
 
 QAction* MainWindow::addCommand(QMenu* menu, const QString& name, const QString& text, const Command& c)
@@ -415,8 +415,8 @@ void MainWindow::FormShow()
         onReceiptEntry();
     } catch (const DbError& e) {
         LogCaughtError(e);
-        if (ShareDM1)
-            ShareDM1->rollback();
+        if (AppDb)
+            AppDb->rollback();
         if (failure.isEmpty())
             failure = e.message();
     } catch (const std::exception& e) {
@@ -442,9 +442,9 @@ void MainWindow::FormShow()
 
 void MainWindow::LoadAccountSettings()
 {
-    if (!ShareDM1)
+    if (!AppDb)
         return;
-    const AccountSettingsResult r = ::LoadAccountSettings(*ShareDM1);
+    const AccountSettingsResult r = ::LoadAccountSettings(*AppDb);
     setWindowTitle(r.caption);
     if (m_remindAction && r.reminderCount >= 0)
         m_remindAction->setText(ReminderCaption(r.reminderCount));
@@ -556,8 +556,8 @@ void MainWindow::CloseWithoutQuestion()
 void EndOnTerminationSignals()
 {
     WatchTerminationSignals([] {
-        if (Form_Main)
-            Form_Main->CloseWithoutQuestion();
+        if (AppMainWindow)
+            AppMainWindow->CloseWithoutQuestion();
         // Leaves every event loop, a modal dialog's as well.
         QCoreApplication::exit(0);
     });
@@ -620,7 +620,7 @@ void MainWindow::closeEvent(QCloseEvent* e)
         e->ignore();
         return;
     }
-    HintPopup* hint = Form_XT_MyHint;
+    HintPopup* hint = AppWaitPopup;
     if (hint) {
         hint->setText(QStringLiteral("正在备份数据，请稍候......"));
         hint->showNow();

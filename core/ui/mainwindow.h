@@ -97,7 +97,7 @@ private:
     QAction* m_remindAction = nullptr;
 };
 
-inline MainWindow* Form_Main = nullptr;
+inline MainWindow* AppMainWindow = nullptr;   // the one main window (design name Form_Main)
 
 // SIGTERM and SIGHUP (kill, the desktop session ending) end the program as
 // 退出系统 does, without the question; before the main window exists they end

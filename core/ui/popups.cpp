@@ -135,20 +135,20 @@ SharedImageLists::SharedImageLists(QObject* parent) : QObject(parent)
 
 void CreateSharedPopups()
 {
-    if (!Form_XT_ShareControl)
-        Form_XT_ShareControl = new SharedImageLists(qApp);
-    if (!Form_XT_MyHint)
-        Form_XT_MyHint = new HintPopup();
-    if (!Form_Importprocess)
-        Form_Importprocess = new ProgressPopup();
+    if (!AppImageLists)
+        AppImageLists = new SharedImageLists(qApp);
+    if (!AppWaitPopup)
+        AppWaitPopup = new HintPopup();
+    if (!AppProgressPopup)
+        AppProgressPopup = new ProgressPopup();
 }
 
 void DestroySharedPopups()
 {
-    delete Form_Importprocess;
-    Form_Importprocess = nullptr;
-    delete Form_XT_MyHint;
-    Form_XT_MyHint = nullptr;
-    delete Form_XT_ShareControl;
-    Form_XT_ShareControl = nullptr;
+    delete AppProgressPopup;
+    AppProgressPopup = nullptr;
+    delete AppWaitPopup;
+    AppWaitPopup = nullptr;
+    delete AppImageLists;
+    AppImageLists = nullptr;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The shared popups, created once at start-up after the main window and used
 // through their global instances (null before start-up, e.g. in tests):
-//  * Form_XT_MyHint: the wait popup while a list loads or a long command runs;
-//  * Form_Importprocess: the progress popup of batch operations and the export;
-//  * Form_XT_ShareControl: never shown, holds the shared image lists.
+//  * AppWaitPopup: the wait popup while a list loads or a long command runs;
+//  * AppProgressPopup: the progress popup of batch operations and the export;
+//  * AppImageLists: never shown, holds the shared image lists.
 #include <QDialog>
 #include <QList>
 #include <QIcon>
@@ -46,9 +46,9 @@ public:
     static constexpr int GridRowHeight = 20;
 };
 
-inline HintPopup* Form_XT_MyHint = nullptr;
-inline ProgressPopup* Form_Importprocess = nullptr;
-inline SharedImageLists* Form_XT_ShareControl = nullptr;
+inline HintPopup* AppWaitPopup = nullptr;             // design name Form_XT_MyHint
+inline ProgressPopup* AppProgressPopup = nullptr;     // design name Form_Importprocess
+inline SharedImageLists* AppImageLists = nullptr;     // design name Form_XT_ShareControl
 
 // Creates the three shared instances (start-up, after the main window).
 void CreateSharedPopups();

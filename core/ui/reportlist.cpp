@@ -231,15 +231,15 @@ void ReportList::sortRows()
         return;
     // A sort of this many rows (with the relayout after it) passes a fifth of
     // a second: the wait popup says so.
-    const bool hint = rowCount() >= kSortHintRows && Form_XT_MyHint;
+    const bool hint = rowCount() >= kSortHintRows && AppWaitPopup;
     if (hint)
-        Form_XT_MyHint->showNow();
+        AppWaitPopup->showNow();
     ++m_guard;
     m_model->sortRows(SortColumn, SortAsText, SortInvert);
     --m_guard;
     if (hint) {
         executeDelayedItemsLayout();
-        Form_XT_MyHint->hide();
+        AppWaitPopup->hide();
     }
     if (const int s = selectedRow(); s >= 0)
         setCurrentRow(s + 1);

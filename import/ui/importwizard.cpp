@@ -411,28 +411,28 @@ void ImportWizard::runImport()
     progressBar->setRange(0, qMax(rows, 1));
     progressBar->setValue(0);
     progressBar->repaint();
-    if (Form_Importprocess) {
-        Form_Importprocess->start(rows);
-        Form_Importprocess->showNow();
+    if (AppProgressPopup) {
+        AppProgressPopup->start(rows);
+        AppProgressPopup->showNow();
     }
     const int every = qMax(1, rows / 100);
     auto progress = [&](int done, int total) {
         progressBar->setValue(done);
-        if (Form_Importprocess)
-            Form_Importprocess->step();
+        if (AppProgressPopup)
+            AppProgressPopup->step();
         if (done % every == 0 || done == total)
             progressBar->repaint();
         emit rowImported(done, total);
     };
     ImportRun run;
-    if (ShareDM1) {
+    if (AppDb) {
         const ::ImportKind kind = kindOf();
         const ImportMapping m = mapping();
-        run = m_design == Design::Receipts ? ImportReceiptsWorker(*ShareDM1, m_sheet, m, kind, CurrentOperatorName, AmountDecimals, progress)
-                                           : ImportMasterDataWorker(*ShareDM1, m_sheet, m, kind, progress);
+        run = m_design == Design::Receipts ? ImportReceiptsWorker(*AppDb, m_sheet, m, kind, CurrentOperatorName, AmountDecimals, progress)
+                                           : ImportMasterDataWorker(*AppDb, m_sheet, m, kind, progress);
     }
-    if (Form_Importprocess)
-        Form_Importprocess->finish();
+    if (AppProgressPopup)
+        AppProgressPopup->finish();
     for (const QString& l : run.successLines)
         successList->addTopLevelItem(new QTreeWidgetItem(QStringList{l}));
     for (const QString& l : run.errorLines)

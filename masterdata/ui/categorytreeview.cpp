@@ -36,10 +36,10 @@ void SetNodeData(QTreeWidgetItem* node, const CategoryNode& data)
 
 void LoadTreeFromTable(bool root, QTreeWidget* tree, const QString& table, const QString& keyField)
 {
-    if (!tree || !ShareDM1)
+    if (!tree || !AppDb)
         return;
     bool ok = false;
-    const QList<CategoryNode> rows = LoadCategoryRows(*ShareDM1, table, keyField, &ok);
+    const QList<CategoryNode> rows = LoadCategoryRows(*AppDb, table, keyField, &ok);
     if (!ok)
         return;
 

@@ -169,7 +169,7 @@ void CategoryTreeWindow::onEditClicked()
 void CategoryTreeWindow::onDeleteClicked()
 {
     QTreeWidgetItem* node = selectedNode();
-    if (!node || !ShareDM1)
+    if (!node || !AppDb)
         return;
     if (!MsgAsk(this, QStringLiteral("是否确定删除数据？")))
         return;
@@ -177,7 +177,7 @@ void CategoryTreeWindow::onDeleteClicked()
         MsgInfo(this, QStringLiteral("该类别包含下级分类，请先删除下级分类！"));
         return;
     }
-    if (DeleteCategory(*ShareDM1, NodeData(node).id))
+    if (DeleteCategory(*AppDb, NodeData(node).id))
         delete node;
     else
         MsgInfo(this, QStringLiteral("删除失败！"));
@@ -185,11 +185,11 @@ void CategoryTreeWindow::onDeleteClicked()
 
 void CategoryTreeWindow::onDeleteAll()
 {
-    if (!ShareDM1)
+    if (!AppDb)
         return;
     if (!MsgAsk(this, QStringLiteral("是否确定删除所有数据？")))
         return;
-    if (DeleteAllCategories(*ShareDM1)) {
+    if (DeleteAllCategories(*AppDb)) {
         tree->clear();
     } else {
         MsgInfo(this, QStringLiteral("删除失败！"));
@@ -269,9 +269,9 @@ bool CategoryDialog::fail(const QString& message, QLineEdit* focus)
 
 bool CategoryDialog::Save()
 {
-    if (!ShareDM1)
+    if (!AppDb)
         return false;
-    Database& db = *ShareDM1;
+    Database& db = *AppDb;
     const QString name = nameEdit->text();
     const QString code = codeEdit->text();
     if (name.trimmed().isEmpty())

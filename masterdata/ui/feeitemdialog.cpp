@@ -108,8 +108,8 @@ void FeeItemDialog::FormShow()
     FillTreeFrame(categoryPicker, QStringLiteral("aa_goodstype"), QStringLiteral("goodstypeid"));
     categoryPicker->hide();
     unitBox->clear();
-    if (ShareDM1)
-        unitBox->addItems(SimpleMaster::Names(*ShareDM1, SimpleKind::Unit));
+    if (AppDb)
+        unitBox->addItems(SimpleMaster::Names(*AppDb, SimpleKind::Unit));
     unitBox->setEditText(QString());
     RecordDialog::FormShow();
 }
@@ -203,9 +203,9 @@ QStringList FeeItemDialog::rowCells(const QString& code) const
 
 bool FeeItemDialog::SaveEditRecord(int mode)
 {
-    if (!ShareDM1)
+    if (!AppDb)
         return false;
-    Database& db = *ShareDM1;
+    Database& db = *AppDb;
     const QString code = codeEdit->text().trimmed();
     if (mode == 1 && code.isEmpty())
         return fail(QStringLiteral("编号不能为空！"), codeEdit);

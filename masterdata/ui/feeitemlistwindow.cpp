@@ -75,11 +75,11 @@ void FeeItemListWindow::setConditionAll() { Condition = FeeItems::AllItems(); }
 
 void FeeItemListWindow::RefreshList()
 {
-    if (!ShareDM1)
+    if (!AppDb)
         return;
     WaitPopup wait;
     ListRows rows;
-    if (!FeeItems::LoadRows(*ShareDM1, Condition, &rows)) {
+    if (!FeeItems::LoadRows(*AppDb, Condition, &rows)) {
         list->updateStatus();
         return;
     }

@@ -128,9 +128,9 @@ bool MasterListWindow::hasBatchRows() const { return list->rowCount() > 0 && !li
 BatchResult MasterListWindow::DeleteRows()
 {
     BatchResult r;
-    if (!ShareDM1)
+    if (!AppDb)
         return r;
-    Database& db = *ShareDM1;
+    Database& db = *AppDb;
     r = BatchRunner::run(
         list, BatchRunner::LastToFirst,
         [&](int row) {
@@ -162,9 +162,9 @@ void MasterListWindow::onDeleteClicked()
 
 BatchResult MasterListWindow::updateBatchRows(const std::function<bool(Database& db, int row, QStringList* cells)>& update)
 {
-    if (!ShareDM1)
+    if (!AppDb)
         return {};
-    Database& db = *ShareDM1;
+    Database& db = *AppDb;
     const BatchResult r = BatchRunner::run(
         list, BatchRunner::FirstToLast,
         [&](int row) {

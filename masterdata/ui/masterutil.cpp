@@ -56,22 +56,22 @@ void CloseWindowOf(QWidget* w)
 
 WaitPopup::WaitPopup()
 {
-    if (Form_XT_MyHint)
-        Form_XT_MyHint->showNow();
+    if (AppWaitPopup)
+        AppWaitPopup->showNow();
 }
 
 WaitPopup::~WaitPopup()
 {
-    if (Form_XT_MyHint)
-        Form_XT_MyHint->hide();
+    if (AppWaitPopup)
+        AppWaitPopup->hide();
 }
 
 QIcon TreeNodeIcon()
 {
-    if (!Form_XT_ShareControl || Form_XT_ShareControl->ImgTree.size() < 2)
+    if (!AppImageLists || AppImageLists->ImgTree.size() < 2)
         return {};
-    QIcon icon = Form_XT_ShareControl->ImgTree.at(0);
-    const QIcon selected = Form_XT_ShareControl->ImgTree.at(1);
+    QIcon icon = AppImageLists->ImgTree.at(0);
+    const QIcon selected = AppImageLists->ImgTree.at(1);
     for (const QSize& s : selected.availableSizes())
         icon.addPixmap(selected.pixmap(s), QIcon::Selected);
     return icon;

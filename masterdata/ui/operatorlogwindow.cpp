@@ -47,10 +47,10 @@ void OperatorLogWindow::showEvent(QShowEvent* event)
 
 void OperatorLogWindow::RefreshList()
 {
-    if (!ShareDM1)
+    if (!AppDb)
         return;
     bool ok = false;
-    const QList<OpLogEntry> entries = ReadOpLog(*ShareDM1, ReceiptId, LogFlag, &ok);
+    const QList<OpLogEntry> entries = ReadOpLog(*AppDb, ReceiptId, LogFlag, &ok);
     if (!ok) {
         list->clearRows();   // a failed query leaves the list empty
         return;

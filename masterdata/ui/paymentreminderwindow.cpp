@@ -95,7 +95,7 @@ void PaymentReminderWindow::RefreshList()
     // and the list agrees with the reminder count of the main window.
     DaysAhead = ReminderDaysAhead;
     StudentWidgets::Reload(list, [this](ListRows* rows) {
-        return Students::LoadReminderRows(*ShareDM1, DaysAhead, Clock::today(), rows);
+        return Students::LoadReminderRows(*AppDb, DaysAhead, Clock::today(), rows);
     });
 }
 

@@ -110,10 +110,10 @@ void SimpleMasterListWindow::showEvent(QShowEvent* event)
 
 void SimpleMasterListWindow::RefreshList()
 {
-    if (!ShareDM1)
+    if (!AppDb)
         return;
     QList<QStringList> rows;
-    if (!SimpleMaster::LoadRows(*ShareDM1, m_config, &rows))
+    if (!SimpleMaster::LoadRows(*AppDb, m_config, &rows))
         return;   // the list keeps its rows, no message
     list->fillRows(rows);
 }
@@ -151,11 +151,11 @@ void SimpleMasterListWindow::onEditClicked()
 void SimpleMasterListWindow::onDeleteClicked()
 {
     const int row = list->selectedRow();
-    if (row < 0 || !ShareDM1)
+    if (row < 0 || !AppDb)
         return;
     if (!MsgAsk(this, QStringLiteral("是否确定删除数据？")))
         return;
-    if (SimpleMaster::DeleteOne(*ShareDM1, m_config, list->hiddenText(row, 0)))
+    if (SimpleMaster::DeleteOne(*AppDb, m_config, list->hiddenText(row, 0)))
         list->removeRow(row, true);
     else
         MsgInfo(this, QStringLiteral("删除失败！"));
@@ -163,11 +163,11 @@ void SimpleMasterListWindow::onDeleteClicked()
 
 void SimpleMasterListWindow::onDeleteAll()
 {
-    if (list->rowCount() == 0 || !ShareDM1)
+    if (list->rowCount() == 0 || !AppDb)
         return;
     if (!MsgAsk(this, QStringLiteral("是否确定删除所有数据？")))
         return;
-    if (SimpleMaster::DeleteAll(*ShareDM1, m_config))
+    if (SimpleMaster::DeleteAll(*AppDb, m_config))
         list->clearRows();
     else
         MsgInfo(this, QStringLiteral("删除失败！"));
@@ -268,9 +268,9 @@ bool SimpleMasterDialog::fail(const QString& message)
 
 bool SimpleMasterDialog::SaveEditRecord(int mode)
 {
-    if (!ShareDM1)
+    if (!AppDb)
         return false;
-    Database& db = *ShareDM1;
+    Database& db = *AppDb;
     const QString name = nameEdit->text();
     const QString code = nameCodeEdit->text();
     if (name.isEmpty())

@@ -83,7 +83,7 @@ void StaffListWindow::RefreshList()
 {
     StudentWidgets::Reload(list, [](ListRows* rows) {
         QList<QStringList> staff;
-        if (!Staff::LoadRows(*ShareDM1, &staff))
+        if (!Staff::LoadRows(*AppDb, &staff))
             return false;
         for (const QStringList& cells : staff)
             rows->append(cells);
@@ -130,12 +130,12 @@ void StaffListWindow::onExport()
 void StaffListWindow::onDeleteClicked()
 {
     const int row = list->selectedRow();
-    if (row < 0 || !ShareDM1 || !allowed())
+    if (row < 0 || !AppDb || !allowed())
         return;
     const int staffId = list->hiddenInt(row, kHiddenId);
     QString refusal;
     try {
-        refusal = Staff::DeleteRefusal(*ShareDM1, staffId, list->text(row, Staff::CellType));
+        refusal = Staff::DeleteRefusal(*AppDb, staffId, list->text(row, Staff::CellType));
     } catch (const DbError& e) {
         LogCaughtError(e);
         MsgInfo(this, QStringLiteral("删除失败！"));
@@ -148,7 +148,7 @@ void StaffListWindow::onDeleteClicked()
     if (!MsgAsk(this, QStringLiteral("是否确定删除数据？")))
         return;
     const QPersistentModelIndex at = list->persistentRow(row);
-    if (!Staff::Delete(*ShareDM1, staffId)) {
+    if (!Staff::Delete(*AppDb, staffId)) {
         MsgInfo(this, QStringLiteral("删除失败！"));
         return;
     }
@@ -233,12 +233,12 @@ bool StaffDialog::IsChanged() const { return Staff::Differs(Loaded, shown()); }
 
 bool StaffDialog::SaveEditRecord(int mode)
 {
-    if (!ShareDM1)
+    if (!AppDb)
         return false;
     const Staff::Member now = shown();
     if (mode == 1 && currentItemRow() >= 0)
         RecordId = OwnerList->rows()->cells(currentItemRow()).value(Staff::CellStaffId).toInt();
-    const Staff::SaveResult r = Staff::Save(*ShareDM1, mode, Loaded, now, RecordId);
+    const Staff::SaveResult r = Staff::Save(*AppDb, mode, Loaded, now, RecordId);
     if (!r.ok) {
         if (mode == 0)
             RecordId = r.staffId;

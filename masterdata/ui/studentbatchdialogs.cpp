@@ -56,8 +56,8 @@ StudentValueDialog::StudentValueDialog(Kind kind, QWidget* parent) : QDialog(par
 
     valueBox->addItem(QString());
     if (UpdateKind == Class) {
-        if (ShareDM1 && ShareDM1->OpenQuery(QStringLiteral("aa_stuclass"), QStringLiteral("name"), QStringLiteral("name asc"), QString())) {
-            QSqlQuery& q = ShareDM1->ShareQuery1();
+        if (AppDb && AppDb->OpenQuery(QStringLiteral("aa_stuclass"), QStringLiteral("name"), QStringLiteral("name asc"), QString())) {
+            QSqlQuery& q = AppDb->sharedQuery();
             while (q.next())
                 valueBox->addItem(q.value(0).toString());
             q.finish();

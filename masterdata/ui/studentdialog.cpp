@@ -100,8 +100,8 @@ StudentDialog::StudentDialog(QWidget* parent) : RecordDialog(parent)
 void StudentDialog::FormShow()
 {
     classBox->clear();
-    if (ShareDM1 && ShareDM1->OpenQuery(QStringLiteral("aa_stuclass"), QStringLiteral("name"), QStringLiteral("name asc"), QString())) {
-        QSqlQuery& q = ShareDM1->ShareQuery1();
+    if (AppDb && AppDb->OpenQuery(QStringLiteral("aa_stuclass"), QStringLiteral("name"), QStringLiteral("name asc"), QString())) {
+        QSqlQuery& q = AppDb->sharedQuery();
         QStringList names;
         while (q.next())
             names << q.value(0).toString();
@@ -175,12 +175,12 @@ bool StudentDialog::IsChanged() const { return Students::Differs(Loaded, shown()
 
 bool StudentDialog::SaveEditRecord(int mode)
 {
-    if (!ShareDM1)
+    if (!AppDb)
         return false;
     const Students::Student now = shown();
     if (mode == 1 && currentItemRow() >= 0)
         RecordId = OwnerList->rows()->cells(currentItemRow()).value(Students::CellStudentId).toInt();
-    const Students::SaveResult r = Students::Save(*ShareDM1, mode, Loaded, now, RecordId);
+    const Students::SaveResult r = Students::Save(*AppDb, mode, Loaded, now, RecordId);
     if (!r.ok) {
         if (mode == 0)
             RecordId = r.studentId;

@@ -43,8 +43,8 @@ void FillClassTree(QTreeWidget* tree)
     const QIcon icon = TreeNodeIcon();
     auto* root = new QTreeWidgetItem(tree, {kRoot});
     root->setIcon(0, icon);
-    if (ShareDM1 && ShareDM1->OpenQuery(QStringLiteral("aa_stuclass"), QStringLiteral("name"), QStringLiteral("name asc"), QString())) {
-        QSqlQuery& q = ShareDM1->ShareQuery1();
+    if (AppDb && AppDb->OpenQuery(QStringLiteral("aa_stuclass"), QStringLiteral("name"), QStringLiteral("name asc"), QString())) {
+        QSqlQuery& q = AppDb->sharedQuery();
         while (q.next()) {
             auto* node = new QTreeWidgetItem(root, {q.value(0).toString()});
             node->setIcon(0, icon);
@@ -99,7 +99,7 @@ void SetStudentColumns(ReportList* list, const QList<int>& widths)
 
 void Reload(ReportList* list, const std::function<bool(ListRows*)>& load)
 {
-    if (!ShareDM1)
+    if (!AppDb)
         return;
     WaitPopup wait;
     ListRows rows;
@@ -114,7 +114,7 @@ void ReloadStudents(ReportList* list, bool (*load)(Database&, const SqlCondition
                     const SqlCondition& condition)
 {
     Reload(list, [&](ListRows* rows) {
-        return load(*ShareDM1, condition.isEmpty() ? Students::AllStudents() : condition, rows);
+        return load(*AppDb, condition.isEmpty() ? Students::AllStudents() : condition, rows);
     });
 }
 

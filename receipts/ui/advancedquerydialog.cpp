@@ -101,11 +101,11 @@ GroupCondition::Input AdvancedQueryDialog::input() const
     in.linkman = Linkman.filter();
     in.supervisor = Supervisor.filter();
     in.accountant = Accountant.filter();
-    in.receiver = Receiver.filter();
+    in.payee = Receiver.filter();
     in.itemCode = ItemCode.filter();
     in.itemName = ItemName.filter();
     in.lineRemark = LineRemark.filter();
-    in.payment = Payment.filter();
+    in.paymentMethod = Payment.filter();
     return in;
 }
 

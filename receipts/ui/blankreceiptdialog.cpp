@@ -70,10 +70,10 @@ BlankReceiptDialog::BlankReceiptDialog(QWidget* parent) : QDialog(parent)
 void BlankReceiptDialog::loadStyles()
 {
     printStyleBox->clear();
-    if (!ShareDM1)
+    if (!AppDb)
         return;
     try {
-        for (const StyleRow& r : ListPrintStyles(*ShareDM1))
+        for (const StyleRow& r : ListPrintStyles(*AppDb))
             printStyleBox->addItem(r.styleName, r.recId);
     } catch (const DbError& e) {
         LogCaughtError(e);

@@ -119,11 +119,11 @@ bool PrintStyleDialog::onSaveClicked()
         prepare();
     bool ok = false;
     RunReported(this, [&] {
-        if (!ShareDM1)
+        if (!AppDb)
             return;
         const StyleResult r = EditMode == 1
-                                  ? ChangeStyle(*ShareDM1, CurrentRow, styleNameEdit->text(), titleEdit->text(), defaultStyleCheck->isChecked())
-                                  : SaveNewStyle(*ShareDM1, styleNameEdit->text(), titleEdit->text(), defaultStyleCheck->isChecked(), SourceFile);
+                                  ? ChangeStyle(*AppDb, CurrentRow, styleNameEdit->text(), titleEdit->text(), defaultStyleCheck->isChecked())
+                                  : SaveNewStyle(*AppDb, styleNameEdit->text(), titleEdit->text(), defaultStyleCheck->isChecked(), SourceFile);
         if (!r.ok) {
             MsgInfo(this, r.message);
             if (r.focusName)
@@ -185,7 +185,7 @@ QStringList PrintStyleWindow::rowCells(const StyleRow& r)
 void PrintStyleWindow::loadRows()
 {
     RunReported(this, [&] {
-        m_rows = ShareDM1 ? ListPrintStyles(*ShareDM1) : QList<StyleRow>();
+        m_rows = AppDb ? ListPrintStyles(*AppDb) : QList<StyleRow>();
         ListRows rows;
         for (const StyleRow& r : m_rows)
             rows.append(rowCells(r));
@@ -301,7 +301,7 @@ void PrintStyleWindow::onDeleteStyleClicked()
         return;
     const StyleRow row = *r;
     RunReported(this, [&] {
-        DeleteStyle(*ShareDM1, row);
+        DeleteStyle(*AppDb, row);
         m_rows.removeIf([&](const StyleRow& x) { return x.recId == row.recId; });
         if (const int row = styleList->currentIndex().row(); row >= 0)
             styleList->removeRow(row, false);

@@ -31,8 +31,8 @@ bool ReceiptEditWindow::load()
         return frame()->model().loaded;
     m_loaded = true;
     // A receipt holding several lines is edited in the grid whatever its kind.
-    if (NoDetail && ShareDM1)
-        RunReported(this, [this] { NoDetail = EditLayoutOf(*ShareDM1, ReceiptId, NoDetail); });
+    if (NoDetail && AppDb)
+        RunReported(this, [this] { NoDetail = EditLayoutOf(*AppDb, ReceiptId, NoDetail); });
     if (NoDetail) {
         // Kept at its fixed size and centred rather than laid out; built while
         // the window is being shown, so it is shown by hand.

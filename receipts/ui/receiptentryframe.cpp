@@ -195,7 +195,7 @@ void enterField(QWidget* w)
 // ------------------------------------------------------------ shared frame
 
 ReceiptEntryFrame::ReceiptEntryFrame(ReceiptEntry::Layout layout, QWidget* parent)
-    : QFrame(parent), m_model(*ShareDM1, layout, CurrentAccountSettings(), CurrentOperatorName)
+    : QFrame(parent), m_model(*AppDb, layout, CurrentAccountSettings(), CurrentOperatorName)
 {
     headerPanel = new QWidget(this);
     headerPanel->setObjectName(QStringLiteral("HeaderPanel"));
@@ -309,10 +309,10 @@ QWidget* ReceiptEntryFrame::saveOrPreview() const
 void ReceiptEntryFrame::showPickLists()
 {
     setComboItems(classBox, m_model.lists.classes);
-    setComboItems(supervisorBox, m_model.lists.zg);
-    setComboItems(accountantBox, m_model.lists.kj);
-    setComboItems(payeeBox, m_model.lists.skr);
-    setComboItems(paymentMethodBox, m_model.lists.skfs);
+    setComboItems(supervisorBox, m_model.lists.supervisor);
+    setComboItems(accountantBox, m_model.lists.accountant);
+    setComboItems(payeeBox, m_model.lists.payee);
+    setComboItems(paymentMethodBox, m_model.lists.paymentMethod);
     setComboItems(remarkBox, m_model.lists.remarks);
     printStyleBox->clear();
     for (const auto& s : m_model.lists.styles)
@@ -354,10 +354,10 @@ void ReceiptEntryFrame::showHeader()
     linkmanEdit->setText(h.linkman);
     phoneEdit->setText(h.phone);
     addressEdit->setText(h.adr);
-    setComboText(supervisorBox, h.zg);
-    setComboText(accountantBox, h.kj);
-    setComboText(payeeBox, h.skr);
-    setComboText(paymentMethodBox, h.skfs);
+    setComboText(supervisorBox, h.supervisor);
+    setComboText(accountantBox, h.accountant);
+    setComboText(payeeBox, h.payee);
+    setComboText(paymentMethodBox, h.paymentMethod);
     setComboText(remarkBox, h.remark);
     m_syncing = false;
 }
@@ -374,10 +374,10 @@ void ReceiptEntryFrame::readHeader()
     h.linkman = linkmanEdit->text();
     h.phone = phoneEdit->text();
     h.adr = addressEdit->text();
-    h.zg = supervisorBox->currentText();
-    h.kj = accountantBox->currentText();
-    h.skr = payeeBox->currentText();
-    h.skfs = paymentMethodBox->currentText();
+    h.supervisor = supervisorBox->currentText();
+    h.accountant = accountantBox->currentText();
+    h.payee = payeeBox->currentText();
+    h.paymentMethod = paymentMethodBox->currentText();
     h.remark = remarkBox->currentText();
     readLayoutPart();
 }
@@ -662,8 +662,8 @@ void ReceiptEntryFrame::onPreviewClicked()
         });
     }
     const SmsSettings sms = CurrentSmsSettings();
-    if (printed && sms.sendType == 2 && ShareDM1)
-        QueueReceiptSms(*ShareDM1, sms, m_model.ReceiptId, m_model.SavedReceiptNumber);
+    if (printed && sms.sendType == 2 && AppDb)
+        QueueReceiptSms(*AppDb, sms, m_model.ReceiptId, m_model.SavedReceiptNumber);
 }
 
 void ReceiptEntryFrame::onNewReceiptClicked()

@@ -41,8 +41,8 @@ QToolButton* stripButton(QWidget* parent, const char* name, const QString& capti
 
 void storeMode(bool oneItem)
 {
-    if (ShareDM1)   // a failed store is not reported: the stored setting keeps its old value
-        StoreReceiptLayout(*ShareDM1, oneItem);
+    if (AppDb)   // a failed store is not reported: the stored setting keeps its old value
+        StoreReceiptLayout(*AppDb, oneItem);
 }
 
 }   // namespace
@@ -161,11 +161,11 @@ void ReceiptEntryPage::showLayout(bool oneItem, bool checkCode)
     ReceiptEntryFrame* other = oneItem ? static_cast<ReceiptEntryFrame*>(GridFrame) : static_cast<ReceiptEntryFrame*>(OneItemFrame);
     layoutSwitchButton->setText(oneItem ? kToOneItem : kToGrid);
     target->show();
-    if (checkCode && target->saveButton->isEnabled() && ShareDM1) {
+    if (checkCode && target->saveButton->isEnabled() && AppDb) {
         // The number shown may have been taken by the other layout meanwhile.
         try {
-            if (ReceiptNumberTaken(*ShareDM1, target->receiptNumberEdit->text())) {
-                const QString code = NextReceiptNumber(*ShareDM1, 4);
+            if (ReceiptNumberTaken(*AppDb, target->receiptNumberEdit->text())) {
+                const QString code = NextReceiptNumber(*AppDb, 4);
                 target->model().header.receiptNumber = code;
                 target->model().drawnReceiptNumber = code;
                 target->receiptNumberEdit->setText(code);

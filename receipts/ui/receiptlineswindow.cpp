@@ -134,8 +134,8 @@ ReceiptLines::Filters LinesReportWindow::filters() const
     f.linkman = Linkman.filter();
     f.supervisor = Supervisor.filter();
     f.accountant = Accountant.filter();
-    f.receiver = Receiver.filter();
-    f.payment = Payment.filter();
+    f.payee = Receiver.filter();
+    f.paymentMethod = Payment.filter();
     f.itemCode = ItemCode.filter();
     f.itemName = ItemName.filter();
     return f;
@@ -191,11 +191,11 @@ ReceiptLinesWindow::ReceiptLinesWindow(QWidget* parent)
 
 void ReceiptLinesWindow::runQuery()
 {
-    if (!ShareDM1)
+    if (!AppDb)
         return;
     LoadingHint hint;
     resultList->clearRows();   // before the query, so that two lists are never held
-    showResult(ReceiptLines::LoadLines(*ShareDM1, Condition));
+    showResult(ReceiptLines::LoadLines(*AppDb, Condition));
 }
 
 // ---------------------------------------------------------------- 单据汇总
@@ -229,11 +229,11 @@ void ReceiptTotalsWindow::setGrouping(int g)
 
 void ReceiptTotalsWindow::runQuery()
 {
-    if (!ShareDM1)
+    if (!AppDb)
         return;
     LoadingHint hint;
     const int g = grouping();
     resultList->clearRows();
     resultList->setColumns(listColumns(ReceiptLines::TotalsColumns(g)));
-    showResult(ReceiptLines::LoadTotals(*ShareDM1, g, Condition));
+    showResult(ReceiptLines::LoadTotals(*AppDb, g, Condition));
 }

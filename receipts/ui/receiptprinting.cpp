@@ -34,9 +34,9 @@ bool PreviewOrPrint(const rpt::PreparedReport& pages, const QString& name, QWidg
 
 bool PrintReceipt(bool design, int receiptId, const QString& receiptNumber, int styleRecId, int pageCount, QWidget* parent)
 {
-    if (!ShareDM1)
+    if (!AppDb)
         return false;
-    Database& db = *ShareDM1;
+    Database& db = *AppDb;
     try {
         PrintStyle style;
         rpt::Report report;
@@ -65,17 +65,17 @@ bool PrintReceipt(bool design, int receiptId, const QString& receiptNumber, int 
 
 void PrintReceipts(ReportList* list, int styleRecId, QWidget* parent)
 {
-    if (!ShareDM1 || !list)
+    if (!AppDb || !list)
         return;
-    Database& db = *ShareDM1;
+    Database& db = *AppDb;
     // The rows of the job in list order: the ticked ones, or the selected one alone.
     QList<QPersistentModelIndex> rows;
     for (int row : list->batchRows())
         rows.append(list->persistentRow(row));
     if (rows.isEmpty())
         return;
-    if (list->rows()->icons().size() < 2 && Form_XT_ShareControl)
-        list->rows()->setIcons(Form_XT_ShareControl->ReceiptStateIcons);
+    if (list->rows()->icons().size() < 2 && AppImageLists)
+        list->rows()->setIcons(AppImageLists->ReceiptStateIcons);
     try {
         PrintStyle style;
         rpt::Report report;
@@ -85,17 +85,17 @@ void PrintReceipts(ReportList* list, int styleRecId, QWidget* parent)
         struct WaitPopup {
             WaitPopup()
             {
-                if (Form_XT_MyHint) {
-                    Form_XT_MyHint->setText(QStringLiteral("正在准备报表，请稍候......"));
-                    Form_XT_MyHint->showNow();
+                if (AppWaitPopup) {
+                    AppWaitPopup->setText(QStringLiteral("正在准备报表，请稍候......"));
+                    AppWaitPopup->showNow();
                 }
             }
             ~WaitPopup() { close(); }
             void close()
             {
-                if (Form_XT_MyHint && !closed) {
-                    Form_XT_MyHint->hide();
-                    Form_XT_MyHint->setText(HintPopup::defaultText());
+                if (AppWaitPopup && !closed) {
+                    AppWaitPopup->hide();
+                    AppWaitPopup->setText(HintPopup::defaultText());
                 }
                 closed = true;
             }

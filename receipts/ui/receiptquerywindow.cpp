@@ -64,9 +64,9 @@ QStringList rowCells(const ReceiptRow& r)
 int numberColumnWidth(const ReportList* list)
 {
     QStringList samples{QStringLiteral("SK-20190430-0001")};
-    if (ShareDM1) {
+    if (AppDb) {
         try {
-            samples << NextReceiptNumber(*ShareDM1, 4);
+            samples << NextReceiptNumber(*AppDb, 4);
         } catch (const DbError& e) {
             LogCaughtError(e);
             // No rule to read: the delivered rule's number is the measure.
@@ -130,10 +130,10 @@ ReceiptQueryWindow::ReceiptQueryWindow(QWidget* parent) : QWidget(parent)
     receiptList->setColumns(listColumns(ReceiptColumns()));
     receiptList->SortInvert = 0;   // here the first click sorts text ascending
     // A row not printed keeps an empty image, so that every number lines up.
-    if (Form_XT_ShareControl && Form_XT_ShareControl->ReceiptStateIcons.size() > kPrintedIcon) {
+    if (AppImageLists && AppImageLists->ReceiptStateIcons.size() > kPrintedIcon) {
         QPixmap none(20, 20);
         none.fill(Qt::transparent);
-        receiptList->rows()->setIcons({QIcon(none), Form_XT_ShareControl->ReceiptStateIcons.at(kPrintedIcon)});
+        receiptList->rows()->setIcons({QIcon(none), AppImageLists->ReceiptStateIcons.at(kPrintedIcon)});
     }
     fitNumberColumn();
     copyButton = PlainButton(this, "BitBtn2", QStringLiteral("复制单据"));
@@ -258,7 +258,7 @@ bool ReceiptQueryWindow::eventFilter(QObject* watched, QEvent* event)
 
 void ReceiptQueryWindow::QueryReceipts()
 {
-    if (!ShareDM1)
+    if (!AppDb)
         return;
     LoadingHint hint;
     SelectedReceiptId = 0;
@@ -266,7 +266,7 @@ void ReceiptQueryWindow::QueryReceipts()
     // the query has run (a failing query leaves them), so two lists are never held.
     ListRows rows;
     bool started = false;
-    LoadReceipts(*ShareDM1, Condition, &rows, [this, &started] {
+    LoadReceipts(*AppDb, Condition, &rows, [this, &started] {
         started = true;
         lineList->clearRows();
         receiptList->clearRows();
@@ -291,10 +291,10 @@ void ReceiptQueryWindow::rowSelected()
 
 void ReceiptQueryWindow::ShowReceiptLines()
 {
-    if (!ShareDM1)
+    if (!AppDb)
         return;
     QList<LineRow> lines;
-    if (!LoadLines(*ShareDM1, SelectedReceiptId, &lines))
+    if (!LoadLines(*AppDb, SelectedReceiptId, &lines))
         return;
     ListRows rows;
     rows.reserve(lines.size());
@@ -357,11 +357,11 @@ void ReceiptQueryWindow::onMoreCommandsClicked() { PopupUnder(moreCommandsButton
 
 void ReceiptQueryWindow::onPrintClicked()
 {
-    if (!ShareDM1)
+    if (!AppDb)
         return;
     printMenu->clear();
     try {
-        for (const StyleRow& style : ListPrintStyles(*ShareDM1)) {
+        for (const StyleRow& style : ListPrintStyles(*AppDb)) {
             QAction* a = printMenu->addAction(style.styleName);
             a->setData(style.recId);
             const int id = style.recId;
@@ -393,8 +393,8 @@ void ReceiptQueryWindow::PrintChecked(int styleRecId)
         if (!PrintReceipt(false, receiptId, receiptNumber, styleRecId, 1, this))
             continue;
         receiptList->rows()->setIcon(row, kPrintedIcon);
-        if (sms.sendType == 2 && ShareDM1)
-            QueueReceiptSms(*ShareDM1, sms, receiptId, receiptNumber);
+        if (sms.sendType == 2 && AppDb)
+            QueueReceiptSms(*AppDb, sms, receiptId, receiptNumber);
     }
 }
 
@@ -423,12 +423,12 @@ void ReceiptQueryWindow::setRow(int row, const ReceiptRow& receipt)
 void ReceiptQueryWindow::onEditReceipt()
 {
     const int row = receiptList->selectedRow();
-    if (row < 0 || !ShareDM1)
+    if (row < 0 || !AppDb)
         return;
     if (refuseNonAdministrator())
         return;
     const int receiptId = SelectedReceiptId;
-    if (PrintCount(*ShareDM1, receiptId) > 0 && !MsgAsk(this, QStringLiteral("单据已被打印，是否确定再次修改？")))
+    if (PrintCount(*AppDb, receiptId) > 0 && !MsgAsk(this, QStringLiteral("单据已被打印，是否确定再次修改？")))
         return;
     if (!Handover().editReceipt)
         return;
@@ -436,14 +436,14 @@ void ReceiptQueryWindow::onEditReceipt()
     if (!Handover().editReceipt(this, receiptId, SelectedReceiptLayout))
         return;
     ReceiptRow receipt;
-    if (keep.isValid() && ReadReceipt(*ShareDM1, receiptId, &receipt))
+    if (keep.isValid() && ReadReceipt(*AppDb, receiptId, &receipt))
         setRow(keep.row(), receipt);
     ShowReceiptLines();
 }
 
 void ReceiptQueryWindow::onDeleteClicked()
 {
-    if (!ShareDM1 || refuseNonAdministrator())
+    if (!AppDb || refuseNonAdministrator())
         return;
     if (receiptList->batchRows().isEmpty())
         return;
@@ -454,7 +454,7 @@ void ReceiptQueryWindow::onDeleteClicked()
         receiptList, BatchRunner::LastToFirst,
         [this](int row) {
             const DeleteTarget target{receiptList->hiddenText(row, HiddenReceiptNumber), receiptList->hiddenInt(row, HiddenReceiptId)};
-            if (!DeleteReceipt(*ShareDM1, CurrentOperatorName, target))
+            if (!DeleteReceipt(*AppDb, CurrentOperatorName, target))
                 return false;
             receiptList->removeRow(row, true);
             return true;

@@ -18,9 +18,9 @@ PickListBox::PickListBox(PickList list, QWidget* parent) : QComboBox(parent), m_
 
 void PickListBox::showPopup()
 {
-    if (count() == 0 && ShareDM1) {
+    if (count() == 0 && AppDb) {
         QStringList names;
-        if (LoadPickList(*ShareDM1, m_list, &names) && !names.isEmpty()) {
+        if (LoadPickList(*AppDb, m_list, &names) && !names.isEmpty()) {
             const QString typed = currentText();
             addItems(names);
             setCurrentIndex(-1);
@@ -70,14 +70,14 @@ QDateEdit* NewDatePicker(QWidget* parent, const char* name)
 
 LoadingHint::LoadingHint()
 {
-    if (Form_XT_MyHint)
-        Form_XT_MyHint->showNow();
+    if (AppWaitPopup)
+        AppWaitPopup->showNow();
 }
 
 LoadingHint::~LoadingHint()
 {
-    if (Form_XT_MyHint)
-        Form_XT_MyHint->hide();
+    if (AppWaitPopup)
+        AppWaitPopup->hide();
 }
 
 void CloseSearchWindow(QWidget* w)

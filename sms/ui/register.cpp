@@ -43,8 +43,8 @@ SmsSender& sender()
 // The settings' owner reads them afresh and hands the sender the new copy.
 void reloadSettings(bool resume)
 {
-    if (ShareDM1)
-        LoadSmsSettings(*ShareDM1, AppPath);
+    if (AppDb)
+        LoadSmsSettings(*AppDb, AppPath);
     sender().setSettings(CurrentSmsSettings(), resume);
 }
 

@@ -74,13 +74,13 @@ void SmsBatchWindow::showEvent(QShowEvent* event)
 
 void SmsBatchWindow::FormShow()
 {
-    if (!ShareDM1)
+    if (!AppDb)
         return;
     const SmsSettings sms = CurrentSmsSettings();
     const QString templ = SmsTemplateByType(sms, SendMode == BatchSmsMode::Receipts ? sms.defaultTemplate : 4);
     BatchProgress::start(int(Ids.size()));
     const QList<BatchSmsRow> preview =
-        BuildBatchSmsPreview(*ShareDM1, sms, SendMode, Ids, templ, sms.signature, [] { BatchProgress::step(); });
+        BuildBatchSmsPreview(*AppDb, sms, SendMode, Ids, templ, sms.signature, [] { BatchProgress::step(); });
     BatchProgress::finish();
     ListRows rows;
     for (const BatchSmsRow& r : preview)
@@ -92,7 +92,7 @@ void SmsBatchWindow::FormShow()
 void SmsBatchWindow::onSendClicked()
 {
     const int n = list->rowCount();
-    if (n == 0 || !ShareDM1)
+    if (n == 0 || !AppDb)
         return;
     if (!MsgAsk(this, QStringLiteral("是否确定全部加入短信发送队列？")))
         return;
@@ -108,7 +108,7 @@ void SmsBatchWindow::onSendClicked()
         rows.append(row);
     }
     BatchProgress::start(n);
-    const bool ok = QueueBatchSms(*ShareDM1, CurrentOperatorName, SendMode, rows, [] { BatchProgress::step(); });
+    const bool ok = QueueBatchSms(*AppDb, CurrentOperatorName, SendMode, rows, [] { BatchProgress::step(); });
     BatchProgress::finish();
     MsgInfo(this, ok ? QStringLiteral("加入发送队列成功！") : QStringLiteral("发送失败！"));
 }

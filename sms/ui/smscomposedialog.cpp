@@ -126,17 +126,17 @@ void SmsComposeDialog::FormShow()
 
     phraseBox->clear();
     phraseBox->addItem(QString());
-    if (ShareDM1)
-        phraseBox->addItems(LoadSmsPhrases(*ShareDM1));
+    if (AppDb)
+        phraseBox->addItems(LoadSmsPhrases(*AppDb));
 
     if (ReceiptMode == 1) {
         try {
             const SmsSettings sms = CurrentSmsSettings();
-            const QString receiver = ShareDM1 ? FillSmsTemplate(*ShareDM1, sms, 0, ReceiptId, QString()) : QString();
+            const QString receiver = AppDb ? FillSmsTemplate(*AppDb, sms, 0, ReceiptId, QString()) : QString();
             if (!receiver.isEmpty())
                 receiversEdit->setPlainText(receiver);
             TemplateText = SmsTemplateByType(sms, sms.defaultTemplate);
-            contentEdit->setPlainText(ShareDM1 ? FillSmsTemplate(*ShareDM1, sms, 1, ReceiptId, TemplateText) : QString());
+            contentEdit->setPlainText(AppDb ? FillSmsTemplate(*AppDb, sms, 1, ReceiptId, TemplateText) : QString());
         } catch (const DbError& e) {
             LogCaughtError(e);
             MsgError(this, e.message());
@@ -156,7 +156,7 @@ void SmsComposeDialog::onTemplateChosen()
         return;
     }
     try {
-        contentEdit->setPlainText(ShareDM1 ? FillSmsTemplate(*ShareDM1, sms, 1, ReceiptId, TemplateText) : QString());
+        contentEdit->setPlainText(AppDb ? FillSmsTemplate(*AppDb, sms, 1, ReceiptId, TemplateText) : QString());
     } catch (const DbError& e) {
         LogCaughtError(e);
         MsgError(this, e.message());
@@ -193,10 +193,10 @@ void SmsComposeDialog::onImportFileClicked()
 
 void SmsComposeDialog::onSendClicked()
 {
-    if (!ShareDM1)
+    if (!AppDb)
         return;
     const QString signature = CurrentSmsSettings().signature;
-    const ComposeOutcome o = QueueComposedSms(*ShareDM1, CurrentOperatorName, receiversEdit->toPlainText(),
+    const ComposeOutcome o = QueueComposedSms(*AppDb, CurrentOperatorName, receiversEdit->toPlainText(),
                                               contentEdit->toPlainText(), signature, ReceiptMode == 1 ? ReceiptId : 0,
                                               ReceiptMode == 1 ? ReceiptNumber : QString());
     MsgInfo(this, o.message);

@@ -145,12 +145,12 @@ SmsListFilter SmsMessageListWindow::currentFilter() const
 
 void SmsMessageListWindow::RefreshList()
 {
-    if (!ShareDM1)
+    if (!AppDb)
         return;
-    if (Form_XT_MyHint)
-        Form_XT_MyHint->showNow();
+    if (AppWaitPopup)
+        AppWaitPopup->showNow();
     try {
-        const QList<SmsListRow> rows = LoadSmsList(*ShareDM1, currentFilter());
+        const QList<SmsListRow> rows = LoadSmsList(*AppDb, currentFilter());
         ListRows cells;
         for (const SmsListRow& r : rows)
             cells.append({r.state, r.createDate, r.opName, r.sendDate, r.linkman, r.mobile, r.receiptNumber,
@@ -163,8 +163,8 @@ void SmsMessageListWindow::RefreshList()
         // A failed list query leaves the list as it was.
     }
     list->updateStatus();
-    if (Form_XT_MyHint)
-        Form_XT_MyHint->hide();
+    if (AppWaitPopup)
+        AppWaitPopup->hide();
 }
 
 void SmsMessageListWindow::onPeriodChosen()
@@ -184,14 +184,14 @@ void SmsMessageListWindow::onQueryClicked()
 
 void SmsMessageListWindow::onDeleteClicked()
 {
-    if (list->batchRows().isEmpty() || !ShareDM1)
+    if (list->batchRows().isEmpty() || !AppDb)
         return;
     if (!MsgAsk(this, QStringLiteral("是否确定删除？")))
         return;
     const BatchResult result = BatchRunner::run(
         list, BatchRunner::LastToFirst,
         [this](int row) {
-            if (!DeleteSms(*ShareDM1, list->hiddenInt(row, HiddenSmsId)))
+            if (!DeleteSms(*AppDb, list->hiddenInt(row, HiddenSmsId)))
                 return false;
             list->removeRow(row);
             return true;

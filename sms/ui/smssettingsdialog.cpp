@@ -221,7 +221,7 @@ void SmsSettingsDialog::FormShow()
     for (int i = 0; i < 3; ++i)
         defaultTemplateBox->addItem(QStringLiteral("格式%1").arg(i + 1), i);
     try {
-        m_row = ShareDM1 ? LoadSmsConfig(*ShareDM1) : SmsConfigRow();
+        m_row = AppDb ? LoadSmsConfig(*AppDb) : SmsConfigRow();
     } catch (const DbError& e) {
         LogCaughtError(e);
         m_row = SmsConfigRow();   // shown empty, as a table without its row
@@ -258,7 +258,7 @@ void SmsSettingsDialog::onSaveClicked()
         v.templates[i] = templateEdits[i]->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     v.companyShortName = companyShortNameEdit->text();
     v.signature = signatureEdit->text();
-    if (!ShareDM1 || !SaveSmsConfig(*ShareDM1, m_row.smsconfigid, v)) {
+    if (!AppDb || !SaveSmsConfig(*AppDb, m_row.smsconfigid, v)) {
         MsgInfo(this, QStringLiteral("保存失败！"));
         accountEdit->setFocus();
         return;

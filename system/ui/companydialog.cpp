@@ -114,9 +114,9 @@ void CompanyDialog::showEvent(QShowEvent* event)
     if (m_loaded)
         return;
     m_loaded = true;
-    if (ShareDM1) {
+    if (AppDb) {
         try {
-            const CompanyInfo c = LoadCompanyInfo(*ShareDM1);
+            const CompanyInfo c = LoadCompanyInfo(*AppDb);
             nameEdit->setText(c.name);
             contactEdit->setText(c.linkman);
             phoneEdit->setText(c.phone);
@@ -149,7 +149,7 @@ bool CompanyDialog::eventFilter(QObject* watched, QEvent* event)
 
 void CompanyDialog::onSaveClicked()
 {
-    if (!ShareDM1)
+    if (!AppDb)
         return;
     const QString problem = CheckCompanyName(nameEdit->text());
     if (!problem.isEmpty()) {
@@ -160,7 +160,7 @@ void CompanyDialog::onSaveClicked()
     CompanyInfo c{nameEdit->text(), contactEdit->text(), phoneEdit->text(), faxEdit->text(), postcodeEdit->text(), addressEdit->text(), userCountEdit->text(),
                   profileEdit->toPlainText()};
     try {
-        SaveCompanyInfo(*ShareDM1, c);
+        SaveCompanyInfo(*AppDb, c);
     } catch (const DbError& e) {
         LogCaughtError(e);
         MsgError(this, QStringLiteral("保存失败！\n") + e.message());

@@ -58,11 +58,11 @@ void GridColumnsDialog::showEvent(QShowEvent* event)
 
 void GridColumnsDialog::load()
 {
-    if (!ShareDM1)
+    if (!AppDb)
         return;
     QList<GridColumnSetting> rows;
     try {
-        rows = LoadGridColumns(*ShareDM1);
+        rows = LoadGridColumns(*AppDb);
     } catch (const DbError& e) {
         LogCaughtError(e);
         MsgError(this, e.message());
@@ -100,11 +100,11 @@ QList<GridColumnSetting> GridColumnsDialog::gridRows() const
 
 void GridColumnsDialog::onSaveClicked()
 {
-    if (!ShareDM1)
+    if (!AppDb)
         return;
     // An open editor hands its text over first.
     saveButton->setFocus();
-    const QString problem = SaveGridColumns(*ShareDM1, gridRows());
+    const QString problem = SaveGridColumns(*AppDb, gridRows());
     if (!problem.isEmpty()) {
         MsgInfo(this, problem);
         return;
@@ -114,10 +114,10 @@ void GridColumnsDialog::onSaveClicked()
 
 void GridColumnsDialog::onRestoreDefaultsClicked()
 {
-    if (!ShareDM1)
+    if (!AppDb)
         return;
     try {
-        RestoreGridDefaults(*ShareDM1);
+        RestoreGridDefaults(*AppDb);
     } catch (const DbError& e) {
         LogCaughtError(e);
         MsgError(this, e.message());

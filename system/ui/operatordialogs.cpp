@@ -110,10 +110,10 @@ void MySettingsDialog::onIdleLockMinutesExit()
 
 void MySettingsDialog::onSaveClicked()
 {
-    if (!ShareDM1)
+    if (!AppDb)
         return;
     const int minutes = IdleMinutesFromText(idleLockMinutesEdit->text());
-    if (!SaveOperatorSettings(*ShareDM1, CurrentOperatorName, minutes, previewBeforePrintCheck->isChecked(), previewAfterSaveCheck->isChecked())) {
+    if (!SaveOperatorSettings(*AppDb, CurrentOperatorName, minutes, previewBeforePrintCheck->isChecked(), previewAfterSaveCheck->isChecked())) {
         MsgInfo(this, QStringLiteral("保存失败！"));
         idleLockMinutesEdit->setFocus();
         return;
@@ -176,10 +176,10 @@ void ChangePasswordDialog::showEvent(QShowEvent* event)
 
 void ChangePasswordDialog::onSaveClicked()
 {
-    if (!ShareDM1)
+    if (!AppDb)
         return;
     const PasswordChange r =
-        ChangeOwnPassword(*ShareDM1, CurrentOperatorName, oldPasswordEdit->text(), newPasswordEdit->text(), repeatPasswordEdit->text());
+        ChangeOwnPassword(*AppDb, CurrentOperatorName, oldPasswordEdit->text(), newPasswordEdit->text(), repeatPasswordEdit->text());
     MsgInfo(this, PasswordChangeMessage(r));
     switch (r) {
     case PasswordChange::Changed: accept(); break;
@@ -192,8 +192,8 @@ void ChangePasswordDialog::onSaveClicked()
 
 void ChangePasswordDialog::onResetPasswordClicked()
 {
-    if (!ShareDM1 || !MsgAsk(this, QStringLiteral("是否确定重置登陆密码为空？")))
+    if (!AppDb || !MsgAsk(this, QStringLiteral("是否确定重置登陆密码为空？")))
         return;
-    MsgInfo(this, ResetOwnPassword(*ShareDM1, CurrentOperatorName) ? QStringLiteral("重置密码成功！")
+    MsgInfo(this, ResetOwnPassword(*AppDb, CurrentOperatorName) ? QStringLiteral("重置密码成功！")
                                                                    : QStringLiteral("重置密码失败！"));
 }

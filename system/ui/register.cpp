@@ -10,8 +10,8 @@
 void InstallSystemHandovers()
 {
     Handover().dailyCopyOnExit = [] {
-        if (ShareDM1 && ShareDM1->isOpen())
-            DailyCopy(*ShareDM1, AppPath, Clock::today());   // a failure stays silent
+        if (AppDb && AppDb->isOpen())
+            DailyCopy(*AppDb, AppPath, Clock::today());   // a failure stays silent
     };
 }
 

@@ -31,7 +31,7 @@ namespace {
 // Shows the wait popup with a text for the length of one command.
 class WaitPopup {
 public:
-    explicit WaitPopup(const QString& text) : m_hint(Form_XT_MyHint)
+    explicit WaitPopup(const QString& text) : m_hint(AppWaitPopup)
     {
         if (m_hint) {
             m_hint->setText(text);
@@ -87,14 +87,14 @@ void addTab(QWidget* child)
 
 void ClearDatabaseCommand(QWidget* parent)
 {
-    if (!ShareDM1 || !MsgConfirm(parent, QStringLiteral("清空数据后将不能恢复，请谨慎操作，确定继续吗？")))
+    if (!AppDb || !MsgConfirm(parent, QStringLiteral("清空数据后将不能恢复，请谨慎操作，确定继续吗？")))
         return;
-    MsgInfo(parent, ClearDatabase(*ShareDM1, CurrentOperatorName).message);
+    MsgInfo(parent, ClearDatabase(*AppDb, CurrentOperatorName).message);
 }
 
 void BackupDatabaseCommand(QWidget* parent)
 {
-    if (!ShareDM1)
+    if (!AppDb)
         return;
     const QString target = Ui().saveFileName(parent, QStringLiteral("备份数据库"), SuggestedBackupName(Clock::today()),
                                              BackupFileFilter());
@@ -103,14 +103,14 @@ void BackupDatabaseCommand(QWidget* parent)
     MaintenanceResult r;
     {
         SenderPause pause;
-        r = BackupDatabase(*ShareDM1, target);
+        r = BackupDatabase(*AppDb, target);
     }
     MsgInfo(parent, r.message);
 }
 
 void RestoreDatabaseCommand(QWidget* parent)
 {
-    if (!ShareDM1
+    if (!AppDb
         || !MsgConfirm(parent, QStringLiteral("只能用于同一个版本的数据恢复，不同版本的数据不能恢复\n\n★★特别提醒：该功能不可用于数据升级★★\n\n"
                                               "数据更新将会覆盖现有所有数据，确定继续吗？")))
         return;
@@ -120,7 +120,7 @@ void RestoreDatabaseCommand(QWidget* parent)
     MaintenanceResult r;
     {
         SenderPause pause;
-        r = RestoreDatabase(*ShareDM1, source);
+        r = RestoreDatabase(*AppDb, source);
         if (r.ok)
             pause.keepStopped();
     }
@@ -144,7 +144,7 @@ void rewriteFile(QWidget* parent, const QString& waitText, MaintenanceResult (*w
     {
         WaitPopup wait(waitText);
         SenderPause pause;
-        r = work(*ShareDM1);
+        r = work(*AppDb);
     }
     MsgInfo(parent, r.message);
 }
@@ -152,13 +152,13 @@ void rewriteFile(QWidget* parent, const QString& waitText, MaintenanceResult (*w
 
 void CompactDatabaseCommand(QWidget* parent)
 {
-    if (ShareDM1)
+    if (AppDb)
         rewriteFile(parent, QStringLiteral("正在压缩数据，请稍候......"), CompactDataFile);
 }
 
 void RepairDatabaseCommand(QWidget* parent)
 {
-    if (ShareDM1 && MsgConfirm(parent, QStringLiteral("确定要修复数据库吗？")))
+    if (AppDb && MsgConfirm(parent, QStringLiteral("确定要修复数据库吗？")))
         rewriteFile(parent, QStringLiteral("正在修复数据，请稍候......"), RepairDatabase);
 }
 
@@ -204,8 +204,8 @@ void RegisterSystemToolWindows()
     RegisterWindow(id(WindowId::About), runModal<AboutDialog>);
     RegisterWindow(id(WindowId::CompanyInfo), [](QWidget* owner) {
         // The name printed on receipts is read again only when the dialog saved.
-        if (RunCompanyDialog(owner) && ShareDM1)
-            CompanyName = LoadCompanyName(*ShareDM1);
+        if (RunCompanyDialog(owner) && AppDb)
+            CompanyName = LoadCompanyName(*AppDb);
     });
     RegisterWindow(id(WindowId::CompanyInfoFirstRun), [](QWidget*) { RunCompanyFirstRunPrompt(); });
     RegisterWindow(id(WindowId::SystemLog), [](QWidget*) { addTab(new SystemLogWindow); });

@@ -107,13 +107,13 @@ bool SystemLogWindow::eventFilter(QObject* watched, QEvent* event)
 
 void SystemLogWindow::LoadLogRows()
 {
-    if (!ShareDM1)
+    if (!AppDb)
         return;
-    HintPopup* hint = Form_XT_MyHint;
+    HintPopup* hint = AppWaitPopup;
     if (hint)
         hint->showNow();
     try {
-        const QList<LogRow> rows = ::LoadLogRows(*ShareDM1, Condition);
+        const QList<LogRow> rows = ::LoadLogRows(*AppDb, Condition);
         ListRows list;
         for (const LogRow& r : rows)
             list.append({r.opName, r.opDate, r.receiptNumber, r.opContent, QString::number(r.logId), r.receiptNumber});
@@ -143,7 +143,7 @@ void SystemLogWindow::onRangeChanged(int index)
 
 void SystemLogWindow::onDeleteClicked()
 {
-    if (!ShareDM1)
+    if (!AppDb)
         return;
     const QList<int> rows = logList->batchRows();
     if (rows.isEmpty() || !MsgAsk(this, QStringLiteral("是否确定删除？")))
@@ -151,7 +151,7 @@ void SystemLogWindow::onDeleteClicked()
     QList<QPersistentModelIndex> keep;
     for (int r : rows)
         keep.append(logList->persistentRow(r));
-    ProgressPopup* progress = Form_Importprocess;
+    ProgressPopup* progress = AppProgressPopup;
     if (progress) {
         progress->start(int(keep.size()));
         progress->showNow();
@@ -162,7 +162,7 @@ void SystemLogWindow::onDeleteClicked()
         if (!it->isValid())
             continue;
         const int row = it->row();
-        if (DeleteLogRow(*ShareDM1, logList->hiddenText(row, 0).toLongLong()))
+        if (DeleteLogRow(*AppDb, logList->hiddenText(row, 0).toLongLong()))
             logList->removeRow(row);
         else
             failures += logList->hiddenText(row, 1) + QStringLiteral("：删除失败！\r\n");

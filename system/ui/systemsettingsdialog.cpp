@@ -181,11 +181,11 @@ void SystemSettingsDialog::showEvent(QShowEvent* event)
 
 void SystemSettingsDialog::load()
 {
-    if (!ShareDM1)
+    if (!AppDb)
         return;
     try {
-        m_settings = LoadAccountSettingRows(*ShareDM1);
-        m_rules = LoadReceiptNumberRules(*ShareDM1);
+        m_settings = LoadAccountSettingRows(*AppDb);
+        m_rules = LoadReceiptNumberRules(*AppDb);
     } catch (const DbError& e) {
         LogCaughtError(e);
         MsgError(this, e.message());
@@ -296,13 +296,13 @@ void SystemSettingsDialog::ruleDoubleClicked(int row, int column)
 
 void SystemSettingsDialog::onSaveClicked()
 {
-    if (!ShareDM1)
+    if (!AppDb)
         return;
     // An editor still open hands its text over first.
     if (QWidget* f = focusWidget(); f && (settingsGrid->isAncestorOf(f) || numberingGrid->isAncestorOf(f)))
         saveButton->setFocus();
     try {
-        SaveSystemSettings(*ShareDM1, m_settings, m_rules);
+        SaveSystemSettings(*AppDb, m_settings, m_rules);
     } catch (const DbError& e) {
         LogCaughtError(e);
         MsgError(this, QStringLiteral("保存失败！\n") + e.message());

@@ -168,7 +168,7 @@ private slots:
         ConnectionString = dir.path() + QStringLiteral("/qivdata18.0.mdb");
         QVERIFY_THROWS_EXCEPTION(DbError, OpenDatabase());
         QVERIFY(!QFile::exists(ConnectionString));
-        QVERIFY(!ShareDM1->isOpen());
+        QVERIFY(!AppDb->isOpen());
     }
 
     void firstKeyCreatesItsCounter()
@@ -253,8 +253,8 @@ private slots:
         QCOMPARE(key, 1);
         QVERIFY(db.OpenQuery(QStringLiteral("aa_company"), QStringLiteral("name"), QStringLiteral("companyid"),
                              QStringLiteral(" and name='") + SqlQuote(name) + QStringLiteral("'")));
-        QVERIFY(db.ShareQuery1().next());
-        QCOMPARE(db.ShareQuery1().value(0).toString(), name);
+        QVERIFY(db.sharedQuery().next());
+        QCOMPARE(db.sharedQuery().value(0).toString(), name);
         QVERIFY(db.UpdateRecords(QStringLiteral("aa_company"), QStringLiteral("adr='") + SqlQuote(name) + QStringLiteral("'"),
                                  QStringLiteral("companyid=1")));
         QCOMPARE(db.scalar(QStringLiteral("select adr from aa_company where companyid=1")).toString(), name);
@@ -277,7 +277,7 @@ private slots:
         QVERIFY2(t.ok(), qPrintable(t.error()));
         Database& db = t.db();
         QVERIFY(!db.OpenQuery(QStringLiteral("aa_staff"), QStringLiteral("name"), QString(), QString()));
-        QVERIFY(!db.ShareQuery1().isActive());
+        QVERIFY(!db.sharedQuery().isActive());
         QVERIFY(!db.OpenQuery(QStringLiteral("no_such_table"), QStringLiteral("*"), QStringLiteral("1"), QString()));
         db.exec(QStringLiteral("insert into aa_unit(unitid,name) values(1,'a'),(2,'b')"));
         QVERIFY(db.DeleteRecords(QStringLiteral("aa_unit"), QStringLiteral("unitid=1")));

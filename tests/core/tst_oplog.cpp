@@ -56,7 +56,7 @@ private slots:
         CurrentOperatorName = op;
         {
             Transaction tr(db);
-            WriteOpLog(*ShareDM1, CurrentOperatorName, content, receiptNumber, receiptId, flag);
+            WriteOpLog(*AppDb, CurrentOperatorName, content, receiptNumber, receiptId, flag);
             QVERIFY(db.inTransaction());
             tr.commit();
         }
@@ -82,7 +82,7 @@ private slots:
             Transaction tr(db);
             const int key = db.NextTableKey(QStringLiteral("ss_sale"));
             db.exec(QStringLiteral("insert into ss_sale(saleid,billcode) values(?,?)"), {key, QStringLiteral("SK-1")});
-            WriteOpLog(*ShareDM1, CurrentOperatorName, QStringLiteral("【新增】单据"), QStringLiteral("SK-1"), key, 1);
+            WriteOpLog(*AppDb, CurrentOperatorName, QStringLiteral("【新增】单据"), QStringLiteral("SK-1"), key, 1);
             db.exec(QStringLiteral("insert into ss_sale(saleid,billcode) values(?,?)"), {key + 1, QStringLiteral("SK-1")});  // duplicate number
             tr.commit();
             QFAIL("the duplicate receipt number was accepted");
@@ -104,7 +104,7 @@ private slots:
         {
             Transaction tr(db);
             db.exec(QStringLiteral("insert into aa_unit(unitid,name) values(1,'次')"));
-            WriteOpLog(*ShareDM1, CurrentOperatorName, QStringLiteral("【删除】单据"), QStringLiteral("X"), 1, 1);
+            WriteOpLog(*AppDb, CurrentOperatorName, QStringLiteral("【删除】单据"), QStringLiteral("X"), 1, 1);
             QVERIFY(db.inTransaction());
             tr.commit();
         }
@@ -118,8 +118,8 @@ private slots:
         TestDb t;
         QVERIFY2(t.ok(), qPrintable(t.error()));
         Database& db = t.db();
-        WriteOpLog(*ShareDM1, CurrentOperatorName, QStringLiteral("【打印】单据【默认收据】"), QStringLiteral("SK-1"), 1, 1);
-        WriteOpLog(*ShareDM1, CurrentOperatorName, QStringLiteral("【打印】单据【默认收据】"), QStringLiteral("SK-1"), 1, 1);
+        WriteOpLog(*AppDb, CurrentOperatorName, QStringLiteral("【打印】单据【默认收据】"), QStringLiteral("SK-1"), 1, 1);
+        WriteOpLog(*AppDb, CurrentOperatorName, QStringLiteral("【打印】单据【默认收据】"), QStringLiteral("SK-1"), 1, 1);
         QVERIFY(!db.inTransaction());
         QCOMPARE(db.scalar(QStringLiteral("select group_concat(logid) from xt_log")).toString(), QStringLiteral("1,2"));
     }
@@ -130,12 +130,12 @@ private slots:
         QVERIFY2(t.ok(), qPrintable(t.error()));
         Database& db = t.db();
         for (int i = 0; i < 3; ++i)
-            WriteOpLog(*ShareDM1, CurrentOperatorName, QStringLiteral("【新增】单据"), QStringLiteral("SK"), i, 1);
+            WriteOpLog(*AppDb, CurrentOperatorName, QStringLiteral("【新增】单据"), QStringLiteral("SK"), i, 1);
         {
             Transaction tr(db);
             db.exec(QStringLiteral("delete from xt_log"));
             db.exec(QStringLiteral("delete from xt_tablekey where tablename<>'aa_staff'"));
-            WriteOpLog(*ShareDM1, CurrentOperatorName, QStringLiteral("清空数据"), QString(), -1, 0);
+            WriteOpLog(*AppDb, CurrentOperatorName, QStringLiteral("清空数据"), QString(), -1, 0);
             tr.commit();
         }
         QCOMPARE(db.scalar(QStringLiteral("select logid||'|'||opcontent||'|'||billcode||'|'||billid||'|'||logflag from xt_log")).toString(),

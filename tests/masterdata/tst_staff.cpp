@@ -9,12 +9,12 @@
 using namespace Staff;
 
 namespace {
-QVariant value(const QString& sql) { return ShareDM1->scalar(sql); }
+QVariant value(const QString& sql) { return AppDb->scalar(sql); }
 
 // The delivered database holds admin (staffid 1, YG001, 管理员); add more.
 void addStaff(int id, const QString& code, const QString& name, const QString& type)
 {
-    ShareDM1->exec(QStringLiteral("insert into aa_staff(staffid,tablecode,name,namecode,type,loginflag)values(?,?,?,'',?,-1)"),
+    AppDb->exec(QStringLiteral("insert into aa_staff(staffid,tablecode,name,namecode,type,loginflag)values(?,?,?,'',?,-1)"),
                    {id, code, name, type});
 }
 
@@ -51,9 +51,9 @@ void TestStaff::rows()
     TestDb t;
     QVERIFY(t.ok());
     addStaff(2, QStringLiteral("A01"), QStringLiteral("李"), QStringLiteral("会计"));
-    ShareDM1->exec(QStringLiteral("update aa_staff set loginflag=0 where staffid=2"));
+    AppDb->exec(QStringLiteral("update aa_staff set loginflag=0 where staffid=2"));
     QList<QStringList> r;
-    QVERIFY(LoadRows(*ShareDM1, &r));
+    QVERIFY(LoadRows(*AppDb, &r));
     QCOMPARE(r.size(), 2);
     QCOMPARE(r.at(0), (QStringList{"A01", "李", "", "会计", "2", "0"}));
     QCOMPARE(r.at(1), (QStringList{"YG001", "admin", "ADMIN", "管理员", "1", "-1"}));
@@ -76,9 +76,9 @@ void TestStaff::deleteRule()
     TestDb t;
     QVERIFY(t.ok());
     addStaff(2, QStringLiteral("YG002"), QStringLiteral("李"), otherType);
-    QCOMPARE(DeleteRefusal(*ShareDM1, 1, QStringLiteral("管理员")), allowed ? QString() : LastAdminDeleteText());
+    QCOMPARE(DeleteRefusal(*AppDb, 1, QStringLiteral("管理员")), allowed ? QString() : LastAdminDeleteText());
     // A staff member who is no administrator may always go.
-    QCOMPARE(DeleteRefusal(*ShareDM1, 2, otherType).isEmpty(), true);
+    QCOMPARE(DeleteRefusal(*AppDb, 2, otherType).isEmpty(), true);
 }
 
 void TestStaff::demoteRule_data()
@@ -102,14 +102,14 @@ void TestStaff::demoteRule()
         addStaff(2, QStringLiteral("YG002"), QStringLiteral("李"), QStringLiteral("管理员"));
     Member now = admin();
     now.type = newType;
-    const SaveResult r = Save(*ShareDM1, 1, admin(), now, 1);
+    const SaveResult r = Save(*AppDb, 1, admin(), now, 1);
     QCOMPARE(r.ok, saved);
     QCOMPARE(r.message, saved ? QString() : LastAdminSaveText());
     QCOMPARE(r.focus, saved ? FieldNone : FieldType);
     QCOMPARE(value(QStringLiteral("select type from aa_staff where staffid=1")).toString(),
              saved ? newType : QStringLiteral("管理员"));
     if (secondAdmin) {   // the other one is now protected
-        QCOMPARE(DeleteRefusal(*ShareDM1, 2, QStringLiteral("管理员")), LastAdminDeleteText());
+        QCOMPARE(DeleteRefusal(*AppDb, 2, QStringLiteral("管理员")), LastAdminDeleteText());
     }
 }
 
@@ -117,10 +117,10 @@ void TestStaff::adminCheckComesBeforeNoChange()
 {
     TestDb t;
     QVERIFY(t.ok());
-    ShareDM1->exec(QStringLiteral("update aa_staff set type='主管'"));
+    AppDb->exec(QStringLiteral("update aa_staff set type='主管'"));
     addStaff(2, QStringLiteral("YG002"), QStringLiteral("李"), QStringLiteral("会计"));
     const Member loaded = member(QStringLiteral("YG002"), QStringLiteral("李"), QStringLiteral("会计"));
-    const SaveResult r = Save(*ShareDM1, 1, loaded, loaded, 2);
+    const SaveResult r = Save(*AppDb, 1, loaded, loaded, 2);
     QVERIFY(!r.ok);
     QCOMPARE(r.message, LastAdminSaveText());
 }
@@ -136,7 +136,7 @@ void TestStaff::insertDefaultsAndNumbering()
     Member m = fresh;
     m.name = QStringLiteral("王");
     m.type = QStringLiteral("收款人");
-    const SaveResult r = Save(*ShareDM1, 0, Member(), m, 0);   // no administrator rule for a new one
+    const SaveResult r = Save(*AppDb, 0, Member(), m, 0);   // no administrator rule for a new one
     QVERIFY2(r.ok, qPrintable(r.message));
     QCOMPARE(r.code, QStringLiteral("YG002"));
     QCOMPARE(r.staffId, 2);
@@ -149,16 +149,16 @@ void TestStaff::duplicateCodes()
     TestDb t;
     QVERIFY(t.ok());
     addStaff(2, QStringLiteral("YG002"), QStringLiteral("李"), QStringLiteral("会计"));
-    SaveResult r = Save(*ShareDM1, 0, Member(), member(QStringLiteral(" yg001 "), QStringLiteral("王"), QStringLiteral("会计")), 0);
+    SaveResult r = Save(*AppDb, 0, Member(), member(QStringLiteral(" yg001 "), QStringLiteral("王"), QStringLiteral("会计")), 0);
     QCOMPARE(r.message, QStringLiteral("编号重复！"));
     QCOMPARE(r.focus, FieldName);
-    r = Save(*ShareDM1, 1, member(QStringLiteral("YG002"), QStringLiteral("李"), QStringLiteral("会计")),
+    r = Save(*AppDb, 1, member(QStringLiteral("YG002"), QStringLiteral("李"), QStringLiteral("会计")),
              member(QStringLiteral("YG001"), QStringLiteral("李"), QStringLiteral("会计")), 2);
     QCOMPARE(r.message, QStringLiteral("编号重复！"));
     QCOMPARE(r.focus, FieldCode);
-    r = Save(*ShareDM1, 1, admin(), member(QString(), QStringLiteral("admin"), QStringLiteral("管理员")), 1);
+    r = Save(*AppDb, 1, admin(), member(QString(), QStringLiteral("admin"), QStringLiteral("管理员")), 1);
     QCOMPARE(r.message, QStringLiteral("编号不能为空！"));
-    r = Save(*ShareDM1, 0, Member(), member(QString(), QString(), QStringLiteral("管理员")), 0);
+    r = Save(*AppDb, 0, Member(), member(QString(), QString(), QStringLiteral("管理员")), 0);
     QCOMPARE(r.message, QStringLiteral("姓名不能为空！"));
     QCOMPARE(r.focus, FieldName);
 }
@@ -181,10 +181,10 @@ void TestStaff::deleteInOwnTransaction()
     QVERIFY(t.ok());
     addStaff(2, QStringLiteral("YG002"), QStringLiteral("李"), QStringLiteral("会计"));
     addStaff(3, QStringLiteral("YG003"), QStringLiteral("张"), QStringLiteral("会计"));
-    ShareDM1->exec(QStringLiteral("create trigger keep3 before delete on aa_staff when old.staffid=3 begin select raise(abort,'no'); end"));
-    QVERIFY(Delete(*ShareDM1, 2));
-    QVERIFY(!Delete(*ShareDM1, 3));
-    QVERIFY(!ShareDM1->inTransaction());
+    AppDb->exec(QStringLiteral("create trigger keep3 before delete on aa_staff when old.staffid=3 begin select raise(abort,'no'); end"));
+    QVERIFY(Delete(*AppDb, 2));
+    QVERIFY(!Delete(*AppDb, 3));
+    QVERIFY(!AppDb->inTransaction());
     QCOMPARE(count(QStringLiteral("select count(*) from aa_staff")), 2);
 }
 

@@ -15,13 +15,13 @@ Q_DECLARE_METATYPE(ChangedColumns)
 using namespace Students;
 
 namespace {
-QVariant value(const QString& sql) { return ShareDM1->scalar(sql); }
+QVariant value(const QString& sql) { return AppDb->scalar(sql); }
 
 // Adds a student with the given columns (companyid from the caller).
 void addStudent(int id, const QString& code, const QString& name, const QVariantList& more = {})
 {
     // more: stuclass_name, sex, useflag, nextdate, chargetype
-    ShareDM1->exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,stuclass_name,sex,useflag,nextdate,chargetype,"
+    AppDb->exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,stuclass_name,sex,useflag,nextdate,chargetype,"
                                   "linkman,phone,adr,remark,namecode)values(?,?,?,?,?,?,?,?,'','','','','')"),
                    {id, code, name, more.value(0, QString()), more.value(1, QString()), more.value(2, 0),
                     more.value(3, QVariant()), more.value(4, 0)});
@@ -77,12 +77,12 @@ void TestStudents::rowLayout()
 {
     TestDb t;
     QVERIFY2(t.ok(), qPrintable(t.error()));
-    ShareDM1->exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,namecode,sex,stuclass_name,linkman,phone,adr,"
+    AppDb->exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,namecode,sex,stuclass_name,linkman,phone,adr,"
                                   "indate,newdate,chargetype,cycledays,nextdate,outdate,remark,useflag)values"
                                   "(7,'XY7','王小明','WXM','男','一班','王父','139','路1号','2019-01-02','2019-03-04 00:00:00',"
                                   "1,5,'2019-05-05',NULL,'备',-1)"));
     ListRows rows;
-    QVERIFY(LoadRows(*ShareDM1, AllStudents(), &rows));
+    QVERIFY(LoadRows(*AppDb, AllStudents(), &rows));
     QCOMPARE(rows.size(), 1);
     const QStringList expected{QStringLiteral("XY7"), QStringLiteral("王小明"), QStringLiteral("WXM"), QStringLiteral("男"),
                                QStringLiteral("一班"), QStringLiteral("王父"), QStringLiteral("139"), QStringLiteral("路1号"),
@@ -101,9 +101,9 @@ void TestStudents::cycleNameOutsideRange()
     QVERIFY(t.ok());
     addStudent(1, QStringLiteral("A"), QStringLiteral("甲"), {QString(), QString(), 0, QVariant(), 16});
     addStudent(2, QStringLiteral("B"), QStringLiteral("乙"), {QString(), QString(), 0, QVariant(), -1});
-    ShareDM1->exec(QStringLiteral("update aa_company set cycledays=7.5 where companyid=2"));
+    AppDb->exec(QStringLiteral("update aa_company set cycledays=7.5 where companyid=2"));
     ListRows rows;
-    QVERIFY(LoadRows(*ShareDM1, AllStudents(), &rows));
+    QVERIFY(LoadRows(*AppDb, AllStudents(), &rows));
     QCOMPARE(rows.cells(0).at(CellCycleName), QString());
     QCOMPARE(rows.cells(1).at(CellCycleName), QString());
     QCOMPARE(rows.cells(1).at(CellCycleDays), QStringLiteral("7.5"));
@@ -148,7 +148,7 @@ void TestStudents::queryCondition()
     QFETCH(QStringList, found);
     TestDb t;
     QVERIFY(t.ok());
-    ShareDM1->exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,namecode,sex,stuclass_name,linkman,phone,adr,remark)"
+    AppDb->exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,namecode,sex,stuclass_name,linkman,phone,adr,remark)"
                                   "values(1,'A1','张三','ZS','男','一班','李四','139001','北京路',''),"
                                   "(2,'B2','王五','WW','女','二班','','','','北京'),"
                                   "(3,'C_3','O''Neil','ON','','','','','',''),"
@@ -157,7 +157,7 @@ void TestStudents::queryCondition()
     SqlCondition condition;
     QVERIFY(QueryCondition(mode, keyword, cls, &condition));
     ListRows rows;
-    QVERIFY(LoadRows(*ShareDM1, condition, &rows));
+    QVERIFY(LoadRows(*AppDb, condition, &rows));
     QCOMPARE(codesOf(rows), found);
     // The keyword is bound, never spliced into the statement.
     if (!keyword.isEmpty())
@@ -202,9 +202,9 @@ void TestStudents::pickerOrderAndKeyword()
     addStudent(3, QStringLiteral("B"), QStringLiteral("乙"), {QStringLiteral("一班"), QString(), -1});
     addStudent(4, QStringLiteral("A"), QStringLiteral("甲"), {QStringLiteral("一班"), QString(), 0});
     addStudent(5, QStringLiteral("C"), QStringLiteral("丙"));
-    ShareDM1->exec(QStringLiteral("update aa_company set remark='有备注词' where companyid=5"));
+    AppDb->exec(QStringLiteral("update aa_company set remark='有备注词' where companyid=5"));
     ListRows rows;
-    QVERIFY(LoadPickerRows(*ShareDM1, PickerCondition(keyword, cls), &rows));
+    QVERIFY(LoadPickerRows(*AppDb, PickerCondition(keyword, cls), &rows));
     QCOMPARE(codesOf(rows), found);
 }
 
@@ -213,11 +213,11 @@ void TestStudents::insertTakesNextCode()
     TestDb t;
     QVERIFY(t.ok());
     addStudent(1, QStringLiteral("XY00007"), QStringLiteral("甲"));
-    ShareDM1->exec(QStringLiteral("insert into xt_tablekey(tablename,maxkey)values('aa_company',1)"));
+    AppDb->exec(QStringLiteral("insert into xt_tablekey(tablename,maxkey)values('aa_company',1)"));
     Student s = named(QString(), QStringLiteral("乙"));
     s.nextDate = QStringLiteral("2019-05-01");
     s.cycleDays = QStringLiteral("30");
-    const SaveResult r = Save(*ShareDM1, 0, Student(), s, 0);
+    const SaveResult r = Save(*AppDb, 0, Student(), s, 0);
     QVERIFY2(r.ok, qPrintable(r.message));
     QCOMPARE(r.code, QStringLiteral("XY00008"));
     QCOMPARE(r.studentId, 2);
@@ -239,7 +239,7 @@ void TestStudents::insertWithTypedCodeTrimmed()
     QVERIFY(t.ok());
     Student s = named(QStringLiteral("  S01 "), QStringLiteral("甲"));
     s.className = QStringLiteral("新班级");
-    const SaveResult r = Save(*ShareDM1, 0, Student(), s, 0);
+    const SaveResult r = Save(*AppDb, 0, Student(), s, 0);
     QVERIFY(r.ok);
     QCOMPARE(r.code, QStringLiteral("S01"));
     QCOMPARE(count(QStringLiteral("select count(*) from aa_company where tablecode='S01'")), 1);
@@ -285,7 +285,7 @@ void TestStudents::saveRefusals()
     Student s = named(code, name);
     s.chargeType = chargeType;
     s.cycleDays = days;
-    const SaveResult r = Save(*ShareDM1, mode, named(QStringLiteral("OLD"), QStringLiteral("旧")), s, 100);
+    const SaveResult r = Save(*AppDb, mode, named(QStringLiteral("OLD"), QStringLiteral("旧")), s, 100);
     QCOMPARE(r.message, message);
     QCOMPARE(int(r.focus), focus);
     QCOMPARE(r.ok, message.isEmpty());
@@ -299,16 +299,16 @@ void TestStudents::duplicateNumbers()
     addStudent(1, QStringLiteral("A"), QStringLiteral("甲"));
     addStudent(2, QStringLiteral("B"), QStringLiteral("乙"));
     // Adding: "学号重复！" (the number compares without regard to letter case).
-    SaveResult r = Save(*ShareDM1, 0, Student(), named(QStringLiteral("a"), QStringLiteral("丙")), 0);
+    SaveResult r = Save(*AppDb, 0, Student(), named(QStringLiteral("a"), QStringLiteral("丙")), 0);
     QCOMPARE(r.message, QStringLiteral("学号重复！"));
     QCOMPARE(r.focus, FieldCode);
     // Editing B into A's number: "编号重复！".
-    r = Save(*ShareDM1, 1, named(QStringLiteral("B"), QStringLiteral("乙")), named(QStringLiteral("A"), QStringLiteral("乙")), 2);
+    r = Save(*AppDb, 1, named(QStringLiteral("B"), QStringLiteral("乙")), named(QStringLiteral("A"), QStringLiteral("乙")), 2);
     QCOMPARE(r.message, QStringLiteral("编号重复！"));
     QCOMPARE(r.focus, FieldCode);
     // A student with an empty number already there: adding with an empty number is a duplicate.
-    ShareDM1->exec(QStringLiteral("update aa_company set tablecode='' where companyid=2"));
-    r = Save(*ShareDM1, 0, Student(), named(QString(), QStringLiteral("丁")), 0);
+    AppDb->exec(QStringLiteral("update aa_company set tablecode='' where companyid=2"));
+    r = Save(*AppDb, 0, Student(), named(QString(), QStringLiteral("丁")), 0);
     QCOMPARE(r.message, QStringLiteral("学号重复！"));
 }
 
@@ -317,14 +317,14 @@ void TestStudents::updateWritesOnlyChanges()
     TestDb t;
     QVERIFY(t.ok());
     addStudent(1, QStringLiteral("A"), QStringLiteral("甲"));
-    ShareDM1->exec(QStringLiteral("update aa_company set indate='2019-01-01',cycledays=30 where companyid=1"));
+    AppDb->exec(QStringLiteral("update aa_company set indate='2019-01-01',cycledays=30 where companyid=1"));
     ListRows rows;
-    QVERIFY(LoadRows(*ShareDM1, AllStudents(), &rows));
+    QVERIFY(LoadRows(*AppDb, AllStudents(), &rows));
     const Student loaded = FromRow(rows.cells(0));
 
     Student now = loaded;
     QVERIFY(ChangedSet(loaded, now).isEmpty());
-    SaveResult r = Save(*ShareDM1, 1, loaded, now, 1);
+    SaveResult r = Save(*AppDb, 1, loaded, now, 1);
     QVERIFY(r.ok);
     QVERIFY(!r.written);
 
@@ -343,7 +343,7 @@ void TestStudents::updateWritesOnlyChanges()
     QCOMPARE(set.binds().at(2).toInt(), -1);
     now.code = QStringLiteral(" A ");   // trimmed: unchanged, but the box differs from the snapshot
     QVERIFY(Differs(loaded, now));
-    r = Save(*ShareDM1, 1, loaded, now, 1);
+    r = Save(*AppDb, 1, loaded, now, 1);
     QVERIFY2(r.ok, qPrintable(r.message));
     QVERIFY(value(QStringLiteral("select indate from aa_company where companyid=1")).isNull());
     QCOMPARE(value(QStringLiteral("select useflag from aa_company where companyid=1")).toInt(), -1);
@@ -355,13 +355,13 @@ void TestStudents::updateKeepsLatestPayment()
     TestDb t;
     QVERIFY(t.ok());
     addStudent(1, QStringLiteral("A"), QStringLiteral("甲"));
-    ShareDM1->exec(QStringLiteral("update aa_company set newdate='2019-04-01' where companyid=1"));
+    AppDb->exec(QStringLiteral("update aa_company set newdate='2019-04-01' where companyid=1"));
     ListRows rows;
-    QVERIFY(LoadRows(*ShareDM1, AllStudents(), &rows));
+    QVERIFY(LoadRows(*AppDb, AllStudents(), &rows));
     const Student loaded = FromRow(rows.cells(0));
     Student now = loaded;
     now.phone = QStringLiteral("123");
-    QVERIFY(Save(*ShareDM1, 1, loaded, now, 1).ok);
+    QVERIFY(Save(*AppDb, 1, loaded, now, 1).ok);
     QCOMPARE(value(QStringLiteral("select newdate from aa_company where companyid=1")).toString(), QStringLiteral("2019-04-01"));
     QCOMPARE(ToRow(now, 1, rows.cells(0).at(CellNewDate)).at(CellNewDate), QStringLiteral("2019-04-01"));
 }
@@ -370,21 +370,21 @@ void TestStudents::insertFailureRollsBack()
 {
     TestDb t;
     QVERIFY(t.ok());
-    ShareDM1->exec(QStringLiteral("create trigger no_ins before insert on aa_company begin select raise(abort,'no'); end"));
+    AppDb->exec(QStringLiteral("create trigger no_ins before insert on aa_company begin select raise(abort,'no'); end"));
     const int keyBefore = count(QStringLiteral("select ifnull(max(maxkey),0) from xt_tablekey where tablename='aa_company'"));
-    const SaveResult r = Save(*ShareDM1, 0, Student(), named(QString(), QStringLiteral("甲")), 0);
+    const SaveResult r = Save(*AppDb, 0, Student(), named(QString(), QStringLiteral("甲")), 0);
     QVERIFY(!r.ok);
     QCOMPARE(r.message, QStringLiteral("保存失败！"));
     QCOMPARE(r.focus, FieldCode);
     QCOMPARE(r.studentId, 0);
     QCOMPARE(count(QStringLiteral("select ifnull(max(maxkey),0) from xt_tablekey where tablename='aa_company'")), keyBefore);
-    QVERIFY(!ShareDM1->inTransaction());
+    QVERIFY(!AppDb->inTransaction());
 
     // A failed update: "保存失败！" with the focus on 姓名.
-    ShareDM1->exec(QStringLiteral("drop trigger no_ins"));
+    AppDb->exec(QStringLiteral("drop trigger no_ins"));
     addStudent(1, QStringLiteral("A"), QStringLiteral("甲"));
-    ShareDM1->exec(QStringLiteral("create trigger no_upd before update on aa_company begin select raise(abort,'no'); end"));
-    const SaveResult u = Save(*ShareDM1, 1, named(QStringLiteral("A"), QStringLiteral("甲")), named(QStringLiteral("A"), QStringLiteral("乙")), 1);
+    AppDb->exec(QStringLiteral("create trigger no_upd before update on aa_company begin select raise(abort,'no'); end"));
+    const SaveResult u = Save(*AppDb, 1, named(QStringLiteral("A"), QStringLiteral("甲")), named(QStringLiteral("A"), QStringLiteral("乙")), 1);
     QCOMPARE(u.message, QStringLiteral("保存失败！"));
     QCOMPARE(u.focus, FieldName);
 }
@@ -422,12 +422,12 @@ void TestStudents::batchDeleteThreeOneFails()
     addStudent(1, QStringLiteral("A"), QStringLiteral("甲"));
     addStudent(2, QStringLiteral("B"), QStringLiteral("乙"));
     addStudent(3, QStringLiteral("C"), QStringLiteral("丙"));
-    ShareDM1->exec(QStringLiteral("create trigger keep_b before delete on aa_company when old.companyid=2 "
+    AppDb->exec(QStringLiteral("create trigger keep_b before delete on aa_company when old.companyid=2 "
                                   "begin select raise(abort,'kept'); end"));
-    QVERIFY(DeleteOne(*ShareDM1, 3));
-    QVERIFY(!DeleteOne(*ShareDM1, 2));
-    QVERIFY(!ShareDM1->inTransaction());
-    QVERIFY(DeleteOne(*ShareDM1, 1));
+    QVERIFY(DeleteOne(*AppDb, 3));
+    QVERIFY(!DeleteOne(*AppDb, 2));
+    QVERIFY(!AppDb->inTransaction());
+    QVERIFY(DeleteOne(*AppDb, 1));
     QCOMPARE(value(QStringLiteral("select group_concat(tablecode) from aa_company")).toString(), QStringLiteral("B"));
 }
 
@@ -439,17 +439,17 @@ void TestStudents::batchSexOnTwo()
     addStudent(2, QStringLiteral("B"), QStringLiteral("乙"), {QString(), QStringLiteral("男")});
     addStudent(3, QStringLiteral("C"), QStringLiteral("丙"), {QString(), QStringLiteral("男")});
     QStringList cells;
-    QVERIFY(UpdateOne(*ShareDM1, 1, SetSex(QStringLiteral("女")), &cells));
-    QVERIFY(UpdateOne(*ShareDM1, 3, SetSex(QStringLiteral("女")), &cells));
+    QVERIFY(UpdateOne(*AppDb, 1, SetSex(QStringLiteral("女")), &cells));
+    QVERIFY(UpdateOne(*AppDb, 3, SetSex(QStringLiteral("女")), &cells));
     QCOMPARE(value(QStringLiteral("select group_concat(tablecode) from aa_company where sex='女'")).toString(), QStringLiteral("A,C"));
     // The row read back as a load writes it.
     QCOMPARE(cells.at(CellSex), QStringLiteral("女"));
     QCOMPARE(cells.at(CellStudentId), QStringLiteral("3"));
     QCOMPARE(cells.size(), int(CellCount));
 
-    ShareDM1->exec(QStringLiteral("create trigger no_upd before update on aa_company when old.companyid=1 "
+    AppDb->exec(QStringLiteral("create trigger no_upd before update on aa_company when old.companyid=1 "
                                   "begin select raise(abort,'no'); end"));
-    QVERIFY(!UpdateOne(*ShareDM1, 1, SetSex(QStringLiteral("男")), &cells));
+    QVERIFY(!UpdateOne(*AppDb, 1, SetSex(QStringLiteral("男")), &cells));
     QCOMPARE(value(QStringLiteral("select sex from aa_company where companyid=1")).toString(), QStringLiteral("女"));
 }
 
@@ -473,7 +473,7 @@ void TestStudents::batchValues()
     TestDb t;
     QVERIFY(t.ok());
     addStudent(1, QStringLiteral("A"), QStringLiteral("甲"), {QStringLiteral("一班"), QStringLiteral("男"), 0, QStringLiteral("2019-01-01")});
-    QVERIFY(UpdateOne(*ShareDM1, 1, set, nullptr));
+    QVERIFY(UpdateOne(*AppDb, 1, set, nullptr));
     const QVariant v = value(QStringLiteral("select ") + column + QStringLiteral(" from aa_company where companyid=1"));
     QCOMPARE(v.isNull(), !stored.isValid());
     if (stored.isValid())
@@ -505,9 +505,9 @@ void TestStudents::reminders()
     addStudent(6, QStringLiteral("NODATE"), QStringLiteral("己"));
     addStudent(7, QStringLiteral("TOMORROW"), QStringLiteral("庚"), {QString(), QString(), 0, QStringLiteral("2019-05-01")});
     ListRows rows;
-    QVERIFY(LoadReminderRows(*ShareDM1, daysAhead, Clock::today(), &rows));
+    QVERIFY(LoadReminderRows(*AppDb, daysAhead, Clock::today(), &rows));
     QCOMPARE(codesOf(rows, RemCode), due);
-    QCOMPARE(CountDueStudents(*ShareDM1, daysAhead, Clock::today()), due.size());
+    QCOMPARE(CountDueStudents(*AppDb, daysAhead, Clock::today()), due.size());
     QCOMPARE(rows.cells(0).size(), int(RemCellCount));
     QCOMPARE(rows.cells(0).at(RemNextDate), QStringLiteral("2019-04-01"));
     QCOMPARE(rows.cells(0).at(RemStudentId), QStringLiteral("4"));
@@ -523,8 +523,8 @@ void TestStudents::reminderCountMatchesList()
     addStudent(1, QStringLiteral("A"), QStringLiteral("甲"), {QString(), QString(), 0, QStringLiteral("2019-05-03 08:00:00")});
     ListRows rows;
     for (int ahead : {0, 2, 3, 4}) {
-        QVERIFY(LoadReminderRows(*ShareDM1, ahead, Clock::today(), &rows));
-        QCOMPARE(rows.size(), CountDueStudents(*ShareDM1, ahead, Clock::today()));
+        QVERIFY(LoadReminderRows(*AppDb, ahead, Clock::today(), &rows));
+        QCOMPARE(rows.size(), CountDueStudents(*AppDb, ahead, Clock::today()));
         QCOMPARE(rows.size(), ahead >= 3 ? 1 : 0);
     }
 }

@@ -10,7 +10,7 @@ SaveResult saveOne(Database& db, const QString& student)
     ReceiptEntry e(db, ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
     e.header.studentName = student;
-    e.header.skfs = QStringLiteral("现金");
+    e.header.paymentMethod = QStringLiteral("现金");
     TypeLine(e, 1, QStringLiteral("XF01"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("800"));
     SaveResult r = SaveReceipt(e, SmsSettings{});
     if (r.ok)

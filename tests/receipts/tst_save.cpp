@@ -44,7 +44,7 @@ void TestSave::gridSaveWritesEverything()
     h.sex = QStringLiteral("男");
     h.className = QStringLiteral("一年级1班");
     h.phone = QStringLiteral("13800138000");
-    h.skfs = QStringLiteral("现金");
+    h.paymentMethod = QStringLiteral("现金");
     h.remark = QStringLiteral("已收讫");
     TypeLine(e, 1, QStringLiteral("XF01"), QStringLiteral("学费"), QStringLiteral("2"), QStringLiteral("1250.5"), QStringLiteral("学期"));
     // row 2 stays empty and is skipped
@@ -639,7 +639,7 @@ void TestSave::saveSearchesEveryTable()
     h.studentName = QStringLiteral("周九");
     h.sex = QStringLiteral("男");
     h.className = QStringLiteral("一年级1班");
-    h.skfs = QStringLiteral("现金");
+    h.paymentMethod = QStringLiteral("现金");
     h.remark = QStringLiteral("已收讫");
     TypeLine(e, 1, QStringLiteral("XF01"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("100"), QStringLiteral("学期"),
              QStringLiteral("预交"));

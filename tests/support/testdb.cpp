@@ -19,10 +19,10 @@ TestDb::TestDb(bool upgrade, const QDateTime& now) : m_dir(std::make_unique<QTem
     try {
         OpenDatabase();
         if (upgrade)
-            RunUpgradeSteps(*ShareDM1);
-        CurrentOperatorName = ShareDM1->scalar(QStringLiteral(
+            RunUpgradeSteps(*AppDb);
+        CurrentOperatorName = AppDb->scalar(QStringLiteral(
             "select name from aa_staff where loginflag<>0 order by staffid limit 1")).toString();
-        CurrentOperatorType = ShareDM1->scalar(QStringLiteral(
+        CurrentOperatorType = AppDb->scalar(QStringLiteral(
             "select type from aa_staff where loginflag<>0 order by staffid limit 1")).toString();
         m_ok = true;
     } catch (const DbError& e) {
@@ -32,13 +32,13 @@ TestDb::TestDb(bool upgrade, const QDateTime& now) : m_dir(std::make_unique<QTem
 
 TestDb::~TestDb()
 {
-    if (ShareDM1)
-        ShareDM1->close();
+    if (AppDb)
+        AppDb->close();
     Clock::setFixed(QDateTime());
 }
 
 QString TestDb::dir() const { return m_dir->path(); }
 QString TestDb::file() const { return m_dir->path() + QStringLiteral("/qivdata18.0.mdb"); }
-Database& TestDb::db() { return *ShareDM1; }
+Database& TestDb::db() { return *AppDb; }
 
-int count(const QString& sql) { return ShareDM1->scalar(sql).toInt(); }
+int count(const QString& sql) { return AppDb->scalar(sql).toInt(); }

@@ -1,6 +1,6 @@
 #pragma once
 // Test fixture: a temporary program folder holding a fresh delivered database,
-// upgraded as the login does, opened as ShareDM1 with the clock pinned.
+// upgraded as the login does, opened as AppDb with the clock pinned.
 #include <QDateTime>
 #include <QString>
 #include <QTemporaryDir>
@@ -14,7 +14,7 @@ inline constexpr int kTestPasswordHashCost = 1000;
 class TestDb {
 public:
     // Creates <tmp>/qivdata18.0.mdb from the delivered script, runs the upgrade
-    // steps unless upgrade is false, sets AppPath/ConnectionString, opens ShareDM1,
+    // steps unless upgrade is false, sets AppPath/ConnectionString, opens AppDb,
     // logs in as the delivered administrator name and pins the clock to now.
     explicit TestDb(bool upgrade = true, const QDateTime& now = QDateTime(QDate(2019, 4, 30), QTime(10, 0, 0)));
     ~TestDb();
@@ -22,7 +22,7 @@ public:
     QString error() const { return m_error; }
     QString dir() const;              // the program folder
     QString file() const;             // the database file
-    Database& db();                   // ShareDM1
+    Database& db();                   // AppDb
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -30,5 +30,5 @@ private:
     QString m_error;
 };
 
-// The first value of a query on ShareDM1 as a number (a count, a key, a flag).
+// The first value of a query on AppDb as a number (a count, a key, a flag).
 int count(const QString& sql);

@@ -274,9 +274,9 @@ private slots:
         CreateSharedPopups();
         ListViewToExcel(list.get());
         // The progress popup is left hidden, its bar and label as they were.
-        QVERIFY(!Form_Importprocess->isVisible());
-        QCOMPARE(Form_Importprocess->progressBar->value(), 0);
-        QCOMPARE(Form_Importprocess->textLabel->text(), ProgressPopup::defaultText());
+        QVERIFY(!AppProgressPopup->isVisible());
+        QCOMPARE(AppProgressPopup->progressBar->value(), 0);
+        QCOMPARE(AppProgressPopup->textLabel->text(), ProgressPopup::defaultText());
         DestroySharedPopups();
         ExportToExcel(list.get());
         QCOMPARE(ui.opened, QStringList({dir.path() + QStringLiteral("/导出数据.xlsx"), dir.path() + QStringLiteral("/导出数据1.xlsx")}));

@@ -387,8 +387,8 @@ private slots:
         QVERIFY(w.close());
         QVERIFY(QFile::exists(copy));
         QCOMPARE(seen.smsStops, 1);
-        QCOMPARE(Form_XT_MyHint->textLabel->text(), HintPopup::defaultText());
-        QVERIFY(!Form_XT_MyHint->isVisible());
+        QCOMPARE(AppWaitPopup->textLabel->text(), HintPopup::defaultText());
+        QVERIFY(!AppWaitPopup->isVisible());
         Database check(QStringLiteral("exitcopy"));
         QVERIFY(check.open(copy));
         QCOMPARE(check.scalar(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));

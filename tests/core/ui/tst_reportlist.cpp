@@ -445,7 +445,7 @@ private slots:
     {
         CreateSharedPopups();
         ShowCounter counter;
-        Form_XT_MyHint->installEventFilter(&counter);
+        AppWaitPopup->installEventFilter(&counter);
         ReportList list;
         list.setColumns({{"a"}});
         ListRows few;
@@ -460,7 +460,7 @@ private slots:
         list.fill(std::move(many));
         list.columnClicked(0);
         QCOMPARE(counter.shown, 1);
-        QVERIFY(!Form_XT_MyHint->isVisible());
+        QVERIFY(!AppWaitPopup->isVisible());
         QCOMPARE(list.text(0, 0), QStringLiteral("0"));
         DestroySharedPopups();
     }

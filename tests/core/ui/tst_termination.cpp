@@ -41,7 +41,7 @@ int runChild(const QString& folder, bool modalOpen)
         return 3;
     EndOnTerminationSignals();
     OpenDatabase();
-    RunUpgradeSteps(*ShareDM1);
+    RunUpgradeSteps(*AppDb);
     CurrentOperatorName = QStringLiteral("admin");
     TestServices ui;
     for (int i = 0; i < 10; ++i)
@@ -72,7 +72,7 @@ int runChild(const QString& folder, bool modalOpen)
     for (const RecordedMessage& m : ui.messages)
         appendLine(log, QStringLiteral("message: ") + m.text);
     appendLine(log, QStringLiteral("exit %1").arg(rc));
-    ShareDM1->close();
+    AppDb->close();
     return 0;
 }
 }

@@ -145,7 +145,7 @@ private slots:
         QCOMPARE(texts(w.errorList), QStringList{"导入失败！行(3)项目编号重复！"});
         QVERIFY(w.backButton->isEnabled() && !w.nextButton->isEnabled() && w.closeButton->isEnabled());
         QVERIFY(!w.progressBar->isVisible());
-        QCOMPARE(ShareDM1->scalar(QStringLiteral("select name from aa_goods where tablecode='A1'")).toString(), QStringLiteral("学费"));
+        QCOMPARE(AppDb->scalar(QStringLiteral("select name from aa_goods where tablecode='A1'")).toString(), QStringLiteral("学费"));
 
         // The result files, opened after writing.
         w.onExportErrors();

@@ -15,17 +15,17 @@
 namespace {
 QString addCategory(const QString& name, const QString& code, int parentId)
 {
-    return AddCategory(*ShareDM1, name, QString(), code, parentId);
+    return AddCategory(*AppDb, name, QString(), code, parentId);
 }
 QString levelOf(const QString& code)
 {
-    return ShareDM1->scalar(QStringLiteral("select levelcode from aa_goodstype where tablecode=?"), {code}).toString();
+    return AppDb->scalar(QStringLiteral("select levelcode from aa_goodstype where tablecode=?"), {code}).toString();
 }
 int idOf(const QString& code)
 {
-    return ShareDM1->scalar(QStringLiteral("select goodstypeid from aa_goodstype where tablecode=?"), {code}).toInt();
+    return AppDb->scalar(QStringLiteral("select goodstypeid from aa_goodstype where tablecode=?"), {code}).toInt();
 }
-int rows() { return ShareDM1->scalar(QStringLiteral("select count(*) from aa_goodstype")).toInt(); }
+int rows() { return AppDb->scalar(QStringLiteral("select count(*) from aa_goodstype")).toInt(); }
 
 // The tree as text: "name(children...)" for each top-level node.
 QString shape(QTreeWidgetItem* node)
@@ -55,7 +55,7 @@ private slots:
     {
         db = std::make_unique<TestDb>();
         QVERIFY2(db->ok(), qPrintable(db->error()));
-        ShareDM1->exec(QStringLiteral("delete from aa_goodstype"));
+        AppDb->exec(QStringLiteral("delete from aa_goodstype"));
         ui = std::make_unique<TestServices>();
     }
     void cleanup()
@@ -96,9 +96,9 @@ private slots:
         const int parent = idOf(QStringLiteral("C10"));
         QCOMPARE(addCategory(QStringLiteral("子"), QStringLiteral("K1"), parent), QString());
         QCOMPARE(levelOf(QStringLiteral("K1")), QStringLiteral("0a01"));
-        QCOMPARE(ShareDM1->scalar(QStringLiteral("select parentid from aa_goodstype where tablecode='K1'")).toInt(), parent);
+        QCOMPARE(AppDb->scalar(QStringLiteral("select parentid from aa_goodstype where tablecode='K1'")).toInt(), parent);
 
-        QVERIFY(ShareDM1->DeleteRecords(QStringLiteral("aa_goodstype"), QStringLiteral("tablecode='K1'")));
+        QVERIFY(AppDb->DeleteRecords(QStringLiteral("aa_goodstype"), QStringLiteral("tablecode='K1'")));
         QCOMPARE(addCategory(QStringLiteral("子2"), QStringLiteral("K2"), parent), QString());
         QCOMPARE(levelOf(QStringLiteral("K2")), QStringLiteral("0a01"));
     }
@@ -110,13 +110,13 @@ private slots:
         QCOMPARE(addCategory(QStringLiteral("乙"), QStringLiteral("a"), -1), QStringLiteral("编号重复，请重新输入！"));
         QCOMPARE(addCategory(QStringLiteral("丙"), QStringLiteral("B"), 4711),
                  QStringLiteral("您所选择的隶属于(父项)已被其他用户删除，请重新选择！"));
-        ShareDM1->exec(QStringLiteral("insert into aa_goodstype(goodstypeid,parentid,name,tablecode,levelcode) values(50,-1,'满','Z','zz')"));
+        AppDb->exec(QStringLiteral("insert into aa_goodstype(goodstypeid,parentid,name,tablecode,levelcode) values(50,-1,'满','Z','zz')"));
         const int withFull = rows();
         QCOMPARE(addCategory(QStringLiteral("丁"), QStringLiteral("A"), -1), QStringLiteral("节点溢出！"));   // full before duplicate
         QCOMPARE(rows(), withFull);
         QCOMPARE(withFull, before + 1);
         // No key was used up by the refusals.
-        const int key = ShareDM1->scalar(QStringLiteral("select maxkey from xt_tablekey where tablename='aa_goodstype'")).toInt();
+        const int key = AppDb->scalar(QStringLiteral("select maxkey from xt_tablekey where tablename='aa_goodstype'")).toInt();
         QCOMPARE(addCategory(QStringLiteral("戊"), QStringLiteral("E"), idOf(QStringLiteral("A"))), QString());
         QCOMPARE(idOf(QStringLiteral("E")), key + 1);
     }
@@ -124,7 +124,7 @@ private slots:
     void loadTree()
     {
         // Out of code order, one orphan, and a parentid cycle (7 <-> 8).
-        ShareDM1->exec(QStringLiteral(
+        AppDb->exec(QStringLiteral(
             "insert into aa_goodstype(goodstypeid,parentid,name,tablecode,levelcode) values"
             "(1,-1,'乙','B','02'),(2,-1,'甲','A','01'),(3,1,'乙二','B2','0202'),(4,1,'乙一','B1','0201'),"
             "(5,99,'孤','O','09'),(7,8,'环甲','X1','07'),(8,7,'环乙','X2','08')"));
@@ -142,7 +142,7 @@ private slots:
         LoadTreeFromTable(false, &tree, QStringLiteral("aa_goodstype"), QStringLiteral("goodstypeid"));
         QCOMPARE(shape(tree), QStringLiteral("甲 乙(乙一,乙二) 孤 环乙(环甲)"));
 
-        ShareDM1->exec(QStringLiteral("delete from aa_goodstype"));
+        AppDb->exec(QStringLiteral("delete from aa_goodstype"));
         LoadTreeFromTable(true, &tree, QStringLiteral("aa_goodstype"), QStringLiteral("goodstypeid"));
         QCOMPARE(shape(tree), QStringLiteral("全部"));
     }
@@ -180,7 +180,7 @@ private slots:
         ed.onSaveAndCloseClicked();
         QVERIFY(ui->messages.isEmpty());
         QVERIFY(!ed.isVisible());
-        QCOMPARE(ShareDM1->scalar(QStringLiteral("select name from aa_goodstype where tablecode='X01'")).toString(),
+        QCOMPARE(AppDb->scalar(QStringLiteral("select name from aa_goodstype where tablecode='X01'")).toString(),
                  QStringLiteral("学杂费"));
         QCOMPARE(levelOf(QStringLiteral("X01")), QStringLiteral("01"));
     }

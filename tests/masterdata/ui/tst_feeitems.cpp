@@ -52,20 +52,20 @@ private slots:
         db = std::make_unique<TestDb>();
         QVERIFY2(db->ok(), qPrintable(db->error()));
         ui = std::make_unique<TestServices>();
-        ShareDM1->exec(QStringLiteral("delete from aa_goods"));
-        ShareDM1->exec(QStringLiteral("delete from aa_goodstype"));
+        AppDb->exec(QStringLiteral("delete from aa_goods"));
+        AppDb->exec(QStringLiteral("delete from aa_goodstype"));
         // 学费 (01) > 一年级 (0101); 杂费 (02)
-        ShareDM1->exec(QStringLiteral(
+        AppDb->exec(QStringLiteral(
             "insert into aa_goodstype(goodstypeid,parentid,name,namecode,tablecode,levelcode) values"
             "(1,-1,'学费','XF','T1','01'),(2,1,'一年级','YNJ','T11','0101'),(3,-1,'杂费','ZF','T2','02')"));
-        ShareDM1->exec(QStringLiteral(
+        AppDb->exec(QStringLiteral(
             "insert into aa_goods(goodsid,tablecode,name,namecode,goodstypeid,goodsmodal,unit_name,price,barcode,fixflag) values"
             "(1,'G1','学费总','XFZ',1,'','学期',10,'',0),"
             "(2,'G2','一年级学费','YNJXF',2,'','学期',9,'',0),"
             "(3,'G3','书本费','SBF',3,'','本',100.5,'',-1),"
             "(4,'G4','无类别','WLB',0,'','个',0,'',0)"));
-        ShareDM1->exec(QStringLiteral("delete from xt_tablekey where tablename in ('aa_goods','aa_goodstype')"));
-        ShareDM1->exec(QStringLiteral("insert into xt_tablekey(tablename,maxkey) values('aa_goods',4),('aa_goodstype',3)"));
+        AppDb->exec(QStringLiteral("delete from xt_tablekey where tablename in ('aa_goods','aa_goodstype')"));
+        AppDb->exec(QStringLiteral("insert into xt_tablekey(tablename,maxkey) values('aa_goods',4),('aa_goodstype',3)"));
         w = std::make_unique<FeeItemListWindow>();
         w->show();
         lc = w->list;
@@ -160,8 +160,8 @@ private slots:
         QFETCH(int, mode);
         QFETCH(QString, keyword);
         QFETCH(QStringList, expected);
-        ShareDM1->exec(QStringLiteral("update aa_goods set goodsmodal='A4', barcode='6901' where tablecode='G3'"));
-        ShareDM1->exec(QStringLiteral("update aa_goods set barcode='XA4' where tablecode='G4'"));
+        AppDb->exec(QStringLiteral("update aa_goods set goodsmodal='A4', barcode='6901' where tablecode='G3'"));
+        AppDb->exec(QStringLiteral("update aa_goods set barcode='XA4' where tablecode='G4'"));
         w->tree->clearSelection();
         w->fieldBox->setCurrentIndex(mode);
         w->keywordEdit->setText(keyword);
@@ -173,7 +173,7 @@ private slots:
     // row stays ticked and counted.
     void deleteWithOneFailure()
     {
-        ShareDM1->exec(QStringLiteral("create trigger keep_g2 before delete on aa_goods when old.tablecode='G2' "
+        AppDb->exec(QStringLiteral("create trigger keep_g2 before delete on aa_goods when old.tablecode='G2' "
                                       "begin select raise(abort,'in use'); end"));
         for (const char* c : {"G1", "G2", "G3"})
             lc->setChecked(rowOf(w->list, QString::fromLatin1(c)), true);
@@ -220,7 +220,7 @@ private slots:
         QCOMPARE(lc->CheckedCount(), 2);
 
         // A failing row gives one "：修改失败！" line.
-        ShareDM1->exec(QStringLiteral("create trigger keep_g3 before update on aa_goods when old.tablecode='G3' "
+        AppDb->exec(QStringLiteral("create trigger keep_g3 before update on aa_goods when old.tablecode='G3' "
                                       "begin select raise(abort,'locked'); end"));
         const BatchResult r = w->UpdateRows([](Database& db, int id) { return FeeItems::SetCategory(db, id, -1); });
         QCOMPARE(r.failureText, QStringLiteral("G3：修改失败！\r\n"));
@@ -252,7 +252,7 @@ private slots:
         dlg.priceEdit->setText(typed);
         dlg.onSaveAndNewClicked();
         QVERIFY2(ui->messages.isEmpty(), qPrintable(ui->lastText()));
-        QCOMPARE(ShareDM1->scalar(QStringLiteral("select price from aa_goods where tablecode='P1'")).toDouble(), stored);
+        QCOMPARE(AppDb->scalar(QStringLiteral("select price from aa_goods where tablecode='P1'")).toDouble(), stored);
         QCOMPARE(lc->text(rowOf(w->list, QStringLiteral("P1")), 6), shown);
         QCOMPARE(dlg.priceEdit->text(), QStringLiteral("0"));   // emptied for the next item
     }
@@ -269,13 +269,13 @@ private slots:
         dlg.priceEdit->setText(QStringLiteral("10.00"));
         QVERIFY(!dlg.IsChanged());
         QVERIFY(dlg.SaveEditRecord(1));
-        QCOMPARE(updatedColumns(*ShareDM1), QStringList());
+        QCOMPARE(updatedColumns(*AppDb), QStringList());
 
         dlg.CategoryId = 3;
         dlg.categoryEdit->setText(QStringLiteral("杂费"));
         dlg.fixedCheck->setChecked(true);
         QVERIFY(dlg.SaveEditRecord(1));
-        QCOMPARE(updatedColumns(*ShareDM1), (QStringList{"fixflag", "goodstypeid"}));
+        QCOMPARE(updatedColumns(*AppDb), (QStringList{"fixflag", "goodstypeid"}));
         const int g1 = rowOf(w->list, QStringLiteral("G1"));
         QCOMPARE(lc->text(g1, 3), QStringLiteral("杂费"));
         QCOMPARE(lc->hiddenText(g1, FeeItems::HiddenTypeId), QStringLiteral("3"));
@@ -285,7 +285,7 @@ private slots:
         dlg.codeEdit->setText(QStringLiteral(" g2 "));   // another item's code, other case and blanks
         QVERIFY(!dlg.SaveEditRecord(1));
         QCOMPARE(ui->lastText(), QStringLiteral("编号重复！"));
-        QCOMPARE(updatedColumns(*ShareDM1), QStringList());
+        QCOMPARE(updatedColumns(*AppDb), QStringList());
         dlg.codeEdit->setText(QStringLiteral("  "));
         QVERIFY(!dlg.SaveEditRecord(1));
         QCOMPARE(ui->lastText(), QStringLiteral("编号不能为空！"));
@@ -309,7 +309,7 @@ private slots:
         const QString newCode = lc->text(copy, 0);
         QVERIFY(!newCode.isEmpty());
         QVERIFY(newCode != QStringLiteral("G3"));
-        QSqlQuery q = ShareDM1->select(
+        QSqlQuery q = AppDb->select(
             QStringLiteral("select name,goodstypeid,unit_name,price,fixflag,goodsid from aa_goods where tablecode=?"), {newCode});
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("书本费"));
@@ -318,7 +318,7 @@ private slots:
         QCOMPARE(q.value(3).toDouble(), 100.5);
         QCOMPARE(q.value(4).toInt(), -1);
         QCOMPARE(lc->hiddenText(copy, FeeItems::HiddenFeeItemId), q.value(5).toString());
-        QCOMPARE(updatedColumns(*ShareDM1), QStringList());   // the original untouched
+        QCOMPARE(updatedColumns(*AppDb), QStringList());   // the original untouched
         QCOMPARE(lc->text(rowOf(w->list, QStringLiteral("G3")), 1), QStringLiteral("书本费"));
         // After the copy the dialog is empty and clean: closing asks nothing.
         dlg.reject();
@@ -419,7 +419,7 @@ private:
     // Records which columns every update of the fee items names.
     static void watchFeeItemUpdates()
     {
-        watchUpdates(*ShareDM1, QStringLiteral("aa_goods"),
+        watchUpdates(*AppDb, QStringLiteral("aa_goods"),
                      {"tablecode", "name", "namecode", "goodstypeid", "goodsmodal", "unit_name", "price", "barcode", "fixflag"});
     }
 

@@ -18,8 +18,8 @@ private slots:
     {
         db = std::make_unique<TestDb>();
         QVERIFY2(db->ok(), qPrintable(db->error()));
-        ShareDM1->exec(QStringLiteral("delete from xt_log"));
-        ShareDM1->exec(QStringLiteral(
+        AppDb->exec(QStringLiteral("delete from xt_log"));
+        AppDb->exec(QStringLiteral(
             "insert into xt_log(logid,opname,opdate,opcontent,billcode,billid,logflag) values"
             "(3,'张三','2019-04-30 10:02:00','【打印】单据','S1',7,1),"
             "(1,'张三','2019-04-30 10:00:00','【新增】单据','S1',7,1),"

@@ -107,8 +107,8 @@ private slots:
     // Editing writes only the changed columns, nothing when nothing changed.
     void editWritesOnlyChanges()
     {
-        ShareDM1->exec(QStringLiteral("insert into aa_unit(unitid,name,namecode) values(901,'个','G'),(902,'件','J')"));
-        watchUpdates(*ShareDM1, QStringLiteral("aa_unit"), {QStringLiteral("name"), QStringLiteral("namecode")}, EveryUpdate::Marked);
+        AppDb->exec(QStringLiteral("insert into aa_unit(unitid,name,namecode) values(901,'个','G'),(902,'件','J')"));
+        watchUpdates(*AppDb, QStringLiteral("aa_unit"), {QStringLiteral("name"), QStringLiteral("namecode")}, EveryUpdate::Marked);
         auto list = openList(SimpleKind::Unit);
         int ge = -1;
         for (int i = 0; i < list->list->rowCount(); ++i)
@@ -121,29 +121,29 @@ private slots:
         QCOMPARE(dlg->RecordId, 901);
 
         QVERIFY(dlg->SaveEditRecord(1));   // unchanged
-        QCOMPARE(updatedColumns(*ShareDM1), QStringList());
+        QCOMPARE(updatedColumns(*AppDb), QStringList());
 
         dlg->nameCodeEdit->setText(QStringLiteral("GE"));
         QVERIFY(dlg->SaveEditRecord(1));
-        QCOMPARE(updatedColumns(*ShareDM1), (QStringList{QStringLiteral("*"), QStringLiteral("namecode")}));
+        QCOMPARE(updatedColumns(*AppDb), (QStringList{QStringLiteral("*"), QStringLiteral("namecode")}));
         QCOMPARE(list->list->text(ge, 1), QStringLiteral("GE"));
 
         dlg->nameEdit->setText(QStringLiteral("件"));   // another row's name
         QVERIFY(!dlg->SaveEditRecord(1));
         QCOMPARE(ui->lastText(), QStringLiteral("单位重复！"));
-        QCOMPARE(updatedColumns(*ShareDM1), QStringList());
+        QCOMPARE(updatedColumns(*AppDb), QStringList());
 
         dlg->nameEdit->setText(QStringLiteral("个子"));
         QVERIFY(dlg->SaveEditRecord(1));
-        QCOMPARE(updatedColumns(*ShareDM1), (QStringList{QStringLiteral("*"), QStringLiteral("name")}));
-        QCOMPARE(ShareDM1->scalar(QStringLiteral("select name from aa_unit where unitid=901")).toString(), QStringLiteral("个子"));
+        QCOMPARE(updatedColumns(*AppDb), (QStringList{QStringLiteral("*"), QStringLiteral("name")}));
+        QCOMPARE(AppDb->scalar(QStringLiteral("select name from aa_unit where unitid=901")).toString(), QStringLiteral("个子"));
         QVERIFY(!dlg->IsChanged());
     }
 
     // Stepping: with no current row nothing happens (no question, no move).
     void stepping()
     {
-        ShareDM1->exec(QStringLiteral("insert into aa_remark(remarkid,name,namecode) values(1,'a','A'),(2,'b','B')"));
+        AppDb->exec(QStringLiteral("insert into aa_remark(remarkid,name,namecode) values(1,'a','A'),(2,'b','B')"));
         auto list = openList(SimpleKind::Remark);
         list->list->selectionModel()->clearSelection();
         list->list->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
@@ -228,7 +228,7 @@ private slots:
     // reaches 保存新增, and Enter there presses it.
     void caretAtEndAndEnterPressesSave()
     {
-        ShareDM1->exec(QStringLiteral("insert into aa_unit(unitid,name,namecode) values(100,'个','G')"));
+        AppDb->exec(QStringLiteral("insert into aa_unit(unitid,name,namecode) values(100,'个','G')"));
         auto list = openList(SimpleKind::Unit);
         auto dlg = openDialog(*list, 1);
         QApplication::setActiveWindow(dlg.get());
@@ -257,7 +257,7 @@ private slots:
     // rewrites that row, wherever it now stands.
     void editFollowsTheRowThroughASort()
     {
-        ShareDM1->exec(QStringLiteral("insert into aa_remark(remarkid,name,namecode) values(1,'a','A'),(2,'b','B'),(3,'c','C')"));
+        AppDb->exec(QStringLiteral("insert into aa_remark(remarkid,name,namecode) values(1,'a','A'),(2,'b','B'),(3,'c','C')"));
         auto list = openList(SimpleKind::Remark);
         list->list->selectRow(0);   // a
         auto ed = openDialog(*list, 1);
@@ -269,13 +269,13 @@ private slots:
         QCOMPARE(list->list->text(2, 0), QStringLiteral("aa"));
         QCOMPARE(list->list->hiddenInt(2, 0), 1);
         QCOMPARE(list->list->text(0, 0), QStringLiteral("c"));
-        QCOMPARE(ShareDM1->scalar(QStringLiteral("select name from aa_remark where remarkid=1")).toString(), QStringLiteral("aa"));
+        QCOMPARE(AppDb->scalar(QStringLiteral("select name from aa_remark where remarkid=1")).toString(), QStringLiteral("aa"));
         QCOMPARE(count(QStringLiteral("select count(*) from aa_remark where name='c'")), 1);
     }
 
     void deleteRows()
     {
-        ShareDM1->exec(QStringLiteral("insert into aa_stuclass(stuclassid,name,namecode) values(1,'一班','YB'),(2,'二班','EB')"));
+        AppDb->exec(QStringLiteral("insert into aa_stuclass(stuclassid,name,namecode) values(1,'一班','YB'),(2,'二班','EB')"));
         auto list = openList(SimpleKind::StuClass);
         QCOMPARE(list->list->rowCount(), 2);
         list->onDeleteClicked();   // the first row is selected after the load

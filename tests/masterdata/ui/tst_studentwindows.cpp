@@ -40,7 +40,7 @@
 #include <memory>
 
 namespace {
-QVariant value(const QString& sql) { return ShareDM1->scalar(sql); }
+QVariant value(const QString& sql) { return AppDb->scalar(sql); }
 
 // Runs f on the next modal window once it is up, then closes it if f left it
 // open (also when a check in f failed).
@@ -62,7 +62,7 @@ void onModal(std::function<void(QWidget*)> f)
 void addStudent(int id, const QString& code, const QString& name, const QString& cls, int left = 0,
                 const QVariant& nextdate = QVariant())
 {
-    ShareDM1->exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,namecode,stuclass_name,sex,useflag,nextdate,"
+    AppDb->exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,namecode,stuclass_name,sex,useflag,nextdate,"
                                   "linkman,phone,adr,remark)values(?,?,?,'',?,'男',?,?,?,?,'','')"),
                    {id, code, name, cls, left, nextdate, name + QStringLiteral("家长"), QStringLiteral("1390000000") + QString::number(id)});
 }
@@ -76,12 +76,12 @@ private slots:
         db = std::make_unique<TestDb>();   // today 2019-04-30
         QVERIFY2(db->ok(), qPrintable(db->error()));
         ui = std::make_unique<TestServices>();
-        ShareDM1->exec(QStringLiteral("insert into aa_stuclass(stuclassid,name,namecode) values(1,'一班','YB'),(2,'二班','EB')"));
+        AppDb->exec(QStringLiteral("insert into aa_stuclass(stuclassid,name,namecode) values(1,'一班','YB'),(2,'二班','EB')"));
         addStudent(1, QStringLiteral("S1"), QStringLiteral("甲"), QStringLiteral("一班"), 0, QStringLiteral("2019-04-30"));
         addStudent(2, QStringLiteral("S2"), QStringLiteral("乙"), QStringLiteral("二班"), -1, QStringLiteral("2019-04-01"));
         addStudent(3, QStringLiteral("S3"), QStringLiteral("丙"), QStringLiteral("一班"), 0, QStringLiteral("2019-04-02"));
         addStudent(4, QStringLiteral("S4"), QStringLiteral("丁"), QStringLiteral("二班"), 0, QStringLiteral("2019-05-08"));
-        ShareDM1->exec(QStringLiteral("insert into xt_tablekey(tablename,maxkey)values('aa_company',4)"));
+        AppDb->exec(QStringLiteral("insert into xt_tablekey(tablename,maxkey)values('aa_company',4)"));
         CurrentOperatorType = QStringLiteral("管理员");
     }
     void cleanup()
@@ -121,7 +121,7 @@ private slots:
         QVERIFY(stays.data(Qt::ForegroundRole).value<QBrush>().color() != QColor(Qt::red));
         QCOMPARE(w.list->totalText(), QStringLiteral("总记录：4"));
         // 刷新班级 refills the tree only.
-        ShareDM1->exec(QStringLiteral("insert into aa_stuclass(stuclassid,name,namecode) values(3,'三班','SB')"));
+        AppDb->exec(QStringLiteral("insert into aa_stuclass(stuclassid,name,namecode) values(3,'三班','SB')"));
         w.onRefreshClasses();
         QCOMPARE(w.tree->topLevelItem(0)->childCount(), 3);
     }
@@ -217,7 +217,7 @@ private slots:
 
     void batchDeleteThreeOneFails()
     {
-        ShareDM1->exec(QStringLiteral("create trigger keep_s3 before delete on aa_company when old.companyid=3 "
+        AppDb->exec(QStringLiteral("create trigger keep_s3 before delete on aa_company when old.companyid=3 "
                                       "begin select raise(abort,'kept'); end"));
         StudentListWindow w;
         w.show();
@@ -272,7 +272,7 @@ private slots:
 
     void dialogEditKeepsLatestPayment()
     {
-        ShareDM1->exec(QStringLiteral("update aa_company set newdate='2019-03-01' where companyid=3"));
+        AppDb->exec(QStringLiteral("update aa_company set newdate='2019-03-01' where companyid=3"));
         StudentListWindow w;
         w.show();
         w.list->selectRow(rowOf(w.list, QStringLiteral("S3")));
@@ -357,8 +357,8 @@ private slots:
         QPointer<PaymentReminderWindow> w = new PaymentReminderWindow(&main);
         w->show();
         QCOMPARE(column(w->list, Students::RemCode), (QStringList{"S3", "S1"}));
-        ShareDM1->exec(QStringLiteral("update xt_accountset set cfgvalues='8' where cfgkey='jfahead'"));
-        LoadAccountSettings(*ShareDM1);
+        AppDb->exec(QStringLiteral("update xt_accountset set cfgvalues='8' where cfgkey='jfahead'"));
+        LoadAccountSettings(*AppDb);
         QCOMPARE(ReminderDaysAhead, 8);
         w->refreshAction->trigger();
         QCOMPARE(column(w->list, Students::RemCode), (QStringList{"S3", "S1", "S4"}));

@@ -235,11 +235,11 @@ void TestEntry::resetDefaults()
     QCOMPARE(e.header.receiptDate, QDate(2019, 4, 30));
     QCOMPARE(e.header.receiptNumber, QStringLiteral("SK-20190430-0001"));
     QCOMPARE(e.header.opName, QStringLiteral("admin"));
-    QCOMPARE(e.header.zg, expectZg);               // the only 主管
-    QCOMPARE(e.header.kj, QString());              // two 会计: none
-    QCOMPARE(e.header.skr, expectSkr);
-    QCOMPARE(e.header.skfs, QString());            // two methods: none
-    QCOMPARE(e.lists.skr, (QStringList{operatorType.contains("收款人") ? "admin" : "李收款", "李收款", "王收款"}.mid(
+    QCOMPARE(e.header.supervisor, expectZg);               // the only 主管
+    QCOMPARE(e.header.accountant, QString());              // two 会计: none
+    QCOMPARE(e.header.payee, expectSkr);
+    QCOMPARE(e.header.paymentMethod, QString());            // two methods: none
+    QCOMPARE(e.lists.payee, (QStringList{operatorType.contains("收款人") ? "admin" : "李收款", "李收款", "王收款"}.mid(
                               operatorType.contains("收款人") ? 0 : 1)));
     QCOMPARE(e.lists.styles.size(), 1);
     QCOMPARE(e.header.total, QStringLiteral("0"));
@@ -294,11 +294,11 @@ void TestEntry::fixedItemsOnPick()
     Student(1).code("XY1").name("刘一").sex("男").contact("刘父", "13811112222").add(f.db());
     ReceiptEntry g(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(g);
-    g.header.skfs = QStringLiteral("现金");
+    g.header.paymentMethod = QStringLiteral("现金");
     g.ApplyStudentPick(g.StudentById(1));
     QCOMPARE(g.header.studentName, QStringLiteral("刘一"));
     QCOMPARE(g.header.linkman, QStringLiteral("刘父"));
-    QCOMPARE(g.header.skfs, QStringLiteral("现金"));   // kept
+    QCOMPARE(g.header.paymentMethod, QStringLiteral("现金"));   // kept
     // Four lines in a five-row grid: the fifth and sixth fixed items are not preloaded.
     QCOMPARE(g.grid.cellBy("编号", 1), QStringLiteral("F1"));
     QCOMPARE(g.grid.cellBy("编号", 2), QStringLiteral("F2"));
@@ -392,8 +392,8 @@ void TestEntry::copyGridReceipt()
     src.header.studentName = QStringLiteral("郑五");
     src.header.sex = QStringLiteral("男");
     src.header.linkman = QStringLiteral("郑父");
-    src.header.zg = QStringLiteral("某主管");
-    src.header.skfs = QStringLiteral("现金");
+    src.header.supervisor = QStringLiteral("某主管");
+    src.header.paymentMethod = QStringLiteral("现金");
     src.header.remark = QStringLiteral("备");
     src.header.receiptDate = QDate(2019, 4, 1);
     for (int r = 1; r <= 7; ++r)
@@ -406,8 +406,8 @@ void TestEntry::copyGridReceipt()
     QCOMPARE(e.header.studentName, QStringLiteral("郑五"));
     QCOMPARE(e.header.sex, QStringLiteral("男"));
     QCOMPARE(e.header.linkman, QStringLiteral("郑父"));
-    QCOMPARE(e.header.zg, QStringLiteral("某主管"));
-    QCOMPARE(e.header.skfs, QStringLiteral("现金"));
+    QCOMPARE(e.header.supervisor, QStringLiteral("某主管"));
+    QCOMPARE(e.header.paymentMethod, QStringLiteral("现金"));
     QCOMPARE(e.header.remark, QStringLiteral("备"));
     QCOMPARE(e.header.receiptDate, QDate(2019, 4, 30));   // the reset's date, code and operator
     QCOMPARE(e.header.receiptNumber, QStringLiteral("SK-20190430-0002"));

@@ -399,12 +399,12 @@ private slots:
         CreateSharedPopups();
         PrintReceipts(&list, styleId);
         // Printed rows show the printed state; the wait popup is gone with its usual text.
-        const qint64 printedIcon = Form_XT_ShareControl->ReceiptStateIcons.at(1).cacheKey();
+        const qint64 printedIcon = AppImageLists->ReceiptStateIcons.at(1).cacheKey();
         for (int i = 0; i < 5; ++i)
             QCOMPARE(list.indexOfRow(i).data(Qt::DecorationRole).value<QIcon>().cacheKey() == printedIcon,
                      printed.contains(QStringLiteral("SK-%1").arg(i + 1)));
-        QVERIFY(!Form_XT_MyHint->isVisible());
-        QCOMPARE(Form_XT_MyHint->textLabel->text(), HintPopup::defaultText());
+        QVERIFY(!AppWaitPopup->isVisible());
+        QCOMPARE(AppWaitPopup->textLabel->text(), HintPopup::defaultText());
         if (printed.isEmpty()) {
             QVERIFY(jobFiles().isEmpty());
             QCOMPARE(allLogRows(), 0);
@@ -440,8 +440,8 @@ private slots:
         QCOMPARE(ui->messages.size(), 1);
         QVERIFY(jobFiles().isEmpty());
         QCOMPARE(printQty(1), 0);
-        QVERIFY(!Form_XT_MyHint->isVisible());
-        QCOMPARE(Form_XT_MyHint->textLabel->text(), HintPopup::defaultText());
+        QVERIFY(!AppWaitPopup->isVisible());
+        QCOMPARE(AppWaitPopup->textLabel->text(), HintPopup::defaultText());
     }
 
     // With "send after printing" each receipt of a batch queues its notice.

@@ -39,7 +39,7 @@ private slots:
         QTimer tick;
         connect(&tick, &QTimer::timeout, this, [&] {
             ++ticks;
-            popupSeen = popupSeen || (Form_XT_MyHint && Form_XT_MyHint->isVisible());
+            popupSeen = popupSeen || (AppWaitPopup && AppWaitPopup->isVisible());
         });
         tick.start(50);
         SyncStandardTimeCommand(nullptr);
@@ -48,8 +48,8 @@ private slots:
 
         QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
         QVERIFY(popupSeen);
-        QVERIFY(!Form_XT_MyHint->isVisible());
-        QCOMPARE(Form_XT_MyHint->textLabel->text(), HintPopup::defaultText());
+        QVERIFY(!AppWaitPopup->isVisible());
+        QCOMPARE(AppWaitPopup->textLabel->text(), HintPopup::defaultText());
         QCOMPARE(ui.lastText(), QStringLiteral("同步成功！"));
         QCOMPARE(set.size(), 1);
         QVERIFY(qAbs(set.first() - 3600 * 1000) < 3000);
