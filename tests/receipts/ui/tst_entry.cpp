@@ -142,6 +142,7 @@ void enableNoticesAfterPrinting()
 {
     SmsEnabled = true;
     SmsSettings sms;
+    sms.enabled = true;
     sms.accountName = QStringLiteral("a");
     sms.accountPassword = QStringLiteral("p");
     sms.sendType = 2;
