@@ -129,8 +129,6 @@ public:
     Layout layout() const { return m_layout; }
     AccountSettings settings() const { return m_settings(); }
     QString operatorName() const { return m_settings().operatorName; }
-    // Is the operator logged in one of the payees of the pick list?
-    bool operatorIsPayee() const { return lists.payee.contains(operatorName()); }
 
     int EditMode = 0;          // 0 new receipt, 1 change of a stored receipt
     int ReceiptId = 0;
