@@ -163,7 +163,9 @@ void TestSmsSettings::configIniTakesEffectAtTheNextLoad()
     LoadSmsSettings(t.db(), t.dir(), true, QStringLiteral("admin"));
     QCOMPARE(CurrentSmsSettings().gateway().host, QStringLiteral("old1.example.org"));
 
-    writeFile(ini, "[Other]\r\nSM_WebType=1\r\nSM_Gateway1Host=new1.example.org\r\nSM_Gateway2Host=new2.example.org\r\n"
+    // Another length: QSettings tells a rewritten file by its time and size, and
+    // the time may not have moved within the test.
+    writeFile(ini, "[Other]\r\nSM_WebType=1\r\nSM_Gateway1Host=new1.example.org\r\nSM_Gateway2Host=gateway2.example.org\r\n"
                    "SM_Gateway2Port=9090\r\n");
     SmsSettings s = CurrentSmsSettings();
     QCOMPARE(s.gatewayKind, 0);
@@ -176,11 +178,11 @@ void TestSmsSettings::configIniTakesEffectAtTheNextLoad()
     s = CurrentSmsSettings();
     QCOMPARE(s.gatewayKind, 1);
     QCOMPARE(s.gateways[0].host, QStringLiteral("new1.example.org"));
-    QCOMPARE(s.gateway().host, QStringLiteral("new2.example.org"));
+    QCOMPARE(s.gateway().host, QStringLiteral("gateway2.example.org"));
     QCOMPARE(s.gateway().port, 9090);
 
     QVERIFY(QFile::remove(ini));   // no config.ini: kind 0 and no addresses, from the next load on
-    QCOMPARE(CurrentSmsSettings().gateway().host, QStringLiteral("new2.example.org"));
+    QCOMPARE(CurrentSmsSettings().gateway().host, QStringLiteral("gateway2.example.org"));
     LoadSmsSettings(t.db(), t.dir(), true, QStringLiteral("admin"));
     s = CurrentSmsSettings();
     QCOMPARE(s.gatewayKind, 0);
