@@ -195,7 +195,7 @@ void enterField(QWidget* w)
 // ------------------------------------------------------------ shared frame
 
 ReceiptEntryFrame::ReceiptEntryFrame(ReceiptEntry::Layout layout, QWidget* parent)
-    : QFrame(parent), m_model(*AppDb, layout, CurrentAccountSettings(), CurrentOperatorName)
+    : QFrame(parent), m_model(*AppDb, layout, &CurrentAccountSettings)
 {
     headerPanel = new QWidget(this);
     headerPanel->setObjectName(QStringLiteral("HeaderPanel"));
@@ -321,22 +321,17 @@ void ReceiptEntryFrame::showPickLists()
         printStyleBox->setCurrentIndex(0);
 }
 
-void ReceiptEntryFrame::takeCurrentOperatorAndSettings()
-{
-    m_model.setOperatorAndSettings(CurrentAccountSettings(), CurrentOperatorName);
-}
-
 void ReceiptEntryFrame::showCurrentOperator()
 {
-    if (m_model.EditMode != 0 || m_model.ReceiptId != 0 || m_model.header.opName == CurrentOperatorName)
+    const QString currentOperator = m_model.operatorName();
+    if (m_model.EditMode != 0 || m_model.ReceiptId != 0 || m_model.header.opName == currentOperator)
         return;
-    m_model.header.opName = CurrentOperatorName;
-    operatorEdit->setText(CurrentOperatorName);
+    m_model.header.opName = currentOperator;
+    operatorEdit->setText(currentOperator);
 }
 
 void ReceiptEntryFrame::FillCombos()
 {
-    takeCurrentOperatorAndSettings();
     m_model.FillCombos();
     showPickLists();
 }
@@ -385,7 +380,6 @@ void ReceiptEntryFrame::readHeader()
 bool ReceiptEntryFrame::ResetOrLoadReceipt()
 {
     bool ok = true;
-    takeCurrentOperatorAndSettings();
     try {
         ok = m_model.ResetOrLoadReceipt();
     } catch (const std::exception& e) {
@@ -406,16 +400,16 @@ bool ReceiptEntryFrame::ResetOrLoadReceipt()
     saveButton->setEnabled(m_model.SaveEnabled);
     if (!edit)
         previewAfterSaveCheck->setChecked(m_model.DefaultPrint);
-    receiptNumberEdit->setReadOnly(!ReceiptNumberEditable);
+    const bool numberEditable = m_model.settings().receiptNumberEditable;
+    receiptNumberEdit->setReadOnly(!numberEditable);
     if (receiptNumberLabel)
-        receiptNumberLabel->setStyleSheet(ReceiptNumberEditable ? QString() : QStringLiteral("color: rgb(128,128,128);"));
+        receiptNumberLabel->setStyleSheet(numberEditable ? QString() : QStringLiteral("color: rgb(128,128,128);"));
     applyEditLook(edit);
     return ok;
 }
 
 void ReceiptEntryFrame::CopyReceipt(int receiptId)
 {
-    takeCurrentOperatorAndSettings();
     RunReported(this, [&] { m_model.CopyReceipt(receiptId); });
     showHeader();
     showLayoutPart();
@@ -617,7 +611,6 @@ void ReceiptEntryFrame::onSaveClicked()
     readHeader();
     // A new receipt is saved by whoever is logged in now (开单人 shows it);
     // a changed one keeps the operator who made it.
-    takeCurrentOperatorAndSettings();
     if (m_model.EditMode == 0)
         m_model.header.opName = m_model.operatorName();
     const ValidationIssue issue = ValidateReceipt(m_model);

@@ -72,9 +72,6 @@ protected:
     virtual void focusIssue(int focus, int col, int row) = 0;
     virtual void applyEditLook(bool edit) = 0;
 
-    // The operator and the account settings of this moment into the entry:
-    // the frame may have been built under another operator or other settings.
-    void takeCurrentOperatorAndSettings();
     // An unsaved new receipt shows the operator of this moment as 开单人: the
     // one who will save it (run when the frame's window becomes active again,
     // for instance after 更换操作员).

@@ -87,7 +87,7 @@ inline void TypeLine(ReceiptEntry& e, int row, const QString& code, const QStrin
 // name, as the operator does; on success the message is "<key>|<receipt number>".
 inline SaveResult SaveOneReceipt(Database& db, const QString& student)
 {
-    ReceiptEntry e(db, ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry e(db, ReceiptEntry::GridLayout, CurrentAccountSettings);
     NewReceipt(e);
     e.header.studentName = student;
     e.header.paymentMethod = QStringLiteral("现金");

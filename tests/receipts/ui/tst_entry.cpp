@@ -142,6 +142,7 @@ void enableNoticesAfterPrinting()
 {
     SmsEnabled = true;
     SmsSettings sms;
+    sms.enabled = true;
     sms.accountName = QStringLiteral("a");
     sms.accountPassword = QStringLiteral("p");
     sms.sendType = 2;
@@ -195,7 +196,7 @@ void addNumbered(Database& db, int students, int items)
 // (0 when the save failed).
 int saveReceiptOf(Database& db, ReceiptEntry::Layout layout, const QString& total)
 {
-    ReceiptEntry src(db, layout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry src(db, layout, CurrentAccountSettings);
     NewReceipt(src);
     src.header.studentName = QStringLiteral("卫三");
     if (layout == ReceiptEntry::OneItemLayout) {
@@ -230,7 +231,7 @@ void TestEntry::resetDefaults()
                           "(5,'李收款','收款人'),(6,'王收款','收款人')"));
     f.exec(QStringLiteral("insert into aa_chargetype(chargetypeid,name)values(1,'现金'),(2,'微信')"));
     OperatorDefaultPrint = true;
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
     NewReceipt(e);
     QCOMPARE(e.header.receiptDate, QDate(2019, 4, 30));
     QCOMPARE(e.header.receiptNumber, QStringLiteral("SK-20190430-0001"));
@@ -258,7 +259,7 @@ void TestEntry::studentLookup()
     Student(2).code("XY001").name("张三").nameCode("ZS").add(f.db());
     Student(3).code("XY002").name("张四").nameCode("ZS").left().add(f.db());
     Student(4).code("XY004").name("李'四").nameCode("LS").add(f.db());
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
     auto names = [](const QList<QSqlRecord>& rows) {
         QStringList out;
         for (const QSqlRecord& r : rows)
@@ -292,7 +293,7 @@ void TestEntry::fixedItemsOnPick()
     FeeItem(5).code("F4").name("校车").unit("月").price(150).fixed().add(f.db());
     FeeItem(6).code("F5").name("保险").unit("年").price(100).fixed().add(f.db());
     Student(1).code("XY1").name("刘一").sex("男").contact("刘父", "13811112222").add(f.db());
-    ReceiptEntry g(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry g(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
     NewReceipt(g);
     g.header.paymentMethod = QStringLiteral("现金");
     g.ApplyStudentPick(g.StudentById(1));
@@ -310,12 +311,12 @@ void TestEntry::fixedItemsOnPick()
     QCOMPARE(g.header.capital, AmountToChinese(1730));
 
     ReceiptSampleMode = true;   // the edit window's grid preloads nothing then
-    ReceiptEntry g2(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry g2(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
     NewReceipt(g2);
     g2.ApplyStudentPick(g2.StudentById(1));
     QVERIFY(g2.grid.cellBy("编号", 1).isEmpty());
 
-    ReceiptEntry one(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);   // always the first fixed item
+    ReceiptEntry one(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings);   // always the first fixed item
     NewReceipt(one);
     one.ApplyStudentPick(one.StudentById(1));
     QCOMPARE(one.feeItemName, QStringLiteral("学费"));
@@ -346,12 +347,12 @@ void TestEntry::lineAmounts()
     QFETCH(QString, total);
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    // The entry rounds to the decimals of its settings, whatever the program-wide value says meanwhile.
+    // The entry rounds to the decimals of the settings its source gives, whatever the program-wide value says meanwhile.
     AmountDecimals = decimals;
     AccountSettings settings = CurrentAccountSettings();
     QCOMPARE(settings.amountDecimals, decimals);
     AmountDecimals = 3;
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, settings, CurrentOperatorName);
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, [settings] { return settings; });
     NewReceipt(e);
     TypeLine(e, 2, QStringLiteral("A"), QStringLiteral("学费"), qty, price);
     QCOMPARE(e.grid.cellBy("金额", 2), amount);
@@ -369,7 +370,7 @@ void TestEntry::barcode()
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     FeeItem(1).code("B1").name("本子").price(3.5).barcode("690123").add(f.db());
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
     NewReceipt(e);
     QString msg;
     QVERIFY(!e.ApplyBarcode(QStringLiteral("000"), &msg));
@@ -387,7 +388,7 @@ void TestEntry::copyGridReceipt()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry src(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry src(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
     NewReceipt(src);
     src.header.studentName = QStringLiteral("郑五");
     src.header.sex = QStringLiteral("男");
@@ -400,7 +401,7 @@ void TestEntry::copyGridReceipt()
         TypeLine(src, r, QStringLiteral("C%1").arg(r), QStringLiteral("费%1").arg(r), QStringLiteral("1"), QString::number(r * 10));
     QVERIFY(SaveReceipt(src, SmsSettings{}).ok);
 
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
     e.FillCombos();
     QVERIFY(e.CopyReceipt(src.ReceiptId));
     QCOMPARE(e.header.studentName, QStringLiteral("郑五"));
@@ -418,7 +419,7 @@ void TestEntry::copyGridReceipt()
     QVERIFY(SaveReceipt(e, SmsSettings{}).ok);
     QCOMPARE(f.count("ss_saledetail", QStringLiteral("saleid=%1").arg(e.ReceiptId)), 7);
 
-    ReceiptEntry none(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry none(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
     none.FillCombos();
     QVERIFY(!none.CopyReceipt(999));
     QVERIFY(none.header.studentName.isEmpty());
@@ -428,13 +429,13 @@ void TestEntry::copyOneItemReceipt()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry src(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry src(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings);
     NewReceipt(src);
     src.header.studentName = QStringLiteral("冯六");
     src.feeItemName = QStringLiteral("培训费");
     src.SetOneItemTotal(QStringLiteral("1680.02"));
     QVERIFY(SaveReceipt(src, SmsSettings{}).ok);
-    ReceiptEntry e(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry e(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings);
     e.FillCombos();
     QVERIFY(e.CopyReceipt(src.ReceiptId));
     QCOMPARE(e.feeItemName, QStringLiteral("培训费"));
@@ -449,7 +450,7 @@ void TestEntry::pageCopyAndForward()
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     ReceiptSampleMode = false;
     ReceiptEntryPage page;
-    ReceiptEntry src(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry src(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings);
     NewReceipt(src);
     src.header.studentName = QStringLiteral("蒋七");
     src.feeItemName = QStringLiteral("学费");
@@ -492,7 +493,7 @@ void TestEntry::pageCopyAndForward()
     QCOMPARE(f.value("select cfgvalues from xt_accountset where accountsetid=4").toString(), QStringLiteral("0"));
 
     // 复制单据 of a receipt with lines while the one-item layout is shown switches to the grid.
-    ReceiptEntry lines(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry lines(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
     NewReceipt(lines);
     lines.header.studentName = QStringLiteral("杨九");
     TypeLine(lines, 1, QStringLiteral("G1"), QStringLiteral("学费"), QStringLiteral("2"), QStringLiteral("300"));
@@ -530,7 +531,7 @@ void TestEntry::handOversReachTheEntryPage()
     ReceiptSampleMode = false;
     RegisterReceiptsWindows();
     QVERIFY(Handover().copyReceiptToEntry && Handover().startReceiptForStudent && Handover().editReceipt);
-    ReceiptEntry src(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry src(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings);
     NewReceipt(src);
     src.header.studentName = QStringLiteral("蒋七");
     src.feeItemName = QStringLiteral("学费");
@@ -686,7 +687,7 @@ void TestEntry::editWindowEscape()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry src(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry src(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
     NewReceipt(src);
     src.header.studentName = QStringLiteral("秦一");
     TypeLine(src, 1, QStringLiteral("A"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("10"));
@@ -714,7 +715,7 @@ void TestEntry::editWindowSaves()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry src(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry src(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings);
     NewReceipt(src);
     src.header.studentName = QStringLiteral("卫三");
     src.feeItemName = QStringLiteral("学费");
@@ -776,7 +777,7 @@ void TestEntry::oneItemReceiptWithSeveralLinesEditsInTheGrid()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry src(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry src(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
     NewReceipt(src);
     src.header.studentName = QStringLiteral("卫三");
     TypeLine(src, 1, QStringLiteral("XM01"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("300"));
@@ -797,7 +798,7 @@ void TestEntry::oneItemReceiptWithSeveralLinesEditsInTheGrid()
     QCOMPARE(f.value("select totalamt from ss_sale").toDouble(), 500.0);
     QCOMPARE(f.value("select sum(amt) from ss_saledetail").toDouble(), 500.0);
     // A single line keeps the kind's own layout.
-    ReceiptEntry one(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry one(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings);
     NewReceipt(one);
     one.header.studentName = QStringLiteral("卫四");
     one.feeItemName = QStringLiteral("学费");
