@@ -99,9 +99,9 @@ private:
 
 inline MainWindow* AppMainWindow = nullptr;   // the one main window (design name Form_Main)
 
-// SIGTERM and SIGHUP (kill, the desktop session ending) end the program as
-// 退出系统 does, without the question; before the main window exists they end
-// the login. Once per process, from main().
+// SIGTERM, SIGHUP and SIGINT (kill, the desktop session ending, Ctrl+C) end
+// the program as 退出系统 does, without the question; before the main window
+// exists they end the login. Once per process, from main().
 void EndOnTerminationSignals();
 
 // Selects (activate true) the main window's tab of a child window by its
