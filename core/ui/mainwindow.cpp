@@ -13,6 +13,7 @@
 #include "core/ui/idlemonitor.h"
 #include "core/ui/logindialog.h"
 #include "core/ui/popups.h"
+#include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
 #include "core/ui/windowregistry.h"
 
@@ -315,7 +316,9 @@ void MainWindow::buildStatusBar()
     host->setObjectName(QStringLiteral("StatusPanels"));
     host->setMinimumHeight(20);
     for (int i = 0; i < 8; ++i) {
-        auto* l = new QLabel(host);
+        // A text wider than its panel (the date with the lunar date at 1024
+        // pixels) is cut with "…" and shown whole as the panel's tooltip.
+        auto* l = new ElidedLabel(host);
         l->setObjectName(QStringLiteral("Panel%1").arg(i));
         l->setFrameShape(QFrame::Panel);
         l->setFrameShadow(QFrame::Sunken);

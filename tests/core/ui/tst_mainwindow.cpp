@@ -6,6 +6,7 @@
 #include "core/ui/logindialog.h"
 #include "core/ui/mainwindow.h"
 #include "core/ui/popups.h"
+#include "core/ui/smallui.h"
 #include "core/ui/windowregistry.h"
 #include "system/dbcopy.h"
 #include "system/ui/register.h"
@@ -394,6 +395,53 @@ private slots:
         QCOMPARE(check.scalar(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
         check.close();
         DestroySharedPopups();
+    }
+
+    // The status panels at 1024 pixels and wider: the date with the lunar date
+    // is painted whole where it fits, else cut with "…" and shown whole as its
+    // tooltip; no panel paints beyond its edges.
+    void statusPanelsFitOrAreCut_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1024") << 1024;
+        QTest::newRow("1280") << 1280;
+        QTest::newRow("1920") << 1920;
+    }
+    void statusPanelsFitOrAreCut()
+    {
+        QFETCH(int, width);
+        TestDb t;
+        QVERIFY(t.ok());
+        TestServices ui;
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.FormShow();
+        // The screen's width is the window's outer width.
+        w.resize(width - (w.frameGeometry().width() - w.width()), 768);
+        QTRY_COMPARE(w.frameGeometry().width(), width);
+        const QString date = QStringLiteral("今天是：2019-04-30 星期二 己亥(猪)年三月廿六");
+        QCOMPARE(w.Panels[4]->text(), date);
+        for (QLabel* panel : w.Panels) {
+            auto* cut = qobject_cast<ElidedLabel*>(panel);
+            QVERIFY(cut);
+            const QString shown = cut->shownText();
+            QVERIFY2(panel->fontMetrics().horizontalAdvance(shown) <= panel->contentsRect().width(), qPrintable(shown));
+            if (shown == panel->text()) {
+                QCOMPARE(panel->toolTip(), QString());
+            } else {
+                QVERIFY2(shown.endsWith(QChar(0x2026)) && panel->text().startsWith(shown.chopped(1)), qPrintable(shown));
+                QCOMPARE(panel->toolTip(), panel->text());
+            }
+        }
+        // 1024 pixels leave the date's panel too narrow for the whole text; 1920 do not.
+        auto* datePanel = static_cast<ElidedLabel*>(w.Panels[4]);
+        if (width == 1024) {
+            QVERIFY(datePanel->shownText() != date);
+            QCOMPARE(datePanel->toolTip(), date);
+        }
+        if (width == 1920)
+            QCOMPARE(datePanel->shownText(), date);
     }
 
     void exitWithoutBackupFolderIsSilent()
