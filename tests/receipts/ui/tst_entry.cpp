@@ -1487,8 +1487,11 @@ struct LookupOpen {
     QComboBox* box = nullptr;
     QTableView* lookup = nullptr;
 
-    void open(bool oneItem, bool student)
+    // Opens the lookup of the test row (addLookupRows).
+    void open()
     {
+        QFETCH(bool, oneItem);
+        QFETCH(bool, student);
         QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
         dlg.ReceiptId = saveReceiptOf(f.db(), oneItem ? ReceiptEntry::OneItemLayout : ReceiptEntry::GridLayout,
                                       QStringLiteral("10"));
@@ -1524,10 +1527,8 @@ void TestEntry::escapeClosesALookupOnly_data() { addLookupRows(); }
 
 void TestEntry::escapeClosesALookupOnly()
 {
-    QFETCH(bool, oneItem);
-    QFETCH(bool, student);
     LookupOpen s;
-    s.open(oneItem, student);
+    s.open();
     if (QTest::currentTestFailed())
         return;
     const QString typed = s.box->currentText();
@@ -1542,11 +1543,11 @@ void TestEntry::escapeClosesALookupOnly()
     QCOMPARE(s.box->currentText(), typed);
     // Nothing was picked: no class for a student, no price for an item.
     QCOMPARE(classBox->currentText(), classBefore);
-    if (!oneItem)
+    if (s.dlg.GridFrame)
         QCOMPARE(s.frame->model().grid.cellBy("单价", 2), QString());
     QCOMPARE(s.frame->model().header.total, totalBefore);
 
-    // Typing opens it again; Down and Enter still pick from it.
+    // Typing opens it again, and Esc closes it again.
     type(QStringLiteral("2"));
     QVERIFY(s.lookup->isVisible());
     press(Qt::Key_Escape);
@@ -1564,10 +1565,8 @@ void TestEntry::leavingABoxClosesItsLookup_data() { addLookupRows(); }
 
 void TestEntry::leavingABoxClosesItsLookup()
 {
-    QFETCH(bool, oneItem);
-    QFETCH(bool, student);
     LookupOpen s;
-    s.open(oneItem, student);
+    s.open();
     if (QTest::currentTestFailed())
         return;
     press(Qt::Key_Tab);

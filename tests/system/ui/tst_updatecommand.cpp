@@ -32,10 +32,30 @@ QByteArray updateInfo(int version)
         + QCryptographicHash::hash(kSetup, QCryptographicHash::Sha256).toHex() + "\n";
 }
 
-void pointConfigAt(const QString& program, const TestHttpServer& server)
-{
-    writeFile(program + QStringLiteral("/config.ini"), "[Other]\nUpdateInfoUrl=" + server.url("/update.ini").toUtf8() + "\n");
-}
+// Around the command: the server with the information file of a version and
+// the setup's answer, a program folder whose config.ini points there, the
+// answers to the messages and a window on screen.
+struct UpdateScene {
+    TestHttpServer server;
+    QTemporaryDir program;
+    TestServices ui;
+    QWidget window;
+
+    bool start(int version, const TestHttpServer::Route& setup)
+    {
+        server.serve("/update.ini", updateInfo(version));
+        server.route("/setup-26.run", setup);
+        if (!server.startAndWait())
+            return false;
+        writeFile(program.filePath(QStringLiteral("config.ini")),
+                  "[Other]\nUpdateInfoUrl=" + server.url("/update.ini").toUtf8() + "\n");
+        AppPath = program.path();
+        window.show();
+        return true;
+    }
+    ~UpdateScene() { AppPath.clear(); }
+    QString inUpdateFolder(const char* name) const { return UpdateFolder(program.path()) + QLatin1Char('/') + QLatin1String(name); }
+};
 }  // namespace
 
 class TstUpdateCommand : public QObject {
@@ -55,27 +75,18 @@ private slots:
         QFETCH(int, version);
         QFETCH(int, answer);
         QFETCH(bool, closes);
-        TestHttpServer server;
-        server.serve("/update.ini", updateInfo(version));
-        server.serve("/setup-26.run", kSetup);
-        QVERIFY(server.startAndWait());
-        QTemporaryDir program;
-        pointConfigAt(program.path(), server);
-        AppPath = program.path();
-        TestServices ui;
-        ui.answers = {answer};
-        QWidget window;
-        window.show();
-        OnlineUpdateCommand(&window);
+        UpdateScene s;
+        QVERIFY(s.start(version, TestHttpServer::Route{kSetup}));
+        s.ui.answers = {answer};
+        OnlineUpdateCommand(&s.window);
         if (closes) {
-            QTRY_VERIFY(!window.isVisible());
-            QTRY_VERIFY(QFile::exists(UpdateFolder(program.path()) + QStringLiteral("/setup-ran.txt")));
+            QTRY_VERIFY(!s.window.isVisible());
+            QTRY_VERIFY(QFile::exists(s.inUpdateFolder("setup-ran.txt")));
         } else {
             QCoreApplication::processEvents();
-            QVERIFY(window.isVisible());
-            QVERIFY(!QFile::exists(UpdateFolder(program.path()) + QStringLiteral("/setup-ran.txt")));
+            QVERIFY(s.window.isVisible());
+            QVERIFY(!QFile::exists(s.inUpdateFolder("setup-ran.txt")));
         }
-        AppPath.clear();
     }
 
     // While the setup downloads, a popup over the program shows how much has
@@ -90,21 +101,12 @@ private slots:
     void downloadShowsItsProgressAndCancels()
     {
         QFETCH(bool, escape);
-        TestHttpServer server;
-        server.serve("/update.ini", updateInfo(26));
         TestHttpServer::Route slow;
         slow.generated = 64 * TestHttpServer::kBlock;
         slow.blockPauseMs = 200;   // 13 seconds or more in all
-        server.route("/setup-26.run", slow);
-        QVERIFY(server.startAndWait());
-        QTemporaryDir program;
-        pointConfigAt(program.path(), server);
-        AppPath = program.path();
-        TestServices ui;
-        ui.answers = {MsgYes};
-        QWidget window;
-        window.show();
-        const QString part = UpdateFolder(program.path()) + QStringLiteral("/setup-26.run.part");
+        UpdateScene s;
+        QVERIFY(s.start(26, slow));
+        const QString part = s.inUpdateFolder("setup-26.run.part");
 
         // Once some of the setup has arrived, the popup is read and cancelled.
         QString shown;
@@ -132,19 +134,18 @@ private slots:
         poll.start(20);
         QElapsedTimer t;
         t.start();
-        OnlineUpdateCommand(&window);
+        OnlineUpdateCommand(&s.window);
         poll.stop();
 
         QVERIFY2(shown.startsWith(QStringLiteral("已下载 ")) && shown.contains(QStringLiteral(" / 64.0 MB（")), qPrintable(shown));
         QVERIFY(modal);
         QVERIFY(partWhileArriving);
         QVERIFY2(t.elapsed() < 12000, qPrintable(QString::number(t.elapsed())));
-        QCOMPARE(ui.messages.size(), 1);   // the question alone
-        QVERIFY(window.isVisible());
-        QCOMPARE(QDir(UpdateFolder(program.path())).entryList(QDir::Files), QStringList());
+        QCOMPARE(s.ui.messages.size(), 1);   // the question alone
+        QVERIFY(s.window.isVisible());
+        QCOMPARE(QDir(UpdateFolder(s.program.path())).entryList(QDir::Files), QStringList());
         for (QWidget* w : QApplication::topLevelWidgets())
             QVERIFY(w->objectName() != QLatin1String("UpdateDownloadPopup"));
-        AppPath.clear();
     }
 };
 
