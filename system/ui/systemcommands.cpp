@@ -207,6 +207,7 @@ public:
         m_bar = new QProgressBar(m_dialog);
         m_bar->setObjectName(QStringLiteral("DownloadBar"));
         m_bar->setRange(0, 0);   // moving until the size is known
+        m_bar->setTextVisible(false);   // the text below says how far
         layout->addWidget(m_bar);
         m_text = new QLabel(DownloadProgressText(0, -1), m_dialog);
         m_text->setObjectName(QStringLiteral("DownloadText"));
