@@ -255,6 +255,10 @@ UpdateResult RunOnlineUpdate(QWidget* parent, const QString& appPath, const QStr
     UpdateResult r;
     const QUrl infoUrl = UpdateInfoAddress(appPath);
     const Fetched info = fetch(infoUrl, limits.stallMs, limits.infoDeadlineMs, limits.maxInfoBytes);
+    if (info.cancelled) {   // the program is ending: nothing to tell
+        r.outcome = UpdateOutcome::Cancelled;
+        return r;
+    }
     if (!info.ok || info.body.trimmed().isEmpty()) {
         r.outcome = UpdateOutcome::InfoMissing;
         tell(parent, QStringLiteral("找不到升级信息文件，请稍后再试！\n") + infoUrl.toString()

@@ -325,12 +325,22 @@ private slots:
         QCOMPARE(QDir(UpdateFolder(program.path())).entryList(QDir::Files), QStringList());
     }
 
-    // 取消 during the download stops it at once: the partial file (under the
-    // program's own name while it arrives) is deleted and nothing more is said.
-    // The monitor saw the download begin, grow towards its announced size and end.
+    // 取消 during the download stops it at once, and so does the program being
+    // told to end (a termination signal leaves every event loop): the partial
+    // file (under the program's own name while it arrives) is deleted and
+    // nothing more is said. The monitor saw the download begin, grow towards
+    // its announced size and end.
+    void cancelStopsTheDownloadAndDeletesIt_data()
+    {
+        QTest::addColumn<bool>("programEnds");
+        QTest::newRow("取消") << false;
+        QTest::newRow("program told to end") << true;
+    }
     void cancelStopsTheDownloadAndDeletesIt()
     {
+        QFETCH(bool, programEnds);
         struct CancelOnFirstData : UpdateDownloadMonitor {
+            bool programEnds = false;
             QString part;
             int begins = 0;
             int ends = 0;
@@ -344,7 +354,10 @@ private slots:
                 if (received > 0 && !cancelled) {
                     cancelled = true;
                     partWhileArriving = QFile::exists(part);
-                    emit cancelRequested();
+                    if (programEnds)
+                        QCoreApplication::exit(0);
+                    else
+                        emit cancelRequested();
                 }
             }
             void end() override { ++ends; }
@@ -362,6 +375,7 @@ private slots:
         TestServices ui;
         ui.answers = {MsgYes};
         CancelOnFirstData monitor;
+        monitor.programEnds = programEnds;
         monitor.part = UpdateFolder(program.path()) + QStringLiteral("/setup-26.run.part");
         QElapsedTimer t;
         t.start();
