@@ -61,6 +61,42 @@ public:
     }
 };
 
+// Closes a box's lookup list as a drop-down list closes: Esc closes it without
+// picking and goes no further (the window around would close on it), and the
+// keyboard leaving the box for another field closes it too. A message box or
+// another window taking the keyboard for a while leaves it open.
+class LookupCloser : public QObject {
+public:
+    LookupCloser(QComboBox* box, QTableView* list) : QObject(box), m_list(list) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape || !m_list->isVisible())
+                return false;
+            // The key is the list's: taken before any shortcut, then closing the list.
+            if (event->type() == QEvent::ShortcutOverride)
+                event->accept();
+            else
+                m_list->hide();
+            return true;
+        case QEvent::FocusOut: {
+            const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
+            if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason)
+                m_list->hide();
+            return false;
+        }
+        default: return false;
+        }
+    }
+
+private:
+    QTableView* m_list;
+};
+
 QComboBox* makeCombo(QWidget* parent, const char* name, bool lookup = false)
 {
     QComboBox* c = lookup ? new LookupCombo(parent) : new QComboBox(parent);
@@ -519,6 +555,8 @@ void ReceiptEntryFrame::addLookup(const LookupSpec& spec, QComboBox*& boxOut, QT
         open(text);
     });
     box->lineEdit()->installEventFilter(this);
+    // On the box, which has the keyboard (its line edit is handed the keys it takes).
+    box->installEventFilter(new LookupCloser(box, list));
 }
 
 ReceiptEntryFrame::LookupSpec ReceiptEntryFrame::feeItemLookupSpec(QWidget* boxParent, const QList<int>& widths)

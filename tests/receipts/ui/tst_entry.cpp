@@ -74,6 +74,10 @@ private slots:
     void gridEnterChain();
     void tabSkipsTheRowNumbers();
     void leavingTheItemEditorClosesItsLookup();
+    void escapeClosesALookupOnly_data();
+    void escapeClosesALookupOnly();
+    void leavingABoxClosesItsLookup_data();
+    void leavingABoxClosesItsLookup();
     void typingAfterARowError();
     void savingTakesTheCellBeingTyped();
     void enterOnTheSaveButtonSaves();
@@ -1461,6 +1465,115 @@ void TestEntry::leavingTheItemEditorClosesItsLookup()
     QVERIFY(!feeItemDb->isVisible());
     QCOMPARE(g.cellBy("编号", 2), QStringLiteral("xm"));
     QCOMPARE(g.cellBy("单价", 2), QStringLiteral("0"));
+}
+
+namespace {
+// The lookups of both layouts: the student's and the fee item's.
+void addLookupRows()
+{
+    QTest::addColumn<bool>("oneItem");
+    QTest::addColumn<bool>("student");
+    QTest::newRow("student, grid") << false << true;
+    QTest::newRow("student, one item") << true << true;
+    QTest::newRow("fee item, grid") << false << false;
+    QTest::newRow("fee item, one item") << true << false;
+}
+
+// The edit window of a stored receipt in a layout, on screen with the keyboard,
+// and one of its lookups opened by typing into its box.
+struct LookupOpen {
+    EntryFixture f;
+    ReceiptEditWindow dlg;
+    ReceiptEntryFrame* frame = nullptr;
+    QComboBox* box = nullptr;
+    QTableView* lookup = nullptr;
+
+    // Opens the lookup of the test row (addLookupRows).
+    void open()
+    {
+        QFETCH(bool, oneItem);
+        QFETCH(bool, student);
+        QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+        dlg.ReceiptId = saveReceiptOf(f.db(), oneItem ? ReceiptEntry::OneItemLayout : ReceiptEntry::GridLayout,
+                                      QStringLiteral("10"));
+        QVERIFY(dlg.ReceiptId > 0);
+        Student(11).code("XY11").name("张一").className("一班").add(f.db());
+        Student(12).code("XY12").name("张二").className("二班").add(f.db());
+        FeeItem(11).code("XM11").name("书费").price(45).add(f.db());
+        FeeItem(12).code("XM12").name("校服费").price(120).add(f.db());
+        dlg.NoDetail = oneItem ? 1 : 0;
+        dlg.show();
+        dlg.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        frame = oneItem ? static_cast<ReceiptEntryFrame*>(dlg.OneItemFrame) : static_cast<ReceiptEntryFrame*>(dlg.GridFrame);
+        QVERIFY(frame);
+        box = student ? frame->studentBox : frame->findChild<QComboBox*>(QStringLiteral("BoxGoods"));
+        if (!oneItem && !student)
+            dlg.GridFrame->ClickCell(1, 2);   // the empty second line
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        type(student ? QStringLiteral("xy1") : QStringLiteral("xm1"));
+        lookup = frame->findChild<QTableView*>(student ? QStringLiteral("CompanyDB") : QStringLiteral("GoodsDB"));
+        QVERIFY(lookup->isVisible());
+        QCOMPARE(lookup->model()->rowCount(), 2);
+        QCOMPARE(focused(), static_cast<QWidget*>(box));
+    }
+};
+}   // namespace
+
+// Esc in a box whose lookup is open closes the lookup and nothing else: no row
+// is picked, the keyboard stays in the box and the window stays open. With
+// the lookup closed, Esc closes the window as before.
+void TestEntry::escapeClosesALookupOnly_data() { addLookupRows(); }
+
+void TestEntry::escapeClosesALookupOnly()
+{
+    LookupOpen s;
+    s.open();
+    if (QTest::currentTestFailed())
+        return;
+    const QString typed = s.box->currentText();
+    auto* classBox = s.frame->findChild<QComboBox*>(QStringLiteral("BoxXYBJ"));
+    const QString classBefore = classBox->currentText();
+    const QString totalBefore = s.frame->model().header.total;
+
+    press(Qt::Key_Escape);
+    QVERIFY(!s.lookup->isVisible());
+    QVERIFY(s.dlg.isVisible());
+    QCOMPARE(focused(), static_cast<QWidget*>(s.box));
+    QCOMPARE(s.box->currentText(), typed);
+    // Nothing was picked: no class for a student, no price for an item.
+    QCOMPARE(classBox->currentText(), classBefore);
+    if (s.dlg.GridFrame)
+        QCOMPARE(s.frame->model().grid.cellBy("单价", 2), QString());
+    QCOMPARE(s.frame->model().header.total, totalBefore);
+
+    // Typing opens it again, and Esc closes it again.
+    type(QStringLiteral("2"));
+    QVERIFY(s.lookup->isVisible());
+    press(Qt::Key_Escape);
+    QVERIFY(!s.lookup->isVisible());
+    QVERIFY(s.dlg.isVisible());
+
+    press(Qt::Key_Escape);
+    QVERIFY(!s.dlg.isVisible());
+    QCOMPARE(s.dlg.Changed, 0);
+}
+
+// Leaving a box with Tab closes its lookup: no list stays over the fields
+// or the lines.
+void TestEntry::leavingABoxClosesItsLookup_data() { addLookupRows(); }
+
+void TestEntry::leavingABoxClosesItsLookup()
+{
+    LookupOpen s;
+    s.open();
+    if (QTest::currentTestFailed())
+        return;
+    press(Qt::Key_Tab);
+    QVERIFY(focused() != s.box);
+    QVERIFY(!s.lookup->isVisible());
+    QVERIFY(s.dlg.isVisible());
 }
 
 void TestEntry::oneItemEnterChain()
