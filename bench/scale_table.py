@@ -13,14 +13,14 @@ import sys
 
 SIZES = [10000, 100000, 1000000]
 BENCHES = ["bench_numbering", "bench_save", "bench_mainwindow", "bench_lookup", "bench_feeitemlist", "bench_students",
-           "bench_lists"]
+           "bench_export", "bench_lists"]
 # Figures bound by the size of the file rather than the number of receipts,
 # and the unindexed ways that the numbering benchmark shows for comparison.
 EXEMPT = {"BM_DailyCopy": "file size", "BM_PatternScan_RestartPerDay": "unindexed, for comparison",
           "BM_MaxScan_RunOn": "unindexed, for comparison"}
 PAIRS = [
-    ("bench_numbering", "BM_NextBillCode_RestartPerDay", "BM_BareSql_RestartPerDay", 2.0),
-    ("bench_numbering", "BM_NextBillCode_RunOn", "BM_BareSql_RunOn", 2.0),
+    ("bench_numbering", "BM_NextNumber_RestartPerDay", "BM_BareSql_RestartPerDay", 2.0),
+    ("bench_numbering", "BM_NextNumber_RunOn", "BM_BareSql_RunOn", 2.0),
     ("bench_numbering", "BM_NextTableKey", "BM_BareSql_TableKey", None),
     ("bench_save", "BM_SaveReceipt", "BM_BareSql", 1.3),
 ]
@@ -36,6 +36,53 @@ LIST_PAIRS = [
     for g, name in enumerate(["项目汇总", "学员汇总", "班级汇总", "主管汇总", "会计汇总", "收款人汇总"])
 ]
 MEMORY = ["BM_MemoryQuery", "BM_MemoryLines", "BM_MemoryTotals", "BM_MemoryStudents"]
+# 导出Excel (bench_export): the program's export of a list against the same
+# cells written straight with libxlsxwriter, and its resident peak above the
+# open list.
+EXPORTS = [("单据查询 全部业务", "BM_ExportQuery"), ("单据明细 every line", "BM_ExportLines")]
+EXPORT_GOAL = 1.3
+EXPORT_PEAK_GOAL_MB = 100
+
+
+def counter_max(folder, bench, counter):
+    """The largest value of a counter over every repetition of every round, as {(run, size): value}."""
+    out = {}
+    for size in SIZES:
+        for path in sorted(pathlib.Path(folder).glob(f"{bench}-{size}-r*.json")):
+            for b in json.loads(path.read_text())["benchmarks"]:
+                if b.get("run_type") == "iteration" and counter in b:
+                    key = (b["run_name"], size)
+                    out[key] = max(out.get(key, b[counter]), b[counter])
+    return out
+
+
+def export_tables(folder, m):
+    """The tables of 导出Excel, when bench_export ran."""
+    if not any(b == "bench_export" for (b, _, _) in m):
+        return
+    print()
+    print("| 导出Excel: export / straight libxlsxwriter | goal | 10,000 | 100,000 | 1,000,000 |")
+    print("|---|---:|---:|---:|---:|")
+    for title, name in EXPORTS:
+        cells = []
+        for s in SIZES:
+            a, b = m.get(("bench_export", name, s)), m.get(("bench_export", name + "Straight", s))
+            cells.append(f"{fmt(a)} / {fmt(b)} = {a / b:.2f}×" if a and b else "–")
+        print(f"| {title} | ≤ {EXPORT_GOAL:.1f}× | " + " | ".join(cells) + " |")
+    peak = counter_max(folder, "bench_export", "peak_over_list_MB")
+    held = counter_max(folder, "bench_export", "list_MB")
+    rows = counter_max(folder, "bench_export", "rows")
+    print()
+    print("| 导出Excel: resident peak above the open list (list rows, list MB) | goal | 10,000 | 100,000 | 1,000,000 |")
+    print("|---|---:|---:|---:|---:|")
+    for title, name in EXPORTS:
+        for run, label in [(name, "export"), (name + "Straight", "straight")]:
+            cells = []
+            for s in SIZES:
+                p = peak.get((run, s))
+                cells.append(f"{p:.1f} MB ({rows[(run, s)]:,.0f} rows, {held[(run, s)]:.0f} MB)" if p is not None else "–")
+            goal = f"≤ {EXPORT_PEAK_GOAL_MB} MB" if label == "export" else ""
+            print(f"| {title}, {label} | {goal} | " + " | ".join(cells) + " |")
 
 
 def medians(folder, counters=None):
@@ -126,7 +173,7 @@ def main():
         note = ""
         if base in EXEMPT:
             note = f" ({EXEMPT[base]})"
-        elif bench == "bench_lists" and not base.startswith("BM_Students"):
+        elif bench in ("bench_lists", "bench_export") and not base.startswith("BM_Students"):
             note = " (every row listed)"
         elif spread:
             worst = max(worst, spread)
@@ -143,6 +190,7 @@ def main():
             a, b = m.get((bench, name, s)), m.get((bench, bare, s))
             cells.append(f"{a / b:.2f}×" if a and b else "–")
         print(f"| {name} / {bare} | {'≤ %.1f×' % goal if goal else ''} | " + " | ".join(cells) + " |")
+    export_tables(folder, m)
     list_tables(folder, m)
 
 
