@@ -44,18 +44,6 @@ EXPORT_GOAL = 1.3
 EXPORT_PEAK_GOAL_MB = 100
 
 
-def counter_max(folder, bench, counter):
-    """The largest value of a counter over every repetition of every round, as {(run, size): value}."""
-    out = {}
-    for size in SIZES:
-        for path in sorted(pathlib.Path(folder).glob(f"{bench}-{size}-r*.json")):
-            for b in json.loads(path.read_text())["benchmarks"]:
-                if b.get("run_type") == "iteration" and counter in b:
-                    key = (b["run_name"], size)
-                    out[key] = max(out.get(key, b[counter]), b[counter])
-    return out
-
-
 def export_tables(folder, m):
     """The tables of 导出Excel, when bench_export ran."""
     if not any(b == "bench_export" for (b, _, _) in m):
@@ -69,9 +57,7 @@ def export_tables(folder, m):
             a, b = m.get(("bench_export", name, s)), m.get(("bench_export", name + "Straight", s))
             cells.append(f"{fmt(a)} / {fmt(b)} = {a / b:.2f}×" if a and b else "–")
         print(f"| {title} | ≤ {EXPORT_GOAL:.1f}× | " + " | ".join(cells) + " |")
-    peak = counter_max(folder, "bench_export", "peak_over_list_MB")
-    held = counter_max(folder, "bench_export", "list_MB")
-    rows = counter_max(folder, "bench_export", "rows")
+    c = medians(folder, ["peak_over_list_MB", "list_MB", "rows"], max)
     print()
     print("| 导出Excel: resident peak above the open list (list rows, list MB) | goal | 10,000 | 100,000 | 1,000,000 |")
     print("|---|---:|---:|---:|---:|")
@@ -79,15 +65,16 @@ def export_tables(folder, m):
         for run, label in [(name, "export"), (name + "Straight", "straight")]:
             cells = []
             for s in SIZES:
-                p = peak.get((run, s))
-                cells.append(f"{p:.1f} MB ({rows[(run, s)]:,.0f} rows, {held[(run, s)]:.0f} MB)" if p is not None else "–")
+                v = c.get(("bench_export", run, s))
+                cells.append(f"{v['peak_over_list_MB']:.1f} MB ({v['rows']:,.0f} rows, {v['list_MB']:.0f} MB)" if v else "–")
             goal = f"≤ {EXPORT_PEAK_GOAL_MB} MB" if label == "export" else ""
             print(f"| {title}, {label} | {goal} | " + " | ".join(cells) + " |")
 
 
-def medians(folder, counters=None):
+def medians(folder, counters=None, combine=statistics.median):
     """Median wall-clock time per (bench, run name, size); with counters, the
-    median of each counter instead, as {(bench, run, size): {counter: value}}."""
+    median of each counter instead, as {(bench, run, size): {counter: value}}
+    (or what combine makes of the values: max for a peak)."""
     samples = {}
     for bench in BENCHES:
         for size in SIZES:
@@ -103,7 +90,7 @@ def medians(folder, counters=None):
                                     samples.setdefault(key, {}).setdefault(c, []).append(b[c])
     if counters is None:
         return {k: statistics.median(v) for k, v in samples.items()}
-    return {k: {c: statistics.median(v) for c, v in cs.items()} for k, cs in samples.items()}
+    return {k: {c: combine(v) for c, v in cs.items()} for k, cs in samples.items()}
 
 
 def list_tables(folder, m):
