@@ -4,7 +4,8 @@
 # of the two receipt lists at 10,000, 100,000 and 1,000,000 receipts. The
 # machine's load drifts while they run, so the sizes take turns: each round
 # runs every benchmark program once at each size (with a few interleaved
-# repetitions inside), and the table takes the median over all rounds. JSON goes to OUT; the Markdown table to stdout.
+# repetitions inside), and the table takes the median over all rounds. JSON
+# goes to OUT; the Markdown table to stdout.
 # Usage: bench/scale.sh [OUT] [ROUNDS] [REPETITIONS] [BENCHMARK PROGRAMS]
 #   OUT defaults to $FEE_BENCH_DATA/scale, ROUNDS to 3, REPETITIONS to 2, the
 #   programs to those of the first table; "bench_lists" gives the list windows'

@@ -49,13 +49,15 @@ def export_tables(folder, m):
     if not any(b == "bench_export" for (b, _, _) in m):
         return
     print()
-    print("| 导出Excel: export / straight libxlsxwriter | goal | 10,000 | 100,000 | 1,000,000 |")
+    cpu = medians(folder, clock="cpu_time")
+    print("| 导出Excel: export / straight libxlsxwriter (processor time) | goal | 10,000 | 100,000 | 1,000,000 |")
     print("|---|---:|---:|---:|---:|")
     for title, name in EXPORTS:
         cells = []
         for s in SIZES:
             a, b = m.get(("bench_export", name, s)), m.get(("bench_export", name + "Straight", s))
-            cells.append(f"{fmt(a)} / {fmt(b)} = {a / b:.2f}×" if a and b else "–")
+            ca, cb = cpu.get(("bench_export", name, s)), cpu.get(("bench_export", name + "Straight", s))
+            cells.append(f"{fmt(a)} / {fmt(b)} = {a / b:.2f}× ({ca / cb:.2f}×)" if a and b and ca and cb else "–")
         print(f"| {title} | ≤ {EXPORT_GOAL:.1f}× | " + " | ".join(cells) + " |")
     c = medians(folder, ["peak_over_list_MB", "list_MB", "rows"], max)
     print()
@@ -71,8 +73,9 @@ def export_tables(folder, m):
             print(f"| {title}, {label} | {goal} | " + " | ".join(cells) + " |")
 
 
-def medians(folder, counters=None, combine=statistics.median):
-    """Median wall-clock time per (bench, run name, size); with counters, the
+def medians(folder, counters=None, combine=statistics.median, clock="real_time"):
+    """Median wall-clock time (or processor time, clock="cpu_time") per
+    (bench, run name, size); with counters, the
     median of each counter instead, as {(bench, run, size): {counter: value}}
     (or what combine makes of the values: max for a peak)."""
     samples = {}
@@ -83,7 +86,7 @@ def medians(folder, counters=None, combine=statistics.median):
                     if b.get("run_type") == "iteration":
                         key = (bench, re.sub(r"/iterations:\d+$", "", b["run_name"]), size)
                         if counters is None:
-                            samples.setdefault(key, []).append(b["real_time"] * UNIT[b["time_unit"]])
+                            samples.setdefault(key, []).append(b[clock] * UNIT[b["time_unit"]])
                         else:
                             for c in counters:
                                 if c in b:
