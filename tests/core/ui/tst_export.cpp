@@ -369,6 +369,33 @@ private slots:
         QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
     }
 
+    // A long list's CSV is written a piece at a time; the pieces join into the whole file.
+    void csvOfManyRows()
+    {
+        QTemporaryDir dir;
+        ReportList list;
+        list.setColumns({{QStringLiteral("学员编号"), 80}, {QStringLiteral("姓名"), 80}, {QStringLiteral("备注"), 80}});
+        QList<QStringList> rows;
+        for (int r = 0; r < 3000; ++r)
+            rows.append({QStringLiteral("%1").arg(r, 5, 10, QLatin1Char('0')), QStringLiteral("张三李四王五"),
+                         QString(r % 40, QChar(0x8D75))});
+        list.fillRows(rows);
+        const QString file = dir.path() + QStringLiteral("/x.csv");
+        QVERIFY(WriteExportCsv(ExportRows(list), file, nullptr));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY(bytes.size() > 3 * 65536);   // more than one piece
+        QStringDecoder gbk("GBK");
+        const QStringList lines = QString(gbk.decode(bytes)).split(QStringLiteral("\r\n"));
+        QVERIFY(!gbk.hasError());
+        QCOMPARE(lines.size(), rows.size() + 2);
+        QCOMPARE(lines.at(0), QStringLiteral("学员编号,姓名,备注,"));
+        for (int r = 0; r < rows.size(); ++r)
+            QCOMPARE(lines.at(r + 1), QStringLiteral("\"%1\",\"%2\",\"%3\",").arg(rows.at(r).at(0), rows.at(r).at(1), rows.at(r).at(2)));
+        QCOMPARE(lines.last(), QString());
+    }
+
     void unwritableWorkbookFallsBackToCsv()
     {
         QTemporaryDir dir;
