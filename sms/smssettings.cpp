@@ -45,20 +45,6 @@ bool SmsSendWindowOpen(int gatewayKind, const QDateTime& now)
     return t >= QTime(8, 0, 0) && t <= QTime(20, 0, 0);
 }
 
-int ReadGatewayKind(const QString& appPath)
-{
-    if (!QFile::exists(iniFile(appPath)))
-        return 0;
-    return gatewayKindIn(QSettings(iniFile(appPath), QSettings::IniFormat));
-}
-
-SmsGatewayAddress ReadGatewayAddress(const QString& appPath, int kind)
-{
-    if (!QFile::exists(iniFile(appPath)))
-        return {};
-    return gatewayAddressIn(QSettings(iniFile(appPath), QSettings::IniFormat), kind);
-}
-
 bool WriteGatewayKind(const QString& appPath, int kind)
 {
     QSettings ini(iniFile(appPath), QSettings::IniFormat);

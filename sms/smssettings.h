@@ -29,7 +29,7 @@ struct SmsSettings {
     QString companyShortName;
     QString signature;
     int gatewayKind = 0;               // config.ini [Other] SM_WebType
-    SmsGatewayAddress gateways[2];     // config.ini [Other], see ReadGatewayAddress
+    SmsGatewayAddress gateways[2];     // config.ini [Other], see WriteGatewayKind
     QString operatorName;              // who is logged in (the log rows of sent messages)
 
     bool accountSet() const { return !accountName.isEmpty() && !accountPassword.isEmpty(); }
@@ -41,12 +41,10 @@ struct SmsSettings {
 // (program clock); the other kind at any hour.
 bool SmsSendWindowOpen(int gatewayKind, const QDateTime& now);
 
-// config.ini in the program folder, section [Other]:
+// config.ini in the program folder, section [Other], read by LoadSmsSettings:
 //   SM_WebType        gateway kind, 0 ("短信网关1 ") or 1 ("短信网关2"); missing reads as 0
 //   SM_Gateway1Host, SM_Gateway1Port   address of gateway kind 0 (port 80 when missing)
 //   SM_Gateway2Host, SM_Gateway2Port   address of gateway kind 1
-int ReadGatewayKind(const QString& appPath);
-SmsGatewayAddress ReadGatewayAddress(const QString& appPath, int kind);
 bool WriteGatewayKind(const QString& appPath, int kind);
 
 // The settings row as the settings dialog edits it.

@@ -82,23 +82,27 @@ void TestSmsSettings::gatewayKindAndAddresses()
 {
     TestDb t;
     QVERIFY2(t.ok(), qPrintable(t.error()));
-    QCOMPARE(ReadGatewayKind(t.dir()), 0);   // no config.ini
-    QCOMPARE(ReadGatewayAddress(t.dir(), 0).host, QString());
-    QCOMPARE(ReadGatewayAddress(t.dir(), 0).port, 80);
+    const auto loaded = [&t] {   // the snapshot as a load builds it from config.ini
+        LoadSmsSettings(t.db(), t.dir(), false, QString());
+        return CurrentSmsSettings();
+    };
+    QCOMPARE(loaded().gatewayKind, 0);   // no config.ini
+    QCOMPARE(loaded().gateways[0].host, QString());
+    QCOMPARE(loaded().gateways[0].port, 80);
     QVERIFY(WriteGatewayKind(t.dir(), 1));
-    QCOMPARE(ReadGatewayKind(t.dir()), 1);
+    QCOMPARE(loaded().gatewayKind, 1);
     QFile f(t.dir() + QStringLiteral("/config.ini"));
     QVERIFY(f.open(QIODevice::Append));
     f.write("SM_Gateway1Host=sms.example.org\nSM_Gateway1Port=8080\nSM_Gateway2Host= 10.0.0.2 \nSM_Gateway2Port=x\n");
     f.close();
-    QCOMPARE(ReadGatewayKind(t.dir()), 1);
-    QCOMPARE(ReadGatewayAddress(t.dir(), 0).host, QStringLiteral("sms.example.org"));
-    QCOMPARE(ReadGatewayAddress(t.dir(), 0).port, 8080);
-    QCOMPARE(ReadGatewayAddress(t.dir(), 1).host, QStringLiteral("10.0.0.2"));
-    QCOMPARE(ReadGatewayAddress(t.dir(), 1).port, 80);
+    QCOMPARE(loaded().gatewayKind, 1);
+    QCOMPARE(loaded().gateways[0].host, QStringLiteral("sms.example.org"));
+    QCOMPARE(loaded().gateways[0].port, 8080);
+    QCOMPARE(loaded().gateways[1].host, QStringLiteral("10.0.0.2"));
+    QCOMPARE(loaded().gateways[1].port, 80);
     QVERIFY(WriteGatewayKind(t.dir(), 0));   // the other keys stay
-    QCOMPARE(ReadGatewayKind(t.dir()), 0);
-    QCOMPARE(ReadGatewayAddress(t.dir(), 0).port, 8080);
+    QCOMPARE(loaded().gatewayKind, 0);
+    QCOMPARE(loaded().gateways[0].port, 8080);
 }
 
 void TestSmsSettings::snapshotAndApply()
