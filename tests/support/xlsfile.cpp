@@ -144,6 +144,26 @@ QByteArray BiffFormat(int id, const QString& code)
 
 QByteArray BiffXf(int format) { return BiffRecord(0x00E0, le16(0) + le16(format) + QByteArray(16, '\0')); }
 
+QByteArray BiffSst(const QStringList& strings)
+{
+    QByteArray body(8, '\0');
+    put32(body, 0, quint32(strings.size()));
+    put32(body, 4, quint32(strings.size()));
+    for (const QString& s : strings) {
+        body += le16(quint32(s.size())) + "\x01";
+        for (QChar c : s)
+            body += le16(c.unicode());
+    }
+    return BiffRecord(0x00FC, body);
+}
+
+QByteArray BiffLabelSst(int row, int col, int index)
+{
+    QByteArray i(4, '\0');
+    put32(i, 0, quint32(index));
+    return BiffRecord(0x00FD, cellHead(row, col, 0) + i);
+}
+
 QByteArray BiffRecalcId() { return BiffRecord(0x01C1, QByteArray("\xC1\x01\x00\x00\x54\x8D\x01\x00", 8)); }
 
 QByteArray BiffString(const QString& text)

@@ -4,6 +4,7 @@
 // workbook stream under the name "Workbook".
 #include <QByteArray>
 #include <QList>
+#include <QStringList>
 
 // One record: type, length, body.
 QByteArray BiffRecord(quint16 type, const QByteArray& body);
@@ -33,6 +34,9 @@ QByteArray BiffMulRk(int row, int firstCol, const QList<int>& values, int xf = 0
 QByteArray BiffFormat(int id, const QString& code);
 QByteArray BiffXf(int format);
 QByteArray BiffRecalcId();
+// The shared-string table (globals) and a cell showing one of its strings.
+QByteArray BiffSst(const QStringList& strings);
+QByteArray BiffLabelSst(int row, int col, int index);
 
 // A FILEPASS record, as an encrypted workbook has it right after its first
 // BOF: XOR obfuscation (0) or RC4 (1).
