@@ -5,6 +5,7 @@
 #include "core/services.h"
 #include "core/ui/popups.h"
 #include "core/ui/reportlist.h"
+#include "core/ui/writtenfile.h"
 #include "workbook/xlsxwriter.h"
 
 #include <QDir>
@@ -280,11 +281,9 @@ void ExportRowsToExcel(const ExportList& data, QWidget* parent, int rowsPerSheet
         popup->textLabel->setText(ProgressPopup::defaultText());
         popup->finish();
     }
-    if (!opened.isEmpty()) {
-        // Without a program for the file the operator still learns where it is.
-        if (!Ui().openExternal(opened))
-            MsgInfo(parent, QStringLiteral("导出完成，没有可以打开该文件的程序。\r\n文件已保存到：") + QDir::toNativeSeparators(opened));
-    } else
+    if (!opened.isEmpty())
+        OpenWrittenFile(parent, opened);   // without a program for it the operator still learns where it is
+    else
         MsgWarn(parent, QStringLiteral("导出失败！\r\n") + error);
 }
 
