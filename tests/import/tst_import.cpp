@@ -37,6 +37,23 @@ SheetTable readBack(const QString& file)
     return t;
 }
 
+// Calls f(row, column, text, isNumber, number) for every cell of the rows that
+// is not empty; a cell below the header is a number when its text is one (a
+// text with blanks, such as "2 ", stays a text cell, as typed).
+template <class F>
+void forEachCell(const Rows& rows, F f)
+{
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < rows.at(r).size(); ++c) {
+            const QString t = rows.at(r).at(c);
+            bool num = false;
+            const double v = ParseNumber(t, &num);
+            if (!t.isEmpty())
+                f(r, c, t, num && r > 0 && t == t.trimmed(), v);
+        }
+    }
+}
+
 // Writes the rows (the first is the header, below `blankRowsAbove` empty sheet
 // rows) as an .xlsx workbook, numbers as numbers, and reads the sheet back as
 // the wizard does.
@@ -47,19 +64,12 @@ SheetTable sheetOf(const QString& folder, const Rows& rows, int blankRowsAbove =
     {
         XlsxWriter w(file);
         const int s = w.addSheet(QStringLiteral("Sheet1"));
-        for (int r = 0; r < rows.size(); ++r) {
-            for (int c = 0; c < rows.at(r).size(); ++c) {
-                const QString t = rows.at(r).at(c);
-                bool num = false;
-                const double v = ParseNumber(t, &num);
-                if (t.isEmpty())
-                    continue;
-                if (num && r > 0 && t == t.trimmed())   // "2 " stays a text cell, as typed
-                    w.writeNumber(s, r + blankRowsAbove, c, v);
-                else
-                    w.writeString(s, r + blankRowsAbove, c, t);
-            }
-        }
+        forEachCell(rows, [&](int r, int c, const QString& t, bool number, double v) {
+            if (number)
+                w.writeNumber(s, r + blankRowsAbove, c, v);
+            else
+                w.writeString(s, r + blankRowsAbove, c, t);
+        });
         if (!w.close())
             qFatal("cannot write %s", qPrintable(file));
     }
@@ -74,6 +84,39 @@ SheetTable sheetOf(const QString& folder, const Rows& rows, int blankRowsAbove =
 //   a number        a number cell (below the header)
 //   any other text  a text cell (in an .xlsx, "_x0000_" stands for NUL)
 const QStringList kErrorValues{"#DIV/0!", "#VALUE!", "#N/A", "#REF!", "#NAME?", "#NUM!", "#NULL!"};
+
+struct HandCell {
+    enum Kind { Text, Number, Error, ErrorFormula, Formula, Formatted } kind = Text;
+    QString formula;   // "=..." (Formula, ErrorFormula)
+    QString error;     // Error, ErrorFormula
+    QString format;    // Formatted
+    double number = 0;
+};
+
+HandCell handCell(const QString& t, bool number, double v)
+{
+    HandCell h;
+    const QString before = t.section(QLatin1Char('|'), 0, 0), after = t.section(QLatin1Char('|'), 1);
+    if (kErrorValues.contains(t)) {
+        h.kind = HandCell::Error;
+        h.error = t;
+    } else if (t.startsWith(QLatin1Char('=')) && t.contains(QLatin1Char('|'))) {
+        h.kind = HandCell::ErrorFormula;
+        h.formula = before;
+        h.error = after;
+    } else if (t.startsWith(QLatin1Char('='))) {
+        h.kind = HandCell::Formula;
+        h.formula = t;
+    } else if (t.contains(QLatin1Char('|'))) {
+        h.kind = HandCell::Formatted;
+        h.format = after;
+        h.number = ParseNumber(before);
+    } else if (number) {
+        h.kind = HandCell::Number;
+        h.number = v;
+    }
+    return h;
+}
 
 quint8 errorCode(const QString& e)
 {
@@ -104,39 +147,31 @@ SheetTable handSheetOf(const QString& folder, const Rows& rows, bool xls = false
     static int n = 0;
     const QString file = folder + QStringLiteral("/hand%1.%2").arg(++n).arg(xls ? "xls" : "xlsx");
     QStringList formats;   // the number formats used, in order: style 1, 2, ...
-    for (const QStringList& row : rows)
-        for (const QString& t : row)
-            if (t.contains(QLatin1Char('|')) && !t.startsWith(QLatin1Char('=')) && !formats.contains(t.section(QLatin1Char('|'), 1)))
-                formats << t.section(QLatin1Char('|'), 1);
+    forEachCell(rows, [&](int, int, const QString& t, bool number, double v) {
+        const HandCell h = handCell(t, number, v);
+        if (h.kind == HandCell::Formatted && !formats.contains(h.format))
+            formats << h.format;
+    });
     if (xls) {
         QStringList strings;
         QList<QByteArray> cells;
         int width = 0;
-        for (int r = 0; r < rows.size(); ++r) {
-            width = qMax(width, int(rows.at(r).size()));
-            for (int c = 0; c < rows.at(r).size(); ++c) {
-                const QString t = rows.at(r).at(c);
-                bool num = false;
-                const double v = ParseNumber(t, &num);
-                if (t.isEmpty())
-                    continue;
-                if (kErrorValues.contains(t)) {
-                    cells << BiffErrorCell(r, c, errorCode(t));
-                } else if (t.startsWith(QLatin1Char('=')) && t.contains(QLatin1Char('|'))) {
-                    cells << BiffErrorFormula(r, c, errorCode(t.section(QLatin1Char('|'), 1)));
-                } else if (t.startsWith(QLatin1Char('='))) {
-                    cells << BiffEmptyFormula(r, c, xlsTokens(t));
-                } else if (t.contains(QLatin1Char('|'))) {
-                    cells << BiffNumber(r, c, ParseNumber(t.section(QLatin1Char('|'), 0, 0)),
-                                        int(formats.indexOf(t.section(QLatin1Char('|'), 1))) + 1);
-                } else if (num && r > 0) {
-                    cells << BiffNumber(r, c, v);
-                } else {
-                    cells << BiffLabelSst(r, c, int(strings.size()));
-                    strings << t;
-                }
+        for (const QStringList& row : rows)
+            width = qMax(width, int(row.size()));
+        forEachCell(rows, [&](int r, int c, const QString& t, bool number, double v) {
+            const HandCell h = handCell(t, number, v);
+            switch (h.kind) {
+            case HandCell::Error: cells << BiffErrorCell(r, c, errorCode(h.error)); break;
+            case HandCell::ErrorFormula: cells << BiffErrorFormula(r, c, errorCode(h.error)); break;
+            case HandCell::Formula: cells << BiffEmptyFormula(r, c, xlsTokens(h.formula)); break;
+            case HandCell::Formatted: cells << BiffNumber(r, c, h.number, int(formats.indexOf(h.format)) + 1); break;
+            case HandCell::Number: cells << BiffNumber(r, c, h.number); break;
+            case HandCell::Text:
+                cells << BiffLabelSst(r, c, int(strings.size()));
+                strings << t;
+                break;
             }
-        }
+        });
         QList<QByteArray> globals{BiffXf(0)};
         for (int i = 0; i < formats.size(); ++i)
             globals << BiffFormat(164 + i, formats.at(i)) << BiffXf(164 + i);
@@ -149,32 +184,31 @@ SheetTable handSheetOf(const QString& folder, const Rows& rows, bool xls = false
         return readBack(file);
     }
     QByteArray data;
-    for (int r = 0; r < rows.size(); ++r) {
-        data += "<row r=\"" + QByteArray::number(r + 1) + "\">";
-        for (int c = 0; c < rows.at(r).size(); ++c) {
-            const QString t = rows.at(r).at(c);
-            const QByteArray ref = "r=\"" + QByteArray(1, char('A' + c)) + QByteArray::number(r + 1) + "\"";
-            bool num = false;
-            ParseNumber(t, &num);
-            if (t.isEmpty())
-                continue;
-            if (kErrorValues.contains(t))
-                data += "<c " + ref + " t=\"e\"><v>" + t.toUtf8() + "</v></c>";
-            else if (t.startsWith(QLatin1Char('=')) && t.contains(QLatin1Char('|')))
-                data += "<c " + ref + " t=\"e\"><f>" + t.section(QLatin1Char('|'), 0, 0).mid(1).toHtmlEscaped().toUtf8()
-                    + "</f><v>" + t.section(QLatin1Char('|'), 1).toUtf8() + "</v></c>";
-            else if (t.startsWith(QLatin1Char('=')))
-                data += "<c " + ref + "><f>" + t.mid(1).toHtmlEscaped().toUtf8() + "</f><v></v></c>";
-            else if (t.contains(QLatin1Char('|')))
-                data += "<c " + ref + " s=\"" + QByteArray::number(formats.indexOf(t.section(QLatin1Char('|'), 1)) + 1) + "\"><v>"
-                    + t.section(QLatin1Char('|'), 0, 0).toUtf8() + "</v></c>";
-            else if (num && r > 0)
-                data += "<c " + ref + "><v>" + t.toUtf8() + "</v></c>";
-            else
-                data += "<c " + ref + " t=\"inlineStr\"><is><t xml:space=\"preserve\">" + t.toHtmlEscaped().toUtf8() + "</t></is></c>";
+    int lastRow = -1;
+    forEachCell(rows, [&](int r, int c, const QString& t, bool number, double v) {
+        if (r != lastRow)
+            data += QByteArray(lastRow < 0 ? "" : "</row>") + "<row r=\"" + QByteArray::number(r + 1) + "\">";
+        lastRow = r;
+        const QByteArray ref = "r=\"" + QByteArray(1, char('A' + c)) + QByteArray::number(r + 1) + "\"";
+        const HandCell h = handCell(t, number, v);
+        switch (h.kind) {
+        case HandCell::Error: data += "<c " + ref + " t=\"e\"><v>" + h.error.toUtf8() + "</v></c>"; break;
+        case HandCell::ErrorFormula:
+            data += "<c " + ref + " t=\"e\"><f>" + h.formula.mid(1).toHtmlEscaped().toUtf8() + "</f><v>" + h.error.toUtf8() + "</v></c>";
+            break;
+        case HandCell::Formula: data += "<c " + ref + "><f>" + h.formula.mid(1).toHtmlEscaped().toUtf8() + "</f><v></v></c>"; break;
+        case HandCell::Formatted:
+            data += "<c " + ref + " s=\"" + QByteArray::number(formats.indexOf(h.format) + 1) + "\"><v>" + FormatNumber(h.number).toUtf8()
+                + "</v></c>";
+            break;
+        case HandCell::Number: data += "<c " + ref + "><v>" + FormatNumber(h.number).toUtf8() + "</v></c>"; break;
+        case HandCell::Text:
+            data += "<c " + ref + " t=\"inlineStr\"><is><t xml:space=\"preserve\">" + t.toHtmlEscaped().toUtf8() + "</t></is></c>";
+            break;
         }
+    });
+    if (lastRow >= 0)
         data += "</row>";
-    }
     QByteArray numFmts, xfs = "<xf numFmtId=\"0\"/>";
     for (int i = 0; i < formats.size(); ++i) {
         numFmts += "<numFmt numFmtId=\"" + QByteArray::number(164 + i) + "\" formatCode=\"" + formats.at(i).toHtmlEscaped().toUtf8() + "\"/>";

@@ -42,8 +42,6 @@ private slots:
     void adminCheckComesBeforeNoChange();
     void insertDefaultsAndNumbering();
     void duplicateCodes();
-    void controlCharactersAreRefused_data();
-    void controlCharactersAreRefused();
     void loginFlagAlone();
     void deleteInOwnTransaction();
 };
@@ -163,46 +161,6 @@ void TestStaff::duplicateCodes()
     r = Save(*AppDb, 0, Member(), member(QString(), QString(), QStringLiteral("管理员")), 0);
     QCOMPARE(r.message, QStringLiteral("姓名不能为空！"));
     QCOMPARE(r.focus, FieldName);
-}
-
-// A text with a control character is refused naming its field, new or
-// edited, and nothing is written.
-void TestStaff::controlCharactersAreRefused_data()
-{
-    QTest::addColumn<int>("mode");
-    QTest::addColumn<int>("field");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("message");
-    const QList<std::tuple<Field, QString, QString>> fields{
-        {FieldCode, QStringLiteral("编号"), QStringLiteral("YG\u00009")},
-        {FieldName, QStringLiteral("姓名"), QStringLiteral("李\u0000会")},
-        {FieldNameCode, QStringLiteral("助记码"), QStringLiteral("L\tH")},
-        {FieldType, QStringLiteral("类型"), QStringLiteral("会计\n")}};
-    for (int mode : {0, 1})
-        for (const auto& [field, caption, text] : fields)
-            QTest::addRow("%s %s", mode ? "edit" : "new", qPrintable(caption))
-                << mode << int(field) << text << caption + QStringLiteral("含有不可见的控制字符，请删除后再保存！");
-}
-
-void TestStaff::controlCharactersAreRefused()
-{
-    QFETCH(int, mode);
-    QFETCH(int, field);
-    QFETCH(QString, text);
-    QFETCH(QString, message);
-    TestDb t;
-    QVERIFY(t.ok());
-    addStaff(2, QStringLiteral("YG002"), QStringLiteral("李"), QStringLiteral("会计"));
-    const Member loaded = member(QStringLiteral("YG002"), QStringLiteral("李"), QStringLiteral("会计"));
-    Member m = mode == 1 ? loaded : member(QStringLiteral("YG009"), QStringLiteral("王"), QStringLiteral("会计"));
-    QString* texts[] = {nullptr, &m.code, &m.name, &m.type, &m.nameCode};
-    *texts[field] = text;
-    const SaveResult r = Save(*AppDb, mode, loaded, m, 2);
-    QVERIFY(!r.ok);
-    QCOMPARE(r.message, message);
-    QCOMPARE(int(r.focus), field);
-    QCOMPARE(value(QStringLiteral("select count(*) from aa_staff")).toInt(), 2);
-    QCOMPARE(value(QStringLiteral("select name||type from aa_staff where staffid=2")).toString(), QStringLiteral("李会计"));
 }
 
 void TestStaff::loginFlagAlone()

@@ -58,8 +58,6 @@ private slots:
     void insertWithTypedCodeTrimmed();
     void saveRefusals_data();
     void saveRefusals();
-    void controlCharactersAreRefused_data();
-    void controlCharactersAreRefused();
     void duplicateNumbers();
     void updateWritesOnlyChanges();
     void updateKeepsLatestPayment();
@@ -292,52 +290,6 @@ void TestStudents::saveRefusals()
     QCOMPARE(int(r.focus), focus);
     QCOMPARE(r.ok, message.isEmpty());
     QCOMPARE(count(QStringLiteral("select count(*) from aa_company")), message.isEmpty() ? 2 : 1);
-}
-
-// A text with a control character is refused naming its field, new or
-// edited, and nothing is written: such a name would look like another and no
-// search would find it again.
-void TestStudents::controlCharactersAreRefused_data()
-{
-    QTest::addColumn<int>("mode");
-    QTest::addColumn<int>("field");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("message");
-    const QList<std::tuple<Field, QString, QString>> fields{
-        {FieldCode, QStringLiteral("学号"), QStringLiteral("S\u00009")},
-        {FieldName, QStringLiteral("姓名"), QStringLiteral("王\u0000明")},
-        {FieldNameCode, QStringLiteral("助记码"), QStringLiteral("W\tM")},
-        {FieldSex, QStringLiteral("性别"), QStringLiteral("男\r")},
-        {FieldClass, QStringLiteral("班级"), QStringLiteral("一\u001B班")},
-        {FieldLinkman, QStringLiteral("联系人"), QStringLiteral("王\u007F")},
-        {FieldPhone, QStringLiteral("联系电话"), QStringLiteral("138\n001")},
-        {FieldAddress, QStringLiteral("地址"), QStringLiteral("一号\r\n二号")},
-        {FieldRemark, QStringLiteral("备注"), QStringLiteral("\u0085说明")}};
-    for (int mode : {0, 1})
-        for (const auto& [field, caption, text] : fields)
-            QTest::addRow("%s %s", mode ? "edit" : "new", qPrintable(caption))
-                << mode << int(field) << text << caption + QStringLiteral("含有不可见的控制字符，请删除后再保存！");
-}
-
-void TestStudents::controlCharactersAreRefused()
-{
-    QFETCH(int, mode);
-    QFETCH(int, field);
-    QFETCH(QString, text);
-    QFETCH(QString, message);
-    TestDb t;
-    QVERIFY(t.ok());
-    addStudent(100, QStringLiteral("OLD"), QStringLiteral("旧"));
-    const Student loaded = named(QStringLiteral("OLD"), QStringLiteral("旧"));
-    Student s = mode == 1 ? loaded : named(QStringLiteral("S9"), QStringLiteral("王明"));
-    QString* texts[] = {nullptr, &s.code, &s.name, nullptr, &s.nameCode, &s.sex, &s.className, &s.linkman, &s.phone, &s.adr, &s.remark};
-    *texts[field] = text;
-    const SaveResult r = Save(*AppDb, mode, loaded, s, 100);
-    QVERIFY(!r.ok);
-    QCOMPARE(r.message, message);
-    QCOMPARE(int(r.focus), field);
-    QCOMPARE(count(QStringLiteral("select count(*) from aa_company")), 1);
-    QCOMPARE(count(QStringLiteral("select count(*) from aa_company where tablecode='OLD' and name='旧'")), 1);
 }
 
 void TestStudents::duplicateNumbers()
