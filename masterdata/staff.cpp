@@ -2,6 +2,8 @@
 
 #include "core/database.h"
 #include "core/errorlog.h"
+#include "core/login.h"
+#include "core/password.h"
 #include "core/settings.h"
 
 #include <QSqlQuery>
@@ -71,15 +73,12 @@ QString DeleteRefusal(Database& db, int staffId, const QString& type)
 
 bool Delete(Database& db, int staffId)
 {
-    try {
-        Transaction t(db);
-        db.exec(QStringLiteral("delete from aa_staff where staffid=") + QString::number(staffId));
-        t.commit();
-        return true;
-    } catch (const DbError& e) {
-        LogCaughtError(e);
-        return false;
-    }
+    // The row holds the operator's password hash, and the remembered login may
+    // hold it too: neither stays behind in the file.
+    return WritePasswordRows(db, [&] {
+        ForgetRememberedLoginOf(db, staffId);
+        db.exec(QStringLiteral("delete from aa_staff where staffid=?"), {staffId});
+    });
 }
 
 Member FromRow(const QStringList& cells)

@@ -225,6 +225,7 @@ ValidationIssue ValidateReceipt(const ReceiptEntry& e)
         return issue;
     }
     const EntryGrid& g = e.grid;
+    const bool allowNegative = e.settings().allowNegative;
     bool anyLine = false;
     for (int r = 1; r < g.rowCount(); ++r) {
         if (!g.isLine(r))
@@ -245,7 +246,7 @@ ValidationIssue ValidateReceipt(const ReceiptEntry& e)
                 return fail(g.columnByCaption(c), ControlCharacterRefusal(QString()));   // the caption comes first
         for (const QString& c : {kQty, kPrice, kAmt}) {
             int col = -1;
-            const QString ending = numberIssue(g, c, r, e.settings().allowNegative, &col);
+            const QString ending = numberIssue(g, c, r, allowNegative, &col);
             if (!ending.isEmpty())
                 return fail(col, ending);
         }
@@ -373,12 +374,13 @@ QString numberForNewReceipt(Database& db, const ReceiptEntry& e, const QString& 
 void insertHeader(Database& db, ReceiptEntry& e, int receiptId, const QString& number, const ReceiptAmounts& a)
 {
     const ReceiptHeader& h = e.header;
-    WriteOpLog(db, e.operatorName(), QStringLiteral("【新增】单据"), number, receiptId, 1);
+    const QString operatorName = e.operatorName();
+    WriteOpLog(db, operatorName, QStringLiteral("【新增】单据"), number, receiptId, 1);
 
     QStringList cols{QStringLiteral("saleid"), QStringLiteral("billtype"), QStringLiteral("billdate"),
                      QStringLiteral("billcode"), QStringLiteral("opname")};
     QVariantList vals{receiptId, e.layout() == ReceiptEntry::GridLayout ? 0 : 1, DateText(h.receiptDate), number,
-                      e.operatorName()};
+                      operatorName};
     auto add = [&](const char* col, const QString& v) {
         cols << QLatin1String(col);
         vals << v;

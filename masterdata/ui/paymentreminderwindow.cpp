@@ -93,9 +93,9 @@ void PaymentReminderWindow::RefreshList()
 {
     // Read at every refresh: a settings save holds for a window already open,
     // and the list agrees with the reminder count of the main window.
-    DaysAhead = ReminderDaysAhead;
-    StudentWidgets::Reload(list, [this](ListRows* rows) {
-        return Students::LoadReminderRows(*AppDb, DaysAhead, Clock::today(), rows);
+    const int daysAhead = ReminderDaysAhead;
+    StudentWidgets::Reload(list, [daysAhead](ListRows* rows) {
+        return Students::LoadReminderRows(*AppDb, daysAhead, Clock::today(), rows);
     });
 }
 
