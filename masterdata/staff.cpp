@@ -126,6 +126,11 @@ SaveResult Save(Database& db, int mode, const Member& loaded, const Member& now,
     const QString code = now.code.trimmed();
     if (!r.codeAndNameGiven(mode, code, now.name, QStringLiteral("编号不能为空！")))
         return r;
+    if (!r.textsClean({{FieldCode, QStringLiteral("编号"), code},
+                       {FieldName, QStringLiteral("姓名"), now.name},
+                       {FieldNameCode, QStringLiteral("助记码"), now.nameCode},
+                       {FieldType, QStringLiteral("类型"), now.type}}))
+        return r;
     try {
         if (mode == 1) {
             r.staffId = staffId;

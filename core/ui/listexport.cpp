@@ -5,9 +5,9 @@
 #include "core/services.h"
 #include "core/ui/popups.h"
 #include "core/ui/reportlist.h"
+#include "core/ui/writtenfile.h"
 #include "workbook/xlsxwriter.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -307,11 +307,9 @@ void ListViewToExcel(ReportList* list, int rowsPerSheet)
         popup->textLabel->setText(ProgressPopup::defaultText());
         popup->finish();
     }
-    if (!opened.isEmpty()) {
-        // Without a program for the file the operator still learns where it is.
-        if (!Ui().openExternal(opened))
-            MsgInfo(list, QStringLiteral("导出完成，没有可以打开该文件的程序。\r\n文件已保存到：") + QDir::toNativeSeparators(opened));
-    } else
+    if (!opened.isEmpty())
+        OpenWrittenFile(list, opened);   // without a program for it the operator still learns where it is
+    else
         MsgWarn(list, QStringLiteral("导出失败！\r\n") + error);
 }
 

@@ -134,7 +134,8 @@ void TestSave::gridSaveWritesEverything()
 
 enum ValidationCase {
     EditEmptyCode, GridEmptyName, OneItemEmptyName, OneItemEmptyFeeItem, NoLineHasCode, QtyEmpty, PriceEmpty, AmtEmpty,
-    QtyNotNumber, PriceNotNumberRow3, AmtNotNumber, QtyNegative, PriceRenamedCaption, PriceNegativeRow2
+    QtyNotNumber, PriceNotNumberRow3, AmtNotNumber, QtyNegative, PriceRenamedCaption, PriceNegativeRow2,
+    GridNameNul, OneItemNameNul, RemarkTab, AddressLineBreak, OneItemFeeItemControl, LineNameNulRow2, LineUnitControl
 };
 
 void TestSave::validationRefuses_data()
@@ -156,6 +157,15 @@ void TestSave::validationRefuses_data()
     QTest::newRow("quantity negative") << int(QtyNegative) << QStringLiteral("第1行，数量不能为负！") << 1;
     QTest::newRow("renamed caption") << int(PriceRenamedCaption) << QStringLiteral("第1行，价格应为数字！") << 1;
     QTest::newRow("price negative") << int(PriceNegativeRow2) << QStringLiteral("第2行，单价不能为负！") << 2;
+    // No stored text may hold a control character.
+    const QString hidden = QStringLiteral("含有不可见的控制字符，请删除后再保存！");
+    QTest::newRow("grid, name with NUL") << int(GridNameNul) << QStringLiteral("学员姓名") + hidden << -1;
+    QTest::newRow("one item, name with NUL") << int(OneItemNameNul) << QStringLiteral("交款单位") + hidden << -1;
+    QTest::newRow("remark with a tab") << int(RemarkTab) << QStringLiteral("备注") + hidden << -1;
+    QTest::newRow("address with a line break") << int(AddressLineBreak) << QStringLiteral("地址") + hidden << -1;
+    QTest::newRow("one item, fee item with a control character") << int(OneItemFeeItemControl) << QStringLiteral("收费项目") + hidden << -1;
+    QTest::newRow("line name with NUL") << int(LineNameNulRow2) << QStringLiteral("第2行，名称") + hidden << 2;
+    QTest::newRow("line unit with a control character") << int(LineUnitControl) << QStringLiteral("第1行，单位") + hidden << 1;
 }
 
 void TestSave::validationRefuses()
@@ -167,7 +177,7 @@ void TestSave::validationRefuses()
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     if (which == PriceRenamedCaption)
         f.exec(QStringLiteral("update g_config set colcaption='价格' where defaultcaption='单价'"));
-    const bool oneItem = which == OneItemEmptyName || which == OneItemEmptyFeeItem;
+    const bool oneItem = which == OneItemEmptyName || which == OneItemEmptyFeeItem || which == OneItemNameNul || which == OneItemFeeItemControl;
     ReceiptEntry e(f.db(), oneItem ? ReceiptEntry::OneItemLayout : ReceiptEntry::GridLayout, CurrentAccountSettings);
     NewReceipt(e);
     e.header.studentName = QStringLiteral("李四");
@@ -201,6 +211,13 @@ void TestSave::validationRefuses()
     case QtyNegative: e.SetGridCell(qty, 1, QStringLiteral("-1")); break;
     case PriceRenamedCaption: e.SetGridCell(price, 1, QStringLiteral("x")); break;
     case PriceNegativeRow2: e.SetGridCell(price, 2, QStringLiteral("-5")); break;
+    case GridNameNul:
+    case OneItemNameNul: e.header.studentName = QStringLiteral("李\u0000四"); break;
+    case RemarkTab: e.header.remark = QStringLiteral("已\t收"); break;
+    case AddressLineBreak: e.header.adr = QStringLiteral("一号\r\n二号"); break;
+    case OneItemFeeItemControl: e.feeItemName = QStringLiteral("学费\u001B"); break;
+    case LineNameNulRow2: g.setCell(g.columnByCaption(QStringLiteral("名称")), 2, QStringLiteral("杂\u0000费")); break;
+    case LineUnitControl: g.setCell(g.columnByCaption(QStringLiteral("单位")), 1, QStringLiteral("次\u0085")); break;
     default: break;
     }
     if (which == PriceEmpty)
