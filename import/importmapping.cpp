@@ -310,3 +310,9 @@ QString CellNotChargeCycleText(const QString& column, const QString& value)
 {
     return QStringLiteral("列【%1】的值“%2”不是交费方式！").arg(column, value);
 }
+
+QString CellNotCycleDaysText(const QString& column, const QString& value, bool dayOfMonth)
+{
+    return (dayOfMonth ? QStringLiteral("列【%1】的值“%2”不是0至31之间的整数！") : QStringLiteral("列【%1】的值“%2”不能小于0！"))
+        .arg(column, value);
+}

@@ -101,3 +101,6 @@ QString CellErrorValueText(const QString& column, const QString& error);
 QString CellControlCharacterText(const QString& column);
 // 列【交费方式】的值“每月”不是交费方式！
 QString CellNotChargeCycleText(const QString& column, const QString& value);
+// Days that do not suit the payment cycle: 列【天数/日期】的值“40”不是0至31之间的整数！
+// for a cycle by the day of the month, 列【天数/日期】的值“-3”不能小于0！ for 固定天数.
+QString CellNotCycleDaysText(const QString& column, const QString& value, bool dayOfMonth);

@@ -25,6 +25,7 @@ struct Row {
     QString number, studentName, sex, className, contact, phone, address, inDate, nextDate, outDate, remark;
     int cycle = 0;
     double cycleDays = 0;
+    QString cycleDaysColumn, cycleDaysCell;   // where the days came from, for a refusal
 };
 
 // Reads a number cell: an empty cell keeps the default; false when the text is no number.
@@ -72,7 +73,12 @@ QString take(Row& r, ImportKind kind, const QString& key, const QString& column,
                 return CellNotChargeCycleText(column, v);
         }
     }
-    else if (key == QStringLiteral("天数/日期")) { if (!readNumber(v, &r.cycleDays)) return CellNotNumberText(column, v); }
+    else if (key == QStringLiteral("天数/日期")) {
+        if (!readNumber(v, &r.cycleDays))
+            return CellNotNumberText(column, v);
+        r.cycleDaysColumn = column;
+        r.cycleDaysCell = v;
+    }
     else if (key == QStringLiteral("下次交费")) { if (!readDate(v, &r.nextDate)) return CellNotDateText(column, v); }
     else if (key == QStringLiteral("结业日期")) { if (!readDate(v, &r.outDate)) return CellNotDateText(column, v); }
     else if (key == QStringLiteral("备注")) r.remark = v;
@@ -137,6 +143,10 @@ ImportRun ImportMasterDataWorker(Database& db, const SheetTable& sheet, const Im
             if (cellError.isEmpty())
                 cellError = take(r, kind, mapping.at(k).key, mapping.at(k).column, v);
         }
+        // The days are checked against the cycle once both cells are read (in
+        // either order), as the student dialog checks them.
+        if (cellError.isEmpty() && !items && !r.cycleDaysCell.isEmpty() && !CycleDaysFit(r.cycle, r.cycleDays))
+            cellError = CellNotCycleDaysText(r.cycleDaysColumn, r.cycleDaysCell, r.cycle != 0);
         // A row without a single value creates no nameless record.
         if (!anything) {
             if (progress)

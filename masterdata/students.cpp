@@ -237,9 +237,7 @@ bool CycleDaysValid(int chargeType, const QString& typed, double* value)
 {
     bool ok = false;
     const double v = ParseNumber(typed, &ok);
-    if (!ok || v < 0)
-        return false;
-    if (chargeType != 0 && (v > 31 || v != std::floor(v)))
+    if (!ok || !CycleDaysFit(chargeType, v))
         return false;
     if (value)
         *value = v;

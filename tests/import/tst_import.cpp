@@ -20,6 +20,8 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include "core/paycycle.h"
+
 #include <QtTest>
 
 #include <zip.h>
@@ -480,6 +482,46 @@ private slots:
         QCOMPARE(text(db(), "select tablecode from aa_company where name='赵五'"), QStringLiteral("XY00001"));
         QCOMPARE(count(db(), "select count(*) from aa_stuclass where name='一班'"), 1);
         QCOMPARE(count(db(), "select count(*) from aa_company where newdate is not null"), 0);
+    }
+
+    // The days must suit the cycle, as the student dialog asks: a day of the
+    // month (0 to 31, whole) for the cycles by date, never below 0. The row
+    // fails naming the cell, whichever of the two columns comes first.
+    void cycleDaysSuitTheCycle_data()
+    {
+        QTest::addColumn<QString>("cycle");
+        QTest::addColumn<QString>("days");
+        QTest::addColumn<bool>("daysFirst");
+        QTest::addColumn<QString>("failure");   // empty: stored
+        QTest::newRow("by date, 31") << "固定两月日期" << "31" << false << "";
+        QTest::newRow("by date, 0") << "固定每月日期" << "0" << true << "";
+        QTest::newRow("by date, 40") << "固定两月日期" << "40" << false << "列【天数/日期】的值“40”不是0至31之间的整数！";
+        QTest::newRow("by date, 40, days first") << "固定两月日期" << "40" << true << "列【天数/日期】的值“40”不是0至31之间的整数！";
+        QTest::newRow("by date, 15.5") << "固定每月日期" << "15.5" << false << "列【天数/日期】的值“15.5”不是0至31之间的整数！";
+        QTest::newRow("fixed days, 90") << "固定天数" << "90" << false << "";
+        QTest::newRow("fixed days, 2.5") << "" << "2.5" << false << "";
+        QTest::newRow("fixed days, -3") << "固定天数" << "-3" << false << "列【天数/日期】的值“-3”不能小于0！";
+        QTest::newRow("by date, -1") << "固定每月日期" << "-1" << true << "列【天数/日期】的值“-1”不是0至31之间的整数！";
+    }
+    void cycleDaysSuitTheCycle()
+    {
+        QFETCH(QString, cycle);
+        QFETCH(QString, days);
+        QFETCH(bool, daysFirst);
+        QFETCH(QString, failure);
+        QVERIFY(cycle.isEmpty() || ChargeCycleNames().contains(cycle));
+        const QStringList header = daysFirst ? QStringList{"学号", "姓名", "天数/日期", "交费方式"} : QStringList{"学号", "姓名", "交费方式", "天数/日期"};
+        const QStringList values = daysFirst ? QStringList{"C1", "王小明", days, cycle} : QStringList{"C1", "王小明", cycle, days};
+        const SheetTable t = sheetOf(dir(), {header, values});
+        const int before = count(db(), "select count(*) from aa_company");
+        const ImportRun run = ImportMasterDataWorker(db(), t, AutoMapColumns(ImportKind::Students, t.columns), ImportKind::Students);
+        if (failure.isEmpty()) {
+            QCOMPARE(run.errorLines, QStringList());
+            QCOMPARE(text(db(), "select cycledays||'' from aa_company where tablecode='C1'"), QString::number(days.toDouble(), 'f', 1));
+        } else {
+            QCOMPARE(run.errorLines, QStringList{QStringLiteral("导入失败！行(2)") + failure});
+            QCOMPARE(count(db(), "select count(*) from aa_company"), before);
+        }
     }
 
     void layout1()
