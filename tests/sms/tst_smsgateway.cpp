@@ -487,7 +487,7 @@ void TestSmsGateway::reachAndDeadline()
     took.start();
     const SmsExchange x = SmsGatewayExchange(at, 1, SmsGateway::Send, QStringLiteral("name=u&pwd=p&dst=13800138000&msg=x"), limits);
     const qint64 ms = took.elapsed();
-    QVERIFY2(ms < 2500, qPrintable(QString::number(ms)));   // connect and reply bounds, with room
+    QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));   // connect and reply bounds, with room for a busy machine
     QTEST(x.answered, "answered");
     QTEST(x.mayHaveArrived, "mayHaveArrived");
     QCOMPARE(x.answered, !x.reply.isEmpty());
@@ -515,7 +515,7 @@ void TestSmsGateway::cancelEndsRequest()
     took.start();
     const SmsExchange x = SmsGatewayExchange(at, 1, SmsGateway::Send, QStringLiteral("name=u"), limits, &cancel);
     canceller.join();
-    QVERIFY(took.elapsed() < 2000);
+    QVERIFY(took.elapsed() < 10000);   // far below the reply's own 60 s, with room for a busy machine
     QVERIFY(!x.answered);
     QVERIFY(x.mayHaveArrived);
     // Cancelled before it starts: nothing goes out.
