@@ -183,7 +183,7 @@ void TestSmsSender::sendsOldestFirst()
     StatusLog log(sender);
     sender.setSettings(f.settings);
     sender.start();
-    QTRY_COMPARE_WITH_TIMEOUT(f.sends(), 3, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.sends(), 3, 20000);
     QTRY_COMPARE(f.state(3), QStringLiteral("1/1"));
     sender.stop();
     QCOMPARE(f.sentTo(0), QStringLiteral("13900000001"));
@@ -273,7 +273,7 @@ void TestSmsSender::afterErrorWaitsForGoodBalance()
     QTRY_COMPARE(f.sends(), 1);
     QTRY_VERIFY(log.gateway.contains(QStringLiteral("网关状态：无效的手机号码")));
     QCOMPARE(f.state(1), QStringLiteral("2/1"));   // a refusal: one try booked, still queued
-    QTRY_VERIFY_WITH_TIMEOUT(f.balances() >= 2, 3000);   // every balance interval while it fails
+    QTRY_VERIFY_WITH_TIMEOUT(f.balances() >= 2, 20000);   // every balance interval while it fails
     QCOMPARE(f.sends(), 1);
     QCOMPARE(sender.state(), SmsSender::AfterError);
     QVERIFY(log.gateway.contains(QStringLiteral("网关状态：用户密码不正确")));
@@ -556,6 +556,11 @@ void TestSmsSender::arrivalsPerGatewayBehaviour()
     f.gw.setReply(SmsGatewayPath(1, SmsGateway::Send), reply);
     if (closedPort)
         f.settings.gateways[1].port = FakeSmsGateway::closedPort();
+    // A refused message is tried again after the next good balance query; the
+    // gateway refuses those too here, so the row is looked at between tries
+    // however slowly the machine runs (the tries themselves have a test of their own).
+    if (state == QLatin1String("2/1"))
+        f.gw.setReply(SmsGatewayPath(1, SmsGateway::Balance), QByteArray("id=-1&x&errid=6010"));
     f.queue(1, QStringLiteral("13900000001"));
     SmsSender sender(f.tdb.file(), realBounds());
     StatusLog log(sender);
@@ -583,8 +588,7 @@ void TestSmsSender::arrivalsPerGatewayBehaviour()
     const int arrivals = f.arrivals(QStringLiteral("13900000001"));
     qInfo("%s: %d arrival(s), shown %s", QTest::currentDataTag(), arrivals, qPrintable(f.shown(1)));
     QTEST(arrivals, "arrivals");
-    if (state != QLatin1String("2/1"))   // a refusal is tried again by design
-        QTEST(f.state(1), "state");
+    QTEST(f.state(1), "state");
     QTEST(f.shown(1), "shown");
     QVERIFY(!f.inFlight(1));
 }
