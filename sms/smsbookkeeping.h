@@ -39,8 +39,9 @@ void CountSmsSent(Database& db, int referReceiptType, int referReceiptId, const 
 // False when the row is gone or already in flight (another sender has it):
 // then nothing may be sent. Throws DbError.
 bool MarkSmsInFlight(Database& db, int smsid);
-// The request never went out (no connection opened): the mark goes, the row
-// stays queued as it was. Throws DbError.
+// The request cannot have arrived (the stop came before it was handed to the
+// network, the connection was refused, the host was not found): the mark
+// goes, the row stays queued as it was. Throws DbError.
 void ClearSmsInFlight(Database& db, int smsid);
 
 // A send the gateway refused with one of its error codes: billstate 2 and one
@@ -49,7 +50,8 @@ void ClearSmsInFlight(Database& db, int smsid);
 void SmsSendFailed(Database& db, int smsid);
 // A row that can never be sent (no number or no text), or one whose request
 // may have reached the gateway without a clear answer (no reply, a late, cut
-// or unreadable one, an HTTP error, a broken connection): failed at once
+// or unreadable one, an HTTP error, a broken connection, a deadline or a stop
+// while the request was under way): failed at once
 // (billstate 2, sendtimes 4, shown as 发送失败), never sent again by the
 // sender. Clears the in-flight mark. Throws DbError.
 void SmsSendImpossible(Database& db, int smsid);

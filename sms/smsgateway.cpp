@@ -349,25 +349,32 @@ SmsExchange SmsGatewayExchange(const SmsGatewayAddress& address, int kind, int m
     SmsRequestCancelScope cancelScope(cancel, &loop);
     if (cancelScope.cancelled()) {
         x.failure = QStringLiteral("cancelled before the request");
-        return x;
+        return x;   // nothing was handed to the network: it cannot have arrived
     }
     // The body is ASCII after encoding; it goes out as built, no form encoding added.
     OneShotBody payload(body.toLatin1());
     request.setHeader(QNetworkRequest::ContentLengthHeader, payload.size());
     request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
     std::unique_ptr<QNetworkReply> reply(manager.post(request, &payload));
-    bool written = false, tooLong = false, late = false;
+    // From here on Qt Network's own thread connects and writes the request
+    // while this one waits, and its notices of what it has done reach this
+    // thread later, if at all before the exchange ends. Whether the request
+    // may have arrived is therefore never read from them: it may have, unless
+    // the exchange ends with an error that proves that no connection was made.
+    x.mayHaveArrived = true;
+    bool seenSent = false, tooLong = false, late = false;
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
         late = true;
         loop.quit();
     });
+    // The notice only moves the deadline: from now on the reply's own time.
     QObject::connect(reply.get(), &QNetworkReply::requestSent, &loop, [&] {
-        if (written)
+        if (seenSent)
             return;
-        written = true;
-        deadline.start(limits.replyMs);   // from now on the reply's own time
+        seenSent = true;
+        deadline.start(limits.replyMs);
     });
     QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
         if (received > limits.maxReplyBytes || total > limits.maxReplyBytes) {
@@ -379,41 +386,25 @@ SmsExchange SmsGatewayExchange(const SmsGatewayAddress& address, int kind, int m
     deadline.start(limits.connectMs);
     if (!reply->isFinished())
         loop.exec();
-    const bool cancelled = cancelScope.cancelled();
-    const bool finished = reply->isFinished() && !late && !tooLong && !cancelled;
-    if (!reply->isFinished()) {
-        // Qt Network writes the request on a thread of its own: a notice that
-        // it went out may be on its way. It is taken in before the request is
-        // given up, so that a written request is never taken for one that
-        // did not go out.
-        if (!written)
-            loop.processEvents(QEventLoop::ExcludeUserInputEvents);
+    // A reply that has come in whole is read even when the deadline or a
+    // cancel came at the same time; any other is given up.
+    const bool endedByItself = reply->isFinished();
+    if (!endedByItself)
         reply->abort();   // nothing more is read; the connection is closed
-    }
     const QNetworkReply::NetworkError error = reply->error();
-    // Without a written request the gateway cannot have it when no connection
-    // opened (refused, no such host) or the time to connect ran out, or the
-    // request was cancelled, before it was written. Any other end may come
-    // after the request went out.
-    const bool neverConnected = error == QNetworkReply::ConnectionRefusedError || error == QNetworkReply::HostNotFoundError;
-    if (written)
-        x.mayHaveArrived = true;
-    else if (neverConnected || ((late || cancelled) && !finished))
+    if (error == QNetworkReply::ConnectionRefusedError || error == QNetworkReply::HostNotFoundError)
         x.mayHaveArrived = false;
-    else
-        x.mayHaveArrived = true;
 
     if (tooLong) {
         x.failure = QStringLiteral("reply longer than %1 bytes").arg(limits.maxReplyBytes);
         return x;
     }
-    if (late) {
-        x.failure = written ? QStringLiteral("no whole reply within %1 ms").arg(limits.replyMs)
-                            : QStringLiteral("no connection within %1 ms").arg(limits.connectMs);
-        return x;
-    }
-    if (cancelled && !finished) {
-        x.failure = QStringLiteral("cancelled");
+    if (!endedByItself) {
+        if (late)
+            x.failure = seenSent ? QStringLiteral("no whole reply within %1 ms").arg(limits.replyMs)
+                                 : QStringLiteral("request not seen going out within %1 ms").arg(limits.connectMs);
+        else
+            x.failure = QStringLiteral("cancelled");
         return x;
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -439,7 +430,6 @@ SmsExchange SmsGatewayExchange(const SmsGatewayAddress& address, int kind, int m
     if (!decoder.isValid())
         decoder = QStringDecoder(QStringDecoder::Utf8);
     x.answered = true;
-    x.mayHaveArrived = true;
     x.reply = decoder.decode(bytes);
     return x;
 }

@@ -27,8 +27,10 @@ QString SmsRequestBody(int kind, int mode, const QString& account, const QString
                        const QString& mobile, const QString& content);
 
 // How long one request may take. The connection must be open and the request
-// written within connectMs; from then on the whole reply must be in within
-// replyMs. A reply longer than maxReplyBytes is no reply.
+// written within connectMs; from then on (once this thread has heard that the
+// request went out) the whole reply must be in within replyMs. A reply longer
+// than maxReplyBytes is no reply. Either way an exchange that runs out of
+// time may have reached the gateway.
 struct SmsGatewayLimits {
     int connectMs = SmsGateway::DefaultTimeoutMs;
     int replyMs = SmsGateway::DefaultTimeoutMs;
@@ -37,7 +39,9 @@ struct SmsGatewayLimits {
 
 // Lets another thread end a request under way (the sender's stop). cancel()
 // may be called from any thread, before or during the request; the request
-// then ends at once, as if its deadline had passed.
+// then ends at once, as if its deadline had passed. A request cancelled
+// before it was handed to Qt Network never goes out; one cancelled later may
+// have reached the gateway.
 class SmsRequestCancel {
 public:
     void cancel();
@@ -53,10 +57,11 @@ private:
 
 // What one HTTP exchange came to.
 struct SmsExchange {
-    // The request may have reached the gateway: the connection was open when
-    // it was written (whether or not an answer came). False only when no
-    // connection opened (refused, no host, nothing within connectMs) or the
-    // request was cancelled before it was written.
+    // The request may have reached the gateway. True once the request has
+    // been handed to Qt Network, whatever ended the exchange (an answer or
+    // none, the deadline, a cancel), unless its error proves that no
+    // connection was made (refused, no such host). False also when the
+    // exchange never started (no address, cancelled before the request).
     bool mayHaveArrived = false;
     // A whole reply with an HTTP status 2xx came within the deadlines.
     bool answered = false;

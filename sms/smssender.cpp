@@ -321,9 +321,9 @@ void SmsSender::sendTurn(const SmsSettings& s)
     SmsGatewayOutcome outcome = ReadSmsGatewayReply(s.gatewayKind, SmsGateway::Send, x.reply, m_inSendWindow);
     Booking booking;
     if (!x.mayHaveArrived) {
-        booking = Booking::NotSent;       // no connection: stays queued
+        booking = Booking::NotSent;       // never handed over, or no connection made: stays queued
     } else if (!x.answered) {
-        booking = Booking::Failed;        // it may have arrived; nobody can tell
+        booking = Booking::Failed;        // it may have arrived (a stop or a deadline too); nobody can tell
         logError(QStringLiteral("第 %1 条短信的网关没有答复（%2），记为发送失败").arg(id).arg(x.failure));
     } else if (outcome.accepted) {
         booking = Booking::Sent;

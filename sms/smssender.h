@@ -12,8 +12,10 @@
 //
 // A message goes to the gateway at most once: its row is marked in flight
 // before the request goes out, and only a definite refusal by the gateway, or
-// a connection that never opened, leaves it to be tried again. A request is
-// bounded by its connect and reply time and ends at once when stop() is called.
+// a connection refused or a host not found, leaves it to be tried again; a
+// request that ran out of time or was ended by stop() is booked as failed. A
+// request is bounded by its connect and reply time and ends at once when
+// stop() is called.
 #include "sms/smsgateway.h"
 #include "sms/smssettings.h"
 

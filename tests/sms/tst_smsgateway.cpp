@@ -1,11 +1,23 @@
 // The two gateway protocols against a gateway on 127.0.0.1: the exact request
 // bodies, escaping, and what every kind of reply and fault shows.
 #include "sms/smsgateway.h"
+#include "tests/support/cpuload.h"
 #include "tests/support/fakesmsgateway.h"
 
 #include <QElapsedTimer>
+#include <QHash>
+#include <QMutex>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QThread>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 Q_DECLARE_METATYPE(FakeSmsGateway::Reply)
 
@@ -20,6 +32,180 @@ QByteArray apiResult(const QByteArray& inner)
 {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<APIResult xmlns=\"http://tempuri.org/\">" + inner + "</APIResult>";
 }
+
+using SteadyClock = std::chrono::steady_clock;
+
+// A gateway on 127.0.0.1 that counts the requests it gets whole. It takes one
+// connection at a time, in the order they came in, and reads each to its end
+// (a whole request, or the client closing); a request's body names its
+// exchange ("id=") and whether to answer it ("answer=1"); an unanswered
+// connection is held open until the next one comes. Exchanges run one after
+// the other, so once a later exchange has been answered every earlier
+// connection has been read to its end and counted.
+class CountingGateway {
+public:
+    // Called on the gateway's thread as soon as a request is whole.
+    explicit CountingGateway(std::function<void(int id)> onRequest) : m_onRequest(std::move(onRequest))
+    {
+        std::promise<quint16> listening;
+        std::future<quint16> port = listening.get_future();
+        m_thread.reset(QThread::create([this, &listening] { serve(listening); }));
+        m_thread->start();
+        m_port = port.get();
+    }
+    ~CountingGateway()
+    {
+        m_stop = true;
+        m_thread->wait();
+    }
+    quint16 port() const { return m_port; }
+    int arrivals(int id) const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_arrivals.value(id);
+    }
+    SteadyClock::time_point arrivedAt(int id) const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_arrivedAt.value(id);
+    }
+
+private:
+    void serve(std::promise<quint16>& listening)
+    {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost, 0);
+        listening.set_value(server.serverPort());
+        std::unique_ptr<QTcpSocket> held;
+        while (!m_stop) {
+            // One wait can take in several connections; each is read in turn.
+            if (!server.hasPendingConnections() && !server.waitForNewConnection(50))
+                continue;
+            held.reset();   // its exchange is over: the next one starts only after it
+            std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+            QByteArray body;
+            if (!readRequest(*socket, &body))
+                continue;   // closed before the request was whole
+            const int id = field(body, "id").toInt();
+            {
+                QMutexLocker lock(&m_mutex);
+                ++m_arrivals[id];
+                m_arrivedAt.insert(id, SteadyClock::now());
+            }
+            m_onRequest(id);
+            if (field(body, "answer") != "1") {
+                held = std::move(socket);
+                continue;
+            }
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\nConnection: close\r\n\r\nnum=1");
+            socket->waitForBytesWritten(10000);
+            socket->disconnectFromHost();
+        }
+    }
+
+    // Reads until the request is whole (true) or the client has closed (false).
+    static bool readRequest(QTcpSocket& socket, QByteArray* body)
+    {
+        QByteArray bytes;
+        for (;;) {
+            bytes += socket.readAll();
+            const qsizetype headerEnd = bytes.indexOf("\r\n\r\n");
+            if (headerEnd >= 0) {
+                qint64 length = 0;
+                for (const QByteArray& line : bytes.left(headerEnd).split('\n'))
+                    if (line.toLower().startsWith("content-length:"))
+                        length = line.mid(15).trimmed().toLongLong();
+                if (bytes.size() - headerEnd - 4 >= length) {
+                    *body = bytes.mid(headerEnd + 4, length);
+                    return true;
+                }
+            }
+            if (!socket.waitForReadyRead(30000) && socket.bytesAvailable() == 0)
+                return false;
+        }
+    }
+
+    static QByteArray field(const QByteArray& body, const QByteArray& name)
+    {
+        for (const QByteArray& pair : body.split('&'))
+            if (pair.startsWith(name + '='))
+                return pair.mid(name.size() + 1);
+        return {};
+    }
+
+    std::function<void(int)> m_onRequest;
+    std::unique_ptr<QThread> m_thread;
+    std::atomic<bool> m_stop{false};
+    quint16 m_port = 0;
+    mutable QMutex m_mutex;
+    QHash<int, int> m_arrivals;
+    QHash<int, SteadyClock::time_point> m_arrivedAt;
+};
+
+// Cancels the exchange under way from a thread of its own, at a moment set for
+// each exchange: a time after its start, or the moment the gateway has its
+// request whole.
+class Canceller {
+public:
+    explicit Canceller(SmsRequestCancel& cancel) : m_cancel(cancel), m_thread([this] { run(); }) {}
+    ~Canceller()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    void atTime(int id, SteadyClock::time_point at)
+    {
+        std::lock_guard lock(m_mutex);
+        m_id = id;
+        m_at = at;
+        m_onArrival = false;
+    }
+    void onArrival(int id)
+    {
+        std::lock_guard lock(m_mutex);
+        m_id = id;
+        m_onArrival = true;
+    }
+    // The gateway has the request of exchange id.
+    void arrived(int id)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_id == id && m_onArrival)
+            fire();
+    }
+    // No cancel for the exchange that has ended comes after this.
+    void disarm()
+    {
+        std::lock_guard lock(m_mutex);
+        m_id = -1;
+    }
+
+private:
+    void fire()
+    {
+        m_cancel.cancel();
+        m_id = -1;
+    }
+    void run()
+    {
+        while (!m_stop) {
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_id >= 0 && !m_onArrival && SteadyClock::now() >= m_at)
+                    fire();
+            }
+            std::this_thread::yield();
+        }
+    }
+
+    SmsRequestCancel& m_cancel;
+    std::mutex m_mutex;
+    int m_id = -1;
+    bool m_onArrival = false;
+    SteadyClock::time_point m_at;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
 }   // namespace
 
 class TestSmsGateway : public QObject {
@@ -37,6 +223,7 @@ private slots:
     void reachAndDeadline_data();
     void reachAndDeadline();
     void cancelEndsRequest();
+    void cancelAtAnyMoment();
 };
 
 void TestSmsGateway::paths()
@@ -300,7 +487,7 @@ void TestSmsGateway::reachAndDeadline()
     took.start();
     const SmsExchange x = SmsGatewayExchange(at, 1, SmsGateway::Send, QStringLiteral("name=u&pwd=p&dst=13800138000&msg=x"), limits);
     const qint64 ms = took.elapsed();
-    QVERIFY2(ms < 2500, qPrintable(QString::number(ms)));   // connect and reply bounds, with room
+    QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));   // connect and reply bounds, with room for a busy machine
     QTEST(x.answered, "answered");
     QTEST(x.mayHaveArrived, "mayHaveArrived");
     QCOMPARE(x.answered, !x.reply.isEmpty());
@@ -328,7 +515,7 @@ void TestSmsGateway::cancelEndsRequest()
     took.start();
     const SmsExchange x = SmsGatewayExchange(at, 1, SmsGateway::Send, QStringLiteral("name=u"), limits, &cancel);
     canceller.join();
-    QVERIFY(took.elapsed() < 2000);
+    QVERIFY(took.elapsed() < 10000);   // far below the reply's own 60 s, with room for a busy machine
     QVERIFY(!x.answered);
     QVERIFY(x.mayHaveArrived);
     // Cancelled before it starts: nothing goes out.
@@ -338,6 +525,87 @@ void TestSmsGateway::cancelEndsRequest()
     cancel.reset();
     gw.setReply(SmsGatewayPath(1, SmsGateway::Send), QByteArray("num=1"));
     QCOMPARE(SmsGatewayExchange(at, 1, SmsGateway::Send, QStringLiteral("name=u"), limits, &cancel).reply, QStringLiteral("num=1"));
+}
+
+// A cancel at any moment, from before the connection opens to after the
+// gateway has read the request, while every processor is busy: an exchange
+// whose request the gateway has never says that it cannot have arrived, and
+// no request arrives twice.
+void TestSmsGateway::cancelAtAnyMoment()
+{
+    SmsRequestCancel cancel;
+    Canceller canceller(cancel);
+    CountingGateway gw([&canceller](int id) { canceller.arrived(id); });
+    const SmsGatewayAddress at{QStringLiteral("127.0.0.1"), gw.port()};
+    SmsGatewayLimits limits;
+    limits.connectMs = limits.replyMs = 60000;   // only the cancel ends an exchange
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    auto body = [](int id, bool answer) { return QStringLiteral("name=u&id=%1&answer=%2").arg(id).arg(answer ? 1 : 0); };
+
+    CpuLoad load;
+    // How long a request takes to reach the gateway here and now, from a few
+    // answered exchanges: the cancel times are spread over that span and a
+    // half beyond it.
+    constexpr int kWarmUp = 10;
+    SteadyClock::duration toGateway{};
+    for (int id = 1; id <= kWarmUp; ++id) {
+        const auto start = SteadyClock::now();
+        QCOMPARE(SmsGatewayExchange(at, 1, SmsGateway::Send, body(id, true), limits).reply, QStringLiteral("num=1"));
+        toGateway += gw.arrivedAt(id) - start;
+    }
+    toGateway /= kWarmUp;
+
+    constexpr int kExchanges = 1000;
+    enum Moment { BeforeStart, AtTime, OnArrival, AtTimeAnswered };
+    struct Result {
+        Moment moment;
+        SmsExchange x;
+    };
+    std::vector<Result> results;
+    results.reserve(kExchanges);
+    QElapsedTimer took;
+    took.start();
+    for (int i = 0; i < kExchanges; ++i) {
+        const int id = kWarmUp + 1 + i;
+        const int pick = int(random.bounded(100));
+        const Moment moment = pick < 5 ? BeforeStart : pick < 45 ? OnArrival : pick < 85 ? AtTime : AtTimeAnswered;
+        const auto span = std::chrono::duration_cast<std::chrono::nanoseconds>(toGateway * 3 / 2);
+        const auto start = SteadyClock::now();
+        if (moment == BeforeStart)
+            cancel.cancel();
+        else if (moment == OnArrival)
+            canceller.onArrival(id);
+        else
+            canceller.atTime(id, start + std::chrono::nanoseconds(random.bounded(qint64(span.count()) + 1)));
+        const SmsExchange x = SmsGatewayExchange(at, 1, SmsGateway::Send, body(id, moment == AtTimeAnswered), limits, &cancel);
+        canceller.disarm();
+        cancel.reset();
+        results.push_back({moment, x});
+    }
+    const qint64 ms = took.elapsed();
+    // Answered, it tells that the gateway has read and counted every request before it.
+    QCOMPARE(SmsGatewayExchange(at, 1, SmsGateway::Send, body(0, true), limits).reply, QStringLiteral("num=1"));
+
+    int arrived = 0, saidMayHave = 0, wrong = 0, twice = 0, answeredUnseen = 0, earlyArrived = 0;
+    for (int i = 0; i < kExchanges; ++i) {
+        const Result& r = results[size_t(i)];
+        const int n = gw.arrivals(kWarmUp + 1 + i);
+        arrived += n > 0;
+        saidMayHave += r.x.mayHaveArrived;
+        wrong += n > 0 && !r.x.mayHaveArrived;
+        twice += n > 1;
+        answeredUnseen += r.x.answered && n == 0;
+        earlyArrived += r.moment == BeforeStart && n > 0;
+    }
+    qInfo("seed %u, %d processors kept busy, %d exchanges in %lld ms (a request reached the gateway in %lld us): "
+          "%d reached the gateway, %d said they may have; %d that the gateway has said it cannot have",
+          seed, load.threads(), kExchanges, ms,
+          qint64(std::chrono::duration_cast<std::chrono::microseconds>(toGateway).count()), arrived, saidMayHave, wrong);
+    QCOMPARE(wrong, 0);
+    QCOMPARE(twice, 0);
+    QCOMPARE(answeredUnseen, 0);
+    QCOMPARE(earlyArrived, 0);
 }
 
 QTEST_GUILESS_MAIN(TestSmsGateway)

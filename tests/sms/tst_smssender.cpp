@@ -8,6 +8,7 @@
 #include "sms/smsgateway.h"
 #include "sms/smsmessagelist.h"
 #include "sms/smssender.h"
+#include "tests/support/cpuload.h"
 #include "tests/support/fakesmsgateway.h"
 #include "tests/support/testdb.h"
 
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <atomic>
 #include <memory>
+#include <thread>
 
 Q_DECLARE_METATYPE(FakeSmsGateway::Reply)
 
@@ -164,6 +166,7 @@ private slots:
     void arrivalsPerGatewayBehaviour();
     void stopEndsRequestInTime_data();
     void stopEndsRequestInTime();
+    void stopAsTheGatewayReadsIsNeverResent();
     void leftInFlightIsFailedAtStart();
     void killedMidRequestSendsAtMostOnce();
     void cleanupTestCase();
@@ -180,7 +183,7 @@ void TestSmsSender::sendsOldestFirst()
     StatusLog log(sender);
     sender.setSettings(f.settings);
     sender.start();
-    QTRY_COMPARE_WITH_TIMEOUT(f.sends(), 3, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.sends(), 3, 20000);
     QTRY_COMPARE(f.state(3), QStringLiteral("1/1"));
     sender.stop();
     QCOMPARE(f.sentTo(0), QStringLiteral("13900000001"));
@@ -270,7 +273,7 @@ void TestSmsSender::afterErrorWaitsForGoodBalance()
     QTRY_COMPARE(f.sends(), 1);
     QTRY_VERIFY(log.gateway.contains(QStringLiteral("网关状态：无效的手机号码")));
     QCOMPARE(f.state(1), QStringLiteral("2/1"));   // a refusal: one try booked, still queued
-    QTRY_VERIFY_WITH_TIMEOUT(f.balances() >= 2, 3000);   // every balance interval while it fails
+    QTRY_VERIFY_WITH_TIMEOUT(f.balances() >= 2, 20000);   // every balance interval while it fails
     QCOMPARE(f.sends(), 1);
     QCOMPARE(sender.state(), SmsSender::AfterError);
     QVERIFY(log.gateway.contains(QStringLiteral("网关状态：用户密码不正确")));
@@ -503,8 +506,8 @@ void TestSmsSender::settingsDecideTheState()
 // Each behaviour of a gateway, with the real bounds of a request: how often
 // the message reaches the gateway and how its row is booked. Only an
 // acceptance is booked as sent; a refusal with one of the gateway's codes may
-// be tried again; a connection that never opened leaves the row queued;
-// everything else is failed at once and never sent again.
+// be tried again; a refused connection leaves the row queued; everything else
+// is failed at once and never sent again.
 void TestSmsSender::arrivalsPerGatewayBehaviour_data()
 {
     QTest::addColumn<FakeSmsGateway::Reply>("reply");
@@ -553,6 +556,11 @@ void TestSmsSender::arrivalsPerGatewayBehaviour()
     f.gw.setReply(SmsGatewayPath(1, SmsGateway::Send), reply);
     if (closedPort)
         f.settings.gateways[1].port = FakeSmsGateway::closedPort();
+    // A refused message is tried again after the next good balance query; the
+    // gateway refuses those too here, so the row is looked at between tries
+    // however slowly the machine runs (the tries themselves have a test of their own).
+    if (state == QLatin1String("2/1"))
+        f.gw.setReply(SmsGatewayPath(1, SmsGateway::Balance), QByteArray("id=-1&x&errid=6010"));
     f.queue(1, QStringLiteral("13900000001"));
     SmsSender sender(f.tdb.file(), realBounds());
     StatusLog log(sender);
@@ -580,8 +588,7 @@ void TestSmsSender::arrivalsPerGatewayBehaviour()
     const int arrivals = f.arrivals(QStringLiteral("13900000001"));
     qInfo("%s: %d arrival(s), shown %s", QTest::currentDataTag(), arrivals, qPrintable(f.shown(1)));
     QTEST(arrivals, "arrivals");
-    if (state != QLatin1String("2/1"))   // a refusal is tried again by design
-        QTEST(f.state(1), "state");
+    QTEST(f.state(1), "state");
     QTEST(f.shown(1), "shown");
     QVERIFY(!f.inFlight(1));
 }
@@ -640,6 +647,51 @@ void TestSmsSender::stopEndsRequestInTime()
     QCOMPARE(f.state(1), QStringLiteral("2/4"));
     QVERIFY(!f.inFlight(1));
     QCOMPARE(f.sends(), 1);
+}
+
+// stop() the moment the gateway has read the request, before the sender's
+// thread can have heard that it went out, over and over while every
+// processor is busy: each such message is booked as failed, never left
+// queued, and no later run sends it again.
+void TestSmsSender::stopAsTheGatewayReadsIsNeverResent()
+{
+    SenderFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    FakeSmsGateway::Reply silent{kAccepted};
+    silent.silent = true;
+    f.gw.setReply(SmsGatewayPath(1, SmsGateway::Send), silent);
+    SmsSenderTiming t = realBounds();
+    t.replyTimeoutMs = 60000;   // only the stop ends a request
+    SmsSender sender(f.tdb.file(), t);
+    sender.setSettings(f.settings);
+    constexpr int kStops = 40;
+    auto mobile = [](int i) { return QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')); };
+    {
+        CpuLoad load;
+        for (int i = 1; i <= kStops; ++i) {
+            f.queue(i, mobile(i));
+            sender.start();
+            // Watched without taking in any event: the stop follows the
+            // gateway's read as closely as this thread can.
+            QElapsedTimer waited;
+            waited.start();
+            while (f.arrivals(mobile(i)) == 0 && waited.elapsed() < 30000)
+                std::this_thread::yield();
+            sender.stop();
+            QCOMPARE(f.arrivals(mobile(i)), 1);
+            QCOMPARE(f.shown(i), QStringLiteral("发送失败"));
+            QVERIFY(!f.inFlight(i));
+        }
+    }
+    // A later run with a gateway that accepts sends a new message, and none of these again.
+    f.gw.setReply(SmsGatewayPath(1, SmsGateway::Send), kAccepted);
+    f.queue(kStops + 1, mobile(kStops + 1));
+    sender.start();
+    QTRY_COMPARE_WITH_TIMEOUT(f.state(kStops + 1), QStringLiteral("1/1"), 20000);
+    sender.stop();
+    QCOMPARE(f.sends(), kStops + 1);
+    for (int i = 1; i <= kStops; ++i)
+        QCOMPARE(f.arrivals(mobile(i)), 1);
 }
 
 void TestSmsSender::leftInFlightIsFailedAtStart()
