@@ -7,6 +7,7 @@
 #include "core/textutil.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -109,7 +110,7 @@ void WriteImportErrorLog(const QStringList& errorLines)
 QString ImportSuccessFile() { return AppPath + QStringLiteral("/InDataSuccess.txt"); }
 QString ImportErrorFile() { return AppPath + QStringLiteral("/InDataError.txt"); }
 
-bool WriteImportResultFile(const QString& path, const QStringList& lines)
+bool WriteImportResultFile(const QString& path, const QStringList& lines, QString* error)
 {
     QByteArray bytes;
     for (const QString& l : lines) {
@@ -117,10 +118,11 @@ bool WriteImportResultFile(const QString& path, const QStringList& lines)
         bytes += "\r\n";
     }
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(bytes);
-    return f.commit();
+    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit())
+        return true;
+    if (error)
+        *error = QStringLiteral("文件无法写入：") + QDir::toNativeSeparators(path);
+    return false;
 }
 
 namespace {

@@ -49,7 +49,9 @@ QString ImportSuccessFile();
 QString ImportErrorFile();
 // Writes the lines to a result file, replacing it: UTF-8 without a byte-order
 // mark, every line ending in CR LF. False when the file cannot be written.
-bool WriteImportResultFile(const QString& path, const QStringList& lines);
+// False when the file cannot be written; *error then says so in Chinese, with
+// the path.
+bool WriteImportResultFile(const QString& path, const QStringList& lines, QString* error = nullptr);
 
 // Cell text as the imports read it: blanks of every kind (also U+3000, no-break
 // and zero-width spaces) and control characters at both ends removed.

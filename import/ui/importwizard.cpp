@@ -463,8 +463,11 @@ void ImportWizard::exportList(QTreeWidget* list, const QString& file)
     QStringList lines;
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         lines << list->topLevelItem(i)->text(0);
-    if (WriteImportResultFile(file, lines))
+    QString error;
+    if (WriteImportResultFile(file, lines, &error))
         OpenWrittenFile(this, file);
+    else
+        MsgWarn(this, QStringLiteral("导出失败！\r\n") + error);
 }
 
 void ImportWizard::onExportSuccesses() { exportList(successList, ImportSuccessFile()); }

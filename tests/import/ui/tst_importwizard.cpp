@@ -193,6 +193,26 @@ private slots:
         QCOMPARE(m_ui->lastText(), QStringLiteral("导出完成，没有可以打开该文件的程序。\r\n文件已保存到：") + QDir::toNativeSeparators(path));
     }
 
+    // A result file that cannot be written is reported, never passed over.
+    void resultFileThatCannotBeWrittenIsReported_data() { resultFileWithoutAProgramTellsWhere_data(); }
+    void resultFileThatCannotBeWrittenIsReported()
+    {
+        QFETCH(bool, errors);
+        QFETCH(QString, file);
+        MasterDataImportWizard w(0);
+        new QTreeWidgetItem(errors ? w.errorList : w.successList, QStringList{QStringLiteral("导入失败！行(3)项目编号重复！")});
+        const QString path = m_db->dir() + QLatin1Char('/') + file;
+        QVERIFY(QDir().mkpath(path));   // a folder where the file should go
+        if (errors)
+            w.onExportErrors();
+        else
+            w.onExportSuccesses();
+        QVERIFY(m_ui->opened.isEmpty());
+        QCOMPARE(m_ui->messages.size(), 1);
+        QCOMPARE(m_ui->lastText(), QStringLiteral("导出失败！\r\n文件无法写入：") + QDir::toNativeSeparators(path));
+        QVERIFY(QDir().rmdir(path));
+    }
+
     // An encrypted .xls gets the one Chinese message, at browsing and at the
     // next step, never the library's own words; the sheets of the workbook
     // browsed before stay in the list.
