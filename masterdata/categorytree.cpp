@@ -23,20 +23,23 @@ QChar successor(QChar c)
 QList<CategoryNode> LoadCategoryRows(Database& db, const QString& table, const QString& keyField, bool* ok)
 {
     QList<CategoryNode> rows;
-    *ok = db.OpenQuery(table, QStringLiteral("*"), QStringLiteral("tablecode asc"), QString());
-    if (!*ok)
-        return rows;
-    QSqlQuery& q = db.sharedQuery();
-    while (q.next()) {
-        CategoryNode d;
-        d.id = q.value(keyField).toInt();
-        d.parentid = q.value(QStringLiteral("parentid")).toInt();
-        d.name = q.value(QStringLiteral("name")).toString();
-        d.levelcode = q.value(QStringLiteral("levelcode")).toString();
-        d.tablecode = q.value(QStringLiteral("tablecode")).toString();
-        rows.append(d);
+    try {
+        QSqlQuery q = db.select(QStringLiteral("select * from %1 order by tablecode asc").arg(table));
+        while (q.next()) {
+            CategoryNode d;
+            d.id = q.value(keyField).toInt();
+            d.parentid = q.value(QStringLiteral("parentid")).toInt();
+            d.name = q.value(QStringLiteral("name")).toString();
+            d.levelcode = q.value(QStringLiteral("levelcode")).toString();
+            d.tablecode = q.value(QStringLiteral("tablecode")).toString();
+            rows.append(d);
+        }
+        *ok = true;
+    } catch (const DbError& e) {
+        LogCaughtError(e);
+        rows.clear();
+        *ok = false;
     }
-    q.finish();
     return rows;
 }
 

@@ -107,15 +107,30 @@ bool LoadPickerRows(Database& db, const SqlCondition& condition, ListRows* rows)
 
 bool ReadRow(Database& db, int studentId, QStringList* cells)
 {
-    if (!db.OpenQuery(QStringLiteral("aa_company a"), QStringLiteral("a.*"), QStringLiteral("a.tablecode asc"),
-                      QStringLiteral(" and companyid=") + QString::number(studentId)))
-        return false;
-    QSqlQuery& q = db.sharedQuery();
-    const bool found = q.next();
-    if (found)
+    try {
+        QSqlQuery q = db.select(QStringLiteral("select a.* from aa_company a where companyid=? order by a.tablecode asc"), {studentId});
+        if (!q.next())
+            return false;
         *cells = RowCells(q, RowColumns(q));
-    q.finish();
-    return found;
+        return true;
+    } catch (const DbError& e) {
+        LogCaughtError(e);
+        return false;
+    }
+}
+
+QStringList ClassNames(Database& db)
+{
+    QStringList names;
+    try {
+        Statement q(db, QStringLiteral("select name from aa_stuclass order by name asc"));
+        while (q.next())
+            names << q.text(0);
+    } catch (const DbError& e) {
+        LogCaughtError(e);
+        names.clear();
+    }
+    return names;
 }
 
 SqlCondition AllStudents() { return SqlCondition{QStringLiteral("1=1"), {}}; }

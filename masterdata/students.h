@@ -66,6 +66,9 @@ bool LoadRows(Database& db, const SqlCondition& condition, ListRows* rows);
 bool LoadPickerRows(Database& db, const SqlCondition& condition, ListRows* rows);
 // One student's row again (after a batch update); false when not found or on error.
 bool ReadRow(Database& db, int studentId, QStringList* cells);
+// The names of the classes (aa_stuclass), by name; empty when the read failed
+// (written to the error log).
+QStringList ClassNames(Database& db);
 
 // ---- filters
 // Every student: "1=1".

@@ -186,7 +186,6 @@ std::optional<TableColumns> readReferenceSchema(bool upgraded)
         LogCaughtError(e);
         return std::nullopt;
     }
-    reference.sharedQuery().finish();
     TableColumns tables;
     QString error;
     if (!readTableColumns(static_cast<sqlite3*>(reference.sqliteHandle()), &tables, &error))
@@ -293,7 +292,6 @@ bool upgradeCopy(const QString& file, FileProblem* problem)
                 problem->detail = e.message();
                 ok = false;
             }
-            copy.sharedQuery().finish();
             copy.close();
         }
     }
@@ -402,7 +400,6 @@ MaintenanceResult CompactDataFile(Database& db)
         error = QStringLiteral("有未完成的事务。");
     } else {
         try {
-            db.sharedQuery().finish();
             db.exec(QStringLiteral("VACUUM INTO ?"), {temp});
             ok = CheckDatabaseFile(temp, &error) && replaceLiveFile(db, temp, &error);
         } catch (const DbError& e) {

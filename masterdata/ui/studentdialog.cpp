@@ -15,7 +15,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSqlQuery>
 
 StudentDialog::StudentDialog(QWidget* parent) : RecordDialog(parent)
 {
@@ -100,14 +99,8 @@ StudentDialog::StudentDialog(QWidget* parent) : RecordDialog(parent)
 void StudentDialog::FormShow()
 {
     classBox->clear();
-    if (AppDb && AppDb->OpenQuery(QStringLiteral("aa_stuclass"), QStringLiteral("name"), QStringLiteral("name asc"), QString())) {
-        QSqlQuery& q = AppDb->sharedQuery();
-        QStringList names;
-        while (q.next())
-            names << q.value(0).toString();
-        q.finish();
-        classBox->addItems(names);
-    }
+    if (AppDb)
+        classBox->addItems(Students::ClassNames(*AppDb));
     chargeTypeBox->clear();
     chargeTypeBox->addItems(ChargeCycleNames());
     RecordDialog::FormShow();

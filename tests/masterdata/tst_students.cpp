@@ -5,6 +5,7 @@
 #include "core/listrows.h"
 #include "core/settings.h"
 #include "masterdata/students.h"
+#include "tests/support/files.h"
 #include "tests/support/testdb.h"
 
 #include <QSqlQuery>
@@ -64,6 +65,8 @@ private slots:
     void insertFailureRollsBack();
     void assists_data();
     void assists();
+    void classNamesByName();
+    void failedReadsAreLogged();
     void batchDeleteThreeOneFails();
     void batchSexOnTwo();
     void batchValues_data();
@@ -413,6 +416,33 @@ void TestStudents::assists()
     QCOMPARE(CycleDaysOnExit(QStringLiteral("abc")), QStringLiteral("0"));
     QCOMPARE(CycleDaysOnExit(QStringLiteral("-3")), QStringLiteral("0"));
     QCOMPARE(CycleDaysOnExit(QStringLiteral("7.5")), QStringLiteral("7.5"));
+}
+
+void TestStudents::classNamesByName()
+{
+    TestDb t;
+    QVERIFY(t.ok());
+    AppDb->exec(QStringLiteral("insert into aa_stuclass(stuclassid,name,namecode)values(1,'b2',''),(2,'A1',''),(3,'c3','')"));
+    QCOMPARE(ClassNames(*AppDb), QStringList({QStringLiteral("A1"), QStringLiteral("b2"), QStringLiteral("c3")}));
+}
+
+// A read that fails answers as nothing found and leaves its line in the error log.
+void TestStudents::failedReadsAreLogged()
+{
+    TestDb t;
+    QVERIFY(t.ok());
+    addStudent(1, QStringLiteral("A"), QStringLiteral("甲"));
+    QStringList cells;
+    QVERIFY(ReadRow(*AppDb, 1, &cells));
+    QCOMPARE(cells.at(CellCode), QStringLiteral("A"));
+    AppDb->exec(QStringLiteral("insert into aa_stuclass(stuclassid,name,namecode)values(1,'A1','')"));
+    AppDb->exec(QStringLiteral("alter table aa_stuclass rename to gone_stuclass"));
+    AppDb->exec(QStringLiteral("alter table aa_company rename to gone_company"));
+    QCOMPARE(ClassNames(*AppDb), QStringList());
+    QVERIFY(!ReadRow(*AppDb, 1, &cells));
+    const QString log = errorLogText(t.dir());
+    QVERIFY2(log.contains(QStringLiteral("no such table: aa_stuclass")), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("no such table: aa_company")), qPrintable(log));
 }
 
 void TestStudents::batchDeleteThreeOneFails()

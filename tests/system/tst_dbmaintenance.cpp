@@ -292,8 +292,6 @@ private slots:
         // Leftovers of an earlier attempt are removed first.
         writeFile(t.dir() + QStringLiteral("/temp.mdb"), "left over");
         writeFile(t.dir() + QStringLiteral("/bak"), "left over");
-        // A read still open on the shared query does not stand in the way.
-        QVERIFY(t.db().OpenQuery(QStringLiteral("aa_staff"), QStringLiteral("*"), QStringLiteral("staffid"), QString()));
 
         const MaintenanceResult r = CompactDataFile(t.db());
         QVERIFY2(r.ok, qPrintable(r.error));
