@@ -40,13 +40,13 @@ void firstValue(QSqlQuery& q, benchmark::State&)
     q.finish();
 }
 
-void BM_NextReceiptNumber_RestartPerDay(benchmark::State& state)
+void BM_NextNumber_RestartPerDay(benchmark::State& state)
 {
     setRestart(true);
     for (auto _ : state)
-        benchmark::DoNotOptimize(NextReceiptNumber(db(), 4));
+        benchmark::DoNotOptimize(NextNumber(db(), 4));
 }
-BENCHMARK(BM_NextReceiptNumber_RestartPerDay);
+BENCHMARK(BM_NextNumber_RestartPerDay);
 
 void BM_BareSql_RestartPerDay(benchmark::State& state)
 {
@@ -66,14 +66,14 @@ void BM_PatternScan_RestartPerDay(benchmark::State& state)
 }
 BENCHMARK(BM_PatternScan_RestartPerDay);
 
-void BM_NextReceiptNumber_RunOn(benchmark::State& state)
+void BM_NextNumber_RunOn(benchmark::State& state)
 {
     setRestart(false);
     for (auto _ : state)
-        benchmark::DoNotOptimize(NextReceiptNumber(db(), 4));
+        benchmark::DoNotOptimize(NextNumber(db(), 4));
     setRestart(true);
 }
-BENCHMARK(BM_NextReceiptNumber_RunOn);
+BENCHMARK(BM_NextNumber_RunOn);
 
 void BM_BareSql_RunOn(benchmark::State& state)
 {

@@ -204,9 +204,9 @@ QString drawCode(Database& db, int ruleId, bool* current);
 
 }  // namespace
 
-void InvalidateReceiptNumberRules() { g_generation.fetch_add(1, std::memory_order_relaxed); }
+void InvalidateNumberingRules() { g_generation.fetch_add(1, std::memory_order_relaxed); }
 
-QString NextReceiptNumber(Database& db, int ruleId)
+QString NextNumber(Database& db, int ruleId)
 {
     bool current = false;
     const QString code = drawCode(db, ruleId, &current);
@@ -280,9 +280,9 @@ QString drawCode(Database& db, int ruleId, bool* current)
 }
 }  // namespace
 
-QString NextReceiptNumber(int ruleId)
+QString NextNumber(int ruleId)
 {
     if (!AppDb)
         throw DbError(QStringLiteral("数据库未打开"));
-    return NextReceiptNumber(*AppDb, ruleId);
+    return NextNumber(*AppDb, ruleId);
 }

@@ -14,13 +14,13 @@
 
 class Database;
 
-QString NextReceiptNumber(Database& db, int ruleId);    // throws DbError (also for a missing rule)
-QString NextReceiptNumber(int ruleId);                  // on AppDb
+QString NextNumber(Database& db, int ruleId);    // throws DbError (also for a missing rule)
+QString NextNumber(int ruleId);                  // on AppDb
 // Each connection keeps the rules it read (with their SQL and the day's
 // prefix) until a rule may have changed; writes through the connection and
 // commits of other connections are noticed by themselves. The dialog that
 // saves the rules calls this as well.
-void InvalidateReceiptNumberRules();
+void InvalidateNumberingRules();
 // The number held by the trailing digits of the last width characters of code
 // (width given as decimal text); 0 when code is shorter than width; -1 when
 // those characters do not end in a digit (or width is not a positive number).

@@ -36,7 +36,7 @@ int InsertNumbered(Database& db, const QString& table, int numberingRule, const 
                    const std::function<void(const QString& code, int key)>& insert)
 {
     Transaction t(db);
-    const QString code = typedCode.isEmpty() ? NextReceiptNumber(db, numberingRule) : typedCode;
+    const QString code = typedCode.isEmpty() ? NextNumber(db, numberingRule) : typedCode;
     const int key = db.NextTableKey(table);
     insert(code, key);
     t.commit();
