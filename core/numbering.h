@@ -14,8 +14,12 @@
 
 class Database;
 
-QString NextNumber(Database& db, int ruleId);    // throws DbError (also for a missing rule)
-QString NextNumber(int ruleId);                  // on AppDb
+// The four numbering rules; the values are their keys in xt_billconfig.
+enum class NumberingRule { FeeItems = 1, Students = 2, Staff = 3, Receipts = 4 };
+
+// The next code of the rule's table. Throws DbError (also for a missing rule).
+QString NextNumber(Database& db, NumberingRule rule);
+QString NextNumber(NumberingRule rule);   // on AppDb
 // Each connection keeps the rules it read (with their SQL and the day's
 // prefix) until a rule may have changed; writes through the connection and
 // commits of other connections are noticed by themselves. The dialog that

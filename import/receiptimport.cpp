@@ -49,7 +49,7 @@ void studentStep(Database& db, const ImportedReceipt& r)
     if (!UpdatePayDates(db, r.studentName, r.sex, r.className, r.receiptDate)) {
         // A new student starts without payment dates.
         const int key = db.NextTableKey(QStringLiteral("aa_company"));
-        const QString code = NextNumber(db, 2);
+        const QString code = NextNumber(db, NumberingRule::Students);
         ImportExec(db, QStringLiteral("insert into aa_company(tablecode,name,namecode,sex,stuclass_name,linkman,phone,adr,companyid)"
                                "values(?,?,?,?,?,?,?,?,?)"),
                 {code, r.studentName, MakeNameCode(r.studentName), nn(r.sex), nn(r.className), nn(r.linkman), nn(r.phone),
@@ -66,7 +66,7 @@ QString ResolveImportedFeeItem(Database& db, const QString& name, const QString&
         return found.toString();
     RecordUnit t(db);
     const int key = db.NextTableKey(QStringLiteral("aa_goods"));
-    const QString code = NextNumber(db, 1);
+    const QString code = NextNumber(db, NumberingRule::FeeItems);
     ImportExec(db, QStringLiteral("insert into aa_goods(tablecode,name,namecode,goodsmodal,unit_name,price,goodsid)values(?,?,?,?,?,?,?)"),
             {code, nn(name), MakeNameCode(name), nn(spec), nn(unit), price, key});
     t.commit();
@@ -91,7 +91,7 @@ bool WriteImportedReceipt(Database& db, ImportedReceipt& r, const QString& opera
     try {
         RecordUnit t(db);
         if (r.receiptNumber.isEmpty()) {
-            r.receiptNumber = NextNumber(db, 4);
+            r.receiptNumber = NextNumber(db, NumberingRule::Receipts);
         } else if (ImportScalar(db, QStringLiteral("select count(saleid) from ss_sale where billcode=?"), {r.receiptNumber}).toInt() > 0) {
             if (why)
                 *why = QStringLiteral("单据编号【%1】已存在！").arg(r.receiptNumber);

@@ -156,7 +156,7 @@ int CountCode(Database& db, const QString& code)
 int Insert(Database& db, const Item& item, QString* codeWritten, QString* cause)
 {
     try {
-        return InsertNumbered(db, QStringLiteral("aa_goods"), 1, item.code, codeWritten, [&](const QString& code, int key) {
+        return InsertNumbered(db, QStringLiteral("aa_goods"), NumberingRule::FeeItems, item.code, codeWritten, [&](const QString& code, int key) {
             db.exec(QStringLiteral("insert into aa_goods(tablecode,name,namecode,goodstypeid,goodsmodal,unit_name,price,"
                                    "barcode,fixflag,goodsid)values(?,?,?,?,?,?,?,?,?,?)"),
                     {code, item.name, item.nameCode, item.typeId, item.modal, item.unit, ParseNumber(PriceText(item.price)),

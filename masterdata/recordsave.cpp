@@ -32,7 +32,7 @@ bool UpdateChanged(Database& db, const QString& table, const ChangedColumns& set
     }
 }
 
-int InsertNumbered(Database& db, const QString& table, int numberingRule, const QString& typedCode, QString* written,
+int InsertNumbered(Database& db, const QString& table, NumberingRule numberingRule, const QString& typedCode, QString* written,
                    const std::function<void(const QString& code, int key)>& insert)
 {
     Transaction t(db);

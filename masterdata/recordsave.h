@@ -11,6 +11,7 @@
 //    the table's next key, in a transaction of its own.
 #include "core/database.h"
 #include "core/errorlog.h"
+#include "core/numbering.h"
 
 #include <QString>
 #include <QStringList>
@@ -50,7 +51,7 @@ bool UpdateChanged(Database& db, const QString& table, const ChangedColumns& set
 // next code of the numbering rule when none was typed, and the table's next
 // key; insert runs the statement with both. Returns the key; *written gets the
 // code once committed. Throws DbError, having written nothing.
-int InsertNumbered(Database& db, const QString& table, int numberingRule, const QString& typedCode, QString* written,
+int InsertNumbered(Database& db, const QString& table, NumberingRule numberingRule, const QString& typedCode, QString* written,
                    const std::function<void(const QString& code, int key)>& insert);
 
 // The answer of a save. Self is the save's result type, which derives from
@@ -116,7 +117,7 @@ struct RecordSaveAnswer {
     }
 
     // Inserts the new record (see InsertNumbered) and answers ok; the key.
-    int insertNumbered(Database& db, const QString& table, int numberingRule, const QString& typedCode,
+    int insertNumbered(Database& db, const QString& table, NumberingRule numberingRule, const QString& typedCode,
                        const std::function<void(const QString& code, int key)>& insert)
     {
         const int key = InsertNumbered(db, table, numberingRule, typedCode, &code, insert);

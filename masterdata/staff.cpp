@@ -139,7 +139,7 @@ SaveResult Save(Database& db, int mode, const Member& loaded, const Member& now,
         }
         if (CountCode(db, code) > 0)
             return r.refuse(QStringLiteral("编号重复！"), FieldName);
-        r.staffId = r.insertNumbered(db, QStringLiteral("aa_staff"), 3, code, [&](const QString& written, int key) {
+        r.staffId = r.insertNumbered(db, QStringLiteral("aa_staff"), NumberingRule::Staff, code, [&](const QString& written, int key) {
             // loginpwd stays NULL: a new operator has no password until one is set.
             db.exec(QStringLiteral("insert into aa_Staff(tablecode,name,namecode,type,loginflag,staffid)values(?,?,?,?,?,?)"),
                     {written, now.name, now.nameCode, now.type, now.login ? -1 : 0, key});

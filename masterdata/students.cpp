@@ -337,7 +337,7 @@ SaveResult Save(Database& db, int mode, const Student& loaded, const Student& no
     try {
         if (CountCode(db, code) > 0)
             return r.refuse(QStringLiteral("学号重复！"), FieldCode);
-        r.studentId = r.insertNumbered(db, kTable, 2, code, [&](const QString& written, int key) {
+        r.studentId = r.insertNumbered(db, kTable, NumberingRule::Students, code, [&](const QString& written, int key) {
             db.exec(QStringLiteral("insert into aa_company(tablecode,name,namecode,linkman,sex,stuclass_name,phone,adr,"
                                    "indate,chargetype,cycledays,nextdate,outdate,useflag,remark,companyid)"
                                    "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),

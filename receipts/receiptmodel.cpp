@@ -254,7 +254,7 @@ void ReceiptEntry::resetHeader()
     header = ReceiptHeader();
     header.receiptDate = Clock::today();
     try {
-        header.receiptNumber = NextNumber(m_db, 4);
+        header.receiptNumber = NextNumber(m_db, NumberingRule::Receipts);
     } catch (const DbError& e) {
         LogCaughtError(e);
         header.receiptNumber.clear();   // the save draws the number when the box is empty

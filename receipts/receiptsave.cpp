@@ -87,7 +87,7 @@ void ensureStudent(Database& db, const ReceiptHeader& h)
                 {nn(h.studentName), nn(h.sex), nn(h.className)}) > 0)
         return;
     const int key = db.NextTableKey(QStringLiteral("aa_company"));
-    const QString number = NextNumber(db, 2);
+    const QString number = NextNumber(db, NumberingRule::Students);
     db.exec(QStringLiteral("insert into aa_company(tablecode,name,namecode,sex,stuclass_name,linkman,phone,adr,companyid)"
                            "values(?,?,?,?,?,?,?,?,?)"),
             {number, nn(h.studentName), MakeNameCode(h.studentName), nn(h.sex), nn(h.className), nn(h.linkman), nn(h.phone),
@@ -138,7 +138,7 @@ QString oneItemFeeItemCode(Database& db, const QString& name, double total)
     if (found.isValid())
         return found.toString();
     const int key = db.NextTableKey(QStringLiteral("aa_goods"));
-    const QString code = NextNumber(db, 1);
+    const QString code = NextNumber(db, NumberingRule::FeeItems);
     db.exec(QStringLiteral("insert into aa_goods(tablecode,name,namecode,price,goodsid)values(?,?,?,?,?)"),
             {code, name, MakeNameCode(name), total, key});
     return code;
@@ -336,12 +336,12 @@ QString numberForNewReceipt(Database& db, const ReceiptEntry& e, const QString& 
 {
     QString number = e.header.receiptNumber;
     if (number.isEmpty())
-        return NextNumber(db, 4);
+        return NextNumber(db, NumberingRule::Receipts);
     if (!receiptNumberTaken(db, number, 0))
         return number;
     if (e.settings().receiptNumberEditable && number != e.drawnReceiptNumber)
         throw SaveAbort{failText};
-    number = NextNumber(db, 4);
+    number = NextNumber(db, NumberingRule::Receipts);
     if (receiptNumberTaken(db, number, 0))
         throw SaveAbort{failText};
     return number;

@@ -165,7 +165,7 @@ void ReceiptEntryPage::showLayout(bool oneItem, bool checkCode)
         // The number shown may have been taken by the other layout meanwhile.
         try {
             if (ReceiptNumberTaken(*AppDb, target->receiptNumberEdit->text())) {
-                const QString code = NextNumber(*AppDb, 4);
+                const QString code = NextNumber(*AppDb, NumberingRule::Receipts);
                 target->model().header.receiptNumber = code;
                 target->model().drawnReceiptNumber = code;
                 target->receiptNumberEdit->setText(code);

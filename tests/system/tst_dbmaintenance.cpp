@@ -412,7 +412,7 @@ private slots:
             QCOMPARE(db.NextTableKey(QStringLiteral("ss_sale")), 1);
             QCOMPARE(db.NextTableKey(QStringLiteral("sm_sms")), 8);
         }
-        QCOMPARE(NextNumber(db, 4), QStringLiteral("SK-20190430-0001"));
+        QCOMPARE(NextNumber(db, NumberingRule::Receipts), QStringLiteral("SK-20190430-0001"));
     }
 
     void failedClearingChangesNothing()

@@ -131,7 +131,7 @@ private slots:
             QVERIFY(rows.at(i - 1).remark.compare(rows.at(i).remark, Qt::CaseInsensitive) <= 0);
         QList<NumberingRuleSettings> rules = LoadNumberingRules(t.db());
         QCOMPARE(rules.size(), 4);
-        QCOMPARE(NextNumber(t.db(), 4), QStringLiteral("SK-20190430-0001"));
+        QCOMPARE(NextNumber(t.db(), NumberingRule::Receipts), QStringLiteral("SK-20190430-0001"));
         for (AccountSetting& s : rows)
             if (s.key == QLatin1String("rowcnt"))
                 s.value = CorrectedSettingValue(s, QStringLiteral("012"));
@@ -149,7 +149,7 @@ private slots:
         QCOMPARE(q.value(3).toInt(), -1);
         QVERIFY(!t.db().inTransaction());
         // The next code follows the saved rule at once.
-        QCOMPARE(NextNumber(t.db(), 4), QStringLiteral("O'K-2019-04-30-0001"));
+        QCOMPARE(NextNumber(t.db(), NumberingRule::Receipts), QStringLiteral("O'K-2019-04-30-0001"));
     }
 
     void failedSaveWritesNothing()
@@ -265,7 +265,7 @@ private slots:
         SaveSystemSettings(t.db(), LoadAccountSettingRows(t.db()), rules);
         QCOMPARE(t.db().scalar(QStringLiteral("select billmark||'|'||separator from xt_billconfig where billconfigid=4")).toString(),
                  QStringLiteral("ABCDEFGH|-"));
-        QCOMPARE(NextNumber(t.db(), 4), QStringLiteral("ABCDEFGH-0001"));
+        QCOMPARE(NextNumber(t.db(), NumberingRule::Receipts), QStringLiteral("ABCDEFGH-0001"));
     }
 };
 

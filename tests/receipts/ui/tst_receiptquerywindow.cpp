@@ -183,7 +183,7 @@ private slots:
         QFETCH(bool, dateSeparator);
         db().exec(QStringLiteral("update xt_billconfig set billmark=?,dateseparator=? where billconfigid=4"), {mark, dateSeparator});
         InvalidateNumberingRules();
-        const QString number = NextNumber(db(), 4);
+        const QString number = NextNumber(db(), NumberingRule::Receipts);
         QVERIFY(number.startsWith(mark));
         f->addReceipt({9, number, QStringLiteral("2019-04-30"), QStringLiteral("王八"), 88, 1});
         ReceiptQueryWindow w;
