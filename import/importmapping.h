@@ -10,7 +10,7 @@
 #include <functional>
 
 // The import kinds: the receipt wizard's two layouts and the master-data wizard's two kinds.
-enum class ImportKind { ReceiptsLayout1, ReceiptsLayout2, FeeItems, Students };
+enum class ImportKind { ReceiptsLineRows, ReceiptsItemColumns, FeeItems, Students };
 
 // The mapping keys of a kind, in order; a leading "*" marks a required key.
 QStringList ImportMappingKeys(ImportKind kind);

@@ -1,5 +1,5 @@
 #pragma once
-// The template workbooks of the folder Template: one per import layout, its
+// The template workbooks of the folder Template: one per import kind, its
 // header row holding the mapping keys (without "*"), so that a filled-in
 // template maps itself, and an example or two below it. The build writes them
 // into the program folder (resources/mktemplates.cpp); the wizards open them.

@@ -221,7 +221,7 @@ ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const Impo
                                const QString& operatorName, int amountDecimals, const ImportProgress& progress)
 {
     ImportRun run;
-    const bool layout1 = kind == ImportKind::ReceiptsLayout1;
+    const bool lineRows = kind == ImportKind::ReceiptsLineRows;
     QList<int> columns;
     for (const ImportMappingRow& m : mapping)
         columns << (m.column.isEmpty() ? -1 : sheet.columnIndex(m.column));
@@ -279,11 +279,11 @@ ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const Impo
                 ++counter;
                 int count = 0;
                 const bool whole = ParseWholeNumber(cellOf(cells, 0), &count);
-                if (layout1 && (!whole || count < 1)) {
+                if (lineRows && (!whole || count < 1)) {
                     open.error = rowError = countFailed;
                     remaining = 1;
                 } else {
-                    remaining = layout1 ? count : 1;
+                    remaining = lineRows ? count : 1;
                 }
                 int mode = 0;
                 open.receipt.mode = ParseWholeNumber(cellOf(cells, 1), &mode) && mode != 0 ? 1 : 0;
@@ -302,14 +302,14 @@ ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const Impo
                 const QString v = TrimCell(cells.value(columns.at(k)));
                 QString error;
                 const bool header = takesHeader(key);
-                if (header && layout1 && !firstRow)
-                    continue;   // layout 1 takes the header from a receipt's first row only
+                if (header && lineRows && !firstRow)
+                    continue;   // line rows take the header from a receipt's first row only
                 const QString formula = sheet.formulaWithoutResult(i, columns.at(k));
                 if (!formula.isEmpty() && k > 1) {
                     error = CellFormulaText(column, formula);
                 } else if (header) {
                     takeHeader(open.receipt, key, column, v, operatorName, &error);
-                } else if (layout1) {
+                } else if (lineRows) {
                     if (key == QStringLiteral("*名称")) line.name = v;
                     else if (key == QStringLiteral("规格")) line.spec = v;
                     else if (key == QStringLiteral("单位")) line.unit = v;
@@ -331,7 +331,7 @@ ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const Impo
             }
             --remaining;
 
-            if (layout1) {
+            if (lineRows) {
                 if (line.amt == 0)
                     line.amt = line.qty * line.price;
                 else if (line.qty == 1 && line.price == 0)

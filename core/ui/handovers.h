@@ -31,7 +31,7 @@ enum class BatchSmsTarget { Receipts = 4, PaymentReminders = 6 };
 
 // The import the wizard opens on: the receipt wizard in layout 1 or 2, or the
 // master-data wizard on fee items or students.
-enum class ImportWizardKind { ReceiptsLayout1, ReceiptsLayout2, FeeItems, Students };
+enum class ImportWizardKind { ReceiptsLineRows, ReceiptsItemColumns, FeeItems, Students };
 
 struct Handovers {
     // ---- Main window (core/ui: MainWindow, while it exists)

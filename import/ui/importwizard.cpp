@@ -144,10 +144,10 @@ ImportWizard::ImportWizard(Design design, int importKind, QWidget* parent)
     kindBox->setMaxVisibleItems(20);
     label(workbookStep, "Label1", QStringLiteral("2、请选择文件："), 24, 100);
     if (receipts) {
-        template1Link = link(workbookStep, "Label5", QStringLiteral("导入模板1"), QStringLiteral("blue"), 180, 100);
-        template2Link = link(workbookStep, "Label7", QStringLiteral("导入模板2"), QStringLiteral("olive"), 260, 100);
+        templateLink = link(workbookStep, "Label5", QStringLiteral("导入模板1"), QStringLiteral("blue"), 180, 100);
+        oneItemTemplateLink = link(workbookStep, "Label7", QStringLiteral("导入模板2"), QStringLiteral("olive"), 260, 100);
     } else {
-        template1Link = link(workbookStep, "Label5", QStringLiteral("导入模板"), QStringLiteral("blue"), 180, 100);
+        templateLink = link(workbookStep, "Label5", QStringLiteral("导入模板"), QStringLiteral("blue"), 180, 100);
     }
     workbookEdit = new QLineEdit(workbookStep);
     workbookEdit->setObjectName(QStringLiteral("Edit1"));
@@ -214,9 +214,9 @@ ImportWizard::ImportWizard(Design design, int importKind, QWidget* parent)
         if (i >= 0)
             ImportKind = kindBox->itemData(i).toInt();
     });
-    template1Link->installEventFilter(this);
-    if (template2Link)
-        template2Link->installEventFilter(this);
+    templateLink->installEventFilter(this);
+    if (oneItemTemplateLink)
+        oneItemTemplateLink->installEventFilter(this);
     showFirstStep();
 }
 
@@ -230,7 +230,7 @@ MasterDataImportWizard::MasterDataImportWizard(int importKind, QWidget* parent)
 ::ImportKind ImportWizard::kindOf() const
 {
     if (m_design == Design::Receipts)
-        return ImportKind == 0 ? ImportKind::ReceiptsLayout1 : ImportKind::ReceiptsLayout2;
+        return ImportKind == 0 ? ImportKind::ReceiptsLineRows : ImportKind::ReceiptsItemColumns;
     return ImportKind == 0 ? ImportKind::FeeItems : ImportKind::Students;
 }
 
@@ -252,8 +252,8 @@ void ImportWizard::showFirstStep()
             kindBox->addItem(QStringLiteral("收款收据资料1"), 0);
         else
             kindBox->addItem(QStringLiteral("收款收据资料2"), 1);
-        if (template2Link)
-            template2Link->setVisible(ImportKind == 0);
+        if (oneItemTemplateLink)
+            oneItemTemplateLink->setVisible(ImportKind == 0);
     } else {
         kindBox->addItem(QStringLiteral("项目资料"), 0);
         kindBox->addItem(QStringLiteral("学员资料"), 1);
@@ -470,8 +470,8 @@ void ImportWizard::onExportSuccesses() { exportList(successList, ImportSuccessFi
 void ImportWizard::onExportErrors() { exportList(errorList, ImportErrorFile()); }
 
 void ImportWizard::openTemplate(int link) { Ui().openExternal(ImportTemplatePath(kindOf(), link)); }
-void ImportWizard::onTemplate1Clicked() { openTemplate(1); }
-void ImportWizard::onTemplate2Clicked() { openTemplate(2); }
+void ImportWizard::onTemplateClicked() { openTemplate(1); }
+void ImportWizard::onOneItemTemplateClicked() { openTemplate(2); }
 
 void ImportWizard::closeEvent(QCloseEvent* e)
 {
@@ -492,11 +492,11 @@ void ImportWizard::reject()
 
 bool ImportWizard::eventFilter(QObject* watched, QEvent* e)
 {
-    if (e->type() == QEvent::MouseButtonRelease && (watched == template1Link || watched == template2Link)) {
-        if (watched == template1Link)
-            onTemplate1Clicked();
+    if (e->type() == QEvent::MouseButtonRelease && (watched == templateLink || watched == oneItemTemplateLink)) {
+        if (watched == templateLink)
+            onTemplateClicked();
         else
-            onTemplate2Clicked();
+            onOneItemTemplateClicked();
         return true;
     }
     if (e->type() == QEvent::KeyPress) {

@@ -34,8 +34,8 @@ public:
     QFrame* resultStep = nullptr;
     QFrame* pictureSide = nullptr;
     QComboBox* kindBox = nullptr;
-    QLabel* template1Link = nullptr;
-    QLabel* template2Link = nullptr;
+    QLabel* templateLink = nullptr;
+    QLabel* oneItemTemplateLink = nullptr;
     QLineEdit* workbookEdit = nullptr;
     QToolButton* browseButton = nullptr;
     QComboBox* sheetBox = nullptr;
@@ -65,8 +65,8 @@ public slots:
     void onNextClicked();
     void onExportSuccesses();
     void onExportErrors();
-    void onTemplate1Clicked();
-    void onTemplate2Clicked();
+    void onTemplateClicked();
+    void onOneItemTemplateClicked();
 
 protected:
     enum class Design { Receipts, MasterData };

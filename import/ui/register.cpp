@@ -16,9 +16,9 @@ void RegisterImportWindows()
     // buttons), or the master-data wizard on fee items or students.
     Handover().openImportWizard = [](QWidget* parent, ImportWizardKind kind) {
         switch (kind) {
-        case ImportWizardKind::ReceiptsLayout1:
-        case ImportWizardKind::ReceiptsLayout2: {
-            ReceiptImportWizard w(kind == ImportWizardKind::ReceiptsLayout2 ? 1 : 0, parent);
+        case ImportWizardKind::ReceiptsLineRows:
+        case ImportWizardKind::ReceiptsItemColumns: {
+            ReceiptImportWizard w(kind == ImportWizardKind::ReceiptsItemColumns ? 1 : 0, parent);
             w.exec();
             break;
         }

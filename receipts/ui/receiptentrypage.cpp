@@ -59,26 +59,26 @@ ReceiptEntryPage::ReceiptEntryPage(QWidget* parent) : QWidget(parent)
     auto* strip = new QWidget(this);
     strip->setFixedHeight(18);
     layoutSwitchButton = stripButton(strip, "SpeedButton1", kToGrid, QStringLiteral("teal"), 120);
-    importLayout1Button = stripButton(strip, "SpeedButton3", QStringLiteral("  批量导入收据1"), QStringLiteral("green"), 110);
-    importLayout2Button = stripButton(strip, "SpeedButton2", QStringLiteral("  批量导入收据2"), QStringLiteral("green"), 110);
+    importLineRowsButton = stripButton(strip, "SpeedButton3", QStringLiteral("  批量导入收据1"), QStringLiteral("green"), 110);
+    importItemColumnsButton = stripButton(strip, "SpeedButton2", QStringLiteral("  批量导入收据2"), QStringLiteral("green"), 110);
     // The receipt-import wizard in layout 1 or 2, when the import screens are there.
     const bool canImport = bool(Handover().openImportWizard);
-    importLayout1Button->setEnabled(canImport);
-    importLayout2Button->setEnabled(canImport);
-    connect(importLayout1Button, &QToolButton::clicked, this, [this] {
+    importLineRowsButton->setEnabled(canImport);
+    importItemColumnsButton->setEnabled(canImport);
+    connect(importLineRowsButton, &QToolButton::clicked, this, [this] {
         if (Handover().openImportWizard)
-            Handover().openImportWizard(this, ImportWizardKind::ReceiptsLayout1);
+            Handover().openImportWizard(this, ImportWizardKind::ReceiptsLineRows);
     });
-    connect(importLayout2Button, &QToolButton::clicked, this, [this] {
+    connect(importItemColumnsButton, &QToolButton::clicked, this, [this] {
         if (Handover().openImportWizard)
-            Handover().openImportWizard(this, ImportWizardKind::ReceiptsLayout2);
+            Handover().openImportWizard(this, ImportWizardKind::ReceiptsItemColumns);
     });
     auto* sl = new QHBoxLayout(strip);
     sl->setContentsMargins(0, 0, 0, 0);
     sl->addWidget(layoutSwitchButton);
     sl->addStretch(1);
-    sl->addWidget(importLayout1Button);
-    sl->addWidget(importLayout2Button);
+    sl->addWidget(importLineRowsButton);
+    sl->addWidget(importItemColumnsButton);
     connect(layoutSwitchButton, &QToolButton::clicked, this, &ReceiptEntryPage::onSwitchLayoutClicked);
 
     m_client = new QWidget(this);

@@ -203,8 +203,8 @@ private slots:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<bool>("secondLink");
         QTest::addColumn<QString>("template1");
-        QTest::newRow("layout 1") << 0 << "收款收据资料1" << true << "收款收据资料导入模板1.xlsx";
-        QTest::newRow("layout 2") << 1 << "收款收据资料2" << false << "收款收据资料导入模板3.xlsx";
+        QTest::newRow("line rows") << 0 << "收款收据资料1" << true << "收款收据资料导入模板1.xlsx";
+        QTest::newRow("item columns") << 1 << "收款收据资料2" << false << "收款收据资料导入模板3.xlsx";
     }
     void receiptWizardKindsAndTemplates()
     {
@@ -218,8 +218,8 @@ private slots:
         QCOMPARE(w.windowTitle(), QStringLiteral("导入收据"));
         QCOMPARE(w.kindBox->count(), 1);
         QCOMPARE(w.kindBox->currentText(), entry);
-        QCOMPARE(w.template2Link->isVisible(), secondLink);
-        w.onTemplate1Clicked();
+        QCOMPARE(w.oneItemTemplateLink->isVisible(), secondLink);
+        w.onTemplateClicked();
         QCOMPARE(m_ui->opened, QStringList{m_db->dir() + QStringLiteral("/Template/") + template1});
     }
 

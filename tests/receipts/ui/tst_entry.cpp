@@ -461,7 +461,7 @@ void TestEntry::pageCopyAndForward()
     QVERIFY(page.GridFrame->isVisibleTo(&page));
     QVERIFY(!page.OneItemFrame->isVisibleTo(&page));
     QCOMPARE(page.layoutSwitchButton->text(), QStringLiteral("切换到无明细模式"));
-    QVERIFY(!page.importLayout2Button->isEnabled());
+    QVERIFY(!page.importItemColumnsButton->isEnabled());
 
     // 复制单据 of a receipt without lines switches to the one-item layout and stores it.
     page.CopyReceipt(src.ReceiptId, EntryLayout::OneItem);
