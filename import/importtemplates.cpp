@@ -89,14 +89,16 @@ bool WriteImportTemplate(const ImportTemplate& t, const QString& folder)
     return w.close();
 }
 
-QString ImportTemplatePath(ImportKind kind, int link)
+QString ImportTemplatePath(ImportKind kind)
 {
     QString name;
     switch (kind) {
-    case ImportKind::ReceiptsLineRows: name = link == 2 ? QStringLiteral("收款收据资料导入模板2.xlsx") : QStringLiteral("收款收据资料导入模板1.xlsx"); break;
+    case ImportKind::ReceiptsLineRows: name = QStringLiteral("收款收据资料导入模板1.xlsx"); break;
     case ImportKind::ReceiptsItemColumns: name = QStringLiteral("收款收据资料导入模板3.xlsx"); break;
     case ImportKind::FeeItems: name = QStringLiteral("项目资料导入模板.xlsx"); break;
     case ImportKind::Students: name = QStringLiteral("学员资料导入模板.xlsx"); break;
     }
     return AppPath + QStringLiteral("/Template/") + name;
 }
+
+QString OneItemReceiptsTemplatePath() { return AppPath + QStringLiteral("/Template/收款收据资料导入模板2.xlsx"); }

@@ -8,6 +8,8 @@
 //
 // Menu windows that take no arguments are opened by window id through the
 // window registry (core/ui/windowregistry.h) instead.
+#include "core/kinds.h"
+
 #include <QList>
 #include <QString>
 #include <functional>
@@ -29,9 +31,6 @@ enum class EntryLayout { Grid = 0, OneItem = 1 };
 // (the numbers of the SMS library's batch modes).
 enum class BatchSmsTarget { Receipts = 4, PaymentReminders = 6 };
 
-// The import the wizard opens on: the receipt wizard in layout 1 or 2, or the
-// master-data wizard on fee items or students.
-enum class ImportWizardKind { ReceiptsLineRows, ReceiptsItemColumns, FeeItems, Students };
 
 struct Handovers {
     // ---- Main window (core/ui: MainWindow, while it exists)
@@ -99,7 +98,7 @@ struct Handovers {
 
     // ---- Import (import/ui)
     // The import wizard, opened on the kind given.
-    std::function<void(QWidget* parent, ImportWizardKind kind)> openImportWizard;
+    std::function<void(QWidget* parent, ImportKind kind)> openImportWizard;
 };
 
 Handovers& Handover();

@@ -67,11 +67,11 @@ ReceiptEntryPage::ReceiptEntryPage(QWidget* parent) : QWidget(parent)
     importItemColumnsButton->setEnabled(canImport);
     connect(importLineRowsButton, &QToolButton::clicked, this, [this] {
         if (Handover().openImportWizard)
-            Handover().openImportWizard(this, ImportWizardKind::ReceiptsLineRows);
+            Handover().openImportWizard(this, ImportKind::ReceiptsLineRows);
     });
     connect(importItemColumnsButton, &QToolButton::clicked, this, [this] {
         if (Handover().openImportWizard)
-            Handover().openImportWizard(this, ImportWizardKind::ReceiptsItemColumns);
+            Handover().openImportWizard(this, ImportKind::ReceiptsItemColumns);
     });
     auto* sl = new QHBoxLayout(strip);
     sl->setContentsMargins(0, 0, 0, 0);

@@ -689,7 +689,8 @@ private slots:
         QFETCH(int, records);
         const ImportTemplate tpl = ImportTemplates().at(index);
         QVERIFY(WriteImportTemplate(tpl, dir()));
-        QCOMPARE(ImportTemplatePath(ImportKind(kind), index == 1 ? 2 : 1).section(QLatin1Char('/'), -1), tpl.fileName);
+        const QString path = index == 1 ? OneItemReceiptsTemplatePath() : ImportTemplatePath(ImportKind(kind));
+        QCOMPARE(path.section(QLatin1Char('/'), -1), tpl.fileName);
         WorkbookReader r;
         QVERIFY(r.open(dir() + QLatin1Char('/') + tpl.fileName));
         SheetTable t;

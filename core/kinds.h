@@ -1,0 +1,11 @@
+#pragma once
+// The kinds more than one subsystem names: handed over between the screens of
+// two subsystems (core/ui/handovers.h) and passed on to the logic that does
+// the work. Each has one enum, used from the hand-over to its last use; a
+// number stands for one only where it is stored (a column, a setting), and is
+// converted where it is read or written.
+
+// What an import reads: receipts whose lines are sheet rows (a receipt spans
+// the rows its first row counts) or whose fee items stand in columns (the
+// receipt wizard), fee items or students (the master-data wizard).
+enum class ImportKind { ReceiptsLineRows, ReceiptsItemColumns, FeeItems, Students };
