@@ -5,6 +5,10 @@
 // number stands for one only where it is stored (a column, a setting), and is
 // converted where it is read or written.
 
+// The two receipt-entry layouts: the grid of lines, or one fee item (无明细模式).
+// Stored as the numbers of ss_sale.billtype and of the entry page's stored choice.
+enum class EntryLayout { Grid = 0, OneItem = 1 };
+
 // What an import reads: receipts whose lines are sheet rows (a receipt spans
 // the rows its first row counts) or whose fee items stand in columns (the
 // receipt wizard), fee items or students (the master-data wizard).

@@ -206,7 +206,7 @@ void EntryGrid::fillRowFromFeeItem(int row, const QSqlRecord& feeItem)
 
 // ------------------------------------------------------------ ReceiptEntry
 
-ReceiptEntry::ReceiptEntry(Database& db, Layout layout, const AccountSettings& settings, const QString& operatorName)
+ReceiptEntry::ReceiptEntry(Database& db, EntryLayout layout, const AccountSettings& settings, const QString& operatorName)
     : m_db(db), m_layout(layout), m_settings(settings), m_operatorName(operatorName)
 {
     grid.amountFormula = settings.amountFormula;
@@ -235,7 +235,7 @@ void ReceiptEntry::FillCombos()
     lists.payee = readNames(m_db, QStringLiteral("select name from aa_staff where 1=1 and type like '%收款人%' order by name asc"));
     OperatorIsPayee = lists.payee.contains(m_operatorName);
     lists.paymentMethod = readNames(m_db, QStringLiteral("select name from aa_chargetype where 1=1 order by name asc"));
-    if (m_layout == GridLayout)
+    if (m_layout == EntryLayout::Grid)
         lists.units = readNames(m_db, QStringLiteral("select name from aa_unit where 1=1 order by name asc"));
     lists.remarks = readNames(m_db, QStringLiteral("select name from aa_remark where 1=1 order by name asc"));
     try {
@@ -311,7 +311,7 @@ void ReceiptEntry::loadGridLines(int receiptId)
 
 bool ReceiptEntry::ResetOrLoadReceipt()
 {
-    if (m_layout == GridLayout) {
+    if (m_layout == EntryLayout::Grid) {
         grid.amountFormula = m_settings.amountFormula;
         grid.build(m_db, gridRows(m_settings));
         CurrentRow = 1;
@@ -338,7 +338,7 @@ bool ReceiptEntry::ResetOrLoadReceipt()
     q.finish();
     if (loaded) {
         fillFromStored(master, true);
-        if (m_layout == GridLayout) {
+        if (m_layout == EntryLayout::Grid) {
             loadGridLines(ReceiptId);
             grid.sumAmounts();
             header.total = grid.totalText();
@@ -355,7 +355,7 @@ bool ReceiptEntry::ResetOrLoadReceipt()
             }
             storedLineCount = n;
         }
-    } else if (m_layout == GridLayout) {
+    } else if (m_layout == EntryLayout::Grid) {
         grid.sumAmounts();
         header.capital = grid.capitalText();
     }
@@ -372,7 +372,7 @@ bool ReceiptEntry::CopyReceipt(int copyReceiptId)
     const QSqlRecord r = q.record();
     q.finish();
     fillFromStored(r, false);
-    if (m_layout == GridLayout) {
+    if (m_layout == EntryLayout::Grid) {
         loadGridLines(copyReceiptId);
         storedLineCount = 0;
         CurrentRow = 1;
@@ -411,7 +411,7 @@ QSqlRecord ReceiptEntry::StudentById(int studentId)
 
 void ReceiptEntry::preloadFixedItems()
 {
-    if (m_layout == GridLayout) {
+    if (m_layout == EntryLayout::Grid) {
         if (m_settings.receiptSampleMode)
             return;
         QSqlQuery q = m_db.select(QStringLiteral("select * from aa_goods where fixflag<>0 order by tablecode limit ?"),
@@ -440,7 +440,7 @@ void ReceiptEntry::ApplyStudentPick(const QSqlRecord& s)
     header.phone = text(s, "phone");
     header.adr = text(s, "adr");
     preloadFixedItems();
-    if (m_layout == GridLayout) {
+    if (m_layout == EntryLayout::Grid) {
         header.total = grid.totalText();
         header.capital = grid.capitalText();
     }
@@ -462,7 +462,7 @@ QList<QSqlRecord> ReceiptEntry::LookupFeeItem(const QString& t, int limit, int o
 
 void ReceiptEntry::ApplyFeeItemPick(const QSqlRecord& feeItem)
 {
-    if (m_layout == OneItemLayout) {
+    if (m_layout == EntryLayout::OneItem) {
         if (feeItem.isEmpty()) {
             SetOneItemTotal(QStringLiteral("0"));
         } else {
@@ -484,7 +484,7 @@ void ReceiptEntry::ApplyFeeItemPick(const QSqlRecord& feeItem)
 
 void ReceiptEntry::LeaveFeeItemEditor()
 {
-    if (m_layout != GridLayout || grid.cellBy(kCode, CurrentRow).isEmpty())
+    if (m_layout != EntryLayout::Grid || grid.cellBy(kCode, CurrentRow).isEmpty())
         return;
     if (grid.cellBy(kPrice, CurrentRow).isEmpty())
         grid.setCellBy(kPrice, CurrentRow, QStringLiteral("0"));
@@ -546,10 +546,10 @@ void ReceiptEntry::LeaveOneItemTotal()
         SetOneItemTotal(QStringLiteral("0"));
 }
 
-bool StoreReceiptLayout(Database& db, bool oneItem)
+bool StoreReceiptLayout(Database& db, EntryLayout layout)
 {
     return ExecOk(db, QStringLiteral("update xt_accountset set cfgvalues=? where accountsetid=4"),
-                  {oneItem ? QStringLiteral("1") : QStringLiteral("0")});
+                  {layout == EntryLayout::OneItem ? QStringLiteral("1") : QStringLiteral("0")});
 }
 
 bool ReceiptNumberTaken(Database& db, const QString& receiptNumber)
@@ -557,10 +557,10 @@ bool ReceiptNumberTaken(Database& db, const QString& receiptNumber)
     return db.scalar(QStringLiteral("select count(saleid) as iCnt from ss_sale where billcode=?"), {receiptNumber}).toInt() != 0;
 }
 
-int EditLayoutOf(Database& db, int receiptId, int storedLayout)
+EntryLayout EditLayoutOf(Database& db, int receiptId, EntryLayout layout)
 {
-    if (storedLayout == 0)
-        return 0;
+    if (layout == EntryLayout::Grid)
+        return layout;
     const int lines = db.scalar(QStringLiteral("select count(*) from ss_saledetail where saleid=?"), {receiptId}).toInt();
-    return lines > 1 ? 0 : storedLayout;
+    return lines > 1 ? EntryLayout::Grid : layout;
 }

@@ -3,6 +3,7 @@
 // and the one-item receipt): pick lists, reset, load, copy, student and item
 // lookups, the line grid with its amounts and totals. The frames are thin
 // views over a ReceiptEntry; tests drive it without any widget.
+#include "core/kinds.h"
 #include "core/settings.h"
 
 #include <QDate>
@@ -104,23 +105,21 @@ private:
 };
 
 // Stores the layout the entry page shows (the stored choice); false when the write failed.
-bool StoreReceiptLayout(Database& db, bool oneItem);
-// The layout a stored receipt is edited in: its own (0 the grid, 1 one item),
-// but the grid whenever it holds more than one line, so that every line stays
-// editable and the lines keep adding up to the total. Throws DbError.
-int EditLayoutOf(Database& db, int receiptId, int storedLayout);
+bool StoreReceiptLayout(Database& db, EntryLayout layout);
+// The layout a stored receipt is edited in: its own, but the grid whenever it
+// holds more than one line, so that every line stays editable and the lines
+// keep adding up to the total. Throws DbError.
+EntryLayout EditLayoutOf(Database& db, int receiptId, EntryLayout layout);
 // Does a stored receipt carry this number? Throws DbError.
 bool ReceiptNumberTaken(Database& db, const QString& receiptNumber);
 
 // One receipt being entered or changed.
 class ReceiptEntry {
 public:
-    enum Layout { GridLayout = 0, OneItemLayout = 1 };
-
     // The settings and the operator's name are the caller's: the entry reads no
     // program-wide value (the screens pass CurrentAccountSettings() and the
     // logged-in operator).
-    ReceiptEntry(Database& db, Layout layout, const AccountSettings& settings, const QString& operatorName);
+    ReceiptEntry(Database& db, EntryLayout layout, const AccountSettings& settings, const QString& operatorName);
     // The operator and the settings the next reset, copy, pick-list fill and save
     // run under. An entry that lives on screen for the whole run is handed the
     // current ones before each, so that a change of operator or a settings save
@@ -128,7 +127,7 @@ public:
     void setOperatorAndSettings(const AccountSettings& settings, const QString& operatorName);
 
     Database& db() { return m_db; }
-    Layout layout() const { return m_layout; }
+    EntryLayout layout() const { return m_layout; }
     const AccountSettings& settings() const { return m_settings; }
     const QString& operatorName() const { return m_operatorName; }
 
@@ -196,7 +195,7 @@ private:
     void preloadFixedItems();
 
     Database& m_db;
-    Layout m_layout;
+    EntryLayout m_layout;
     AccountSettings m_settings;
     QString m_operatorName;
 };

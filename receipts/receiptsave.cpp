@@ -194,12 +194,12 @@ ValidationIssue ValidateReceipt(const ReceiptEntry& e)
         return issue;
     }
     if (h.studentName.isEmpty()) {
-        issue.message = e.layout() == ReceiptEntry::GridLayout ? QStringLiteral("学员姓名不能为空！")
+        issue.message = e.layout() == EntryLayout::Grid ? QStringLiteral("学员姓名不能为空！")
                                                                : QStringLiteral("交款单位不能为空！");
         issue.focus = ValidationIssue::Student;
         return issue;
     }
-    if (e.layout() == ReceiptEntry::OneItemLayout) {
+    if (e.layout() == EntryLayout::OneItem) {
         if (e.feeItemName.isEmpty()) {
             issue.message = QStringLiteral("收费项目不能为空！");
             issue.focus = ValidationIssue::FeeItems;
@@ -306,7 +306,7 @@ bool checkForSave(ReceiptEntry& e, const QString& failText, ReceiptAmounts* amou
         return false;
     }
     ReceiptHeader& h = e.header;
-    if (e.layout() == ReceiptEntry::GridLayout) {
+    if (e.layout() == EntryLayout::Grid) {
         amounts->lines = gridLines(e.grid);
         double total = 0;
         for (const Line& l : amounts->lines)
@@ -356,7 +356,7 @@ void insertHeader(Database& db, ReceiptEntry& e, int receiptId, const QString& n
 
     QStringList cols{QStringLiteral("saleid"), QStringLiteral("billtype"), QStringLiteral("billdate"),
                      QStringLiteral("billcode"), QStringLiteral("opname")};
-    QVariantList vals{receiptId, e.layout() == ReceiptEntry::GridLayout ? 0 : 1, DateText(h.receiptDate), number,
+    QVariantList vals{receiptId, e.layout() == EntryLayout::Grid ? 0 : 1, DateText(h.receiptDate), number,
                       e.operatorName()};
     auto add = [&](const char* col, const QString& v) {
         cols << QLatin1String(col);
@@ -466,7 +466,7 @@ void updateHeader(Database& db, ReceiptEntry& e, int receiptId, const ReceiptAmo
 // changed fee item replaces the first line's item.
 void writeLines(Database& db, const ReceiptEntry& e, int receiptId, bool newMode, const ReceiptAmounts& a)
 {
-    if (e.layout() == ReceiptEntry::GridLayout) {
+    if (e.layout() == EntryLayout::Grid) {
         if (!newMode)
             db.exec(QStringLiteral("delete from ss_saledetail where saleid=?"), {receiptId});
         writeGridLines(db, receiptId, a.lines);

@@ -24,9 +24,6 @@ struct StudentContact {
     QString mobile;
 };
 
-// The two receipt-entry layouts (the numbers of ss_sale.billtype).
-enum class EntryLayout { Grid = 0, OneItem = 1 };
-
 // What the batch-SMS window sends about: ticked receipts or students due to pay
 // (the numbers of the SMS library's batch modes).
 enum class BatchSmsTarget { Receipts = 4, PaymentReminders = 6 };

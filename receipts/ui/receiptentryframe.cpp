@@ -194,7 +194,7 @@ void enterField(QWidget* w)
 
 // ------------------------------------------------------------ shared frame
 
-ReceiptEntryFrame::ReceiptEntryFrame(ReceiptEntry::Layout layout, QWidget* parent)
+ReceiptEntryFrame::ReceiptEntryFrame(EntryLayout layout, QWidget* parent)
     : QFrame(parent), m_model(*AppDb, layout, CurrentAccountSettings(), CurrentOperatorName)
 {
     headerPanel = new QWidget(this);
@@ -692,7 +692,7 @@ ReceiptGridFrame::~ReceiptGridFrame()
 }
 
 ReceiptGridFrame::ReceiptGridFrame(QWidget* parent)
-    : ReceiptEntryFrame(ReceiptEntry::GridLayout, parent)
+    : ReceiptEntryFrame(EntryLayout::Grid, parent)
 {
     setObjectName(QStringLiteral("GridFrame"));
     setMinimumSize(835, 500);
@@ -1150,7 +1150,7 @@ void ReceiptGridFrame::resizeEvent(QResizeEvent* event)
 // ------------------------------------------------------------ one-item layout
 
 OneItemReceiptFrame::OneItemReceiptFrame(QWidget* parent)
-    : ReceiptEntryFrame(ReceiptEntry::OneItemLayout, parent)
+    : ReceiptEntryFrame(EntryLayout::OneItem, parent)
 {
     setObjectName(QStringLiteral("OneItemFrame"));
     setFixedSize(852, 532);

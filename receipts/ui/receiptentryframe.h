@@ -26,7 +26,7 @@ class CellEditorDelegate;
 class ReceiptEntryFrame : public QFrame {
     Q_OBJECT
 public:
-    ReceiptEntryFrame(ReceiptEntry::Layout layout, QWidget* parent);
+    ReceiptEntryFrame(EntryLayout layout, QWidget* parent);
     ~ReceiptEntryFrame() override;
 
     ReceiptEntry& model() { return m_model; }

@@ -39,10 +39,10 @@ QToolButton* stripButton(QWidget* parent, const char* name, const QString& capti
     return b;
 }
 
-void storeMode(bool oneItem)
+void storeLayout(EntryLayout layout)
 {
     if (AppDb)   // a failed store is not reported: the stored setting keeps its old value
-        StoreReceiptLayout(*AppDb, oneItem);
+        StoreReceiptLayout(*AppDb, layout);
 }
 
 }   // namespace
@@ -155,8 +155,9 @@ void ReceiptEntryPage::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-void ReceiptEntryPage::showLayout(bool oneItem, bool checkCode)
+void ReceiptEntryPage::showLayout(EntryLayout layout, bool checkCode)
 {
+    const bool oneItem = layout == EntryLayout::OneItem;
     ReceiptEntryFrame* target = oneItem ? static_cast<ReceiptEntryFrame*>(OneItemFrame) : static_cast<ReceiptEntryFrame*>(GridFrame);
     ReceiptEntryFrame* other = oneItem ? static_cast<ReceiptEntryFrame*>(GridFrame) : static_cast<ReceiptEntryFrame*>(OneItemFrame);
     layoutSwitchButton->setText(oneItem ? kToOneItem : kToGrid);
@@ -178,21 +179,21 @@ void ReceiptEntryPage::showLayout(bool oneItem, bool checkCode)
     ReceiptSampleMode = oneItem;
     centreOneItem();
     target->FocusStudent();
-    storeMode(oneItem);
+    storeLayout(layout);
 }
 
-void ReceiptEntryPage::onSwitchLayoutClicked() { showLayout(!oneItemShown(), true); }
+void ReceiptEntryPage::onSwitchLayoutClicked() { showLayout(oneItemShown() ? EntryLayout::Grid : EntryLayout::OneItem, true); }
 
 void ReceiptEntryPage::CopyReceipt(int receiptId, EntryLayout layout)
 {
     // No check of the number here: the copy starts from a reset, which draws a new one.
     if (layout == EntryLayout::OneItem) {
         if (!oneItemShown())
-            showLayout(true, false);
+            showLayout(EntryLayout::OneItem, false);
         OneItemFrame->CopyReceipt(receiptId);
     } else {
         if (oneItemShown())
-            showLayout(false, false);
+            showLayout(EntryLayout::Grid, false);
         GridFrame->CopyReceipt(receiptId);
     }
 }

@@ -38,7 +38,7 @@ protected:
 
 private:
     void build();
-    void showLayout(bool oneItem, bool checkCode);
+    void showLayout(EntryLayout layout, bool checkCode);
     void centreOneItem();
     bool oneItemShown() const;
     QWidget* m_client = nullptr;

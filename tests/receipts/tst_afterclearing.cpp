@@ -7,7 +7,7 @@
 namespace {
 SaveResult saveOne(Database& db, const QString& student)
 {
-    ReceiptEntry e(db, ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry e(db, EntryLayout::Grid, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
     e.header.studentName = student;
     e.header.paymentMethod = QStringLiteral("现金");

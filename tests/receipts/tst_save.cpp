@@ -36,7 +36,7 @@ void TestSave::gridSaveWritesEverything()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
     QCOMPARE(e.header.receiptNumber, QStringLiteral("SK-20190430-0001"));
     ReceiptHeader& h = e.header;
@@ -168,7 +168,7 @@ void TestSave::validationRefuses()
     if (which == PriceRenamedCaption)
         f.exec(QStringLiteral("update g_config set colcaption='价格' where defaultcaption='单价'"));
     const bool oneItem = which == OneItemEmptyName || which == OneItemEmptyFeeItem;
-    ReceiptEntry e(f.db(), oneItem ? ReceiptEntry::OneItemLayout : ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry e(f.db(), oneItem ? EntryLayout::OneItem : EntryLayout::Grid, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
     e.header.studentName = QStringLiteral("李四");
     e.feeItemName = QStringLiteral("学费");
@@ -228,7 +228,7 @@ void TestSave::oneItemSaveCreatesItem()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry e(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry e(f.db(), EntryLayout::OneItem, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
     e.header.studentName = QStringLiteral("王五");
     e.feeItemName = QStringLiteral("校服费");
@@ -260,7 +260,7 @@ void TestSave::oneItemSaveCreatesItem()
     QCOMPARE(item.value("price").toDouble(), 380.5);
 
     // A second receipt for the same item finds it by name and creates nothing.
-    ReceiptEntry e2(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry e2(f.db(), EntryLayout::OneItem, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e2);
     QCOMPARE(e2.header.receiptNumber, QStringLiteral("SK-20190430-0002"));
     e2.header.studentName = QStringLiteral("王五");
@@ -275,7 +275,7 @@ void TestSave::oneItemSaveCreatesItem()
 // Saves a grid receipt with the given lines (code, qty, price) and returns its key.
 static int saveGrid(EntryFixture& f, const QString& name, const QList<QStringList>& lines, const QDate& date = QDate())
 {
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
     if (date.isValid())
         e.header.receiptDate = date;
@@ -296,7 +296,7 @@ void TestSave::editRewritesLines()
     const int id = saveGrid(f, QStringLiteral("赵六"), {{"A", "1", "10"}, {"B", "2", "20"}, {"C", "3", "30"}});
     QVERIFY(id > 0);
 
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings(), CurrentOperatorName);
     e.EditMode = 1;
     e.ReceiptId = id;
     e.FillCombos();
@@ -339,7 +339,7 @@ void TestSave::editKeepsLinesOfOneItemReceipt()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry e(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry e(f.db(), EntryLayout::OneItem, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
     e.header.studentName = QStringLiteral("钱七");
     e.feeItemName = QStringLiteral("学费");
@@ -349,7 +349,7 @@ void TestSave::editKeepsLinesOfOneItemReceipt()
     // An imported receipt of this kind may carry several lines.
     f.exec(QStringLiteral("insert into ss_saledetail(saleid,saledetailid,tablecode,name,qty,price,amt)values(?,99,'X','杂费',1,50,50)"), {id});
 
-    ReceiptEntry ed(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry ed(f.db(), EntryLayout::OneItem, CurrentAccountSettings(), CurrentOperatorName);
     ed.EditMode = 1;
     ed.ReceiptId = id;
     ed.FillCombos();
@@ -369,13 +369,13 @@ void TestSave::editOfDeletedReceipt()
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     const int id = saveGrid(f, QStringLiteral("孙八"), {{"A", "1", "10"}});
-    ReceiptEntry missing(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry missing(f.db(), EntryLayout::Grid, CurrentAccountSettings(), CurrentOperatorName);
     missing.EditMode = 1;
     missing.ReceiptId = id + 100;
     missing.FillCombos();
     QVERIFY(!missing.ResetOrLoadReceipt());
 
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings(), CurrentOperatorName);
     e.EditMode = 1;
     e.ReceiptId = id;
     e.FillCombos();
@@ -397,8 +397,8 @@ void TestSave::numberTakenMeanwhileIsDrawnAgain()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry grid(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
-    ReceiptEntry one(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry grid(f.db(), EntryLayout::Grid, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry one(f.db(), EntryLayout::OneItem, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(grid);
     NewReceipt(one);
     QCOMPARE(grid.header.receiptNumber, one.header.receiptNumber);
@@ -423,7 +423,7 @@ void TestSave::typedDuplicateNumberFails()
     ReceiptNumberEditable = true;
     const int id = saveGrid(f, QStringLiteral("甲"), {{"A", "1", "5"}});
     QVERIFY(id > 0);
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
     e.header.receiptNumber = QStringLiteral("sk-20190430-0001");   // typed; numbers compare without regard to case
     e.header.studentName = QStringLiteral("乙");
@@ -442,7 +442,7 @@ void TestSave::typedDuplicateNumberFails()
 
     // Changing a stored receipt's number to one that is taken fails the same way.
     const int other = saveGrid(f, QStringLiteral("丙"), {{"A", "1", "5"}});
-    ReceiptEntry ed(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry ed(f.db(), EntryLayout::Grid, CurrentAccountSettings(), CurrentOperatorName);
     ed.EditMode = 1;
     ed.ReceiptId = other;
     ed.FillCombos();
@@ -463,7 +463,7 @@ void TestSave::emptyNumberIsDrawnAtSave()
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     ReceiptNumberEditable = true;
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
     e.header.receiptNumber.clear();
     e.header.studentName = QStringLiteral("丙");
@@ -478,7 +478,7 @@ void TestSave::oneItemTotalNotANumber()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry e(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry e(f.db(), EntryLayout::OneItem, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
     e.header.studentName = QStringLiteral("丁");
     e.feeItemName = QStringLiteral("学费");
@@ -503,7 +503,7 @@ void TestSave::existingMasterRowsAreReused()
     Student(7).code("XY00007").name("周九").add(f.db());
     f.exec(QStringLiteral("insert into aa_unit(unitid,name)values(1,'个')"));
     f.exec(QStringLiteral("insert into xt_tablekey(tablename,maxkey)values('aa_unit',1),('aa_company',7)"));
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
     e.header.studentName = QStringLiteral("周九");
     TypeLine(e, 1, QStringLiteral("N1"), QStringLiteral("新项目"), QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("个"),
@@ -532,7 +532,7 @@ void TestSave::manyLinesSurviveEdit()
     QCOMPARE(f.count("ss_saledetail"), 12);
 
     EntryGridRowCount = 5;   // fewer rows than the receipt has lines
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings(), CurrentOperatorName);
     e.EditMode = 1;
     e.ReceiptId = id;
     e.FillCombos();
@@ -559,7 +559,7 @@ void TestSave::saveQueuesNotice()
     sms.templates[3] = QStringLiteral("<名称><金额>");
     sms.signature = QStringLiteral("【校】");
     sms.operatorName = CurrentOperatorName;
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
     e.header.studentName = QStringLiteral("韩一");
     e.header.phone = QStringLiteral("13700001111");
@@ -574,7 +574,7 @@ void TestSave::saveQueuesNotice()
     QCOMPARE(m.value("referbilltype").toInt(), 1);
 
     // A failed save queues nothing.
-    ReceiptEntry bad(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry bad(f.db(), EntryLayout::OneItem, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(bad);
     bad.header.studentName = QStringLiteral("韩一");
     bad.header.phone = QStringLiteral("13700001111");
@@ -589,7 +589,7 @@ void TestSave::negativeAmountsWhenAllowed()
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     AllowNegative = true;
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
     e.header.studentName = QStringLiteral("退费");
     TypeLine(e, 1, QStringLiteral("A"), QStringLiteral("退学费"), QStringLiteral("-1"), QStringLiteral("5"));
@@ -633,7 +633,7 @@ void TestSave::saveSearchesEveryTable()
         f.db().exec(QStringLiteral("insert into xt_tablekey(tablename,maxkey)values('ss_sale',3000),('aa_company',3000)"));
         t.commit();
     }
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
     ReceiptHeader& h = e.header;
     h.studentName = QStringLiteral("周九");
@@ -684,7 +684,7 @@ void TestSave::emptyDigitColumnsAreEmptyTexts()
     QVERIFY(id > 0);
     check(id, of120);
 
-    ReceiptEntry ed(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry ed(f.db(), EntryLayout::Grid, CurrentAccountSettings(), CurrentOperatorName);
     ed.EditMode = 1;
     ed.ReceiptId = id;
     ed.FillCombos();
@@ -694,7 +694,7 @@ void TestSave::emptyDigitColumnsAreEmptyTexts()
     QVERIFY2(r.ok, qPrintable(r.message));
     check(id, of120);
 
-    ReceiptEntry one(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry one(f.db(), EntryLayout::OneItem, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(one);
     one.header.studentName = QStringLiteral("孙七");
     one.feeItemName = QStringLiteral("学费");
@@ -720,7 +720,7 @@ void TestSave::failedSaveNamesItsCause()
     QFETCH(QString, cause);
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings(), CurrentOperatorName);
     NewReceipt(e);
     e.header.studentName = QStringLiteral("张三");
     // A long remark needs new pages, which a full disk cannot give.
