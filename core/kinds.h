@@ -9,6 +9,10 @@
 // Stored as the numbers of ss_sale.billtype and of the entry page's stored choice.
 enum class EntryLayout { Grid = 0, OneItem = 1 };
 
+// What a batch of SMS is about: ticked receipts, or students due to pay. The
+// queue stores it as the message's source (sm_sms.referbilltype 4 or 6).
+enum class BatchSmsTarget { Receipts, PaymentReminders };
+
 // What an import reads: receipts whose lines are sheet rows (a receipt spans
 // the rows its first row counts) or whose fee items stand in columns (the
 // receipt wizard), fee items or students (the master-data wizard).

@@ -24,10 +24,6 @@ struct StudentContact {
     QString mobile;
 };
 
-// What the batch-SMS window sends about: ticked receipts or students due to pay
-// (the numbers of the SMS library's batch modes).
-enum class BatchSmsTarget { Receipts = 4, PaymentReminders = 6 };
-
 
 struct Handovers {
     // ---- Main window (core/ui: MainWindow, while it exists)
@@ -74,7 +70,7 @@ struct Handovers {
 
     // ---- SMS (sms/ui)
     // The batch-send window: receipt ids, or student ids for payment reminders.
-    std::function<void(QWidget* parent, BatchSmsTarget mode, const QList<int>& ids)> openBatchSms;
+    std::function<void(QWidget* parent, BatchSmsTarget target, const QList<int>& ids)> openBatchSms;
     // The compose dialog: a free message, or one about a receipt (its id and number).
     std::function<void(QWidget* parent)> openComposeSms;
     std::function<void(QWidget* parent, int receiptId, const QString& receiptNumber)> openReceiptSms;
