@@ -5,6 +5,10 @@
 // number stands for one only where it is stored (a column, a setting), and is
 // converted where it is read or written.
 
+// Whether a dialog or a save makes a new record (a new receipt, a new style)
+// or changes a stored one.
+enum class EditMode { New, Change };
+
 // The two receipt-entry layouts: the grid of lines, or one fee item (无明细模式).
 // Stored as the numbers of ss_sale.billtype and of the entry page's stored choice.
 enum class EntryLayout { Grid = 0, OneItem = 1 };

@@ -11,6 +11,7 @@
 //    the table's next key, in a transaction of its own.
 #include "core/database.h"
 #include "core/errorlog.h"
+#include "core/kinds.h"
 #include "core/numbering.h"
 
 #include <QString>
@@ -72,11 +73,11 @@ struct RecordSaveAnswer {
         return self();
     }
 
-    // The first checks: an edited record (mode 1) has a code, every record a
-    // name. False, refused, when one is missing.
-    bool codeAndNameGiven(int mode, const QString& trimmedCode, const QString& name, const QString& codeMissing)
+    // The first checks: a changed record has a code, every record a name.
+    // False, refused, when one is missing.
+    bool codeAndNameGiven(EditMode mode, const QString& trimmedCode, const QString& name, const QString& codeMissing)
     {
-        if (mode == 1 && trimmedCode.isEmpty()) {
+        if (mode == EditMode::Change && trimmedCode.isEmpty()) {
             refuse(codeMissing, Field::FieldCode);
             return false;
         }

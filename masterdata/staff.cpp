@@ -121,14 +121,14 @@ int CountCode(Database& db, const QString& code)
     return db.scalar(QStringLiteral("select count(staffid) as iCnt from aa_staff where tablecode=?"), {BoundText(code)}).toInt();
 }
 
-SaveResult Save(Database& db, int mode, const Member& loaded, const Member& now, int staffId)
+SaveResult Save(Database& db, EditMode mode, const Member& loaded, const Member& now, int staffId)
 {
     SaveResult r;
     const QString code = now.code.trimmed();
     if (!r.codeAndNameGiven(mode, code, now.name, QStringLiteral("编号不能为空！")))
         return r;
     try {
-        if (mode == 1) {
+        if (mode == EditMode::Change) {
             r.staffId = staffId;
             r.code = code;
             if (!IsAdministrator(now.type) && OtherAdministrators(db, staffId) == 0)
@@ -147,7 +147,7 @@ SaveResult Save(Database& db, int mode, const Member& loaded, const Member& now,
         return r;
     } catch (const DbError& e) {
         LogCaughtError(e);
-        r.staffId = mode == 1 ? staffId : 0;
+        r.staffId = mode == EditMode::Change ? staffId : 0;
         return r.refuse(WithDbFailureCause(QStringLiteral("保存失败！"), e), FieldCode);
     }
 }

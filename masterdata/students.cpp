@@ -312,7 +312,7 @@ int CountCode(Database& db, const QString& code)
         .toInt();
 }
 
-SaveResult Save(Database& db, int mode, const Student& loaded, const Student& now, int studentId)
+SaveResult Save(Database& db, EditMode mode, const Student& loaded, const Student& now, int studentId)
 {
     SaveResult r;
     const QString code = now.code.trimmed();
@@ -327,7 +327,7 @@ SaveResult Save(Database& db, int mode, const Student& loaded, const Student& no
         return r.refuse(QStringLiteral("天数请填写0或大于0的数字！"), FieldCycleDays);
     }
 
-    if (mode == 1) {
+    if (mode == EditMode::Change) {
         r.studentId = studentId;
         r.code = code;
         return r.updateChanged(db, kTable, QStringLiteral("companyid=?"), {studentId}, ChangedSet(loaded, now),

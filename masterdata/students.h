@@ -126,10 +126,11 @@ enum Field { FieldNone, FieldCode, FieldName, FieldCycleDays };
 struct SaveResult : RecordSaveAnswer<SaveResult, Field> {
     int studentId = 0;          // the saved student
 };
-// Saves the dialog's values: mode 0 inserts (an empty number takes the next
-// student number inside the insert's transaction), mode 1 updates the student
-// studentId with the changes against loaded. Checks in the dialog's order.
-SaveResult Save(Database& db, int mode, const Student& loaded, const Student& now, int studentId);
+// Saves the dialog's values: a new student is inserted (an empty number takes
+// the next student number inside the insert's transaction), a change updates
+// the student studentId with the changes against loaded. Checks in the
+// dialog's order.
+SaveResult Save(Database& db, EditMode mode, const Student& loaded, const Student& now, int studentId);
 // How many students carry this number (compared without regard to letter case).
 int CountCode(Database& db, const QString& code);   // throws DbError
 

@@ -319,7 +319,7 @@ bool ReceiptEntry::ResetOrLoadReceipt()
     }
     feeItemName.clear();
     storedLineCount = 0;
-    if (EditMode == 0) {
+    if (editMode == EditMode::New) {
         ReceiptId = 0;
         SavedReceiptNumber.clear();
         resetHeader();

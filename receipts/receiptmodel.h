@@ -131,7 +131,7 @@ public:
     const AccountSettings& settings() const { return m_settings; }
     const QString& operatorName() const { return m_operatorName; }
 
-    int EditMode = 0;          // 0 new receipt, 1 change of a stored receipt
+    EditMode editMode = EditMode::New;   // a new receipt or a change of a stored one
     int ReceiptId = 0;
     int Saved = 0;
     QString SavedReceiptNumber;

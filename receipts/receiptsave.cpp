@@ -188,7 +188,7 @@ ValidationIssue ValidateReceipt(const ReceiptEntry& e)
 {
     ValidationIssue issue;
     const ReceiptHeader& h = e.header;
-    if (e.EditMode != 0 && h.receiptNumber.isEmpty()) {
+    if (e.editMode == EditMode::Change && h.receiptNumber.isEmpty()) {
         issue.message = QStringLiteral("单据编号不能为空！");
         issue.focus = ValidationIssue::ReceiptNumber;
         return issue;
@@ -318,7 +318,7 @@ bool checkForSave(ReceiptEntry& e, const QString& failText, ReceiptAmounts* amou
         bool ok = false;
         const double total = ParseNumber(h.total, &ok);
         if (!ok) {
-            if (e.EditMode == 0)
+            if (e.editMode == EditMode::New)
                 e.ReceiptId = 0;
             *message = failText;
             return false;
@@ -506,7 +506,7 @@ SaveResult SaveReceipt(ReceiptEntry& e, const SmsSettings& sms)
 {
     SaveResult result;
     Database& db = e.db();
-    const bool newMode = e.EditMode == 0;
+    const bool newMode = e.editMode == EditMode::New;
     const QString failText = newMode ? QStringLiteral("保存新增失败！") : QStringLiteral("保存失败！");
     ReceiptHeader& h = e.header;
 

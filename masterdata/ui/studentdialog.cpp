@@ -147,10 +147,10 @@ void StudentDialog::showValues(const Students::Student& s)
     leftCheck->setChecked(s.left);
 }
 
-void StudentDialog::LoadEditFields(int mode)
+void StudentDialog::LoadEditFields(FieldLoad load)
 {
     setCurrentItem(ownerSelected());
-    if (mode == 0) {
+    if (load == FieldLoad::Clear) {
         Loaded = Students::Student();
         Loaded.className = DefaultClassName;
         showValues(Loaded);
@@ -158,7 +158,7 @@ void StudentDialog::LoadEditFields(int mode)
         const QStringList cells = OwnerList->rows()->cells(currentItemRow());
         RecordId = cells.value(Students::CellStudentId).toInt();
         Loaded = Students::FromRow(cells);
-        if (mode == 1)
+        if (load == FieldLoad::Show)
             showValues(Loaded);
     }
     focusEnd(numberEdit);
@@ -166,16 +166,16 @@ void StudentDialog::LoadEditFields(int mode)
 
 bool StudentDialog::IsChanged() const { return Students::Differs(Loaded, shown()); }
 
-bool StudentDialog::SaveEditRecord(int mode)
+bool StudentDialog::SaveEditRecord(EditMode mode)
 {
     if (!AppDb)
         return false;
     const Students::Student now = shown();
-    if (mode == 1 && currentItemRow() >= 0)
+    if (mode == EditMode::Change && currentItemRow() >= 0)
         RecordId = OwnerList->rows()->cells(currentItemRow()).value(Students::CellStudentId).toInt();
     const Students::SaveResult r = Students::Save(*AppDb, mode, Loaded, now, RecordId);
     if (!r.ok) {
-        if (mode == 0)
+        if (mode == EditMode::New)
             RecordId = r.studentId;
         MsgInfo(this, r.message);
         switch (r.focus) {
@@ -192,14 +192,14 @@ bool StudentDialog::SaveEditRecord(int mode)
     saved.code = r.code;
     saved.cycleDays = Students::CycleDaysOnExit(now.cycleDays);
     RecordId = r.studentId;
-    if (mode == 1) {
+    if (mode == EditMode::Change) {
         const QString newDate = OwnerList->rows()->cells(currentItemRow()).value(Students::CellNewDate);   // 最新交费 stays
         OwnerList->rows()->setRowCells(currentItemRow(), Students::ToRow(saved, RecordId, newDate));
-        LoadEditFields(2);
+        LoadEditFields(FieldLoad::Remember);
     } else {
         appendToOwner(Students::ToRow(saved, RecordId, QString()));
-        LoadEditFields(0);
-        EditMode = 0;
+        LoadEditFields(FieldLoad::Clear);
+        editMode = EditMode::New;
     }
     return true;
 }

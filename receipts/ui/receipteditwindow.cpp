@@ -46,7 +46,7 @@ bool ReceiptEditWindow::load()
         l->addWidget(GridFrame);
     }
     ReceiptEntryFrame* f = frame();
-    f->setEditMode(1);
+    f->setEditMode(EditMode::Change);
     f->setReceiptId(ReceiptId);
     f->FillCombos();
     const bool ok = f->ResetOrLoadReceipt();

@@ -328,7 +328,7 @@ void ReceiptEntryFrame::takeCurrentOperatorAndSettings()
 
 void ReceiptEntryFrame::showCurrentOperator()
 {
-    if (m_model.EditMode != 0 || m_model.ReceiptId != 0 || m_model.header.opName == CurrentOperatorName)
+    if (m_model.editMode == EditMode::Change || m_model.ReceiptId != 0 || m_model.header.opName == CurrentOperatorName)
         return;
     m_model.header.opName = CurrentOperatorName;
     operatorEdit->setText(CurrentOperatorName);
@@ -394,7 +394,7 @@ bool ReceiptEntryFrame::ResetOrLoadReceipt()
     }
     showHeader();
     showLayoutPart();
-    const bool edit = m_model.EditMode != 0;
+    const bool edit = m_model.editMode == EditMode::Change;
     printStyleLabel->setVisible(!edit);
     printStyleBox->setVisible(!edit);
     refreshListsButton->setVisible(!edit);
@@ -618,7 +618,7 @@ void ReceiptEntryFrame::onSaveClicked()
     // A new receipt is saved by whoever is logged in now (开单人 shows it);
     // a changed one keeps the operator who made it.
     takeCurrentOperatorAndSettings();
-    if (m_model.EditMode == 0)
+    if (m_model.editMode == EditMode::New)
         m_model.header.opName = m_model.operatorName();
     const ValidationIssue issue = ValidateReceipt(m_model);
     if (!issue.ok()) {
@@ -633,11 +633,11 @@ void ReceiptEntryFrame::onSaveClicked()
     const SaveResult r = SaveReceipt(m_model, CurrentSmsSettings());
     if (!r.ok) {
         MsgInfo(this, r.message);
-        if (m_model.EditMode != 0 && r.message == ReceiptEntry::MissingReceiptMessage())
+        if (m_model.editMode == EditMode::Change && r.message == ReceiptEntry::MissingReceiptMessage())
             window()->close();
         return;
     }
-    if (m_model.EditMode != 0) {
+    if (m_model.editMode == EditMode::Change) {
         window()->close();
         return;
     }

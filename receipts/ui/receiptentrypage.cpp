@@ -98,13 +98,13 @@ void ReceiptEntryPage::build()
     cl->setContentsMargins(0, 0, 0, 0);
     GridFrame = new ReceiptGridFrame(m_client);
     cl->addWidget(GridFrame);
-    GridFrame->setEditMode(0);
+    GridFrame->setEditMode(EditMode::New);
     GridFrame->setReceiptId(0);
     GridFrame->FillCombos();
     GridFrame->ResetOrLoadReceipt();
 
     OneItemFrame = new OneItemReceiptFrame(m_client);   // not in the layout: kept centred
-    OneItemFrame->setEditMode(0);
+    OneItemFrame->setEditMode(EditMode::New);
     OneItemFrame->setReceiptId(0);
     OneItemFrame->FillCombos();
     OneItemFrame->ResetOrLoadReceipt();

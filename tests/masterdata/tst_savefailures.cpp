@@ -75,13 +75,13 @@ private slots:
             m.code = QStringLiteral("Y9001");
             m.name = QStringLiteral("刘会计");
             m.type = QStringLiteral("收款人");
-            return Staff::Save(db, 0, Staff::Member(), m, 0).message;
+            return Staff::Save(db, EditMode::New, Staff::Member(), m, 0).message;
         });
         QTest::newRow("new student") << Save([](Database& db) {
             Students::Student s;
             s.code = QStringLiteral("S9001");
             s.name = QStringLiteral("王小明");
-            return Students::Save(db, 0, Students::Student(), s, 0).message;
+            return Students::Save(db, EditMode::New, Students::Student(), s, 0).message;
         });
         QTest::newRow("changed student") << Save([](Database& db) {
             Students::Student loaded;
@@ -89,7 +89,7 @@ private slots:
             loaded.name = QStringLiteral("张三");
             Students::Student now = loaded;
             now.phone = QStringLiteral("13800000000");
-            return Students::Save(db, 1, loaded, now, 1).message;
+            return Students::Save(db, EditMode::Change, loaded, now, 1).message;
         });
     }
     void saveUnderAnotherProgramsLockNamesTheCause()

@@ -62,7 +62,7 @@ struct EntryFixture {
 // A fresh receipt in the given layout, pick lists filled and reset.
 inline void NewReceipt(ReceiptEntry& e)
 {
-    e.EditMode = 0;
+    e.editMode = EditMode::New;
     e.ReceiptId = 0;
     e.FillCombos();
     e.ResetOrLoadReceipt();

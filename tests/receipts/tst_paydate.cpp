@@ -114,7 +114,7 @@ void TestPayDate::savedReceiptMovesDates()
 
     // Re-saving the latest receipt unchanged computes from the receipt date itself.
     ReceiptEntry ed(f.db(), EntryLayout::Grid, CurrentAccountSettings(), CurrentOperatorName);
-    ed.EditMode = 1;
+    ed.editMode = EditMode::Change;
     ed.ReceiptId = e.ReceiptId;
     ed.FillCombos();
     QVERIFY(ed.ResetOrLoadReceipt());

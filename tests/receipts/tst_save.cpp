@@ -184,7 +184,7 @@ void TestSave::validationRefuses()
     const int amt = g.columnByCaption(QStringLiteral("金额"));
     switch (which) {
     case EditEmptyCode:
-        e.EditMode = 1;
+        e.editMode = EditMode::Change;
         e.ReceiptId = 1;
         e.header.receiptNumber.clear();
         e.header.studentName.clear();   // the number is checked first
@@ -297,7 +297,7 @@ void TestSave::editRewritesLines()
     QVERIFY(id > 0);
 
     ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings(), CurrentOperatorName);
-    e.EditMode = 1;
+    e.editMode = EditMode::Change;
     e.ReceiptId = id;
     e.FillCombos();
     QVERIFY(e.ResetOrLoadReceipt());
@@ -350,7 +350,7 @@ void TestSave::editKeepsLinesOfOneItemReceipt()
     f.exec(QStringLiteral("insert into ss_saledetail(saleid,saledetailid,tablecode,name,qty,price,amt)values(?,99,'X','杂费',1,50,50)"), {id});
 
     ReceiptEntry ed(f.db(), EntryLayout::OneItem, CurrentAccountSettings(), CurrentOperatorName);
-    ed.EditMode = 1;
+    ed.editMode = EditMode::Change;
     ed.ReceiptId = id;
     ed.FillCombos();
     QVERIFY(ed.ResetOrLoadReceipt());
@@ -370,13 +370,13 @@ void TestSave::editOfDeletedReceipt()
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     const int id = saveGrid(f, QStringLiteral("孙八"), {{"A", "1", "10"}});
     ReceiptEntry missing(f.db(), EntryLayout::Grid, CurrentAccountSettings(), CurrentOperatorName);
-    missing.EditMode = 1;
+    missing.editMode = EditMode::Change;
     missing.ReceiptId = id + 100;
     missing.FillCombos();
     QVERIFY(!missing.ResetOrLoadReceipt());
 
     ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings(), CurrentOperatorName);
-    e.EditMode = 1;
+    e.editMode = EditMode::Change;
     e.ReceiptId = id;
     e.FillCombos();
     QVERIFY(e.ResetOrLoadReceipt());
@@ -443,7 +443,7 @@ void TestSave::typedDuplicateNumberFails()
     // Changing a stored receipt's number to one that is taken fails the same way.
     const int other = saveGrid(f, QStringLiteral("丙"), {{"A", "1", "5"}});
     ReceiptEntry ed(f.db(), EntryLayout::Grid, CurrentAccountSettings(), CurrentOperatorName);
-    ed.EditMode = 1;
+    ed.editMode = EditMode::Change;
     ed.ReceiptId = other;
     ed.FillCombos();
     QVERIFY(ed.ResetOrLoadReceipt());
@@ -533,7 +533,7 @@ void TestSave::manyLinesSurviveEdit()
 
     EntryGridRowCount = 5;   // fewer rows than the receipt has lines
     ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings(), CurrentOperatorName);
-    e.EditMode = 1;
+    e.editMode = EditMode::Change;
     e.ReceiptId = id;
     e.FillCombos();
     QVERIFY(e.ResetOrLoadReceipt());
@@ -685,7 +685,7 @@ void TestSave::emptyDigitColumnsAreEmptyTexts()
     check(id, of120);
 
     ReceiptEntry ed(f.db(), EntryLayout::Grid, CurrentAccountSettings(), CurrentOperatorName);
-    ed.EditMode = 1;
+    ed.editMode = EditMode::Change;
     ed.ReceiptId = id;
     ed.FillCombos();
     QVERIFY(ed.ResetOrLoadReceipt());

@@ -150,7 +150,7 @@ private slots:
     void categoryDialog()
     {
         CategoryDialog dlg;
-        dlg.EditMode = 1;
+        dlg.editMode = EditMode::New;
         dlg.ParentId = -1;
         dlg.show();
         dlg.nameEdit->setText(QStringLiteral("学费"));
@@ -170,7 +170,7 @@ private slots:
 
         // Editing only the name rewrites name and namecode and keeps the code.
         CategoryDialog ed;
-        ed.EditMode = 2;
+        ed.editMode = EditMode::Change;
         ed.NodeId = idOf(QStringLiteral("X01"));
         ed.nameEdit->setText(QStringLiteral("学费"));
         ed.codeEdit->setText(QStringLiteral("X01"));

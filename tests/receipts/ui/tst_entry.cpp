@@ -126,7 +126,7 @@ void type(const QString& text)
 bool showNewReceipt(ReceiptEntryFrame& frame, bool active = false)
 {
     frame.resize(1000, 600);
-    frame.setEditMode(0);
+    frame.setEditMode(EditMode::New);
     frame.FillCombos();
     frame.ResetOrLoadReceipt();
     frame.show();
@@ -153,7 +153,7 @@ void enableNoticesAfterPrinting()
 // A new one-item receipt for 褚一 (phone 13512345678), 学费 88, entered and saved.
 void saveOneItemReceipt(OneItemReceiptFrame& frame)
 {
-    frame.setEditMode(0);
+    frame.setEditMode(EditMode::New);
     frame.FillCombos();
     frame.ResetOrLoadReceipt();
     frame.studentBox->setEditText(QStringLiteral("褚一"));
@@ -599,7 +599,7 @@ void TestEntry::frameSaveAndPreview()
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     ReceiptGridFrame frame;
-    frame.setEditMode(0);
+    frame.setEditMode(EditMode::New);
     frame.setReceiptId(0);
     frame.FillCombos();
     frame.ResetOrLoadReceipt();
@@ -1062,7 +1062,7 @@ void TestEntry::scrollingALookupKeepsItOpen()
     host.resize(1000, 600);
     auto* frame = new ReceiptGridFrame(&host);
     frame->resize(1000, 600);
-    frame->setEditMode(0);
+    frame->setEditMode(EditMode::New);
     frame->FillCombos();
     frame->ResetOrLoadReceipt();
     host.show();
@@ -1615,7 +1615,7 @@ void TestEntry::altLetterPressesReceiptButton()
                                        : static_cast<ReceiptEntryFrame*>(new ReceiptGridFrame(&main));
     main.setCentralWidget(frame);
     main.resize(1100, 700);
-    frame->setEditMode(0);
+    frame->setEditMode(EditMode::New);
     frame->FillCombos();
     frame->ResetOrLoadReceipt();
     main.show();
