@@ -781,6 +781,36 @@ private slots:
         QCOMPARE(count(db(), "PRAGMA cache_size"), cache);
     }
 
+    // A connection that refuses to move its temporary storage (a temporary
+    // table while a transaction is open) imports without the change, and each
+    // refusal, on the way in as on the way out, is in the error log.
+    void refusedTemporaryStorageIsLogged()
+    {
+        db().exec("PRAGMA temp_store=FILE");
+        db().exec("create temp table kept(x)");
+        db().begin();
+        {
+            ImportRun run;
+            ImportBatch batch(db(), run);
+            QCOMPARE(count(db(), "PRAGMA temp_store"), 1);
+        }
+        db().rollback();
+        QString log = errorLogText(dir());
+        QVERIFY2(log.contains(QStringLiteral("PRAGMA temp_store=MEMORY")), qPrintable(log));
+        QVERIFY(!log.contains(QStringLiteral("PRAGMA temp_store=1")));
+        {
+            ImportRun run;
+            ImportBatch batch(db(), run);
+            QCOMPARE(count(db(), "PRAGMA temp_store"), 2);
+            db().exec("create temp table kept(x)");
+            db().begin();
+        }
+        db().rollback();
+        QCOMPARE(count(db(), "PRAGMA temp_store"), 2);
+        log = errorLogText(dir());
+        QVERIFY2(log.contains(QStringLiteral("PRAGMA temp_store=1")), qPrintable(log));
+    }
+
     void resultFiles()
     {
         QCOMPARE(ImportSuccessFile(), dir() + QStringLiteral("/InDataSuccess.txt"));
