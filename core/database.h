@@ -109,7 +109,7 @@ public:
 
     // exec, scalar and firstRow run through the statement cache: a text seen
     // before is not compiled again.
-    // Runs one write statement (ShareUpdate1); throws DbError. Returns rows affected.
+    // Runs one write statement; throws DbError. Returns rows affected.
     int exec(const QString& sql, const QVariantList& binds = {});
     // Runs a select and returns the executed query positioned before the first row; throws DbError.
     QSqlQuery select(const QString& sql, const QVariantList& binds = {});

@@ -155,9 +155,9 @@ public:
     bool loaded = false;       // edit mode: the receipt was found
 
     void FillCombos();
-    // New mode: a blank receipt. Edit mode: loads SaleId; false when it no longer exists.
+    // New mode: a blank receipt. Edit mode: loads ReceiptId; false when it no longer exists.
     bool ResetOrLoadReceipt();
-    // Reset, then copy the receipt copySaleId; false when it does not exist.
+    // Reset, then copy the receipt copyReceiptId; false when it does not exist.
     bool CopyReceipt(int copyReceiptId);
 
     // The rows a lookup reads at a time; the list reads the next ones as it scrolls.

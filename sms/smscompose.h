@@ -36,7 +36,7 @@ struct ComposeOutcome {
     int count = 0;
 };
 // Sends from the compose dialog: checks the boxes and queues one row per valid
-// receiver, all with the same creation time, in one transaction. saleId 0 is a
+// receiver, all with the same creation time, in one transaction. receiptId 0 is a
 // free message (source 5), otherwise one about that receipt (source 3).
 ComposeOutcome QueueComposedSms(Database& db, const QString& operatorName, const QString& receiverText,
                                 const QString& contentText, const QString& signature, int receiptId,

@@ -61,7 +61,8 @@ ReceiptEntryPage::ReceiptEntryPage(QWidget* parent) : QWidget(parent)
     layoutSwitchButton = stripButton(strip, "SpeedButton1", kToGrid, QStringLiteral("teal"), 120);
     importLineRowsButton = stripButton(strip, "SpeedButton3", QStringLiteral("  批量导入收据1"), QStringLiteral("green"), 110);
     importItemColumnsButton = stripButton(strip, "SpeedButton2", QStringLiteral("  批量导入收据2"), QStringLiteral("green"), 110);
-    // The receipt-import wizard in layout 1 or 2, when the import screens are there.
+    // The receipt-import wizard on receipts as line rows or with item columns,
+    // when the import screens are there.
     const bool canImport = bool(Handover().openImportWizard);
     importLineRowsButton->setEnabled(canImport);
     importItemColumnsButton->setEnabled(canImport);

@@ -28,7 +28,9 @@ CopyCheck inspect(const QString& file)
         r.staff = copy.scalar(QStringLiteral("select count(*) from aa_staff")).toInt();
         r.marker = copy.scalar(QStringLiteral("select count(*) from aa_unit where name like 'copy%'")).toInt();
         r.ok = copy.tableExists(QStringLiteral("ss_sale")) && copy.tableExists(QStringLiteral("sm_sms"));
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        qWarning("the copy cannot be read: %s", qPrintable(e.message()));
+        r.ok = false;
     }
     copy.close();
     return r;
