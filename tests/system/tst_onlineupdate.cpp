@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QMap>
 #include <QMutex>
+#include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -49,9 +50,7 @@ public:
     bool startAndWait()
     {
         start();
-        for (int i = 0; i < 200 && !m_port; ++i)
-            QThread::msleep(10);
-        return m_port != 0;
+        return m_started.tryAcquire(1, 60000) && m_port != 0;
     }
     ~HttpServer() override
     {
@@ -63,9 +62,12 @@ protected:
     void run() override
     {
         QTcpServer server;
-        if (!server.listen(QHostAddress::LocalHost, 0))
+        const bool listening = server.listen(QHostAddress::LocalHost, 0);
+        if (listening)
+            m_port = server.serverPort();
+        m_started.release();
+        if (!listening)
             return;
-        m_port = server.serverPort();
         const QByteArray data = block();
         while (!m_stop) {
             if (!server.waitForNewConnection(50))
@@ -122,6 +124,7 @@ private:
     QMap<QByteArray, Route> m_routes;
     std::atomic<quint16> m_port{0};
     std::atomic<bool> m_stop{false};
+    QSemaphore m_started;   // released once the server listens, or listening failed
 };
 
 // The setup the tests serve: a shell script that leaves a marker beside itself.

@@ -1166,7 +1166,11 @@ void TestEntry::typingAfterARowErrorShownModally()
         {
             TestServices::message(parent, icon, caption, text, buttons, defaultButton);
             QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
-            QTimer::singleShot(100, &box, [&box] { box.accept(); });
+            // Accepted once it is up and active, as the operator's Enter would.
+            QTimer::singleShot(0, &box, [&box] {
+                QTest::qWaitForWindowActive(&box, 60000);
+                box.accept();
+            });
             box.exec();
             return MsgOk;
         }
