@@ -63,18 +63,8 @@ bool ReadRow(Database& db, const QString& feeItemId, QStringList* cells)
     const int id = feeItemId.toInt(&ok);
     if (!ok)
         return false;
-    try {
-        QSqlQuery q = db.select(QStringLiteral("select ") + ListFields() + QStringLiteral(" from ") + ListTable()
-                                    + QStringLiteral(" where a.goodsid=?"),
-                                {id});
-        if (!q.next())
-            return false;
-        *cells = RowCells(q, RowColumns(q));
-        return true;
-    } catch (const DbError& e) {
-        LogCaughtError(e);
-        return false;
-    }
+    return ReadOneRow(db, QStringLiteral("select ") + ListFields() + QStringLiteral(" from ") + ListTable() + QStringLiteral(" where a.goodsid=?"),
+                      {id}, RowCells, cells);
 }
 
 namespace {

@@ -107,16 +107,8 @@ bool LoadPickerRows(Database& db, const SqlCondition& condition, ListRows* rows)
 
 bool ReadRow(Database& db, int studentId, QStringList* cells)
 {
-    try {
-        QSqlQuery q = db.select(QStringLiteral("select a.* from aa_company a where companyid=? order by a.tablecode asc"), {studentId});
-        if (!q.next())
-            return false;
-        *cells = RowCells(q, RowColumns(q));
-        return true;
-    } catch (const DbError& e) {
-        LogCaughtError(e);
-        return false;
-    }
+    return ReadOneRow(db, QStringLiteral("select a.* from aa_company a where companyid=? order by a.tablecode asc"), {studentId},
+                      RowCells, cells);
 }
 
 QStringList ClassNames(Database& db)
