@@ -14,6 +14,7 @@
 #include "core/ui/popups.h"
 #include "core/ui/windowids.h"
 #include "core/ui/windowregistry.h"
+#include "system/onlineupdate.h"
 
 #include <QApplication>
 #include <QDir>
@@ -70,8 +71,10 @@ int main(int argc, char** argv)
     if (!instanceLock)
         return 0;
     // What a killed run left behind: only this copy works in the folder now.
-    if (instanceLock->isLocked())
+    if (instanceLock->isLocked()) {
         RemoveLeftoverTemporaryFiles(AppPath);
+        RemoveLeftoverUpdateFiles(AppPath);
+    }
 
     // Each ui library registers its windows and hand-overs (core/ui/handovers.h).
     RegisterAllWindows();

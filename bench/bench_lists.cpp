@@ -15,6 +15,7 @@
 // unhinted_ms = GUI work after the popup was hidden (layout and paint).
 #include "bench/support/bareread.h"
 #include "bench/support/benchdb.h"
+#include "bench/support/benchwindows.h"
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/ui/popups.h"
@@ -27,17 +28,12 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -78,15 +74,6 @@ QString totalsPlan(int grouping, int plan)
 
 // ---------------------------------------------------------------- probes
 
-qint64 residentBytes()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> parts = f.readAll().split(' ');
-    return parts.size() > 1 ? parts.at(1).toLongLong() * sysconf(_SC_PAGESIZE) : 0;
-}
-
 qint64 heapBytes()
 {
     const struct mallinfo2 m = mallinfo2();
@@ -109,66 +96,17 @@ public:
 };
 HintWatch* g_hint = nullptr;
 
-// Lays out and paints the list now, as the event loop would next.
-void paintNow(ReportList* list)
-{
-    list->viewport()->repaint();
-    QApplication::processEvents();
-}
-
-// One window of the program: made, shown at the program's size, filled.
-template <class Window>
-std::unique_ptr<Window> shown()
-{
-    auto w = std::make_unique<Window>();
-    w->resize(1200, 700);
-    w->show();
-    QApplication::processEvents();
-    return w;
-}
-
-// The windows' widgets by their design names (their C++ names may change).
-template <class T = QWidget>
-T* named(QWidget& w, const char* name)
-{
-    T* child = w.findChild<T*>(QString::fromLatin1(name));
-    if (!child)
-        BenchFail(QStringLiteral("finding %1").arg(QString::fromLatin1(name)), QStringLiteral("no such widget"));
-    return child;
-}
-
-ReportList* listOf(QWidget& w) { return named<ReportList>(w, "ListView1"); }
-
-// 单据查询: the range list switched to 全部业务.
-void fillQuery(QWidget& w)
-{
-    auto* range = named<QComboBox>(w, "ComboBox1");
-    range->setCurrentIndex(ReceiptQuery::AllReceipts);
-    emit range->activated(ReceiptQuery::AllReceipts);
-    paintNow(listOf(w));
-}
-
-// 单据明细 / 单据汇总: 开单日期 unticked, 查询.
-void queryEveryLine(QWidget& w)
-{
-    named<QCheckBox>(w, "CheckBox0")->setChecked(false);
-    named<QPushButton>(w, "BtnQuery")->click();
-    paintNow(listOf(w));
-}
-
-void fillLines(QWidget& w) { queryEveryLine(w); }
-
 void fillTotals(QWidget& w, int grouping)
 {
-    named<QRadioButton>(w, QStringLiteral("RadioButton%1").arg(grouping + 1).toLatin1().constData())->setChecked(true);
-    queryEveryLine(w);
+    NamedChild<QRadioButton>(w, QStringLiteral("RadioButton%1").arg(grouping + 1).toLatin1().constData())->setChecked(true);
+    QueryEveryLine(w);
 }
 
 // 学员目录: 刷新.
 void fillStudents(QWidget& w)
 {
-    named<QAction>(w, "MenuItem1")->trigger();
-    paintNow(listOf(w));
+    NamedChild<QAction>(w, "MenuItem1")->trigger();
+    PaintListNow(ListOf(w));
 }
 
 // Times one fill per iteration and counts the wait popup and the work after it.
@@ -198,8 +136,8 @@ BENCHMARK(BM_QueryBare)->Unit(benchmark::kMillisecond);
 
 void BM_QueryWindow(benchmark::State& state)
 {
-    auto w = shown<ReceiptQueryWindow>();
-    timeFill(state, listOf(*w), [&] { fillQuery(*w); });
+    auto w = ShownWindow<ReceiptQueryWindow>();
+    timeFill(state, ListOf(*w), [&] { FillEveryReceipt(*w); });
 }
 BENCHMARK(BM_QueryWindow)->Unit(benchmark::kMillisecond);
 
@@ -207,16 +145,16 @@ BENCHMARK(BM_QueryWindow)->Unit(benchmark::kMillisecond);
 // 学员姓名, 开单日期 (text), 总金额 (numbers).
 void BM_QuerySort(benchmark::State& state)
 {
-    auto w = shown<ReceiptQueryWindow>();
-    fillQuery(*w);
+    auto w = ShownWindow<ReceiptQueryWindow>();
+    FillEveryReceipt(*w);
     const int column = int(state.range(0));
     state.SetLabel(column == 0 ? "单据编号 (text)" : column == 3 ? "学员姓名 (text)" : column == 1 ? "开单日期 (text)" : "总金额 (numbers)");
     int hints = 0;
-    ReportList* list = listOf(*w);
+    ReportList* list = ListOf(*w);
     for (auto _ : state) {
         const int before = g_hint->shown;
         list->columnClicked(column);
-        paintNow(list);
+        PaintListNow(list);
         hints = g_hint->shown - before;
     }
     state.counters["rows"] = list->rowCount();
@@ -227,20 +165,20 @@ BENCHMARK(BM_QuerySort)->Arg(0)->Arg(3)->Arg(1)->Arg(13)->Unit(benchmark::kMilli
 // 全选 (0) and 全清 (1) from the list's menu on the shown, laid-out list, with the repaint.
 void BM_QueryCheckAll(benchmark::State& state)
 {
-    auto w = shown<ReceiptQueryWindow>();
-    fillQuery(*w);
+    auto w = ShownWindow<ReceiptQueryWindow>();
+    FillEveryReceipt(*w);
     const bool tick = state.range(0) == 0;
     state.SetLabel(tick ? "全选" : "全清");
-    QAction* act = named<QAction>(*w, tick ? "N1" : "N2");
-    QAction* undo = named<QAction>(*w, tick ? "N2" : "N1");
-    ReportList* list = listOf(*w);
+    QAction* act = NamedChild<QAction>(*w, tick ? "N1" : "N2");
+    QAction* undo = NamedChild<QAction>(*w, tick ? "N2" : "N1");
+    ReportList* list = ListOf(*w);
     for (auto _ : state) {
         state.PauseTiming();
         undo->trigger();
-        paintNow(list);
+        PaintListNow(list);
         state.ResumeTiming();
         act->trigger();
-        paintNow(list);
+        PaintListNow(list);
     }
     if (list->CheckedCount() != (tick ? list->rowCount() : 0))
         BenchFail(QStringLiteral("全选/全清"), QStringLiteral("the check count is wrong"));
@@ -258,8 +196,8 @@ BENCHMARK(BM_LinesBare)->Unit(benchmark::kMillisecond);
 
 void BM_LinesWindow(benchmark::State& state)
 {
-    auto w = shown<ReceiptLinesWindow>();
-    timeFill(state, listOf(*w), [&] { fillLines(*w); });
+    auto w = ShownWindow<ReceiptLinesWindow>();
+    timeFill(state, ListOf(*w), [&] { QueryEveryLine(*w); });
 }
 BENCHMARK(BM_LinesWindow)->Unit(benchmark::kMillisecond);
 
@@ -279,8 +217,8 @@ void BM_TotalsWindow(benchmark::State& state)
 {
     const int g = int(state.range(0));
     state.SetLabel(ReceiptLines::GroupingNames().at(g).toStdString());
-    auto w = shown<ReceiptTotalsWindow>();
-    timeFill(state, listOf(*w), [&] { fillTotals(*w, g); });
+    auto w = ShownWindow<ReceiptTotalsWindow>();
+    timeFill(state, ListOf(*w), [&] { fillTotals(*w, g); });
 }
 BENCHMARK(BM_TotalsWindow)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 
@@ -294,8 +232,8 @@ BENCHMARK(BM_StudentsBare)->Unit(benchmark::kMillisecond);
 
 void BM_StudentsWindow(benchmark::State& state)
 {
-    auto w = shown<StudentListWindow>();
-    timeFill(state, listOf(*w), [&] { fillStudents(*w); });
+    auto w = ShownWindow<StudentListWindow>();
+    timeFill(state, ListOf(*w), [&] { fillStudents(*w); });
 }
 BENCHMARK(BM_StudentsWindow)->Unit(benchmark::kMillisecond);
 
@@ -365,12 +303,12 @@ void measure(benchmark::State& state, const QString& statement, Fill fill)
         }
         malloc_trim(0);
         QApplication::processEvents();
-        const qint64 rss0 = residentBytes();
-        auto w = shown<Window>();
-        ReportList* list = listOf(*w);
-        paintNow(list);
+        const qint64 rss0 = ResidentBytes();
+        auto w = ShownWindow<Window>();
+        ReportList* list = ListOf(*w);
+        PaintListNow(list);
         list->clearRows();
-        paintNow(list);
+        PaintListNow(list);
         malloc_trim(0);
         const qint64 empty = heapBytes();
         HeapPeak sampler;
@@ -389,18 +327,18 @@ void measure(benchmark::State& state, const QString& statement, Fill fill)
         state.counters["peak_over_held"] = held > 0 ? double(peak) / double(held) : 0;
         state.counters["statement_MB"] = double(statementPeak) / 1e6;
         state.counters["list_peak_over_held"] = held > 0 ? double(std::max<qint64>(held, peak - statementPeak)) / double(held) : 0;
-        state.counters["open_MB"] = double(residentBytes() - rss0) / 1e6;
+        state.counters["open_MB"] = double(ResidentBytes() - rss0) / 1e6;
         w.reset();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
-        state.counters["after_close_MB"] = double(residentBytes() - rss0) / 1e6;
+        state.counters["after_close_MB"] = double(ResidentBytes() - rss0) / 1e6;
     }
 }
 
-void BM_MemoryQuery(benchmark::State& state) { measure<ReceiptQueryWindow>(state, kReceiptsAll, fillQuery); }
+void BM_MemoryQuery(benchmark::State& state) { measure<ReceiptQueryWindow>(state, kReceiptsAll, FillEveryReceipt); }
 BENCHMARK(BM_MemoryQuery)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_MemoryLines(benchmark::State& state) { measure<ReceiptLinesWindow>(state, kLinesAll, fillLines); }
+void BM_MemoryLines(benchmark::State& state) { measure<ReceiptLinesWindow>(state, kLinesAll, QueryEveryLine); }
 BENCHMARK(BM_MemoryLines)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_MemoryTotals(benchmark::State& state)
@@ -415,17 +353,9 @@ BENCHMARK(BM_MemoryStudents)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }   // namespace
 
-// The offscreen platform's note on every popup shown.
-void quietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (message.contains(QLatin1String("does not support raise()")))
-        return;
-    fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
-}
-
 int main(int argc, char** argv)
 {
-    qInstallMessageHandler(quietMessages);
+    QuietPlatformNotes();
     const int receipts = BenchReceipts(&argc, argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -3,6 +3,7 @@
 // count, the receipt page and the status bar; beside it the reminder count on
 // its own and the daily copy made on exit.
 #include "bench/support/benchprogram.h"
+#include "bench/support/benchwindows.h"
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/globals.h"
@@ -24,18 +25,6 @@
 #include <memory>
 
 namespace {
-
-// Answers every message box with OK / Yes, so that nothing waits for a person.
-class QuietServices : public UiServices {
-public:
-    QuietServices() { SetUiServices(this); }
-    ~QuietServices() override { SetUiServices(nullptr); }
-    int message(QWidget*, MsgIcon, const QString&, const QString& text, int buttons, int) override
-    {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-        return (buttons & MsgYes) ? MsgYes : MsgOk;
-    }
-};
 
 void BM_OpenMainWindow(benchmark::State& state)
 {

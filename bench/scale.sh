@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The scale table of bench/README.md: the benchmarks of numbering, saving, the
-# main window, the lookups, the fee-item list and the student list at 10,000,
-# 100,000 and 1,000,000 receipts. The machine's load drifts while they run, so
-# the sizes take turns: each round runs every benchmark program once at each
-# size (with a few interleaved repetitions inside), and the table takes the
-# median over all rounds. JSON goes to OUT; the Markdown table to stdout.
+# main window, the lookups, the fee-item list, the student list and the export
+# of the two receipt lists at 10,000, 100,000 and 1,000,000 receipts. The
+# machine's load drifts while they run, so the sizes take turns: each round
+# runs every benchmark program once at each size (with a few interleaved
+# repetitions inside), and the table takes the median over all rounds. JSON
+# goes to OUT; the Markdown table to stdout.
 # Usage: bench/scale.sh [OUT] [ROUNDS] [REPETITIONS] [BENCHMARK PROGRAMS]
 #   OUT defaults to $FEE_BENCH_DATA/scale, ROUNDS to 3, REPETITIONS to 2, the
 #   programs to those of the first table; "bench_lists" gives the list windows'
@@ -16,7 +17,7 @@ out="${1:-$FEE_BENCH_DATA/scale}"
 rounds="${2:-3}"
 reps="${3:-2}"
 build=build-bench
-benches="${4:-bench_numbering bench_save bench_mainwindow bench_lookup bench_feeitemlist bench_students}"
+benches="${4:-bench_numbering bench_save bench_mainwindow bench_lookup bench_feeitemlist bench_students bench_export}"
 bash bench/makedb.sh "$FEE_BENCH_DATA" "$build"
 cmake --build "$build" --target $benches
 mkdir -p "$out"

@@ -13,14 +13,14 @@ import sys
 
 SIZES = [10000, 100000, 1000000]
 BENCHES = ["bench_numbering", "bench_save", "bench_mainwindow", "bench_lookup", "bench_feeitemlist", "bench_students",
-           "bench_lists"]
+           "bench_export", "bench_lists"]
 # Figures bound by the size of the file rather than the number of receipts,
 # and the unindexed ways that the numbering benchmark shows for comparison.
 EXEMPT = {"BM_DailyCopy": "file size", "BM_PatternScan_RestartPerDay": "unindexed, for comparison",
           "BM_MaxScan_RunOn": "unindexed, for comparison"}
 PAIRS = [
-    ("bench_numbering", "BM_NextBillCode_RestartPerDay", "BM_BareSql_RestartPerDay", 2.0),
-    ("bench_numbering", "BM_NextBillCode_RunOn", "BM_BareSql_RunOn", 2.0),
+    ("bench_numbering", "BM_NextNumber_RestartPerDay", "BM_BareSql_RestartPerDay", 2.0),
+    ("bench_numbering", "BM_NextNumber_RunOn", "BM_BareSql_RunOn", 2.0),
     ("bench_numbering", "BM_NextTableKey", "BM_BareSql_TableKey", None),
     ("bench_save", "BM_SaveReceipt", "BM_BareSql", 1.3),
 ]
@@ -36,11 +36,48 @@ LIST_PAIRS = [
     for g, name in enumerate(["项目汇总", "学员汇总", "班级汇总", "主管汇总", "会计汇总", "收款人汇总"])
 ]
 MEMORY = ["BM_MemoryQuery", "BM_MemoryLines", "BM_MemoryTotals", "BM_MemoryStudents"]
+# 导出Excel (bench_export): the program's export of a list against the same
+# cells written straight with libxlsxwriter, and its resident peak above the
+# open list.
+EXPORTS = [("单据查询 全部业务", "BM_ExportQuery"), ("单据明细 every line", "BM_ExportLines")]
+EXPORT_GOAL = 1.3
+EXPORT_PEAK_GOAL_MB = 100
 
 
-def medians(folder, counters=None):
-    """Median wall-clock time per (bench, run name, size); with counters, the
-    median of each counter instead, as {(bench, run, size): {counter: value}}."""
+def export_tables(folder, m):
+    """The tables of 导出Excel, when bench_export ran."""
+    if not any(b == "bench_export" for (b, _, _) in m):
+        return
+    print()
+    cpu = medians(folder, clock="cpu_time")
+    print("| 导出Excel: export / straight libxlsxwriter (processor time) | goal | 10,000 | 100,000 | 1,000,000 |")
+    print("|---|---:|---:|---:|---:|")
+    for title, name in EXPORTS:
+        cells = []
+        for s in SIZES:
+            a, b = m.get(("bench_export", name, s)), m.get(("bench_export", name + "Straight", s))
+            ca, cb = cpu.get(("bench_export", name, s)), cpu.get(("bench_export", name + "Straight", s))
+            cells.append(f"{fmt(a)} / {fmt(b)} = {a / b:.2f}× ({ca / cb:.2f}×)" if a and b and ca and cb else "–")
+        print(f"| {title} | ≤ {EXPORT_GOAL:.1f}× | " + " | ".join(cells) + " |")
+    c = medians(folder, ["peak_over_list_MB", "list_MB", "rows"], max)
+    print()
+    print("| 导出Excel: resident peak above the open list (list rows, list MB) | goal | 10,000 | 100,000 | 1,000,000 |")
+    print("|---|---:|---:|---:|---:|")
+    for title, name in EXPORTS:
+        for run, label in [(name, "export"), (name + "Straight", "straight")]:
+            cells = []
+            for s in SIZES:
+                v = c.get(("bench_export", run, s))
+                cells.append(f"{v['peak_over_list_MB']:.1f} MB ({v['rows']:,.0f} rows, {v['list_MB']:.0f} MB)" if v else "–")
+            goal = f"≤ {EXPORT_PEAK_GOAL_MB} MB" if label == "export" else ""
+            print(f"| {title}, {label} | {goal} | " + " | ".join(cells) + " |")
+
+
+def medians(folder, counters=None, combine=statistics.median, clock="real_time"):
+    """Median wall-clock time (or processor time, clock="cpu_time") per
+    (bench, run name, size); with counters, the
+    median of each counter instead, as {(bench, run, size): {counter: value}}
+    (or what combine makes of the values: max for a peak)."""
     samples = {}
     for bench in BENCHES:
         for size in SIZES:
@@ -49,14 +86,14 @@ def medians(folder, counters=None):
                     if b.get("run_type") == "iteration":
                         key = (bench, re.sub(r"/iterations:\d+$", "", b["run_name"]), size)
                         if counters is None:
-                            samples.setdefault(key, []).append(b["real_time"] * UNIT[b["time_unit"]])
+                            samples.setdefault(key, []).append(b[clock] * UNIT[b["time_unit"]])
                         else:
                             for c in counters:
                                 if c in b:
                                     samples.setdefault(key, {}).setdefault(c, []).append(b[c])
     if counters is None:
         return {k: statistics.median(v) for k, v in samples.items()}
-    return {k: {c: statistics.median(v) for c, v in cs.items()} for k, cs in samples.items()}
+    return {k: {c: combine(v) for c, v in cs.items()} for k, cs in samples.items()}
 
 
 def list_tables(folder, m):
@@ -126,7 +163,7 @@ def main():
         note = ""
         if base in EXEMPT:
             note = f" ({EXEMPT[base]})"
-        elif bench == "bench_lists" and not base.startswith("BM_Students"):
+        elif bench in ("bench_lists", "bench_export") and not base.startswith("BM_Students"):
             note = " (every row listed)"
         elif spread:
             worst = max(worst, spread)
@@ -143,6 +180,7 @@ def main():
             a, b = m.get((bench, name, s)), m.get((bench, bare, s))
             cells.append(f"{a / b:.2f}×" if a and b else "–")
         print(f"| {name} / {bare} | {'≤ %.1f×' % goal if goal else ''} | " + " | ".join(cells) + " |")
+    export_tables(folder, m)
     list_tables(folder, m)
 
 

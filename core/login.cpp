@@ -40,6 +40,17 @@ RememberedLogin ReadRememberedLogin(Database& db)
     return r;
 }
 
+void RememberNewPassword(Database& db, const QString& operatorName, const QString& storedPassword)
+{
+    db.exec(QStringLiteral("update xt_userloginpwd set pwd=? where name=? and name<>''"), {storedPassword, operatorName});
+}
+
+void ForgetRememberedLoginOf(Database& db, int staffId)
+{
+    db.exec(QStringLiteral("update xt_userloginpwd set name='',pwd='' where name in (select name from aa_staff where staffid=?)"),
+            {staffId});
+}
+
 namespace {
 void writeRemembered(Database& db, const QString& name, const QString& pwd)
 {

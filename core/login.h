@@ -23,6 +23,17 @@ QStringList LoginOperatorNames(Database& db);
 // The remembered pair; empty when there is none or the table cannot be read.
 RememberedLogin ReadRememberedLogin(Database& db);
 
+// The remembered login follows the password it stands for. Both run inside the
+// write of the password (WritePasswordRows, core/password.h), in its
+// transaction, so that no earlier hash stays behind in the file or its log.
+// Throw DbError.
+// The operators of that name have a new stored password (its hash, or '' for
+// the empty one): a remembered login of that name holds it from now on.
+void RememberNewPassword(Database& db, const QString& operatorName, const QString& storedPassword);
+// The staff member staffId is about to be deleted: a remembered login of that
+// name is emptied.
+void ForgetRememberedLoginOf(Database& db, int staffId);
+
 enum class LoginResult { Ok, EmptyName, Refused };
 
 struct LoginRequest {

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <cmath>
+
 namespace {
 
 const char16_t* const kCycleNames[16] = {
@@ -52,4 +54,11 @@ QString NextPayDate(int code, int dayOfMonth, const QDate& base)
         return QString();
     const int day = qMin(dayOfMonth, first.daysInMonth());
     return QStringLiteral("%1-%2-%3").arg(year).arg(month).arg(day);
+}
+
+bool CycleDaysFit(int code, double days)
+{
+    if (!(days >= 0))
+        return false;
+    return code == 0 || (days <= 31 && days == std::floor(days));
 }

@@ -20,6 +20,15 @@ QByteArray DeliveredScript()
     return f.readAll();
 }
 
+const QStringList& KeyedTables()
+{
+    static const QStringList tables{QStringLiteral("aa_company"), QStringLiteral("aa_goods"),     QStringLiteral("aa_goodstype"),
+                                    QStringLiteral("aa_unit"),    QStringLiteral("aa_chargetype"), QStringLiteral("aa_remark"),
+                                    QStringLiteral("aa_stuclass"), QStringLiteral("aa_staff"),     QStringLiteral("ss_sale"),
+                                    QStringLiteral("ss_saledetail"), QStringLiteral("sm_sms"),     QStringLiteral("xt_log")};
+    return tables;
+}
+
 bool CreateDeliveredDatabase(const QString& path, QString* error)
 {
     auto fail = [&](const QString& msg) {

@@ -2,6 +2,7 @@
 // The delivered database and the upgrade steps that the login runs.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class Database;
 
@@ -11,6 +12,10 @@ class Database;
 bool CreateDeliveredDatabase(const QString& path, QString* error = nullptr);
 // The delivered script itself (UTF-8 SQL text).
 QByteArray DeliveredScript();
+
+// The tables whose keys Database::NextTableKey hands out from xt_tablekey
+// (each keyed by its INTEGER PRIMARY KEY).
+const QStringList& KeyedTables();
 
 // Runs the upgrade steps in order; each step is one transaction and is
 // skipped when the schema already has what it adds (read from the schema,

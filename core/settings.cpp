@@ -165,5 +165,6 @@ AccountSettings CurrentAccountSettings()
     s.amountFormula = AmountFormula;
     s.amountDecimals = AmountDecimals;
     s.operatorDefaultPrint = OperatorDefaultPrint;
+    s.operatorName = CurrentOperatorName;
     return s;
 }

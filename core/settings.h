@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QString>
 
+#include <functional>
+
 class Database;
 
 // A whole number as the settings hold it: leading blanks and a sign allowed,
@@ -20,9 +22,11 @@ struct AccountSettingsResult {
     QString balanceText;        // status panel 3 (likewise)
 };
 
-// The account settings that receipt logic needs, as one value: logic takes
-// it as an argument and never reads the program-wide variables, which belong to
-// the GUI thread. CurrentAccountSettings copies them (GUI thread only).
+// The account settings that receipt logic needs, with the operator logged in,
+// as one value: logic takes it as an argument, or asks an AccountSettingsSource
+// for it at the moment of use, and never reads the program-wide variables,
+// which belong to the GUI thread. CurrentAccountSettings copies them (GUI
+// thread only): the one reader, and the source the screens hand to logic.
 struct AccountSettings {
     int entryGridRowCount = 0;      // rows of the entry grid (below 2: 5)
     bool allowNegative = false;     // negative quantities, prices and amounts accepted
@@ -31,8 +35,13 @@ struct AccountSettings {
     QString amountFormula;          // empty: 数量*单价
     int amountDecimals = -1;        // decimals of a computed line amount (-1: the general number text)
     bool operatorDefaultPrint = false;  // the operator's 保存单据后直接打印预览
+    QString operatorName;           // who is logged in
 };
 AccountSettings CurrentAccountSettings();
+// Where an object that lives across uses (the entry page's receipt) asks for
+// the settings each time it needs them, so that a settings save or a change of
+// operator holds from its next use on.
+using AccountSettingsSource = std::function<AccountSettings()>;
 
 // One pass of the loader. Keys whose text is not a whole number load as their
 // fall-back (rowcnt 5, amtpoint -1, jfahead 0, the yes/no keys 0) and the loader

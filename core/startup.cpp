@@ -148,6 +148,7 @@ void WatchTerminationSignals(std::function<void()> handler)
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGHUP, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
 }
 
 bool TerminationRequested() { return g_terminationRequested; }

@@ -27,9 +27,10 @@ bool InstallQtChineseTexts(QCoreApplication* app);
 std::unique_ptr<QLockFile> TakeInstanceLock(const QString& programFolder);
 QString InstanceLockFile(const QString& programFolder);
 
-// Calls handler on the GUI thread when the process receives SIGTERM or SIGHUP
-// (the signal handler itself only writes a byte to a socket the event loop
-// watches). Installed once per process; a later call replaces the handler.
+// Calls handler on the GUI thread when the process receives SIGTERM, SIGHUP or
+// SIGINT (Ctrl+C in the terminal that started it). The signal handler itself
+// only writes a byte to a socket the event loop watches. Installed once per
+// process; a later call replaces the handler.
 void WatchTerminationSignals(std::function<void()> handler);
-// True once SIGTERM or SIGHUP has been handled.
+// True once one of those signals has been handled.
 bool TerminationRequested();

@@ -110,3 +110,16 @@ QString UrlEncodeAnsi(const QString& text)
         return bytes;
     });
 }
+
+bool HasControlCharacter(const QString& text)
+{
+    for (QChar c : text)
+        if (c.category() == QChar::Other_Control)
+            return true;
+    return false;
+}
+
+QString ControlCharacterRefusal(const QString& caption)
+{
+    return caption + QStringLiteral("含有不可见的控制字符，请删除后再保存！");
+}

@@ -4,6 +4,7 @@
 #include "core/errorlog.h"
 #include "core/globals.h"
 #include "core/numtext.h"
+#include "core/textutil.h"
 
 #include <QDate>
 #include <QFile>
@@ -158,6 +159,59 @@ QString AsciiDigits(const QString& text)
     return out;
 }
 
+QString AsciiDigitsAndLetters(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        if ((u >= 0xFF10 && u <= 0xFF19) || (u >= 0xFF21 && u <= 0xFF3A) || (u >= 0xFF41 && u <= 0xFF5A))
+            c = QChar(char16_t(u - 0xFEE0));   // the full-width forms mirror ASCII
+    }
+    return out;
+}
+
+bool IsTextCodeKey(const QString& key)
+{
+    static const QStringList words{QStringLiteral("学号"), QStringLiteral("编号"), QStringLiteral("助记码"), QStringLiteral("电话"),
+                                   QStringLiteral("手机"), QStringLiteral("邮编"), QStringLiteral("QQ"), QStringLiteral("账号"),
+                                   QStringLiteral("卡号")};
+    for (const QString& w : words)
+        if (key.contains(w))
+            return true;
+    return false;
+}
+
+QString ImportCellText(const SheetTable& sheet, int row, int col, const QString& key)
+{
+    if (col < 0 || row < 0 || row >= sheet.rows.size())
+        return QString();
+    if (!IsTextCodeKey(key))
+        return TrimCell(sheet.rows.at(row).value(col));
+    const QString shown = sheet.shownText(row, col);
+    return AsciiDigitsAndLetters(TrimCell(shown.isEmpty() ? sheet.rows.at(row).value(col) : shown));
+}
+
+bool CellHoldsAnything(const SheetTable& sheet, int row, int col)
+{
+    if (col < 0 || row < 0 || row >= sheet.rows.size())
+        return false;
+    return !TrimCell(sheet.rows.at(row).value(col)).isEmpty() || !sheet.formulaWithoutResult(row, col).isEmpty()
+        || !sheet.errorValue(row, col).isEmpty();
+}
+
+QString UnreadableCellText(const SheetTable& sheet, int row, int col, const QString& column, const QString& text)
+{
+    const QString formula = sheet.formulaWithoutResult(row, col);
+    if (!formula.isEmpty())
+        return CellFormulaText(column, formula);
+    const QString error = sheet.errorValue(row, col);
+    if (!error.isEmpty())
+        return CellErrorValueText(column, error);
+    if (HasControlCharacter(text))
+        return CellControlCharacterText(column);
+    return QString();
+}
+
 bool ImportNumber(const QString& text, double* value)
 {
     bool ok = false;
@@ -237,5 +291,28 @@ QString CellNotDateText(const QString& column, const QString& value)
 
 QString CellFormulaText(const QString& column, const QString& formula)
 {
+    if (formula == QLatin1String("="))
+        return QStringLiteral("列【%1】的公式没有计算结果！").arg(column);
     return QStringLiteral("列【%1】的公式“%2”没有计算结果！").arg(column, formula);
+}
+
+QString CellErrorValueText(const QString& column, const QString& error)
+{
+    return QStringLiteral("列【%1】的值“%2”是错误值！").arg(column, error);
+}
+
+QString CellControlCharacterText(const QString& column)
+{
+    return QStringLiteral("列【%1】的值含有不可见的控制字符！").arg(column);
+}
+
+QString CellNotChargeCycleText(const QString& column, const QString& value)
+{
+    return QStringLiteral("列【%1】的值“%2”不是交费方式！").arg(column, value);
+}
+
+QString CellNotCycleDaysText(const QString& column, const QString& value, bool dayOfMonth)
+{
+    return (dayOfMonth ? QStringLiteral("列【%1】的值“%2”不是0至31之间的整数！") : QStringLiteral("列【%1】的值“%2”不能小于0！"))
+        .arg(column, value);
 }

@@ -55,6 +55,25 @@ QString TrimCell(const QString& text);
 // Full-width digits, signs and points as their ASCII forms (a Chinese input
 // method types "３００" and "－５．５"); every other character unchanged.
 QString AsciiDigits(const QString& text);
+// Full-width digits and Latin letters as ASCII ("ＸＭ０１３４" -> "XM0134");
+// every other character unchanged.
+QString AsciiDigitsAndLetters(const QString& text);
+
+// Does the mapping key (with or without its "*") name a code the database keeps
+// as text: a 学号, 编号, 助记码, 电话/手机, 邮编, QQ, 账号 or 卡号?
+bool IsTextCodeKey(const QString& key);
+// A mapped cell as the imports take it for key: trimmed (TrimCell); for a
+// text-code key a number in a zero-padded format as the spreadsheet shows it
+// (000123), and full-width digits and letters as ASCII.
+QString ImportCellText(const SheetTable& sheet, int row, int col, const QString& key);
+// Does the cell hold anything: a text other than blanks, an error value or a
+// formula without a result?
+bool CellHoldsAnything(const SheetTable& sheet, int row, int col);
+// What keeps a mapped cell from being read at all, as the end of its row's
+// result line naming the column: a formula without a result, an error value,
+// or a control character inside its text (as ImportCellText gives it); empty
+// when nothing does.
+QString UnreadableCellText(const SheetTable& sheet, int row, int col, const QString& column, const QString& text);
 // A number as the imports read it: trimmed, full-width digits as ASCII, then a
 // plain decimal number in the C locale ("1,200", "￥50", "30元", "二十" are none).
 bool ImportNumber(const QString& text, double* value);
@@ -71,5 +90,15 @@ QString ImportDateText(const QString& text);
 // column and the cell: 列【单价】的值“1,200.00”不是数字！
 QString CellNotNumberText(const QString& column, const QString& value);
 QString CellNotDateText(const QString& column, const QString& value);
-// 列【金额】的公式“=B2*C2”没有计算结果！
+// 列【金额】的公式“=B2*C2”没有计算结果！ (without the formula when the file's
+// formula cannot be shown: "=" alone)
 QString CellFormulaText(const QString& column, const QString& formula);
+// 列【单价】的值“#DIV/0!”是错误值！
+QString CellErrorValueText(const QString& column, const QString& error);
+// 列【姓名】的值含有不可见的控制字符！
+QString CellControlCharacterText(const QString& column);
+// 列【交费方式】的值“每月”不是交费方式！
+QString CellNotChargeCycleText(const QString& column, const QString& value);
+// Days that do not suit the payment cycle: 列【天数/日期】的值“40”不是0至31之间的整数！
+// for a cycle by the day of the month, 列【天数/日期】的值“-3”不能小于0！ for 固定天数.
+QString CellNotCycleDaysText(const QString& column, const QString& value, bool dayOfMonth);

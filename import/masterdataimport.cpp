@@ -25,6 +25,7 @@ struct Row {
     QString number, studentName, sex, className, contact, phone, address, inDate, nextDate, outDate, remark;
     int cycle = 0;
     double cycleDays = 0;
+    QString cycleDaysColumn, cycleDaysCell;   // where the days came from, for a refusal
 };
 
 // Reads a number cell: an empty cell keeps the default; false when the text is no number.
@@ -64,8 +65,20 @@ QString take(Row& r, ImportKind kind, const QString& key, const QString& column,
     else if (key == QStringLiteral("联系电话")) r.phone = v;
     else if (key == QStringLiteral("地址")) r.address = v;
     else if (key == QStringLiteral("入学日期")) { if (!readDate(v, &r.inDate)) return CellNotDateText(column, v); }
-    else if (key == QStringLiteral("交费方式")) r.cycle = qMax(0, int(ChargeCycleNames().indexOf(v)));
-    else if (key == QStringLiteral("天数/日期")) { if (!readNumber(v, &r.cycleDays)) return CellNotNumberText(column, v); }
+    else if (key == QStringLiteral("交费方式")) {
+        // Empty: the default; any other text must be one of the cycle names.
+        if (!v.isEmpty()) {
+            r.cycle = int(ChargeCycleNames().indexOf(v));
+            if (r.cycle < 0)
+                return CellNotChargeCycleText(column, v);
+        }
+    }
+    else if (key == QStringLiteral("天数/日期")) {
+        if (!readNumber(v, &r.cycleDays))
+            return CellNotNumberText(column, v);
+        r.cycleDaysColumn = column;
+        r.cycleDaysCell = v;
+    }
     else if (key == QStringLiteral("下次交费")) { if (!readDate(v, &r.nextDate)) return CellNotDateText(column, v); }
     else if (key == QStringLiteral("结业日期")) { if (!readDate(v, &r.outDate)) return CellNotDateText(column, v); }
     else if (key == QStringLiteral("备注")) r.remark = v;
@@ -115,7 +128,6 @@ ImportRun ImportMasterDataWorker(Database& db, const SheetTable& sheet, const Im
     for (int i = 0; i < total; ++i) {
         // Result lines name the row as the spreadsheet program shows it.
         const int rowNo = sheet.sheetRowNumber(i);
-        const QStringList& cells = sheet.rows.at(i);
         Row r;
         bool anything = false;
         // A cell that does not convert fails its row: nothing of it is written.
@@ -123,16 +135,18 @@ ImportRun ImportMasterDataWorker(Database& db, const SheetTable& sheet, const Im
         for (int k = 0; k < mapping.size(); ++k) {
             if (columns.at(k) < 0)
                 continue;
-            const QString v = TrimCell(cells.value(columns.at(k)));
-            const QString formula = sheet.formulaWithoutResult(i, columns.at(k));
-            anything = anything || !v.isEmpty() || !formula.isEmpty();
+            anything = anything || CellHoldsAnything(sheet, i, columns.at(k));
             if (!cellError.isEmpty())
                 continue;
-            if (!formula.isEmpty())
-                cellError = CellFormulaText(mapping.at(k).column, formula);
-            else
+            const QString v = ImportCellText(sheet, i, columns.at(k), mapping.at(k).key);
+            cellError = UnreadableCellText(sheet, i, columns.at(k), mapping.at(k).column, v);
+            if (cellError.isEmpty())
                 cellError = take(r, kind, mapping.at(k).key, mapping.at(k).column, v);
         }
+        // The days are checked against the cycle once both cells are read (in
+        // either order), as the student dialog checks them.
+        if (cellError.isEmpty() && !items && !r.cycleDaysCell.isEmpty() && !CycleDaysFit(r.cycle, r.cycleDays))
+            cellError = CellNotCycleDaysText(r.cycleDaysColumn, r.cycleDaysCell, r.cycle != 0);
         // A row without a single value creates no nameless record.
         if (!anything) {
             if (progress)

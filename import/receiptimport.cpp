@@ -59,17 +59,26 @@ void studentStep(Database& db, const ImportedReceipt& r)
 
 }  // namespace
 
-QString ResolveImportedFeeItem(Database& db, const QString& name, const QString& spec, const QString& unit, double price)
+QString ResolveImportedFeeItem(Database& db, const QString& name, const QString& spec, const QString& unit, double price,
+                               ImportBatch* batch)
 {
+    const QString known = QStringLiteral("aa_goods\n") + name;
+    if (batch && !batch->known(known).isEmpty())
+        return batch->known(known);
+    QString code;
     const QVariant found = ImportScalar(db, QStringLiteral("select tablecode from aa_goods where name=? order by goodsid limit 1"), {nn(name)});
-    if (found.isValid())
-        return found.toString();
-    RecordUnit t(db);
-    const int key = db.NextTableKey(QStringLiteral("aa_goods"));
-    const QString code = NextNumber(db, NumberingRule::FeeItems);
-    ImportExec(db, QStringLiteral("insert into aa_goods(tablecode,name,namecode,goodsmodal,unit_name,price,goodsid)values(?,?,?,?,?,?,?)"),
-            {code, nn(name), MakeNameCode(name), nn(spec), nn(unit), price, key});
-    t.commit();
+    if (found.isValid()) {
+        code = found.toString();
+    } else {
+        RecordUnit t(db);
+        const int key = db.NextTableKey(QStringLiteral("aa_goods"));
+        code = NextNumber(db, NumberingRule::FeeItems);
+        ImportExec(db, QStringLiteral("insert into aa_goods(tablecode,name,namecode,goodsmodal,unit_name,price,goodsid)values(?,?,?,?,?,?,?)"),
+                   {code, nn(name), MakeNameCode(name), nn(spec), nn(unit), price, key});
+        t.commit();
+    }
+    if (batch)
+        batch->remember(known, code);
     return code;
 }
 
@@ -87,7 +96,6 @@ ImportedLine ImportedItemLine(const QString& name, double amount, int amountDeci
 bool WriteImportedReceipt(Database& db, ImportedReceipt& r, const QString& operatorName, QString* why, ImportBatch* batch)
 {
     const QString typedCode = r.receiptNumber;
-    const QList<ImportedLine> readLines = r.lines;
     try {
         RecordUnit t(db);
         if (r.receiptNumber.isEmpty()) {
@@ -96,19 +104,6 @@ bool WriteImportedReceipt(Database& db, ImportedReceipt& r, const QString& opera
             if (why)
                 *why = QStringLiteral("单据编号【%1】已存在！").arg(r.receiptNumber);
             throw DbError(QStringLiteral("单据编号已存在：%1").arg(r.receiptNumber));
-        }
-        // The lines' fee items, found or created inside the receipt's
-        // transaction: a receipt that is not written creates none.
-        for (ImportedLine& l : r.lines) {
-            if (!l.code.isEmpty())
-                continue;
-            const QString key = QStringLiteral("aa_goods\n") + l.name;
-            l.code = batch ? batch->known(key) : QString();
-            if (l.code.isEmpty()) {
-                l.code = ResolveImportedFeeItem(db, l.name, l.spec, l.unit, l.price);
-                if (batch)
-                    batch->remember(key, l.code);
-            }
         }
         const int receiptId = db.NextTableKey(QStringLiteral("ss_sale"));
         WriteOpLog(db, operatorName, OpLog::NewReceipt(), r.receiptNumber, receiptId, OpLog::Receipt);
@@ -143,7 +138,6 @@ bool WriteImportedReceipt(Database& db, ImportedReceipt& r, const QString& opera
         LogCaughtError(e);
     }
     r.receiptNumber = typedCode;
-    r.lines = readLines;
     return false;
 }
 
@@ -207,6 +201,12 @@ bool takeHeader(ImportedReceipt& r, const QString& key, const QString& column, c
     return true;
 }
 
+// The start of the result line of a receipt rejected for a cell of a row.
+QString receiptCellFailed(int counter, int sheetRow)
+{
+    return QStringLiteral("导入失败！第【%1】笔收据！行(%2)").arg(counter).arg(sheetRow);
+}
+
 // Reads a number cell: an empty cell keeps the default; else the end of the
 // result line when the text is no number.
 void readNumber(const QString& column, const QString& v, double* out, QString* error)
@@ -252,12 +252,10 @@ ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const Impo
     const int total = int(sheet.rows.size());
     try {
         for (int i = 0; i < total; ++i) {
-            const QStringList& cells = sheet.rows.at(i);
             batch.open();
             bool anything = false;
             for (int k = 0; k < mapping.size(); ++k)
-                anything = anything || !TrimCell(cellOf(cells, k)).isEmpty()
-                    || (columns.at(k) >= 0 && !sheet.formulaWithoutResult(i, columns.at(k)).isEmpty());
+                anything = anything || CellHoldsAnything(sheet, i, columns.at(k));
             if (!anything) {
                 // A wholly empty row creates nothing: outside a receipt it is
                 // passed over, inside one it uses up one of the counted rows.
@@ -272,58 +270,66 @@ ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const Impo
                 continue;
             }
 
+            // The first cell of this row that does not convert: its receipt is not written.
+            QString cellError;
             QString rowError;
             bool firstRow = false;
             if (remaining == 0) {
                 firstRow = true;
                 ++counter;
+                // The count and the mode are read as they stand; a cell that
+                // cannot be read at all is refused like any other.
+                auto unreadable = [&](int k) {
+                    return columns.at(k) < 0 ? QString()
+                                             : UnreadableCellText(sheet, i, columns.at(k), mapping.at(k).column,
+                                                                  TrimCell(cellOf(sheet.rows.at(i), k)));
+                };
+                const QString countProblem = lineRows ? unreadable(0) : QString();
                 int count = 0;
-                const bool whole = ParseWholeNumber(cellOf(cells, 0), &count);
-                if (lineRows && (!whole || count < 1)) {
-                    open.error = rowError = countFailed;
+                const bool whole = ParseWholeNumber(cellOf(sheet.rows.at(i), 0), &count);
+                if (lineRows && (!countProblem.isEmpty() || !whole || count < 1)) {
+                    open.error = rowError = countProblem.isEmpty() ? countFailed : receiptCellFailed(counter, sheet.sheetRowNumber(i)) + countProblem;
                     remaining = 1;
                 } else {
                     remaining = lineRows ? count : 1;
                 }
+                cellError = unreadable(1);
                 int mode = 0;
-                open.receipt.mode = ParseWholeNumber(cellOf(cells, 1), &mode) && mode != 0 ? 1 : 0;
+                open.receipt.mode = ParseWholeNumber(cellOf(sheet.rows.at(i), 1), &mode) && mode != 0 ? 1 : 0;
             }
 
-            // The first cell of this row that does not convert: its receipt is not written.
-            QString cellError;
             ImportedLine line;
             QString itemNames[8];
             double itemAmounts[8] = {};
-            for (int k = 0; k < mapping.size(); ++k) {
+            for (int k = 2; k < mapping.size(); ++k) {
                 if (columns.at(k) < 0)
                     continue;
                 const QString& key = mapping.at(k).key;
                 const QString& column = mapping.at(k).column;
-                const QString v = TrimCell(cells.value(columns.at(k)));
-                QString error;
                 const bool header = takesHeader(key);
                 if (header && lineRows && !firstRow)
                     continue;   // line rows take the header from a receipt's first row only
-                const QString formula = sheet.formulaWithoutResult(i, columns.at(k));
-                if (!formula.isEmpty() && k > 1) {
-                    error = CellFormulaText(column, formula);
-                } else if (header) {
-                    takeHeader(open.receipt, key, column, v, operatorName, &error);
-                } else if (lineRows) {
-                    if (key == QStringLiteral("*名称")) line.name = v;
-                    else if (key == QStringLiteral("规格")) line.spec = v;
-                    else if (key == QStringLiteral("单位")) line.unit = v;
-                    else if (key == QStringLiteral("数量")) readNumber(column, v, &line.qty, &error);
-                    else if (key == QStringLiteral("单价")) readNumber(column, v, &line.price, &error);
-                    else if (key == QStringLiteral("金额")) readNumber(column, v, &line.amt, &error);
-                    else if (key == QStringLiteral("明细备注")) line.remark = v;
-                } else {
-                    const QString bare = key.startsWith(QLatin1Char('*')) ? key.mid(1) : key;
-                    if (bare.size() == 3 && bare.startsWith(QStringLiteral("项目")) && bare.at(2) >= QLatin1Char('1')
-                        && bare.at(2) <= QLatin1Char('8')) {
-                        const int n = bare.at(2).unicode() - '1';
-                        itemNames[n] = column;
-                        readNumber(column, v, &itemAmounts[n], &error);
+                const QString v = ImportCellText(sheet, i, columns.at(k), key);
+                QString error = UnreadableCellText(sheet, i, columns.at(k), column, v);
+                if (error.isEmpty()) {
+                    if (header) {
+                        takeHeader(open.receipt, key, column, v, operatorName, &error);
+                    } else if (lineRows) {
+                        if (key == QStringLiteral("*名称")) line.name = v;
+                        else if (key == QStringLiteral("规格")) line.spec = v;
+                        else if (key == QStringLiteral("单位")) line.unit = v;
+                        else if (key == QStringLiteral("数量")) readNumber(column, v, &line.qty, &error);
+                        else if (key == QStringLiteral("单价")) readNumber(column, v, &line.price, &error);
+                        else if (key == QStringLiteral("金额")) readNumber(column, v, &line.amt, &error);
+                        else if (key == QStringLiteral("明细备注")) line.remark = v;
+                    } else {
+                        const QString bare = key.startsWith(QLatin1Char('*')) ? key.mid(1) : key;
+                        if (bare.size() == 3 && bare.startsWith(QStringLiteral("项目")) && bare.at(2) >= QLatin1Char('1')
+                            && bare.at(2) <= QLatin1Char('8')) {
+                            const int n = bare.at(2).unicode() - '1';
+                            itemNames[n] = column;
+                            readNumber(column, v, &itemAmounts[n], &error);
+                        }
                     }
                 }
                 if (cellError.isEmpty() && !error.isEmpty())
@@ -331,6 +337,9 @@ ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const Impo
             }
             --remaining;
 
+            // A row read whole finds or creates the fee items of its lines now,
+            // whatever becomes of its receipt; a row with a cell that does not
+            // convert creates nothing.
             if (lineRows) {
                 if (line.amt == 0)
                     line.amt = line.qty * line.price;
@@ -338,6 +347,7 @@ ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const Impo
                     line.price = line.amt;
                 if (cellError.isEmpty()) {
                     line.amt = roundedAmount(line.amt, amountDecimals);
+                    line.code = ResolveImportedFeeItem(db, line.name, line.spec, line.unit, line.price, &batch);
                     open.receipt.total += line.amt;
                     open.receipt.lines << line;
                 }
@@ -349,7 +359,8 @@ ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const Impo
                 for (int n = 0; n < 8; ++n) {
                     if (itemNames[n].isEmpty() || itemAmounts[n] == 0)
                         continue;
-                    const ImportedLine l = ImportedItemLine(itemNames[n], itemAmounts[n], amountDecimals);
+                    ImportedLine l = ImportedItemLine(itemNames[n], itemAmounts[n], amountDecimals);
+                    l.code = ResolveImportedFeeItem(db, l.name, QString(), QString(), l.price, &batch);
                     open.receipt.total += l.amt;
                     open.receipt.lines << l;
                 }
@@ -357,7 +368,7 @@ ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const Impo
             // A cell that does not convert rejects the whole receipt, with a
             // line naming the row, the column and the cell (one per receipt).
             if (!cellError.isEmpty() && open.error.isEmpty())
-                open.error = rowError = QStringLiteral("导入失败！第【%1】笔收据！行(%2)").arg(counter).arg(sheet.sheetRowNumber(i)) + cellError;
+                open.error = rowError = receiptCellFailed(counter, sheet.sheetRowNumber(i)) + cellError;
 
             if (remaining == 0) {
                 const QString failed = finishReceipt();

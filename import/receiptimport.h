@@ -4,10 +4,11 @@
 // one row per receipt with up to eight fee items in columns), each receipt
 // written in one transaction as the entry screen stores a new one.
 //
-// A receipt's fee items are found or created when the receipt is written, in
-// its transaction: a receipt that is rejected or fails creates none. A cell
-// that does not convert (a number, a date, a formula without a result)
-// rejects its whole receipt with a line naming the row, column and cell.
+// A line's fee item is found or created while its row is read, outside the
+// receipt's transaction: it stays also when its receipt is then rejected or
+// fails. A cell that does not convert (a number, a date, a formula without a
+// result, an error value, a name not in its list) rejects its whole receipt
+// with a line naming the row, column and cell; its own row creates nothing.
 #include "import/importmapping.h"
 
 #include <QDate>
@@ -32,20 +33,22 @@ struct ImportedReceipt {
 };
 
 // The code of the fee item named `name` (the first one stored under that name),
-// or of a new one created with the next code of numbering rule 1, committed at
-// once. Throws DbError.
-QString ResolveImportedFeeItem(Database& db, const QString& name, const QString& spec, const QString& unit, double price);
-// One item of a receipt with item columns: the amount rounded to amountDecimals (the setting), quantity 1;
-// its fee item (code empty) is resolved with that price when the receipt is
-// written. Throws DbError when the amount cannot be rounded.
+// or of a new one created with the next code of the fee items' numbering as a record
+// of its own (in a run, a savepoint of its batch). With a batch, a name the
+// run has already met is not looked up again. Throws DbError.
+QString ResolveImportedFeeItem(Database& db, const QString& name, const QString& spec, const QString& unit, double price,
+                               ImportBatch* batch = nullptr);
+// One item of a receipt with item columns: the amount rounded to
+// amountDecimals (the setting), quantity 1, no fee item yet (it is resolved
+// with that price). Throws DbError when the amount cannot be rounded.
 ImportedLine ImportedItemLine(const QString& name, double amount, int amountDecimals);
 
 // Writes one receipt with its log row, student (created, or its payment dates
-// moved on), the fee items of lines without a code, lines and class, in one
+// moved on), lines (each with its fee item's code) and class, in one
 // transaction. A receipt number already stored fails the receipt (*why then
 // says so). True when committed; false after a whole rollback. An empty number
 // is filled with the one drawn. The log row names operatorName. With a batch,
-// fee items and classes the run has already met are not looked up again.
+// classes the run has already met are not looked up again.
 bool WriteImportedReceipt(Database& db, ImportedReceipt& receipt, const QString& operatorName, QString* why = nullptr,
                           ImportBatch* batch = nullptr);
 

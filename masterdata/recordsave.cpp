@@ -2,6 +2,19 @@
 
 #include "core/errorlog.h"
 #include "core/numbering.h"
+#include "core/textutil.h"
+
+QString RefuseControlCharacters(const QList<SavedText>& texts, int* which)
+{
+    for (int i = 0; i < texts.size(); ++i) {
+        if (HasControlCharacter(texts.at(i).text)) {
+            if (which)
+                *which = i;
+            return ControlCharacterRefusal(texts.at(i).caption);
+        }
+    }
+    return QString();
+}
 
 void ChangedColumns::text(bool changed, const char* column, const QString& value)
 {

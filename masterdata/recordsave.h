@@ -5,6 +5,7 @@
 //  * the set clause of an update holds only the changed columns;
 //  * the answer of a save: ok, or a refusal with the field to focus;
 //  * an edited record keeps a code, and every record has a name;
+//  * no text a record writes holds a control character;
 //  * an update writes only when something changed and refuses a new code
 //    that another record has;
 //  * a new record takes the typed code or the next one of its numbering, and
@@ -24,6 +25,19 @@
 // A text as a bound value: an empty text is '', never NULL (as a quoted
 // literal was), so that it compares equal to a stored empty text.
 inline QString BoundText(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
+
+// A text a save writes, with the caption of its field as the dialog labels it
+// (without the "："), for the refusal that names the field.
+struct SavedText {
+    QString caption;
+    QString text;
+};
+// The refusal of a save one of whose texts holds a control character (NUL, a
+// tab, a line break, ...: no master record has a field of several lines),
+// naming the first such field ("姓名含有不可见的控制字符，请删除后再保存！");
+// empty when every text is clean. *which receives that field's index. Such a
+// text looks like another on screen, and no search would find it again.
+QString RefuseControlCharacters(const QList<SavedText>& texts, int* which = nullptr);
 
 // The set clause of an update: column=? for each changed column, by commas,
 // and the values those placeholders stand for, in order.
@@ -86,6 +100,27 @@ struct RecordSaveAnswer {
             return false;
         }
         return true;
+    }
+
+    // A text the record writes, with the field a refusal focuses.
+    struct FieldText {
+        Field field;
+        QString caption;
+        QString text;
+    };
+    // Are the record's texts free of control characters? False, refused
+    // naming the first field that is not (see RefuseControlCharacters).
+    bool textsClean(const QList<FieldText>& texts)
+    {
+        QList<SavedText> saved;
+        for (const FieldText& t : texts)
+            saved.append({t.caption, t.text});
+        int which = -1;
+        const QString refusal = RefuseControlCharacters(saved, &which);
+        if (refusal.isEmpty())
+            return true;
+        refuse(refusal, texts.at(which).field);
+        return false;
     }
 
     // Writes an edited record's changed columns (set) into the rows of table

@@ -2,6 +2,8 @@
 
 #include "core/database.h"
 #include "core/errorlog.h"
+#include "core/login.h"
+#include "core/password.h"
 #include "core/settings.h"
 
 #include <QSqlQuery>
@@ -71,15 +73,12 @@ QString DeleteRefusal(Database& db, int staffId, const QString& type)
 
 bool Delete(Database& db, int staffId)
 {
-    try {
-        Transaction t(db);
-        db.exec(QStringLiteral("delete from aa_staff where staffid=") + QString::number(staffId));
-        t.commit();
-        return true;
-    } catch (const DbError& e) {
-        LogCaughtError(e);
-        return false;
-    }
+    // The row holds the operator's password hash, and the remembered login may
+    // hold it too: neither stays behind in the file.
+    return WritePasswordRows(db, [&] {
+        ForgetRememberedLoginOf(db, staffId);
+        db.exec(QStringLiteral("delete from aa_staff where staffid=?"), {staffId});
+    });
 }
 
 Member FromRow(const QStringList& cells)
@@ -126,6 +125,11 @@ SaveResult Save(Database& db, EditMode mode, const Member& loaded, const Member&
     SaveResult r;
     const QString code = now.code.trimmed();
     if (!r.codeAndNameGiven(mode, code, now.name, QStringLiteral("编号不能为空！")))
+        return r;
+    if (!r.textsClean({{FieldCode, QStringLiteral("编号"), code},
+                       {FieldName, QStringLiteral("姓名"), now.name},
+                       {FieldNameCode, QStringLiteral("助记码"), now.nameCode},
+                       {FieldType, QStringLiteral("类型"), now.type}}))
         return r;
     try {
         if (mode == EditMode::Change) {

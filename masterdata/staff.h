@@ -46,7 +46,7 @@ QStringList ToRow(const Member& m, int staffId);
 bool Differs(const Member& loaded, const Member& now);
 ChangedColumns ChangedSet(const Member& loaded, const Member& now);
 
-enum Field { FieldNone, FieldCode, FieldName, FieldType };
+enum Field { FieldNone, FieldCode, FieldName, FieldType, FieldNameCode };
 struct SaveResult : RecordSaveAnswer<SaveResult, Field> {
     int staffId = 0;
 };

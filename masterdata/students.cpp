@@ -244,9 +244,7 @@ bool CycleDaysValid(int chargeType, const QString& typed, double* value)
 {
     bool ok = false;
     const double v = ParseNumber(typed, &ok);
-    if (!ok || v < 0)
-        return false;
-    if (chargeType != 0 && (v > 31 || v != std::floor(v)))
+    if (!ok || !CycleDaysFit(chargeType, v))
         return false;
     if (value)
         *value = v;
@@ -309,6 +307,16 @@ SaveResult Save(Database& db, EditMode mode, const Student& loaded, const Studen
     SaveResult r;
     const QString code = now.code.trimmed();
     if (!r.codeAndNameGiven(mode, code, now.name, QStringLiteral("学号不能为空！")))
+        return r;
+    if (!r.textsClean({{FieldCode, QStringLiteral("学号"), code},
+                       {FieldName, QStringLiteral("姓名"), now.name},
+                       {FieldNameCode, QStringLiteral("助记码"), now.nameCode},
+                       {FieldSex, QStringLiteral("性别"), now.sex},
+                       {FieldClass, QStringLiteral("班级"), now.className},
+                       {FieldLinkman, QStringLiteral("联系人"), now.linkman},
+                       {FieldPhone, QStringLiteral("联系电话"), now.phone},
+                       {FieldAddress, QStringLiteral("地址"), now.adr},
+                       {FieldRemark, QStringLiteral("备注"), now.remark}}))
         return r;
     // The days are checked again here: the field may not have been left before
     // the save (a button's accelerator), and a text that is no number never

@@ -122,7 +122,19 @@ bool Differs(const Student& loaded, const Student& now);
 // The set clause of the changed fields only (empty when nothing changed).
 ChangedColumns ChangedSet(const Student& loaded, const Student& now);
 
-enum Field { FieldNone, FieldCode, FieldName, FieldCycleDays };
+enum Field {
+    FieldNone,
+    FieldCode,
+    FieldName,
+    FieldCycleDays,
+    FieldNameCode,
+    FieldSex,
+    FieldClass,
+    FieldLinkman,
+    FieldPhone,
+    FieldAddress,
+    FieldRemark
+};
 struct SaveResult : RecordSaveAnswer<SaveResult, Field> {
     int studentId = 0;          // the saved student
 };

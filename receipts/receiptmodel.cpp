@@ -150,7 +150,7 @@ void EntryGrid::clearRow(int row)
 
 QString EntryGrid::defaultQty() const
 {
-    return formulaOrDefault(amountFormula).contains(kQty) ? QStringLiteral("1") : QStringLiteral("0");
+    return formulaOrDefault(m_settings().amountFormula).contains(kQty) ? QStringLiteral("1") : QStringLiteral("0");
 }
 
 QString EntryGrid::safeNumber(const QString& text)
@@ -167,13 +167,14 @@ void EntryGrid::recalcRowAmount(int col, int row)
     if (!cellBy(kCode, row).isEmpty()) {
         const int qc = columnByCaption(kQty), pc = columnByCaption(kPrice), ac = columnByCaption(kAmt);
         if (col >= 0 && (col == qc || col == pc || col == ac)) {
-            QString f = formulaOrDefault(amountFormula);
+            const AccountSettings settings = m_settings();
+            QString f = formulaOrDefault(settings.amountFormula);
             f.replace(kQty, safeNumber(cell(qc, row)));
             f.replace(kPrice, safeNumber(cell(pc, row)));
             bool ok = false;
             const double v = ParseNumber(EvalFormula(f), &ok);
             if (ok)
-                setCell(ac, row, FormatAmount(ParseNumber(FormatNumber(v)), amountDecimals));
+                setCell(ac, row, FormatAmount(ParseNumber(FormatNumber(v)), settings.amountDecimals));
         }
     }
     sumAmounts();
@@ -206,18 +207,9 @@ void EntryGrid::fillRowFromFeeItem(int row, const QSqlRecord& feeItem)
 
 // ------------------------------------------------------------ ReceiptEntry
 
-ReceiptEntry::ReceiptEntry(Database& db, EntryLayout layout, const AccountSettings& settings, const QString& operatorName)
-    : m_db(db), m_layout(layout), m_settings(settings), m_operatorName(operatorName)
+ReceiptEntry::ReceiptEntry(Database& db, EntryLayout layout, AccountSettingsSource settings)
+    : grid(settings), m_db(db), m_layout(layout), m_settings(std::move(settings))
 {
-    grid.amountFormula = settings.amountFormula;
-    grid.amountDecimals = settings.amountDecimals;
-}
-
-void ReceiptEntry::setOperatorAndSettings(const AccountSettings& settings, const QString& operatorName)
-{
-    m_settings = settings;
-    m_operatorName = operatorName;
-    OperatorIsPayee = lists.payee.contains(m_operatorName);
 }
 
 QString ReceiptEntry::MissingReceiptMessage()
@@ -227,13 +219,11 @@ QString ReceiptEntry::MissingReceiptMessage()
 
 void ReceiptEntry::FillCombos()
 {
-    OperatorIsPayee = false;
     lists = PickLists();
     lists.classes = readNames(m_db, QStringLiteral("select name from aa_stuclass where 1=1 order by name asc"));
     lists.supervisor = readNames(m_db, QStringLiteral("select name from aa_staff where 1=1 and type like '%主管%' order by name asc"));
     lists.accountant = readNames(m_db, QStringLiteral("select name from aa_staff where 1=1 and type like '%会计%' order by name asc"));
     lists.payee = readNames(m_db, QStringLiteral("select name from aa_staff where 1=1 and type like '%收款人%' order by name asc"));
-    OperatorIsPayee = lists.payee.contains(m_operatorName);
     lists.paymentMethod = readNames(m_db, QStringLiteral("select name from aa_chargetype where 1=1 order by name asc"));
     if (m_layout == EntryLayout::Grid)
         lists.units = readNames(m_db, QStringLiteral("select name from aa_unit where 1=1 order by name asc"));
@@ -260,10 +250,11 @@ void ReceiptEntry::resetHeader()
         header.receiptNumber.clear();   // the save draws the number when the box is empty
     }
     drawnReceiptNumber = header.receiptNumber;
-    header.opName = m_operatorName;
+    const QString currentOperator = operatorName();
+    header.opName = currentOperator;
     header.supervisor = OnlyEntry(lists.supervisor);
     header.accountant = OnlyEntry(lists.accountant);
-    header.payee = OperatorIsPayee ? m_operatorName : lists.payee.value(0);
+    header.payee = lists.payee.contains(currentOperator) ? currentOperator : lists.payee.value(0);
     header.paymentMethod = OnlyEntry(lists.paymentMethod);
     header.total = QStringLiteral("0");
     header.capital = AmountToChinese(0);
@@ -311,9 +302,9 @@ void ReceiptEntry::loadGridLines(int receiptId)
 
 bool ReceiptEntry::ResetOrLoadReceipt()
 {
+    const AccountSettings current = settings();
     if (m_layout == EntryLayout::Grid) {
-        grid.amountFormula = m_settings.amountFormula;
-        grid.build(m_db, gridRows(m_settings));
+        grid.build(m_db, gridRows(current));
         CurrentRow = 1;
         CurrentCol = 1;
     }
@@ -324,7 +315,7 @@ bool ReceiptEntry::ResetOrLoadReceipt()
         SavedReceiptNumber.clear();
         resetHeader();
         SaveEnabled = true;
-        DefaultPrint = m_settings.operatorDefaultPrint;
+        DefaultPrint = current.operatorDefaultPrint;
         return true;
     }
     // Edit mode: load the stored receipt.
@@ -412,7 +403,7 @@ QSqlRecord ReceiptEntry::StudentById(int studentId)
 void ReceiptEntry::preloadFixedItems()
 {
     if (m_layout == EntryLayout::Grid) {
-        if (m_settings.receiptSampleMode)
+        if (settings().receiptSampleMode)
             return;
         QSqlQuery q = m_db.select(QStringLiteral("select * from aa_goods where fixflag<>0 order by tablecode limit ?"),
                                   {grid.rowCount() - 1});

@@ -54,10 +54,10 @@ struct ReceiptHeader {
 class EntryGrid {
 public:
     static constexpr int ColCount = 9;
-    // The line-amount formula over 数量 and 单价 (the setting; empty: 数量*单价).
-    QString amountFormula;
-    // The decimals a computed line amount is rounded to (the setting; -1: none).
-    int amountDecimals = -1;
+    // The line-amount formula over 数量 and 单价 (empty: 数量*单价) and the
+    // decimals a computed amount is rounded to (-1: none) are the settings'
+    // (amountFormula, amountDecimals), asked of settings at every computation.
+    explicit EntryGrid(AccountSettingsSource settings) : m_settings(std::move(settings)) {}
 
     // Lays the grid out from the g_config rows of "单据录入明细" with rowCount rows
     // (row 0 holds the captions). Every data cell is emptied.
@@ -96,6 +96,7 @@ public:
     void fillRowFromFeeItem(int row, const QSqlRecord& feeItem);
 
 private:
+    AccountSettingsSource m_settings;
     QVector<QStringList> m_cells;   // [row][col]
     QStringList m_captions;
     QStringList m_defaults;
@@ -116,26 +117,22 @@ bool ReceiptNumberTaken(Database& db, const QString& receiptNumber);
 // One receipt being entered or changed.
 class ReceiptEntry {
 public:
-    // The settings and the operator's name are the caller's: the entry reads no
-    // program-wide value (the screens pass CurrentAccountSettings() and the
-    // logged-in operator).
-    ReceiptEntry(Database& db, EntryLayout layout, const AccountSettings& settings, const QString& operatorName);
-    // The operator and the settings the next reset, copy, pick-list fill and save
-    // run under. An entry that lives on screen for the whole run is handed the
-    // current ones before each, so that a change of operator or a settings save
-    // made meanwhile counts. The grid's amount formula follows at the next reset.
-    void setOperatorAndSettings(const AccountSettings& settings, const QString& operatorName);
+    // The settings and the operator are asked of settings each time they are
+    // used (the screens pass CurrentAccountSettings): the entry reads no
+    // program-wide value and keeps no copy, so that on an entry page open for
+    // the whole run a settings save or a change of operator holds from the next
+    // keystroke, pick, reset or save on.
+    ReceiptEntry(Database& db, EntryLayout layout, AccountSettingsSource settings);
 
     Database& db() { return m_db; }
     EntryLayout layout() const { return m_layout; }
-    const AccountSettings& settings() const { return m_settings; }
-    const QString& operatorName() const { return m_operatorName; }
+    AccountSettings settings() const { return m_settings(); }
+    QString operatorName() const { return m_settings().operatorName; }
 
     EditMode editMode = EditMode::New;   // a new receipt or a change of a stored one
     int ReceiptId = 0;
     int Saved = 0;
     QString SavedReceiptNumber;
-    bool OperatorIsPayee = false;
     bool DefaultPrint = false; // 保存单据后直接打印预览
     bool SaveEnabled = true;   // the save button (new mode: enabled while unsaved)
 
@@ -196,8 +193,7 @@ private:
 
     Database& m_db;
     EntryLayout m_layout;
-    AccountSettings m_settings;
-    QString m_operatorName;
+    AccountSettingsSource m_settings;
 };
 
 // Chooses the default selection of a staff or payment list: the only entry, or nothing.

@@ -9,6 +9,7 @@
 #include "core/oplog.h"
 #include "core/paycycle.h"
 #include "core/pinyin.h"
+#include "core/textutil.h"
 #include "receipts/receiptmodel.h"
 #include "sms/smsqueue.h"
 
@@ -199,6 +200,23 @@ ValidationIssue ValidateReceipt(const ReceiptEntry& e)
         issue.focus = ValidationIssue::Student;
         return issue;
     }
+    // No stored text may hold a control character: it would look like
+    // another text on screen, and no search would find it again.
+    const bool grid = e.layout() == EntryLayout::Grid;
+    const QList<QPair<QString, QString>> texts{
+        {QStringLiteral("单据编号"), h.receiptNumber}, {grid ? QStringLiteral("学员姓名") : QStringLiteral("交款单位"), h.studentName},
+        {QStringLiteral("性别"), h.sex},               {QStringLiteral("学员班级"), h.className},
+        {QStringLiteral("联系人"), h.linkman},         {QStringLiteral("联系电话"), h.phone},
+        {QStringLiteral("地址"), h.adr},               {QStringLiteral("开单人"), h.opName},
+        {QStringLiteral("主管"), h.supervisor},        {QStringLiteral("会计"), h.accountant},
+        {QStringLiteral("收款人"), h.payee},           {QStringLiteral("收款方式"), h.paymentMethod},
+        {QStringLiteral("备注"), h.remark},            {QStringLiteral("收费项目"), grid ? QString() : e.feeItemName}};
+    for (const auto& t : texts) {
+        if (HasControlCharacter(t.second)) {
+            issue.message = ControlCharacterRefusal(t.first);
+            return issue;
+        }
+    }
     if (e.layout() == EntryLayout::OneItem) {
         if (e.feeItemName.isEmpty()) {
             issue.message = QStringLiteral("收费项目不能为空！");
@@ -207,6 +225,7 @@ ValidationIssue ValidateReceipt(const ReceiptEntry& e)
         return issue;
     }
     const EntryGrid& g = e.grid;
+    const bool allowNegative = e.settings().allowNegative;
     bool anyLine = false;
     for (int r = 1; r < g.rowCount(); ++r) {
         if (!g.isLine(r))
@@ -222,9 +241,12 @@ ValidationIssue ValidateReceipt(const ReceiptEntry& e)
         for (const QString& c : {kQty, kPrice, kAmt})
             if (g.cellBy(c, r).isEmpty())
                 return fail(g.columnByCaption(c), QStringLiteral("不能为空！"));
+        for (const QString& c : {kCode, kName, kSpec, kUnit, kRemark})
+            if (HasControlCharacter(g.cellBy(c, r)))
+                return fail(g.columnByCaption(c), ControlCharacterRefusal(QString()));   // the caption comes first
         for (const QString& c : {kQty, kPrice, kAmt}) {
             int col = -1;
-            const QString ending = numberIssue(g, c, r, e.settings().allowNegative, &col);
+            const QString ending = numberIssue(g, c, r, allowNegative, &col);
             if (!ending.isEmpty())
                 return fail(col, ending);
         }
@@ -352,12 +374,13 @@ QString numberForNewReceipt(Database& db, const ReceiptEntry& e, const QString& 
 void insertHeader(Database& db, ReceiptEntry& e, int receiptId, const QString& number, const ReceiptAmounts& a)
 {
     const ReceiptHeader& h = e.header;
-    WriteOpLog(db, e.operatorName(), QStringLiteral("【新增】单据"), number, receiptId, 1);
+    const QString operatorName = e.operatorName();
+    WriteOpLog(db, operatorName, QStringLiteral("【新增】单据"), number, receiptId, 1);
 
     QStringList cols{QStringLiteral("saleid"), QStringLiteral("billtype"), QStringLiteral("billdate"),
                      QStringLiteral("billcode"), QStringLiteral("opname")};
     QVariantList vals{receiptId, e.layout() == EntryLayout::Grid ? 0 : 1, DateText(h.receiptDate), number,
-                      e.operatorName()};
+                      operatorName};
     auto add = [&](const char* col, const QString& v) {
         cols << QLatin1String(col);
         vals << v;

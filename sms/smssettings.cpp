@@ -2,7 +2,6 @@
 
 #include "core/database.h"
 #include "core/errorlog.h"
-#include "core/globals.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -22,6 +21,18 @@ int wholeNumber(const QVariant& v, int fallback)
     return ok ? n : fallback;
 }
 
+int gatewayKindIn(const QSettings& ini) { return wholeNumber(ini.value(QStringLiteral("Other/SM_WebType")), 0); }
+
+SmsGatewayAddress gatewayAddressIn(const QSettings& ini, int kind)
+{
+    SmsGatewayAddress a;
+    const QString prefix = QStringLiteral("Other/SM_Gateway%1").arg(kind == 0 ? 1 : 2);
+    a.host = ini.value(prefix + QStringLiteral("Host")).toString().trimmed();
+    const int port = wholeNumber(ini.value(prefix + QStringLiteral("Port")), 80);
+    a.port = port > 0 && port < 65536 ? port : 80;
+    return a;
+}
+
 const char* const kTemplateColumns[6] = {"templet1", "templet2", "templet3", "templet4", "templet5", "templet6"};
 
 }   // namespace
@@ -32,27 +43,6 @@ bool SmsSendWindowOpen(int gatewayKind, const QDateTime& now)
         return true;
     const QTime t = now.time();
     return t >= QTime(8, 0, 0) && t <= QTime(20, 0, 0);
-}
-
-int ReadGatewayKind(const QString& appPath)
-{
-    if (!QFile::exists(iniFile(appPath)))
-        return 0;
-    QSettings ini(iniFile(appPath), QSettings::IniFormat);
-    return wholeNumber(ini.value(QStringLiteral("Other/SM_WebType")), 0);
-}
-
-SmsGatewayAddress ReadGatewayAddress(const QString& appPath, int kind)
-{
-    SmsGatewayAddress a;
-    if (!QFile::exists(iniFile(appPath)))
-        return a;
-    QSettings ini(iniFile(appPath), QSettings::IniFormat);
-    const QString prefix = QStringLiteral("Other/SM_Gateway%1").arg(kind == 0 ? 1 : 2);
-    a.host = ini.value(prefix + QStringLiteral("Host")).toString().trimmed();
-    const int port = wholeNumber(ini.value(prefix + QStringLiteral("Port")), 80);
-    a.port = port > 0 && port < 65536 ? port : 80;
-    return a;
 }
 
 bool WriteGatewayKind(const QString& appPath, int kind)
@@ -118,26 +108,28 @@ SmsSettings& held()
 }
 }   // namespace
 
-SmsSettings CurrentSmsSettings()
-{
-    SmsSettings s = held();
-    s.enabled = SmsEnabled;
-    s.operatorName = CurrentOperatorName;
-    s.gateways[0] = ReadGatewayAddress(AppPath, 0);
-    s.gateways[1] = ReadGatewayAddress(AppPath, 1);
-    return s;
-}
+SmsSettings CurrentSmsSettings() { return held(); }
 
-void LoadSmsSettings(Database& db, const QString& appPath)
+void LoadSmsSettings(Database& db, const QString& appPath, bool enabled, const QString& operatorName)
 {
     SmsSettings& s = held();
-    s.gatewayKind = ReadGatewayKind(appPath);
+    s.enabled = enabled;
+    s.operatorName = operatorName;
+    // config.ini read once: the gateway kind and the addresses of one moment.
+    s.gatewayKind = 0;
+    s.gateways[0] = s.gateways[1] = SmsGatewayAddress();
+    if (QFile::exists(iniFile(appPath))) {
+        const QSettings ini(iniFile(appPath), QSettings::IniFormat);
+        s.gatewayKind = gatewayKindIn(ini);
+        s.gateways[0] = gatewayAddressIn(ini, 0);
+        s.gateways[1] = gatewayAddressIn(ini, 1);
+    }
     SmsConfigRow row;
     try {
         row = LoadSmsConfig(db);
     } catch (const DbError& e) {
         LogCaughtErrorIn(appPath, e, QStringLiteral("短信参数"));
-        return;   // the values keep what they held
+        return;   // the row's values keep what they held
     }
     ApplySmsConfig(row.values);   // no row: empty values
 }
@@ -158,6 +150,6 @@ void ApplySmsConfig(const SmsSettings& v)
 
 void SetSmsSettings(const SmsSettings& values)
 {
-    ApplySmsConfig(values);
-    held().gatewayKind = values.gatewayKind;
+    held() = values;
+    ApplySmsConfig(values);   // six templates, whatever the value held
 }

@@ -1,10 +1,13 @@
 #pragma once
 // The SMS settings as one value: the sm_smsconfig row, the gateway choice and
 // addresses of config.ini, the SMS switch and the operator whose name the
-// operation log carries. This file owns the settings of the run: the GUI
-// thread loads them (LoadSmsSettings), the settings dialog saves them
-// (SaveSmsConfig, ApplySmsConfig), and everybody else takes a copy
-// (CurrentSmsSettings); the sender thread works on the copy it was handed.
+// operation log carries. This file owns the settings of the run, one snapshot
+// built in one place (LoadSmsSettings) when the settings are loaded, after
+// they were saved and after a change of operator: the settings dialog saves
+// the row (SaveSmsConfig, ApplySmsConfig), everybody else takes a copy of the
+// snapshot (CurrentSmsSettings); the sender thread works on the copy it was
+// handed. Nothing here reads a program-wide value: the caller passes the
+// program folder, the switch and the operator.
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -26,7 +29,7 @@ struct SmsSettings {
     QString companyShortName;
     QString signature;
     int gatewayKind = 0;               // config.ini [Other] SM_WebType
-    SmsGatewayAddress gateways[2];     // config.ini [Other], see ReadGatewayAddress
+    SmsGatewayAddress gateways[2];     // config.ini [Other], see WriteGatewayKind
     QString operatorName;              // who is logged in (the log rows of sent messages)
 
     bool accountSet() const { return !accountName.isEmpty() && !accountPassword.isEmpty(); }
@@ -38,12 +41,10 @@ struct SmsSettings {
 // (program clock); the other kind at any hour.
 bool SmsSendWindowOpen(int gatewayKind, const QDateTime& now);
 
-// config.ini in the program folder, section [Other]:
+// config.ini in the program folder, section [Other], read by LoadSmsSettings:
 //   SM_WebType        gateway kind, 0 ("短信网关1 ") or 1 ("短信网关2"); missing reads as 0
 //   SM_Gateway1Host, SM_Gateway1Port   address of gateway kind 0 (port 80 when missing)
 //   SM_Gateway2Host, SM_Gateway2Port   address of gateway kind 1
-int ReadGatewayKind(const QString& appPath);
-SmsGatewayAddress ReadGatewayAddress(const QString& appPath, int kind);
 bool WriteGatewayKind(const QString& appPath, int kind);
 
 // The settings row as the settings dialog edits it.
@@ -60,17 +61,19 @@ SmsConfigRow LoadSmsConfig(Database& db);
 // error, the row unchanged.
 bool SaveSmsConfig(Database& db, int smsconfigid, const SmsSettings& values);
 
-// The settings of the run, as a copy (GUI thread): the values last loaded or
-// saved, the SMS switch (a system setting, SmsEnabled), the operator logged
-// in, and the gateway addresses of config.ini.
+// The settings of the run, as a copy of the snapshot (GUI thread). Nothing is
+// read here: config.ini, the switch and the operator count as the last
+// LoadSmsSettings found them.
 SmsSettings CurrentSmsSettings();
-// Reads sm_smsconfig and the gateway kind of config.ini into the settings of
-// the run. A table that cannot be read leaves the values as they were; one
-// without a row gives empty values. GUI thread.
-void LoadSmsSettings(Database& db, const QString& appPath);
-// Replaces the settings of the run by the values of a saved settings row
-// (everything but the switch and the gateway kind, which the load reads).
+// Builds the settings of the run: the first row of sm_smsconfig, the gateway
+// kind and both gateway addresses of config.ini in appPath (read together, so
+// that they take effect at the same moment), the SMS switch (the system
+// setting smstate) and the operator logged in. A table that cannot be read
+// leaves the row's values as they were; one without a row gives empty values.
+// GUI thread.
+void LoadSmsSettings(Database& db, const QString& appPath, bool enabled, const QString& operatorName);
+// Replaces the row's values in the settings of the run by those of a saved
+// settings row (the switch, the operator and config.ini stay as last loaded).
 void ApplySmsConfig(const SmsSettings& values);
-// Replaces every held value, the gateway kind included (tests, and a load of
-// values read elsewhere). The switch, the operator and the addresses are not held.
+// Replaces the whole snapshot (tests, and a load of values read elsewhere).
 void SetSmsSettings(const SmsSettings& values);

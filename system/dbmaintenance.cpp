@@ -14,6 +14,8 @@
 #include <QMap>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -126,14 +128,49 @@ struct FileProblem {
     QString detail;
 };
 
-// The tables of a database file and the columns of each.
-using TableColumns = QMap<QString, QStringList>;
+// What the check reads of a database file's tables.
+struct ColumnDef {
+    QString name;   // lower case
+    QString type;   // the declared type, upper case
+    bool notNull = false;
+    bool hasDefault = false;
+    bool generated = false;
+};
+struct UniqueIndex {
+    QString name;
+    QStringList columns;      // the key columns in order (lower case; "<expr>" for an expression)
+    QStringList collations;   // the key columns' collations (lower case)
+    bool partial = false;
+    bool sameKeys(const UniqueIndex& o) const { return columns == o.columns && collations == o.collations && partial == o.partial; }
+};
+struct TableDef {
+    QList<ColumnDef> columns;
+    QStringList primaryKey;              // in key order
+    bool rowidKey = false;               // the key is the row id (INTEGER PRIMARY KEY of a rowid table)
+    QList<UniqueIndex> uniqueIndexes;    // CREATE UNIQUE INDEX and UNIQUE constraints; the primary key is apart
+    bool check = false;                  // declares a CHECK constraint
+    const ColumnDef* column(const QString& name) const
+    {
+        for (const ColumnDef& c : columns)
+            if (c.name == name)
+                return &c;
+        return nullptr;
+    }
+};
+// Tables by lower-case name.
+using Schema = QMap<QString, TableDef>;
 
-// Runs one statement that answers rows of text columns; false on an error.
-bool readRows(sqlite3* h, const char* sql, const std::function<void(sqlite3_stmt*)>& row, QString* error)
+// Runs one statement with text parameters (?1, ?2, ...) and hands over its
+// rows; false with SQLite's text on an error.
+bool readRows(sqlite3* h, const char* sql, const std::function<void(sqlite3_stmt*)>& row, QString* error,
+              const QStringList& binds = {})
 {
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(h, sql, -1, &st, nullptr);
+    for (int i = 0; rc == SQLITE_OK && i < binds.size(); ++i) {
+        const QByteArray text = binds.at(i).toUtf8();
+        rc = sqlite3_bind_text(st, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    }
     while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
         row(st);
         rc = SQLITE_OK;
@@ -151,18 +188,113 @@ QString columnText(sqlite3_stmt* st, int i)
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
 }
 
-bool readTableColumns(sqlite3* h, TableColumns* out, QString* error)
+bool isWordCharacter(QChar c)
 {
-    QStringList tables;
-    if (!readRows(h, "select name from sqlite_master where type='table' and name not like 'sqlite\\_%' escape '\\'",
-                  [&](sqlite3_stmt* st) { tables.append(columnText(st, 0)); }, error))
+    return c.unicode() >= 0x80 || c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
+
+// Whether a CREATE TABLE statement declares a CHECK constraint: the word
+// CHECK outside quoted names, strings and comments.
+bool declaresCheck(const QString& sql)
+{
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
+            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+            for (++i; i < n; ++i) {
+                if (sql.at(i) != close)
+                    continue;
+                // A doubled quote stands for itself.
+                if (close != QLatin1Char(']') && i + 1 < n && sql.at(i + 1) == close)
+                    ++i;
+                else
+                    break;
+            }
+            ++i;
+        } else if (sql.mid(i, 2) == QLatin1String("--")) {
+            i = sql.indexOf(QLatin1Char('\n'), i);
+            if (i < 0)
+                break;
+        } else if (sql.mid(i, 2) == QLatin1String("/*")) {
+            i = sql.indexOf(QLatin1String("*/"), i + 2);
+            if (i < 0)
+                break;
+            i += 2;
+        } else if (isWordCharacter(c)) {
+            const qsizetype start = i;
+            while (i < n && isWordCharacter(sql.at(i)))
+                ++i;
+            if (QStringView(sql).mid(start, i - start).compare(QLatin1String("check"), Qt::CaseInsensitive) == 0)
+                return true;
+        } else {
+            ++i;
+        }
+    }
+    return false;
+}
+
+bool readTable(sqlite3* h, const QString& table, const QString& sql, TableDef* out, QString* error)
+{
+    QMap<int, QString> key;   // key position -> column
+    auto column = [&](sqlite3_stmt* st) {
+        ColumnDef c;
+        c.name = columnText(st, 0).toLower();
+        c.type = columnText(st, 1).toUpper();
+        c.notNull = sqlite3_column_int(st, 2) != 0;
+        c.hasDefault = sqlite3_column_type(st, 3) != SQLITE_NULL && columnText(st, 3).compare(QLatin1String("null"), Qt::CaseInsensitive) != 0;
+        c.generated = sqlite3_column_int(st, 4) >= 2;
+        if (sqlite3_column_int(st, 5) > 0)
+            key.insert(sqlite3_column_int(st, 5), c.name);
+        out->columns.append(c);
+    };
+    if (!readRows(h, "select name,type,\"notnull\",dflt_value,hidden,pk from pragma_table_xinfo(?1)", column, error, {table}))
         return false;
-    for (const QString& table : tables) {
-        QStringList columns;
-        const QByteArray sql = "select name from pragma_table_info('" + SqlQuote(table).toUtf8() + "')";
-        if (!readRows(h, sql.constData(), [&](sqlite3_stmt* st) { columns.append(columnText(st, 0).toLower()); }, error))
+    out->primaryKey = key.values();
+
+    struct IndexRow {
+        QString name, origin;
+        bool partial;
+    };
+    QList<IndexRow> unique;
+    if (!readRows(h, "select name,origin,partial from pragma_index_list(?1) where \"unique\"",
+                  [&](sqlite3_stmt* st) { unique.append({columnText(st, 0), columnText(st, 1), sqlite3_column_int(st, 2) != 0}); },
+                  error, {table}))
+        return false;
+    bool keyIndex = false;   // the primary key has an index of its own: it is not the row id
+    for (const IndexRow& i : unique) {
+        if (i.origin == QLatin1String("pk")) {
+            keyIndex = true;
+            continue;
+        }
+        UniqueIndex u{i.name, {}, {}, i.partial};
+        if (!readRows(h, "select ifnull(lower(name),'<expr>'),lower(ifnull(coll,'binary')) from pragma_index_xinfo(?1) where key order by seqno",
+                      [&](sqlite3_stmt* st) {
+                          u.columns.append(columnText(st, 0));
+                          u.collations.append(columnText(st, 1));
+                      },
+                      error, {i.name}))
             return false;
-        out->insert(table.toLower(), columns);
+        out->uniqueIndexes.append(u);
+    }
+    const ColumnDef* keyColumn = out->primaryKey.size() == 1 ? out->column(out->primaryKey.first()) : nullptr;
+    out->rowidKey = keyColumn && keyColumn->type == QLatin1String("INTEGER") && !keyIndex;
+    out->check = declaresCheck(sql);
+    return true;
+}
+
+bool readSchema(sqlite3* h, Schema* out, QString* error)
+{
+    QList<QPair<QString, QString>> tables;
+    if (!readRows(h, "select name,sql from sqlite_master where type='table' and name not like 'sqlite\\_%' escape '\\'",
+                  [&](sqlite3_stmt* st) { tables.append({columnText(st, 0), columnText(st, 1)}); }, error))
+        return false;
+    for (const auto& [name, sql] : tables) {
+        TableDef table;
+        if (!readTable(h, name, sql, &table, error))
+            return false;
+        out->insert(name.toLower(), table);
     }
     return true;
 }
@@ -170,7 +302,7 @@ bool readTableColumns(sqlite3* h, TableColumns* out, QString* error)
 // The schema of the delivered database (the oldest the program brings up to
 // date) and the one this version works with: the delivered database brought
 // up to date by the upgrade steps. Each read once.
-std::optional<TableColumns> readReferenceSchema(bool upgraded)
+std::optional<Schema> readReferenceSchema(bool upgraded)
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("schema.mdb"));
@@ -186,18 +318,18 @@ std::optional<TableColumns> readReferenceSchema(bool upgraded)
         LogCaughtError(e);
         return std::nullopt;
     }
-    TableColumns tables;
+    Schema tables;
     QString error;
-    if (!readTableColumns(static_cast<sqlite3*>(reference.sqliteHandle()), &tables, &error))
+    if (!readSchema(static_cast<sqlite3*>(reference.sqliteHandle()), &tables, &error))
         return std::nullopt;
     return tables;
 }
 
-const TableColumns* referenceSchema(bool upgraded, QString* error)
+const Schema* referenceSchema(bool upgraded, QString* error)
 {
-    static const std::optional<TableColumns> delivered = readReferenceSchema(false);
-    static const std::optional<TableColumns> current = readReferenceSchema(true);
-    const std::optional<TableColumns>& schema = upgraded ? current : delivered;
+    static const std::optional<Schema> delivered = readReferenceSchema(false);
+    static const std::optional<Schema> current = readReferenceSchema(true);
+    const std::optional<Schema>& schema = upgraded ? current : delivered;
     if (!schema) {
         *error = QStringLiteral("无法读取程序的数据结构。");
         return nullptr;
@@ -205,11 +337,50 @@ const TableColumns* referenceSchema(bool upgraded, QString* error)
     return &*schema;
 }
 
+// What makes a table of the file unfit for the program, compared with the
+// table the program creates; empty when nothing does. Extra columns that may
+// stay empty and extra plain indexes are allowed.
+QString tableProblem(const QString& name, const TableDef& want, const TableDef& have, bool constraints)
+{
+    for (const ColumnDef& c : want.columns)
+        if (!have.column(c.name))
+            return QStringLiteral("数据表 %1 缺少字段 %2。").arg(name, c.name);
+    if (!constraints)
+        return {};
+    if (have.primaryKey != want.primaryKey || have.rowidKey != want.rowidKey) {
+        if (have.primaryKey.isEmpty())
+            return QStringLiteral("数据表 %1 缺少主键 %2。").arg(name, want.primaryKey.join(QLatin1Char(',')));
+        return QStringLiteral("数据表 %1 的主键与本程序的不同。").arg(name);
+    }
+    for (const ColumnDef& c : have.columns) {
+        const ColumnDef* w = want.column(c.name);
+        if (c.generated && !(w && w->generated))
+            return (w ? QStringLiteral("数据表 %1 的字段 %2 是计算字段。") : QStringLiteral("数据表 %1 含有计算字段 %2。")).arg(name, c.name);
+        if (w && c.notNull && !w->notNull)
+            return QStringLiteral("数据表 %1 的字段 %2 不允许为空。").arg(name, c.name);
+        if (!w && c.notNull && !c.hasDefault)
+            return QStringLiteral("数据表 %1 含有不允许为空的字段 %2。").arg(name, c.name);
+    }
+    if (have.check && !want.check)
+        return QStringLiteral("数据表 %1 含有检查约束。").arg(name);
+    for (const UniqueIndex& u : have.uniqueIndexes) {
+        if (std::none_of(want.uniqueIndexes.cbegin(), want.uniqueIndexes.cend(), [&](const UniqueIndex& w) { return w.sameKeys(u); }))
+            return QStringLiteral("数据表 %1 含有本程序不建立的唯一索引 %2（%3）。").arg(name, u.name, u.columns.join(QLatin1Char(',')));
+    }
+    for (const UniqueIndex& w : want.uniqueIndexes) {
+        if (std::none_of(have.uniqueIndexes.cbegin(), have.uniqueIndexes.cend(), [&](const UniqueIndex& u) { return u.sameKeys(w); }))
+            return QStringLiteral("数据表 %1 缺少唯一索引 %2（%3）。").arg(name, w.name, w.columns.join(QLatin1Char(',')));
+    }
+    return {};
+}
+
 enum class FileCheck {
     Basic,       // a database of ours: quick_check is ok, the core tables are there
     Delivered,   // ... nothing in it runs or stands in a table's place (no triggers, no views),
                  //     and it has every table and column of the delivered database
-    Current,     // ... and every table this version uses, with the columns it reads
+    Current,     // ... and every table this version uses, with the columns it reads, the primary
+                 //     key and UNIQUE indexes the program creates and no other UNIQUE index, no
+                 //     CHECK constraint, no column that a save cannot fill
 };
 
 bool checkFile(const QString& file, FileCheck level, FileProblem* problem)
@@ -221,7 +392,7 @@ bool checkFile(const QString& file, FileCheck level, FileProblem* problem)
     };
     if (!QFileInfo(file).isFile())
         return fail(QStringLiteral("文件不存在：%1").arg(native(file)));
-    const TableColumns* expected = nullptr;
+    const Schema* expected = nullptr;
     QString error;
     if (level != FileCheck::Basic && !(expected = referenceSchema(level == FileCheck::Current, &error)))
         return fail(error);
@@ -240,8 +411,8 @@ bool checkFile(const QString& file, FileCheck level, FileProblem* problem)
         return done(fail(damaged, error));
     if (check != QStringList{QStringLiteral("ok")})
         return done(fail(QStringLiteral("文件已损坏。"), check.join(QLatin1Char('\n'))));
-    TableColumns tables;
-    if (!readTableColumns(h, &tables, &error))
+    Schema tables;
+    if (!readSchema(h, &tables, &error))
         return done(fail(damaged, error));
     for (const char* t : kCoreTables)
         if (!tables.contains(QLatin1String(t)))
@@ -264,10 +435,9 @@ bool checkFile(const QString& file, FileCheck level, FileProblem* problem)
     for (auto it = expected->cbegin(); it != expected->cend(); ++it) {
         if (!tables.contains(it.key()))
             return done(fail(QStringLiteral("缺少数据表 %1。").arg(it.key())));
-        const QStringList& have = tables.value(it.key());
-        for (const QString& column : it.value())
-            if (!have.contains(column))
-                return done(fail(QStringLiteral("数据表 %1 缺少字段 %2。").arg(it.key(), column)));
+        const QString reason = tableProblem(it.key(), it.value(), tables.value(it.key()), level == FileCheck::Current);
+        if (!reason.isEmpty())
+            return done(fail(reason));
     }
     return done(true);
 }
@@ -296,6 +466,64 @@ bool upgradeCopy(const QString& file, FileProblem* problem)
         }
     }
     return ok;
+}
+
+// The rows of sm_sms (under an alias) that the sender still sends.
+QString queuedSms(const char* alias)
+{
+    return QStringLiteral("(%1.billstate in (0,2) and %1.sendtimes<4 and %1.sendstart is null)").arg(QLatin1String(alias));
+}
+
+// Readies a checked copy to take the place of the database, in one
+// transaction. Every key counter is raised to the largest key in use, as an
+// upgrade step would: a counter that is missing or behind would make every
+// later save into its table fail. A message of the copy that is unsent there
+// takes over the state of the same message (key, number and text) in the
+// database being replaced when that one is sent, failed or in flight, so that
+// nothing sent since the copy was made goes out again. Returns how many
+// messages that were to be sent are no longer. Throws DbError.
+int prepareCopy(const QString& file, const QString& liveFile, const Schema& current)
+{
+    Database copy(QStringLiteral("restore-prepare"));
+    QString error;
+    if (!copy.open(file, &error))
+        throw DbError(error);
+    // Read only: the database being replaced is not written by the restore.
+    copy.exec(QStringLiteral("attach database ? as live"),
+              {QStringLiteral("file:") + QUrl::fromLocalFile(liveFile).path(QUrl::FullyEncoded) + QStringLiteral("?mode=ro")});
+    int kept = 0;
+    {
+        Transaction t(copy);
+        for (const QString& table : KeyedTables()) {
+            const TableDef def = current.value(table);
+            if (!def.rowidKey)
+                continue;
+            const QVariant largest =
+                copy.scalar(QStringLiteral("select max(%1) from main.%2").arg(quoteName(def.primaryKey.first()), quoteName(table)));
+            if (largest.isNull())
+                continue;
+            copy.exec(QStringLiteral("insert into main.xt_tablekey(tablename,maxkey) select ?,0 "
+                                     "where not exists (select 1 from main.xt_tablekey where tablename=?)"),
+                      {table, table});
+            copy.exec(QStringLiteral("update main.xt_tablekey set maxkey=? where tablename=? and ifnull(maxkey,0)<?"),
+                      {largest, table, largest});
+        }
+        if (copy.scalar(QStringLiteral("select count(*) from live.sqlite_master where type='table' and name='sm_sms'")).toInt() > 0) {
+            const QString match = QStringLiteral(
+                "l.smsid=r.smsid and l.mobile is r.mobile and l.content is r.content and ifnull(r.billstate,0)<>1 "
+                "and (l.billstate in (1,2) or l.sendstart is not null)");
+            kept = copy.scalar(QStringLiteral("select count(*) from main.sm_sms r join live.sm_sms l on ") + match
+                               + QStringLiteral(" where ") + queuedSms("r") + QStringLiteral(" and not ") + queuedSms("l"))
+                       .toInt();
+            copy.exec(QStringLiteral("update main.sm_sms as r set billstate=l.billstate,sendtimes=l.sendtimes,senddate=l.senddate,"
+                                     "sendstart=l.sendstart from live.sm_sms as l where ")
+                      + match);
+        }
+        t.commit();
+    }
+    copy.exec(QStringLiteral("detach database live"));
+    copy.close();
+    return kept;
 }
 }
 
@@ -341,6 +569,7 @@ MaintenanceResult RestoreDatabase(Database& db, const QString& source)
     if (source.isEmpty() || !QFileInfo(source).isFile())
         return r;   // nothing chosen: nothing happens
     const QString unchanged = QStringLiteral("恢复失败！所选文件不是有效的数据备份，现有数据没有任何改动。");
+    const QString failed = QStringLiteral("恢复过程中出现异常！请退出系统再试一次。");
     FileProblem problem;
     auto refuse = [&]() {
         r.error = problem.reason;
@@ -351,14 +580,16 @@ MaintenanceResult RestoreDatabase(Database& db, const QString& source)
     // The file as chosen must hold nothing that runs by itself, and what the
     // oldest database of the program had, before anything of it is opened for
     // writing; the copy is then brought up to date and must have every table
-    // and column this version reads.
+    // and column this version reads, with its keys and unique indexes and no
+    // constraint of another's making. Only then are its key counters and
+    // messages made to agree with the database it replaces.
     if (!checkFile(source, FileCheck::Delivered, &problem))
         return refuse();
     const QString fresh = TemporaryNameFor(db.fileName(), QStringLiteral("restore"));
     QString error;
     if (db.inTransaction()) {
         r.error = QStringLiteral("有未完成的事务。");
-        r.message = QStringLiteral("恢复过程中出现异常！请退出系统再试一次。");
+        r.message = failed;
         return r;
     }
     if (!copyDatabaseFile(source, fresh, &error)) {
@@ -370,16 +601,28 @@ MaintenanceResult RestoreDatabase(Database& db, const QString& source)
         removeWithCompanions(fresh);
         return refuse();
     }
+    int kept = 0;
+    try {
+        kept = prepareCopy(fresh, db.fileName(), *referenceSchema(true, &error));
+    } catch (const DbError& e) {
+        LogCaughtError(e);
+        removeWithCompanions(fresh);
+        r.error = e.message();
+        r.message = failed;
+        return r;
+    }
     const bool ok = replaceLiveFile(db, fresh, &error);
     removeWithCompanions(fresh);
     if (!ok) {
         r.error = error;
-        r.message = QStringLiteral("恢复过程中出现异常！请退出系统再试一次。");
+        r.message = failed;
         LogDbFailure(error);
         return r;
     }
     r.ok = true;
     r.message = QStringLiteral("恢复成功！系统将退出，请重新打开系统！");
+    if (kept > 0)
+        r.message += QLatin1Char('\n') + QStringLiteral("备份之后已发出或已处理的%1条短信，恢复后不会再次发送。").arg(kept);
     return r;
 }
 

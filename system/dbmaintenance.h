@@ -36,10 +36,16 @@ bool CheckDatabaseFile(const QString& file, QString* error = nullptr);
 // "备份失败！" with the cause, and an existing file of that name is left as it was.
 MaintenanceResult BackupDatabase(Database& db, const QString& target);
 
-// Replaces the database with a backup. The source is checked first; a file
-// that is no database of ours changes nothing. On success the connection is
-// open on the restored file and the program is to end ("恢复成功！系统将退出，
-// 请重新打开系统！"). A missing source is no error: ok false, empty message.
+// Replaces the database with a backup or a daily copy. The source is checked
+// first, and a copy of it, brought up to date, is compared with the schema
+// this version creates; a file that fails changes nothing and is refused with
+// the reason. The copy's key counters are raised to the largest key in use,
+// and a message unsent in the copy but sent, failed or in flight in the
+// database being replaced keeps that state, so that it is not sent again. On
+// success the connection is open on the restored file and the program is to
+// end ("恢复成功！系统将退出，请重新打开系统！", with a line that says how many
+// messages were kept from going out again). A missing source is no error: ok
+// false, empty message.
 MaintenanceResult RestoreDatabase(Database& db, const QString& source);
 
 // Compacts the database into <folder>/temp.mdb and renames it over the

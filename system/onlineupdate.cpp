@@ -10,6 +10,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTimer>
 
@@ -18,6 +19,7 @@
 namespace {
 struct Fetched {
     bool ok = false;
+    bool cancelled = false;
     QByteArray body;
     QString error;
 };
@@ -27,13 +29,58 @@ QString sizeText(qint64 bytes)
     return bytes >= 1024 * 1024 ? QStringLiteral("%1 MB").arg(bytes / (1024 * 1024)) : QStringLiteral("%1 KB").arg(bytes / 1024);
 }
 
+// Why a transfer failed, in the operator's words: by the server's answer when
+// there is one, else by what the network reported.
+QString failureReason(QNetworkReply::NetworkError error, int status)
+{
+    if (status >= 400) {
+        const char* what = nullptr;
+        switch (status) {
+        case 400: what = "请求无效"; break;
+        case 401:
+        case 407: what = "需要身份验证"; break;
+        case 403: what = "拒绝访问"; break;
+        case 404: what = "服务器上没有这个文件"; break;
+        case 408: what = "等待请求超时"; break;
+        case 410: what = "文件已被删除"; break;
+        case 429: what = "请求过于频繁"; break;
+        case 500: what = "服务器内部错误"; break;
+        case 502: what = "网关错误"; break;
+        case 503: what = "服务暂时不可用"; break;
+        case 504: what = "网关超时"; break;
+        default: what = status < 500 ? "请求被拒绝" : "服务器出错"; break;
+        }
+        return QStringLiteral("服务器答复 %1：%2。").arg(status).arg(QString::fromUtf8(what));
+    }
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError: return QStringLiteral("服务器拒绝连接。");
+    case QNetworkReply::RemoteHostClosedError: return QStringLiteral("服务器中途断开了连接。");
+    case QNetworkReply::HostNotFoundError: return QStringLiteral("找不到服务器。");
+    case QNetworkReply::TimeoutError: return QStringLiteral("连接服务器超时。");
+    case QNetworkReply::SslHandshakeFailedError: return QStringLiteral("无法与服务器建立安全连接。");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError: return QStringLiteral("网络连接中断。");
+    case QNetworkReply::TooManyRedirectsError: return QStringLiteral("服务器转向的次数过多。");
+    case QNetworkReply::InsecureRedirectError: return QStringLiteral("服务器转向了不安全的地址。");
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::UnknownProxyError: return QStringLiteral("无法通过代理服务器连接。");
+    case QNetworkReply::AuthenticationRequiredError: return QStringLiteral("服务器要求身份验证。");
+    case QNetworkReply::ProtocolUnknownError: return QStringLiteral("不支持这个地址的协议。");
+    default: return QStringLiteral("网络错误（代码 %1）。").arg(int(error));
+    }
+}
+
 // One GET, waited for in a local event loop: at most stallMs without data and
 // deadlineMs in all; a body over maxBytes is refused (by its announced length
 // or as it arrives). With a sink the body is handed over piece by piece
 // instead of kept, and the reply buffers little, so memory stays small
-// whatever the size.
+// whatever the size. A monitor is told the progress and may cancel.
 Fetched fetch(const QUrl& url, int stallMs, int deadlineMs, qint64 maxBytes,
-              const std::function<bool(const QByteArray&)>& sink = {})
+              const std::function<bool(const QByteArray&)>& sink = {}, UpdateDownloadMonitor* monitor = nullptr)
 {
     Fetched f;
     if (!url.isValid() || url.isRelative()) {
@@ -47,7 +94,7 @@ Fetched fetch(const QUrl& url, int stallMs, int deadlineMs, qint64 maxBytes,
     QNetworkReply* reply = manager.get(request);
     reply->setReadBufferSize(256 * 1024);
     QEventLoop loop;
-    enum class Stop { None, TooBig, Deadline, SinkFailed } stop = Stop::None;
+    enum class Stop { None, TooBig, Deadline, SinkFailed, Cancelled } stop = Stop::None;
     qint64 received = 0;
     const auto halt = [&](Stop why) {
         if (stop == Stop::None) {
@@ -78,12 +125,20 @@ Fetched fetch(const QUrl& url, int stallMs, int deadlineMs, qint64 maxBytes,
     });
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, take);
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (monitor) {
+        QObject::connect(reply, &QNetworkReply::downloadProgress, &loop,
+                         [&](qint64 got, qint64 total) { monitor->progress(got, total); });
+        QObject::connect(monitor, &UpdateDownloadMonitor::cancelRequested, &loop, [&] { halt(Stop::Cancelled); });
+    }
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, [&] { halt(Stop::Deadline); });
     deadline.start(deadlineMs);
     if (!reply->isFinished())
         loop.exec();
+    // The loop also ends when the program is told to quit: the transfer is then given up.
+    if (!reply->isFinished())
+        halt(Stop::Cancelled);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QNetworkReply::NetworkError error = reply->error();
     if (stop == Stop::None && error == QNetworkReply::NoError)
@@ -92,12 +147,16 @@ Fetched fetch(const QUrl& url, int stallMs, int deadlineMs, qint64 maxBytes,
     case Stop::TooBig: f.error = QStringLiteral("文件超过%1，不予下载。").arg(sizeText(maxBytes)); break;
     case Stop::Deadline: f.error = QStringLiteral("下载超时（%1秒内没有完成）。").arg(deadlineMs / 1000); break;
     case Stop::SinkFailed: f.error = QStringLiteral("无法写入下载的文件。"); break;
+    case Stop::Cancelled:
+        f.cancelled = true;
+        f.error = QStringLiteral("下载已取消。");
+        break;
     case Stop::None:
         if (error == QNetworkReply::OperationCanceledError)
-            // Nobody cancels here: Qt ends a transfer that stalls past the request's transfer timeout.
+            // Nobody else cancels here: Qt ends a transfer that stalls past the request's transfer timeout.
             f.error = QStringLiteral("服务器%1秒没有传来数据。").arg(stallMs / 1000);
-        else if (error != QNetworkReply::NoError)
-            f.error = reply->errorString();
+        else if (error != QNetworkReply::NoError || status >= 400)
+            f.error = failureReason(error, status);
         else if (status != 0 && (status < 200 || status >= 300))
             f.error = QStringLiteral("服务器答复 %1。").arg(status);
         else
@@ -159,12 +218,47 @@ QUrl UpdateInfoAddress(const QString& appPath)
 
 QString UpdateFolder(const QString& appPath) { return appPath + QStringLiteral("/Update"); }
 
+namespace {
+// The names the program gives a setup in the Update folder, and to it while it arrives.
+QString setupFileName(int version) { return QStringLiteral("setup-%1.run").arg(version); }
+constexpr const char* kPartSuffix = ".part";
+}
+
+QStringList RemoveLeftoverUpdateFiles(const QString& appPath)
+{
+    QStringList removed;
+    if (appPath.isEmpty())
+        return removed;
+    static const QRegularExpression ours(QStringLiteral("^setup-[0-9]+\\.run(\\.part)?$"));
+    const QDir folder(UpdateFolder(appPath));
+    for (const QFileInfo& f : folder.entryInfoList(QDir::Files)) {
+        if (!ours.match(f.fileName()).hasMatch())
+            continue;
+        if (QFile::remove(f.absoluteFilePath()))
+            removed.append(f.absoluteFilePath());
+    }
+    return removed;
+}
+
+QString DownloadProgressText(qint64 received, qint64 total)
+{
+    const auto mb = [](qint64 bytes) { return QString::number(double(bytes) / (1024 * 1024), 'f', 1) + QStringLiteral(" MB"); };
+    if (total <= 0)
+        return QStringLiteral("已下载 ") + mb(received);
+    const qint64 percent = qBound(qint64(0), received * 100 / total, qint64(100));
+    return QStringLiteral("已下载 %1 / %2（%3%）").arg(mb(received), mb(total)).arg(percent);
+}
+
 UpdateResult RunOnlineUpdate(QWidget* parent, const QString& appPath, const QString& downloadFolder, int runningVersion,
-                             const UpdateLimits& limits)
+                             const UpdateLimits& limits, UpdateDownloadMonitor* monitor)
 {
     UpdateResult r;
     const QUrl infoUrl = UpdateInfoAddress(appPath);
     const Fetched info = fetch(infoUrl, limits.stallMs, limits.infoDeadlineMs, limits.maxInfoBytes);
+    if (info.cancelled) {   // the program is ending: nothing to tell
+        r.outcome = UpdateOutcome::Cancelled;
+        return r;
+    }
     if (!info.ok || info.body.trimmed().isEmpty()) {
         r.outcome = UpdateOutcome::InfoMissing;
         tell(parent, QStringLiteral("找不到升级信息文件，请稍后再试！\n") + infoUrl.toString()
@@ -189,11 +283,9 @@ UpdateResult RunOnlineUpdate(QWidget* parent, const QString& appPath, const QStr
 
     // The program's own folder, readable by its user alone; not a name anyone could prepare in the temp folder.
     const QString folder = downloadFolder.isEmpty() ? UpdateFolder(appPath) : downloadFolder;
-    QString name = QFileInfo(u.setupUrl.path()).fileName();
-    if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
-        name = QStringLiteral("setup-%1.run").arg(u.version);
-    const QString target = QDir(folder).absoluteFilePath(name);
-    const QString part = target + QStringLiteral(".part");
+    // A name of the program's own, whatever the address calls the file: the next start knows it as a leftover.
+    const QString target = QDir(folder).absoluteFilePath(setupFileName(u.version));
+    const QString part = target + QLatin1String(kPartSuffix);
     QCryptographicHash hash(QCryptographicHash::Sha256);
     Fetched got;
     if (!QDir().mkpath(folder)
@@ -202,17 +294,28 @@ UpdateResult RunOnlineUpdate(QWidget* parent, const QString& appPath, const QStr
     } else {
         QFile out(part);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            got.error = out.errorString();
+            got.error = QStringLiteral("无法创建文件：") + QDir::toNativeSeparators(part);
         } else {
-            got = fetch(u.setupUrl, limits.stallMs, limits.setupDeadlineMs, limits.maxSetupBytes,
-                        [&](const QByteArray& piece) {
-                            hash.addData(piece);
-                            return out.write(piece) == piece.size();
-                        });
-            if (!out.flush())
-                got = Fetched{false, {}, out.errorString()};
+            if (monitor)
+                monitor->begin();
+            got = fetch(
+                u.setupUrl, limits.stallMs, limits.setupDeadlineMs, limits.maxSetupBytes,
+                [&](const QByteArray& piece) {
+                    hash.addData(piece);
+                    return out.write(piece) == piece.size();
+                },
+                monitor);
+            if (monitor)
+                monitor->end();
+            if (!out.flush() && got.ok)
+                got = Fetched{false, false, {}, QStringLiteral("无法写入文件：") + QDir::toNativeSeparators(part)};
             out.close();
         }
+    }
+    if (got.cancelled) {
+        QFile::remove(part);
+        r.outcome = UpdateOutcome::Cancelled;
+        return r;
     }
     if (!got.ok) {
         QFile::remove(part);

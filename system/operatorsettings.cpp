@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/errorlog.h"
 #include "core/globals.h"
+#include "core/login.h"
 #include "core/password.h"
 #include "core/settings.h"
 
@@ -28,6 +29,16 @@ bool updateOperator(Database& db, const QString& setClause, QVariantList binds, 
         LogCaughtError(e);
         return false;
     }
+}
+
+// The operator's new stored password, and the remembered login with it, in one
+// write that leaves no earlier hash in the file.
+bool storePassword(Database& db, const QString& operatorName, const QString& stored)
+{
+    return WritePasswordRows(db, [&] {
+        db.exec(QStringLiteral("update aa_staff set loginpwd=? where name=?"), {stored, operatorName});
+        RememberNewPassword(db, operatorName, stored);
+    });
 }
 }
 
@@ -61,11 +72,7 @@ PasswordChange ChangeOwnPassword(Database& db, const QString& operatorName, cons
     if (!oldOk)
         return PasswordChange::WrongOld;
     const QString hash = HashPassword(newPassword);
-    return WritePasswordRows(db, [&] {
-               db.exec(QStringLiteral("update aa_staff set loginpwd=? where name=?"), {hash, operatorName});
-           })
-        ? PasswordChange::Changed
-        : PasswordChange::Failed;
+    return storePassword(db, operatorName, hash) ? PasswordChange::Changed : PasswordChange::Failed;
 }
 
 QString PasswordChangeMessage(PasswordChange result)
@@ -82,7 +89,5 @@ QString PasswordChangeMessage(PasswordChange result)
 
 bool ResetOwnPassword(Database& db, const QString& operatorName)
 {
-    return WritePasswordRows(db, [&] {
-        db.exec(QStringLiteral("update aa_staff set loginpwd=? where name=?"), {QStringLiteral(""), operatorName});
-    });
+    return storePassword(db, operatorName, QStringLiteral(""));
 }

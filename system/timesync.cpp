@@ -98,7 +98,7 @@ SntpAnswer QuerySntp(const QString& host, quint16 port, int timeoutMs)
     QElapsedTimer trip;
     trip.start();
     if (socket.writeDatagram(request, address, port) != kPacketSize) {
-        a.error = socket.errorString();
+        a.error = QStringLiteral("无法向时间服务器发出请求。");
         return a;
     }
     for (;;) {
@@ -217,7 +217,7 @@ QString SyncStandardTimeMessage(const TimeSyncResult& r)
 {
     if (r.status == TimeSyncStatus::Ok)
         return QStringLiteral("同步成功！");
-    if (r.status == TimeSyncStatus::NoPrivilege || r.status == TimeSyncStatus::TooEarly)
-        return QStringLiteral("同步失败！\r\n原因：") + r.error;
-    return QStringLiteral("同步失败！");
+    if (r.error.isEmpty())
+        return QStringLiteral("同步失败！");
+    return QStringLiteral("同步失败！\r\n原因：") + r.error;
 }

@@ -56,5 +56,5 @@ TimeSyncResult SyncStandardTime(const QString& appPath, int timeoutMs = kSntpTim
 // The second half of it: sets the clock from an answer (QuerySntp may run on
 // another thread; this runs where the clock setter may be called).
 TimeSyncResult SetClockFromAnswer(const SntpAnswer& answer);
-// "同步成功！", "同步失败！", and for a missing right the reason after it.
+// "同步成功！", or "同步失败！" with the reason of the failure after it.
 QString SyncStandardTimeMessage(const TimeSyncResult& r);

@@ -8,7 +8,7 @@ bool BuildSheetTable(const QList<SheetCell>& cells, const WorkbookLimits& limits
 {
     *out = SheetTable();
     int top = INT_MAX, bottom = -1, left = INT_MAX, right = -1;
-    auto used = [](const SheetCell& c) { return !c.text.isEmpty() || !c.formula.isEmpty(); };
+    auto used = [](const SheetCell& c) { return !c.text.isEmpty() || !c.formula.isEmpty() || !c.error.isEmpty(); };
     for (const SheetCell& c : cells) {
         if (!used(c))
             continue;
@@ -31,8 +31,15 @@ bool BuildSheetTable(const QList<SheetCell>& cells, const WorkbookLimits& limits
     for (qint64 i = 1; i < height; ++i)
         out->rows.append(QStringList(qsizetype(width)));
     for (const SheetCell& c : cells) {
-        if (!c.formula.isEmpty() && c.text.isEmpty() && c.row != top)
-            out->formulasWithoutResult.insert(SheetTable::cellKey(c.row - top - 1, c.col - left), c.formula);
+        if (c.row != top) {
+            const qint64 key = SheetTable::cellKey(c.row - top - 1, c.col - left);
+            if (!c.formula.isEmpty() && c.text.isEmpty())
+                out->formulasWithoutResult.insert(key, c.formula);
+            if (!c.error.isEmpty() && c.text.isEmpty())
+                out->errorValues.insert(key, c.error);
+            if (!c.shown.isEmpty() && !c.text.isEmpty())
+                out->shownTexts.insert(key, c.shown);
+        }
         if (c.text.isEmpty())
             continue;
         if (c.row == top)

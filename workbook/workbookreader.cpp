@@ -181,13 +181,14 @@ bool WorkbookReader::readXls(const QString& path, int sheet, QStringList* names,
         return fail(QStringLiteral("sheet dimensions unreadable"));
     if (qint64(rows) > m_limits.maxRows || int(cols) > m_limits.maxColumns || qint64(rows) * cols > m_limits.maxCells)
         return fail(QStringLiteral("sheet too large"));
-    // Formulas and booleans, which freexl reports as empty, from the workbook stream.
-    QHash<qint64, QString> extra;
+    // What freexl leaves out (formulas, booleans, error values, what a
+    // zero-padded format shows), from the workbook stream.
+    QHash<qint64, SheetCell> extra;
     {
         QFile f(path);
         if (f.open(QIODevice::ReadOnly)) {
-            for (const SheetCell& c : ReadXlsFormulaCells(f.read(m_limits.maxFileBytes), sheet, m_limits))
-                extra.insert((qint64(c.row) << 16) | c.col, c.text);
+            for (const SheetCell& c : ReadXlsExtraCells(f.read(m_limits.maxFileBytes), sheet, m_limits))
+                extra.insert((qint64(c.row) << 16) | c.col, c);
         }
     }
     QList<SheetCell> cells;
@@ -196,11 +197,19 @@ bool WorkbookReader::readXls(const QString& path, int sheet, QStringList* names,
             FreeXL_CellValue v;
             if (freexl_get_cell_value(x.h, r, c, &v) != FREEXL_OK)
                 return fail(QStringLiteral("cell unreadable"));
-            QString text = xlsCellText(v);
-            if (text.isEmpty())
-                text = extra.value((qint64(r) << 16) | c);
-            if (!text.isEmpty())
-                cells.append({int(r), int(c), text});
+            SheetCell cell{int(r), int(c), xlsCellText(v)};
+            const auto more = extra.constFind((qint64(r) << 16) | c);
+            if (more != extra.constEnd()) {
+                // An error value is no number, whatever freexl makes of it.
+                if (cell.text.isEmpty() || !more->error.isEmpty()) {
+                    cell.text = more->text;
+                    cell.formula = more->formula;
+                    cell.error = more->error;
+                }
+                cell.shown = more->shown;
+            }
+            if (!cell.text.isEmpty() || !cell.formula.isEmpty() || !cell.error.isEmpty())
+                cells.append(cell);
         }
     }
     if (!BuildSheetTable(cells, m_limits, out))

@@ -1,6 +1,7 @@
 #include "workbook/xlsbiff.h"
 
 #include "core/numtext.h"
+#include "workbook/xlsformula.h"
 #include "workbook/xlsxreader.h"
 
 #include <QHash>
@@ -210,6 +211,19 @@ QString stringRecordText(const QByteArray& first, const QList<QByteArray>& conti
     return s;
 }
 
+// An RK number: a 30-bit integer or the top of a double, perhaps times 100.
+double rkNumber(quint32 rk)
+{
+    double v = 0;
+    if (rk & 0x02) {
+        v = double(qint32(rk) >> 2);
+    } else {
+        const quint64 bits = quint64(rk & 0xFFFFFFFC) << 32;
+        std::memcpy(&v, &bits, sizeof v);
+    }
+    return (rk & 0x01) ? v / 100 : v;
+}
+
 }  // namespace
 
 QByteArray ReadXlsWorkbookStream(const QByteArray& file, qint64 maxBytes)
@@ -218,18 +232,21 @@ QByteArray ReadXlsWorkbookStream(const QByteArray& file, qint64 maxBytes)
     return cf.stream({QStringLiteral("Workbook"), QStringLiteral("Book")}, maxBytes);
 }
 
-QList<SheetCell> ReadXlsFormulaCells(const QByteArray& file, int sheetIndex, const WorkbookLimits& limits)
+QList<SheetCell> ReadXlsExtraCells(const QByteArray& file, int sheetIndex, const WorkbookLimits& limits)
 {
     QList<SheetCell> cells;
     const QByteArray wb = ReadXlsWorkbookStream(file, limits.maxFileBytes);
     if (wb.isEmpty())
         return cells;
 
-    // Globals: the sheets' offsets, the date system and the formats of the cell styles.
+    // Globals: the sheets' offsets, the date system, the formats of the cell
+    // styles, and whether a spreadsheet program has calculated the workbook.
     QList<quint32> sheetOffsets;
     QHash<int, bool> customDate;
+    QHash<int, ZeroPadding> customPadding;
     QList<int> xfFormats;
     bool date1904 = false;
+    bool calculated = false;
     qint64 at = 0;
     while (at + 4 <= wb.size()) {
         const quint16 type = u16(wb, at);
@@ -241,9 +258,15 @@ QList<SheetCell> ReadXlsFormulaCells(const QByteArray& file, int sheetIndex, con
         } else if (type == 0x0022 && r.size() >= 2) {
             date1904 = u16(r, 0) == 1;
         } else if (type == 0x041E && r.size() >= 5) {
-            customDate.insert(u16(r, 0), IsDateFormatCode(unicodeString(r, 2, 2)));
+            const QString code = unicodeString(r, 2, 2);
+            customDate.insert(u16(r, 0), IsDateFormatCode(code));
+            const ZeroPadding padding = ZeroPaddingOf(code);
+            if (padding.isPattern())
+                customPadding.insert(u16(r, 0), padding);
         } else if (type == 0x00E0 && r.size() >= 4) {
             xfFormats << u16(r, 2);
+        } else if (type == 0x01C1) {
+            calculated = true;   // RECALCID: the engine that last calculated the results
         } else if (type == 0x002F) {
             return cells;   // encrypted: what follows is not plain records
         } else if (type == 0x000A) {
@@ -252,10 +275,11 @@ QList<SheetCell> ReadXlsFormulaCells(const QByteArray& file, int sheetIndex, con
     }
     if (sheetIndex < 0 || sheetIndex >= sheetOffsets.size())
         return cells;
+    auto formatOf = [&](int xf) { return xf >= 0 && xf < xfFormats.size() ? xfFormats.at(xf) : -1; };
     auto isDate = [&](int xf) {
-        if (xf < 0 || xf >= xfFormats.size())
+        const int fmt = formatOf(xf);
+        if (fmt < 0)
             return false;
-        const int fmt = xfFormats.at(xf);
         const auto it = customDate.constFind(fmt);
         return it != customDate.constEnd() ? it.value() : IsBuiltInDateFormat(fmt);
     };
@@ -263,11 +287,18 @@ QList<SheetCell> ReadXlsFormulaCells(const QByteArray& file, int sheetIndex, con
     at = sheetOffsets.at(sheetIndex);
     // A cell beyond the limits means a damaged file: no extra cells at all.
     bool beyond = false;
-    auto add = [&](int row, int col, const QString& text) {
-        if (row >= limits.maxRows || col >= limits.maxColumns || cells.size() >= limits.maxCells)
+    auto add = [&](const SheetCell& c) {
+        if (c.row >= limits.maxRows || c.col >= limits.maxColumns || cells.size() >= limits.maxCells)
             beyond = true;
-        else if (!text.isEmpty())
-            cells.append({row, col, text});
+        else if (!c.text.isEmpty() || !c.formula.isEmpty() || !c.error.isEmpty())
+            cells.append(c);
+    };
+    // A number with its style: a zero-padded format adds what it shows.
+    auto number = [&](int row, int col, int xf, double d) {
+        QString text = isDate(xf) ? SerialDateText(d, date1904) : QString();
+        if (text.isEmpty())
+            text = FormatNumber(d);
+        add({row, col, text, QString(), QString(), ZeroPaddedText(d, customPadding.value(formatOf(xf)))});
     };
     auto truth = [](char b) { return b ? QStringLiteral("True") : QStringLiteral("False"); };
     bool pendingString = false;
@@ -285,7 +316,7 @@ QList<SheetCell> ReadXlsFormulaCells(const QByteArray& file, int sheetIndex, con
                 continues << wb.mid(at + 4, u16(wb, at + 2));
                 at += 4 + u16(wb, at + 2);
             }
-            add(pendingRow, pendingCol, stringRecordText(r, continues));
+            add({pendingRow, pendingCol, stringRecordText(r, continues)});
             pendingString = false;
             continue;
         }
@@ -303,19 +334,42 @@ QList<SheetCell> ReadXlsFormulaCells(const QByteArray& file, int sheetIndex, con
                     pendingRow = row;
                     pendingCol = col;
                 } else if (kind == 1) {
-                    add(row, col, truth(r[8]));
+                    add({row, col, truth(r[8])});
+                } else if (kind == 2) {
+                    add({row, col, QString(), QString(), XlsErrorText(uchar(r[8]))});
+                } else if (kind == 3 && !calculated) {
+                    // An empty result in a workbook no spreadsheet program has
+                    // calculated: a script wrote the formula without its result.
+                    const QString formula = r.size() >= 22 ? XlsFormulaText(r.mid(22, u16(r, 20))) : QString();
+                    add({row, col, QString(), formula.isEmpty() ? QStringLiteral("=") : formula});
                 }
                 continue;
             }
             double d = 0;
             std::memcpy(&d, r.constData() + 6, sizeof d);
-            QString text = isDate(xf) ? SerialDateText(d, date1904) : QString();
-            if (text.isEmpty())
-                text = FormatNumber(d);
-            add(row, col, text);
+            number(row, col, xf, d);
         } else if (type == 0x0205 && r.size() >= 8) {
             if (uchar(r[7]) == 0)
-                add(u16(r, 0), u16(r, 2), truth(r[6]));
+                add({u16(r, 0), u16(r, 2), truth(r[6])});
+            else
+                add({u16(r, 0), u16(r, 2), QString(), QString(), XlsErrorText(uchar(r[6]))});
+        } else if (type == 0x0203 && r.size() >= 14) {
+            if (customPadding.contains(formatOf(u16(r, 4)))) {
+                double d = 0;
+                std::memcpy(&d, r.constData() + 6, sizeof d);
+                number(u16(r, 0), u16(r, 2), u16(r, 4), d);
+            }
+        } else if (type == 0x027E && r.size() >= 10) {
+            if (customPadding.contains(formatOf(u16(r, 4))))
+                number(u16(r, 0), u16(r, 2), u16(r, 4), rkNumber(u32(r, 6)));
+        } else if (type == 0x00BD && r.size() >= 6) {
+            // MULRK: a row, the first column, then a style and an RK number per column.
+            const int row = u16(r, 0), first = u16(r, 2);
+            for (qint64 i = 0; 4 + i * 6 + 6 <= r.size() - 2 && !beyond; ++i) {
+                const int xf = u16(r, 4 + i * 6);
+                if (customPadding.contains(formatOf(xf)))
+                    number(row, first + int(i), xf, rkNumber(u32(r, 4 + i * 6 + 2)));
+            }
         }
     }
     if (beyond)

@@ -428,6 +428,43 @@ bool IsDateFormatCode(const QString& code)
     return false;
 }
 
+ZeroPadding ZeroPaddingOf(const QString& code)
+{
+    ZeroPadding f;
+    int i = 0;
+    // A quoted literal; false when the quote is not closed.
+    auto literal = [&](QString* out) {
+        if (i >= code.size() || code.at(i) != QLatin1Char('"'))
+            return true;
+        const int close = code.indexOf(QLatin1Char('"'), i + 1);
+        if (close < 0)
+            return false;
+        *out = code.mid(i + 1, close - i - 1);
+        i = close + 1;
+        return true;
+    };
+    if (!literal(&f.prefix))
+        return {};
+    const int from = i;
+    while (i < code.size() && code.at(i) == QLatin1Char('0'))
+        ++i;
+    const int digits = i - from;
+    if (digits < 2 || !literal(&f.suffix) || i != code.size())
+        return {};
+    f.digits = digits;
+    return f;
+}
+
+QString ZeroPaddedText(double value, const ZeroPadding& format)
+{
+    if (!format.isPattern() || !std::isfinite(value) || std::fabs(value) >= 1e15)
+        return QString();
+    const double whole = std::round(value);   // half away from zero, as the format shows it
+    const QString digits = QString::number(qint64(std::fabs(whole)));
+    return (whole < 0 ? QStringLiteral("-") : QString()) + format.prefix
+        + QString(qMax(0, format.digits - int(digits.size())), QLatin1Char('0')) + digits + format.suffix;
+}
+
 QString SerialDateText(double serial, bool date1904)
 {
     if (!std::isfinite(serial) || serial < 0 || serial >= 2958466.0)
@@ -473,6 +510,7 @@ bool XlsxWorkbook::open(std::unique_ptr<XlsxParts> parts)
     m_strings.clear();
     m_stringsRead = false;
     m_xfKinds.clear();
+    m_xfPaddings.clear();
     m_sharedStringsPath.clear();
     m_date1904 = false;
     if (!m_parts)
@@ -545,6 +583,7 @@ bool XlsxWorkbook::readStyles(const QString& path)
     if (!m_parts->read(path, m_limits.maxPartBytes, &xml))
         return fail(QStringLiteral("styles unreadable"));
     QHash<int, bool> customDate;
+    QHash<int, ZeroPadding> customPadding;
     QXmlStreamReader r(xml);
     bool inCellXfs = false;
     while (!r.atEnd()) {
@@ -553,14 +592,23 @@ bool XlsxWorkbook::readStyles(const QString& path)
             const QStringView name = r.name();
             if (name == QLatin1String("numFmt")) {
                 const int id = r.attributes().value(QLatin1String("numFmtId")).toInt();
-                customDate.insert(id, IsDateFormatCode(r.attributes().value(QLatin1String("formatCode")).toString()));
+                const QString code = r.attributes().value(QLatin1String("formatCode")).toString();
+                customDate.insert(id, IsDateFormatCode(code));
+                const ZeroPadding padding = ZeroPaddingOf(code);
+                if (padding.isPattern())
+                    customPadding.insert(id, padding);
+                else
+                    customPadding.remove(id);
             } else if (name == QLatin1String("cellXfs")) {
                 inCellXfs = true;
             } else if (name == QLatin1String("xf") && inCellXfs) {
                 const int id = r.attributes().value(QLatin1String("numFmtId")).toInt();
                 const auto it = customDate.constFind(id);
                 const bool date = it != customDate.constEnd() ? it.value() : IsBuiltInDateFormat(id);
-                m_xfKinds << (date ? 1 : 0);
+                const auto padding = customPadding.constFind(id);
+                if (padding != customPadding.constEnd())
+                    m_xfPaddings.insert(int(m_xfKinds.size()), padding.value());
+                m_xfKinds << (date ? 1 : padding != customPadding.constEnd() ? 2 : 0);
                 if (m_xfKinds.size() > 1000000)
                     return fail(QStringLiteral("too many cell formats"));
             }
@@ -674,14 +722,14 @@ bool XlsxWorkbook::readSheet(int index, SheetTable* out)
                 break;
             // A formula whose file holds no computed result (a script wrote it
             // and nothing calculated it): no value, but not an empty cell either.
-            if (hasFormula && value.isEmpty() && !hasInline && type != QLatin1String("str") && type != QLatin1String("s")
-                && type != QLatin1String("e")) {
+            if (hasFormula && value.isEmpty() && !hasInline && type != QLatin1String("str") && type != QLatin1String("s")) {
                 if (cells.size() >= m_limits.maxCells)
                     return fail(QStringLiteral("too many cells"));
                 cells.append({row, col, QString(), QLatin1Char('=') + formula});
                 continue;
             }
             QString text;
+            QString shown;
             if (type == QLatin1String("s")) {
                 if (!hasValue)
                     continue;
@@ -699,7 +747,14 @@ bool XlsxWorkbook::readSheet(int index, SheetTable* out)
                     continue;
                 text = value.trimmed() == QLatin1String("0") ? QStringLiteral("False") : QStringLiteral("True");
             } else if (type == QLatin1String("e")) {
-                continue;   // an error value reads as an empty cell
+                // An error value, typed or a formula's result: no text, but no empty cell either.
+                const QString error = value.trimmed();
+                if (error.isEmpty())
+                    continue;
+                if (cells.size() >= m_limits.maxCells)
+                    return fail(QStringLiteral("too many cells"));
+                cells.append({row, col, QString(), QString(), error.left(64)});
+                continue;
             } else if (type == QLatin1String("d")) {
                 QDateTime dt = QDateTime::fromString(value.trimmed(), Qt::ISODate);
                 if (!dt.isValid()) {
@@ -714,22 +769,24 @@ bool XlsxWorkbook::readSheet(int index, SheetTable* out)
             } else {
                 if (!hasValue)
                     continue;
-                const bool date = style >= 0 && style < m_xfKinds.size() && m_xfKinds.at(style) == 1;
+                const quint8 kind = style >= 0 && style < m_xfKinds.size() ? m_xfKinds.at(style) : 0;
                 bool ok = false;
                 const double d = ParseNumber(value, &ok);
-                if (date && ok) {
+                if (kind == 1 && ok) {
                     text = SerialDateText(d, m_date1904);
                     if (text.isEmpty())
                         text = FormatNumber(d);
                 } else {
                     text = ok ? FormatNumber(d) : value;
+                    if (kind == 2 && ok)
+                        shown = ZeroPaddedText(d, m_xfPaddings.value(style));
                 }
             }
             if (text.isEmpty())
                 continue;
             if (cells.size() >= m_limits.maxCells)
                 return fail(QStringLiteral("too many cells"));
-            cells.append({row, col, text});
+            cells.append({row, col, text, QString(), QString(), shown});
         }
     }
     if (r.hasError() || !sawSheet)

@@ -15,6 +15,16 @@
 #include <QStringList>
 #include <memory>
 
+// A number format that pads whole numbers with zeros: two or more "0" with an
+// optional literal text in quotes before and after them ("000000",
+// "\"XM\"0000", "0000\"号\""), in one section.
+struct ZeroPadding {
+    QString prefix;
+    int digits = 0;   // 0: the format is no such pattern
+    QString suffix;
+    bool isPattern() const { return digits > 0; }
+};
+
 class XlsxParts {
 public:
     virtual ~XlsxParts() = default;
@@ -53,7 +63,8 @@ private:
     QString m_sharedStringsPath;
     bool m_stringsRead = false;
     QStringList m_strings;
-    QList<quint8> m_xfKinds;    // per cell format: 0 plain, 1 date or time
+    QList<quint8> m_xfKinds;    // per cell format: 0 plain, 1 date or time, 2 padded with zeros
+    QHash<int, ZeroPadding> m_xfPaddings;   // the zero-padded formats by cell format
     bool m_date1904 = false;
     QString m_error;
 };
@@ -65,3 +76,9 @@ QString SerialDateText(double serial, bool date1904);
 // quotes, escapes and brackets)?
 bool IsDateFormatCode(const QString& code);
 bool IsBuiltInDateFormat(int numFmtId);
+
+ZeroPadding ZeroPaddingOf(const QString& formatCode);
+// The text a spreadsheet shows of a number in that format ("000123" for 123
+// in "000000"; the number rounded to a whole one, never cut); empty when the
+// number is too large to be shown digit by digit.
+QString ZeroPaddedText(double value, const ZeroPadding& format);

@@ -50,7 +50,8 @@ lxw_format* XlsxWriter::format(const XlsxCellFormat& f)
 {
     if (!f.text && !f.bold && !f.centre && !f.border && f.fill < 0)
         return nullptr;
-    const QString key = QStringLiteral("%1%2%3%4:%5").arg(f.text).arg(f.bold).arg(f.centre).arg(f.border).arg(f.fill);
+    const quint64 key = quint64(f.text) | quint64(f.bold) << 1 | quint64(f.centre) << 2 | quint64(f.border) << 3
+                        | quint64(qint64(f.fill) + 1) << 4;
     auto it = m_formats.constFind(key);
     if (it != m_formats.constEnd())
         return it.value();
@@ -80,14 +81,18 @@ bool XlsxWriter::setColumn(int sheet, int col, double width, const XlsxCellForma
 
 bool XlsxWriter::setColumn(int sheet, int col, double width) { return setColumn(sheet, col, width, XlsxCellFormat{}); }
 
-bool XlsxWriter::writeString(int sheet, int row, int col, const QString& value, const XlsxCellFormat& f)
+bool XlsxWriter::writeString(int sheet, int row, int col, QStringView value, const XlsxCellFormat& f)
 {
     if (!m_book || sheet < 0 || sheet >= m_sheets.size())
         return false;
     if (value.isEmpty())
         return writeBlank(sheet, row, col, f);
-    return check(worksheet_write_string(m_sheets.at(sheet), lxw_row_t(row), lxw_col_t(col), value.toUtf8().constData(),
-                                        format(f)),
+    // One buffer for every cell: a large export converts millions of them.
+    const qsizetype room = m_utf8.requiredSpace(value.size()) + 1;
+    if (m_buffer.size() < room)
+        m_buffer.resize(room);
+    *m_utf8.appendToBuffer(m_buffer.data(), value) = '\0';
+    return check(worksheet_write_string(m_sheets.at(sheet), lxw_row_t(row), lxw_col_t(col), m_buffer.constData(), format(f)),
                  "write_string");
 }
 

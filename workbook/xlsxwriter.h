@@ -2,8 +2,11 @@
 // A small writer of .xlsx workbooks over libxlsxwriter: sheets, column widths
 // and formats, string and number cells, with a few cell formats. Rows of a
 // sheet are written in order (the workbook keeps little in memory).
+#include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <QStringEncoder>
+#include <QStringView>
 
 struct lxw_workbook;
 struct lxw_worksheet;
@@ -31,7 +34,7 @@ public:
     int addSheet(const QString& name);
     bool setColumn(int sheet, int col, double width, const XlsxCellFormat& format);
     bool setColumn(int sheet, int col, double width);
-    bool writeString(int sheet, int row, int col, const QString& value, const XlsxCellFormat& format = {});
+    bool writeString(int sheet, int row, int col, QStringView value, const XlsxCellFormat& format = {});
     bool writeNumber(int sheet, int row, int col, double value, const XlsxCellFormat& format = {});
     bool writeBlank(int sheet, int row, int col, const XlsxCellFormat& format);
     // Writes the file; false with error() when it cannot be written.
@@ -43,7 +46,9 @@ private:
 
     lxw_workbook* m_book = nullptr;
     QList<lxw_worksheet*> m_sheets;
-    QHash<QString, lxw_format*> m_formats;
+    QHash<quint64, lxw_format*> m_formats;   // by XlsxCellFormat's bits
+    QStringEncoder m_utf8{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
+    QByteArray m_buffer;                      // a cell's text in UTF-8
     QString m_error;
     QString m_path;
 };

@@ -39,6 +39,9 @@ struct Handovers {
     std::function<void(const QString& gatewayText, const QString& balanceText)> showSmsStatus;
     // Ends the program without asking and without the exit backup (after a restore).
     std::function<void()> quitWithoutExitSequence;
+    // An update's setup has started: the program closes through its exit
+    // sequence, from now on without the exit question, so that the setup can replace it.
+    std::function<void()> closeForSetup;
 
     // ---- Shared (core/ui: RegisterCoreWindows)
     // The failed-records window: one line per record a batch command could not handle.

@@ -5,54 +5,34 @@
 #include "core/services.h"
 #include "core/ui/popups.h"
 #include "core/ui/reportlist.h"
+#include "core/ui/writtenfile.h"
 #include "workbook/xlsxwriter.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
-#include <QRegularExpression>
 #include <QStringEncoder>
+#include <charconv>
 #include <cmath>
 
-int ExportList::exportedCount() const
+ExportRows::ExportRows(const ReportList& list) : m_model(list.rows())
 {
-    int n = 0;
-    for (bool b : exported)
-        n += b ? 1 : 0;
-    return n;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (list.isColumnHidden(c))
+            continue;
+        m_columns.append(c);
+        m_captions.append(m_model->headerData(c, Qt::Horizontal).toString());
+        m_widths.append(list.columnWidth(c));
+    }
+    m_onlyChecked = list.hasCheckBoxes() && m_model->checkedCount() > 0;
 }
 
-ExportList ExportListFromReport(const ReportList* list)
-{
-    ExportList r;
-    if (!list)
-        return r;
-    const ListModel* m = list->rows();
-    const int columns = m->columnCount();
-    QList<int> cols;
-    for (int c = 0; c < columns; ++c) {
-        if (list->isColumnHidden(c))
-            continue;
-        cols.append(c);
-        r.captions.append(m->headerData(c, Qt::Horizontal).toString());
-        r.widths.append(list->columnWidth(c));
-    }
-    const int n = m->rowCount();
-    const bool onlyChecked = list->hasCheckBoxes() && m->checkedCount() > 0;
-    r.rows.reserve(n);
-    r.exported.reserve(n);
-    for (int i = 0; i < n; ++i) {
-        QStringList values;
-        values.reserve(cols.size());
-        for (int c : cols)
-            values.append(m->text(i, c));
-        r.rows.append(values);
-        r.exported.append(!onlyChecked || m->isChecked(i));
-    }
-    return r;
-}
+int ExportRows::rowCount() const { return m_model->rowCount(); }
+
+bool ExportRows::isExported(int row) const { return !m_onlyChecked || m_model->isChecked(row); }
+
+QStringView ExportRows::cell(int row, int c) const { return m_model->textView(row, m_columns.at(c)); }
 
 QString ExcelColName(int n)
 {
@@ -88,46 +68,78 @@ QString NextExportFile(const QString& folder, const QString& ext)
 }
 
 namespace {
-QString oneLine(QString v)
+bool hasLineBreak(QStringView v)
 {
-    v.replace(QLatin1Char('\r'), QLatin1Char(' '));
-    v.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return v;
+    for (QChar c : v)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            return true;
+    return false;
 }
 
-QString headerCaption(const ExportList& list, int c)
+// CR and LF become blanks.
+QString oneLine(QStringView v)
 {
-    if (c == 0 && list.captions.at(0) == QLatin1String("ID"))
+    QString s = v.toString();
+    s.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return s;
+}
+
+QString headerCaption(const ExportRows& list, int c)
+{
+    if (c == 0 && list.captions().at(0) == QLatin1String("ID"))
         return QStringLiteral("[ID]");
-    return list.captions.at(c);
+    return list.captions().at(c);
 }
 
 // A value a spreadsheet would read as a number without changing it: plain
-// decimal notation, at most 15 significant digits, no leading zeros.
-bool plainNumber(const QString& v, double* out)
+// decimal notation (-?(0|[1-9][0-9]*)(.[0-9]+)?), at most 15 significant
+// digits, no leading zeros.
+bool plainNumber(QStringView v, double* out)
 {
-    static const QRegularExpression re(QStringLiteral("^-?(0|[1-9][0-9]*)(\\.[0-9]+)?$"));
-    if (!re.match(v).hasMatch())
+    qsizetype i = 0;
+    const qsizetype n = v.size();
+    if (i < n && v[i] == QLatin1Char('-'))
+        ++i;
+    auto digit = [&](qsizetype k) { return k < n && v[k] >= QLatin1Char('0') && v[k] <= QLatin1Char('9'); };
+    if (!digit(i))
         return false;
     int digits = 0;
     bool leading = true;
-    for (QChar c : v) {
-        if (!c.isDigit())
-            continue;
+    auto count = [&](QChar c) {
         if (leading && c == QLatin1Char('0'))
-            continue;
+            return;
         leading = false;
         ++digits;
+    };
+    if (v[i] == QLatin1Char('0') && digit(i + 1))
+        return false;   // a leading zero
+    for (; digit(i); ++i)
+        count(v[i]);
+    if (i < n && v[i] == QLatin1Char('.')) {
+        ++i;
+        if (!digit(i))
+            return false;
+        for (; digit(i); ++i)
+            count(v[i]);
     }
-    if (digits > 15)
+    if (i != n || digits > 15)
         return false;
-    bool ok = false;
-    *out = QLocale::c().toDouble(v, &ok);
-    return ok && std::isfinite(*out);
+    // Plain ASCII from here on; leading zeros after the point may make it long.
+    char buffer[128];
+    if (n >= qsizetype(sizeof buffer)) {
+        bool ok = false;
+        *out = QLocale::c().toDouble(v, &ok);
+        return ok && std::isfinite(*out);
+    }
+    for (qsizetype k = 0; k < n; ++k)
+        buffer[k] = char(v[k].unicode());
+    const auto [end, ec] = std::from_chars(buffer, buffer + n, *out);
+    return ec == std::errc() && end == buffer + n && std::isfinite(*out);
 }
 }
 
-bool WriteExportWorkbook(const ExportList& list, const QString& path, int rowsPerSheet, QString* error,
+bool WriteExportWorkbook(const ExportRows& list, const QString& path, int rowsPerSheet, QString* error,
                          const ExportProgress& progress, const std::function<void()>& lastSheet)
 {
     auto fail = [&](const QString& msg) {
@@ -135,8 +147,8 @@ bool WriteExportWorkbook(const ExportList& list, const QString& path, int rowsPe
             *error = msg;
         return false;
     };
-    const int nCols = list.captions.size();
-    const int nRows = list.rows.size();
+    const int nCols = list.columnCount();
+    const int nRows = list.rowCount();
     if (rowsPerSheet < 2)
         return fail(QStringLiteral("每个工作表的行数无效"));
     if (nCols > 702)
@@ -147,9 +159,13 @@ bool WriteExportWorkbook(const ExportList& list, const QString& path, int rowsPe
     XlsxWriter book(path);
     if (!book.isOpen())
         return fail(book.error());
-    QList<bool> textCol;
-    for (int c = 0; c < nCols; ++c)
-        textCol.append(IsTextColumn(list.captions.at(c)));
+    QList<XlsxCellFormat> cellFormats;   // per column: bordered, text columns "@"
+    for (int c = 0; c < nCols; ++c) {
+        XlsxCellFormat cell;
+        cell.border = true;
+        cell.text = IsTextColumn(list.captions().at(c));
+        cellFormats.append(cell);
+    }
 
     int next = 0;
     for (int s = 0; s < sheets; ++s) {
@@ -158,15 +174,15 @@ bool WriteExportWorkbook(const ExportList& list, const QString& path, int rowsPe
             return fail(book.error());
         for (int c = 0; c < nCols; ++c) {
             XlsxCellFormat colFmt;
-            colFmt.text = textCol.at(c);
-            book.setColumn(sheet, c, list.widths.value(c) / 10 + 4, colFmt);
+            colFmt.text = cellFormats.at(c).text;
+            book.setColumn(sheet, c, list.widths().value(c) / 10 + 4, colFmt);
         }
         XlsxCellFormat head;
         head.centre = true;
         head.border = true;
         head.fill = 0x808080;
         for (int c = 0; c < nCols; ++c) {
-            head.text = textCol.at(c);
+            head.text = cellFormats.at(c).text;
             book.writeString(sheet, 0, c, headerCaption(list, c), head);
         }
         if (s == sheets - 1 && lastSheet)
@@ -174,15 +190,14 @@ bool WriteExportWorkbook(const ExportList& list, const QString& path, int rowsPe
         int row = 1;
         const int end = qMin(nRows, next + perSheet);
         for (; next < end; ++next) {
-            if (list.exported.value(next, true)) {
-                const QStringList& values = list.rows.at(next);
+            if (list.isExported(next)) {
                 for (int c = 0; c < nCols; ++c) {
-                    XlsxCellFormat cell;
-                    cell.border = true;
-                    cell.text = textCol.at(c);
-                    const QString v = oneLine(values.value(c));
+                    const XlsxCellFormat& cell = cellFormats.at(c);
+                    const QStringView v = list.cell(next, c);
                     double d;
-                    if (!cell.text && plainNumber(v, &d))
+                    if (hasLineBreak(v))
+                        book.writeString(sheet, row, c, oneLine(v), cell);
+                    else if (!cell.text && plainNumber(v, &d))
                         book.writeNumber(sheet, row, c, d, cell);
                     else
                         book.writeString(sheet, row, c, v, cell);
@@ -198,35 +213,52 @@ bool WriteExportWorkbook(const ExportList& list, const QString& path, int rowsPe
     return true;
 }
 
-bool WriteExportCsv(const ExportList& list, const QString& path, QString* error, const ExportProgress& progress)
+bool WriteExportCsv(const ExportRows& list, const QString& path, QString* error, const ExportProgress& progress)
 {
-    QString text;
-    for (int c = 0; c < list.captions.size(); ++c)
-        text += headerCaption(list, c) + QLatin1Char(',');
-    text += QStringLiteral("\r\n");
-    for (int i = 0; i < list.rows.size(); ++i) {
-        if (list.exported.value(i, true)) {
-            QString line;
-            const QStringList& values = list.rows.at(i);
-            for (int c = 0; c < list.captions.size(); ++c) {
-                QString v = values.value(c);
-                v.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-                line += QLatin1Char('"') + v + QStringLiteral("\",");
-            }
-            text += oneLine(line) + QStringLiteral("\r\n");
-        }
-        if (progress)
-            progress();
-    }
-    QStringEncoder gbk("GBK");
-    const QByteArray bytes = gbk.isValid() ? QByteArray(gbk.encode(text)) : text.toLocal8Bit();
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
+    auto fail = [&] {
         if (error)
             *error = f.errorString();
         f.close();
         return false;
+    };
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return fail();
+    // Written a piece at a time: the file of a large list is never whole in memory.
+    QStringEncoder gbk("GBK");
+    QString text;
+    auto flush = [&] {
+        const QByteArray bytes = gbk.isValid() ? QByteArray(gbk.encode(text)) : text.toLocal8Bit();
+        text.clear();
+        return f.write(bytes) == bytes.size();
+    };
+    for (int c = 0; c < list.columnCount(); ++c)
+        text += headerCaption(list, c) + QLatin1Char(',');
+    text += QStringLiteral("\r\n");
+    for (int i = 0; i < list.rowCount(); ++i) {
+        if (list.isExported(i)) {
+            for (int c = 0; c < list.columnCount(); ++c) {
+                const QStringView v = list.cell(i, c);
+                text += QLatin1Char('"');
+                for (QChar ch : v) {
+                    if (ch == QLatin1Char('"'))
+                        text += QStringLiteral("\"\"");
+                    else if (ch == QLatin1Char('\r') || ch == QLatin1Char('\n'))
+                        text += QLatin1Char(' ');
+                    else
+                        text += ch;
+                }
+                text += QStringLiteral("\",");
+            }
+            text += QStringLiteral("\r\n");
+            if (text.size() >= 1 << 16 && !flush())
+                return fail();
+        }
+        if (progress)
+            progress();
     }
+    if (!flush())
+        return fail();
     f.close();
     return true;
 }
@@ -235,20 +267,15 @@ void ListViewToExcel(ReportList* list, int rowsPerSheet)
 {
     if (!list || list->rowCount() == 0)
         return;
-    ExportRowsToExcel(ExportListFromReport(list), list, rowsPerSheet);
-}
-
-void ExportToExcel(ReportList* list) { ListViewToExcel(list); }
-
-void ExportRowsToExcel(const ExportList& data, QWidget* parent, int rowsPerSheet)
-{
+    // The popup first: everything after it reads the rows.
     ProgressPopup* popup = AppProgressPopup;
     ExportProgress progress;
     if (popup) {
         popup->showNow();
-        popup->start(data.rows.size());
+        popup->start(list->rowCount());
         progress = [popup] { popup->step(); };
     }
+    const ExportRows data(*list);
     const QString xlsx = NextExportFile(AppPath, QStringLiteral("xlsx"));
     QString error;
     bool done = false;
@@ -268,7 +295,7 @@ void ExportRowsToExcel(const ExportList& data, QWidget* parent, int rowsPerSheet
     } else {
         WriteErrorLog(ErrorLogEntry(90000, error));
         if (popup)
-            popup->start(data.rows.size());
+            popup->start(data.rowCount());
         const QString csv = NextExportFile(AppPath, QStringLiteral("csv"));
         QString csvError;
         if (WriteExportCsv(data, csv, &csvError, progress))
@@ -280,11 +307,10 @@ void ExportRowsToExcel(const ExportList& data, QWidget* parent, int rowsPerSheet
         popup->textLabel->setText(ProgressPopup::defaultText());
         popup->finish();
     }
-    if (!opened.isEmpty()) {
-        // Without a program for the file the operator still learns where it is.
-        if (!Ui().openExternal(opened))
-            MsgInfo(parent, QStringLiteral("导出完成，没有可以打开该文件的程序。\r\n文件已保存到：") + QDir::toNativeSeparators(opened));
-    } else
-        MsgWarn(parent, QStringLiteral("导出失败！\r\n") + error);
+    if (!opened.isEmpty())
+        OpenWrittenFile(list, opened);   // without a program for it the operator still learns where it is
+    else
+        MsgWarn(list, QStringLiteral("导出失败！\r\n") + error);
 }
 
+void ExportToExcel(ReportList* list) { ListViewToExcel(list); }

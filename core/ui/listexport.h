@@ -6,23 +6,34 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <functional>
 
-class QWidget;
+class ListModel;
 class ReportList;
 
-// The list as the export sees it: the visible columns, every top-level row, and
-// which rows are exported (the ticked ones when the list has check boxes and
-// any row is ticked, otherwise all).
-struct ExportList {
-    QStringList captions;
-    QList<int> widths;               // pixels
-    QList<QStringList> rows;         // one value per column (missing values are empty)
-    QList<bool> exported;            // per row
-    int exportedCount() const;
-};
+// The list as the export reads it, where its rows are (nothing is copied, so
+// a list of a million rows costs no second copy): the visible columns, every
+// top-level row, and which rows are exported (the ticked ones when the list
+// has check boxes and any row is ticked, otherwise all).
+class ExportRows {
+public:
+    explicit ExportRows(const ReportList& list);
+    const QStringList& captions() const { return m_captions; }
+    const QList<int>& widths() const { return m_widths; }   // pixels
+    int columnCount() const { return int(m_columns.size()); }
+    int rowCount() const;
+    bool isExported(int row) const;
+    // Column c of the export (the c-th visible column of the list).
+    QStringView cell(int row, int c) const;
 
-ExportList ExportListFromReport(const ReportList* list);
+private:
+    const ListModel* m_model;
+    QList<int> m_columns;   // the list's columns, visible ones only
+    QStringList m_captions;
+    QList<int> m_widths;
+    bool m_onlyChecked = false;
+};
 
 // "A".."Z", "AA".."ZZ" for 1..702; empty outside.
 QString ExcelColName(int n);
@@ -36,15 +47,14 @@ using ExportProgress = std::function<void()>;   // one row taken
 // header; a first column "ID" is headed "[ID]"; text columns formatted "@";
 // widths pixels/10+4; header grey and centred; thin borders around header and rows.
 // lastSheet is called when the last sheet is begun.
-bool WriteExportWorkbook(const ExportList& list, const QString& path, int rowsPerSheet, QString* error,
+bool WriteExportWorkbook(const ExportRows& list, const QString& path, int rowsPerSheet, QString* error,
                          const ExportProgress& progress = {}, const std::function<void()>& lastSheet = {});
 // The CSV: header unquoted, values quoted with inner quotes doubled, "," after
 // every value, CR and LF inside values become blanks, GBK, lines end in CR LF.
-bool WriteExportCsv(const ExportList& list, const QString& path, QString* error, const ExportProgress& progress = {});
+bool WriteExportCsv(const ExportRows& list, const QString& path, QString* error, const ExportProgress& progress = {});
 
-// The list commands. An empty list exports nothing. rowsPerSheet is the
-// workbook's row limit (tests make it small).
+// The list commands. An empty list exports nothing. The progress popup shows
+// before anything is read; failures are shown over the list. rowsPerSheet is
+// the workbook's row limit (tests make it small).
 void ListViewToExcel(ReportList* list, int rowsPerSheet = 1048576);
 void ExportToExcel(ReportList* list);
-// The workbook (or the CSV in its place) of rows already taken from a list; failures are shown over parent.
-void ExportRowsToExcel(const ExportList& data, QWidget* parent, int rowsPerSheet = 1048576);

@@ -13,6 +13,7 @@
 #include "core/ui/idlemonitor.h"
 #include "core/ui/logindialog.h"
 #include "core/ui/popups.h"
+#include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
 #include "core/ui/windowregistry.h"
 
@@ -28,6 +29,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
@@ -106,6 +108,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     h.addChild = [this](QWidget* w) { AddChild(w); };
     h.reloadSettings = [this] { LoadAccountSettings(); };
     h.quitWithoutExitSequence = [this] { QuitWithoutExitSequence(); };
+    h.closeForSetup = [this] {
+        UpdateStarted = true;
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    };
     h.showSmsStatus = [this](const QString& gateway, const QString& balance) {
         if (!gateway.isEmpty())
             Panels[2]->setText(gateway);
@@ -131,6 +137,7 @@ MainWindow::~MainWindow()
         h.reloadSettings = nullptr;
         h.showSmsStatus = nullptr;
         h.quitWithoutExitSequence = nullptr;
+        h.closeForSetup = nullptr;
     }
     if (AppMainWindow == this)
         AppMainWindow = nullptr;
@@ -224,7 +231,12 @@ void MainWindow::buildMenus()
 
     m = bar->addMenu(QStringLiteral("帮助(&H)"));
     addCommand(m, QStringLiteral("N41"), QStringLiteral("在线升级"), own([this] {
-                   UpdateStarted = true;
+                   // One update at a time: the command is off while one runs (its
+                   // download keeps the window working); UpdateStarted is set only
+                   // once a setup runs (closeForSetup).
+                   m_updateRunning = true;
+                   refreshCommands();
+                   const auto done = qScopeGuard([this] { m_updateRunning = false; });
                    OpenWindow(QString::fromLatin1(WindowId::OnlineUpgrade), this);
                }));
     m->addSeparator();
@@ -315,7 +327,9 @@ void MainWindow::buildStatusBar()
     host->setObjectName(QStringLiteral("StatusPanels"));
     host->setMinimumHeight(20);
     for (int i = 0; i < 8; ++i) {
-        auto* l = new QLabel(host);
+        // A text wider than its panel (the date with the lunar date at 1024
+        // pixels) is cut with "…" and shown whole as the panel's tooltip.
+        auto* l = new ElidedLabel(host);
         l->setObjectName(QStringLiteral("Panel%1").arg(i));
         l->setFrameShape(QFrame::Panel);
         l->setFrameShadow(QFrame::Sunken);
@@ -351,7 +365,7 @@ void MainWindow::refreshCommands()
         if (!it->windowClass.isEmpty())
             enabled = HasWindow(it->windowClass);
         else if (it.key() == QLatin1String("N41"))
-            enabled = HasWindow(QString::fromLatin1(WindowId::OnlineUpgrade));
+            enabled = !m_updateRunning && HasWindow(QString::fromLatin1(WindowId::OnlineUpgrade));
         else if (it.key() == QLatin1String("N63"))
             enabled = bool(Handover().runSmsBalanceQuery);
         a->setEnabled(enabled);

@@ -29,7 +29,7 @@ public:
     QToolButton* paymentReminderButton = nullptr;    // ToolButton17: 交费提醒(n)
     QLabel* Panels[8] = {};                // StatusBar1's panels
     IdleMonitor* Idle = nullptr;
-    bool UpdateStarted = false;
+    bool UpdateStarted = false;   // an update's setup runs: closing does not ask
 
     // Runs the login dialog in a mode and answers LoginSucceeded; tests replace it.
     static std::function<bool(int mode, QWidget* owner)> LoginRunner;
@@ -92,6 +92,7 @@ private:
     bool m_formShowDone = false;
     bool m_exitDone = false;
     bool m_noQuestion = false;   // the exit sequence runs without asking
+    bool m_updateRunning = false;   // 在线升级 is at work (its command is off)
     bool m_deferErrors = false;
     QString m_deferredError;
     QAction* m_remindAction = nullptr;
@@ -99,9 +100,9 @@ private:
 
 inline MainWindow* AppMainWindow = nullptr;   // the one main window (design name Form_Main)
 
-// SIGTERM and SIGHUP (kill, the desktop session ending) end the program as
-// 退出系统 does, without the question; before the main window exists they end
-// the login. Once per process, from main().
+// SIGTERM, SIGHUP and SIGINT (kill, the desktop session ending, Ctrl+C) end
+// the program as 退出系统 does, without the question; before the main window
+// exists they end the login. Once per process, from main().
 void EndOnTerminationSignals();
 
 // Selects (activate true) the main window's tab of a child window by its

@@ -1,5 +1,6 @@
 #pragma once
 // Small helpers that screens across the program share.
+#include <QLabel>
 #include <QString>
 
 class QAbstractScrollArea;
@@ -32,3 +33,21 @@ QAction* NamedAction(QMenu* menu, const char* name, const QString& text);
 void SetContextMenu(QAbstractScrollArea* view, QMenu* menu);
 // Closes the window a page lives in (its tab in the main window), or the page itself.
 void CloseHostWindow(QWidget* page);
+
+// A one-line label that shows as much of its text as fits, cut at the end with
+// "…", and then carries the whole text as its tooltip; text() is always the
+// whole text.
+class ElidedLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    // The text as painted: the whole text, or its beginning with "…".
+    QString shownText() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void updateToolTip();
+};

@@ -5,6 +5,7 @@
 #include "core/services.h"
 #include "core/ui/popups.h"
 #include "core/ui/windowids.h"
+#include "core/ui/writtenfile.h"
 #include "import/importtemplates.h"
 #include "import/masterdataimport.h"
 #include "import/receiptimport.h"
@@ -455,7 +456,7 @@ void ImportWizard::exportList(QTreeWidget* list, const QString& file)
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         lines << list->topLevelItem(i)->text(0);
     if (WriteImportResultFile(file, lines))
-        Ui().openExternal(file);
+        OpenWrittenFile(this, file);
 }
 
 void ImportWizard::onExportSuccesses() { exportList(successList, ImportSuccessFile()); }

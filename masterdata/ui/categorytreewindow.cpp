@@ -5,6 +5,7 @@
 #include "core/services.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
+#include "masterdata/recordsave.h"
 #include "masterdata/ui/categorytreeview.h"
 
 #include <QAction>
@@ -278,6 +279,10 @@ bool CategoryDialog::Save()
         return fail(QStringLiteral("名称不能为空！"), nameEdit);
     if (code.trimmed().isEmpty())
         return fail(QStringLiteral("编号不能为空！"), codeEdit);
+    int which = -1;
+    const QString refusal = RefuseControlCharacters({{QStringLiteral("名称"), name}, {QStringLiteral("编号"), code}}, &which);
+    if (!refusal.isEmpty())
+        return fail(refusal, which == 0 ? nameEdit : codeEdit);
     if (editMode == EditMode::Change) {
         const bool nameChanged = name != LoadedName;
         const bool codeChanged = code != LoadedCode;

@@ -8,6 +8,7 @@
 #include "core/ui/reportlist.h"
 #include "core/ui/windowids.h"
 #include "masterdata/feeitems.h"
+#include "masterdata/recordsave.h"
 #include "masterdata/simplemaster.h"
 #include "masterdata/ui/categorytreeview.h"
 #include "masterdata/ui/categorytreewindow.h"
@@ -211,6 +212,19 @@ bool FeeItemDialog::SaveEditRecord(EditMode mode)
         return fail(QStringLiteral("编号不能为空！"), codeEdit);
     if (nameEdit->text().isEmpty())
         return fail(QStringLiteral("名称不能为空！"), nameEdit);
+    {
+        const QList<QWidget*> fields{codeEdit, nameEdit, nameCodeEdit, modelEdit, unitBox, barcodeEdit};
+        int which = -1;
+        const QString refusal = RefuseControlCharacters({{QStringLiteral("编号"), code},
+                                                         {QStringLiteral("名称"), nameEdit->text()},
+                                                         {QStringLiteral("助记码"), nameCodeEdit->text()},
+                                                         {QStringLiteral("规格"), modelEdit->text()},
+                                                         {QStringLiteral("单位"), unitBox->currentText()},
+                                                         {QStringLiteral("条码"), barcodeEdit->text()}},
+                                                        &which);
+        if (!refusal.isEmpty())
+            return fail(refusal, fields.at(which));
+    }
     if (FeeItems::PriceInvalid(priceEdit->text()))
         priceEdit->setText(QStringLiteral("0"));
 

@@ -93,9 +93,9 @@ void PaymentReminderWindow::RefreshList()
 {
     // Read at every refresh: a settings save holds for a window already open,
     // and the list agrees with the reminder count of the main window.
-    DaysAhead = ReminderDaysAhead;
-    StudentWidgets::Reload(list, [this](ListRows* rows) {
-        return Students::LoadReminderRows(*AppDb, DaysAhead, Clock::today(), rows);
+    const int daysAhead = ReminderDaysAhead;
+    StudentWidgets::Reload(list, [daysAhead](ListRows* rows) {
+        return Students::LoadReminderRows(*AppDb, daysAhead, Clock::today(), rows);
     });
 }
 
@@ -125,7 +125,7 @@ void PaymentReminderWindow::onReminderSmsClicked()
     QList<int> ids;
     for (int r : rows)
         ids.append(list->hiddenInt(r, kHiddenId));
-    // The batch-send window in mode 6 (payment reminders); the list is not
+    // The batch-send window on payment reminders; the list is not
     // reloaded afterwards.
     if (Handover().openBatchSms)
         Handover().openBatchSms(this, BatchSmsTarget::PaymentReminders, ids);

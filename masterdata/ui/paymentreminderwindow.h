@@ -18,7 +18,6 @@ class PaymentReminderWindow : public QWidget {
 public:
     explicit PaymentReminderWindow(QWidget* parent = nullptr);
 
-    int DaysAhead = 0;   // the days ahead of the last refresh
     int StudentId = 0;   // the student of the row selected last
 
     QPushButton* startReceiptButton = nullptr;   // 转入开单

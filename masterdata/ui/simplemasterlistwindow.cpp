@@ -8,6 +8,7 @@
 #include "core/ui/reportlist.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
+#include "masterdata/recordsave.h"
 #include "masterdata/ui/masterutil.h"
 
 #include <QAction>
@@ -275,6 +276,15 @@ bool SimpleMasterDialog::SaveEditRecord(EditMode mode)
     const QString code = nameCodeEdit->text();
     if (name.isEmpty())
         return fail(m_config.emptyName);
+    int which = -1;
+    const QString refusal = RefuseControlCharacters({{QString(m_config.nameLabel).remove(QStringLiteral("：")), name},
+                                                     {QStringLiteral("助记码"), code}},
+                                                    &which);
+    if (!refusal.isEmpty()) {
+        MsgInfo(this, refusal);
+        focusEnd(which == 0 ? nameEdit : nameCodeEdit);
+        return false;
+    }
     try {
         if (mode == EditMode::Change) {
             const int row = currentItemRow();

@@ -247,6 +247,7 @@ bool StaffDialog::SaveEditRecord(EditMode mode)
         case Staff::FieldCode: focusEnd(codeEdit); break;
         case Staff::FieldName: focusEnd(nameEdit); break;
         case Staff::FieldType: typeBox->setFocus(); break;
+        case Staff::FieldNameCode: focusEnd(nameCodeEdit); break;
         case Staff::FieldNone: break;
         }
         return false;

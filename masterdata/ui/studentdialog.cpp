@@ -182,6 +182,13 @@ bool StudentDialog::SaveEditRecord(EditMode mode)
         case Students::FieldCode: focusEnd(numberEdit); break;
         case Students::FieldName: focusEnd(nameEdit); break;
         case Students::FieldCycleDays: focusEnd(daysOrDateEdit); break;
+        case Students::FieldNameCode: focusEnd(nameCodeEdit); break;
+        case Students::FieldSex: sexBox->setFocus(); break;
+        case Students::FieldClass: classBox->setFocus(); break;
+        case Students::FieldLinkman: focusEnd(contactEdit); break;
+        case Students::FieldPhone: focusEnd(phoneEdit); break;
+        case Students::FieldAddress: focusEnd(addressEdit); break;
+        case Students::FieldRemark: focusEnd(remarkEdit); break;
         case Students::FieldNone: break;
         }
         return false;

@@ -61,6 +61,42 @@ public:
     }
 };
 
+// Closes a box's lookup list as a drop-down list closes: Esc closes it without
+// picking and goes no further (the window around would close on it), and the
+// keyboard leaving the box for another field closes it too. A message box or
+// another window taking the keyboard for a while leaves it open.
+class LookupCloser : public QObject {
+public:
+    LookupCloser(QComboBox* box, QTableView* list) : QObject(box), m_list(list) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape || !m_list->isVisible())
+                return false;
+            // The key is the list's: taken before any shortcut, then closing the list.
+            if (event->type() == QEvent::ShortcutOverride)
+                event->accept();
+            else
+                m_list->hide();
+            return true;
+        case QEvent::FocusOut: {
+            const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
+            if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason)
+                m_list->hide();
+            return false;
+        }
+        default: return false;
+        }
+    }
+
+private:
+    QTableView* m_list;
+};
+
 QComboBox* makeCombo(QWidget* parent, const char* name, bool lookup = false)
 {
     QComboBox* c = lookup ? new LookupCombo(parent) : new QComboBox(parent);
@@ -195,7 +231,7 @@ void enterField(QWidget* w)
 // ------------------------------------------------------------ shared frame
 
 ReceiptEntryFrame::ReceiptEntryFrame(EntryLayout layout, QWidget* parent)
-    : QFrame(parent), m_model(*AppDb, layout, CurrentAccountSettings(), CurrentOperatorName)
+    : QFrame(parent), m_model(*AppDb, layout, &CurrentAccountSettings)
 {
     headerPanel = new QWidget(this);
     headerPanel->setObjectName(QStringLiteral("HeaderPanel"));
@@ -321,22 +357,17 @@ void ReceiptEntryFrame::showPickLists()
         printStyleBox->setCurrentIndex(0);
 }
 
-void ReceiptEntryFrame::takeCurrentOperatorAndSettings()
-{
-    m_model.setOperatorAndSettings(CurrentAccountSettings(), CurrentOperatorName);
-}
-
 void ReceiptEntryFrame::showCurrentOperator()
 {
-    if (m_model.editMode == EditMode::Change || m_model.ReceiptId != 0 || m_model.header.opName == CurrentOperatorName)
+    const QString currentOperator = m_model.operatorName();
+    if (m_model.editMode == EditMode::Change || m_model.ReceiptId != 0 || m_model.header.opName == currentOperator)
         return;
-    m_model.header.opName = CurrentOperatorName;
-    operatorEdit->setText(CurrentOperatorName);
+    m_model.header.opName = currentOperator;
+    operatorEdit->setText(currentOperator);
 }
 
 void ReceiptEntryFrame::FillCombos()
 {
-    takeCurrentOperatorAndSettings();
     m_model.FillCombos();
     showPickLists();
 }
@@ -385,7 +416,6 @@ void ReceiptEntryFrame::readHeader()
 bool ReceiptEntryFrame::ResetOrLoadReceipt()
 {
     bool ok = true;
-    takeCurrentOperatorAndSettings();
     try {
         ok = m_model.ResetOrLoadReceipt();
     } catch (const std::exception& e) {
@@ -406,16 +436,16 @@ bool ReceiptEntryFrame::ResetOrLoadReceipt()
     saveButton->setEnabled(m_model.SaveEnabled);
     if (!edit)
         previewAfterSaveCheck->setChecked(m_model.DefaultPrint);
-    receiptNumberEdit->setReadOnly(!ReceiptNumberEditable);
+    const bool numberEditable = m_model.settings().receiptNumberEditable;
+    receiptNumberEdit->setReadOnly(!numberEditable);
     if (receiptNumberLabel)
-        receiptNumberLabel->setStyleSheet(ReceiptNumberEditable ? QString() : QStringLiteral("color: rgb(128,128,128);"));
+        receiptNumberLabel->setStyleSheet(numberEditable ? QString() : QStringLiteral("color: rgb(128,128,128);"));
     applyEditLook(edit);
     return ok;
 }
 
 void ReceiptEntryFrame::CopyReceipt(int receiptId)
 {
-    takeCurrentOperatorAndSettings();
     RunReported(this, [&] { m_model.CopyReceipt(receiptId); });
     showHeader();
     showLayoutPart();
@@ -525,6 +555,8 @@ void ReceiptEntryFrame::addLookup(const LookupSpec& spec, QComboBox*& boxOut, QT
         open(text);
     });
     box->lineEdit()->installEventFilter(this);
+    // On the box, which has the keyboard (its line edit is handed the keys it takes).
+    box->installEventFilter(new LookupCloser(box, list));
 }
 
 ReceiptEntryFrame::LookupSpec ReceiptEntryFrame::feeItemLookupSpec(QWidget* boxParent, const QList<int>& widths)
@@ -617,7 +649,6 @@ void ReceiptEntryFrame::onSaveClicked()
     readHeader();
     // A new receipt is saved by whoever is logged in now (开单人 shows it);
     // a changed one keeps the operator who made it.
-    takeCurrentOperatorAndSettings();
     if (m_model.editMode == EditMode::New)
         m_model.header.opName = m_model.operatorName();
     const ValidationIssue issue = ValidateReceipt(m_model);

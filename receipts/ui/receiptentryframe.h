@@ -72,9 +72,6 @@ protected:
     virtual void focusIssue(int focus, int col, int row) = 0;
     virtual void applyEditLook(bool edit) = 0;
 
-    // The operator and the account settings of this moment into the entry:
-    // the frame may have been built under another operator or other settings.
-    void takeCurrentOperatorAndSettings();
     // An unsaved new receipt shows the operator of this moment as 开单人: the
     // one who will save it (run when the frame's window becomes active again,
     // for instance after 更换操作员).
@@ -89,7 +86,9 @@ protected:
     // One lookup: an editable box and the hidden list under the frame that the
     // box types into. Typing (or the box's drop-down button) places the list,
     // fills it from read a page at a time (scrolled to its end, the list reads
-    // the next page) and shows it; a click on a row picks it.
+    // the next page) and shows it; a click on a row picks it. Esc closes an
+    // open list without picking and goes no further; the keyboard leaving the
+    // box closes it too.
     struct LookupSpec {
         QWidget* boxParent = nullptr;
         const char* boxName = nullptr;    // the design names, kept as object names

@@ -40,11 +40,12 @@ SmsSender& sender()
     return *g_sender;
 }
 
-// The settings' owner reads them afresh and hands the sender the new copy.
+// The settings' owner builds them afresh, with the SMS switch and the operator
+// of this moment, and hands the sender the new copy.
 void reloadSettings(bool resume)
 {
     if (AppDb)
-        LoadSmsSettings(*AppDb, AppPath);
+        LoadSmsSettings(*AppDb, AppPath, SmsEnabled, CurrentOperatorName);
     sender().setSettings(CurrentSmsSettings(), resume);
 }
 

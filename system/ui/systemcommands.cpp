@@ -20,9 +20,15 @@
 #include "system/ui/systemsettingsdialog.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QThread>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <memory>
@@ -182,10 +188,79 @@ void SyncStandardTimeCommand(QWidget* parent)
     MsgInfo(parent, SyncStandardTimeMessage(SetClockFromAnswer(answer)));
 }
 
+namespace {
+// The popup over the program while the setup downloads: how much has arrived
+// (of how much, when the server says) and 取消, which stops the download. It
+// keeps the rest of the program out of reach meanwhile; Esc and its close box
+// cancel as 取消 does.
+class DownloadPopup : public UpdateDownloadMonitor {
+public:
+    explicit DownloadPopup(QWidget* parent)
+    {
+        m_dialog = new QDialog(parent ? parent->window() : nullptr);
+        m_dialog->setObjectName(QStringLiteral("UpdateDownloadPopup"));
+        m_dialog->setWindowTitle(QStringLiteral("在线升级"));
+        m_dialog->setWindowModality(Qt::ApplicationModal);
+        m_dialog->setFixedWidth(360);
+        auto* layout = new QVBoxLayout(m_dialog);
+        layout->addWidget(new QLabel(QStringLiteral("正在下载升级文件，请稍候......"), m_dialog));
+        m_bar = new QProgressBar(m_dialog);
+        m_bar->setObjectName(QStringLiteral("DownloadBar"));
+        m_bar->setRange(0, 0);   // moving until the size is known
+        m_bar->setTextVisible(false);   // the text below says how far
+        layout->addWidget(m_bar);
+        m_text = new QLabel(DownloadProgressText(0, -1), m_dialog);
+        m_text->setObjectName(QStringLiteral("DownloadText"));
+        layout->addWidget(m_text);
+        auto* cancel = new QPushButton(QStringLiteral("取消"), m_dialog);
+        cancel->setObjectName(QStringLiteral("CancelButton"));
+        cancel->setAutoDefault(false);
+        layout->addWidget(cancel, 0, Qt::AlignRight);
+        QObject::connect(cancel, &QPushButton::clicked, m_dialog, &QDialog::reject);
+        QObject::connect(m_dialog, &QDialog::rejected, this, &UpdateDownloadMonitor::cancelRequested);
+    }
+    ~DownloadPopup() override { delete m_dialog.data(); }
+    DownloadPopup(const DownloadPopup&) = delete;
+    DownloadPopup& operator=(const DownloadPopup&) = delete;
+
+    void begin() override
+    {
+        if (m_dialog)
+            m_dialog->show();
+    }
+    void progress(qint64 received, qint64 total) override
+    {
+        if (!m_dialog)
+            return;
+        if (total > 0) {
+            // Per mille: the bar's range is an int, a setup's size need not be.
+            m_bar->setRange(0, 1000);
+            m_bar->setValue(int(qBound(qint64(0), received * 1000 / total, qint64(1000))));
+        }
+        m_text->setText(DownloadProgressText(received, total));
+    }
+    void end() override
+    {
+        if (m_dialog)
+            m_dialog->hide();
+    }
+
+private:
+    QPointer<QDialog> m_dialog;   // goes with its window, should that close first
+    QProgressBar* m_bar = nullptr;
+    QLabel* m_text = nullptr;
+};
+}
+
 void OnlineUpdateCommand(QWidget* parent)
 {
+    DownloadPopup popup(parent);
+    if (RunOnlineUpdate(parent, AppPath, QString(), kRunningVersion, UpdateLimits(), &popup).outcome != UpdateOutcome::Started)
+        return;
     // The setup replaces the program: once it runs, the program closes (without the exit question).
-    if (RunOnlineUpdate(parent, AppPath).outcome == UpdateOutcome::Started && parent)
+    if (Handover().closeForSetup)
+        Handover().closeForSetup();
+    else if (parent)
         QMetaObject::invokeMethod(parent->window(), &QWidget::close, Qt::QueuedConnection);
 }
 

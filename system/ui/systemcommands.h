@@ -6,6 +6,10 @@
 // Backup, restore, compaction and repair stop the SMS sender first (its
 // connection must not hold the file) and start it again afterwards, except
 // after a restore, which ends the program without the exit sequence.
+//
+// 在线升级 shows the setup's download in a popup that keeps the rest of the
+// program out of reach, with the progress and 取消; once the setup runs, the
+// program closes without its exit question.
 class QWidget;
 
 void ClearDatabaseCommand(QWidget* parent);

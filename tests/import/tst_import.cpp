@@ -13,11 +13,15 @@
 #include "import/receiptimport.h"
 #include "sms/smssettings.h"
 #include "tests/support/testdb.h"
+#include "tests/support/xlsfile.h"
 #include "workbook/workbookreader.h"
 #include "workbook/xlsxwriter.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlQuery>
+#include "core/paycycle.h"
+
 #include <QtTest>
 
 #include <zip.h>
@@ -35,6 +39,23 @@ SheetTable readBack(const QString& file)
     return t;
 }
 
+// Calls f(row, column, text, isNumber, number) for every cell of the rows that
+// is not empty; a cell below the header is a number when its text is one (a
+// text with blanks, such as "2 ", stays a text cell, as typed).
+template <class F>
+void forEachCell(const Rows& rows, F f)
+{
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < rows.at(r).size(); ++c) {
+            const QString t = rows.at(r).at(c);
+            bool num = false;
+            const double v = ParseNumber(t, &num);
+            if (!t.isEmpty())
+                f(r, c, t, num && r > 0 && t == t.trimmed(), v);
+        }
+    }
+}
+
 // Writes the rows (the first is the header, below `blankRowsAbove` empty sheet
 // rows) as an .xlsx workbook, numbers as numbers, and reads the sheet back as
 // the wizard does.
@@ -45,43 +66,155 @@ SheetTable sheetOf(const QString& folder, const Rows& rows, int blankRowsAbove =
     {
         XlsxWriter w(file);
         const int s = w.addSheet(QStringLiteral("Sheet1"));
-        for (int r = 0; r < rows.size(); ++r) {
-            for (int c = 0; c < rows.at(r).size(); ++c) {
-                const QString t = rows.at(r).at(c);
-                bool num = false;
-                const double v = ParseNumber(t, &num);
-                if (t.isEmpty())
-                    continue;
-                if (num && r > 0 && t == t.trimmed())   // "2 " stays a text cell, as typed
-                    w.writeNumber(s, r + blankRowsAbove, c, v);
-                else
-                    w.writeString(s, r + blankRowsAbove, c, t);
-            }
-        }
+        forEachCell(rows, [&](int r, int c, const QString& t, bool number, double v) {
+            if (number)
+                w.writeNumber(s, r + blankRowsAbove, c, v);
+            else
+                w.writeString(s, r + blankRowsAbove, c, t);
+        });
         if (!w.close())
             qFatal("cannot write %s", qPrintable(file));
     }
     return readBack(file);
 }
 
-// An .xlsx workbook as a script writes it: inline strings, and "=..." cells as
-// formulas without a computed result (no <v>), packed with minizip.
-SheetTable scriptSheetOf(const QString& folder, const Rows& rows)
+// The cells of hand-made workbooks (handSheetOf) say what they are:
+//   "=B2*C2"        a formula saved without its result
+//   "#DIV/0!"       an error value (any of the seven)
+//   "=1/0|#N/A"     a formula whose saved result is that error value
+//   "123|000000"    the number 123 in that number format
+//   a number        a number cell (below the header)
+//   any other text  a text cell (in an .xlsx, "_x0000_" stands for NUL)
+const QStringList kErrorValues{"#DIV/0!", "#VALUE!", "#N/A", "#REF!", "#NAME?", "#NUM!", "#NULL!"};
+
+struct HandCell {
+    enum Kind { Text, Number, Error, ErrorFormula, Formula, Formatted } kind = Text;
+    QString formula;   // "=..." (Formula, ErrorFormula)
+    QString error;     // Error, ErrorFormula
+    QString format;    // Formatted
+    double number = 0;
+};
+
+HandCell handCell(const QString& t, bool number, double v)
+{
+    HandCell h;
+    const QString before = t.section(QLatin1Char('|'), 0, 0), after = t.section(QLatin1Char('|'), 1);
+    if (kErrorValues.contains(t)) {
+        h.kind = HandCell::Error;
+        h.error = t;
+    } else if (t.startsWith(QLatin1Char('=')) && t.contains(QLatin1Char('|'))) {
+        h.kind = HandCell::ErrorFormula;
+        h.formula = before;
+        h.error = after;
+    } else if (t.startsWith(QLatin1Char('='))) {
+        h.kind = HandCell::Formula;
+        h.formula = t;
+    } else if (t.contains(QLatin1Char('|'))) {
+        h.kind = HandCell::Formatted;
+        h.format = after;
+        h.number = ParseNumber(before);
+    } else if (number) {
+        h.kind = HandCell::Number;
+        h.number = v;
+    }
+    return h;
+}
+
+quint8 errorCode(const QString& e)
+{
+    static const QList<quint8> codes{0x07, 0x0F, 0x2A, 0x17, 0x1D, 0x24, 0x00};
+    return codes.value(int(kErrorValues.indexOf(e)));
+}
+
+// The formula data of "=B2*C2" (two cells and + - * /); a name the reader cannot show for any other.
+QByteArray xlsTokens(const QString& formula)
+{
+    static const QRegularExpression re(QStringLiteral("^=([A-Z])([0-9]+)([-+*/])([A-Z])([0-9]+)$"));
+    const auto m = re.match(formula);
+    if (!m.hasMatch())
+        return QByteArray("\x23\x01\x00\x00\x00", 5);
+    auto ref = [](const QString& col, const QString& row) {
+        const int r = row.toInt() - 1, c = col.at(0).unicode() - 'A';
+        return QByteArray(1, '\x44') + char(r & 0xFF) + char(r >> 8) + char(c) + '\xC0';
+    };
+    const QByteArray ops("+-*/");
+    return ref(m.captured(1), m.captured(2)) + ref(m.captured(4), m.captured(5)) + char(0x03 + ops.indexOf(m.captured(3).toLatin1()));
+}
+
+// Writes the rows (the first is the header) as an .xlsx package made by hand
+// (inline strings, as scripts write them) or as an .xls workbook stream, and
+// reads the sheet back as the wizard does.
+SheetTable handSheetOf(const QString& folder, const Rows& rows, bool xls = false)
 {
     static int n = 0;
-    const QString file = folder + QStringLiteral("/script%1.xlsx").arg(++n);
+    const QString file = folder + QStringLiteral("/hand%1.%2").arg(++n).arg(xls ? "xls" : "xlsx");
+    QStringList formats;   // the number formats used, in order: style 1, 2, ...
+    forEachCell(rows, [&](int, int, const QString& t, bool number, double v) {
+        const HandCell h = handCell(t, number, v);
+        if (h.kind == HandCell::Formatted && !formats.contains(h.format))
+            formats << h.format;
+    });
+    if (xls) {
+        QStringList strings;
+        QList<QByteArray> cells;
+        int width = 0;
+        for (const QStringList& row : rows)
+            width = qMax(width, int(row.size()));
+        forEachCell(rows, [&](int r, int c, const QString& t, bool number, double v) {
+            const HandCell h = handCell(t, number, v);
+            switch (h.kind) {
+            case HandCell::Error: cells << BiffErrorCell(r, c, errorCode(h.error)); break;
+            case HandCell::ErrorFormula: cells << BiffErrorFormula(r, c, errorCode(h.error)); break;
+            case HandCell::Formula: cells << BiffEmptyFormula(r, c, xlsTokens(h.formula)); break;
+            case HandCell::Formatted: cells << BiffNumber(r, c, h.number, int(formats.indexOf(h.format)) + 1); break;
+            case HandCell::Number: cells << BiffNumber(r, c, h.number); break;
+            case HandCell::Text:
+                cells << BiffLabelSst(r, c, int(strings.size()));
+                strings << t;
+                break;
+            }
+        });
+        QList<QByteArray> globals{BiffXf(0)};
+        for (int i = 0; i < formats.size(); ++i)
+            globals << BiffFormat(164 + i, formats.at(i)) << BiffXf(164 + i);
+        globals << BiffSst(strings);
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly)
+            || f.write(CompoundFileWith(BiffWorkbook(globals, QList<QByteArray>{BiffDimensions(int(rows.size()), width)} + cells))) < 0)
+            qFatal("cannot write %s", qPrintable(file));
+        f.close();
+        return readBack(file);
+    }
     QByteArray data;
-    for (int r = 0; r < rows.size(); ++r) {
-        data += "<row r=\"" + QByteArray::number(r + 1) + "\">";
-        for (int c = 0; c < rows.at(r).size(); ++c) {
-            const QString t = rows.at(r).at(c);
-            const QByteArray ref = QByteArray(1, char('A' + c)) + QByteArray::number(r + 1);
-            if (t.startsWith(QLatin1Char('=')))
-                data += "<c r=\"" + ref + "\"><f>" + t.mid(1).toHtmlEscaped().toUtf8() + "</f><v></v></c>";
-            else if (!t.isEmpty())
-                data += "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + t.toHtmlEscaped().toUtf8() + "</t></is></c>";
+    int lastRow = -1;
+    forEachCell(rows, [&](int r, int c, const QString& t, bool number, double v) {
+        if (r != lastRow)
+            data += QByteArray(lastRow < 0 ? "" : "</row>") + "<row r=\"" + QByteArray::number(r + 1) + "\">";
+        lastRow = r;
+        const QByteArray ref = "r=\"" + QByteArray(1, char('A' + c)) + QByteArray::number(r + 1) + "\"";
+        const HandCell h = handCell(t, number, v);
+        switch (h.kind) {
+        case HandCell::Error: data += "<c " + ref + " t=\"e\"><v>" + h.error.toUtf8() + "</v></c>"; break;
+        case HandCell::ErrorFormula:
+            data += "<c " + ref + " t=\"e\"><f>" + h.formula.mid(1).toHtmlEscaped().toUtf8() + "</f><v>" + h.error.toUtf8() + "</v></c>";
+            break;
+        case HandCell::Formula: data += "<c " + ref + "><f>" + h.formula.mid(1).toHtmlEscaped().toUtf8() + "</f><v></v></c>"; break;
+        case HandCell::Formatted:
+            data += "<c " + ref + " s=\"" + QByteArray::number(formats.indexOf(h.format) + 1) + "\"><v>" + FormatNumber(h.number).toUtf8()
+                + "</v></c>";
+            break;
+        case HandCell::Number: data += "<c " + ref + "><v>" + FormatNumber(h.number).toUtf8() + "</v></c>"; break;
+        case HandCell::Text:
+            data += "<c " + ref + " t=\"inlineStr\"><is><t xml:space=\"preserve\">" + t.toHtmlEscaped().toUtf8() + "</t></is></c>";
+            break;
         }
+    });
+    if (lastRow >= 0)
         data += "</row>";
+    QByteArray numFmts, xfs = "<xf numFmtId=\"0\"/>";
+    for (int i = 0; i < formats.size(); ++i) {
+        numFmts += "<numFmt numFmtId=\"" + QByteArray::number(164 + i) + "\" formatCode=\"" + formats.at(i).toHtmlEscaped().toUtf8() + "\"/>";
+        xfs += "<xf numFmtId=\"" + QByteArray::number(164 + i) + "\"/>";
     }
     const QList<QPair<const char*, QByteArray>> parts{
         {"_rels/.rels",
@@ -95,7 +228,12 @@ SheetTable scriptSheetOf(const QString& folder, const Rows& rows)
         {"xl/_rels/workbook.xml.rels",
          "<?xml version=\"1.0\"?><Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
          "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-         "Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+         "Target=\"worksheets/sheet1.xml\"/>"
+         "<Relationship Id=\"rId2\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
+         "Target=\"styles.xml\"/></Relationships>"},
+        {"xl/styles.xml",
+         "<?xml version=\"1.0\"?><styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><numFmts>" + numFmts
+             + "</numFmts><cellXfs>" + xfs + "</cellXfs></styleSheet>"},
         {"xl/worksheets/sheet1.xml",
          "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" + data
              + "</sheetData></worksheet>"}};
@@ -162,6 +300,98 @@ class TstImport : public QObject {
     std::unique_ptr<TestDb> m_db;
     Database& db() { return m_db->db(); }
     QString dir() { return m_db->dir(); }
+
+    // One master-data row with the cell under the column, the others plain:
+    // either stored as `stored` (the column's database text) or failed with
+    // the line ending in `failure`, with nothing of the row written.
+    void checkMasterDataCell(ImportKind kind, const QString& column, const QString& cell, const QString& stored,
+                             const QString& failure, bool handMade, bool xls = false)
+    {
+        const bool items = kind == ImportKind::FeeItems;
+        const QMap<QString, QString> dbColumn{{"单价", "price"},        {"天数/日期", "cycledays"}, {"入学日期", "indate"},
+                                              {"下次交费", "nextdate"}, {"结业日期", "outdate"},    {"编号", "tablecode"},
+                                              {"学号", "tablecode"},    {"名称", "name"},          {"姓名", "name"},
+                                              {"联系电话", "phone"},    {"地址", "adr"},           {"交费方式", "chargetype"}};
+        QStringList header{items ? "编号" : "学号", "名称", "姓名", "单位", "班级"};
+        QStringList values{"K1", "学费", "王小明", "新单位", "新班"};
+        if (!header.contains(column)) {
+            header << column;
+            values << QString();
+        }
+        values[header.indexOf(column)] = cell;
+        const SheetTable t = handMade ? handSheetOf(dir(), {header, values}, xls) : sheetOf(dir(), {header, values});
+        const QString table = items ? QStringLiteral("aa_goods") : QStringLiteral("aa_company");
+        const int before = count(db(), QStringLiteral("select count(*) from %1").arg(table));
+        const ImportRun run = ImportMasterDataWorker(db(), t, AutoMapColumns(kind, t.columns), kind);
+        if (stored.isEmpty()) {
+            QCOMPARE(run.errorLines, QStringList{QStringLiteral("导入失败！行(2)") + failure});
+            QVERIFY(run.successLines.isEmpty());
+            QCOMPARE(count(db(), QStringLiteral("select count(*) from %1").arg(table)), before);
+            QCOMPARE(count(db(), "select count(*) from aa_unit where name='新单位'"), 0);
+            QCOMPARE(count(db(), "select count(*) from aa_stuclass where name='新班'"), 0);
+        } else {
+            QCOMPARE(run.errorLines, QStringList());
+            QCOMPARE(run.successLines, QStringList{"导入成功！行(2)"});
+            QCOMPARE(text(db(), QStringLiteral("select %1||'' from %2 order by rowid desc limit 1").arg(dbColumn.value(column), table)),
+                     stored);
+        }
+    }
+
+    // Two receipts (line rows: of two rows and one; item columns: one row each)
+    // with the cell in the row'th data row under the column: the first is
+    // stored (`stored`: its date/total/quantities, or its number when the
+    // column is 单据编号) or rejected with the line ending in `failure`; the
+    // second is written in every case.
+    void checkReceiptCell(ImportKind kind, const QString& column, int row, const QString& cell, const QString& stored,
+                          const QString& failure, bool handMade, bool xls = false)
+    {
+        const bool lineRows = kind == ImportKind::ReceiptsLineRows;
+        Rows rows;
+        if (lineRows) {
+            rows = {kLineRowsHeader,
+                    {"2", "0", "", "", "张三", "", "一班", "", "学费", "", "1", "", "10"},
+                    {"", "", "", "", "", "", "", "", "新项目", "", "1", "", "10"},
+                    {"1", "0", "", "", "李四", "", "", "", "学费", "", "1", "", "5"}};
+        } else {
+            rows = {kItemColumnsHeader, {"1", "0", "", "", "张三", "一班", "", "", ""}, {"1", "0", "", "", "李四", "", "5", "", ""}};
+        }
+        const int col = int(rows.first().indexOf(column));
+        QVERIFY(col >= 0);
+        rows[row + 1][col] = cell;
+        const SheetTable t = handMade ? handSheetOf(dir(), rows, xls) : sheetOf(dir(), rows);
+        const ImportMapping m = lineRows ? AutoMapColumns(ImportKind::ReceiptsLineRows, t.columns) : itemColumnsMapping(t);
+        const ImportRun run = ImportReceiptsWorker(db(), t, m, kind, CurrentOperatorName, AmountDecimals);
+        // The next receipt is written in every case.
+        QVERIFY(!run.successLines.isEmpty());
+        QCOMPARE(run.successLines.last(), QStringLiteral("导入成功！第(2)笔收据！"));
+        QCOMPARE(count(db(), "select count(*) from ss_sale where companyname='李四'"), 1);
+        if (stored.isEmpty()) {
+            QCOMPARE(run.errorLines, QStringList{QStringLiteral("导入失败！第【1】笔收据！行(%1)").arg(row + 2) + failure});
+            QCOMPARE(run.successLines.size(), 1);
+            // Nothing of the rejected receipt: no receipt, lines, student, class or log row.
+            QCOMPARE(count(db(), "select count(*) from ss_sale"), 1);
+            QCOMPARE(count(db(), "select count(*) from aa_company where name='张三'"), 0);
+            QCOMPARE(count(db(), "select count(*) from aa_stuclass where name='一班'"), 0);
+            QCOMPARE(count(db(), "select count(*) from xt_log where opcontent='【新增】单据'"), 1);
+            // A fee item is found or created while its row is read, outside the
+            // receipt: the row read whole keeps it, the row with the cell creates none.
+            if (lineRows)
+                QCOMPARE(count(db(), "select count(*) from aa_goods where name='新项目'"), row == 1 ? 0 : 1);
+            else
+                QCOMPARE(count(db(), "select count(*) from aa_goods where name in ('学费','书本费')"), 1);   // 李四's
+        } else if (column == QStringLiteral("单据编号")) {
+            QCOMPARE(run.errorLines, QStringList());
+            QCOMPARE(text(db(), "select billcode from ss_sale where companyname='张三'"), stored);
+        } else {
+            QCOMPARE(run.errorLines, QStringList());
+            QCOMPARE(text(db(), "select billdate||'/'||totalamt||'/'||ifnull((select sum(qty) from ss_saledetail d "
+                                "where d.saleid=s.saleid),'<null>') from ss_sale s where companyname='张三'"),
+                     stored);
+            QCOMPARE(text(db(), "select totalamt||'' from ss_sale where companyname='张三'"),
+                     text(db(), "select sum(amt)||'' from ss_saledetail d join ss_sale s using(saleid) where s.companyname='张三'")
+                         .replace(QStringLiteral("<null>"), QStringLiteral("0.0")));
+        }
+    }
 
 private slots:
     void init()
@@ -237,7 +467,7 @@ private slots:
     {
         const SheetTable t = sheetOf(dir(), {{"学号", "姓名", "班级", "交费方式", "天数/日期", "入学日期", "下次交费", "结业日期"},
                                              {"S1", "王小明", "一班", "固定两月日期", "15", "2019-5-1", "", "2019-06-30 10:00:00"},
-                                             {"S2", "李四", "一班", "两月", "", "", "2019/7/8", ""},
+                                             {"S2", "李四", "一班", "", "", "", "2019/7/8", ""},
                                              {"", "赵五", "", "", "", "", "", ""},
                                              {"S1", "重名", "", "", "", "", "", ""}});
         const ImportRun run = ImportMasterDataWorker(db(), t, AutoMapColumns(ImportKind::Students, t.columns), ImportKind::Students);
@@ -254,7 +484,47 @@ private slots:
         QCOMPARE(count(db(), "select count(*) from aa_company where newdate is not null"), 0);
     }
 
-    void receiptLineRows()
+    // The days must suit the cycle, as the student dialog asks: a day of the
+    // month (0 to 31, whole) for the cycles by date, never below 0. The row
+    // fails naming the cell, whichever of the two columns comes first.
+    void cycleDaysSuitTheCycle_data()
+    {
+        QTest::addColumn<QString>("cycle");
+        QTest::addColumn<QString>("days");
+        QTest::addColumn<bool>("daysFirst");
+        QTest::addColumn<QString>("failure");   // empty: stored
+        QTest::newRow("by date, 31") << "固定两月日期" << "31" << false << "";
+        QTest::newRow("by date, 0") << "固定每月日期" << "0" << true << "";
+        QTest::newRow("by date, 40") << "固定两月日期" << "40" << false << "列【天数/日期】的值“40”不是0至31之间的整数！";
+        QTest::newRow("by date, 40, days first") << "固定两月日期" << "40" << true << "列【天数/日期】的值“40”不是0至31之间的整数！";
+        QTest::newRow("by date, 15.5") << "固定每月日期" << "15.5" << false << "列【天数/日期】的值“15.5”不是0至31之间的整数！";
+        QTest::newRow("fixed days, 90") << "固定天数" << "90" << false << "";
+        QTest::newRow("fixed days, 2.5") << "" << "2.5" << false << "";
+        QTest::newRow("fixed days, -3") << "固定天数" << "-3" << false << "列【天数/日期】的值“-3”不能小于0！";
+        QTest::newRow("by date, -1") << "固定每月日期" << "-1" << true << "列【天数/日期】的值“-1”不是0至31之间的整数！";
+    }
+    void cycleDaysSuitTheCycle()
+    {
+        QFETCH(QString, cycle);
+        QFETCH(QString, days);
+        QFETCH(bool, daysFirst);
+        QFETCH(QString, failure);
+        QVERIFY(cycle.isEmpty() || ChargeCycleNames().contains(cycle));
+        const QStringList header = daysFirst ? QStringList{"学号", "姓名", "天数/日期", "交费方式"} : QStringList{"学号", "姓名", "交费方式", "天数/日期"};
+        const QStringList values = daysFirst ? QStringList{"C1", "王小明", days, cycle} : QStringList{"C1", "王小明", cycle, days};
+        const SheetTable t = sheetOf(dir(), {header, values});
+        const int before = count(db(), "select count(*) from aa_company");
+        const ImportRun run = ImportMasterDataWorker(db(), t, AutoMapColumns(ImportKind::Students, t.columns), ImportKind::Students);
+        if (failure.isEmpty()) {
+            QCOMPARE(run.errorLines, QStringList());
+            QCOMPARE(text(db(), "select cycledays||'' from aa_company where tablecode='C1'"), QString::number(days.toDouble(), 'f', 1));
+        } else {
+            QCOMPARE(run.errorLines, QStringList{QStringLiteral("导入失败！行(2)") + failure});
+            QCOMPARE(count(db(), "select count(*) from aa_company"), before);
+        }
+    }
+
+    void lineRows()
     {
         const int unitsBefore = count(db(), "select count(*) from aa_unit");
         const int methodsBefore = count(db(), "select count(*) from aa_chargetype");
@@ -262,7 +532,7 @@ private slots:
         const SheetTable t = sheetOf(dir(), {kLineRowsHeader,
                                              {"2", "0", "", "2019-4-30", "张三", "男", "一班", "微信", "学费", "学期", "2", "5", ""},
                                              {"9", "", "", "", "忽略", "", "", "", "书本费", "本", "1", "", "30"},
-                                             {"1", "2", "R-9", "2019-04-29 15:30:00", "", "", "", "", "学费", "", "", "", "10"},
+                                             {"1", "2", "R-9", "2019-04-29 15:30:00", "", "", "", "", "资料费", "", "", "", "10"},
                                              {"1", "有", "", "", "李四", "", "二班", "", "校服", "", "2", "0", "30"}});
         const ImportRun run = ImportReceiptsWorker(db(), t, AutoMapColumns(ImportKind::ReceiptsLineRows, t.columns),
                                                    ImportKind::ReceiptsLineRows, CurrentOperatorName, AmountDecimals);
@@ -290,8 +560,8 @@ private slots:
         QCOMPARE(count(db(), "select count(*) from aa_chargetype"), methodsBefore);
         QCOMPARE(count(db(), "select count(*) from aa_staff"), staffBefore);
         QCOMPARE(count(db(), "select count(*) from sm_sms"), 0);
-        // The written receipts' fee items; the rejected receipt created none of its own.
-        QCOMPARE(count(db(), "select count(*) from aa_goods where name in ('学费','书本费','校服')"), 3);
+        // Fee items created while reading stay, also the one of the rejected receipt.
+        QCOMPARE(count(db(), "select count(*) from aa_goods where name in ('学费','书本费','校服','资料费')"), 4);
         QCOMPARE(errorLogText(dir()), QStringLiteral("\uFEFF导入失败！学员姓名为空！【2019-04-30 10:00:00】"));
     }
 
@@ -305,15 +575,19 @@ private slots:
         QTest::newRow("-2") << "-2" << QStringList{"导入失败！明细行数错误！"} << QStringList{"导入成功！第(2)笔收据！"};
         // A count running past the sheet's end: the open receipt is reported, not swallowed.
         QTest::newRow("5") << "5" << QStringList{"导入失败！明细行数错误！"} << QStringList{};
+        // An error value: the receipt is its row alone, its line names the cell.
+        QTest::newRow("#N/A") << "#N/A" << QStringList{"导入失败！第【1】笔收据！行(2)列【明细行数】的值“#N/A”是错误值！"}
+                              << QStringList{"导入成功！第(2)笔收据！"};
     }
     void lineRowCountsThatCannotBeFollowed()
     {
         QFETCH(QString, firstCount);
         QFETCH(QStringList, errors);
         QFETCH(QStringList, successes);
-        const SheetTable t = sheetOf(dir(), {kLineRowsHeader,
-                                             {firstCount, "0", "", "", "张三", "", "", "", "学费", "", "1", "", "10"},
-                                             {"1", "0", "", "", "李四", "", "", "", "学费", "", "1", "", "20"}});
+        const Rows rows{kLineRowsHeader,
+                        {firstCount, "0", "", "", "张三", "", "", "", "学费", "", "1", "", "10"},
+                        {"1", "0", "", "", "李四", "", "", "", "学费", "", "1", "", "20"}};
+        const SheetTable t = kErrorValues.contains(firstCount) ? handSheetOf(dir(), rows) : sheetOf(dir(), rows);
         const ImportRun run = ImportReceiptsWorker(db(), t, AutoMapColumns(ImportKind::ReceiptsLineRows, t.columns),
                                                    ImportKind::ReceiptsLineRows, CurrentOperatorName, AmountDecimals);
         QCOMPARE(run.errorLines, errors);
@@ -394,9 +668,9 @@ private slots:
         QVERIFY(!db().inTransaction());
     }
 
-    // A fee item created for a receipt that then fails is gone with it; the
-    // next receipt naming it in the same run creates it again.
-    void failedReceiptTakesItsNewFeeItemWithIt()
+    // A fee item created while a receipt's row is read stays when the receipt
+    // then fails; the next receipt naming it in the same run finds it.
+    void failedReceiptKeepsTheFeeItemItsRowCreated()
     {
         // A student whose stored date cannot be read fails the receipt after its fee items are resolved.
         db().exec("insert into aa_company(companyid,tablecode,name,sex,stuclass_name,cycledays,chargetype,nextdate,useflag)"
@@ -413,6 +687,50 @@ private slots:
         QCOMPARE(count(db(), "select count(*) from aa_goods where name='新杂费'"), 1);
         // The line names the fee item that is stored.
         QCOMPARE(count(db(), "select count(*) from ss_saledetail d join aa_goods g on g.tablecode=d.tablecode where d.name='新杂费'"), 1);
+    }
+
+    // Every receipt that is not written keeps the fee items its rows created
+    // while they were read: rejected for its count, its student name or a
+    // cell of another row, or failed when written. A row with a cell that does
+    // not convert creates none.
+    void receiptNotWrittenKeepsTheFeeItemsItsRowsCreated_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<Rows>("rows");
+        QTest::addColumn<QStringList>("kept");      // new fee items stored after the run
+        QTest::addColumn<QStringList>("created");   // and not
+        const int l1 = int(ImportKind::ReceiptsLineRows);
+        const int l2 = int(ImportKind::ReceiptsItemColumns);
+        QTest::newRow("count error") << l1 << Rows{kLineRowsHeader, {"x", "0", "", "", "张三", "", "", "", "资料费", "", "1", "", "10"}}
+                                     << QStringList{"资料费"} << QStringList{};
+        QTest::newRow("empty student name")
+            << l1 << Rows{kLineRowsHeader, {"2", "0", "", "", "", "", "", "", "资料费", "", "1", "", "10"},
+                          {"", "", "", "", "", "", "", "", "杂费", "", "1", "", "10"}}
+            << QStringList{"资料费", "杂费"} << QStringList{};
+        QTest::newRow("a cell of another row")
+            << l1 << Rows{kLineRowsHeader, {"2", "0", "", "", "张三", "", "", "", "资料费", "", "1", "", "10"},
+                          {"", "", "", "", "", "", "", "", "杂费", "", "1", "", "1,0"}}
+            << QStringList{"资料费"} << QStringList{"杂费"};
+        QTest::newRow("failed when written")
+            << l2 << Rows{kItemColumnsHeader, {"1", "0", "R-1", "", "张三", "", "", "", ""}, {"1", "0", "R-1", "", "李四", "", "30", "20", ""}}
+            << QStringList{"学费", "书本费"} << QStringList{};
+    }
+    void receiptNotWrittenKeepsTheFeeItemsItsRowsCreated()
+    {
+        QFETCH(int, kind);
+        QFETCH(Rows, rows);
+        QFETCH(QStringList, kept);
+        QFETCH(QStringList, created);
+        const SheetTable t = sheetOf(dir(), rows);
+        const bool lineRows = ImportKind(kind) == ImportKind::ReceiptsLineRows;
+        const ImportMapping m = lineRows ? AutoMapColumns(ImportKind::ReceiptsLineRows, t.columns) : itemColumnsMapping(t);
+        const ImportRun run = ImportReceiptsWorker(db(), t, m, ImportKind(kind), CurrentOperatorName, AmountDecimals);
+        QCOMPARE(run.errorLines.size(), 1);
+        QCOMPARE(count(db(), "select count(*) from ss_sale where companyname<>'张三'"), 0);
+        for (const QString& name : kept)
+            QVERIFY2(count(db(), "select count(*) from aa_goods where name=?", {name}) == 1, qPrintable(name));
+        for (const QString& name : created)
+            QVERIFY2(count(db(), "select count(*) from aa_goods where name=?", {name}) == 0, qPrintable(name));
     }
 
     void everyReceiptAddsUp_data()
@@ -476,26 +794,71 @@ private slots:
         QFETCH(QString, column);
         QFETCH(QString, cell);
         QFETCH(QString, stored);
-        const bool items = ImportKind(kind) == ImportKind::FeeItems;
-        const QMap<QString, QString> dbColumn{{"单价", "price"}, {"天数/日期", "cycledays"}, {"入学日期", "indate"},
-                                              {"下次交费", "nextdate"}, {"结业日期", "outdate"}};
-        const SheetTable t = sheetOf(dir(), {{items ? "编号" : "学号", "名称", "姓名", "单位", "班级", column},
-                                             {"K1", "学费", "王小明", "新单位", "新班", cell}});
-        const ImportRun run = ImportMasterDataWorker(db(), t, AutoMapColumns(ImportKind(kind), t.columns), ImportKind(kind));
-        const QString table = items ? QStringLiteral("aa_goods") : QStringLiteral("aa_company");
-        if (stored.isEmpty()) {
-            QCOMPARE(run.errorLines, QStringList{QStringLiteral("导入失败！行(2)列【%1】的值“%2”不是%3！")
-                                                     .arg(column, cell, dbColumn.value(column).endsWith(QStringLiteral("date"))
-                                                                            ? QStringLiteral("日期") : QStringLiteral("数字"))});
-            QVERIFY(run.successLines.isEmpty());
-            QCOMPARE(count(db(), QStringLiteral("select count(*) from %1 where tablecode='K1'").arg(table)), 0);
-            QCOMPARE(count(db(), "select count(*) from aa_unit where name='新单位'"), 0);
-            QCOMPARE(count(db(), "select count(*) from aa_stuclass where name='新班'"), 0);
-        } else {
-            QCOMPARE(run.errorLines, QStringList());
-            QCOMPARE(run.successLines, QStringList{"导入成功！行(2)"});
-            QCOMPARE(text(db(), QStringLiteral("select %1||'' from %2 where tablecode='K1'").arg(dbColumn.value(column), table)), stored);
+        const QStringList dates{"入学日期", "下次交费", "结业日期"};
+        const QString what = dates.contains(column) ? QStringLiteral("日期") : QStringLiteral("数字");
+        checkMasterDataCell(ImportKind(kind), column, cell, stored, QStringLiteral("列【%1】的值“%2”不是%3！").arg(column, cell, what), false);
+    }
+
+    // Cells that cannot be read at all (error values, formulas without a
+    // result, control characters) fail their row; a text code is read as the
+    // spreadsheet shows it, without full-width forms; a payment cycle must be
+    // one of the names. In both workbook formats.
+    void masterDataCellsAsTheSpreadsheetShowsThem_data()
+    {
+        QTest::addColumn<bool>("xls");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("stored");    // the column's stored text; empty: the row failed
+        QTest::addColumn<QString>("failure");   // the end of the row's result line
+        const int items = int(ImportKind::FeeItems);
+        const int students = int(ImportKind::Students);
+        for (const bool xls : {false, true}) {
+            const char* f = xls ? "xls" : "xlsx";
+            for (const QString& e : kErrorValues)
+                QTest::addRow("%s price %s", f, qPrintable(e)) << xls << items << "单价" << e << ""
+                                                               << QStringLiteral("列【单价】的值“%1”是错误值！").arg(e);
+            QTest::addRow("%s name #N/A", f) << xls << items << "名称" << "#N/A" << "" << "列【名称】的值“#N/A”是错误值！";
+            QTest::addRow("%s formula with an error result", f) << xls << items << "单价" << "=1/0|#DIV/0!" << ""
+                                                                << "列【单价】的值“#DIV/0!”是错误值！";
+            QTest::addRow("%s days formula without a result", f) << xls << students << "天数/日期" << "=B2*C2" << ""
+                                                                 << "列【天数/日期】的公式“=B2*C2”没有计算结果！";
+            QTest::addRow("%s 学号 000000", f) << xls << students << "学号" << "123|000000" << "000123" << "";
+            QTest::addRow("%s 编号 with a prefix", f) << xls << items << "编号" << "45|\"XM\"0000" << "XM0045" << "";
+            QTest::addRow("%s 联系电话 0000", f) << xls << students << "联系电话" << "110|0000" << "0110" << "";
+            QTest::addRow("%s price in 000000 stays a number", f) << xls << items << "单价" << "123|000000" << "123.0" << "";
+            QTest::addRow("%s name in 000000 as every number", f) << xls << students << "姓名" << "123|000000" << "123" << "";
+            QTest::addRow("%s 学号 in decimals as every number", f) << xls << students << "学号" << "123|0.00" << "123" << "";
+            // (freexl hands texts over as C strings: an .xls cell carries another control character)
+            QTest::addRow("%s name with a control character", f)
+                << xls << students << "姓名" << (xls ? QStringLiteral("王\u0001明") : QStringLiteral("王_x0000_明")) << ""
+                                                 << "列【姓名】的值含有不可见的控制字符！";
+            QTest::addRow("%s address with a line break", f) << xls << students << "地址" << (xls ? QStringLiteral("一号\n二号") : QStringLiteral("一号_x000A_二号"))
+                                                             << "" << "列【地址】的值含有不可见的控制字符！";
+            QTest::addRow("%s fee item name with a tab", f) << xls << items << "名称" << (xls ? QStringLiteral("学\t费") : QStringLiteral("学_x0009_费")) << ""
+                                                            << "列【名称】的值含有不可见的控制字符！";
         }
+        QTest::newRow("xls date formula it cannot show") << true << students << "入学日期" << "=TODAY()" << ""
+                                                         << "列【入学日期】的公式没有计算结果！";
+        QTest::newRow("学号 full-width") << false << students << "学号" << "０００１３４" << "000134" << "";
+        QTest::newRow("编号 full-width letters") << false << items << "编号" << "ＸＭ０１ａ" << "XM01a" << "";
+        QTest::newRow("联系电话 full-width") << false << students << "联系电话" << "１３８００１３８０００" << "13800138000" << "";
+        QTest::newRow("name keeps its full-width forms") << false << students << "姓名" << "王ＡＢ１" << "王ＡＢ１" << "";
+        QTest::newRow("address keeps its full-width forms") << false << students << "地址" << "１号楼" << "１号楼" << "";
+        QTest::newRow("cycle empty") << false << students << "交费方式" << "" << "0" << "";
+        QTest::newRow("cycle by name") << false << students << "交费方式" << "固定两月日期" << "2" << "";
+        QTest::newRow("cycle 每月") << false << students << "交费方式" << "每月" << "" << "列【交费方式】的值“每月”不是交费方式！";
+        QTest::newRow("cycle 两月") << false << students << "交费方式" << "两月" << "" << "列【交费方式】的值“两月”不是交费方式！";
+    }
+    void masterDataCellsAsTheSpreadsheetShowsThem()
+    {
+        QFETCH(bool, xls);
+        QFETCH(int, kind);
+        QFETCH(QString, column);
+        QFETCH(QString, cell);
+        QFETCH(QString, stored);
+        QFETCH(QString, failure);
+        checkMasterDataCell(ImportKind(kind), column, cell, stored, failure, true, xls);
     }
 
     void receiptCellsConvertOrRejectTheReceipt_data()
@@ -531,59 +894,71 @@ private slots:
         QFETCH(int, row);
         QFETCH(QString, cell);
         QFETCH(QString, stored);
-        const bool lineRows = ImportKind(kind) == ImportKind::ReceiptsLineRows;
-        Rows rows;
-        if (lineRows) {
-            rows = {kLineRowsHeader,
-                    {"2", "0", "", "", "张三", "", "一班", "", "学费", "", "1", "", "10"},
-                    {"", "", "", "", "", "", "", "", "新项目", "", "1", "", "10"},
-                    {"1", "0", "", "", "李四", "", "", "", "学费", "", "1", "", "5"}};
-        } else {
-            rows = {kItemColumnsHeader, {"1", "0", "", "", "张三", "一班", "", "", ""}, {"1", "0", "", "", "李四", "", "5", "", ""}};
+        const QString what = column == QStringLiteral("开单日期") ? QStringLiteral("日期") : QStringLiteral("数字");
+        checkReceiptCell(ImportKind(kind), column, row, cell, stored, QStringLiteral("列【%1】的值“%2”不是%3！").arg(column, cell, what),
+                         false);
+    }
+
+    // Cells that cannot be read at all reject the whole receipt, in both
+    // formats; a receipt with item columns is never written without one of its items.
+    void receiptCellsAsTheSpreadsheetShowsThem_data()
+    {
+        QTest::addColumn<bool>("xls");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<int>("row");          // the data row (0-based) that gets the cell
+        QTest::addColumn<QString>("cell");
+        QTest::addColumn<QString>("stored");   // date/total/quantities (number: the receipt number) of the first receipt; empty: rejected
+        QTest::addColumn<QString>("failure");
+        const int l1 = int(ImportKind::ReceiptsLineRows);
+        const int l2 = int(ImportKind::ReceiptsItemColumns);
+        for (const bool xls : {false, true}) {
+            const char* f = xls ? "xls" : "xlsx";
+            QTest::addRow("%s 2 fee column #DIV/0!", f) << xls << l2 << "书本费" << 0 << "#DIV/0!" << ""
+                                                        << "列【书本费】的值“#DIV/0!”是错误值！";
+            QTest::addRow("%s 1 amount #VALUE!", f) << xls << l1 << "金额" << 1 << "#VALUE!" << "" << "列【金额】的值“#VALUE!”是错误值！";
+            QTest::addRow("%s 1 name #N/A", f) << xls << l1 << "名称" << 1 << "#N/A" << "" << "列【名称】的值“#N/A”是错误值！";
+            QTest::addRow("%s 1 price formula with an error result", f) << xls << l1 << "单价" << 0 << "=1/0|#DIV/0!" << ""
+                                                                        << "列【单价】的值“#DIV/0!”是错误值！";
+            QTest::addRow("%s 1 amount formula without a result", f) << xls << l1 << "金额" << 1 << "=K3*L3" << ""
+                                                                     << "列【金额】的公式“=K3*L3”没有计算结果！";
+            QTest::addRow("%s 2 mode #REF!", f) << xls << l2 << "收据模式(0-有明细模式 1-无明细模式)" << 0 << "#REF!" << ""
+                                                << "列【收据模式(0-有明细模式 1-无明细模式)】的值“#REF!”是错误值！";
+            QTest::addRow("%s 2 student name with a control character", f)
+                << xls << l2 << "学员姓名" << 0 << (xls ? QStringLiteral("张\u001F三") : QStringLiteral("张_x0000_三")) << ""
+                                                           << "列【学员姓名】的值含有不可见的控制字符！";
+            QTest::addRow("%s 1 receipt number 000000", f) << xls << l1 << "单据编号" << 0 << "77|\"R\"000000" << "R000077" << "";
         }
-        const int col = int(rows.first().indexOf(column));
-        QVERIFY(col >= 0);
-        rows[row + 1][col] = cell;
-        const SheetTable t = sheetOf(dir(), rows);
-        const ImportMapping m = lineRows ? AutoMapColumns(ImportKind::ReceiptsLineRows, t.columns) : itemColumnsMapping(t);
-        const ImportRun run = ImportReceiptsWorker(db(), t, m, ImportKind(kind), CurrentOperatorName, AmountDecimals);
-        // The next receipt is written in every case.
-        QCOMPARE(run.successLines.last(), QStringLiteral("导入成功！第(2)笔收据！"));
-        QCOMPARE(count(db(), "select count(*) from ss_sale where companyname='李四'"), 1);
-        if (stored.isEmpty()) {
-            const QString what = column == QStringLiteral("开单日期") ? QStringLiteral("日期") : QStringLiteral("数字");
-            QCOMPARE(run.errorLines, QStringList{QStringLiteral("导入失败！第【1】笔收据！行(%1)列【%2】的值“%3”不是%4！")
-                                                     .arg(row + 2).arg(column, cell, what)});
-            QCOMPARE(run.successLines.size(), 1);
-            // Nothing of the rejected receipt: no receipt, lines, student, class, fee item or log row.
-            QCOMPARE(count(db(), "select count(*) from ss_sale"), 1);
-            QCOMPARE(count(db(), "select count(*) from aa_company where name='张三'"), 0);
-            QCOMPARE(count(db(), "select count(*) from aa_stuclass where name='一班'"), 0);
-            QCOMPARE(count(db(), "select count(*) from aa_goods where name='新项目'"), 0);
-            QCOMPARE(count(db(), "select count(*) from xt_log where opcontent='【新增】单据'"), 1);
-        } else {
-            QCOMPARE(run.errorLines, QStringList());
-            QCOMPARE(text(db(), "select billdate||'/'||totalamt||'/'||ifnull((select sum(qty) from ss_saledetail d "
-                                "where d.saleid=s.saleid),'<null>') from ss_sale s where companyname='张三'"),
-                     stored);
-            QCOMPARE(text(db(), "select totalamt||'' from ss_sale where companyname='张三'"),
-                     text(db(), "select sum(amt)||'' from ss_saledetail d join ss_sale s using(saleid) where s.companyname='张三'")
-                         .replace(QStringLiteral("<null>"), QStringLiteral("0.0")));
-        }
+        QTest::newRow("xls 2 date formula it cannot show") << true << l2 << "开单日期" << 0 << "=TODAY()" << ""
+                                                           << "列【开单日期】的公式没有计算结果！";
+        QTest::newRow("2 receipt number full-width") << false << l2 << "单据编号" << 0 << "ＲＫ０１" << "RK01" << "";
+        QTest::newRow("1 fee item name keeps its full-width forms") << false << l1 << "名称" << 0 << "学费Ａ" << "2019-04-30/20.0/2.0"
+                                                                    << "";
+    }
+    void receiptCellsAsTheSpreadsheetShowsThem()
+    {
+        QFETCH(bool, xls);
+        QFETCH(int, kind);
+        QFETCH(QString, column);
+        QFETCH(int, row);
+        QFETCH(QString, cell);
+        QFETCH(QString, stored);
+        QFETCH(QString, failure);
+        checkReceiptCell(ImportKind(kind), column, row, cell, stored, failure, true, xls);
     }
 
     // A formula saved without its result (a script wrote the workbook and
     // nothing calculated it) is no value: its row, or its receipt, fails.
     void formulasWithoutAResultFailTheirRow()
     {
-        const SheetTable items = scriptSheetOf(dir(), {{"编号", "名称", "单价"}, {"A1", "学费", "=B3*2"}, {"A2", "杂费", "20"}});
+        const SheetTable items = handSheetOf(dir(), {{"编号", "名称", "单价"}, {"A1", "学费", "=B3*2"}, {"A2", "杂费", "20"}});
         QCOMPARE(items.formulaWithoutResult(0, 2), QStringLiteral("=B3*2"));
         const ImportRun r1 = ImportMasterDataWorker(db(), items, AutoMapColumns(ImportKind::FeeItems, items.columns), ImportKind::FeeItems);
         QCOMPARE(r1.errorLines, QStringList{"导入失败！行(2)列【单价】的公式“=B3*2”没有计算结果！"});
         QCOMPARE(r1.successLines, QStringList{"导入成功！行(3)"});
         QCOMPARE(count(db(), "select count(*) from aa_goods where tablecode='A1'"), 0);
 
-        const SheetTable t = scriptSheetOf(dir(), {kLineRowsHeader,
+        const SheetTable t = handSheetOf(dir(), {kLineRowsHeader,
                                                    {"1", "0", "", "", "张三", "", "", "", "学费", "", "1", "", "=SUM(K2:L2)"},
                                                    {"1", "0", "", "", "李四", "", "", "", "学费", "", "1", "", "5"}});
         const ImportRun r2 = ImportReceiptsWorker(db(), t, AutoMapColumns(ImportKind::ReceiptsLineRows, t.columns),

@@ -21,6 +21,23 @@ namespace {
 const QString kBusy = QStringLiteral("数据库正被其他程序占用，等待超时，请稍后再试。");
 
 using Save = std::function<QString(Database&)>;   // the message a dialog shows for the save
+// A save's refusal: its message and the field it focuses.
+using Refusal = std::function<QPair<QString, int>(Database&)>;
+
+// The save of a record (key 1) changed by one text; a new one under newCode.
+template <class Record, class Result>
+Refusal refusalOf(EditMode mode, const Record& loaded, const QString& newCode, QString Record::*member, const QString& text,
+                  Result (*save)(Database&, EditMode, const Record&, const Record&, int))
+{
+    return [=](Database& db) {
+        Record now = loaded;
+        if (mode == EditMode::New)
+            now.code = newCode;
+        now.*member = text;
+        const Result r = save(db, mode, loaded, now, 1);
+        return qMakePair(r.message, int(r.focus));
+    };
+}
 
 // The message of a save that says whether it wrote and, when not, why.
 QString saveMessage(bool saved, const QString& cause)
@@ -29,6 +46,7 @@ QString saveMessage(bool saved, const QString& cause)
 }
 }
 Q_DECLARE_METATYPE(Save)
+Q_DECLARE_METATYPE(Refusal)
 
 class TstSaveFailures : public QObject {
     Q_OBJECT
@@ -126,6 +144,65 @@ private slots:
         // Without the lock the same save goes through.
         const QString again = save(t.db());
         QVERIFY2(again.isEmpty(), qPrintable(errorLogText(t.dir())));
+    }
+
+    // A student or staff member whose text holds a control character is
+    // refused naming that field, which it focuses, new or edited; nothing is
+    // written. (The fee-item, category and simple-table dialogs take the same
+    // step: their tests are the dialogs'.)
+    void controlCharactersAreRefused_data()
+    {
+        QTest::addColumn<Refusal>("save");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("focus");
+        using Students::Student;
+        using Staff::Member;
+        const QList<std::tuple<int, QString, QString, QString Student::*>> studentFields{
+            {Students::FieldCode, "学号", QStringLiteral("S\u00009"), &Student::code},
+            {Students::FieldName, "姓名", QStringLiteral("王\u0000明"), &Student::name},
+            {Students::FieldNameCode, "助记码", QStringLiteral("W\tM"), &Student::nameCode},
+            {Students::FieldSex, "性别", QStringLiteral("男\r"), &Student::sex},
+            {Students::FieldClass, "班级", QStringLiteral("一\u001B班"), &Student::className},
+            {Students::FieldLinkman, "联系人", QStringLiteral("王\u007F"), &Student::linkman},
+            {Students::FieldPhone, "联系电话", QStringLiteral("138\n001"), &Student::phone},
+            {Students::FieldAddress, "地址", QStringLiteral("一号\r\n二号"), &Student::adr},
+            {Students::FieldRemark, "备注", QStringLiteral("\u0085说明"), &Student::remark}};
+        const QList<std::tuple<int, QString, QString, QString Member::*>> staffFields{
+            {Staff::FieldCode, "编号", QStringLiteral("YG\u00009"), &Member::code},
+            {Staff::FieldName, "姓名", QStringLiteral("李\u0000会"), &Member::name},
+            {Staff::FieldNameCode, "助记码", QStringLiteral("L\tH"), &Member::nameCode},
+            {Staff::FieldType, "类型", QStringLiteral("会计\n"), &Member::type}};
+        Student student;
+        student.code = QStringLiteral("S0001");
+        student.name = QStringLiteral("张三");
+        Member admin;
+        admin.code = QStringLiteral("YG001");
+        admin.name = QStringLiteral("admin");
+        for (const EditMode mode : {EditMode::New, EditMode::Change}) {
+            const char* how = mode == EditMode::Change ? "edited" : "new";
+            for (const auto& [field, caption, text, member] : studentFields)
+                QTest::addRow("student %s %s", how, qPrintable(caption))
+                    << refusalOf(mode, student, QStringLiteral("S9001"), member, text, &Students::Save) << caption << field;
+            for (const auto& [field, caption, text, member] : staffFields)
+                QTest::addRow("staff member %s %s", how, qPrintable(caption))
+                    << refusalOf(mode, admin, QStringLiteral("YG009"), member, text, &Staff::Save) << caption << field;
+        }
+    }
+    void controlCharactersAreRefused()
+    {
+        QFETCH(Refusal, save);
+        QFETCH(QString, caption);
+        QFETCH(int, focus);
+        TestDb t;
+        QVERIFY(t.ok());
+        t.db().exec(QStringLiteral("insert into aa_company(companyid,tablecode,name)values(1,'S0001','张三')"));
+        const QString stored = QStringLiteral("select (select group_concat(tablecode||name||ifnull(namecode,'')||ifnull(sex,'')) from aa_company)"
+                                              "||(select group_concat(tablecode||name||ifnull(namecode,'')||type) from aa_staff)");
+        const QString before = t.db().scalar(stored).toString();
+        const auto refusal = save(t.db());
+        QCOMPARE(refusal.first, caption + QStringLiteral("含有不可见的控制字符，请删除后再保存！"));
+        QCOMPARE(refusal.second, focus);
+        QCOMPARE(t.db().scalar(stored).toString(), before);
     }
 };
 

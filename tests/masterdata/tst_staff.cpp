@@ -1,7 +1,11 @@
 // The staff rules: the administrator who must remain, codes, and the writes
 // of the staff dialog.
 #include "core/database.h"
+#include "core/login.h"
+#include "core/password.h"
 #include "masterdata/staff.h"
+#include "tests/support/builders.h"
+#include "tests/support/files.h"
 #include "tests/support/testdb.h"
 
 #include <QtTest>
@@ -44,6 +48,7 @@ private slots:
     void duplicateCodes();
     void loginFlagAlone();
     void deleteInOwnTransaction();
+    void deletingForgetsTheRememberedLogin();
 };
 
 void TestStaff::rows()
@@ -186,6 +191,38 @@ void TestStaff::deleteInOwnTransaction()
     QVERIFY(!Delete(*AppDb, 3));
     QVERIFY(!AppDb->inTransaction());
     QCOMPARE(count(QStringLiteral("select count(*) from aa_staff")), 2);
+}
+
+// Deleting an operator empties the remembered login that names them in the
+// same write, and neither their hash nor the remembered copy of it stays in
+// the database file or its log. Deleting someone else leaves it alone.
+void TestStaff::deletingForgetsTheRememberedLogin()
+{
+    TestDb t;
+    QVERIFY(t.ok());
+    addStaff(2, QStringLiteral("YG002"), QStringLiteral("刘会计"), QStringLiteral("会计"));
+    addStaff(3, QStringLiteral("YG003"), QStringLiteral("张"), QStringLiteral("会计"));
+    setPassword(*AppDb, QStringLiteral("刘会计"), HashPassword(QStringLiteral("Her-Secret-4711")));
+    LoginRequest login;
+    login.name = QStringLiteral("刘会计");
+    login.password = QStringLiteral("Her-Secret-4711");
+    login.remember = true;
+    QCOMPARE(PerformLogin(*AppDb, login), LoginResult::Ok);
+    const QString hash = value(QStringLiteral("select loginpwd from aa_staff where staffid=2")).toString();
+    QCOMPARE(ReadRememberedLogin(*AppDb).pwd, hash);
+    const QByteArray key = hash.section(QLatin1Char('$'), 3).toLatin1();
+    QVERIFY(!key.isEmpty());
+    QVERIFY(readAll(t.file()).contains(key));   // there to be removed
+
+    QVERIFY(Delete(*AppDb, 3));
+    QCOMPARE(ReadRememberedLogin(*AppDb).name, QStringLiteral("刘会计"));
+    QVERIFY(Delete(*AppDb, 2));
+    QCOMPARE(ReadRememberedLogin(*AppDb).name, QString());
+    QCOMPARE(count(QStringLiteral("select count(*) from xt_userloginpwd where name='' and pwd=''")), 1);
+    QCOMPARE(count(QStringLiteral("select count(*) from xt_userloginpwd")), 1);
+    QVERIFY(!AppDb->inTransaction());
+    for (const QString& f : {t.file(), t.file() + QStringLiteral("-wal")})
+        QVERIFY2(!readAll(f).contains(key), qPrintable(f));
 }
 
 QTEST_GUILESS_MAIN(TestStaff)

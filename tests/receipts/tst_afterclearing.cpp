@@ -4,21 +4,6 @@
 
 #include <QtTest>
 
-namespace {
-SaveResult saveOne(Database& db, const QString& student)
-{
-    ReceiptEntry e(db, EntryLayout::Grid, CurrentAccountSettings(), CurrentOperatorName);
-    NewReceipt(e);
-    e.header.studentName = student;
-    e.header.paymentMethod = QStringLiteral("现金");
-    TypeLine(e, 1, QStringLiteral("XF01"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("800"));
-    SaveResult r = SaveReceipt(e, SmsSettings{});
-    if (r.ok)
-        r.message = QString::number(e.ReceiptId) + QLatin1Char('|') + e.SavedReceiptNumber;
-    return r;
-}
-}
-
 class TstAfterClearing : public QObject {
     Q_OBJECT
 private slots:
@@ -27,7 +12,7 @@ private slots:
         EntryFixture f;
         QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
         for (const char* name : {"张三", "李四", "王五"})
-            QVERIFY(saveOne(f.db(), QString::fromUtf8(name)).ok);
+            QVERIFY(SaveOneReceipt(f.db(), QString::fromUtf8(name)).ok);
         QCOMPARE(f.count(QStringLiteral("ss_sale")), 3);
 
         const MaintenanceResult cleared = ClearDatabase(f.db(), CurrentOperatorName);
@@ -35,7 +20,7 @@ private slots:
         QCOMPARE(f.count(QStringLiteral("xt_log")), 1);
         QCOMPARE(f.count(QStringLiteral("aa_staff")), 1);
 
-        const SaveResult r = saveOne(f.db(), QStringLiteral("赵六"));
+        const SaveResult r = SaveOneReceipt(f.db(), QStringLiteral("赵六"));
         QVERIFY2(r.ok, qPrintable(r.message));
         QCOMPARE(r.message, QStringLiteral("1|SK-20190430-0001"));
         QCOMPARE(f.value(QStringLiteral("select min(saledetailid) from ss_saledetail")).toInt(), 1);

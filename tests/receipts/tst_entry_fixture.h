@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/settings.h"
 #include "receipts/receiptmodel.h"
+#include "receipts/receiptsave.h"
 #include "sms/smssettings.h"
 #include "tests/support/testdb.h"
 #include "tests/support/testservices.h"
@@ -80,4 +81,19 @@ inline void TypeLine(ReceiptEntry& e, int row, const QString& code, const QStrin
     e.SetGridCell(g.columnByCaption(QStringLiteral("备注")), row, remark);
     e.SetGridCell(g.columnByCaption(QStringLiteral("数量")), row, qty);
     e.SetGridCell(g.columnByCaption(QStringLiteral("单价")), row, price);
+}
+
+// Enters and saves a receipt of one line (学费 800, cash) for a student by
+// name, as the operator does; on success the message is "<key>|<receipt number>".
+inline SaveResult SaveOneReceipt(Database& db, const QString& student)
+{
+    ReceiptEntry e(db, EntryLayout::Grid, CurrentAccountSettings);
+    NewReceipt(e);
+    e.header.studentName = student;
+    e.header.paymentMethod = QStringLiteral("现金");
+    TypeLine(e, 1, QStringLiteral("XF01"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("800"));
+    SaveResult r = SaveReceipt(e, SmsSettings{});
+    if (r.ok)
+        r.message = QString::number(e.ReceiptId) + QLatin1Char('|') + e.SavedReceiptNumber;
+    return r;
 }

@@ -1,5 +1,5 @@
 // The SMS settings: the sm_smsconfig row, the gateway choice and addresses of
-// config.ini, the snapshot of the program-wide values and the send window.
+// config.ini, the one snapshot of them and the send window.
 #include "core/database.h"
 #include "core/globals.h"
 #include "sms/smssettings.h"
@@ -17,6 +17,7 @@ private slots:
     void saveWithoutRow();
     void gatewayKindAndAddresses();
     void snapshotAndApply();
+    void configIniTakesEffectAtTheNextLoad();
     void loadReadsTheRowAndTheGatewayKind();
     void sendWindow_data();
     void sendWindow();
@@ -81,54 +82,116 @@ void TestSmsSettings::gatewayKindAndAddresses()
 {
     TestDb t;
     QVERIFY2(t.ok(), qPrintable(t.error()));
-    QCOMPARE(ReadGatewayKind(t.dir()), 0);   // no config.ini
-    QCOMPARE(ReadGatewayAddress(t.dir(), 0).host, QString());
-    QCOMPARE(ReadGatewayAddress(t.dir(), 0).port, 80);
+    const auto loaded = [&t] {   // the snapshot as a load builds it from config.ini
+        LoadSmsSettings(t.db(), t.dir(), false, QString());
+        return CurrentSmsSettings();
+    };
+    QCOMPARE(loaded().gatewayKind, 0);   // no config.ini
+    QCOMPARE(loaded().gateways[0].host, QString());
+    QCOMPARE(loaded().gateways[0].port, 80);
     QVERIFY(WriteGatewayKind(t.dir(), 1));
-    QCOMPARE(ReadGatewayKind(t.dir()), 1);
+    QCOMPARE(loaded().gatewayKind, 1);
     QFile f(t.dir() + QStringLiteral("/config.ini"));
     QVERIFY(f.open(QIODevice::Append));
     f.write("SM_Gateway1Host=sms.example.org\nSM_Gateway1Port=8080\nSM_Gateway2Host= 10.0.0.2 \nSM_Gateway2Port=x\n");
     f.close();
-    QCOMPARE(ReadGatewayKind(t.dir()), 1);
-    QCOMPARE(ReadGatewayAddress(t.dir(), 0).host, QStringLiteral("sms.example.org"));
-    QCOMPARE(ReadGatewayAddress(t.dir(), 0).port, 8080);
-    QCOMPARE(ReadGatewayAddress(t.dir(), 1).host, QStringLiteral("10.0.0.2"));
-    QCOMPARE(ReadGatewayAddress(t.dir(), 1).port, 80);
+    QCOMPARE(loaded().gatewayKind, 1);
+    QCOMPARE(loaded().gateways[0].host, QStringLiteral("sms.example.org"));
+    QCOMPARE(loaded().gateways[0].port, 8080);
+    QCOMPARE(loaded().gateways[1].host, QStringLiteral("10.0.0.2"));
+    QCOMPARE(loaded().gateways[1].port, 80);
     QVERIFY(WriteGatewayKind(t.dir(), 0));   // the other keys stay
-    QCOMPARE(ReadGatewayKind(t.dir()), 0);
-    QCOMPARE(ReadGatewayAddress(t.dir(), 0).port, 8080);
+    QCOMPARE(loaded().gatewayKind, 0);
+    QCOMPARE(loaded().gateways[0].port, 8080);
 }
 
 void TestSmsSettings::snapshotAndApply()
 {
     TestDb t;
     QVERIFY2(t.ok(), qPrintable(t.error()));
-    SmsSettings v;
-    v.sendType = 1;
-    v.accountName = QStringLiteral("a");
-    v.accountPassword = QStringLiteral("p");
-    v.templates = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"),
-                   QStringLiteral("6")};
-    v.signature = QStringLiteral("【签】");
-    v.gatewayKind = 1;
-    SetSmsSettings(v);
-    SmsEnabled = true;
-    const SmsSettings s = CurrentSmsSettings();
+    t.db().exec(QStringLiteral("update sm_smsconfig set sendtype=1,webname='a',webpwd='p',signature='【签】'"));
+    const QString operatorBefore = CurrentOperatorName;
+    LoadSmsSettings(t.db(), t.dir(), true, QStringLiteral("李老师"));
+    SmsSettings s = CurrentSmsSettings();
     QVERIFY(s.canSend());
     QCOMPARE(s.sendType, 1);
-    QCOMPARE(s.templates, v.templates);
     QCOMPARE(s.signature, QStringLiteral("【签】"));
-    QCOMPARE(s.gatewayKind, 1);
-    QCOMPARE(s.operatorName, CurrentOperatorName);
+    QCOMPARE(s.operatorName, QStringLiteral("李老师"));
+    // The switch and the operator are those the load was given: the program-wide
+    // values are not read in between.
     SmsEnabled = false;
+    CurrentOperatorName = QStringLiteral("王老师");
+    QVERIFY(CurrentSmsSettings().canSend());
+    QCOMPARE(CurrentSmsSettings().operatorName, QStringLiteral("李老师"));
+    LoadSmsSettings(t.db(), t.dir(), false, QStringLiteral("王老师"));
     QVERIFY(!CurrentSmsSettings().canSend());
-    // A saved row changes the values but not the gateway kind (the load reads that).
+    QCOMPARE(CurrentSmsSettings().operatorName, QStringLiteral("王老师"));
+    CurrentOperatorName = operatorBefore;
+
+    // A saved row changes the row's values but not the gateway kind (the load reads that).
+    SmsSettings v;
+    v.sendType = 2;
+    v.templates = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"),
+                   QStringLiteral("6")};
     v.signature = QStringLiteral("【新】");
-    v.gatewayKind = 0;
+    v.gatewayKind = 1;
     ApplySmsConfig(v);
-    QCOMPARE(CurrentSmsSettings().signature, QStringLiteral("【新】"));
-    QCOMPARE(CurrentSmsSettings().gatewayKind, 1);
+    s = CurrentSmsSettings();
+    QCOMPARE(s.sendType, 2);
+    QCOMPARE(s.templates, v.templates);
+    QCOMPARE(s.signature, QStringLiteral("【新】"));
+    QCOMPARE(s.gatewayKind, 0);
+    QCOMPARE(s.operatorName, QStringLiteral("王老师"));
+    // Every value replaced at once, the gateway kind and the switch included.
+    v.enabled = true;
+    v.accountName = QStringLiteral("a");
+    v.accountPassword = QStringLiteral("p");
+    SetSmsSettings(v);
+    s = CurrentSmsSettings();
+    QVERIFY(s.canSend());
+    QCOMPARE(s.gatewayKind, 1);
+    QCOMPARE(s.templates, v.templates);
+    SetSmsSettings(SmsSettings());
+    QCOMPARE(CurrentSmsSettings().templates.size(), 6);
+}
+
+// The gateway kind and the gateway addresses of config.ini take effect at the
+// same moment: the next load of the settings, not a call in between.
+void TestSmsSettings::configIniTakesEffectAtTheNextLoad()
+{
+    TestDb t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    const QString ini = t.dir() + QStringLiteral("/config.ini");
+    writeFile(ini, "[Other]\r\nSM_WebType=0\r\nSM_Gateway1Host=old1.example.org\r\nSM_Gateway2Host=old2.example.org\r\n"
+                   "SM_Gateway2Port=8080\r\n");
+    LoadSmsSettings(t.db(), t.dir(), true, QStringLiteral("admin"));
+    QCOMPARE(CurrentSmsSettings().gateway().host, QStringLiteral("old1.example.org"));
+
+    // Another length: QSettings tells a rewritten file by its time and size, and
+    // the time may not have moved within the test.
+    writeFile(ini, "[Other]\r\nSM_WebType=1\r\nSM_Gateway1Host=new1.example.org\r\nSM_Gateway2Host=gateway2.example.org\r\n"
+                   "SM_Gateway2Port=9090\r\n");
+    SmsSettings s = CurrentSmsSettings();
+    QCOMPARE(s.gatewayKind, 0);
+    QCOMPARE(s.gateways[0].host, QStringLiteral("old1.example.org"));
+    QCOMPARE(s.gateways[1].host, QStringLiteral("old2.example.org"));
+    QCOMPARE(s.gateways[1].port, 8080);
+    QCOMPARE(s.gateway().host, QStringLiteral("old1.example.org"));
+
+    LoadSmsSettings(t.db(), t.dir(), true, QStringLiteral("admin"));
+    s = CurrentSmsSettings();
+    QCOMPARE(s.gatewayKind, 1);
+    QCOMPARE(s.gateways[0].host, QStringLiteral("new1.example.org"));
+    QCOMPARE(s.gateway().host, QStringLiteral("gateway2.example.org"));
+    QCOMPARE(s.gateway().port, 9090);
+
+    QVERIFY(QFile::remove(ini));   // no config.ini: kind 0 and no addresses, from the next load on
+    QCOMPARE(CurrentSmsSettings().gateway().host, QStringLiteral("gateway2.example.org"));
+    LoadSmsSettings(t.db(), t.dir(), true, QStringLiteral("admin"));
+    s = CurrentSmsSettings();
+    QCOMPARE(s.gatewayKind, 0);
+    QCOMPARE(s.gateways[0].host, QString());
+    QCOMPARE(s.gateways[1].host, QString());
     SetSmsSettings(SmsSettings());
 }
 
@@ -139,7 +202,7 @@ void TestSmsSettings::loadReadsTheRowAndTheGatewayKind()
     TestDb t;
     QVERIFY2(t.ok(), qPrintable(t.error()));
     t.db().exec(QStringLiteral("update sm_smsconfig set webname='user',webpwd='pw',sendtype=2,defaulttemplet=5"));
-    LoadSmsSettings(t.db(), t.dir());
+    LoadSmsSettings(t.db(), t.dir(), false, QString());
     SmsSettings s = CurrentSmsSettings();
     QCOMPARE(s.sendType, 2);
     QCOMPARE(s.defaultTemplate, 5);
@@ -152,12 +215,12 @@ void TestSmsSettings::loadReadsTheRowAndTheGatewayKind()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("[Other]\r\nSM_WebType=1\r\n");
     f.close();
-    LoadSmsSettings(t.db(), t.dir());
+    LoadSmsSettings(t.db(), t.dir(), false, QString());
     QCOMPARE(CurrentSmsSettings().gatewayKind, 1);
     QFile::remove(f.fileName());
 
     t.db().exec(QStringLiteral("alter table sm_smsconfig rename to sm_smsconfig_away"));
-    LoadSmsSettings(t.db(), t.dir());
+    LoadSmsSettings(t.db(), t.dir(), false, QString());
     s = CurrentSmsSettings();
     QCOMPARE(s.accountName, QStringLiteral("user"));   // kept
     QCOMPARE(s.gatewayKind, 0);                        // config.ini is read all the same
@@ -168,7 +231,7 @@ void TestSmsSettings::loadReadsTheRowAndTheGatewayKind()
              qPrintable(log));
     t.db().exec(QStringLiteral("alter table sm_smsconfig_away rename to sm_smsconfig"));
     t.db().exec(QStringLiteral("delete from sm_smsconfig"));
-    LoadSmsSettings(t.db(), t.dir());
+    LoadSmsSettings(t.db(), t.dir(), false, QString());
     QVERIFY(CurrentSmsSettings().accountName.isEmpty());   // no row: empty values
     SetSmsSettings(SmsSettings());
 }

@@ -70,19 +70,101 @@ QByteArray BiffWorkbook(const QList<QByteArray>& globals, const QList<QByteArray
     return head + BiffRecord(0x000A, {});
 }
 
+QByteArray BiffFormula(int row, int col, const QByteArray& result, const QByteArray& tokens, int xf)
+{
+    // result, flags, cache id, the token array with its length
+    return BiffRecord(0x0006, cellHead(row, col, xf) + result + le16(0) + QByteArray(4, '\0') + le16(quint32(tokens.size())) + tokens);
+}
+
 QByteArray BiffNumberFormula(int row, int col, double value, int xf)
 {
     QByteArray v(8, '\0');
     std::memcpy(v.data(), &value, 8);
-    // value, flags, cache id, a formula of one token (the number 1)
-    return BiffRecord(0x0006, cellHead(row, col, xf) + v + le16(0) + QByteArray(4, '\0') + le16(3) + "\x1E\x01\x00");
+    return BiffFormula(row, col, v, QByteArray("\x1E\x01\x00", 3), xf);   // the number 1
 }
 
 QByteArray BiffStringFormula(int row, int col)
 {
-    const QByteArray v("\x00\x00\x00\x00\x00\x00\xFF\xFF", 8);
-    return BiffRecord(0x0006, cellHead(row, col, 0) + v + le16(0) + QByteArray(4, '\0') + le16(3) + "\x1E\x01\x00");
+    return BiffFormula(row, col, QByteArray("\x00\x00\x00\x00\x00\x00\xFF\xFF", 8), QByteArray("\x1E\x01\x00", 3));
 }
+
+QByteArray BiffErrorFormula(int row, int col, quint8 code)
+{
+    QByteArray v("\x02\x00\x00\x00\x00\x00\xFF\xFF", 8);
+    v[2] = char(code);
+    return BiffFormula(row, col, v, QByteArray("\x1C", 1) + char(code));
+}
+
+QByteArray BiffEmptyFormula(int row, int col, const QByteArray& tokens)
+{
+    return BiffFormula(row, col, QByteArray("\x03\x00\x00\x00\x00\x00\xFF\xFF", 8), tokens);
+}
+
+QByteArray BiffDimensions(int rows, int cols)
+{
+    QByteArray b(14, '\0');
+    put32(b, 4, quint32(rows));
+    put16(b, 10, quint32(cols));
+    return BiffRecord(0x0200, b);
+}
+
+QByteArray BiffNumber(int row, int col, double value, int xf)
+{
+    QByteArray v(8, '\0');
+    std::memcpy(v.data(), &value, 8);
+    return BiffRecord(0x0203, cellHead(row, col, xf) + v);
+}
+
+namespace {
+QByteArray rk(int value)
+{
+    QByteArray b(4, '\0');
+    put32(b, 0, (quint32(value) << 2) | 0x02);
+    return b;
+}
+}  // namespace
+
+QByteArray BiffRk(int row, int col, int value, int xf) { return BiffRecord(0x027E, cellHead(row, col, xf) + rk(value)); }
+
+QByteArray BiffMulRk(int row, int firstCol, const QList<int>& values, int xf)
+{
+    QByteArray body = le16(row) + le16(firstCol);
+    for (int v : values)
+        body += le16(xf) + rk(v);
+    return BiffRecord(0x00BD, body + le16(quint32(firstCol + values.size() - 1)));
+}
+
+QByteArray BiffFormat(int id, const QString& code)
+{
+    QByteArray chars;
+    for (QChar c : code)
+        chars += le16(c.unicode());
+    return BiffRecord(0x041E, le16(id) + le16(quint32(code.size())) + "\x01" + chars);
+}
+
+QByteArray BiffXf(int format) { return BiffRecord(0x00E0, le16(0) + le16(format) + QByteArray(16, '\0')); }
+
+QByteArray BiffSst(const QStringList& strings)
+{
+    QByteArray body(8, '\0');
+    put32(body, 0, quint32(strings.size()));
+    put32(body, 4, quint32(strings.size()));
+    for (const QString& s : strings) {
+        body += le16(quint32(s.size())) + "\x01";
+        for (QChar c : s)
+            body += le16(c.unicode());
+    }
+    return BiffRecord(0x00FC, body);
+}
+
+QByteArray BiffLabelSst(int row, int col, int index)
+{
+    QByteArray i(4, '\0');
+    put32(i, 0, quint32(index));
+    return BiffRecord(0x00FD, cellHead(row, col, 0) + i);
+}
+
+QByteArray BiffRecalcId() { return BiffRecord(0x01C1, QByteArray("\xC1\x01\x00\x00\x54\x8D\x01\x00", 8)); }
 
 QByteArray BiffString(const QString& text)
 {
@@ -95,6 +177,11 @@ QByteArray BiffString(const QString& text)
 QByteArray BiffBoolErr(int row, int col, bool value)
 {
     return BiffRecord(0x0205, cellHead(row, col, 0) + QByteArray(1, char(value)) + QByteArray(1, '\0'));
+}
+
+QByteArray BiffErrorCell(int row, int col, quint8 code)
+{
+    return BiffRecord(0x0205, cellHead(row, col, 0) + QByteArray(1, char(code)) + QByteArray(1, '\1'));
 }
 
 QByteArray BiffFilePass(int encryptionType)

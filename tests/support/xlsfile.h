@@ -4,6 +4,7 @@
 // workbook stream under the name "Workbook".
 #include <QByteArray>
 #include <QList>
+#include <QStringList>
 
 // One record: type, length, body.
 QByteArray BiffRecord(quint16 type, const QByteArray& body);
@@ -17,6 +18,25 @@ QByteArray BiffNumberFormula(int row, int col, double value, int xf = 0);
 QByteArray BiffStringFormula(int row, int col);   // its text follows in BiffString()
 QByteArray BiffString(const QString& text);
 QByteArray BiffBoolErr(int row, int col, bool value);
+QByteArray BiffErrorCell(int row, int col, quint8 code);   // an error value typed in: 7 #DIV/0!, 0x2A #N/A ...
+// A formula with its eight result bytes and its tokens (formula data, without the length).
+QByteArray BiffFormula(int row, int col, const QByteArray& result, const QByteArray& tokens, int xf = 0);
+QByteArray BiffErrorFormula(int row, int col, quint8 code);     // its result is an error value
+// Its result empty, as a script writes a formula it did not calculate.
+QByteArray BiffEmptyFormula(int row, int col, const QByteArray& tokens);
+QByteArray BiffDimensions(int rows, int cols);   // the used range, as a sheet states it before its cells
+QByteArray BiffNumber(int row, int col, double value, int xf = 0);
+QByteArray BiffRk(int row, int col, int value, int xf = 0);           // a 30-bit whole number
+QByteArray BiffMulRk(int row, int firstCol, const QList<int>& values, int xf = 0);
+
+// Globals: a number format, a cell style (XF) using a format, and the record
+// that tells the workbook was calculated by a spreadsheet program (RECALCID).
+QByteArray BiffFormat(int id, const QString& code);
+QByteArray BiffXf(int format);
+QByteArray BiffRecalcId();
+// The shared-string table (globals) and a cell showing one of its strings.
+QByteArray BiffSst(const QStringList& strings);
+QByteArray BiffLabelSst(int row, int col, int index);
 
 // A FILEPASS record, as an encrypted workbook has it right after its first
 // BOF: XOR obfuscation (0) or RC4 (1).

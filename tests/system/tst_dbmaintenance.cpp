@@ -6,6 +6,7 @@
 #include "core/numbering.h"
 #include "core/schema.h"
 #include "core/tempfiles.h"
+#include "tests/support/dbfiles.h"
 #include "tests/support/files.h"
 #include "tests/support/testdb.h"
 
@@ -16,30 +17,6 @@
 #include <QtTest>
 
 namespace {
-// Every row of every table, as sorted text: two databases with the same dump hold the same rows.
-QStringList dump(Database& db)
-{
-    QStringList out;
-    QStringList tables;
-    QSqlQuery t = db.select(QStringLiteral("select name from sqlite_master where type='table' and name not like 'sqlite%' order by name"));
-    while (t.next())
-        tables.append(t.value(0).toString());
-    for (const QString& table : tables) {
-        QSqlQuery q = db.select(QStringLiteral("select * from \"%1\"").arg(table));
-        QStringList rows;
-        while (q.next()) {
-            QStringList cells;
-            for (int i = 0; i < q.record().count(); ++i)
-                cells.append(q.value(i).isNull() ? QStringLiteral("<null>") : q.value(i).toString());
-            rows.append(table + QLatin1Char('|') + cells.join(QLatin1Char('|')));
-        }
-        rows.sort();
-        out.append(table + QStringLiteral(" rows=") + QString::number(rows.size()));
-        out += rows;
-    }
-    return out;
-}
-
 void addBusinessRows(Database& db, int from, int count)
 {
     Transaction t(db);
@@ -52,24 +29,10 @@ void addBusinessRows(Database& db, int from, int count)
         db.exec(QStringLiteral("insert into ss_saledetail(saledetailid,saleid,tablecode,name,amt)values(?,?,?,?,?)"),
                 {i, i, QStringLiteral("XM0001"), QStringLiteral("学费"), 100.5 + i});
     }
-    db.exec(QStringLiteral("insert or replace into xt_tablekey(tablename,maxkey)values('ss_sale',?)"), {from + count - 1});
+    for (const char* table : {"aa_company", "ss_sale", "ss_saledetail"})
+        db.exec(QStringLiteral("insert or replace into xt_tablekey(tablename,maxkey)values(?,?)"),
+                {QLatin1String(table), from + count - 1});
     t.commit();
-}
-
-// Runs statements on a file through a connection of its own.
-void alterFile(const QString& file, const QStringList& statements)
-{
-    {
-        QSqlDatabase f = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("alter"));
-        f.setDatabaseName(file);
-        QVERIFY(f.open());
-        for (const QString& sql : statements) {
-            QSqlQuery q(f);
-            QVERIFY2(q.exec(sql), qPrintable(sql));
-        }
-        f.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("alter"));
 }
 
 QStringList leftovers(const QString& dir)
@@ -95,7 +58,7 @@ private slots:
         TestDb t;
         QVERIFY2(t.ok(), qPrintable(t.error()));
         addBusinessRows(t.db(), 1, 50);
-        const QStringList before = dump(t.db());
+        const QStringList before = dumpRows(t.db());
         const QString bak = t.dir() + QStringLiteral("/") + SuggestedBackupName(Clock::today());
         writeFile(bak, "an older file of that name is replaced without a question");
 
@@ -108,14 +71,14 @@ private slots:
         addBusinessRows(t.db(), 51, 5);
         t.db().exec(QStringLiteral("delete from aa_company where companyid<10"));
         t.db().exec(QStringLiteral("update xt_accountset set cfgvalues='99' where cfgkey='rowcnt'"));
-        QVERIFY(dump(t.db()) != before);
+        QVERIFY(dumpRows(t.db()) != before);
 
         // ... and the restore brings back exactly what was saved.
         r = RestoreDatabase(t.db(), bak);
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(r.message, QStringLiteral("恢复成功！系统将退出，请重新打开系统！"));
         QVERIFY(t.db().isOpen());
-        QCOMPARE(dump(t.db()), before);
+        QCOMPARE(dumpRows(t.db()), before);
         QCOMPARE(t.db().scalar(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
         QCOMPARE(leftovers(t.dir()), QStringList{SuggestedBackupName(Clock::today())});
     }
@@ -161,7 +124,7 @@ private slots:
                 f.write(QByteArray(int(f.size() - 4096), '\x5a'));
             }
         }
-        const QStringList before = dump(t.db());
+        const QStringList before = dumpRows(t.db());
         const QByteArray liveBytes = [&] {
             QFile f(t.file());
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -175,7 +138,7 @@ private slots:
             QVERIFY2(!r.message.contains(QLatin1String(english), Qt::CaseInsensitive), qPrintable(r.message));
         QVERIFY(errorLogText(t.dir()).contains(QStringLiteral("错误代码：10003\t错误信息：system/dbmaintenance.cpp")));
         QVERIFY(t.db().isOpen());
-        QCOMPARE(dump(t.db()), before);
+        QCOMPARE(dumpRows(t.db()), before);
         QFile live(t.file());
         QVERIFY(live.open(QIODevice::ReadOnly));
         QCOMPARE(live.readAll(), liveBytes);
@@ -213,6 +176,60 @@ private slots:
         QTest::newRow("a column the program reads missing")
             << QStringList{QStringLiteral("alter table ss_saledetail drop column goodsmodal")}
             << QStringLiteral("数据表 ss_saledetail 缺少字段 goodsmodal。");
+        QTest::newRow("unique index the program does not create")
+            << QStringList{QStringLiteral("create unique index ux_student_name on aa_company(name)")}
+            << QStringLiteral("数据表 aa_company 含有本程序不建立的唯一索引 ux_student_name（name）。");
+        QTest::newRow("unique constraint of a rebuilt table")
+            << QStringList{QStringLiteral("alter table aa_unit rename to aa_unit_old"),
+                           QStringLiteral("create table aa_unit(unitid integer primary key, name text collate nocase unique, namecode text)"),
+                           QStringLiteral("drop table aa_unit_old")}
+            << QStringLiteral("数据表 aa_unit 含有本程序不建立的唯一索引 sqlite_autoindex_aa_unit_1（name）。");
+        QTest::newRow("receipt numbers no longer unique")
+            << QStringList{QStringLiteral("drop index ux_ss_sale_billcode"),
+                           QStringLiteral("create index ux_ss_sale_billcode on ss_sale(billcode)")}
+            << QStringLiteral("数据表 ss_sale 缺少唯一索引 ux_ss_sale_billcode（billcode）。");
+        QTest::newRow("receipt numbers unique only in part")
+            << QStringList{QStringLiteral("drop index ux_ss_sale_billcode"),
+                           QStringLiteral("create unique index ux_ss_sale_billcode on ss_sale(billcode) where saleid<0")}
+            << QStringLiteral("数据表 ss_sale 含有本程序不建立的唯一索引 ux_ss_sale_billcode（billcode）。");
+        QTest::newRow("receipt numbers unique with letter case")
+            << QStringList{QStringLiteral("drop index ux_ss_sale_billcode"),
+                           QStringLiteral("create unique index ux_ss_sale_billcode on ss_sale(billcode collate binary)")}
+            << QStringLiteral("数据表 ss_sale 含有本程序不建立的唯一索引 ux_ss_sale_billcode（billcode）。");
+        QTest::newRow("key that is not the row id")
+            << QStringList{QStringLiteral("alter table aa_unit rename to aa_unit_old"),
+                           QStringLiteral("create table aa_unit(unitid int primary key, name text collate nocase, namecode text)"),
+                           QStringLiteral("drop table aa_unit_old")}
+            << QStringLiteral("数据表 aa_unit 的主键与本程序的不同。");
+        QTest::newRow("table without row id")
+            << QStringList{QStringLiteral("alter table aa_remark rename to aa_remark_old"),
+                           QStringLiteral("create table aa_remark(remarkid integer primary key, name text, namecode text) without rowid"),
+                           QStringLiteral("drop table aa_remark_old")}
+            << QStringLiteral("数据表 aa_remark 的主键与本程序的不同。");
+        QTest::newRow("key where the program has none")
+            << QStringList{QStringLiteral("drop table xt_userloginpwd"),
+                           QStringLiteral("create table xt_userloginpwd(name text collate nocase primary key, pwd text)")}
+            << QStringLiteral("数据表 xt_userloginpwd 的主键与本程序的不同。");
+        QTest::newRow("check constraint on a column")
+            << QStringList{QStringLiteral("alter table aa_unit rename to aa_unit_old"),
+                           QStringLiteral("create table aa_unit(unitid integer primary key, name text collate nocase "
+                                          "CONSTRAINT short Check (length(name)<2), namecode text)"),
+                           QStringLiteral("drop table aa_unit_old")}
+            << QStringLiteral("数据表 aa_unit 含有检查约束。");
+        QTest::newRow("column the program leaves empty made required")
+            << QStringList{QStringLiteral("alter table aa_unit rename to aa_unit_old"),
+                           QStringLiteral("create table aa_unit(unitid integer primary key, name text collate nocase, namecode text not null)"),
+                           QStringLiteral("drop table aa_unit_old")}
+            << QStringLiteral("数据表 aa_unit 的字段 namecode 不允许为空。");
+        QTest::newRow("extra column that a save cannot fill")
+            << QStringList{QStringLiteral("alter table aa_unit rename to aa_unit_old"),
+                           QStringLiteral("create table aa_unit(unitid integer primary key, name text collate nocase, namecode text, "
+                                          "owner text not null)"),
+                           QStringLiteral("drop table aa_unit_old")}
+            << QStringLiteral("数据表 aa_unit 含有不允许为空的字段 owner。");
+        QTest::newRow("computed column")
+            << QStringList{QStringLiteral("alter table xt_log add column body text as (json(opcontent))")}
+            << QStringLiteral("数据表 xt_log 含有计算字段 body。");
     }
     void restoreRefusesAFileThatWouldHarmTheData()
     {
@@ -225,7 +242,7 @@ private slots:
         QVERIFY(BackupDatabase(t.db(), source).ok);
         alterFile(source, statements);
         QVERIFY(CheckDatabaseFile(source));   // quick_check and the table names alone let it through
-        const QStringList before = dump(t.db());
+        const QStringList before = dumpRows(t.db());
 
         const MaintenanceResult r = RestoreDatabase(t.db(), source);
         QVERIFY(!r.ok);
@@ -233,9 +250,33 @@ private slots:
                  qPrintable(r.message));
         QVERIFY2(r.message.contains(reason), qPrintable(r.message));
         QVERIFY(t.db().isOpen());
-        QCOMPARE(dump(t.db()), before);
+        QCOMPARE(dumpRows(t.db()), before);
         QVERIFY(errorLogText(t.dir()).contains(QStringLiteral("错误代码：10003\t错误信息：system/dbmaintenance.cpp")));
         QCOMPARE(leftovers(t.dir()), QStringList{QStringLiteral("crafted.bak")});
+    }
+
+    // What the program never reads or writes does not stand in the way, nor
+    // does a word "check" that is a name or a text.
+    void restoreAcceptsWhatTheProgramLeavesAlone()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        addBusinessRows(t.db(), 1, 20);
+        const QString source = t.dir() + QStringLiteral("/extended.bak");
+        QVERIFY(BackupDatabase(t.db(), source).ok);
+        alterFile(source, {QStringLiteral("create table notes(id integer primary key, code text unique, n int check (n>0))"),
+                           QStringLiteral("create unique index ux_notes_n on notes(n)"),
+                           QStringLiteral("alter table aa_company add column nickname text"),
+                           QStringLiteral("alter table aa_unit rename to aa_unit_old"),
+                           QStringLiteral("create table aa_unit(unitid integer primary key, -- check\n"
+                                          "name text collate nocase /* check */, namecode text default 'check (1)', "
+                                          "\"check\" integer not null default 0, [check (x)] text, `check it` text)"),
+                           QStringLiteral("drop table aa_unit_old"),
+                           QStringLiteral("create index ix_aa_company_linkman on aa_company(linkman)")});
+        const MaintenanceResult r = RestoreDatabase(t.db(), source);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from ss_sale")).toInt(), 20);
+        QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from notes")).toInt(), 0);
     }
 
     void olderBackupRestoresAndIsBroughtUpToDate()
@@ -288,7 +329,7 @@ private slots:
         t.db().exec(QStringLiteral("delete from ss_saledetail where saledetailid>100"));
         t.db().exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         const qint64 sizeBefore = QFileInfo(t.file()).size();
-        const QStringList before = dump(t.db());
+        const QStringList before = dumpRows(t.db());
         // Leftovers of an earlier attempt are removed first.
         writeFile(t.dir() + QStringLiteral("/temp.mdb"), "left over");
         writeFile(t.dir() + QStringLiteral("/bak"), "left over");
@@ -297,7 +338,7 @@ private slots:
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(r.message, QStringLiteral("压缩成功！"));
         QVERIFY(t.db().isOpen());
-        QCOMPARE(dump(t.db()), before);
+        QCOMPARE(dumpRows(t.db()), before);
         QCOMPARE(leftovers(t.dir()), QStringList());
         QVERIFY(QFileInfo(t.file()).size() < sizeBefore);
         QCOMPARE(t.db().scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
@@ -311,14 +352,14 @@ private slots:
         TestDb t;
         QVERIFY(t.ok());
         addBusinessRows(t.db(), 1, 20);
-        const QStringList before = dump(t.db());
+        const QStringList before = dumpRows(t.db());
         Database sender(QStringLiteral("stillrunning"));
         QVERIFY(sender.open(t.file()));
         const MaintenanceResult r = CompactDataFile(t.db());
         QVERIFY(!r.ok);
         QCOMPARE(r.message, QStringLiteral("压缩失败！"));
         QVERIFY(t.db().isOpen());
-        QCOMPARE(dump(t.db()), before);
+        QCOMPARE(dumpRows(t.db()), before);
         // Both connections still see one and the same file.
         sender.exec(QStringLiteral("insert into aa_unit(unitid,name)values(7,'箱')"));
         QCOMPARE(t.db().scalar(QStringLiteral("select name from aa_unit where unitid=7")).toString(), QStringLiteral("箱"));
@@ -335,12 +376,12 @@ private slots:
             t.db().exec(QStringLiteral("create table \"%1\"(a text)").arg(QString::fromUtf8(table)));
             t.db().exec(QStringLiteral("insert into \"%1\"(rowid,a)values(5,'x'),(7,'y')").arg(QString::fromUtf8(table)));
         }
-        const QStringList before = dump(t.db());
+        const QStringList before = dumpRows(t.db());
         const MaintenanceResult r = RepairDatabase(t.db());
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(r.message, QStringLiteral("修复成功！"));
         QVERIFY(t.db().isOpen());
-        QCOMPARE(dump(t.db()), before);
+        QCOMPARE(dumpRows(t.db()), before);
         // A rewritten table got its rows anew; the pasted-errors table was not touched.
         QCOMPARE(t.db().scalar(QStringLiteral("select group_concat(rowid) from notes")).toString(), QStringLiteral("1,2"));
         QCOMPARE(t.db().scalar(QStringLiteral("select group_concat(rowid) from \"导入粘贴错误1\"")).toString(),
@@ -354,11 +395,11 @@ private slots:
         QVERIFY(t.ok());
         t.db().exec(QStringLiteral("insert into aa_unit(unitid,name)values(1,'个'),(2,'本')"));
         t.db().exec(QStringLiteral("create trigger refuse before insert on aa_unit begin select raise(abort,'refused'); end"));
-        const QStringList before = dump(t.db());
+        const QStringList before = dumpRows(t.db());
         const MaintenanceResult r = RepairDatabase(t.db());
         QVERIFY(!r.ok);
         QCOMPARE(r.message, QStringLiteral("修复失败！"));
-        QCOMPARE(dump(t.db()), before);
+        QCOMPARE(dumpRows(t.db()), before);
         QFile log(ErrorLogFile(t.dir()));
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QByteArray bytes = log.readAll();
@@ -422,11 +463,11 @@ private slots:
         addBusinessRows(t.db(), 1, 5);
         t.db().exec(QStringLiteral("insert into aa_unit(unitid,name)values(1,'个')"));
         t.db().exec(QStringLiteral("create trigger refuse before delete on aa_unit begin select raise(abort,'refused'); end"));
-        const QStringList before = dump(t.db());
+        const QStringList before = dumpRows(t.db());
         const MaintenanceResult r = ClearDatabase(t.db(), CurrentOperatorName);
         QVERIFY(!r.ok);
         QCOMPARE(r.message, QStringLiteral("清空数据失败！"));
-        QCOMPARE(dump(t.db()), before);
+        QCOMPARE(dumpRows(t.db()), before);
         QVERIFY(!t.db().inTransaction());
     }
 };

@@ -1,4 +1,5 @@
 #include "system/onlineupdate.h"
+#include "tests/support/httpserver.h"
 #include "tests/support/testservices.h"
 
 #include <QCryptographicHash>
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QMap>
 #include <QMutex>
-#include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -19,113 +19,7 @@
 #include <atomic>
 
 namespace {
-// A small HTTP server on 127.0.0.1 serving fixed answers by path; every other
-// path gets 404. A route may dribble its body (one byte per pause), stall
-// after the header, or stream a large generated body (blocks of kBlock bytes).
-constexpr qint64 kBlock = 1024 * 1024;
-QByteArray block()
-{
-    QByteArray b(kBlock, '\0');
-    for (qsizetype i = 0; i < b.size(); ++i)
-        b[i] = char(i % 251);
-    return b;
-}
-
-class HttpServer : public QThread {
-public:
-    struct Route {
-        QByteArray body;
-        int pauseMs = 0;          // between single bytes
-        bool stall = false;       // header only, then silence
-        qint64 generated = 0;     // blocks() repeated to this size instead of body
-    };
-    void serve(const QByteArray& path, const QByteArray& body) { route(path, Route{body}); }
-    void route(const QByteArray& path, const Route& r)
-    {
-        QMutexLocker l(&m_mutex);
-        m_routes.insert(path, r);
-    }
-    quint16 port() const { return m_port; }
-    QString url(const char* path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(QLatin1String(path)); }
-    bool startAndWait()
-    {
-        start();
-        return m_started.tryAcquire(1, 60000) && m_port != 0;
-    }
-    ~HttpServer() override
-    {
-        m_stop = true;
-        wait();
-    }
-
-protected:
-    void run() override
-    {
-        QTcpServer server;
-        const bool listening = server.listen(QHostAddress::LocalHost, 0);
-        if (listening)
-            m_port = server.serverPort();
-        m_started.release();
-        if (!listening)
-            return;
-        const QByteArray data = block();
-        while (!m_stop) {
-            if (!server.waitForNewConnection(50))
-                continue;
-            QTcpSocket* c = server.nextPendingConnection();
-            QByteArray request;
-            while (!request.contains("\r\n\r\n") && c->waitForReadyRead(2000))
-                request += c->readAll();
-            const QList<QByteArray> first = request.left(request.indexOf("\r\n")).split(' ');
-            const QByteArray path = first.size() > 1 ? first.at(1) : QByteArray();
-            Route r;
-            bool found;
-            {
-                QMutexLocker l(&m_mutex);
-                found = m_routes.contains(path);
-                r = m_routes.value(path);
-            }
-            if (!found)
-                r.body = "not found";
-            const qint64 length = r.generated ? r.generated : r.body.size();
-            QByteArray answer = found ? QByteArray("HTTP/1.1 200 OK\r\n") : QByteArray("HTTP/1.1 404 Not Found\r\n");
-            answer += "Content-Type: application/octet-stream\r\nContent-Length: " + QByteArray::number(length)
-                + "\r\nConnection: close\r\n\r\n";
-            const auto send = [&](const QByteArray& bytes) {
-                c->write(bytes);
-                while (c->bytesToWrite() > 0 && c->state() == QAbstractSocket::ConnectedState && c->waitForBytesWritten(2000)) {
-                }
-                return c->state() == QAbstractSocket::ConnectedState && !m_stop;
-            };
-            bool open = send(answer);
-            if (r.stall) {
-                while (open && !m_stop && c->state() == QAbstractSocket::ConnectedState)
-                    c->waitForReadyRead(50);   // notices the client closing
-            } else if (r.generated) {
-                for (qint64 sent = 0; open && sent < r.generated; sent += kBlock)
-                    open = send(data.left(qMin(kBlock, r.generated - sent)));
-            } else if (r.pauseMs) {
-                for (qsizetype i = 0; open && i < r.body.size(); ++i) {
-                    open = send(r.body.mid(i, 1));
-                    c->waitForReadyRead(r.pauseMs);
-                }
-            } else {
-                send(r.body);
-            }
-            c->disconnectFromHost();
-            if (c->state() != QAbstractSocket::UnconnectedState)
-                c->waitForDisconnected(1000);
-            delete c;
-        }
-    }
-
-private:
-    QMutex m_mutex;
-    QMap<QByteArray, Route> m_routes;
-    std::atomic<quint16> m_port{0};
-    std::atomic<bool> m_stop{false};
-    QSemaphore m_started;   // released once the server listens, or listening failed
-};
+constexpr qint64 kBlock = TestHttpServer::kBlock;
 
 // The setup the tests serve: a shell script that leaves a marker beside itself.
 const QByteArray kSetup("#!/bin/sh\necho started > \"$(dirname \"$0\")/setup-ran.txt\"\n");
@@ -242,7 +136,7 @@ private slots:
         QFETCH(int, answer);
         QFETCH(int, outcome);
         QFETCH(QString, message);
-        HttpServer server;
+        TestHttpServer server;
         server.serve("/update.ini", infoFile(version, "files/setup-26.run", kSetup));
         server.serve("/page.html", "<html><body>Update</body></html>");
         if (!setupServed.isEmpty())
@@ -304,14 +198,14 @@ private slots:
         const QByteArray bigSetup = kSetup + QByteArray(4096, '#');
         const QByteArray setup = what == "big setup" ? bigSetup : kSetup;
         QByteArray info = infoFile(26, "files/setup-26.run", setup);
-        HttpServer server;
-        HttpServer::Route infoRoute{info};
+        TestHttpServer server;
+        TestHttpServer::Route infoRoute{info};
         if (what == "big info")
             infoRoute.body = info + QByteArray(70 * 1024, ';');
         if (what == "slow info")
             infoRoute.pauseMs = 100;
         server.route("/update.ini", infoRoute);
-        HttpServer::Route setupRoute{setup};
+        TestHttpServer::Route setupRoute{setup};
         if (what == "slow setup")
             setupRoute.pauseMs = 100;
         if (what == "stalled setup")
@@ -343,12 +237,12 @@ private slots:
     {
         const qint64 size = 96 * kBlock;
         QCryptographicHash hash(QCryptographicHash::Sha256);
-        const QByteArray b = block();
+        const QByteArray b = TestHttpServer::block();
         for (qint64 n = 0; n < size; n += kBlock)
             hash.addData(b);
-        HttpServer server;
+        TestHttpServer server;
         server.serve("/update.ini", "[Update]\nVersion=26\nDate=2019-05-20\nUrl=big.run\nSha256=" + hash.result().toHex() + "\n");
-        HttpServer::Route big;
+        TestHttpServer::Route big;
         big.generated = size;
         server.route("/big.run", big);
         QVERIFY(server.startAndWait());
@@ -365,7 +259,187 @@ private slots:
         // The file is no program, so it does not start; it arrived whole and checked.
         QCOMPARE(int(r.outcome), int(UpdateOutcome::SetupFailed));
         QCOMPARE(QFileInfo(r.setupFile).size(), size);
+        // Saved under the program's own name, whatever the address calls it.
+        QCOMPARE(r.setupFile, UpdateFolder(program.path()) + QStringLiteral("/setup-26.run"));
         QVERIFY2(peak - before < 32 * kBlock, qPrintable(QStringLiteral("grew by %1 MB").arg((peak - before) / kBlock)));
+    }
+
+    // Every failure of a transfer reads in Chinese after the headline: the
+    // server's answer or the network's failure, never Qt's English text.
+    void failuresReadInChinese_data()
+    {
+        QTest::addColumn<QByteArray>("what");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("reason");
+        const int missing = int(UpdateOutcome::InfoMissing);
+        const int failed = int(UpdateOutcome::DownloadFailed);
+        QTest::newRow("information file not found") << QByteArray("info 404") << missing << "服务器答复 404：服务器上没有这个文件。";
+        QTest::newRow("information file forbidden") << QByteArray("info 403") << missing << "服务器答复 403：拒绝访问。";
+        QTest::newRow("information server refuses") << QByteArray("info refused") << missing << "服务器拒绝连接。";
+        QTest::newRow("setup not found") << QByteArray("setup 404") << failed << "服务器答复 404：服务器上没有这个文件。";
+        QTest::newRow("setup server error") << QByteArray("setup 500") << failed << "服务器答复 500：服务器内部错误。";
+        QTest::newRow("setup unavailable") << QByteArray("setup 503") << failed << "服务器答复 503：服务暂时不可用。";
+        QTest::newRow("setup broken off") << QByteArray("setup cut") << failed << "服务器中途断开了连接。";
+    }
+    void failuresReadInChinese()
+    {
+        QFETCH(QByteArray, what);
+        QFETCH(int, outcome);
+        QFETCH(QString, reason);
+        const QByteArray setup = kSetup + QByteArray(4096, '#');
+        TestHttpServer server;
+        server.serve("/update.ini", infoFile(26, "files/setup-26.run", setup));
+        TestHttpServer::Route info{infoFile(26, "files/setup-26.run", setup)};
+        info.status = "403 Forbidden";
+        server.route("/forbidden.ini", info);
+        TestHttpServer::Route answer{setup};
+        if (what == "setup 500")
+            answer.status = "500 Internal Server Error";
+        if (what == "setup 503")
+            answer.status = "503 Service Unavailable";
+        answer.cutShort = what == "setup cut";
+        if (what != "setup 404")
+            server.route("/files/setup-26.run", answer);
+        QVERIFY(server.startAndWait());
+        QString infoUrl = server.url("/update.ini");
+        if (what == "info 404")
+            infoUrl = server.url("/missing.ini");
+        if (what == "info 403")
+            infoUrl = server.url("/forbidden.ini");
+        if (what == "info refused") {
+            // A port that was free a moment ago: nothing listens there now.
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+            infoUrl = QStringLiteral("http://127.0.0.1:%1/update.ini").arg(closed.serverPort());
+        }
+        QTemporaryDir program;
+        writeConfig(program.path(), infoUrl);
+        TestServices ui;
+        ui.answers = {MsgYes};
+        const UpdateResult r = RunOnlineUpdate(nullptr, program.path(), QString(), 25, fastLimits());
+        QCOMPARE(int(r.outcome), outcome);
+        const QStringList lines = ui.lastText().split(QLatin1Char('\n'));
+        QCOMPARE(lines.first(), outcome == int(UpdateOutcome::InfoMissing) ? QStringLiteral("找不到升级信息文件，请稍后再试！")
+                                                                           : QStringLiteral("下载升级文件失败，请稍后再试！"));
+        QCOMPARE(lines.last(), reason);
+        QCOMPARE(QDir(UpdateFolder(program.path())).entryList(QDir::Files), QStringList());
+    }
+
+    // 取消 during the download stops it at once, and so does the program being
+    // told to end (a termination signal leaves every event loop): the partial
+    // file (under the program's own name while it arrives) is deleted and
+    // nothing more is said. The monitor saw the download begin, grow towards
+    // its announced size and end.
+    void cancelStopsTheDownloadAndDeletesIt_data()
+    {
+        QTest::addColumn<bool>("programEnds");
+        QTest::newRow("取消") << false;
+        QTest::newRow("program told to end") << true;
+    }
+    void cancelStopsTheDownloadAndDeletesIt()
+    {
+        QFETCH(bool, programEnds);
+        struct CancelOnFirstData : UpdateDownloadMonitor {
+            bool programEnds = false;
+            QString part;
+            int begins = 0;
+            int ends = 0;
+            qint64 total = 0;
+            bool partWhileArriving = false;
+            bool cancelled = false;
+            void begin() override { ++begins; }
+            void progress(qint64 received, qint64 size) override
+            {
+                total = size;
+                if (received > 0 && !cancelled) {
+                    cancelled = true;
+                    partWhileArriving = QFile::exists(part);
+                    if (programEnds)
+                        QCoreApplication::exit(0);
+                    else
+                        emit cancelRequested();
+                }
+            }
+            void end() override { ++ends; }
+        };
+        const qint64 size = 64 * kBlock;
+        TestHttpServer server;
+        server.serve("/update.ini", infoFile(26, "big.bin", kSetup));
+        TestHttpServer::Route slow;
+        slow.generated = size;
+        slow.blockPauseMs = 200;   // 13 seconds or more in all
+        server.route("/big.bin", slow);
+        QVERIFY(server.startAndWait());
+        QTemporaryDir program;
+        writeConfig(program.path(), server.url("/update.ini"));
+        TestServices ui;
+        ui.answers = {MsgYes};
+        CancelOnFirstData monitor;
+        monitor.programEnds = programEnds;
+        monitor.part = UpdateFolder(program.path()) + QStringLiteral("/setup-26.run.part");
+        QElapsedTimer t;
+        t.start();
+        const UpdateResult r = RunOnlineUpdate(nullptr, program.path(), QString(), 25, fastLimits(), &monitor);
+        QCOMPARE(int(r.outcome), int(UpdateOutcome::Cancelled));
+        QVERIFY2(t.elapsed() < 10000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(monitor.partWhileArriving);
+        QCOMPARE(monitor.total, size);
+        QCOMPARE(monitor.begins, 1);
+        QCOMPARE(monitor.ends, 1);
+        QCOMPARE(ui.messages.size(), 1);   // the question alone
+        QVERIFY(r.setupFile.isEmpty());
+        QCOMPARE(QDir(UpdateFolder(program.path())).entryList(QDir::Files), QStringList());
+    }
+
+    void progressText_data()
+    {
+        QTest::addColumn<qint64>("received");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("size unknown") << qint64(0) << qint64(-1) << "已下载 0.0 MB";
+        QTest::newRow("size unknown, some arrived") << 3 * kBlock / 2 << qint64(-1) << "已下载 1.5 MB";
+        QTest::newRow("half") << 114 * kBlock << 228 * kBlock << "已下载 114.0 MB / 228.0 MB（50%）";
+        QTest::newRow("all") << 228 * kBlock << 228 * kBlock << "已下载 228.0 MB / 228.0 MB（100%）";
+    }
+    void progressText()
+    {
+        QFETCH(qint64, received);
+        QFETCH(qint64, total);
+        QFETCH(QString, text);
+        QCOMPARE(DownloadProgressText(received, total), text);
+    }
+
+    // At start the Update folder loses what earlier runs left there under the
+    // program's own names - a download cut off, a setup that ran - and nothing else.
+    void leftoversOfEarlierRunsAreRemoved()
+    {
+        QTemporaryDir program;
+        const QString update = UpdateFolder(program.path()) + QLatin1Char('/');
+        QVERIFY(QDir().mkpath(update + QStringLiteral("kept")));
+        const QStringList ours{update + QStringLiteral("setup-26.run"), update + QStringLiteral("setup-27.run.part"),
+                               update + QStringLiteral("setup-100.run")};
+        const QStringList kept{update + QStringLiteral("setup-ran.txt"),      update + QStringLiteral("setup.run"),
+                               update + QStringLiteral("setup-x.run"),        update + QStringLiteral("other.part"),
+                               update + QStringLiteral("setup-26.run.bak"),   update + QStringLiteral("setup-26.exe"),
+                               update + QStringLiteral("kept/setup-26.run"), program.filePath(QStringLiteral("setup-26.run")),
+                               program.filePath(QStringLiteral("setup-26.run.part"))};
+        for (const QString& f : ours + kept) {
+            QFile file(f);
+            QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(f));
+        }
+        QStringList removed = RemoveLeftoverUpdateFiles(program.path());
+        removed.sort();
+        QStringList expected = ours;
+        expected.sort();
+        QCOMPARE(removed, expected);
+        for (const QString& f : ours)
+            QVERIFY2(!QFile::exists(f), qPrintable(f));
+        for (const QString& f : kept)
+            QVERIFY2(QFile::exists(f), qPrintable(f));
+        // A folder without an Update folder, and no folder at all, are left as they are.
+        QTemporaryDir fresh;
+        QCOMPARE(RemoveLeftoverUpdateFiles(fresh.path()), QStringList());
+        QCOMPARE(RemoveLeftoverUpdateFiles(QString()), QStringList());
     }
 
     void addressFromConfig()

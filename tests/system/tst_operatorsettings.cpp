@@ -4,6 +4,7 @@
 #include "core/password.h"
 #include "system/operatorsettings.h"
 #include "tests/support/builders.h"
+#include "tests/support/files.h"
 #include "tests/support/testdb.h"
 
 #include <QtTest>
@@ -171,6 +172,66 @@ private slots:
             QVERIFY2(!bytes.contains(next), qPrintable(f));
         }
         QVERIFY(canLogin(t.db(), QStringLiteral("admin"), reset ? QString() : QString::fromLatin1(next)));
+    }
+
+    // The remembered login (the operator's name and stored hash) follows a
+    // change or reset of that operator's own password in the same write: the
+    // next login through it goes in, and the old hash is in neither the
+    // database file nor its log. A remembered login of someone else stays.
+    void rememberedLoginFollowsThePassword_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::addColumn<QString>("remembered");
+        QTest::newRow("changed") << false << "admin";
+        QTest::newRow("reset to empty") << true << "admin";
+        QTest::newRow("changed, another operator remembered") << false << "刘会计";
+        QTest::newRow("reset, another operator remembered") << true << "刘会计";
+    }
+    void rememberedLoginFollowsThePassword()
+    {
+        QFETCH(bool, reset);
+        QFETCH(QString, remembered);
+        TestDb t;
+        QVERIFY(t.ok());
+        t.db().exec(QStringLiteral("insert into aa_staff(staffid,name,type,loginflag)values(2,'刘会计','会计',-1)"));
+        const QString old = QStringLiteral("Old-Secret-4711");
+        for (const QString name : {QStringLiteral("admin"), QStringLiteral("刘会计")})
+            setPassword(t.db(), name, HashPassword(old));
+        auto storedOf = [&t](const QString& name) {
+            return t.db().scalar(QStringLiteral("select loginpwd from aa_staff where name=?"), {name}).toString();
+        };
+        LoginRequest login;
+        login.name = remembered;
+        login.password = old;
+        login.remember = true;
+        QCOMPARE(PerformLogin(t.db(), login), LoginResult::Ok);
+        const QString oldHash = storedOf(QStringLiteral("admin"));
+        QCOMPARE(ReadRememberedLogin(t.db()).pwd, storedOf(remembered));
+        const QByteArray oldKey = oldHash.section(QLatin1Char('$'), 3).toLatin1();
+        QVERIFY(!oldKey.isEmpty());
+        QVERIFY(readAll(t.file()).contains(oldKey));   // there to be removed
+
+        if (reset)
+            QVERIFY(ResetOwnPassword(t.db(), QStringLiteral("admin")));
+        else
+            QCOMPARE(ChangeOwnPassword(t.db(), QStringLiteral("admin"), old, QStringLiteral("New-Secret-0815"),
+                                       QStringLiteral("New-Secret-0815")),
+                     PasswordChange::Changed);
+        const RememberedLogin now = ReadRememberedLogin(t.db());
+        QCOMPARE(now.name, remembered);
+        QCOMPARE(now.pwd, storedOf(remembered));
+        if (remembered == QLatin1String("admin")) {
+            QCOMPARE(now.pwd, reset ? QString() : storedOf(QStringLiteral("admin")));
+            for (const QString& f : {t.file(), t.file() + QStringLiteral("-wal")})
+                QVERIFY2(!readAll(f).contains(oldKey), qPrintable(f));
+        }
+        QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from xt_userloginpwd")).toInt(), 1);
+        // The next login fills the remembered login in, and it goes in.
+        LoginRequest next;
+        next.name = now.name;
+        next.useRemembered = true;
+        next.remember = true;
+        QCOMPARE(PerformLogin(t.db(), next), LoginResult::Ok);
     }
 
     void resetToEmpty()

@@ -98,25 +98,30 @@ private slots:
         QVERIFY(ProgramBuildDate() <= QDate::currentDate());
     }
 
+    // Every answer that cannot be used is refused, and the operator reads why.
     void unusableAnswersAreRefused_data()
     {
         QTest::addColumn<int>("how");
-        QTest::newRow("broadcast mode") << int(Reply::BroadcastMode);
-        QTest::newRow("leap indicator 3") << int(Reply::Unsynchronised);
-        QTest::newRow("stratum 0") << int(Reply::KissOfDeath);
-        QTest::newRow("stratum 16") << int(Reply::Stratum16);
-        QTest::newRow("originate not echoed") << int(Reply::WrongOriginate);
-        QTest::newRow("transmit time zero") << int(Reply::ZeroTransmit);
-        QTest::newRow("no answer") << int(Reply::Silent);
+        QTest::addColumn<QString>("reason");
+        const QString invalid = QStringLiteral("时间服务器的应答无效。");
+        const QString silent = QStringLiteral("时间服务器没有应答。");
+        QTest::newRow("broadcast mode") << int(Reply::BroadcastMode) << invalid;
+        QTest::newRow("leap indicator 3") << int(Reply::Unsynchronised) << invalid;
+        QTest::newRow("stratum 0") << int(Reply::KissOfDeath) << invalid;
+        QTest::newRow("stratum 16") << int(Reply::Stratum16) << invalid;
+        QTest::newRow("originate not echoed") << int(Reply::WrongOriginate) << silent;
+        QTest::newRow("transmit time zero") << int(Reply::ZeroTransmit) << invalid;
+        QTest::newRow("no answer") << int(Reply::Silent) << silent;
     }
     void unusableAnswersAreRefused()
     {
         QFETCH(int, how);
+        QFETCH(QString, reason);
         QElapsedTimer timer;
         timer.start();
         const TimeSyncResult r = syncWith(static_cast<Reply>(how), 800);
         QCOMPARE(int(r.status), int(TimeSyncStatus::NoAnswer));
-        QCOMPARE(SyncStandardTimeMessage(r), QStringLiteral("同步失败！"));
+        QCOMPARE(SyncStandardTimeMessage(r), QStringLiteral("同步失败！\r\n原因：") + reason);
         QVERIFY(m_set.isEmpty());
         QVERIFY(timer.elapsed() < 3000);
     }
@@ -125,7 +130,18 @@ private slots:
     {
         const SntpAnswer a = QuerySntp(QStringLiteral("no-such-host.invalid"), 123, 500);
         QVERIFY(!a.ok);
+        QCOMPARE(SyncStandardTimeMessage(SetClockFromAnswer(a)),
+                 QStringLiteral("同步失败！\r\n原因：无法解析时间服务器地址：no-such-host.invalid"));
         QVERIFY(m_set.isEmpty());
+    }
+
+    // The clock that cannot be set is a failure with its reason too.
+    void clockThatCannotBeSetIsReported()
+    {
+        m_answer = ClockSetStatus::Failed;
+        const TimeSyncResult r = syncWith(Reply::Good, 3000);
+        QCOMPARE(int(r.status), int(TimeSyncStatus::SetFailed));
+        QCOMPARE(SyncStandardTimeMessage(r), QStringLiteral("同步失败！\r\n原因：无法设置系统时间。"));
     }
 };
 

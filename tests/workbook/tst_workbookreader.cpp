@@ -258,6 +258,144 @@ private slots:
         QCOMPARE(t.formulasWithoutResult.size(), 3);
     }
 
+    // Every cell of one .xlsx data row as the table gives it: its text, and an
+    // error value, a formula without a result or what a zero-padded format shows.
+    void xlsxErrorValuesAndZeroPaddedNumbers_data()
+    {
+        QTest::addColumn<QByteArray>("cell");   // the <c> of B2, with its style
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("formula");
+        QTest::addColumn<QString>("shown");
+        for (const char* e : {"#DIV/0!", "#VALUE!", "#N/A", "#REF!", "#NAME?", "#NUM!", "#NULL!"})
+            QTest::newRow(e) << "<c r=\"B2\" t=\"e\"><v>" + QByteArray(e) + "</v></c>" << QString() << QString::fromLatin1(e)
+                             << QString() << QString();
+        QTest::newRow("formula with an error result")
+            << QByteArray("<c r=\"B2\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>") << QString() << "#DIV/0!" << QString() << QString();
+        QTest::newRow("error formula without a result")
+            << QByteArray("<c r=\"B2\" t=\"e\"><f>1/0</f></c>") << QString() << QString() << "=1/0" << QString();
+        QTest::newRow("000000") << QByteArray("<c r=\"B2\" s=\"3\"><v>123</v></c>") << "123" << QString() << QString() << "000123";
+        QTest::newRow("prefix in quotes") << QByteArray("<c r=\"B2\" s=\"4\"><v>45</v></c>") << "45" << QString() << QString()
+                                          << "XM0045";
+        QTest::newRow("suffix in quotes") << QByteArray("<c r=\"B2\" s=\"5\"><v>7</v></c>") << "7" << QString() << QString()
+                                          << "0007号";
+        QTest::newRow("more digits than zeros") << QByteArray("<c r=\"B2\" s=\"3\"><v>12345678</v></c>") << "12345678"
+                                                << QString() << QString() << "12345678";
+        QTest::newRow("fraction rounds as shown") << QByteArray("<c r=\"B2\" s=\"3\"><v>122.5</v></c>") << "122.5" << QString()
+                                                  << QString() << "000123";
+        QTest::newRow("negative") << QByteArray("<c r=\"B2\" s=\"3\"><v>-12</v></c>") << "-12" << QString() << QString()
+                                  << "-000012";
+        QTest::newRow("formula result") << QByteArray("<c r=\"B2\" s=\"3\"><f>100+23</f><v>123</v></c>") << "123" << QString()
+                                        << QString() << "000123";
+        QTest::newRow("text in a padded cell") << QByteArray("<c r=\"B2\" s=\"3\" t=\"inlineStr\"><is><t>12</t></is></c>") << "12"
+                                               << QString() << QString() << QString();
+        QTest::newRow("a single zero pads nothing") << QByteArray("<c r=\"B2\" s=\"6\"><v>12</v></c>") << "12" << QString()
+                                                    << QString() << QString();
+        QTest::newRow("decimals") << QByteArray("<c r=\"B2\" s=\"7\"><v>12</v></c>") << "12" << QString() << QString() << QString();
+        QTest::newRow("grouping") << QByteArray("<c r=\"B2\" s=\"8\"><v>12</v></c>") << "12" << QString() << QString() << QString();
+    }
+    void xlsxErrorValuesAndZeroPaddedNumbers()
+    {
+        QFETCH(QByteArray, cell);
+        QFETCH(QString, text);
+        QFETCH(QString, error);
+        QFETCH(QString, formula);
+        QFETCH(QString, shown);
+        const QByteArray styles =
+            "<?xml version=\"1.0\"?><styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><numFmts>"
+            "<numFmt numFmtId=\"164\" formatCode=\"000000\"/><numFmt numFmtId=\"165\" formatCode=\"&quot;XM&quot;0000\"/>"
+            "<numFmt numFmtId=\"166\" formatCode=\"0000&quot;号&quot;\"/><numFmt numFmtId=\"167\" formatCode=\"0\"/>"
+            "<numFmt numFmtId=\"168\" formatCode=\"000.00\"/><numFmt numFmtId=\"169\" formatCode=\"#,##000\"/></numFmts>"
+            "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/>"
+            "<xf numFmtId=\"166\"/><xf numFmtId=\"167\"/><xf numFmtId=\"168\"/><xf numFmtId=\"169\"/></cellXfs></styleSheet>";
+        const QByteArray rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>名称</t></is></c><c r=\"B1\" t=\"inlineStr\">"
+                                "<is><t>学号</t></is></c></row><row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>甲</t></is></c>"
+            + cell + "</row>";
+        QHash<QString, QByteArray> parts = asMap(package(sheetXml(rows)));
+        parts.insert(QStringLiteral("xl/styles.xml"), styles);
+        XlsxWorkbook book;
+        QVERIFY(book.open(MapParts(parts)));
+        SheetTable t;
+        QVERIFY2(book.readSheet(0, &t), qPrintable(book.error()));
+        QCOMPARE(t.rows.size(), 1);
+        QCOMPARE(t.rows.at(0).at(1), text);
+        QCOMPARE(t.errorValue(0, 1), error);
+        QCOMPARE(t.formulaWithoutResult(0, 1), formula);
+        QCOMPARE(t.shownText(0, 1), shown);
+    }
+
+    // The same in .xls workbooks: error cells and formula results, formulas a
+    // script wrote without a result (named as the spreadsheet shows them), and
+    // numbers in zero-padded formats, read through the whole reader.
+    void xlsErrorValuesFormulasAndZeroPaddedNumbers_data()
+    {
+        QTest::addColumn<QByteArray>("record");   // the cell B2
+        QTest::addColumn<bool>("calculated");     // the workbook names the engine that calculated it
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("formula");
+        QTest::addColumn<QString>("shown");
+        const QList<QPair<quint8, QString>> errors{{0x07, "#DIV/0!"}, {0x0F, "#VALUE!"}, {0x2A, "#N/A"}, {0x17, "#REF!"},
+                                                   {0x1D, "#NAME?"},  {0x24, "#NUM!"},   {0x00, "#NULL!"}};
+        for (const auto& e : errors) {
+            QTest::addRow("typed %s", qPrintable(e.second)) << BiffErrorCell(1, 1, e.first) << true << QString() << e.second
+                                                            << QString() << QString();
+            QTest::addRow("formula %s", qPrintable(e.second)) << BiffErrorFormula(1, 1, e.first) << true << QString() << e.second
+                                                              << QString() << QString();
+        }
+        // B2*C2: two cell references (relative) and the product.
+        const QByteArray product("\x44\x01\x00\x01\xC0\x44\x01\x00\x02\xC0\x05", 11);
+        QTest::newRow("no result") << BiffEmptyFormula(1, 1, product) << false << QString() << QString() << "=B2*C2" << QString();
+        QTest::newRow("empty text result of a calculated workbook")
+            << BiffEmptyFormula(1, 1, product) << true << QString() << QString() << QString() << QString();
+        // SUM($A$1:D4)+ROUND(2.5,0)&"元" through the attribute SUM and fixed and counted functions.
+        QByteArray sum("\x25\x00\x00\x03\x00\x00\x00\x03\xC0\x19\x10\x00\x00", 13);
+        QByteArray num(1, '\x1F');
+        const double half = 2.5;
+        num.append(reinterpret_cast<const char*>(&half), 8);
+        const QByteArray rounded = num + QByteArray("\x1E\x00\x00\x41\x1B\x00", 6);
+        const QByteArray yuan("\x17\x01\x01\x43\x51", 5);
+        QTest::newRow("functions and a text") << BiffEmptyFormula(1, 1, sum + rounded + QByteArray("\x03", 1) + yuan + QByteArray("\x08", 1))
+                                              << false << QString() << QString() << "=SUM($A$1:D4)+ROUND(2.5,0)&\"元\"" << QString();
+        QTest::newRow("a name it cannot show") << BiffEmptyFormula(1, 1, QByteArray("\x23\x01\x00\x00\x00", 5)) << false << QString()
+                                               << QString() << "=" << QString();
+        QTest::newRow("number 000000") << BiffNumber(1, 1, 123, 1) << true << "123" << QString() << QString() << "000123";
+        QTest::newRow("rk 000000") << BiffRk(1, 1, 42, 1) << true << "42" << QString() << QString() << "000042";
+        QTest::newRow("mulrk prefix") << BiffMulRk(1, 1, {7, 8}, 2) << true << "7" << QString() << QString() << "XM0007";
+        QTest::newRow("formula result 000000") << BiffNumberFormula(1, 1, 99, 1) << true << "99" << QString() << QString() << "000099";
+        QTest::newRow("plain number") << BiffNumber(1, 1, 123, 0) << true << "123" << QString() << QString() << QString();
+        QTest::newRow("decimals") << BiffNumber(1, 1, 123, 3) << true << "123" << QString() << QString() << QString();
+    }
+    void xlsErrorValuesFormulasAndZeroPaddedNumbers()
+    {
+        QFETCH(QByteArray, record);
+        QFETCH(bool, calculated);
+        QFETCH(QString, text);
+        QFETCH(QString, error);
+        QFETCH(QString, formula);
+        QFETCH(QString, shown);
+        QList<QByteArray> globals{BiffFormat(164, QStringLiteral("000000")), BiffFormat(165, QStringLiteral("\"XM\"0000")),
+                                  BiffFormat(166, QStringLiteral("000.00")), BiffXf(0), BiffXf(164), BiffXf(165), BiffXf(166)};
+        if (calculated)
+            globals << BiffRecalcId();
+        const QByteArray stream = BiffWorkbook(globals, {BiffDimensions(2, 3), BiffNumber(0, 0, 1), BiffNumber(0, 1, 2), BiffNumber(1, 0, 3), record});
+        const QString file = path(QStringLiteral("cells%1.xls").arg(QTest::currentDataTag()).replace(QLatin1Char('/'), QLatin1Char('_')));
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(CompoundFileWith(stream));
+        }
+        WorkbookReader r;
+        QVERIFY2(r.open(file), qPrintable(r.detail()));
+        SheetTable t;
+        QVERIFY2(r.readSheet(QStringLiteral("Sheet1"), &t), qPrintable(r.detail()));
+        QCOMPARE(t.rows.size(), 1);
+        QCOMPARE(t.rows.at(0).value(1), text);
+        QCOMPARE(t.errorValue(0, 1), error);
+        QCOMPARE(t.formulaWithoutResult(0, 1), formula);
+        QCOMPARE(t.shownText(0, 1), shown);
+    }
+
     void richTextAndPhoneticRuns()
     {
         const QByteArray sst = "<sst><si><r><t>甲</t></r><r><rPr/><t xml:space=\"preserve\"> 乙</t></r><rPh><t>ジャ</t></rPh></si>"
@@ -387,7 +525,7 @@ private slots:
         QFile f(QStringLiteral(FEE_SOURCE_DIR "/tests/workbook/data/cells.xls"));
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray good = f.readAll();
-        QVERIFY(!ReadXlsFormulaCells(good, 0, {}).isEmpty());
+        QVERIFY(!ReadXlsExtraCells(good, 0, {}).isEmpty());
         quint32 seed = 12345;
         auto next = [&] { return seed = seed * 1103515245u + 12345u; };
         for (int round = 0; round < 300; ++round) {
@@ -396,7 +534,7 @@ private slots:
                 bad[int(next() % quint32(bad.size()))] = char(next() >> 8);
             if (round % 10 == 0)
                 bad.truncate(int(next() % quint32(bad.size())));
-            (void)ReadXlsFormulaCells(bad, int(round % 3), {});
+            (void)ReadXlsExtraCells(bad, int(round % 3), {});
         }
     }
 
@@ -487,10 +625,10 @@ private slots:
         limits.maxColumns = maxColumns;
         limits.maxCells = maxCells;
         QStringList got;
-        for (const SheetCell& c : ReadXlsFormulaCells(file, 0, limits))
+        for (const SheetCell& c : ReadXlsExtraCells(file, 0, limits))
             got << QStringLiteral("%1,%2,%3").arg(c.row).arg(c.col).arg(c.text);
         QCOMPARE(got, cells);
-        QVERIFY(ReadXlsFormulaCells(file, 1, limits).isEmpty());
+        QVERIFY(ReadXlsExtraCells(file, 1, limits).isEmpty());
         QVERIFY(ReadXlsWorkbookStream(file, 1 << 20).size() <= file.size());
     }
 
@@ -523,7 +661,7 @@ private slots:
         QCOMPARE(t.rows.size(), 3);
 
         const QByteArray locked = CompoundFileWith(BiffInsertAfterFirstBof(stream, BiffFilePass(encryption)));
-        QVERIFY(ReadXlsFormulaCells(locked, 0, {}).isEmpty());
+        QVERIFY(ReadXlsExtraCells(locked, 0, {}).isEmpty());
         writeBytes(locked);
         // Opened before it was encrypted: the sheet read now gives nothing.
         QVERIFY(!plain.readSheet(QStringLiteral("学员$"), &t));

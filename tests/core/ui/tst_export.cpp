@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMap>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -118,6 +119,49 @@ ReportList* makeList(bool checks)
         {QStringLiteral("4"), QStringLiteral("014"), QStringLiteral("赵六"), QStringLiteral("1234567890123456"), QStringLiteral("2"), QStringLiteral("k4")},
     });
     return list;
+}
+
+// Records what the progress popup shows as it shows, and changes a cell of the
+// list at that moment: a cell read before the popup showed keeps its old text
+// in the export.
+class PopupWatch : public QObject {
+public:
+    PopupWatch(ReportList* list) : m_list(list)
+    {
+        AppProgressPopup->installEventFilter(this);
+        connect(AppProgressPopup->progressBar, &QProgressBar::valueChanged, this, [this](int v) {
+            if (v == 1 && visibleAtFirstRow < 0)
+                visibleAtFirstRow = AppProgressPopup->isVisible() ? 1 : 0;
+        });
+    }
+    int shown = 0;
+    int visibleAtFirstRow = -1;   // -1 no row taken
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && ++shown == 1)
+            m_list->rows()->setCell(0, 2, QStringLiteral("换过"));
+        return false;
+    }
+
+private:
+    ReportList* m_list;
+};
+
+// The export's reading of a cell: numbers where a spreadsheet keeps them as
+// they are (plain decimals of at most 15 significant digits, no leading
+// zeros), outside text columns; CR and LF become blanks.
+Cell expectedCell(const QString& caption, const QString& value)
+{
+    static const QRegularExpression number(QStringLiteral("\\A-?(0|[1-9][0-9]*)(\\.[0-9]+)?\\z"));
+    QString digits = value;
+    digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    while (digits.startsWith(QLatin1Char('0')))
+        digits.remove(0, 1);
+    if (!IsTextColumn(caption) && number.match(value).hasMatch() && digits.size() <= 15)
+        return Cell{QString::number(value.toDouble(), 'g', 17), false};
+    QString text = value;
+    text.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return Cell{text, !text.isEmpty()};
 }
 }
 
@@ -253,13 +297,12 @@ private slots:
     void zeroWidthColumnGetsFour()
     {
         QTemporaryDir dir;
-        ExportList data;
-        data.captions = {QStringLiteral("a"), QStringLiteral("b")};
-        data.widths = {0, 95};
-        data.rows = {{QStringLiteral("1"), QStringLiteral("2")}};
-        data.exported = {true};
+        ReportList list;
+        list.setColumns({{QStringLiteral("a"), 0}, {QStringLiteral("b"), 95}});
+        list.fillRows({QStringList{QStringLiteral("1"), QStringLiteral("2")}});
+        QCOMPARE(list.columnWidth(0), 0);
         const QString file = dir.path() + QStringLiteral("/w.xlsx");
-        QVERIFY(WriteExportWorkbook(data, file, 1048576, nullptr));
+        QVERIFY(WriteExportWorkbook(ExportRows(list), file, 1048576, nullptr));
         const QByteArray sheetXml = zipEntry(file, "xl/worksheets/sheet1.xml");
         QVERIFY(sheetXml.contains("min=\"1\" max=\"1\" width=\"4.7109375\""));
         QVERIFY(sheetXml.contains("min=\"2\" max=\"2\" width=\"13.7109375\""));
@@ -308,10 +351,9 @@ private slots:
         std::unique_ptr<ReportList> list(makeList(false));
         list->setColumns({{QStringLiteral("序号"), 60}, {QStringLiteral("学员编号"), 100}, {QStringLiteral("姓名"), 100},
                           {QStringLiteral("金额"), 0}, {QStringLiteral("联系电话"), 100}});
-        ExportList data = ExportListFromReport(list.get());
-        data.rows[0][3] = QStringLiteral("5\"6");
+        list->rows()->setCell(0, 3, QStringLiteral("5\"6"));
         const QString file = dir.path() + QStringLiteral("/x.csv");
-        QVERIFY(WriteExportCsv(data, file, nullptr));
+        QVERIFY(WriteExportCsv(ExportRows(*list), file, nullptr));
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
@@ -325,6 +367,33 @@ private slots:
         QCOMPARE(lines.at(3), QStringLiteral("\"3\",\"013\",\"王\"\"五\"\"\",\"007\",\"1\","));
         QVERIFY(bytes.contains("\xd5\xc5\xc8\xfd"));   // 张三 in GBK
         QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
+    }
+
+    // A long list's CSV is written a piece at a time; the pieces join into the whole file.
+    void csvOfManyRows()
+    {
+        QTemporaryDir dir;
+        ReportList list;
+        list.setColumns({{QStringLiteral("学员编号"), 80}, {QStringLiteral("姓名"), 80}, {QStringLiteral("备注"), 80}});
+        QList<QStringList> rows;
+        for (int r = 0; r < 3000; ++r)
+            rows.append({QStringLiteral("%1").arg(r, 5, 10, QLatin1Char('0')), QStringLiteral("张三李四王五"),
+                         QString(r % 40, QChar(0x8D75))});
+        list.fillRows(rows);
+        const QString file = dir.path() + QStringLiteral("/x.csv");
+        QVERIFY(WriteExportCsv(ExportRows(list), file, nullptr));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY(bytes.size() > 3 * 65536);   // more than one piece
+        QStringDecoder gbk("GBK");
+        const QStringList lines = QString(gbk.decode(bytes)).split(QStringLiteral("\r\n"));
+        QVERIFY(!gbk.hasError());
+        QCOMPARE(lines.size(), rows.size() + 2);
+        QCOMPARE(lines.at(0), QStringLiteral("学员编号,姓名,备注,"));
+        for (int r = 0; r < rows.size(); ++r)
+            QCOMPARE(lines.at(r + 1), QStringLiteral("\"%1\",\"%2\",\"%3\",").arg(rows.at(r).at(0), rows.at(r).at(1), rows.at(r).at(2)));
+        QCOMPARE(lines.last(), QString());
     }
 
     void unwritableWorkbookFallsBackToCsv()
@@ -349,6 +418,108 @@ private slots:
         const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
         QVERIFY(text.contains(QStringLiteral("\t错误代码：90000\t错误信息：")));
         QVERIFY(text.endsWith(QStringLiteral("\r\n")));
+    }
+
+    // The popup is on screen before the first row is read, and stays up while the rows are written.
+    void popupShowsBeforeRowsAreRead_data()
+    {
+        QTest::addColumn<bool>("workbook");
+        QTest::newRow("workbook") << true;
+        QTest::newRow("CSV in its place") << false;
+    }
+    void popupShowsBeforeRowsAreRead()
+    {
+        QFETCH(bool, workbook);
+        QTemporaryDir dir;
+        AppPath = dir.path();
+        TestServices ui;
+        std::unique_ptr<ReportList> list(makeList(false));
+        if (!workbook)
+            list->rows()->setCell(1, 2, QString(40000, QLatin1Char('x')));   // no workbook cell holds it
+        CreateSharedPopups();
+        {
+            PopupWatch watch(list.get());
+            ListViewToExcel(list.get());
+            QCOMPARE(watch.shown, 1);
+            QCOMPARE(watch.visibleAtFirstRow, 1);
+        }
+        QVERIFY(!AppProgressPopup->isVisible());
+        DestroySharedPopups();
+        QCOMPARE(ui.opened.size(), 1);
+        if (workbook) {
+            const QList<Sheet> sheets = readWorkbook(ui.opened.at(0));
+            QCOMPARE(sheets.at(0).cells.value("C2").value, QStringLiteral("换过"));
+        } else {
+            QFile csv(ui.opened.at(0));
+            QVERIFY(csv.open(QIODevice::ReadOnly));
+            QStringDecoder gbk("GBK");
+            const QString text = gbk.decode(csv.readAll());
+            QVERIFY2(text.contains(QStringLiteral("\"1\",\"007\",\"换过\",")), qPrintable(text.left(200)));
+        }
+    }
+
+    // Every cell of a list of many rows, over several sheets, ticked rows only:
+    // each exported with the list's text, numbers as numbers, text as text.
+    void everyCellAsTheListHasIt()
+    {
+        QTemporaryDir dir;
+        AppPath = dir.path();
+        TestServices ui;
+        const QStringList samples = {QStringLiteral("12.5"), QStringLiteral("007"), QStringLiteral("0"), QStringLiteral("-0.25"),
+                                     QStringLiteral(""), QStringLiteral("1e5"), QStringLiteral(" 12"), QStringLiteral("12."),
+                                     QStringLiteral(".5"), QStringLiteral("-"), QStringLiteral("123456789012345"),
+                                     QStringLiteral("1234567890123456"), QStringLiteral("0.000000000000000000001"),
+                                     QStringLiteral("00"), QStringLiteral("1\r\n2"), QStringLiteral("王\"五\""),
+                                     QStringLiteral("１２"), QStringLiteral("2019-04-30"), QStringLiteral("&<>")};
+        const QStringList captions = {QStringLiteral("ID"), QStringLiteral("单据编号"), QStringLiteral("学员姓名"),
+                                      QStringLiteral("总金额"), QStringLiteral("备注")};
+        ReportList list(ReportList::CheckBoxes);
+        QList<ListColumn> columns;
+        for (const QString& c : captions)
+            columns.append({c, 80});
+        list.setColumns(columns);
+        QList<QStringList> rows;
+        for (int r = 0; r < 500; ++r) {
+            QStringList cells{QString::number(r + 1)};
+            for (int c = 1; c < captions.size(); ++c)
+                cells.append(samples.at((r * 7 + c * 3) % samples.size()));
+            cells.append(QStringLiteral("key%1").arg(r));   // hidden
+            rows.append(cells);
+        }
+        list.fillRows(rows);
+        QList<int> exported;
+        for (int r = 0; r < rows.size(); ++r) {
+            if (r % 3 != 1) {
+                list.setChecked(r, true);
+                exported.append(r);
+            }
+        }
+        ListViewToExcel(&list, 101);
+        QCOMPARE(ui.opened, QStringList{dir.path() + QStringLiteral("/导出数据.xlsx")});
+        const QList<Sheet> sheets = readWorkbook(ui.opened.at(0));
+        QCOMPARE(sheets.size(), 5);   // 100 list rows a sheet
+        int next = 0;
+        for (int s = 0; s < sheets.size(); ++s) {
+            const Sheet& sheet = sheets.at(s);
+            QCOMPARE(sheet.name, QStringLiteral("数据表%1").arg(s + 1));
+            QCOMPARE(sheet.cells.value("A1").value, QStringLiteral("[ID]"));
+            int written = 0;
+            for (; next < exported.size() && exported.at(next) < (s + 1) * 100; ++next, ++written) {
+                const QStringList& cells = rows.at(exported.at(next));
+                for (int c = 0; c < captions.size(); ++c) {
+                    const QString ref = QString(QChar('A' + c)) + QString::number(written + 2);
+                    const Cell want = expectedCell(captions.at(c), cells.at(c));
+                    const Cell got = sheet.cells.value(ref);
+                    QVERIFY2(got.isString == want.isString, qPrintable(ref + QStringLiteral(": ") + cells.at(c)));
+                    if (want.isString || want.value.isEmpty())
+                        QCOMPARE(got.value, want.value);
+                    else
+                        QCOMPARE(got.value.toDouble(), want.value.toDouble());
+                }
+            }
+            QCOMPARE(sheet.rows, written + 1);
+        }
+        QCOMPARE(next, exported.size());
     }
 
     void refusedCellLeavesNoWorkbook()

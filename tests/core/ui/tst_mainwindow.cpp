@@ -6,19 +6,26 @@
 #include "core/ui/logindialog.h"
 #include "core/ui/mainwindow.h"
 #include "core/ui/popups.h"
+#include "core/ui/smallui.h"
 #include "core/ui/windowregistry.h"
 #include "system/dbcopy.h"
+#include "system/onlineupdate.h"
 #include "system/ui/register.h"
+#include "system/ui/systemcommands.h"
+#include "tests/support/files.h"
+#include "tests/support/httpserver.h"
 #include "tests/support/testdb.h"
 #include "tests/support/testservices.h"
 
 #include <QAction>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QPointer>
 #include <QTabBar>
 #include <QTimer>
@@ -396,6 +403,53 @@ private slots:
         DestroySharedPopups();
     }
 
+    // The status panels at 1024 pixels and wider: the date with the lunar date
+    // is painted whole where it fits, else cut with "…" and shown whole as its
+    // tooltip; no panel paints beyond its edges.
+    void statusPanelsFitOrAreCut_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1024") << 1024;
+        QTest::newRow("1280") << 1280;
+        QTest::newRow("1920") << 1920;
+    }
+    void statusPanelsFitOrAreCut()
+    {
+        QFETCH(int, width);
+        TestDb t;
+        QVERIFY(t.ok());
+        TestServices ui;
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.FormShow();
+        // The screen's width is the window's outer width.
+        w.resize(width - (w.frameGeometry().width() - w.width()), 768);
+        QTRY_COMPARE(w.frameGeometry().width(), width);
+        const QString date = QStringLiteral("今天是：2019-04-30 星期二 己亥(猪)年三月廿六");
+        QCOMPARE(w.Panels[4]->text(), date);
+        for (QLabel* panel : w.Panels) {
+            auto* cut = qobject_cast<ElidedLabel*>(panel);
+            QVERIFY(cut);
+            const QString shown = cut->shownText();
+            QVERIFY2(panel->fontMetrics().horizontalAdvance(shown) <= panel->contentsRect().width(), qPrintable(shown));
+            if (shown == panel->text()) {
+                QCOMPARE(panel->toolTip(), QString());
+            } else {
+                QVERIFY2(shown.endsWith(QChar(0x2026)) && panel->text().startsWith(shown.chopped(1)), qPrintable(shown));
+                QCOMPARE(panel->toolTip(), panel->text());
+            }
+        }
+        // 1024 pixels leave the date's panel too narrow for the whole text; 1920 do not.
+        auto* datePanel = static_cast<ElidedLabel*>(w.Panels[4]);
+        if (width == 1024) {
+            QVERIFY(datePanel->shownText() != date);
+            QCOMPARE(datePanel->toolTip(), date);
+        }
+        if (width == 1920)
+            QCOMPARE(datePanel->shownText(), date);
+    }
+
     void exitWithoutBackupFolderIsSilent()
     {
         TestDb t;
@@ -408,23 +462,121 @@ private slots:
         QVERIFY(!QDir(t.dir() + QStringLiteral("/自动备份数据")).exists());
     }
 
-    void afterOnlineUpdateTheExitDoesNotAsk()
+    // Closing asks "是否确定退出？" until an update's setup runs: an update that
+    // ends otherwise (declined, nothing newer, no setup to download) leaves the
+    // question in place; the setup that runs closes the program through the
+    // exit sequence, the daily copy made, without asking.
+    void exitAsksUnlessAnUpdatesSetupRuns_data()
     {
+        QTest::addColumn<int>("version");     // offered by the information file
+        QTest::addColumn<bool>("setupServed");
+        QTest::addColumn<int>("answer");      // to the question about the new version
+        QTest::addColumn<bool>("setupRuns");
+        QTest::newRow("setup runs") << 26 << true << int(MsgYes) << true;
+        QTest::newRow("declined") << 26 << true << int(MsgNo) << false;
+        QTest::newRow("no newer version") << 25 << true << int(MsgYes) << false;
+        QTest::newRow("setup not found") << 26 << false << int(MsgYes) << false;
+    }
+    void exitAsksUnlessAnUpdatesSetupRuns()
+    {
+        QFETCH(int, version);
+        QFETCH(bool, setupServed);
+        QFETCH(int, answer);
+        QFETCH(bool, setupRuns);
         TestDb t;
         QVERIFY(t.ok());
-        TestServices ui;
         QVERIFY(QDir(t.dir()).mkdir(QStringLiteral("自动备份数据")));
-        registerModal(QStringLiteral("AutoUpgrader1"));
+        const QByteArray setup("#!/bin/sh\necho started > \"$(dirname \"$0\")/setup-ran.txt\"\n");
+        TestHttpServer server;
+        server.serve("/update.ini", "[Update]\nVersion=" + QByteArray::number(version) + "\nDate=2019-05-20\nUrl=setup-26.run\nSha256="
+                                        + QCryptographicHash::hash(setup, QCryptographicHash::Sha256).toHex() + "\n");
+        if (setupServed)
+            server.serve("/setup-26.run", setup);
+        QVERIFY(server.startAndWait());
+        writeFile(t.dir() + QStringLiteral("/config.ini"), "[Other]\nUpdateInfoUrl=" + server.url("/update.ini").toUtf8() + "\n");
+        RegisterWindow(QStringLiteral("AutoUpgrader1"), OnlineUpdateCommand);
+        TestServices ui;
+        ui.answers = {answer};
         MainWindow w;
         w.show();
         w.refreshCommands();
         QVERIFY(!w.UpdateStarted);
         w.command(QStringLiteral("N41"))->trigger();
-        QCOMPARE(seen.opened.value(QStringLiteral("AutoUpgrader1")), 1);
-        QVERIFY(w.UpdateStarted);
+        const QString copy = DailyCopyFile(t.dir(), QDate(2019, 4, 30));
+        if (setupRuns) {
+            QTRY_VERIFY(!w.isVisible());
+            QVERIFY(w.UpdateStarted);
+            QCOMPARE(ui.messages.size(), 1);   // the new version's question alone
+            QVERIFY(QFile::exists(copy));
+            QTRY_VERIFY(QFile::exists(UpdateFolder(t.dir()) + QStringLiteral("/setup-ran.txt")));
+        } else {
+            QCoreApplication::processEvents();
+            QVERIFY(w.isVisible());
+            QVERIFY(!w.UpdateStarted);
+            ui.answers = {MsgNo};
+            QVERIFY(!w.close());
+            QCOMPARE(ui.lastText(), QStringLiteral("是否确定退出？"));
+            QVERIFY(!QFile::exists(copy));
+            ui.answers = {MsgYes};
+            QVERIFY(w.close());
+            QVERIFY(QFile::exists(copy));
+        }
+        registerModal(QStringLiteral("AutoUpgrader1"));
+    }
+
+    // While an update downloads, 在线升级 (menu and tool bar) is off: a second
+    // one cannot start and delete the first one's file. 取消 ends the download
+    // and the command is on again.
+    void updateCommandIsOffWhileAnUpdateRuns()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        TestHttpServer server;
+        server.serve("/update.ini", "[Update]\nVersion=26\nDate=2019-05-20\nUrl=setup-26.run\nSha256="
+                                        + QByteArray(64, 'a') + "\n");
+        TestHttpServer::Route slow;
+        slow.generated = 64 * TestHttpServer::kBlock;
+        slow.blockPauseMs = 200;
+        server.route("/setup-26.run", slow);
+        QVERIFY(server.startAndWait());
+        writeFile(t.dir() + QStringLiteral("/config.ini"), "[Other]\nUpdateInfoUrl=" + server.url("/update.ini").toUtf8() + "\n");
+        RegisterWindow(QStringLiteral("AutoUpgrader1"), OnlineUpdateCommand);
+        TestServices ui;
+        MainWindow w;
+        w.show();
+        w.refreshCommands();
+        QAction* menu = w.command(QStringLiteral("N41"));
+        QAction* tool = w.findChild<QAction*>(QStringLiteral("ToolButton4"));
+        QVERIFY(tool);
+        QVERIFY(menu->isEnabled());
+        QVERIFY(tool->isEnabled());
+        bool seenDownloading = false;
+        bool offMeanwhile = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            for (QWidget* popup : QApplication::topLevelWidgets()) {
+                if (popup->objectName() != QLatin1String("UpdateDownloadPopup") || !popup->isVisible() || seenDownloading)
+                    continue;
+                seenDownloading = true;
+                w.refreshCommands();   // as opening a menu does
+                offMeanwhile = !menu->isEnabled() && !tool->isEnabled();
+                menu->trigger();       // a second update does not start
+                popup->findChild<QPushButton*>(QStringLiteral("CancelButton"))->click();
+            }
+        });
+        poll.start(20);
+        menu->trigger();
+        poll.stop();
+        QVERIFY(seenDownloading);
+        QVERIFY(offMeanwhile);
+        QCOMPARE(ui.messages.size(), 1);   // one question: the second update never asked
+        QVERIFY(menu->isEnabled());
+        QVERIFY(tool->isEnabled());
+        QVERIFY(!w.UpdateStarted);
+        QCOMPARE(QDir(UpdateFolder(t.dir())).entryList(QDir::Files), QStringList());
+        registerModal(QStringLiteral("AutoUpgrader1"));
+        ui.answers = {MsgYes};
         QVERIFY(w.close());
-        QVERIFY(ui.messages.isEmpty());
-        QVERIFY(QFile::exists(DailyCopyFile(t.dir(), QDate(2019, 4, 30))));
     }
 
     void quittingFromTheLockSkipsTheExitSequence()

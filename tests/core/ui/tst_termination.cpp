@@ -1,4 +1,4 @@
-// SIGTERM and SIGHUP end a running program through its exit sequence without
+// SIGTERM, SIGHUP and SIGINT (Ctrl+C) end a running program through its exit sequence without
 // the question: the sender is stopped, the daily copy made and the folder's
 // lock removed. The program runs as a child process that gets the signal.
 #include "core/database.h"
@@ -86,6 +86,8 @@ private slots:
         QTest::addColumn<bool>("modalOpen");
         QTest::newRow("SIGTERM") << int(SIGTERM) << false;
         QTest::newRow("SIGHUP") << int(SIGHUP) << false;
+        QTest::newRow("SIGINT") << int(SIGINT) << false;
+        QTest::newRow("SIGINT with a dialog open") << int(SIGINT) << true;
         QTest::newRow("SIGTERM with a dialog open") << int(SIGTERM) << true;
     }
     void signalEndsThroughTheExitSequence()

@@ -31,13 +31,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (packed && input.size() <= maxStream && stream != input)
         std::abort();
     for (int sheet = 0; sheet < 4; ++sheet) {
-        const QList<SheetCell> cells = ReadXlsFormulaCells(file, sheet, limits);
+        const QList<SheetCell> cells = ReadXlsExtraCells(file, sheet, limits);
         if (cells.size() > limits.maxCells)
             std::abort();
         for (const SheetCell& c : cells) {
             if (c.row < 0 || c.row >= limits.maxRows || c.col < 0 || c.col >= limits.maxColumns)
                 std::abort();
-            if (c.text.isEmpty())
+            if (c.text.isEmpty() && c.formula.isEmpty() && c.error.isEmpty())
                 std::abort();
         }
     }

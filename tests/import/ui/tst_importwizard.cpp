@@ -15,6 +15,7 @@
 #include "workbook/xlsxwriter.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -163,6 +164,33 @@ private slots:
         w.onBackClicked();
         QVERIFY(w.workbookStep->isVisible() && !w.backButton->isEnabled());
         QVERIFY(w.close());
+    }
+
+    // A result list exported with no program for its file: the operator is
+    // told where it was saved, as an exported list tells it.
+    void resultFileWithoutAProgramTellsWhere_data()
+    {
+        QTest::addColumn<bool>("errors");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("导出错误信息(Txt)") << true << "InDataError.txt";
+        QTest::newRow("导出成功信息(Txt)") << false << "InDataSuccess.txt";
+    }
+    void resultFileWithoutAProgramTellsWhere()
+    {
+        QFETCH(bool, errors);
+        QFETCH(QString, file);
+        MasterDataImportWizard w(ImportKind::FeeItems);
+        new QTreeWidgetItem(errors ? w.errorList : w.successList, QStringList{QStringLiteral("导入失败！行(3)项目编号重复！")});
+        m_ui->canOpen = false;
+        if (errors)
+            w.onExportErrors();
+        else
+            w.onExportSuccesses();
+        const QString path = m_db->dir() + QLatin1Char('/') + file;
+        QCOMPARE(m_ui->opened, QStringList{path});
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(m_ui->messages.size(), 1);
+        QCOMPARE(m_ui->lastText(), QStringLiteral("导出完成，没有可以打开该文件的程序。\r\n文件已保存到：") + QDir::toNativeSeparators(path));
     }
 
     // An encrypted .xls gets the one Chinese message, at browsing and at the

@@ -147,6 +147,39 @@ private slots:
         QCOMPARE(shape(tree), QStringLiteral("全部"));
     }
 
+    // A name or code with a control character is refused naming its field;
+    // nothing is written, new or edited.
+    void categoryControlCharactersAreRefused_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("onName");
+        for (int mode : {1, 2}) {
+            QTest::addRow("%s name", mode == 2 ? "edit" : "new") << mode << true;
+            QTest::addRow("%s code", mode == 2 ? "edit" : "new") << mode << false;
+        }
+    }
+    void categoryControlCharactersAreRefused()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, onName);
+        AppDb->exec(QStringLiteral("insert into aa_goodstype(goodstypeid,parentid,name,tablecode,levelcode)values(900,-1,'旧类','C9','zz')"));
+        CategoryDialog dlg;
+        dlg.editMode = mode == 2 ? EditMode::Change : EditMode::New;
+        dlg.ParentId = -1;
+        dlg.NodeId = 900;
+        dlg.show();
+        dlg.nameEdit->setText(onName ? QStringLiteral("学\u0000费") : QStringLiteral("学费"));
+        dlg.codeEdit->setText(onName ? QStringLiteral("X01") : QStringLiteral("X\n01"));
+        const int rows = AppDb->scalar(QStringLiteral("select count(*) from aa_goodstype")).toInt();
+        dlg.onSaveAndNewClicked();
+        QCOMPARE(ui->lastText(), (onName ? QStringLiteral("名称") : QStringLiteral("编号")) + QStringLiteral("含有不可见的控制字符，请删除后再保存！"));
+        QVERIFY(!dlg.Saved);
+        QCOMPARE(dlg.focusWidget(), onName ? dlg.nameEdit : dlg.codeEdit);
+        QCOMPARE(AppDb->scalar(QStringLiteral("select count(*) from aa_goodstype")).toInt(), rows);
+        QCOMPARE(AppDb->scalar(QStringLiteral("select name||tablecode from aa_goodstype where goodstypeid=900")).toString(),
+                 QStringLiteral("旧类C9"));
+    }
+
     void categoryDialog()
     {
         CategoryDialog dlg;

@@ -406,6 +406,57 @@ private slots:
         QCOMPARE(dlg.priceEdit->text(), QStringLiteral("35"));
     }
 
+    // A text with a control character is refused naming its field, which
+    // takes the focus; nothing is written, new or edited.
+    void controlCharactersAreRefused_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("field");   // the edit's caption
+        QTest::addColumn<QString>("text");
+        for (int mode : {0, 1}) {
+            const char* m = mode ? "edit" : "new";
+            QTest::addRow("%s 编号", m) << mode << "编号" << QStringLiteral("G\u00009");
+            QTest::addRow("%s 名称", m) << mode << "名称" << QStringLiteral("学\u0000费");
+            QTest::addRow("%s 助记码", m) << mode << "助记码" << QStringLiteral("X\tF");
+            QTest::addRow("%s 规格", m) << mode << "规格" << QStringLiteral("A4\n");
+            QTest::addRow("%s 单位", m) << mode << "单位" << QStringLiteral("学\u001F期");
+            QTest::addRow("%s 条码", m) << mode << "条码" << QStringLiteral("69\u007F01");
+        }
+    }
+    void controlCharactersAreRefused()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        FeeItemDialog dlg;
+        if (mode == 1) {
+            openOnItem(dlg, QStringLiteral("G1"));
+        } else {
+            dlg.editMode = EditMode::New;
+            dlg.OwnerList = w->list;
+            dlg.show();
+            dlg.codeEdit->setText(QStringLiteral("N1"));
+            dlg.nameEdit->setText(QStringLiteral("新项目"));
+        }
+        QWidget* const edits[] = {dlg.codeEdit, dlg.nameEdit, dlg.nameCodeEdit, dlg.modelEdit, dlg.unitBox, dlg.barcodeEdit};
+        const QStringList captions{"编号", "名称", "助记码", "规格", "单位", "条码"};
+        QWidget* edit = edits[captions.indexOf(field)];
+        if (auto* box = qobject_cast<QComboBox*>(edit))
+            box->setEditText(text);
+        else
+            static_cast<QLineEdit*>(edit)->setText(text);
+        const int items = count(QStringLiteral("select count(*) from aa_goods"));
+        const QString g1 = AppDb->scalar(QStringLiteral("select tablecode||name||namecode||goodsmodal||unit_name||barcode from aa_goods "
+                                                        "where goodsid=1")).toString();
+        QVERIFY(!dlg.SaveEditRecord(EditMode(mode)));
+        QCOMPARE(ui->lastText(), field + QStringLiteral("含有不可见的控制字符，请删除后再保存！"));
+        QVERIFY(dlg.focusWidget() == edit || edit->isAncestorOf(dlg.focusWidget()));
+        QCOMPARE(count(QStringLiteral("select count(*) from aa_goods")), items);
+        QCOMPARE(AppDb->scalar(QStringLiteral("select tablecode||name||namecode||goodsmodal||unit_name||barcode from aa_goods "
+                                              "where goodsid=1")).toString(),
+                 g1);
+    }
+
 private:
     // Opens the dialog on the listed item with this code, as 修改 does.
     void openOnItem(FeeItemDialog& dlg, const QString& code)

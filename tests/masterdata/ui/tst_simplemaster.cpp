@@ -104,6 +104,45 @@ private slots:
         QCOMPARE(list->list->rowCount(), before + 1);
     }
 
+    // A name or mnemonic code with a control character is refused naming its
+    // field, which takes the focus; nothing is written, new or edited.
+    void controlCharactersAreRefused_data()
+    {
+        QTest::addColumn<SimpleKind>("kind");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("onName");
+        QTest::addColumn<QString>("caption");
+        const QList<QPair<SimpleKind, QString>> kinds{{SimpleKind::Unit, "单位"}, {SimpleKind::Remark, "备注"},
+                                                      {SimpleKind::StuClass, "班级"}, {SimpleKind::Chargetype, "方式"}};
+        for (const auto& k : kinds)
+            for (int mode : {0, 1}) {
+                QTest::addRow("%s %s name", qPrintable(k.second), mode ? "edit" : "new") << k.first << mode << true << k.second;
+                QTest::addRow("%s %s code", qPrintable(k.second), mode ? "edit" : "new") << k.first << mode << false << "助记码";
+            }
+    }
+    void controlCharactersAreRefused()
+    {
+        QFETCH(SimpleKind, kind);
+        QFETCH(int, mode);
+        QFETCH(bool, onName);
+        QFETCH(QString, caption);
+        const SimpleMasterConfig& c = SimpleConfig(kind);
+        db->db().exec(QStringLiteral("insert into %1(name,namecode,%2)values('旧名','JM',900)").arg(c.table, c.keyColumn));
+        auto list = openList(kind);
+        for (int r = 0; r < list->list->rowCount(); ++r)
+            if (list->list->text(r, 0) == QStringLiteral("旧名"))
+                list->list->selectRow(r);
+        auto dlg = openDialog(*list, EditMode(mode));
+        dlg->nameEdit->setText(onName ? QStringLiteral("一\u0000班") : QStringLiteral("新名"));
+        dlg->nameCodeEdit->setText(onName ? QStringLiteral("YB") : QStringLiteral("Y\tB"));
+        const int rows = count(QStringLiteral("select count(*) from ") + c.table);
+        QVERIFY(!dlg->SaveEditRecord(EditMode(mode)));
+        QCOMPARE(ui->lastText(), caption + QStringLiteral("含有不可见的控制字符，请删除后再保存！"));
+        QCOMPARE(dlg->focusWidget(), onName ? dlg->nameEdit : dlg->nameCodeEdit);
+        QCOMPARE(count(QStringLiteral("select count(*) from ") + c.table), rows);
+        QCOMPARE(count(QStringLiteral("select count(*) from %1 where name='旧名' and namecode='JM'").arg(c.table)), 1);
+    }
+
     // Editing writes only the changed columns, nothing when nothing changed.
     void editWritesOnlyChanges()
     {

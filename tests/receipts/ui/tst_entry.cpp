@@ -74,6 +74,10 @@ private slots:
     void gridEnterChain();
     void tabSkipsTheRowNumbers();
     void leavingTheItemEditorClosesItsLookup();
+    void escapeClosesALookupOnly_data();
+    void escapeClosesALookupOnly();
+    void leavingABoxClosesItsLookup_data();
+    void leavingABoxClosesItsLookup();
     void typingAfterARowError();
     void savingTakesTheCellBeingTyped();
     void enterOnTheSaveButtonSaves();
@@ -142,6 +146,7 @@ void enableNoticesAfterPrinting()
 {
     SmsEnabled = true;
     SmsSettings sms;
+    sms.enabled = true;
     sms.accountName = QStringLiteral("a");
     sms.accountPassword = QStringLiteral("p");
     sms.sendType = 2;
@@ -195,7 +200,7 @@ void addNumbered(Database& db, int students, int items)
 // (0 when the save failed).
 int saveReceiptOf(Database& db, EntryLayout layout, const QString& total)
 {
-    ReceiptEntry src(db, layout, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry src(db, layout, CurrentAccountSettings);
     NewReceipt(src);
     src.header.studentName = QStringLiteral("卫三");
     if (layout == EntryLayout::OneItem) {
@@ -230,7 +235,7 @@ void TestEntry::resetDefaults()
                           "(5,'李收款','收款人'),(6,'王收款','收款人')"));
     f.exec(QStringLiteral("insert into aa_chargetype(chargetypeid,name)values(1,'现金'),(2,'微信')"));
     OperatorDefaultPrint = true;
-    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings);
     NewReceipt(e);
     QCOMPARE(e.header.receiptDate, QDate(2019, 4, 30));
     QCOMPARE(e.header.receiptNumber, QStringLiteral("SK-20190430-0001"));
@@ -258,7 +263,7 @@ void TestEntry::studentLookup()
     Student(2).code("XY001").name("张三").nameCode("ZS").add(f.db());
     Student(3).code("XY002").name("张四").nameCode("ZS").left().add(f.db());
     Student(4).code("XY004").name("李'四").nameCode("LS").add(f.db());
-    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings);
     auto names = [](const QList<QSqlRecord>& rows) {
         QStringList out;
         for (const QSqlRecord& r : rows)
@@ -292,7 +297,7 @@ void TestEntry::fixedItemsOnPick()
     FeeItem(5).code("F4").name("校车").unit("月").price(150).fixed().add(f.db());
     FeeItem(6).code("F5").name("保险").unit("年").price(100).fixed().add(f.db());
     Student(1).code("XY1").name("刘一").sex("男").contact("刘父", "13811112222").add(f.db());
-    ReceiptEntry g(f.db(), EntryLayout::Grid, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry g(f.db(), EntryLayout::Grid, CurrentAccountSettings);
     NewReceipt(g);
     g.header.paymentMethod = QStringLiteral("现金");
     g.ApplyStudentPick(g.StudentById(1));
@@ -310,12 +315,12 @@ void TestEntry::fixedItemsOnPick()
     QCOMPARE(g.header.capital, AmountToChinese(1730));
 
     ReceiptSampleMode = true;   // the edit window's grid preloads nothing then
-    ReceiptEntry g2(f.db(), EntryLayout::Grid, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry g2(f.db(), EntryLayout::Grid, CurrentAccountSettings);
     NewReceipt(g2);
     g2.ApplyStudentPick(g2.StudentById(1));
     QVERIFY(g2.grid.cellBy("编号", 1).isEmpty());
 
-    ReceiptEntry one(f.db(), EntryLayout::OneItem, CurrentAccountSettings(), CurrentOperatorName);   // always the first fixed item
+    ReceiptEntry one(f.db(), EntryLayout::OneItem, CurrentAccountSettings);   // always the first fixed item
     NewReceipt(one);
     one.ApplyStudentPick(one.StudentById(1));
     QCOMPARE(one.feeItemName, QStringLiteral("学费"));
@@ -346,12 +351,12 @@ void TestEntry::lineAmounts()
     QFETCH(QString, total);
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    // The entry rounds to the decimals of its settings, whatever the program-wide value says meanwhile.
+    // The entry rounds to the decimals of the settings its source gives, whatever the program-wide value says meanwhile.
     AmountDecimals = decimals;
     AccountSettings settings = CurrentAccountSettings();
     QCOMPARE(settings.amountDecimals, decimals);
     AmountDecimals = 3;
-    ReceiptEntry e(f.db(), EntryLayout::Grid, settings, CurrentOperatorName);
+    ReceiptEntry e(f.db(), EntryLayout::Grid, [settings] { return settings; });
     NewReceipt(e);
     TypeLine(e, 2, QStringLiteral("A"), QStringLiteral("学费"), qty, price);
     QCOMPARE(e.grid.cellBy("金额", 2), amount);
@@ -369,7 +374,7 @@ void TestEntry::barcode()
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     FeeItem(1).code("B1").name("本子").price(3.5).barcode("690123").add(f.db());
-    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings);
     NewReceipt(e);
     QString msg;
     QVERIFY(!e.ApplyBarcode(QStringLiteral("000"), &msg));
@@ -387,7 +392,7 @@ void TestEntry::copyGridReceipt()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry src(f.db(), EntryLayout::Grid, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry src(f.db(), EntryLayout::Grid, CurrentAccountSettings);
     NewReceipt(src);
     src.header.studentName = QStringLiteral("郑五");
     src.header.sex = QStringLiteral("男");
@@ -400,7 +405,7 @@ void TestEntry::copyGridReceipt()
         TypeLine(src, r, QStringLiteral("C%1").arg(r), QStringLiteral("费%1").arg(r), QStringLiteral("1"), QString::number(r * 10));
     QVERIFY(SaveReceipt(src, SmsSettings{}).ok);
 
-    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings);
     e.FillCombos();
     QVERIFY(e.CopyReceipt(src.ReceiptId));
     QCOMPARE(e.header.studentName, QStringLiteral("郑五"));
@@ -418,7 +423,7 @@ void TestEntry::copyGridReceipt()
     QVERIFY(SaveReceipt(e, SmsSettings{}).ok);
     QCOMPARE(f.count("ss_saledetail", QStringLiteral("saleid=%1").arg(e.ReceiptId)), 7);
 
-    ReceiptEntry none(f.db(), EntryLayout::Grid, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry none(f.db(), EntryLayout::Grid, CurrentAccountSettings);
     none.FillCombos();
     QVERIFY(!none.CopyReceipt(999));
     QVERIFY(none.header.studentName.isEmpty());
@@ -428,13 +433,13 @@ void TestEntry::copyOneItemReceipt()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry src(f.db(), EntryLayout::OneItem, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry src(f.db(), EntryLayout::OneItem, CurrentAccountSettings);
     NewReceipt(src);
     src.header.studentName = QStringLiteral("冯六");
     src.feeItemName = QStringLiteral("培训费");
     src.SetOneItemTotal(QStringLiteral("1680.02"));
     QVERIFY(SaveReceipt(src, SmsSettings{}).ok);
-    ReceiptEntry e(f.db(), EntryLayout::OneItem, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry e(f.db(), EntryLayout::OneItem, CurrentAccountSettings);
     e.FillCombos();
     QVERIFY(e.CopyReceipt(src.ReceiptId));
     QCOMPARE(e.feeItemName, QStringLiteral("培训费"));
@@ -449,7 +454,7 @@ void TestEntry::pageCopyAndForward()
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     ReceiptSampleMode = false;
     ReceiptEntryPage page;
-    ReceiptEntry src(f.db(), EntryLayout::OneItem, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry src(f.db(), EntryLayout::OneItem, CurrentAccountSettings);
     NewReceipt(src);
     src.header.studentName = QStringLiteral("蒋七");
     src.feeItemName = QStringLiteral("学费");
@@ -492,7 +497,7 @@ void TestEntry::pageCopyAndForward()
     QCOMPARE(f.value("select cfgvalues from xt_accountset where accountsetid=4").toString(), QStringLiteral("0"));
 
     // 复制单据 of a receipt with lines while the one-item layout is shown switches to the grid.
-    ReceiptEntry lines(f.db(), EntryLayout::Grid, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry lines(f.db(), EntryLayout::Grid, CurrentAccountSettings);
     NewReceipt(lines);
     lines.header.studentName = QStringLiteral("杨九");
     TypeLine(lines, 1, QStringLiteral("G1"), QStringLiteral("学费"), QStringLiteral("2"), QStringLiteral("300"));
@@ -530,7 +535,7 @@ void TestEntry::handOversReachTheEntryPage()
     ReceiptSampleMode = false;
     RegisterReceiptsWindows();
     QVERIFY(Handover().copyReceiptToEntry && Handover().startReceiptForStudent && Handover().editReceipt);
-    ReceiptEntry src(f.db(), EntryLayout::OneItem, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry src(f.db(), EntryLayout::OneItem, CurrentAccountSettings);
     NewReceipt(src);
     src.header.studentName = QStringLiteral("蒋七");
     src.feeItemName = QStringLiteral("学费");
@@ -686,7 +691,7 @@ void TestEntry::editWindowEscape()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry src(f.db(), EntryLayout::Grid, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry src(f.db(), EntryLayout::Grid, CurrentAccountSettings);
     NewReceipt(src);
     src.header.studentName = QStringLiteral("秦一");
     TypeLine(src, 1, QStringLiteral("A"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("10"));
@@ -714,7 +719,7 @@ void TestEntry::editWindowSaves()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry src(f.db(), EntryLayout::OneItem, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry src(f.db(), EntryLayout::OneItem, CurrentAccountSettings);
     NewReceipt(src);
     src.header.studentName = QStringLiteral("卫三");
     src.feeItemName = QStringLiteral("学费");
@@ -776,7 +781,7 @@ void TestEntry::oneItemReceiptWithSeveralLinesEditsInTheGrid()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry src(f.db(), EntryLayout::Grid, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry src(f.db(), EntryLayout::Grid, CurrentAccountSettings);
     NewReceipt(src);
     src.header.studentName = QStringLiteral("卫三");
     TypeLine(src, 1, QStringLiteral("XM01"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("300"));
@@ -797,7 +802,7 @@ void TestEntry::oneItemReceiptWithSeveralLinesEditsInTheGrid()
     QCOMPARE(f.value("select totalamt from ss_sale").toDouble(), 500.0);
     QCOMPARE(f.value("select sum(amt) from ss_saledetail").toDouble(), 500.0);
     // A single line keeps the kind's own layout.
-    ReceiptEntry one(f.db(), EntryLayout::OneItem, CurrentAccountSettings(), CurrentOperatorName);
+    ReceiptEntry one(f.db(), EntryLayout::OneItem, CurrentAccountSettings);
     NewReceipt(one);
     one.header.studentName = QStringLiteral("卫四");
     one.feeItemName = QStringLiteral("学费");
@@ -1464,6 +1469,115 @@ void TestEntry::leavingTheItemEditorClosesItsLookup()
     QVERIFY(!feeItemDb->isVisible());
     QCOMPARE(g.cellBy("编号", 2), QStringLiteral("xm"));
     QCOMPARE(g.cellBy("单价", 2), QStringLiteral("0"));
+}
+
+namespace {
+// The lookups of both layouts: the student's and the fee item's.
+void addLookupRows()
+{
+    QTest::addColumn<bool>("oneItem");
+    QTest::addColumn<bool>("student");
+    QTest::newRow("student, grid") << false << true;
+    QTest::newRow("student, one item") << true << true;
+    QTest::newRow("fee item, grid") << false << false;
+    QTest::newRow("fee item, one item") << true << false;
+}
+
+// The edit window of a stored receipt in a layout, on screen with the keyboard,
+// and one of its lookups opened by typing into its box.
+struct LookupOpen {
+    EntryFixture f;
+    ReceiptEditWindow dlg;
+    ReceiptEntryFrame* frame = nullptr;
+    QComboBox* box = nullptr;
+    QTableView* lookup = nullptr;
+
+    // Opens the lookup of the test row (addLookupRows).
+    void open()
+    {
+        QFETCH(bool, oneItem);
+        QFETCH(bool, student);
+        QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+        dlg.ReceiptId = saveReceiptOf(f.db(), oneItem ? EntryLayout::OneItem : EntryLayout::Grid,
+                                      QStringLiteral("10"));
+        QVERIFY(dlg.ReceiptId > 0);
+        Student(11).code("XY11").name("张一").className("一班").add(f.db());
+        Student(12).code("XY12").name("张二").className("二班").add(f.db());
+        FeeItem(11).code("XM11").name("书费").price(45).add(f.db());
+        FeeItem(12).code("XM12").name("校服费").price(120).add(f.db());
+        dlg.Layout = oneItem ? EntryLayout::OneItem : EntryLayout::Grid;
+        dlg.show();
+        dlg.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        frame = oneItem ? static_cast<ReceiptEntryFrame*>(dlg.OneItemFrame) : static_cast<ReceiptEntryFrame*>(dlg.GridFrame);
+        QVERIFY(frame);
+        box = student ? frame->studentBox : frame->findChild<QComboBox*>(QStringLiteral("BoxGoods"));
+        if (!oneItem && !student)
+            dlg.GridFrame->ClickCell(1, 2);   // the empty second line
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        type(student ? QStringLiteral("xy1") : QStringLiteral("xm1"));
+        lookup = frame->findChild<QTableView*>(student ? QStringLiteral("CompanyDB") : QStringLiteral("GoodsDB"));
+        QVERIFY(lookup->isVisible());
+        QCOMPARE(lookup->model()->rowCount(), 2);
+        QCOMPARE(focused(), static_cast<QWidget*>(box));
+    }
+};
+}   // namespace
+
+// Esc in a box whose lookup is open closes the lookup and nothing else: no row
+// is picked, the keyboard stays in the box and the window stays open. With
+// the lookup closed, Esc closes the window as before.
+void TestEntry::escapeClosesALookupOnly_data() { addLookupRows(); }
+
+void TestEntry::escapeClosesALookupOnly()
+{
+    LookupOpen s;
+    s.open();
+    if (QTest::currentTestFailed())
+        return;
+    const QString typed = s.box->currentText();
+    auto* classBox = s.frame->findChild<QComboBox*>(QStringLiteral("BoxXYBJ"));
+    const QString classBefore = classBox->currentText();
+    const QString totalBefore = s.frame->model().header.total;
+
+    press(Qt::Key_Escape);
+    QVERIFY(!s.lookup->isVisible());
+    QVERIFY(s.dlg.isVisible());
+    QCOMPARE(focused(), static_cast<QWidget*>(s.box));
+    QCOMPARE(s.box->currentText(), typed);
+    // Nothing was picked: no class for a student, no price for an item.
+    QCOMPARE(classBox->currentText(), classBefore);
+    if (s.dlg.GridFrame)
+        QCOMPARE(s.frame->model().grid.cellBy("单价", 2), QString());
+    QCOMPARE(s.frame->model().header.total, totalBefore);
+
+    // Typing opens it again, and Esc closes it again.
+    type(QStringLiteral("2"));
+    QVERIFY(s.lookup->isVisible());
+    press(Qt::Key_Escape);
+    QVERIFY(!s.lookup->isVisible());
+    QVERIFY(s.dlg.isVisible());
+
+    press(Qt::Key_Escape);
+    QVERIFY(!s.dlg.isVisible());
+    QCOMPARE(s.dlg.Changed, 0);
+}
+
+// Leaving a box with Tab closes its lookup: no list stays over the fields
+// or the lines.
+void TestEntry::leavingABoxClosesItsLookup_data() { addLookupRows(); }
+
+void TestEntry::leavingABoxClosesItsLookup()
+{
+    LookupOpen s;
+    s.open();
+    if (QTest::currentTestFailed())
+        return;
+    press(Qt::Key_Tab);
+    QVERIFY(focused() != s.box);
+    QVERIFY(!s.lookup->isVisible());
+    QVERIFY(s.dlg.isVisible());
 }
 
 void TestEntry::oneItemEnterChain()

@@ -125,6 +125,7 @@ class TstPrintReceipt : public QObject {
     {
         SmsEnabled = true;
         SmsSettings sms;
+        sms.enabled = true;
         sms.accountName = QStringLiteral("u");
         sms.accountPassword = QStringLiteral("p");
         sms.defaultTemplate = 0;

@@ -1,51 +1,60 @@
 // The online-update command: once the downloaded setup runs, the window that
 // started it closes so that the setup can replace the program; an update
-// that does not start leaves the window open.
+// that does not start leaves the window open. The download shows its progress
+// and can be cancelled.
 #include "core/globals.h"
 #include "system/onlineupdate.h"
 #include "system/ui/systemcommands.h"
 #include "tests/support/files.h"
+#include "tests/support/httpserver.h"
 #include "tests/support/testservices.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 #include <QtTest>
 
 namespace {
 const QByteArray kSetup("#!/bin/sh\necho started > \"$(dirname \"$0\")/setup-ran.txt\"\n");
 
-// Answers each GET on 127.0.0.1 from the event loop: the information file
-// (naming version `version`) and the setup.
-class UpdateServer : public QTcpServer {
-public:
-    int version = 26;
-    UpdateServer()
+// The information file naming version `version`, its setup setup-26.run beside it.
+QByteArray updateInfo(int version)
+{
+    return "[Update]\nVersion=" + QByteArray::number(version) + "\nDate=2019-05-20\nUrl=setup-26.run\nSha256="
+        + QCryptographicHash::hash(kSetup, QCryptographicHash::Sha256).toHex() + "\n";
+}
+
+// Around the command: the server with the information file of a version and
+// the setup's answer, a program folder whose config.ini points there, the
+// answers to the messages and a window on screen.
+struct UpdateScene {
+    TestHttpServer server;
+    QTemporaryDir program;
+    TestServices ui;
+    QWidget window;
+
+    bool start(int version, const TestHttpServer::Route& setup)
     {
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            QTcpSocket* c = nextPendingConnection();
-            connect(c, &QTcpSocket::readyRead, c, [this, c] {
-                const QByteArray request = c->readAll();
-                QByteArray body = "not found";
-                QByteArray status = "404 Not Found";
-                if (request.startsWith("GET /update.ini ")) {
-                    body = "[Update]\nVersion=" + QByteArray::number(version) + "\nDate=2019-05-20\nUrl=setup-26.run\nSha256="
-                        + QCryptographicHash::hash(kSetup, QCryptographicHash::Sha256).toHex() + "\n";
-                    status = "200 OK";
-                } else if (request.startsWith("GET /setup-26.run ")) {
-                    body = kSetup;
-                    status = "200 OK";
-                }
-                c->write("HTTP/1.1 " + status + "\r\nContent-Length: " + QByteArray::number(body.size())
-                         + "\r\nConnection: close\r\n\r\n" + body);
-                c->disconnectFromHost();
-            });
-            connect(c, &QTcpSocket::disconnected, c, &QObject::deleteLater);
-        });
+        server.serve("/update.ini", updateInfo(version));
+        server.route("/setup-26.run", setup);
+        if (!server.startAndWait())
+            return false;
+        writeFile(program.filePath(QStringLiteral("config.ini")),
+                  "[Other]\nUpdateInfoUrl=" + server.url("/update.ini").toUtf8() + "\n");
+        AppPath = program.path();
+        window.show();
+        return true;
     }
+    ~UpdateScene() { AppPath.clear(); }
+    QString inUpdateFolder(const char* name) const { return UpdateFolder(program.path()) + QLatin1Char('/') + QLatin1String(name); }
 };
 }  // namespace
 
@@ -66,26 +75,77 @@ private slots:
         QFETCH(int, version);
         QFETCH(int, answer);
         QFETCH(bool, closes);
-        UpdateServer server;
-        server.version = version;
-        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-        QTemporaryDir program;
-        writeFile(program.filePath(QStringLiteral("config.ini")), "[Other]\nUpdateInfoUrl=http://127.0.0.1:" + QByteArray::number(server.serverPort()) + "/update.ini\n");
-        AppPath = program.path();
-        TestServices ui;
-        ui.answers = {answer};
-        QWidget window;
-        window.show();
-        OnlineUpdateCommand(&window);
+        UpdateScene s;
+        QVERIFY(s.start(version, TestHttpServer::Route{kSetup}));
+        s.ui.answers = {answer};
+        OnlineUpdateCommand(&s.window);
         if (closes) {
-            QTRY_VERIFY(!window.isVisible());
-            QTRY_VERIFY(QFile::exists(UpdateFolder(program.path()) + QStringLiteral("/setup-ran.txt")));
+            QTRY_VERIFY(!s.window.isVisible());
+            QTRY_VERIFY(QFile::exists(s.inUpdateFolder("setup-ran.txt")));
         } else {
             QCoreApplication::processEvents();
-            QVERIFY(window.isVisible());
-            QVERIFY(!QFile::exists(UpdateFolder(program.path()) + QStringLiteral("/setup-ran.txt")));
+            QVERIFY(s.window.isVisible());
+            QVERIFY(!QFile::exists(s.inUpdateFolder("setup-ran.txt")));
         }
-        AppPath.clear();
+    }
+
+    // While the setup downloads, a popup over the program shows how much has
+    // arrived of how much; 取消 (or Esc) stops the download and deletes what
+    // had arrived, the window stays open and nothing more is said.
+    void downloadShowsItsProgressAndCancels_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("取消") << false;
+        QTest::newRow("Esc") << true;
+    }
+    void downloadShowsItsProgressAndCancels()
+    {
+        QFETCH(bool, escape);
+        TestHttpServer::Route slow;
+        slow.generated = 64 * TestHttpServer::kBlock;
+        slow.blockPauseMs = 200;   // 13 seconds or more in all
+        UpdateScene s;
+        QVERIFY(s.start(26, slow));
+        const QString part = s.inUpdateFolder("setup-26.run.part");
+
+        // Once some of the setup has arrived, the popup is read and cancelled.
+        QString shown;
+        bool modal = false;
+        bool partWhileArriving = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            QDialog* popup = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("UpdateDownloadPopup") && w->isVisible())
+                    popup = qobject_cast<QDialog*>(w);
+            if (!popup || !shown.isEmpty())
+                return;
+            const QString text = popup->findChild<QLabel*>(QStringLiteral("DownloadText"))->text();
+            if (!text.contains(QStringLiteral(" / ")) || text.startsWith(QStringLiteral("已下载 0.0 MB")))
+                return;
+            shown = text;
+            modal = QApplication::activeModalWidget() == popup;
+            partWhileArriving = QFile::exists(part);
+            if (escape)
+                QTest::keyClick(popup, Qt::Key_Escape);
+            else
+                popup->findChild<QPushButton*>(QStringLiteral("CancelButton"))->click();
+        });
+        poll.start(20);
+        QElapsedTimer t;
+        t.start();
+        OnlineUpdateCommand(&s.window);
+        poll.stop();
+
+        QVERIFY2(shown.startsWith(QStringLiteral("已下载 ")) && shown.contains(QStringLiteral(" / 64.0 MB（")), qPrintable(shown));
+        QVERIFY(modal);
+        QVERIFY(partWhileArriving);
+        QVERIFY2(t.elapsed() < 12000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(s.ui.messages.size(), 1);   // the question alone
+        QVERIFY(s.window.isVisible());
+        QCOMPARE(QDir(UpdateFolder(s.program.path())).entryList(QDir::Files), QStringList());
+        for (QWidget* w : QApplication::topLevelWidgets())
+            QVERIFY(w->objectName() != QLatin1String("UpdateDownloadPopup"));
     }
 };
 

@@ -1,0 +1,279 @@
+#include "workbook/xlsformula.h"
+
+#include "core/numtext.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <cstring>
+
+namespace {
+
+// Longer token arrays or texts are not shown: a message names a formula, it
+// does not print a program.
+constexpr int kMaxTokenBytes = 1024;
+constexpr int kMaxTextChars = 256;
+
+struct Function {
+    quint16 index;
+    const char* name;
+    int arguments;   // fixed count, -1 when the call says how many
+};
+
+// The worksheet functions by their number in the file format (the ones a
+// fee sheet is likely to hold).
+constexpr Function kFunctions[] = {
+    {0, "COUNT", -1},      {1, "IF", -1},         {2, "ISNA", 1},        {3, "ISERROR", 1},     {4, "SUM", -1},
+    {5, "AVERAGE", -1},    {6, "MIN", -1},        {7, "MAX", -1},        {8, "ROW", -1},        {9, "COLUMN", -1},
+    {10, "NA", 0},         {13, "DOLLAR", -1},    {14, "FIXED", -1},     {19, "PI", 0},         {20, "SQRT", 1},
+    {24, "ABS", 1},        {25, "INT", 1},        {26, "SIGN", 1},       {27, "ROUND", 2},      {28, "LOOKUP", -1},
+    {29, "INDEX", -1},     {30, "REPT", 2},       {31, "MID", 3},        {32, "LEN", 1},        {33, "VALUE", 1},
+    {34, "TRUE", 0},       {35, "FALSE", 0},      {36, "AND", -1},       {37, "OR", -1},        {38, "NOT", 1},
+    {39, "MOD", 2},        {48, "TEXT", 2},       {63, "RAND", 0},       {64, "MATCH", -1},     {65, "DATE", 3},
+    {66, "TIME", 3},       {67, "DAY", 1},        {68, "MONTH", 1},      {69, "YEAR", 1},       {70, "WEEKDAY", -1},
+    {74, "NOW", 0},        {100, "CHOOSE", -1},   {101, "HLOOKUP", -1},  {102, "VLOOKUP", -1},  {109, "LOG", -1},
+    {111, "CHAR", 1},      {112, "LOWER", 1},     {113, "UPPER", 1},     {114, "PROPER", 1},    {115, "LEFT", -1},
+    {116, "RIGHT", -1},    {117, "EXACT", 2},     {118, "TRIM", 1},      {119, "REPLACE", 4},   {120, "SUBSTITUTE", -1},
+    {124, "FIND", -1},     {169, "COUNTA", -1},   {183, "PRODUCT", -1},  {184, "FACT", 1},      {197, "TRUNC", -1},
+    {212, "ROUNDUP", 2},   {213, "ROUNDDOWN", 2}, {221, "TODAY", 0},     {336, "CONCATENATE", -1}, {337, "POWER", 2},
+    {344, "SUBTOTAL", -1}, {345, "SUMIF", -1},    {346, "COUNTIF", 2},   {347, "COUNTBLANK", 1},
+};
+
+const Function* functionOf(quint16 index)
+{
+    for (const Function& f : kFunctions)
+        if (f.index == index)
+            return &f;
+    return nullptr;
+}
+
+QString columnName(int col)
+{
+    QString s;
+    for (int c = col + 1; c > 0; c = (c - 1) / 26)
+        s.prepend(QChar(char16_t('A' + (c - 1) % 26)));
+    return s;
+}
+
+// A cell reference: row, then the column with its two "relative" flags.
+QString cellName(quint16 row, quint16 colField)
+{
+    const bool rowRelative = colField & 0x8000;
+    const bool colRelative = colField & 0x4000;
+    return (colRelative ? QString() : QStringLiteral("$")) + columnName(colField & 0x3FFF)
+        + (rowRelative ? QString() : QStringLiteral("$")) + QString::number(int(row) + 1);
+}
+
+// Reads the token array of one formula into the text of its expression.
+class Reader {
+public:
+    explicit Reader(const QByteArray& b) : m_b(b) {}
+
+    QString run()
+    {
+        while (m_at < m_b.size()) {
+            if (!step())
+                return QString();
+        }
+        if (m_stack.size() != 1)
+            return QString();
+        return QLatin1Char('=') + m_stack.first();
+    }
+
+private:
+    bool has(int n) const { return m_at + n <= m_b.size(); }
+    quint8 u8() { return quint8(m_b[m_at++]); }
+    quint16 u16()
+    {
+        const quint16 v = quint16(quint8(m_b[m_at]) | (quint8(m_b[m_at + 1]) << 8));
+        m_at += 2;
+        return v;
+    }
+    bool push(const QString& s)
+    {
+        if (s.size() > kMaxTextChars)
+            return false;
+        m_stack << s;
+        return true;
+    }
+    bool pop(QString* s)
+    {
+        if (m_stack.isEmpty())
+            return false;
+        *s = m_stack.takeLast();
+        return true;
+    }
+    bool binary(const char* op)
+    {
+        QString a, b;
+        return pop(&b) && pop(&a) && push(a + QLatin1String(op) + b);
+    }
+    bool wrap(const QString& before, const QString& after)
+    {
+        QString a;
+        return pop(&a) && push(before + a + after);
+    }
+    bool call(const Function* f, int arguments)
+    {
+        if (!f || arguments < 0 || arguments > m_stack.size())
+            return false;
+        const QStringList args = m_stack.mid(m_stack.size() - arguments);
+        m_stack.resize(m_stack.size() - arguments);
+        return push(QLatin1String(f->name) + QLatin1Char('(') + args.join(QLatin1Char(',')) + QLatin1Char(')'));
+    }
+
+    bool step()
+    {
+        const quint8 token = u8();
+        const quint8 base = token >= 0x20 ? quint8((token & 0x1F) | 0x20) : token;
+        switch (base) {
+        case 0x03: return binary("+");
+        case 0x04: return binary("-");
+        case 0x05: return binary("*");
+        case 0x06: return binary("/");
+        case 0x07: return binary("^");
+        case 0x08: return binary("&");
+        case 0x09: return binary("<");
+        case 0x0A: return binary("<=");
+        case 0x0B: return binary("=");
+        case 0x0C: return binary(">=");
+        case 0x0D: return binary(">");
+        case 0x0E: return binary("<>");
+        case 0x0F: return binary(" ");
+        case 0x10: return binary(",");
+        case 0x11: return binary(":");
+        case 0x12: return wrap(QStringLiteral("+"), QString());
+        case 0x13: return wrap(QStringLiteral("-"), QString());
+        case 0x14: return wrap(QString(), QStringLiteral("%"));
+        case 0x15: return wrap(QStringLiteral("("), QStringLiteral(")"));
+        case 0x16: return push(QString());   // a missing argument
+        case 0x17: {                          // a text
+            if (!has(2))
+                return false;
+            const int count = u8();
+            const bool wide = u8() & 0x01;
+            if (!has(count * (wide ? 2 : 1)))
+                return false;
+            QString s;
+            for (int i = 0; i < count; ++i)
+                s.append(wide ? QChar(u16()) : QChar(u8()));
+            s.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            return push(QLatin1Char('"') + s + QLatin1Char('"'));
+        }
+        case 0x19: {   // attributes: spaces, jumps, and the one-argument SUM
+            if (!has(3))
+                return false;
+            const quint8 kind = u8();
+            const quint16 data = u16();
+            if (kind & 0x04) {   // a CHOOSE jump table follows
+                if (!has((int(data) + 1) * 2))
+                    return false;
+                m_at += (int(data) + 1) * 2;
+            }
+            if (kind & 0x10)
+                return wrap(QStringLiteral("SUM("), QStringLiteral(")"));
+            return true;
+        }
+        case 0x1C: {
+            if (!has(1))
+                return false;
+            return push(XlsErrorText(u8()));
+        }
+        case 0x1D:
+            if (!has(1))
+                return false;
+            return push(u8() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+        case 0x1E:
+            if (!has(2))
+                return false;
+            return push(QString::number(u16()));
+        case 0x1F: {
+            if (!has(8))
+                return false;
+            double v = 0;
+            std::memcpy(&v, m_b.constData() + m_at, sizeof v);
+            m_at += 8;
+            return push(FormatNumber(v));
+        }
+        case 0x21: {   // a function of a fixed number of arguments
+            if (!has(2))
+                return false;
+            const Function* f = functionOf(u16());
+            return f && f->arguments >= 0 && call(f, f->arguments);
+        }
+        case 0x22: {   // a function that says how many arguments it has
+            if (!has(3))
+                return false;
+            const int count = u8() & 0x7F;
+            return call(functionOf(u16() & 0x7FFF), count);
+        }
+        case 0x24: {
+            if (!has(4))
+                return false;
+            const quint16 row = u16();
+            return push(cellName(row, u16()));
+        }
+        case 0x25: {
+            if (!has(8))
+                return false;
+            const quint16 firstRow = u16(), lastRow = u16(), firstCol = u16(), lastCol = u16();
+            return push(cellName(firstRow, firstCol) + QLatin1Char(':') + cellName(lastRow, lastCol));
+        }
+        case 0x26:   // the area that follows is computed once: read on
+            if (!has(6))
+                return false;
+            m_at += 6;
+            return true;
+        case 0x27:
+        case 0x28:
+            if (!has(6))
+                return false;
+            m_at += 6;
+            return true;
+        case 0x29:
+            if (!has(2))
+                return false;
+            m_at += 2;
+            return true;
+        case 0x2A:
+            if (!has(4))
+                return false;
+            m_at += 4;
+            return push(QStringLiteral("#REF!"));
+        case 0x2B:
+            if (!has(8))
+                return false;
+            m_at += 8;
+            return push(QStringLiteral("#REF!"));
+        default:
+            return false;   // names, other sheets, shared and array formulas, tables
+        }
+    }
+
+    const QByteArray& m_b;
+    int m_at = 0;
+    QStringList m_stack;
+};
+
+}  // namespace
+
+QString XlsErrorText(quint8 code)
+{
+    switch (code) {
+    case 0x00: return QStringLiteral("#NULL!");
+    case 0x07: return QStringLiteral("#DIV/0!");
+    case 0x0F: return QStringLiteral("#VALUE!");
+    case 0x17: return QStringLiteral("#REF!");
+    case 0x1D: return QStringLiteral("#NAME?");
+    case 0x24: return QStringLiteral("#NUM!");
+    case 0x2A: return QStringLiteral("#N/A");
+    default: return QStringLiteral("#ERROR!");   // no code the format defines
+    }
+}
+
+QString XlsFormulaText(const QByteArray& tokens)
+{
+    if (tokens.isEmpty() || tokens.size() > kMaxTokenBytes)
+        return QString();
+    return Reader(tokens).run();
+}
