@@ -1,5 +1,5 @@
 // Importing 10,000 sheet rows against the bare inserts of the same rows in one
-// transaction (prepared once, bound). Receipts: layout 1, two rows per receipt
+// transaction (prepared once, bound). Receipts: line rows, two rows per receipt
 // for existing students and fee items (5,000 receipts with their numbers in the
 // sheet, as records brought over from elsewhere carry them). Students:
 // 10,000 rows with numbers and classes. Fee items: 10,000 rows with codes,
@@ -47,7 +47,7 @@ struct Bare {
 
 void BM_ImportReceipts(benchmark::State& state)
 {
-    const ImportMapping m = AutoMapColumns(ImportKind::ReceiptsLayout1, g_receipts.columns);
+    const ImportMapping m = AutoMapColumns(ImportKind::ReceiptsLineRows, g_receipts.columns);
     static int pass = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -56,7 +56,7 @@ void BM_ImportReceipts(benchmark::State& state)
         for (int r = 0; r < t.rows.size(); r += 2)
             t.rows[r][11] = QStringLiteral("IMP-%1-%2").arg(pass).arg(r / 2 + 1);
         state.ResumeTiming();
-        const ImportRun run = ImportReceiptsWorker(db(), t, m, ImportKind::ReceiptsLayout1, CurrentOperatorName, AmountDecimals);
+        const ImportRun run = ImportReceiptsWorker(db(), t, m, ImportKind::ReceiptsLineRows, CurrentOperatorName, AmountDecimals);
         if (run.successLines.size() != kRows / 2) {
             state.SkipWithError("not every receipt was imported");
             break;

@@ -19,7 +19,7 @@ const char* const kTexts[] = {"", "张", "XY0999", "ZW", "无此人"};
 
 void BM_StudentLookup(benchmark::State& state)
 {
-    ReceiptEntry e(g_db->db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
+    ReceiptEntry e(g_db->db(), EntryLayout::Grid, CurrentAccountSettings);
     const QString t = QString::fromUtf8(kTexts[state.range(0)]);
     state.SetLabel(t.isEmpty() ? "empty" : t.toStdString());
     for (auto _ : state)
@@ -31,7 +31,7 @@ const char* const kItemTexts[] = {"", "学费", "XM1500", "XF", "无此项"};
 
 void BM_FeeItemLookup(benchmark::State& state)
 {
-    ReceiptEntry e(g_db->db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
+    ReceiptEntry e(g_db->db(), EntryLayout::Grid, CurrentAccountSettings);
     const QString t = QString::fromUtf8(kItemTexts[state.range(0)]);
     state.SetLabel(t.isEmpty() ? "empty" : t.toStdString());
     for (auto _ : state)
@@ -42,7 +42,7 @@ BENCHMARK(BM_FeeItemLookup)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 // One scroll of a lookup to its end: the page after the rows shown.
 void BM_StudentLookupNextPage(benchmark::State& state)
 {
-    ReceiptEntry e(g_db->db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
+    ReceiptEntry e(g_db->db(), EntryLayout::Grid, CurrentAccountSettings);
     const int offset = int(state.range(0));
     for (auto _ : state)
         benchmark::DoNotOptimize(e.LookupStudents(QString(), ReceiptEntry::kLookupPage, offset).size());
@@ -51,7 +51,7 @@ BENCHMARK(BM_StudentLookupNextPage)->Arg(200)->Arg(5000)->Arg(9800)->Unit(benchm
 
 void BM_FeeItemLookupNextPage(benchmark::State& state)
 {
-    ReceiptEntry e(g_db->db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
+    ReceiptEntry e(g_db->db(), EntryLayout::Grid, CurrentAccountSettings);
     const int offset = int(state.range(0));
     for (auto _ : state)
         benchmark::DoNotOptimize(e.LookupFeeItem(QString(), ReceiptEntry::kLookupPage, offset).size());
@@ -60,7 +60,7 @@ BENCHMARK(BM_FeeItemLookupNextPage)->Arg(200)->Arg(10000)->Arg(19800)->Unit(benc
 
 void BM_StudentById(benchmark::State& state)
 {
-    ReceiptEntry e(g_db->db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
+    ReceiptEntry e(g_db->db(), EntryLayout::Grid, CurrentAccountSettings);
     int id = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(e.StudentById(1 + (id++ % 10000)).count());
@@ -69,7 +69,7 @@ BENCHMARK(BM_StudentById)->Unit(benchmark::kMicrosecond);
 
 void BM_Barcode(benchmark::State& state)
 {
-    ReceiptEntry e(g_db->db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
+    ReceiptEntry e(g_db->db(), EntryLayout::Grid, CurrentAccountSettings);
     e.FillCombos();
     e.ResetOrLoadReceipt();
     for (auto _ : state) {

@@ -1,4 +1,4 @@
-// NextBillCode and NextTableKey against the bare statements they run, on the
+// NextNumber and NextTableKey against the bare statements they run, on the
 // scale database (--receipts=N, 100,000 by default). The ratio shows the cost of the rule reading,
 // the prefix and the taken-code check around the one indexed read; the
 // pattern scan ("like '%prefix%'") is the unindexed way for comparison.
@@ -44,7 +44,7 @@ void BM_NextNumber_RestartPerDay(benchmark::State& state)
 {
     setRestart(true);
     for (auto _ : state)
-        benchmark::DoNotOptimize(NextReceiptNumber(db(), 4));
+        benchmark::DoNotOptimize(NextNumber(db(), NumberingRule::Receipts));
 }
 BENCHMARK(BM_NextNumber_RestartPerDay);
 
@@ -70,7 +70,7 @@ void BM_NextNumber_RunOn(benchmark::State& state)
 {
     setRestart(false);
     for (auto _ : state)
-        benchmark::DoNotOptimize(NextReceiptNumber(db(), 4));
+        benchmark::DoNotOptimize(NextNumber(db(), NumberingRule::Receipts));
     setRestart(true);
 }
 BENCHMARK(BM_NextNumber_RunOn);

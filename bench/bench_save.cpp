@@ -44,7 +44,7 @@ void BM_SaveReceipt(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         const QSqlRecord& student = nextStudent(0);
-        ReceiptEntry e(db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
+        ReceiptEntry e(db(), EntryLayout::Grid, CurrentAccountSettings);
         e.FillCombos();
         e.ResetOrLoadReceipt();
         e.header.studentName = text(student, "name");

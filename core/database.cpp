@@ -348,7 +348,6 @@ bool Database::open(const QString& file, QString* error)
     m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=10000"));
     if (!m_db.open())
         return fail(QStringLiteral("无法打开数据库文件：%1\n%2").arg(QDir::toNativeSeparators(m_file), m_db.lastError().text()));
-    m_shareQuery = new QSqlQuery(m_db);
     try {
         // Reading the schema proves the file is a database at all; an empty
         // or foreign database is refused before anything is written to it.
@@ -372,12 +371,6 @@ bool Database::open(const QString& file, QString* error)
 
 void Database::close()
 {
-    delete m_shareQuery;
-    m_shareQuery = nullptr;
-    for (QSqlQuery*& q : m_members) {
-        delete q;
-        q = nullptr;
-    }
     dropStatements();
     if (void* h = sqliteHandle())
         sqlite3_update_hook(static_cast<sqlite3*>(h), nullptr, nullptr);
@@ -388,13 +381,6 @@ void Database::close()
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
     }
-}
-
-QSqlQuery& Database::member(int i)
-{
-    if (!m_members[i])
-        m_members[i] = new QSqlQuery(m_db);
-    return *m_members[i];
 }
 
 bool Database::isOpen() const { return m_db.isValid() && m_db.isOpen(); }
@@ -526,59 +512,18 @@ void* Database::sqliteHandle()
     return nullptr;
 }
 
-bool Database::OpenQuery(const QString& table, const QString& fields, const QString& order, const QString& condition)
+bool Database::DeleteRecords(const QString& table, const QString& condition)
 {
-    const QString sql = QStringLiteral("select ") + fields + QStringLiteral(" from ") + table
-        + QStringLiteral(" where 1=1 ") + condition + QStringLiteral(" order by ") + order;
-    QSqlQuery& q = sharedQuery();
-    q.finish();
-    q.clear();
-    if (!q.exec(sql)) {
-        q.clear();
-        return false;
-    }
-    return true;
-}
-
-// Runs one statement in its own transaction; false when it fails.
-static bool execCommitted(Database& db, const QString& sql)
-{
+    const QString sql = QStringLiteral("delete from ") + table;
     try {
-        Transaction t(db);
-        db.exec(sql);
+        Transaction t(*this);
+        exec(condition.isEmpty() ? sql : sql + QStringLiteral(" where ") + condition);
         t.commit();
         return true;
     } catch (const DbError& e) {
         LogCaughtError(e);
         return false;
     }
-}
-
-bool Database::DeleteRecords(const QString& table, const QString& condition)
-{
-    const QString sql = QStringLiteral("delete from ") + table;
-    return execCommitted(*this, condition.isEmpty() ? sql : sql + QStringLiteral(" where ") + condition);
-}
-
-int Database::InsertWithNewKey(const QString& table, const QString& columns, const QString& values)
-{
-    try {
-        Transaction t(*this);
-        const int key = NextTableKey(table);
-        exec(QStringLiteral("insert into ") + table + QStringLiteral("(") + columns + QStringLiteral(")values(") + values
-             + QStringLiteral(",") + QString::number(key) + QStringLiteral(")"));
-        t.commit();
-        return key;
-    } catch (const DbError& e) {
-        LogCaughtError(e);
-        return 0;
-    }
-}
-
-bool Database::UpdateRecords(const QString& table, const QString& setClause, const QString& where)
-{
-    return execCommitted(*this,
-                         QStringLiteral("update ") + table + QStringLiteral(" set ") + setClause + QStringLiteral(" where ") + where);
 }
 
 int Database::NextTableKey(const QString& table)

@@ -4,8 +4,8 @@
 // that touches the file opens a Database of its own (Qt forbids sharing).
 //
 // Write patterns:
-//  * own transaction: DeleteRecords, InsertWithNewKey, UpdateRecords open and
-//    close their own; call them only while no transaction is open;
+//  * own transaction: DeleteRecords opens and closes its own; call it only
+//    while no transaction is open;
 //  * caller's transaction: a multi-statement save holds a Transaction guard,
 //    runs exec(), NextTableKey() and WriteOpLog() inside it and commits; the
 //    guard rolls back when it leaves scope uncommitted.
@@ -107,13 +107,9 @@ public:
     quint64 serial() const { return m_serial; }
     QSqlDatabase& conn() { return m_db; }   // ShareConn
 
-    // sharedQuery: the shared read query; OpenQuery, NextTableKey, InsertWithNewKey
-    // and NextBillCode replace its result.
-    QSqlQuery& sharedQuery() { return *m_shareQuery; }
-
     // exec, scalar and firstRow run through the statement cache: a text seen
     // before is not compiled again.
-    // Runs one write statement (ShareUpdate1); throws DbError. Returns rows affected.
+    // Runs one write statement; throws DbError. Returns rows affected.
     int exec(const QString& sql, const QVariantList& binds = {});
     // Runs a select and returns the executed query positioned before the first row; throws DbError.
     QSqlQuery select(const QString& sql, const QVariantList& binds = {});
@@ -129,12 +125,10 @@ public:
     void rollback();   // never throws
     bool inTransaction() const;
 
-    // The SQL helpers. Their text arguments are finished SQL fragments: every
-    // string value spliced in has already passed through SqlQuote.
-    bool OpenQuery(const QString& table, const QString& fields, const QString& order, const QString& condition);
+    // Deletes the rows of table under condition (every row when it is empty).
+    // Its text arguments are finished SQL fragments: every string value spliced
+    // in has already passed through SqlQuote.
     bool DeleteRecords(const QString& table, const QString& condition);
-    int InsertWithNewKey(const QString& table, const QString& columns, const QString& values);
-    bool UpdateRecords(const QString& table, const QString& setClause, const QString& where);
 
     // Next key of a keyed table from xt_tablekey; must run inside a transaction
     // of this connection (atomic against other connections through BEGIN IMMEDIATE).
@@ -158,18 +152,7 @@ public:
     // another's, as seen when this connection last began a read; costs no read.
     unsigned pagerVersion();
 
-    // The data module's other queries on this connection: the receipt header
-    // and lines of the print routine, and the queries of the SMS functions.
-    QSqlQuery& PrintQuery1() { return member(0); }
-    QSqlQuery& PrintQuery2() { return member(1); }
-    QSqlQuery& SendSMSQuery1() { return member(2); }
-    QSqlQuery& SendSMSQuery2() { return member(3); }
-    QSqlQuery& UpdateSMSQuery1() { return member(4); }
-    QSqlQuery& ReceiptSmsQuery() { return member(5); }
-    QSqlQuery& DetailSMSQuery1() { return member(6); }
-
 private:
-    QSqlQuery& member(int i);
     friend class Statement;
     struct CachedStatement;
     sqlite3_stmt* borrow(const QString& sql, CachedStatement** entry);
@@ -181,8 +164,6 @@ private:
     QString m_file;
     quint64 m_serial = 0;
     QSqlDatabase m_db;
-    QSqlQuery* m_shareQuery = nullptr;
-    QSqlQuery* m_members[7] = {};
     QHash<QString, CachedStatement*> m_statements;
     quint64 m_useTick = 0;
     struct WatchedTable {

@@ -112,7 +112,7 @@ struct DrawPlan {
 
 // The rules of one connection, kept until a rule may have changed: a write
 // of this connection to xt_billconfig, a commit of another connection (SQLite's
-// data_version), or InvalidateBillCodeRules(). Asking data_version costs a
+// data_version), or InvalidateNumberingRules(). Asking data_version costs a
 // read of its own, so it is asked only when the pager has seen a commit at
 // all since the last time. Each thread keeps its own, as each thread has its
 // own connections.
@@ -204,10 +204,11 @@ QString drawCode(Database& db, int ruleId, bool* current);
 
 }  // namespace
 
-void InvalidateReceiptNumberRules() { g_generation.fetch_add(1, std::memory_order_relaxed); }
+void InvalidateNumberingRules() { g_generation.fetch_add(1, std::memory_order_relaxed); }
 
-QString NextReceiptNumber(Database& db, int ruleId)
+QString NextNumber(Database& db, NumberingRule rule)
 {
+    const int ruleId = int(rule);
     bool current = false;
     const QString code = drawCode(db, ruleId, &current);
     // Drawn by a rule another program may have changed: once more, read afresh.
@@ -280,9 +281,9 @@ QString drawCode(Database& db, int ruleId, bool* current)
 }
 }  // namespace
 
-QString NextReceiptNumber(int ruleId)
+QString NextNumber(NumberingRule rule)
 {
     if (!AppDb)
         throw DbError(QStringLiteral("数据库未打开"));
-    return NextReceiptNumber(*AppDb, ruleId);
+    return NextNumber(*AppDb, rule);
 }

@@ -14,13 +14,17 @@
 
 class Database;
 
-QString NextReceiptNumber(Database& db, int ruleId);    // throws DbError (also for a missing rule)
-QString NextReceiptNumber(int ruleId);                  // on AppDb
+// The four numbering rules; the values are their keys in xt_billconfig.
+enum class NumberingRule { FeeItems = 1, Students = 2, Staff = 3, Receipts = 4 };
+
+// The next code of the rule's table. Throws DbError (also for a missing rule).
+QString NextNumber(Database& db, NumberingRule rule);
+QString NextNumber(NumberingRule rule);   // on AppDb
 // Each connection keeps the rules it read (with their SQL and the day's
 // prefix) until a rule may have changed; writes through the connection and
 // commits of other connections are noticed by themselves. The dialog that
 // saves the rules calls this as well.
-void InvalidateReceiptNumberRules();
+void InvalidateNumberingRules();
 // The number held by the trailing digits of the last width characters of code
 // (width given as decimal text); 0 when code is shorter than width; -1 when
 // those characters do not end in a digit (or width is not a positive number).

@@ -286,8 +286,6 @@ void AddSmsSendStart(Database& db)
 
 void RunUpgradeSteps(Database& db)
 {
-    // A result still open on the shared query would block the schema changes.
-    db.sharedQuery().finish();
     UpgradeStudentCycle(db);
     UpgradeReceiptType(db);
     AddEditReceiptNumberSetting(db);

@@ -75,7 +75,8 @@ ImportBatch::ImportBatch(Database& db, ImportRun& run, int maxRecords, int maxMi
     try {
         m_tempStore = m_db.scalar(QStringLiteral("PRAGMA temp_store"));
         m_db.exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        LogCaughtError(e);
         m_tempStore = QVariant();
     }
 }
@@ -94,7 +95,8 @@ ImportBatch::~ImportBatch()
     if (m_tempStore.isValid()) {
         try {
             m_db.exec(QStringLiteral("PRAGMA temp_store=") + QString::number(m_tempStore.toInt()));
-        } catch (const DbError&) {
+        } catch (const DbError& e) {
+            LogCaughtError(e);
             // As above: the connection works as well with its temporary data in memory.
         }
     }

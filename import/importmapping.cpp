@@ -27,11 +27,11 @@ QStringList ImportMappingKeys(ImportKind kind)
         QStringLiteral("联系人"), QStringLiteral("联系电话"), QStringLiteral("地址"), QStringLiteral("主管"),
         QStringLiteral("会计"), QStringLiteral("收款人"), QStringLiteral("收款方式"), QStringLiteral("单据备注")};
     switch (kind) {
-    case ImportKind::ReceiptsLayout1:
+    case ImportKind::ReceiptsLineRows:
         return QStringList{QStringLiteral("*明细行数")} + receiptHeader
             + QStringList{QStringLiteral("项目编号"), QStringLiteral("*名称"), QStringLiteral("规格"), QStringLiteral("单位"),
                           QStringLiteral("数量"), QStringLiteral("单价"), QStringLiteral("金额"), QStringLiteral("明细备注")};
-    case ImportKind::ReceiptsLayout2:
+    case ImportKind::ReceiptsItemColumns:
         return QStringList{QStringLiteral("*明细列数")} + receiptHeader
             + QStringList{QStringLiteral("*项目1"), QStringLiteral("项目2"), QStringLiteral("项目3"), QStringLiteral("项目4"),
                           QStringLiteral("项目5"), QStringLiteral("项目6"), QStringLiteral("项目7"), QStringLiteral("项目8"),

@@ -2,15 +2,13 @@
 // The column mapping of the import wizards and what every import run shares:
 // the keys of each import kind, the automatic matching of sheet columns to
 // keys, the run's result lines, the error-log entry and the result files.
+#include "core/kinds.h"
 #include "workbook/sheettable.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
-
-// The import kinds: the receipt wizard's two layouts and the master-data wizard's two kinds.
-enum class ImportKind { ReceiptsLayout1, ReceiptsLayout2, FeeItems, Students };
 
 // The mapping keys of a kind, in order; a leading "*" marks a required key.
 QStringList ImportMappingKeys(ImportKind kind);

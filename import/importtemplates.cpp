@@ -19,24 +19,24 @@ QStringList header(ImportKind kind)
 QList<ImportTemplate> ImportTemplates()
 {
     QList<ImportTemplate> out;
-    // Layout 1, a receipt with detail lines: one row per line, the count in the first.
+    // Receipts as line rows, with detail lines: one row per line, the count in the first.
     out << ImportTemplate{QStringLiteral("收款收据资料导入模板1.xlsx"), QStringLiteral("收款收据"),
-                          {header(ImportKind::ReceiptsLayout1),
+                          {header(ImportKind::ReceiptsLineRows),
                            {"2", "0", "", "2019-05-01", "", "张三", "男", "一年级一班", "张父", "13800000000", "", "", "", "",
                             "现金", "", "", "学费", "", "学期", "1", "1200", "1200", ""},
                            {"", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "书本费", "", "套", "2",
                             "50", "100", ""},
                            {"1", "0", "", "2019-05-02", "", "李四", "女", "一年级二班", "", "", "", "", "", "", "微信", "",
                             "", "学费", "", "学期", "1", "1200", "1200", ""}}};
-    // Layout 1, receipts without detail lines: one row each.
+    // Receipts as line rows, one-item receipts (without detail lines): one row each.
     out << ImportTemplate{QStringLiteral("收款收据资料导入模板2.xlsx"), QStringLiteral("收款收据"),
-                          {header(ImportKind::ReceiptsLayout1),
+                          {header(ImportKind::ReceiptsLineRows),
                            {"1", "1", "", "2019-05-01", "", "张三", "男", "一年级一班", "", "", "", "", "", "", "现金", "",
                             "", "学费", "", "", "1", "1200", "1200", ""},
                            {"1", "1", "", "2019-05-01", "", "李四", "女", "一年级二班", "", "", "", "", "", "", "现金", "",
                             "", "学费", "", "", "1", "1200", "1200", ""}}};
-    // Layout 2: the fee items stand in columns headed by their names.
-    QStringList h2 = header(ImportKind::ReceiptsLayout2);
+    // Receipts with item columns: the fee items stand in columns headed by their names.
+    QStringList h2 = header(ImportKind::ReceiptsItemColumns);
     h2 = h2.mid(0, h2.indexOf(QStringLiteral("项目1")));
     h2 << QStringLiteral("学费") << QStringLiteral("书本费") << QStringLiteral("住宿费") << QStringLiteral("明细备注");
     out << ImportTemplate{QStringLiteral("收款收据资料导入模板3.xlsx"), QStringLiteral("收款收据"),
@@ -89,14 +89,16 @@ bool WriteImportTemplate(const ImportTemplate& t, const QString& folder)
     return w.close();
 }
 
-QString ImportTemplatePath(ImportKind kind, int link)
+QString ImportTemplatePath(ImportKind kind)
 {
     QString name;
     switch (kind) {
-    case ImportKind::ReceiptsLayout1: name = link == 2 ? QStringLiteral("收款收据资料导入模板2.xlsx") : QStringLiteral("收款收据资料导入模板1.xlsx"); break;
-    case ImportKind::ReceiptsLayout2: name = QStringLiteral("收款收据资料导入模板3.xlsx"); break;
+    case ImportKind::ReceiptsLineRows: name = QStringLiteral("收款收据资料导入模板1.xlsx"); break;
+    case ImportKind::ReceiptsItemColumns: name = QStringLiteral("收款收据资料导入模板3.xlsx"); break;
     case ImportKind::FeeItems: name = QStringLiteral("项目资料导入模板.xlsx"); break;
     case ImportKind::Students: name = QStringLiteral("学员资料导入模板.xlsx"); break;
     }
     return AppPath + QStringLiteral("/Template/") + name;
 }
+
+QString OneItemReceiptsTemplatePath() { return AppPath + QStringLiteral("/Template/收款收据资料导入模板2.xlsx"); }

@@ -88,7 +88,7 @@ QString take(Row& r, ImportKind kind, const QString& key, const QString& column,
 void writeFeeItem(Database& db, ImportBatch& batch, Row& r)
 {
     if (r.code.isEmpty())
-        r.code = NextReceiptNumber(db, 1);
+        r.code = NextNumber(db, NumberingRule::FeeItems);
     const int key = db.NextTableKey(QStringLiteral("aa_goods"));
     ImportExec(db, QStringLiteral("insert into aa_goods(tablecode,name,namecode,goodstypeid,goodsmodal,unit_name,price,barcode,goodsid)"
                            "values(?,?,?,?,?,?,?,?,?)"),
@@ -100,7 +100,7 @@ void writeFeeItem(Database& db, ImportBatch& batch, Row& r)
 void writeStudent(Database& db, ImportBatch& batch, Row& r)
 {
     if (r.number.isEmpty())
-        r.number = NextReceiptNumber(db, 2);
+        r.number = NextNumber(db, NumberingRule::Students);
     const int key = db.NextTableKey(QStringLiteral("aa_company"));
     ImportExec(db, QStringLiteral("insert into aa_company(tablecode,name,namecode,sex,stuclass_name,linkman,phone,adr,indate,chargetype,"
                            "cycledays,nextdate,outdate,remark,companyid)values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),

@@ -49,7 +49,7 @@ void studentStep(Database& db, const ImportedReceipt& r)
     if (!UpdatePayDates(db, r.studentName, r.sex, r.className, r.receiptDate)) {
         // A new student starts without payment dates.
         const int key = db.NextTableKey(QStringLiteral("aa_company"));
-        const QString code = NextReceiptNumber(db, 2);
+        const QString code = NextNumber(db, NumberingRule::Students);
         ImportExec(db, QStringLiteral("insert into aa_company(tablecode,name,namecode,sex,stuclass_name,linkman,phone,adr,companyid)"
                                "values(?,?,?,?,?,?,?,?,?)"),
                 {code, r.studentName, MakeNameCode(r.studentName), nn(r.sex), nn(r.className), nn(r.linkman), nn(r.phone),
@@ -72,7 +72,7 @@ QString ResolveImportedFeeItem(Database& db, const QString& name, const QString&
     } else {
         RecordUnit t(db);
         const int key = db.NextTableKey(QStringLiteral("aa_goods"));
-        code = NextReceiptNumber(db, 1);
+        code = NextNumber(db, NumberingRule::FeeItems);
         ImportExec(db, QStringLiteral("insert into aa_goods(tablecode,name,namecode,goodsmodal,unit_name,price,goodsid)values(?,?,?,?,?,?,?)"),
                    {code, nn(name), MakeNameCode(name), nn(spec), nn(unit), price, key});
         t.commit();
@@ -99,7 +99,7 @@ bool WriteImportedReceipt(Database& db, ImportedReceipt& r, const QString& opera
     try {
         RecordUnit t(db);
         if (r.receiptNumber.isEmpty()) {
-            r.receiptNumber = NextReceiptNumber(db, 4);
+            r.receiptNumber = NextNumber(db, NumberingRule::Receipts);
         } else if (ImportScalar(db, QStringLiteral("select count(saleid) from ss_sale where billcode=?"), {r.receiptNumber}).toInt() > 0) {
             if (why)
                 *why = QStringLiteral("单据编号【%1】已存在！").arg(r.receiptNumber);
@@ -221,7 +221,7 @@ ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const Impo
                                const QString& operatorName, int amountDecimals, const ImportProgress& progress)
 {
     ImportRun run;
-    const bool layout1 = kind == ImportKind::ReceiptsLayout1;
+    const bool lineRows = kind == ImportKind::ReceiptsLineRows;
     QList<int> columns;
     for (const ImportMappingRow& m : mapping)
         columns << (m.column.isEmpty() ? -1 : sheet.columnIndex(m.column));
@@ -284,14 +284,14 @@ ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const Impo
                                              : UnreadableCellText(sheet, i, columns.at(k), mapping.at(k).column,
                                                                   TrimCell(cellOf(sheet.rows.at(i), k)));
                 };
-                const QString countProblem = layout1 ? unreadable(0) : QString();
+                const QString countProblem = lineRows ? unreadable(0) : QString();
                 int count = 0;
                 const bool whole = ParseWholeNumber(cellOf(sheet.rows.at(i), 0), &count);
-                if (layout1 && (!countProblem.isEmpty() || !whole || count < 1)) {
+                if (lineRows && (!countProblem.isEmpty() || !whole || count < 1)) {
                     open.error = rowError = countProblem.isEmpty() ? countFailed : receiptCellFailed(counter, sheet.sheetRowNumber(i)) + countProblem;
                     remaining = 1;
                 } else {
-                    remaining = layout1 ? count : 1;
+                    remaining = lineRows ? count : 1;
                 }
                 cellError = unreadable(1);
                 int mode = 0;
@@ -307,14 +307,14 @@ ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const Impo
                 const QString& key = mapping.at(k).key;
                 const QString& column = mapping.at(k).column;
                 const bool header = takesHeader(key);
-                if (header && layout1 && !firstRow)
-                    continue;   // layout 1 takes the header from a receipt's first row only
+                if (header && lineRows && !firstRow)
+                    continue;   // line rows take the header from a receipt's first row only
                 const QString v = ImportCellText(sheet, i, columns.at(k), key);
                 QString error = UnreadableCellText(sheet, i, columns.at(k), column, v);
                 if (error.isEmpty()) {
                     if (header) {
                         takeHeader(open.receipt, key, column, v, operatorName, &error);
-                    } else if (layout1) {
+                    } else if (lineRows) {
                         if (key == QStringLiteral("*名称")) line.name = v;
                         else if (key == QStringLiteral("规格")) line.spec = v;
                         else if (key == QStringLiteral("单位")) line.unit = v;
@@ -340,7 +340,7 @@ ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const Impo
             // A row read whole finds or creates the fee items of its lines now,
             // whatever becomes of its receipt; a row with a cell that does not
             // convert creates nothing.
-            if (layout1) {
+            if (lineRows) {
                 if (line.amt == 0)
                     line.amt = line.qty * line.price;
                 else if (line.qty == 1 && line.price == 0)

@@ -1,6 +1,6 @@
 #pragma once
-// The receipt import: sheet rows grouped into receipts (layout 1: one row per
-// receipt line, a receipt spanning the rows its first row counts; layout 2:
+// The receipt import: sheet rows grouped into receipts (line rows: one row per
+// receipt line, a receipt spanning the rows its first row counts; item columns:
 // one row per receipt with up to eight fee items in columns), each receipt
 // written in one transaction as the entry screen stores a new one.
 //
@@ -33,14 +33,14 @@ struct ImportedReceipt {
 };
 
 // The code of the fee item named `name` (the first one stored under that name),
-// or of a new one created with the next code of numbering rule 1 as a record
+// or of a new one created with the next code of the fee items' numbering as a record
 // of its own (in a run, a savepoint of its batch). With a batch, a name the
 // run has already met is not looked up again. Throws DbError.
 QString ResolveImportedFeeItem(Database& db, const QString& name, const QString& spec, const QString& unit, double price,
                                ImportBatch* batch = nullptr);
-// One layout-2 item: the amount rounded to amountDecimals (the setting),
-// quantity 1, no fee item yet (it is resolved with that price). Throws DbError
-// when the amount cannot be rounded.
+// One item of a receipt with item columns: the amount rounded to
+// amountDecimals (the setting), quantity 1, no fee item yet (it is resolved
+// with that price). Throws DbError when the amount cannot be rounded.
 ImportedLine ImportedItemLine(const QString& name, double amount, int amountDecimals);
 
 // Writes one receipt with its log row, student (created, or its payment dates
@@ -52,7 +52,7 @@ ImportedLine ImportedItemLine(const QString& name, double amount, int amountDeci
 bool WriteImportedReceipt(Database& db, ImportedReceipt& receipt, const QString& operatorName, QString* why = nullptr,
                           ImportBatch* batch = nullptr);
 
-// Runs one receipt import (kind ReceiptsLayout1 or ReceiptsLayout2) and writes
+// Runs one receipt import (kind ReceiptsLineRows or ReceiptsItemColumns) and writes
 // the day's error-log entry when a receipt failed. Never throws. operatorName is
 // who imports: the log rows' name and the 开单人 and 收款人 of rows that leave them empty.
 // amountDecimals (the setting) rounds each line amount (-1: no rounding).

@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/errorlog.h"
 #include "core/sqlcondition.h"
+#include "masterdata/recordsave.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -23,20 +24,23 @@ QChar successor(QChar c)
 QList<CategoryNode> LoadCategoryRows(Database& db, const QString& table, const QString& keyField, bool* ok)
 {
     QList<CategoryNode> rows;
-    *ok = db.OpenQuery(table, QStringLiteral("*"), QStringLiteral("tablecode asc"), QString());
-    if (!*ok)
-        return rows;
-    QSqlQuery& q = db.sharedQuery();
-    while (q.next()) {
-        CategoryNode d;
-        d.id = q.value(keyField).toInt();
-        d.parentid = q.value(QStringLiteral("parentid")).toInt();
-        d.name = q.value(QStringLiteral("name")).toString();
-        d.levelcode = q.value(QStringLiteral("levelcode")).toString();
-        d.tablecode = q.value(QStringLiteral("tablecode")).toString();
-        rows.append(d);
+    try {
+        QSqlQuery q = db.select(QStringLiteral("select * from %1 order by tablecode asc").arg(table));
+        while (q.next()) {
+            CategoryNode d;
+            d.id = q.value(keyField).toInt();
+            d.parentid = q.value(QStringLiteral("parentid")).toInt();
+            d.name = q.value(QStringLiteral("name")).toString();
+            d.levelcode = q.value(QStringLiteral("levelcode")).toString();
+            d.tablecode = q.value(QStringLiteral("tablecode")).toString();
+            rows.append(d);
+        }
+        *ok = true;
+    } catch (const DbError& e) {
+        LogCaughtError(e);
+        rows.clear();
+        *ok = false;
     }
-    q.finish();
     return rows;
 }
 
@@ -103,32 +107,27 @@ QString AddCategory(Database& db, const QString& name, const QString& nameCode, 
 
 QString ChangeCategory(Database& db, int id, const QString* name, const QString* nameCode, const QString* code)
 {
-    QStringList set;
-    QVariantList binds;
-    if (name) {
-        set << QStringLiteral("name=?");
-        binds << *name;
-    }
-    if (nameCode) {
-        set << QStringLiteral("namecode=?");
-        binds << *nameCode;
-    }
-    try {
-        if (code) {
+    ChangedColumns set;
+    if (name)
+        set.value("name", *name);
+    if (nameCode)
+        set.value("namecode", *nameCode);
+    if (code) {
+        try {
             if (db.scalar(QStringLiteral("select count(goodstypeid) as iCnt from aa_goodstype where tablecode=?"), {*code}).toInt() > 0)
                 return QStringLiteral("编号重复！");
-            set << QStringLiteral("tablecode=?");
-            binds << *code;
+        } catch (const DbError& e) {
+            LogCaughtError(e);
+            return WithDbFailureCause(QStringLiteral("保存失败！"), e);
         }
-        if (set.isEmpty())
-            return QString();
-        binds << id;
-        db.exec(QStringLiteral("update aa_goodstype set ") + set.join(QLatin1Char(',')) + QStringLiteral(" where goodstypeid=?"), binds);
-        return QString();
-    } catch (const DbError& e) {
-        LogCaughtError(e);
-        return WithDbFailureCause(QStringLiteral("保存失败！"), e);
+        set.value("tablecode", *code);
     }
+    if (set.isEmpty())
+        return QString();
+    QString cause;
+    if (!UpdateChanged(db, QStringLiteral("aa_goodstype"), set, QStringLiteral("goodstypeid=?"), {id}, &cause))
+        return WithDbFailureCause(QStringLiteral("保存失败！"), cause);
+    return QString();
 }
 
 bool DeleteCategory(Database& db, int id) { return ExecOk(db, QStringLiteral("delete from aa_goodstype where goodstypeid=?"), {id}); }

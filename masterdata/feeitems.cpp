@@ -63,18 +63,8 @@ bool ReadRow(Database& db, const QString& feeItemId, QStringList* cells)
     const int id = feeItemId.toInt(&ok);
     if (!ok)
         return false;
-    try {
-        QSqlQuery q = db.select(QStringLiteral("select ") + ListFields() + QStringLiteral(" from ") + ListTable()
-                                    + QStringLiteral(" where a.goodsid=?"),
-                                {id});
-        if (!q.next())
-            return false;
-        *cells = RowCells(q, RowColumns(q));
-        return true;
-    } catch (const DbError& e) {
-        LogCaughtError(e);
-        return false;
-    }
+    return ReadOneRow(db, QStringLiteral("select ") + ListFields() + QStringLiteral(" from ") + ListTable() + QStringLiteral(" where a.goodsid=?"),
+                      {id}, RowCells, cells);
 }
 
 namespace {
@@ -156,7 +146,7 @@ int CountCode(Database& db, const QString& code)
 int Insert(Database& db, const Item& item, QString* codeWritten, QString* cause)
 {
     try {
-        return InsertNumbered(db, QStringLiteral("aa_goods"), 1, item.code, codeWritten, [&](const QString& code, int key) {
+        return InsertNumbered(db, QStringLiteral("aa_goods"), NumberingRule::FeeItems, item.code, codeWritten, [&](const QString& code, int key) {
             db.exec(QStringLiteral("insert into aa_goods(tablecode,name,namecode,goodstypeid,goodsmodal,unit_name,price,"
                                    "barcode,fixflag,goodsid)values(?,?,?,?,?,?,?,?,?,?)"),
                     {code, item.name, item.nameCode, item.typeId, item.modal, item.unit, ParseNumber(PriceText(item.price)),
@@ -171,59 +161,40 @@ int Insert(Database& db, const Item& item, QString* codeWritten, QString* cause)
 }
 
 namespace {
-// The changed columns ("column=?") and their values.
-void changes(const Item& loaded, const Item& now, QStringList* set, QVariantList* binds)
+// The changed columns and their values.
+ChangedColumns changes(const Item& loaded, const Item& now)
 {
-    auto change = [&](const char* column, const QVariant& value) {
-        *set << QStringLiteral("%1=?").arg(QLatin1String(column));
-        *binds << value;
-    };
+    ChangedColumns set;
     if (now.code != loaded.code)
-        change("tablecode", now.code);
+        set.value("tablecode", now.code);
     if (now.name != loaded.name)
-        change("name", now.name);
+        set.value("name", now.name);
     if (now.nameCode != loaded.nameCode)
-        change("namecode", now.nameCode);
+        set.value("namecode", now.nameCode);
     if (now.typeId != loaded.typeId)
-        change("goodstypeid", now.typeId);
+        set.value("goodstypeid", now.typeId);
     if (now.modal != loaded.modal)
-        change("goodsmodal", now.modal);
+        set.value("goodsmodal", now.modal);
     if (now.unit != loaded.unit)
-        change("unit_name", now.unit);
+        set.value("unit_name", now.unit);
     if (ParseNumber(PriceText(now.price)) != ParseNumber(PriceText(loaded.price)))
-        change("price", ParseNumber(PriceText(now.price)));
+        set.value("price", ParseNumber(PriceText(now.price)));
     if (now.barcode != loaded.barcode)
-        change("barcode", now.barcode);
+        set.value("barcode", now.barcode);
     if (now.fixed != loaded.fixed)
-        change("fixflag", now.fixed ? -1 : 0);
+        set.value("fixflag", now.fixed ? -1 : 0);
+    return set;
 }
 }   // namespace
 
-bool Changed(const Item& loaded, const Item& now)
-{
-    QStringList set;
-    QVariantList binds;
-    changes(loaded, now, &set, &binds);
-    return !set.isEmpty();
-}
+bool Changed(const Item& loaded, const Item& now) { return !changes(loaded, now).isEmpty(); }
 
 bool Update(Database& db, int feeItemId, const Item& loaded, const Item& now, QString* cause)
 {
-    QStringList set;
-    QVariantList binds;
-    changes(loaded, now, &set, &binds);
+    const ChangedColumns set = changes(loaded, now);
     if (set.isEmpty())
         return true;
-    binds << feeItemId;
-    try {
-        db.exec(QStringLiteral("update aa_goods set ") + set.join(QLatin1Char(',')) + QStringLiteral(" where goodsid=?"), binds);
-        return true;
-    } catch (const DbError& e) {
-        LogCaughtError(e);
-        if (cause)
-            *cause = DbFailureCause(e);
-        return false;
-    }
+    return UpdateChanged(db, QStringLiteral("aa_goods"), set, QStringLiteral("goodsid=?"), {feeItemId}, cause);
 }
 
 bool SetFixed(Database& db, int feeItemId, bool fixed)

@@ -1,5 +1,5 @@
 #pragma once
-// Reading the rows of a master-data list from one select.
+// Reading the rows of a master-data list from one select, and one row again.
 #include "core/database.h"
 #include "core/errorlog.h"
 #include "core/listrows.h"
@@ -26,6 +26,24 @@ bool ReadListRows(Database& db, const QString& sql, const QVariantList& binds,
         while (q.next())
             read.append(cells(q, columns));
         *rows = std::move(read);
+        return true;
+    } catch (const DbError& e) {
+        LogCaughtError(e);
+        return false;
+    }
+}
+
+// The cells of the first row of the select, made as ReadListRows makes them;
+// false when there is no row or the select failed (written to the error log).
+template <class Columns>
+bool ReadOneRow(Database& db, const QString& sql, const QVariantList& binds,
+                QStringList (*cells)(const QSqlQuery&, const Columns&), QStringList* row)
+{
+    try {
+        QSqlQuery q = db.select(sql, binds);
+        if (!q.next())
+            return false;
+        *row = cells(q, Columns(q));
         return true;
     } catch (const DbError& e) {
         LogCaughtError(e);

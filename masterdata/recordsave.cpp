@@ -45,11 +45,11 @@ bool UpdateChanged(Database& db, const QString& table, const ChangedColumns& set
     }
 }
 
-int InsertNumbered(Database& db, const QString& table, int numberingRule, const QString& typedCode, QString* written,
+int InsertNumbered(Database& db, const QString& table, NumberingRule numberingRule, const QString& typedCode, QString* written,
                    const std::function<void(const QString& code, int key)>& insert)
 {
     Transaction t(db);
-    const QString code = typedCode.isEmpty() ? NextReceiptNumber(db, numberingRule) : typedCode;
+    const QString code = typedCode.isEmpty() ? NextNumber(db, numberingRule) : typedCode;
     const int key = db.NextTableKey(table);
     insert(code, key);
     t.commit();

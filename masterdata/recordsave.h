@@ -12,6 +12,8 @@
 //    the table's next key, in a transaction of its own.
 #include "core/database.h"
 #include "core/errorlog.h"
+#include "core/kinds.h"
+#include "core/numbering.h"
 
 #include <QString>
 #include <QStringList>
@@ -64,7 +66,7 @@ bool UpdateChanged(Database& db, const QString& table, const ChangedColumns& set
 // next code of the numbering rule when none was typed, and the table's next
 // key; insert runs the statement with both. Returns the key; *written gets the
 // code once committed. Throws DbError, having written nothing.
-int InsertNumbered(Database& db, const QString& table, int numberingRule, const QString& typedCode, QString* written,
+int InsertNumbered(Database& db, const QString& table, NumberingRule numberingRule, const QString& typedCode, QString* written,
                    const std::function<void(const QString& code, int key)>& insert);
 
 // The answer of a save. Self is the save's result type, which derives from
@@ -85,11 +87,11 @@ struct RecordSaveAnswer {
         return self();
     }
 
-    // The first checks: an edited record (mode 1) has a code, every record a
-    // name. False, refused, when one is missing.
-    bool codeAndNameGiven(int mode, const QString& trimmedCode, const QString& name, const QString& codeMissing)
+    // The first checks: a changed record has a code, every record a name.
+    // False, refused, when one is missing.
+    bool codeAndNameGiven(EditMode mode, const QString& trimmedCode, const QString& name, const QString& codeMissing)
     {
-        if (mode == 1 && trimmedCode.isEmpty()) {
+        if (mode == EditMode::Change && trimmedCode.isEmpty()) {
             refuse(codeMissing, Field::FieldCode);
             return false;
         }
@@ -151,7 +153,7 @@ struct RecordSaveAnswer {
     }
 
     // Inserts the new record (see InsertNumbered) and answers ok; the key.
-    int insertNumbered(Database& db, const QString& table, int numberingRule, const QString& typedCode,
+    int insertNumbered(Database& db, const QString& table, NumberingRule numberingRule, const QString& typedCode,
                        const std::function<void(const QString& code, int key)>& insert)
     {
         const int key = InsertNumbered(db, table, numberingRule, typedCode, &code, insert);

@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 #include "core/errorlog.h"
+#include "masterdata/recordsave.h"
 
 #include <QSqlQuery>
 
@@ -67,21 +68,14 @@ int Insert(Database& db, const SimpleTable& c, const QString& name, const QStrin
 
 bool Update(Database& db, const SimpleTable& c, int key, const QString* name, const QString* nameCode, QString* cause)
 {
-    QStringList set;
-    QVariantList binds;
-    if (name) {
-        set << QStringLiteral("name=?");
-        binds << *name;
-    }
-    if (nameCode) {
-        set << QStringLiteral("namecode=?");
-        binds << *nameCode;
-    }
+    ChangedColumns set;
+    if (name)
+        set.value("name", *name);
+    if (nameCode)
+        set.value("namecode", *nameCode);
     if (set.isEmpty())
         return true;
-    binds << key;
-    return ExecOk(db, QStringLiteral("update %1 set %2 where %3=?").arg(c.table, set.join(QLatin1Char(',')), c.keyColumn), binds,
-                  cause);
+    return UpdateChanged(db, c.table, set, c.keyColumn + QStringLiteral("=?"), {key}, cause);
 }
 
 bool DeleteOne(Database& db, const SimpleTable& c, const QString& keyText)

@@ -120,7 +120,7 @@ int CountCode(Database& db, const QString& code)
     return db.scalar(QStringLiteral("select count(staffid) as iCnt from aa_staff where tablecode=?"), {BoundText(code)}).toInt();
 }
 
-SaveResult Save(Database& db, int mode, const Member& loaded, const Member& now, int staffId)
+SaveResult Save(Database& db, EditMode mode, const Member& loaded, const Member& now, int staffId)
 {
     SaveResult r;
     const QString code = now.code.trimmed();
@@ -132,7 +132,7 @@ SaveResult Save(Database& db, int mode, const Member& loaded, const Member& now,
                        {FieldType, QStringLiteral("类型"), now.type}}))
         return r;
     try {
-        if (mode == 1) {
+        if (mode == EditMode::Change) {
             r.staffId = staffId;
             r.code = code;
             if (!IsAdministrator(now.type) && OtherAdministrators(db, staffId) == 0)
@@ -143,7 +143,7 @@ SaveResult Save(Database& db, int mode, const Member& loaded, const Member& now,
         }
         if (CountCode(db, code) > 0)
             return r.refuse(QStringLiteral("编号重复！"), FieldName);
-        r.staffId = r.insertNumbered(db, QStringLiteral("aa_staff"), 3, code, [&](const QString& written, int key) {
+        r.staffId = r.insertNumbered(db, QStringLiteral("aa_staff"), NumberingRule::Staff, code, [&](const QString& written, int key) {
             // loginpwd stays NULL: a new operator has no password until one is set.
             db.exec(QStringLiteral("insert into aa_Staff(tablecode,name,namecode,type,loginflag,staffid)values(?,?,?,?,?,?)"),
                     {written, now.name, now.nameCode, now.type, now.login ? -1 : 0, key});
@@ -151,7 +151,7 @@ SaveResult Save(Database& db, int mode, const Member& loaded, const Member& now,
         return r;
     } catch (const DbError& e) {
         LogCaughtError(e);
-        r.staffId = mode == 1 ? staffId : 0;
+        r.staffId = mode == EditMode::Change ? staffId : 0;
         return r.refuse(WithDbFailureCause(QStringLiteral("保存失败！"), e), FieldCode);
     }
 }

@@ -50,9 +50,10 @@ enum Field { FieldNone, FieldCode, FieldName, FieldType, FieldNameCode };
 struct SaveResult : RecordSaveAnswer<SaveResult, Field> {
     int staffId = 0;
 };
-// Saves the dialog's values: mode 0 inserts (an empty code takes the next staff
-// code; the new operator has no password), mode 1 updates staffId. The last
-// administrator keeps his type; this is checked before the test for changes.
-SaveResult Save(Database& db, int mode, const Member& loaded, const Member& now, int staffId);
+// Saves the dialog's values: a new member is inserted (an empty code takes the
+// next staff code; the new operator has no password), a change updates
+// staffId. The last administrator keeps his type; this is checked before the
+// test for changes.
+SaveResult Save(Database& db, EditMode mode, const Member& loaded, const Member& now, int staffId);
 int CountCode(Database& db, const QString& code);   // throws DbError
 }   // namespace Staff

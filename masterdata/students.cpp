@@ -107,15 +107,22 @@ bool LoadPickerRows(Database& db, const SqlCondition& condition, ListRows* rows)
 
 bool ReadRow(Database& db, int studentId, QStringList* cells)
 {
-    if (!db.OpenQuery(QStringLiteral("aa_company a"), QStringLiteral("a.*"), QStringLiteral("a.tablecode asc"),
-                      QStringLiteral(" and companyid=") + QString::number(studentId)))
-        return false;
-    QSqlQuery& q = db.sharedQuery();
-    const bool found = q.next();
-    if (found)
-        *cells = RowCells(q, RowColumns(q));
-    q.finish();
-    return found;
+    return ReadOneRow(db, QStringLiteral("select a.* from aa_company a where companyid=? order by a.tablecode asc"), {studentId},
+                      RowCells, cells);
+}
+
+QStringList ClassNames(Database& db)
+{
+    QStringList names;
+    try {
+        Statement q(db, QStringLiteral("select name from aa_stuclass order by name asc"));
+        while (q.next())
+            names << q.text(0);
+    } catch (const DbError& e) {
+        LogCaughtError(e);
+        names.clear();
+    }
+    return names;
 }
 
 SqlCondition AllStudents() { return SqlCondition{QStringLiteral("1=1"), {}}; }
@@ -295,7 +302,7 @@ int CountCode(Database& db, const QString& code)
         .toInt();
 }
 
-SaveResult Save(Database& db, int mode, const Student& loaded, const Student& now, int studentId)
+SaveResult Save(Database& db, EditMode mode, const Student& loaded, const Student& now, int studentId)
 {
     SaveResult r;
     const QString code = now.code.trimmed();
@@ -320,7 +327,7 @@ SaveResult Save(Database& db, int mode, const Student& loaded, const Student& no
         return r.refuse(QStringLiteral("天数请填写0或大于0的数字！"), FieldCycleDays);
     }
 
-    if (mode == 1) {
+    if (mode == EditMode::Change) {
         r.studentId = studentId;
         r.code = code;
         return r.updateChanged(db, kTable, QStringLiteral("companyid=?"), {studentId}, ChangedSet(loaded, now),
@@ -330,7 +337,7 @@ SaveResult Save(Database& db, int mode, const Student& loaded, const Student& no
     try {
         if (CountCode(db, code) > 0)
             return r.refuse(QStringLiteral("学号重复！"), FieldCode);
-        r.studentId = r.insertNumbered(db, kTable, 2, code, [&](const QString& written, int key) {
+        r.studentId = r.insertNumbered(db, kTable, NumberingRule::Students, code, [&](const QString& written, int key) {
             db.exec(QStringLiteral("insert into aa_company(tablecode,name,namecode,linkman,sex,stuclass_name,phone,adr,"
                                    "indate,chargetype,cycledays,nextdate,outdate,useflag,remark,companyid)"
                                    "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),

@@ -66,6 +66,9 @@ bool LoadRows(Database& db, const SqlCondition& condition, ListRows* rows);
 bool LoadPickerRows(Database& db, const SqlCondition& condition, ListRows* rows);
 // One student's row again (after a batch update); false when not found or on error.
 bool ReadRow(Database& db, int studentId, QStringList* cells);
+// The names of the classes (aa_stuclass), by name; empty when the read failed
+// (written to the error log).
+QStringList ClassNames(Database& db);
 
 // ---- filters
 // Every student: "1=1".
@@ -135,10 +138,11 @@ enum Field {
 struct SaveResult : RecordSaveAnswer<SaveResult, Field> {
     int studentId = 0;          // the saved student
 };
-// Saves the dialog's values: mode 0 inserts (an empty number takes the next
-// student number inside the insert's transaction), mode 1 updates the student
-// studentId with the changes against loaded. Checks in the dialog's order.
-SaveResult Save(Database& db, int mode, const Student& loaded, const Student& now, int studentId);
+// Saves the dialog's values: a new student is inserted (an empty number takes
+// the next student number inside the insert's transaction), a change updates
+// the student studentId with the changes against loaded. Checks in the
+// dialog's order.
+SaveResult Save(Database& db, EditMode mode, const Student& loaded, const Student& now, int studentId);
 // How many students carry this number (compared without regard to letter case).
 int CountCode(Database& db, const QString& code);   // throws DbError
 

@@ -207,7 +207,7 @@ void EntryGrid::fillRowFromFeeItem(int row, const QSqlRecord& feeItem)
 
 // ------------------------------------------------------------ ReceiptEntry
 
-ReceiptEntry::ReceiptEntry(Database& db, Layout layout, AccountSettingsSource settings)
+ReceiptEntry::ReceiptEntry(Database& db, EntryLayout layout, AccountSettingsSource settings)
     : grid(settings), m_db(db), m_layout(layout), m_settings(std::move(settings))
 {
 }
@@ -225,7 +225,7 @@ void ReceiptEntry::FillCombos()
     lists.accountant = readNames(m_db, QStringLiteral("select name from aa_staff where 1=1 and type like '%会计%' order by name asc"));
     lists.payee = readNames(m_db, QStringLiteral("select name from aa_staff where 1=1 and type like '%收款人%' order by name asc"));
     lists.paymentMethod = readNames(m_db, QStringLiteral("select name from aa_chargetype where 1=1 order by name asc"));
-    if (m_layout == GridLayout)
+    if (m_layout == EntryLayout::Grid)
         lists.units = readNames(m_db, QStringLiteral("select name from aa_unit where 1=1 order by name asc"));
     lists.remarks = readNames(m_db, QStringLiteral("select name from aa_remark where 1=1 order by name asc"));
     try {
@@ -244,7 +244,7 @@ void ReceiptEntry::resetHeader()
     header = ReceiptHeader();
     header.receiptDate = Clock::today();
     try {
-        header.receiptNumber = NextReceiptNumber(m_db, 4);
+        header.receiptNumber = NextNumber(m_db, NumberingRule::Receipts);
     } catch (const DbError& e) {
         LogCaughtError(e);
         header.receiptNumber.clear();   // the save draws the number when the box is empty
@@ -303,14 +303,14 @@ void ReceiptEntry::loadGridLines(int receiptId)
 bool ReceiptEntry::ResetOrLoadReceipt()
 {
     const AccountSettings current = settings();
-    if (m_layout == GridLayout) {
+    if (m_layout == EntryLayout::Grid) {
         grid.build(m_db, gridRows(current));
         CurrentRow = 1;
         CurrentCol = 1;
     }
     feeItemName.clear();
     storedLineCount = 0;
-    if (EditMode == 0) {
+    if (editMode == EditMode::New) {
         ReceiptId = 0;
         SavedReceiptNumber.clear();
         resetHeader();
@@ -329,7 +329,7 @@ bool ReceiptEntry::ResetOrLoadReceipt()
     q.finish();
     if (loaded) {
         fillFromStored(master, true);
-        if (m_layout == GridLayout) {
+        if (m_layout == EntryLayout::Grid) {
             loadGridLines(ReceiptId);
             grid.sumAmounts();
             header.total = grid.totalText();
@@ -346,7 +346,7 @@ bool ReceiptEntry::ResetOrLoadReceipt()
             }
             storedLineCount = n;
         }
-    } else if (m_layout == GridLayout) {
+    } else if (m_layout == EntryLayout::Grid) {
         grid.sumAmounts();
         header.capital = grid.capitalText();
     }
@@ -363,7 +363,7 @@ bool ReceiptEntry::CopyReceipt(int copyReceiptId)
     const QSqlRecord r = q.record();
     q.finish();
     fillFromStored(r, false);
-    if (m_layout == GridLayout) {
+    if (m_layout == EntryLayout::Grid) {
         loadGridLines(copyReceiptId);
         storedLineCount = 0;
         CurrentRow = 1;
@@ -402,7 +402,7 @@ QSqlRecord ReceiptEntry::StudentById(int studentId)
 
 void ReceiptEntry::preloadFixedItems()
 {
-    if (m_layout == GridLayout) {
+    if (m_layout == EntryLayout::Grid) {
         if (settings().receiptSampleMode)
             return;
         QSqlQuery q = m_db.select(QStringLiteral("select * from aa_goods where fixflag<>0 order by tablecode limit ?"),
@@ -431,7 +431,7 @@ void ReceiptEntry::ApplyStudentPick(const QSqlRecord& s)
     header.phone = text(s, "phone");
     header.adr = text(s, "adr");
     preloadFixedItems();
-    if (m_layout == GridLayout) {
+    if (m_layout == EntryLayout::Grid) {
         header.total = grid.totalText();
         header.capital = grid.capitalText();
     }
@@ -453,7 +453,7 @@ QList<QSqlRecord> ReceiptEntry::LookupFeeItem(const QString& t, int limit, int o
 
 void ReceiptEntry::ApplyFeeItemPick(const QSqlRecord& feeItem)
 {
-    if (m_layout == OneItemLayout) {
+    if (m_layout == EntryLayout::OneItem) {
         if (feeItem.isEmpty()) {
             SetOneItemTotal(QStringLiteral("0"));
         } else {
@@ -475,7 +475,7 @@ void ReceiptEntry::ApplyFeeItemPick(const QSqlRecord& feeItem)
 
 void ReceiptEntry::LeaveFeeItemEditor()
 {
-    if (m_layout != GridLayout || grid.cellBy(kCode, CurrentRow).isEmpty())
+    if (m_layout != EntryLayout::Grid || grid.cellBy(kCode, CurrentRow).isEmpty())
         return;
     if (grid.cellBy(kPrice, CurrentRow).isEmpty())
         grid.setCellBy(kPrice, CurrentRow, QStringLiteral("0"));
@@ -537,10 +537,10 @@ void ReceiptEntry::LeaveOneItemTotal()
         SetOneItemTotal(QStringLiteral("0"));
 }
 
-bool StoreReceiptLayout(Database& db, bool oneItem)
+bool StoreReceiptLayout(Database& db, EntryLayout layout)
 {
     return ExecOk(db, QStringLiteral("update xt_accountset set cfgvalues=? where accountsetid=4"),
-                  {oneItem ? QStringLiteral("1") : QStringLiteral("0")});
+                  {layout == EntryLayout::OneItem ? QStringLiteral("1") : QStringLiteral("0")});
 }
 
 bool ReceiptNumberTaken(Database& db, const QString& receiptNumber)
@@ -548,10 +548,10 @@ bool ReceiptNumberTaken(Database& db, const QString& receiptNumber)
     return db.scalar(QStringLiteral("select count(saleid) as iCnt from ss_sale where billcode=?"), {receiptNumber}).toInt() != 0;
 }
 
-int EditLayoutOf(Database& db, int receiptId, int storedLayout)
+EntryLayout EditLayoutOf(Database& db, int receiptId, EntryLayout layout)
 {
-    if (storedLayout == 0)
-        return 0;
+    if (layout == EntryLayout::Grid)
+        return layout;
     const int lines = db.scalar(QStringLiteral("select count(*) from ss_saledetail where saleid=?"), {receiptId}).toInt();
-    return lines > 1 ? 0 : storedLayout;
+    return lines > 1 ? EntryLayout::Grid : layout;
 }

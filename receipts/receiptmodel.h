@@ -3,6 +3,7 @@
 // and the one-item receipt): pick lists, reset, load, copy, student and item
 // lookups, the line grid with its amounts and totals. The frames are thin
 // views over a ReceiptEntry; tests drive it without any widget.
+#include "core/kinds.h"
 #include "core/settings.h"
 
 #include <QDate>
@@ -105,32 +106,30 @@ private:
 };
 
 // Stores the layout the entry page shows (the stored choice); false when the write failed.
-bool StoreReceiptLayout(Database& db, bool oneItem);
-// The layout a stored receipt is edited in: its own (0 the grid, 1 one item),
-// but the grid whenever it holds more than one line, so that every line stays
-// editable and the lines keep adding up to the total. Throws DbError.
-int EditLayoutOf(Database& db, int receiptId, int storedLayout);
+bool StoreReceiptLayout(Database& db, EntryLayout layout);
+// The layout a stored receipt is edited in: its own, but the grid whenever it
+// holds more than one line, so that every line stays editable and the lines
+// keep adding up to the total. Throws DbError.
+EntryLayout EditLayoutOf(Database& db, int receiptId, EntryLayout layout);
 // Does a stored receipt carry this number? Throws DbError.
 bool ReceiptNumberTaken(Database& db, const QString& receiptNumber);
 
 // One receipt being entered or changed.
 class ReceiptEntry {
 public:
-    enum Layout { GridLayout = 0, OneItemLayout = 1 };
-
     // The settings and the operator are asked of settings each time they are
     // used (the screens pass CurrentAccountSettings): the entry reads no
     // program-wide value and keeps no copy, so that on an entry page open for
     // the whole run a settings save or a change of operator holds from the next
     // keystroke, pick, reset or save on.
-    ReceiptEntry(Database& db, Layout layout, AccountSettingsSource settings);
+    ReceiptEntry(Database& db, EntryLayout layout, AccountSettingsSource settings);
 
     Database& db() { return m_db; }
-    Layout layout() const { return m_layout; }
+    EntryLayout layout() const { return m_layout; }
     AccountSettings settings() const { return m_settings(); }
     QString operatorName() const { return m_settings().operatorName; }
 
-    int EditMode = 0;          // 0 new receipt, 1 change of a stored receipt
+    EditMode editMode = EditMode::New;   // a new receipt or a change of a stored one
     int ReceiptId = 0;
     int Saved = 0;
     QString SavedReceiptNumber;
@@ -153,9 +152,9 @@ public:
     bool loaded = false;       // edit mode: the receipt was found
 
     void FillCombos();
-    // New mode: a blank receipt. Edit mode: loads SaleId; false when it no longer exists.
+    // New mode: a blank receipt. Edit mode: loads ReceiptId; false when it no longer exists.
     bool ResetOrLoadReceipt();
-    // Reset, then copy the receipt copySaleId; false when it does not exist.
+    // Reset, then copy the receipt copyReceiptId; false when it does not exist.
     bool CopyReceipt(int copyReceiptId);
 
     // The rows a lookup reads at a time; the list reads the next ones as it scrolls.
@@ -193,7 +192,7 @@ private:
     void preloadFixedItems();
 
     Database& m_db;
-    Layout m_layout;
+    EntryLayout m_layout;
     AccountSettingsSource m_settings;
 };
 

@@ -88,7 +88,7 @@ void ensureStudent(Database& db, const ReceiptHeader& h)
                 {nn(h.studentName), nn(h.sex), nn(h.className)}) > 0)
         return;
     const int key = db.NextTableKey(QStringLiteral("aa_company"));
-    const QString number = NextReceiptNumber(db, 2);
+    const QString number = NextNumber(db, NumberingRule::Students);
     db.exec(QStringLiteral("insert into aa_company(tablecode,name,namecode,sex,stuclass_name,linkman,phone,adr,companyid)"
                            "values(?,?,?,?,?,?,?,?,?)"),
             {number, nn(h.studentName), MakeNameCode(h.studentName), nn(h.sex), nn(h.className), nn(h.linkman), nn(h.phone),
@@ -139,7 +139,7 @@ QString oneItemFeeItemCode(Database& db, const QString& name, double total)
     if (found.isValid())
         return found.toString();
     const int key = db.NextTableKey(QStringLiteral("aa_goods"));
-    const QString code = NextReceiptNumber(db, 1);
+    const QString code = NextNumber(db, NumberingRule::FeeItems);
     db.exec(QStringLiteral("insert into aa_goods(tablecode,name,namecode,price,goodsid)values(?,?,?,?,?)"),
             {code, name, MakeNameCode(name), total, key});
     return code;
@@ -189,20 +189,20 @@ ValidationIssue ValidateReceipt(const ReceiptEntry& e)
 {
     ValidationIssue issue;
     const ReceiptHeader& h = e.header;
-    if (e.EditMode != 0 && h.receiptNumber.isEmpty()) {
+    if (e.editMode == EditMode::Change && h.receiptNumber.isEmpty()) {
         issue.message = QStringLiteral("单据编号不能为空！");
         issue.focus = ValidationIssue::ReceiptNumber;
         return issue;
     }
     if (h.studentName.isEmpty()) {
-        issue.message = e.layout() == ReceiptEntry::GridLayout ? QStringLiteral("学员姓名不能为空！")
+        issue.message = e.layout() == EntryLayout::Grid ? QStringLiteral("学员姓名不能为空！")
                                                                : QStringLiteral("交款单位不能为空！");
         issue.focus = ValidationIssue::Student;
         return issue;
     }
     // No stored text may hold a control character: it would look like
     // another text on screen, and no search would find it again.
-    const bool grid = e.layout() == ReceiptEntry::GridLayout;
+    const bool grid = e.layout() == EntryLayout::Grid;
     const QList<QPair<QString, QString>> texts{
         {QStringLiteral("单据编号"), h.receiptNumber}, {grid ? QStringLiteral("学员姓名") : QStringLiteral("交款单位"), h.studentName},
         {QStringLiteral("性别"), h.sex},               {QStringLiteral("学员班级"), h.className},
@@ -217,7 +217,7 @@ ValidationIssue ValidateReceipt(const ReceiptEntry& e)
             return issue;
         }
     }
-    if (e.layout() == ReceiptEntry::OneItemLayout) {
+    if (e.layout() == EntryLayout::OneItem) {
         if (e.feeItemName.isEmpty()) {
             issue.message = QStringLiteral("收费项目不能为空！");
             issue.focus = ValidationIssue::FeeItems;
@@ -328,7 +328,7 @@ bool checkForSave(ReceiptEntry& e, const QString& failText, ReceiptAmounts* amou
         return false;
     }
     ReceiptHeader& h = e.header;
-    if (e.layout() == ReceiptEntry::GridLayout) {
+    if (e.layout() == EntryLayout::Grid) {
         amounts->lines = gridLines(e.grid);
         double total = 0;
         for (const Line& l : amounts->lines)
@@ -340,7 +340,7 @@ bool checkForSave(ReceiptEntry& e, const QString& failText, ReceiptAmounts* amou
         bool ok = false;
         const double total = ParseNumber(h.total, &ok);
         if (!ok) {
-            if (e.EditMode == 0)
+            if (e.editMode == EditMode::New)
                 e.ReceiptId = 0;
             *message = failText;
             return false;
@@ -358,12 +358,12 @@ QString numberForNewReceipt(Database& db, const ReceiptEntry& e, const QString& 
 {
     QString number = e.header.receiptNumber;
     if (number.isEmpty())
-        return NextReceiptNumber(db, 4);
+        return NextNumber(db, NumberingRule::Receipts);
     if (!receiptNumberTaken(db, number, 0))
         return number;
     if (e.settings().receiptNumberEditable && number != e.drawnReceiptNumber)
         throw SaveAbort{failText};
-    number = NextReceiptNumber(db, 4);
+    number = NextNumber(db, NumberingRule::Receipts);
     if (receiptNumberTaken(db, number, 0))
         throw SaveAbort{failText};
     return number;
@@ -379,7 +379,7 @@ void insertHeader(Database& db, ReceiptEntry& e, int receiptId, const QString& n
 
     QStringList cols{QStringLiteral("saleid"), QStringLiteral("billtype"), QStringLiteral("billdate"),
                      QStringLiteral("billcode"), QStringLiteral("opname")};
-    QVariantList vals{receiptId, e.layout() == ReceiptEntry::GridLayout ? 0 : 1, DateText(h.receiptDate), number,
+    QVariantList vals{receiptId, e.layout() == EntryLayout::Grid ? 0 : 1, DateText(h.receiptDate), number,
                       operatorName};
     auto add = [&](const char* col, const QString& v) {
         cols << QLatin1String(col);
@@ -489,7 +489,7 @@ void updateHeader(Database& db, ReceiptEntry& e, int receiptId, const ReceiptAmo
 // changed fee item replaces the first line's item.
 void writeLines(Database& db, const ReceiptEntry& e, int receiptId, bool newMode, const ReceiptAmounts& a)
 {
-    if (e.layout() == ReceiptEntry::GridLayout) {
+    if (e.layout() == EntryLayout::Grid) {
         if (!newMode)
             db.exec(QStringLiteral("delete from ss_saledetail where saleid=?"), {receiptId});
         writeGridLines(db, receiptId, a.lines);
@@ -529,7 +529,7 @@ SaveResult SaveReceipt(ReceiptEntry& e, const SmsSettings& sms)
 {
     SaveResult result;
     Database& db = e.db();
-    const bool newMode = e.EditMode == 0;
+    const bool newMode = e.editMode == EditMode::New;
     const QString failText = newMode ? QStringLiteral("保存新增失败！") : QStringLiteral("保存失败！");
     ReceiptHeader& h = e.header;
 

@@ -29,9 +29,10 @@ struct SaveResult {
 };
 
 // Saves the receipt (new or edited) with everything it creates on the way,
-// after validating it. New mode: on success SaleId and SavedBillCode hold the
-// stored receipt, the save is disabled and the receipt notice is queued with
-// sms when the entry's settings say so. Edit mode: on success Saved is 1.
+// after validating it. New mode: on success ReceiptId and SavedReceiptNumber
+// hold the stored receipt, the save is disabled and the receipt notice is
+// queued with sms when the entry's settings say so. Edit mode: on success
+// Saved is 1.
 // Never throws.
 SaveResult SaveReceipt(ReceiptEntry& entry, const SmsSettings& sms);
 

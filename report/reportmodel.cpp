@@ -351,20 +351,33 @@ QString sizeProblem(qint64 rows)
 QString TemplateSizeProblem(const Report& report) { return sizeProblem(TemplateRows(report)); }
 QString TemplateSizeProblem(const Page& page) { return sizeProblem(TemplateRows(page)); }
 
-bool ParseReport(const QByteArray& xml, Report* out, QString* error)
+namespace {
+enum class ParseFailure { None, NotATemplate, TooBig };
+
+// Parses a template and checks its size; *why says what failed.
+ParseFailure parseChecked(const QByteArray& xml, Report* out, QString* why)
 {
-    Parser p(xml);
     Report r;
-    if (!p.parse(&r, error))
-        return false;
+    if (!Parser(xml).parse(&r, why))
+        return ParseFailure::NotATemplate;
     const QString tooBig = TemplateSizeProblem(r);
     if (!tooBig.isEmpty()) {
-        if (error)
-            *error = tooBig;
-        return false;
+        *why = tooBig;
+        return ParseFailure::TooBig;
     }
     *out = r;
-    return true;
+    return ParseFailure::None;
+}
+}  // namespace
+
+bool ParseReport(const QByteArray& xml, Report* out, QString* error)
+{
+    QString why;
+    if (parseChecked(xml, out, &why) == ParseFailure::None)
+        return true;
+    if (error)
+        *error = why;
+    return false;
 }
 
 bool LoadReport(const QString& file, Report* out, QString* error)
@@ -386,21 +399,14 @@ bool LoadReport(const QString& file, Report* out, QString* error)
         return false;
     }
     QString why;
-    Report r;
-    if (!Parser(f.readAll()).parse(&r, &why)) {
-        if (error)
-            *error = QStringLiteral("报表文件“%1”不是本程序的报表模板或已损坏，无法打开。\n%2")
-                         .arg(QFileInfo(file).fileName(), why);
-        return false;
-    }
-    const QString tooBig = TemplateSizeProblem(r);
-    if (!tooBig.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("报表文件“%1”无法使用。\n%2").arg(QFileInfo(file).fileName(), tooBig);
-        return false;
-    }
-    *out = r;
-    return true;
+    const ParseFailure failure = parseChecked(f.readAll(), out, &why);
+    if (failure == ParseFailure::None)
+        return true;
+    if (error)
+        *error = (failure == ParseFailure::NotATemplate ? QStringLiteral("报表文件“%1”不是本程序的报表模板或已损坏，无法打开。\n%2")
+                                                        : QStringLiteral("报表文件“%1”无法使用。\n%2"))
+                     .arg(QFileInfo(file).fileName(), why);
+    return false;
 }
 
 QByteArray SerializeReport(const Report& report)

@@ -75,10 +75,10 @@ ComposeOutcome QueueComposedSms(Database& db, const QString& operatorName, const
     return o;
 }
 
-QList<BatchSmsRow> BuildBatchSmsPreview(Database& db, const SmsSettings& settings, int mode, const QList<int>& ids,
+QList<BatchSmsRow> BuildBatchSmsPreview(Database& db, const SmsSettings& settings, BatchSmsTarget target, const QList<int>& ids,
                                         const QString& templateText, const QString& signature, const std::function<void()>& step)
 {
-    const bool receipts = mode == BatchSmsMode::Receipts;
+    const bool receipts = target == BatchSmsTarget::Receipts;
     const QString sql = receipts
         ? QStringLiteral("select smsqty,companyname,sex,stuclassname,linkman,phone,billcode,saleid from ss_sale where saleid=?")
         : QStringLiteral("select jf_smsqty,name,sex,stuclass_name,linkman,phone,tablecode,companyid from aa_company "
@@ -114,13 +114,14 @@ QList<BatchSmsRow> BuildBatchSmsPreview(Database& db, const SmsSettings& setting
     return out;
 }
 
-bool QueueBatchSms(Database& db, const QString& operatorName, int mode, const QList<BatchSmsRow>& rows,
+bool QueueBatchSms(Database& db, const QString& operatorName, BatchSmsTarget target, const QList<BatchSmsRow>& rows,
                    const std::function<void()>& step)
 {
+    const int source = target == BatchSmsTarget::Receipts ? SmsSource::SeveralReceipts : SmsSource::PaymentReminder;
     try {
         Transaction t(db);
         for (const BatchSmsRow& r : rows) {
-            InsertQueuedSms(db, {operatorName, NowStamp(), r.content, r.mobile, r.linkman, r.code, mode, r.id});
+            InsertQueuedSms(db, {operatorName, NowStamp(), r.content, r.mobile, r.linkman, r.code, source, r.id});
             if (step)
                 step();
         }

@@ -3,6 +3,8 @@
 // receiver box, queueing a written message for every receiver, previewing one
 // filled message per receipt or student and queueing the preview. The windows
 // only show what these return.
+#include "core/kinds.h"
+
 #include <QList>
 #include <QString>
 #include <functional>
@@ -34,7 +36,7 @@ struct ComposeOutcome {
     int count = 0;
 };
 // Sends from the compose dialog: checks the boxes and queues one row per valid
-// receiver, all with the same creation time, in one transaction. saleId 0 is a
+// receiver, all with the same creation time, in one transaction. receiptId 0 is a
 // free message (source 5), otherwise one about that receipt (source 3).
 ComposeOutcome QueueComposedSms(Database& db, const QString& operatorName, const QString& receiverText,
                                 const QString& contentText, const QString& signature, int receiptId,
@@ -49,18 +51,14 @@ struct BatchSmsRow {
     QString code;           // receipt number or student number
     int id = 0;             // saleid or companyid
 };
-namespace BatchSmsMode {
-inline constexpr int Receipts = 4;
-inline constexpr int Reminders = 6;
-}
-// The preview for receipts (mode 4, ids are saleids) or students (mode 6,
-// companyids), in the order given; a record that is missing, has no mobile
+// The preview for receipts (ids are saleids) or students due to pay
+// (companyids), in the order given; a record that is missing, has no mobile
 // number or fills to an empty message gives no row.
 // settings give the line template and the company short name.
 // step (optional) runs once per id, for a progress bar.
-QList<BatchSmsRow> BuildBatchSmsPreview(Database& db, const SmsSettings& settings, int mode, const QList<int>& ids,
+QList<BatchSmsRow> BuildBatchSmsPreview(Database& db, const SmsSettings& settings, BatchSmsTarget target, const QList<int>& ids,
                                         const QString& templateText, const QString& signature, const std::function<void()>& step = {});
 // Queues the rows in the order given, each with its own creation time, in one
 // transaction. False when an error rolled everything back.
-bool QueueBatchSms(Database& db, const QString& operatorName, int mode, const QList<BatchSmsRow>& rows,
+bool QueueBatchSms(Database& db, const QString& operatorName, BatchSmsTarget target, const QList<BatchSmsRow>& rows,
                    const std::function<void()>& step = {});

@@ -318,7 +318,6 @@ std::optional<Schema> readReferenceSchema(bool upgraded)
         LogCaughtError(e);
         return std::nullopt;
     }
-    reference.sharedQuery().finish();
     Schema tables;
     QString error;
     if (!readSchema(static_cast<sqlite3*>(reference.sqliteHandle()), &tables, &error))
@@ -463,7 +462,6 @@ bool upgradeCopy(const QString& file, FileProblem* problem)
                 problem->detail = e.message();
                 ok = false;
             }
-            copy.sharedQuery().finish();
             copy.close();
         }
     }
@@ -523,7 +521,6 @@ int prepareCopy(const QString& file, const QString& liveFile, const Schema& curr
         }
         t.commit();
     }
-    copy.sharedQuery().finish();
     copy.exec(QStringLiteral("detach database live"));
     copy.close();
     return kept;
@@ -646,7 +643,6 @@ MaintenanceResult CompactDataFile(Database& db)
         error = QStringLiteral("有未完成的事务。");
     } else {
         try {
-            db.sharedQuery().finish();
             db.exec(QStringLiteral("VACUUM INTO ?"), {temp});
             ok = CheckDatabaseFile(temp, &error) && replaceLiveFile(db, temp, &error);
         } catch (const DbError& e) {

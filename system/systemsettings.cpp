@@ -42,7 +42,7 @@ QStringList StartNoChoices()
             QStringLiteral("000001"), QStringLiteral("0000001"), QStringLiteral("00000001")};
 }
 
-QString ReceiptNumberRuleExample(const ReceiptNumberRule& rule, const QDate& today)
+QString NumberingRuleExample(const NumberingRuleSettings& rule, const QDate& today)
 {
     const QString y = today.toString(QStringLiteral("yyyy"));
     const QString m = today.toString(QStringLiteral("MM"));
@@ -60,20 +60,20 @@ QString ReceiptNumberRuleExample(const ReceiptNumberRule& rule, const QDate& tod
     else if (rule.codeType == QStringLiteral("月日年"))
         date = m + s + d + s + y;
     if (date.isEmpty())
-        return rule.receiptMark + rule.separator + rule.startNo;
-    return rule.receiptMark + rule.separator + date + rule.separator + rule.startNo;
+        return rule.mark + rule.separator + rule.startNo;
+    return rule.mark + rule.separator + date + rule.separator + rule.startNo;
 }
 
-void CorrectReceiptNumberRule(ReceiptNumberRule& rule, const QDate& today)
+void CorrectNumberingRule(NumberingRuleSettings& rule, const QDate& today)
 {
     // The mark and the separator hold no more than their columns do.
-    rule.receiptMark = FitToColumn(QStringLiteral("xt_billconfig"), QStringLiteral("billmark"), rule.receiptMark);
+    rule.mark = FitToColumn(QStringLiteral("xt_billconfig"), QStringLiteral("billmark"), rule.mark);
     rule.separator = FitToColumn(QStringLiteral("xt_billconfig"), QStringLiteral("separator"), rule.separator);
     if (!CodeTypeChoices().contains(rule.codeType))
         rule.codeType = QStringLiteral("自定义");
     if (!StartNoChoices().contains(rule.startNo))
         rule.startNo = QStringLiteral("0001");
-    rule.example = ReceiptNumberRuleExample(rule, today);
+    rule.example = NumberingRuleExample(rule, today);
 }
 
 QList<AccountSetting> LoadAccountSettingRows(Database& db)
@@ -87,16 +87,16 @@ QList<AccountSetting> LoadAccountSettingRows(Database& db)
     return rows;
 }
 
-QList<ReceiptNumberRule> LoadReceiptNumberRules(Database& db)
+QList<NumberingRuleSettings> LoadNumberingRules(Database& db)
 {
-    QList<ReceiptNumberRule> rules;
+    QList<NumberingRuleSettings> rules;
     QSqlQuery q = db.select(QStringLiteral("select billconfigid,billtype,billmark,codetype,separator,startno,example,"
                                            "tablename,dateseparator,notype from xt_billconfig order by billconfigid"));
     while (q.next()) {
-        ReceiptNumberRule r;
+        NumberingRuleSettings r;
         r.id = q.value(0).toInt();
-        r.receiptType = q.value(1).toString();
-        r.receiptMark = q.value(2).toString();
+        r.ruleName = q.value(1).toString();
+        r.mark = q.value(2).toString();
         r.codeType = q.value(3).toString();
         r.separator = q.value(4).toString();
         r.startNo = q.value(5).toString();
@@ -109,19 +109,19 @@ QList<ReceiptNumberRule> LoadReceiptNumberRules(Database& db)
     return rules;
 }
 
-void SaveSystemSettings(Database& db, const QList<AccountSetting>& settings, const QList<ReceiptNumberRule>& rules)
+void SaveSystemSettings(Database& db, const QList<AccountSetting>& settings, const QList<NumberingRuleSettings>& rules)
 {
     // Empty texts are stored as empty text, never as NULL.
     auto text = [](const QString& s) { return s.isNull() ? QStringLiteral("") : s; };
     Transaction t(db);
     for (const AccountSetting& s : settings)
         db.exec(QStringLiteral("update xt_accountset set cfgvalues=? where accountsetid=?"), {text(s.value), s.id});
-    for (const ReceiptNumberRule& r : rules)
+    for (const NumberingRuleSettings& r : rules)
         db.exec(QStringLiteral("update xt_billconfig set billmark=?,codetype=?,separator=?,startno=?,example=?,"
                                "dateseparator=?,notype=? where billconfigid=?"),
-                {text(r.receiptMark), text(r.codeType), text(r.separator), text(r.startNo), text(r.example),
+                {text(r.mark), text(r.codeType), text(r.separator), text(r.startNo), text(r.example),
                  r.dateSeparator ? -1 : 0, r.restartPerPrefix ? -1 : 0, r.id});
     t.commit();
     // Codes drawn from now on follow the rules just saved.
-    InvalidateReceiptNumberRules();
+    InvalidateNumberingRules();
 }

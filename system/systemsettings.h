@@ -18,10 +18,10 @@ struct AccountSetting {
     QString remark;        // 说明
 };
 
-struct ReceiptNumberRule {
+struct NumberingRuleSettings {
     int id = 0;            // billconfigid
-    QString receiptType;      // 单据类型 (read-only)
-    QString receiptMark;      // 单据代号
+    QString ruleName;      // 单据类型 (read-only): what the rule numbers
+    QString mark;          // 单据代号
     QString codeType;      // 编号方式
     QString separator;     // 分隔符
     QString startNo;       // 起始编号
@@ -46,12 +46,12 @@ QStringList SeparatorChoices();   // "", "-", "."
 QStringList StartNoChoices();     // 01 ... 00000001
 // Corrects a rule as it is written: an unknown 编号方式 becomes "自定义", an
 // unknown 起始编号 "0001"; the example is rebuilt from the day given.
-void CorrectReceiptNumberRule(ReceiptNumberRule& rule, const QDate& today);
+void CorrectNumberingRule(NumberingRuleSettings& rule, const QDate& today);
 // mark + separator [+ date part + separator] + start number.
-QString ReceiptNumberRuleExample(const ReceiptNumberRule& rule, const QDate& today);
+QString NumberingRuleExample(const NumberingRuleSettings& rule, const QDate& today);
 
 // The rows the dialog shows (typeflag 0, by remark and key; every rule). Throw DbError.
 QList<AccountSetting> LoadAccountSettingRows(Database& db);
-QList<ReceiptNumberRule> LoadReceiptNumberRules(Database& db);
+QList<NumberingRuleSettings> LoadNumberingRules(Database& db);
 // Writes every row in one transaction; throws DbError (nothing is written then).
-void SaveSystemSettings(Database& db, const QList<AccountSetting>& settings, const QList<ReceiptNumberRule>& rules);
+void SaveSystemSettings(Database& db, const QList<AccountSetting>& settings, const QList<NumberingRuleSettings>& rules);

@@ -8,6 +8,8 @@
 //
 // Menu windows that take no arguments are opened by window id through the
 // window registry (core/ui/windowregistry.h) instead.
+#include "core/kinds.h"
+
 #include <QList>
 #include <QString>
 #include <functional>
@@ -22,16 +24,6 @@ struct StudentContact {
     QString mobile;
 };
 
-// The two receipt-entry layouts (the numbers of ss_sale.billtype).
-enum class EntryLayout { Grid = 0, OneItem = 1 };
-
-// What the batch-SMS window sends about: ticked receipts or students due to pay
-// (the numbers of the SMS library's batch modes).
-enum class BatchSmsTarget { Receipts = 4, PaymentReminders = 6 };
-
-// The import the wizard opens on: the receipt wizard in layout 1 or 2, or the
-// master-data wizard on fee items or students.
-enum class ImportWizardKind { ReceiptsLayout1, ReceiptsLayout2, FeeItems, Students };
 
 struct Handovers {
     // ---- Main window (core/ui: MainWindow, while it exists)
@@ -81,7 +73,7 @@ struct Handovers {
 
     // ---- SMS (sms/ui)
     // The batch-send window: receipt ids, or student ids for payment reminders.
-    std::function<void(QWidget* parent, BatchSmsTarget mode, const QList<int>& ids)> openBatchSms;
+    std::function<void(QWidget* parent, BatchSmsTarget target, const QList<int>& ids)> openBatchSms;
     // The compose dialog: a free message, or one about a receipt (its id and number).
     std::function<void(QWidget* parent)> openComposeSms;
     std::function<void(QWidget* parent, int receiptId, const QString& receiptNumber)> openReceiptSms;
@@ -102,7 +94,7 @@ struct Handovers {
 
     // ---- Import (import/ui)
     // The import wizard, opened on the kind given.
-    std::function<void(QWidget* parent, ImportWizardKind kind)> openImportWizard;
+    std::function<void(QWidget* parent, ImportKind kind)> openImportWizard;
 };
 
 Handovers& Handover();

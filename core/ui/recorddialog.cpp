@@ -86,7 +86,7 @@ void RecordDialog::showEvent(QShowEvent* event)
 
 void RecordDialog::FormShow()
 {
-    LoadEditFields(EditMode != 0 ? 1 : 0);
+    LoadEditFields(editMode == EditMode::Change ? FieldLoad::Show : FieldLoad::Clear);
     Cancelled = false;
 }
 
@@ -96,7 +96,7 @@ bool RecordDialog::ConfirmSaveIfChanged()
         return true;
     const int answer = MsgAskYesNoCancel(this, QStringLiteral("当前数据已更改，是否保存？"));
     if (answer == MsgYes)
-        return SaveEditRecord(EditMode);
+        return SaveEditRecord(editMode);
     return answer == MsgNo;
 }
 
@@ -132,21 +132,21 @@ void RecordDialog::step(int direction)
     const int target = index + direction;
     if (target < 0 || target >= OwnerList->rowCount())
         return;
-    EditMode = 1;
+    editMode = EditMode::Change;
     setCurrentItem(target);
     selectInOwner(target);
-    LoadEditFields(1);
+    LoadEditFields(FieldLoad::Show);
 }
 
 void RecordDialog::onSaveAndNewClicked()
 {
-    if (SaveEditRecord(0))
-        EditMode = 0;
+    if (SaveEditRecord(EditMode::New))
+        editMode = EditMode::New;
 }
 
 void RecordDialog::onSaveAndCloseClicked()
 {
-    if (SaveEditRecord(EditMode))
+    if (SaveEditRecord(editMode))
         QDialog::accept();
 }
 

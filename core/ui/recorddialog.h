@@ -1,7 +1,7 @@
 #pragma once
 // The record-dialog pattern shared by the master-data dialogs (the four simple
 // tables, fee items, categories, and later students and staff):
-//  * add mode (EditMode 0) and edit mode (EditMode 1), set by the opening list;
+//  * a new record or a change of the current one (editMode), set by the opening list;
 //  * OwnerList / CurrentItem: the list that opened the dialog and the row being
 //    edited; the dialog writes the database and rewrites or appends that row
 //    itself, so the list is never reloaded;
@@ -13,6 +13,8 @@
 //  * Enter moves along a fixed chain of fields ending on 保存新增.
 // A subclass puts its fields into fieldPanel and implements LoadEditFields,
 // SaveEditRecord and IsChanged.
+#include "core/kinds.h"
+
 #include <QDialog>
 #include <QList>
 #include <QPersistentModelIndex>
@@ -30,7 +32,7 @@ public:
     explicit RecordDialog(QWidget* parent = nullptr, bool withStepping = true);
 
     // Set by the opener.
-    int EditMode = 0;                       // 0 add, 1 edit
+    EditMode editMode = EditMode::New;
     ReportList* OwnerList = nullptr;
     QPersistentModelIndex CurrentItem;       // edit mode: the row being edited (follows it if rows move)
     void setCurrentItem(int row);            // the owner list's row; -1 none
@@ -46,10 +48,13 @@ public:
     QPushButton* saveAndCloseButton = nullptr; // 保存退出(&A)
     QPushButton* cancelButton = nullptr;       // 取消退出(&C)
 
-    // Fills (1), clears (0) or only reloads the remembered values (2).
-    virtual void LoadEditFields(int mode) = 0;
-    // Validates and writes (0 insert, 1 update); shows its own messages.
-    virtual bool SaveEditRecord(int mode) = 0;
+    // What LoadEditFields does: clears the fields and the values remembered
+    // for the change question, shows the current row and remembers it, or
+    // only remembers the current row again (it shows what was just saved).
+    enum class FieldLoad { Clear, Show, Remember };
+    virtual void LoadEditFields(FieldLoad load) = 0;
+    // Validates and writes (inserts a new record, updates a changed one); shows its own messages.
+    virtual bool SaveEditRecord(EditMode mode) = 0;
     // Do the boxes differ from the values last loaded or saved?
     virtual bool IsChanged() const = 0;
 

@@ -119,8 +119,8 @@ QPixmap stepPicture(QSize size)
 
 }  // namespace
 
-ImportWizard::ImportWizard(Design design, int importKind, QWidget* parent)
-    : QDialog(parent), ImportKind(importKind), m_design(design)
+ImportWizard::ImportWizard(Design design, ImportKind kind, QWidget* parent)
+    : QDialog(parent), importKind(kind), m_design(design)
 {
     const bool receipts = design == Design::Receipts;
     setObjectName(QLatin1String(receipts ? WindowId::ReceiptImportWizard : WindowId::ImportWizard));
@@ -145,10 +145,10 @@ ImportWizard::ImportWizard(Design design, int importKind, QWidget* parent)
     kindBox->setMaxVisibleItems(20);
     label(workbookStep, "Label1", QStringLiteral("2、请选择文件："), 24, 100);
     if (receipts) {
-        template1Link = link(workbookStep, "Label5", QStringLiteral("导入模板1"), QStringLiteral("blue"), 180, 100);
-        template2Link = link(workbookStep, "Label7", QStringLiteral("导入模板2"), QStringLiteral("olive"), 260, 100);
+        templateLink = link(workbookStep, "Label5", QStringLiteral("导入模板1"), QStringLiteral("blue"), 180, 100);
+        oneItemTemplateLink = link(workbookStep, "Label7", QStringLiteral("导入模板2"), QStringLiteral("olive"), 260, 100);
     } else {
-        template1Link = link(workbookStep, "Label5", QStringLiteral("导入模板"), QStringLiteral("blue"), 180, 100);
+        templateLink = link(workbookStep, "Label5", QStringLiteral("导入模板"), QStringLiteral("blue"), 180, 100);
     }
     workbookEdit = new QLineEdit(workbookStep);
     workbookEdit->setObjectName(QStringLiteral("Edit1"));
@@ -213,26 +213,19 @@ ImportWizard::ImportWizard(Design design, int importKind, QWidget* parent)
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
     connect(kindBox, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (i >= 0)
-            ImportKind = kindBox->itemData(i).toInt();
+            importKind = ImportKind(kindBox->itemData(i).toInt());
     });
-    template1Link->installEventFilter(this);
-    if (template2Link)
-        template2Link->installEventFilter(this);
+    templateLink->installEventFilter(this);
+    if (oneItemTemplateLink)
+        oneItemTemplateLink->installEventFilter(this);
     showFirstStep();
 }
 
-ReceiptImportWizard::ReceiptImportWizard(int importKind, QWidget* parent) : ImportWizard(Design::Receipts, importKind, parent) {}
+ReceiptImportWizard::ReceiptImportWizard(ImportKind importKind, QWidget* parent) : ImportWizard(Design::Receipts, importKind, parent) {}
 
-MasterDataImportWizard::MasterDataImportWizard(int importKind, QWidget* parent)
+MasterDataImportWizard::MasterDataImportWizard(ImportKind importKind, QWidget* parent)
     : ImportWizard(Design::MasterData, importKind, parent)
 {
-}
-
-::ImportKind ImportWizard::kindOf() const
-{
-    if (m_design == Design::Receipts)
-        return ImportKind == 0 ? ImportKind::ReceiptsLayout1 : ImportKind::ReceiptsLayout2;
-    return ImportKind == 0 ? ImportKind::FeeItems : ImportKind::Students;
 }
 
 void ImportWizard::showEvent(QShowEvent* e)
@@ -249,17 +242,17 @@ void ImportWizard::showFirstStep()
     const QSignalBlocker block(kindBox);
     kindBox->clear();
     if (m_design == Design::Receipts) {
-        if (ImportKind == 0)
-            kindBox->addItem(QStringLiteral("收款收据资料1"), 0);
+        if (importKind == ImportKind::ReceiptsLineRows)
+            kindBox->addItem(QStringLiteral("收款收据资料1"), int(ImportKind::ReceiptsLineRows));
         else
-            kindBox->addItem(QStringLiteral("收款收据资料2"), 1);
-        if (template2Link)
-            template2Link->setVisible(ImportKind == 0);
+            kindBox->addItem(QStringLiteral("收款收据资料2"), int(ImportKind::ReceiptsItemColumns));
+        if (oneItemTemplateLink)
+            oneItemTemplateLink->setVisible(importKind == ImportKind::ReceiptsLineRows);
     } else {
-        kindBox->addItem(QStringLiteral("项目资料"), 0);
-        kindBox->addItem(QStringLiteral("学员资料"), 1);
+        kindBox->addItem(QStringLiteral("项目资料"), int(ImportKind::FeeItems));
+        kindBox->addItem(QStringLiteral("学员资料"), int(ImportKind::Students));
     }
-    kindBox->setCurrentIndex(kindBox->findData(ImportKind));
+    kindBox->setCurrentIndex(kindBox->findData(int(importKind)));
     showStep(1);
     progressBar->hide();
 }
@@ -355,7 +348,7 @@ void ImportWizard::onNextClicked()
 
 void ImportWizard::fillMapping()
 {
-    const ImportMapping m = AutoMapColumns(kindOf(), m_sheet.columns);
+    const ImportMapping m = AutoMapColumns(importKind, m_sheet.columns);
     QStringList pick{QString()};
     pick << m_sheet.columns;
     mappingTable->clearContents();
@@ -427,10 +420,9 @@ void ImportWizard::runImport()
     };
     ImportRun run;
     if (AppDb) {
-        const ::ImportKind kind = kindOf();
         const ImportMapping m = mapping();
-        run = m_design == Design::Receipts ? ImportReceiptsWorker(*AppDb, m_sheet, m, kind, CurrentOperatorName, AmountDecimals, progress)
-                                           : ImportMasterDataWorker(*AppDb, m_sheet, m, kind, progress);
+        run = m_design == Design::Receipts ? ImportReceiptsWorker(*AppDb, m_sheet, m, importKind, CurrentOperatorName, AmountDecimals, progress)
+                                           : ImportMasterDataWorker(*AppDb, m_sheet, m, importKind, progress);
     }
     if (AppProgressPopup)
         AppProgressPopup->finish();
@@ -473,9 +465,8 @@ void ImportWizard::exportList(QTreeWidget* list, const QString& file)
 void ImportWizard::onExportSuccesses() { exportList(successList, ImportSuccessFile()); }
 void ImportWizard::onExportErrors() { exportList(errorList, ImportErrorFile()); }
 
-void ImportWizard::openTemplate(int link) { Ui().openExternal(ImportTemplatePath(kindOf(), link)); }
-void ImportWizard::onTemplate1Clicked() { openTemplate(1); }
-void ImportWizard::onTemplate2Clicked() { openTemplate(2); }
+void ImportWizard::onTemplateClicked() { Ui().openExternal(ImportTemplatePath(importKind)); }
+void ImportWizard::onOneItemTemplateClicked() { Ui().openExternal(OneItemReceiptsTemplatePath()); }
 
 void ImportWizard::closeEvent(QCloseEvent* e)
 {
@@ -496,11 +487,11 @@ void ImportWizard::reject()
 
 bool ImportWizard::eventFilter(QObject* watched, QEvent* e)
 {
-    if (e->type() == QEvent::MouseButtonRelease && (watched == template1Link || watched == template2Link)) {
-        if (watched == template1Link)
-            onTemplate1Clicked();
+    if (e->type() == QEvent::MouseButtonRelease && (watched == templateLink || watched == oneItemTemplateLink)) {
+        if (watched == templateLink)
+            onTemplateClicked();
         else
-            onTemplate2Clicked();
+            onOneItemTemplateClicked();
         return true;
     }
     if (e->type() == QEvent::KeyPress) {

@@ -25,17 +25,18 @@ class QTreeWidget;
 class ImportWizard : public QDialog {
     Q_OBJECT
 public:
-    // The kind numbers as the openers pass them: the receipt wizard 0 and 1
-    // (layouts 1 and 2), the master-data wizard 0 and 1 (fee items, students).
-    int ImportKind = 0;
+    // What is imported: the opener's kind, then the one 导入类别 shows (the
+    // receipt wizard: receipts as line rows or with item columns; the
+    // master-data wizard: fee items or students).
+    ImportKind importKind = ImportKind::FeeItems;
 
     QFrame* workbookStep = nullptr;
     QFrame* mappingStep = nullptr;
     QFrame* resultStep = nullptr;
     QFrame* pictureSide = nullptr;
     QComboBox* kindBox = nullptr;
-    QLabel* template1Link = nullptr;
-    QLabel* template2Link = nullptr;
+    QLabel* templateLink = nullptr;
+    QLabel* oneItemTemplateLink = nullptr;
     QLineEdit* workbookEdit = nullptr;
     QToolButton* browseButton = nullptr;
     QComboBox* sheetBox = nullptr;
@@ -65,26 +66,24 @@ public slots:
     void onNextClicked();
     void onExportSuccesses();
     void onExportErrors();
-    void onTemplate1Clicked();
-    void onTemplate2Clicked();
+    void onTemplateClicked();
+    void onOneItemTemplateClicked();
 
 protected:
     enum class Design { Receipts, MasterData };
-    ImportWizard(Design design, int importKind, QWidget* parent);
+    ImportWizard(Design design, ImportKind kind, QWidget* parent);
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void reject() override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
-    ::ImportKind kindOf() const;
     // The kinds this wizard offers, the opener's selected, and step 1 (on the first show).
     void showFirstStep();
     void showStep(int step);
     void fillMapping();
     void runImport();
     void exportList(QTreeWidget* list, const QString& file);
-    void openTemplate(int link);
 
     Design m_design;
     QString m_workbookPath;     // the workbook of the last browse, good or not
@@ -96,11 +95,11 @@ private:
 class ReceiptImportWizard : public ImportWizard {
     Q_OBJECT
 public:
-    explicit ReceiptImportWizard(int importKind, QWidget* parent = nullptr);
+    explicit ReceiptImportWizard(ImportKind importKind, QWidget* parent = nullptr);
 };
 
 class MasterDataImportWizard : public ImportWizard {
     Q_OBJECT
 public:
-    explicit MasterDataImportWizard(int importKind, QWidget* parent = nullptr);
+    explicit MasterDataImportWizard(ImportKind importKind, QWidget* parent = nullptr);
 };

@@ -9,22 +9,23 @@ void RegisterImportWindows()
 {
     // 系统 > 数据导入: the master-data wizard, starting with fee items.
     RegisterWindow(WindowId::ImportWizard, [](QWidget* mainWindow) {
-        MasterDataImportWizard w(0, mainWindow);
+        MasterDataImportWizard w(ImportKind::FeeItems, mainWindow);
         w.exec();
     });
-    // The receipt wizard in layout 1 or 2 (the entry page's two import
-    // buttons), or the master-data wizard on fee items or students.
-    Handover().openImportWizard = [](QWidget* parent, ImportWizardKind kind) {
+    // The receipt wizard on receipts as line rows or with item columns (the
+    // entry page's two import buttons), or the master-data wizard on fee
+    // items or students.
+    Handover().openImportWizard = [](QWidget* parent, ImportKind kind) {
         switch (kind) {
-        case ImportWizardKind::ReceiptsLayout1:
-        case ImportWizardKind::ReceiptsLayout2: {
-            ReceiptImportWizard w(kind == ImportWizardKind::ReceiptsLayout2 ? 1 : 0, parent);
+        case ImportKind::ReceiptsLineRows:
+        case ImportKind::ReceiptsItemColumns: {
+            ReceiptImportWizard w(kind, parent);
             w.exec();
             break;
         }
-        case ImportWizardKind::FeeItems:
-        case ImportWizardKind::Students: {
-            MasterDataImportWizard w(kind == ImportWizardKind::Students ? 1 : 0, parent);
+        case ImportKind::FeeItems:
+        case ImportKind::Students: {
+            MasterDataImportWizard w(kind, parent);
             w.exec();
             break;
         }

@@ -126,15 +126,15 @@ QTreeWidgetItem* CategoryTreeWindow::selectedNode() const
     return nullptr;
 }
 
-void CategoryTreeWindow::openEditor(int mode, int parentId, int nodeId, const QString& name, const QString& code)
+void CategoryTreeWindow::openEditor(EditMode mode, int parentId, int nodeId, const QString& name, const QString& code)
 {
     auto dlg = std::make_unique<CategoryDialog>(this);
-    dlg->EditMode = mode;
+    dlg->editMode = mode;
     dlg->ParentId = parentId;
     dlg->NodeId = nodeId;
     dlg->TableName = TableName;
     dlg->KeyField = KeyField;
-    if (mode == 2) {
+    if (mode == EditMode::Change) {
         dlg->nameEdit->setText(name);
         dlg->codeEdit->setText(code);
     }
@@ -149,13 +149,13 @@ void CategoryTreeWindow::onAddSiblingClicked()
     int parentId = -1;
     if (node && node->parent())
         parentId = NodeData(node->parent()).id;
-    openEditor(0, parentId, 0, {}, {});
+    openEditor(EditMode::New, parentId, 0, {}, {});
 }
 
 void CategoryTreeWindow::onAddChildClicked()
 {
     QTreeWidgetItem* node = selectedNode();
-    openEditor(1, node ? NodeData(node).id : -1, 0, {}, {});
+    openEditor(EditMode::New, node ? NodeData(node).id : -1, 0, {}, {});
 }
 
 void CategoryTreeWindow::onEditClicked()
@@ -164,7 +164,7 @@ void CategoryTreeWindow::onEditClicked()
     if (!node)
         return;
     const CategoryNode d = NodeData(node);
-    openEditor(2, node->parent() ? NodeData(node->parent()).id : -1, d.id, d.name, d.tablecode);
+    openEditor(EditMode::Change, node->parent() ? NodeData(node->parent()).id : -1, d.id, d.name, d.tablecode);
 }
 
 void CategoryTreeWindow::onDeleteClicked()
@@ -236,7 +236,7 @@ CategoryDialog::CategoryDialog(QWidget* parent) : RecordDialog(parent, false)
 
 void CategoryDialog::FormShow()
 {
-    if (EditMode == 2) {
+    if (editMode == EditMode::Change) {
         LoadedName = nameEdit->text();
         LoadedCode = codeEdit->text();
     } else {
@@ -247,11 +247,11 @@ void CategoryDialog::FormShow()
     focusEnd(nameEdit);
 }
 
-void CategoryDialog::LoadEditFields(int) {}
+void CategoryDialog::LoadEditFields(FieldLoad) {}
 
 bool CategoryDialog::IsChanged() const { return nameEdit->text() != LoadedName || codeEdit->text() != LoadedCode; }
 
-bool CategoryDialog::SaveEditRecord(int) { return Save(); }
+bool CategoryDialog::SaveEditRecord(EditMode) { return Save(); }
 
 void CategoryDialog::onSaveAndNewClicked() { Save(); }
 
@@ -283,7 +283,7 @@ bool CategoryDialog::Save()
     const QString refusal = RefuseControlCharacters({{QStringLiteral("名称"), name}, {QStringLiteral("编号"), code}}, &which);
     if (!refusal.isEmpty())
         return fail(refusal, which == 0 ? nameEdit : codeEdit);
-    if (EditMode == 2) {
+    if (editMode == EditMode::Change) {
         const bool nameChanged = name != LoadedName;
         const bool codeChanged = code != LoadedCode;
         if (!nameChanged && !codeChanged)

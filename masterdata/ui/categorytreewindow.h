@@ -56,7 +56,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void openEditor(int mode, int parentId, int nodeId, const QString& name, const QString& code);
+    void openEditor(EditMode mode, int parentId, int nodeId, const QString& name, const QString& code);
     bool m_shown = false;
 };
 
@@ -65,7 +65,7 @@ class CategoryDialog : public RecordDialog {
 public:
     explicit CategoryDialog(QWidget* parent = nullptr);
 
-    // EditMode: 0 add at the same level, 1 add a child, 2 edit the node.
+    // A new category under ParentId (-1: the top level), or a change of NodeId.
     int ParentId = -1;
     int NodeId = 0;
     QString TableName = QStringLiteral("aa_goodstype");
@@ -79,10 +79,10 @@ public:
     QLineEdit* nameEdit = nullptr;   // 名称
     QLineEdit* codeEdit = nullptr;   // 编号
 
-    void LoadEditFields(int mode) override;
-    bool SaveEditRecord(int mode) override;
+    void LoadEditFields(FieldLoad load) override;
+    bool SaveEditRecord(EditMode mode) override;
     bool IsChanged() const override;
-    // The save of both buttons: adds (EditMode 0, 1) or edits (EditMode 2).
+    // The save of both buttons: adds a new category or changes the node.
     bool Save();
     void onSaveAndNewClicked() override;   // save, stay open
     void onSaveAndCloseClicked() override;   // save, close on success

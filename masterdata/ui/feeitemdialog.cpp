@@ -115,14 +115,14 @@ void FeeItemDialog::FormShow()
     RecordDialog::FormShow();
 }
 
-void FeeItemDialog::LoadEditFields(int mode)
+void FeeItemDialog::LoadEditFields(FieldLoad load)
 {
     setCurrentItem(ownerSelected());
     const int row = currentItemRow();
     auto hidden = [&](int k) { return OwnerList->hiddenText(row, k); };
     auto cell = [&](int c) { return OwnerList->text(row, c); };
-    if (mode == 0 || row < 0) {
-        if (mode == 0) {
+    if (load == FieldLoad::Clear || row < 0) {
+        if (load == FieldLoad::Clear) {
             LoadedCode.clear();
             LoadedName.clear();
             LoadedNameCode.clear();
@@ -143,7 +143,7 @@ void FeeItemDialog::LoadEditFields(int mode)
         focusEnd(codeEdit);
         return;
     }
-    if (mode == 1) {
+    if (load == FieldLoad::Show) {
         codeEdit->setText(cell(0));
         nameEdit->setText(cell(1));
         nameCodeEdit->setText(cell(2));
@@ -202,13 +202,13 @@ QStringList FeeItemDialog::rowCells(const QString& code) const
             fixedCheck->isChecked() ? QStringLiteral("-1") : QStringLiteral("0")};
 }
 
-bool FeeItemDialog::SaveEditRecord(int mode)
+bool FeeItemDialog::SaveEditRecord(EditMode mode)
 {
     if (!AppDb)
         return false;
     Database& db = *AppDb;
     const QString code = codeEdit->text().trimmed();
-    if (mode == 1 && code.isEmpty())
+    if (mode == EditMode::Change && code.isEmpty())
         return fail(QStringLiteral("编号不能为空！"), codeEdit);
     if (nameEdit->text().isEmpty())
         return fail(QStringLiteral("名称不能为空！"), nameEdit);
@@ -239,7 +239,7 @@ bool FeeItemDialog::SaveEditRecord(int mode)
     now.barcode = barcodeEdit->text();
     now.fixed = fixedCheck->isChecked();
     try {
-        if (mode == 1) {
+        if (mode == EditMode::Change) {
             const int row = currentItemRow();
             if (row < 0)
                 return fail(QStringLiteral("保存失败！"), codeEdit);
@@ -262,7 +262,7 @@ bool FeeItemDialog::SaveEditRecord(int mode)
             if (!FeeItems::Update(db, RecordId, loaded, now, &cause))
                 return fail(WithDbFailureCause(QStringLiteral("保存失败！"), cause), codeEdit);
             OwnerList->rows()->setRowCells(row, rowCells(code));
-            LoadEditFields(2);
+            LoadEditFields(FieldLoad::Remember);
             return true;
         }
         if (FeeItems::CountCode(db, code) >= 1)
@@ -273,8 +273,8 @@ bool FeeItemDialog::SaveEditRecord(int mode)
         if (RecordId == 0)
             return fail(WithDbFailureCause(QStringLiteral("保存失败！"), cause), codeEdit);
         appendToOwner(rowCells(written));
-        LoadEditFields(0);
-        EditMode = 0;
+        LoadEditFields(FieldLoad::Clear);
+        editMode = EditMode::New;
         return true;
     } catch (const DbError& e) {
         LogCaughtError(e);

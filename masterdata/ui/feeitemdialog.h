@@ -43,8 +43,8 @@ public:
     QLineEdit* barcodeEdit = nullptr;   // 条码
     QCheckBox* fixedCheck = nullptr;    // 固定项目
 
-    void LoadEditFields(int mode) override;
-    bool SaveEditRecord(int mode) override;
+    void LoadEditFields(FieldLoad load) override;
+    bool SaveEditRecord(EditMode mode) override;
     bool IsChanged() const override;
 
     // A pick in the drop-down tree: the selected node becomes the category (the root: none).

@@ -130,12 +130,12 @@ bool FeeItemListWindow::setQueryCondition(int mode, const QString& keyword)
 
 void FeeItemListWindow::setShowAllCondition() { Condition = FeeItems::ShowAllCondition(selectedLevelCode()); }
 
-void FeeItemListWindow::openEditor(int mode)
+void FeeItemListWindow::openEditor(EditMode mode)
 {
     auto dlg = std::make_unique<FeeItemDialog>(this);
-    dlg->EditMode = mode;
+    dlg->editMode = mode;
     dlg->OwnerList = list;
-    if (mode == 1) {
+    if (mode == EditMode::Change) {
         dlg->setCurrentItem(list->selectedRow());
     } else {
         QTreeWidgetItem* node = selectedNode();

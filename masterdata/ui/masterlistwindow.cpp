@@ -114,13 +114,13 @@ void MasterListWindow::onFieldChosen()
     keywordEdit->setFocus();
 }
 
-void MasterListWindow::onAddClicked() { openEditor(0); }
+void MasterListWindow::onAddClicked() { openEditor(EditMode::New); }
 
 void MasterListWindow::onEditClicked()
 {
     if (list->selectedRow() < 0)
         return;
-    openEditor(1);
+    openEditor(EditMode::Change);
 }
 
 bool MasterListWindow::hasBatchRows() const { return list->rowCount() > 0 && !list->batchRows().isEmpty(); }

@@ -10,6 +10,7 @@
 // list, AddSideAndList, startListPopup, its commands, finishListPopup),
 // then calls connectCommands(). It owns its list condition and says how the
 // condition is made, how its record dialog opens and how one row is deleted.
+#include "core/kinds.h"
 #include "core/ui/batchrunner.h"
 
 #include <QString>
@@ -85,8 +86,8 @@ protected:
     virtual bool setQueryCondition(int mode, const QString& keyword) = 0;
     // The condition of choosing 显示全部.
     virtual void setShowAllCondition() = 0;
-    // Opens the record dialog: 0 adds, 1 edits the selected row.
-    virtual void openEditor(int mode) = 0;
+    // Opens the record dialog on a new record or on the selected row.
+    virtual void openEditor(EditMode mode) = 0;
     // Deletes one row's record; false when it could not.
     virtual bool deleteRecord(Database& db, int row) = 0;
 

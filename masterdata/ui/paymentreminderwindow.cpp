@@ -125,7 +125,7 @@ void PaymentReminderWindow::onReminderSmsClicked()
     QList<int> ids;
     for (int r : rows)
         ids.append(list->hiddenInt(r, kHiddenId));
-    // The batch-send window in mode 6 (payment reminders); the list is not
+    // The batch-send window on payment reminders; the list is not
     // reloaded afterwards.
     if (Handover().openBatchSms)
         Handover().openBatchSms(this, BatchSmsTarget::PaymentReminders, ids);

@@ -130,23 +130,23 @@ RecordDialog* SimpleMasterListWindow::createEditDialog()
     return nullptr;
 }
 
-void SimpleMasterListWindow::openEditor(int mode)
+void SimpleMasterListWindow::openEditor(EditMode mode)
 {
     std::unique_ptr<RecordDialog> dlg(createEditDialog());
-    dlg->EditMode = mode;
+    dlg->editMode = mode;
     dlg->OwnerList = list;
-    if (mode == 1)
+    if (mode == EditMode::Change)
         dlg->setCurrentItem(list->selectedRow());
     dlg->exec();
 }
 
-void SimpleMasterListWindow::onAddClicked() { openEditor(0); }
+void SimpleMasterListWindow::onAddClicked() { openEditor(EditMode::New); }
 
 void SimpleMasterListWindow::onEditClicked()
 {
     if (list->selectedRow() < 0)
         return;
-    openEditor(1);
+    openEditor(EditMode::Change);
 }
 
 void SimpleMasterListWindow::onDeleteClicked()
@@ -232,17 +232,17 @@ void SimpleMasterDialog::onNameCodeEditExit()
         nameCodeEdit->setText(MakeNameCode(nameEdit->text()));
 }
 
-void SimpleMasterDialog::LoadEditFields(int mode)
+void SimpleMasterDialog::LoadEditFields(FieldLoad load)
 {
     setCurrentItem(ownerSelected());
     const int row = currentItemRow();
-    if (mode == 0) {
+    if (load == FieldLoad::Clear) {
         LoadedName.clear();
         LoadedNameCode.clear();
         nameEdit->clear();
         nameCodeEdit->clear();
     } else {
-        if (mode == 1 && row >= 0) {
+        if (load == FieldLoad::Show && row >= 0) {
             nameEdit->setText(OwnerList->text(row, 0));
             nameCodeEdit->setText(OwnerList->text(row, 1));
         }
@@ -267,7 +267,7 @@ bool SimpleMasterDialog::fail(const QString& message)
     return false;
 }
 
-bool SimpleMasterDialog::SaveEditRecord(int mode)
+bool SimpleMasterDialog::SaveEditRecord(EditMode mode)
 {
     if (!AppDb)
         return false;
@@ -286,7 +286,7 @@ bool SimpleMasterDialog::SaveEditRecord(int mode)
         return false;
     }
     try {
-        if (mode == 1) {
+        if (mode == EditMode::Change) {
             const int row = currentItemRow();
             if (row < 0)
                 return fail(QStringLiteral("保存失败！"));
@@ -302,7 +302,7 @@ bool SimpleMasterDialog::SaveEditRecord(int mode)
                                       codeChanged ? &code : nullptr, &cause))
                 return fail(WithDbFailureCause(QStringLiteral("保存失败！"), cause));
             OwnerList->rows()->setRowCells(row, {name, code, QString::number(RecordId)});
-            LoadEditFields(2);
+            LoadEditFields(FieldLoad::Remember);
             return true;
         }
         if (SimpleMaster::CountName(db, m_config, name) > 0)
@@ -313,8 +313,8 @@ bool SimpleMasterDialog::SaveEditRecord(int mode)
             return fail(WithDbFailureCause(QStringLiteral("保存失败！"), cause));
         RecordId = key;
         appendToOwner({name, code, QString::number(key)});
-        LoadEditFields(0);
-        EditMode = 0;
+        LoadEditFields(FieldLoad::Clear);
+        editMode = EditMode::New;
         return true;
     } catch (const DbError& e) {
         LogCaughtError(e);

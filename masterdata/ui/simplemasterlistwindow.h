@@ -64,7 +64,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void openEditor(int mode);
+    void openEditor(EditMode mode);
     SimpleMasterConfig m_config;
     bool m_shown = false;
 };
@@ -105,8 +105,8 @@ public:
     QString LoadedName;
     QString LoadedNameCode;
 
-    void LoadEditFields(int mode) override;
-    bool SaveEditRecord(int mode) override;
+    void LoadEditFields(FieldLoad load) override;
+    bool SaveEditRecord(EditMode mode) override;
     bool IsChanged() const override;
     void onNameEditExit();
     void onNameCodeEditExit();

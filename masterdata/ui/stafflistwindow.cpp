@@ -99,10 +99,10 @@ bool StaffListWindow::allowed()
     return false;
 }
 
-void StaffListWindow::openEditor(int mode)
+void StaffListWindow::openEditor(EditMode mode)
 {
     auto dlg = std::make_unique<StaffDialog>(this);
-    dlg->EditMode = mode;
+    dlg->editMode = mode;
     dlg->OwnerList = list;
     dlg->exec();
 }
@@ -110,7 +110,7 @@ void StaffListWindow::openEditor(int mode)
 void StaffListWindow::onAddClicked()
 {
     if (allowed())
-        openEditor(0);
+        openEditor(EditMode::New);
 }
 
 void StaffListWindow::onEditClicked()
@@ -118,7 +118,7 @@ void StaffListWindow::onEditClicked()
     if (list->selectedRow() < 0)
         return;
     if (allowed())
-        openEditor(1);
+        openEditor(EditMode::Change);
 }
 
 void StaffListWindow::onExport()
@@ -213,17 +213,17 @@ void StaffDialog::showValues(const Staff::Member& m)
     loginCheck->setChecked(m.login);
 }
 
-void StaffDialog::LoadEditFields(int mode)
+void StaffDialog::LoadEditFields(FieldLoad load)
 {
     setCurrentItem(ownerSelected());
-    if (mode == 0) {
+    if (load == FieldLoad::Clear) {
         Loaded = Staff::Member();
         showValues(Loaded);
     } else if (currentItemRow() >= 0) {
         const QStringList cells = OwnerList->rows()->cells(currentItemRow());
         RecordId = cells.value(Staff::CellStaffId).toInt();
         Loaded = Staff::FromRow(cells);
-        if (mode == 1)
+        if (load == FieldLoad::Show)
             showValues(Loaded);
     }
     focusEnd(codeEdit);
@@ -231,16 +231,16 @@ void StaffDialog::LoadEditFields(int mode)
 
 bool StaffDialog::IsChanged() const { return Staff::Differs(Loaded, shown()); }
 
-bool StaffDialog::SaveEditRecord(int mode)
+bool StaffDialog::SaveEditRecord(EditMode mode)
 {
     if (!AppDb)
         return false;
     const Staff::Member now = shown();
-    if (mode == 1 && currentItemRow() >= 0)
+    if (mode == EditMode::Change && currentItemRow() >= 0)
         RecordId = OwnerList->rows()->cells(currentItemRow()).value(Staff::CellStaffId).toInt();
     const Staff::SaveResult r = Staff::Save(*AppDb, mode, Loaded, now, RecordId);
     if (!r.ok) {
-        if (mode == 0)
+        if (mode == EditMode::New)
             RecordId = r.staffId;
         MsgInfo(this, r.message);
         switch (r.focus) {
@@ -257,13 +257,13 @@ bool StaffDialog::SaveEditRecord(int mode)
     Staff::Member saved = now;
     saved.code = r.code;
     RecordId = r.staffId;
-    if (mode == 1) {
+    if (mode == EditMode::Change) {
         OwnerList->rows()->setRowCells(currentItemRow(), Staff::ToRow(saved, RecordId));
-        LoadEditFields(2);
+        LoadEditFields(FieldLoad::Remember);
     } else {
         appendToOwner(Staff::ToRow(saved, RecordId));
-        LoadEditFields(0);
-        EditMode = 0;
+        LoadEditFields(FieldLoad::Clear);
+        editMode = EditMode::New;
     }
     return true;
 }

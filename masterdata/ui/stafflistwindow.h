@@ -42,7 +42,7 @@ protected:
 
 private:
     bool allowed();          // an administrator; otherwise the refusal is shown
-    void openEditor(int mode);
+    void openEditor(EditMode mode);
     bool m_shown = false;
 };
 
@@ -60,8 +60,8 @@ public:
     Staff::Member Loaded;
     Staff::Member shown() const;
 
-    void LoadEditFields(int mode) override;
-    bool SaveEditRecord(int mode) override;
+    void LoadEditFields(FieldLoad load) override;
+    bool SaveEditRecord(EditMode mode) override;
     bool IsChanged() const override;
 
 protected:

@@ -4,6 +4,7 @@
 #include "core/ui/windowids.h"
 #include "core/ui/blankdateedit.h"
 #include "core/ui/smallui.h"
+#include "masterdata/students.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -11,7 +12,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QVBoxLayout>
 
 namespace {
@@ -56,12 +56,8 @@ StudentValueDialog::StudentValueDialog(Kind kind, QWidget* parent) : QDialog(par
 
     valueBox->addItem(QString());
     if (UpdateKind == Class) {
-        if (AppDb && AppDb->OpenQuery(QStringLiteral("aa_stuclass"), QStringLiteral("name"), QStringLiteral("name asc"), QString())) {
-            QSqlQuery& q = AppDb->sharedQuery();
-            while (q.next())
-                valueBox->addItem(q.value(0).toString());
-            q.finish();
-        }
+        if (AppDb)
+            valueBox->addItems(Students::ClassNames(*AppDb));
         promptLabel->setText(QStringLiteral("更新学员班级为："));
         setWindowTitle(QStringLiteral("更新学员班级"));
     } else {

@@ -15,7 +15,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSqlQuery>
 
 StudentDialog::StudentDialog(QWidget* parent) : RecordDialog(parent)
 {
@@ -100,14 +99,8 @@ StudentDialog::StudentDialog(QWidget* parent) : RecordDialog(parent)
 void StudentDialog::FormShow()
 {
     classBox->clear();
-    if (AppDb && AppDb->OpenQuery(QStringLiteral("aa_stuclass"), QStringLiteral("name"), QStringLiteral("name asc"), QString())) {
-        QSqlQuery& q = AppDb->sharedQuery();
-        QStringList names;
-        while (q.next())
-            names << q.value(0).toString();
-        q.finish();
-        classBox->addItems(names);
-    }
+    if (AppDb)
+        classBox->addItems(Students::ClassNames(*AppDb));
     chargeTypeBox->clear();
     chargeTypeBox->addItems(ChargeCycleNames());
     RecordDialog::FormShow();
@@ -154,10 +147,10 @@ void StudentDialog::showValues(const Students::Student& s)
     leftCheck->setChecked(s.left);
 }
 
-void StudentDialog::LoadEditFields(int mode)
+void StudentDialog::LoadEditFields(FieldLoad load)
 {
     setCurrentItem(ownerSelected());
-    if (mode == 0) {
+    if (load == FieldLoad::Clear) {
         Loaded = Students::Student();
         Loaded.className = DefaultClassName;
         showValues(Loaded);
@@ -165,7 +158,7 @@ void StudentDialog::LoadEditFields(int mode)
         const QStringList cells = OwnerList->rows()->cells(currentItemRow());
         RecordId = cells.value(Students::CellStudentId).toInt();
         Loaded = Students::FromRow(cells);
-        if (mode == 1)
+        if (load == FieldLoad::Show)
             showValues(Loaded);
     }
     focusEnd(numberEdit);
@@ -173,16 +166,16 @@ void StudentDialog::LoadEditFields(int mode)
 
 bool StudentDialog::IsChanged() const { return Students::Differs(Loaded, shown()); }
 
-bool StudentDialog::SaveEditRecord(int mode)
+bool StudentDialog::SaveEditRecord(EditMode mode)
 {
     if (!AppDb)
         return false;
     const Students::Student now = shown();
-    if (mode == 1 && currentItemRow() >= 0)
+    if (mode == EditMode::Change && currentItemRow() >= 0)
         RecordId = OwnerList->rows()->cells(currentItemRow()).value(Students::CellStudentId).toInt();
     const Students::SaveResult r = Students::Save(*AppDb, mode, Loaded, now, RecordId);
     if (!r.ok) {
-        if (mode == 0)
+        if (mode == EditMode::New)
             RecordId = r.studentId;
         MsgInfo(this, r.message);
         switch (r.focus) {
@@ -206,14 +199,14 @@ bool StudentDialog::SaveEditRecord(int mode)
     saved.code = r.code;
     saved.cycleDays = Students::CycleDaysOnExit(now.cycleDays);
     RecordId = r.studentId;
-    if (mode == 1) {
+    if (mode == EditMode::Change) {
         const QString newDate = OwnerList->rows()->cells(currentItemRow()).value(Students::CellNewDate);   // 最新交费 stays
         OwnerList->rows()->setRowCells(currentItemRow(), Students::ToRow(saved, RecordId, newDate));
-        LoadEditFields(2);
+        LoadEditFields(FieldLoad::Remember);
     } else {
         appendToOwner(Students::ToRow(saved, RecordId, QString()));
-        LoadEditFields(0);
-        EditMode = 0;
+        LoadEditFields(FieldLoad::Clear);
+        editMode = EditMode::New;
     }
     return true;
 }

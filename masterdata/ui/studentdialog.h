@@ -39,8 +39,8 @@ public:
     // The values the fields hold now.
     Students::Student shown() const;
 
-    void LoadEditFields(int mode) override;
-    bool SaveEditRecord(int mode) override;
+    void LoadEditFields(FieldLoad load) override;
+    bool SaveEditRecord(EditMode mode) override;
     bool IsChanged() const override;
 
     void onNameEditExit();         // 姓名

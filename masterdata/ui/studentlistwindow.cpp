@@ -81,12 +81,12 @@ bool StudentListWindow::setQueryCondition(int mode, const QString& keyword)
 
 void StudentListWindow::setShowAllCondition() { Condition = Students::AllStudents(); }
 
-void StudentListWindow::openEditor(int mode)
+void StudentListWindow::openEditor(EditMode mode)
 {
     auto dlg = std::make_unique<StudentDialog>(this);
-    dlg->EditMode = mode;
+    dlg->editMode = mode;
     dlg->OwnerList = list;
-    if (mode == 1)
+    if (mode == EditMode::Change)
         dlg->setCurrentItem(list->selectedRow());
     else
         dlg->DefaultClassName = StudentWidgets::SelectedClass(tree);

@@ -42,7 +42,7 @@ protected:
     void setConditionAll() override;
     bool setQueryCondition(int mode, const QString& keyword) override;
     void setShowAllCondition() override;
-    void openEditor(int mode) override;
+    void openEditor(EditMode mode) override;
     bool deleteRecord(Database& db, int row) override;
 
 private:

@@ -10,7 +10,6 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QSqlQuery>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -43,13 +42,11 @@ void FillClassTree(QTreeWidget* tree)
     const QIcon icon = TreeNodeIcon();
     auto* root = new QTreeWidgetItem(tree, {kRoot});
     root->setIcon(0, icon);
-    if (AppDb && AppDb->OpenQuery(QStringLiteral("aa_stuclass"), QStringLiteral("name"), QStringLiteral("name asc"), QString())) {
-        QSqlQuery& q = AppDb->sharedQuery();
-        while (q.next()) {
-            auto* node = new QTreeWidgetItem(root, {q.value(0).toString()});
+    if (AppDb) {
+        for (const QString& name : Students::ClassNames(*AppDb)) {
+            auto* node = new QTreeWidgetItem(root, {name});
             node->setIcon(0, icon);
         }
-        q.finish();
     }
     tree->expandAll();
 }

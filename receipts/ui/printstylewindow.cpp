@@ -76,7 +76,7 @@ void PrintStyleDialog::prepare()
     kindBox->addItem(QStringLiteral("收据"));
     kindBox->setCurrentIndex(0);
     kindBox->setEnabled(false);
-    if (EditMode == 1) {
+    if (editMode == EditMode::Change) {
         styleNameEdit->setText(CurrentRow.styleName);
         titleEdit->setText(CurrentRow.title);
         printFileEdit->setText(CurrentRow.printFile);
@@ -121,7 +121,7 @@ bool PrintStyleDialog::onSaveClicked()
     RunReported(this, [&] {
         if (!AppDb)
             return;
-        const StyleResult r = EditMode == 1
+        const StyleResult r = editMode == EditMode::Change
                                   ? ChangeStyle(*AppDb, CurrentRow, styleNameEdit->text(), titleEdit->text(), defaultStyleCheck->isChecked())
                                   : SaveNewStyle(*AppDb, styleNameEdit->text(), titleEdit->text(), defaultStyleCheck->isChecked(), SourceFile);
         if (!r.ok) {
@@ -210,13 +210,12 @@ void PrintStyleWindow::setCurrentRow(int index)
     styleList->selectRow(index);
 }
 
-void PrintStyleWindow::runEdit(int mode, int kind, const QString& source, const QString& name)
+void PrintStyleWindow::runEdit(EditMode mode, const QString& source, const QString& name)
 {
     PrintStyleDialog dlg(this);
-    dlg.EditMode = mode;
-    dlg.TemplateKind = kind;
+    dlg.editMode = mode;
     dlg.SourceFile = source;
-    if (const StyleRow* r = currentRow(); r && mode == 1)
+    if (const StyleRow* r = currentRow(); r && mode == EditMode::Change)
         dlg.CurrentRow = *r;
     dlg.prepare();
     if (!name.isEmpty())
@@ -225,7 +224,7 @@ void PrintStyleWindow::runEdit(int mode, int kind, const QString& source, const 
     if (result != QDialog::Accepted)
         return;
     // The saved row shows at once; the list is sorted again only when reopened.
-    if (mode == 1) {
+    if (mode == EditMode::Change) {
         for (StyleRow& r : m_rows)
             if (r.recId == dlg.SavedRow.recId)
                 r = dlg.SavedRow;
@@ -253,13 +252,13 @@ void PrintStyleWindow::onEditStyleClicked()
     PrintReceipt(true, 0, QString(), r->recId, 1, this);
 }
 
-void PrintStyleWindow::onNewStyleClicked() { runEdit(0, -1, QString(), QString()); }
+void PrintStyleWindow::onNewStyleClicked() { runEdit(EditMode::New, QString(), QString()); }
 
 void PrintStyleWindow::onChangeTitleClicked()
 {
     if (!currentRow())
         return;
-    runEdit(1, -1, QString(), QString());
+    runEdit(EditMode::Change, QString(), QString());
 }
 
 void PrintStyleWindow::onImportReceiptClicked()
@@ -267,7 +266,7 @@ void PrintStyleWindow::onImportReceiptClicked()
     const QString file = Ui().openFileName(this, QStringLiteral("导入收据"), QString(), QStringLiteral("报表文件 (*.fr3 *.FR3)"));
     if (file.isEmpty())
         return;
-    runEdit(0, 1, QFileInfo(file).absoluteFilePath(), QFileInfo(file).completeBaseName());
+    runEdit(EditMode::New, QFileInfo(file).absoluteFilePath(), QFileInfo(file).completeBaseName());
 }
 
 void PrintStyleWindow::onExportStyleClicked()

@@ -1,5 +1,6 @@
 #pragma once
 // The print style list "打印配置" and the style dialog "编辑样式".
+#include "core/kinds.h"
 #include "receipts/printstyles.h"
 
 #include <QDialog>
@@ -18,10 +19,9 @@ public:
     explicit PrintStyleDialog(QWidget* parent = nullptr);
 
     // Set by the opener before exec().
-    StyleRow CurrentRow;        // the row changed with EditMode 1
-    int EditMode = 0;           // 0 new style, 1 change the current style
-    int TemplateKind = -1;      // -1 from 新增样式 / 修改抬头, 1 from 导入收据
-    QString SourceFile;         // template to copy for a new style; empty = the master template
+    StyleRow CurrentRow;        // the row a change is made to
+    EditMode editMode = EditMode::New;   // a new style, or a change of CurrentRow
+    QString SourceFile;         // template to copy for a new style (导入收据); empty = the master template
     // After a successful save: the stored row.
     StyleRow SavedRow;
 
@@ -80,5 +80,5 @@ public slots:
 private:
     QList<StyleRow> m_rows;
     static QStringList rowCells(const StyleRow& row);
-    void runEdit(int mode, int kind, const QString& source, const QString& name);
+    void runEdit(EditMode mode, const QString& source, const QString& name);
 };

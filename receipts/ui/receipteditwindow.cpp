@@ -22,7 +22,7 @@ ReceiptEditWindow::ReceiptEditWindow(QWidget* parent) : QDialog(parent)
 
 ReceiptEntryFrame* ReceiptEditWindow::frame() const
 {
-    return NoDetail ? static_cast<ReceiptEntryFrame*>(OneItemFrame) : static_cast<ReceiptEntryFrame*>(GridFrame);
+    return Layout == EntryLayout::OneItem ? static_cast<ReceiptEntryFrame*>(OneItemFrame) : static_cast<ReceiptEntryFrame*>(GridFrame);
 }
 
 bool ReceiptEditWindow::load()
@@ -31,9 +31,9 @@ bool ReceiptEditWindow::load()
         return frame()->model().loaded;
     m_loaded = true;
     // A receipt holding several lines is edited in the grid whatever its kind.
-    if (NoDetail && AppDb)
-        RunReported(this, [this] { NoDetail = EditLayoutOf(*AppDb, ReceiptId, NoDetail); });
-    if (NoDetail) {
+    if (Layout == EntryLayout::OneItem && AppDb)
+        RunReported(this, [this] { Layout = EditLayoutOf(*AppDb, ReceiptId, Layout); });
+    if (Layout == EntryLayout::OneItem) {
         // Kept at its fixed size and centred rather than laid out; built while
         // the window is being shown, so it is shown by hand.
         OneItemFrame = new OneItemReceiptFrame(this);
@@ -46,7 +46,7 @@ bool ReceiptEditWindow::load()
         l->addWidget(GridFrame);
     }
     ReceiptEntryFrame* f = frame();
-    f->setEditMode(1);
+    f->setEditMode(EditMode::Change);
     f->setReceiptId(ReceiptId);
     f->FillCombos();
     const bool ok = f->ResetOrLoadReceipt();
@@ -85,7 +85,7 @@ void ReceiptEditWindow::resizeEvent(QResizeEvent* event)
 
 void ReceiptEditWindow::centreOneItem()
 {
-    if (NoDetail && OneItemFrame)
+    if (Layout == EntryLayout::OneItem && OneItemFrame)
         OneItemFrame->move(qMax(0, (width() - OneItemFrame->width()) / 2), qMax(0, (height() - OneItemFrame->height()) / 3));
 }
 
@@ -107,7 +107,7 @@ int EditReceipt(QWidget* parent, int receiptId, EntryLayout layout)
 {
     ReceiptEditWindow dlg(parent);
     dlg.ReceiptId = receiptId;
-    dlg.NoDetail = layout == EntryLayout::OneItem ? 1 : 0;
+    dlg.Layout = layout;
     dlg.exec();
     return dlg.Changed;
 }

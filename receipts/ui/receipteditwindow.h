@@ -14,7 +14,7 @@ public:
     explicit ReceiptEditWindow(QWidget* parent = nullptr);
 
     int ReceiptId = 0;
-    int NoDetail = 0;
+    EntryLayout Layout = EntryLayout::Grid;
     int Changed = 0;
     ReceiptGridFrame* GridFrame = nullptr;
     OneItemReceiptFrame* OneItemFrame = nullptr;

@@ -230,7 +230,7 @@ void enterField(QWidget* w)
 
 // ------------------------------------------------------------ shared frame
 
-ReceiptEntryFrame::ReceiptEntryFrame(ReceiptEntry::Layout layout, QWidget* parent)
+ReceiptEntryFrame::ReceiptEntryFrame(EntryLayout layout, QWidget* parent)
     : QFrame(parent), m_model(*AppDb, layout, &CurrentAccountSettings)
 {
     headerPanel = new QWidget(this);
@@ -360,7 +360,7 @@ void ReceiptEntryFrame::showPickLists()
 void ReceiptEntryFrame::showCurrentOperator()
 {
     const QString currentOperator = m_model.operatorName();
-    if (m_model.EditMode != 0 || m_model.ReceiptId != 0 || m_model.header.opName == currentOperator)
+    if (m_model.editMode == EditMode::Change || m_model.ReceiptId != 0 || m_model.header.opName == currentOperator)
         return;
     m_model.header.opName = currentOperator;
     operatorEdit->setText(currentOperator);
@@ -424,7 +424,7 @@ bool ReceiptEntryFrame::ResetOrLoadReceipt()
     }
     showHeader();
     showLayoutPart();
-    const bool edit = m_model.EditMode != 0;
+    const bool edit = m_model.editMode == EditMode::Change;
     printStyleLabel->setVisible(!edit);
     printStyleBox->setVisible(!edit);
     refreshListsButton->setVisible(!edit);
@@ -649,7 +649,7 @@ void ReceiptEntryFrame::onSaveClicked()
     readHeader();
     // A new receipt is saved by whoever is logged in now (开单人 shows it);
     // a changed one keeps the operator who made it.
-    if (m_model.EditMode == 0)
+    if (m_model.editMode == EditMode::New)
         m_model.header.opName = m_model.operatorName();
     const ValidationIssue issue = ValidateReceipt(m_model);
     if (!issue.ok()) {
@@ -664,11 +664,11 @@ void ReceiptEntryFrame::onSaveClicked()
     const SaveResult r = SaveReceipt(m_model, CurrentSmsSettings());
     if (!r.ok) {
         MsgInfo(this, r.message);
-        if (m_model.EditMode != 0 && r.message == ReceiptEntry::MissingReceiptMessage())
+        if (m_model.editMode == EditMode::Change && r.message == ReceiptEntry::MissingReceiptMessage())
             window()->close();
         return;
     }
-    if (m_model.EditMode != 0) {
+    if (m_model.editMode == EditMode::Change) {
         window()->close();
         return;
     }
@@ -723,7 +723,7 @@ ReceiptGridFrame::~ReceiptGridFrame()
 }
 
 ReceiptGridFrame::ReceiptGridFrame(QWidget* parent)
-    : ReceiptEntryFrame(ReceiptEntry::GridLayout, parent)
+    : ReceiptEntryFrame(EntryLayout::Grid, parent)
 {
     setObjectName(QStringLiteral("GridFrame"));
     setMinimumSize(835, 500);
@@ -1181,7 +1181,7 @@ void ReceiptGridFrame::resizeEvent(QResizeEvent* event)
 // ------------------------------------------------------------ one-item layout
 
 OneItemReceiptFrame::OneItemReceiptFrame(QWidget* parent)
-    : ReceiptEntryFrame(ReceiptEntry::OneItemLayout, parent)
+    : ReceiptEntryFrame(EntryLayout::OneItem, parent)
 {
     setObjectName(QStringLiteral("OneItemFrame"));
     setFixedSize(852, 532);

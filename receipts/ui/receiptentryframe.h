@@ -26,12 +26,12 @@ class CellEditorDelegate;
 class ReceiptEntryFrame : public QFrame {
     Q_OBJECT
 public:
-    ReceiptEntryFrame(ReceiptEntry::Layout layout, QWidget* parent);
+    ReceiptEntryFrame(EntryLayout layout, QWidget* parent);
     ~ReceiptEntryFrame() override;
 
     ReceiptEntry& model() { return m_model; }
-    int EditMode() const { return m_model.EditMode; }
-    void setEditMode(int mode) { m_model.EditMode = mode; }
+    EditMode editMode() const { return m_model.editMode; }
+    void setEditMode(EditMode mode) { m_model.editMode = mode; }
     int ReceiptId() const { return m_model.ReceiptId; }
     void setReceiptId(int id) { m_model.ReceiptId = id; }
     int Saved() const { return m_model.Saved; }

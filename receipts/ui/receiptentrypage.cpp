@@ -39,10 +39,10 @@ QToolButton* stripButton(QWidget* parent, const char* name, const QString& capti
     return b;
 }
 
-void storeMode(bool oneItem)
+void storeLayout(EntryLayout layout)
 {
     if (AppDb)   // a failed store is not reported: the stored setting keeps its old value
-        StoreReceiptLayout(*AppDb, oneItem);
+        StoreReceiptLayout(*AppDb, layout);
 }
 
 }   // namespace
@@ -59,26 +59,27 @@ ReceiptEntryPage::ReceiptEntryPage(QWidget* parent) : QWidget(parent)
     auto* strip = new QWidget(this);
     strip->setFixedHeight(18);
     layoutSwitchButton = stripButton(strip, "SpeedButton1", kToGrid, QStringLiteral("teal"), 120);
-    importLayout1Button = stripButton(strip, "SpeedButton3", QStringLiteral("  批量导入收据1"), QStringLiteral("green"), 110);
-    importLayout2Button = stripButton(strip, "SpeedButton2", QStringLiteral("  批量导入收据2"), QStringLiteral("green"), 110);
-    // The receipt-import wizard in layout 1 or 2, when the import screens are there.
+    importLineRowsButton = stripButton(strip, "SpeedButton3", QStringLiteral("  批量导入收据1"), QStringLiteral("green"), 110);
+    importItemColumnsButton = stripButton(strip, "SpeedButton2", QStringLiteral("  批量导入收据2"), QStringLiteral("green"), 110);
+    // The receipt-import wizard on receipts as line rows or with item columns,
+    // when the import screens are there.
     const bool canImport = bool(Handover().openImportWizard);
-    importLayout1Button->setEnabled(canImport);
-    importLayout2Button->setEnabled(canImport);
-    connect(importLayout1Button, &QToolButton::clicked, this, [this] {
+    importLineRowsButton->setEnabled(canImport);
+    importItemColumnsButton->setEnabled(canImport);
+    connect(importLineRowsButton, &QToolButton::clicked, this, [this] {
         if (Handover().openImportWizard)
-            Handover().openImportWizard(this, ImportWizardKind::ReceiptsLayout1);
+            Handover().openImportWizard(this, ImportKind::ReceiptsLineRows);
     });
-    connect(importLayout2Button, &QToolButton::clicked, this, [this] {
+    connect(importItemColumnsButton, &QToolButton::clicked, this, [this] {
         if (Handover().openImportWizard)
-            Handover().openImportWizard(this, ImportWizardKind::ReceiptsLayout2);
+            Handover().openImportWizard(this, ImportKind::ReceiptsItemColumns);
     });
     auto* sl = new QHBoxLayout(strip);
     sl->setContentsMargins(0, 0, 0, 0);
     sl->addWidget(layoutSwitchButton);
     sl->addStretch(1);
-    sl->addWidget(importLayout1Button);
-    sl->addWidget(importLayout2Button);
+    sl->addWidget(importLineRowsButton);
+    sl->addWidget(importItemColumnsButton);
     connect(layoutSwitchButton, &QToolButton::clicked, this, &ReceiptEntryPage::onSwitchLayoutClicked);
 
     m_client = new QWidget(this);
@@ -98,13 +99,13 @@ void ReceiptEntryPage::build()
     cl->setContentsMargins(0, 0, 0, 0);
     GridFrame = new ReceiptGridFrame(m_client);
     cl->addWidget(GridFrame);
-    GridFrame->setEditMode(0);
+    GridFrame->setEditMode(EditMode::New);
     GridFrame->setReceiptId(0);
     GridFrame->FillCombos();
     GridFrame->ResetOrLoadReceipt();
 
     OneItemFrame = new OneItemReceiptFrame(m_client);   // not in the layout: kept centred
-    OneItemFrame->setEditMode(0);
+    OneItemFrame->setEditMode(EditMode::New);
     OneItemFrame->setReceiptId(0);
     OneItemFrame->FillCombos();
     OneItemFrame->ResetOrLoadReceipt();
@@ -155,8 +156,9 @@ void ReceiptEntryPage::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-void ReceiptEntryPage::showLayout(bool oneItem, bool checkCode)
+void ReceiptEntryPage::showLayout(EntryLayout layout, bool checkCode)
 {
+    const bool oneItem = layout == EntryLayout::OneItem;
     ReceiptEntryFrame* target = oneItem ? static_cast<ReceiptEntryFrame*>(OneItemFrame) : static_cast<ReceiptEntryFrame*>(GridFrame);
     ReceiptEntryFrame* other = oneItem ? static_cast<ReceiptEntryFrame*>(GridFrame) : static_cast<ReceiptEntryFrame*>(OneItemFrame);
     layoutSwitchButton->setText(oneItem ? kToOneItem : kToGrid);
@@ -165,7 +167,7 @@ void ReceiptEntryPage::showLayout(bool oneItem, bool checkCode)
         // The number shown may have been taken by the other layout meanwhile.
         try {
             if (ReceiptNumberTaken(*AppDb, target->receiptNumberEdit->text())) {
-                const QString code = NextReceiptNumber(*AppDb, 4);
+                const QString code = NextNumber(*AppDb, NumberingRule::Receipts);
                 target->model().header.receiptNumber = code;
                 target->model().drawnReceiptNumber = code;
                 target->receiptNumberEdit->setText(code);
@@ -178,21 +180,21 @@ void ReceiptEntryPage::showLayout(bool oneItem, bool checkCode)
     ReceiptSampleMode = oneItem;
     centreOneItem();
     target->FocusStudent();
-    storeMode(oneItem);
+    storeLayout(layout);
 }
 
-void ReceiptEntryPage::onSwitchLayoutClicked() { showLayout(!oneItemShown(), true); }
+void ReceiptEntryPage::onSwitchLayoutClicked() { showLayout(oneItemShown() ? EntryLayout::Grid : EntryLayout::OneItem, true); }
 
 void ReceiptEntryPage::CopyReceipt(int receiptId, EntryLayout layout)
 {
     // No check of the number here: the copy starts from a reset, which draws a new one.
     if (layout == EntryLayout::OneItem) {
         if (!oneItemShown())
-            showLayout(true, false);
+            showLayout(EntryLayout::OneItem, false);
         OneItemFrame->CopyReceipt(receiptId);
     } else {
         if (oneItemShown())
-            showLayout(false, false);
+            showLayout(EntryLayout::Grid, false);
         GridFrame->CopyReceipt(receiptId);
     }
 }

@@ -18,8 +18,8 @@ public:
     ReceiptGridFrame* GridFrame = nullptr;
     OneItemReceiptFrame* OneItemFrame = nullptr;
     QToolButton* layoutSwitchButton = nullptr;
-    QToolButton* importLayout2Button = nullptr;
-    QToolButton* importLayout1Button = nullptr;
+    QToolButton* importItemColumnsButton = nullptr;
+    QToolButton* importLineRowsButton = nullptr;
 
     // The frame on show.
     ReceiptEntryFrame* visibleFrame() const;
@@ -38,7 +38,7 @@ protected:
 
 private:
     void build();
-    void showLayout(bool oneItem, bool checkCode);
+    void showLayout(EntryLayout layout, bool checkCode);
     void centreOneItem();
     bool oneItemShown() const;
     QWidget* m_client = nullptr;

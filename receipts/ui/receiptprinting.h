@@ -8,7 +8,7 @@ class ReportList;
 class QWidget;
 struct PrintStyle;
 
-// design: open the template in the designer; saleId < 1: blank form; pageCount: copies.
+// design: open the template in the designer; receiptId < 1: blank form; pageCount: copies.
 // True when the print counted (printed, or previewed without a refused print);
 // false when nothing was printed: the template failed or the printer refused the job.
 bool PrintReceipt(bool design, int receiptId, const QString& receiptNumber, int styleRecId, int pageCount, QWidget* parent = nullptr);

@@ -66,7 +66,7 @@ int numberColumnWidth(const ReportList* list)
     QStringList samples{QStringLiteral("SK-20190430-0001")};
     if (AppDb) {
         try {
-            samples << NextReceiptNumber(*AppDb, 4);
+            samples << NextNumber(*AppDb, NumberingRule::Receipts);
         } catch (const DbError& e) {
             LogCaughtError(e);
             // No rule to read: the delivered rule's number is the measure.

@@ -89,9 +89,9 @@ void RegisterSmsWindows()
     Handovers& h = Handover();
     h.openComposeSms = [](QWidget* parent) { openCompose(parent, 0, QString()); };
     h.openReceiptSms = [](QWidget* parent, int receiptId, const QString& receiptNumber) { openCompose(parent, receiptId, receiptNumber); };
-    h.openBatchSms = [](QWidget* parent, BatchSmsTarget mode, const QList<int>& ids) {
+    h.openBatchSms = [](QWidget* parent, BatchSmsTarget target, const QList<int>& ids) {
         SmsBatchWindow w(parent);
-        w.SendMode = static_cast<int>(mode);
+        w.Target = target;
         w.Ids = ids;
         w.exec();
     };

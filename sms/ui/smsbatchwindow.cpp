@@ -77,10 +77,10 @@ void SmsBatchWindow::FormShow()
     if (!AppDb)
         return;
     const SmsSettings sms = CurrentSmsSettings();
-    const QString templ = SmsTemplateByType(sms, SendMode == BatchSmsMode::Receipts ? sms.defaultTemplate : 4);
+    const QString templ = SmsTemplateByType(sms, Target == BatchSmsTarget::Receipts ? sms.defaultTemplate : 4);
     BatchProgress::start(int(Ids.size()));
     const QList<BatchSmsRow> preview =
-        BuildBatchSmsPreview(*AppDb, sms, SendMode, Ids, templ, sms.signature, [] { BatchProgress::step(); });
+        BuildBatchSmsPreview(*AppDb, sms, Target, Ids, templ, sms.signature, [] { BatchProgress::step(); });
     BatchProgress::finish();
     ListRows rows;
     for (const BatchSmsRow& r : preview)
@@ -108,7 +108,7 @@ void SmsBatchWindow::onSendClicked()
         rows.append(row);
     }
     BatchProgress::start(n);
-    const bool ok = QueueBatchSms(*AppDb, CurrentOperatorName, SendMode, rows, [] { BatchProgress::step(); });
+    const bool ok = QueueBatchSms(*AppDb, CurrentOperatorName, Target, rows, [] { BatchProgress::step(); });
     BatchProgress::finish();
     MsgInfo(this, ok ? QStringLiteral("加入发送队列成功！") : QStringLiteral("发送失败！"));
 }

@@ -1,6 +1,8 @@
 #pragma once
-// 批量发送短信: previews one filled message per receipt (mode 4) or student
-// (mode 6) handed over by the opener, and queues them all on request.
+// 批量发送短信: previews one filled message per receipt or student due to pay
+// handed over by the opener, and queues them all on request.
+#include "core/kinds.h"
+
 #include <QDialog>
 #include <QList>
 
@@ -14,7 +16,7 @@ public:
     explicit SmsBatchWindow(QWidget* parent = nullptr);
 
     // Set by the opener before the window is shown.
-    int SendMode = 4;   // 4 receipts (saleids), 6 payment reminders (companyids)
+    BatchSmsTarget Target = BatchSmsTarget::Receipts;   // receipts (Ids are saleids) or payment reminders (companyids)
     QList<int> Ids;     // in the opener's list order
 
     QPushButton* sendButton = nullptr;     // 发送短信

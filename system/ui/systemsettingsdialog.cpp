@@ -185,7 +185,7 @@ void SystemSettingsDialog::load()
         return;
     try {
         m_settings = LoadAccountSettingRows(*AppDb);
-        m_rules = LoadReceiptNumberRules(*AppDb);
+        m_rules = LoadNumberingRules(*AppDb);
     } catch (const DbError& e) {
         LogCaughtError(e);
         MsgError(this, e.message());
@@ -215,12 +215,12 @@ void SystemSettingsDialog::showSetting(int row)
 
 void SystemSettingsDialog::showRule(int row)
 {
-    const ReceiptNumberRule& r = m_rules.at(row);
+    const NumberingRuleSettings& r = m_rules.at(row);
     const bool was = m_filling;
     m_filling = true;
     const QString tick = QStringLiteral("√");
-    numberingGrid->setItem(row, RType, cell(r.receiptType, false));
-    numberingGrid->setItem(row, RMark, cell(r.receiptMark, true));
+    numberingGrid->setItem(row, RType, cell(r.ruleName, false));
+    numberingGrid->setItem(row, RMark, cell(r.mark, true));
     numberingGrid->setItem(row, RCodeType, cell(r.codeType, true));
     numberingGrid->setItem(row, RSeparator, cell(r.separator, true));
     numberingGrid->setItem(row, RStartNo, cell(r.startNo, true));
@@ -268,16 +268,16 @@ void SystemSettingsDialog::ruleEdited(int row, int column)
 {
     if (m_filling || row < 0 || row >= m_rules.size())
         return;
-    ReceiptNumberRule& r = m_rules[row];
+    NumberingRuleSettings& r = m_rules[row];
     const QString text = numberingGrid->item(row, column)->text();
     switch (column) {
-    case RMark: r.receiptMark = text; break;
+    case RMark: r.mark = text; break;
     case RCodeType: r.codeType = text; break;
     case RSeparator: r.separator = text; break;
     case RStartNo: r.startNo = text; break;
     default: return;
     }
-    CorrectReceiptNumberRule(r, Clock::today());
+    CorrectNumberingRule(r, Clock::today());
     showRule(row);
 }
 
@@ -285,12 +285,12 @@ void SystemSettingsDialog::ruleDoubleClicked(int row, int column)
 {
     if (row < 0 || row >= m_rules.size() || (column != RRestart && column != RDateSeparator))
         return;
-    ReceiptNumberRule& r = m_rules[row];
+    NumberingRuleSettings& r = m_rules[row];
     if (column == RRestart)
         r.restartPerPrefix = !r.restartPerPrefix;
     else
         r.dateSeparator = !r.dateSeparator;
-    CorrectReceiptNumberRule(r, Clock::today());
+    CorrectNumberingRule(r, Clock::today());
     showRule(row);
 }
 

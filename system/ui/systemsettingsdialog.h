@@ -24,7 +24,7 @@ public:
     QPushButton* closeButton = nullptr;      // BitBtn1: 退出(&C)
 
     const QList<AccountSetting>& settings() const { return m_settings; }
-    const QList<ReceiptNumberRule>& rules() const { return m_rules; }
+    const QList<NumberingRuleSettings>& rules() const { return m_rules; }
     // Puts a value into a function setting as typing it would (corrected).
     void setSettingValue(int row, const QString& value);
     // The ellipsis button of the value cell: the input box "输入值".
@@ -44,7 +44,7 @@ private:
     void ruleDoubleClicked(int row, int column);
 
     QList<AccountSetting> m_settings;
-    QList<ReceiptNumberRule> m_rules;
+    QList<NumberingRuleSettings> m_rules;
     bool m_loaded = false;
     bool m_filling = false;
 };

@@ -242,43 +242,11 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DbError, other.begin());
     }
 
-    void helpersKeepApostrophes()
+    void deleteRecords()
     {
         TestDb t;
         QVERIFY2(t.ok(), qPrintable(t.error()));
         Database& db = t.db();
-        const QString name = QStringLiteral("O'Brien '' x");
-        const int key = db.InsertWithNewKey(QStringLiteral("aa_company"), QStringLiteral("tablecode,name,companyid"),
-                                            QStringLiteral("'XY1','") + SqlQuote(name) + QStringLiteral("'"));
-        QCOMPARE(key, 1);
-        QVERIFY(db.OpenQuery(QStringLiteral("aa_company"), QStringLiteral("name"), QStringLiteral("companyid"),
-                             QStringLiteral(" and name='") + SqlQuote(name) + QStringLiteral("'")));
-        QVERIFY(db.sharedQuery().next());
-        QCOMPARE(db.sharedQuery().value(0).toString(), name);
-        QVERIFY(db.UpdateRecords(QStringLiteral("aa_company"), QStringLiteral("adr='") + SqlQuote(name) + QStringLiteral("'"),
-                                 QStringLiteral("companyid=1")));
-        QCOMPARE(db.scalar(QStringLiteral("select adr from aa_company where companyid=1")).toString(), name);
-    }
-
-    void failedInsertLeavesTheCounter()
-    {
-        TestDb t;
-        QVERIFY2(t.ok(), qPrintable(t.error()));
-        Database& db = t.db();
-        QCOMPARE(db.InsertWithNewKey(QStringLiteral("aa_company"), QStringLiteral("tablecode,name,companyid"), QStringLiteral("'XY1','a'")), 1);
-        QCOMPARE(db.InsertWithNewKey(QStringLiteral("aa_company"), QStringLiteral("tablecode,name,companyid"), QStringLiteral("'XY1','b'")), 0);
-        QCOMPARE(db.scalar(QStringLiteral("select maxkey from xt_tablekey where tablename='aa_company'")).toInt(), 1);
-        QVERIFY(!db.inTransaction());
-    }
-
-    void openQueryAndDelete()
-    {
-        TestDb t;
-        QVERIFY2(t.ok(), qPrintable(t.error()));
-        Database& db = t.db();
-        QVERIFY(!db.OpenQuery(QStringLiteral("aa_staff"), QStringLiteral("name"), QString(), QString()));
-        QVERIFY(!db.sharedQuery().isActive());
-        QVERIFY(!db.OpenQuery(QStringLiteral("no_such_table"), QStringLiteral("*"), QStringLiteral("1"), QString()));
         db.exec(QStringLiteral("insert into aa_unit(unitid,name) values(1,'a'),(2,'b')"));
         QVERIFY(db.DeleteRecords(QStringLiteral("aa_unit"), QStringLiteral("unitid=1")));
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from aa_unit")).toInt(), 1);

@@ -134,9 +134,9 @@ private slots:
         QVERIFY2(t.ok(), qPrintable(t.error()));
         setRule(t.db(), 4, mark, type, sep, startNo, dateSep, restart);
         addReceipts(t.db(), existing);
-        QCOMPARE(NextReceiptNumber(t.db(), 4), expected);
+        QCOMPARE(NextNumber(t.db(), NumberingRule::Receipts), expected);
         // Nothing is reserved: the same code again.
-        QCOMPARE(NextReceiptNumber(4), expected);
+        QCOMPARE(NextNumber(NumberingRule::Receipts), expected);
     }
 
     void nextDayRunsOn()
@@ -146,9 +146,9 @@ private slots:
         setRule(t.db(), 4, QStringLiteral("SK"), QStringLiteral("年月日"), QStringLiteral("-"), QStringLiteral("0001"), true, false);
         addReceipts(t.db(), {QStringLiteral("SK-2019-04-30-0005")});
         Clock::setFixed(QDateTime(QDate(2019, 5, 1), QTime(8, 0)));
-        QCOMPARE(NextReceiptNumber(t.db(), 4), QStringLiteral("SK-2019-05-01-0006"));
+        QCOMPARE(NextNumber(t.db(), NumberingRule::Receipts), QStringLiteral("SK-2019-05-01-0006"));
         setRule(t.db(), 4, QStringLiteral("SK"), QStringLiteral("年月日"), QStringLiteral("-"), QStringLiteral("0001"), true, true);
-        QCOMPARE(NextReceiptNumber(t.db(), 4), QStringLiteral("SK-2019-05-01-0001"));
+        QCOMPARE(NextNumber(t.db(), NumberingRule::Receipts), QStringLiteral("SK-2019-05-01-0001"));
     }
 
     void codeColumnFollowsTable_data()
@@ -170,7 +170,7 @@ private slots:
         QVERIFY2(t.ok(), qPrintable(t.error()));
         if (!insert.isEmpty())
             t.db().exec(insert);
-        QCOMPARE(NextReceiptNumber(t.db(), rule), expected);
+        QCOMPARE(NextNumber(t.db(), NumberingRule(rule)), expected);
     }
 
     void drawingReadsOnlyAFewRows_data()
@@ -207,11 +207,11 @@ private slots:
         db.exec(QStringLiteral("update xt_billconfig set codetype=?,notype=?,billmark=?,separator=case when ?='' then '' else separator end "
                                "where billconfigid=?"),
                 {type, restart ? -1 : 0, mark, mark, rule});
-        NextReceiptNumber(db, rule);   // prepares the statements
+        NextNumber(db, NumberingRule(rule));   // prepares the statements
         ScanWatch watch;
         auto* h = static_cast<sqlite3*>(db.sqliteHandle());
         sqlite3_trace_v2(h, SQLITE_TRACE_PROFILE, &ScanWatch::onTrace, &watch);
-        const QString code = NextReceiptNumber(db, rule);
+        const QString code = NextNumber(db, NumberingRule(rule));
         sqlite3_trace_v2(h, 0, nullptr, nullptr);
         QVERIFY(!code.isEmpty());
         QVERIFY(watch.statements > 0);
@@ -220,27 +220,27 @@ private slots:
     }
 
     // The rules are kept per connection; a rule changed by another connection
-    // (another program on the same file) or after InvalidateBillCodeRules is
+    // (another program on the same file) or after InvalidateNumberingRules is
     // read again.
     void changedRulesAreReadAgain()
     {
         TestDb t;
         QVERIFY2(t.ok(), qPrintable(t.error()));
         setRule(t.db(), 4, QStringLiteral("SK"), QStringLiteral("自定义"), QStringLiteral("-"), QStringLiteral("0001"), false, true);
-        QCOMPARE(NextReceiptNumber(t.db(), 4), QStringLiteral("SK-0001"));
+        QCOMPARE(NextNumber(t.db(), NumberingRule::Receipts), QStringLiteral("SK-0001"));
         {
             Database other(QStringLiteral("other"));
             QVERIFY(other.open(t.file()));
             setRule(other, 4, QStringLiteral("SF"), QStringLiteral("自定义"), QStringLiteral("-"), QStringLiteral("0001"), false, true);
         }
-        QCOMPARE(NextReceiptNumber(t.db(), 4), QStringLiteral("SF-0001"));
-        InvalidateReceiptNumberRules();
-        QCOMPARE(NextReceiptNumber(t.db(), 4), QStringLiteral("SF-0001"));
+        QCOMPARE(NextNumber(t.db(), NumberingRule::Receipts), QStringLiteral("SF-0001"));
+        InvalidateNumberingRules();
+        QCOMPARE(NextNumber(t.db(), NumberingRule::Receipts), QStringLiteral("SF-0001"));
         // A new day gives a new prefix without a rule change.
         setRule(t.db(), 4, QStringLiteral("SK"), QStringLiteral("年月日"), QString(), QStringLiteral("0001"), false, true);
-        QCOMPARE(NextReceiptNumber(t.db(), 4), QStringLiteral("SK201904300001"));
+        QCOMPARE(NextNumber(t.db(), NumberingRule::Receipts), QStringLiteral("SK201904300001"));
         Clock::setFixed(QDateTime(QDate(2019, 5, 1), QTime(8, 0)));
-        QCOMPARE(NextReceiptNumber(t.db(), 4), QStringLiteral("SK201905010001"));
+        QCOMPARE(NextNumber(t.db(), NumberingRule::Receipts), QStringLiteral("SK201905010001"));
     }
 
     // Whether a row holds the candidate is asked only when one can: when the
@@ -271,7 +271,7 @@ private slots:
         setRule(t.db(), 4, QStringLiteral("SK"), QStringLiteral("自定义"), QStringLiteral("-"), QStringLiteral("0001"), false, restart);
         addReceipts(t.db(), existing);
         StatementWatch watch(t.db());
-        QCOMPARE(NextReceiptNumber(t.db(), 4), expected);
+        QCOMPARE(NextNumber(t.db(), NumberingRule::Receipts), expected);
         bool ran = false;
         for (const QString& sql : std::as_const(watch.texts))
             ran = ran || sql.startsWith(QStringLiteral("select 1 from ss_sale where billcode=?"));
@@ -282,9 +282,9 @@ private slots:
     {
         TestDb t;
         QVERIFY2(t.ok(), qPrintable(t.error()));
-        QVERIFY_THROWS_EXCEPTION(DbError, NextReceiptNumber(t.db(), 5));
+        QVERIFY_THROWS_EXCEPTION(DbError, NextNumber(t.db(), NumberingRule(5)));
         t.db().exec(QStringLiteral("update xt_billconfig set tablename='ss_sale;drop table x' where billconfigid=4"));
-        QVERIFY_THROWS_EXCEPTION(DbError, NextReceiptNumber(t.db(), 4));
+        QVERIFY_THROWS_EXCEPTION(DbError, NextNumber(t.db(), NumberingRule::Receipts));
     }
 
     void numericTail_data()

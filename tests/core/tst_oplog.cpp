@@ -78,6 +78,7 @@ private slots:
         TestDb t;
         QVERIFY2(t.ok(), qPrintable(t.error()));
         Database& db = t.db();
+        bool refused = false;
         try {
             Transaction tr(db);
             const int key = db.NextTableKey(QStringLiteral("ss_sale"));
@@ -87,7 +88,9 @@ private slots:
             tr.commit();
             QFAIL("the duplicate receipt number was accepted");
         } catch (const DbError&) {
+            refused = true;
         }
+        QVERIFY(refused);
         QVERIFY(!db.inTransaction());
         QCOMPARE(logRows(db), 0);
         QVERIFY(!logKey(db).isValid());

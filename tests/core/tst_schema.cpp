@@ -152,10 +152,10 @@ private slots:
         QCOMPARE(examples.size(), 4);
         // On an empty table (30 April 2019) a rule's first code is its example;
         // the staff rule's example is the delivered operator's own code.
-        QCOMPARE(NextReceiptNumber(db, 1), examples[0]);
-        QCOMPARE(NextReceiptNumber(db, 2), examples[1]);
+        QCOMPARE(NextNumber(db, NumberingRule::FeeItems), examples[0]);
+        QCOMPARE(NextNumber(db, NumberingRule::Students), examples[1]);
         QCOMPARE(db.scalar(QStringLiteral("select tablecode from aa_staff where staffid=1")).toString(), examples[2]);
-        QCOMPARE(NextReceiptNumber(db, 4), examples[3]);
+        QCOMPARE(NextNumber(db, NumberingRule::Receipts), examples[3]);
 
         const QString style = db.scalar(QStringLiteral("select PrintFile from pr_printcfg order by defaultstyle asc,RecID asc")).toString();
         QVERIFY(QFileInfo::exists(QStringLiteral(FEE_SOURCE_DIR "/resources/Print/") + style));

@@ -271,20 +271,20 @@ QString text(Database& db, const QString& sql, const QVariantList& binds = {})
     return v.isNull() ? QStringLiteral("<null>") : v.toString();
 }
 
-const QStringList kLayout1Header{QStringLiteral("明细行数"), QStringLiteral("收据模式(0-有明细模式 1-无明细模式)"),
+const QStringList kLineRowsHeader{QStringLiteral("明细行数"), QStringLiteral("收据模式(0-有明细模式 1-无明细模式)"),
                                  QStringLiteral("单据编号"), QStringLiteral("开单日期"), QStringLiteral("学员姓名"),
                                  QStringLiteral("性别"), QStringLiteral("学员班级"), QStringLiteral("收款方式"),
                                  QStringLiteral("名称"), QStringLiteral("单位"), QStringLiteral("数量"),
                                  QStringLiteral("单价"), QStringLiteral("金额")};
-const QStringList kLayout2Header{QStringLiteral("明细列数"), QStringLiteral("收据模式(0-有明细模式 1-无明细模式)"),
+const QStringList kItemColumnsHeader{QStringLiteral("明细列数"), QStringLiteral("收据模式(0-有明细模式 1-无明细模式)"),
                                  QStringLiteral("单据编号"), QStringLiteral("开单日期"), QStringLiteral("学员姓名"),
                                  QStringLiteral("学员班级"), QStringLiteral("学费"), QStringLiteral("书本费"),
                                  QStringLiteral("退费")};
 
-// Layout 2 maps its item columns by hand, as the operator picks them.
-ImportMapping layout2Mapping(const SheetTable& t)
+// Receipts with item columns map them by hand, as the operator picks them.
+ImportMapping itemColumnsMapping(const SheetTable& t)
 {
-    ImportMapping m = AutoMapColumns(ImportKind::ReceiptsLayout2, t.columns);
+    ImportMapping m = AutoMapColumns(ImportKind::ReceiptsItemColumns, t.columns);
     for (ImportMappingRow& r : m) {
         if (r.key == QStringLiteral("*项目1")) r.column = QStringLiteral("学费");
         if (r.key == QStringLiteral("项目2")) r.column = QStringLiteral("书本费");
@@ -337,7 +337,7 @@ class TstImport : public QObject {
         }
     }
 
-    // Two receipts (layout 1: of two rows and one; layout 2: one row each)
+    // Two receipts (line rows: of two rows and one; item columns: one row each)
     // with the cell in the row'th data row under the column: the first is
     // stored (`stored`: its date/total/quantities, or its number when the
     // column is 单据编号) or rejected with the line ending in `failure`; the
@@ -345,21 +345,21 @@ class TstImport : public QObject {
     void checkReceiptCell(ImportKind kind, const QString& column, int row, const QString& cell, const QString& stored,
                           const QString& failure, bool handMade, bool xls = false)
     {
-        const bool layout1 = kind == ImportKind::ReceiptsLayout1;
+        const bool lineRows = kind == ImportKind::ReceiptsLineRows;
         Rows rows;
-        if (layout1) {
-            rows = {kLayout1Header,
+        if (lineRows) {
+            rows = {kLineRowsHeader,
                     {"2", "0", "", "", "张三", "", "一班", "", "学费", "", "1", "", "10"},
                     {"", "", "", "", "", "", "", "", "新项目", "", "1", "", "10"},
                     {"1", "0", "", "", "李四", "", "", "", "学费", "", "1", "", "5"}};
         } else {
-            rows = {kLayout2Header, {"1", "0", "", "", "张三", "一班", "", "", ""}, {"1", "0", "", "", "李四", "", "5", "", ""}};
+            rows = {kItemColumnsHeader, {"1", "0", "", "", "张三", "一班", "", "", ""}, {"1", "0", "", "", "李四", "", "5", "", ""}};
         }
         const int col = int(rows.first().indexOf(column));
         QVERIFY(col >= 0);
         rows[row + 1][col] = cell;
         const SheetTable t = handMade ? handSheetOf(dir(), rows, xls) : sheetOf(dir(), rows);
-        const ImportMapping m = layout1 ? AutoMapColumns(ImportKind::ReceiptsLayout1, t.columns) : layout2Mapping(t);
+        const ImportMapping m = lineRows ? AutoMapColumns(ImportKind::ReceiptsLineRows, t.columns) : itemColumnsMapping(t);
         const ImportRun run = ImportReceiptsWorker(db(), t, m, kind, CurrentOperatorName, AmountDecimals);
         // The next receipt is written in every case.
         QVERIFY(!run.successLines.isEmpty());
@@ -375,7 +375,7 @@ class TstImport : public QObject {
             QCOMPARE(count(db(), "select count(*) from xt_log where opcontent='【新增】单据'"), 1);
             // A fee item is found or created while its row is read, outside the
             // receipt: the row read whole keeps it, the row with the cell creates none.
-            if (layout1)
+            if (lineRows)
                 QCOMPARE(count(db(), "select count(*) from aa_goods where name='新项目'"), row == 1 ? 0 : 1);
             else
                 QCOMPARE(count(db(), "select count(*) from aa_goods where name in ('学费','书本费')"), 1);   // 李四's
@@ -411,10 +411,10 @@ private slots:
 
     void mappingKeysAndAutomaticMatch()
     {
-        const QStringList keys = ImportMappingKeys(ImportKind::ReceiptsLayout1);
+        const QStringList keys = ImportMappingKeys(ImportKind::ReceiptsLineRows);
         QCOMPARE(keys.size(), 24);
         QCOMPARE(keys.at(1), QStringLiteral("*收据模式(0-有明细模式 1-无明细模式)"));
-        QCOMPARE(ImportMappingKeys(ImportKind::ReceiptsLayout2).size(), 25);
+        QCOMPARE(ImportMappingKeys(ImportKind::ReceiptsItemColumns).size(), 25);
         const ImportMapping m = AutoMapColumns(ImportKind::FeeItems, {QStringLiteral("编号"), QStringLiteral("*名称"),
                                                                       QStringLiteral("单位"), QStringLiteral("杂项")});
         QCOMPARE(m.at(0).column, QStringLiteral("编号"));
@@ -524,18 +524,18 @@ private slots:
         }
     }
 
-    void layout1()
+    void lineRows()
     {
         const int unitsBefore = count(db(), "select count(*) from aa_unit");
         const int methodsBefore = count(db(), "select count(*) from aa_chargetype");
         const int staffBefore = count(db(), "select count(*) from aa_staff");
-        const SheetTable t = sheetOf(dir(), {kLayout1Header,
+        const SheetTable t = sheetOf(dir(), {kLineRowsHeader,
                                              {"2", "0", "", "2019-4-30", "张三", "男", "一班", "微信", "学费", "学期", "2", "5", ""},
                                              {"9", "", "", "", "忽略", "", "", "", "书本费", "本", "1", "", "30"},
                                              {"1", "2", "R-9", "2019-04-29 15:30:00", "", "", "", "", "资料费", "", "", "", "10"},
                                              {"1", "有", "", "", "李四", "", "二班", "", "校服", "", "2", "0", "30"}});
-        const ImportRun run = ImportReceiptsWorker(db(), t, AutoMapColumns(ImportKind::ReceiptsLayout1, t.columns),
-                                                   ImportKind::ReceiptsLayout1, CurrentOperatorName, AmountDecimals);
+        const ImportRun run = ImportReceiptsWorker(db(), t, AutoMapColumns(ImportKind::ReceiptsLineRows, t.columns),
+                                                   ImportKind::ReceiptsLineRows, CurrentOperatorName, AmountDecimals);
         QCOMPARE(run.successLines, (QStringList{"导入成功！第(1)笔收据！", "导入成功！第(3)笔收据！"}));
         QCOMPARE(run.errorLines, QStringList{"导入失败！学员姓名为空！"});
         QCOMPARE(count(db(), "select count(*) from ss_sale"), 2);
@@ -565,7 +565,7 @@ private slots:
         QCOMPARE(errorLogText(dir()), QStringLiteral("\uFEFF导入失败！学员姓名为空！【2019-04-30 10:00:00】"));
     }
 
-    void layout1CountsThatCannotBeFollowed_data()
+    void lineRowCountsThatCannotBeFollowed_data()
     {
         QTest::addColumn<QString>("firstCount");
         QTest::addColumn<QStringList>("errors");
@@ -579,29 +579,29 @@ private slots:
         QTest::newRow("#N/A") << "#N/A" << QStringList{"导入失败！第【1】笔收据！行(2)列【明细行数】的值“#N/A”是错误值！"}
                               << QStringList{"导入成功！第(2)笔收据！"};
     }
-    void layout1CountsThatCannotBeFollowed()
+    void lineRowCountsThatCannotBeFollowed()
     {
         QFETCH(QString, firstCount);
         QFETCH(QStringList, errors);
         QFETCH(QStringList, successes);
-        const Rows rows{kLayout1Header,
+        const Rows rows{kLineRowsHeader,
                         {firstCount, "0", "", "", "张三", "", "", "", "学费", "", "1", "", "10"},
                         {"1", "0", "", "", "李四", "", "", "", "学费", "", "1", "", "20"}};
         const SheetTable t = kErrorValues.contains(firstCount) ? handSheetOf(dir(), rows) : sheetOf(dir(), rows);
-        const ImportRun run = ImportReceiptsWorker(db(), t, AutoMapColumns(ImportKind::ReceiptsLayout1, t.columns),
-                                                   ImportKind::ReceiptsLayout1, CurrentOperatorName, AmountDecimals);
+        const ImportRun run = ImportReceiptsWorker(db(), t, AutoMapColumns(ImportKind::ReceiptsLineRows, t.columns),
+                                                   ImportKind::ReceiptsLineRows, CurrentOperatorName, AmountDecimals);
         QCOMPARE(run.errorLines, errors);
         QCOMPARE(run.successLines, successes);
         QCOMPARE(count(db(), "select count(*) from ss_sale"), successes.size());
     }
 
-    void layout2()
+    void receiptItemColumns()
     {
-        const SheetTable t = sheetOf(dir(), {kLayout2Header,
+        const SheetTable t = sheetOf(dir(), {kItemColumnsHeader,
                                              {"1", "1", "", "2019-04-01", "王五", "三班", "1000", "50.555", "-200"},
                                              {"", "", "", "", "", "", "", "", ""},
                                              {"", "", "", "", "", "四班", "", "0", ""}});
-        const ImportRun run = ImportReceiptsWorker(db(), t, layout2Mapping(t), ImportKind::ReceiptsLayout2, CurrentOperatorName, AmountDecimals);
+        const ImportRun run = ImportReceiptsWorker(db(), t, itemColumnsMapping(t), ImportKind::ReceiptsItemColumns, CurrentOperatorName, AmountDecimals);
         QCOMPARE(run.successLines, (QStringList{"导入成功！第(1)笔收据！", "导入成功！第(2)笔收据！"}));
         QVERIFY(run.errorLines.isEmpty());
         QCOMPARE(text(db(), "select billtype||'/'||totalamt||'/'||cnamt from ss_sale where companyname='王五'"),
@@ -621,10 +621,10 @@ private slots:
 
     void twoReceiptsForOneNewStudent()
     {
-        const SheetTable t = sheetOf(dir(), {kLayout2Header,
+        const SheetTable t = sheetOf(dir(), {kItemColumnsHeader,
                                              {"1", "0", "", "2019-04-01", "新同学", "一班", "100", "", ""},
                                              {"1", "0", "", "2019-04-20", "新同学", "一班", "100", "", ""}});
-        const ImportRun run = ImportReceiptsWorker(db(), t, layout2Mapping(t), ImportKind::ReceiptsLayout2, CurrentOperatorName, AmountDecimals);
+        const ImportRun run = ImportReceiptsWorker(db(), t, itemColumnsMapping(t), ImportKind::ReceiptsItemColumns, CurrentOperatorName, AmountDecimals);
         QCOMPARE(run.successLines.size(), 2);
         QCOMPARE(count(db(), "select count(*) from aa_company where name='新同学'"), 1);
         // Created without dates by the first, moved on by the second (no cycle: the latest date only).
@@ -633,31 +633,31 @@ private slots:
 
         // With a cycle of 30 days the next receipt moves the due date on from the latest.
         db().exec("update aa_company set cycledays=30,chargetype=0,newdate='2019-04-20',nextdate='2019-05-20' where name='新同学'");
-        const SheetTable t2 = sheetOf(dir(), {kLayout2Header, {"1", "0", "", "2019-05-01", "新同学", "一班", "100", "", ""}});
-        QCOMPARE(ImportReceiptsWorker(db(), t2, layout2Mapping(t2), ImportKind::ReceiptsLayout2, CurrentOperatorName, AmountDecimals).successLines.size(), 1);
+        const SheetTable t2 = sheetOf(dir(), {kItemColumnsHeader, {"1", "0", "", "2019-05-01", "新同学", "一班", "100", "", ""}});
+        QCOMPARE(ImportReceiptsWorker(db(), t2, itemColumnsMapping(t2), ImportKind::ReceiptsItemColumns, CurrentOperatorName, AmountDecimals).successLines.size(), 1);
         QCOMPARE(text(db(), "select newdate||'/'||nextdate from aa_company where name='新同学'"), QStringLiteral("2019-05-01/2019-06-19"));
     }
 
     void receiptDateWithATimeUsesItsDate()
     {
         db().exec("insert into aa_company(companyid,tablecode,name,sex,stuclass_name,cycledays,chargetype)values(1,'S1','老生','','',10,0)");
-        const SheetTable t = sheetOf(dir(), {kLayout2Header, {"1", "0", "", "2019-04-29 15:30:00", "老生", "", "100", "", ""}});
-        QCOMPARE(ImportReceiptsWorker(db(), t, layout2Mapping(t), ImportKind::ReceiptsLayout2, CurrentOperatorName, AmountDecimals).successLines.size(), 1);
+        const SheetTable t = sheetOf(dir(), {kItemColumnsHeader, {"1", "0", "", "2019-04-29 15:30:00", "老生", "", "100", "", ""}});
+        QCOMPARE(ImportReceiptsWorker(db(), t, itemColumnsMapping(t), ImportKind::ReceiptsItemColumns, CurrentOperatorName, AmountDecimals).successLines.size(), 1);
         QCOMPARE(text(db(), "select billdate from ss_sale"), QStringLiteral("2019-04-29"));
         QCOMPARE(text(db(), "select newdate||'/'||nextdate from aa_company where companyid=1"), QStringLiteral("2019-04-29/2019-05-09"));
     }
 
     void rolledBackReceiptLeavesNothing()
     {
-        const SheetTable first = sheetOf(dir(), {kLayout2Header, {"1", "0", "R-1", "", "甲", "", "100", "", ""}});
-        QCOMPARE(ImportReceiptsWorker(db(), first, layout2Mapping(first), ImportKind::ReceiptsLayout2, CurrentOperatorName, AmountDecimals).successLines.size(), 1);
+        const SheetTable first = sheetOf(dir(), {kItemColumnsHeader, {"1", "0", "R-1", "", "甲", "", "100", "", ""}});
+        QCOMPARE(ImportReceiptsWorker(db(), first, itemColumnsMapping(first), ImportKind::ReceiptsItemColumns, CurrentOperatorName, AmountDecimals).successLines.size(), 1);
         const int receiptKey = count(db(), "select maxkey from xt_tablekey where tablename='ss_sale'");
         const int studentKey = count(db(), "select maxkey from xt_tablekey where tablename='aa_company'");
         const int logs = count(db(), "select count(*) from xt_log");
 
         // The same receipt number again, for a new student in a new class: the receipt fails whole.
-        const SheetTable t = sheetOf(dir(), {kLayout2Header, {"1", "0", "R-1", "", "乙", "新班", "100", "", ""}});
-        const ImportRun run = ImportReceiptsWorker(db(), t, layout2Mapping(t), ImportKind::ReceiptsLayout2, CurrentOperatorName, AmountDecimals);
+        const SheetTable t = sheetOf(dir(), {kItemColumnsHeader, {"1", "0", "R-1", "", "乙", "新班", "100", "", ""}});
+        const ImportRun run = ImportReceiptsWorker(db(), t, itemColumnsMapping(t), ImportKind::ReceiptsItemColumns, CurrentOperatorName, AmountDecimals);
         QCOMPARE(run.errorLines, QStringList{"导入失败！第【1】笔收据！单据编号【R-1】已存在！"});
         QCOMPARE(count(db(), "select count(*) from ss_sale"), 1);
         QCOMPARE(count(db(), "select maxkey from xt_tablekey where tablename='ss_sale'"), receiptKey);
@@ -677,11 +677,11 @@ private slots:
                   "values(99999,'S1','乙','','',10,0,'坏日期',0)");
         const QStringList header{"明细列数", "收据模式(0-有明细模式 1-无明细模式)", "单据编号", "开单日期", "学员姓名", "学员班级", "新杂费"};
         const SheetTable t = sheetOf(dir(), {header, {"1", "0", "", "", "乙", "", "30"}, {"1", "0", "", "", "丙", "", "40"}});
-        ImportMapping m = AutoMapColumns(ImportKind::ReceiptsLayout2, t.columns);
+        ImportMapping m = AutoMapColumns(ImportKind::ReceiptsItemColumns, t.columns);
         for (ImportMappingRow& r : m)
             if (r.key == QStringLiteral("*项目1"))
                 r.column = QStringLiteral("新杂费");
-        const ImportRun run = ImportReceiptsWorker(db(), t, m, ImportKind::ReceiptsLayout2, CurrentOperatorName, AmountDecimals);
+        const ImportRun run = ImportReceiptsWorker(db(), t, m, ImportKind::ReceiptsItemColumns, CurrentOperatorName, AmountDecimals);
         QCOMPARE(run.errorLines, QStringList{"导入失败！第【1】笔收据！"});
         QCOMPARE(run.successLines, QStringList{"导入成功！第(2)笔收据！"});
         QCOMPARE(count(db(), "select count(*) from aa_goods where name='新杂费'"), 1);
@@ -699,20 +699,20 @@ private slots:
         QTest::addColumn<Rows>("rows");
         QTest::addColumn<QStringList>("kept");      // new fee items stored after the run
         QTest::addColumn<QStringList>("created");   // and not
-        const int l1 = int(ImportKind::ReceiptsLayout1);
-        const int l2 = int(ImportKind::ReceiptsLayout2);
-        QTest::newRow("count error") << l1 << Rows{kLayout1Header, {"x", "0", "", "", "张三", "", "", "", "资料费", "", "1", "", "10"}}
+        const int l1 = int(ImportKind::ReceiptsLineRows);
+        const int l2 = int(ImportKind::ReceiptsItemColumns);
+        QTest::newRow("count error") << l1 << Rows{kLineRowsHeader, {"x", "0", "", "", "张三", "", "", "", "资料费", "", "1", "", "10"}}
                                      << QStringList{"资料费"} << QStringList{};
         QTest::newRow("empty student name")
-            << l1 << Rows{kLayout1Header, {"2", "0", "", "", "", "", "", "", "资料费", "", "1", "", "10"},
+            << l1 << Rows{kLineRowsHeader, {"2", "0", "", "", "", "", "", "", "资料费", "", "1", "", "10"},
                           {"", "", "", "", "", "", "", "", "杂费", "", "1", "", "10"}}
             << QStringList{"资料费", "杂费"} << QStringList{};
         QTest::newRow("a cell of another row")
-            << l1 << Rows{kLayout1Header, {"2", "0", "", "", "张三", "", "", "", "资料费", "", "1", "", "10"},
+            << l1 << Rows{kLineRowsHeader, {"2", "0", "", "", "张三", "", "", "", "资料费", "", "1", "", "10"},
                           {"", "", "", "", "", "", "", "", "杂费", "", "1", "", "1,0"}}
             << QStringList{"资料费"} << QStringList{"杂费"};
         QTest::newRow("failed when written")
-            << l2 << Rows{kLayout2Header, {"1", "0", "R-1", "", "张三", "", "", "", ""}, {"1", "0", "R-1", "", "李四", "", "30", "20", ""}}
+            << l2 << Rows{kItemColumnsHeader, {"1", "0", "R-1", "", "张三", "", "", "", ""}, {"1", "0", "R-1", "", "李四", "", "30", "20", ""}}
             << QStringList{"学费", "书本费"} << QStringList{};
     }
     void receiptNotWrittenKeepsTheFeeItemsItsRowsCreated()
@@ -722,8 +722,8 @@ private slots:
         QFETCH(QStringList, kept);
         QFETCH(QStringList, created);
         const SheetTable t = sheetOf(dir(), rows);
-        const bool layout1 = ImportKind(kind) == ImportKind::ReceiptsLayout1;
-        const ImportMapping m = layout1 ? AutoMapColumns(ImportKind::ReceiptsLayout1, t.columns) : layout2Mapping(t);
+        const bool lineRows = ImportKind(kind) == ImportKind::ReceiptsLineRows;
+        const ImportMapping m = lineRows ? AutoMapColumns(ImportKind::ReceiptsLineRows, t.columns) : itemColumnsMapping(t);
         const ImportRun run = ImportReceiptsWorker(db(), t, m, ImportKind(kind), CurrentOperatorName, AmountDecimals);
         QCOMPARE(run.errorLines.size(), 1);
         QCOMPARE(count(db(), "select count(*) from ss_sale where companyname<>'张三'"), 0);
@@ -744,13 +744,13 @@ private slots:
     {
         QFETCH(int, decimals);
         AmountDecimals = decimals;
-        const SheetTable t1 = sheetOf(dir(), {kLayout1Header,
+        const SheetTable t1 = sheetOf(dir(), {kLineRowsHeader,
                                               {"3", "0", "", "", "甲", "", "", "", "a", "", "3", "0.335", ""},
                                               {"", "", "", "", "", "", "", "", "b", "", "1", "", "0.1"},
                                               {"", "", "", "", "", "", "", "", "c", "", "1", "", "0.2"}});
-        ImportReceiptsWorker(db(), t1, AutoMapColumns(ImportKind::ReceiptsLayout1, t1.columns), ImportKind::ReceiptsLayout1, CurrentOperatorName, AmountDecimals);
-        const SheetTable t2 = sheetOf(dir(), {kLayout2Header, {"1", "0", "", "", "乙", "", "0.005", "0.005", "0.115"}});
-        ImportReceiptsWorker(db(), t2, layout2Mapping(t2), ImportKind::ReceiptsLayout2, CurrentOperatorName, AmountDecimals);
+        ImportReceiptsWorker(db(), t1, AutoMapColumns(ImportKind::ReceiptsLineRows, t1.columns), ImportKind::ReceiptsLineRows, CurrentOperatorName, AmountDecimals);
+        const SheetTable t2 = sheetOf(dir(), {kItemColumnsHeader, {"1", "0", "", "", "乙", "", "0.005", "0.005", "0.115"}});
+        ImportReceiptsWorker(db(), t2, itemColumnsMapping(t2), ImportKind::ReceiptsItemColumns, CurrentOperatorName, AmountDecimals);
         QCOMPARE(count(db(), "select count(*) from ss_sale"), 2);
         QSqlQuery q = db().select("select s.totalamt, (select sum(amt) from ss_saledetail d where d.saleid=s.saleid) from ss_sale s");
         while (q.next())
@@ -868,8 +868,8 @@ private slots:
         QTest::addColumn<int>("row");          // the data row (0-based) that gets the cell
         QTest::addColumn<QString>("cell");
         QTest::addColumn<QString>("stored");   // date/total/quantities of the first receipt; empty: rejected
-        const int l1 = int(ImportKind::ReceiptsLayout1);
-        const int l2 = int(ImportKind::ReceiptsLayout2);
+        const int l1 = int(ImportKind::ReceiptsLineRows);
+        const int l2 = int(ImportKind::ReceiptsItemColumns);
         QTest::newRow("1 amount grouped") << l1 << "金额" << 1 << "1,200" << "";
         QTest::newRow("1 amount full-width") << l1 << "金额" << 1 << "１２００" << "2019-04-30/1210.0/2.0";
         QTest::newRow("1 amount empty") << l1 << "金额" << 1 << "" << "2019-04-30/10.0/2.0";
@@ -900,7 +900,7 @@ private slots:
     }
 
     // Cells that cannot be read at all reject the whole receipt, in both
-    // formats; a layout-2 receipt is never written without one of its items.
+    // formats; a receipt with item columns is never written without one of its items.
     void receiptCellsAsTheSpreadsheetShowsThem_data()
     {
         QTest::addColumn<bool>("xls");
@@ -910,8 +910,8 @@ private slots:
         QTest::addColumn<QString>("cell");
         QTest::addColumn<QString>("stored");   // date/total/quantities (number: the receipt number) of the first receipt; empty: rejected
         QTest::addColumn<QString>("failure");
-        const int l1 = int(ImportKind::ReceiptsLayout1);
-        const int l2 = int(ImportKind::ReceiptsLayout2);
+        const int l1 = int(ImportKind::ReceiptsLineRows);
+        const int l2 = int(ImportKind::ReceiptsItemColumns);
         for (const bool xls : {false, true}) {
             const char* f = xls ? "xls" : "xlsx";
             QTest::addRow("%s 2 fee column #DIV/0!", f) << xls << l2 << "书本费" << 0 << "#DIV/0!" << ""
@@ -958,11 +958,11 @@ private slots:
         QCOMPARE(r1.successLines, QStringList{"导入成功！行(3)"});
         QCOMPARE(count(db(), "select count(*) from aa_goods where tablecode='A1'"), 0);
 
-        const SheetTable t = handSheetOf(dir(), {kLayout1Header,
+        const SheetTable t = handSheetOf(dir(), {kLineRowsHeader,
                                                    {"1", "0", "", "", "张三", "", "", "", "学费", "", "1", "", "=SUM(K2:L2)"},
                                                    {"1", "0", "", "", "李四", "", "", "", "学费", "", "1", "", "5"}});
-        const ImportRun r2 = ImportReceiptsWorker(db(), t, AutoMapColumns(ImportKind::ReceiptsLayout1, t.columns),
-                                                  ImportKind::ReceiptsLayout1, CurrentOperatorName, AmountDecimals);
+        const ImportRun r2 = ImportReceiptsWorker(db(), t, AutoMapColumns(ImportKind::ReceiptsLineRows, t.columns),
+                                                  ImportKind::ReceiptsLineRows, CurrentOperatorName, AmountDecimals);
         QCOMPARE(r2.errorLines, QStringList{"导入失败！第【1】笔收据！行(2)列【金额】的公式“=SUM(K2:L2)”没有计算结果！"});
         QCOMPARE(r2.successLines, QStringList{"导入成功！第(2)笔收据！"});
         QCOMPARE(count(db(), "select count(*) from ss_sale"), 1);
@@ -1010,8 +1010,8 @@ private slots:
         QVERIFY(errorLogText(dir()).contains(QStringLiteral("导入失败！行【2】【2019-04-30 10:00:00】")));
 
         db().exec("alter table aa_goods rename to aa_goods_gone");
-        const SheetTable t = sheetOf(dir(), {kLayout2Header, {"1", "0", "", "", "甲", "", "100", "", ""}});
-        const ImportRun r2 = ImportReceiptsWorker(db(), t, layout2Mapping(t), ImportKind::ReceiptsLayout2, CurrentOperatorName, AmountDecimals);
+        const SheetTable t = sheetOf(dir(), {kItemColumnsHeader, {"1", "0", "", "", "甲", "", "100", "", ""}});
+        const ImportRun r2 = ImportReceiptsWorker(db(), t, itemColumnsMapping(t), ImportKind::ReceiptsItemColumns, CurrentOperatorName, AmountDecimals);
         QCOMPARE(r2.errorLines, QStringList{"导入失败！第【1】笔收据！"});
         QVERIFY(errorLogText(dir()).contains(QStringLiteral("导入失败！第【1】笔收据！【2019-04-30 10:00:00】")));
         QVERIFY(!db().inTransaction());
@@ -1044,16 +1044,16 @@ private slots:
         QVERIFY(!errorLogText(dir()).back().isHighSurrogate());
     }
 
-    // Every template reads back, maps its keys by itself (layout 2's item columns
+    // Every template reads back, maps its keys by itself (the receipts' item columns
     // are picked by hand) and imports its examples.
     void templatesMapThemselvesAndImport_data()
     {
         QTest::addColumn<int>("index");
         QTest::addColumn<int>("kind");
         QTest::addColumn<int>("records");
-        QTest::newRow("layout 1 with lines") << 0 << int(ImportKind::ReceiptsLayout1) << 2;
-        QTest::newRow("layout 1 without lines") << 1 << int(ImportKind::ReceiptsLayout1) << 2;
-        QTest::newRow("layout 2") << 2 << int(ImportKind::ReceiptsLayout2) << 2;
+        QTest::newRow("line rows with lines") << 0 << int(ImportKind::ReceiptsLineRows) << 2;
+        QTest::newRow("line rows, one-item receipts") << 1 << int(ImportKind::ReceiptsLineRows) << 2;
+        QTest::newRow("item columns") << 2 << int(ImportKind::ReceiptsItemColumns) << 2;
         QTest::newRow("fee items") << 3 << int(ImportKind::FeeItems) << 2;
         QTest::newRow("students") << 4 << int(ImportKind::Students) << 2;
     }
@@ -1064,20 +1064,21 @@ private slots:
         QFETCH(int, records);
         const ImportTemplate tpl = ImportTemplates().at(index);
         QVERIFY(WriteImportTemplate(tpl, dir()));
-        QCOMPARE(ImportTemplatePath(ImportKind(kind), index == 1 ? 2 : 1).section(QLatin1Char('/'), -1), tpl.fileName);
+        const QString path = index == 1 ? OneItemReceiptsTemplatePath() : ImportTemplatePath(ImportKind(kind));
+        QCOMPARE(path.section(QLatin1Char('/'), -1), tpl.fileName);
         WorkbookReader r;
         QVERIFY(r.open(dir() + QLatin1Char('/') + tpl.fileName));
         SheetTable t;
         QVERIFY(r.readSheet(r.sheetNames().first(), &t));
         ImportMapping m = AutoMapColumns(ImportKind(kind), t.columns);
         ImportRun run;
-        if (ImportKind(kind) == ImportKind::ReceiptsLayout2) {
+        if (ImportKind(kind) == ImportKind::ReceiptsItemColumns) {
             QCOMPARE(FirstUnmappedRequiredKey(m), QStringLiteral("*项目1"));
-            m = layout2Mapping(t);
+            m = itemColumnsMapping(t);
         }
         QCOMPARE(FirstUnmappedRequiredKey(m), QString());
         for (const ImportMappingRow& row : m)
-            if (ImportKind(kind) != ImportKind::ReceiptsLayout2 || !row.key.contains(QStringLiteral("项目")))
+            if (ImportKind(kind) != ImportKind::ReceiptsItemColumns || !row.key.contains(QStringLiteral("项目")))
                 QVERIFY2(!row.column.isEmpty() || row.key == QStringLiteral("明细备注"), qPrintable(row.key));
         if (ImportKind(kind) == ImportKind::FeeItems || ImportKind(kind) == ImportKind::Students)
             run = ImportMasterDataWorker(db(), t, m, ImportKind(kind));
@@ -1153,6 +1154,36 @@ private slots:
         }
         QCOMPARE(count(db(), "PRAGMA temp_store"), 1);
         QCOMPARE(count(db(), "PRAGMA cache_size"), cache);
+    }
+
+    // A connection that refuses to move its temporary storage (a temporary
+    // table while a transaction is open) imports without the change, and each
+    // refusal, on the way in as on the way out, is in the error log.
+    void refusedTemporaryStorageIsLogged()
+    {
+        db().exec("PRAGMA temp_store=FILE");
+        db().exec("create temp table kept(x)");
+        db().begin();
+        {
+            ImportRun run;
+            ImportBatch batch(db(), run);
+            QCOMPARE(count(db(), "PRAGMA temp_store"), 1);
+        }
+        db().rollback();
+        QString log = errorLogText(dir());
+        QVERIFY2(log.contains(QStringLiteral("PRAGMA temp_store=MEMORY")), qPrintable(log));
+        QVERIFY(!log.contains(QStringLiteral("PRAGMA temp_store=1")));
+        {
+            ImportRun run;
+            ImportBatch batch(db(), run);
+            QCOMPARE(count(db(), "PRAGMA temp_store"), 2);
+            db().exec("create temp table kept(x)");
+            db().begin();
+        }
+        db().rollback();
+        QCOMPARE(count(db(), "PRAGMA temp_store"), 2);
+        log = errorLogText(dir());
+        QVERIFY2(log.contains(QStringLiteral("PRAGMA temp_store=1")), qPrintable(log));
     }
 
     void resultFiles()

@@ -24,14 +24,14 @@ using Save = std::function<QString(Database&)>;   // the message a dialog shows 
 // A save's refusal: its message and the field it focuses.
 using Refusal = std::function<QPair<QString, int>(Database&)>;
 
-// The save of a record (key 1) changed by one text; a new one (mode 0) under newCode.
+// The save of a record (key 1) changed by one text; a new one under newCode.
 template <class Record, class Result>
-Refusal refusalOf(int mode, const Record& loaded, const QString& newCode, QString Record::*member, const QString& text,
-                  Result (*save)(Database&, int, const Record&, const Record&, int))
+Refusal refusalOf(EditMode mode, const Record& loaded, const QString& newCode, QString Record::*member, const QString& text,
+                  Result (*save)(Database&, EditMode, const Record&, const Record&, int))
 {
     return [=](Database& db) {
         Record now = loaded;
-        if (mode == 0)
+        if (mode == EditMode::New)
             now.code = newCode;
         now.*member = text;
         const Result r = save(db, mode, loaded, now, 1);
@@ -93,13 +93,13 @@ private slots:
             m.code = QStringLiteral("Y9001");
             m.name = QStringLiteral("刘会计");
             m.type = QStringLiteral("收款人");
-            return Staff::Save(db, 0, Staff::Member(), m, 0).message;
+            return Staff::Save(db, EditMode::New, Staff::Member(), m, 0).message;
         });
         QTest::newRow("new student") << Save([](Database& db) {
             Students::Student s;
             s.code = QStringLiteral("S9001");
             s.name = QStringLiteral("王小明");
-            return Students::Save(db, 0, Students::Student(), s, 0).message;
+            return Students::Save(db, EditMode::New, Students::Student(), s, 0).message;
         });
         QTest::newRow("changed student") << Save([](Database& db) {
             Students::Student loaded;
@@ -107,7 +107,7 @@ private slots:
             loaded.name = QStringLiteral("张三");
             Students::Student now = loaded;
             now.phone = QStringLiteral("13800000000");
-            return Students::Save(db, 1, loaded, now, 1).message;
+            return Students::Save(db, EditMode::Change, loaded, now, 1).message;
         });
     }
     void saveUnderAnotherProgramsLockNamesTheCause()
@@ -178,8 +178,8 @@ private slots:
         Member admin;
         admin.code = QStringLiteral("YG001");
         admin.name = QStringLiteral("admin");
-        for (const int mode : {0, 1}) {
-            const char* how = mode ? "edited" : "new";
+        for (const EditMode mode : {EditMode::New, EditMode::Change}) {
+            const char* how = mode == EditMode::Change ? "edited" : "new";
             for (const auto& [field, caption, text, member] : studentFields)
                 QTest::addRow("student %s %s", how, qPrintable(caption))
                     << refusalOf(mode, student, QStringLiteral("S9001"), member, text, &Students::Save) << caption << field;

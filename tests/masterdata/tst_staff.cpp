@@ -107,7 +107,7 @@ void TestStaff::demoteRule()
         addStaff(2, QStringLiteral("YG002"), QStringLiteral("李"), QStringLiteral("管理员"));
     Member now = admin();
     now.type = newType;
-    const SaveResult r = Save(*AppDb, 1, admin(), now, 1);
+    const SaveResult r = Save(*AppDb, EditMode::Change, admin(), now, 1);
     QCOMPARE(r.ok, saved);
     QCOMPARE(r.message, saved ? QString() : LastAdminSaveText());
     QCOMPARE(r.focus, saved ? FieldNone : FieldType);
@@ -125,7 +125,7 @@ void TestStaff::adminCheckComesBeforeNoChange()
     AppDb->exec(QStringLiteral("update aa_staff set type='主管'"));
     addStaff(2, QStringLiteral("YG002"), QStringLiteral("李"), QStringLiteral("会计"));
     const Member loaded = member(QStringLiteral("YG002"), QStringLiteral("李"), QStringLiteral("会计"));
-    const SaveResult r = Save(*AppDb, 1, loaded, loaded, 2);
+    const SaveResult r = Save(*AppDb, EditMode::Change, loaded, loaded, 2);
     QVERIFY(!r.ok);
     QCOMPARE(r.message, LastAdminSaveText());
 }
@@ -141,7 +141,7 @@ void TestStaff::insertDefaultsAndNumbering()
     Member m = fresh;
     m.name = QStringLiteral("王");
     m.type = QStringLiteral("收款人");
-    const SaveResult r = Save(*AppDb, 0, Member(), m, 0);   // no administrator rule for a new one
+    const SaveResult r = Save(*AppDb, EditMode::New, Member(), m, 0);   // no administrator rule for a new one
     QVERIFY2(r.ok, qPrintable(r.message));
     QCOMPARE(r.code, QStringLiteral("YG002"));
     QCOMPARE(r.staffId, 2);
@@ -154,16 +154,16 @@ void TestStaff::duplicateCodes()
     TestDb t;
     QVERIFY(t.ok());
     addStaff(2, QStringLiteral("YG002"), QStringLiteral("李"), QStringLiteral("会计"));
-    SaveResult r = Save(*AppDb, 0, Member(), member(QStringLiteral(" yg001 "), QStringLiteral("王"), QStringLiteral("会计")), 0);
+    SaveResult r = Save(*AppDb, EditMode::New, Member(), member(QStringLiteral(" yg001 "), QStringLiteral("王"), QStringLiteral("会计")), 0);
     QCOMPARE(r.message, QStringLiteral("编号重复！"));
     QCOMPARE(r.focus, FieldName);
-    r = Save(*AppDb, 1, member(QStringLiteral("YG002"), QStringLiteral("李"), QStringLiteral("会计")),
+    r = Save(*AppDb, EditMode::Change, member(QStringLiteral("YG002"), QStringLiteral("李"), QStringLiteral("会计")),
              member(QStringLiteral("YG001"), QStringLiteral("李"), QStringLiteral("会计")), 2);
     QCOMPARE(r.message, QStringLiteral("编号重复！"));
     QCOMPARE(r.focus, FieldCode);
-    r = Save(*AppDb, 1, admin(), member(QString(), QStringLiteral("admin"), QStringLiteral("管理员")), 1);
+    r = Save(*AppDb, EditMode::Change, admin(), member(QString(), QStringLiteral("admin"), QStringLiteral("管理员")), 1);
     QCOMPARE(r.message, QStringLiteral("编号不能为空！"));
-    r = Save(*AppDb, 0, Member(), member(QString(), QString(), QStringLiteral("管理员")), 0);
+    r = Save(*AppDb, EditMode::New, Member(), member(QString(), QString(), QStringLiteral("管理员")), 0);
     QCOMPARE(r.message, QStringLiteral("姓名不能为空！"));
     QCOMPARE(r.focus, FieldName);
 }

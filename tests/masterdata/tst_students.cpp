@@ -5,6 +5,7 @@
 #include "core/listrows.h"
 #include "core/settings.h"
 #include "masterdata/students.h"
+#include "tests/support/files.h"
 #include "tests/support/testdb.h"
 
 #include <QSqlQuery>
@@ -64,6 +65,8 @@ private slots:
     void insertFailureRollsBack();
     void assists_data();
     void assists();
+    void classNamesByName();
+    void failedReadsAreLogged();
     void batchDeleteThreeOneFails();
     void batchSexOnTwo();
     void batchValues_data();
@@ -217,7 +220,7 @@ void TestStudents::insertTakesNextCode()
     Student s = named(QString(), QStringLiteral("乙"));
     s.nextDate = QStringLiteral("2019-05-01");
     s.cycleDays = QStringLiteral("30");
-    const SaveResult r = Save(*AppDb, 0, Student(), s, 0);
+    const SaveResult r = Save(*AppDb, EditMode::New, Student(), s, 0);
     QVERIFY2(r.ok, qPrintable(r.message));
     QCOMPARE(r.code, QStringLiteral("XY00008"));
     QCOMPARE(r.studentId, 2);
@@ -239,7 +242,7 @@ void TestStudents::insertWithTypedCodeTrimmed()
     QVERIFY(t.ok());
     Student s = named(QStringLiteral("  S01 "), QStringLiteral("甲"));
     s.className = QStringLiteral("新班级");
-    const SaveResult r = Save(*AppDb, 0, Student(), s, 0);
+    const SaveResult r = Save(*AppDb, EditMode::New, Student(), s, 0);
     QVERIFY(r.ok);
     QCOMPARE(r.code, QStringLiteral("S01"));
     QCOMPARE(count(QStringLiteral("select count(*) from aa_company where tablecode='S01'")), 1);
@@ -285,7 +288,7 @@ void TestStudents::saveRefusals()
     Student s = named(code, name);
     s.chargeType = chargeType;
     s.cycleDays = days;
-    const SaveResult r = Save(*AppDb, mode, named(QStringLiteral("OLD"), QStringLiteral("旧")), s, 100);
+    const SaveResult r = Save(*AppDb, EditMode(mode), named(QStringLiteral("OLD"), QStringLiteral("旧")), s, 100);
     QCOMPARE(r.message, message);
     QCOMPARE(int(r.focus), focus);
     QCOMPARE(r.ok, message.isEmpty());
@@ -299,16 +302,16 @@ void TestStudents::duplicateNumbers()
     addStudent(1, QStringLiteral("A"), QStringLiteral("甲"));
     addStudent(2, QStringLiteral("B"), QStringLiteral("乙"));
     // Adding: "学号重复！" (the number compares without regard to letter case).
-    SaveResult r = Save(*AppDb, 0, Student(), named(QStringLiteral("a"), QStringLiteral("丙")), 0);
+    SaveResult r = Save(*AppDb, EditMode::New, Student(), named(QStringLiteral("a"), QStringLiteral("丙")), 0);
     QCOMPARE(r.message, QStringLiteral("学号重复！"));
     QCOMPARE(r.focus, FieldCode);
     // Editing B into A's number: "编号重复！".
-    r = Save(*AppDb, 1, named(QStringLiteral("B"), QStringLiteral("乙")), named(QStringLiteral("A"), QStringLiteral("乙")), 2);
+    r = Save(*AppDb, EditMode::Change, named(QStringLiteral("B"), QStringLiteral("乙")), named(QStringLiteral("A"), QStringLiteral("乙")), 2);
     QCOMPARE(r.message, QStringLiteral("编号重复！"));
     QCOMPARE(r.focus, FieldCode);
     // A student with an empty number already there: adding with an empty number is a duplicate.
     AppDb->exec(QStringLiteral("update aa_company set tablecode='' where companyid=2"));
-    r = Save(*AppDb, 0, Student(), named(QString(), QStringLiteral("丁")), 0);
+    r = Save(*AppDb, EditMode::New, Student(), named(QString(), QStringLiteral("丁")), 0);
     QCOMPARE(r.message, QStringLiteral("学号重复！"));
 }
 
@@ -324,7 +327,7 @@ void TestStudents::updateWritesOnlyChanges()
 
     Student now = loaded;
     QVERIFY(ChangedSet(loaded, now).isEmpty());
-    SaveResult r = Save(*AppDb, 1, loaded, now, 1);
+    SaveResult r = Save(*AppDb, EditMode::Change, loaded, now, 1);
     QVERIFY(r.ok);
     QVERIFY(!r.written);
 
@@ -343,7 +346,7 @@ void TestStudents::updateWritesOnlyChanges()
     QCOMPARE(set.binds().at(2).toInt(), -1);
     now.code = QStringLiteral(" A ");   // trimmed: unchanged, but the box differs from the snapshot
     QVERIFY(Differs(loaded, now));
-    r = Save(*AppDb, 1, loaded, now, 1);
+    r = Save(*AppDb, EditMode::Change, loaded, now, 1);
     QVERIFY2(r.ok, qPrintable(r.message));
     QVERIFY(value(QStringLiteral("select indate from aa_company where companyid=1")).isNull());
     QCOMPARE(value(QStringLiteral("select useflag from aa_company where companyid=1")).toInt(), -1);
@@ -361,7 +364,7 @@ void TestStudents::updateKeepsLatestPayment()
     const Student loaded = FromRow(rows.cells(0));
     Student now = loaded;
     now.phone = QStringLiteral("123");
-    QVERIFY(Save(*AppDb, 1, loaded, now, 1).ok);
+    QVERIFY(Save(*AppDb, EditMode::Change, loaded, now, 1).ok);
     QCOMPARE(value(QStringLiteral("select newdate from aa_company where companyid=1")).toString(), QStringLiteral("2019-04-01"));
     QCOMPARE(ToRow(now, 1, rows.cells(0).at(CellNewDate)).at(CellNewDate), QStringLiteral("2019-04-01"));
 }
@@ -372,7 +375,7 @@ void TestStudents::insertFailureRollsBack()
     QVERIFY(t.ok());
     AppDb->exec(QStringLiteral("create trigger no_ins before insert on aa_company begin select raise(abort,'no'); end"));
     const int keyBefore = count(QStringLiteral("select ifnull(max(maxkey),0) from xt_tablekey where tablename='aa_company'"));
-    const SaveResult r = Save(*AppDb, 0, Student(), named(QString(), QStringLiteral("甲")), 0);
+    const SaveResult r = Save(*AppDb, EditMode::New, Student(), named(QString(), QStringLiteral("甲")), 0);
     QVERIFY(!r.ok);
     QCOMPARE(r.message, QStringLiteral("保存失败！"));
     QCOMPARE(r.focus, FieldCode);
@@ -384,7 +387,7 @@ void TestStudents::insertFailureRollsBack()
     AppDb->exec(QStringLiteral("drop trigger no_ins"));
     addStudent(1, QStringLiteral("A"), QStringLiteral("甲"));
     AppDb->exec(QStringLiteral("create trigger no_upd before update on aa_company begin select raise(abort,'no'); end"));
-    const SaveResult u = Save(*AppDb, 1, named(QStringLiteral("A"), QStringLiteral("甲")), named(QStringLiteral("A"), QStringLiteral("乙")), 1);
+    const SaveResult u = Save(*AppDb, EditMode::Change, named(QStringLiteral("A"), QStringLiteral("甲")), named(QStringLiteral("A"), QStringLiteral("乙")), 1);
     QCOMPARE(u.message, QStringLiteral("保存失败！"));
     QCOMPARE(u.focus, FieldName);
 }
@@ -413,6 +416,33 @@ void TestStudents::assists()
     QCOMPARE(CycleDaysOnExit(QStringLiteral("abc")), QStringLiteral("0"));
     QCOMPARE(CycleDaysOnExit(QStringLiteral("-3")), QStringLiteral("0"));
     QCOMPARE(CycleDaysOnExit(QStringLiteral("7.5")), QStringLiteral("7.5"));
+}
+
+void TestStudents::classNamesByName()
+{
+    TestDb t;
+    QVERIFY(t.ok());
+    AppDb->exec(QStringLiteral("insert into aa_stuclass(stuclassid,name,namecode)values(1,'b2',''),(2,'A1',''),(3,'c3','')"));
+    QCOMPARE(ClassNames(*AppDb), QStringList({QStringLiteral("A1"), QStringLiteral("b2"), QStringLiteral("c3")}));
+}
+
+// A read that fails answers as nothing found and leaves its line in the error log.
+void TestStudents::failedReadsAreLogged()
+{
+    TestDb t;
+    QVERIFY(t.ok());
+    addStudent(1, QStringLiteral("A"), QStringLiteral("甲"));
+    QStringList cells;
+    QVERIFY(ReadRow(*AppDb, 1, &cells));
+    QCOMPARE(cells.at(CellCode), QStringLiteral("A"));
+    AppDb->exec(QStringLiteral("insert into aa_stuclass(stuclassid,name,namecode)values(1,'A1','')"));
+    AppDb->exec(QStringLiteral("alter table aa_stuclass rename to gone_stuclass"));
+    AppDb->exec(QStringLiteral("alter table aa_company rename to gone_company"));
+    QCOMPARE(ClassNames(*AppDb), QStringList());
+    QVERIFY(!ReadRow(*AppDb, 1, &cells));
+    const QString log = errorLogText(t.dir());
+    QVERIFY2(log.contains(QStringLiteral("no such table: aa_stuclass")), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("no such table: aa_company")), qPrintable(log));
 }
 
 void TestStudents::batchDeleteThreeOneFails()

@@ -63,7 +63,7 @@ struct EntryFixture {
 // A fresh receipt in the given layout, pick lists filled and reset.
 inline void NewReceipt(ReceiptEntry& e)
 {
-    e.EditMode = 0;
+    e.editMode = EditMode::New;
     e.ReceiptId = 0;
     e.FillCombos();
     e.ResetOrLoadReceipt();
@@ -87,7 +87,7 @@ inline void TypeLine(ReceiptEntry& e, int row, const QString& code, const QStrin
 // name, as the operator does; on success the message is "<key>|<receipt number>".
 inline SaveResult SaveOneReceipt(Database& db, const QString& student)
 {
-    ReceiptEntry e(db, ReceiptEntry::GridLayout, CurrentAccountSettings);
+    ReceiptEntry e(db, EntryLayout::Grid, CurrentAccountSettings);
     NewReceipt(e);
     e.header.studentName = student;
     e.header.paymentMethod = QStringLiteral("现金");

@@ -101,7 +101,7 @@ void TestPayDate::savedReceiptMovesDates()
     f.exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,sex,stuclass_name,useflag,chargetype,cycledays,newdate,nextdate)"
                           "values(1,'XY00001','黄二','女','',0,1,31,'2019-03-10','2019-03-31')"));
     f.exec(QStringLiteral("insert into xt_tablekey(tablename,maxkey)values('aa_company',1)"));
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
+    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings);
     NewReceipt(e);
     e.ApplyStudentPick(e.StudentById(1));
     QCOMPARE(e.header.sex, QStringLiteral("女"));
@@ -113,8 +113,8 @@ void TestPayDate::savedReceiptMovesDates()
     QCOMPARE(f.count("aa_company"), 1);
 
     // Re-saving the latest receipt unchanged computes from the receipt date itself.
-    ReceiptEntry ed(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
-    ed.EditMode = 1;
+    ReceiptEntry ed(f.db(), EntryLayout::Grid, CurrentAccountSettings);
+    ed.editMode = EditMode::Change;
     ed.ReceiptId = e.ReceiptId;
     ed.FillCombos();
     QVERIFY(ed.ResetOrLoadReceipt());
@@ -129,7 +129,7 @@ void TestPayDate::unreadableDateFailsTheSave()
     f.exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,useflag,chargetype,cycledays,nextdate)"
                           "values(1,'XY00001','白三',0,0,30,'not a date')"));
     f.exec(QStringLiteral("insert into xt_tablekey(tablename,maxkey)values('aa_company',1)"));
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
+    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings);
     NewReceipt(e);
     e.header.studentName = QStringLiteral("白三");
     TypeLine(e, 1, QStringLiteral("A"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("100"));

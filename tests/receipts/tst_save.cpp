@@ -36,7 +36,7 @@ void TestSave::gridSaveWritesEverything()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
+    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings);
     NewReceipt(e);
     QCOMPARE(e.header.receiptNumber, QStringLiteral("SK-20190430-0001"));
     ReceiptHeader& h = e.header;
@@ -178,7 +178,7 @@ void TestSave::validationRefuses()
     if (which == PriceRenamedCaption)
         f.exec(QStringLiteral("update g_config set colcaption='价格' where defaultcaption='单价'"));
     const bool oneItem = which == OneItemEmptyName || which == OneItemEmptyFeeItem || which == OneItemNameNul || which == OneItemFeeItemControl;
-    ReceiptEntry e(f.db(), oneItem ? ReceiptEntry::OneItemLayout : ReceiptEntry::GridLayout, CurrentAccountSettings);
+    ReceiptEntry e(f.db(), oneItem ? EntryLayout::OneItem : EntryLayout::Grid, CurrentAccountSettings);
     NewReceipt(e);
     e.header.studentName = QStringLiteral("李四");
     e.feeItemName = QStringLiteral("学费");
@@ -194,7 +194,7 @@ void TestSave::validationRefuses()
     const int amt = g.columnByCaption(QStringLiteral("金额"));
     switch (which) {
     case EditEmptyCode:
-        e.EditMode = 1;
+        e.editMode = EditMode::Change;
         e.ReceiptId = 1;
         e.header.receiptNumber.clear();
         e.header.studentName.clear();   // the number is checked first
@@ -245,7 +245,7 @@ void TestSave::oneItemSaveCreatesItem()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry e(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings);
+    ReceiptEntry e(f.db(), EntryLayout::OneItem, CurrentAccountSettings);
     NewReceipt(e);
     e.header.studentName = QStringLiteral("王五");
     e.feeItemName = QStringLiteral("校服费");
@@ -277,7 +277,7 @@ void TestSave::oneItemSaveCreatesItem()
     QCOMPARE(item.value("price").toDouble(), 380.5);
 
     // A second receipt for the same item finds it by name and creates nothing.
-    ReceiptEntry e2(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings);
+    ReceiptEntry e2(f.db(), EntryLayout::OneItem, CurrentAccountSettings);
     NewReceipt(e2);
     QCOMPARE(e2.header.receiptNumber, QStringLiteral("SK-20190430-0002"));
     e2.header.studentName = QStringLiteral("王五");
@@ -292,7 +292,7 @@ void TestSave::oneItemSaveCreatesItem()
 // Saves a grid receipt with the given lines (code, qty, price) and returns its key.
 static int saveGrid(EntryFixture& f, const QString& name, const QList<QStringList>& lines, const QDate& date = QDate())
 {
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
+    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings);
     NewReceipt(e);
     if (date.isValid())
         e.header.receiptDate = date;
@@ -313,8 +313,8 @@ void TestSave::editRewritesLines()
     const int id = saveGrid(f, QStringLiteral("赵六"), {{"A", "1", "10"}, {"B", "2", "20"}, {"C", "3", "30"}});
     QVERIFY(id > 0);
 
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
-    e.EditMode = 1;
+    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings);
+    e.editMode = EditMode::Change;
     e.ReceiptId = id;
     e.FillCombos();
     QVERIFY(e.ResetOrLoadReceipt());
@@ -356,7 +356,7 @@ void TestSave::editKeepsLinesOfOneItemReceipt()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry e(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings);
+    ReceiptEntry e(f.db(), EntryLayout::OneItem, CurrentAccountSettings);
     NewReceipt(e);
     e.header.studentName = QStringLiteral("钱七");
     e.feeItemName = QStringLiteral("学费");
@@ -366,8 +366,8 @@ void TestSave::editKeepsLinesOfOneItemReceipt()
     // An imported receipt of this kind may carry several lines.
     f.exec(QStringLiteral("insert into ss_saledetail(saleid,saledetailid,tablecode,name,qty,price,amt)values(?,99,'X','杂费',1,50,50)"), {id});
 
-    ReceiptEntry ed(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings);
-    ed.EditMode = 1;
+    ReceiptEntry ed(f.db(), EntryLayout::OneItem, CurrentAccountSettings);
+    ed.editMode = EditMode::Change;
     ed.ReceiptId = id;
     ed.FillCombos();
     QVERIFY(ed.ResetOrLoadReceipt());
@@ -386,14 +386,14 @@ void TestSave::editOfDeletedReceipt()
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     const int id = saveGrid(f, QStringLiteral("孙八"), {{"A", "1", "10"}});
-    ReceiptEntry missing(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
-    missing.EditMode = 1;
+    ReceiptEntry missing(f.db(), EntryLayout::Grid, CurrentAccountSettings);
+    missing.editMode = EditMode::Change;
     missing.ReceiptId = id + 100;
     missing.FillCombos();
     QVERIFY(!missing.ResetOrLoadReceipt());
 
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
-    e.EditMode = 1;
+    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings);
+    e.editMode = EditMode::Change;
     e.ReceiptId = id;
     e.FillCombos();
     QVERIFY(e.ResetOrLoadReceipt());
@@ -414,8 +414,8 @@ void TestSave::numberTakenMeanwhileIsDrawnAgain()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry grid(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
-    ReceiptEntry one(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings);
+    ReceiptEntry grid(f.db(), EntryLayout::Grid, CurrentAccountSettings);
+    ReceiptEntry one(f.db(), EntryLayout::OneItem, CurrentAccountSettings);
     NewReceipt(grid);
     NewReceipt(one);
     QCOMPARE(grid.header.receiptNumber, one.header.receiptNumber);
@@ -440,7 +440,7 @@ void TestSave::typedDuplicateNumberFails()
     ReceiptNumberEditable = true;
     const int id = saveGrid(f, QStringLiteral("甲"), {{"A", "1", "5"}});
     QVERIFY(id > 0);
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
+    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings);
     NewReceipt(e);
     e.header.receiptNumber = QStringLiteral("sk-20190430-0001");   // typed; numbers compare without regard to case
     e.header.studentName = QStringLiteral("乙");
@@ -459,8 +459,8 @@ void TestSave::typedDuplicateNumberFails()
 
     // Changing a stored receipt's number to one that is taken fails the same way.
     const int other = saveGrid(f, QStringLiteral("丙"), {{"A", "1", "5"}});
-    ReceiptEntry ed(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
-    ed.EditMode = 1;
+    ReceiptEntry ed(f.db(), EntryLayout::Grid, CurrentAccountSettings);
+    ed.editMode = EditMode::Change;
     ed.ReceiptId = other;
     ed.FillCombos();
     QVERIFY(ed.ResetOrLoadReceipt());
@@ -480,7 +480,7 @@ void TestSave::emptyNumberIsDrawnAtSave()
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     ReceiptNumberEditable = true;
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
+    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings);
     NewReceipt(e);
     e.header.receiptNumber.clear();
     e.header.studentName = QStringLiteral("丙");
@@ -495,7 +495,7 @@ void TestSave::oneItemTotalNotANumber()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry e(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings);
+    ReceiptEntry e(f.db(), EntryLayout::OneItem, CurrentAccountSettings);
     NewReceipt(e);
     e.header.studentName = QStringLiteral("丁");
     e.feeItemName = QStringLiteral("学费");
@@ -520,7 +520,7 @@ void TestSave::existingMasterRowsAreReused()
     Student(7).code("XY00007").name("周九").add(f.db());
     f.exec(QStringLiteral("insert into aa_unit(unitid,name)values(1,'个')"));
     f.exec(QStringLiteral("insert into xt_tablekey(tablename,maxkey)values('aa_unit',1),('aa_company',7)"));
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
+    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings);
     NewReceipt(e);
     e.header.studentName = QStringLiteral("周九");
     TypeLine(e, 1, QStringLiteral("N1"), QStringLiteral("新项目"), QStringLiteral("1"), QStringLiteral("5"), QStringLiteral("个"),
@@ -549,8 +549,8 @@ void TestSave::manyLinesSurviveEdit()
     QCOMPARE(f.count("ss_saledetail"), 12);
 
     EntryGridRowCount = 5;   // fewer rows than the receipt has lines
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
-    e.EditMode = 1;
+    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings);
+    e.editMode = EditMode::Change;
     e.ReceiptId = id;
     e.FillCombos();
     QVERIFY(e.ResetOrLoadReceipt());
@@ -576,7 +576,7 @@ void TestSave::saveQueuesNotice()
     sms.templates[3] = QStringLiteral("<名称><金额>");
     sms.signature = QStringLiteral("【校】");
     sms.operatorName = CurrentOperatorName;
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
+    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings);
     NewReceipt(e);
     e.header.studentName = QStringLiteral("韩一");
     e.header.phone = QStringLiteral("13700001111");
@@ -591,7 +591,7 @@ void TestSave::saveQueuesNotice()
     QCOMPARE(m.value("referbilltype").toInt(), 1);
 
     // A failed save queues nothing.
-    ReceiptEntry bad(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings);
+    ReceiptEntry bad(f.db(), EntryLayout::OneItem, CurrentAccountSettings);
     NewReceipt(bad);
     bad.header.studentName = QStringLiteral("韩一");
     bad.header.phone = QStringLiteral("13700001111");
@@ -606,7 +606,7 @@ void TestSave::negativeAmountsWhenAllowed()
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     AllowNegative = true;
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
+    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings);
     NewReceipt(e);
     e.header.studentName = QStringLiteral("退费");
     TypeLine(e, 1, QStringLiteral("A"), QStringLiteral("退学费"), QStringLiteral("-1"), QStringLiteral("5"));
@@ -650,7 +650,7 @@ void TestSave::saveSearchesEveryTable()
         f.db().exec(QStringLiteral("insert into xt_tablekey(tablename,maxkey)values('ss_sale',3000),('aa_company',3000)"));
         t.commit();
     }
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
+    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings);
     NewReceipt(e);
     ReceiptHeader& h = e.header;
     h.studentName = QStringLiteral("周九");
@@ -701,8 +701,8 @@ void TestSave::emptyDigitColumnsAreEmptyTexts()
     QVERIFY(id > 0);
     check(id, of120);
 
-    ReceiptEntry ed(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
-    ed.EditMode = 1;
+    ReceiptEntry ed(f.db(), EntryLayout::Grid, CurrentAccountSettings);
+    ed.editMode = EditMode::Change;
     ed.ReceiptId = id;
     ed.FillCombos();
     QVERIFY(ed.ResetOrLoadReceipt());
@@ -711,7 +711,7 @@ void TestSave::emptyDigitColumnsAreEmptyTexts()
     QVERIFY2(r.ok, qPrintable(r.message));
     check(id, of120);
 
-    ReceiptEntry one(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings);
+    ReceiptEntry one(f.db(), EntryLayout::OneItem, CurrentAccountSettings);
     NewReceipt(one);
     one.header.studentName = QStringLiteral("孙七");
     one.feeItemName = QStringLiteral("学费");
@@ -737,7 +737,7 @@ void TestSave::failedSaveNamesItsCause()
     QFETCH(QString, cause);
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
+    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings);
     NewReceipt(e);
     e.header.studentName = QStringLiteral("张三");
     // A long remark needs new pages, which a full disk cannot give.

@@ -44,7 +44,7 @@ void TestSmsAlongside::receiptsSavedWhileSending()
 
     constexpr int kReceipts = 25;
     for (int i = 0; i < kReceipts; ++i) {
-        ReceiptEntry e(f.db(), i % 2 ? ReceiptEntry::OneItemLayout : ReceiptEntry::GridLayout, CurrentAccountSettings);
+        ReceiptEntry e(f.db(), i % 2 ? EntryLayout::OneItem : EntryLayout::Grid, CurrentAccountSettings);
         NewReceipt(e);
         e.header.studentName = QStringLiteral("学员%1").arg(i);
         e.header.phone = QStringLiteral("1370000%1").arg(i, 4, 10, QLatin1Char('0'));

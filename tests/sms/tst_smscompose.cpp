@@ -154,27 +154,27 @@ static void seedBatch(Database& db)
 
 void TestSmsCompose::batchPreview_data()
 {
-    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("target");
     QTest::addColumn<QList<int>>("ids");
     QTest::addColumn<QStringList>("rows");
     QTest::newRow("receipts, checked order kept")
-        << 4 << QList<int>{3, 2, 1, 99}
+        << int(BatchSmsTarget::Receipts) << QList<int>{3, 2, 1, 99}
         << QStringList{"0|王五|男|一班||13800000003|王五交费80元【校】|SK-3|3",
                        "2|张三|男|一班|张父|13800000001|张三交费100元【校】|SK-1|1"};
-    QTest::newRow("reminders") << 6 << QList<int>{8, 7}
+    QTest::newRow("reminders") << int(BatchSmsTarget::PaymentReminders) << QList<int>{8, 7}
                                << QStringList{"1|赵六|女|三班|赵母|15000000007|赵六请于2019-05-01前交费【阳光】【校】|XS-7|7"};
 }
 
 void TestSmsCompose::batchPreview()
 {
-    QFETCH(int, mode);
+    QFETCH(int, target);
     QFETCH(QList<int>, ids);
     TestDb t;
     QVERIFY2(t.ok(), qPrintable(t.error()));
     seedBatch(t.db());
-    const QString templ = m_sms.templates.value(mode == 4 ? 0 : 4);
+    const QString templ = m_sms.templates.value(BatchSmsTarget(target) == BatchSmsTarget::Receipts ? 0 : 4);
     QStringList got;
-    for (const BatchSmsRow& r : BuildBatchSmsPreview(t.db(), m_sms, mode, ids, templ, QStringLiteral("【校】")))
+    for (const BatchSmsRow& r : BuildBatchSmsPreview(t.db(), m_sms, BatchSmsTarget(target), ids, templ, QStringLiteral("【校】")))
         got << QStringList{r.sentCount, r.name, r.sex, r.className, r.linkman, r.mobile, r.content, r.code,
                            QString::number(r.id)}.join(QLatin1Char('|'));
     QTEST(got, "rows");
@@ -185,10 +185,10 @@ void TestSmsCompose::batchQueuesInGivenOrder()
     TestDb t;
     QVERIFY2(t.ok(), qPrintable(t.error()));
     seedBatch(t.db());
-    QList<BatchSmsRow> rows = BuildBatchSmsPreview(t.db(), m_sms, 4, {1, 3}, m_sms.templates.value(0), QStringLiteral("【校】"));
+    QList<BatchSmsRow> rows = BuildBatchSmsPreview(t.db(), m_sms, BatchSmsTarget::Receipts, {1, 3}, m_sms.templates.value(0), QStringLiteral("【校】"));
     std::reverse(rows.begin(), rows.end());   // as sorted on screen
-    QVERIFY(QueueBatchSms(t.db(), QStringLiteral("王老师"), 4, rows));
-    QVERIFY(QueueBatchSms(t.db(), QStringLiteral("王老师"), 4, rows));   // pressing again queues again
+    QVERIFY(QueueBatchSms(t.db(), QStringLiteral("王老师"), BatchSmsTarget::Receipts, rows));
+    QVERIFY(QueueBatchSms(t.db(), QStringLiteral("王老师"), BatchSmsTarget::Receipts, rows));   // pressing again queues again
     QSqlQuery q = t.db().select(QStringLiteral("select smsid,opname,content,mobile,linkman,billcode,referbilltype,referbillid,"
                                                "billstate,sendtimes,billtype,createdate from sm_sms order by smsid"));
     const QStringList expected{"1|王老师|王五交费80元【校】|13800000003||SK-3|4|3|0|0|0|2019-04-30 10:00:00",
@@ -205,7 +205,7 @@ void TestSmsCompose::batchQueuesInGivenOrder()
     QVERIFY(!q.next());
     // A failing insert rolls the whole batch back.
     t.db().exec(QStringLiteral("create trigger no_more before insert on sm_sms when new.smsid>5 begin select raise(abort,'x'); end"));
-    QVERIFY(!QueueBatchSms(t.db(), QStringLiteral("王老师"), 4, rows));
+    QVERIFY(!QueueBatchSms(t.db(), QStringLiteral("王老师"), BatchSmsTarget::Receipts, rows));
     QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from sm_sms")).toInt(), 4);
     QVERIFY(!t.db().inTransaction());
 }

@@ -27,9 +27,7 @@ QString TestHttpServer::url(const char* path) const
 bool TestHttpServer::startAndWait()
 {
     start();
-    for (int i = 0; i < 200 && !m_port; ++i)
-        QThread::msleep(10);
-    return m_port != 0;
+    return m_started.tryAcquire(1, 60000) && m_port != 0;
 }
 
 TestHttpServer::~TestHttpServer()
@@ -41,9 +39,12 @@ TestHttpServer::~TestHttpServer()
 void TestHttpServer::run()
 {
     QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost, 0))
+    const bool listening = server.listen(QHostAddress::LocalHost, 0);
+    if (listening)
+        m_port = server.serverPort();
+    m_started.release();
+    if (!listening)
         return;
-    m_port = server.serverPort();
     const QByteArray data = block();
     while (!m_stop) {
         if (!server.waitForNewConnection(50))

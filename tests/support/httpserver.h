@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QMutex>
+#include <QSemaphore>
 #include <QString>
 #include <QThread>
 #include <atomic>
@@ -43,4 +44,5 @@ private:
     QMap<QByteArray, Route> m_routes;
     std::atomic<quint16> m_port{0};
     std::atomic<bool> m_stop{false};
+    QSemaphore m_started;   // released once the server listens, or listening failed
 };

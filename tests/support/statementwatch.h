@@ -4,9 +4,9 @@
 // full scan, and how many sorted. Typical use:
 //
 //     StatementWatch watch(db);
-//     SaveReceipt(e);
+//     SaveReceipt(e, sms);
 //     QVERIFY(watch.maxScanSteps < 20);
-//     for (const QString& sql : watch.texts) ... Plan(db, sql) ...
+//     for (const QString& sql : watch.texts) ... QueryPlan(db, sql) ...
 #include <QSet>
 #include <QString>
 #include <QStringList>

@@ -18,18 +18,20 @@ quint64 ntpStamp(qint64 ms)
 bool TestTimeServer::startAndWait()
 {
     start();
-    for (int i = 0; i < 200 && !m_ready; ++i)
-        QThread::msleep(10);
-    return m_ready;
+    return m_started.tryAcquire(1, 60000) && m_ready;
 }
 
 void TestTimeServer::run()
 {
     QUdpSocket s;
-    if (!s.bind(QHostAddress::LocalHost, 0))
+    const bool bound = s.bind(QHostAddress::LocalHost, 0);
+    if (bound) {
+        m_port = s.localPort();
+        m_ready = true;
+    }
+    m_started.release();
+    if (!bound)
         return;
-    m_port = s.localPort();
-    m_ready = true;
     if (!s.waitForReadyRead(5000))
         return;
     QByteArray req(int(s.pendingDatagramSize()), '\0');

@@ -2,6 +2,7 @@
 // A time server on 127.0.0.1 for tests: it answers one request, the way it is
 // told to, with its clock one hour ahead (or at 1980-01-01 08:00 UTC). It runs
 // on a thread of its own, so a caller that blocks on the request is answered.
+#include <QSemaphore>
 #include <QThread>
 #include <atomic>
 
@@ -23,4 +24,5 @@ private:
     int m_pause;
     std::atomic<quint16> m_port{0};
     std::atomic<bool> m_ready{false};
+    QSemaphore m_started;   // released once the socket is bound, or binding failed
 };

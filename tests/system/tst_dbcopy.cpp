@@ -28,7 +28,9 @@ CopyCheck inspect(const QString& file)
         r.staff = copy.scalar(QStringLiteral("select count(*) from aa_staff")).toInt();
         r.marker = copy.scalar(QStringLiteral("select count(*) from aa_unit where name like 'copy%'")).toInt();
         r.ok = copy.tableExists(QStringLiteral("ss_sale")) && copy.tableExists(QStringLiteral("sm_sms"));
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        qWarning("the copy cannot be read: %s", qPrintable(e.message()));
+        r.ok = false;
     }
     copy.close();
     return r;
@@ -44,9 +46,6 @@ private slots:
         QVERIFY(t.ok());
         QVERIFY(QDir(t.dir()).mkdir(QStringLiteral("自动备份数据")));
         t.db().exec(QStringLiteral("insert into aa_unit(unitid,name)values(1,'copy1')"));
-        // A read still open on the shared query does not stand in the way.
-        QVERIFY(t.db().OpenQuery(QStringLiteral("aa_staff"), QStringLiteral("*"), QStringLiteral("staffid"), QString()));
-        QVERIFY(t.db().sharedQuery().next());
 
         const QString target = DailyCopyFile(t.dir(), QDate(2019, 4, 30));
         QCOMPARE(target, t.dir() + QStringLiteral("/自动备份数据/2019-04-30_data.bak"));

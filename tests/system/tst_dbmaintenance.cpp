@@ -333,8 +333,6 @@ private slots:
         // Leftovers of an earlier attempt are removed first.
         writeFile(t.dir() + QStringLiteral("/temp.mdb"), "left over");
         writeFile(t.dir() + QStringLiteral("/bak"), "left over");
-        // A read still open on the shared query does not stand in the way.
-        QVERIFY(t.db().OpenQuery(QStringLiteral("aa_staff"), QStringLiteral("*"), QStringLiteral("staffid"), QString()));
 
         const MaintenanceResult r = CompactDataFile(t.db());
         QVERIFY2(r.ok, qPrintable(r.error));
@@ -455,7 +453,7 @@ private slots:
             QCOMPARE(db.NextTableKey(QStringLiteral("ss_sale")), 1);
             QCOMPARE(db.NextTableKey(QStringLiteral("sm_sms")), 8);
         }
-        QCOMPARE(NextReceiptNumber(db, 4), QStringLiteral("SK-20190430-0001"));
+        QCOMPARE(NextNumber(db, NumberingRule::Receipts), QStringLiteral("SK-20190430-0001"));
     }
 
     void failedClearingChangesNothing()

@@ -108,13 +108,13 @@ private slots:
         QFETCH(bool, dateSeparator);
         QFETCH(QString, startNo);
         QFETCH(QString, example);
-        ReceiptNumberRule r;
-        r.receiptMark = QStringLiteral("SK");
+        NumberingRuleSettings r;
+        r.mark = QStringLiteral("SK");
         r.codeType = codeType;
         r.separator = separator;
         r.dateSeparator = dateSeparator;
         r.startNo = startNo;
-        CorrectReceiptNumberRule(r, QDate(2019, 4, 30));
+        CorrectNumberingRule(r, QDate(2019, 4, 30));
         QCOMPARE(r.example, example);
         QVERIFY(CodeTypeChoices().contains(r.codeType));
         QVERIFY(StartNoChoices().contains(r.startNo));
@@ -129,16 +129,16 @@ private slots:
         // Grouped by their explanation.
         for (int i = 1; i < rows.size(); ++i)
             QVERIFY(rows.at(i - 1).remark.compare(rows.at(i).remark, Qt::CaseInsensitive) <= 0);
-        QList<ReceiptNumberRule> rules = LoadReceiptNumberRules(t.db());
+        QList<NumberingRuleSettings> rules = LoadNumberingRules(t.db());
         QCOMPARE(rules.size(), 4);
-        QCOMPARE(NextReceiptNumber(t.db(), 4), QStringLiteral("SK-20190430-0001"));
+        QCOMPARE(NextNumber(t.db(), NumberingRule::Receipts), QStringLiteral("SK-20190430-0001"));
         for (AccountSetting& s : rows)
             if (s.key == QLatin1String("rowcnt"))
                 s.value = CorrectedSettingValue(s, QStringLiteral("012"));
-        rules[3].receiptMark = QStringLiteral("O'K");
+        rules[3].mark = QStringLiteral("O'K");
         rules[3].restartPerPrefix = false;
         rules[3].dateSeparator = true;
-        CorrectReceiptNumberRule(rules[3], QDate(2019, 4, 30));
+        CorrectNumberingRule(rules[3], QDate(2019, 4, 30));
         SaveSystemSettings(t.db(), rows, rules);
         QCOMPARE(t.db().scalar(QStringLiteral("select cfgvalues from xt_accountset where cfgkey='rowcnt'")).toString(), QStringLiteral("12"));
         QSqlQuery q = t.db().select(QStringLiteral("select billmark,example,notype,dateseparator from xt_billconfig where billconfigid=4"));
@@ -149,7 +149,7 @@ private slots:
         QCOMPARE(q.value(3).toInt(), -1);
         QVERIFY(!t.db().inTransaction());
         // The next code follows the saved rule at once.
-        QCOMPARE(NextReceiptNumber(t.db(), 4), QStringLiteral("O'K-2019-04-30-0001"));
+        QCOMPARE(NextNumber(t.db(), NumberingRule::Receipts), QStringLiteral("O'K-2019-04-30-0001"));
     }
 
     void failedSaveWritesNothing()
@@ -160,7 +160,7 @@ private slots:
         for (AccountSetting& s : rows)
             s.value = QStringLiteral("1");
         t.db().exec(QStringLiteral("create trigger refuse before update on xt_billconfig begin select raise(abort,'no'); end"));
-        QVERIFY_THROWS_EXCEPTION(DbError, SaveSystemSettings(t.db(), rows, LoadReceiptNumberRules(t.db())));
+        QVERIFY_THROWS_EXCEPTION(DbError, SaveSystemSettings(t.db(), rows, LoadNumberingRules(t.db())));
         QCOMPARE(t.db().scalar(QStringLiteral("select cfgvalues from xt_accountset where cfgkey='rowcnt'")).toString(), QStringLiteral("10"));
         QVERIFY(!t.db().inTransaction());
     }
@@ -254,18 +254,18 @@ private slots:
     {
         TestDb t;
         QVERIFY(t.ok());
-        QList<ReceiptNumberRule> rules = LoadReceiptNumberRules(t.db());
-        rules[3].receiptMark = QStringLiteral("ABCDEFGHIJK");
+        QList<NumberingRuleSettings> rules = LoadNumberingRules(t.db());
+        rules[3].mark = QStringLiteral("ABCDEFGHIJK");
         rules[3].separator = QStringLiteral("--");
         rules[3].codeType = QStringLiteral("自定义");
-        CorrectReceiptNumberRule(rules[3], QDate(2019, 4, 30));
-        QCOMPARE(rules[3].receiptMark, QStringLiteral("ABCDEFGH"));
+        CorrectNumberingRule(rules[3], QDate(2019, 4, 30));
+        QCOMPARE(rules[3].mark, QStringLiteral("ABCDEFGH"));
         QCOMPARE(rules[3].separator, QStringLiteral("-"));
         QCOMPARE(rules[3].example, QStringLiteral("ABCDEFGH-0001"));
         SaveSystemSettings(t.db(), LoadAccountSettingRows(t.db()), rules);
         QCOMPARE(t.db().scalar(QStringLiteral("select billmark||'|'||separator from xt_billconfig where billconfigid=4")).toString(),
                  QStringLiteral("ABCDEFGH|-"));
-        QCOMPARE(NextReceiptNumber(t.db(), 4), QStringLiteral("ABCDEFGH-0001"));
+        QCOMPARE(NextNumber(t.db(), NumberingRule::Receipts), QStringLiteral("ABCDEFGH-0001"));
     }
 };
 

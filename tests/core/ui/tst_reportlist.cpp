@@ -632,7 +632,7 @@ private slots:
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         list.scrollTo(list.indexOfRow(2500));
-        QTest::qWait(20);
+        QTRY_VERIFY(list.indexAt(QPoint(5, 25)).row() > 2000);
         QSignalSpy changed(list.rows(), &QAbstractItemModel::dataChanged);
         list.checkAll();
         QCOMPARE(changed.count(), 1);

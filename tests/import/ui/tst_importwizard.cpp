@@ -80,7 +80,7 @@ private slots:
         text.write("not a workbook");
         text.close();
 
-        MasterDataImportWizard w(0);
+        MasterDataImportWizard w(ImportKind::FeeItems);
         w.show();
         QCOMPARE(w.objectName(), QStringLiteral("TForm_AA_InToData_Excel3"));
         QCOMPARE(w.windowTitle(), QStringLiteral("数据导入"));
@@ -179,7 +179,7 @@ private slots:
     {
         QFETCH(bool, errors);
         QFETCH(QString, file);
-        MasterDataImportWizard w(0);
+        MasterDataImportWizard w(ImportKind::FeeItems);
         new QTreeWidgetItem(errors ? w.errorList : w.successList, QStringList{QStringLiteral("导入失败！行(3)项目编号重复！")});
         m_ui->canOpen = false;
         if (errors)
@@ -228,7 +228,7 @@ private slots:
         locked.write(CompoundFileWith(BiffInsertAfterFirstBof(stream, BiffFilePass(1))));
         locked.close();
 
-        MasterDataImportWizard w(0);
+        MasterDataImportWizard w(ImportKind::FeeItems);
         w.show();
         m_ui->fileAnswers = {good};
         w.onBrowseClicked();
@@ -250,25 +250,25 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("entry");
         QTest::addColumn<bool>("secondLink");
-        QTest::addColumn<QString>("template1");
-        QTest::newRow("layout 1") << 0 << "收款收据资料1" << true << "收款收据资料导入模板1.xlsx";
-        QTest::newRow("layout 2") << 1 << "收款收据资料2" << false << "收款收据资料导入模板3.xlsx";
+        QTest::addColumn<QString>("firstTemplate");
+        QTest::newRow("line rows") << int(ImportKind::ReceiptsLineRows) << "收款收据资料1" << true << "收款收据资料导入模板1.xlsx";
+        QTest::newRow("item columns") << int(ImportKind::ReceiptsItemColumns) << "收款收据资料2" << false << "收款收据资料导入模板3.xlsx";
     }
     void receiptWizardKindsAndTemplates()
     {
         QFETCH(int, kind);
         QFETCH(QString, entry);
         QFETCH(bool, secondLink);
-        QFETCH(QString, template1);
-        ReceiptImportWizard w(kind);
+        QFETCH(QString, firstTemplate);
+        ReceiptImportWizard w{ImportKind(kind)};
         w.show();
         QCOMPARE(w.objectName(), QStringLiteral("TForm_AA_InToData_Excel1"));
         QCOMPARE(w.windowTitle(), QStringLiteral("导入收据"));
         QCOMPARE(w.kindBox->count(), 1);
         QCOMPARE(w.kindBox->currentText(), entry);
-        QCOMPARE(w.template2Link->isVisible(), secondLink);
-        w.onTemplate1Clicked();
-        QCOMPARE(m_ui->opened, QStringList{m_db->dir() + QStringLiteral("/Template/") + template1});
+        QCOMPARE(w.oneItemTemplateLink->isVisible(), secondLink);
+        w.onTemplateClicked();
+        QCOMPARE(m_ui->opened, QStringList{m_db->dir() + QStringLiteral("/Template/") + firstTemplate});
     }
 
     void registeredForTheMenuAndTheEntryPage()

@@ -164,7 +164,7 @@ private slots:
         QFETCH(bool, onName);
         AppDb->exec(QStringLiteral("insert into aa_goodstype(goodstypeid,parentid,name,tablecode,levelcode)values(900,-1,'旧类','C9','zz')"));
         CategoryDialog dlg;
-        dlg.EditMode = mode;
+        dlg.editMode = mode == 2 ? EditMode::Change : EditMode::New;
         dlg.ParentId = -1;
         dlg.NodeId = 900;
         dlg.show();
@@ -183,7 +183,7 @@ private slots:
     void categoryDialog()
     {
         CategoryDialog dlg;
-        dlg.EditMode = 1;
+        dlg.editMode = EditMode::New;
         dlg.ParentId = -1;
         dlg.show();
         dlg.nameEdit->setText(QStringLiteral("学费"));
@@ -203,7 +203,7 @@ private slots:
 
         // Editing only the name rewrites name and namecode and keeps the code.
         CategoryDialog ed;
-        ed.EditMode = 2;
+        ed.editMode = EditMode::Change;
         ed.NodeId = idOf(QStringLiteral("X01"));
         ed.nameEdit->setText(QStringLiteral("学费"));
         ed.codeEdit->setText(QStringLiteral("X01"));

@@ -244,7 +244,7 @@ private slots:
         QFETCH(double, stored);
         QFETCH(QString, shown);
         FeeItemDialog dlg;
-        dlg.EditMode = 0;
+        dlg.editMode = EditMode::New;
         dlg.OwnerList = w->list;
         dlg.show();
         dlg.codeEdit->setText(QStringLiteral("P1"));
@@ -268,13 +268,13 @@ private slots:
         QCOMPARE(dlg.CategoryId, 1);
         dlg.priceEdit->setText(QStringLiteral("10.00"));
         QVERIFY(!dlg.IsChanged());
-        QVERIFY(dlg.SaveEditRecord(1));
+        QVERIFY(dlg.SaveEditRecord(EditMode::Change));
         QCOMPARE(updatedColumns(*AppDb), QStringList());
 
         dlg.CategoryId = 3;
         dlg.categoryEdit->setText(QStringLiteral("杂费"));
         dlg.fixedCheck->setChecked(true);
-        QVERIFY(dlg.SaveEditRecord(1));
+        QVERIFY(dlg.SaveEditRecord(EditMode::Change));
         QCOMPARE(updatedColumns(*AppDb), (QStringList{"fixflag", "goodstypeid"}));
         const int g1 = rowOf(w->list, QStringLiteral("G1"));
         QCOMPARE(lc->text(g1, 3), QStringLiteral("杂费"));
@@ -283,11 +283,11 @@ private slots:
         QCOMPARE(count(QStringLiteral("select fixflag from aa_goods where goodsid=1")), -1);
 
         dlg.codeEdit->setText(QStringLiteral(" g2 "));   // another item's code, other case and blanks
-        QVERIFY(!dlg.SaveEditRecord(1));
+        QVERIFY(!dlg.SaveEditRecord(EditMode::Change));
         QCOMPARE(ui->lastText(), QStringLiteral("编号重复！"));
         QCOMPARE(updatedColumns(*AppDb), QStringList());
         dlg.codeEdit->setText(QStringLiteral("  "));
-        QVERIFY(!dlg.SaveEditRecord(1));
+        QVERIFY(!dlg.SaveEditRecord(EditMode::Change));
         QCOMPARE(ui->lastText(), QStringLiteral("编号不能为空！"));
     }
 
@@ -303,7 +303,7 @@ private slots:
         ui->clear();
         dlg.onSaveAndNewClicked();
         QVERIFY2(ui->messages.isEmpty(), qPrintable(ui->lastText()));
-        QCOMPARE(dlg.EditMode, 0);
+        QCOMPARE(dlg.editMode, EditMode::New);
         QCOMPARE(w->list->rowCount(), 5);
         const int copy = 4;
         const QString newCode = lc->text(copy, 0);
@@ -329,7 +329,7 @@ private slots:
     void typePick()
     {
         FeeItemDialog dlg;
-        dlg.EditMode = 0;
+        dlg.editMode = EditMode::New;
         dlg.OwnerList = w->list;
         dlg.DefaultCategoryId = 3;
         dlg.DefaultCategoryName = QStringLiteral("杂费");
@@ -385,7 +385,7 @@ private slots:
         QFETCH(int, mode);
         lc->selectRow(rowOf(w->list, QStringLiteral("G3")));
         FeeItemDialog dlg(w.get());
-        dlg.EditMode = mode;
+        dlg.editMode = EditMode(mode);
         dlg.OwnerList = w->list;
         dlg.setCurrentItem(lc->selectedRow());
         dlg.show();
@@ -432,7 +432,7 @@ private slots:
         if (mode == 1) {
             openOnItem(dlg, QStringLiteral("G1"));
         } else {
-            dlg.EditMode = 0;
+            dlg.editMode = EditMode::New;
             dlg.OwnerList = w->list;
             dlg.show();
             dlg.codeEdit->setText(QStringLiteral("N1"));
@@ -448,7 +448,7 @@ private slots:
         const int items = count(QStringLiteral("select count(*) from aa_goods"));
         const QString g1 = AppDb->scalar(QStringLiteral("select tablecode||name||namecode||goodsmodal||unit_name||barcode from aa_goods "
                                                         "where goodsid=1")).toString();
-        QVERIFY(!dlg.SaveEditRecord(mode));
+        QVERIFY(!dlg.SaveEditRecord(EditMode(mode)));
         QCOMPARE(ui->lastText(), field + QStringLiteral("含有不可见的控制字符，请删除后再保存！"));
         QVERIFY(dlg.focusWidget() == edit || edit->isAncestorOf(dlg.focusWidget()));
         QCOMPARE(count(QStringLiteral("select count(*) from aa_goods")), items);
@@ -462,7 +462,7 @@ private:
     void openOnItem(FeeItemDialog& dlg, const QString& code)
     {
         lc->selectRow(rowOf(w->list, code));
-        dlg.EditMode = 1;
+        dlg.editMode = EditMode::Change;
         dlg.OwnerList = w->list;
         dlg.setCurrentItem(lc->selectedRow());
         dlg.show();

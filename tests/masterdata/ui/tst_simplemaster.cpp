@@ -30,12 +30,12 @@ std::unique_ptr<SimpleMasterListWindow> openList(SimpleKind kind)
     return w;
 }
 
-std::unique_ptr<SimpleMasterDialog> openDialog(SimpleMasterListWindow& list, int mode)
+std::unique_ptr<SimpleMasterDialog> openDialog(SimpleMasterListWindow& list, EditMode mode)
 {
     std::unique_ptr<SimpleMasterDialog> d(static_cast<SimpleMasterDialog*>(list.createEditDialog()));
-    d->EditMode = mode;
+    d->editMode = mode;
     d->OwnerList = list.list;
-    if (mode == 1)
+    if (mode == EditMode::Change)
         d->setCurrentItem(list.list->selectedRow());
     d->show();
     return d;
@@ -75,7 +75,7 @@ private slots:
         auto list = openList(kind);
         const int before = list->list->rowCount();
         const int rowsBefore = count(QStringLiteral("select count(*) from ") + c.table);
-        auto dlg = openDialog(*list, 0);
+        auto dlg = openDialog(*list, EditMode::New);
         dlg->nameEdit->setText(QStringLiteral("kg's"));
         dlg->nameCodeEdit->setText(QStringLiteral("KG"));
         dlg->onSaveAndNewClicked();
@@ -92,13 +92,13 @@ private slots:
                  1);
 
         dlg->nameEdit->setText(QStringLiteral("KG'S"));
-        QVERIFY(!dlg->SaveEditRecord(0));
+        QVERIFY(!dlg->SaveEditRecord(EditMode::New));
         QCOMPARE(ui->lastText(), c.duplicateName);
         QCOMPARE(ui->messages.last().caption, QStringLiteral("提示"));
 
         dlg->nameEdit->clear();
         dlg->nameCodeEdit->setText(QStringLiteral("X"));
-        QVERIFY(!dlg->SaveEditRecord(0));
+        QVERIFY(!dlg->SaveEditRecord(EditMode::New));
         QCOMPARE(ui->lastText(), c.emptyName);
         QCOMPARE(count(QStringLiteral("select count(*) from ") + c.table), rowsBefore + 1);
         QCOMPARE(list->list->rowCount(), before + 1);
@@ -132,11 +132,11 @@ private slots:
         for (int r = 0; r < list->list->rowCount(); ++r)
             if (list->list->text(r, 0) == QStringLiteral("旧名"))
                 list->list->selectRow(r);
-        auto dlg = openDialog(*list, mode);
+        auto dlg = openDialog(*list, EditMode(mode));
         dlg->nameEdit->setText(onName ? QStringLiteral("一\u0000班") : QStringLiteral("新名"));
         dlg->nameCodeEdit->setText(onName ? QStringLiteral("YB") : QStringLiteral("Y\tB"));
         const int rows = count(QStringLiteral("select count(*) from ") + c.table);
-        QVERIFY(!dlg->SaveEditRecord(mode));
+        QVERIFY(!dlg->SaveEditRecord(EditMode(mode)));
         QCOMPARE(ui->lastText(), caption + QStringLiteral("含有不可见的控制字符，请删除后再保存！"));
         QCOMPARE(dlg->focusWidget(), onName ? dlg->nameEdit : dlg->nameCodeEdit);
         QCOMPARE(count(QStringLiteral("select count(*) from ") + c.table), rows);
@@ -155,25 +155,25 @@ private slots:
                 ge = i;
         QVERIFY(ge >= 0);
         list->list->selectRow(ge);
-        auto dlg = openDialog(*list, 1);
+        auto dlg = openDialog(*list, EditMode::Change);
         QCOMPARE(dlg->nameEdit->text(), QStringLiteral("个"));
         QCOMPARE(dlg->RecordId, 901);
 
-        QVERIFY(dlg->SaveEditRecord(1));   // unchanged
+        QVERIFY(dlg->SaveEditRecord(EditMode::Change));   // unchanged
         QCOMPARE(updatedColumns(*AppDb), QStringList());
 
         dlg->nameCodeEdit->setText(QStringLiteral("GE"));
-        QVERIFY(dlg->SaveEditRecord(1));
+        QVERIFY(dlg->SaveEditRecord(EditMode::Change));
         QCOMPARE(updatedColumns(*AppDb), (QStringList{QStringLiteral("*"), QStringLiteral("namecode")}));
         QCOMPARE(list->list->text(ge, 1), QStringLiteral("GE"));
 
         dlg->nameEdit->setText(QStringLiteral("件"));   // another row's name
-        QVERIFY(!dlg->SaveEditRecord(1));
+        QVERIFY(!dlg->SaveEditRecord(EditMode::Change));
         QCOMPARE(ui->lastText(), QStringLiteral("单位重复！"));
         QCOMPARE(updatedColumns(*AppDb), QStringList());
 
         dlg->nameEdit->setText(QStringLiteral("个子"));
-        QVERIFY(dlg->SaveEditRecord(1));
+        QVERIFY(dlg->SaveEditRecord(EditMode::Change));
         QCOMPARE(updatedColumns(*AppDb), (QStringList{QStringLiteral("*"), QStringLiteral("name")}));
         QCOMPARE(AppDb->scalar(QStringLiteral("select name from aa_unit where unitid=901")).toString(), QStringLiteral("个子"));
         QVERIFY(!dlg->IsChanged());
@@ -186,17 +186,17 @@ private slots:
         auto list = openList(SimpleKind::Remark);
         list->list->selectionModel()->clearSelection();
         list->list->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
-        auto dlg = openDialog(*list, 0);
+        auto dlg = openDialog(*list, EditMode::New);
         QCOMPARE(dlg->currentItemRow(), -1);
         dlg->nameEdit->setText(QStringLiteral("typed"));
         dlg->onNextClicked();
         dlg->onPreviousClicked();
         QVERIFY(ui->messages.isEmpty());
-        QCOMPARE(dlg->EditMode, 0);
+        QCOMPARE(dlg->editMode, EditMode::New);
         QCOMPARE(dlg->nameEdit->text(), QStringLiteral("typed"));
 
         list->list->selectRow(0);
-        auto ed = openDialog(*list, 1);
+        auto ed = openDialog(*list, EditMode::Change);
         ed->onPreviousClicked();   // first row: stays
         QCOMPARE(ed->nameEdit->text(), QStringLiteral("a"));
         ed->onNextClicked();
@@ -218,12 +218,12 @@ private slots:
     void closeQuestion()
     {
         auto list = openList(SimpleKind::Chargetype);
-        auto dlg = openDialog(*list, 0);
+        auto dlg = openDialog(*list, EditMode::New);
         dlg->reject();   // nothing typed: closes without a question
         QVERIFY(!dlg->isVisible());
         QVERIFY(ui->messages.isEmpty());
 
-        auto d2 = openDialog(*list, 0);
+        auto d2 = openDialog(*list, EditMode::New);
         d2->nameCodeEdit->setText(QStringLiteral("C"));
         ui->answers = {MsgYes};   // Yes: the save fails on the empty name, stays open
         d2->reject();
@@ -233,7 +233,7 @@ private slots:
         d2->reject();
         QVERIFY(!d2->isVisible());
 
-        auto d3 = openDialog(*list, 0);
+        auto d3 = openDialog(*list, EditMode::New);
         d3->nameEdit->setText(QStringLiteral("现金"));
         ui->clear();
         d3->onCancelClicked();
@@ -246,7 +246,7 @@ private slots:
     void enterChainAndMnemonic()
     {
         auto list = openList(SimpleKind::Unit);
-        auto dlg = openDialog(*list, 0);
+        auto dlg = openDialog(*list, EditMode::New);
         QApplication::setActiveWindow(dlg.get());
         QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
         dlg->nameEdit->setFocus();
@@ -269,7 +269,7 @@ private slots:
     {
         AppDb->exec(QStringLiteral("insert into aa_unit(unitid,name,namecode) values(100,'个','G')"));
         auto list = openList(SimpleKind::Unit);
-        auto dlg = openDialog(*list, 1);
+        auto dlg = openDialog(*list, EditMode::Change);
         QApplication::setActiveWindow(dlg.get());
         QVERIFY(QTest::qWaitForWindowActive(dlg.get()));
         QCOMPARE(dlg->minimumSize(), dlg->maximumSize());   // a fixed border
@@ -287,7 +287,7 @@ private slots:
         QCOMPARE(count(QStringLiteral("select count(*) from aa_unit where name='个s'")), 1);
         QCOMPARE(count(QStringLiteral("select count(*) from aa_unit where name='个'")), 1);
         QCOMPARE(list->list->rowCount(), 2);
-        QCOMPARE(dlg->EditMode, 0);
+        QCOMPARE(dlg->editMode, EditMode::New);
         QVERIFY(dlg->nameEdit->text().isEmpty());
         QVERIFY(dlg->isVisible());
     }
@@ -299,12 +299,12 @@ private slots:
         AppDb->exec(QStringLiteral("insert into aa_remark(remarkid,name,namecode) values(1,'a','A'),(2,'b','B'),(3,'c','C')"));
         auto list = openList(SimpleKind::Remark);
         list->list->selectRow(0);   // a
-        auto ed = openDialog(*list, 1);
+        auto ed = openDialog(*list, EditMode::Change);
         QCOMPARE(ed->nameEdit->text(), QStringLiteral("a"));
         list->list->columnClicked(0);   // descending: c, b, a
         QCOMPARE(ed->currentItemRow(), 2);
         ed->nameEdit->setText(QStringLiteral("aa"));
-        QVERIFY(ed->SaveEditRecord(1));
+        QVERIFY(ed->SaveEditRecord(EditMode::Change));
         QCOMPARE(list->list->text(2, 0), QStringLiteral("aa"));
         QCOMPARE(list->list->hiddenInt(2, 0), 1);
         QCOMPARE(list->list->text(0, 0), QStringLiteral("c"));

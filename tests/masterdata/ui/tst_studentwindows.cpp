@@ -407,24 +407,26 @@ private slots:
         QWidget main;
         auto* w = new PaymentReminderWindow(&main);
         w->show();
-        // An administrator: the batch-send window in mode 6 with the ticked students.
-        int mode = 0;
+        // An administrator: the batch-send window on payment reminders with the ticked students.
+        int calls = 0;
+        BatchSmsTarget target = BatchSmsTarget::Receipts;
         QList<int> ids;
-        Handover().openBatchSms = [&](QWidget*, BatchSmsTarget m, const QList<int>& i) {
-            mode = static_cast<int>(m);
+        Handover().openBatchSms = [&](QWidget*, BatchSmsTarget t, const QList<int>& i) {
+            ++calls;
+            target = t;
             ids = i;
         };
         w->list->checkAll();
         w->onReminderSmsClicked();
-        QCOMPARE(mode, 6);
+        QCOMPARE(calls, 1);
+        QCOMPARE(target, BatchSmsTarget::PaymentReminders);
         QCOMPARE(ids, (QList<int>{3, 1}));
         w->list->clearAll();
-        mode = 0;
         CurrentOperatorType = QStringLiteral("收款人");
         w->list->selectRow(0);
         w->onReminderSmsClicked();   // nothing ticked but a row selected: the refusal
         QCOMPARE(ui->lastText(), Staff::NotAllowedText());
-        QCOMPARE(mode, 0);
+        QCOMPARE(calls, 1);
         ui->clear();
         w->list->clearRows();
         w->onReminderSmsClicked();   // an empty list: nothing, also for a non-administrator

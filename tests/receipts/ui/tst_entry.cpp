@@ -130,7 +130,7 @@ void type(const QString& text)
 bool showNewReceipt(ReceiptEntryFrame& frame, bool active = false)
 {
     frame.resize(1000, 600);
-    frame.setEditMode(0);
+    frame.setEditMode(EditMode::New);
     frame.FillCombos();
     frame.ResetOrLoadReceipt();
     frame.show();
@@ -158,7 +158,7 @@ void enableNoticesAfterPrinting()
 // A new one-item receipt for 褚一 (phone 13512345678), 学费 88, entered and saved.
 void saveOneItemReceipt(OneItemReceiptFrame& frame)
 {
-    frame.setEditMode(0);
+    frame.setEditMode(EditMode::New);
     frame.FillCombos();
     frame.ResetOrLoadReceipt();
     frame.studentBox->setEditText(QStringLiteral("褚一"));
@@ -198,12 +198,12 @@ void addNumbered(Database& db, int students, int items)
 
 // A receipt of 卫三 for 学费 at the given total, saved in the given layout; its id
 // (0 when the save failed).
-int saveReceiptOf(Database& db, ReceiptEntry::Layout layout, const QString& total)
+int saveReceiptOf(Database& db, EntryLayout layout, const QString& total)
 {
     ReceiptEntry src(db, layout, CurrentAccountSettings);
     NewReceipt(src);
     src.header.studentName = QStringLiteral("卫三");
-    if (layout == ReceiptEntry::OneItemLayout) {
+    if (layout == EntryLayout::OneItem) {
         src.feeItemName = QStringLiteral("学费");
         src.SetOneItemTotal(total);
     } else {
@@ -235,7 +235,7 @@ void TestEntry::resetDefaults()
                           "(5,'李收款','收款人'),(6,'王收款','收款人')"));
     f.exec(QStringLiteral("insert into aa_chargetype(chargetypeid,name)values(1,'现金'),(2,'微信')"));
     OperatorDefaultPrint = true;
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
+    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings);
     NewReceipt(e);
     QCOMPARE(e.header.receiptDate, QDate(2019, 4, 30));
     QCOMPARE(e.header.receiptNumber, QStringLiteral("SK-20190430-0001"));
@@ -263,7 +263,7 @@ void TestEntry::studentLookup()
     Student(2).code("XY001").name("张三").nameCode("ZS").add(f.db());
     Student(3).code("XY002").name("张四").nameCode("ZS").left().add(f.db());
     Student(4).code("XY004").name("李'四").nameCode("LS").add(f.db());
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
+    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings);
     auto names = [](const QList<QSqlRecord>& rows) {
         QStringList out;
         for (const QSqlRecord& r : rows)
@@ -297,7 +297,7 @@ void TestEntry::fixedItemsOnPick()
     FeeItem(5).code("F4").name("校车").unit("月").price(150).fixed().add(f.db());
     FeeItem(6).code("F5").name("保险").unit("年").price(100).fixed().add(f.db());
     Student(1).code("XY1").name("刘一").sex("男").contact("刘父", "13811112222").add(f.db());
-    ReceiptEntry g(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
+    ReceiptEntry g(f.db(), EntryLayout::Grid, CurrentAccountSettings);
     NewReceipt(g);
     g.header.paymentMethod = QStringLiteral("现金");
     g.ApplyStudentPick(g.StudentById(1));
@@ -315,12 +315,12 @@ void TestEntry::fixedItemsOnPick()
     QCOMPARE(g.header.capital, AmountToChinese(1730));
 
     ReceiptSampleMode = true;   // the edit window's grid preloads nothing then
-    ReceiptEntry g2(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
+    ReceiptEntry g2(f.db(), EntryLayout::Grid, CurrentAccountSettings);
     NewReceipt(g2);
     g2.ApplyStudentPick(g2.StudentById(1));
     QVERIFY(g2.grid.cellBy("编号", 1).isEmpty());
 
-    ReceiptEntry one(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings);   // always the first fixed item
+    ReceiptEntry one(f.db(), EntryLayout::OneItem, CurrentAccountSettings);   // always the first fixed item
     NewReceipt(one);
     one.ApplyStudentPick(one.StudentById(1));
     QCOMPARE(one.feeItemName, QStringLiteral("学费"));
@@ -356,7 +356,7 @@ void TestEntry::lineAmounts()
     AccountSettings settings = CurrentAccountSettings();
     QCOMPARE(settings.amountDecimals, decimals);
     AmountDecimals = 3;
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, [settings] { return settings; });
+    ReceiptEntry e(f.db(), EntryLayout::Grid, [settings] { return settings; });
     NewReceipt(e);
     TypeLine(e, 2, QStringLiteral("A"), QStringLiteral("学费"), qty, price);
     QCOMPARE(e.grid.cellBy("金额", 2), amount);
@@ -374,7 +374,7 @@ void TestEntry::barcode()
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     FeeItem(1).code("B1").name("本子").price(3.5).barcode("690123").add(f.db());
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
+    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings);
     NewReceipt(e);
     QString msg;
     QVERIFY(!e.ApplyBarcode(QStringLiteral("000"), &msg));
@@ -392,7 +392,7 @@ void TestEntry::copyGridReceipt()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry src(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
+    ReceiptEntry src(f.db(), EntryLayout::Grid, CurrentAccountSettings);
     NewReceipt(src);
     src.header.studentName = QStringLiteral("郑五");
     src.header.sex = QStringLiteral("男");
@@ -405,7 +405,7 @@ void TestEntry::copyGridReceipt()
         TypeLine(src, r, QStringLiteral("C%1").arg(r), QStringLiteral("费%1").arg(r), QStringLiteral("1"), QString::number(r * 10));
     QVERIFY(SaveReceipt(src, SmsSettings{}).ok);
 
-    ReceiptEntry e(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
+    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings);
     e.FillCombos();
     QVERIFY(e.CopyReceipt(src.ReceiptId));
     QCOMPARE(e.header.studentName, QStringLiteral("郑五"));
@@ -423,7 +423,7 @@ void TestEntry::copyGridReceipt()
     QVERIFY(SaveReceipt(e, SmsSettings{}).ok);
     QCOMPARE(f.count("ss_saledetail", QStringLiteral("saleid=%1").arg(e.ReceiptId)), 7);
 
-    ReceiptEntry none(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
+    ReceiptEntry none(f.db(), EntryLayout::Grid, CurrentAccountSettings);
     none.FillCombos();
     QVERIFY(!none.CopyReceipt(999));
     QVERIFY(none.header.studentName.isEmpty());
@@ -433,13 +433,13 @@ void TestEntry::copyOneItemReceipt()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry src(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings);
+    ReceiptEntry src(f.db(), EntryLayout::OneItem, CurrentAccountSettings);
     NewReceipt(src);
     src.header.studentName = QStringLiteral("冯六");
     src.feeItemName = QStringLiteral("培训费");
     src.SetOneItemTotal(QStringLiteral("1680.02"));
     QVERIFY(SaveReceipt(src, SmsSettings{}).ok);
-    ReceiptEntry e(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings);
+    ReceiptEntry e(f.db(), EntryLayout::OneItem, CurrentAccountSettings);
     e.FillCombos();
     QVERIFY(e.CopyReceipt(src.ReceiptId));
     QCOMPARE(e.feeItemName, QStringLiteral("培训费"));
@@ -454,7 +454,7 @@ void TestEntry::pageCopyAndForward()
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     ReceiptSampleMode = false;
     ReceiptEntryPage page;
-    ReceiptEntry src(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings);
+    ReceiptEntry src(f.db(), EntryLayout::OneItem, CurrentAccountSettings);
     NewReceipt(src);
     src.header.studentName = QStringLiteral("蒋七");
     src.feeItemName = QStringLiteral("学费");
@@ -466,7 +466,7 @@ void TestEntry::pageCopyAndForward()
     QVERIFY(page.GridFrame->isVisibleTo(&page));
     QVERIFY(!page.OneItemFrame->isVisibleTo(&page));
     QCOMPARE(page.layoutSwitchButton->text(), QStringLiteral("切换到无明细模式"));
-    QVERIFY(!page.importLayout2Button->isEnabled());
+    QVERIFY(!page.importItemColumnsButton->isEnabled());
 
     // 复制单据 of a receipt without lines switches to the one-item layout and stores it.
     page.CopyReceipt(src.ReceiptId, EntryLayout::OneItem);
@@ -497,7 +497,7 @@ void TestEntry::pageCopyAndForward()
     QCOMPARE(f.value("select cfgvalues from xt_accountset where accountsetid=4").toString(), QStringLiteral("0"));
 
     // 复制单据 of a receipt with lines while the one-item layout is shown switches to the grid.
-    ReceiptEntry lines(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
+    ReceiptEntry lines(f.db(), EntryLayout::Grid, CurrentAccountSettings);
     NewReceipt(lines);
     lines.header.studentName = QStringLiteral("杨九");
     TypeLine(lines, 1, QStringLiteral("G1"), QStringLiteral("学费"), QStringLiteral("2"), QStringLiteral("300"));
@@ -535,7 +535,7 @@ void TestEntry::handOversReachTheEntryPage()
     ReceiptSampleMode = false;
     RegisterReceiptsWindows();
     QVERIFY(Handover().copyReceiptToEntry && Handover().startReceiptForStudent && Handover().editReceipt);
-    ReceiptEntry src(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings);
+    ReceiptEntry src(f.db(), EntryLayout::OneItem, CurrentAccountSettings);
     NewReceipt(src);
     src.header.studentName = QStringLiteral("蒋七");
     src.feeItemName = QStringLiteral("学费");
@@ -593,7 +593,7 @@ void TestEntry::editWindowOfMissingReceipt()
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     ReceiptEditWindow dlg;
     dlg.ReceiptId = 12345;
-    dlg.NoDetail = 0;
+    dlg.Layout = EntryLayout::Grid;
     QVERIFY(!dlg.load());
     QCOMPARE(dlg.Changed, 0);
     QCOMPARE(f.count("xt_log"), 0);
@@ -604,7 +604,7 @@ void TestEntry::frameSaveAndPreview()
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     ReceiptGridFrame frame;
-    frame.setEditMode(0);
+    frame.setEditMode(EditMode::New);
     frame.setReceiptId(0);
     frame.FillCombos();
     frame.ResetOrLoadReceipt();
@@ -691,7 +691,7 @@ void TestEntry::editWindowEscape()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry src(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
+    ReceiptEntry src(f.db(), EntryLayout::Grid, CurrentAccountSettings);
     NewReceipt(src);
     src.header.studentName = QStringLiteral("秦一");
     TypeLine(src, 1, QStringLiteral("A"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("10"));
@@ -700,7 +700,7 @@ void TestEntry::editWindowEscape()
 
     ReceiptEditWindow dlg;
     dlg.ReceiptId = src.ReceiptId;
-    dlg.NoDetail = 0;
+    dlg.Layout = EntryLayout::Grid;
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QCOMPARE(dlg.windowTitle(), QStringLiteral("单据修改"));
@@ -719,7 +719,7 @@ void TestEntry::editWindowSaves()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry src(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings);
+    ReceiptEntry src(f.db(), EntryLayout::OneItem, CurrentAccountSettings);
     NewReceipt(src);
     src.header.studentName = QStringLiteral("卫三");
     src.feeItemName = QStringLiteral("学费");
@@ -728,7 +728,7 @@ void TestEntry::editWindowSaves()
 
     ReceiptEditWindow dlg;
     dlg.ReceiptId = src.ReceiptId;
-    dlg.NoDetail = 1;
+    dlg.Layout = EntryLayout::OneItem;
     QVERIFY(dlg.load());
     QCOMPARE(dlg.OneItemFrame->saveButton->text(), QStringLiteral("保存修改(&S)"));
     QCOMPARE(dlg.OneItemFrame->studentBox->currentText(), QStringLiteral("卫三"));
@@ -754,12 +754,12 @@ void TestEntry::editWindowShowsTheReceipt()
     QFETCH(int, noDetail);
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    const int receiptId = saveReceiptOf(f.db(), ReceiptEntry::Layout(noDetail), QStringLiteral("10"));
+    const int receiptId = saveReceiptOf(f.db(), EntryLayout(noDetail), QStringLiteral("10"));
     QVERIFY(receiptId > 0);
 
     ReceiptEditWindow dlg;
     dlg.ReceiptId = receiptId;
-    dlg.NoDetail = noDetail;
+    dlg.Layout = EntryLayout(noDetail);
     dlg.show();
     dlg.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&dlg));
@@ -781,7 +781,7 @@ void TestEntry::oneItemReceiptWithSeveralLinesEditsInTheGrid()
 {
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    ReceiptEntry src(f.db(), ReceiptEntry::GridLayout, CurrentAccountSettings);
+    ReceiptEntry src(f.db(), EntryLayout::Grid, CurrentAccountSettings);
     NewReceipt(src);
     src.header.studentName = QStringLiteral("卫三");
     TypeLine(src, 1, QStringLiteral("XM01"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("300"));
@@ -789,10 +789,10 @@ void TestEntry::oneItemReceiptWithSeveralLinesEditsInTheGrid()
     QVERIFY(SaveReceipt(src, SmsSettings{}).ok);
     f.exec(QStringLiteral("update ss_sale set billtype=1 where saleid=?"), {src.ReceiptId});
 
-    QCOMPARE(EditLayoutOf(f.db(), src.ReceiptId, 1), 0);   // several lines: the grid, whatever its kind
+    QCOMPARE(EditLayoutOf(f.db(), src.ReceiptId, EntryLayout::OneItem), EntryLayout::Grid);   // several lines: the grid, whatever its kind
     ReceiptEditWindow dlg;
     dlg.ReceiptId = src.ReceiptId;
-    dlg.NoDetail = 1;   // as the receipt's kind says
+    dlg.Layout = EntryLayout::OneItem;   // as the receipt's kind says
     QVERIFY(dlg.load());
     QVERIFY(dlg.GridFrame);
     QCOMPARE(dlg.GridFrame->model().grid.cellBy("金额", 2), QStringLiteral("50"));
@@ -802,14 +802,14 @@ void TestEntry::oneItemReceiptWithSeveralLinesEditsInTheGrid()
     QCOMPARE(f.value("select totalamt from ss_sale").toDouble(), 500.0);
     QCOMPARE(f.value("select sum(amt) from ss_saledetail").toDouble(), 500.0);
     // A single line keeps the kind's own layout.
-    ReceiptEntry one(f.db(), ReceiptEntry::OneItemLayout, CurrentAccountSettings);
+    ReceiptEntry one(f.db(), EntryLayout::OneItem, CurrentAccountSettings);
     NewReceipt(one);
     one.header.studentName = QStringLiteral("卫四");
     one.feeItemName = QStringLiteral("学费");
     one.SetOneItemTotal(QStringLiteral("300"));
     QVERIFY(SaveReceipt(one, SmsSettings{}).ok);
-    QCOMPARE(EditLayoutOf(f.db(), one.ReceiptId, 1), 1);
-    QCOMPARE(EditLayoutOf(f.db(), one.ReceiptId, 0), 0);
+    QCOMPARE(EditLayoutOf(f.db(), one.ReceiptId, EntryLayout::OneItem), EntryLayout::OneItem);
+    QCOMPARE(EditLayoutOf(f.db(), one.ReceiptId, EntryLayout::Grid), EntryLayout::Grid);
 }
 
 // After a save in either layout the lines add up to the receipt's total.
@@ -825,11 +825,11 @@ void TestEntry::editedLinesAddUpToTheTotal()
     QFETCH(int, layout);
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    const int receiptId = saveReceiptOf(f.db(), ReceiptEntry::Layout(layout), QStringLiteral("300"));
+    const int receiptId = saveReceiptOf(f.db(), EntryLayout(layout), QStringLiteral("300"));
     QVERIFY(receiptId > 0);
     ReceiptEditWindow dlg;
     dlg.ReceiptId = receiptId;
-    dlg.NoDetail = layout;
+    dlg.Layout = EntryLayout(layout);
     QVERIFY(dlg.load());
     if (layout == 1) {
         dlg.OneItemFrame->findChild<QLineEdit*>(QStringLiteral("Edit4"))->setText(QStringLiteral("500"));
@@ -1067,7 +1067,7 @@ void TestEntry::scrollingALookupKeepsItOpen()
     host.resize(1000, 600);
     auto* frame = new ReceiptGridFrame(&host);
     frame->resize(1000, 600);
-    frame->setEditMode(0);
+    frame->setEditMode(EditMode::New);
     frame->FillCombos();
     frame->ResetOrLoadReceipt();
     host.show();
@@ -1171,7 +1171,11 @@ void TestEntry::typingAfterARowErrorShownModally()
         {
             TestServices::message(parent, icon, caption, text, buttons, defaultButton);
             QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
-            QTimer::singleShot(100, &box, [&box] { box.accept(); });
+            // Accepted once it is up and active, as the operator's Enter would.
+            QTimer::singleShot(0, &box, [&box] {
+                QTest::qWaitForWindowActive(&box, 60000);
+                box.accept();
+            });
             box.exec();
             return MsgOk;
         }
@@ -1494,14 +1498,14 @@ struct LookupOpen {
         QFETCH(bool, oneItem);
         QFETCH(bool, student);
         QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-        dlg.ReceiptId = saveReceiptOf(f.db(), oneItem ? ReceiptEntry::OneItemLayout : ReceiptEntry::GridLayout,
+        dlg.ReceiptId = saveReceiptOf(f.db(), oneItem ? EntryLayout::OneItem : EntryLayout::Grid,
                                       QStringLiteral("10"));
         QVERIFY(dlg.ReceiptId > 0);
         Student(11).code("XY11").name("张一").className("一班").add(f.db());
         Student(12).code("XY12").name("张二").className("二班").add(f.db());
         FeeItem(11).code("XM11").name("书费").price(45).add(f.db());
         FeeItem(12).code("XM12").name("校服费").price(120).add(f.db());
-        dlg.NoDetail = oneItem ? 1 : 0;
+        dlg.Layout = oneItem ? EntryLayout::OneItem : EntryLayout::Grid;
         dlg.show();
         dlg.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
@@ -1729,7 +1733,7 @@ void TestEntry::altLetterPressesReceiptButton()
                                        : static_cast<ReceiptEntryFrame*>(new ReceiptGridFrame(&main));
     main.setCentralWidget(frame);
     main.resize(1100, 700);
-    frame->setEditMode(0);
+    frame->setEditMode(EditMode::New);
     frame->FillCombos();
     frame->ResetOrLoadReceipt();
     main.show();

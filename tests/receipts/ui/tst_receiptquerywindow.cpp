@@ -182,8 +182,8 @@ private slots:
         QFETCH(QString, mark);
         QFETCH(bool, dateSeparator);
         db().exec(QStringLiteral("update xt_billconfig set billmark=?,dateseparator=? where billconfigid=4"), {mark, dateSeparator});
-        InvalidateReceiptNumberRules();
-        const QString number = NextReceiptNumber(db(), 4);
+        InvalidateNumberingRules();
+        const QString number = NextNumber(db(), NumberingRule::Receipts);
         QVERIFY(number.startsWith(mark));
         f->addReceipt({9, number, QStringLiteral("2019-04-30"), QStringLiteral("王八"), 88, 1});
         ReceiptQueryWindow w;

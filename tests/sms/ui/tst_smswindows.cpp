@@ -405,7 +405,7 @@ void TestSmsWindows::batchWindowRowsAndQueue()
                                "(8,'XS-8','钱七','男','三班','','',NULL,0),"
                                "(9,'XS-9','孙八','男','四班','孙父','13600000009','2019-05-03',0)"));
     SmsBatchWindow w;
-    w.SendMode = 6;
+    w.Target = BatchSmsTarget::PaymentReminders;
     w.Ids = {9, 8, 7};
     w.show();
     QCOMPARE(w.windowTitle(), QStringLiteral("批量发送短信(严禁使用本软件发送非法短信)"));
