@@ -199,7 +199,7 @@ private slots:
     {
         QFETCH(bool, errors);
         QFETCH(QString, file);
-        MasterDataImportWizard w(0);
+        MasterDataImportWizard w(ImportKind::FeeItems);
         new QTreeWidgetItem(errors ? w.errorList : w.successList, QStringList{QStringLiteral("导入失败！行(3)项目编号重复！")});
         const QString path = m_db->dir() + QLatin1Char('/') + file;
         QVERIFY(QDir().mkpath(path));   // a folder where the file should go
