@@ -45,6 +45,11 @@ void RememberNewPassword(Database& db, const QString& operatorName, const QStrin
     db.exec(QStringLiteral("update xt_userloginpwd set pwd=? where name=? and name<>''"), {storedPassword, operatorName});
 }
 
+void RenameRememberedLogin(Database& db, const QString& oldName, const QString& newName)
+{
+    db.exec(QStringLiteral("update xt_userloginpwd set name=? where name=? and name<>''"), {newName, oldName});
+}
+
 void ForgetRememberedLoginOf(Database& db, int staffId)
 {
     db.exec(QStringLiteral("update xt_userloginpwd set name='',pwd='' where name in (select name from aa_staff where staffid=?)"),

@@ -33,6 +33,8 @@ void RememberNewPassword(Database& db, const QString& operatorName, const QStrin
 // The staff member staffId is about to be deleted: a remembered login of that
 // name is emptied.
 void ForgetRememberedLoginOf(Database& db, int staffId);
+// A staff member was renamed: a remembered login of the old name follows.
+void RenameRememberedLogin(Database& db, const QString& oldName, const QString& newName);
 
 enum class LoginResult { Ok, EmptyName, Refused };
 

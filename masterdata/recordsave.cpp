@@ -29,12 +29,14 @@ void ChangedColumns::value(const char* column, const QVariant& value)
 }
 
 bool UpdateChanged(Database& db, const QString& table, const ChangedColumns& set, const QString& where,
-                   const QVariantList& whereBinds, QString* cause)
+                   const QVariantList& whereBinds, QString* cause, const std::function<void()>& alsoWrite)
 {
     try {
         Transaction t(db);
         db.exec(QStringLiteral("update ") + table + QStringLiteral(" set ") + set.clause() + QStringLiteral(" where ") + where,
                 set.binds() + whereBinds);
+        if (alsoWrite)
+            alsoWrite();
         t.commit();
         return true;
     } catch (const DbError& e) {

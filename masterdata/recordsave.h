@@ -59,8 +59,9 @@ private:
 // Runs "update table set <set> where <where>" in a transaction of its own, the
 // set's values bound before whereBinds. False when it failed (rolled back,
 // logged; cause, when given, receives DbFailureCause).
+// alsoWrite, when given, runs inside the same transaction after the update.
 bool UpdateChanged(Database& db, const QString& table, const ChangedColumns& set, const QString& where,
-                   const QVariantList& whereBinds, QString* cause = nullptr);
+                   const QVariantList& whereBinds, QString* cause = nullptr, const std::function<void()>& alsoWrite = {});
 
 // Inserts a new record in a transaction of its own: the code as typed, or the
 // next code of the numbering rule when none was typed, and the table's next
@@ -127,9 +128,10 @@ struct RecordSaveAnswer {
     // under where (its values whereBinds). Nothing changed: ok without a
     // statement. A changed code that countCode finds on a record already is
     // refused; a failed count or write refuses with the focus on failureFocus.
+    // alsoWrite runs in the update's transaction (see UpdateChanged).
     Self& updateChanged(Database& db, const QString& table, const QString& where, const QVariantList& whereBinds,
                         const ChangedColumns& set, bool codeChanged, const std::function<int()>& countCode,
-                        Field failureFocus)
+                        Field failureFocus, const std::function<void()>& alsoWrite = {})
     {
         if (set.isEmpty()) {
             ok = true;
@@ -145,7 +147,7 @@ struct RecordSaveAnswer {
             }
         }
         QString cause;
-        if (!UpdateChanged(db, table, set, where, whereBinds, &cause))
+        if (!UpdateChanged(db, table, set, where, whereBinds, &cause, alsoWrite))
             return refuse(WithDbFailureCause(QStringLiteral("保存失败！"), cause), failureFocus);
         ok = true;
         written = true;

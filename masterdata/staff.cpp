@@ -137,9 +137,13 @@ SaveResult Save(Database& db, EditMode mode, const Member& loaded, const Member&
             r.code = code;
             if (!IsAdministrator(now.type) && OtherAdministrators(db, staffId) == 0)
                 return r.refuse(LastAdminSaveText(), FieldType);
+            // A remembered login follows a change of name in the same write.
+            std::function<void()> renameRemembered;
+            if (now.name != loaded.name)
+                renameRemembered = [&] { RenameRememberedLogin(db, loaded.name, now.name); };
             return r.updateChanged(db, QStringLiteral("aa_staff"), QStringLiteral("staffid=?"), {staffId},
                                    ChangedSet(loaded, now), code != loaded.code, [&] { return CountCode(db, code); },
-                                   FieldCode);
+                                   FieldCode, renameRemembered);
         }
         if (CountCode(db, code) > 0)
             return r.refuse(QStringLiteral("编号重复！"), FieldName);

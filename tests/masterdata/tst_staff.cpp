@@ -49,6 +49,7 @@ private slots:
     void loginFlagAlone();
     void deleteInOwnTransaction();
     void deletingForgetsTheRememberedLogin();
+    void renamingCarriesTheRememberedLogin();
 };
 
 void TestStaff::rows()
@@ -223,6 +224,39 @@ void TestStaff::deletingForgetsTheRememberedLogin()
     QVERIFY(!AppDb->inTransaction());
     for (const QString& f : {t.file(), t.file() + QStringLiteral("-wal")})
         QVERIFY2(!readAll(f).contains(key), qPrintable(f));
+}
+
+// Renaming an operator renames the remembered login of that name in the same
+// write, so the next login still finds it; renaming someone else leaves it.
+void TestStaff::renamingCarriesTheRememberedLogin()
+{
+    TestDb t;
+    QVERIFY(t.ok());
+    addStaff(2, QStringLiteral("YG002"), QStringLiteral("刘会计"), QStringLiteral("会计"));
+    addStaff(3, QStringLiteral("YG003"), QStringLiteral("张"), QStringLiteral("会计"));
+    LoginRequest login;
+    login.name = QStringLiteral("刘会计");
+    login.remember = true;
+    QCOMPARE(PerformLogin(*AppDb, login), LoginResult::Ok);
+    const QString remembered = ReadRememberedLogin(*AppDb).pwd;
+
+    const Member other = member(QStringLiteral("YG003"), QStringLiteral("张"), QStringLiteral("会计"));
+    Member otherRenamed = other;
+    otherRenamed.name = QStringLiteral("张老师");
+    QVERIFY(Save(*AppDb, EditMode::Change, other, otherRenamed, 3).ok);
+    QCOMPARE(ReadRememberedLogin(*AppDb).name, QStringLiteral("刘会计"));
+
+    const Member loaded = member(QStringLiteral("YG002"), QStringLiteral("刘会计"), QStringLiteral("会计"));
+    Member renamed = loaded;
+    renamed.name = QStringLiteral("刘老师");
+    QVERIFY(Save(*AppDb, EditMode::Change, loaded, renamed, 2).ok);
+    QCOMPARE(ReadRememberedLogin(*AppDb).name, QStringLiteral("刘老师"));
+    QCOMPARE(ReadRememberedLogin(*AppDb).pwd, remembered);
+    QVERIFY(!AppDb->inTransaction());
+
+    login.name = QStringLiteral("刘老师");
+    login.useRemembered = true;
+    QCOMPARE(PerformLogin(*AppDb, login), LoginResult::Ok);
 }
 
 QTEST_GUILESS_MAIN(TestStaff)
