@@ -94,7 +94,7 @@ int main(int argc, char** argv)
 
     int rc = 0;
     try {
-        if (!LoginDialog::Run(1, nullptr)) {
+        if (!LoginDialog::Run(LoginMode::StartUp, nullptr)) {
             AppDb->close();
             return 0;
         }

@@ -123,7 +123,7 @@ LoginResult PerformLogin(Database& db, const LoginRequest& request)
                 // Not read back: the typed password was just checked against the clear text, so the login goes on.
             }
         }
-        if (request.mode == 1 || request.mode == 2) {
+        if (request.mode != LoginMode::Unlock) {
             if (request.remember)
                 writeRemembered(db, name, storedText);
             else

@@ -1,7 +1,7 @@
 #pragma once
 // What the login dialog does, without the dialog: the operator list, the
-// remembered login and the login itself (modes 1 start-up, 2 change of
-// operator, 3 lock).
+// remembered login and the login itself (at start-up, for a change of
+// operator, or to leave the lock screen).
 //
 // The remembered login (xt_userloginpwd, one row) keeps the operator's name and
 // the operator's stored password hash, never the password. The dialog shows a
@@ -38,17 +38,21 @@ void RenameRememberedLogin(Database& db, const QString& oldName, const QString& 
 
 enum class LoginResult { Ok, EmptyName, Refused };
 
+// Why the login dialog is shown: at start-up, for a change of operator, or to
+// leave the lock screen (only the current operator, who is not remembered anew).
+enum class LoginMode { StartUp, ChangeOperator, Unlock };
+
 struct LoginRequest {
-    int mode = 1;                 // 1 start-up, 2 change of operator, 3 lock
+    LoginMode mode = LoginMode::StartUp;
     QString name;                 // the name box
     QString password;             // the password box (ignored when useRemembered)
     bool useRemembered = false;   // the box still holds the untouched mask of the remembered login
-    bool remember = false;        // 记住 ticked (modes 1 and 2)
+    bool remember = false;        // 记住 ticked (not when unlocking)
 };
 
 // Runs the upgrade steps, then tests name and password. On success fills the
 // operator values (CurrentOperatorName, CurrentOperatorType, IdleLockMinutes,
 // OperatorPrintPreview, OperatorDefaultPrint), rewrites the remembered login
-// (modes 1 and 2) and sets LoginSucceeded. Throws DbError when an upgrade step
+// (unless unlocking) and sets LoginSucceeded. Throws DbError when an upgrade step
 // or the login query fails.
 LoginResult PerformLogin(Database& db, const LoginRequest& request);

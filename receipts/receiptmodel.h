@@ -131,7 +131,7 @@ public:
 
     EditMode editMode = EditMode::New;   // a new receipt or a change of a stored one
     int ReceiptId = 0;
-    int Saved = 0;
+    bool ChangeSaved = false;   // a change of the stored receipt was saved
     QString SavedReceiptNumber;
     bool DefaultPrint = false; // 保存单据后直接打印预览
     bool SaveEnabled = true;   // the save button (new mode: enabled while unsaved)

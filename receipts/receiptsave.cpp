@@ -582,7 +582,7 @@ SaveResult SaveReceipt(ReceiptEntry& e, const SmsSettings& sms)
         if (sms.sendType == 1)
             QueueReceiptSms(db, sms, receiptId, savedCode);
     } else {
-        e.Saved = 1;
+        e.ChangeSaved = true;
     }
     return result;
 }

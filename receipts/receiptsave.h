@@ -32,7 +32,7 @@ struct SaveResult {
 // after validating it. New mode: on success ReceiptId and SavedReceiptNumber
 // hold the stored receipt, the save is disabled and the receipt notice is
 // queued with sms when the entry's settings say so. Edit mode: on success
-// Saved is 1.
+// ChangeSaved is set.
 // Never throws.
 SaveResult SaveReceipt(ReceiptEntry& entry, const SmsSettings& sms);
 

@@ -147,7 +147,7 @@ void LoginDialog::FormShow()
     passwordEdit->clear();
     m_maskUntouched = false;
     m_rememberedName.clear();
-    if (LoginMode == 3) {
+    if (Mode == LoginMode::Unlock) {
         setWindowTitle(QStringLiteral("离开锁定"));
         operatorBox->addItem(CurrentOperatorName);
         operatorBox->setCurrentIndex(0);
@@ -182,9 +182,9 @@ void LoginDialog::onOkClicked()
     if (!AppDb)
         return;
     LoginRequest req;
-    req.mode = LoginMode;
-    req.name = LoginMode == 3 ? CurrentOperatorName : operatorBox->currentText();
-    req.useRemembered = LoginMode != 3 && m_maskUntouched && req.name == m_rememberedName;
+    req.mode = Mode;
+    req.name = Mode == LoginMode::Unlock ? CurrentOperatorName : operatorBox->currentText();
+    req.useRemembered = Mode != LoginMode::Unlock && m_maskUntouched && req.name == m_rememberedName;
     req.password = req.useRemembered ? QString() : passwordEdit->text();
     req.remember = rememberCheck->isChecked();
     LoginResult r;
@@ -217,7 +217,7 @@ void LoginDialog::onOkClicked()
 
 void LoginDialog::onCancelClicked()
 {
-    if (LoginMode == 3) {
+    if (Mode == LoginMode::Unlock) {
         if (MsgAsk(this, QStringLiteral("是否确定退出？"))) {
             // Ends the program at once: no exit question and no exit copy.
             QuitFromLock = true;
@@ -284,11 +284,11 @@ bool LoginDialog::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-bool LoginDialog::Run(int mode, QWidget* mainWindow)
+bool LoginDialog::Run(LoginMode mode, QWidget* mainWindow)
 {
     LoginDialog dlg(LoginOwnerIsMainForm ? mainWindow : nullptr);
-    dlg.LoginMode = mode;
-    if (mode != 3)
+    dlg.Mode = mode;
+    if (mode != LoginMode::Unlock)
         LoginSucceeded = false;
     dlg.exec();
     return LoginSucceeded;

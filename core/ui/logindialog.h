@@ -1,7 +1,9 @@
 #pragma once
-// The login dialog: start-up (LoginMode 1), change of operator (2) and the
-// lock screen (3), which only the current operator can leave. The work is in
-// core/login.h; this class only shows it.
+// The login dialog: at start-up, for a change of operator, and the lock screen
+// (LoginMode::Unlock), which only the current operator can leave. The work is
+// in core/login.h; this class only shows it.
+#include "core/login.h"
+
 #include <QDialog>
 
 class QComboBox;
@@ -14,7 +16,7 @@ class LoginDialog : public QDialog {
     Q_OBJECT
 public:
     explicit LoginDialog(QWidget* parent = nullptr);
-    int LoginMode = 1;
+    LoginMode Mode = LoginMode::StartUp;
 
     QComboBox* operatorBox = nullptr;      // BoxOp: the operator's name
     QLineEdit* passwordEdit = nullptr;     // MaskEdit1
@@ -29,7 +31,7 @@ public:
     static bool QuitFromLock;
     // Creates the dialog for a mode, runs it modally and returns LoginSucceeded.
     // Owned by the main window once it has been shown (LoginOwnerIsMainForm).
-    static bool Run(int mode, QWidget* mainWindow);
+    static bool Run(LoginMode mode, QWidget* mainWindow);
 
 public slots:
     void FormShow();

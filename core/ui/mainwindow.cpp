@@ -37,7 +37,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-std::function<bool(int, QWidget*)> MainWindow::LoginRunner = [](int mode, QWidget* owner) {
+std::function<bool(LoginMode, QWidget*)> MainWindow::LoginRunner = [](LoginMode mode, QWidget* owner) {
     return LoginDialog::Run(mode, owner);
 };
 
@@ -586,7 +586,7 @@ void MainWindow::onIdleLockTimer()
 void MainWindow::onLockScreen()
 {
     idleLockTimer->stop();
-    const bool ok = LoginRunner(3, this);
+    const bool ok = LoginRunner(LoginMode::Unlock, this);
     if (LoginDialog::QuitFromLock)
         return;
     if (ok) {
@@ -598,7 +598,7 @@ void MainWindow::onLockScreen()
 void MainWindow::onChangeOperator()
 {
     idleLockTimer->stop();
-    if (LoginRunner(2, this)) {
+    if (LoginRunner(LoginMode::ChangeOperator, this)) {
         Idle->touch();
         idleLockTimer->start();
         writeOperatorPanels();

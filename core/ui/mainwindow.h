@@ -4,6 +4,8 @@
 // Commands whose window another part of the program provides are enabled once
 // that window is registered (core/ui/windowregistry.h) or its hand-over is set
 // (core/ui/handovers.h); the main window fills its own hand-overs.
+#include "core/login.h"
+
 #include <QMainWindow>
 #include <QHash>
 #include <functional>
@@ -32,7 +34,7 @@ public:
     bool UpdateStarted = false;   // an update's setup runs: closing does not ask
 
     // Runs the login dialog in a mode and answers LoginSucceeded; tests replace it.
-    static std::function<bool(int mode, QWidget* owner)> LoginRunner;
+    static std::function<bool(LoginMode mode, QWidget* owner)> LoginRunner;
 
     // First showing: settings, receipt page, status bar, idle lock, SMS sender.
     // Runs once; scheduled by the first show, callable directly.

@@ -95,7 +95,7 @@ bool CategoryTreeWindow::eventFilter(QObject* watched, QEvent* event)
 
 void CategoryTreeWindow::setPickMode()
 {
-    SelectMode = 1;
+    PicksCategory = true;
     addSiblingButton->hide();
     addChildButton->hide();
     editButton->hide();
@@ -114,7 +114,7 @@ void CategoryTreeWindow::showEvent(QShowEvent* event)
     }
 }
 
-void CategoryTreeWindow::FormShow() { LoadTreeFromTable(SelectMode != 0, tree, TableName, KeyField); }
+void CategoryTreeWindow::FormShow() { LoadTreeFromTable(PicksCategory, tree, TableName, KeyField); }
 
 void CategoryTreeWindow::onRefresh() { LoadTreeFromTable(false, tree, TableName, KeyField); }
 
@@ -200,7 +200,7 @@ void CategoryTreeWindow::onDeleteAll()
 
 void CategoryTreeWindow::onPickClicked()
 {
-    if (SelectMode == 0)
+    if (!PicksCategory)
         return;
     if (!selectedNode()) {
         MsgInfo(this, QStringLiteral("请先选择类别！"));

@@ -20,7 +20,7 @@ class CategoryTreeWindow : public QDialog {
 public:
     explicit CategoryTreeWindow(QWidget* parent = nullptr);
 
-    int SelectMode = 0;   // 0 edit the tree, 1 pick a category
+    bool PicksCategory = false;   // picks a category (setPickMode); else edits the tree
     QString TableName = QStringLiteral("aa_goodstype");
     QString KeyField = QStringLiteral("goodstypeid");
     bool Picked = false;

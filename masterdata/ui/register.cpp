@@ -30,7 +30,6 @@ void RegisterMasterdataWindows()
     RegisterWindow(WindowId::PaymentMethodList, &openModal<PaymentMethodListWindow>);
     RegisterWindow(WindowId::CategoryTree, [](QWidget* mainWindow) {
         CategoryTreeWindow w(mainWindow);
-        w.SelectMode = 0;
         w.KeyField = QStringLiteral("goodstypeid");
         w.TableName = QStringLiteral("aa_goodstype");
         w.setWindowTitle(QStringLiteral("项目分类"));

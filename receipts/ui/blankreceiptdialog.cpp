@@ -112,5 +112,5 @@ void BlankReceiptDialog::onPrintClicked()
     if (printStyleBox->count() == 0 || printStyleBox->currentIndex() < 0)
         return;
     copiesEdit->setText(NormalizeCopies(copiesEdit->text()));
-    PrintReceipt(false, -1, QString(), printStyleBox->currentData().toInt(), copiesEdit->text().toInt(), this);
+    PrintReceipt(ReceiptPrintAction::Print, -1, QString(), printStyleBox->currentData().toInt(), copiesEdit->text().toInt(), this);
 }

@@ -249,7 +249,7 @@ void PrintStyleWindow::onEditStyleClicked()
         MsgInfo(this, QStringLiteral("报表文件不存在或丢失！"));
         return;
     }
-    PrintReceipt(true, 0, QString(), r->recId, 1, this);
+    PrintReceipt(ReceiptPrintAction::Design, 0, QString(), r->recId, 1, this);
 }
 
 void PrintStyleWindow::onNewStyleClicked() { runEdit(EditMode::New, QString(), QString()); }

@@ -92,22 +92,22 @@ void ReceiptEditWindow::centreOneItem()
 void ReceiptEditWindow::done(int result)
 {
     if (m_loaded && frame())
-        Changed = frame()->Saved();
+        ReceiptChanged = frame()->ChangeSaved();
     QDialog::done(result);
 }
 
 void ReceiptEditWindow::closeEvent(QCloseEvent* event)
 {
     if (m_loaded && frame())
-        Changed = frame()->Saved();
+        ReceiptChanged = frame()->ChangeSaved();
     QDialog::closeEvent(event);
 }
 
-int EditReceipt(QWidget* parent, int receiptId, EntryLayout layout)
+bool EditReceipt(QWidget* parent, int receiptId, EntryLayout layout)
 {
     ReceiptEditWindow dlg(parent);
     dlg.ReceiptId = receiptId;
     dlg.Layout = layout;
     dlg.exec();
-    return dlg.Changed;
+    return dlg.ReceiptChanged;
 }

@@ -15,7 +15,7 @@ public:
 
     int ReceiptId = 0;
     EntryLayout Layout = EntryLayout::Grid;
-    int Changed = 0;
+    bool ReceiptChanged = false;   // a change of the receipt was saved
     ReceiptGridFrame* GridFrame = nullptr;
     OneItemReceiptFrame* OneItemFrame = nullptr;
 
@@ -35,5 +35,5 @@ private:
     bool m_loaded = false;
 };
 
-// Edits one stored receipt modally; returns Changed (1 after a successful save).
-int EditReceipt(QWidget* parent, int receiptId, EntryLayout layout);
+// Edits one stored receipt modally; answers whether a change of it was saved.
+bool EditReceipt(QWidget* parent, int receiptId, EntryLayout layout);

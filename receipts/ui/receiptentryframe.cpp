@@ -688,7 +688,7 @@ void ReceiptEntryFrame::onPreviewClicked()
     bool printed = true;   // without a print style nothing is printed, and the notice still goes
     if (printStyleBox->count() > 0) {
         RunReported(this, [&] {
-            printed = PrintReceipt(false, m_model.ReceiptId, m_model.SavedReceiptNumber,
+            printed = PrintReceipt(ReceiptPrintAction::Print, m_model.ReceiptId, m_model.SavedReceiptNumber,
                                    printStyleBox->currentData().toInt(), 1, this);
         });
     }

@@ -34,7 +34,7 @@ public:
     void setEditMode(EditMode mode) { m_model.editMode = mode; }
     int ReceiptId() const { return m_model.ReceiptId; }
     void setReceiptId(int id) { m_model.ReceiptId = id; }
-    int Saved() const { return m_model.Saved; }
+    bool ChangeSaved() const { return m_model.ChangeSaved; }
     QString SavedReceiptNumber() const { return m_model.SavedReceiptNumber; }
 
     void FillCombos();

@@ -32,7 +32,7 @@ bool PreviewOrPrint(const rpt::PreparedReport& pages, const QString& name, QWidg
     return rpt::ReportUi().print(pages, name, parent) || pages.pages.isEmpty();
 }
 
-bool PrintReceipt(bool design, int receiptId, const QString& receiptNumber, int styleRecId, int pageCount, QWidget* parent)
+bool PrintReceipt(ReceiptPrintAction action, int receiptId, const QString& receiptNumber, int styleRecId, int pageCount, QWidget* parent)
 {
     if (!AppDb)
         return false;
@@ -42,7 +42,7 @@ bool PrintReceipt(bool design, int receiptId, const QString& receiptNumber, int 
         rpt::Report report;
         if (!LoadPrintStyle(db, styleRecId, &style, &report, parent))
             return false;
-        if (design) {
+        if (action == ReceiptPrintAction::Design) {
             rpt::ReportUi().design(style.filePath(), parent);
             return false;
         }

@@ -8,10 +8,14 @@ class ReportList;
 class QWidget;
 struct PrintStyle;
 
-// design: open the template in the designer; receiptId < 1: blank form; pageCount: copies.
+// What PrintReceipt does with the style's template: print (or preview) a receipt,
+// or open the template in the designer.
+enum class ReceiptPrintAction { Print, Design };
+
+// receiptId < 1: blank form; pageCount: copies (all three unused by Design).
 // True when the print counted (printed, or previewed without a refused print);
 // false when nothing was printed: the template failed or the printer refused the job.
-bool PrintReceipt(bool design, int receiptId, const QString& receiptNumber, int styleRecId, int pageCount, QWidget* parent = nullptr);
+bool PrintReceipt(ReceiptPrintAction action, int receiptId, const QString& receiptNumber, int styleRecId, int pageCount, QWidget* parent = nullptr);
 // Reads the print style and loads its template; when the template cannot be
 // loaded the reason is shown and false returned.
 bool LoadPrintStyle(Database& db, int styleRecId, PrintStyle* style, rpt::Report* report, QWidget* parent);

@@ -390,7 +390,7 @@ void ReceiptQueryWindow::PrintChecked(int styleRecId)
         const QString receiptNumber = receiptList->hiddenText(row, HiddenReceiptNumber);
         const int receiptId = receiptList->hiddenInt(row, HiddenReceiptId);
         // A receipt the printer did not take is neither marked nor noticed.
-        if (!PrintReceipt(false, receiptId, receiptNumber, styleRecId, 1, this))
+        if (!PrintReceipt(ReceiptPrintAction::Print, receiptId, receiptNumber, styleRecId, 1, this))
             continue;
         receiptList->rows()->setIcon(row, kPrintedIcon);
         if (sms.sendType == 2 && AppDb)

@@ -26,7 +26,7 @@ void RegisterReceiptsWindows()
     });
 
     Handovers& h = Handover();
-    h.editReceipt = [](QWidget* parent, int receiptId, EntryLayout layout) { return EditReceipt(parent, receiptId, layout) != 0; };
+    h.editReceipt = [](QWidget* parent, int receiptId, EntryLayout layout) { return EditReceipt(parent, receiptId, layout); };
     h.copyReceiptToEntry = [](int receiptId, EntryLayout layout) {
         if (ReceiptEntryPage* page = OpenReceiptEntryPage(Handover().mainWindow))
             page->CopyReceipt(receiptId, layout);

@@ -67,7 +67,7 @@ void openSettings(QWidget* mainWindow)
 void openCompose(QWidget* parent, int receiptId, const QString& receiptNumber)
 {
     SmsComposeDialog dialog(parent);
-    dialog.ReceiptMode = receiptId ? 1 : 0;
+    dialog.AboutReceipt = receiptId != 0;
     dialog.ReceiptId = receiptId;
     dialog.ReceiptNumber = receiptNumber;
     dialog.exec();

@@ -122,14 +122,14 @@ void SmsComposeDialog::FormShow()
     templateBox->addItem(QString(), -1);
     for (int i = 0; i < 3; ++i)
         templateBox->addItem(QStringLiteral("格式%1").arg(i + 1), i);
-    templateBox->setCurrentIndex(ReceiptMode == 1 ? std::max(0, templateBox->findData(CurrentSmsSettings().defaultTemplate)) : 0);
+    templateBox->setCurrentIndex(AboutReceipt ? std::max(0, templateBox->findData(CurrentSmsSettings().defaultTemplate)) : 0);
 
     phraseBox->clear();
     phraseBox->addItem(QString());
     if (AppDb)
         phraseBox->addItems(LoadSmsPhrases(*AppDb));
 
-    if (ReceiptMode == 1) {
+    if (AboutReceipt) {
         try {
             const SmsSettings sms = CurrentSmsSettings();
             const QString receiver = AppDb ? FillSmsTemplate(*AppDb, sms, 0, ReceiptId, QString()) : QString();
@@ -151,7 +151,7 @@ void SmsComposeDialog::onTemplateChosen()
 {
     const SmsSettings sms = CurrentSmsSettings();
     TemplateText = SmsTemplateByType(sms, templateBox->currentData().toInt());
-    if (ReceiptMode != 1) {
+    if (!AboutReceipt) {
         contentEdit->setPlainText(TemplateText);
         return;
     }
@@ -197,8 +197,8 @@ void SmsComposeDialog::onSendClicked()
         return;
     const QString signature = CurrentSmsSettings().signature;
     const ComposeOutcome o = QueueComposedSms(*AppDb, CurrentOperatorName, receiversEdit->toPlainText(),
-                                              contentEdit->toPlainText(), signature, ReceiptMode == 1 ? ReceiptId : 0,
-                                              ReceiptMode == 1 ? ReceiptNumber : QString());
+                                              contentEdit->toPlainText(), signature, AboutReceipt ? ReceiptId : 0,
+                                              AboutReceipt ? ReceiptNumber : QString());
     MsgInfo(this, o.message);
     if (o.queued) {
         receiversEdit->clear();

@@ -1,6 +1,6 @@
 #pragma once
 // 发送短信: writes one message and queues it for any number of receivers,
-// either free (ReceiptMode 0) or about one receipt (ReceiptMode 1).
+// either free or about one receipt (AboutReceipt).
 #include <QDialog>
 #include <QString>
 
@@ -15,7 +15,7 @@ public:
     explicit SmsComposeDialog(QWidget* parent = nullptr);
 
     // Set by the opener before the dialog is shown.
-    int ReceiptMode = 0;      // 0 free message, 1 about the receipt ReceiptId
+    bool AboutReceipt = false;   // about the receipt ReceiptId; else a free message
     int ReceiptId = 0;
     QString ReceiptNumber;
     QString TemplateText;  // the raw text of the template chosen last

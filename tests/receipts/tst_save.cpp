@@ -328,7 +328,7 @@ void TestSave::editRewritesLines()
     e.header.sex = QStringLiteral("女");
     const SaveResult r = SaveReceipt(e, SmsSettings{});
     QVERIFY2(r.ok, qPrintable(r.message));
-    QCOMPARE(e.Saved, 1);
+    QVERIFY(e.ChangeSaved);
 
     const QSqlRecord s = f.row(QStringLiteral("select * from ss_sale where saleid=?"), {id});
     QCOMPARE(s.value("phone").toString(), QStringLiteral("13900000000"));
@@ -403,7 +403,7 @@ void TestSave::editOfDeletedReceipt()
     const SaveResult r = SaveReceipt(e, SmsSettings{});
     QVERIFY(!r.ok);
     QCOMPARE(r.message, ReceiptEntry::MissingReceiptMessage());
-    QCOMPARE(e.Saved, 0);
+    QVERIFY(!e.ChangeSaved);
     QCOMPARE(f.count("ss_sale"), 0);
     QCOMPARE(f.count("ss_saledetail"), 0);
     QCOMPARE(f.count("xt_log"), 1);
@@ -469,7 +469,7 @@ void TestSave::typedDuplicateNumberFails()
     const SaveResult r2 = SaveReceipt(ed, SmsSettings{});
     QVERIFY(!r2.ok);
     QCOMPARE(r2.message, QStringLiteral("保存失败！"));
-    QCOMPARE(ed.Saved, 0);
+    QVERIFY(!ed.ChangeSaved);
     QCOMPARE(f.value("select billcode from ss_sale where saleid=?", {other}).toString(), QStringLiteral("SK-20190430-0002"));
     QCOMPARE(f.count("xt_log"), 2);
     QCOMPARE(f.counters(), counters2);

@@ -21,7 +21,7 @@ void addOperator(Database& db, int id, const QString& name, const QString& type,
             {id, QStringLiteral("YG%1").arg(id), name, type, flag ? -1 : 0, pwd});
 }
 
-LoginResult login(Database& db, const QString& name, const QString& pwd, bool remember = false, int mode = 1)
+LoginResult login(Database& db, const QString& name, const QString& pwd, bool remember = false, LoginMode mode = LoginMode::StartUp)
 {
     LoginRequest r;
     r.mode = mode;
@@ -189,8 +189,8 @@ private slots:
         setPassword(t.db(), QStringLiteral("admin"), HashPassword(QStringLiteral("pw")));
         QCOMPARE(login(t.db(), QStringLiteral("admin"), QStringLiteral("pw"), true), LoginResult::Ok);
         const QString before = rememberedPwd(t.db());
-        QCOMPARE(login(t.db(), QStringLiteral("admin"), QStringLiteral("bad"), false, 3), LoginResult::Refused);
-        QCOMPARE(login(t.db(), QStringLiteral("admin"), QStringLiteral("pw"), false, 3), LoginResult::Ok);
+        QCOMPARE(login(t.db(), QStringLiteral("admin"), QStringLiteral("bad"), false, LoginMode::Unlock), LoginResult::Refused);
+        QCOMPARE(login(t.db(), QStringLiteral("admin"), QStringLiteral("pw"), false, LoginMode::Unlock), LoginResult::Ok);
         QCOMPARE(rememberedPwd(t.db()), before);
         QCOMPARE(ReadRememberedLogin(t.db()).name, QStringLiteral("admin"));
     }
@@ -211,7 +211,7 @@ private slots:
         TestServices ui;
         {
             LoginDialog dlg;
-            dlg.LoginMode = 1;
+            dlg.Mode = LoginMode::StartUp;
             dlg.FormShow();
             QCOMPARE(dlg.operatorBox->count(), 2);
             QCOMPARE(dlg.operatorBox->itemText(0), QString());
@@ -290,7 +290,7 @@ private slots:
         CurrentOperatorName = QStringLiteral("admin");
         LoginSucceeded = true;
         LoginDialog dlg;
-        dlg.LoginMode = 3;
+        dlg.Mode = LoginMode::Unlock;
         dlg.FormShow();
         QCOMPARE(dlg.windowTitle(), QStringLiteral("离开锁定"));
         QCOMPARE(dlg.operatorBox->count(), 1);
@@ -328,7 +328,7 @@ private slots:
         TestServices ui;
         CurrentOperatorName = QStringLiteral("admin");
         LoginDialog dlg;
-        dlg.LoginMode = 3;
+        dlg.Mode = LoginMode::Unlock;
         dlg.FormShow();
         ui.answers = {MsgYes};
         dlg.onCancelClicked();

@@ -37,7 +37,7 @@ namespace {
 // What the fake windows of other parts of the program saw.
 struct Seen {
     QMap<QString, int> opened;     // window class -> opener calls
-    QList<int> logins;             // login modes asked for
+    QList<LoginMode> logins;             // login modes asked for
     bool loginAnswer = true;
     int smsStarts = 0;
     int smsStops = 0;
@@ -94,7 +94,7 @@ private slots:
     void initTestCase()
     {
         registerTab(QStringLiteral("TForm_SS_Sale"), QStringLiteral("单据录入"));
-        MainWindow::LoginRunner = [](int mode, QWidget*) {
+        MainWindow::LoginRunner = [](LoginMode mode, QWidget*) {
             seen.logins.append(mode);
             LoginSucceeded = seen.loginAnswer;
             return seen.loginAnswer;
@@ -314,7 +314,7 @@ private slots:
         QVERIFY(seen.logins.isEmpty());
         Clock::setFixed(t0.addSecs(60));
         w.onIdleLockTimer();
-        QCOMPARE(seen.logins, QList<int>{3});
+        QCOMPARE(seen.logins, QList<LoginMode>{LoginMode::Unlock});
         QVERIFY(w.idleLockTimer->isActive());
         QCOMPARE(w.Idle->idleSeconds(), 0);
 
@@ -329,7 +329,7 @@ private slots:
         w.onIdleLockTimer();
         QCOMPARE(seen.logins.size(), 1);
         w.command(QStringLiteral("N29"))->trigger();
-        QCOMPARE(seen.logins, QList<int>({3, 3}));
+        QCOMPARE(seen.logins, QList<LoginMode>({LoginMode::Unlock, LoginMode::Unlock}));
         // A clock set back counts from the new time.
         IdleLockMinutes = 1;
         w.Idle->touch();
@@ -338,7 +338,7 @@ private slots:
         QCOMPARE(seen.logins.size(), 2);
         Clock::setFixed(t0.addSecs(100000 - 3600 + 60));
         w.onIdleLockTimer();
-        QCOMPARE(seen.logins, QList<int>({3, 3, 3}));
+        QCOMPARE(seen.logins, QList<LoginMode>({LoginMode::Unlock, LoginMode::Unlock, LoginMode::Unlock}));
         IdleLockMinutes = 0;
         Clock::setFixed(QDateTime(QDate(2019, 4, 30), QTime(10, 0, 0)));
 
@@ -355,7 +355,7 @@ private slots:
         w.FormShow();
         seen.loginAnswer = false;
         w.command(QStringLiteral("objectN14TMenuItem1"))->trigger();
-        QCOMPARE(seen.logins, QList<int>{2});
+        QCOMPARE(seen.logins, QList<LoginMode>{LoginMode::ChangeOperator});
         QVERIFY(!w.idleLockTimer->isActive());
         QCOMPARE(w.Panels[5]->text(), QStringLiteral("姓名：admin"));
         QCOMPARE(seen.smsReloads, QList<bool>{true});   // the first show's load only
@@ -587,7 +587,7 @@ private slots:
         QVERIFY(QDir(t.dir()).mkdir(QStringLiteral("自动备份数据")));
         MainWindow w;
         w.show();
-        MainWindow::LoginRunner = [](int, QWidget*) {
+        MainWindow::LoginRunner = [](LoginMode, QWidget*) {
             LoginDialog::QuitFromLock = true;
             LoginSucceeded = false;
             return false;
@@ -597,7 +597,7 @@ private slots:
         QVERIFY(w.close());
         QVERIFY(ui.messages.isEmpty());
         QVERIFY(!QFile::exists(DailyCopyFile(t.dir(), QDate(2019, 4, 30))));
-        MainWindow::LoginRunner = [](int mode, QWidget*) {
+        MainWindow::LoginRunner = [](LoginMode mode, QWidget*) {
             seen.logins.append(mode);
             LoginSucceeded = seen.loginAnswer;
             return seen.loginAnswer;

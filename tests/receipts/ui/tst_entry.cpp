@@ -595,7 +595,7 @@ void TestEntry::editWindowOfMissingReceipt()
     dlg.ReceiptId = 12345;
     dlg.Layout = EntryLayout::Grid;
     QVERIFY(!dlg.load());
-    QCOMPARE(dlg.Changed, 0);
+    QVERIFY(!dlg.ReceiptChanged);
     QCOMPARE(f.count("xt_log"), 0);
 }
 
@@ -711,7 +711,7 @@ void TestEntry::editWindowEscape()
     QVERIFY(!dlg.GridFrame->findChild<QPushButton*>(QStringLiteral("BitBtn4"))->isVisible());
     QTest::keyClick(&dlg, Qt::Key_Escape);
     QVERIFY(!dlg.isVisible());
-    QCOMPARE(dlg.Changed, 0);
+    QVERIFY(!dlg.ReceiptChanged);
     QCOMPARE(f.count("xt_log"), logs);
 }
 
@@ -734,7 +734,7 @@ void TestEntry::editWindowSaves()
     QCOMPARE(dlg.OneItemFrame->studentBox->currentText(), QStringLiteral("卫三"));
     dlg.OneItemFrame->studentBox->setEditText(QStringLiteral("卫四"));
     dlg.OneItemFrame->onSaveClicked();
-    QCOMPARE(dlg.Changed, 1);
+    QVERIFY(dlg.ReceiptChanged);
     QCOMPARE(f.value("select companyname from ss_sale").toString(), QStringLiteral("卫四"));
     QCOMPARE(f.count("aa_company"), 2);
     QCOMPARE(f.value("select opcontent from xt_log order by logid desc limit 1").toString(), QStringLiteral("【修改】单据"));
@@ -798,7 +798,7 @@ void TestEntry::oneItemReceiptWithSeveralLinesEditsInTheGrid()
     QCOMPARE(dlg.GridFrame->model().grid.cellBy("金额", 2), QStringLiteral("50"));
     dlg.GridFrame->model().SetGridCell(dlg.GridFrame->model().grid.columnByCaption("单价"), 2, QStringLiteral("200"));
     dlg.GridFrame->onSaveClicked();
-    QCOMPARE(dlg.Changed, 1);
+    QVERIFY(dlg.ReceiptChanged);
     QCOMPARE(f.value("select totalamt from ss_sale").toDouble(), 500.0);
     QCOMPARE(f.value("select sum(amt) from ss_saledetail").toDouble(), 500.0);
     // A single line keeps the kind's own layout.
@@ -838,7 +838,7 @@ void TestEntry::editedLinesAddUpToTheTotal()
         dlg.GridFrame->model().SetGridCell(dlg.GridFrame->model().grid.columnByCaption("单价"), 1, QStringLiteral("500"));
         dlg.GridFrame->onSaveClicked();
     }
-    QCOMPARE(dlg.Changed, 1);
+    QVERIFY(dlg.ReceiptChanged);
     QCOMPARE(f.value("select totalamt from ss_sale").toDouble(), 500.0);
     QCOMPARE(f.value("select sum(amt) from ss_saledetail").toDouble(), 500.0);
 }
@@ -1561,7 +1561,7 @@ void TestEntry::escapeClosesALookupOnly()
 
     press(Qt::Key_Escape);
     QVERIFY(!s.dlg.isVisible());
-    QCOMPARE(s.dlg.Changed, 0);
+    QVERIFY(!s.dlg.ReceiptChanged);
 }
 
 // Leaving a box with Tab closes its lookup: no list stays over the fields

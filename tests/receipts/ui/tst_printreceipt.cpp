@@ -166,7 +166,7 @@ private slots:
     void savedReceiptPrintsItsContent()
     {
         insertReceipt(1, QStringLiteral("SK-20190430-0001"), 3, 123.45);
-        PrintReceipt(false, 1, QStringLiteral("SK-20190430-0001"), styleId, 1);
+        PrintReceipt(ReceiptPrintAction::Print, 1, QStringLiteral("SK-20190430-0001"), styleId, 1);
         const QStringList files = jobFiles();
         QCOMPARE(files.size(), 1);
         QCOMPARE(pdfPages(files.first()), 1);
@@ -187,7 +187,7 @@ private slots:
     {
         insertReceipt(1, QStringLiteral("SK-20190430-0001"), 1);
         db().exec(QStringLiteral("update pr_printcfg set stylename='三联收据' where RecID=?"), {styleId});
-        PrintReceipt(false, 1, QStringLiteral("SK-20190430-0001"), styleId, 1);
+        PrintReceipt(ReceiptPrintAction::Print, 1, QStringLiteral("SK-20190430-0001"), styleId, 1);
         const QStringList files = jobFiles();
         QCOMPARE(files.size(), 1);
         QCOMPARE(pdfTitle(files.first()), QStringLiteral("三联收据"));
@@ -205,7 +205,7 @@ private slots:
         QFETCH(int, lines);
         QFETCH(int, pages);
         insertReceipt(7, QStringLiteral("SK-7"), lines);
-        PrintReceipt(false, 7, QStringLiteral("SK-7"), styleId, 1);
+        PrintReceipt(ReceiptPrintAction::Print, 7, QStringLiteral("SK-7"), styleId, 1);
         QCOMPARE(jobFiles().size(), 1);
         QCOMPARE(pdfPages(jobFiles().first()), pages);
     }
@@ -213,8 +213,8 @@ private slots:
     void everyPrintCountsAndLogs()
     {
         insertReceipt(2, QStringLiteral("SK-2"), 1);
-        PrintReceipt(false, 2, QStringLiteral("SK-2"), styleId, 1);
-        PrintReceipt(false, 2, QStringLiteral("SK-2"), styleId, 1);
+        PrintReceipt(ReceiptPrintAction::Print, 2, QStringLiteral("SK-2"), styleId, 1);
+        PrintReceipt(ReceiptPrintAction::Print, 2, QStringLiteral("SK-2"), styleId, 1);
         QCOMPARE(printQty(2), 2);
         QCOMPARE(logRows(QStringLiteral("【打印】单据【默认收据】")), 2);
         QCOMPARE(jobFiles().size(), 2);
@@ -223,7 +223,7 @@ private slots:
     void blankFormInThreeCopies()
     {
         insertReceipt(3, QStringLiteral("SK-3"), 1);
-        PrintReceipt(false, -1, QString(), styleId, 3);
+        PrintReceipt(ReceiptPrintAction::Print, -1, QString(), styleId, 3);
         QCOMPARE(jobFiles().size(), 1);
         QCOMPARE(pdfPages(jobFiles().first()), 3);
         const QString text = PdfText(jobFiles().first());
@@ -238,7 +238,7 @@ private slots:
     {
         insertReceipt(4, QStringLiteral("SK-4"), 5);
         OperatorPrintPreview = true;
-        PrintReceipt(false, 4, QStringLiteral("SK-4"), styleId, 1);
+        PrintReceipt(ReceiptPrintAction::Print, 4, QStringLiteral("SK-4"), styleId, 1);
         QCOMPARE(reports.previews, 1);
         QCOMPARE(reports.previewPages, 2);
         QVERIFY(jobFiles().isEmpty());   // closed without printing
@@ -273,7 +273,7 @@ private slots:
             if (how.startsWith(QStringLiteral("batch")))
                 PrintReceipts(&list, styleId);
             else
-                PrintReceipt(false, 6, QStringLiteral("SK-6"), styleId, 1);
+                PrintReceipt(ReceiptPrintAction::Print, 6, QStringLiteral("SK-6"), styleId, 1);
         };
         reports.refuse = true;
         printOnce();
@@ -295,7 +295,7 @@ private slots:
     void designingLogsNothing()
     {
         insertReceipt(5, QStringLiteral("SK-5"), 1);
-        PrintReceipt(true, 0, QString(), styleId, 1);
+        PrintReceipt(ReceiptPrintAction::Design, 0, QString(), styleId, 1);
         QCOMPARE(reports.designed, QStringList{tdb->dir() + QStringLiteral("/Print/ss_sale1.fr3")});
         QCOMPARE(allLogRows(), 0);
         QCOMPARE(printQty(5), 0);
@@ -321,7 +321,7 @@ private slots:
             style = 999;
         else
             db().exec(QStringLiteral("update pr_printcfg set PrintFile=''"));
-        PrintReceipt(false, 6, QStringLiteral("SK-6"), style, 1);
+        PrintReceipt(ReceiptPrintAction::Print, 6, QStringLiteral("SK-6"), style, 1);
         QCOMPARE(ui->lastText(), QStringLiteral("报表文件不存在或丢失！"));
         QCOMPARE(printQty(6), 0);
         QCOMPARE(allLogRows(), 0);
@@ -335,7 +335,7 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write("<?xml version=\"1.0\"?><TfrxReport Version=\"6.2\"/>");
         f.close();
-        PrintReceipt(false, 8, QStringLiteral("SK-8"), styleId, 1);
+        PrintReceipt(ReceiptPrintAction::Print, 8, QStringLiteral("SK-8"), styleId, 1);
         QVERIFY(ui->lastText().contains(QStringLiteral("不是本程序的报表模板")));
         QCOMPARE(printQty(8), 0);
         QCOMPARE(allLogRows(), 0);
@@ -351,7 +351,7 @@ private slots:
         for (rpt::Band& b : r.pages.first().bands)
             b.objects.removeIf([](const rpt::ReportObject& o) { return o.name == QLatin1String("Title"); });
         QVERIFY(rpt::SaveReport(r, file, &error));
-        PrintReceipt(false, 9, QStringLiteral("SK-9"), styleId, 1);
+        PrintReceipt(ReceiptPrintAction::Print, 9, QStringLiteral("SK-9"), styleId, 1);
         QCOMPARE(jobFiles().size(), 1);
         const QString text = PdfText(jobFiles().first());
         QVERIFY(text.contains(QStringLiteral("SK-9")));

@@ -237,7 +237,7 @@ void TestSmsWindows::composeForReceipt()
     t.db().exec(QStringLiteral("insert into ss_sale(saleid,billcode,companyname,linkman,phone,totalamt)values"
                                "(4,'SK-4','张三','张父','138 0013 8000',150)"));
     SmsComposeDialog d;
-    d.ReceiptMode = 1;
+    d.AboutReceipt = true;
     d.ReceiptId = 4;
     d.ReceiptNumber = QStringLiteral("SK-4");
     d.show();
