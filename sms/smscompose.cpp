@@ -95,7 +95,7 @@ QList<BatchSmsRow> BuildBatchSmsPreview(Database& db, const SmsSettings& setting
             row.mobile = NormalizeMobile(q.value(5).toString());
             if (row.mobile.isEmpty())
                 continue;
-            row.content = FillSmsTemplate(db, settings, receipts ? 1 : 6, id, templateText) + signature;
+            row.content = FillSmsTemplate(db, settings, receipts ? SmsFill::Receipt : SmsFill::Student, id, templateText) + signature;
             if (row.content.isEmpty())
                 continue;
             row.sentCount = q.value(0).toString();

@@ -31,13 +31,13 @@ void QueueReceiptSms(Database& db, const SmsSettings& settings, int receiptId, c
         return;   // runs only after the caller's commit, in a transaction of its own
     try {
         const QString created = NowStamp();
-        const QString receiver = FillSmsTemplate(db, settings, 0, receiptId, QString());
+        const QString receiver = FillSmsTemplate(db, settings, SmsFill::Receiver, receiptId, QString());
         const int comma = receiver.indexOf(QLatin1Char(','));
         const QString mobile = NormalizeMobile(comma < 0 ? receiver : receiver.left(comma));
         const QString linkman = comma < 0 ? QString() : receiver.mid(comma + 1);
         if (mobile.isEmpty())
             return;
-        const QString content = FillSmsTemplate(db, settings, 1, receiptId, SmsTemplateByType(settings, settings.defaultTemplate))
+        const QString content = FillSmsTemplate(db, settings, SmsFill::Receipt, receiptId, SmsTemplateByType(settings, settings.defaultTemplate))
                                 + settings.signature;
         if (content.isEmpty())
             return;

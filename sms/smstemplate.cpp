@@ -51,9 +51,9 @@ QString SmsTemplateByType(const SmsSettings& settings, int number)
     return number >= 0 && number < 6 ? settings.templates.value(number) : QString();
 }
 
-QString FillSmsTemplate(Database& db, const SmsSettings& settings, int kind, int key, const QString& templ)
+QString FillSmsTemplate(Database& db, const SmsSettings& settings, SmsFill fill, int key, const QString& templ)
 {
-    if (kind <= 0) {
+    if (fill == SmsFill::Receiver) {
         const QSqlRecord r = readRow(db, QStringLiteral("select * from ss_sale where saleid=?"), key);
         QString out = NormalizeMobile(valueText(r, "phone"));
         const QString linkman = valueText(r, "linkman");
@@ -62,7 +62,7 @@ QString FillSmsTemplate(Database& db, const SmsSettings& settings, int kind, int
         return out;
     }
     QString text = templ;
-    if (kind <= 4) {
+    if (fill == SmsFill::Receipt) {
         const QSqlRecord r = readRow(db, QStringLiteral("select * from ss_sale where saleid=?"), key);
         static const char* const head[][2] = {
             {"<学员姓名>", "companyname"}, {"<性别>", "sex"},     {"<学员班级>", "stuclassname"},

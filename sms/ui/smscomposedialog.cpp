@@ -132,11 +132,11 @@ void SmsComposeDialog::FormShow()
     if (AboutReceipt) {
         try {
             const SmsSettings sms = CurrentSmsSettings();
-            const QString receiver = AppDb ? FillSmsTemplate(*AppDb, sms, 0, ReceiptId, QString()) : QString();
+            const QString receiver = AppDb ? FillSmsTemplate(*AppDb, sms, SmsFill::Receiver, ReceiptId, QString()) : QString();
             if (!receiver.isEmpty())
                 receiversEdit->setPlainText(receiver);
             TemplateText = SmsTemplateByType(sms, sms.defaultTemplate);
-            contentEdit->setPlainText(AppDb ? FillSmsTemplate(*AppDb, sms, 1, ReceiptId, TemplateText) : QString());
+            contentEdit->setPlainText(AppDb ? FillSmsTemplate(*AppDb, sms, SmsFill::Receipt, ReceiptId, TemplateText) : QString());
         } catch (const DbError& e) {
             LogCaughtError(e);
             MsgError(this, e.message());
@@ -156,7 +156,7 @@ void SmsComposeDialog::onTemplateChosen()
         return;
     }
     try {
-        contentEdit->setPlainText(AppDb ? FillSmsTemplate(*AppDb, sms, 1, ReceiptId, TemplateText) : QString());
+        contentEdit->setPlainText(AppDb ? FillSmsTemplate(*AppDb, sms, SmsFill::Receipt, ReceiptId, TemplateText) : QString());
     } catch (const DbError& e) {
         LogCaughtError(e);
         MsgError(this, e.message());

@@ -96,7 +96,7 @@ void TestSmsTemplate::receiptMessage()
     QVERIFY2(t.ok(), qPrintable(t.error()));
     seed(t.db());
     m_sms.templates[3] = lineTemplate;
-    QCOMPARE(FillSmsTemplate(t.db(), m_sms, 1, receiptId, templ), expected);
+    QCOMPARE(FillSmsTemplate(t.db(), m_sms, SmsFill::Receipt, receiptId, templ), expected);
 }
 
 void TestSmsTemplate::receiverText_data()
@@ -115,7 +115,7 @@ void TestSmsTemplate::receiverText()
     TestDb t;
     QVERIFY2(t.ok(), qPrintable(t.error()));
     seed(t.db());
-    QCOMPARE(FillSmsTemplate(t.db(), m_sms, 0, receiptId, QStringLiteral("ignored")), expected);
+    QCOMPARE(FillSmsTemplate(t.db(), m_sms, SmsFill::Receiver, receiptId, QStringLiteral("ignored")), expected);
 }
 
 void TestSmsTemplate::studentMessage()
@@ -123,7 +123,7 @@ void TestSmsTemplate::studentMessage()
     TestDb t;
     QVERIFY2(t.ok(), qPrintable(t.error()));
     seed(t.db());
-    QCOMPARE(FillSmsTemplate(t.db(), m_sms, 6, 5, QStringLiteral("<班级><姓名>(<学号>,<性别>)周期<交费周期>天，请在<下次交费>前缴费<总金额>。【公司简称】")),
+    QCOMPARE(FillSmsTemplate(t.db(), m_sms, SmsFill::Student, 5, QStringLiteral("<班级><姓名>(<学号>,<性别>)周期<交费周期>天，请在<下次交费>前缴费<总金额>。【公司简称】")),
              QStringLiteral("二班王五(XY5,女)周期30天，请在2019-05-30前缴费<总金额>。【阳光学校】"));
 }
 
