@@ -28,10 +28,8 @@ bool IsGroupEnd(int place)
 
 } // namespace
 
-double Round2(int mode, double x)
+double RoundTwoDecimals(double x)
 {
-    if (mode != 2)
-        return x;
     return RoundDecimal(x, 2);
 }
 
@@ -70,7 +68,7 @@ QString AmountDigit(int place, double amount)
 
 QString AmountToChinese(double amount)
 {
-    const double v = Round2(2, amount);
+    const double v = RoundTwoDecimals(amount);
     const QString s = TwoDecimalText(v);
     if (s.isEmpty() || s.size() > 30)
         return QString();

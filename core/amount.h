@@ -3,7 +3,7 @@
 // amounts in Chinese capital money words.
 #include <QString>
 
-double Round2(int mode, double x);                 // mode 2: two decimals, half away from zero on the decimal value
+double RoundTwoDecimals(double x);                 // half away from zero on the decimal value
 QString FormatAmount(double x, int decimals);      // 0..5 decimals; another number (-1): the general number text
 QString AmountDigit(int place, double amount);     // place 0 (分) .. 9 (千万 and above); digit text or empty
 QString AmountToChinese(double amount);            // "零元整" for zero; empty when not representable

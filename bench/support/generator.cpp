@@ -222,13 +222,13 @@ void GenerateDatabase(Database& db, int students, int items, int receipts, int l
             for (int l = 0; l < linesPerReceipt && !itemList.isEmpty(); ++l) {
                 const Item& it = itemList.at(rng.below(int(itemList.size())));
                 const double qty = 1 + rng.below(3);
-                const double amt = Round2(2, qty * it.price);
+                const double amt = RoundTwoDecimals(qty * it.price);
                 total += amt;
                 QVariantList v = {r + 1, ++lineId, it.code, it.name, it.unit, qty, it.price, amt};
                 v << digitColumns(amt);
                 run(line, v);
             }
-            total = Round2(2, total);
+            total = RoundTwoDecimals(total);
             QVariantList v = {r + 1, DateText(date), code, staff[0], st.name, st.sex, st.cls, st.linkman, st.phone, st.adr,
                               staff[rng.below(3)], staff[1], staff[2], QString::fromUtf8(kPayments[rng.below(4)]),
                               QString::fromUtf8(kRemarks[rng.below(5)]), total, AmountToChinese(total)};

@@ -34,8 +34,9 @@ void SetNodeData(QTreeWidgetItem* node, const CategoryNode& data)
         node->setData(0, kNodeRole, QVariant::fromValue(data));
 }
 
-void LoadTreeFromTable(bool root, QTreeWidget* tree, const QString& table, const QString& keyField)
+void LoadTreeFromTable(TreeTop top, QTreeWidget* tree, const QString& table, const QString& keyField)
 {
+    const bool root = top == TreeTop::AllNode;
     if (!tree || !AppDb)
         return;
     bool ok = false;

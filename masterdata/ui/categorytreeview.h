@@ -10,9 +10,11 @@ class QTreeWidgetItem;
 CategoryNode NodeData(const QTreeWidgetItem* node);
 void SetNodeData(QTreeWidgetItem* node, const CategoryNode& data);
 
+// Whether the node "全部" stands above the categories' top level.
+enum class TreeTop { Categories, AllNode };
 // Replaces the nodes of the tree by the categories of the table, ordered by
-// category code under each parent; with root the node "全部" stands above the
-// top level. A category whose parent is missing stays at the top level; a
+// category code under each parent; with TreeTop::AllNode the node "全部" stands
+// above the top level. A category whose parent is missing stays at the top level; a
 // parentid cycle is cut (a node never goes under itself or its descendants).
 // A failed query leaves the tree as it was.
-void LoadTreeFromTable(bool root, QTreeWidget* tree, const QString& table, const QString& keyField);
+void LoadTreeFromTable(TreeTop top, QTreeWidget* tree, const QString& table, const QString& keyField);

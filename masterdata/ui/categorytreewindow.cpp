@@ -114,9 +114,9 @@ void CategoryTreeWindow::showEvent(QShowEvent* event)
     }
 }
 
-void CategoryTreeWindow::FormShow() { LoadTreeFromTable(PicksCategory, tree, TableName, KeyField); }
+void CategoryTreeWindow::FormShow() { LoadTreeFromTable(PicksCategory ? TreeTop::AllNode : TreeTop::Categories, tree, TableName, KeyField); }
 
-void CategoryTreeWindow::onRefresh() { LoadTreeFromTable(false, tree, TableName, KeyField); }
+void CategoryTreeWindow::onRefresh() { LoadTreeFromTable(TreeTop::Categories, tree, TableName, KeyField); }
 
 QTreeWidgetItem* CategoryTreeWindow::selectedNode() const
 {
@@ -140,7 +140,7 @@ void CategoryTreeWindow::openEditor(EditMode mode, int parentId, int nodeId, con
     }
     dlg->exec();
     if (dlg->Saved)
-        LoadTreeFromTable(false, tree, TableName, KeyField);
+        LoadTreeFromTable(TreeTop::Categories, tree, TableName, KeyField);
 }
 
 void CategoryTreeWindow::onAddSiblingClicked()
@@ -194,7 +194,7 @@ void CategoryTreeWindow::onDeleteAll()
         tree->clear();
     } else {
         MsgInfo(this, QStringLiteral("删除失败！"));
-        LoadTreeFromTable(false, tree, TableName, KeyField);
+        LoadTreeFromTable(TreeTop::Categories, tree, TableName, KeyField);
     }
 }
 
@@ -357,5 +357,5 @@ CategoryPickerFrame::CategoryPickerFrame(QWidget* parent) : QFrame(parent)
 void FillTreeFrame(CategoryPickerFrame* frame, const QString& table, const QString& keyField)
 {
     if (frame)
-        LoadTreeFromTable(true, frame->tree, table, keyField);
+        LoadTreeFromTable(TreeTop::AllNode, frame->tree, table, keyField);
 }

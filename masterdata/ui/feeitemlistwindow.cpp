@@ -68,7 +68,7 @@ FeeItemListWindow::FeeItemListWindow(QWidget* parent) : MasterListWindow(parent,
     connect(setFixedAction, &QAction::triggered, this, &FeeItemListWindow::onSetFixed);
     connect(clearFixedAction, &QAction::triggered, this, &FeeItemListWindow::onClearFixed);
 
-    LoadTreeFromTable(true, tree, QStringLiteral("aa_goodstype"), QStringLiteral("goodstypeid"));
+    LoadTreeFromTable(TreeTop::AllNode, tree, QStringLiteral("aa_goodstype"), QStringLiteral("goodstypeid"));
 }
 
 void FeeItemListWindow::setConditionAll() { Condition = FeeItems::AllItems(); }
@@ -113,7 +113,7 @@ void FeeItemListWindow::onTreeClicked()
 
 void FeeItemListWindow::onRefreshCategories()
 {
-    LoadTreeFromTable(true, tree, QStringLiteral("aa_goodstype"), QStringLiteral("goodstypeid"));
+    LoadTreeFromTable(TreeTop::AllNode, tree, QStringLiteral("aa_goodstype"), QStringLiteral("goodstypeid"));
     tree->collapseAll();
     tree->clearSelection();
     tree->setCurrentItem(nullptr);

@@ -100,9 +100,9 @@ private slots:
         QCOMPARE(FormatAmount(2.675, 2), QStringLiteral("2.68"));
         QCOMPARE(AmountDigit(0, 2.675) + AmountDigit(1, 2.675), QStringLiteral("86"));
         QCOMPARE(AmountToChinese(2.675), QStringLiteral("贰元陆角捌分"));
-        QCOMPARE(Round2(2, 2.675), 2.68);
-        QCOMPARE(Round2(2, -2.675), -2.68);
-        QVERIFY(!std::signbit(Round2(2, -0.004)));
+        QCOMPARE(RoundTwoDecimals(2.675), 2.68);
+        QCOMPARE(RoundTwoDecimals(-2.675), -2.68);
+        QVERIFY(!std::signbit(RoundTwoDecimals(-0.004)));
     }
 
     void formatAmount_data()

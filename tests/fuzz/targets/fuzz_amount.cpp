@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int place = -1; place <= 10; ++place)
         (void)AmountDigit(place, v);
     (void)FormatAmount(v, decimals);
-    (void)Round2(2, v);
+    (void)RoundTwoDecimals(v);
     const QString general = FormatNumber(v);
     if (std::isfinite(v)) {
         bool ok = false;

@@ -129,7 +129,7 @@ private slots:
             "(1,-1,'乙','B','02'),(2,-1,'甲','A','01'),(3,1,'乙二','B2','0202'),(4,1,'乙一','B1','0201'),"
             "(5,99,'孤','O','09'),(7,8,'环甲','X1','07'),(8,7,'环乙','X2','08')"));
         QTreeWidget tree;
-        LoadTreeFromTable(true, &tree, QStringLiteral("aa_goodstype"), QStringLiteral("goodstypeid"));
+        LoadTreeFromTable(TreeTop::AllNode, &tree, QStringLiteral("aa_goodstype"), QStringLiteral("goodstypeid"));
         QCOMPARE(shape(tree), QStringLiteral("全部(甲,乙(乙一,乙二)) 孤 环乙(环甲)"));
         QVERIFY(tree.topLevelItem(0)->isExpanded());
         QCOMPARE(NodeData(tree.topLevelItem(0)).id, -1);
@@ -139,11 +139,11 @@ private slots:
         QCOMPARE(b1.levelcode, QStringLiteral("0201"));
         QCOMPARE(b1.tablecode, QStringLiteral("B1"));
 
-        LoadTreeFromTable(false, &tree, QStringLiteral("aa_goodstype"), QStringLiteral("goodstypeid"));
+        LoadTreeFromTable(TreeTop::Categories, &tree, QStringLiteral("aa_goodstype"), QStringLiteral("goodstypeid"));
         QCOMPARE(shape(tree), QStringLiteral("甲 乙(乙一,乙二) 孤 环乙(环甲)"));
 
         AppDb->exec(QStringLiteral("delete from aa_goodstype"));
-        LoadTreeFromTable(true, &tree, QStringLiteral("aa_goodstype"), QStringLiteral("goodstypeid"));
+        LoadTreeFromTable(TreeTop::AllNode, &tree, QStringLiteral("aa_goodstype"), QStringLiteral("goodstypeid"));
         QCOMPARE(shape(tree), QStringLiteral("全部"));
     }
 
