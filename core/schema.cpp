@@ -297,3 +297,8 @@ void RunUpgradeSteps(Database& db)
     AddScaleIndexes(db);
     AddSmsSendStart(db);
 }
+
+QString QueuedSmsCondition(const char* alias)
+{
+    return QStringLiteral("(%1.billstate in (0,2) and %1.sendtimes<4 and %1.sendstart is null)").arg(QLatin1String(alias));
+}

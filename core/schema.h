@@ -17,6 +17,11 @@ QByteArray DeliveredScript();
 // (each keyed by its INTEGER PRIMARY KEY).
 const QStringList& KeyedTables();
 
+// The condition on the sm_sms rows (named by alias) that the SMS sender still
+// has to send: never sent or refused, fewer than four tries, not in flight.
+// The sender picks by it, and a restore counts the messages it holds back by it.
+QString QueuedSmsCondition(const char* alias);
+
 // Runs the upgrade steps in order; each step is one transaction and is
 // skipped when the schema already has what it adds (read from the schema,
 // never guessed from an error). Throws DbError.

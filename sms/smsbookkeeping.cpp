@@ -4,15 +4,16 @@
 #include "core/database.h"
 #include "core/errorlog.h"
 #include "core/oplog.h"
+#include "core/schema.h"
 
 #include <QSqlQuery>
 
 QueuedSms TakeOldestQueuedSms(Database& db)
 {
     QueuedSms row;
-    QSqlQuery q = db.select(QStringLiteral(
-        "select smsid,content,mobile from sm_sms where billstate in (0,2) and sendtimes<4 and sendstart is null "
-        "order by smsid asc limit 1"));
+    static const QString sql = QStringLiteral("select smsid,content,mobile from sm_sms where ") + QueuedSmsCondition("sm_sms")
+                               + QStringLiteral(" order by smsid asc limit 1");
+    QSqlQuery q = db.select(sql);
     if (q.next()) {
         row.smsid = q.value(0).toInt();
         row.content = q.value(1).toString();

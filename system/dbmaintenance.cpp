@@ -468,12 +468,6 @@ bool upgradeCopy(const QString& file, FileProblem* problem)
     return ok;
 }
 
-// The rows of sm_sms (under an alias) that the sender still sends.
-QString queuedSms(const char* alias)
-{
-    return QStringLiteral("(%1.billstate in (0,2) and %1.sendtimes<4 and %1.sendstart is null)").arg(QLatin1String(alias));
-}
-
 // Readies a checked copy to take the place of the database, in one
 // transaction. Every key counter is raised to the largest key in use, as an
 // upgrade step would: a counter that is missing or behind would make every
@@ -513,7 +507,8 @@ int prepareCopy(const QString& file, const QString& liveFile, const Schema& curr
                 "l.smsid=r.smsid and l.mobile is r.mobile and l.content is r.content and ifnull(r.billstate,0)<>1 "
                 "and (l.billstate in (1,2) or l.sendstart is not null)");
             kept = copy.scalar(QStringLiteral("select count(*) from main.sm_sms r join live.sm_sms l on ") + match
-                               + QStringLiteral(" where ") + queuedSms("r") + QStringLiteral(" and not ") + queuedSms("l"))
+                               + QStringLiteral(" where ") + QueuedSmsCondition("r") + QStringLiteral(" and not ")
+                               + QueuedSmsCondition("l"))
                        .toInt();
             copy.exec(QStringLiteral("update main.sm_sms as r set billstate=l.billstate,sendtimes=l.sendtimes,senddate=l.senddate,"
                                      "sendstart=l.sendstart from live.sm_sms as l where ")
