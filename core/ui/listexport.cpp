@@ -34,17 +34,6 @@ bool ExportRows::isExported(int row) const { return !m_onlyChecked || m_model->i
 
 QStringView ExportRows::cell(int row, int c) const { return m_model->textView(row, m_columns.at(c)); }
 
-QString ExcelColName(int n)
-{
-    if (n < 1 || n > 702)
-        return {};
-    if (n <= 26)
-        return QString(QChar('A' + n - 1));
-    const int first = (n - 1) / 26;   // 1..26
-    const int second = (n - 1) % 26;
-    return QString(QChar('A' + first - 1)) + QChar('A' + second);
-}
-
 bool IsTextColumn(const QString& caption)
 {
     // Codes, numbers that are names (student numbers, accounts, postcodes) and
@@ -225,10 +214,11 @@ bool WriteExportCsv(const ExportRows& list, const QString& path, QString* error,
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return fail();
     // Written a piece at a time: the file of a large list is never whole in memory.
-    QStringEncoder gbk("GBK");
+    // GB18030 reads as GBK wherever GBK can hold the text, and holds every other character too.
+    QStringEncoder encoder("GB18030");
     QString text;
     auto flush = [&] {
-        const QByteArray bytes = gbk.isValid() ? QByteArray(gbk.encode(text)) : text.toLocal8Bit();
+        const QByteArray bytes = encoder.isValid() ? QByteArray(encoder.encode(text)) : text.toUtf8();
         text.clear();
         return f.write(bytes) == bytes.size();
     };
@@ -263,7 +253,7 @@ bool WriteExportCsv(const ExportRows& list, const QString& path, QString* error,
     return true;
 }
 
-void ListViewToExcel(ReportList* list, int rowsPerSheet)
+void ExportToExcel(ReportList* list, int rowsPerSheet)
 {
     if (!list || list->rowCount() == 0)
         return;
@@ -293,7 +283,8 @@ void ListViewToExcel(ReportList* list, int rowsPerSheet)
     if (done) {
         opened = xlsx;
     } else {
-        WriteErrorLog(ErrorLogEntry(90000, error));
+        // The workbook failed once its writing had begun: the list goes to CSV
+        // in its place, without an error-log entry.
         if (popup)
             popup->start(data.rowCount());
         const QString csv = NextExportFile(AppPath, QStringLiteral("csv"));
@@ -312,5 +303,3 @@ void ListViewToExcel(ReportList* list, int rowsPerSheet)
     else
         MsgWarn(list, QStringLiteral("导出失败！\r\n") + error);
 }
-
-void ExportToExcel(ReportList* list) { ListViewToExcel(list); }

@@ -1,8 +1,8 @@
 #pragma once
 // Export of a report-style list to a workbook in the program folder
 // (导出数据.xlsx, 导出数据1.xlsx, ...), opened through the open-file seam. When
-// the workbook cannot be written, the failure goes to the error log (code
-// 90000) and the list is written as CSV instead (导出数据.csv, GBK, CR LF).
+// the workbook cannot be written, the list is written as CSV instead
+// (导出数据.csv, GB18030, CR LF), without an error-log entry.
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -35,8 +35,6 @@ private:
     bool m_onlyChecked = false;
 };
 
-// "A".."Z", "AA".."ZZ" for 1..702; empty outside.
-QString ExcelColName(int n);
 // Does the caption name a column that is kept as text (编号, 电话, ...)?
 bool IsTextColumn(const QString& caption);
 // <folder>/导出数据.<ext>, or 导出数据<k>.<ext> for the first k = 1, 2, ... not taken.
@@ -50,11 +48,11 @@ using ExportProgress = std::function<void()>;   // one row taken
 bool WriteExportWorkbook(const ExportRows& list, const QString& path, int rowsPerSheet, QString* error,
                          const ExportProgress& progress = {}, const std::function<void()>& lastSheet = {});
 // The CSV: header unquoted, values quoted with inner quotes doubled, "," after
-// every value, CR and LF inside values become blanks, GBK, lines end in CR LF.
+// every value, CR and LF inside values become blanks, GB18030 (GBK wherever GBK
+// holds the text), lines end in CR LF.
 bool WriteExportCsv(const ExportRows& list, const QString& path, QString* error, const ExportProgress& progress = {});
 
-// The list commands. An empty list exports nothing. The progress popup shows
-// before anything is read; failures are shown over the list. rowsPerSheet is
-// the workbook's row limit (tests make it small).
-void ListViewToExcel(ReportList* list, int rowsPerSheet = 1048576);
-void ExportToExcel(ReportList* list);
+// The export command of every list. An empty list exports nothing. The
+// progress popup shows before anything is read; failures are shown over the
+// list. rowsPerSheet is the workbook's row limit (tests make it small).
+void ExportToExcel(ReportList* list, int rowsPerSheet = 1048576);

@@ -1,6 +1,5 @@
 #include "masterdata/ui/masterutil.h"
 
-#include "core/ui/listexport.h"
 #include "core/ui/popups.h"
 #include "core/ui/reportlist.h"
 #include "core/ui/smallui.h"
@@ -13,8 +12,6 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QWidget>
-
-void ExportListView(ReportList* list) { ExportToExcel(list); }
 
 void AddQueryRow(QWidget* top, QHBoxLayout* layout, const QStringList& fields, QComboBox** combo, QLineEdit** edit,
                  QPushButton** query)

@@ -11,9 +11,6 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 
-// Exports a list to Excel (the program's list export).
-void ExportListView(ReportList* list);
-
 // The icon of a tree node: the shared closed folder, the open one when the
 // node is selected; none when the shared images are not created (tests).
 QIcon TreeNodeIcon();

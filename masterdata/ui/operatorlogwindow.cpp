@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 #include "core/oplog.h"
+#include "core/ui/listexport.h"
 #include "core/ui/reportlist.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
@@ -32,7 +33,7 @@ OperatorLogWindow::OperatorLogWindow(QWidget* parent) : QDialog(parent)
     list->setObjectName(QStringLiteral("ListView1"));
     list->setColumns({{QStringLiteral("操作员"), 110}, {QStringLiteral("操作时间"), 135}, {QStringLiteral("操作事件"), 155}});
     layout->addWidget(list, 1);
-    connect(exportButton, &QPushButton::clicked, this, [this] { ExportListView(list); });
+    connect(exportButton, &QPushButton::clicked, this, [this] { ExportToExcel(list); });
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -4,6 +4,7 @@
 #include "core/errorlog.h"
 #include "core/pinyin.h"
 #include "core/services.h"
+#include "core/ui/listexport.h"
 #include "core/ui/listwindow.h"
 #include "core/ui/reportlist.h"
 #include "core/ui/smallui.h"
@@ -174,7 +175,7 @@ void SimpleMasterListWindow::onDeleteAll()
         MsgInfo(this, QStringLiteral("删除失败！"));
 }
 
-void SimpleMasterListWindow::onExport() { ExportListView(list); }
+void SimpleMasterListWindow::onExport() { ExportToExcel(list); }
 
 // ------------------------------------------------------------------ record dialog
 

@@ -168,27 +168,6 @@ Cell expectedCell(const QString& caption, const QString& value)
 class TstExport : public QObject {
     Q_OBJECT
 private slots:
-    void excelColName_data()
-    {
-        QTest::addColumn<int>("n");
-        QTest::addColumn<QString>("name");
-        QTest::newRow("1") << 1 << "A";
-        QTest::newRow("26") << 26 << "Z";
-        QTest::newRow("27") << 27 << "AA";
-        QTest::newRow("52") << 52 << "AZ";
-        QTest::newRow("53") << 53 << "BA";
-        QTest::newRow("78") << 78 << "BZ";
-        QTest::newRow("702") << 702 << "ZZ";
-        QTest::newRow("0") << 0 << "";
-        QTest::newRow("703") << 703 << "";
-    }
-    void excelColName()
-    {
-        QFETCH(int, n);
-        QFETCH(QString, name);
-        QCOMPARE(ExcelColName(n), name);
-    }
-
     void textColumns_data()
     {
         QTest::addColumn<QString>("caption");
@@ -235,7 +214,7 @@ private slots:
         std::unique_ptr<ReportList> list(makeList(checks));
         for (int i : ticked)
             list->setChecked(i, true);
-        ListViewToExcel(list.get());
+        ExportToExcel(list.get());
         const int col4Width = list->columnWidth(3);
         const QString file = dir.path() + QStringLiteral("/导出数据.xlsx");
         QCOMPARE(ui.opened, QStringList{file});
@@ -284,7 +263,7 @@ private slots:
         list->setChecked(0, true);
         list->setChecked(3, true);
         // Three rows per sheet: the header and two list rows; the sheets follow the list's rows.
-        ListViewToExcel(list.get(), 3);
+        ExportToExcel(list.get(), 3);
         const QList<Sheet> sheets = readWorkbook(dir.path() + QStringLiteral("/导出数据.xlsx"));
         QCOMPARE(sheets.size(), 2);
         QCOMPARE(sheets.at(1).name, QStringLiteral("数据表2"));
@@ -315,7 +294,7 @@ private slots:
         TestServices ui;
         std::unique_ptr<ReportList> list(makeList(false));
         CreateSharedPopups();
-        ListViewToExcel(list.get());
+        ExportToExcel(list.get());
         // The progress popup is left hidden, its bar and label as they were.
         QVERIFY(!AppProgressPopup->isVisible());
         QCOMPARE(AppProgressPopup->progressBar->value(), 0);
@@ -324,7 +303,7 @@ private slots:
         ExportToExcel(list.get());
         QCOMPARE(ui.opened, QStringList({dir.path() + QStringLiteral("/导出数据.xlsx"), dir.path() + QStringLiteral("/导出数据1.xlsx")}));
         list->clearRows();
-        ListViewToExcel(list.get());
+        ExportToExcel(list.get());
         QCOMPARE(ui.opened.size(), 2);
     }
 
@@ -408,16 +387,34 @@ private slots:
             head.append({QStringLiteral("c%1").arg(c), 50});
         list.setColumns(head);
         list.fillRows({QStringList{QStringLiteral("v")}});
-        ListViewToExcel(&list);
+        ExportToExcel(&list);
         QCOMPARE(ui.opened, QStringList{dir.path() + QStringLiteral("/导出数据.csv")});
         QVERIFY(!QFile::exists(dir.path() + QStringLiteral("/导出数据.xlsx")));
-        QFile log(ErrorLogFile(AppPath));
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        const QByteArray bytes = log.readAll();
-        QVERIFY(bytes.startsWith("\xFF\xFE"));
-        const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
-        QVERIFY(text.contains(QStringLiteral("\t错误代码：90000\t错误信息：")));
-        QVERIFY(text.endsWith(QStringLiteral("\r\n")));
+        // The workbook failed after its writing began: the CSV stands in without an error-log entry.
+        QVERIFY(!QFile::exists(ErrorLogFile(AppPath)));
+        QVERIFY(ui.messages.isEmpty());
+    }
+
+    // Characters outside GBK (a trade mark, an emoji, a rare character, a
+    // fraction, the euro sign) reach the CSV whole; GBK text keeps its GBK bytes.
+    void csvKeepsEveryCharacter()
+    {
+        QTemporaryDir dir;
+        ReportList list;
+        list.setColumns({{QStringLiteral("姓名"), 80}, {QStringLiteral("备注"), 80}});
+        const QStringList row{QStringLiteral("王五\u2122 \U0001F600"), QStringLiteral("\U00020BB7\u00BD\u20AC张三")};
+        list.fillRows({row});
+        const QString file = dir.path() + QStringLiteral("/x.csv");
+        QVERIFY(WriteExportCsv(ExportRows(list), file, nullptr));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY(!bytes.contains('?'));
+        QVERIFY(bytes.contains("\xd5\xc5\xc8\xfd"));   // 张三 as GBK writes it
+        QStringDecoder gb18030("GB18030");
+        const QString text = gb18030.decode(bytes);
+        QVERIFY(!gb18030.hasError());
+        QCOMPARE(text, QStringLiteral("姓名,备注,\r\n\"%1\",\"%2\",\r\n").arg(row.at(0), row.at(1)));
     }
 
     // The popup is on screen before the first row is read, and stays up while the rows are written.
@@ -439,7 +436,7 @@ private slots:
         CreateSharedPopups();
         {
             PopupWatch watch(list.get());
-            ListViewToExcel(list.get());
+            ExportToExcel(list.get());
             QCOMPARE(watch.shown, 1);
             QCOMPARE(watch.visibleAtFirstRow, 1);
         }
@@ -494,7 +491,7 @@ private slots:
                 exported.append(r);
             }
         }
-        ListViewToExcel(&list, 101);
+        ExportToExcel(&list, 101);
         QCOMPARE(ui.opened, QStringList{dir.path() + QStringLiteral("/导出数据.xlsx")});
         const QList<Sheet> sheets = readWorkbook(ui.opened.at(0));
         QCOMPARE(sheets.size(), 5);   // 100 list rows a sheet
@@ -530,7 +527,7 @@ private slots:
         std::unique_ptr<ReportList> list(makeList(false));
         // Longer than a workbook cell may hold: the whole list goes to the CSV file.
         list->rows()->setCell(1, 2, QString(40000, QLatin1Char('x')));
-        ListViewToExcel(list.get());
+        ExportToExcel(list.get());
         QCOMPARE(ui.opened, QStringList{dir.path() + QStringLiteral("/导出数据.csv")});
         QVERIFY(!QFile::exists(dir.path() + QStringLiteral("/导出数据.xlsx")));
         QFile csv(dir.path() + QStringLiteral("/导出数据.csv"));
