@@ -5,7 +5,8 @@
 #include "core/ui/failure.h"
 #include "core/ui/windowids.h"
 #include "receipts/receiptmodel.h"
-#include "receipts/ui/receiptentryframe.h"
+#include "receipts/ui/oneitemreceiptframe.h"
+#include "receipts/ui/receiptgridframe.h"
 
 #include <QCloseEvent>
 #include <QTimer>

@@ -1,8 +1,9 @@
 #pragma once
-// The receipt-entry frames: the shared header (ReceiptEntryFrame) and its two
-// layouts, the detail-line grid (ReceiptGridFrame) and the one-item
-// receipt (OneItemReceiptFrame). They are views over a ReceiptEntry;
-// every rule lives there and in receiptsave.
+// The receipt-entry frame: the header, the buttons and the lookups both
+// entry layouts share (the detail-line grid, receiptgridframe.h, and the
+// one-item receipt, oneitemreceiptframe.h). The frames are views over a
+// ReceiptEntry; every rule lives there and in receiptsave. Built of the
+// pieces in entrywidgets.h; the lookups are receiptentrylookups.cpp.
 #include "receipts/receiptmodel.h"
 
 #include <QFrame>
@@ -14,14 +15,13 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QGridLayout;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
-class QTableWidget;
 class QToolButton;
 class QWidget;
-class CellEditorDelegate;
 
 class ReceiptEntryFrame : public QFrame {
     Q_OBJECT
@@ -100,6 +100,7 @@ protected:
         std::function<void(const QString& text)> typed; // the layout's own use of a typed text (optional)
         std::function<void()> pick;
     };
+    LookupSpec studentLookupSpec();
     // Builds the lookup into box and list.
     void addLookup(const LookupSpec& spec, QComboBox*& box, QTableView*& list);
     // The fee-item lookup of both layouts, its columns this wide.
@@ -113,8 +114,7 @@ protected:
     // A key pressed in a box that owns the lookup grid: Up and Down move through
     // the open grid; Enter calls pick when it is open, otherwise. True when the
     // key was taken.
-    template <typename Pick, typename Otherwise>
-    bool lookupKey(QEvent* event, QTableView* grid, Pick pick, Otherwise otherwise);
+    bool lookupKey(QEvent* event, QTableView* grid, const std::function<void()>& pick, const std::function<void()>& otherwise);
 
     ReceiptEntry m_model;
     QHash<QWidget*, QWidget*> m_chain;
@@ -148,63 +148,11 @@ protected:
     QTableView* feeItemLookup = nullptr;
     bool m_syncing = false;
     bool m_ready = false;   // set when the layout has built all its widgets
-};
-
-class ReceiptGridFrame : public ReceiptEntryFrame {
-    Q_OBJECT
-public:
-    explicit ReceiptGridFrame(QWidget* parent = nullptr);
-    ~ReceiptGridFrame() override;
-
-    QTableWidget* lineGrid = nullptr;
-    void ClickCell(int col, int row);
-    void NextCell();
-
-protected:
-    void showLayoutPart() override;
-    void readLayoutPart() override;
-    QWidget* afterStudentPick() override;
-    void focusIssue(int focus, int col, int row) override;
-    void applyEditLook(bool edit) override;
-    void pickFeeItem() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void showGrid();
-    // Shows the line's cells; the cell skipCol, when given, keeps what it shows.
-    void showRow(int row, int skipCol = -1);
-    void showTotals();
-    void selectCell(int col, int row);
-    void leaveFeeItemEditor();
-    void placeEditors();
-    void onLineCellChanged(int tableRow, int col);
-    void onBarcodeEntered();
-    void onClearRowClicked();
-
-    QLineEdit* barcodeEdit = nullptr;   // 项目条码
-    QLineEdit* totalAmountEdit = nullptr;   // 总金额
-    QLineEdit* capitalAmountEdit = nullptr;   // 大写金额
-    QComboBox* unitBox = nullptr;
-    QComboBox* lineRemarkBox = nullptr;
-    CellEditorDelegate* m_cellEditors = nullptr;   // the grid's cell editors; also arms the floating ones
-};
-
-class OneItemReceiptFrame : public ReceiptEntryFrame {
-    Q_OBJECT
-public:
-    explicit OneItemReceiptFrame(QWidget* parent = nullptr);
-
-protected:
-    void showLayoutPart() override;
-    void readLayoutPart() override;
-    QWidget* afterStudentPick() override;
-    void focusIssue(int focus, int col, int row) override;
-    void applyEditLook(bool edit) override;
-    void pickFeeItem() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    QLineEdit* totalAmountEdit = nullptr;    // 总金额 (typed)
-    QLineEdit* capitalAmountEdit = nullptr;   // 大写金额
+    void buildHeaderFields();
+    void buildButtonPanel();
+    bool pressButtonByMnemonic(QObject* watched, QKeyEvent* key);
+    void closeLookupsOutside(QObject* clicked);
+    bool followChain(QWidget* w, QKeyEvent* key);
 };

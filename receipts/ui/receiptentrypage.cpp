@@ -8,7 +8,8 @@
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
 #include "core/ui/handovers.h"
-#include "receipts/ui/receiptentryframe.h"
+#include "receipts/ui/oneitemreceiptframe.h"
+#include "receipts/ui/receiptgridframe.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 // The receipt-entry page "单据录入": a tab of the main window that stays open
-// for the whole run, carrying both entry layouts (receiptentryframe.h).
+// for the whole run, carrying both entry layouts (receiptgridframe.h, oneitemreceiptframe.h).
 #include "core/ui/handovers.h"
 
 #include <QWidget>

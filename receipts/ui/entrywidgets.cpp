@@ -1,0 +1,111 @@
+#include "receipts/ui/entrywidgets.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace entryui {
+
+void LookupCombo::showPopup()
+{
+    if (onDropDown)
+        onDropDown();
+    else
+        QComboBox::showPopup();
+}
+
+QComboBox* makeCombo(QWidget* parent, const char* name, bool lookup)
+{
+    QComboBox* c = lookup ? new LookupCombo(parent) : new QComboBox(parent);
+    c->setObjectName(QLatin1String(name));
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    return c;
+}
+
+QLineEdit* makeEdit(QWidget* parent, const char* name, int maxLen)
+{
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    if (maxLen > 0)
+        e->setMaxLength(maxLen);
+    return e;
+}
+
+QLabel* label(QWidget* parent, const QString& text, bool red)
+{
+    auto* l = new QLabel(text + QStringLiteral("："), parent);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (red)
+        l->setStyleSheet(QStringLiteral("color: red;"));
+    return l;
+}
+
+QGridLayout* headerGrid(QWidget* panel)
+{
+    auto* g = new QGridLayout(panel);
+    for (int c = 1; c < 8; c += 2)
+        g->setColumnStretch(c, 1);
+    return g;
+}
+
+QLabel* putField(QGridLayout* g, int row, int col, const QString& caption, QWidget* field, int span, bool red)
+{
+    QLabel* l = label(g->parentWidget(), caption, red);
+    g->addWidget(l, row, col * 2);
+    g->addWidget(field, row, col * 2 + 1, 1, span);
+    return l;
+}
+
+void setComboItems(QComboBox* box, const QStringList& items)
+{
+    const QString keep = box->currentText();
+    box->blockSignals(true);
+    box->clear();
+    box->addItems(items);
+    box->setCurrentIndex(-1);
+    box->setEditText(keep);
+    box->blockSignals(false);
+}
+
+void setComboText(QComboBox* box, const QString& text)
+{
+    box->blockSignals(true);
+    const int i = box->findText(text, Qt::MatchExactly);
+    box->setCurrentIndex(i);
+    box->setEditText(text);
+    box->blockSignals(false);
+}
+
+bool isEnter(QEvent* e)
+{
+    if (e->type() != QEvent::KeyPress)
+        return false;
+    const int k = static_cast<QKeyEvent*>(e)->key();
+    return k == Qt::Key_Return || k == Qt::Key_Enter;
+}
+
+QObject* comboOf(QObject* o)
+{
+    if (auto* le = qobject_cast<QLineEdit*>(o))
+        if (auto* box = qobject_cast<QComboBox*>(le->parentWidget()); box && box->lineEdit() == le)
+            return box;
+    return o;
+}
+
+bool isInside(QObject* o, QWidget* w)
+{
+    for (auto* p = qobject_cast<QWidget*>(o); p; p = p->parentWidget())
+        if (p == w)
+            return true;
+    return false;
+}
+
+void enterField(QWidget* w)
+{
+    w->setFocus(Qt::TabFocusReason);
+}
+
+}   // namespace entryui
