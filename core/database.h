@@ -126,8 +126,9 @@ public:
     bool inTransaction() const;
 
     // Deletes the rows of table under condition (every row when it is empty).
-    // Its text arguments are finished SQL fragments: every string value spliced
-    // in has already passed through SqlQuote.
+    // Both are SQL the caller writes itself: table and column names and the
+    // program's own numbers, never text from data or from the operator (a
+    // delete by such a value uses exec with bound values).
     bool DeleteRecords(const QString& table, const QString& condition);
 
     // Next key of a keyed table from xt_tablekey; must run inside a transaction

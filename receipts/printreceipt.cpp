@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 #include "core/errorlog.h"
+#include "core/filenames.h"
 #include "core/globals.h"
 #include "core/oplog.h"
 #include "core/services.h"
@@ -11,12 +12,12 @@
 #include <QFileInfo>
 #include <exception>
 
-QString PrintStyle::filePath() const { return AppPath + QStringLiteral("/Print/") + printFile; }
+QString PrintStyle::filePath() const { return FileInFolder(AppPath + QStringLiteral("/Print"), printFile); }
 
 PrintStyle ReadPrintStyle(Database& db, int styleRecId)
 {
     PrintStyle s;
-    QSqlQuery q = db.select(QStringLiteral("select * from pr_printcfg where RecID=") + QString::number(styleRecId));
+    QSqlQuery q = db.select(QStringLiteral("select * from pr_printcfg where RecID=?"), {styleRecId});
     if (q.next()) {
         s.found = true;
         s.recId = styleRecId;
@@ -49,18 +50,22 @@ QString PrintLineColumns()
 
 void FillPrintDataSets(Database& db, int receiptId, rpt::DataSet& header, rpt::DataSet& lines)
 {
-    const QString id = QString::number(receiptId);
-    QSqlQuery h = db.select(QStringLiteral("select ") + PrintHeaderColumns() + QStringLiteral(" from ss_sale where saleid=")
-                            + id + QStringLiteral(" order by saleid asc"));
+    QSqlQuery h = db.select(QStringLiteral("select ") + PrintHeaderColumns()
+                                + QStringLiteral(" from ss_sale where saleid=? order by saleid asc"),
+                            {receiptId});
     header.fill(h);
     QSqlQuery l = db.select(QStringLiteral("select ") + PrintLineColumns()
-                            + QStringLiteral(" from ss_saledetail where saleid=") + id
-                            + QStringLiteral(" order by saledetailid asc"));
+                                + QStringLiteral(" from ss_saledetail where saleid=? order by saledetailid asc"),
+                            {receiptId});
     lines.fill(l);
 }
 
 bool LoadStyleTemplate(const PrintStyle& style, rpt::Report* report, QString* error)
 {
+    if (style.found && !style.printFile.isEmpty() && !IsPlainFileName(style.printFile)) {
+        *error = RefusedFileNameMessage(style.printFile);
+        return false;
+    }
     if (!style.found || style.printFile.isEmpty() || !QFileInfo(style.filePath()).isFile()) {
         *error = QStringLiteral("报表文件不存在或丢失！");
         return false;
@@ -85,7 +90,7 @@ void RecordPrint(Database& db, const QString& operatorName, int receiptId, const
         const QString text = (blankText ? QStringLiteral("【打印】空白单据【") : QStringLiteral("【打印】单据【")) + styleName
                              + QStringLiteral("】");
         WriteOpLog(db, operatorName, text, receiptNumber, receiptId, 1);
-        db.exec(QStringLiteral("update ss_sale set printqty=printqty+1 where saleid=") + QString::number(receiptId));
+        db.exec(QStringLiteral("update ss_sale set printqty=printqty+1 where saleid=?"), {receiptId});
         t.commit();
     } catch (const std::exception& e) {
         LogCaughtError(e);

@@ -16,7 +16,7 @@ struct PrintStyle {
     QString printFile;      // file name inside Print/
     QString title;          // MydefineName
     QString styleName;      // stylename
-    QString filePath() const;   // AppPath + "/Print/" + printFile
+    QString filePath() const;   // AppPath + "/Print/" + printFile; empty when printFile is no plain name
 };
 PrintStyle ReadPrintStyle(Database& db, int styleRecId);
 

@@ -1,6 +1,7 @@
 #include "receipts/printstyles.h"
 
 #include "core/database.h"
+#include "core/filenames.h"
 #include "core/globals.h"
 #include "report/reportmodel.h"
 
@@ -56,7 +57,7 @@ StyleRow ReadStyleRow(Database& db, int recId)
 
 QString PrintFolder() { return AppPath + QStringLiteral("/Print"); }
 QString MasterTemplateFile() { return AppPath + QStringLiteral("/Print_bak/Sample.fr3"); }
-QString StyleFilePath(const QString& printFile) { return PrintFolder() + QLatin1Char('/') + printFile; }
+QString StyleFilePath(const QString& printFile) { return FileInFolder(PrintFolder(), printFile); }
 
 int NextStyleNumber(Database& db)
 {
@@ -147,6 +148,8 @@ QString RestoreDefaultStyle(const StyleRow& row)
 {
     if (row.printFile.isEmpty())
         return QStringLiteral("请选择您要恢复的报表！");
+    if (!IsPlainFileName(row.printFile))
+        return RefusedFileNameMessage(row.printFile);
     const QString master = MasterTemplateFile();
     if (!QFileInfo(master).isFile())
         return QStringLiteral("报表文件不存在或丢失！");
@@ -165,6 +168,8 @@ QString RestoreDefaultStyle(const StyleRow& row)
 
 QString ExportStyle(const StyleRow& row, const QString& target)
 {
+    if (!row.printFile.isEmpty() && !IsPlainFileName(row.printFile))
+        return RefusedFileNameMessage(row.printFile);
     const QString source = StyleFilePath(row.printFile);
     if (row.printFile.isEmpty() || !QFileInfo(source).isFile())
         return QStringLiteral("报表文件不存在或丢失！");
@@ -173,8 +178,10 @@ QString ExportStyle(const StyleRow& row, const QString& target)
     return ec ? QStringLiteral("导出失败！") : QStringLiteral("导出成功！");
 }
 
-void DeleteStyle(Database& db, const StyleRow& row)
+QString DeleteStyle(Database& db, const StyleRow& row)
 {
+    if (!row.printFile.isEmpty() && !IsPlainFileName(row.printFile))
+        return RefusedFileNameMessage(row.printFile);
     Transaction t(db);
     const int others = row.printFile.isEmpty()
                            ? 0
@@ -186,4 +193,5 @@ void DeleteStyle(Database& db, const StyleRow& row)
     const QString file = StyleFilePath(row.printFile);
     if (!row.printFile.isEmpty() && others == 0 && QFileInfo(file).isFile())
         QFile::remove(file);
+    return {};
 }

@@ -21,6 +21,7 @@ StyleRow ReadStyleRow(Database& db, int recId);
 
 QString PrintFolder();            // AppPath + "/Print"
 QString MasterTemplateFile();     // AppPath + "/Print_bak/Sample.fr3"
+// Empty when printFile is not a plain name inside Print/ (core/filenames.h).
 QString StyleFilePath(const QString& printFile);
 
 // The file number of a new style: the largest curno plus 1, moved on past any
@@ -45,6 +46,10 @@ StyleResult ChangeStyle(Database& db, const StyleRow& row, const QString& name, 
 // to show ("恢复成功！", "恢复失败！", "请选择您要恢复的报表！", "报表文件不存在或丢失！").
 QString RestoreDefaultStyle(const StyleRow& row);
 // Copies the style's template to a chosen file, replacing it. Returns the message.
+// Both refuse a file name that is not a plain name inside Print/.
 QString ExportStyle(const StyleRow& row, const QString& target);
-// Deletes the style's file (unless another style uses it) and its row. Throws DbError.
-void DeleteStyle(Database& db, const StyleRow& row);
+// Deletes the style's file (unless another style uses it) and its row; an
+// empty text when done. A file name that is not a plain name inside Print/
+// (core/filenames.h) is refused with its message and nothing is deleted.
+// Throws DbError.
+QString DeleteStyle(Database& db, const StyleRow& row);

@@ -50,6 +50,8 @@ BatchResult BatchRunner::run(ReportList* list, Order order, const std::function<
             LogCaughtError(e);   // the row is listed as failed
             ok = false;
         } catch (...) {
+            // Not one of ours: still written down, and the row listed as failed.
+            LogDbFailure(QStringLiteral("批量操作的一行抛出了未知的异常"));
             ok = false;
         }
         if (!ok) {

@@ -1,6 +1,7 @@
 #include "receipts/ui/printstylewindow.h"
 
 #include "core/database.h"
+#include "core/filenames.h"
 #include "core/services.h"
 #include "core/ui/failure.h"
 #include "core/ui/reportlist.h"
@@ -245,6 +246,10 @@ void PrintStyleWindow::onEditStyleClicked()
         MsgInfo(this, QStringLiteral("请选择您要编辑的报表！"));
         return;
     }
+    if (!IsPlainFileName(r->printFile)) {
+        MsgWarn(this, RefusedFileNameMessage(r->printFile));
+        return;
+    }
     if (!QFileInfo(StyleFilePath(r->printFile)).isFile()) {
         MsgInfo(this, QStringLiteral("报表文件不存在或丢失！"));
         return;
@@ -300,7 +305,10 @@ void PrintStyleWindow::onDeleteStyleClicked()
         return;
     const StyleRow row = *r;
     RunReported(this, [&] {
-        DeleteStyle(*AppDb, row);
+        if (const QString refused = DeleteStyle(*AppDb, row); !refused.isEmpty()) {
+            MsgWarn(this, refused);
+            return;
+        }
         m_rows.removeIf([&](const StyleRow& x) { return x.recId == row.recId; });
         if (const int row = styleList->currentIndex().row(); row >= 0)
             styleList->removeRow(row, false);

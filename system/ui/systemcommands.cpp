@@ -102,8 +102,9 @@ void BackupDatabaseCommand(QWidget* parent)
 {
     if (!AppDb)
         return;
-    const QString target = Ui().saveFileName(parent, QStringLiteral("备份数据库"), SuggestedBackupName(Clock::today()),
-                                             BackupFileFilter());
+    // The dialog opens in the program folder, whatever the current directory is.
+    const QString target = Ui().saveFileName(parent, QStringLiteral("备份数据库"),
+                                             AppPath + QLatin1Char('/') + SuggestedBackupName(Clock::today()), BackupFileFilter());
     if (target.isEmpty())
         return;
     MaintenanceResult r;

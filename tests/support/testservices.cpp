@@ -21,18 +21,21 @@ bool TestServices::inputText(QWidget*, const QString&, const QString&, QString* 
     return true;
 }
 
-QString TestServices::openFileName(QWidget*, const QString&, const QString&, const QString&)
+QString TestServices::openFileName(QWidget*, const QString&, const QString& dir, const QString&)
 {
+    fileDialogPaths.append(dir);
     return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
 }
 
-QString TestServices::saveFileName(QWidget*, const QString&, const QString&, const QString&)
+QString TestServices::saveFileName(QWidget*, const QString&, const QString& dir, const QString&)
 {
+    fileDialogPaths.append(dir);
     return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
 }
 
-QString TestServices::existingDirectory(QWidget*, const QString&, const QString&)
+QString TestServices::existingDirectory(QWidget*, const QString&, const QString& dir)
 {
+    fileDialogPaths.append(dir);
     return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
 }
 

@@ -23,6 +23,7 @@ public:
     QList<int> answers;                 // answers to message boxes, in order; default: Yes/OK
     QStringList inputAnswers;           // answers to input boxes; empty answer list = cancelled
     QStringList fileAnswers;            // answers to file dialogs; empty list = cancelled
+    QStringList fileDialogPaths;        // the folder or suggested file each file dialog was opened on
     QStringList opened;                 // files and addresses passed to openExternal
     bool canOpen = true;                // what openExternal answers (false: no program for the file)
 

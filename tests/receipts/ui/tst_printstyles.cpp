@@ -315,6 +315,68 @@ private slots:
         QCOMPARE(ListPrintStyles(db()).size(), answer == MsgYes ? 0 : 1);
     }
 
+    // A template name read from the table that leaves Print/ (a restored or
+    // edited file can hold one): every command refuses it and touches no file.
+    void hostileFileNamesAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("victim");   // a file the name reaches, relative to the program folder ("" none)
+        QTest::newRow("the database") << "../qivdata18.0.mdb" << "qivdata18.0.mdb";
+        QTest::newRow("absolute") << "/etc/passwd" << "";
+        QTest::newRow("backslash") << "a\\b" << "Print/a\\b";
+        QTest::newRow("sub folder") << "sub/x.fr3" << "Print/sub/x.fr3";
+        QTest::newRow("parent") << ".." << "";
+    }
+    void hostileFileNamesAreRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, victim);
+        const QString victimPath = victim.isEmpty() ? QString() : tdb->dir() + QLatin1Char('/') + victim;
+        if (!victimPath.isEmpty() && !QFile::exists(victimPath)) {
+            QVERIFY(QDir().mkpath(QFileInfo(victimPath).absolutePath()));
+            QFile::copy(master(), victimPath);
+        }
+        const QByteArray victimBefore = victimPath.isEmpty() ? QByteArray() : readAll(victimPath);
+        QVERIFY(victimPath.isEmpty() || !victimBefore.isEmpty());
+        db().exec(QStringLiteral("update pr_printcfg set PrintFile=?"), {name});
+        const int styleId = db().scalar(QStringLiteral("select RecID from pr_printcfg")).toInt();
+        const QString refused = QStringLiteral("文件名“%1”不是本程序文件夹中的文件名，已拒绝使用，未读写或删除任何文件！").arg(name);
+
+        PrintStyleWindow form;
+        form.setCurrentRow(0);
+        ui->answers = {MsgYes};
+        form.onDeleteStyleClicked();
+        QCOMPARE(ui->lastText(), refused);
+        QCOMPARE(form.rowCount(), 1);
+        QCOMPARE(ListPrintStyles(db()).size(), 1);
+
+        ui->answers = {MsgYes};
+        form.onRestoreDefaultClicked();
+        QCOMPARE(ui->lastText(), refused);
+
+        const QString exported = tdb->dir() + QStringLiteral("/exported.fr3");
+        ui->fileAnswers = {exported};
+        form.onExportStyleClicked();
+        QCOMPARE(ui->lastText(), refused);
+        QVERIFY(!QFile::exists(exported));
+
+        form.onEditStyleClicked();
+        QCOMPARE(ui->lastText(), refused);
+        QVERIFY(reports.designed.isEmpty());
+
+        ui->clear();
+        QVERIFY(!PrintReceipt(ReceiptPrintAction::Print, 0, QString(), styleId, 1));
+        QCOMPARE(ui->lastText(), refused);
+        QVERIFY(!PrintReceipt(ReceiptPrintAction::Design, 0, QString(), styleId, 1));
+        QVERIFY(reports.designed.isEmpty());
+        QVERIFY(QDir(tdb->dir() + QStringLiteral("/jobs")).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
+
+        if (!victimPath.isEmpty())
+            QCOMPARE(readAll(victimPath), victimBefore);
+        QVERIFY(QFile::exists(tdb->dir() + QStringLiteral("/qivdata18.0.mdb")));
+        QVERIFY(QFile::exists(master()));
+    }
+
     // ---- blank receipts
 
     void copiesBox_data()

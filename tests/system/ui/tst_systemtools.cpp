@@ -23,10 +23,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QtTest>
@@ -455,6 +457,23 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("select group_concat(logid) from (select logid from xt_log order by logid)")).toString(),
                  QStringLiteral("2,3"));
         QCOMPARE(list->loadedCount(), 4);
+    }
+
+    void backupDialogOpensInTheProgramFolder()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        TestServices ui;
+        Clock::setFixed(QDateTime(QDate(2026, 12, 13), QTime(9, 0)));
+        // A current directory elsewhere must not decide where the dialog opens.
+        const QString before = QDir::currentPath();
+        QTemporaryDir elsewhere;
+        QVERIFY(QDir::setCurrent(elsewhere.path()));
+        BackupDatabaseCommand(nullptr);   // cancelled
+        QDir::setCurrent(before);
+        Clock::setFixed(QDateTime());
+        QCOMPARE(ui.fileDialogPaths, QStringList{AppPath + QStringLiteral("/2026-12-13_data.bak")});
+        QVERIFY(ui.messages.isEmpty());
     }
 
     void maintenanceStopsTheSender()
