@@ -284,6 +284,25 @@ void AddSmsSendStart(Database& db)
     t.commit();
 }
 
+void AddDeletedSmsOutcomes(Database& db)
+{
+    if (db.tableExists(QStringLiteral("sm_smsdeleted")))
+        return;
+    Transaction t(db);
+    if (db.tableExists(QStringLiteral("sm_smsdeleted")))
+        return;
+    db.exec(QStringLiteral(
+        "create table sm_smsdeleted ("
+        "smsid INTEGER NOT NULL DEFAULT 0 PRIMARY KEY,"
+        "mobile TEXT COLLATE NOCASE,"
+        "content TEXT,"
+        "billstate INTEGER DEFAULT 0,"
+        "sendtimes INTEGER DEFAULT 0,"
+        "senddate TEXT,"
+        "sendstart TEXT)"));
+    t.commit();
+}
+
 void RunUpgradeSteps(Database& db)
 {
     UpgradeStudentCycle(db);
@@ -296,9 +315,15 @@ void RunUpgradeSteps(Database& db)
     AddReceiptSearchIndexes(db);
     AddScaleIndexes(db);
     AddSmsSendStart(db);
+    AddDeletedSmsOutcomes(db);
 }
 
 QString QueuedSmsCondition(const char* alias)
 {
     return QStringLiteral("(%1.billstate in (0,2) and %1.sendtimes<4 and %1.sendstart is null)").arg(QLatin1String(alias));
+}
+
+QString SmsOutcomeCondition(const char* alias)
+{
+    return QStringLiteral("(%1.billstate in (1,2) or %1.sendstart is not null)").arg(QLatin1String(alias));
 }

@@ -22,6 +22,11 @@ const QStringList& KeyedTables();
 // The sender picks by it, and a restore counts the messages it holds back by it.
 QString QueuedSmsCondition(const char* alias);
 
+// The condition on sm_sms rows (named by alias) whose outcome the data
+// records: sent, failed, or with a request under way. Such a message is never
+// sent again, neither after its deletion nor after a restore.
+QString SmsOutcomeCondition(const char* alias);
+
 // Runs the upgrade steps in order; each step is one transaction and is
 // skipped when the schema already has what it adds (read from the schema,
 // never guessed from an error). Throws DbError.
@@ -40,3 +45,8 @@ void AddReceiptSearchIndexes(Database& db);
 void AddScaleIndexes(Database& db);         // indexes added since (a student's receipts by date)
 // sm_sms.sendstart: when the request of a message went out, NULL when none is under way.
 void AddSmsSendStart(Database& db);
+// sm_smsdeleted: what became of messages deleted from sm_sms (the sm_sms
+// columns that say which message it was and what became of it), written in the
+// deleting transaction and read by a restore, so that a backup that still holds
+// such a message as unsent does not send it again.
+void AddDeletedSmsOutcomes(Database& db);

@@ -133,14 +133,103 @@ bool upgradeCopy(const QString& file, FileProblem* problem)
     return ok;
 }
 
+// Whether the database being replaced (attached as live) has the table.
+bool liveHas(Database& copy, const char* table)
+{
+    return copy.scalar(QStringLiteral("select count(*) from live.sqlite_master where type='table' and name=?"), {QLatin1String(table)})
+               .toInt()
+           > 0;
+}
+
+// The columns that say which message a row is and what became of it.
+const QString kOutcomeColumns = QStringLiteral("smsid,mobile,content,billstate,sendtimes,senddate,sendstart");
+
+// The same message: key, number and text.
+QString sameMessage(const char* a, const char* b)
+{
+    return QStringLiteral("%1.smsid=%2.smsid and %1.mobile is %2.mobile and %1.content is %2.content")
+        .arg(QLatin1String(a), QLatin1String(b));
+}
+
+// Into the copy's sm_smsdeleted: what the database being replaced knows of
+// messages the copy will not hold as they are there - its own deleted
+// messages, and its messages with an outcome that the copy lacks. A later
+// restore of an older backup reads them.
+void keepOutcomesOfMessagesGone(Database& copy)
+{
+    if (liveHas(copy, "sm_smsdeleted"))
+        copy.exec(QStringLiteral("insert or replace into main.sm_smsdeleted(%1) select %1 from live.sm_smsdeleted").arg(kOutcomeColumns));
+    copy.exec(QStringLiteral("insert or replace into main.sm_smsdeleted(%1) select %1 from live.sm_sms as l where %2 "
+                             "and not exists (select 1 from main.sm_sms as r where %3)")
+                  .arg(kOutcomeColumns, SmsOutcomeCondition("l"), sameMessage("r", "l")));
+}
+
+// A message unsent in the copy takes over the outcome that the database being
+// replaced records for the same message, in its rows or among its deleted
+// messages. Returns how many messages that were to be sent are no longer.
+int takeOverOutcomes(Database& copy)
+{
+    // Each message once: a row of the database being replaced before its
+    // record among the deleted.
+    const QString known = QStringLiteral("(select %1 from live.sm_sms union all select %1 from main.sm_smsdeleted as m "
+                                         "where not exists (select 1 from live.sm_sms as x where %2))")
+                              .arg(kOutcomeColumns, sameMessage("x", "m"));
+    const QString match = sameMessage("l", "r") + QStringLiteral(" and ifnull(r.billstate,0)<>1 and ") + SmsOutcomeCondition("l");
+    const int kept = copy.scalar(QStringLiteral("select count(*) from main.sm_sms as r join %1 as l on %2 where %3 and not %4")
+                                     .arg(known, match, QueuedSmsCondition("r"), QueuedSmsCondition("l")))
+                         .toInt();
+    copy.exec(QStringLiteral("update main.sm_sms as r set billstate=l.billstate,sendtimes=l.sendtimes,senddate=l.senddate,"
+                             "sendstart=l.sendstart from %1 as l where %2")
+                  .arg(known, match));
+    // A message the copy holds carries its outcome in its row.
+    copy.exec(QStringLiteral("delete from main.sm_smsdeleted as m where exists (select 1 from main.sm_sms as r where %1)")
+                  .arg(sameMessage("r", "m")));
+    return kept;
+}
+
+// The largest key of a keyed table to count from: its largest key in use, and
+// for messages also every key the database being replaced handed out or
+// remembers, so that no key of a message it knows is given to another. Null
+// when there is none.
+QVariant largestKey(Database& copy, const QString& table, const QString& keyColumn)
+{
+    QVariant largest = copy.scalar(QStringLiteral("select max(%1) from main.%2").arg(quoteName(keyColumn), quoteName(table)));
+    if (table != QLatin1String("sm_sms") || !liveHas(copy, "sm_sms"))
+        return largest;
+    const qlonglong known =
+        copy.scalar(QStringLiteral("select max(ifnull((select max(smsid) from main.sm_smsdeleted),0),"
+                                   "ifnull((select max(smsid) from live.sm_sms),0),"
+                                   "ifnull((select maxkey from live.xt_tablekey where tablename='sm_sms' and typeof(maxkey)='integer'),0))"))
+            .toLongLong();
+    return known > 0 && (largest.isNull() || known > largest.toLongLong()) ? QVariant(known) : largest;
+}
+
+// Every key counter of a table keyed by its row id is raised to the largest
+// key in use, as an upgrade step would: a counter that is missing, behind or
+// not an integer would make every later save into its table fail.
+void raiseKeyCounters(Database& copy, const Schema& current)
+{
+    for (const QString& table : KeyedTables()) {
+        const TableDef def = current.value(table);
+        if (!def.rowidKey)
+            continue;
+        const QVariant found = largestKey(copy, table, def.primaryKey.first());
+        if (!found.isNull())
+            copy.exec(QStringLiteral("insert into main.xt_tablekey(tablename,maxkey) select ?,0 "
+                                     "where not exists (select 1 from main.xt_tablekey where tablename=?)"),
+                      {table, table});
+        const QVariant largest = found.isNull() ? QVariant(0) : found;
+        copy.exec(QStringLiteral("update main.xt_tablekey set maxkey=? where tablename=? "
+                                 "and (typeof(maxkey) not in ('integer','null') or ifnull(maxkey,0)<?)"),
+                  {largest, table, largest});
+    }
+}
+
 // Readies a checked copy to take the place of the database, in one
-// transaction. Every key counter is raised to the largest key in use, as an
-// upgrade step would: a counter that is missing or behind would make every
-// later save into its table fail. A message of the copy that is unsent there
-// takes over the state of the same message (key, number and text) in the
-// database being replaced when that one is sent, failed or in flight, so that
-// nothing sent since the copy was made goes out again. Returns how many
-// messages that were to be sent are no longer. Throws DbError.
+// transaction: what became of its unsent messages in the database being
+// replaced (sent, failed, in flight, also when deleted since) is taken over,
+// so that nothing goes out twice, and its key counters are raised. Returns how
+// many messages that were to be sent are no longer. Throws DbError.
 int prepareCopy(const QString& file, const QString& liveFile, const Schema& current)
 {
     Database copy(QStringLiteral("restore-prepare"));
@@ -153,32 +242,11 @@ int prepareCopy(const QString& file, const QString& liveFile, const Schema& curr
     int kept = 0;
     {
         Transaction t(copy);
-        for (const QString& table : KeyedTables()) {
-            const TableDef def = current.value(table);
-            if (!def.rowidKey)
-                continue;
-            const QVariant largest =
-                copy.scalar(QStringLiteral("select max(%1) from main.%2").arg(quoteName(def.primaryKey.first()), quoteName(table)));
-            if (largest.isNull())
-                continue;
-            copy.exec(QStringLiteral("insert into main.xt_tablekey(tablename,maxkey) select ?,0 "
-                                     "where not exists (select 1 from main.xt_tablekey where tablename=?)"),
-                      {table, table});
-            copy.exec(QStringLiteral("update main.xt_tablekey set maxkey=? where tablename=? and ifnull(maxkey,0)<?"),
-                      {largest, table, largest});
+        if (liveHas(copy, "sm_sms")) {
+            keepOutcomesOfMessagesGone(copy);
+            kept = takeOverOutcomes(copy);
         }
-        if (copy.scalar(QStringLiteral("select count(*) from live.sqlite_master where type='table' and name='sm_sms'")).toInt() > 0) {
-            const QString match = QStringLiteral(
-                "l.smsid=r.smsid and l.mobile is r.mobile and l.content is r.content and ifnull(r.billstate,0)<>1 "
-                "and (l.billstate in (1,2) or l.sendstart is not null)");
-            kept = copy.scalar(QStringLiteral("select count(*) from main.sm_sms r join live.sm_sms l on ") + match
-                               + QStringLiteral(" where ") + QueuedSmsCondition("r") + QStringLiteral(" and not ")
-                               + QueuedSmsCondition("l"))
-                       .toInt();
-            copy.exec(QStringLiteral("update main.sm_sms as r set billstate=l.billstate,sendtimes=l.sendtimes,senddate=l.senddate,"
-                                     "sendstart=l.sendstart from live.sm_sms as l where ")
-                      + match);
-        }
+        raiseKeyCounters(copy, current);
         t.commit();
     }
     copy.exec(QStringLiteral("detach database live"));

@@ -17,6 +17,8 @@ private slots:
     void filters();
     void rowLayout();
     void deletes();
+    void deletionKeepsWhatBecameOfTheMessage_data();
+    void deletionKeepsWhatBecameOfTheMessage();
     void phrases();
     void receiverFile_data();
     void receiverFile();
@@ -117,6 +119,40 @@ void TestSmsMessageList::deletes()
     QVERIFY(!DeleteSms(t.db(), 1));
     QVERIFY(!t.db().inTransaction());
     QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from sm_sms")).toInt(), 3);
+}
+
+// A deleted message whose request went out, or may have, leaves its
+// outcome behind in the deleting transaction; one still waiting leaves none.
+void TestSmsMessageList::deletionKeepsWhatBecameOfTheMessage_data()
+{
+    QTest::addColumn<QString>("state");      // set on message 2 before it is deleted
+    QTest::addColumn<QString>("remembered");   // billstate/sendtimes/senddate/sendstart; empty: nothing
+    QTest::newRow("sent") << "billstate=1,sendtimes=1,senddate='2019-04-12 09:00:03'" << "1/1/2019-04-12 09:00:03/";
+    QTest::newRow("failed for good") << "billstate=2,sendtimes=4" << "2/4//";
+    QTest::newRow("refused once") << "billstate=2,sendtimes=1" << "2/1//";
+    QTest::newRow("in flight") << "sendstart='2019-04-12 09:00:01'" << "0/0//2019-04-12 09:00:01";
+    QTest::newRow("queued") << "billstate=0" << "";
+}
+
+void TestSmsMessageList::deletionKeepsWhatBecameOfTheMessage()
+{
+    QFETCH(QString, state);
+    QFETCH(QString, remembered);
+    TestDb t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    seed(t.db());
+    t.db().exec(QStringLiteral("update sm_sms set ") + state + QStringLiteral(" where smsid in (1,2)"));
+    const QString outcome = QStringLiteral("select billstate||'/'||sendtimes||'/'||ifnull(senddate,'')||'/'||ifnull(sendstart,'') "
+                                           "from sm_smsdeleted where smsid=? and mobile=? and content=?");
+    QVERIFY(DeleteSms(t.db(), 2));
+    QCOMPARE(t.db().scalar(outcome, {2, QStringLiteral("13800000002"), QStringLiteral("O'Neil 的通知")}).toString(), remembered);
+    QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from sm_smsdeleted")).toInt(), remembered.isEmpty() ? 0 : 1);
+
+    // A deletion that fails leaves nothing behind.
+    t.db().exec(QStringLiteral("create trigger keep before delete on sm_sms begin select raise(abort,'kept'); end"));
+    QVERIFY(!DeleteSms(t.db(), 1));
+    QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from sm_smsdeleted where smsid=1")).toInt(), 0);
+    QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from sm_sms where smsid=1")).toInt(), 1);
 }
 
 void TestSmsMessageList::phrases()

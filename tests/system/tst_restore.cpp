@@ -1,11 +1,12 @@
 // A restore against what happened since its backup, through the real backup,
 // sender, restore and receipt save: a message sent since the backup is not
-// sent again, and a backup after which no receipt could be saved is refused,
+// sent again, also when it was deleted since, and a backup after which no receipt could be saved is refused,
 // or, where only its key counters are behind, put right.
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/schema.h"
 #include "sms/smsgateway.h"
+#include "sms/smsmessagelist.h"
 #include "sms/smsqueue.h"
 #include "sms/smssender.h"
 #include "system/dbcopy.h"
@@ -183,26 +184,31 @@ private slots:
     void restoredMessageTakesOverWhatBecameOfIt_data()
     {
         QTest::addColumn<QString>("since");
+        QTest::addColumn<bool>("deleted");   // then deleted in the message list
         QTest::addColumn<QString>("restored");
         QTest::addColumn<int>("kept");
-        QTest::newRow("sent") << QStringLiteral("billstate=1,sendtimes=1,senddate='2019-04-30 10:05:00'")
-                              << QStringLiteral("1/1/2019-04-30 10:05:00/") << 1;
-        QTest::newRow("failed for good") << QStringLiteral("billstate=2,sendtimes=4") << QStringLiteral("2/4//") << 1;
-        QTest::newRow("refused once, to be tried again") << QStringLiteral("billstate=2,sendtimes=1") << QStringLiteral("2/1//")
-                                                         << 0;
-        QTest::newRow("in flight") << QStringLiteral("sendstart='2019-04-30 10:05:00'") << QStringLiteral("0/0//2019-04-30 10:05:00")
-                                   << 1;
-        QTest::newRow("still queued") << QStringLiteral("linkman=linkman") << QStringLiteral("0/0//") << 0;
-        QTest::newRow("another text sent under its key")
-            << QStringLiteral("billstate=1,sendtimes=1,senddate='2019-04-30 10:05:00',content='另一条'") << QStringLiteral("0/0//") << 0;
-        QTest::newRow("sent to another number")
-            << QStringLiteral("billstate=1,sendtimes=1,senddate='2019-04-30 10:05:00',mobile='13900000009'") << QStringLiteral("0/0//")
-            << 0;
-        QTest::newRow("deleted") << QString() << QStringLiteral("0/0//") << 0;
+        const QString sent = QStringLiteral("billstate=1,sendtimes=1,senddate='2019-04-30 10:05:00'");
+        for (bool deleted : {false, true}) {
+            const char* suffix = deleted ? ", then deleted" : "";
+            QTest::addRow("sent%s", suffix) << sent << deleted << QStringLiteral("1/1/2019-04-30 10:05:00/") << 1;
+            QTest::addRow("failed for good%s", suffix) << QStringLiteral("billstate=2,sendtimes=4") << deleted << QStringLiteral("2/4//")
+                                                      << 1;
+            QTest::addRow("refused once, to be tried again%s", suffix)
+                << QStringLiteral("billstate=2,sendtimes=1") << deleted << QStringLiteral("2/1//") << 0;
+            QTest::addRow("in flight%s", suffix) << QStringLiteral("sendstart='2019-04-30 10:05:00'") << deleted
+                                                << QStringLiteral("0/0//2019-04-30 10:05:00") << 1;
+            QTest::addRow("still queued%s", suffix) << QStringLiteral("linkman=linkman") << deleted << QStringLiteral("0/0//") << 0;
+            QTest::addRow("another text sent under its key%s", suffix)
+                << sent + QStringLiteral(",content='另一条'") << deleted << QStringLiteral("0/0//") << 0;
+            QTest::addRow("sent to another number%s", suffix)
+                << sent + QStringLiteral(",mobile='13900000009'") << deleted << QStringLiteral("0/0//") << 0;
+        }
+        QTest::newRow("deleted") << QString() << false << QStringLiteral("0/0//") << 0;
     }
     void restoredMessageTakesOverWhatBecameOfIt()
     {
         QFETCH(QString, since);
+        QFETCH(bool, deleted);
         QFETCH(QString, restored);
         QFETCH(int, kept);
         RestoreFixture f;
@@ -215,6 +221,8 @@ private slots:
             f.exec(QStringLiteral("delete from sm_sms where smsid=?"), {id});
         else
             f.exec(QStringLiteral("update sm_sms set ") + since + QStringLiteral(" where smsid=?"), {id});
+        if (deleted)
+            QVERIFY(DeleteSms(f.db(), id));
         f.exec(QStringLiteral("insert into sm_sms(smsid,billstate,sendtimes,content,mobile)values(99,1,1,'备份之后的短信','13900000003')"));
 
         const MaintenanceResult r = RestoreDatabase(f.db(), bak);
@@ -223,6 +231,86 @@ private slots:
         QCOMPARE(f.state(id), restored);
         QCOMPARE(f.state(other), QStringLiteral("0/0//"));
         QCOMPARE(f.state(99), QStringLiteral("<none>"));
+    }
+
+    // The operator's case: ten messages queued, backed up, all delivered,
+    // three deleted in the message list, the backup restored and the sender
+    // started again: every message reaches the gateway once.
+    void messagesDeletedSinceTheBackupAreNotSentAgain()
+    {
+        RestoreFixture f;
+        QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+        QList<int> ids;
+        for (int i = 0; i < 10; ++i)
+            ids << f.queue(QStringLiteral("1390000001%1").arg(i), QStringLiteral("第%1条通知").arg(i));
+        const QString bak = f.backup();
+        QVERIFY(!bak.isEmpty());
+        {
+            SmsSender sender(f.tdb.file(), quickTiming());
+            sender.setSettings(f.sms);
+            sender.start();
+            for (int id : ids)
+                QTRY_COMPARE_WITH_TIMEOUT(f.sendState(id), QStringLiteral("1/1"), kWaitMs);
+            sender.stop();
+        }
+        QCOMPARE(f.sends(), 10);
+        for (int id : {ids.at(1), ids.at(4), ids.at(8)})
+            QVERIFY(DeleteSms(f.db(), id));
+
+        const MaintenanceResult r = RestoreDatabase(f.db(), bak);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(r.message, kRestored + keptLine(10));
+        for (int id : ids)
+            QCOMPARE(f.state(id), QStringLiteral("1/1/2019-04-30 10:00:00/"));
+
+        // The next start's sender has nothing of these to send: a message
+        // queued now is the next to go out, and the only one.
+        const int fresh = f.queue(QStringLiteral("13900000020"), QStringLiteral("恢复之后的通知"));
+        QVERIFY(!ids.contains(fresh));
+        SmsSender again(f.tdb.file(), quickTiming());
+        again.setSettings(f.sms);
+        again.start();
+        QTRY_COMPARE_WITH_TIMEOUT(f.sendState(fresh), QStringLiteral("1/1"), kWaitMs);
+        again.stop();
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(f.arrivals(QStringLiteral("1390000001%1").arg(i)), 1);
+        QCOMPARE(f.arrivals(QStringLiteral("13900000020")), 1);
+        QCOMPARE(f.sends(), 11);
+    }
+
+    // What the data knew of a message outlives a restore of a backup that
+    // never held it: restoring a later backup that holds it unsent afterwards
+    // does not send it, and its key is not handed out again meanwhile.
+    void outcomeOutlivesARestoreWithoutTheMessage_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("kept in the list") << false;
+        QTest::newRow("deleted in the list") << true;
+    }
+    void outcomeOutlivesARestoreWithoutTheMessage()
+    {
+        QFETCH(bool, deleted);
+        RestoreFixture f;
+        QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+        const QString before = f.tdb.dir() + QStringLiteral("/2019-04-29_data.bak");
+        QVERIFY(BackupDatabase(f.db(), before).ok);
+        const int id = f.queue(QStringLiteral("13900000001"), QStringLiteral("通知"));
+        const QString with = f.tdb.dir() + QStringLiteral("/2019-04-30_data.bak");
+        QVERIFY(BackupDatabase(f.db(), with).ok);
+        f.exec(QStringLiteral("update sm_sms set billstate=1,sendtimes=1,senddate='2019-04-30 10:05:00' where smsid=?"), {id});
+        if (deleted)
+            QVERIFY(DeleteSms(f.db(), id));
+
+        MaintenanceResult r = RestoreDatabase(f.db(), before);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(f.state(id), QStringLiteral("<none>"));
+        const int next = f.queue(QStringLiteral("13900000002"), QStringLiteral("另一个通知"));
+        QVERIFY2(next > id, qPrintable(QString::number(next)));
+
+        r = RestoreDatabase(f.db(), with);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(r.message, kRestored + keptLine(1));
+        QCOMPARE(f.state(id), QStringLiteral("1/1/2019-04-30 10:05:00/"));
     }
 
     // Files after which receipts could no longer be saved: refused with the
