@@ -1,7 +1,9 @@
 #include "core/ui/dialogservices.h"
 
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QMimeDatabase>
 #include <QMessageBox>
 
 namespace {
@@ -14,7 +16,52 @@ QMessageBox::StandardButtons toQt(int b)
     if (b & MsgNo) r |= QMessageBox::No;
     return r;
 }
+
+// Qt's own dialog (a desktop's native one may read the files it lists as
+// well) with the provider above; the chosen paths, none when cancelled.
+QStringList runFileDialog(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                          QFileDialog::FileMode mode, QFileDialog::AcceptMode accept)
+{
+    NameOnlyFileIconProvider icons;
+    QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setIconProvider(&icons);
+    dialog.setFileMode(mode);
+    dialog.setAcceptMode(accept);
+    if (mode == QFileDialog::Directory)
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    QStringList files;
+    for (const QUrl& url : dialog.selectedUrls())
+        files << url.toLocalFile();
+    return files;
+}
 }   // namespace
+
+QIcon NameOnlyFileIconProvider::icon(const QFileInfo& info) const
+{
+    if (info.isRoot())
+        return icon(Drive);
+    if (info.isDir())
+        return icon(Folder);
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+    const QIcon themed = type.isDefault() ? QIcon() : QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+    return themed.isNull() ? icon(File) : themed;
+}
+
+QString NameOnlyFileIconProvider::type(const QFileInfo& info) const
+{
+    auto text = [](const char* source) { return QCoreApplication::translate("QAbstractFileIconProvider", source); };
+    if (info.isRoot())
+        return text("Drive");
+    if (info.isDir())
+        return text("Folder");
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+    if (!type.isDefault())
+        return type.comment().isEmpty() ? type.name() : type.comment();
+    return info.suffix().isEmpty() ? text("File") : text("%1 File").arg(info.suffix());
+}
 
 int DialogUiServices::message(QWidget* parent, MsgIcon icon, const QString& caption, const QString& text,
                               int buttons, int defaultButton)
@@ -52,15 +99,15 @@ bool DialogUiServices::inputText(QWidget* parent, const QString& caption, const 
 
 QString DialogUiServices::openFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    return runFileDialog(parent, caption, dir, filter, QFileDialog::ExistingFile, QFileDialog::AcceptOpen).value(0);
 }
 
 QString DialogUiServices::saveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    return runFileDialog(parent, caption, dir, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave).value(0);
 }
 
 QString DialogUiServices::existingDirectory(QWidget* parent, const QString& caption, const QString& dir)
 {
-    return QFileDialog::getExistingDirectory(parent, caption, dir);
+    return runFileDialog(parent, caption, dir, QString(), QFileDialog::Directory, QFileDialog::AcceptOpen).value(0);
 }

@@ -1,6 +1,7 @@
 // Qt's own texts in Chinese: the buttons of a message box read "确定", the
 // file dialogs' type, date and size columns are Chinese.
 #include "core/startup.h"
+#include "core/ui/dialogservices.h"
 
 #include <QApplication>
 #include <QDir>
@@ -25,8 +26,16 @@ private slots:
         QVERIFY2(texts.contains(QStringLiteral("取消")), qPrintable(texts.join(QLatin1Char(','))));
     }
 
+    void fileDialogColumnsAreChinese_data()
+    {
+        QTest::addColumn<bool>("nameOnly");
+        QTest::newRow("Qt's provider") << false;
+        QTest::newRow("the program's dialogs' provider") << true;
+    }
+
     void fileDialogColumnsAreChinese()
     {
+        QFETCH(bool, nameOnly);
         QVERIFY(InstallQtChineseTexts(qApp));
         QCOMPARE(QLocale().language(), QLocale::Chinese);
         QCOMPARE(QLocale::system().language(), QLocale::Chinese);
@@ -41,6 +50,9 @@ private slots:
         f.close();
         // The model a file dialog shows.
         QFileSystemModel model;
+        NameOnlyFileIconProvider icons;
+        if (nameOnly)
+            model.setIconProvider(&icons);
         const QModelIndex root = model.setRootPath(dir.path());
         QTRY_COMPARE(model.rowCount(root), 2);
         const QModelIndex folder = model.index(dir.filePath(QStringLiteral("学员资料")));
