@@ -233,12 +233,16 @@ private slots:
         QTRY_VERIFY2_WITH_TIMEOUT((run(QStringLiteral("lpstat"), {QStringLiteral("-r")}, &up), up), "cupsd did not start",
                                   20000);
         for (const QString& queue : {QStringLiteral("Kasse"), QStringLiteral("Zweite")}) {
+            // A scheduler that has just started may answer lpstat before it takes a new queue:
+            // asked again until it does.
             bool ok = false;
-            run(QStringLiteral("lpadmin"),
-                {QStringLiteral("-p"), queue, QStringLiteral("-E"), QStringLiteral("-v"),
-                 QStringLiteral("file://%1/out/%2.out").arg(dir.path(), queue), QStringLiteral("-P"), ppd},
-                &ok);
-            QVERIFY2(ok, qPrintable(queue));
+            QTRY_VERIFY2_WITH_TIMEOUT((run(QStringLiteral("lpadmin"),
+                                           {QStringLiteral("-p"), queue, QStringLiteral("-E"), QStringLiteral("-v"),
+                                            QStringLiteral("file://%1/out/%2.out").arg(dir.path(), queue),
+                                            QStringLiteral("-P"), ppd},
+                                           &ok),
+                                       ok),
+                                      qPrintable(queue), 30000);
         }
         run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), QStringLiteral("Kasse")});
         QCOMPARE(QPrinterInfo::defaultPrinterName(), QStringLiteral("Kasse"));
