@@ -37,11 +37,13 @@ bool CheckDatabaseFile(const QString& file, QString* error = nullptr);
 MaintenanceResult BackupDatabase(Database& db, const QString& target);
 
 // Replaces the database with a backup or a daily copy. The source is checked
-// first, and a copy of it, brought up to date, is compared with the schema
-// this version creates; a file that fails changes nothing and is refused with
-// the reason. The copy's key counters are raised to the largest key in use,
-// and a message unsent in the copy but sent, failed or in flight in the
-// database being replaced keeps that state, so that it is not sent again. On
+// first (a SQLite file in UTF-8, no triggers or views), and a copy of it,
+// brought up to date, is compared with the schema this version creates
+// (system/restorecheck.h); a file that fails changes nothing and is refused
+// with the reason. The copy's key counters are raised to the largest key in
+// use (also when they are not whole numbers), and a message unsent in the copy
+// but sent, failed or in flight in the database being replaced - in its rows or
+// among its deleted messages - keeps that state, so that it is not sent again. On
 // success the connection is open on the restored file and the program is to
 // end ("恢复成功！系统将退出，请重新打开系统！", with a line that says how many
 // messages were kept from going out again). A missing source is no error: ok

@@ -55,7 +55,45 @@ QString keyProblem(const QString& name, const TableDef& want, const TableDef& ha
     return QStringLiteral("数据表 %1 的主键与本程序的不同。").arg(name);
 }
 
-// A column of the file that a save of the program could not fill or write.
+// How SQLite converts what is stored in a column of the declared type (its
+// rules for a declared type's affinity).
+enum class Affinity { Integer, Text, Blob, Real, Numeric };
+
+Affinity affinityOf(const QString& declaredType)
+{
+    const QString t = declaredType.toUpper();
+    if (t.contains(QLatin1String("INT")))
+        return Affinity::Integer;
+    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB")) || t.contains(QLatin1String("TEXT")))
+        return Affinity::Text;
+    if (t.isEmpty() || t.contains(QLatin1String("BLOB")))
+        return Affinity::Blob;
+    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) || t.contains(QLatin1String("DOUB")))
+        return Affinity::Real;
+    return Affinity::Numeric;
+}
+
+QString declaredTypeText(const QString& type) { return type.isEmpty() ? QStringLiteral("（未声明）") : type; }
+
+// A program column whose declared type stores its values otherwise than the
+// program's (a student number kept as a number loses its leading zeros), or
+// whose default differs (a row the program inserts without the column gets
+// another value than the program's).
+QString declarationProblem(const QString& name, const ColumnDef& w, const ColumnDef& c)
+{
+    if (affinityOf(c.type) != affinityOf(w.type))
+        return QStringLiteral("数据表 %1 的字段 %2 的类型为 %3，本程序为 %4。").arg(name, c.name, declaredTypeText(c.type), declaredTypeText(w.type));
+    if (c.defaultValue.compare(w.defaultValue, Qt::CaseInsensitive) == 0)
+        return {};
+    if (w.defaultValue.isEmpty())
+        return QStringLiteral("数据表 %1 的字段 %2 有默认值 %3，本程序没有默认值。").arg(name, c.name, c.defaultValue);
+    if (c.defaultValue.isEmpty())
+        return QStringLiteral("数据表 %1 的字段 %2 没有默认值，本程序为 %3。").arg(name, c.name, w.defaultValue);
+    return QStringLiteral("数据表 %1 的字段 %2 的默认值为 %3，本程序为 %4。").arg(name, c.name, c.defaultValue, w.defaultValue);
+}
+
+// A column of the file that a save of the program could not fill or write,
+// or that would store what the program writes otherwise than it expects.
 QString columnProblem(const QString& name, const TableDef& want, const TableDef& have)
 {
     for (const ColumnDef& c : have.columns) {
@@ -66,6 +104,9 @@ QString columnProblem(const QString& name, const TableDef& want, const TableDef&
             return QStringLiteral("数据表 %1 的字段 %2 不允许为空。").arg(name, c.name);
         if (!w && c.notNull && !c.hasDefault)
             return QStringLiteral("数据表 %1 含有不允许为空的字段 %2。").arg(name, c.name);
+        const QString declared = w ? declarationProblem(name, *w, c) : QString();
+        if (!declared.isEmpty())
+            return declared;
     }
     return {};
 }
@@ -143,6 +184,19 @@ bool readOwnSchema(const ReadOnlyFile& f, Schema* tables, FileProblem* problem)
     return true;
 }
 
+// False when the file's text is not stored as UTF-8: the program's database
+// is, and SQLite joins only files of one text encoding.
+bool usesUtf8(const ReadOnlyFile& f, FileProblem* problem)
+{
+    QString encoding;
+    QString error;
+    if (!ReadRows(f.h, "PRAGMA encoding", [&](sqlite3_stmt* st) { encoding = ColumnText(st, 0); }, &error))
+        return fail(problem, kDamaged, error);
+    if (encoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0)
+        return true;
+    return fail(problem, QStringLiteral("文件的文字编码为 %1，本程序只能使用 UTF-8 编码的数据库文件。").arg(encoding));
+}
+
 // False when the file holds a trigger or a view.
 bool holdsNoCode(const ReadOnlyFile& f, FileProblem* problem)
 {
@@ -200,5 +254,6 @@ bool CheckFileSchema(const QString& file, FileCheck level, FileProblem* problem)
         return false;
     if (level == FileCheck::Basic)
         return true;
-    return holdsNoCode(f, problem) && matchesReference(*expected, tables, level == FileCheck::Current, problem);
+    return usesUtf8(f, problem) && holdsNoCode(f, problem)
+           && matchesReference(*expected, tables, level == FileCheck::Current, problem);
 }

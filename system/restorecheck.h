@@ -18,11 +18,13 @@ struct FileProblem {
 
 enum class FileCheck {
     Basic,       // a database of ours: quick_check is ok, the core tables are there
-    Delivered,   // ... nothing in it runs or stands in a table's place (no triggers, no views),
-                 //     and it has every table and column of the delivered database
-    Current,     // ... and every table this version uses, with the columns it reads, the primary
-                 //     key and UNIQUE indexes the program creates and no other UNIQUE index, no
-                 //     CHECK constraint, no column that a save cannot fill
+    Delivered,   // ... its text is UTF-8, nothing in it runs or stands in a table's place (no
+                 //     triggers, no views), and it has every table and column of the delivered
+                 //     database
+    Current,     // ... and every table this version uses, with the columns it reads (each with
+                 //     the program's type affinity and default), the primary key and UNIQUE
+                 //     indexes the program creates and no other UNIQUE index, no CHECK
+                 //     constraint, no column that a save cannot fill
 };
 
 // Checks the file to the given level; false with the problem otherwise.

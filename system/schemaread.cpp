@@ -120,6 +120,8 @@ bool readColumns(sqlite3* h, const QString& table, TableDef* out, QString* error
         c.type = ColumnText(st, 1).toUpper();
         c.notNull = sqlite3_column_int(st, 2) != 0;
         c.hasDefault = sqlite3_column_type(st, 3) != SQLITE_NULL && ColumnText(st, 3).compare(QLatin1String("null"), Qt::CaseInsensitive) != 0;
+        if (c.hasDefault)
+            c.defaultValue = ColumnText(st, 3).trimmed();
         c.generated = sqlite3_column_int(st, 4) >= 2;
         if (sqlite3_column_int(st, 5) > 0)
             key.insert(sqlite3_column_int(st, 5), c.name);

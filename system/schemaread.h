@@ -17,6 +17,7 @@ struct ColumnDef {
     QString type;   // the declared type, upper case
     bool notNull = false;
     bool hasDefault = false;
+    QString defaultValue;   // the default as declared (trimmed), empty without one
     bool generated = false;
 };
 

@@ -15,6 +15,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
+#include <sqlite3.h>
 
 namespace {
 void addBusinessRows(Database& db, int from, int count)
@@ -230,6 +231,30 @@ private slots:
         QTest::newRow("computed column")
             << QStringList{QStringLiteral("alter table xt_log add column body text as (json(opcontent))")}
             << QStringLiteral("数据表 xt_log 含有计算字段 body。");
+        // Declared otherwise than the program declares them: a student number
+        // stored as a number ("007" becomes 7), a message that is in flight
+        // from the moment it is queued.
+        QTest::newRow("student numbers declared as numbers")
+            << QStringList{QStringLiteral("PRAGMA writable_schema=ON"),
+                           QStringLiteral("update sqlite_master set sql=replace(sql,'tablecode      TEXT','tablecode      INTEGER') "
+                                          "where type='table' and name='aa_company'")}
+            << QStringLiteral("数据表 aa_company 的字段 tablecode 的类型为 INTEGER，本程序为 TEXT。");
+        QTest::newRow("amounts declared as text")
+            << QStringList{QStringLiteral("alter table ss_sale rename column totalamt to totalamt_old"),
+                           QStringLiteral("alter table ss_sale add column totalamt varchar(20) default 0")}
+            << QStringLiteral("数据表 ss_sale 的字段 totalamt 的类型为 VARCHAR(20)，本程序为 REAL。");
+        QTest::newRow("request start with a default")
+            << QStringList{QStringLiteral("alter table sm_sms drop column sendstart"),
+                           QStringLiteral("alter table sm_sms add column sendstart TEXT default '2019-04-30 09:00:00'")}
+            << QStringLiteral("数据表 sm_sms 的字段 sendstart 有默认值 '2019-04-30 09:00:00'，本程序没有默认值。");
+        QTest::newRow("another default")
+            << QStringList{QStringLiteral("alter table xt_log rename column logflag to logflag_old"),
+                           QStringLiteral("alter table xt_log add column logflag INTEGER DEFAULT 1")}
+            << QStringLiteral("数据表 xt_log 的字段 logflag 的默认值为 1，本程序为 0。");
+        QTest::newRow("default dropped")
+            << QStringList{QStringLiteral("alter table ss_sale rename column printqty to printqty_old"),
+                           QStringLiteral("alter table ss_sale add column printqty INTEGER")}
+            << QStringLiteral("数据表 ss_sale 的字段 printqty 没有默认值，本程序为 0。");
     }
     void restoreRefusesAFileThatWouldHarmTheData()
     {
@@ -256,7 +281,8 @@ private slots:
     }
 
     // What the program never reads or writes does not stand in the way, nor
-    // does a word "check" that is a name or a text.
+    // does a word "check" that is a name or a text, nor a type declared in
+    // other words that stores alike (varchar for text).
     void restoreAcceptsWhatTheProgramLeavesAlone()
     {
         TestDb t;
@@ -269,7 +295,7 @@ private slots:
                            QStringLiteral("alter table aa_company add column nickname text"),
                            QStringLiteral("alter table aa_unit rename to aa_unit_old"),
                            QStringLiteral("create table aa_unit(unitid integer primary key, -- check\n"
-                                          "name text collate nocase /* check */, namecode text default 'check (1)', "
+                                          "name text collate nocase /* check */, namecode varchar(50), note text default 'check (1)', "
                                           "\"check\" integer not null default 0, [check (x)] text, `check it` text)"),
                            QStringLiteral("drop table aa_unit_old"),
                            QStringLiteral("create index ix_aa_company_linkman on aa_company(linkman)")});
@@ -277,6 +303,44 @@ private slots:
         QVERIFY2(r.ok, qPrintable(r.message));
         QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from ss_sale")).toInt(), 20);
         QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from notes")).toInt(), 0);
+    }
+
+    // A database whose text is stored as UTF-16 (which SQLite cannot join to
+    // the program's UTF-8 file) is refused with the reason in the operator's
+    // words before anything of it is copied.
+    void restoreRefusesAFileInAnotherTextEncoding()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        addBusinessRows(t.db(), 1, 20);
+        const QString source = t.dir() + QStringLiteral("/utf16.bak");
+        {
+            sqlite3* h = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(source).constData(), &h), SQLITE_OK);
+            const QByteArray script = QByteArrayLiteral("PRAGMA encoding='UTF-16le';\n") + DeliveredScript();
+            const int rc = sqlite3_exec(h, script.constData(), nullptr, nullptr, nullptr);
+            sqlite3_close(h);
+            QCOMPARE(rc, SQLITE_OK);
+        }
+        {
+            Database old(QStringLiteral("utf16"));
+            QVERIFY(old.open(source));
+            RunUpgradeSteps(old);
+            QCOMPARE(old.scalar(QStringLiteral("PRAGMA encoding")).toString(), QStringLiteral("UTF-16le"));
+            // A file on its own, as a backup is written.
+            old.scalar(QStringLiteral("PRAGMA journal_mode=DELETE"));
+            old.close();
+        }
+        QVERIFY(CheckDatabaseFile(source));
+        const QStringList before = dumpRows(t.db());
+
+        const MaintenanceResult r = RestoreDatabase(t.db(), source);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.message, QStringLiteral("恢复失败！所选文件不是有效的数据备份，现有数据没有任何改动。\n"
+                                           "文件的文字编码为 UTF-16le，本程序只能使用 UTF-8 编码的数据库文件。"));
+        QVERIFY(t.db().isOpen());
+        QCOMPARE(dumpRows(t.db()), before);
+        QCOMPARE(leftovers(t.dir()), QStringList{QStringLiteral("utf16.bak")});
     }
 
     void olderBackupRestoresAndIsBroughtUpToDate()

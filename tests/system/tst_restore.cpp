@@ -314,9 +314,9 @@ private slots:
     }
 
     // Files after which receipts could no longer be saved: refused with the
-    // reason and nothing changed; a file whose key counters are missing or
-    // behind is restored with its counters raised to the largest key in use.
-    // Either way the next receipt saves.
+    // reason and nothing changed; a file whose key counters are missing,
+    // behind or not whole numbers is restored with its counters raised to the
+    // largest key in use. Either way the next receipt saves.
     void backupThatWouldStopSaving_data()
     {
         QTest::addColumn<QStringList>("statements");
@@ -339,6 +339,11 @@ private slots:
         QTest::newRow("key counters removed") << QStringList{QStringLiteral("delete from xt_tablekey")} << QString();
         QTest::newRow("key counters behind") << QStringList{QStringLiteral("update xt_tablekey set maxkey=1")} << QString();
         QTest::newRow("key counters empty") << QStringList{QStringLiteral("update xt_tablekey set maxkey=null")} << QString();
+        QTest::newRow("receipt counter not a number")
+            << QStringList{QStringLiteral("update xt_tablekey set maxkey='abc' where tablename='ss_sale'")} << QString();
+        QTest::newRow("key counters not numbers") << QStringList{QStringLiteral("update xt_tablekey set maxkey='abc'")} << QString();
+        QTest::newRow("key counters not whole numbers")
+            << QStringList{QStringLiteral("update xt_tablekey set maxkey=maxkey+0.5")} << QString();
     }
     void backupThatWouldStopSaving()
     {
@@ -365,6 +370,7 @@ private slots:
                                          QStringLiteral("xt_log")})
                 QCOMPARE(f.key(table), 2);
             QCOMPARE(f.key(QStringLiteral("aa_staff")), 1);
+            QCOMPARE(f.db().scalar(QStringLiteral("select count(*) from xt_tablekey where typeof(maxkey) not in ('integer','null')")).toInt(), 0);
         } else {
             QVERIFY(!r.ok);
             QCOMPARE(r.message, kRefused + QLatin1Char('\n') + reason);
