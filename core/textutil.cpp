@@ -111,11 +111,16 @@ QString UrlEncodeAnsi(const QString& text)
     });
 }
 
-bool HasControlCharacter(const QString& text)
+bool HasControlCharacter(const QString& text, TextShape shape)
 {
-    for (QChar c : text)
-        if (c.category() == QChar::Other_Control)
-            return true;
+    const bool freeText = shape == TextShape::FreeText;
+    for (QChar c : text) {
+        if (c.category() != QChar::Other_Control)
+            continue;
+        if (freeText && (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r')))
+            continue;
+        return true;
+    }
     return false;
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/database.h"
 #include "core/errorlog.h"
-#include "core/pinyin.h"
+#include "core/namedrows.h"
 
 
 // The data layer keeps every statement compiled (imports run the same few
@@ -11,13 +11,6 @@ void ImportExec(Database& db, const QString& sql, const QVariantList& binds) { d
 
 QVariant ImportScalar(Database& db, const QString& sql, const QVariantList& binds) { return db.scalar(sql, binds); }
 
-void ImportEnsureNamed(Database& db, const QString& table, const QString& keyColumn, const QString& name)
-{
-    if (ImportScalar(db, QStringLiteral("select count(%1) as iCnt from %2 where name=?").arg(keyColumn, table), {name}).toInt() > 0)
-        return;
-    const int key = db.NextTableKey(table);
-    ImportExec(db, QStringLiteral("insert into %1(name,namecode,%2)values(?,?,?)").arg(table, keyColumn), {name, MakeNameCode(name), key});
-}
 
 RecordUnit::RecordUnit(Database& db) : m_db(db)
 {
@@ -120,12 +113,12 @@ void ImportBatch::failed(const QString& line)
     m_known.clear();
 }
 
-void ImportBatch::ensureNamed(const QString& table, const QString& keyColumn, const QString& name)
+void ImportBatch::ensureNamed(SimpleKind kind, const QString& name)
 {
-    const QString key = table + QLatin1Char('\n') + name;
+    const QString key = SimpleTableOf(kind).table + QLatin1Char('\n') + name;
     if (m_known.contains(key))
         return;
-    ImportEnsureNamed(m_db, table, keyColumn, name);
+    NamedRows::Ensure(m_db, kind, name);
     m_known.insert(key, name);
 }
 

@@ -12,6 +12,7 @@
 // While a batch object lives the connection keeps a larger page cache (a batch
 // holds thousands of changed pages) and its temporary data (the records'
 // savepoint journals) in memory; the old settings are restored after it.
+#include "core/namedrows.h"
 #include "import/importmapping.h"
 
 #include <QElapsedTimer>
@@ -54,10 +55,11 @@ public:
     void afterRecord();
     // Commits the open batch and hands its lines to the run.
     void finish();
-    // ImportEnsureNamed, remembering the names it has seen stored, so that a
-    // run naming the same few units or classes thousands of times looks each
-    // up once. A failed record or batch forgets them (its rows may be gone).
-    void ensureNamed(const QString& table, const QString& keyColumn, const QString& name);
+    // NamedRows::Ensure (core/namedrows.h), remembering the names it has seen
+    // stored, so that a run naming the same few units or classes thousands of
+    // times looks each up once. A failed record or batch forgets them (its
+    // rows may be gone).
+    void ensureNamed(SimpleKind kind, const QString& name);
     // What the run has looked up and may use again (a fee item's code by its
     // name), forgotten like the names; empty when not known.
     QString known(const QString& key) const { return m_known.value(key); }
@@ -89,6 +91,3 @@ private:
 void ImportExec(Database& db, const QString& sql, const QVariantList& binds);
 // The first column of the first row (invalid when there is none); throws DbError.
 QVariant ImportScalar(Database& db, const QString& sql, const QVariantList& binds);
-// A row of a name table (aa_unit, aa_stuclass) named by an imported record,
-// created with its mnemonic code and a new key when none has the name; throws DbError.
-void ImportEnsureNamed(Database& db, const QString& table, const QString& keyColumn, const QString& name);

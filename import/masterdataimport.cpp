@@ -2,11 +2,12 @@
 
 #include "core/database.h"
 #include "core/errorlog.h"
+#include "core/feeitemstore.h"
 #include "import/importbatch.h"
 #include "core/numbering.h"
 #include "core/numtext.h"
 #include "core/paycycle.h"
-#include "core/pinyin.h"
+#include "core/studentstore.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -87,28 +88,38 @@ QString take(Row& r, ImportKind kind, const QString& key, const QString& column,
 
 void writeFeeItem(Database& db, ImportBatch& batch, Row& r)
 {
-    if (r.code.isEmpty())
-        r.code = NextNumber(db, NumberingRule::FeeItems);
-    const int key = db.NextTableKey(QStringLiteral("aa_goods"));
-    ImportExec(db, QStringLiteral("insert into aa_goods(tablecode,name,namecode,goodstypeid,goodsmodal,unit_name,price,barcode,goodsid)"
-                           "values(?,?,?,?,?,?,?,?,?)"),
-            {r.code, nn(r.name), MakeNameCode(r.name), r.categoryId, nn(r.model), nn(r.unit), r.price, nn(r.barcode), key});
+    FeeItemRow item;
+    item.code = r.code;
+    item.name = nn(r.name);
+    item.categoryId = r.categoryId;
+    item.model = nn(r.model);
+    item.unit = nn(r.unit);
+    item.price = r.price;
+    item.barcode = nn(r.barcode);
+    FeeItemStore::Insert(db, item, &r.code);
     if (!r.unit.isEmpty())
-        batch.ensureNamed(QStringLiteral("aa_unit"), QStringLiteral("unitid"), r.unit);
+        batch.ensureNamed(SimpleKind::Unit, r.unit);
 }
 
 void writeStudent(Database& db, ImportBatch& batch, Row& r)
 {
-    if (r.number.isEmpty())
-        r.number = NextNumber(db, NumberingRule::Students);
-    const int key = db.NextTableKey(QStringLiteral("aa_company"));
-    ImportExec(db, QStringLiteral("insert into aa_company(tablecode,name,namecode,sex,stuclass_name,linkman,phone,adr,indate,chargetype,"
-                           "cycledays,nextdate,outdate,remark,companyid)values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-            {r.number, nn(r.studentName), MakeNameCode(r.studentName), nn(r.sex), nn(r.className), nn(r.contact), nn(r.phone),
-             nn(r.address), dateOrNull(r.inDate), r.cycle, r.cycleDays, dateOrNull(r.nextDate), dateOrNull(r.outDate),
-             nn(r.remark), key});
+    StudentRow row;
+    row.code = r.number;
+    row.name = nn(r.studentName);
+    row.sex = nn(r.sex);
+    row.className = nn(r.className);
+    row.contact = nn(r.contact);
+    row.phone = nn(r.phone);
+    row.address = nn(r.address);
+    row.inDate = dateOrNull(r.inDate);
+    row.chargeType = r.cycle;
+    row.cycleDays = r.cycleDays;
+    row.nextDate = dateOrNull(r.nextDate);
+    row.outDate = dateOrNull(r.outDate);
+    row.remark = nn(r.remark);
+    StudentStore::Insert(db, row, &r.number);
     if (!r.className.isEmpty())
-        batch.ensureNamed(QStringLiteral("aa_stuclass"), QStringLiteral("stuclassid"), r.className);
+        batch.ensureNamed(SimpleKind::StuClass, r.className);
 }
 
 }  // namespace
@@ -165,7 +176,7 @@ ImportRun ImportMasterDataWorker(Database& db, const SheetTable& sheet, const Im
         try {
             if (items) {
                 if (!r.code.isEmpty()
-                    && ImportScalar(db, QStringLiteral("select count(goodsid) as iCnt from aa_goods where tablecode=?"), {r.code}).toInt() > 0)
+                    && FeeItemStore::CountCode(db, r.code) > 0)
                     error = QStringLiteral("导入失败！行(%1)项目编号重复！").arg(rowNo);
                 if (!r.category.isEmpty()) {
                     const QVariant id = ImportScalar(db, QStringLiteral("select goodstypeid from aa_goodstype where name=? order by goodstypeid"),
@@ -173,10 +184,7 @@ ImportRun ImportMasterDataWorker(Database& db, const SheetTable& sheet, const Im
                     if (id.isValid() && !id.isNull())
                         r.categoryId = id.toLongLong();
                 }
-            } else if (!r.number.isEmpty()
-                       && ImportScalar(db, QStringLiteral("select count(companyid) as iCnt from aa_company where tablecode=?"), {r.number})
-                                  .toInt()
-                              > 0) {
+            } else if (!r.number.isEmpty() && StudentStore::CountCode(db, r.number) > 0) {
                 error = QStringLiteral("导入失败！行(%1)学员学号重复！").arg(rowNo);
             }
         } catch (const std::exception& e) {

@@ -4,13 +4,15 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/errorlog.h"
+#include "core/feeitemstore.h"
 #include "core/globals.h"
 #include "core/numbering.h"
 #include "core/numtext.h"
 #include "core/oplog.h"
-#include "core/pinyin.h"
+#include "core/studentstore.h"
 #include "import/importbatch.h"
 #include "receipts/receiptsave.h"
+#include "receipts/receiptwriter.h"
 
 #include <QSqlQuery>
 #include <QVariantList>
@@ -18,17 +20,6 @@
 namespace {
 
 QString nn(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
-
-const QString kDigitColumns = QStringLiteral("f1,j1,y1,s1,b1,q1,w1,sw1,bw1,qw1");
-
-// The ten digit texts of an amount, empty texts where the amount has no digit.
-QVariantList digitsOf(double amount)
-{
-    QVariantList out;
-    for (int place = 0; place < 10; ++place)
-        out << nn(AmountDigit(place, amount));
-    return out;
-}
 
 // An amount as the import keeps it: rounded to the configured decimals.
 double roundedAmount(double amount, int decimals)
@@ -48,12 +39,14 @@ void studentStep(Database& db, const ImportedReceipt& r)
     // dates moved on; without one a new student is created.
     if (!UpdatePayDates(db, r.studentName, r.sex, r.className, r.receiptDate)) {
         // A new student starts without payment dates.
-        const int key = db.NextTableKey(QStringLiteral("aa_company"));
-        const QString code = NextNumber(db, NumberingRule::Students);
-        ImportExec(db, QStringLiteral("insert into aa_company(tablecode,name,namecode,sex,stuclass_name,linkman,phone,adr,companyid)"
-                               "values(?,?,?,?,?,?,?,?,?)"),
-                {code, r.studentName, MakeNameCode(r.studentName), nn(r.sex), nn(r.className), nn(r.linkman), nn(r.phone),
-                 nn(r.adr), key});
+        StudentRow row;
+        row.name = r.studentName;
+        row.sex = nn(r.sex);
+        row.className = nn(r.className);
+        row.contact = nn(r.linkman);
+        row.phone = nn(r.phone);
+        row.address = nn(r.adr);
+        StudentStore::Insert(db, row);
     }
 }
 
@@ -66,15 +59,16 @@ QString ResolveImportedFeeItem(Database& db, const QString& name, const QString&
     if (batch && !batch->known(known).isEmpty())
         return batch->known(known);
     QString code;
-    const QVariant found = ImportScalar(db, QStringLiteral("select tablecode from aa_goods where name=? order by goodsid limit 1"), {nn(name)});
-    if (found.isValid()) {
-        code = found.toString();
+    if (const std::optional<QString> found = FeeItemStore::CodeOfName(db, name)) {
+        code = *found;
     } else {
         RecordUnit t(db);
-        const int key = db.NextTableKey(QStringLiteral("aa_goods"));
-        code = NextNumber(db, NumberingRule::FeeItems);
-        ImportExec(db, QStringLiteral("insert into aa_goods(tablecode,name,namecode,goodsmodal,unit_name,price,goodsid)values(?,?,?,?,?,?,?)"),
-                   {code, nn(name), MakeNameCode(name), nn(spec), nn(unit), price, key});
+        FeeItemRow item;
+        item.name = nn(name);
+        item.model = nn(spec);
+        item.unit = nn(unit);
+        item.price = price;
+        FeeItemStore::Insert(db, item, &code);
         t.commit();
     }
     if (batch)
@@ -100,38 +94,43 @@ bool WriteImportedReceipt(Database& db, ImportedReceipt& r, const QString& opera
         RecordUnit t(db);
         if (r.receiptNumber.isEmpty()) {
             r.receiptNumber = NextNumber(db, NumberingRule::Receipts);
-        } else if (ImportScalar(db, QStringLiteral("select count(saleid) from ss_sale where billcode=?"), {r.receiptNumber}).toInt() > 0) {
+        } else if (ReceiptWriter::NumberTaken(db, r.receiptNumber)) {
             if (why)
                 *why = QStringLiteral("单据编号【%1】已存在！").arg(r.receiptNumber);
             throw DbError(QStringLiteral("单据编号已存在：%1").arg(r.receiptNumber));
         }
-        const int receiptId = db.NextTableKey(QStringLiteral("ss_sale"));
+        const int receiptId = ReceiptWriter::TakeReceiptKey(db);
         WriteOpLog(db, operatorName, OpLog::NewReceipt(), r.receiptNumber, receiptId, OpLog::Receipt);
         if (!r.studentName.isEmpty())
             studentStep(db, r);
 
         r.total = canonical(r.total);
-        QVariantList v{receiptId, r.mode, r.receiptNumber, DateText(r.receiptDate), nn(r.opName), nn(r.studentName), nn(r.sex),
-                       nn(r.className), nn(r.linkman), nn(r.phone), nn(r.adr), nn(r.supervisor), nn(r.accountant), nn(r.payee), nn(r.paymentMethod),
-                       nn(r.remark), r.total, nn(AmountToChinese(r.total))};
-        v << digitsOf(r.total);
-        ImportExec(db, QStringLiteral("insert into ss_sale(saleid,billtype,billcode,billdate,opname,companyname,sex,stuclassname,linkman,"
-                               "phone,adr,zgname,kjname,skrname,skfsname,remark,totalamt,cnamt,")
-                    + kDigitColumns + QStringLiteral(")values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                v);
-        for (const ImportedLine& l : r.lines) {
-            const int lineId = db.NextTableKey(QStringLiteral("ss_saledetail"));
-            QVariantList lv{receiptId, lineId, nn(l.code), nn(l.name), nn(l.spec), nn(l.unit), l.qty, l.price, l.amt, nn(l.remark)};
-            lv << digitsOf(l.amt);
-            ImportExec(db, QStringLiteral("insert into ss_saledetail(saleid,saledetailid,tablecode,name,goodsmodal,unit_name,qty,price,amt,"
-                                   "remark,")
-                        + kDigitColumns + QStringLiteral(")values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                    lv);
-        }
+        // Every header text is written, an empty one as ''.
+        ReceiptRow row;
+        row.billType = r.mode;
+        row.number = r.receiptNumber;
+        row.date = DateText(r.receiptDate);
+        row.opName = nn(r.opName);
+        row.studentName = nn(r.studentName);
+        row.sex = nn(r.sex);
+        row.className = nn(r.className);
+        row.contact = nn(r.linkman);
+        row.phone = nn(r.phone);
+        row.address = nn(r.adr);
+        row.supervisor = nn(r.supervisor);
+        row.accountant = nn(r.accountant);
+        row.payee = nn(r.payee);
+        row.paymentMethod = nn(r.paymentMethod);
+        row.remark = nn(r.remark);
+        row.total = r.total;
+        row.capital = nn(AmountToChinese(r.total));
+        ReceiptWriter::InsertHeader(db, receiptId, row);
+        for (const ImportedLine& l : r.lines)
+            ReceiptWriter::InsertLine(db, receiptId, {l.code, l.name, l.spec, l.unit, l.remark, l.qty, l.price, l.amt});
         if (!r.className.isEmpty() && batch)
-            batch->ensureNamed(QStringLiteral("aa_stuclass"), QStringLiteral("stuclassid"), r.className);
+            batch->ensureNamed(SimpleKind::StuClass, r.className);
         else if (!r.className.isEmpty())
-            ImportEnsureNamed(db, QStringLiteral("aa_stuclass"), QStringLiteral("stuclassid"), r.className);
+            NamedRows::Ensure(db, SimpleKind::StuClass, r.className);
         t.commit();
         return true;
     } catch (const std::exception& e) {

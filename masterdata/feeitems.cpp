@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 #include "core/errorlog.h"
+#include "core/feeitemstore.h"
 #include "core/numtext.h"
 #include "core/sqlcondition.h"
 #include "masterdata/listrows.h"
@@ -138,20 +139,22 @@ QString PriceText(const QString& typed)
     return FormatNumber(ParseNumber(typed));
 }
 
-int CountCode(Database& db, const QString& code)
-{
-    return db.scalar(QStringLiteral("select count(goodsid) as iCnt from aa_goods where tablecode=?"), {code}).toInt();
-}
+int CountCode(Database& db, const QString& code) { return FeeItemStore::CountCode(db, code); }
 
 int Insert(Database& db, const Item& item, QString* codeWritten, QString* cause)
 {
+    FeeItemRow row;
+    row.code = item.code;
+    row.name = item.name;
+    row.nameCode = item.nameCode;
+    row.categoryId = item.typeId;
+    row.model = item.modal;
+    row.unit = item.unit;
+    row.price = ParseNumber(PriceText(item.price));
+    row.barcode = item.barcode;
+    row.fixed = item.fixed;
     try {
-        return InsertNumbered(db, QStringLiteral("aa_goods"), NumberingRule::FeeItems, item.code, codeWritten, [&](const QString& code, int key) {
-            db.exec(QStringLiteral("insert into aa_goods(tablecode,name,namecode,goodstypeid,goodsmodal,unit_name,price,"
-                                   "barcode,fixflag,goodsid)values(?,?,?,?,?,?,?,?,?,?)"),
-                    {code, item.name, item.nameCode, item.typeId, item.modal, item.unit, ParseNumber(PriceText(item.price)),
-                     item.barcode, item.fixed ? -1 : 0, key});
-        });
+        return InsertRecord(db, [&](QString* written) { return FeeItemStore::Insert(db, row, written); }, codeWritten);
     } catch (const DbError& e) {
         LogCaughtError(e);
         if (cause)

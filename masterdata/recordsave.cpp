@@ -7,7 +7,7 @@
 QString RefuseControlCharacters(const QList<SavedText>& texts, int* which)
 {
     for (int i = 0; i < texts.size(); ++i) {
-        if (HasControlCharacter(texts.at(i).text)) {
+        if (HasControlCharacter(texts.at(i).text, texts.at(i).shape)) {
             if (which)
                 *which = i;
             return ControlCharacterRefusal(texts.at(i).caption);
@@ -45,6 +45,17 @@ bool UpdateChanged(Database& db, const QString& table, const ChangedColumns& set
             *cause = DbFailureCause(e);
         return false;
     }
+}
+
+int InsertRecord(Database& db, const std::function<int(QString* written)>& insert, QString* written)
+{
+    Transaction t(db);
+    QString code;
+    const int key = insert(&code);
+    t.commit();
+    if (written)
+        *written = code;
+    return key;
 }
 
 int InsertNumbered(Database& db, const QString& table, NumberingRule numberingRule, const QString& typedCode, QString* written,

@@ -5,15 +5,19 @@
 //  * the set clause of an update holds only the changed columns;
 //  * the answer of a save: ok, or a refusal with the field to focus;
 //  * an edited record keeps a code, and every record has a name;
-//  * no text a record writes holds a control character;
+//  * no text a record writes holds a control character, except the line
+//    breaks and tabs inside a free text (core/storedtext.h);
 //  * an update writes only when something changed and refuses a new code
 //    that another record has;
-//  * a new record takes the typed code or the next one of its numbering, and
-//    the table's next key, in a transaction of its own.
+//  * a new record is written by its store (core/studentstore.h,
+//    core/feeitemstore.h, core/namedrows.h), which takes the typed code or
+//    the next one of its numbering and the table's next key, in a
+//    transaction of its own.
 #include "core/database.h"
 #include "core/errorlog.h"
 #include "core/kinds.h"
 #include "core/numbering.h"
+#include "core/textutil.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,16 +31,19 @@
 inline QString BoundText(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
 
 // A text a save writes, with the caption of its field as the dialog labels it
-// (without the "："), for the refusal that names the field.
+// (without the "："), for the refusal that names the field, and the shape of
+// its column (ColumnShape, core/storedtext.h).
 struct SavedText {
     QString caption;
     QString text;
+    TextShape shape = TextShape::SingleValue;
 };
-// The refusal of a save one of whose texts holds a control character (NUL, a
-// tab, a line break, ...: no master record has a field of several lines),
-// naming the first such field ("姓名含有不可见的控制字符，请删除后再保存！");
-// empty when every text is clean. *which receives that field's index. Such a
-// text looks like another on screen, and no search would find it again.
+// The refusal of a save one of whose texts holds a control character its
+// shape refuses (NUL, U+0001, ...; in a single value also a tab or a line
+// break), naming the first such field
+// ("姓名含有不可见的控制字符，请删除后再保存！"); empty when every text is
+// clean. *which receives that field's index. Such a text looks like another
+// on screen, and no search would find it again.
 QString RefuseControlCharacters(const QList<SavedText>& texts, int* which = nullptr);
 
 // The set clause of an update: column=? for each changed column, by commas,
@@ -62,6 +69,13 @@ private:
 // alsoWrite, when given, runs inside the same transaction after the update.
 bool UpdateChanged(Database& db, const QString& table, const ChangedColumns& set, const QString& where,
                    const QVariantList& whereBinds, QString* cause = nullptr, const std::function<void()>& alsoWrite = {});
+
+// Inserts a new record in a transaction of its own through its store: insert
+// runs the store's write (which takes the key and, for an empty code, the
+// next number) and returns the key, its argument receiving the code written.
+// Returns the key; *written gets the code once committed. Throws DbError,
+// having written nothing.
+int InsertRecord(Database& db, const std::function<int(QString* written)>& insert, QString* written);
 
 // Inserts a new record in a transaction of its own: the code as typed, or the
 // next code of the numbering rule when none was typed, and the table's next
@@ -108,6 +122,7 @@ struct RecordSaveAnswer {
         Field field;
         QString caption;
         QString text;
+        TextShape shape = TextShape::SingleValue;
     };
     // Are the record's texts free of control characters? False, refused
     // naming the first field that is not (see RefuseControlCharacters).
@@ -115,7 +130,7 @@ struct RecordSaveAnswer {
     {
         QList<SavedText> saved;
         for (const FieldText& t : texts)
-            saved.append({t.caption, t.text});
+            saved.append({t.caption, t.text, t.shape});
         int which = -1;
         const QString refusal = RefuseControlCharacters(saved, &which);
         if (refusal.isEmpty())
@@ -152,6 +167,16 @@ struct RecordSaveAnswer {
         ok = true;
         written = true;
         return self();
+    }
+
+    // Inserts the new record through its store (see InsertRecord) and answers
+    // ok; the key.
+    int insertRecord(Database& db, const std::function<int(QString* written)>& insert)
+    {
+        const int key = InsertRecord(db, insert, &code);
+        ok = true;
+        written = true;
+        return key;
     }
 
     // Inserts the new record (see InsertNumbered) and answers ok; the key.

@@ -6,17 +6,6 @@
 
 #include <QSqlQuery>
 
-const SimpleTable& SimpleTableOf(SimpleKind kind)
-{
-    static const SimpleTable tables[] = {
-        {SimpleKind::Unit, "aa_unit", "unitid"},
-        {SimpleKind::Remark, "aa_remark", "remarkid"},
-        {SimpleKind::StuClass, "aa_stuclass", "stuclassid"},
-        {SimpleKind::Chargetype, "aa_chargetype", "chargetypeid"},
-    };
-    return tables[int(kind)];
-}
-
 namespace SimpleMaster {
 
 // The table and key names come from SimpleTableOf, never from input; every value is bound.
@@ -45,17 +34,13 @@ QStringList Names(Database& db, SimpleKind kind)
     return names;
 }
 
-int CountName(Database& db, const SimpleTable& c, const QString& name)
-{
-    return db.scalar(QStringLiteral("select count(%1) as iCnt from %2 where name=?").arg(c.keyColumn, c.table), {name}).toInt();
-}
+int CountName(Database& db, const SimpleTable& c, const QString& name) { return NamedRows::CountName(db, c.kind, name); }
 
 int Insert(Database& db, const SimpleTable& c, const QString& name, const QString& nameCode, QString* cause)
 {
     try {
         Transaction t(db);
-        const int key = db.NextTableKey(c.table);
-        db.exec(QStringLiteral("insert into %1(name,namecode,%2)values(?,?,?)").arg(c.table, c.keyColumn), {name, nameCode, key});
+        const int key = NamedRows::Insert(db, c.kind, name, nameCode);
         t.commit();
         return key;
     } catch (const DbError& e) {

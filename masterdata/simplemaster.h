@@ -1,21 +1,14 @@
 #pragma once
 // The four simple master tables (units, receipt remarks, classes, payment
 // methods). Each table holds a key, a name and a mnemonic code; other records
-// refer to the rows by name.
+// refer to the rows by name. Their rows are written by core/namedrows.h.
+#include "core/namedrows.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 class Database;
-
-enum class SimpleKind { Unit, Remark, StuClass, Chargetype };
-
-struct SimpleTable {
-    SimpleKind kind;
-    QString table;           // aa_unit ...
-    QString keyColumn;       // unitid ...
-};
-const SimpleTable& SimpleTableOf(SimpleKind kind);
 
 namespace SimpleMaster {
 // Every row ordered by name: cells name, namecode, key. False when the query failed.

@@ -7,6 +7,8 @@
 #include "core/paycycle.h"
 #include "core/settings.h"
 #include "core/sqlcondition.h"
+#include "core/storedtext.h"
+#include "core/studentstore.h"
 #include "core/textutil.h"
 #include "masterdata/listrows.h"
 
@@ -296,11 +298,7 @@ ChangedColumns ChangedSet(const Student& loaded, const Student& now)
     return set;
 }
 
-int CountCode(Database& db, const QString& code)
-{
-    return db.scalar(QStringLiteral("select count(companyid) as iCnt from aa_company where tablecode=?"), {BoundText(code)})
-        .toInt();
-}
+int CountCode(Database& db, const QString& code) { return StudentStore::CountCode(db, code); }
 
 SaveResult Save(Database& db, EditMode mode, const Student& loaded, const Student& now, int studentId)
 {
@@ -315,8 +313,8 @@ SaveResult Save(Database& db, EditMode mode, const Student& loaded, const Studen
                        {FieldClass, QStringLiteral("班级"), now.className},
                        {FieldLinkman, QStringLiteral("联系人"), now.linkman},
                        {FieldPhone, QStringLiteral("联系电话"), now.phone},
-                       {FieldAddress, QStringLiteral("地址"), now.adr},
-                       {FieldRemark, QStringLiteral("备注"), now.remark}}))
+                       {FieldAddress, QStringLiteral("地址"), now.adr, ColumnShape(kTable, QStringLiteral("adr"))},
+                       {FieldRemark, QStringLiteral("备注"), now.remark, ColumnShape(kTable, QStringLiteral("remark"))}}))
         return r;
     // The days are checked again here: the field may not have been left before
     // the save (a button's accelerator), and a text that is no number never
@@ -337,15 +335,23 @@ SaveResult Save(Database& db, EditMode mode, const Student& loaded, const Studen
     try {
         if (CountCode(db, code) > 0)
             return r.refuse(QStringLiteral("学号重复！"), FieldCode);
-        r.studentId = r.insertNumbered(db, kTable, NumberingRule::Students, code, [&](const QString& written, int key) {
-            db.exec(QStringLiteral("insert into aa_company(tablecode,name,namecode,linkman,sex,stuclass_name,phone,adr,"
-                                   "indate,chargetype,cycledays,nextdate,outdate,useflag,remark,companyid)"
-                                   "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                    {written, now.name, now.nameCode, now.linkman, now.sex, now.className, now.phone, now.adr,
-                     DateValue(ParseDateText(now.inDate)), now.chargeType, ParseNumber(now.cycleDays),
-                     DateValue(ParseDateText(now.nextDate)), DateValue(ParseDateText(now.outDate)), now.left ? -1 : 0,
-                     now.remark, key});
-        });
+        StudentRow row;
+        row.code = code;
+        row.name = now.name;
+        row.nameCode = now.nameCode;
+        row.contact = now.linkman;
+        row.sex = now.sex;
+        row.className = now.className;
+        row.phone = now.phone;
+        row.address = now.adr;
+        row.inDate = DateValue(ParseDateText(now.inDate));
+        row.chargeType = now.chargeType;
+        row.cycleDays = ParseNumber(now.cycleDays);
+        row.nextDate = DateValue(ParseDateText(now.nextDate));
+        row.outDate = DateValue(ParseDateText(now.outDate));
+        row.left = now.left;
+        row.remark = now.remark;
+        r.studentId = r.insertRecord(db, [&](QString* written) { return StudentStore::Insert(db, row, written); });
         return r;
     } catch (const DbError& e) {
         LogCaughtError(e);
@@ -377,7 +383,7 @@ ChangedColumns SetNextDate(const QString& date)
 
 bool DeleteOne(Database& db, int studentId)
 {
-    return db.DeleteRecords(kTable, QStringLiteral("companyid=") + QString::number(studentId));
+    return ExecOk(db, QStringLiteral("delete from aa_company where companyid=?"), {studentId});
 }
 
 bool UpdateOne(Database& db, int studentId, const ChangedColumns& set, QStringList* cells)

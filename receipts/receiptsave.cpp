@@ -1,6 +1,10 @@
 #include "receipts/receiptsave.h"
 
 #include "core/amount.h"
+#include "core/feeitemstore.h"
+#include "core/namedrows.h"
+#include "core/studentstore.h"
+#include "core/storedtext.h"
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/errorlog.h"
@@ -11,6 +15,7 @@
 #include "core/pinyin.h"
 #include "core/textutil.h"
 #include "receipts/receiptmodel.h"
+#include "receipts/receiptwriter.h"
 #include "sms/smsqueue.h"
 
 #include <QSqlError>
@@ -32,21 +37,31 @@ const QString kPrice = QStringLiteral("单价");
 const QString kAmt = QStringLiteral("金额");
 const QString kRemark = QStringLiteral("备注");
 
-// A failure inside the save whose message is shown as it is.
+// A failure inside the save whose message is shown as it is, with the field
+// to focus.
 struct SaveAbort {
     QString message;
+    ValidationIssue::Focus focus = ValidationIssue::None;
 };
 
-struct Line {
-    QString code, name, spec, unit, remark;
-    double qty = 0, price = 0, amt = 0;
-};
+// The refusal of a receipt number another receipt carries: the failure text
+// with the reason, written to the error log as well.
+SaveAbort numberTakenAbort(const QString& failText, const QString& number)
+{
+    LogDbFailure(QStringLiteral("%1单据编号“%2”已经存在").arg(failText, number));
+    return SaveAbort{WithDbFailureCause(failText, QStringLiteral("单据编号“%1”已经存在，请换一个编号！").arg(number)),
+                     ValidationIssue::ReceiptNumber};
+}
+
+using Line = ReceiptLineRow;
 
 // Text for a comparison: never NULL, so that an empty field matches ifnull(col,'').
 QString nn(const QString& s)
 {
     return s.isNull() ? QStringLiteral("") : s;
 }
+
+const QString kDigitColumns = QStringLiteral("f1,j1,y1,s1,b1,q1,w1,sw1,bw1,qw1");
 
 QVariantList digitsOf(double amount)
 {
@@ -56,49 +71,23 @@ QVariantList digitsOf(double amount)
     return out;
 }
 
-const QString kDigitColumns = QStringLiteral("f1,j1,y1,s1,b1,q1,w1,sw1,bw1,qw1");
-
-QString placeholders(int n)
-{
-    QStringList q;
-    for (int i = 0; i < n; ++i)
-        q << QStringLiteral("?");
-    return q.join(QLatin1Char(','));
-}
-
 int countOf(Database& db, const QString& sql, const QVariantList& binds)
 {
     return db.scalar(sql, binds).toInt();
 }
 
-// Finds or creates a row of one of the three-column name tables.
-void ensureNamed(Database& db, const QString& table, const QString& keyColumn, const QString& name)
-{
-    if (countOf(db, QStringLiteral("select count(%1) as iCnt from %2 where name=?").arg(keyColumn, table), {name}) > 0)
-        return;
-    const int key = db.NextTableKey(table);
-    db.exec(QStringLiteral("insert into %1(name,namecode,%2)values(?,?,?)").arg(table, keyColumn),
-            {name, MakeNameCode(name), key});
-}
-
+// The student named on the receipt, created with the receipt's contact
+// texts when none attends under its name, sex and class.
 void ensureStudent(Database& db, const ReceiptHeader& h)
 {
-    if (countOf(db, QStringLiteral("select count(companyid) as iCnt from aa_company where name=? and ifnull(sex,'')=? "
-                                   "and ifnull(stuclass_name,'')=? and useflag=0"),
-                {nn(h.studentName), nn(h.sex), nn(h.className)}) > 0)
-        return;
-    const int key = db.NextTableKey(QStringLiteral("aa_company"));
-    const QString number = NextNumber(db, NumberingRule::Students);
-    db.exec(QStringLiteral("insert into aa_company(tablecode,name,namecode,sex,stuclass_name,linkman,phone,adr,companyid)"
-                           "values(?,?,?,?,?,?,?,?,?)"),
-            {number, nn(h.studentName), MakeNameCode(h.studentName), nn(h.sex), nn(h.className), nn(h.linkman), nn(h.phone),
-             nn(h.adr), key});
-}
-
-bool receiptNumberTaken(Database& db, const QString& code, int exceptReceiptId)
-{
-    return countOf(db, QStringLiteral("select count(saleid) as iCnt from ss_sale where billcode=? and saleid<>?"),
-                   {code, exceptReceiptId}) > 0;
+    StudentRow row;
+    row.name = nn(h.studentName);
+    row.sex = nn(h.sex);
+    row.className = nn(h.className);
+    row.contact = nn(h.linkman);
+    row.phone = nn(h.phone);
+    row.address = nn(h.adr);
+    StudentStore::EnsureAttending(db, row);
 }
 
 QList<Line> gridLines(const EntryGrid& g)
@@ -121,46 +110,32 @@ QList<Line> gridLines(const EntryGrid& g)
     return out;
 }
 
-void insertLine(Database& db, int receiptId, const Line& l)
-{
-    const int key = db.NextTableKey(QStringLiteral("ss_saledetail"));
-    // Empty texts are written as empty texts, never NULL, as the lines have always been stored.
-    QVariantList v{receiptId, key, nn(l.code), nn(l.name), nn(l.spec), nn(l.unit), l.qty, l.price, l.amt, nn(l.remark)};
-    v << digitsOf(l.amt);
-    db.exec(QStringLiteral("insert into ss_saledetail(saleid,saledetailid,tablecode,name,goodsmodal,unit_name,qty,price,amt,remark,")
-                + kDigitColumns + QStringLiteral(")values(") + placeholders(v.size()) + QStringLiteral(")"),
-            v);
-}
-
 // The fee item of the one-item layout, found by name or created with a new code.
 QString oneItemFeeItemCode(Database& db, const QString& name, double total)
 {
-    const QVariant found = db.scalar(QStringLiteral("select tablecode from aa_goods where name=? order by goodsid limit 1"), {name});
-    if (found.isValid())
-        return found.toString();
-    const int key = db.NextTableKey(QStringLiteral("aa_goods"));
-    const QString code = NextNumber(db, NumberingRule::FeeItems);
-    db.exec(QStringLiteral("insert into aa_goods(tablecode,name,namecode,price,goodsid)values(?,?,?,?,?)"),
-            {code, name, MakeNameCode(name), total, key});
-    return code;
+    FeeItemRow item;
+    item.name = name;
+    item.price = total;
+    return FeeItemStore::EnsureByName(db, item);
 }
 
 void writeGridLines(Database& db, int receiptId, const QList<Line>& lines)
 {
     for (const Line& l : lines)
-        insertLine(db, receiptId, l);
+        ReceiptWriter::InsertLine(db, receiptId, l);
     // Master rows the lines refer to: each test sees the rows created before it.
     for (const Line& l : lines) {
-        if (countOf(db, QStringLiteral("select count(goodsid) as iCnt from aa_goods where tablecode=?"), {l.code}) == 0) {
-            const int key = db.NextTableKey(QStringLiteral("aa_goods"));
-            db.exec(QStringLiteral("insert into aa_goods(tablecode,name,namecode,goodsmodal,unit_name,price,goodsid)"
-                                   "values(?,?,?,?,?,?,?)"),
-                    {nn(l.code), nn(l.name), MakeNameCode(l.name), nn(l.spec), nn(l.unit), l.price, key});
-        }
+        FeeItemRow item;
+        item.code = nn(l.code);
+        item.name = nn(l.name);
+        item.model = nn(l.spec);
+        item.unit = nn(l.unit);
+        item.price = l.price;
+        FeeItemStore::EnsureByCode(db, item);
         if (!l.unit.isEmpty())
-            ensureNamed(db, QStringLiteral("aa_unit"), QStringLiteral("unitid"), l.unit);
+            NamedRows::Ensure(db, SimpleKind::Unit, l.unit);
         if (!l.remark.isEmpty())
-            ensureNamed(db, QStringLiteral("aa_remark"), QStringLiteral("remarkid"), l.remark);
+            NamedRows::Ensure(db, SimpleKind::Remark, l.remark);
     }
 }
 
@@ -200,20 +175,33 @@ ValidationIssue ValidateReceipt(const ReceiptEntry& e)
         issue.focus = ValidationIssue::Student;
         return issue;
     }
-    // No stored text may hold a control character: it would look like
-    // another text on screen, and no search would find it again.
+    // No stored text may hold a control character (a free text keeps its
+    // line breaks and tabs, core/storedtext.h): it would look like another
+    // text on screen, and no search would find it again.
     const bool grid = e.layout() == EntryLayout::Grid;
-    const QList<QPair<QString, QString>> texts{
-        {QStringLiteral("单据编号"), h.receiptNumber}, {grid ? QStringLiteral("学员姓名") : QStringLiteral("交款单位"), h.studentName},
-        {QStringLiteral("性别"), h.sex},               {QStringLiteral("学员班级"), h.className},
-        {QStringLiteral("联系人"), h.linkman},         {QStringLiteral("联系电话"), h.phone},
-        {QStringLiteral("地址"), h.adr},               {QStringLiteral("开单人"), h.opName},
-        {QStringLiteral("主管"), h.supervisor},        {QStringLiteral("会计"), h.accountant},
-        {QStringLiteral("收款人"), h.payee},           {QStringLiteral("收款方式"), h.paymentMethod},
-        {QStringLiteral("备注"), h.remark},            {QStringLiteral("收费项目"), grid ? QString() : e.feeItemName}};
-    for (const auto& t : texts) {
-        if (HasControlCharacter(t.second)) {
-            issue.message = ControlCharacterRefusal(t.first);
+    struct Text {
+        QString caption;
+        QString text;
+        const char* column;   // of ss_sale, whose shape the text takes
+    };
+    const QList<Text> texts{
+        {QStringLiteral("单据编号"), h.receiptNumber, "billcode"},
+        {grid ? QStringLiteral("学员姓名") : QStringLiteral("交款单位"), h.studentName, "companyname"},
+        {QStringLiteral("性别"), h.sex, "sex"},
+        {QStringLiteral("学员班级"), h.className, "stuclassname"},
+        {QStringLiteral("联系人"), h.linkman, "linkman"},
+        {QStringLiteral("联系电话"), h.phone, "phone"},
+        {QStringLiteral("地址"), h.adr, "adr"},
+        {QStringLiteral("开单人"), h.opName, "opname"},
+        {QStringLiteral("主管"), h.supervisor, "zgname"},
+        {QStringLiteral("会计"), h.accountant, "kjname"},
+        {QStringLiteral("收款人"), h.payee, "skrname"},
+        {QStringLiteral("收款方式"), h.paymentMethod, "skfsname"},
+        {QStringLiteral("备注"), h.remark, "remark"},
+        {QStringLiteral("收费项目"), grid ? QString() : e.feeItemName, "name"}};
+    for (const Text& t : texts) {
+        if (HasControlCharacter(t.text, ColumnShape(QStringLiteral("ss_sale"), QLatin1String(t.column)))) {
+            issue.message = ControlCharacterRefusal(t.caption);
             return issue;
         }
     }
@@ -241,8 +229,14 @@ ValidationIssue ValidateReceipt(const ReceiptEntry& e)
         for (const QString& c : {kQty, kPrice, kAmt})
             if (g.cellBy(c, r).isEmpty())
                 return fail(g.columnByCaption(c), QStringLiteral("不能为空！"));
-        for (const QString& c : {kCode, kName, kSpec, kUnit, kRemark})
-            if (HasControlCharacter(g.cellBy(c, r)))
+        const QString line = QStringLiteral("ss_saledetail");
+        const QList<QPair<QString, TextShape>> cells{{kCode, TextShape::SingleValue},
+                                                      {kName, TextShape::SingleValue},
+                                                      {kSpec, ColumnShape(line, QStringLiteral("goodsmodal"))},
+                                                      {kUnit, TextShape::SingleValue},
+                                                      {kRemark, ColumnShape(line, QStringLiteral("remark"))}};
+        for (const auto& [c, shape] : cells)
+            if (HasControlCharacter(g.cellBy(c, r), shape))
                 return fail(g.columnByCaption(c), ControlCharacterRefusal(QString()));   // the caption comes first
         for (const QString& c : {kQty, kPrice, kAmt}) {
             int col = -1;
@@ -319,12 +313,15 @@ struct ReceiptAmounts {
 // The save's first step: the entry's checks, then the total (the sum of the
 // grid's lines, or the typed total of the one-item layout) as a canonical
 // number. A grid receipt's total and capital words are set on its header.
-// False with *message when the receipt may not be saved.
-bool checkForSave(ReceiptEntry& e, const QString& failText, ReceiptAmounts* amounts, QString* message)
+// False with the refusal in *result when the receipt may not be saved.
+bool checkForSave(ReceiptEntry& e, const QString& failText, ReceiptAmounts* amounts, SaveResult* result)
 {
     const ValidationIssue issue = ValidateReceipt(e);
     if (!issue.ok()) {
-        *message = issue.message;
+        result->message = issue.message;
+        result->focus = issue.focus;
+        result->row = issue.row;
+        result->col = issue.col;
         return false;
     }
     ReceiptHeader& h = e.header;
@@ -342,7 +339,7 @@ bool checkForSave(ReceiptEntry& e, const QString& failText, ReceiptAmounts* amou
         if (!ok) {
             if (e.editMode == EditMode::New)
                 e.ReceiptId = 0;
-            *message = failText;
+            result->message = failText;
             return false;
         }
         amounts->total = ParseNumber(FormatNumber(total));   // at most 15 significant digits, as every computed number
@@ -359,12 +356,12 @@ QString numberForNewReceipt(Database& db, const ReceiptEntry& e, const QString& 
     QString number = e.header.receiptNumber;
     if (number.isEmpty())
         return NextNumber(db, NumberingRule::Receipts);
-    if (!receiptNumberTaken(db, number, 0))
+    if (!ReceiptWriter::NumberTaken(db, number, 0))
         return number;
     if (e.settings().receiptNumberEditable && number != e.drawnReceiptNumber)
-        throw SaveAbort{failText};
+        throw numberTakenAbort(failText, number);
     number = NextNumber(db, NumberingRule::Receipts);
-    if (receiptNumberTaken(db, number, 0))
+    if (ReceiptWriter::NumberTaken(db, number, 0))
         throw SaveAbort{failText};
     return number;
 }
@@ -377,47 +374,34 @@ void insertHeader(Database& db, ReceiptEntry& e, int receiptId, const QString& n
     const QString operatorName = e.operatorName();
     WriteOpLog(db, operatorName, QStringLiteral("【新增】单据"), number, receiptId, 1);
 
-    QStringList cols{QStringLiteral("saleid"), QStringLiteral("billtype"), QStringLiteral("billdate"),
-                     QStringLiteral("billcode"), QStringLiteral("opname")};
-    QVariantList vals{receiptId, e.layout() == EntryLayout::Grid ? 0 : 1, DateText(h.receiptDate), number,
-                      operatorName};
-    auto add = [&](const char* col, const QString& v) {
-        cols << QLatin1String(col);
-        vals << v;
-    };
+    ReceiptRow row;
+    row.billType = e.layout() == EntryLayout::Grid ? 0 : 1;
+    row.date = DateText(h.receiptDate);
+    row.number = number;
+    row.opName = operatorName;
+    // An empty field is not written (NULL).
+    auto given = [](const QString& v) { return v.isEmpty() ? std::nullopt : std::optional<QString>(v); };
     ensureStudent(db, h);
-    add("companyname", h.studentName);
-    if (!h.sex.isEmpty())
-        add("sex", h.sex);
-    if (!h.className.isEmpty()) {
-        ensureNamed(db, QStringLiteral("aa_stuclass"), QStringLiteral("stuclassid"), h.className);
-        add("stuclassname", h.className);
-    }
-    if (!h.linkman.isEmpty())
-        add("linkman", h.linkman);
-    if (!h.phone.isEmpty())
-        add("phone", h.phone);
-    if (!h.adr.isEmpty())
-        add("adr", h.adr);
-    if (!h.supervisor.isEmpty())
-        add("zgname", h.supervisor);
-    if (!h.accountant.isEmpty())
-        add("kjname", h.accountant);
-    if (!h.payee.isEmpty())
-        add("skrname", h.payee);
-    if (!h.paymentMethod.isEmpty()) {
-        ensureNamed(db, QStringLiteral("aa_chargetype"), QStringLiteral("chargetypeid"), h.paymentMethod);
-        add("skfsname", h.paymentMethod);
-    }
-    if (!h.remark.isEmpty()) {
-        ensureNamed(db, QStringLiteral("aa_remark"), QStringLiteral("remarkid"), h.remark);
-        add("remark", h.remark);
-    }
-    cols << QStringLiteral("totalamt") << QStringLiteral("cnamt") << kDigitColumns;
-    vals << a.total << h.capital << a.digits;
-    db.exec(QStringLiteral("insert into ss_sale(") + cols.join(QLatin1Char(',')) + QStringLiteral(")values(")
-                + placeholders(vals.size()) + QStringLiteral(")"),
-            vals);
+    row.studentName = h.studentName;
+    row.sex = given(h.sex);
+    if (!h.className.isEmpty())
+        NamedRows::Ensure(db, SimpleKind::StuClass, h.className);
+    row.className = given(h.className);
+    row.contact = given(h.linkman);
+    row.phone = given(h.phone);
+    row.address = given(h.adr);
+    row.supervisor = given(h.supervisor);
+    row.accountant = given(h.accountant);
+    row.payee = given(h.payee);
+    if (!h.paymentMethod.isEmpty())
+        NamedRows::Ensure(db, SimpleKind::Chargetype, h.paymentMethod);
+    row.paymentMethod = given(h.paymentMethod);
+    if (!h.remark.isEmpty())
+        NamedRows::Ensure(db, SimpleKind::Remark, h.remark);
+    row.remark = given(h.remark);
+    row.total = a.total;
+    row.capital = h.capital;
+    ReceiptWriter::InsertHeader(db, receiptId, row);
 }
 
 // Writes an edited receipt's header: the fields that differ from the stored
@@ -428,8 +412,8 @@ void updateHeader(Database& db, ReceiptEntry& e, int receiptId, const ReceiptAmo
     const ReceiptHeader& h = e.header;
     if (countOf(db, QStringLiteral("select count(saleid) from ss_sale where saleid=?"), {receiptId}) == 0)
         throw SaveAbort{ReceiptEntry::MissingReceiptMessage()};
-    if (receiptNumberTaken(db, h.receiptNumber, receiptId))
-        throw SaveAbort{failText};
+    if (ReceiptWriter::NumberTaken(db, h.receiptNumber, receiptId))
+        throw numberTakenAbort(failText, h.receiptNumber);
     WriteOpLog(db, e.operatorName(), QStringLiteral("【修改】单据"), h.receiptNumber, receiptId, 1);
 
     const QSqlRecord& m = e.master;
@@ -455,7 +439,7 @@ void updateHeader(Database& db, ReceiptEntry& e, int receiptId, const ReceiptAmo
     change("sex", h.sex);
     if (storedText(m, "stuclassname") != h.className) {
         if (!h.className.isEmpty())
-            ensureNamed(db, QStringLiteral("aa_stuclass"), QStringLiteral("stuclassid"), h.className);
+            NamedRows::Ensure(db, SimpleKind::StuClass, h.className);
         change("stuclassname", h.className);
     }
     change("linkman", h.linkman);
@@ -466,12 +450,12 @@ void updateHeader(Database& db, ReceiptEntry& e, int receiptId, const ReceiptAmo
     change("skrname", h.payee);
     if (storedText(m, "skfsname") != h.paymentMethod) {
         if (!h.paymentMethod.isEmpty())
-            ensureNamed(db, QStringLiteral("aa_chargetype"), QStringLiteral("chargetypeid"), h.paymentMethod);
+            NamedRows::Ensure(db, SimpleKind::Chargetype, h.paymentMethod);
         change("skfsname", h.paymentMethod);
     }
     if (storedText(m, "remark") != h.remark) {
         if (!h.remark.isEmpty())
-            ensureNamed(db, QStringLiteral("aa_remark"), QStringLiteral("remarkid"), h.remark);
+            NamedRows::Ensure(db, SimpleKind::Remark, h.remark);
         change("remark", h.remark);
     }
     sets << QStringLiteral("totalamt=?") << QStringLiteral("cnamt=?");
@@ -520,7 +504,7 @@ void writeLines(Database& db, const ReceiptEntry& e, int receiptId, bool newMode
     l.qty = 1;
     l.price = a.total;
     l.amt = a.total;
-    insertLine(db, receiptId, l);
+    ReceiptWriter::InsertLine(db, receiptId, l);
 }
 
 }   // namespace
@@ -534,7 +518,7 @@ SaveResult SaveReceipt(ReceiptEntry& e, const SmsSettings& sms)
     ReceiptHeader& h = e.header;
 
     ReceiptAmounts amounts;
-    if (!checkForSave(e, failText, &amounts, &result.message))
+    if (!checkForSave(e, failText, &amounts, &result))
         return result;
 
     QString savedCode;
@@ -543,7 +527,7 @@ SaveResult SaveReceipt(ReceiptEntry& e, const SmsSettings& sms)
         Transaction t(db);
         if (newMode) {
             savedCode = numberForNewReceipt(db, e, failText);
-            receiptId = db.NextTableKey(QStringLiteral("ss_sale"));
+            receiptId = ReceiptWriter::TakeReceiptKey(db);
             insertHeader(db, e, receiptId, savedCode, amounts);
         } else {
             updateHeader(db, e, receiptId, amounts, failText);
@@ -554,6 +538,7 @@ SaveResult SaveReceipt(ReceiptEntry& e, const SmsSettings& sms)
     } catch (const SaveAbort& a) {
         db.rollback();
         result.message = a.message;
+        result.focus = a.focus;
     } catch (const DbError& ex) {
         LogCaughtError(ex);
         db.rollback();

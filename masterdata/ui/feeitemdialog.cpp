@@ -5,6 +5,7 @@
 #include "core/numtext.h"
 #include "core/pinyin.h"
 #include "core/services.h"
+#include "core/storedtext.h"
 #include "core/ui/reportlist.h"
 #include "core/ui/windowids.h"
 #include "masterdata/feeitems.h"
@@ -218,7 +219,7 @@ bool FeeItemDialog::SaveEditRecord(EditMode mode)
         const QString refusal = RefuseControlCharacters({{QStringLiteral("编号"), code},
                                                          {QStringLiteral("名称"), nameEdit->text()},
                                                          {QStringLiteral("助记码"), nameCodeEdit->text()},
-                                                         {QStringLiteral("规格"), modelEdit->text()},
+                                                         {QStringLiteral("规格"), modelEdit->text(), ColumnShape(QStringLiteral("aa_goods"), QStringLiteral("goodsmodal"))},
                                                          {QStringLiteral("单位"), unitBox->currentText()},
                                                          {QStringLiteral("条码"), barcodeEdit->text()}},
                                                         &which);

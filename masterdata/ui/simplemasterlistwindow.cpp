@@ -4,6 +4,7 @@
 #include "core/errorlog.h"
 #include "core/pinyin.h"
 #include "core/services.h"
+#include "core/storedtext.h"
 #include "core/ui/listexport.h"
 #include "core/ui/listwindow.h"
 #include "core/ui/reportlist.h"
@@ -278,8 +279,9 @@ bool SimpleMasterDialog::SaveEditRecord(EditMode mode)
     if (name.isEmpty())
         return fail(m_config.emptyName);
     int which = -1;
-    const QString refusal = RefuseControlCharacters({{QString(m_config.nameLabel).remove(QStringLiteral("：")), name},
-                                                     {QStringLiteral("助记码"), code}},
+    const QString refusal = RefuseControlCharacters({{QString(m_config.nameLabel).remove(QStringLiteral("：")), name,
+                                                      ColumnShape(m_config.table, QStringLiteral("name"))},
+                                                     {QStringLiteral("助记码"), code, ColumnShape(m_config.table, QStringLiteral("namecode"))}},
                                                     &which);
     if (!refusal.isEmpty()) {
         MsgInfo(this, refusal);

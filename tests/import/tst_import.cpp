@@ -1121,7 +1121,7 @@ private slots:
         batch.open();
         {
             RecordUnit unit(db());
-            batch.ensureNamed(QStringLiteral("aa_unit"), QStringLiteral("unitid"), QStringLiteral("趟"));
+            batch.ensureNamed(SimpleKind::Unit, QStringLiteral("趟"));
             unit.commit();
         }
         batch.succeeded(QStringLiteral("导入成功！行(2)"), QStringLiteral("导入失败！行【2】"));
@@ -1131,7 +1131,7 @@ private slots:
         batch.open();
         {
             RecordUnit unit(db());
-            batch.ensureNamed(QStringLiteral("aa_unit"), QStringLiteral("unitid"), QStringLiteral("趟"));
+            batch.ensureNamed(SimpleKind::Unit, QStringLiteral("趟"));
             unit.commit();
         }
         batch.succeeded(QStringLiteral("导入成功！行(3)"), QStringLiteral("导入失败！行【3】"));

@@ -6,6 +6,7 @@
 #include "receipts/receiptsave.h"
 #include "tests/receipts/tst_entry_fixture.h"
 #include "tests/support/builders.h"
+#include "tests/support/files.h"
 #include "tests/support/statementwatch.h"
 
 class TestSave : public QObject {
@@ -135,7 +136,7 @@ void TestSave::gridSaveWritesEverything()
 enum ValidationCase {
     EditEmptyCode, GridEmptyName, OneItemEmptyName, OneItemEmptyFeeItem, NoLineHasCode, QtyEmpty, PriceEmpty, AmtEmpty,
     QtyNotNumber, PriceNotNumberRow3, AmtNotNumber, QtyNegative, PriceRenamedCaption, PriceNegativeRow2,
-    GridNameNul, OneItemNameNul, RemarkTab, AddressLineBreak, OneItemFeeItemControl, LineNameNulRow2, LineUnitControl
+    GridNameNul, OneItemNameNul, RemarkControl, AddressControl, OneItemFeeItemControl, LineNameNulRow2, LineUnitControl
 };
 
 void TestSave::validationRefuses_data()
@@ -157,12 +158,13 @@ void TestSave::validationRefuses_data()
     QTest::newRow("quantity negative") << int(QtyNegative) << QStringLiteral("第1行，数量不能为负！") << 1;
     QTest::newRow("renamed caption") << int(PriceRenamedCaption) << QStringLiteral("第1行，价格应为数字！") << 1;
     QTest::newRow("price negative") << int(PriceNegativeRow2) << QStringLiteral("第2行，单价不能为负！") << 2;
-    // No stored text may hold a control character.
+    // No stored text may hold a control character (a free text keeps line
+    // breaks and tabs: freeTextKeepsLineBreaksAndTabs).
     const QString hidden = QStringLiteral("含有不可见的控制字符，请删除后再保存！");
     QTest::newRow("grid, name with NUL") << int(GridNameNul) << QStringLiteral("学员姓名") + hidden << -1;
     QTest::newRow("one item, name with NUL") << int(OneItemNameNul) << QStringLiteral("交款单位") + hidden << -1;
-    QTest::newRow("remark with a tab") << int(RemarkTab) << QStringLiteral("备注") + hidden << -1;
-    QTest::newRow("address with a line break") << int(AddressLineBreak) << QStringLiteral("地址") + hidden << -1;
+    QTest::newRow("remark with U+0001") << int(RemarkControl) << QStringLiteral("备注") + hidden << -1;
+    QTest::newRow("address with a bell") << int(AddressControl) << QStringLiteral("地址") + hidden << -1;
     QTest::newRow("one item, fee item with a control character") << int(OneItemFeeItemControl) << QStringLiteral("收费项目") + hidden << -1;
     QTest::newRow("line name with NUL") << int(LineNameNulRow2) << QStringLiteral("第2行，名称") + hidden << 2;
     QTest::newRow("line unit with a control character") << int(LineUnitControl) << QStringLiteral("第1行，单位") + hidden << 1;
@@ -213,8 +215,8 @@ void TestSave::validationRefuses()
     case PriceNegativeRow2: e.SetGridCell(price, 2, QStringLiteral("-5")); break;
     case GridNameNul:
     case OneItemNameNul: e.header.studentName = QStringLiteral("李\u0000四"); break;
-    case RemarkTab: e.header.remark = QStringLiteral("已\t收"); break;
-    case AddressLineBreak: e.header.adr = QStringLiteral("一号\r\n二号"); break;
+    case RemarkControl: e.header.remark = QStringLiteral("已\u0001收"); break;
+    case AddressControl: e.header.adr = QStringLiteral("一号\r\n二号\u0007"); break;
     case OneItemFeeItemControl: e.feeItemName = QStringLiteral("学费\u001B"); break;
     case LineNameNulRow2: g.setCell(g.columnByCaption(QStringLiteral("名称")), 2, QStringLiteral("杂\u0000费")); break;
     case LineUnitControl: g.setCell(g.columnByCaption(QStringLiteral("单位")), 1, QStringLiteral("次\u0085")); break;
@@ -448,7 +450,11 @@ void TestSave::typedDuplicateNumberFails()
     const QString counters = f.counters();
     const SaveResult r = SaveReceipt(e, SmsSettings{});
     QVERIFY(!r.ok);
-    QCOMPARE(r.message, QStringLiteral("保存新增失败！"));
+    // The failure text, the reason beside it, the number field to focus, and an error-log entry.
+    QCOMPARE(r.message, QStringLiteral("保存新增失败！\r\n单据编号“sk-20190430-0001”已经存在，请换一个编号！"));
+    QCOMPARE(r.focus, ValidationIssue::ReceiptNumber);
+    QVERIFY2(errorLogText(f.tdb.dir()).contains(QStringLiteral("单据编号“sk-20190430-0001”已经存在")),
+             qPrintable(errorLogText(f.tdb.dir())));
     QCOMPARE(e.ReceiptId, 0);
     QVERIFY(e.SaveEnabled);
     QCOMPARE(f.count("ss_sale"), 1);
@@ -468,7 +474,8 @@ void TestSave::typedDuplicateNumberFails()
     const QString counters2 = f.counters();
     const SaveResult r2 = SaveReceipt(ed, SmsSettings{});
     QVERIFY(!r2.ok);
-    QCOMPARE(r2.message, QStringLiteral("保存失败！"));
+    QCOMPARE(r2.message, QStringLiteral("保存失败！\r\n单据编号“SK-20190430-0001”已经存在，请换一个编号！"));
+    QCOMPARE(r2.focus, ValidationIssue::ReceiptNumber);
     QVERIFY(!ed.ChangeSaved);
     QCOMPARE(f.value("select billcode from ss_sale where saleid=?", {other}).toString(), QStringLiteral("SK-20190430-0002"));
     QCOMPARE(f.count("xt_log"), 2);

@@ -418,7 +418,7 @@ private slots:
             QTest::addRow("%s 编号", m) << mode << "编号" << QStringLiteral("G\u00009");
             QTest::addRow("%s 名称", m) << mode << "名称" << QStringLiteral("学\u0000费");
             QTest::addRow("%s 助记码", m) << mode << "助记码" << QStringLiteral("X\tF");
-            QTest::addRow("%s 规格", m) << mode << "规格" << QStringLiteral("A4\n");
+            QTest::addRow("%s 规格", m) << mode << "规格" << QStringLiteral("A4\n\u0001");
             QTest::addRow("%s 单位", m) << mode << "单位" << QStringLiteral("学\u001F期");
             QTest::addRow("%s 条码", m) << mode << "条码" << QStringLiteral("69\u007F01");
         }

@@ -1,0 +1,42 @@
+#pragma once
+// Every write of a new fee item (aa_goods): the fee-item dialog, the receipt
+// save (an item named on a receipt line or in the one-item layout) and both
+// imports. The store takes the key and, where the path numbers new items,
+// the next number of the fee-item numbering; it writes each text as its
+// column holds it (core/storedtext.h). Each path writes the columns it sets
+// in FeeItemRow; a column left unset is not written.
+#include <QString>
+
+#include <optional>
+
+class Database;
+
+struct FeeItemRow {
+    QString code;                         // tablecode: trimmed by Insert, as it stands for EnsureByCode
+    QString name;
+    std::optional<QString> nameCode;      // unset: made from the name
+    std::optional<qint64> categoryId;     // goodstypeid
+    std::optional<QString> model;         // goodsmodal
+    std::optional<QString> unit;          // unit_name
+    double price = 0;
+    std::optional<QString> barcode;
+    std::optional<bool> fixed;            // fixflag: -1 fixed price, 0 not
+};
+
+namespace FeeItemStore {
+// How many fee items carry this code. Throws DbError.
+int CountCode(Database& db, const QString& code);
+// Inserts the item, an empty code taking the next number; returns the key,
+// *written (when given) the code written. Runs inside the caller's
+// transaction; throws DbError.
+int Insert(Database& db, const FeeItemRow& row, QString* written = nullptr);
+// The code of the first item (by key) of this name; unset when none has it.
+// Throws DbError.
+std::optional<QString> CodeOfName(Database& db, const QString& name);
+// The code of the first item of row.name, or of a new item inserted with the
+// next number when none has the name. Throws DbError.
+QString EnsureByName(Database& db, const FeeItemRow& row);
+// Inserts the item under its code as it stands (an empty one too) unless an
+// item has that code. Throws DbError.
+void EnsureByCode(Database& db, const FeeItemRow& row);
+}   // namespace FeeItemStore

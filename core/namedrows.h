@@ -1,0 +1,30 @@
+#pragma once
+// The four name tables (units, receipt remarks, classes, payment methods):
+// each row holds a key, a name and a mnemonic code; other records refer to
+// the rows by name. Every row of them is written here: by their own list
+// windows, and found or created by the receipt save and the imports.
+#include <QString>
+
+class Database;
+
+enum class SimpleKind { Unit, Remark, StuClass, Chargetype };
+
+struct SimpleTable {
+    SimpleKind kind;
+    QString table;           // aa_unit ...
+    QString keyColumn;       // unitid ...
+};
+const SimpleTable& SimpleTableOf(SimpleKind kind);
+
+namespace NamedRows {
+// How many rows carry this name (the column compares without regard to
+// letter case). Throws DbError.
+int CountName(Database& db, SimpleKind kind, const QString& name);
+// Inserts a row with the table's next key; returns the key. Runs inside the
+// caller's transaction; throws DbError (also for a name the column refuses,
+// core/storedtext.h).
+int Insert(Database& db, SimpleKind kind, const QString& name, const QString& nameCode);
+// The row of this name, created with the name's mnemonic code when no row has
+// it. Runs inside the caller's transaction; throws DbError.
+void Ensure(Database& db, SimpleKind kind, const QString& name);
+}   // namespace NamedRows

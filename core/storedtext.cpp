@@ -1,0 +1,83 @@
+#include "core/storedtext.h"
+
+#include "core/columnlengths.h"
+#include "core/database.h"
+
+#include <QHash>
+
+namespace {
+struct Column {
+    const char* table;
+    const char* column;
+    const char* caption;   // as the screens label the field
+    TextShape shape;
+};
+
+// The text columns the stores write, with the caption a refusal names. A
+// column not listed is a single value.
+constexpr Column kColumns[] = {
+    {"aa_company", "tablecode", "学号", TextShape::SingleValue},
+    {"aa_company", "name", "姓名", TextShape::SingleValue},
+    {"aa_company", "namecode", "助记码", TextShape::SingleValue},
+    {"aa_company", "sex", "性别", TextShape::SingleValue},
+    {"aa_company", "stuclass_name", "班级", TextShape::SingleValue},
+    {"aa_company", "linkman", "联系人", TextShape::SingleValue},
+    {"aa_company", "phone", "联系电话", TextShape::SingleValue},
+    {"aa_company", "adr", "地址", TextShape::FreeText},
+    {"aa_company", "remark", "备注", TextShape::FreeText},
+    {"aa_goods", "tablecode", "编号", TextShape::SingleValue},
+    {"aa_goods", "name", "名称", TextShape::SingleValue},
+    {"aa_goods", "namecode", "助记码", TextShape::SingleValue},
+    {"aa_goods", "goodsmodal", "规格", TextShape::FreeText},
+    {"aa_goods", "unit_name", "单位", TextShape::SingleValue},
+    {"aa_goods", "barcode", "条码", TextShape::SingleValue},
+    {"ss_sale", "billcode", "单据编号", TextShape::SingleValue},
+    {"ss_sale", "opname", "开单人", TextShape::SingleValue},
+    {"ss_sale", "companyname", "学员姓名", TextShape::SingleValue},
+    {"ss_sale", "sex", "性别", TextShape::SingleValue},
+    {"ss_sale", "stuclassname", "学员班级", TextShape::SingleValue},
+    {"ss_sale", "linkman", "联系人", TextShape::SingleValue},
+    {"ss_sale", "phone", "联系电话", TextShape::SingleValue},
+    {"ss_sale", "adr", "地址", TextShape::FreeText},
+    {"ss_sale", "zgname", "主管", TextShape::SingleValue},
+    {"ss_sale", "kjname", "会计", TextShape::SingleValue},
+    {"ss_sale", "skrname", "收款人", TextShape::SingleValue},
+    {"ss_sale", "skfsname", "收款方式", TextShape::SingleValue},
+    {"ss_sale", "remark", "备注", TextShape::FreeText},
+    {"ss_saledetail", "tablecode", "编号", TextShape::SingleValue},
+    {"ss_saledetail", "name", "名称", TextShape::SingleValue},
+    {"ss_saledetail", "goodsmodal", "规格", TextShape::FreeText},
+    {"ss_saledetail", "unit_name", "单位", TextShape::SingleValue},
+    {"ss_saledetail", "remark", "备注", TextShape::FreeText},
+    // The receipt remarks are remark texts, taken from receipts as written.
+    {"aa_remark", "name", "备注", TextShape::FreeText},
+    {"aa_unit", "name", "单位", TextShape::SingleValue},
+    {"aa_stuclass", "name", "班级", TextShape::SingleValue},
+    {"aa_chargetype", "name", "方式", TextShape::SingleValue},
+};
+
+const Column* find(const QString& table, const QString& column)
+{
+    static const QHash<QString, const Column*> columns = [] {
+        QHash<QString, const Column*> h;
+        for (const Column& c : kColumns)
+            h.insert(QLatin1String(c.table) + QLatin1Char('.') + QLatin1String(c.column), &c);
+        return h;
+    }();
+    return columns.value(table.toLower() + QLatin1Char('.') + column.toLower(), nullptr);
+}
+}   // namespace
+
+TextShape ColumnShape(const QString& table, const QString& column)
+{
+    const Column* c = find(table, column);
+    return c ? c->shape : TextShape::SingleValue;
+}
+
+QString ColumnText(const QString& table, const QString& column, const QString& text)
+{
+    const Column* c = find(table, column);
+    if (HasControlCharacter(text, c ? c->shape : TextShape::SingleValue))
+        throw DbError(ControlCharacterRefusal(c ? QString::fromUtf8(c->caption) : column));
+    return FitToColumn(table, column, text);
+}

@@ -1,0 +1,24 @@
+#pragma once
+// What a text column may hold, one rule for every write and every check
+// before one: the stores (core/studentstore.h, core/feeitemstore.h,
+// core/namedrows.h, receipts/receiptwriter.h) apply it to what they write,
+// the record dialogs and the receipt validation refuse by it before a save,
+// naming the field as its label reads.
+//  * A free-text column (an address, a remark, a fee item's model) keeps
+//    line breaks and tabs inside its text; any other control character is
+//    refused there too.
+//  * Every other text column (names, codes, single values) holds no control
+//    character at all: such a text looks like another one on screen, and no
+//    search finds it again.
+//  * A column with a declared length (core/columnlengths.h) is cut to it.
+#include "core/textutil.h"
+
+#include <QString>
+
+// The shape of table.column (names as in SQL, compared without letter case).
+TextShape ColumnShape(const QString& table, const QString& column);
+
+// The text as a store writes it into table.column: cut to the column's
+// declared length. Throws DbError (ControlCharacterRefusal with the column's
+// caption) when it holds a control character the column refuses.
+QString ColumnText(const QString& table, const QString& column, const QString& text);

@@ -1,0 +1,46 @@
+#pragma once
+// Every write of a new student (aa_company): the student dialog, the receipt
+// save (a student named on a receipt) and both imports. The store takes the
+// key and, for an empty code, the next number of the student numbering; it
+// writes each text as its column holds it (core/storedtext.h: control
+// characters refused, free text kept, declared lengths). Each path writes
+// the columns it sets in StudentRow; a column left unset is not written (the
+// table's default stays).
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+class Database;
+
+struct StudentRow {
+    QString code;                         // tablecode, trimmed by the store; empty: the next number
+    QString name;
+    std::optional<QString> nameCode;      // unset: made from the name
+    std::optional<QString> sex;
+    std::optional<QString> className;     // stuclass_name
+    std::optional<QString> contact;       // linkman
+    std::optional<QString> phone;
+    std::optional<QString> address;       // adr
+    std::optional<QVariant> inDate;       // "yyyy-mm-dd" or NULL
+    std::optional<int> chargeType;
+    std::optional<double> cycleDays;
+    std::optional<QVariant> nextDate;
+    std::optional<QVariant> outDate;
+    std::optional<bool> left;             // useflag: -1 left, 0 attending
+    std::optional<QString> remark;
+};
+
+namespace StudentStore {
+// How many students carry this student number. Throws DbError.
+int CountCode(Database& db, const QString& code);
+// Inserts the student; returns the key, *written (when given) the number
+// written. Runs inside the caller's transaction; throws DbError.
+int Insert(Database& db, const StudentRow& row, QString* written = nullptr);
+// Does a student attend under this name, sex and class (an empty sex or
+// class matches a NULL one)? Throws DbError.
+bool Attending(Database& db, const QString& name, const QString& sex, const QString& className);
+// Inserts the student unless one attends under its name, sex and class.
+// Runs inside the caller's transaction; throws DbError.
+void EnsureAttending(Database& db, const StudentRow& row);
+}   // namespace StudentStore

@@ -1,0 +1,50 @@
+#pragma once
+// Every write of a new receipt's rows (ss_sale and ss_saledetail): the
+// receipt save and the receipt import. The writer takes the keys, writes
+// each text as its column holds it (core/storedtext.h) and the digit places
+// of every amount. Each path writes the header columns it sets in ReceiptRow;
+// a column left unset is not written (NULL).
+#include <QString>
+
+#include <optional>
+
+class Database;
+
+struct ReceiptRow {
+    int billType = 0;                         // 0 grid, 1 one-item
+    QString number;                           // billcode
+    QString date;                             // billdate, "yyyy-mm-dd"
+    QString opName;
+    QString studentName;                      // companyname
+    std::optional<QString> sex;
+    std::optional<QString> className;        // stuclassname
+    std::optional<QString> contact;          // linkman
+    std::optional<QString> phone;
+    std::optional<QString> address;          // adr
+    std::optional<QString> supervisor;       // zgname
+    std::optional<QString> accountant;       // kjname
+    std::optional<QString> payee;            // skrname
+    std::optional<QString> paymentMethod;    // skfsname
+    std::optional<QString> remark;
+    double total = 0;                         // totalamt, with its digit places
+    QString capital;                          // cnamt
+};
+
+// A receipt line; every text is written as a text (an empty one as '', never NULL).
+struct ReceiptLineRow {
+    QString code, name, spec, unit, remark;
+    double qty = 0, price = 0, amt = 0;
+};
+
+namespace ReceiptWriter {
+// The key of a new receipt. Runs inside the caller's transaction; throws DbError.
+int TakeReceiptKey(Database& db);
+// Does a receipt other than exceptReceiptId carry this number? Throws DbError.
+bool NumberTaken(Database& db, const QString& number, int exceptReceiptId = 0);
+// Inserts the header row under receiptId. Runs inside the caller's
+// transaction; throws DbError.
+void InsertHeader(Database& db, int receiptId, const ReceiptRow& row);
+// Inserts a line of the receipt under a new key. Runs inside the caller's
+// transaction; throws DbError.
+void InsertLine(Database& db, int receiptId, const ReceiptLineRow& line);
+}   // namespace ReceiptWriter
