@@ -2,7 +2,12 @@
 // scale database (--receipts=N, 100,000 by default). The ratio shows the cost of the rule reading,
 // the prefix and the taken-code check around the one indexed read; the
 // pattern scan ("like '%prefix%'") is the unindexed way for comparison.
+// BM_CodesADay draws a receipt number on a day that has N codes already
+// (0001 … 9999, then 10000 …), on a day of its own after the scale data;
+// BM_FirstDrawPastWidth draws the first one after a change of a receipt
+// (the serials found taken past 9999 are learnt again).
 #include "bench/support/benchprogram.h"
+#include "core/clock.h"
 #include "core/database.h"
 #include "core/numbering.h"
 
@@ -113,6 +118,63 @@ void BM_BareSql_TableKey(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BareSql_TableKey);
+
+// The receipts of a day of their own with n codes (SK-yyyymmdd-0001 …), made
+// for one benchmark and taken away after it, so that the other benchmarks
+// read the scale data alone.
+class CodesOfADay {
+public:
+    CodesOfADay(int n) : m_day(QDate(2019, 5, 1).addDays(n % 997))
+    {
+        m_before = Clock::now();
+        Clock::setFixed(QDateTime(m_day, QTime(9, 0)));
+        m_prefix = QStringLiteral("SK-") + m_day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("-");
+        db().exec(QStringLiteral("with recursive s(n) as (select 1 union all select n+1 from s where n<?) "
+                                 "insert into ss_sale(saleid,billcode,billdate) "
+                                 "select (select max(saleid) from ss_sale)+n, "
+                                 "?||case when n<10000 then substr('000'||n,-4) else n end,? from s"),
+                  {n, m_prefix, DateText(m_day)});
+    }
+    ~CodesOfADay()
+    {
+        db().exec(QStringLiteral("delete from ss_sale where billcode>=? and billcode<?"),
+                  {m_prefix, m_prefix + QString::fromUcs4(U"\U0010FFFF")});
+        Clock::setFixed(m_before);
+    }
+    const QString& prefix() const { return m_prefix; }
+
+private:
+    QDate m_day;
+    QDateTime m_before;
+    QString m_prefix;
+};
+
+void BM_CodesADay(benchmark::State& state)
+{
+    setRestart(true);
+    const int n = int(state.range(0));
+    CodesOfADay day(n);
+    const QString expected = day.prefix() + (n < 9999 ? QStringLiteral("%1").arg(n + 1, 4, 10, QLatin1Char('0')) : QString::number(n + 1));
+    if (NextNumber(db(), NumberingRule::Receipts) != expected)
+        BenchFail(QStringLiteral("NextNumber"), QStringLiteral("expected %1").arg(expected));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(NextNumber(db(), NumberingRule::Receipts));
+}
+BENCHMARK(BM_CodesADay)->Arg(1000)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+void BM_FirstDrawPastWidth(benchmark::State& state)
+{
+    setRestart(true);
+    CodesOfADay day(int(state.range(0)));
+    const QString last = day.prefix() + QString::number(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        db().exec(QStringLiteral("update ss_sale set billdate=billdate where billcode=?"), {last});
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(NextNumber(db(), NumberingRule::Receipts));
+    }
+}
+BENCHMARK(BM_FirstDrawPastWidth)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

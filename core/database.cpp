@@ -430,25 +430,40 @@ QVariantList Database::firstRow(const QString& sql, const QVariantList& binds)
     return row;
 }
 
-void Database::onUpdate(void* self, int, const char*, const char* table, qint64)
+void Database::onUpdate(void* self, int op, const char*, const char* table, qint64)
 {
     for (WatchedTable& w : static_cast<Database*>(self)->m_watched)
-        if (sqlite3_stricmp(w.name.constData(), table) == 0)
+        if (sqlite3_stricmp(w.name.constData(), table) == 0) {
             ++w.version;
+            if (op != SQLITE_INSERT)
+                ++w.removals;
+        }
+}
+
+Database::WatchedTable* Database::watch(const char* table)
+{
+    for (WatchedTable& w : m_watched)
+        if (sqlite3_stricmp(w.name.constData(), table) == 0)
+            return &w;
+    auto* h = static_cast<sqlite3*>(sqliteHandle());
+    if (!h)
+        return nullptr;
+    if (m_watched.isEmpty())
+        sqlite3_update_hook(h, &Database::onUpdate, this);
+    m_watched.append({QByteArray(table), 0, 0});
+    return &m_watched.last();
 }
 
 quint64 Database::tableVersion(const char* table)
 {
-    for (const WatchedTable& w : std::as_const(m_watched))
-        if (sqlite3_stricmp(w.name.constData(), table) == 0)
-            return w.version;
-    auto* h = static_cast<sqlite3*>(sqliteHandle());
-    if (!h)
-        return 0;
-    if (m_watched.isEmpty())
-        sqlite3_update_hook(h, &Database::onUpdate, this);
-    m_watched.append({QByteArray(table), 0});
-    return 0;
+    const WatchedTable* w = watch(table);
+    return w ? w->version : 0;
+}
+
+quint64 Database::tableRemovals(const char* table)
+{
+    const WatchedTable* w = watch(table);
+    return w ? w->removals : 0;
 }
 
 unsigned Database::pagerVersion()

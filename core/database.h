@@ -146,6 +146,9 @@ public:
     // updates, deletes, even rolled back ones), for caches of its rows. The
     // table is watched from the first call; table names compare case-blind.
     quint64 tableVersion(const char* table);
+    // Of those changes, the ones that may have taken a row's values away
+    // (updates and deletes), counted the same way.
+    quint64 tableRemovals(const char* table);
     // SQLite's data_version: moves when another connection committed (a
     // statement of its own, with a read of its own).
     qint64 dataVersion();
@@ -170,7 +173,9 @@ private:
     struct WatchedTable {
         QByteArray name;
         quint64 version = 0;
+        quint64 removals = 0;
     };
+    WatchedTable* watch(const char* table);
     QList<WatchedTable> m_watched;
 };
 

@@ -105,9 +105,23 @@ struct DrawPlan {
     Rule rule;
     int W = 0;
     QString Wtext;
-    QString rangeSql, takenSql;
+    QString rangeSql, takenSql, walkSql;
+    QByteArray tableName;
     QDate prefixDay;
     QString prefix, prefixEnd;
+};
+
+// What a connection learnt past the highest code: every serial from `from`
+// through `through` carries a code already. Dropped when this connection
+// updated or deleted a row of the table, and found out of date when its last
+// serial is free again (a rollback). It outlives other connections' commits:
+// a code another connection took is found taken by the walk, and one it freed
+// is at worst passed over, never handed out twice.
+struct TakenRun {
+    QString prefix, table;
+    int W = 0;
+    quint64 removals = 0;
+    qint64 from = 0, through = -1;
 };
 
 // The rules of one connection, kept until a rule may have changed: a write
@@ -123,6 +137,7 @@ struct PlanCache {
     qint64 dataVersion = 0;
     unsigned pagerVersion = 0;
     QHash<int, DrawPlan> plans;
+    QHash<int, TakenRun> runs;
 };
 
 std::atomic<quint64> g_generation{0};
@@ -151,6 +166,8 @@ DrawPlan makePlan(Database& db, int ruleId)
         p.rangeSql = QStringLiteral("select %1 from %2 where %3 is not null order by %1 desc").arg(tail, T, C);
     }
     p.takenSql = QStringLiteral("select 1 from %1 where %2=? limit 1").arg(T, C);
+    p.walkSql = QStringLiteral("select %2 from %1 where %2>=? and %2<? order by %2").arg(T, C);
+    p.tableName = T.toUtf8();
     return p;
 }
 
@@ -161,6 +178,8 @@ DrawPlan& planFor(Database& db, int ruleId)
     const quint64 tableVersion = db.tableVersion("xt_billconfig");
     const quint64 generation = g_generation.load(std::memory_order_relaxed);
     if (c.serial != serial || c.tableVersion != tableVersion || c.generation != generation) {
+        if (c.serial != serial)
+            c.runs.clear();
         c.plans.clear();
         c.serial = serial;
         c.tableVersion = tableVersion;
@@ -216,6 +235,55 @@ QString NextNumber(Database& db, NumberingRule rule)
 }
 
 namespace {
+
+TakenRun& takenRunFor(Database& db, int ruleId, const DrawPlan& p)
+{
+    TakenRun& r = t_caches[&db].runs[ruleId];
+    const quint64 removals = db.tableRemovals(p.tableName.constData());
+    if (r.prefix != p.prefix || r.table != p.rule.table || r.W != p.W || r.removals != removals) {
+        r = TakenRun{};
+        r.prefix = p.prefix;
+        r.table = p.rule.table;
+        r.W = p.W;
+        r.removals = removals;
+    }
+    return r;
+}
+
+// The first serial from `serial` on whose code no row carries. The codes are
+// read upwards from the serial's code in the column's order, one index range
+// for each length of the serial's text (the text of 10000 sorts below that of
+// 9999); rows in between (longer codes, codes with letters) are passed over.
+qint64 firstFreeSerial(Database& db, const DrawPlan& p, qint64 serial)
+{
+    const QString& P = p.prefix;
+    for (;;) {
+        QString expected = serialText(serial, p.W);
+        const qsizetype length = expected.size();
+        Statement q(db, p.walkSql);
+        q.bind(0, P + expected);
+        q.bind(1, p.prefixEnd);
+        bool longer = false;
+        while (q.next()) {
+            // Every row read begins with the prefix (letter case aside, as
+            // the column compares); the serial's text holds digits only, so
+            // letter case does not change how a tail compares with it.
+            const QStringView tail = q.textView(0).mid(P.size());
+            if (tail < expected)
+                continue;
+            if (tail != expected)
+                return serial;
+            expected = serialText(++serial, p.W);
+            if (expected.size() != length) {
+                longer = true;
+                break;
+            }
+        }
+        if (!longer)
+            return serial;
+    }
+}
+
 QString drawCode(Database& db, int ruleId, bool* current)
 {
     const DrawPlan& p = planFor(db, ruleId);
@@ -229,8 +297,10 @@ QString drawCode(Database& db, int ruleId, bool* current)
     // and W digits (or there is no code at all) and the next serial still
     // fits in W digits: the candidate then sorts above every code read.
     bool mayBeTaken = true;
+    // Left unfinished until the drawing ends: the reads after it share its
+    // read transaction (each one of its own would lock the file again).
+    Statement q(db, p.rangeSql);
     {
-        Statement q(db, p.rangeSql);
         if (!P.isEmpty() && p.rule.restartPerPrefix) {
             q.bind(0, qint64(P.size() + 1));
             q.bind(1, P);
@@ -265,19 +335,31 @@ QString drawCode(Database& db, int ruleId, bool* current)
     if (W < 1 || QString::number(serial).size() > W)
         mayBeTaken = true;
 
-    // Once a serial has outgrown its width the highest text no longer shows
-    // it; never hand out a code that a row carries already.
-    auto taken = [&](const QString& code) {
-        Statement e(db, p.takenSql);
-        e.bind(0, code);
-        return e.next();
-    };
     QString code = P + serialText(serial, W);
     if (!mayBeTaken)
         return code;
-    for (int guard = 0; guard < 1000000 && taken(code); ++guard)
-        code = P + serialText(++serial, W);
-    return code;
+    // Once a serial has outgrown its width the highest text no longer shows
+    // it; never hand out a code that a row carries already, but the first
+    // free one from there. The serials found taken are kept, so that the
+    // next drawing starts where this one ended.
+    TakenRun& run = takenRunFor(db, ruleId, p);
+    if (run.through >= run.from && serial >= run.from && serial <= run.through + 1) {
+        // Starting at the run's last serial checks that it is still taken.
+        const qint64 s = firstFreeSerial(db, p, run.through);
+        if (s > run.through) {
+            run.through = s - 1;
+            return P + serialText(s, W);
+        }
+    }
+    run.from = serial;
+    run.through = serial - 1;
+    Statement e(db, p.takenSql);
+    e.bind(0, code);
+    if (!e.next())
+        return code;
+    const qint64 s = firstFreeSerial(db, p, serial + 1);
+    run.through = s - 1;
+    return P + serialText(s, W);
 }
 }  // namespace
 

@@ -9,7 +9,11 @@
 // width characters of every code of the table (the whole codes when the
 // prefix is empty). Codes whose tail is not a number are skipped. A code that
 // is taken already (after the serial has outgrown its width) is never handed
-// out: the serial moves on to the first free one.
+// out: the serial moves on to the first free one. A connection keeps the
+// serials it found taken there, so that the next drawing does not read them
+// again: past the width a drawing reads a few rows more than within it, and
+// only the first after this connection changed or deleted a row of the table
+// reads the codes past the width once.
 #include <QString>
 
 class Database;

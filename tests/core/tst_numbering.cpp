@@ -24,6 +24,17 @@ void addReceipts(Database& db, const QStringList& codes)
         db.exec(QStringLiteral("insert into ss_sale(saleid,billcode,billdate) values(?,?,'2019-04-01')"), {++id, c});
 }
 
+// Receipts numbered prefix + 1 .. prefix + count, as the per-day rule hands
+// them out with width 4 (0001 … 9999, then 10000 …), in one statement.
+void addSerials(Database& db, const QString& prefix, int count)
+{
+    db.exec(QStringLiteral("with recursive s(n) as (select 1 union all select n+1 from s where n<?) "
+                           "insert into ss_sale(saleid,billcode,billdate) "
+                           "select (select ifnull(max(saleid),0) from ss_sale)+n, "
+                           "?||case when n<10000 then substr('000'||n,-4) else n end,'2019-04-30' from s"),
+            {count, prefix});
+}
+
 // Watches every statement of a connection: the most rows any one of them
 // stepped through in a scan, and whether any had to sort.
 struct ScanWatch {
@@ -37,7 +48,17 @@ struct ScanWatch {
         self->maxScanSteps = qMax(self->maxScanSteps, sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1));
         self->sorts += sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_SORT, 1);
         ++self->statements;
+        self->vmSteps += sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_VM_STEP, 1);
         return 0;
+    }
+    int vmSteps = 0;
+    // Sets the counters of every statement the connection holds compiled
+    // back to zero, so that what ran before the watch does not count.
+    static void resetCounters(sqlite3* h)
+    {
+        for (sqlite3_stmt* s = sqlite3_next_stmt(h, nullptr); s; s = sqlite3_next_stmt(h, s))
+            for (int op : {SQLITE_STMTSTATUS_FULLSCAN_STEP, SQLITE_STMTSTATUS_SORT, SQLITE_STMTSTATUS_VM_STEP})
+                sqlite3_stmt_status(s, op, 1);
     }
 };
 
@@ -217,6 +238,133 @@ private slots:
         QVERIFY(watch.statements > 0);
         QVERIFY2(watch.maxScanSteps < 20, qPrintable(QString::number(watch.maxScanSteps)));
         QCOMPARE(watch.sorts, 0);
+    }
+
+
+    // Past the width the codes go on with more digits (9999, 10000, …,
+    // 99999, 100000, …), never one twice. A code typed by hand above the
+    // highest counts within the width; past it, the serial moves on to the
+    // first code no receipt has, passing over the typed ones.
+    void pastTheWidth_data()
+    {
+        QTest::addColumn<bool>("restart");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("past 9999") << true << 9997 << QStringList{} << QStringList{"9998", "9999", "10000", "10001", "10002"};
+        QTest::newRow("past 99999") << true << 99997 << QStringList{}
+                                    << QStringList{"99998", "99999", "100000", "100001", "100002"};
+        QTest::newRow("past 9999, running on") << false << 9998 << QStringList{} << QStringList{"9999", "10000", "10001"};
+        QTest::newRow("typed above within the width") << true << 100 << QStringList{"0500"} << QStringList{"0501", "0502"};
+        QTest::newRow("typed ahead past the width") << true << 10003 << QStringList{"10006", "10008"}
+                                                    << QStringList{"10004", "10005", "10007", "10009", "10010"};
+        QTest::newRow("typed ahead past 99999") << true << 100003 << QStringList{"100005"}
+                                                << QStringList{"100004", "100006", "100007"};
+        QTest::newRow("typed far ahead") << true << 10003 << QStringList{"100000", "100040", "10004X"}
+                                         << QStringList{"10004", "10005", "10006"};
+        QTest::newRow("typed in small letters") << true << 10003 << QStringList{"sk-20190430-10004"}
+                                                << QStringList{"10005", "10006"};
+    }
+    void pastTheWidth()
+    {
+        QFETCH(bool, restart);
+        QFETCH(int, count);
+        QFETCH(QStringList, typed);
+        QFETCH(QStringList, expected);
+        TestDb t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        Database& db = t.db();
+        setRule(db, 4, QStringLiteral("SK"), QStringLiteral("年月日"), QStringLiteral("-"), QStringLiteral("0001"), false, restart);
+        const QString prefix = QStringLiteral("SK-20190430-");
+        addSerials(db, prefix, count);
+        for (const QString& code : std::as_const(typed))
+            addReceipts(db, {code.startsWith(QStringLiteral("sk")) ? code : prefix + code});
+        for (const QString& serial : std::as_const(expected)) {
+            const QString code = NextNumber(db, NumberingRule::Receipts);
+            QCOMPARE(code, prefix + serial);
+            QCOMPARE(NextNumber(db, NumberingRule::Receipts), code);   // nothing reserved
+            addReceipts(db, {code});   // the unique index refuses a code handed out twice
+        }
+    }
+
+    // Codes that become free again past the width are handed out again, as
+    // the first free ones: a deleted receipt's, one rolled back, one whose
+    // receipt got another number; a code another connection took meanwhile
+    // is passed over.
+    void pastTheWidthFollowsChanges()
+    {
+        TestDb t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        Database& db = t.db();
+        setRule(db, 4, QStringLiteral("SK"), QStringLiteral("年月日"), QStringLiteral("-"), QStringLiteral("0001"), false, true);
+        const QString prefix = QStringLiteral("SK-20190430-");
+        addSerials(db, prefix, 10010);
+        auto draw = [&] { return NextNumber(db, NumberingRule::Receipts).mid(prefix.size()); };
+        auto drawAndSave = [&] {
+            const QString serial = draw();
+            addReceipts(db, {prefix + serial});
+            return serial;
+        };
+        QCOMPARE(drawAndSave(), QStringLiteral("10011"));
+        QCOMPARE(drawAndSave(), QStringLiteral("10012"));
+        db.exec(QStringLiteral("delete from ss_sale where billcode=?"), {prefix + QStringLiteral("10005")});
+        QCOMPARE(drawAndSave(), QStringLiteral("10005"));
+        QCOMPARE(drawAndSave(), QStringLiteral("10013"));
+        db.exec(QStringLiteral("update ss_sale set billcode='X' where billcode=?"), {prefix + QStringLiteral("10007")});
+        QCOMPARE(drawAndSave(), QStringLiteral("10007"));
+        QCOMPARE(drawAndSave(), QStringLiteral("10014"));
+        {
+            Transaction tr(db);
+            QCOMPARE(drawAndSave(), QStringLiteral("10015"));
+            QCOMPARE(drawAndSave(), QStringLiteral("10016"));
+            QCOMPARE(draw(), QStringLiteral("10017"));
+        }   // rolled back
+        QCOMPARE(draw(), QStringLiteral("10015"));
+        {
+            Database other(QStringLiteral("other"));
+            QVERIFY(other.open(t.file()));
+            addReceipts(other, {prefix + QStringLiteral("10015"), prefix + QStringLiteral("10016")});
+        }
+        QCOMPARE(drawAndSave(), QStringLiteral("10017"));
+        // A new day starts again at 0001.
+        Clock::setFixed(QDateTime(QDate(2019, 5, 1), QTime(8, 0)));
+        QCOMPARE(NextNumber(db, NumberingRule::Receipts), QStringLiteral("SK-20190501-0001"));
+    }
+
+    // Drawing past the width reads a few rows, however many codes the day
+    // has: the serials found taken are not read again at the next drawing.
+    void pastTheWidthReadsOnlyAFewRows_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("restart");
+        QTest::newRow("30000 a day") << 30000 << true;
+        QTest::newRow("30000 a day, running on") << 30000 << false;
+        QTest::newRow("120000 a day") << 120000 << true;
+    }
+    void pastTheWidthReadsOnlyAFewRows()
+    {
+        QFETCH(int, count);
+        QFETCH(bool, restart);
+        TestDb t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        Database& db = t.db();
+        setRule(db, 4, QStringLiteral("SK"), QStringLiteral("年月日"), QStringLiteral("-"), QStringLiteral("0001"), false, restart);
+        addSerials(db, QStringLiteral("SK-20190430-"), count);
+        auto* h = static_cast<sqlite3*>(db.sqliteHandle());
+        for (int i = 1; i <= 3; ++i) {
+            const QString code = NextNumber(db, NumberingRule::Receipts);
+            addReceipts(db, {code});
+            ScanWatch watch;
+            ScanWatch::resetCounters(h);
+            sqlite3_trace_v2(h, SQLITE_TRACE_PROFILE, &ScanWatch::onTrace, &watch);
+            const QString next = NextNumber(db, NumberingRule::Receipts);
+            sqlite3_trace_v2(h, 0, nullptr, nullptr);
+            QCOMPARE(next, QStringLiteral("SK-20190430-%1").arg(count + i + 1));
+            QVERIFY2(watch.statements <= 3, qPrintable(QString::number(watch.statements)));
+            QVERIFY2(watch.vmSteps < 400, qPrintable(QString::number(watch.vmSteps)));
+            QCOMPARE(watch.maxScanSteps, 0);
+            QCOMPARE(watch.sorts, 0);
+        }
     }
 
     // The rules are kept per connection; a rule changed by another connection
