@@ -13,8 +13,10 @@
 #include <QSysInfo>
 #include <QTranslator>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -113,12 +115,16 @@ std::unique_ptr<QLockFile> TakeInstanceLock(const QString& programFolder)
 
 namespace {
 int g_signalSocket[2] = {-1, -1};
-bool g_terminationRequested = false;
+// Set by the signal handler itself, so that a long operation on the GUI
+// thread sees the request at its next safe point without the event loop.
+std::atomic<bool> g_terminationRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "read and written from a signal handler");
 std::function<void()> g_terminationHandler;
 
 void onTerminationSignal(int)
 {
     const int saved = errno;
+    g_terminationRequested.store(true, std::memory_order_relaxed);
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_signalSocket[0], &byte, 1);
     errno = saved;
@@ -132,12 +138,14 @@ void WatchTerminationSignals(std::function<void()> handler)
         return;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalSocket) != 0)
         return;
+    // A burst of signals never blocks the handler: what does not fit is one request anyway.
+    ::fcntl(g_signalSocket[0], F_SETFL, ::fcntl(g_signalSocket[0], F_GETFL) | O_NONBLOCK);
     auto* notifier = new QSocketNotifier(g_signalSocket[1], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier] {
         notifier->setEnabled(false);
-        char byte;
-        [[maybe_unused]] const ssize_t n = ::read(g_signalSocket[1], &byte, 1);
-        g_terminationRequested = true;
+        char bytes[64];
+        [[maybe_unused]] const ssize_t n = ::read(g_signalSocket[1], bytes, sizeof bytes);
+        g_terminationRequested.store(true, std::memory_order_relaxed);
         if (g_terminationHandler)
             g_terminationHandler();
         notifier->setEnabled(true);
@@ -151,4 +159,6 @@ void WatchTerminationSignals(std::function<void()> handler)
     ::sigaction(SIGINT, &action, nullptr);
 }
 
-bool TerminationRequested() { return g_terminationRequested; }
+bool TerminationRequested() { return g_terminationRequested.load(std::memory_order_relaxed); }
+
+void ClearTerminationRequest() { g_terminationRequested.store(false, std::memory_order_relaxed); }

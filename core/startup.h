@@ -29,8 +29,13 @@ QString InstanceLockFile(const QString& programFolder);
 
 // Calls handler on the GUI thread when the process receives SIGTERM, SIGHUP or
 // SIGINT (Ctrl+C in the terminal that started it). The signal handler itself
-// only writes a byte to a socket the event loop watches. Installed once per
-// process; a later call replaces the handler.
+// sets the request (below) and writes a byte to a socket the event loop
+// watches. Installed once per process; a later call replaces the handler.
 void WatchTerminationSignals(std::function<void()> handler);
-// True once one of those signals has been handled.
+// True once one of those signals has arrived, also while the event loop does
+// not run: a long operation asks it at each safe point (between two receipts
+// or records, two rows of a list, two runs of a batch) and ends there, its
+// finished work kept, so that the exit sequence follows at once.
 bool TerminationRequested();
+// Forgets the request (tests that stop one operation after another).
+void ClearTerminationRequest();

@@ -7,6 +7,7 @@
 #include "core/numbering.h"
 #include "core/numtext.h"
 #include "core/paycycle.h"
+#include "core/startup.h"
 #include "core/studentstore.h"
 
 #include <QSqlQuery>
@@ -137,6 +138,9 @@ ImportRun ImportMasterDataWorker(Database& db, const SheetTable& sheet, const Im
     const int total = int(sheet.rows.size());
     ImportBatch batch(db, run);
     for (int i = 0; i < total; ++i) {
+        // A stop request ends the run between two records: those written stay.
+        if (TerminationRequested())
+            break;
         // Result lines name the row as the spreadsheet program shows it.
         const int rowNo = sheet.sheetRowNumber(i);
         Row r;

@@ -9,6 +9,7 @@
 #include "core/numbering.h"
 #include "core/numtext.h"
 #include "core/oplog.h"
+#include "core/startup.h"
 #include "core/studentstore.h"
 #include "import/importbatch.h"
 #include "receipts/receiptsave.h"
@@ -251,6 +252,9 @@ ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const Impo
     const int total = int(sheet.rows.size());
     try {
         for (int i = 0; i < total; ++i) {
+            // A stop request ends the run between two receipts: those written stay.
+            if (remaining == 0 && TerminationRequested())
+                break;
             batch.open();
             bool anything = false;
             for (int k = 0; k < mapping.size(); ++k)

@@ -629,7 +629,10 @@ void MainWindow::closeEvent(QCloseEvent* e)
         return;
     }
     idleLockTimer->stop();
-    if (!UpdateStarted && !m_noQuestion && !MsgAsk(this, QStringLiteral("是否确定退出？"))) {
+    // A stop request while the question is open ends its box (the request
+    // leaves every event loop) and counts as yes: the close it asked for
+    // itself finds this close under way and is not made twice.
+    if (!UpdateStarted && !m_noQuestion && !MsgAsk(this, QStringLiteral("是否确定退出？")) && !TerminationRequested()) {
         idleLockTimer->start();
         e->ignore();
         return;

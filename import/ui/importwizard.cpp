@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/globals.h"
 #include "core/services.h"
+#include "core/startup.h"
 #include "core/ui/popups.h"
 #include "core/ui/windowids.h"
 #include "core/ui/writtenfile.h"
@@ -426,6 +427,10 @@ void ImportWizard::runImport()
     }
     if (AppProgressPopup)
         AppProgressPopup->finish();
+    // Stopped (a stop request): the program ends now; tens of thousands of
+    // result lines would only hold it up.
+    if (TerminationRequested())
+        run = ImportRun();
     for (const QString& l : run.successLines)
         successList->addTopLevelItem(new QTreeWidgetItem(QStringList{l}));
     for (const QString& l : run.errorLines)
