@@ -409,6 +409,63 @@ private slots:
         SetSmsSettings(SmsSettings());
     }
 
+    // An imported receipt's free texts (地址, 单据备注, a line's 规格 and
+    // 明细备注) keep the line breaks and tabs the cells hold, in the receipt
+    // and in the student and fee item it creates; U+0001 in any of them, or a
+    // line break in a name, fails the receipt and writes nothing.
+    void receiptWriteKeepsFreeTextLineBreaks_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("kept");
+        for (const char* field : {"地址", "单据备注", "规格", "明细备注", "学员姓名", "名称"})
+            for (const auto& [what, c] : QList<std::pair<const char*, QString>>{
+                     {"line break", QStringLiteral("\n")}, {"tab", QStringLiteral("\t")}, {"U+0001", QStringLiteral("\u0001")}}) {
+                const QString f = QString::fromUtf8(field);
+                const bool freeText = f != QStringLiteral("学员姓名") && f != QStringLiteral("名称");
+                QTest::addRow("%s, %s", field, what) << f << QStringLiteral("甲") + c + QStringLiteral("乙")
+                                                     << (freeText && c != QStringLiteral("\u0001"));
+            }
+    }
+    void receiptWriteKeepsFreeTextLineBreaks()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(bool, kept);
+        ImportedReceipt r;
+        r.receiptDate = QDate(2019, 4, 30);
+        r.studentName = field == QStringLiteral("学员姓名") ? text : QStringLiteral("导入学员");
+        r.adr = field == QStringLiteral("地址") ? text : QString();
+        r.remark = field == QStringLiteral("单据备注") ? text : QString();
+        ImportedLine l;
+        l.name = field == QStringLiteral("名称") ? text : QStringLiteral("新课程费");
+        l.spec = field == QStringLiteral("规格") ? text : QString();
+        l.remark = field == QStringLiteral("明细备注") ? text : QString();
+        l.qty = 1;
+        l.price = l.amt = 100;
+        r.total = 100;
+        const int receipts = count(db(), QStringLiteral("select count(*) from ss_sale"));
+        const int students = count(db(), QStringLiteral("select count(*) from aa_company"));
+        if (kept)
+            l.code = ResolveImportedFeeItem(db(), l.name, l.spec, l.unit, l.price);
+        r.lines << l;
+        QCOMPARE(WriteImportedReceipt(db(), r, QStringLiteral("admin")), kept);
+        if (!kept) {
+            QCOMPARE(count(db(), QStringLiteral("select count(*) from ss_sale")), receipts);
+            QCOMPARE(count(db(), QStringLiteral("select count(*) from aa_company")), students);
+            return;
+        }
+        const QString stored = field == QStringLiteral("地址")   ? QStringLiteral("select adr from ss_sale")
+            : field == QStringLiteral("单据备注")                ? QStringLiteral("select remark from ss_sale")
+            : field == QStringLiteral("规格")                    ? QStringLiteral("select goodsmodal from ss_saledetail")
+                                                                : QStringLiteral("select remark from ss_saledetail");
+        QCOMPARE(db().scalar(stored).toString(), text);
+        if (field == QStringLiteral("地址"))
+            QCOMPARE(db().scalar(QStringLiteral("select adr from aa_company where name='导入学员'")).toString(), text);
+        if (field == QStringLiteral("规格"))
+            QCOMPARE(db().scalar(QStringLiteral("select goodsmodal from aa_goods where name='新课程费'")).toString(), text);
+    }
+
     void mappingKeysAndAutomaticMatch()
     {
         const QStringList keys = ImportMappingKeys(ImportKind::ReceiptsLineRows);

@@ -59,6 +59,8 @@ private slots:
     void insertWithTypedCodeTrimmed();
     void saveRefusals_data();
     void saveRefusals();
+    void freeTextKeepsLineBreaksAndTabs_data();
+    void freeTextKeepsLineBreaksAndTabs();
     void duplicateNumbers();
     void updateWritesOnlyChanges();
     void updateKeepsLatestPayment();
@@ -293,6 +295,71 @@ void TestStudents::saveRefusals()
     QCOMPARE(int(r.focus), focus);
     QCOMPARE(r.ok, message.isEmpty());
     QCOMPARE(count(QStringLiteral("select count(*) from aa_company")), message.isEmpty() ? 2 : 1);
+}
+
+// The student dialog's save, new and edited, for every text field and a
+// line break, a tab and U+0001: 地址 and 备注 (free texts) keep a line break
+// and a tab; every other field, and U+0001 anywhere, is refused naming the
+// field, writing nothing.
+void TestStudents::freeTextKeepsLineBreaksAndTabs_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("refusal");   // empty: saved as typed
+    const QList<std::tuple<int, QString, bool>> fields{
+        {FieldCode, "学号", false},    {FieldName, "姓名", false},     {FieldNameCode, "助记码", false},
+        {FieldSex, "性别", false},     {FieldClass, "班级", false},    {FieldLinkman, "联系人", false},
+        {FieldPhone, "联系电话", false}, {FieldAddress, "地址", true}, {FieldRemark, "备注", true}};
+    const QList<std::pair<const char*, QString>> characters{
+        {"line break", QStringLiteral("\r\n")}, {"tab", QStringLiteral("\t")}, {"U+0001", QStringLiteral("\u0001")}};
+    for (const EditMode mode : {EditMode::New, EditMode::Change})
+        for (const auto& [field, caption, freeText] : fields)
+            for (const auto& [what, c] : characters) {
+                const bool kept = freeText && c != QStringLiteral("\u0001");
+                QTest::addRow("%s %s %s", mode == EditMode::New ? "new" : "edited", qPrintable(caption), what)
+                    << int(mode) << field << QStringLiteral("X") + c + QStringLiteral("Y")
+                    << (kept ? QString() : caption + QStringLiteral("含有不可见的控制字符，请删除后再保存！"));
+            }
+}
+
+void TestStudents::freeTextKeepsLineBreaksAndTabs()
+{
+    QFETCH(int, mode);
+    QFETCH(int, field);
+    QFETCH(QString, text);
+    QFETCH(QString, refusal);
+    TestDb t;
+    QVERIFY(t.ok());
+    addStudent(100, QStringLiteral("OLD"), QStringLiteral("旧"));   // above the keys the saves draw
+    const Student loaded = FromRow([] {
+        QStringList cells;
+        ReadRow(*AppDb, 100, &cells);
+        return cells;
+    }());
+    Student s = mode == int(EditMode::Change) ? loaded : named(QStringLiteral("NEW"), QStringLiteral("新"));
+    const QList<std::pair<int, QString Student::*>> members{
+        {FieldCode, &Student::code},       {FieldName, &Student::name},   {FieldNameCode, &Student::nameCode},
+        {FieldSex, &Student::sex},         {FieldClass, &Student::className}, {FieldLinkman, &Student::linkman},
+        {FieldPhone, &Student::phone},     {FieldAddress, &Student::adr}, {FieldRemark, &Student::remark}};
+    for (const auto& [f, member] : members)
+        if (f == field)
+            s.*member = text;
+    const QString all = QStringLiteral("select group_concat(companyid||tablecode||name||ifnull(namecode,'')||ifnull(sex,'')||"
+                                       "ifnull(stuclass_name,'')||ifnull(linkman,'')||ifnull(phone,'')||ifnull(adr,'')||"
+                                       "ifnull(remark,''),'|') from aa_company");
+    const QString before = value(all).toString();
+    const SaveResult r = Save(*AppDb, EditMode(mode), loaded, s, 100);
+    QCOMPARE(r.message, refusal);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(int(r.focus), field);
+        QCOMPARE(value(all).toString(), before);
+        return;
+    }
+    QVERIFY(r.ok);
+    const int id = mode == int(EditMode::Change) ? 100 : r.studentId;
+    const QString stored = field == FieldAddress ? QStringLiteral("adr") : QStringLiteral("remark");
+    QCOMPARE(AppDb->scalar(QStringLiteral("select %1 from aa_company where companyid=?").arg(stored), {id}).toString(), text);
 }
 
 void TestStudents::duplicateNumbers()

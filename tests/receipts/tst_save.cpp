@@ -15,6 +15,8 @@ private slots:
     void gridSaveWritesEverything();
     void validationRefuses_data();
     void validationRefuses();
+    void freeTextKeepsLineBreaksAndTabs_data();
+    void freeTextKeepsLineBreaksAndTabs();
     void oneItemSaveCreatesItem();
     void editRewritesLines();
     void editKeepsLinesOfOneItemReceipt();
@@ -433,6 +435,85 @@ void TestSave::numberTakenMeanwhileIsDrawnAgain()
     QCOMPARE(grid.SavedReceiptNumber, QStringLiteral("SK-20190430-0002"));
     QCOMPARE(grid.header.receiptNumber, QStringLiteral("SK-20190430-0002"));
     QCOMPARE(f.value("select billcode from ss_sale where saleid=?", {grid.ReceiptId}).toString(), QStringLiteral("SK-20190430-0002"));
+}
+
+// The receipt save (grid layout) for header and line fields and a line
+// break, a tab and U+0001: 地址 and 备注 of the header and 规格 and 备注 of a
+// line (free texts) keep a line break and a tab, also in the student, fee
+// item and remark the save creates; every other field, and U+0001 anywhere,
+// is refused naming the field, writing nothing.
+enum FreeTextField { HeaderAddress, HeaderRemark, HeaderContact, LineModel, LineRemark, LineName };
+
+void TestSave::freeTextKeepsLineBreaksAndTabs_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("refusal");   // empty: saved as typed
+    const QList<std::tuple<int, const char*, QString, bool>> fields{
+        {HeaderAddress, "address", QStringLiteral("地址"), true},  {HeaderRemark, "remark", QStringLiteral("备注"), true},
+        {HeaderContact, "contact", QStringLiteral("联系人"), false}, {LineModel, "line model", QStringLiteral("第1行，规格"), true},
+        {LineRemark, "line remark", QStringLiteral("第1行，备注"), true}, {LineName, "line name", QStringLiteral("第1行，名称"), false}};
+    const QList<std::pair<const char*, QString>> characters{
+        {"line break", QStringLiteral("\r\n")}, {"tab", QStringLiteral("\t")}, {"U+0001", QStringLiteral("\u0001")}};
+    for (const auto& [field, name, caption, freeText] : fields)
+        for (const auto& [what, c] : characters) {
+            const bool kept = freeText && c != QStringLiteral("\u0001");
+            QTest::addRow("%s, %s", name, what) << field << QStringLiteral("X") + c + QStringLiteral("Y")
+                                                << (kept ? QString() : caption + QStringLiteral("含有不可见的控制字符，请删除后再保存！"));
+        }
+}
+
+void TestSave::freeTextKeepsLineBreaksAndTabs()
+{
+    QFETCH(int, field);
+    QFETCH(QString, text);
+    QFETCH(QString, refusal);
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings);
+    NewReceipt(e);
+    e.header.studentName = QStringLiteral("张三");
+    TypeLine(e, 1, QStringLiteral("XF01"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("800"));
+    EntryGrid& g = e.grid;
+    switch (field) {
+    case HeaderAddress: e.header.adr = text; break;
+    case HeaderRemark: e.header.remark = text; break;
+    case HeaderContact: e.header.linkman = text; break;
+    case LineModel: g.setCell(g.columnByCaption(QStringLiteral("规格")), 1, text); break;
+    case LineRemark: g.setCell(g.columnByCaption(QStringLiteral("备注")), 1, text); break;
+    case LineName: g.setCell(g.columnByCaption(QStringLiteral("名称")), 1, text); break;
+    default: break;
+    }
+    const QString counters = f.counters();
+    const SaveResult r = SaveReceipt(e, SmsSettings{});
+    QCOMPARE(r.message, refusal);
+    if (!refusal.isEmpty()) {
+        QCOMPARE(f.count("ss_sale"), 0);
+        QCOMPARE(f.count("aa_company"), 0);
+        QCOMPARE(f.counters(), counters);
+        return;
+    }
+    QVERIFY(r.ok);
+    switch (field) {
+    case HeaderAddress:
+        QCOMPARE(f.value("select adr from ss_sale").toString(), text);
+        QCOMPARE(f.value("select adr from aa_company").toString(), text);
+        break;
+    case HeaderRemark:
+        QCOMPARE(f.value("select remark from ss_sale").toString(), text);
+        QCOMPARE(f.value("select name from aa_remark").toString(), text);
+        QCOMPARE(f.value("select namecode from aa_remark").toString(), QStringLiteral("XY"));
+        break;
+    case LineModel:
+        QCOMPARE(f.value("select goodsmodal from ss_saledetail").toString(), text);
+        QCOMPARE(f.value("select goodsmodal from aa_goods where tablecode='XF01'").toString(), text);
+        break;
+    case LineRemark:
+        QCOMPARE(f.value("select remark from ss_saledetail").toString(), text);
+        QCOMPARE(f.value("select name from aa_remark").toString(), text);
+        break;
+    default: QFAIL("a single-value field was saved");
+    }
 }
 
 void TestSave::typedDuplicateNumberFails()

@@ -457,6 +457,37 @@ private slots:
                  g1);
     }
 
+    // A fee item whose model holds a line break and a tab is saved in its
+    // dialog: a changed price is written, the model stays; a new item takes
+    // such a model as typed.
+    void modelKeepsLineBreaksAndTabs()
+    {
+        const QString model = QStringLiteral("A4\n双面\t装订");
+        AppDb->exec(QStringLiteral("update aa_goods set goodsmodal=? where goodsid=1"), {model});
+        w = std::make_unique<FeeItemListWindow>();   // lists the stored model
+        w->show();
+        lc = w->list;
+        {
+            FeeItemDialog dlg;
+            openOnItem(dlg, QStringLiteral("G1"));
+            QCOMPARE(dlg.modelEdit->text(), model);
+            dlg.priceEdit->setText(QStringLiteral("12"));
+            QVERIFY(dlg.SaveEditRecord(EditMode::Change));
+        }
+        QCOMPARE(AppDb->scalar(QStringLiteral("select goodsmodal||'|'||price from aa_goods where goodsid=1")).toString(),
+                 model + QStringLiteral("|12.0"));
+        FeeItemDialog dlg;
+        dlg.editMode = EditMode::New;
+        dlg.OwnerList = w->list;
+        dlg.show();
+        dlg.codeEdit->setText(QStringLiteral("N1"));
+        dlg.nameEdit->setText(QStringLiteral("新项目"));
+        dlg.modelEdit->setText(model);
+        QVERIFY(dlg.SaveEditRecord(EditMode::New));
+        QVERIFY(ui->messages.isEmpty());
+        QCOMPARE(AppDb->scalar(QStringLiteral("select goodsmodal from aa_goods where tablecode='N1'")).toString(), model);
+    }
+
 private:
     // Opens the dialog on the listed item with this code, as 修改 does.
     void openOnItem(FeeItemDialog& dlg, const QString& code)

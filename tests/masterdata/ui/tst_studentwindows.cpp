@@ -295,6 +295,31 @@ private slots:
         QCOMPARE(w.list->text(row, Students::CellNewDate), QStringLiteral("2019-03-01"));
     }
 
+    // A student whose address and remark hold line breaks and a tab (written
+    // by an import or a pasted text) is changed in the dialog without
+    // touching them: only the changed phone is written, the texts stay.
+    void dialogSavesAStudentWhoseFreeTextHasLineBreaks()
+    {
+        const QString address = QStringLiteral("一号楼\r\n二单元");
+        const QString remark = QStringLiteral("第一行\n第二行\t尾");
+        AppDb->exec(QStringLiteral("update aa_company set adr=?,remark=? where companyid=3"), {address, remark});
+        StudentListWindow w;
+        w.show();
+        w.list->selectRow(rowOf(w.list, QStringLiteral("S3")));
+        onModal([&](QWidget* m) {
+            auto* d = qobject_cast<StudentDialog*>(m);
+            QCOMPARE(d->remarkEdit->text(), remark);
+            QCOMPARE(d->addressEdit->text(), address);
+            d->phoneEdit->setText(QStringLiteral("13911112222"));
+            d->saveAndCloseButton->click();
+        });
+        w.onEditClicked();
+        QVERIFY2(ui->messages.isEmpty(), qPrintable(ui->messages.isEmpty() ? QString() : ui->messages.first().text));
+        QCOMPARE(value(QStringLiteral("select phone from aa_company where companyid=3")).toString(), QStringLiteral("13911112222"));
+        QCOMPARE(value(QStringLiteral("select remark from aa_company where companyid=3")).toString(), remark);
+        QCOMPARE(value(QStringLiteral("select adr from aa_company where companyid=3")).toString(), address);
+    }
+
     void pickerOrderAndHandOver()
     {
         StudentPickerWindow p;

@@ -1,0 +1,173 @@
+// The stores that write students, fee items and the name tables (the writes
+// the imports, the receipt save and the dialogs share): each text as its
+// column holds it, the keys and numbers taken inside the caller's transaction.
+#include "core/database.h"
+#include "core/feeitemstore.h"
+#include "core/namedrows.h"
+#include "core/storedtext.h"
+#include "core/studentstore.h"
+#include "tests/support/testdb.h"
+
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+using Write = std::function<void(Database&, const QString& text)>;
+
+// A row as an import writes it, with text in one of its text columns.
+Write studentWith(QString StudentRow::*member)
+{
+    return [member](Database& db, const QString& text) {
+        StudentRow row;
+        row.code = QStringLiteral("S1");
+        row.name = QStringLiteral("王明");
+        row.sex = row.className = row.contact = row.phone = row.address = row.remark = QString();
+        row.*member = text;
+        StudentStore::Insert(db, row);
+    };
+}
+Write studentOptional(std::optional<QString> StudentRow::*member)
+{
+    return [member](Database& db, const QString& text) {
+        StudentRow row;
+        row.code = QStringLiteral("S1");
+        row.name = QStringLiteral("王明");
+        row.*member = text;
+        StudentStore::Insert(db, row);
+    };
+}
+Write feeItemOptional(std::optional<QString> FeeItemRow::*member)
+{
+    return [member](Database& db, const QString& text) {
+        FeeItemRow row;
+        row.code = QStringLiteral("G1");
+        row.name = QStringLiteral("学费");
+        row.*member = text;
+        FeeItemStore::Insert(db, row);
+    };
+}
+}   // namespace
+
+Q_DECLARE_METATYPE(Write)
+
+class TstStores : public QObject {
+    Q_OBJECT
+private slots:
+    void rule_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("singleValue");   // refused as a single value
+        QTest::addColumn<bool>("freeText");      // refused as a free text
+        QTest::newRow("plain") << QStringLiteral("一号 楼") << false << false;
+        QTest::newRow("line feed") << QStringLiteral("一\n二") << true << false;
+        QTest::newRow("CR LF") << QStringLiteral("一\r\n二") << true << false;
+        QTest::newRow("tab") << QStringLiteral("一\t二") << true << false;
+        QTest::newRow("U+0001") << QStringLiteral("一\u0001二") << true << true;
+        QTest::newRow("NUL") << QString(QChar(0)) << true << true;
+        QTest::newRow("DEL") << QStringLiteral("\u007F") << true << true;
+        QTest::newRow("U+0085") << QStringLiteral("\u0085") << true << true;
+    }
+    void rule()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, singleValue);
+        QFETCH(bool, freeText);
+        QCOMPARE(HasControlCharacter(text), singleValue);
+        QCOMPARE(HasControlCharacter(text, TextShape::FreeText), freeText);
+    }
+
+    // Every text column a store writes, with a line break, a tab and U+0001:
+    // the free texts keep a line break and a tab; the rest refuse all three,
+    // naming the column's caption and writing nothing.
+    void storesApplyTheRule_data()
+    {
+        QTest::addColumn<Write>("write");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("freeText");
+        QTest::addColumn<QString>("text");
+        const QList<std::tuple<const char*, Write, const char*, const char*, const char*, bool>> columns{
+            {"student number", studentWith(&StudentRow::code), "aa_company", "tablecode", "学号", false},
+            {"student name", studentWith(&StudentRow::name), "aa_company", "name", "姓名", false},
+            {"student phone", studentOptional(&StudentRow::phone), "aa_company", "phone", "联系电话", false},
+            {"student class", studentOptional(&StudentRow::className), "aa_company", "stuclass_name", "班级", false},
+            {"student address", studentOptional(&StudentRow::address), "aa_company", "adr", "地址", true},
+            {"student remark", studentOptional(&StudentRow::remark), "aa_company", "remark", "备注", true},
+            {"fee item model", feeItemOptional(&FeeItemRow::model), "aa_goods", "goodsmodal", "规格", true},
+            {"fee item unit", feeItemOptional(&FeeItemRow::unit), "aa_goods", "unit_name", "单位", false},
+            {"fee item barcode", feeItemOptional(&FeeItemRow::barcode), "aa_goods", "barcode", "条码", false},
+            {"unit", [](Database& db, const QString& t) { NamedRows::Ensure(db, SimpleKind::Unit, t); }, "aa_unit", "name", "单位", false},
+            {"class", [](Database& db, const QString& t) { NamedRows::Ensure(db, SimpleKind::StuClass, t); }, "aa_stuclass", "name", "班级", false},
+            {"remark", [](Database& db, const QString& t) { NamedRows::Ensure(db, SimpleKind::Remark, t); }, "aa_remark", "name", "备注", true}};
+        const QList<std::pair<const char*, QString>> characters{
+            {"line break", QStringLiteral("\r\n")}, {"tab", QStringLiteral("\t")}, {"U+0001", QStringLiteral("\u0001")}};
+        for (const auto& [name, write, table, column, caption, freeText] : columns)
+            for (const auto& [what, c] : characters)
+                QTest::addRow("%s, %s", name, what) << write << QString::fromLatin1(table) << QString::fromLatin1(column)
+                                                    << QString::fromUtf8(caption)
+                                                    << (freeText && c != QStringLiteral("\u0001"))
+                                                    << QStringLiteral("一") + c + QStringLiteral("二");
+    }
+    void storesApplyTheRule()
+    {
+        QFETCH(Write, write);
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(QString, caption);
+        QFETCH(bool, freeText);
+        QFETCH(QString, text);
+        TestDb t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        Database& db = t.db();
+        const int rows = db.scalar(QStringLiteral("select count(*) from ") + table).toInt();
+        QString refusal;
+        try {
+            Transaction tr(db);
+            write(db, text);
+            tr.commit();
+        } catch (const DbError& e) {
+            refusal = e.message();
+        }
+        if (!freeText) {
+            QCOMPARE(refusal, caption + QStringLiteral("含有不可见的控制字符，请删除后再保存！"));
+            QCOMPARE(db.scalar(QStringLiteral("select count(*) from ") + table).toInt(), rows);
+            return;
+        }
+        QCOMPARE(refusal, QString());
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from %1 where %2=?").arg(table, column), {text}).toInt(), 1);
+    }
+
+    // The stores take the key, and the next number for an empty code, in the
+    // caller's transaction; a text longer than its column is cut to it.
+    void keysNumbersAndLengths()
+    {
+        TestDb t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        Database& db = t.db();
+        Transaction tr(db);
+        StudentRow student;
+        student.name = QStringLiteral("王明");
+        student.sex = QStringLiteral("男女男女男女男女男女男女");   // 12 characters, the column holds 10
+        QString number;
+        const int key = StudentStore::Insert(db, student, &number);
+        QVERIFY(!number.isEmpty());
+        QCOMPARE(db.scalar(QStringLiteral("select tablecode||'|'||namecode||'|'||sex from aa_company where companyid=?"), {key})
+                     .toString(),
+                 number + QStringLiteral("|WM|男女男女男女男女男女"));
+        FeeItemRow item;
+        item.code = QStringLiteral("  G7 ");
+        item.name = QStringLiteral("学费");
+        QString code;
+        const int itemKey = FeeItemStore::Insert(db, item, &code);
+        QCOMPARE(code, QStringLiteral("G7"));
+        QCOMPARE(FeeItemStore::EnsureByName(db, item), QStringLiteral("G7"));
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from aa_goods")).toInt(), 1);
+        QCOMPARE(db.scalar(QStringLiteral("select maxkey from xt_tablekey where tablename='aa_goods'")).toInt(), itemKey);
+        tr.commit();
+    }
+};
+
+QTEST_GUILESS_MAIN(TstStores)
+#include "tst_stores.moc"
