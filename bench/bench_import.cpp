@@ -54,7 +54,7 @@ void BM_ImportReceipts(benchmark::State& state)
         SheetTable t = g_receipts;
         ++pass;
         for (int r = 0; r < t.rows.size(); r += 2)
-            t.rows[r][11] = QStringLiteral("IMP-%1-%2").arg(pass).arg(r / 2 + 1);
+            t.rows[r][11] = SheetCell::ofText(QStringLiteral("IMP-%1-%2").arg(pass).arg(r / 2 + 1));
         state.ResumeTiming();
         const ImportRun run = ImportReceiptsWorker(db(), t, m, ImportKind::ReceiptsLineRows, CurrentOperatorName, AmountDecimals);
         if (run.successLines.size() != kRows / 2) {
@@ -108,8 +108,8 @@ void timeMasterImport(benchmark::State& state, const SheetTable& sheet, ImportKi
         // Fresh numbers for every pass, so that no row is a duplicate.
         SheetTable t = sheet;
         ++pass;
-        for (QStringList& row : t.rows)
-            row[0] = QStringLiteral("P%1-").arg(pass) + row[0];
+        for (QList<SheetCell>& row : t.rows)
+            row[0] = SheetCell::ofText(QStringLiteral("P%1-").arg(pass) + row[0].text);
         state.ResumeTiming();
         const ImportRun run = ImportMasterDataWorker(db(), t, m, kind);
         if (run.successLines.size() != kRows) {
@@ -135,9 +135,9 @@ void BM_BareStudentInserts(benchmark::State& state)
     const QString e;
     for (auto _ : state) {
         begin.run({});
-        for (const QStringList& row : g_students.rows) {
+        for (const QList<SheetCell>& row : g_students.rows) {
             ++base;
-            ins.run({QStringLiteral("B%1").arg(base), row.at(1), QStringLiteral("ZS"), row.at(2), row.at(3), e, row.at(4), e,
+            ins.run({QStringLiteral("B%1").arg(base), row.at(1).text, QStringLiteral("ZS"), row.at(2).text, row.at(3).text, e, row.at(4).text, e,
                      QVariant(QMetaType(QMetaType::QString)), 0, 30.0, QVariant(QMetaType(QMetaType::QString)),
                      QVariant(QMetaType(QMetaType::QString)), e, base});
         }
@@ -162,9 +162,9 @@ void BM_BareFeeItemInserts(benchmark::State& state)
     const QString e;
     for (auto _ : state) {
         begin.run({});
-        for (const QStringList& row : g_feeItems.rows) {
+        for (const QList<SheetCell>& row : g_feeItems.rows) {
             ++base;
-            ins.run({QStringLiteral("B%1").arg(base), row.at(1), QStringLiteral("XF"), 0, e, row.at(2), 150.0, e, base});
+            ins.run({QStringLiteral("B%1").arg(base), row.at(1).text, QStringLiteral("XF"), 0, e, row.at(2).text, 150.0, e, base});
         }
         commit.run({});
     }

@@ -183,37 +183,6 @@ bool IsTextCodeKey(const QString& key)
     return false;
 }
 
-QString ImportCellText(const SheetTable& sheet, int row, int col, const QString& key)
-{
-    if (col < 0 || row < 0 || row >= sheet.rows.size())
-        return QString();
-    if (!IsTextCodeKey(key))
-        return TrimCell(sheet.rows.at(row).value(col));
-    const QString shown = sheet.shownText(row, col);
-    return AsciiDigitsAndLetters(TrimCell(shown.isEmpty() ? sheet.rows.at(row).value(col) : shown));
-}
-
-bool CellHoldsAnything(const SheetTable& sheet, int row, int col)
-{
-    if (col < 0 || row < 0 || row >= sheet.rows.size())
-        return false;
-    return !TrimCell(sheet.rows.at(row).value(col)).isEmpty() || !sheet.formulaWithoutResult(row, col).isEmpty()
-        || !sheet.errorValue(row, col).isEmpty();
-}
-
-QString UnreadableCellText(const SheetTable& sheet, int row, int col, const QString& column, const QString& text)
-{
-    const QString formula = sheet.formulaWithoutResult(row, col);
-    if (!formula.isEmpty())
-        return CellFormulaText(column, formula);
-    const QString error = sheet.errorValue(row, col);
-    if (!error.isEmpty())
-        return CellErrorValueText(column, error);
-    if (HasControlCharacter(text))
-        return CellControlCharacterText(column);
-    return QString();
-}
-
 bool ImportNumber(const QString& text, double* value)
 {
     bool ok = false;
@@ -250,7 +219,7 @@ bool ParseWholeNumber(const QString& raw, int* value)
     return true;
 }
 
-QString ImportDateText(const QString& raw)
+QString ImportDateText(const QString& raw, bool keepTime)
 {
     const QString text = AsciiDigits(TrimCell(raw));
     static const QRegularExpression re(QStringLiteral(
@@ -266,6 +235,8 @@ QString ImportDateText(const QString& raw)
             const int h = m.captured(7).toInt(), mi = m.captured(8).toInt(), s = m.captured(9).toInt();
             if (h > 23 || mi > 59 || s > 59)
                 return QString();
+            if (keepTime && (h != 0 || mi != 0 || s != 0))
+                return DateText(d) + QStringLiteral(" %1:%2:%3").arg(h, 2, 10, QLatin1Char('0')).arg(mi, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'));
         }
         return DateText(d);
     }
@@ -303,9 +274,22 @@ QString CellErrorValueText(const QString& column, const QString& error)
     return QStringLiteral("列【%1】的值“%2”是错误值！").arg(column, error);
 }
 
-QString CellControlCharacterText(const QString& column)
+QString CellControlCharacterText(const QString& column, QChar character)
 {
-    return QStringLiteral("列【%1】的值含有不可见的控制字符！").arg(column);
+    QString name;
+    if (character == QLatin1Char('\t'))
+        name = QStringLiteral("制表符");
+    else if (character == QLatin1Char('\n') || character == QLatin1Char('\r'))
+        name = QStringLiteral("换行符");
+    else
+        name = QStringLiteral("U+") + QStringLiteral("%1").arg(character.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("列【%1】的值含有不可见的控制字符（%2）！").arg(column, name);
+}
+
+QString CellLongNumberText(const QString& column, const QString& value)
+{
+    return QStringLiteral("列【%1】的数字“%2”超过15位，电子表格只保存前15位，后面的数字已经丢失！请先把该列设置为文本格式，再重新输入。")
+        .arg(column, value);
 }
 
 QString CellNotChargeCycleText(const QString& column, const QString& value)

@@ -64,18 +64,6 @@ QString AsciiDigitsAndLetters(const QString& text);
 // Does the mapping key (with or without its "*") name a code the database keeps
 // as text: a 学号, 编号, 助记码, 电话/手机, 邮编, QQ, 账号 or 卡号?
 bool IsTextCodeKey(const QString& key);
-// A mapped cell as the imports take it for key: trimmed (TrimCell); for a
-// text-code key a number in a zero-padded format as the spreadsheet shows it
-// (000123), and full-width digits and letters as ASCII.
-QString ImportCellText(const SheetTable& sheet, int row, int col, const QString& key);
-// Does the cell hold anything: a text other than blanks, an error value or a
-// formula without a result?
-bool CellHoldsAnything(const SheetTable& sheet, int row, int col);
-// What keeps a mapped cell from being read at all, as the end of its row's
-// result line naming the column: a formula without a result, an error value,
-// or a control character inside its text (as ImportCellText gives it); empty
-// when nothing does.
-QString UnreadableCellText(const SheetTable& sheet, int row, int col, const QString& column, const QString& text);
 // A number as the imports read it: trimmed, full-width digits as ASCII, then a
 // plain decimal number in the C locale ("1,200", "￥50", "30元", "二十" are none).
 bool ImportNumber(const QString& text, double* value);
@@ -85,8 +73,9 @@ bool ParseWholeNumber(const QString& text, int* value);
 // A date typed or read from a sheet as "yyyy-mm-dd": year, month and day
 // separated by "-", "/" or ".", or written 2019年9月3日, with or without a time
 // of day after it; or a date serial of a spreadsheet (a number in a cell
-// without a date format, 1910 onwards). Empty when the text is no date.
-QString ImportDateText(const QString& text);
+// without a date format, 1910 onwards). With keepTime a time of day other
+// than midnight stays: "yyyy-mm-dd hh:mm:ss". Empty when the text is no date.
+QString ImportDateText(const QString& text, bool keepTime = false);
 
 // The end of a result line for a cell that does not convert, naming the sheet
 // column and the cell: 列【单价】的值“1,200.00”不是数字！
@@ -97,8 +86,11 @@ QString CellNotDateText(const QString& column, const QString& value);
 QString CellFormulaText(const QString& column, const QString& formula);
 // 列【单价】的值“#DIV/0!”是错误值！
 QString CellErrorValueText(const QString& column, const QString& error);
-// 列【姓名】的值含有不可见的控制字符！
-QString CellControlCharacterText(const QString& column);
+// The character named: 列【姓名】的值含有不可见的控制字符（制表符）！, （换行符）, （U+0001）
+QString CellControlCharacterText(const QString& column, QChar character);
+// A number of more than 15 digits in a column kept as text: 列【学号】的数字“1.10101199003071E17”
+// 超过15位，电子表格只保存前15位，后面的数字已经丢失！请先把该列设置为文本格式，再重新输入。
+QString CellLongNumberText(const QString& column, const QString& value);
 // 列【交费方式】的值“每月”不是交费方式！
 QString CellNotChargeCycleText(const QString& column, const QString& value);
 // Days that do not suit the payment cycle: 列【天数/日期】的值“40”不是0至31之间的整数！

@@ -4,6 +4,7 @@
 #include "core/errorlog.h"
 #include "core/feeitemstore.h"
 #include "import/importbatch.h"
+#include "import/importcell.h"
 #include "core/numbering.h"
 #include "core/numtext.h"
 #include "core/paycycle.h"
@@ -30,60 +31,49 @@ struct Row {
     QString cycleDaysColumn, cycleDaysCell;   // where the days came from, for a refusal
 };
 
-// Reads a number cell: an empty cell keeps the default; false when the text is no number.
-bool readNumber(const QString& v, double* out)
+// Stores one cell, read as its column needs it, by its key. Empty: taken;
+// else the end of the row's result line (the column and the cell) for a cell
+// that does not convert.
+QString take(Row& r, ImportKind kind, const QString& key, const QString& column, const ImportValue& v)
 {
-    return v.isEmpty() || ImportNumber(v, out);
-}
-
-// Reads a date cell as "yyyy-mm-dd": an empty cell stays empty; false when the text is no date.
-bool readDate(const QString& v, QString* out)
-{
-    if (v.isEmpty())
-        return true;
-    *out = ImportDateText(v);
-    return !out->isEmpty();
-}
-
-// Stores one cell by its key. Empty: taken; else the end of the row's result
-// line (the column and the cell) for a cell that does not convert.
-QString take(Row& r, ImportKind kind, const QString& key, const QString& column, const QString& v)
-{
+    if (!v.ok())
+        return v.failure;
     if (kind == ImportKind::FeeItems) {
-        if (key == QStringLiteral("*编号")) r.code = v;
-        else if (key == QStringLiteral("*名称")) r.name = v;
-        else if (key == QStringLiteral("规格")) r.model = v;
-        else if (key == QStringLiteral("单位")) r.unit = v;
-        else if (key == QStringLiteral("单价")) { if (!readNumber(v, &r.price)) return CellNotNumberText(column, v); }
-        else if (key == QStringLiteral("条码")) r.barcode = v;
-        else if (key == QStringLiteral("项目类别")) r.category = v;
+        if (key == QStringLiteral("*编号")) r.code = v.text;
+        else if (key == QStringLiteral("*名称")) r.name = v.text;
+        else if (key == QStringLiteral("规格")) r.model = v.text;
+        else if (key == QStringLiteral("单位")) r.unit = v.text;
+        else if (key == QStringLiteral("单价")) { if (!v.blank) r.price = v.number; }
+        else if (key == QStringLiteral("条码")) r.barcode = v.text;
+        else if (key == QStringLiteral("项目类别")) r.category = v.text;
         return QString();
     }
-    if (key == QStringLiteral("*学号")) r.number = v;
-    else if (key == QStringLiteral("*姓名")) r.studentName = v;
-    else if (key == QStringLiteral("性别")) r.sex = v;
-    else if (key == QStringLiteral("班级")) r.className = v;
-    else if (key == QStringLiteral("联系人")) r.contact = v;
-    else if (key == QStringLiteral("联系电话")) r.phone = v;
-    else if (key == QStringLiteral("地址")) r.address = v;
-    else if (key == QStringLiteral("入学日期")) { if (!readDate(v, &r.inDate)) return CellNotDateText(column, v); }
+    if (key == QStringLiteral("*学号")) r.number = v.text;
+    else if (key == QStringLiteral("*姓名")) r.studentName = v.text;
+    else if (key == QStringLiteral("性别")) r.sex = v.text;
+    else if (key == QStringLiteral("班级")) r.className = v.text;
+    else if (key == QStringLiteral("联系人")) r.contact = v.text;
+    else if (key == QStringLiteral("联系电话")) r.phone = v.text;
+    else if (key == QStringLiteral("地址")) r.address = v.text;
+    else if (key == QStringLiteral("入学日期")) r.inDate = v.text;
     else if (key == QStringLiteral("交费方式")) {
         // Empty: the default; any other text must be one of the cycle names.
-        if (!v.isEmpty()) {
-            r.cycle = int(ChargeCycleNames().indexOf(v));
+        if (!v.blank) {
+            r.cycle = int(ChargeCycleNames().indexOf(v.text));
             if (r.cycle < 0)
-                return CellNotChargeCycleText(column, v);
+                return CellNotChargeCycleText(column, v.text);
         }
     }
     else if (key == QStringLiteral("天数/日期")) {
-        if (!readNumber(v, &r.cycleDays))
-            return CellNotNumberText(column, v);
-        r.cycleDaysColumn = column;
-        r.cycleDaysCell = v;
+        if (!v.blank) {
+            r.cycleDays = v.number;
+            r.cycleDaysColumn = column;
+            r.cycleDaysCell = v.text;
+        }
     }
-    else if (key == QStringLiteral("下次交费")) { if (!readDate(v, &r.nextDate)) return CellNotDateText(column, v); }
-    else if (key == QStringLiteral("结业日期")) { if (!readDate(v, &r.outDate)) return CellNotDateText(column, v); }
-    else if (key == QStringLiteral("备注")) r.remark = v;
+    else if (key == QStringLiteral("下次交费")) r.nextDate = v.text;
+    else if (key == QStringLiteral("结业日期")) r.outDate = v.text;
+    else if (key == QStringLiteral("备注")) r.remark = v.text;
     return QString();
 }
 
@@ -132,8 +122,11 @@ ImportRun ImportMasterDataWorker(Database& db, const SheetTable& sheet, const Im
     const bool items = kind == ImportKind::FeeItems;
     // The sheet column of every mapping row (-1 unmapped).
     QList<int> columns;
-    for (const ImportMappingRow& m : mapping)
+    QList<ColumnKind> kinds;   // how each is read
+    for (const ImportMappingRow& m : mapping) {
         columns << (m.column.isEmpty() ? -1 : sheet.columnIndex(m.column));
+        kinds << ColumnKindOf(m.key);
+    }
 
     const int total = int(sheet.rows.size());
     ImportBatch batch(db, run);
@@ -150,13 +143,12 @@ ImportRun ImportMasterDataWorker(Database& db, const SheetTable& sheet, const Im
         for (int k = 0; k < mapping.size(); ++k) {
             if (columns.at(k) < 0)
                 continue;
-            anything = anything || CellHoldsAnything(sheet, i, columns.at(k));
+            const SheetCell& cell = sheet.cell(i, columns.at(k));
+            anything = anything || CellHoldsAnything(cell);
             if (!cellError.isEmpty())
                 continue;
-            const QString v = ImportCellText(sheet, i, columns.at(k), mapping.at(k).key);
-            cellError = UnreadableCellText(sheet, i, columns.at(k), mapping.at(k).column, v);
-            if (cellError.isEmpty())
-                cellError = take(r, kind, mapping.at(k).key, mapping.at(k).column, v);
+            const QString& key = mapping.at(k).key;
+            cellError = take(r, kind, key, mapping.at(k).column, ReadImportCell(cell, kinds.at(k), mapping.at(k).column));
         }
         // The days are checked against the cycle once both cells are read (in
         // either order), as the student dialog checks them.

@@ -12,6 +12,7 @@
 #include "core/startup.h"
 #include "core/studentstore.h"
 #include "import/importbatch.h"
+#include "import/importcell.h"
 #include "receipts/receiptsave.h"
 #include "receipts/receiptwriter.h"
 
@@ -110,7 +111,8 @@ bool WriteImportedReceipt(Database& db, ImportedReceipt& r, const QString& opera
         ReceiptRow row;
         row.billType = r.mode;
         row.number = r.receiptNumber;
-        row.date = DateText(r.receiptDate);
+        // A time of day the 开单日期 cell gave is kept: yyyy-mm-dd hh:mm:ss.
+        row.date = r.receiptTime.isValid() ? StampText(QDateTime(r.receiptDate, r.receiptTime)) : DateText(r.receiptDate);
         row.opName = nn(r.opName);
         row.studentName = nn(r.studentName);
         row.sex = nn(r.sex);
@@ -143,20 +145,15 @@ bool WriteImportedReceipt(Database& db, ImportedReceipt& r, const QString& opera
 
 namespace {
 
-// The receipt being collected from the rows, with the run's bookkeeping.
-struct OpenReceipt {
-    QString operatorName;   // who imports: the default 开单人 and 收款人
-    ImportedReceipt receipt;
-    QString error;
+const QString kCountFailed = QStringLiteral("导入失败！明细行数错误！");
 
-    void reset()
-    {
-        receipt = ImportedReceipt();
-        receipt.receiptDate = Clock::today();
-        receipt.opName = operatorName;
-        receipt.payee = operatorName;
-        error.clear();
-    }
+// A mapping row as the run reads it: its key, the sheet column chosen for it
+// (-1 when none) and how its cells are read.
+struct MappedColumn {
+    QString key;
+    QString column;
+    int index = -1;
+    ColumnKind kind = ColumnKind::Text;
 };
 
 bool takesHeader(const QString& key)
@@ -169,36 +166,51 @@ bool takesHeader(const QString& key)
     return keys.contains(key);
 }
 
-// Takes a header cell. False when the key is no header key; *error is set to
-// the end of the result line when the cell does not convert.
-bool takeHeader(ImportedReceipt& r, const QString& key, const QString& column, const QString& v, const QString& operatorName,
-                QString* error)
+// Takes a header cell that converted. 开单日期 keeps its time of day; an empty
+// 开单人 or 收款人 is the operator who imports.
+void takeHeader(ImportedReceipt& r, const QString& key, const ImportValue& v, const QString& operatorName)
 {
-    if (key == QStringLiteral("单据编号")) r.receiptNumber = v;
+    const QString& t = v.text;
+    if (key == QStringLiteral("单据编号")) r.receiptNumber = t;
     else if (key == QStringLiteral("开单日期")) {
-        // Empty: today; a time of day is dropped.
-        if (!v.isEmpty()) {
-            const QString t = ImportDateText(v);
-            if (t.isEmpty())
-                *error = CellNotDateText(column, v);
-            else
-                r.receiptDate = ParseDateText(t);
+        if (!v.blank) {
+            r.receiptDate = ParseDateText(t);
+            r.receiptTime = t.size() > 10 ? QTime::fromString(t.mid(11), QStringLiteral("HH:mm:ss")) : QTime();
         }
     }
-    else if (key == QStringLiteral("开单人")) r.opName = v.isEmpty() ? operatorName : v;
-    else if (key == QStringLiteral("*学员姓名")) r.studentName = v;
-    else if (key == QStringLiteral("性别")) r.sex = v;
-    else if (key == QStringLiteral("学员班级")) r.className = v;
-    else if (key == QStringLiteral("联系人")) r.linkman = v;
-    else if (key == QStringLiteral("联系电话")) r.phone = v;
-    else if (key == QStringLiteral("地址")) r.adr = v;
-    else if (key == QStringLiteral("主管")) r.supervisor = v;
-    else if (key == QStringLiteral("会计")) r.accountant = v;
-    else if (key == QStringLiteral("收款人")) r.payee = v.isEmpty() ? operatorName : v;
-    else if (key == QStringLiteral("收款方式")) r.paymentMethod = v;
-    else if (key == QStringLiteral("单据备注")) r.remark = v;
-    else return false;
-    return true;
+    else if (key == QStringLiteral("开单人")) r.opName = t.isEmpty() ? operatorName : t;
+    else if (key == QStringLiteral("*学员姓名")) r.studentName = t;
+    else if (key == QStringLiteral("性别")) r.sex = t;
+    else if (key == QStringLiteral("学员班级")) r.className = t;
+    else if (key == QStringLiteral("联系人")) r.linkman = t;
+    else if (key == QStringLiteral("联系电话")) r.phone = t;
+    else if (key == QStringLiteral("地址")) r.adr = t;
+    else if (key == QStringLiteral("主管")) r.supervisor = t;
+    else if (key == QStringLiteral("会计")) r.accountant = t;
+    else if (key == QStringLiteral("收款人")) r.payee = t.isEmpty() ? operatorName : t;
+    else if (key == QStringLiteral("收款方式")) r.paymentMethod = t;
+    else if (key == QStringLiteral("单据备注")) r.remark = t;
+}
+
+// Takes a line cell of a row of layout 1 that converted; an empty number keeps its default.
+void takeLineCell(ImportedLine& line, const QString& key, const ImportValue& v)
+{
+    if (key == QStringLiteral("*名称")) line.name = v.text;
+    else if (key == QStringLiteral("规格")) line.spec = v.text;
+    else if (key == QStringLiteral("单位")) line.unit = v.text;
+    else if (key == QStringLiteral("数量")) { if (!v.blank) line.qty = v.number; }
+    else if (key == QStringLiteral("单价")) { if (!v.blank) line.price = v.number; }
+    else if (key == QStringLiteral("金额")) { if (!v.blank) line.amt = v.number; }
+    else if (key == QStringLiteral("明细备注")) line.remark = v.text;
+}
+
+// The item number (0..7) of an item column key of layout 2; -1 for any other key.
+int itemNumber(const QString& key)
+{
+    const QString bare = key.startsWith(QLatin1Char('*')) ? key.mid(1) : key;
+    if (bare.size() == 3 && bare.startsWith(QStringLiteral("项目")) && bare.at(2) >= QLatin1Char('1') && bare.at(2) <= QLatin1Char('8'))
+        return bare.at(2).unicode() - '1';
+    return -1;
 }
 
 // The start of the result line of a receipt rejected for a cell of a row.
@@ -207,13 +219,225 @@ QString receiptCellFailed(int counter, int sheetRow)
     return QStringLiteral("导入失败！第【%1】笔收据！行(%2)").arg(counter).arg(sheetRow);
 }
 
-// Reads a number cell: an empty cell keeps the default; else the end of the
-// result line when the text is no number.
-void readNumber(const QString& column, const QString& v, double* out, QString* error)
-{
-    if (!v.isEmpty() && !ImportNumber(v, out))
-        *error = CellNotNumberText(column, v);
-}
+// What one sheet row holds besides the receipt's header.
+struct RowCells {
+    ImportedLine line;   // layout 1
+    QString itemNames[8];   // layout 2: the item columns' headings
+    double itemAmounts[8] = {};
+    QString cellError;   // the first cell of the row that does not convert
+    bool nameUnreadable = false;   // the 学员姓名 cell holds what no name may hold
+};
+
+// One run: the rows grouped into receipts, each written when its last row is read.
+class ReceiptRun {
+public:
+    ReceiptRun(Database& db, const SheetTable& sheet, const ImportMapping& mapping, ImportKind kind, const QString& operatorName,
+               int amountDecimals, ImportRun& run)
+        : m_db(db), m_sheet(sheet), m_lineRows(kind == ImportKind::ReceiptsLineRows), m_operatorName(operatorName),
+          m_amountDecimals(amountDecimals), m_batch(db, run)
+    {
+        for (const ImportMappingRow& m : mapping)
+            m_columns.append({m.key, m.column, m.column.isEmpty() ? -1 : sheet.columnIndex(m.column), ColumnKindOf(m.key)});
+        resetReceipt();
+    }
+
+    // One sheet row; throws when reading it fails outside a receipt's write.
+    void readRow(int i)
+    {
+        m_batch.open();
+        if (rowIsEmpty(i)) {
+            passEmptyRow();
+        } else {
+            QString rowError;
+            const bool firstRow = m_remaining == 0;
+            if (firstRow)
+                beginReceipt(i, &rowError);
+            RowCells cells = readCells(i, firstRow);
+            --m_remaining;
+            if (m_lineRows)
+                addLine(cells, firstRow, &rowError);
+            else if (cells.cellError.isEmpty())
+                addItemColumns(cells);
+            // A cell that does not convert rejects the whole receipt, with a
+            // line naming the row, the column and the cell (one per receipt).
+            if (!cells.cellError.isEmpty() && m_error.isEmpty())
+                m_error = rowError = receiptCellFailed(m_counter, m_sheet.sheetRowNumber(i)) + cells.cellError;
+            if (m_remaining == 0) {
+                const QString failed = endReceipt();
+                if (!failed.isEmpty())
+                    rowError = failed;
+            }
+            if (!rowError.isEmpty())
+                m_batch.failed(rowError);
+        }
+        m_batch.afterRecord();
+    }
+
+    // After the last row: a receipt whose count ran past the sheet's end is
+    // not written, but it is reported.
+    void finishRows()
+    {
+        if (m_remaining > 0 && m_error.isEmpty())
+            m_batch.failed(kCountFailed);
+    }
+
+    // Reading the rows failed outside a receipt's write: the run ends with a
+    // line for the open receipt.
+    void readingFailed() { m_batch.failed(QStringLiteral("导入失败！第【%1】笔收据！").arg(m_counter)); }
+
+    void finish() { m_batch.finish(); }
+
+    // Does the next row begin a receipt (no receipt is open)?
+    bool atReceiptBoundary() const { return m_remaining == 0; }
+
+private:
+    ImportValue read(int i, const MappedColumn& c) const { return ReadImportCell(m_sheet.cell(i, c.index), c.kind, c.column); }
+
+    bool rowIsEmpty(int i) const
+    {
+        for (const MappedColumn& c : m_columns)
+            if (CellHoldsAnything(m_sheet.cell(i, c.index)))
+                return false;
+        return true;
+    }
+
+    // A wholly empty row creates nothing: outside a receipt it is passed
+    // over, inside one it uses up one of the counted rows.
+    void passEmptyRow()
+    {
+        if (m_remaining > 0 && --m_remaining == 0) {
+            const QString failed = endReceipt();
+            if (!failed.isEmpty())
+                m_batch.failed(failed);
+        }
+    }
+
+    // The row begins a receipt: its count and mode, read as they stand; a cell
+    // that cannot be read at all is refused like any other.
+    void beginReceipt(int i, QString* rowError)
+    {
+        ++m_counter;
+        const ImportValue count = m_columns.size() > 0 ? read(i, m_columns.at(0)) : ImportValue();
+        const int rows = count.whole ? int(count.number) : 0;
+        if (m_lineRows && (!count.ok() || rows < 1)) {
+            m_error = *rowError = count.ok() ? kCountFailed : receiptCellFailed(m_counter, m_sheet.sheetRowNumber(i)) + count.failure;
+            m_remaining = 1;
+        } else {
+            m_remaining = m_lineRows ? rows : 1;
+        }
+        const ImportValue mode = m_columns.size() > 1 ? read(i, m_columns.at(1)) : ImportValue();
+        m_firstCellError = mode.failure;
+        m_receipt.mode = mode.whole && mode.number != 0 ? 1 : 0;
+    }
+
+    // The header, line and item cells of a row; line rows take the header
+    // from a receipt's first row only.
+    RowCells readCells(int i, bool firstRow)
+    {
+        RowCells cells;
+        cells.cellError = firstRow ? m_firstCellError : QString();
+        for (int k = 2; k < m_columns.size(); ++k) {
+            const MappedColumn& c = m_columns.at(k);
+            const bool header = takesHeader(c.key);
+            if (c.index < 0 || (header && m_lineRows && !firstRow))
+                continue;
+            const ImportValue v = read(i, c);
+            if (!v.ok()) {
+                if (cells.cellError.isEmpty())
+                    cells.cellError = v.failure;
+                cells.nameUnreadable = cells.nameUnreadable || c.key == QStringLiteral("*学员姓名");
+                continue;
+            }
+            const int item = itemNumber(c.key);
+            if (header) {
+                takeHeader(m_receipt, c.key, v, m_operatorName);
+            } else if (m_lineRows) {
+                takeLineCell(cells.line, c.key, v);
+            } else if (item >= 0) {
+                cells.itemNames[item] = c.column;
+                if (!v.blank)
+                    cells.itemAmounts[item] = v.number;
+            }
+        }
+        return cells;
+    }
+
+    // Layout 1: the row's line. A row read whole finds or creates its fee item
+    // now, whatever becomes of its receipt; a row with a cell that does not
+    // convert creates nothing.
+    void addLine(RowCells& cells, bool firstRow, QString* rowError)
+    {
+        ImportedLine& line = cells.line;
+        if (line.amt == 0)
+            line.amt = line.qty * line.price;
+        else if (line.qty == 1 && line.price == 0)
+            line.price = line.amt;
+        if (cells.cellError.isEmpty()) {
+            line.amt = roundedAmount(line.amt, m_amountDecimals);
+            line.code = ResolveImportedFeeItem(m_db, line.name, line.spec, line.unit, line.price, &m_batch);
+            m_receipt.total += line.amt;
+            m_receipt.lines << line;
+        }
+        // A name that could not be read is no empty name: its cell's reason stands.
+        if (firstRow && m_receipt.studentName.isEmpty() && !cells.nameUnreadable)
+            m_error = *rowError = QStringLiteral("导入失败！学员姓名为空！");
+    }
+
+    // Layout 2: one line per item with a name and an amount; the total is the
+    // sum of the rounded lines, so that they always add up to it.
+    void addItemColumns(const RowCells& cells)
+    {
+        m_receipt.total = 0;
+        for (int n = 0; n < 8; ++n) {
+            if (cells.itemNames[n].isEmpty() || cells.itemAmounts[n] == 0)
+                continue;
+            ImportedLine l = ImportedItemLine(cells.itemNames[n], cells.itemAmounts[n], m_amountDecimals);
+            l.code = ResolveImportedFeeItem(m_db, l.name, QString(), QString(), l.price, &m_batch);
+            m_receipt.total += l.amt;
+            m_receipt.lines << l;
+        }
+    }
+
+    // Ends the open receipt: written unless it was rejected; the failure's
+    // line, if any. The next receipt starts afresh.
+    QString endReceipt()
+    {
+        const QString number = QString::number(m_counter);
+        const QString failed = QStringLiteral("导入失败！第【") + number + QStringLiteral("】笔收据！");
+        const bool rejected = !m_error.isEmpty();
+        bool written = false;
+        QString why;
+        if (!rejected) {
+            written = WriteImportedReceipt(m_db, m_receipt, m_operatorName, &why, &m_batch);
+            if (written)
+                m_batch.succeeded(QStringLiteral("导入成功！第(") + number + QStringLiteral(")笔收据！"), failed);
+        }
+        resetReceipt();
+        return !rejected && !written ? failed + why : QString();
+    }
+
+    void resetReceipt()
+    {
+        m_receipt = ImportedReceipt();
+        m_receipt.receiptDate = Clock::today();
+        m_receipt.opName = m_operatorName;
+        m_receipt.payee = m_operatorName;
+        m_error.clear();
+    }
+
+    Database& m_db;
+    const SheetTable& m_sheet;
+    const bool m_lineRows;
+    const QString m_operatorName;   // who imports: the default 开单人 and 收款人
+    const int m_amountDecimals;
+    ImportBatch m_batch;
+    QList<MappedColumn> m_columns;
+    ImportedReceipt m_receipt;      // the open receipt
+    QString m_error;                // why the open receipt is rejected; empty while it is sound
+    QString m_firstCellError;       // the mode cell of the receipt's first row, when it cannot be read
+    int m_remaining = 0;            // rows still to come for the open receipt
+    int m_counter = 0;              // receipts begun
+};
 
 }  // namespace
 
@@ -221,179 +445,26 @@ ImportRun ImportReceiptsWorker(Database& db, const SheetTable& sheet, const Impo
                                const QString& operatorName, int amountDecimals, const ImportProgress& progress)
 {
     ImportRun run;
-    const bool lineRows = kind == ImportKind::ReceiptsLineRows;
-    QList<int> columns;
-    for (const ImportMappingRow& m : mapping)
-        columns << (m.column.isEmpty() ? -1 : sheet.columnIndex(m.column));
-    auto cellOf = [&](const QStringList& cells, int k) { return columns.value(k, -1) < 0 ? QString() : cells.value(columns.at(k)); };
-    const QString countFailed = QStringLiteral("导入失败！明细行数错误！");
-
-    OpenReceipt open;
-    open.operatorName = operatorName;
-    open.reset();
-    int remaining = 0;
-    int counter = 0;
-    ImportBatch batch(db, run);
-    // Ends the open receipt: written unless it was rejected; the failure's line, if any.
-    auto finishReceipt = [&]() {
-        const QString number = QString::number(counter);
-        const QString failed = QStringLiteral("导入失败！第【") + number + QStringLiteral("】笔收据！");
-        const bool rejected = !open.error.isEmpty();
-        bool written = false;
-        QString why;
-        if (!rejected) {
-            written = WriteImportedReceipt(db, open.receipt, operatorName, &why, &batch);
-            if (written)
-                batch.succeeded(QStringLiteral("导入成功！第(") + number + QStringLiteral(")笔收据！"), failed);
-        }
-        open.reset();
-        return !rejected && !written ? failed + why : QString();
-    };
-    const int total = int(sheet.rows.size());
-    try {
-        for (int i = 0; i < total; ++i) {
-            // A stop request ends the run between two receipts: those written stay.
-            if (remaining == 0 && TerminationRequested())
-                break;
-            batch.open();
-            bool anything = false;
-            for (int k = 0; k < mapping.size(); ++k)
-                anything = anything || CellHoldsAnything(sheet, i, columns.at(k));
-            if (!anything) {
-                // A wholly empty row creates nothing: outside a receipt it is
-                // passed over, inside one it uses up one of the counted rows.
-                if (remaining > 0 && --remaining == 0) {
-                    const QString failed = finishReceipt();
-                    if (!failed.isEmpty())
-                        batch.failed(failed);
-                }
-                batch.afterRecord();
+    {
+        ReceiptRun receipts(db, sheet, mapping, kind, operatorName, amountDecimals, run);
+        const int total = int(sheet.rows.size());
+        try {
+            for (int i = 0; i < total; ++i) {
+                // A stop request ends the run between two receipts: those written stay.
+                if (receipts.atReceiptBoundary() && TerminationRequested())
+                    break;
+                receipts.readRow(i);
                 if (progress)
                     progress(i + 1, total);
-                continue;
             }
-
-            // The first cell of this row that does not convert: its receipt is not written.
-            QString cellError;
-            QString rowError;
-            bool firstRow = false;
-            if (remaining == 0) {
-                firstRow = true;
-                ++counter;
-                // The count and the mode are read as they stand; a cell that
-                // cannot be read at all is refused like any other.
-                auto unreadable = [&](int k) {
-                    return columns.at(k) < 0 ? QString()
-                                             : UnreadableCellText(sheet, i, columns.at(k), mapping.at(k).column,
-                                                                  TrimCell(cellOf(sheet.rows.at(i), k)));
-                };
-                const QString countProblem = lineRows ? unreadable(0) : QString();
-                int count = 0;
-                const bool whole = ParseWholeNumber(cellOf(sheet.rows.at(i), 0), &count);
-                if (lineRows && (!countProblem.isEmpty() || !whole || count < 1)) {
-                    open.error = rowError = countProblem.isEmpty() ? countFailed : receiptCellFailed(counter, sheet.sheetRowNumber(i)) + countProblem;
-                    remaining = 1;
-                } else {
-                    remaining = lineRows ? count : 1;
-                }
-                cellError = unreadable(1);
-                int mode = 0;
-                open.receipt.mode = ParseWholeNumber(cellOf(sheet.rows.at(i), 1), &mode) && mode != 0 ? 1 : 0;
-            }
-
-            ImportedLine line;
-            QString itemNames[8];
-            double itemAmounts[8] = {};
-            for (int k = 2; k < mapping.size(); ++k) {
-                if (columns.at(k) < 0)
-                    continue;
-                const QString& key = mapping.at(k).key;
-                const QString& column = mapping.at(k).column;
-                const bool header = takesHeader(key);
-                if (header && lineRows && !firstRow)
-                    continue;   // line rows take the header from a receipt's first row only
-                const QString v = ImportCellText(sheet, i, columns.at(k), key);
-                QString error = UnreadableCellText(sheet, i, columns.at(k), column, v);
-                if (error.isEmpty()) {
-                    if (header) {
-                        takeHeader(open.receipt, key, column, v, operatorName, &error);
-                    } else if (lineRows) {
-                        if (key == QStringLiteral("*名称")) line.name = v;
-                        else if (key == QStringLiteral("规格")) line.spec = v;
-                        else if (key == QStringLiteral("单位")) line.unit = v;
-                        else if (key == QStringLiteral("数量")) readNumber(column, v, &line.qty, &error);
-                        else if (key == QStringLiteral("单价")) readNumber(column, v, &line.price, &error);
-                        else if (key == QStringLiteral("金额")) readNumber(column, v, &line.amt, &error);
-                        else if (key == QStringLiteral("明细备注")) line.remark = v;
-                    } else {
-                        const QString bare = key.startsWith(QLatin1Char('*')) ? key.mid(1) : key;
-                        if (bare.size() == 3 && bare.startsWith(QStringLiteral("项目")) && bare.at(2) >= QLatin1Char('1')
-                            && bare.at(2) <= QLatin1Char('8')) {
-                            const int n = bare.at(2).unicode() - '1';
-                            itemNames[n] = column;
-                            readNumber(column, v, &itemAmounts[n], &error);
-                        }
-                    }
-                }
-                if (cellError.isEmpty() && !error.isEmpty())
-                    cellError = error;
-            }
-            --remaining;
-
-            // A row read whole finds or creates the fee items of its lines now,
-            // whatever becomes of its receipt; a row with a cell that does not
-            // convert creates nothing.
-            if (lineRows) {
-                if (line.amt == 0)
-                    line.amt = line.qty * line.price;
-                else if (line.qty == 1 && line.price == 0)
-                    line.price = line.amt;
-                if (cellError.isEmpty()) {
-                    line.amt = roundedAmount(line.amt, amountDecimals);
-                    line.code = ResolveImportedFeeItem(db, line.name, line.spec, line.unit, line.price, &batch);
-                    open.receipt.total += line.amt;
-                    open.receipt.lines << line;
-                }
-                if (firstRow && open.receipt.studentName.isEmpty())
-                    open.error = rowError = QStringLiteral("导入失败！学员姓名为空！");
-            } else if (cellError.isEmpty()) {
-                // The total is the sum of the rounded lines, so that they always add up to it.
-                open.receipt.total = 0;
-                for (int n = 0; n < 8; ++n) {
-                    if (itemNames[n].isEmpty() || itemAmounts[n] == 0)
-                        continue;
-                    ImportedLine l = ImportedItemLine(itemNames[n], itemAmounts[n], amountDecimals);
-                    l.code = ResolveImportedFeeItem(db, l.name, QString(), QString(), l.price, &batch);
-                    open.receipt.total += l.amt;
-                    open.receipt.lines << l;
-                }
-            }
-            // A cell that does not convert rejects the whole receipt, with a
-            // line naming the row, the column and the cell (one per receipt).
-            if (!cellError.isEmpty() && open.error.isEmpty())
-                open.error = rowError = receiptCellFailed(counter, sheet.sheetRowNumber(i)) + cellError;
-
-            if (remaining == 0) {
-                const QString failed = finishReceipt();
-                if (!failed.isEmpty())
-                    rowError = failed;
-            }
-            if (!rowError.isEmpty())
-                batch.failed(rowError);
-            batch.afterRecord();
-            if (progress)
-                progress(i + 1, total);
+            receipts.finishRows();
+        } catch (const std::exception& e) {
+            LogCaughtError(e);
+            // The error log is still written.
+            receipts.readingFailed();
         }
-        // A receipt whose count ran past the sheet's end is not written, but it is reported.
-        if (remaining > 0 && open.error.isEmpty())
-            batch.failed(countFailed);
-    } catch (const std::exception& e) {
-        LogCaughtError(e);
-        // Reading the rows failed outside a receipt's write: the run ends with
-        // a line for the open receipt, and the error log is still written.
-        batch.failed(QStringLiteral("导入失败！第【%1】笔收据！").arg(counter));
+        receipts.finish();
     }
-    batch.finish();
     WriteImportErrorLog(run.errorLines);
     return run;
 }

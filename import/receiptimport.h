@@ -12,6 +12,7 @@
 #include "import/importmapping.h"
 
 #include <QDate>
+#include <QTime>
 #include <QList>
 #include <QString>
 
@@ -27,6 +28,7 @@ struct ImportedReceipt {
     int mode = 0;                 // billtype: 0 with detail lines, 1 without
     QString receiptNumber;             // empty: drawn when written
     QDate receiptDate;
+    QTime receiptTime;            // a time of day the 开单日期 cell gives; invalid when none
     QString opName, studentName, sex, className, linkman, phone, adr, supervisor, accountant, payee, paymentMethod, remark;
     QList<ImportedLine> lines;
     double total = 0;

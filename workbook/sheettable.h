@@ -1,42 +1,70 @@
 #pragma once
 // One worksheet read as a table: the first row of the used range gives the
 // column names, every row below it (up to the last used row, empty rows
-// included) is one record with one text per column.
-#include <QHash>
+// included) is one record with one cell per column. Every cell of a merged
+// range reads as its top-left cell.
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+// What a cell holds.
+enum class CellKind : quint8 {
+    Empty,
+    Number,                 // a number (a date is a number in a date format)
+    Text,
+    Bool,
+    Error,                  // an error value ("#DIV/0!", "#N/A", ...), typed or a formula's result
+    FormulaWithoutResult,   // a formula no spreadsheet program has computed: written by a
+                            // script without a result, or kept in a workbook marked for
+                            // recalculation when it is opened
+};
+
+// How a number cell's format shows its number.
+enum class CellFormat : quint8 {
+    General,   // the general number text
+    Date,      // a date, a time of day or both: the number is a date serial
+    Custom,    // digits, decimals and literals as its code says ("000123", "S0103", "12.50")
+};
+
+// One cell, typed as the workbook holds it.
+struct SheetCell {
+    CellKind kind = CellKind::Empty;
+    CellFormat format = CellFormat::General;   // of a number
+    double number = 0;   // Number: the value (a date serial when format is Date); Bool: 1 or 0
+    // What the cell shows: a Text cell's text; a number as its format shows it
+    // ("123", "000123", "2019-05-01", "2019-05-01 08:30:00", "12:00:05"); "True" or
+    // "False"; an Error cell's error value; a formula without a result: the
+    // formula ("=B2*C2", "=" alone when the file's formula cannot be shown).
+    QString text;
+
+    bool isEmpty() const { return kind == CellKind::Empty; }
+    static SheetCell ofText(const QString& text)
+    {
+        return text.isEmpty() ? SheetCell() : SheetCell{CellKind::Text, CellFormat::General, 0, text};
+    }
+};
+
+// A merged range, 0-based and inclusive.
+struct CellRange {
+    int top = 0, left = 0, bottom = 0, right = 0;
+};
+
 struct SheetTable {
-    QStringList columns;          // unique names, in sheet order
-    QList<QStringList> rows;      // each holds columns.size() texts
-    int headerRow = 0;            // the sheet's own 0-based row number of the header row
-    // Formula cells the file keeps without a computed result (files written by
-    // scripts): the formula text ("=...", or "=" alone when the file's formula
-    // cannot be shown), keyed by cellKey(row, col); their text is empty.
-    QHash<qint64, QString> formulasWithoutResult;
-    // Cells holding an error value ("#DIV/0!", "#N/A", ...), typed or a
-    // formula's result: the error text, keyed like the formulas; their text is empty.
-    QHash<qint64, QString> errorValues;
-    // Number cells whose format pads with zeros ("000000", "\"XM\"0000"): the
-    // text the spreadsheet shows ("000123"), keyed like the formulas; their
-    // text is the number as every number reads ("123").
-    QHash<qint64, QString> shownTexts;
+    QStringList columns;             // unique names, in sheet order
+    QList<QList<SheetCell>> rows;    // each holds columns.size() cells
+    int headerRow = 0;               // the sheet's own 0-based row number of the header row
 
     int columnIndex(const QString& name) const { return columns.indexOf(name); }
     // The sheet's own 1-based number of rows[i], as a spreadsheet program shows it.
     int sheetRowNumber(int i) const { return headerRow + 2 + i; }
-    static qint64 cellKey(int row, int col) { return (qint64(row) << 24) | qint64(col); }
-    // The formula of rows[row][col] when it has no result; empty otherwise.
-    QString formulaWithoutResult(int row, int col) const { return formulasWithoutResult.value(cellKey(row, col)); }
-    // The error value of rows[row][col]; empty when it holds none.
-    QString errorValue(int row, int col) const { return errorValues.value(cellKey(row, col)); }
-    // What a zero-padded format shows of rows[row][col]; empty for any other cell.
-    QString shownText(int row, int col) const { return shownTexts.value(cellKey(row, col)); }
+    // rows[row][col]; an empty cell outside the table (col -1: an unmapped column).
+    const SheetCell& cell(int row, int col) const;
+    // What the cells of a row show (tests and messages).
+    QStringList rowTexts(int row) const;
 };
 
-// The upper bounds a workbook must stay within; anything beyond is refused as a
-// damaged file, so that a hostile workbook cannot take unbounded memory or time.
+// The upper bounds a workbook must stay within; anything beyond is refused,
+// so that a hostile workbook cannot take unbounded memory or time.
 struct WorkbookLimits {
     qint64 maxFileBytes = 256LL * 1024 * 1024;    // the workbook file itself
     qint64 maxPartBytes = 64LL * 1024 * 1024;     // one unpacked part of an .xlsx
@@ -48,19 +76,18 @@ struct WorkbookLimits {
     qint64 maxCells = 2000000;                     // cells of the used range
 };
 
-// Builds the table from the used cells of a sheet: cells[i] = {row, col, text}
-// (0-based, any order, empty texts ignored). Empty header cells become "F" + their
-// position, repeated names get a number appended. A cell with a formula but no
-// result (formula set, text empty) or with an error value is part of the used
-// range and is listed in formulasWithoutResult or errorValues; a shown text is
-// listed in shownTexts. False when the used range has more cells than the
-// limits allow.
-struct SheetCell {
+// A cell with its place in the sheet (0-based).
+struct PlacedCell {
     int row;
     int col;
-    QString text;
-    QString formula = QString();   // "=..." for a formula cell without a result
-    QString error = QString();     // the error value ("#DIV/0!") of a cell that holds one
-    QString shown = QString();     // what a zero-padded number format shows of the number
+    SheetCell cell;
 };
-bool BuildSheetTable(const QList<SheetCell>& cells, const WorkbookLimits& limits, SheetTable* out);
+
+// Builds the table from the cells of a sheet (any order; empty cells are
+// ignored) and its merged ranges. The used range is what the cells that hold
+// anything span; a merged range's top-left cell is copied into each of its
+// other cells within it. Empty header cells become "F" + their position,
+// repeated names get a number appended. False when the used range, or the
+// cells the merged ranges fill, are more than the limits allow.
+bool BuildSheetTable(const QList<PlacedCell>& cells, const QList<CellRange>& merges, const WorkbookLimits& limits,
+                     SheetTable* out);

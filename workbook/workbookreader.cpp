@@ -22,26 +22,28 @@ struct XlsHandle {
     }
 };
 
-QString xlsCellText(const FreeXL_CellValue& v)
+// A cell as freexl reads it, for the cells the workbook stream gave nothing of.
+SheetCell xlsCell(const FreeXL_CellValue& v)
 {
+    auto text = [&] { return v.value.text_value ? QString::fromUtf8(v.value.text_value) : QString(); };
     switch (v.type) {
     case FREEXL_CELL_INT:
-        return QString::number(v.value.int_value);
+        return {CellKind::Number, CellFormat::General, double(v.value.int_value), QString::number(v.value.int_value)};
     case FREEXL_CELL_DOUBLE:
-        return FormatNumber(v.value.double_value);
+        return {CellKind::Number, CellFormat::General, v.value.double_value, FormatNumber(v.value.double_value)};
     case FREEXL_CELL_TEXT:
     case FREEXL_CELL_SST_TEXT:
     case FREEXL_CELL_DATE:
     case FREEXL_CELL_TIME:
-        return v.value.text_value ? QString::fromUtf8(v.value.text_value) : QString();
+        return SheetCell::ofText(text());
     case FREEXL_CELL_DATETIME: {
-        QString t = v.value.text_value ? QString::fromUtf8(v.value.text_value) : QString();
+        QString t = text();
         if (t.endsWith(QLatin1String(" 00:00:00")))
             t.chop(9);
-        return t;
+        return SheetCell::ofText(t);
     }
     default:
-        return QString();
+        return SheetCell();
     }
 }
 
@@ -54,9 +56,43 @@ QString bareSheetName(const QString& name)
 
 QString WorkbookReader::FileErrorText() { return QStringLiteral("您要导入的文件错误，请重新选择！"); }
 
+QString WorkbookReader::TooLargeText(const WorkbookLimits& limits)
+{
+    return QStringLiteral("您要导入的文件太大，无法导入！\r\n文件不能超过%1MB；一个工作表解压后不能超过%2MB，"
+                          "不能超过%3行、%4列、%5个单元格。\r\n请把数据分成几个文件后再导入。")
+        .arg(limits.maxFileBytes / (1024 * 1024))
+        .arg(limits.maxPartBytes / (1024 * 1024))
+        .arg(limits.maxRows)
+        .arg(limits.maxColumns)
+        .arg(limits.maxCells);
+}
+
+QString WorkbookReader::ProtectedText()
+{
+    return QStringLiteral("您要导入的文件设有密码保护，无法读取！\r\n请在电子表格程序中取消密码后另存，再重新选择。");
+}
+
+QString WorkbookReader::problemText() const
+{
+    switch (m_problem) {
+    case Problem::TooLarge: return TooLargeText(m_limits);
+    case Problem::Protected: return ProtectedText();
+    case Problem::None:
+    case Problem::Damaged: break;
+    }
+    return FileErrorText();
+}
+
 bool WorkbookReader::fail(const QString& why)
 {
     m_detail = why;
+    // The readers say "... too large" or "too many ..." of what the limits bound.
+    if (why.contains(QLatin1String("too large")) || why.startsWith(QLatin1String("too many")))
+        m_problem = Problem::TooLarge;
+    else if (why.startsWith(QLatin1String("encrypted")))
+        m_problem = Problem::Protected;
+    else
+        m_problem = Problem::Damaged;
     return false;
 }
 
@@ -77,8 +113,16 @@ WorkbookReader::Format WorkbookReader::sniff(const QString& path)
         return Format::Unknown;
     }
     const QByteArray head = f.read(8);
-    if (head == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
+    if (head == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
+        // A workbook saved with a password to open it is a compound file too,
+        // holding the encrypted package instead of a workbook stream.
+        f.seek(0);
+        if (IsEncryptedPackage(f.read(m_limits.maxFileBytes))) {
+            fail(QStringLiteral("encrypted package"));
+            return Format::Unknown;
+        }
         return Format::Xls;
+    }
     if (head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06"))
         return Format::Xlsx;
     fail(QStringLiteral("neither an OLE2 nor a ZIP file"));
@@ -90,6 +134,7 @@ bool WorkbookReader::open(const QString& path)
     m_sheets.clear();
     m_path.clear();
     m_detail.clear();
+    m_problem = Problem::None;
     QStringList names;
     bool ok = false;
     switch (sniff(path)) {
@@ -108,6 +153,7 @@ bool WorkbookReader::open(const QString& path)
 bool WorkbookReader::readSheet(const QString& sheetName, SheetTable* out)
 {
     *out = SheetTable();
+    m_problem = Problem::None;
     if (m_path.isEmpty())
         return fail(QStringLiteral("no workbook open"));
     const QString bare = bareSheetName(sheetName);
@@ -181,38 +227,31 @@ bool WorkbookReader::readXls(const QString& path, int sheet, QStringList* names,
         return fail(QStringLiteral("sheet dimensions unreadable"));
     if (qint64(rows) > m_limits.maxRows || int(cols) > m_limits.maxColumns || qint64(rows) * cols > m_limits.maxCells)
         return fail(QStringLiteral("sheet too large"));
-    // What freexl leaves out (formulas, booleans, error values, what a
-    // zero-padded format shows), from the workbook stream.
-    QHash<qint64, SheetCell> extra;
+    // The workbook stream gives every cell but the texts freexl reads (each
+    // number typed by its format, formula results, booleans, error values)
+    // and the merged ranges.
+    XlsSheetExtras extras;
     {
         QFile f(path);
-        if (f.open(QIODevice::ReadOnly)) {
-            for (const SheetCell& c : ReadXlsExtraCells(f.read(m_limits.maxFileBytes), sheet, m_limits))
-                extra.insert((qint64(c.row) << 16) | c.col, c);
-        }
+        if (f.open(QIODevice::ReadOnly))
+            extras = ReadXlsExtraCells(f.read(m_limits.maxFileBytes), sheet, m_limits);
     }
-    QList<SheetCell> cells;
+    QHash<qint64, SheetCell> typed;
+    for (const PlacedCell& c : extras.cells)
+        typed.insert((qint64(c.row) << 16) | c.col, c.cell);
+    QList<PlacedCell> cells;
     for (unsigned int r = 0; r < rows; ++r) {
         for (unsigned short c = 0; c < cols; ++c) {
             FreeXL_CellValue v;
             if (freexl_get_cell_value(x.h, r, c, &v) != FREEXL_OK)
                 return fail(QStringLiteral("cell unreadable"));
-            SheetCell cell{int(r), int(c), xlsCellText(v)};
-            const auto more = extra.constFind((qint64(r) << 16) | c);
-            if (more != extra.constEnd()) {
-                // An error value is no number, whatever freexl makes of it.
-                if (cell.text.isEmpty() || !more->error.isEmpty()) {
-                    cell.text = more->text;
-                    cell.formula = more->formula;
-                    cell.error = more->error;
-                }
-                cell.shown = more->shown;
-            }
-            if (!cell.text.isEmpty() || !cell.formula.isEmpty() || !cell.error.isEmpty())
-                cells.append(cell);
+            const auto more = typed.constFind((qint64(r) << 16) | c);
+            const SheetCell cell = more != typed.constEnd() ? more.value() : xlsCell(v);
+            if (!cell.isEmpty())
+                cells.append({int(r), int(c), cell});
         }
     }
-    if (!BuildSheetTable(cells, m_limits, out))
+    if (!BuildSheetTable(cells, extras.merges, m_limits, out))
         return fail(QStringLiteral("used range too large"));
     return true;
 }

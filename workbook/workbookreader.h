@@ -13,8 +13,22 @@ class WorkbookReader {
 public:
     explicit WorkbookReader(const WorkbookLimits& limits = {}) : m_limits(limits) {}
 
+    // Why a workbook could not be read, as the operator is told it.
+    enum class Problem {
+        None,
+        Damaged,     // damaged, foreign or changed: FileErrorText()
+        TooLarge,    // beyond WorkbookLimits: TooLargeText()
+        Protected,   // encrypted with a password: ProtectedText()
+    };
+
     // "您要导入的文件错误，请重新选择！"
     static QString FileErrorText();
+    // That the file is too large, with the limits it exceeds.
+    static QString TooLargeText(const WorkbookLimits& limits);
+    static QString ProtectedText();
+    Problem problem() const { return m_problem; }
+    // The message of problem() for the operator.
+    QString problemText() const;
 
     // Reads the sheet names of the file; false (and no names) on any failure.
     bool open(const QString& path);
@@ -37,4 +51,5 @@ private:
     QString m_path;
     QStringList m_sheets;
     QString m_detail;
+    Problem m_problem = Problem::None;
 };

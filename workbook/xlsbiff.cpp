@@ -2,6 +2,7 @@
 
 #include "core/numtext.h"
 #include "workbook/xlsformula.h"
+#include "workbook/numberformat.h"
 #include "workbook/xlsxreader.h"
 
 #include <QHash>
@@ -100,6 +101,23 @@ public:
             return miniChain(miniStream, start, size);
         }
         return {};
+    }
+
+    // Is there a stream of that name (compared without case)?
+    bool has(const QString& wanted)
+    {
+        if (!m_ok)
+            return false;
+        const QByteArray dir = chain(u32(m_f, 0x30), 64LL * 1024 * 1024);
+        for (qint64 at = 0; at + 128 <= dir.size(); at += 128) {
+            const int len = u16(dir, at + 64);
+            QString name;
+            for (int i = 0; i + 2 < len && i < 64; i += 2)
+                name.append(QChar(u16(dir, at + i)));
+            if (uchar(dir[at + 66]) == 2 && name.compare(wanted, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        return false;
     }
 
 private:
@@ -232,21 +250,36 @@ QByteArray ReadXlsWorkbookStream(const QByteArray& file, qint64 maxBytes)
     return cf.stream({QStringLiteral("Workbook"), QStringLiteral("Book")}, maxBytes);
 }
 
-QList<SheetCell> ReadXlsExtraCells(const QByteArray& file, int sheetIndex, const WorkbookLimits& limits)
+bool IsEncryptedPackage(const QByteArray& file)
 {
-    QList<SheetCell> cells;
-    const QByteArray wb = ReadXlsWorkbookStream(file, limits.maxFileBytes);
-    if (wb.isEmpty())
-        return cells;
+    CompoundFile cf(file);
+    return cf.has(QStringLiteral("EncryptedPackage"));
+}
 
-    // Globals: the sheets' offsets, the date system, the formats of the cell
-    // styles, and whether a spreadsheet program has calculated the workbook.
+namespace {
+
+// What the globals of a workbook stream say that the cells need.
+struct XlsGlobals {
     QList<quint32> sheetOffsets;
-    QHash<int, bool> customDate;
-    QHash<int, ZeroPadding> customPadding;
-    QList<int> xfFormats;
+    QHash<int, NumberFormat> formats;   // the file's own number formats by id
+    QList<int> xfFormats;               // the number format of every cell style
     bool date1904 = false;
-    bool calculated = false;
+    bool calculated = false;            // a spreadsheet program has calculated the results
+    bool encrypted = false;
+
+    NumberFormat formatOf(int xf) const
+    {
+        if (xf < 0 || xf >= xfFormats.size())
+            return NumberFormat();
+        const int id = xfFormats.at(xf);
+        const auto it = formats.constFind(id);
+        return it != formats.constEnd() ? it.value() : NumberFormat::builtIn(id);
+    }
+};
+
+XlsGlobals readGlobals(const QByteArray& wb)
+{
+    XlsGlobals g;
     qint64 at = 0;
     while (at + 4 <= wb.size()) {
         const quint16 type = u16(wb, at);
@@ -254,125 +287,168 @@ QList<SheetCell> ReadXlsExtraCells(const QByteArray& file, int sheetIndex, const
         const QByteArray r = wb.mid(at + 4, len);
         at += 4 + len;
         if (type == 0x0085 && r.size() >= 6) {
-            sheetOffsets << u32(r, 0);
+            g.sheetOffsets << u32(r, 0);
         } else if (type == 0x0022 && r.size() >= 2) {
-            date1904 = u16(r, 0) == 1;
+            g.date1904 = u16(r, 0) == 1;
         } else if (type == 0x041E && r.size() >= 5) {
-            const QString code = unicodeString(r, 2, 2);
-            customDate.insert(u16(r, 0), IsDateFormatCode(code));
-            const ZeroPadding padding = ZeroPaddingOf(code);
-            if (padding.isPattern())
-                customPadding.insert(u16(r, 0), padding);
+            if (g.formats.size() < 100000)
+                g.formats.insert(u16(r, 0), NumberFormat(unicodeString(r, 2, 2)));
         } else if (type == 0x00E0 && r.size() >= 4) {
-            xfFormats << u16(r, 2);
+            g.xfFormats << u16(r, 2);
         } else if (type == 0x01C1) {
-            calculated = true;   // RECALCID: the engine that last calculated the results
+            g.calculated = true;   // RECALCID: the engine that last calculated the results
         } else if (type == 0x002F) {
-            return cells;   // encrypted: what follows is not plain records
+            g.encrypted = true;   // what follows is not plain records
+            break;
         } else if (type == 0x000A) {
             break;
         }
     }
-    if (sheetIndex < 0 || sheetIndex >= sheetOffsets.size())
-        return cells;
-    auto formatOf = [&](int xf) { return xf >= 0 && xf < xfFormats.size() ? xfFormats.at(xf) : -1; };
-    auto isDate = [&](int xf) {
-        const int fmt = formatOf(xf);
-        if (fmt < 0)
-            return false;
-        const auto it = customDate.constFind(fmt);
-        return it != customDate.constEnd() ? it.value() : IsBuiltInDateFormat(fmt);
-    };
+    return g;
+}
 
-    at = sheetOffsets.at(sheetIndex);
-    // A cell beyond the limits means a damaged file: no extra cells at all.
-    bool beyond = false;
-    auto add = [&](const SheetCell& c) {
-        if (c.row >= limits.maxRows || c.col >= limits.maxColumns || cells.size() >= limits.maxCells)
-            beyond = true;
-        else if (!c.text.isEmpty() || !c.formula.isEmpty() || !c.error.isEmpty())
-            cells.append(c);
-    };
-    // A number with its style: a zero-padded format adds what it shows.
-    auto number = [&](int row, int col, int xf, double d) {
-        QString text = isDate(xf) ? SerialDateText(d, date1904) : QString();
-        if (text.isEmpty())
-            text = FormatNumber(d);
-        add({row, col, text, QString(), QString(), ZeroPaddedText(d, customPadding.value(formatOf(xf)))});
-    };
-    auto truth = [](char b) { return b ? QStringLiteral("True") : QStringLiteral("False"); };
-    bool pendingString = false;
-    int pendingRow = 0, pendingCol = 0;
-    while (at + 4 <= wb.size() && !beyond) {
-        const quint16 type = u16(wb, at);
-        const quint16 len = u16(wb, at + 2);
-        const QByteArray r = wb.mid(at + 4, len);
-        at += 4 + len;
-        if (type == 0x000A)
-            break;
-        if (type == 0x0207 && pendingString) {
-            QList<QByteArray> continues;
-            while (at + 4 <= wb.size() && u16(wb, at) == 0x003C) {
-                continues << wb.mid(at + 4, u16(wb, at + 2));
-                at += 4 + u16(wb, at + 2);
-            }
-            add({pendingRow, pendingCol, stringRecordText(r, continues)});
-            pendingString = false;
-            continue;
-        }
-        // A shared, array or table formula's definition may come between a
-        // formula and its text.
-        if (pendingString && (type == 0x04BC || type == 0x0221 || type == 0x0236))
-            continue;
-        pendingString = false;
-        if (type == 0x0006 && r.size() >= 14) {
-            const int row = u16(r, 0), col = u16(r, 2), xf = u16(r, 4);
-            if (u16(r, 12) == 0xFFFF) {
-                const uchar kind = uchar(r[6]);
-                if (kind == 0) {
-                    pendingString = true;   // the text follows in a STRING record
-                    pendingRow = row;
-                    pendingCol = col;
-                } else if (kind == 1) {
-                    add({row, col, truth(r[8])});
-                } else if (kind == 2) {
-                    add({row, col, QString(), QString(), XlsErrorText(uchar(r[8]))});
-                } else if (kind == 3 && !calculated) {
-                    // An empty result in a workbook no spreadsheet program has
-                    // calculated: a script wrote the formula without its result.
-                    const QString formula = r.size() >= 22 ? XlsFormulaText(r.mid(22, u16(r, 20))) : QString();
-                    add({row, col, QString(), formula.isEmpty() ? QStringLiteral("=") : formula});
+// Reads the cell records of one sheet from `at` to its EOF.
+class XlsSheetReader {
+public:
+    XlsSheetReader(const QByteArray& wb, const XlsGlobals& globals, const WorkbookLimits& limits)
+        : m_wb(wb), m_globals(globals), m_limits(limits)
+    {
+    }
+
+    XlsSheetExtras read(qint64 at)
+    {
+        while (at + 4 <= m_wb.size() && !m_beyond) {
+            const quint16 type = u16(m_wb, at);
+            const quint16 len = u16(m_wb, at + 2);
+            const QByteArray r = m_wb.mid(at + 4, len);
+            at += 4 + len;
+            if (type == 0x000A)
+                break;
+            if (type == 0x0207 && m_pendingString) {
+                QList<QByteArray> continues;
+                while (at + 4 <= m_wb.size() && u16(m_wb, at) == 0x003C) {
+                    continues << m_wb.mid(at + 4, u16(m_wb, at + 2));
+                    at += 4 + u16(m_wb, at + 2);
                 }
+                add(m_pendingRow, m_pendingCol, SheetCell::ofText(stringRecordText(r, continues)));
+                m_pendingString = false;
                 continue;
             }
+            // A shared, array or table formula's definition may come between a
+            // formula and its text.
+            if (m_pendingString && (type == 0x04BC || type == 0x0221 || type == 0x0236))
+                continue;
+            m_pendingString = false;
+            record(type, r);
+        }
+        if (m_beyond)
+            return {};
+        return std::move(m_out);
+    }
+
+private:
+    void add(int row, int col, const SheetCell& c)
+    {
+        // A cell beyond the limits means a damaged file: no extra cells at all.
+        if (row >= m_limits.maxRows || col >= m_limits.maxColumns || m_out.cells.size() >= m_limits.maxCells)
+            m_beyond = true;
+        else if (!c.isEmpty())
+            m_out.cells.append({row, col, c});
+    }
+    void number(int row, int col, int xf, double d) { add(row, col, NumberCell(d, m_globals.formatOf(xf), m_globals.date1904)); }
+    static SheetCell truth(char b)
+    {
+        return {CellKind::Bool, CellFormat::General, b ? 1.0 : 0.0, b ? QStringLiteral("True") : QStringLiteral("False")};
+    }
+    static SheetCell error(uchar code) { return {CellKind::Error, CellFormat::General, 0, XlsErrorText(code)}; }
+
+    void record(quint16 type, const QByteArray& r)
+    {
+        if (type == 0x0006 && r.size() >= 20) {
+            formula(r);
+        } else if (type == 0x0205 && r.size() >= 8) {
+            add(u16(r, 0), u16(r, 2), uchar(r[7]) == 0 ? truth(r[6]) : error(uchar(r[6])));
+        } else if (type == 0x0203 && r.size() >= 14) {
             double d = 0;
             std::memcpy(&d, r.constData() + 6, sizeof d);
-            number(row, col, xf, d);
-        } else if (type == 0x0205 && r.size() >= 8) {
-            if (uchar(r[7]) == 0)
-                add({u16(r, 0), u16(r, 2), truth(r[6])});
-            else
-                add({u16(r, 0), u16(r, 2), QString(), QString(), XlsErrorText(uchar(r[6]))});
-        } else if (type == 0x0203 && r.size() >= 14) {
-            if (customPadding.contains(formatOf(u16(r, 4)))) {
-                double d = 0;
-                std::memcpy(&d, r.constData() + 6, sizeof d);
-                number(u16(r, 0), u16(r, 2), u16(r, 4), d);
-            }
+            number(u16(r, 0), u16(r, 2), u16(r, 4), d);
         } else if (type == 0x027E && r.size() >= 10) {
-            if (customPadding.contains(formatOf(u16(r, 4))))
-                number(u16(r, 0), u16(r, 2), u16(r, 4), rkNumber(u32(r, 6)));
+            number(u16(r, 0), u16(r, 2), u16(r, 4), rkNumber(u32(r, 6)));
         } else if (type == 0x00BD && r.size() >= 6) {
             // MULRK: a row, the first column, then a style and an RK number per column.
             const int row = u16(r, 0), first = u16(r, 2);
-            for (qint64 i = 0; 4 + i * 6 + 6 <= r.size() - 2 && !beyond; ++i) {
-                const int xf = u16(r, 4 + i * 6);
-                if (customPadding.contains(formatOf(xf)))
-                    number(row, first + int(i), xf, rkNumber(u32(r, 4 + i * 6 + 2)));
+            for (qint64 i = 0; 4 + i * 6 + 6 <= r.size() - 2 && !m_beyond; ++i)
+                number(row, first + int(i), u16(r, 4 + i * 6), rkNumber(u32(r, 4 + i * 6 + 2)));
+        } else if (type == 0x00E5 && r.size() >= 2) {
+            // MERGEDCELLS: a count, then first row, last row, first and last column of each range.
+            const int count = u16(r, 0);
+            for (int i = 0; i < count && 2 + i * 8 + 8 <= r.size(); ++i) {
+                const qint64 o = 2 + i * 8;
+                CellRange m{u16(r, o), u16(r, o + 4), u16(r, o + 2), u16(r, o + 6)};
+                if (m.bottom < m.top || m.right < m.left || m.bottom >= m_limits.maxRows || m.right >= m_limits.maxColumns
+                    || m_out.merges.size() >= m_limits.maxCells) {
+                    m_beyond = true;
+                    return;
+                }
+                m_out.merges.append(m);
             }
         }
     }
-    if (beyond)
+
+    void formula(const QByteArray& r)
+    {
+        const int row = u16(r, 0), col = u16(r, 2), xf = u16(r, 4);
+        // "Calculate on open": a script wrote the formula with a result no
+        // spreadsheet program computed (0, as such scripts store it).
+        const bool stale = u16(r, 14) & 0x0002;
+        auto withoutResult = [&] {
+            const QString formula = r.size() >= 22 ? XlsFormulaText(r.mid(22, u16(r, 20))) : QString();
+            add(row, col, {CellKind::FormulaWithoutResult, CellFormat::General, 0, formula.isEmpty() ? QStringLiteral("=") : formula});
+        };
+        if (stale) {
+            withoutResult();
+            return;
+        }
+        if (u16(r, 12) != 0xFFFF) {
+            double d = 0;
+            std::memcpy(&d, r.constData() + 6, sizeof d);
+            number(row, col, xf, d);
+            return;
+        }
+        const uchar kind = uchar(r[6]);
+        if (kind == 0) {
+            m_pendingString = true;   // the text follows in a STRING record
+            m_pendingRow = row;
+            m_pendingCol = col;
+        } else if (kind == 1) {
+            add(row, col, truth(r[8]));
+        } else if (kind == 2) {
+            add(row, col, error(uchar(r[8])));
+        } else if (kind == 3 && !m_globals.calculated) {
+            // An empty result in a workbook no spreadsheet program has
+            // calculated: a script wrote the formula without its result.
+            withoutResult();
+        }
+    }
+
+    const QByteArray& m_wb;
+    const XlsGlobals& m_globals;
+    const WorkbookLimits& m_limits;
+    XlsSheetExtras m_out;
+    bool m_beyond = false;
+    bool m_pendingString = false;
+    int m_pendingRow = 0, m_pendingCol = 0;
+};
+
+}  // namespace
+
+XlsSheetExtras ReadXlsExtraCells(const QByteArray& file, int sheetIndex, const WorkbookLimits& limits)
+{
+    const QByteArray wb = ReadXlsWorkbookStream(file, limits.maxFileBytes);
+    if (wb.isEmpty())
         return {};
-    return cells;
+    const XlsGlobals globals = readGlobals(wb);
+    if (globals.encrypted || sheetIndex < 0 || sheetIndex >= globals.sheetOffsets.size())
+        return {};
+    return XlsSheetReader(wb, globals, limits).read(globals.sheetOffsets.at(sheetIndex));
 }

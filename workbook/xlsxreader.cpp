@@ -1,12 +1,14 @@
 #include "workbook/xlsxreader.h"
 
 #include "core/numtext.h"
+#include "workbook/numberformat.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
 #include <QXmlStreamReader>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <unzip.h>
@@ -120,6 +122,12 @@ public:
     bool ok() const { return m_zip != nullptr; }
 
     bool exists(const QString& path) override { return m_entries.contains(path.toLower()); }
+
+    qint64 claimedSize(const QString& path) override
+    {
+        const auto it = m_entries.constFind(path.toLower());
+        return it == m_entries.constEnd() ? -1 : qint64(qMin<ZPOS64_T>(it->size, ZPOS64_T(LLONG_MAX)));
+    }
 
     bool read(const QString& path, qint64 maxBytes, QByteArray* out) override
     {
@@ -378,93 +386,6 @@ std::unique_ptr<XlsxParts> MapParts(const QHash<QString, QByteArray>& parts)
 // ---------------------------------------------------------------------------
 // Dates and number formats.
 
-bool IsBuiltInDateFormat(int id)
-{
-    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
-}
-
-bool IsDateFormatCode(const QString& code)
-{
-    // Only the first section (positive numbers) decides.
-    bool quoted = false;
-    bool bracket = false;
-    for (int i = 0; i < code.size(); ++i) {
-        const QChar c = code.at(i);
-        if (quoted) {
-            if (c == QLatin1Char('"'))
-                quoted = false;
-            continue;
-        }
-        if (bracket) {
-            if (c == QLatin1Char(']'))
-                bracket = false;
-            continue;
-        }
-        switch (c.toLower().unicode()) {
-        case '"': quoted = true; break;
-        case '[': {
-            // [h], [mm], [ss]: elapsed time
-            const int close = code.indexOf(QLatin1Char(']'), i);
-            const QString inner = close > i ? code.mid(i + 1, close - i - 1).toLower() : QString();
-            if (!inner.isEmpty() && (inner.count(QLatin1Char('h')) == inner.size() || inner.count(QLatin1Char('m')) == inner.size()
-                                     || inner.count(QLatin1Char('s')) == inner.size()))
-                return true;
-            bracket = true;
-            break;
-        }
-        case '\\':
-        case '_':
-        case '*': ++i; break;
-        case ';': return false;
-        case 'd':
-        case 'm':
-        case 'y':
-        case 'h':
-        case 's':
-            return true;
-        default: break;
-        }
-    }
-    return false;
-}
-
-ZeroPadding ZeroPaddingOf(const QString& code)
-{
-    ZeroPadding f;
-    int i = 0;
-    // A quoted literal; false when the quote is not closed.
-    auto literal = [&](QString* out) {
-        if (i >= code.size() || code.at(i) != QLatin1Char('"'))
-            return true;
-        const int close = code.indexOf(QLatin1Char('"'), i + 1);
-        if (close < 0)
-            return false;
-        *out = code.mid(i + 1, close - i - 1);
-        i = close + 1;
-        return true;
-    };
-    if (!literal(&f.prefix))
-        return {};
-    const int from = i;
-    while (i < code.size() && code.at(i) == QLatin1Char('0'))
-        ++i;
-    const int digits = i - from;
-    if (digits < 2 || !literal(&f.suffix) || i != code.size())
-        return {};
-    f.digits = digits;
-    return f;
-}
-
-QString ZeroPaddedText(double value, const ZeroPadding& format)
-{
-    if (!format.isPattern() || !std::isfinite(value) || std::fabs(value) >= 1e15)
-        return QString();
-    const double whole = std::round(value);   // half away from zero, as the format shows it
-    const QString digits = QString::number(qint64(std::fabs(whole)));
-    return (whole < 0 ? QStringLiteral("-") : QString()) + format.prefix
-        + QString(qMax(0, format.digits - int(digits.size())), QLatin1Char('0')) + digits + format.suffix;
-}
-
 QString SerialDateText(double serial, bool date1904)
 {
     if (!std::isfinite(serial) || serial < 0 || serial >= 2958466.0)
@@ -509,10 +430,11 @@ bool XlsxWorkbook::open(std::unique_ptr<XlsxParts> parts)
     m_sheetPaths.clear();
     m_strings.clear();
     m_stringsRead = false;
-    m_xfKinds.clear();
-    m_xfPaddings.clear();
+    m_xfFormats.clear();
+    m_formats.clear();
     m_sharedStringsPath.clear();
     m_date1904 = false;
+    m_resultsStale = false;
     if (!m_parts)
         return fail(QStringLiteral("not a ZIP package"));
 
@@ -556,6 +478,12 @@ bool XlsxWorkbook::open(std::unique_ptr<XlsxParts> parts)
         } else if (name == QLatin1String("workbookPr")) {
             const QStringView v = r.attributes().value(QLatin1String("date1904"));
             m_date1904 = v == QLatin1String("1") || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+        } else if (name == QLatin1String("calcPr")) {
+            // A workbook to be recalculated in full when it is opened (as
+            // scripts write it): its stored formula results were computed by
+            // no spreadsheet program and stand for nothing.
+            const QStringView v = r.attributes().value(QLatin1String("fullCalcOnLoad"));
+            m_resultsStale = v == QLatin1String("1") || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
         } else if (name == QLatin1String("sheet")) {
             QString id;
             for (const QXmlStreamAttribute& a : r.attributes())
@@ -582,8 +510,9 @@ bool XlsxWorkbook::readStyles(const QString& path)
     QByteArray xml;
     if (!m_parts->read(path, m_limits.maxPartBytes, &xml))
         return fail(QStringLiteral("styles unreadable"));
-    QHash<int, bool> customDate;
-    QHash<int, ZeroPadding> customPadding;
+    QHash<int, QString> customCodes;
+    QHash<int, int> formatIndexById;   // into m_formats
+    m_formats = {NumberFormat()};
     QXmlStreamReader r(xml);
     bool inCellXfs = false;
     while (!r.atEnd()) {
@@ -592,24 +521,21 @@ bool XlsxWorkbook::readStyles(const QString& path)
             const QStringView name = r.name();
             if (name == QLatin1String("numFmt")) {
                 const int id = r.attributes().value(QLatin1String("numFmtId")).toInt();
-                const QString code = r.attributes().value(QLatin1String("formatCode")).toString();
-                customDate.insert(id, IsDateFormatCode(code));
-                const ZeroPadding padding = ZeroPaddingOf(code);
-                if (padding.isPattern())
-                    customPadding.insert(id, padding);
-                else
-                    customPadding.remove(id);
+                customCodes.insert(id, r.attributes().value(QLatin1String("formatCode")).toString());
+                if (customCodes.size() > 100000)
+                    return fail(QStringLiteral("too many number formats"));
             } else if (name == QLatin1String("cellXfs")) {
                 inCellXfs = true;
             } else if (name == QLatin1String("xf") && inCellXfs) {
                 const int id = r.attributes().value(QLatin1String("numFmtId")).toInt();
-                const auto it = customDate.constFind(id);
-                const bool date = it != customDate.constEnd() ? it.value() : IsBuiltInDateFormat(id);
-                const auto padding = customPadding.constFind(id);
-                if (padding != customPadding.constEnd())
-                    m_xfPaddings.insert(int(m_xfKinds.size()), padding.value());
-                m_xfKinds << (date ? 1 : padding != customPadding.constEnd() ? 2 : 0);
-                if (m_xfKinds.size() > 1000000)
+                auto known = formatIndexById.constFind(id);
+                if (known == formatIndexById.constEnd()) {
+                    const auto code = customCodes.constFind(id);
+                    m_formats << (code != customCodes.constEnd() ? NumberFormat(code.value()) : NumberFormat::builtIn(id));
+                    known = formatIndexById.insert(id, int(m_formats.size()) - 1);
+                }
+                m_xfFormats << known.value();
+                if (m_xfFormats.size() > 1000000)
                     return fail(QStringLiteral("too many cell formats"));
             }
         } else if (t == QXmlStreamReader::EndElement && r.name() == QLatin1String("cellXfs")) {
@@ -624,6 +550,8 @@ bool XlsxWorkbook::readStyles(const QString& path)
 bool XlsxWorkbook::readSharedStrings(const QString& path)
 {
     QByteArray xml;
+    if (m_parts->claimedSize(path) > m_limits.maxPartBytes)
+        return fail(QStringLiteral("shared strings too large"));
     if (!m_parts->read(path, m_limits.maxPartBytes, &xml))
         return fail(QStringLiteral("shared strings unreadable"));
     QXmlStreamReader r(xml);
@@ -644,6 +572,116 @@ bool XlsxWorkbook::readSharedStrings(const QString& path)
     return true;
 }
 
+SheetCell NumberCell(double value, const NumberFormat& format, bool date1904)
+{
+    if (format.isDate()) {
+        const QString date = SerialDateText(value, date1904);
+        if (!date.isEmpty())
+            return {CellKind::Number, CellFormat::Date, value, date};
+    }
+    if (format.isGeneral() || format.isDate())
+        return {CellKind::Number, CellFormat::General, value, FormatNumber(value)};
+    return {CellKind::Number, CellFormat::Custom, value, format.text(value)};
+}
+
+SheetCell XlsxWorkbook::numberCell(double value, int style) const
+{
+    static const NumberFormat general;
+    const NumberFormat& format = style >= 0 && style < m_xfFormats.size() ? m_formats.at(m_xfFormats.at(style)) : general;
+    return NumberCell(value, format, m_date1904);
+}
+
+bool XlsxWorkbook::readCell(QXmlStreamReader& r, SheetCell* out)
+{
+    *out = SheetCell();
+    const QXmlStreamAttributes a = r.attributes();
+    const QString type = a.value(QLatin1String("t")).toString();
+    const int style = a.value(QLatin1String("s")).toInt();
+    QString value, inlineText, formula;
+    bool hasValue = false, hasInline = false, hasFormula = false;
+    while (!r.atEnd()) {
+        const auto t = r.readNext();
+        if (t == QXmlStreamReader::EndElement && r.name() == QLatin1String("c"))
+            break;
+        if (t != QXmlStreamReader::StartElement)
+            continue;
+        if (r.name() == QLatin1String("v")) {
+            value = r.readElementText();
+            hasValue = true;
+        } else if (r.name() == QLatin1String("is")) {
+            if (!readStringItem(r, &inlineText, m_limits.maxStringChars))
+                return fail(QStringLiteral("inline string malformed"));
+            hasInline = true;
+        } else if (r.name() == QLatin1String("f")) {
+            formula = r.readElementText(QXmlStreamReader::SkipChildElements);
+            hasFormula = true;
+        }
+    }
+    if (r.hasError())
+        return true;   // the sheet's reader reports it
+    // A formula whose file holds no computed result (a script wrote it and
+    // nothing calculated it), or whose result is stale: no value, but not an
+    // empty cell either.
+    const bool noResult = value.isEmpty() && !hasInline && type != QLatin1String("str") && type != QLatin1String("s");
+    if (hasFormula && (m_resultsStale || noResult)) {
+        *out = {CellKind::FormulaWithoutResult, CellFormat::General, 0, QLatin1Char('=') + formula};
+        return true;
+    }
+    if (type == QLatin1String("s")) {
+        if (!hasValue)
+            return true;
+        bool ok = false;
+        const qint64 i = value.trimmed().toLongLong(&ok);
+        if (!ok || i < 0 || i >= m_strings.size())
+            return fail(QStringLiteral("shared string index out of range"));
+        *out = SheetCell::ofText(m_strings.at(int(i)));
+    } else if (type == QLatin1String("inlineStr")) {
+        *out = SheetCell::ofText(hasInline ? inlineText : decodeEscapes(value));
+    } else if (type == QLatin1String("str")) {
+        *out = SheetCell::ofText(decodeEscapes(value));
+    } else if (type == QLatin1String("b")) {
+        if (hasValue) {
+            const bool truth = value.trimmed() != QLatin1String("0");
+            *out = {CellKind::Bool, CellFormat::General, truth ? 1.0 : 0.0, truth ? QStringLiteral("True") : QStringLiteral("False")};
+        }
+    } else if (type == QLatin1String("e")) {
+        const QString error = value.trimmed();
+        if (!error.isEmpty())
+            *out = {CellKind::Error, CellFormat::General, 0, error.left(64)};
+    } else if (type == QLatin1String("d")) {
+        QDateTime dt = QDateTime::fromString(value.trimmed(), Qt::ISODate);
+        if (!dt.isValid()) {
+            const QDate d = QDate::fromString(value.trimmed(), Qt::ISODate);
+            dt = d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
+        }
+        if (!dt.isValid())
+            *out = SheetCell::ofText(value);
+        else
+            *out = SheetCell::ofText(dt.time() == QTime(0, 0) ? dt.date().toString(QStringLiteral("yyyy-MM-dd"))
+                                                              : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    } else if (hasValue) {
+        bool ok = false;
+        const double d = ParseNumber(value, &ok);
+        *out = ok ? numberCell(d, style) : SheetCell::ofText(value);
+    }
+    return true;
+}
+
+// A merged range as the file names it ("D2:D4"); false when it is none.
+bool XlsxWorkbook::readMergedRange(QStringView ref, CellRange* out) const
+{
+    const int colon = int(ref.indexOf(QLatin1Char(':')));
+    const QStringView first = colon < 0 ? ref : ref.left(colon);
+    const QStringView last = colon < 0 ? ref : ref.mid(colon + 1);
+    if (!parseRef(first, m_limits, &out->top, &out->left) || !parseRef(last, m_limits, &out->bottom, &out->right))
+        return false;
+    if (out->bottom < out->top)
+        std::swap(out->top, out->bottom);
+    if (out->right < out->left)
+        std::swap(out->left, out->right);
+    return true;
+}
+
 bool XlsxWorkbook::readSheet(int index, SheetTable* out)
 {
     *out = SheetTable();
@@ -654,12 +692,17 @@ bool XlsxWorkbook::readSheet(int index, SheetTable* out)
             return false;
     }
     m_stringsRead = true;
+    if (m_formats.isEmpty())
+        m_formats = {NumberFormat()};
 
     QByteArray xml;
+    if (m_parts->claimedSize(m_sheetPaths.at(index)) > m_limits.maxPartBytes)
+        return fail(QStringLiteral("worksheet too large"));
     if (!m_parts->read(m_sheetPaths.at(index), m_limits.maxPartBytes, &xml))
         return fail(QStringLiteral("worksheet unreadable"));
 
-    QList<SheetCell> cells;
+    QList<PlacedCell> cells;
+    QList<CellRange> merges;
     QXmlStreamReader r(xml);
     int rowNo = -1;        // 0-based number of the current row
     int colNo = -1;        // of the last cell read in it
@@ -682,8 +725,7 @@ bool XlsxWorkbook::readSheet(int index, SheetTable* out)
             rowNo = int(n - 1);
             colNo = -1;
         } else if (name == QLatin1String("c")) {
-            const QXmlStreamAttributes a = r.attributes();
-            const QStringView ref = a.value(QLatin1String("r"));
+            const QStringView ref = r.attributes().value(QLatin1String("r"));
             int row = rowNo < 0 ? 0 : rowNo;
             int col = colNo + 1;
             if (!ref.isEmpty() && !parseRef(ref, m_limits, &row, &col))
@@ -692,106 +734,28 @@ bool XlsxWorkbook::readSheet(int index, SheetTable* out)
                 return fail(QStringLiteral("column out of range"));
             rowNo = row;
             colNo = col;
-            const QString type = a.value(QLatin1String("t")).toString();
-            const int style = a.value(QLatin1String("s")).toInt();
-            QString value;
-            QString inlineText;
-            QString formula;
-            bool hasValue = false;
-            bool hasInline = false;
-            bool hasFormula = false;
-            while (!r.atEnd()) {
-                const auto t = r.readNext();
-                if (t == QXmlStreamReader::EndElement && r.name() == QLatin1String("c"))
-                    break;
-                if (t != QXmlStreamReader::StartElement)
-                    continue;
-                if (r.name() == QLatin1String("v")) {
-                    value = r.readElementText();
-                    hasValue = true;
-                } else if (r.name() == QLatin1String("is")) {
-                    if (!readStringItem(r, &inlineText, m_limits.maxStringChars))
-                        return fail(QStringLiteral("inline string malformed"));
-                    hasInline = true;
-                } else if (r.name() == QLatin1String("f")) {
-                    formula = r.readElementText(QXmlStreamReader::SkipChildElements);
-                    hasFormula = true;
-                }
-            }
+            SheetCell cell;
+            if (!readCell(r, &cell))
+                return false;
             if (r.hasError())
                 break;
-            // A formula whose file holds no computed result (a script wrote it
-            // and nothing calculated it): no value, but not an empty cell either.
-            if (hasFormula && value.isEmpty() && !hasInline && type != QLatin1String("str") && type != QLatin1String("s")) {
-                if (cells.size() >= m_limits.maxCells)
-                    return fail(QStringLiteral("too many cells"));
-                cells.append({row, col, QString(), QLatin1Char('=') + formula});
-                continue;
-            }
-            QString text;
-            QString shown;
-            if (type == QLatin1String("s")) {
-                if (!hasValue)
-                    continue;
-                bool ok = false;
-                const qint64 i = value.trimmed().toLongLong(&ok);
-                if (!ok || i < 0 || i >= m_strings.size())
-                    return fail(QStringLiteral("shared string index out of range"));
-                text = m_strings.at(int(i));
-            } else if (type == QLatin1String("inlineStr")) {
-                text = hasInline ? inlineText : decodeEscapes(value);
-            } else if (type == QLatin1String("str")) {
-                text = decodeEscapes(value);
-            } else if (type == QLatin1String("b")) {
-                if (!hasValue)
-                    continue;
-                text = value.trimmed() == QLatin1String("0") ? QStringLiteral("False") : QStringLiteral("True");
-            } else if (type == QLatin1String("e")) {
-                // An error value, typed or a formula's result: no text, but no empty cell either.
-                const QString error = value.trimmed();
-                if (error.isEmpty())
-                    continue;
-                if (cells.size() >= m_limits.maxCells)
-                    return fail(QStringLiteral("too many cells"));
-                cells.append({row, col, QString(), QString(), error.left(64)});
-                continue;
-            } else if (type == QLatin1String("d")) {
-                QDateTime dt = QDateTime::fromString(value.trimmed(), Qt::ISODate);
-                if (!dt.isValid()) {
-                    const QDate d = QDate::fromString(value.trimmed(), Qt::ISODate);
-                    dt = d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
-                }
-                if (!dt.isValid())
-                    text = value;
-                else
-                    text = dt.time() == QTime(0, 0) ? dt.date().toString(QStringLiteral("yyyy-MM-dd"))
-                                                    : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            } else {
-                if (!hasValue)
-                    continue;
-                const quint8 kind = style >= 0 && style < m_xfKinds.size() ? m_xfKinds.at(style) : 0;
-                bool ok = false;
-                const double d = ParseNumber(value, &ok);
-                if (kind == 1 && ok) {
-                    text = SerialDateText(d, m_date1904);
-                    if (text.isEmpty())
-                        text = FormatNumber(d);
-                } else {
-                    text = ok ? FormatNumber(d) : value;
-                    if (kind == 2 && ok)
-                        shown = ZeroPaddedText(d, m_xfPaddings.value(style));
-                }
-            }
-            if (text.isEmpty())
+            if (cell.isEmpty())
                 continue;
             if (cells.size() >= m_limits.maxCells)
                 return fail(QStringLiteral("too many cells"));
-            cells.append({row, col, text, QString(), QString(), shown});
+            cells.append({row, col, cell});
+        } else if (name == QLatin1String("mergeCell")) {
+            CellRange range;
+            if (!readMergedRange(r.attributes().value(QLatin1String("ref")), &range))
+                return fail(QStringLiteral("merged range out of range"));
+            if (merges.size() >= m_limits.maxCells)
+                return fail(QStringLiteral("too many merged ranges"));
+            merges.append(range);
         }
     }
     if (r.hasError() || !sawSheet)
         return fail(QStringLiteral("worksheet malformed: ") + r.errorString());
-    if (!BuildSheetTable(cells, m_limits, out))
+    if (!BuildSheetTable(cells, merges, m_limits, out))
         return fail(QStringLiteral("used range too large"));
     return true;
 }

@@ -7,6 +7,7 @@
 // Parts come from an XlsxParts source: the ZIP reader over minizip for real
 // files, or a plain name -> bytes map (tests and the fuzzer reach the XML
 // readers without the packing).
+#include "workbook/numberformat.h"
 #include "workbook/sheettable.h"
 
 #include <QByteArray>
@@ -15,15 +16,7 @@
 #include <QStringList>
 #include <memory>
 
-// A number format that pads whole numbers with zeros: two or more "0" with an
-// optional literal text in quotes before and after them ("000000",
-// "\"XM\"0000", "0000\"号\""), in one section.
-struct ZeroPadding {
-    QString prefix;
-    int digits = 0;   // 0: the format is no such pattern
-    QString suffix;
-    bool isPattern() const { return digits > 0; }
-};
+class QXmlStreamReader;
 
 class XlsxParts {
 public:
@@ -32,6 +25,8 @@ public:
     // regard to letter case); false when it is missing, damaged or larger than maxBytes.
     virtual bool read(const QString& path, qint64 maxBytes, QByteArray* out) = 0;
     virtual bool exists(const QString& path) = 0;
+    // The unpacked size the package claims for the part; -1 when it does not say.
+    virtual qint64 claimedSize(const QString& path) { Q_UNUSED(path); return -1; }
 };
 
 // A package over ZIP bytes (kept by reference: they must outlive the object).
@@ -47,6 +42,9 @@ public:
     bool open(std::unique_ptr<XlsxParts> parts);
     QStringList sheetNames() const { return m_sheetNames; }   // workbook order, as the file names them
     bool date1904() const { return m_date1904; }
+    // Is the workbook marked to be recalculated in full when it is opened?
+    // Its formulas' stored results then count as none (scripts store 0).
+    bool resultsStale() const { return m_resultsStale; }
     // Reads one worksheet (index into sheetNames); false when it is damaged or too large.
     bool readSheet(int index, SheetTable* out);
     QString error() const { return m_error; }
@@ -55,6 +53,10 @@ private:
     bool fail(const QString& why);
     bool readStyles(const QString& path);
     bool readSharedStrings(const QString& path);
+    // Reads the <c> element the reader stands on (an empty cell when it holds nothing).
+    bool readCell(QXmlStreamReader& r, SheetCell* out);
+    SheetCell numberCell(double value, int style) const;
+    bool readMergedRange(QStringView ref, CellRange* out) const;
 
     WorkbookLimits m_limits;
     std::unique_ptr<XlsxParts> m_parts;
@@ -63,22 +65,16 @@ private:
     QString m_sharedStringsPath;
     bool m_stringsRead = false;
     QStringList m_strings;
-    QList<quint8> m_xfKinds;    // per cell format: 0 plain, 1 date or time, 2 padded with zeros
-    QHash<int, ZeroPadding> m_xfPaddings;   // the zero-padded formats by cell format
+    QList<int> m_xfFormats;         // per cell format: its number format, an index into m_formats
+    QList<NumberFormat> m_formats;  // the distinct number formats; the first is the general one
     bool m_date1904 = false;
+    bool m_resultsStale = false;
     QString m_error;
 };
 
 // A date serial number as text: "yyyy-mm-dd", with " hh:mm:ss" when it has a
 // time of day, "hh:mm:ss" alone below one day; empty when out of range.
 QString SerialDateText(double serial, bool date1904);
-// Does a number format code show a date or a time (d, m, y, h or s outside
-// quotes, escapes and brackets)?
-bool IsDateFormatCode(const QString& code);
-bool IsBuiltInDateFormat(int numFmtId);
-
-ZeroPadding ZeroPaddingOf(const QString& formatCode);
-// The text a spreadsheet shows of a number in that format ("000123" for 123
-// in "000000"; the number rounded to a whole one, never cut); empty when the
-// number is too large to be shown digit by digit.
-QString ZeroPaddedText(double value, const ZeroPadding& format);
+// A number cell in that format: the date text of a date serial in a date
+// format, else what the format shows of the number.
+SheetCell NumberCell(double value, const NumberFormat& format, bool date1904);

@@ -695,12 +695,14 @@ private slots:
         QCOMPARE(text(db(), "select newdate||'/'||nextdate from aa_company where name='新同学'"), QStringLiteral("2019-05-01/2019-06-19"));
     }
 
-    void receiptDateWithATimeUsesItsDate()
+    // A receipt date with a time of day keeps it (yyyy-mm-dd hh:mm:ss); the
+    // student's payment dates move on from its date.
+    void receiptDateWithATimeKeepsIt()
     {
         db().exec("insert into aa_company(companyid,tablecode,name,sex,stuclass_name,cycledays,chargetype)values(1,'S1','老生','','',10,0)");
         const SheetTable t = sheetOf(dir(), {kItemColumnsHeader, {"1", "0", "", "2019-04-29 15:30:00", "老生", "", "100", "", ""}});
         QCOMPARE(ImportReceiptsWorker(db(), t, itemColumnsMapping(t), ImportKind::ReceiptsItemColumns, CurrentOperatorName, AmountDecimals).successLines.size(), 1);
-        QCOMPARE(text(db(), "select billdate from ss_sale"), QStringLiteral("2019-04-29"));
+        QCOMPARE(text(db(), "select billdate from ss_sale"), QStringLiteral("2019-04-29 15:30:00"));
         QCOMPARE(text(db(), "select newdate||'/'||nextdate from aa_company where companyid=1"), QStringLiteral("2019-04-29/2019-05-09"));
     }
 
@@ -884,16 +886,14 @@ private slots:
             QTest::addRow("%s 编号 with a prefix", f) << xls << items << "编号" << "45|\"XM\"0000" << "XM0045" << "";
             QTest::addRow("%s 联系电话 0000", f) << xls << students << "联系电话" << "110|0000" << "0110" << "";
             QTest::addRow("%s price in 000000 stays a number", f) << xls << items << "单价" << "123|000000" << "123.0" << "";
-            QTest::addRow("%s name in 000000 as every number", f) << xls << students << "姓名" << "123|000000" << "123" << "";
-            QTest::addRow("%s 学号 in decimals as every number", f) << xls << students << "学号" << "123|0.00" << "123" << "";
+            QTest::addRow("%s name in 000000 as shown", f) << xls << students << "姓名" << "123|000000" << "000123" << "";
+            QTest::addRow("%s 学号 in decimals as shown", f) << xls << students << "学号" << "123|0.00" << "123.00" << "";
             // (freexl hands texts over as C strings: an .xls cell carries another control character)
             QTest::addRow("%s name with a control character", f)
                 << xls << students << "姓名" << (xls ? QStringLiteral("王\u0001明") : QStringLiteral("王_x0000_明")) << ""
-                                                 << "列【姓名】的值含有不可见的控制字符！";
-            QTest::addRow("%s address with a line break", f) << xls << students << "地址" << (xls ? QStringLiteral("一号\n二号") : QStringLiteral("一号_x000A_二号"))
-                                                             << "" << "列【地址】的值含有不可见的控制字符！";
+                << (xls ? QStringLiteral("列【姓名】的值含有不可见的控制字符（U+0001）！") : QStringLiteral("列【姓名】的值含有不可见的控制字符（U+0000）！"));
             QTest::addRow("%s fee item name with a tab", f) << xls << items << "名称" << (xls ? QStringLiteral("学\t费") : QStringLiteral("学_x0009_费")) << ""
-                                                            << "列【名称】的值含有不可见的控制字符！";
+                                                            << "列【名称】的值含有不可见的控制字符（制表符）！";
         }
         QTest::newRow("xls date formula it cannot show") << true << students << "入学日期" << "=TODAY()" << ""
                                                          << "列【入学日期】的公式没有计算结果！";
@@ -983,7 +983,8 @@ private slots:
                                                 << "列【收据模式(0-有明细模式 1-无明细模式)】的值“#REF!”是错误值！";
             QTest::addRow("%s 2 student name with a control character", f)
                 << xls << l2 << "学员姓名" << 0 << (xls ? QStringLiteral("张\u001F三") : QStringLiteral("张_x0000_三")) << ""
-                                                           << "列【学员姓名】的值含有不可见的控制字符！";
+                << (xls ? QStringLiteral("列【学员姓名】的值含有不可见的控制字符（U+001F）！")
+                        : QStringLiteral("列【学员姓名】的值含有不可见的控制字符（U+0000）！"));
             QTest::addRow("%s 1 receipt number 000000", f) << xls << l1 << "单据编号" << 0 << "77|\"R\"000000" << "R000077" << "";
         }
         QTest::newRow("xls 2 date formula it cannot show") << true << l2 << "开单日期" << 0 << "=TODAY()" << ""
@@ -1009,7 +1010,8 @@ private slots:
     void formulasWithoutAResultFailTheirRow()
     {
         const SheetTable items = handSheetOf(dir(), {{"编号", "名称", "单价"}, {"A1", "学费", "=B3*2"}, {"A2", "杂费", "20"}});
-        QCOMPARE(items.formulaWithoutResult(0, 2), QStringLiteral("=B3*2"));
+        QCOMPARE(items.cell(0, 2).kind, CellKind::FormulaWithoutResult);
+        QCOMPARE(items.cell(0, 2).text, QStringLiteral("=B3*2"));
         const ImportRun r1 = ImportMasterDataWorker(db(), items, AutoMapColumns(ImportKind::FeeItems, items.columns), ImportKind::FeeItems);
         QCOMPARE(r1.errorLines, QStringList{"导入失败！行(2)列【单价】的公式“=B3*2”没有计算结果！"});
         QCOMPARE(r1.successLines, QStringList{"导入成功！行(3)"});

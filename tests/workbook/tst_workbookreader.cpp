@@ -1,6 +1,7 @@
 // The workbook reader on workbooks the tests write themselves (libxlsxwriter),
 // hand-made packages for what the writer cannot make (the 1904 date system,
 // hostile files), and small .xls files kept under tests/workbook/data.
+#include "core/numtext.h"
 #include "tests/support/xlsfile.h"
 #include "workbook/workbookreader.h"
 #include "workbook/xlsbiff.h"
@@ -89,6 +90,33 @@ QHash<QString, QByteArray> asMap(const QList<QPair<QString, QByteArray>>& parts)
 
 lxw_datetime dt(int y, int mo, int d, int h = 0, int mi = 0, double s = 0) { return {y, mo, d, h, mi, s}; }
 
+// A typed cell against what the tables of the tests say of it: an error value,
+// a formula without a result, a number that its format shows otherwise than
+// its plain text, or else the text it reads as (a number keeps its value).
+void expectCell(const SheetCell& c, const QString& text, const QString& error, const QString& formula, const QString& shown)
+{
+    if (!error.isEmpty()) {
+        QCOMPARE(c.kind, CellKind::Error);
+        QCOMPARE(c.text, error);
+    } else if (!formula.isEmpty()) {
+        QCOMPARE(c.kind, CellKind::FormulaWithoutResult);
+        QCOMPARE(c.text, formula);
+    } else if (!shown.isEmpty()) {
+        QCOMPARE(c.kind, CellKind::Number);
+        QCOMPARE(c.text, shown);
+        QCOMPARE(c.number, ParseNumber(text));
+    } else {
+        QVERIFY(c.kind == CellKind::Number || c.kind == CellKind::Text || c.kind == CellKind::Empty);
+        QCOMPARE(c.text, text);
+    }
+}
+
+QString formulaOf(const SheetTable& t, int row, int col)
+{
+    const SheetCell& c = t.cell(row, col);
+    return c.kind == CellKind::FormulaWithoutResult ? c.text : QString();
+}
+
 }  // namespace
 
 class TstWorkbookReader : public QObject {
@@ -155,22 +183,27 @@ private slots:
         QVERIFY2(r.readSheet(QStringLiteral("学员$"), &t), qPrintable(r.detail()));
         QCOMPARE(t.columns.size(), 10);
         QCOMPARE(t.columns.at(0), QStringLiteral("名称"));
-        QCOMPARE(t.rows.size(), 3);   // row 2, the empty row 3 and row 4 (the merged range's second row holds nothing)
-        const QStringList r2 = t.rows.at(0);
+        QCOMPARE(t.rows.size(), 3);   // rows 2 to 4: nothing but the merged range G4:H5 is in row 5
+        const QStringList r2 = t.rowTexts(0);
         QCOMPARE(r2.at(0), QStringLiteral("学费"));
         QCOMPARE(r2.at(1), QStringLiteral("1234567890.12346"));
         QCOMPARE(r2.at(2), QStringLiteral("2019-05-01"));
         QCOMPARE(r2.at(3), QStringLiteral("2019-05-01 08:30:00"));
         QCOMPARE(r2.at(4), QStringLiteral("12:00:05"));
         QCOMPARE(r2.at(5), QStringLiteral("True"));
-        QCOMPARE(r2.at(6), QStringLiteral("3"));   // a formula's cached number (the text formula's cache was not kept by the program that wrote the file)
+        // The writer marks the workbook for recalculation when it is opened:
+        // the results it stored with the formulas count as none.
+        QCOMPARE(t.cell(0, 6).kind, CellKind::FormulaWithoutResult);
+        QCOMPARE(r2.at(6), QStringLiteral("=1+2"));
+        QCOMPARE(t.cell(0, 7).kind, CellKind::FormulaWithoutResult);
         QCOMPARE(r2.at(8), QStringLiteral("2020-02-29"));
         QCOMPARE(r2.at(9), QStringLiteral("红色"));
-        QCOMPARE(t.rows.at(1), QStringList(10));
-        QCOMPARE(t.rows.at(2).at(1), QStringLiteral("0.3"));
-        QCOMPARE(t.rows.at(2).at(5), QStringLiteral("False"));
-        QCOMPARE(t.rows.at(2).at(6), QStringLiteral("合并"));
-        QCOMPARE(t.rows.at(2).at(7), QString());
+        QCOMPARE(t.rowTexts(1), QStringList(10));
+        QCOMPARE(t.cell(2, 1).text, QStringLiteral("0.3"));
+        QCOMPARE(t.cell(2, 5).text, QStringLiteral("False"));
+        // Every cell of the merged range reads as its top-left cell.
+        QCOMPARE(t.cell(2, 6).text, QStringLiteral("合并"));
+        QCOMPARE(t.cell(2, 7).text, QStringLiteral("合并"));
 
         // A sheet with nothing in it: no columns, no rows.
         QVERIFY(r.readSheet(QStringLiteral("Sheet2"), &t));
@@ -199,8 +232,8 @@ private slots:
         QCOMPARE(t.columns, (QStringList{QStringLiteral("名称"), QStringLiteral("F2"), QStringLiteral("名称2"),
                                          QStringLiteral("名称1"), QStringLiteral("名称3")}));
         QCOMPARE(t.rows.size(), 4);
-        QCOMPARE(t.rows.at(0).at(1), QStringLiteral("x"));
-        QCOMPARE(t.rows.at(3).at(4), QStringLiteral("7"));
+        QCOMPARE(t.cell(0, 1).text, QStringLiteral("x"));
+        QCOMPARE(t.cell(3, 4).text, QStringLiteral("7"));
     }
 
     void datesOfBothSystems_data()
@@ -229,7 +262,7 @@ private slots:
         QCOMPARE(book.date1904(), date1904);
         SheetTable t;
         QVERIFY2(book.readSheet(0, &t), qPrintable(book.error()));
-        QCOMPARE(t.rows.at(0).at(0), text);
+        QCOMPARE(t.cell(0, 0).text, text);
     }
 
     // A formula the file keeps without a result is listed as such (its text
@@ -249,13 +282,17 @@ private slots:
         QCOMPARE(t.headerRow, 2);
         QCOMPARE(t.sheetRowNumber(0), 4);
         QCOMPARE(t.columns.size(), 4);   // the formula in E5 widens the used range
-        QCOMPARE(t.rows.at(0), (QStringList{QString(), QStringLiteral("4"), QString(), QString()}));
-        QCOMPARE(t.formulaWithoutResult(0, 0), QStringLiteral("=1+1"));
-        QCOMPARE(t.formulaWithoutResult(0, 1), QString());
-        QCOMPARE(t.formulaWithoutResult(0, 2), QString());
-        QCOMPARE(t.formulaWithoutResult(1, 0), QStringLiteral("="));
-        QCOMPARE(t.formulaWithoutResult(1, 3), QStringLiteral("=SUM(A1:A2)"));
-        QCOMPARE(t.formulasWithoutResult.size(), 3);
+        QCOMPARE(t.rowTexts(0), (QStringList{QStringLiteral("=1+1"), QStringLiteral("4"), QString(), QString()}));
+        QCOMPARE(formulaOf(t, 0, 0), QStringLiteral("=1+1"));
+        QCOMPARE(formulaOf(t, 0, 1), QString());
+        QCOMPARE(formulaOf(t, 0, 2), QString());
+        QCOMPARE(formulaOf(t, 1, 0), QStringLiteral("="));
+        QCOMPARE(formulaOf(t, 1, 3), QStringLiteral("=SUM(A1:A2)"));
+        int formulas = 0;
+        for (int r = 0; r < t.rows.size(); ++r)
+            for (int c = 0; c < t.columns.size(); ++c)
+                formulas += t.cell(r, c).kind == CellKind::FormulaWithoutResult ? 1 : 0;
+        QCOMPARE(formulas, 3);
     }
 
     // Every cell of one .xlsx data row as the table gives it: its text, and an
@@ -291,8 +328,8 @@ private slots:
                                                << QString() << QString() << QString();
         QTest::newRow("a single zero pads nothing") << QByteArray("<c r=\"B2\" s=\"6\"><v>12</v></c>") << "12" << QString()
                                                     << QString() << QString();
-        QTest::newRow("decimals") << QByteArray("<c r=\"B2\" s=\"7\"><v>12</v></c>") << "12" << QString() << QString() << QString();
-        QTest::newRow("grouping") << QByteArray("<c r=\"B2\" s=\"8\"><v>12</v></c>") << "12" << QString() << QString() << QString();
+        QTest::newRow("decimals") << QByteArray("<c r=\"B2\" s=\"7\"><v>12</v></c>") << "12" << QString() << QString() << "012.00";
+        QTest::newRow("grouping") << QByteArray("<c r=\"B2\" s=\"8\"><v>1234</v></c>") << "1234" << QString() << QString() << "1,234";
     }
     void xlsxErrorValuesAndZeroPaddedNumbers()
     {
@@ -318,10 +355,7 @@ private slots:
         SheetTable t;
         QVERIFY2(book.readSheet(0, &t), qPrintable(book.error()));
         QCOMPARE(t.rows.size(), 1);
-        QCOMPARE(t.rows.at(0).at(1), text);
-        QCOMPARE(t.errorValue(0, 1), error);
-        QCOMPARE(t.formulaWithoutResult(0, 1), formula);
-        QCOMPARE(t.shownText(0, 1), shown);
+        expectCell(t.cell(0, 1), text, error, formula, shown);
     }
 
     // The same in .xls workbooks: error cells and formula results, formulas a
@@ -364,7 +398,7 @@ private slots:
         QTest::newRow("mulrk prefix") << BiffMulRk(1, 1, {7, 8}, 2) << true << "7" << QString() << QString() << "XM0007";
         QTest::newRow("formula result 000000") << BiffNumberFormula(1, 1, 99, 1) << true << "99" << QString() << QString() << "000099";
         QTest::newRow("plain number") << BiffNumber(1, 1, 123, 0) << true << "123" << QString() << QString() << QString();
-        QTest::newRow("decimals") << BiffNumber(1, 1, 123, 3) << true << "123" << QString() << QString() << QString();
+        QTest::newRow("decimals") << BiffNumber(1, 1, 123, 3) << true << "123" << QString() << QString() << "123.00";
     }
     void xlsErrorValuesFormulasAndZeroPaddedNumbers()
     {
@@ -390,10 +424,7 @@ private slots:
         SheetTable t;
         QVERIFY2(r.readSheet(QStringLiteral("Sheet1"), &t), qPrintable(r.detail()));
         QCOMPARE(t.rows.size(), 1);
-        QCOMPARE(t.rows.at(0).value(1), text);
-        QCOMPARE(t.errorValue(0, 1), error);
-        QCOMPARE(t.formulaWithoutResult(0, 1), formula);
-        QCOMPARE(t.shownText(0, 1), shown);
+        expectCell(t.cell(0, 1), text, error, formula, shown);
     }
 
     void richTextAndPhoneticRuns()
@@ -625,8 +656,8 @@ private slots:
         limits.maxColumns = maxColumns;
         limits.maxCells = maxCells;
         QStringList got;
-        for (const SheetCell& c : ReadXlsExtraCells(file, 0, limits))
-            got << QStringLiteral("%1,%2,%3").arg(c.row).arg(c.col).arg(c.text);
+        for (const PlacedCell& c : ReadXlsExtraCells(file, 0, limits).cells)
+            got << QStringLiteral("%1,%2,%3").arg(c.row).arg(c.col).arg(c.cell.text);
         QCOMPARE(got, cells);
         QVERIFY(ReadXlsExtraCells(file, 1, limits).isEmpty());
         QVERIFY(ReadXlsWorkbookStream(file, 1 << 20).size() <= file.size());
@@ -685,7 +716,7 @@ private slots:
         QVERIFY2(r.readSheet(QStringLiteral("学员$"), &t), qPrintable(r.detail()));
         QCOMPARE(t.columns.first(), QStringLiteral("名称"));
         QCOMPARE(t.rows.size(), 3);
-        const QStringList r2 = t.rows.at(0);
+        const QStringList r2 = t.rowTexts(0);
         QCOMPARE(r2.at(0), QStringLiteral("学费"));
         QCOMPARE(r2.at(1), QStringLiteral("1234567890.12346"));
         QCOMPARE(r2.at(2), QStringLiteral("2019-05-01"));
@@ -695,10 +726,10 @@ private slots:
         QCOMPARE(r2.at(6), QStringLiteral("3"));   // a formula's cached number (the text formula's cache was not kept by the program that wrote the file)
         QCOMPARE(r2.at(8), QStringLiteral("2020-02-29"));
         QCOMPARE(r2.at(9), QStringLiteral("红色"));
-        QCOMPARE(t.rows.at(1), QStringList(10));
-        QCOMPARE(t.rows.at(2).at(1), QStringLiteral("0.3"));
-        QCOMPARE(t.rows.at(2).at(5), QStringLiteral("False"));
-        QCOMPARE(t.rows.at(2).at(6), QStringLiteral("合并"));
+        QCOMPARE(t.rowTexts(1), QStringList(10));
+        QCOMPARE(t.cell(2, 1).text, QStringLiteral("0.3"));
+        QCOMPARE(t.cell(2, 5).text, QStringLiteral("False"));
+        QCOMPARE(t.cell(2, 6).text, QStringLiteral("合并"));
     }
 };
 

@@ -31,13 +31,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (packed && input.size() <= maxStream && stream != input)
         std::abort();
     for (int sheet = 0; sheet < 4; ++sheet) {
-        const QList<SheetCell> cells = ReadXlsExtraCells(file, sheet, limits);
-        if (cells.size() > limits.maxCells)
+        const XlsSheetExtras extras = ReadXlsExtraCells(file, sheet, limits);
+        if (extras.cells.size() > limits.maxCells || extras.merges.size() > limits.maxCells)
             std::abort();
-        for (const SheetCell& c : cells) {
+        for (const PlacedCell& c : extras.cells) {
             if (c.row < 0 || c.row >= limits.maxRows || c.col < 0 || c.col >= limits.maxColumns)
                 std::abort();
-            if (c.text.isEmpty() && c.formula.isEmpty() && c.error.isEmpty())
+            if (c.cell.isEmpty())
+                std::abort();
+        }
+        for (const CellRange& m : extras.merges) {
+            if (m.top < 0 || m.top > m.bottom || m.bottom >= limits.maxRows || m.left < 0 || m.left > m.right
+                || m.right >= limits.maxColumns)
                 std::abort();
         }
     }

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!book.readSheet(i, &t))
             continue;
         // What a sheet reads as is always a whole table: one text per column in every row.
-        for (const QStringList& row : t.rows)
+        for (const QList<SheetCell>& row : t.rows)
             if (row.size() != t.columns.size())
                 std::abort();
         if (t.columns.removeDuplicates() != 0)

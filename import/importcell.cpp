@@ -1,0 +1,156 @@
+#include "import/importcell.h"
+
+#include "core/numtext.h"
+#include "import/importmapping.h"
+
+#include <cmath>
+
+namespace {
+
+QString bareKey(const QString& key) { return key.startsWith(QLatin1Char('*')) ? key.mid(1) : key; }
+
+// The first character the kind may not hold inside its text; false when none.
+bool forbiddenCharacter(const QString& text, ColumnKind kind, QChar* found)
+{
+    for (QChar c : text) {
+        if (c.category() != QChar::Other_Control)
+            continue;
+        if (kind == ColumnKind::FreeText && (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r')))
+            continue;
+        *found = c;
+        return true;
+    }
+    return false;
+}
+
+// A spreadsheet keeps 15 significant digits: a number of more in a column
+// kept as text has lost its last digits before it was saved.
+bool tooManyDigits(double v) { return std::isfinite(v) && std::fabs(v) >= 1e15; }
+
+ImportValue failed(const QString& failure)
+{
+    ImportValue v;
+    v.blank = false;
+    v.failure = failure;
+    return v;
+}
+
+ImportValue readText(const SheetCell& cell, ColumnKind kind, const QString& column)
+{
+    ImportValue v;
+    if (cell.kind == CellKind::Number && tooManyDigits(cell.number))
+        return failed(CellLongNumberText(column, cell.text));
+    v.text = TrimCell(cell.text);
+    if (kind == ColumnKind::TextCode)
+        v.text = AsciiDigitsAndLetters(v.text);
+    v.blank = v.text.isEmpty();
+    QChar bad;
+    if (forbiddenCharacter(v.text, kind, &bad))
+        return failed(CellControlCharacterText(column, bad));
+    return v;
+}
+
+ImportValue readNumber(const SheetCell& cell, ColumnKind kind, const QString& column)
+{
+    ImportValue v;
+    v.blank = false;
+    v.text = cell.text;
+    if (cell.kind == CellKind::Number) {
+        v.number = cell.number;
+    } else {
+        // A count and a mode are read as they stand; any other number trimmed.
+        v.text = kind == ColumnKind::WholeNumber ? cell.text : TrimCell(cell.text);
+        v.blank = TrimCell(cell.text).isEmpty();
+        if (v.blank)
+            return v;
+        QChar bad;
+        if (forbiddenCharacter(TrimCell(cell.text), ColumnKind::Text, &bad))
+            return failed(CellControlCharacterText(column, bad));
+        if (kind == ColumnKind::WholeNumber) {
+            int whole = 0;
+            v.whole = ParseWholeNumber(v.text, &whole);
+            v.number = whole;
+            return v;
+        }
+        if (cell.kind != CellKind::Text || !ImportNumber(v.text, &v.number))
+            return failed(CellNotNumberText(column, v.text));
+        return v;
+    }
+    v.whole = v.number == std::floor(v.number) && std::fabs(v.number) <= 2147483647.0;
+    return v;
+}
+
+ImportValue readDate(const SheetCell& cell, ColumnKind kind, const QString& column)
+{
+    ImportValue v;
+    v.blank = false;
+    const bool keepTime = kind == ColumnKind::DateTime;
+    if (cell.kind == CellKind::Number && cell.format == CellFormat::Date) {
+        // The date the cell shows ("yyyy-mm-dd", with " hh:mm:ss" for a time of
+        // day); a time of day alone ("hh:mm:ss") is no date.
+        if (cell.text.size() < 10)
+            return failed(CellNotDateText(column, cell.text));
+        v.text = keepTime ? cell.text : cell.text.left(10);
+        return v;
+    }
+    const QString text = TrimCell(cell.text);
+    v.blank = text.isEmpty();
+    if (v.blank)
+        return v;
+    v.text = cell.kind == CellKind::Bool ? QString() : ImportDateText(text, keepTime);
+    if (v.text.isEmpty())
+        return failed(CellNotDateText(column, text));
+    return v;
+}
+
+}  // namespace
+
+ColumnKind ColumnKindOf(const QString& key)
+{
+    const QString bare = bareKey(key);
+    static const QStringList numbers{QStringLiteral("单价"), QStringLiteral("数量"), QStringLiteral("金额"), QStringLiteral("天数/日期")};
+    static const QStringList dates{QStringLiteral("入学日期"), QStringLiteral("下次交费"), QStringLiteral("结业日期")};
+    static const QStringList freeTexts{QStringLiteral("地址"), QStringLiteral("备注"), QStringLiteral("规格"), QStringLiteral("单据备注"),
+                                       QStringLiteral("明细备注")};
+    if (numbers.contains(bare)
+        || (bare.size() == 3 && bare.startsWith(QStringLiteral("项目")) && bare.at(2) >= QLatin1Char('1') && bare.at(2) <= QLatin1Char('8')))
+        return ColumnKind::Number;
+    if (bare == QStringLiteral("明细行数") || bare == QStringLiteral("明细列数") || bare.startsWith(QStringLiteral("收据模式")))
+        return ColumnKind::WholeNumber;
+    if (dates.contains(bare))
+        return ColumnKind::Date;
+    if (bare == QStringLiteral("开单日期"))
+        return ColumnKind::DateTime;
+    if (freeTexts.contains(bare))
+        return ColumnKind::FreeText;
+    if (IsTextCodeKey(bare))
+        return ColumnKind::TextCode;
+    return ColumnKind::Text;
+}
+
+bool CellHoldsAnything(const SheetCell& cell)
+{
+    return cell.kind != CellKind::Empty && (cell.kind != CellKind::Text || !TrimCell(cell.text).isEmpty());
+}
+
+ImportValue ReadImportCell(const SheetCell& cell, ColumnKind kind, const QString& column)
+{
+    switch (cell.kind) {
+    case CellKind::Empty: return ImportValue();
+    case CellKind::Error: return failed(CellErrorValueText(column, cell.text));
+    case CellKind::FormulaWithoutResult: return failed(CellFormulaText(column, cell.text));
+    case CellKind::Number:
+    case CellKind::Text:
+    case CellKind::Bool: break;
+    }
+    switch (kind) {
+    case ColumnKind::Text:
+    case ColumnKind::TextCode:
+    case ColumnKind::FreeText: return readText(cell, kind, column);
+    case ColumnKind::Number:
+    case ColumnKind::WholeNumber: return readNumber(cell, kind, column);
+    case ColumnKind::Date:
+    case ColumnKind::DateTime: return readDate(cell, kind, column);
+    }
+    return ImportValue();
+}
