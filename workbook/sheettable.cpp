@@ -12,6 +12,15 @@ const SheetCell& SheetTable::cell(int row, int col) const
     return rows.at(row).at(col);
 }
 
+QList<SheetCell> TextCells(const QStringList& texts)
+{
+    QList<SheetCell> out;
+    out.reserve(texts.size());
+    for (const QString& t : texts)
+        out << SheetCell::ofText(t);
+    return out;
+}
+
 QStringList SheetTable::rowTexts(int row) const
 {
     QStringList out;

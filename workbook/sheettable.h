@@ -44,6 +44,9 @@ struct SheetCell {
     }
 };
 
+// A row of text cells (a table made without a workbook).
+QList<SheetCell> TextCells(const QStringList& texts);
+
 // A merged range, 0-based and inclusive.
 struct CellRange {
     int top = 0, left = 0, bottom = 0, right = 0;

@@ -86,9 +86,9 @@ SheetTable receiptRows(int receipts)
                             QStringLiteral("名称"), QStringLiteral("单位"), QStringLiteral("数量"),
                             QStringLiteral("单价"), QStringLiteral("金额")};
     for (int i = 0; i < receipts; ++i)
-        s.rows << QStringList{QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("R%1").arg(i), QStringLiteral("2019-4-30"),
+        s.rows << TextCells(QStringList{QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("R%1").arg(i), QStringLiteral("2019-4-30"),
                               QStringLiteral("学员%1").arg(i), QStringLiteral("男"), QStringLiteral("一班"), QString(),
-                              QStringLiteral("学费"), QStringLiteral("学期"), QStringLiteral("1"), QStringLiteral("5"), QString()};
+                              QStringLiteral("学费"), QStringLiteral("学期"), QStringLiteral("1"), QStringLiteral("5"), QString()});
     return s;
 }
 
