@@ -13,15 +13,15 @@ static QString text(const QString& s) { return s.isNull() ? QStringLiteral("") :
 // The data layer keeps the log's statements compiled: a batch (an import) writes thousands of rows.
 static void run(Database& db, const QString& sql, const QVariantList& binds = {}) { db.exec(sql, binds); }
 
-static void insertRow(Database& db, const QString& operatorName, const QString& content, const QString& receiptNumber, int receiptId, int logFlag)
+static void insertRow(Database& db, const QString& operatorName, const QString& content, const QString& receiptNumber, int receiptId, OpLogKind kind)
 {
     const int key = db.NextTableKey(QStringLiteral("xt_log"));
     run(db, QStringLiteral("insert into xt_log(opname,opdate,opcontent,billcode,billid,logflag,logid)values(?,?,?,?,?,?,?)"),
-        {text(operatorName), NowStamp(), text(content), text(receiptNumber), receiptId, logFlag, key});
+        {text(operatorName), NowStamp(), text(content), text(receiptNumber), receiptId, int(kind), key});
 }
 
 void WriteOpLog(Database& db, const QString& operatorName, const QString& content, const QString& receiptNumber, int receiptId,
-                int logFlag)
+                OpLogKind kind)
 {
     // The row belongs to the operation it records: it joins the caller's open
     // transaction, so a rolled-back operation leaves neither row nor key. Only
@@ -31,13 +31,13 @@ void WriteOpLog(Database& db, const QString& operatorName, const QString& conten
     try {
         if (!db.inTransaction()) {
             Transaction t(db);
-            insertRow(db, operatorName, content, receiptNumber, receiptId, logFlag);
+            insertRow(db, operatorName, content, receiptNumber, receiptId, kind);
             t.commit();
             return;
         }
         run(db, QStringLiteral("SAVEPOINT oplog"));
         try {
-            insertRow(db, operatorName, content, receiptNumber, receiptId, logFlag);
+            insertRow(db, operatorName, content, receiptNumber, receiptId, kind);
             run(db, QStringLiteral("RELEASE oplog"));
         } catch (const DbError& e) {
             LogCaughtError(e);
@@ -60,12 +60,12 @@ void WriteOpLog(Database& db, const QString& operatorName, const QString& conten
     }
 }
 
-QList<OpLogEntry> ReadOpLog(Database& db, int receiptId, int logFlag, bool* ok)
+QList<OpLogEntry> ReadOpLog(Database& db, int receiptId, OpLogKind kind, bool* ok)
 {
     QList<OpLogEntry> rows;
     try {
         QSqlQuery q = db.select(QStringLiteral("select opname,opdate,opcontent from xt_log where billid=? and logflag=? order by logid asc"),
-                                {receiptId, logFlag});
+                                {receiptId, int(kind)});
         while (q.next())
             rows.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
         *ok = true;

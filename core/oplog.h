@@ -6,10 +6,19 @@
 
 class Database;
 
+// What a log row's billid is (xt_log.logflag 0..4).
+enum class OpLogKind {
+    SystemEvent = 0,       // billcode empty, billid -1
+    Receipt = 1,           // ss_sale.saleid
+    FreeSms = 2,           // sm_sms.smsid
+    PaymentReminder = 3,   // aa_company.companyid
+    CheckOutReminder = 4,  // aa_company.companyid
+};
+
 // The operator's name is passed by the caller (the screens pass the logged-in
 // operator, the SMS sender the name it was started with).
 void WriteOpLog(Database& db, const QString& operatorName, const QString& content, const QString& receiptNumber, int receiptId,
-                int logFlag);
+                OpLogKind kind);
 
 // One row of a record's operation log.
 struct OpLogEntry {
@@ -18,16 +27,10 @@ struct OpLogEntry {
     QString content;        // opcontent
 };
 // The log rows of one record (billid and logflag) in the order written; *ok false when the query failed.
-QList<OpLogEntry> ReadOpLog(Database& db, int receiptId, int logFlag, bool* ok);
+QList<OpLogEntry> ReadOpLog(Database& db, int receiptId, OpLogKind kind, bool* ok);
 
-// The texts of the logged events (opcontent) and the kinds of billid (logflag).
+// The texts of the logged events (opcontent).
 namespace OpLog {
-inline constexpr int SystemEvent = 0;      // billcode empty, billid -1
-inline constexpr int Receipt = 1;          // ss_sale.saleid
-inline constexpr int FreeSms = 2;          // sm_sms.smsid
-inline constexpr int PaymentReminder = 3;  // aa_company.companyid
-inline constexpr int CheckOutReminder = 4; // aa_company.companyid
-
 inline QString NewReceipt() { return QStringLiteral("【新增】单据"); }          // saved or imported
 inline QString ChangedReceipt() { return QStringLiteral("【修改】单据"); }
 inline QString DeletedReceipt() { return QStringLiteral("【删除】单据"); }

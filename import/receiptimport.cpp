@@ -102,7 +102,7 @@ bool WriteImportedReceipt(Database& db, ImportedReceipt& r, const QString& opera
             throw DbError(QStringLiteral("单据编号已存在：%1").arg(r.receiptNumber));
         }
         const int receiptId = ReceiptWriter::TakeReceiptKey(db);
-        WriteOpLog(db, operatorName, OpLog::NewReceipt(), r.receiptNumber, receiptId, OpLog::Receipt);
+        WriteOpLog(db, operatorName, OpLog::NewReceipt(), r.receiptNumber, receiptId, OpLogKind::Receipt);
         if (!r.studentName.isEmpty())
             studentStep(db, r);
 

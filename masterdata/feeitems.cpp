@@ -90,26 +90,26 @@ SqlCondition CategoryCondition(bool root, const QString& levelcode)
     return underCategory("b.levelcode", levelcode);
 }
 
-bool QueryCondition(int mode, const QString& keyword, const QString& levelcode, SqlCondition* condition)
+bool QueryCondition(SearchField field, const QString& keyword, const QString& levelcode, SqlCondition* condition)
 {
     const QString k = ContainsPattern(keyword);
     SqlCondition c;
     if (keyword.isEmpty()) {
         c.add(QStringLiteral("1=1"));
     } else {
-        switch (mode) {
-        case 0: c.add(contains("a.tablecode"), {k}); break;
-        case 1: c.add(QStringLiteral("(") + contains("a.name") + QStringLiteral(" or ") + contains("a.namecode") + QStringLiteral(")"), {k, k}); break;
-        case 2: c.add(contains("a.goodsmodal"), {k}); break;
-        case 3: c.add(contains("a.unit_name"), {k}); break;
-        case 4: c.add(contains("a.barcode"), {k}); break;
-        case 5:
+        switch (field) {
+        case SearchField::Code: c.add(contains("a.tablecode"), {k}); break;
+        case SearchField::Name: c.add(QStringLiteral("(") + contains("a.name") + QStringLiteral(" or ") + contains("a.namecode") + QStringLiteral(")"), {k, k}); break;
+        case SearchField::Model: c.add(contains("a.goodsmodal"), {k}); break;
+        case SearchField::Unit: c.add(contains("a.unit_name"), {k}); break;
+        case SearchField::Barcode: c.add(contains("a.barcode"), {k}); break;
+        case SearchField::Anything:
             c.add(QStringLiteral("(") + contains("a.tablecode") + QStringLiteral(" or ") + contains("a.name") + QStringLiteral(" or ")
                       + contains("a.namecode") + QStringLiteral(" or ") + contains("a.unit_name") + QStringLiteral(" or ")
                       + contains("a.barcode") + QStringLiteral(")"),
                   {k, k, k, k, k});
             break;
-        default: return false;
+        case SearchField::ShowAll: return false;
         }
     }
     if (!levelcode.isEmpty())

@@ -136,9 +136,9 @@ SqlCondition TreeCondition(bool root, const QString& className)
     return SqlCondition{QStringLiteral("stuclass_name=?"), {className}};
 }
 
-bool QueryCondition(int mode, const QString& keyword, const QString& className, SqlCondition* condition)
+bool QueryCondition(SearchField field, const QString& keyword, const QString& className, SqlCondition* condition)
 {
-    if (mode == 6 && !keyword.isEmpty())
+    if (field == SearchField::ShowAll && !keyword.isEmpty())
         return false;
     const QString p = ContainsPattern(keyword);
     // The columns searched, each "column like ?" bound to the keyword's pattern.
@@ -147,13 +147,13 @@ bool QueryCondition(int mode, const QString& keyword, const QString& className, 
     if (keyword.isEmpty()) {
         c.add(QStringLiteral(" 1=1"));
     } else {
-        switch (mode) {
-        case 0: c.add(QStringLiteral(" ")); like("a.tablecode"); break;
-        case 1: c.add(QStringLiteral(" (")); like("a.name"); c.add(QStringLiteral(" or ")); like("a.namecode"); c.add(QStringLiteral(")")); break;
-        case 2: c.add(QStringLiteral(" ")); like("a.linkman"); break;
-        case 3: c.add(QStringLiteral(" (")); like("a.phone"); c.add(QStringLiteral(")")); break;
-        case 4: c.add(QStringLiteral(" ")); like("a.adr"); c.add(QStringLiteral(" ")); break;
-        case 5:
+        switch (field) {
+        case SearchField::Code: c.add(QStringLiteral(" ")); like("a.tablecode"); break;
+        case SearchField::Name: c.add(QStringLiteral(" (")); like("a.name"); c.add(QStringLiteral(" or ")); like("a.namecode"); c.add(QStringLiteral(")")); break;
+        case SearchField::Contact: c.add(QStringLiteral(" ")); like("a.linkman"); break;
+        case SearchField::Phone: c.add(QStringLiteral(" (")); like("a.phone"); c.add(QStringLiteral(")")); break;
+        case SearchField::Address: c.add(QStringLiteral(" ")); like("a.adr"); c.add(QStringLiteral(" ")); break;
+        case SearchField::Anything:
             c.add(QStringLiteral(" ("));
             like("a.tablecode");
             c.add(QStringLiteral(" or  ("));
@@ -168,7 +168,7 @@ bool QueryCondition(int mode, const QString& keyword, const QString& className, 
             like("a.adr");
             c.add(QStringLiteral(")"));
             break;
-        default: return false;
+        case SearchField::ShowAll: return false;
         }
     }
     if (!className.isEmpty())

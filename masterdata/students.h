@@ -76,12 +76,13 @@ SqlCondition AllStudents();
 // The condition of a click in the class tree: the root "全部" -> "companyid>0",
 // a class -> its students (the name bound).
 SqlCondition TreeCondition(bool root, const QString& className);
-// The condition of 查询: mode 0..6 of the query box (0 学号, 1 名称, 2 联系人,
-// 3 联系电话, 4 地址, 5 模糊查询, 6 显示全部), the keyword as typed and the class
+// What 查询 searches: the choices of the query box (按学号查询 .. 显示全部).
+enum class SearchField { Code, Name, Contact, Phone, Address, Anything, ShowAll };
+// The condition of 查询: the field chosen, the keyword as typed and the class
 // of the selected tree node (empty for none or the root). The keyword is bound
 // as a "contains" pattern: its % and _ are wildcards, every other character
-// stands for itself. False when the query does nothing (显示全部).
-bool QueryCondition(int mode, const QString& keyword, const QString& className, SqlCondition* condition);
+// stands for itself. False when the query does nothing (显示全部 with a keyword).
+bool QueryCondition(SearchField field, const QString& keyword, const QString& className, SqlCondition* condition);
 // The picker's keyword search (built also for an empty keyword).
 SqlCondition PickerCondition(const QString& keyword, const QString& className);
 

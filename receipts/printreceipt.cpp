@@ -89,7 +89,7 @@ void RecordPrint(Database& db, const QString& operatorName, int receiptId, const
         Transaction t(db);
         const QString text = (blankText ? QStringLiteral("【打印】空白单据【") : QStringLiteral("【打印】单据【")) + styleName
                              + QStringLiteral("】");
-        WriteOpLog(db, operatorName, text, receiptNumber, receiptId, 1);
+        WriteOpLog(db, operatorName, text, receiptNumber, receiptId, OpLogKind::Receipt);
         db.exec(QStringLiteral("update ss_sale set printqty=printqty+1 where saleid=?"), {receiptId});
         t.commit();
     } catch (const std::exception& e) {
@@ -114,4 +114,9 @@ rpt::PreparedReport BuildReceiptPages(Database& db, const rpt::Report& report, i
     data.add(&header);
     data.add(&lines);
     return rpt::BuildReport(report, data);
+}
+
+void QueueNoticeAfterPrint(Database& db, const SmsSettings& sms, int receiptId, const QString& receiptNumber)
+{
+    QueueReceiptSms(db, sms, SmsSendType::AfterPrint, receiptId, receiptNumber);
 }

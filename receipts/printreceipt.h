@@ -5,6 +5,7 @@
 #include <QString>
 
 class Database;
+struct SmsSettings;
 class QWidget;
 
 // ---- the pieces the two routines are made of
@@ -39,6 +40,10 @@ void SetReportTitle(rpt::Report& report, const PrintStyle& style, const QString&
 // transaction; a failure rolls both back silently.
 void RecordPrint(Database& db, const QString& operatorName, int receiptId, const QString& receiptNumber, const QString& styleName,
                  bool blankText);
+
+// A receipt went to the printer (or, without a print style, was meant to): its
+// SMS notice is queued when the settings send one after printing.
+void QueueNoticeAfterPrint(Database& db, const SmsSettings& sms, int receiptId, const QString& receiptNumber);
 
 // The job name of a receipt: the style name and the receipt number.
 QString PrintJobName(const PrintStyle& style, const QString& receiptNumber);

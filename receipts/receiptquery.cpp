@@ -214,7 +214,7 @@ bool DeleteReceipt(Database& db, const QString& operatorName, const DeleteTarget
 {
     try {
         Transaction tx(db);
-        WriteOpLog(db, operatorName, OpLog::DeletedReceipt(), target.receiptNumber, target.receiptId, OpLog::Receipt);
+        WriteOpLog(db, operatorName, OpLog::DeletedReceipt(), target.receiptNumber, target.receiptId, OpLogKind::Receipt);
         db.exec(QStringLiteral("delete from ss_sale where saleid=?"), {target.receiptId});
         db.exec(QStringLiteral("delete from ss_saledetail where saleid=?"), {target.receiptId});
         tx.commit();

@@ -372,7 +372,7 @@ void insertHeader(Database& db, ReceiptEntry& e, int receiptId, const QString& n
 {
     const ReceiptHeader& h = e.header;
     const QString operatorName = e.operatorName();
-    WriteOpLog(db, operatorName, QStringLiteral("【新增】单据"), number, receiptId, 1);
+    WriteOpLog(db, operatorName, OpLog::NewReceipt(), number, receiptId, OpLogKind::Receipt);
 
     ReceiptRow row;
     row.billType = e.layout() == EntryLayout::Grid ? 0 : 1;
@@ -414,7 +414,7 @@ void updateHeader(Database& db, ReceiptEntry& e, int receiptId, const ReceiptAmo
         throw SaveAbort{ReceiptEntry::MissingReceiptMessage()};
     if (ReceiptWriter::NumberTaken(db, h.receiptNumber, receiptId))
         throw numberTakenAbort(failText, h.receiptNumber);
-    WriteOpLog(db, e.operatorName(), QStringLiteral("【修改】单据"), h.receiptNumber, receiptId, 1);
+    WriteOpLog(db, e.operatorName(), OpLog::ChangedReceipt(), h.receiptNumber, receiptId, OpLogKind::Receipt);
 
     const QSqlRecord& m = e.master;
     QStringList sets;
@@ -564,8 +564,7 @@ SaveResult SaveReceipt(ReceiptEntry& e, const SmsSettings& sms)
         if (!h.receiptNumber.isEmpty())
             h.receiptNumber = savedCode;   // a number drawn again shows on screen
         e.SaveEnabled = false;
-        if (sms.sendType == 1)
-            QueueReceiptSms(db, sms, receiptId, savedCode);
+        QueueReceiptSms(db, sms, SmsSendType::AfterSave, receiptId, savedCode);
     } else {
         e.ChangeSaved = true;
     }

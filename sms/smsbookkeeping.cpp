@@ -22,17 +22,17 @@ QueuedSms TakeOldestQueuedSms(Database& db)
     return row;
 }
 
-SmsLogEntry SmsSentLogEntry(int referReceiptType)
+SmsLogEntry SmsSentLogEntry(SmsSource source)
 {
-    switch (referReceiptType) {
-    case 1: return {OpLog::SmsAfterSave(), OpLog::Receipt};
-    case 2: return {OpLog::SmsAfterPrint(), OpLog::Receipt};
-    case 3: return {OpLog::SmsOneReceipt(), OpLog::Receipt};
-    case 4: return {OpLog::SmsSeveralReceipts(), OpLog::Receipt};
-    case 5: return {OpLog::SmsFree(), OpLog::FreeSms};
-    case 6: return {OpLog::SmsPaymentReminders(), OpLog::PaymentReminder};
-    default: return {};
+    switch (source) {
+    case SmsSource::AfterSave: return {OpLog::SmsAfterSave(), OpLogKind::Receipt};
+    case SmsSource::AfterPrint: return {OpLog::SmsAfterPrint(), OpLogKind::Receipt};
+    case SmsSource::OneReceipt: return {OpLog::SmsOneReceipt(), OpLogKind::Receipt};
+    case SmsSource::SeveralReceipts: return {OpLog::SmsSeveralReceipts(), OpLogKind::Receipt};
+    case SmsSource::FreeMessage: return {OpLog::SmsFree(), OpLogKind::FreeSms};
+    case SmsSource::PaymentReminder: return {OpLog::SmsPaymentReminders(), OpLogKind::PaymentReminder};
     }
+    return {};   // a stored number that names no source
 }
 
 void SmsSendResult(Database& db, int smsid, const QString& operatorName)
@@ -40,35 +40,35 @@ void SmsSendResult(Database& db, int smsid, const QString& operatorName)
     // The source is read before the row is marked, so that the mark is the one
     // write that decides: a failure before it leaves the row as it was, and a
     // caller that tries again never marks or counts a message twice.
-    int type = 0, id = 0;
+    SmsSource source{};   // no row: no source
+    int id = 0;
     QString receiptNumber;
     {
         QSqlQuery q = db.select(QStringLiteral("select referbilltype,referbillid,billcode from sm_sms where smsid=?"), {smsid});
         if (q.next()) {
-            type = q.value(0).toInt();
+            source = SmsSource(q.value(0).toInt());
             id = q.value(1).toInt();
             receiptNumber = q.value(2).toString();
         }
     }
     db.exec(QStringLiteral("update sm_sms set senddate=?,billstate=1,sendtimes=sendtimes+1,sendstart=null where smsid=?"),
             {NowStamp(), smsid});
-    const SmsLogEntry log = SmsSentLogEntry(type);
+    const SmsLogEntry log = SmsSentLogEntry(source);
     if (log.text.isEmpty())
         return;
-    CountSmsSent(db, type, id, receiptNumber, log.text, log.kind, operatorName);
+    CountSmsSent(db, log, id, receiptNumber, operatorName);
 }
 
-void CountSmsSent(Database& db, int referReceiptType, int referReceiptId, const QString& receiptNumber, const QString& logText,
-                  int logKind, const QString& operatorName)
+void CountSmsSent(Database& db, const SmsLogEntry& log, int referReceiptId, const QString& receiptNumber, const QString& operatorName)
 {
     try {
         Transaction t(db);
-        if (referReceiptType <= 4)
+        if (log.kind == OpLogKind::Receipt)
             db.exec(QStringLiteral("update ss_sale set smsqty=ifnull(smsqty,0)+1 where saleid=?"), {referReceiptId});
-        else if (referReceiptType == 6)
+        else if (log.kind == OpLogKind::PaymentReminder)
             db.exec(QStringLiteral("update aa_company set jf_smsqty=ifnull(jf_smsqty,0)+1,jf_smsdate=? where companyid=?"),
                     {DateText(Clock::today()), referReceiptId});
-        WriteOpLog(db, operatorName, logText, receiptNumber.isNull() ? QStringLiteral("") : receiptNumber, referReceiptId, logKind);
+        WriteOpLog(db, operatorName, log.text, receiptNumber.isNull() ? QStringLiteral("") : receiptNumber, referReceiptId, log.kind);
         t.commit();
     } catch (const DbError& e) {
         LogCaughtError(e);

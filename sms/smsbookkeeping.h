@@ -2,6 +2,9 @@
 // The queue rows the sender works on and what a send writes: the row marked
 // sent, the counter of the receipt or student, one operation-log row. Runs on
 // the sender thread's own connection; the operator's name is passed in.
+#include "core/oplog.h"
+#include "sms/smsqueue.h"
+
 #include <QString>
 
 class Database;
@@ -15,13 +18,13 @@ struct QueuedSms {
 };
 QueuedSms TakeOldestQueuedSms(Database& db);   // throws DbError
 
-// The operation-log text and kind of a sent message by its source type
-// (1..6); an empty text for any other source.
+// The operation-log text and kind of a sent message by its source; an empty
+// text for a number stored as the source that names none.
 struct SmsLogEntry {
     QString text;
-    int kind = 0;
+    OpLogKind kind = OpLogKind::SystemEvent;
 };
-SmsLogEntry SmsSentLogEntry(int referReceiptType);
+SmsLogEntry SmsSentLogEntry(SmsSource source);
 
 // The gateway accepted message smsid: the row is marked sent (senddate,
 // billstate 1, sendtimes + 1) and the send is counted. Throws DbError when the
@@ -29,11 +32,11 @@ SmsLogEntry SmsSentLogEntry(int referReceiptType);
 // Once the row is marked, a failing counter or log is rolled back quietly.
 void SmsSendResult(Database& db, int smsid, const QString& operatorName);
 
-// Raises the counter of the message's source (receipts 1..4: ss_sale.smsqty;
-// reminders 6: aa_company.jf_smsqty and jf_smsdate; free messages 5: none) and
-// writes the log row, in one transaction; an error rolls both back quietly.
-void CountSmsSent(Database& db, int referReceiptType, int referReceiptId, const QString& receiptNumber, const QString& logText,
-                  int logKind, const QString& operatorName);
+// Raises the counter of what the message was about (a receipt: ss_sale.smsqty;
+// a payment reminder: aa_company.jf_smsqty and jf_smsdate; a free message:
+// none) and writes the log row, in one transaction; an error rolls both back
+// quietly.
+void CountSmsSent(Database& db, const SmsLogEntry& log, int referReceiptId, const QString& receiptNumber, const QString& operatorName);
 
 // Marks the row as in flight (sendstart = now) before its request goes out.
 // False when the row is gone or already in flight (another sender has it):

@@ -117,7 +117,7 @@ QList<BatchSmsRow> BuildBatchSmsPreview(Database& db, const SmsSettings& setting
 bool QueueBatchSms(Database& db, const QString& operatorName, BatchSmsTarget target, const QList<BatchSmsRow>& rows,
                    const std::function<void()>& step)
 {
-    const int source = target == BatchSmsTarget::Receipts ? SmsSource::SeveralReceipts : SmsSource::PaymentReminder;
+    const SmsSource source = target == BatchSmsTarget::Receipts ? SmsSource::SeveralReceipts : SmsSource::PaymentReminder;
     try {
         Transaction t(db);
         for (const BatchSmsRow& r : rows) {

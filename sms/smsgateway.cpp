@@ -41,10 +41,10 @@ QString escapeFormSeparators(QString encoded)
 // A field value (account, password, number) in the body: letters, digits and
 // "-._~" stay, every other byte of the text in the gateway's character set
 // becomes %XX. An ordinary account name therefore goes out exactly as typed.
-QString encodeField(const QString& value, int kind)
+QString encodeField(const QString& value, SmsGatewayKind kind)
 {
     QByteArray bytes;
-    if (kind == 0) {
+    if (kind == SmsGatewayKind::Gateway1) {
         bytes = value.toUtf8();
     } else {
         QStringEncoder gbk("GBK");
@@ -84,7 +84,7 @@ bool wholeNumber(const QString& text, qint64* value)
 
 struct MalformedReply {};
 
-// Kind 0: an XML document whose element holds "Code" (0 or more: success, the
+// Gateway1: an XML document whose element holds "Code" (0 or more: success, the
 // balance for a balance query) and "Result" (the error text).
 SmsGatewayOutcome readXmlReply(int mode, const QString& reply, bool inSendWindow)
 {
@@ -129,7 +129,7 @@ SmsGatewayOutcome readXmlReply(int mode, const QString& reply, bool inSendWindow
 // empty when the item is too short to hold one.
 QString codeAfterSix(const QString& item) { return item.mid(6).trimmed(); }
 
-// Kind 1: items separated by "&".
+// Gateway2: items separated by "&".
 SmsGatewayOutcome readItemReply(int mode, const QString& reply, bool inSendWindow)
 {
     if (reply.isEmpty())
@@ -186,7 +186,7 @@ QByteArray gatewayCharset(const QByteArray& contentType)
     return cs.trimmed().replace('"', "");
 }
 
-// The kind 1 error codes and their texts.
+// The Gateway2 error codes and their texts.
 const QHash<QString, QString>& errorTexts()
 {
     static const QHash<QString, QString> texts{
@@ -242,20 +242,20 @@ private:
 
 }   // namespace
 
-QString SmsGatewayPath(int kind, int mode)
+QString SmsGatewayPath(SmsGatewayKind kind, int mode)
 {
-    if (kind == 0)
+    if (kind == SmsGatewayKind::Gateway1)
         return mode == SmsGateway::Balance ? QStringLiteral("/WebAPI/SmsAPI.asmx/GetBalance")
                                            : QStringLiteral("/WebAPI/SmsAPI.asmx/SendSmsExt");
     return mode == SmsGateway::Balance ? QStringLiteral("/send/getfee.aspx?") : QStringLiteral("/send/gsend.aspx?");
 }
 
-QString SmsRequestBody(int kind, int mode, const QString& account, const QString& password, const QString& mobile,
+QString SmsRequestBody(SmsGatewayKind kind, int mode, const QString& account, const QString& password, const QString& mobile,
                        const QString& content)
 {
     const QString acct = encodeField(account, kind);
     const QString pwd = encodeField(password, kind);
-    if (kind == 0) {
+    if (kind == SmsGatewayKind::Gateway1) {
         if (mode == SmsGateway::Balance)
             return QStringLiteral("user=") + acct + QStringLiteral("&pwd=") + pwd;
         return QStringLiteral("user=") + acct + QStringLiteral("&pwd=") + pwd + QStringLiteral("&mobiles=") +
@@ -313,7 +313,7 @@ private:
     bool m_cancelledAlready = false;
 };
 
-SmsExchange SmsGatewayExchange(const SmsGatewayAddress& address, int kind, int mode, const QString& body,
+SmsExchange SmsGatewayExchange(const SmsGatewayAddress& address, SmsGatewayKind kind, int mode, const QString& body,
                                const SmsGatewayLimits& limits, SmsRequestCancel* cancel)
 {
     SmsExchange x;
@@ -434,17 +434,17 @@ SmsExchange SmsGatewayExchange(const SmsGatewayAddress& address, int kind, int m
     return x;
 }
 
-QString SmsGatewayPost(const SmsGatewayAddress& address, int kind, int mode, const QString& body, int timeoutMs)
+QString SmsGatewayPost(const SmsGatewayAddress& address, SmsGatewayKind kind, int mode, const QString& body, int timeoutMs)
 {
     SmsGatewayLimits limits;
     limits.connectMs = limits.replyMs = timeoutMs;
     return SmsGatewayExchange(address, kind, mode, body, limits).reply;
 }
 
-SmsGatewayOutcome ReadSmsGatewayReply(int kind, int mode, const QString& reply, bool inSendWindow)
+SmsGatewayOutcome ReadSmsGatewayReply(SmsGatewayKind kind, int mode, const QString& reply, bool inSendWindow)
 {
     try {
-        return kind == 0 ? readXmlReply(mode, reply, inSendWindow) : readItemReply(mode, reply, inSendWindow);
+        return kind == SmsGatewayKind::Gateway1 ? readXmlReply(mode, reply, inSendWindow) : readItemReply(mode, reply, inSendWindow);
     } catch (const MalformedReply&) {
         return SmsGatewayFault();
     }

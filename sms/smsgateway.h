@@ -16,14 +16,14 @@ inline constexpr int Send = 1;      // mode: send one message to one number
 inline constexpr int DefaultTimeoutMs = 5000;
 }
 
-// The request path of a gateway kind and mode (kind 1 keeps its trailing "?").
-QString SmsGatewayPath(int kind, int mode);
+// The request path of a gateway kind and mode (Gateway2 keeps its trailing "?").
+QString SmsGatewayPath(SmsGatewayKind kind, int mode);
 
 // The form body of a request. The message text goes through the gateway's
-// encoder (UTF-8 for kind 0, GBK for kind 1) and then has "&", "=" and "?"
+// encoder (UTF-8 for Gateway1, GBK for Gateway2) and then has "&", "=" and "?"
 // escaped; the account, the password and the number have every character but
 // letters, digits and "-._~" escaped, so no value can add a parameter.
-QString SmsRequestBody(int kind, int mode, const QString& account, const QString& password,
+QString SmsRequestBody(SmsGatewayKind kind, int mode, const QString& account, const QString& password,
                        const QString& mobile, const QString& content);
 
 // How long one request may take. The connection must be open and the request
@@ -72,11 +72,11 @@ struct SmsExchange {
 // One HTTP POST of the body as a form to the gateway's path, through Qt
 // Network on the calling thread (a local event loop runs until the exchange
 // ends). No redirect is followed and no proxy is used. Never throws.
-SmsExchange SmsGatewayExchange(const SmsGatewayAddress& address, int kind, int mode, const QString& body,
+SmsExchange SmsGatewayExchange(const SmsGatewayAddress& address, SmsGatewayKind kind, int mode, const QString& body,
                                const SmsGatewayLimits& limits = {}, SmsRequestCancel* cancel = nullptr);
 // The reply text of SmsGatewayExchange, or the empty text when there is none;
 // timeoutMs bounds the connection and the reply each.
-QString SmsGatewayPost(const SmsGatewayAddress& address, int kind, int mode, const QString& body,
+QString SmsGatewayPost(const SmsGatewayAddress& address, SmsGatewayKind kind, int mode, const QString& body,
                        int timeoutMs = SmsGateway::DefaultTimeoutMs);
 
 // What a reply means.
@@ -89,11 +89,11 @@ struct SmsGatewayOutcome {
 };
 
 // Reads a reply (empty: no reply). inSendWindow chooses the text of success.
-SmsGatewayOutcome ReadSmsGatewayReply(int kind, int mode, const QString& reply, bool inSendWindow);
+SmsGatewayOutcome ReadSmsGatewayReply(SmsGatewayKind kind, int mode, const QString& reply, bool inSendWindow);
 // The outcome of an error raised while a request was handled ("网关状态：异常").
 SmsGatewayOutcome SmsGatewayFault();
 
-// Error text of gateway kind 1 for an error code ("未知" for any other code).
+// Error text of Gateway2 for an error code ("未知" for any other code).
 QString SmsGatewayErrorText(const QString& code);
-// Is code one of gateway kind 1's error codes (its refusals)?
+// Is code one of Gateway2's error codes (its refusals)?
 bool IsSmsGatewayErrorCode(const QString& code);

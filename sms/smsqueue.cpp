@@ -15,18 +15,19 @@ QString text(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
 int InsertQueuedSms(Database& db, const SmsQueueRow& row)
 {
     const int key = db.NextTableKey(QStringLiteral("sm_sms"));
-    const int referId = row.referReceiptType == SmsSource::FreeMessage ? key : row.referReceiptId;
+    const int referId = row.source == SmsSource::FreeMessage ? key : row.referReceiptId;
     db.exec(QStringLiteral("insert into sm_sms(opname,createdate,billstate,sendtimes,billtype,content,mobile,linkman,"
                            "billcode,referbilltype,referbillid,smsid)values(?,?,0,0,0,?,?,?,?,?,?,?)"),
             {text(row.operatorName), row.createDate, text(row.content), text(row.mobile), text(row.linkman),
-             text(row.receiptNumber), row.referReceiptType, referId, key});
+             text(row.receiptNumber), int(row.source), referId, key});
     return key;
 }
 
-void QueueReceiptSms(Database& db, const SmsSettings& settings, int receiptId, const QString& receiptNumber)
+void QueueReceiptSms(Database& db, const SmsSettings& settings, SmsSendType when, int receiptId, const QString& receiptNumber)
 {
-    if (!settings.canSend())
+    if (when == SmsSendType::None || settings.sendType != when || !settings.canSend())
         return;
+    const SmsSource source = when == SmsSendType::AfterSave ? SmsSource::AfterSave : SmsSource::AfterPrint;
     if (db.inTransaction())
         return;   // runs only after the caller's commit, in a transaction of its own
     try {
@@ -42,8 +43,7 @@ void QueueReceiptSms(Database& db, const SmsSettings& settings, int receiptId, c
         if (content.isEmpty())
             return;
         Transaction t(db);
-        InsertQueuedSms(db, {settings.operatorName, created, content, mobile, linkman, receiptNumber, settings.sendType,
-                             receiptId});
+        InsertQueuedSms(db, {settings.operatorName, created, content, mobile, linkman, receiptNumber, source, receiptId});
         t.commit();
     } catch (const std::exception& e) {
         // The notice never touches the saved receipt: a failure queues nothing

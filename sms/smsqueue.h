@@ -1,20 +1,18 @@
 #pragma once
 // The message queue sm_sms: the one insert every writer uses, and the
 // automatic notice of a stored receipt.
+#include "sms/smssettings.h"
+
 #include <QString>
 
 class Database;
-struct SmsSettings;
 
-// What queued a message (sm_sms.referbilltype).
-namespace SmsSource {
-inline constexpr int AfterSave = 1;
-inline constexpr int AfterPrint = 2;
-inline constexpr int OneReceipt = 3;
-inline constexpr int SeveralReceipts = 4;
-inline constexpr int FreeMessage = 5;
-inline constexpr int PaymentReminder = 6;
-}
+// What queued a message, stored as sm_sms.referbilltype: the automatic notice
+// of a saved or printed receipt, one receipt's or several receipts' messages
+// written by hand, a message to anyone, payment reminders. What referbillid
+// holds follows from it: a receipt's saleid (the first four), the message's
+// own smsid, a student's companyid.
+enum class SmsSource { AfterSave = 1, AfterPrint = 2, OneReceipt = 3, SeveralReceipts = 4, FreeMessage = 5, PaymentReminder = 6 };
 
 struct SmsQueueRow {
     QString operatorName;
@@ -23,7 +21,7 @@ struct SmsQueueRow {
     QString mobile;
     QString linkman;
     QString receiptNumber;
-    int referReceiptType = 0;
+    SmsSource source = SmsSource::FreeMessage;
     int referReceiptId = 0;    // ignored for free messages: their own smsid
 };
 
@@ -31,8 +29,9 @@ struct SmsQueueRow {
 // xt_tablekey, inside the caller's open transaction; returns the key. Throws DbError.
 int InsertQueuedSms(Database& db, const SmsQueueRow& row);
 
-// Queues the SMS notice of a stored receipt when settings allow sending: the
-// default template filled, then the signature, by the settings' operator, the
-// send type as its source. Runs in its own transaction after the caller's
-// commit; never raises.
-void QueueReceiptSms(Database& db, const SmsSettings& settings, int receiptId, const QString& receiptNumber);
+// Queues the SMS notice of a stored receipt at the moment "when" (after its
+// save or after it was printed) when the settings send one then and allow
+// sending: the default template filled, then the signature, by the settings'
+// operator, the moment as its source. Runs in its own transaction after the
+// caller's commit; never raises.
+void QueueReceiptSms(Database& db, const SmsSettings& settings, SmsSendType when, int receiptId, const QString& receiptNumber);

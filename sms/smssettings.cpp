@@ -21,12 +21,15 @@ int wholeNumber(const QVariant& v, int fallback)
     return ok ? n : fallback;
 }
 
-int gatewayKindIn(const QSettings& ini) { return wholeNumber(ini.value(QStringLiteral("Other/SM_WebType")), 0); }
+SmsGatewayKind gatewayKindIn(const QSettings& ini)
+{
+    return wholeNumber(ini.value(QStringLiteral("Other/SM_WebType")), 0) == 0 ? SmsGatewayKind::Gateway1 : SmsGatewayKind::Gateway2;
+}
 
-SmsGatewayAddress gatewayAddressIn(const QSettings& ini, int kind)
+SmsGatewayAddress gatewayAddressIn(const QSettings& ini, SmsGatewayKind kind)
 {
     SmsGatewayAddress a;
-    const QString prefix = QStringLiteral("Other/SM_Gateway%1").arg(kind == 0 ? 1 : 2);
+    const QString prefix = QStringLiteral("Other/SM_Gateway%1").arg(kind == SmsGatewayKind::Gateway1 ? 1 : 2);
     a.host = ini.value(prefix + QStringLiteral("Host")).toString().trimmed();
     const int port = wholeNumber(ini.value(prefix + QStringLiteral("Port")), 80);
     a.port = port > 0 && port < 65536 ? port : 80;
@@ -37,18 +40,18 @@ const char* const kTemplateColumns[6] = {"templet1", "templet2", "templet3", "te
 
 }   // namespace
 
-bool SmsSendWindowOpen(int gatewayKind, const QDateTime& now)
+bool SmsSendWindowOpen(SmsGatewayKind gatewayKind, const QDateTime& now)
 {
-    if (gatewayKind != 0)
+    if (gatewayKind != SmsGatewayKind::Gateway1)
         return true;
     const QTime t = now.time();
     return t >= QTime(8, 0, 0) && t <= QTime(20, 0, 0);
 }
 
-bool WriteGatewayKind(const QString& appPath, int kind)
+bool WriteGatewayKind(const QString& appPath, SmsGatewayKind kind)
 {
     QSettings ini(iniFile(appPath), QSettings::IniFormat);
-    ini.setValue(QStringLiteral("Other/SM_WebType"), kind);
+    ini.setValue(QStringLiteral("Other/SM_WebType"), int(kind));
     ini.sync();
     return ini.status() == QSettings::NoError;
 }
@@ -63,7 +66,7 @@ SmsConfigRow LoadSmsConfig(Database& db)
     row.found = true;
     row.smsconfigid = r.value(QStringLiteral("smsconfigid")).toInt();
     SmsSettings& s = row.values;
-    s.sendType = r.value(QStringLiteral("sendtype")).toInt();
+    s.sendType = SmsSendType(r.value(QStringLiteral("sendtype")).toInt());
     s.defaultTemplate = r.value(QStringLiteral("defaulttemplet")).toInt();
     s.accountName = r.value(QStringLiteral("webname")).toString();
     s.accountPassword = r.value(QStringLiteral("webpwd")).toString();
@@ -80,7 +83,7 @@ bool SaveSmsConfig(Database& db, int smsconfigid, const SmsSettings& v)
         return false;   // the update runs in a transaction of its own
     try {
         Transaction t(db);
-        QVariantList binds{v.sendType, v.defaultTemplate, v.accountName, v.accountPassword};
+        QVariantList binds{int(v.sendType), v.defaultTemplate, v.accountName, v.accountPassword};
         for (int i = 0; i < 6; ++i)
             binds << v.templates.value(i);
         binds << v.companyShortName << v.signature << smsconfigid;
@@ -116,13 +119,13 @@ void LoadSmsSettings(Database& db, const QString& appPath, bool enabled, const Q
     s.enabled = enabled;
     s.operatorName = operatorName;
     // config.ini read once: the gateway kind and the addresses of one moment.
-    s.gatewayKind = 0;
+    s.gatewayKind = SmsGatewayKind::Gateway1;
     s.gateways[0] = s.gateways[1] = SmsGatewayAddress();
     if (QFile::exists(iniFile(appPath))) {
         const QSettings ini(iniFile(appPath), QSettings::IniFormat);
         s.gatewayKind = gatewayKindIn(ini);
-        s.gateways[0] = gatewayAddressIn(ini, 0);
-        s.gateways[1] = gatewayAddressIn(ini, 1);
+        s.gateways[0] = gatewayAddressIn(ini, SmsGatewayKind::Gateway1);
+        s.gateways[1] = gatewayAddressIn(ini, SmsGatewayKind::Gateway2);
     }
     SmsConfigRow row;
     try {

@@ -14,6 +14,15 @@
 
 class Database;
 
+// When a receipt's SMS notice is queued (sm_smsconfig.sendtype 0, 1, 2; a
+// stored number outside them keeps its value and queues none).
+enum class SmsSendType { None = 0, AfterSave = 1, AfterPrint = 2 };
+
+// Which of the two gateways messages go through (config.ini SM_WebType 0 and 1;
+// any other stored number reads as the second). The first answers in XML and
+// sends only in the daytime, the second answers in "&"-separated items.
+enum class SmsGatewayKind { Gateway1 = 0, Gateway2 = 1 };
+
 struct SmsGatewayAddress {
     QString host;     // empty: not configured, every request fails as "no reply"
     int port = 80;
@@ -21,31 +30,31 @@ struct SmsGatewayAddress {
 
 struct SmsSettings {
     bool enabled = false;              // xt_accountset "smstate"
-    int sendType = 0;                  // 0 none, 1 after saving, 2 after printing
+    SmsSendType sendType = SmsSendType::None;
     int defaultTemplate = 0;           // 0..2: 格式1..格式3
     QString accountName;
     QString accountPassword;
     QStringList templates = QStringList(6, QString());   // 格式1..3, 明细格式, 交费提醒1, 交费提醒2
     QString companyShortName;
     QString signature;
-    int gatewayKind = 0;               // config.ini [Other] SM_WebType
+    SmsGatewayKind gatewayKind = SmsGatewayKind::Gateway1;   // config.ini [Other] SM_WebType
     SmsGatewayAddress gateways[2];     // config.ini [Other], see WriteGatewayKind
     QString operatorName;              // who is logged in (the log rows of sent messages)
 
     bool accountSet() const { return !accountName.isEmpty() && !accountPassword.isEmpty(); }
     bool canSend() const { return enabled && accountSet(); }
-    const SmsGatewayAddress& gateway() const { return gateways[gatewayKind == 0 ? 0 : 1]; }
+    const SmsGatewayAddress& gateway() const { return gateways[gatewayKind == SmsGatewayKind::Gateway1 ? 0 : 1]; }
 };
 
-// Gateway kind 0 sends only between 08:00:00 and 20:00:00, both included
-// (program clock); the other kind at any hour.
-bool SmsSendWindowOpen(int gatewayKind, const QDateTime& now);
+// Gateway1 sends only between 08:00:00 and 20:00:00, both included
+// (program clock); Gateway2 at any hour.
+bool SmsSendWindowOpen(SmsGatewayKind gatewayKind, const QDateTime& now);
 
 // config.ini in the program folder, section [Other], read by LoadSmsSettings:
 //   SM_WebType        gateway kind, 0 ("短信网关1 ") or 1 ("短信网关2"); missing reads as 0
-//   SM_Gateway1Host, SM_Gateway1Port   address of gateway kind 0 (port 80 when missing)
-//   SM_Gateway2Host, SM_Gateway2Port   address of gateway kind 1
-bool WriteGatewayKind(const QString& appPath, int kind);
+//   SM_Gateway1Host, SM_Gateway1Port   address of Gateway1 (port 80 when missing)
+//   SM_Gateway2Host, SM_Gateway2Port   address of Gateway2
+bool WriteGatewayKind(const QString& appPath, SmsGatewayKind kind);
 
 // The settings row as the settings dialog edits it.
 struct SmsConfigRow {

@@ -20,12 +20,22 @@
 
 #include <memory>
 
+namespace {
+// The query box's choices, in their order.
+const QList<QPair<QString, FeeItems::SearchField>> kSearchChoices{
+    {QStringLiteral("按编号查询"), FeeItems::SearchField::Code},   {QStringLiteral("按名称查询"), FeeItems::SearchField::Name},
+    {QStringLiteral("按规格查询"), FeeItems::SearchField::Model},  {QStringLiteral("按单位查询"), FeeItems::SearchField::Unit},
+    {QStringLiteral("按条码查询"), FeeItems::SearchField::Barcode}, {QStringLiteral("模糊查询"), FeeItems::SearchField::Anything},
+    {QStringLiteral("显示全部"), FeeItems::SearchField::ShowAll}};
+}   // namespace
+
 FeeItemListWindow::FeeItemListWindow(QWidget* parent) : MasterListWindow(parent, FeeItems::HiddenCode)
 {
     QVBoxLayout* layout = SetUpListWindow(this, WindowId::FeeItemList, QStringLiteral("项目目录"), 835, 500);
-    addTopBar(layout, {QStringLiteral("按编号查询"), QStringLiteral("按名称查询"), QStringLiteral("按规格查询"),
-                       QStringLiteral("按单位查询"), QStringLiteral("按条码查询"), QStringLiteral("模糊查询"),
-                       QStringLiteral("显示全部")});
+    QStringList choices;
+    for (const auto& choice : kSearchChoices)
+        choices << choice.first;
+    addTopBar(layout, choices);
 
     sideTabs = new QTabWidget(this);
     sideTabs->setObjectName(QStringLiteral("PageControl1"));
@@ -119,10 +129,12 @@ void FeeItemListWindow::onRefreshCategories()
     tree->setCurrentItem(nullptr);
 }
 
-bool FeeItemListWindow::setQueryCondition(int mode, const QString& keyword)
+bool FeeItemListWindow::setQueryCondition(int choice, const QString& keyword)
 {
+    if (choice < 0 || choice >= kSearchChoices.size())
+        return false;
     SqlCondition c;
-    if (!FeeItems::QueryCondition(mode, keyword, selectedLevelCode(), &c))
+    if (!FeeItems::QueryCondition(kSearchChoices.at(choice).second, keyword, selectedLevelCode(), &c))
         return false;
     Condition = c;
     return true;

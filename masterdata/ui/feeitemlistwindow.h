@@ -45,7 +45,7 @@ public:
 
 protected:
     void setConditionAll() override;
-    bool setQueryCondition(int mode, const QString& keyword) override;
+    bool setQueryCondition(int choice, const QString& keyword) override;
     void setShowAllCondition() override;
     void openEditor(EditMode mode) override;
     bool deleteRecord(Database& db, int row) override;

@@ -82,8 +82,9 @@ protected:
 
     // The condition of the first show: every row.
     virtual void setConditionAll() = 0;
-    // The condition of 查询 (the field box's choice, the keyword); false when 查询 does nothing.
-    virtual bool setQueryCondition(int mode, const QString& keyword) = 0;
+    // The condition of 查询 (the field box's choice, as its place in the box, and
+    // the keyword); false when 查询 does nothing.
+    virtual bool setQueryCondition(int choice, const QString& keyword) = 0;
     // The condition of choosing 显示全部.
     virtual void setShowAllCondition() = 0;
     // Opens the record dialog on a new record or on the selected row.

@@ -51,7 +51,7 @@ void OperatorLogWindow::RefreshList()
     if (!AppDb)
         return;
     bool ok = false;
-    const QList<OpLogEntry> entries = ReadOpLog(*AppDb, ReceiptId, LogFlag, &ok);
+    const QList<OpLogEntry> entries = ReadOpLog(*AppDb, ReceiptId, LogKind, &ok);
     if (!ok) {
         list->clearRows();   // a failed query leaves the list empty
         return;
@@ -62,10 +62,10 @@ void OperatorLogWindow::RefreshList()
     list->fill(std::move(rows));
 }
 
-void ShowOperatorLog(int receiptId, int logFlag, QWidget* parent)
+void ShowOperatorLog(int receiptId, OpLogKind kind, QWidget* parent)
 {
     OperatorLogWindow w(parent ? parent : QApplication::activeWindow());
     w.ReceiptId = receiptId;
-    w.LogFlag = logFlag;
+    w.LogKind = kind;
     w.exec();
 }

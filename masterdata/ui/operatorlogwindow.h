@@ -1,5 +1,7 @@
 #pragma once
 // The operation log of one record: the xt_log rows of a receipt id and log kind.
+#include "core/oplog.h"
+
 #include <QDialog>
 
 class QPushButton;
@@ -10,7 +12,7 @@ class OperatorLogWindow : public QDialog {
 public:
     explicit OperatorLogWindow(QWidget* parent = nullptr);
     int ReceiptId = 0;
-    int LogFlag = 0;
+    OpLogKind LogKind = OpLogKind::Receipt;
 
     QPushButton* exportButton = nullptr;   // 导出
     QPushButton* closeButton = nullptr;    // 退出
@@ -25,6 +27,6 @@ private:
     bool m_shown = false;
 };
 
-// Opens the operation log of one record (for a receipt: its saleid and 1)
-// modally, over parent (the active window when none is given).
-void ShowOperatorLog(int receiptId, int logFlag, QWidget* parent = nullptr);
+// Opens the operation log of one record (for a receipt: its saleid and
+// OpLogKind::Receipt) modally, over parent (the active window when none is given).
+void ShowOperatorLog(int receiptId, OpLogKind kind, QWidget* parent = nullptr);

@@ -42,5 +42,5 @@ void RegisterMasterdataWindows()
     // The operation log of one receipt.
     // The student picker of the compose-a-message dialog.
     Handover().pickStudents = &PickStudents;
-    Handover().showReceiptOpLog = [](QWidget* parent, int receiptId) { ShowOperatorLog(receiptId, 1, parent); };
+    Handover().showReceiptOpLog = [](QWidget* parent, int receiptId) { ShowOperatorLog(receiptId, OpLogKind::Receipt, parent); };
 }

@@ -55,7 +55,7 @@ StudentValueDialog::StudentValueDialog(Kind kind, QWidget* parent) : QDialog(par
     });
 
     valueBox->addItem(QString());
-    if (UpdateKind == Class) {
+    if (UpdateKind == Kind::Class) {
         if (AppDb)
             valueBox->addItems(Students::ClassNames(*AppDb));
         promptLabel->setText(QStringLiteral("更新学员班级为："));

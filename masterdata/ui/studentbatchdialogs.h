@@ -13,10 +13,11 @@ class QPushButton;
 class StudentValueDialog : public QDialog {
     Q_OBJECT
 public:
-    enum Kind { Class = 0, Sex = 1 };   // UpdateKind
+    // The value the dialog asks for.
+    enum class Kind { Class, Sex };
     explicit StudentValueDialog(Kind kind, QWidget* parent = nullptr);
 
-    int UpdateKind = 0;
+    Kind UpdateKind = Kind::Class;
     bool Confirmed = false;
     QLabel* promptLabel = nullptr;
     QComboBox* valueBox = nullptr;

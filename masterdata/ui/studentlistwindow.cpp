@@ -21,16 +21,22 @@
 namespace {
 const int kHiddenId = Students::CellStudentId - Students::kVisibleColumns;
 const int kHiddenCode = Students::CellHiddenCode - Students::kVisibleColumns;
+
+// The query box's choices, in their order.
+const QList<QPair<QString, Students::SearchField>> kSearchChoices{
+    {QStringLiteral("按学号查询"), Students::SearchField::Code},        {QStringLiteral("按名称查询"), Students::SearchField::Name},
+    {QStringLiteral("按联系人查询"), Students::SearchField::Contact},   {QStringLiteral("按联系电话查询"), Students::SearchField::Phone},
+    {QStringLiteral("按地址查询"), Students::SearchField::Address},     {QStringLiteral("模糊查询"), Students::SearchField::Anything},
+    {QStringLiteral("显示全部"), Students::SearchField::ShowAll}};
 }   // namespace
 
 StudentListWindow::StudentListWindow(QWidget* parent) : MasterListWindow(parent, kHiddenCode)
 {
     QVBoxLayout* layout = SetUpListWindow(this, WindowId::StudentList, QStringLiteral("学员目录"), 835, 500);
-    addTopBar(layout,
-              {QStringLiteral("按学号查询"), QStringLiteral("按名称查询"), QStringLiteral("按联系人查询"),
-               QStringLiteral("按联系电话查询"), QStringLiteral("按地址查询"), QStringLiteral("模糊查询"),
-               QStringLiteral("显示全部")},
-              "Panel2", "Panel3");
+    QStringList choices;
+    for (const auto& choice : kSearchChoices)
+        choices << choice.first;
+    addTopBar(layout, choices, "Panel2", "Panel3");
 
     tree = StudentWidgets::AddClassTree(this, &sideTabs);
     treeMenu = new QMenu(this);
@@ -70,10 +76,12 @@ void StudentListWindow::onTreeClicked()
 
 void StudentListWindow::onRefreshClasses() { StudentWidgets::FillClassTree(tree); }
 
-bool StudentListWindow::setQueryCondition(int mode, const QString& keyword)
+bool StudentListWindow::setQueryCondition(int choice, const QString& keyword)
 {
+    if (choice < 0 || choice >= kSearchChoices.size())
+        return false;
     SqlCondition c;
-    if (!Students::QueryCondition(mode, keyword, StudentWidgets::SelectedClass(tree), &c))
+    if (!Students::QueryCondition(kSearchChoices.at(choice).second, keyword, StudentWidgets::SelectedClass(tree), &c))
         return false;
     Condition = c;
     return true;
@@ -109,24 +117,24 @@ QString StudentListWindow::UpdateRows(const ChangedColumns& set)
 
 void StudentListWindow::UpdateCheckedStudents(const ChangedColumns& set) { showUpdateResult(UpdateRows(set)); }
 
-void StudentListWindow::updateFromValueDialog(int kind)
+void StudentListWindow::updateFromValueDialog(StudentValueDialog::Kind kind)
 {
     if (!hasBatchRows())
         return;
     QString value;
     {
-        StudentValueDialog dlg(StudentValueDialog::Kind(kind), this);
+        StudentValueDialog dlg(kind, this);
         dlg.exec();
         if (!dlg.Confirmed)
             return;
         value = dlg.value();
     }
-    UpdateCheckedStudents(kind == StudentValueDialog::Class ? Students::SetClass(value) : Students::SetSex(value));
+    UpdateCheckedStudents(kind == StudentValueDialog::Kind::Class ? Students::SetClass(value) : Students::SetSex(value));
 }
 
-void StudentListWindow::onUpdateClass() { updateFromValueDialog(StudentValueDialog::Class); }
+void StudentListWindow::onUpdateClass() { updateFromValueDialog(StudentValueDialog::Kind::Class); }
 
-void StudentListWindow::onUpdateSex() { updateFromValueDialog(StudentValueDialog::Sex); }
+void StudentListWindow::onUpdateSex() { updateFromValueDialog(StudentValueDialog::Kind::Sex); }
 
 void StudentListWindow::onUpdateNextPayment()
 {

@@ -4,6 +4,7 @@
 // students for the batch commands (delete, 更新班级, 更新性别, 更新下次交费).
 #include "core/sqlcondition.h"
 #include "masterdata/ui/masterlistwindow.h"
+#include "masterdata/ui/studentbatchdialogs.h"
 
 #include <QString>
 
@@ -40,11 +41,11 @@ public:
 
 protected:
     void setConditionAll() override;
-    bool setQueryCondition(int mode, const QString& keyword) override;
+    bool setQueryCondition(int choice, const QString& keyword) override;
     void setShowAllCondition() override;
     void openEditor(EditMode mode) override;
     bool deleteRecord(Database& db, int row) override;
 
 private:
-    void updateFromValueDialog(int kind);
+    void updateFromValueDialog(StudentValueDialog::Kind kind);
 };

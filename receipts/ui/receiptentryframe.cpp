@@ -394,8 +394,8 @@ void ReceiptEntryFrame::onPreviewClicked()
         });
     }
     const SmsSettings sms = CurrentSmsSettings();
-    if (printed && sms.sendType == 2 && AppDb)
-        QueueReceiptSms(*AppDb, sms, m_model.ReceiptId, m_model.SavedReceiptNumber);
+    if (printed && AppDb)
+        QueueNoticeAfterPrint(*AppDb, sms, m_model.ReceiptId, m_model.SavedReceiptNumber);
 }
 
 void ReceiptEntryFrame::onNewReceiptClicked()

@@ -124,8 +124,7 @@ void PrintReceipts(ReportList* list, int styleRecId, QWidget* parent)
             const QString receiptNumber = list->hiddenText(row, 0);
             const int receiptId = list->hiddenInt(row, 1);
             list->rows()->setIcon(row, 1);
-            if (sms.sendType == 2)
-                QueueReceiptSms(db, sms, receiptId, receiptNumber);
+            QueueNoticeAfterPrint(db, sms, receiptId, receiptNumber);
             RecordPrint(db, CurrentOperatorName, receiptId, receiptNumber, style.styleName, false);
         }
     } catch (const std::exception& e) {

@@ -393,8 +393,8 @@ void ReceiptQueryWindow::PrintChecked(int styleRecId)
         if (!PrintReceipt(ReceiptPrintAction::Print, receiptId, receiptNumber, styleRecId, 1, this))
             continue;
         receiptList->rows()->setIcon(row, kPrintedIcon);
-        if (sms.sendType == 2 && AppDb)
-            QueueReceiptSms(*AppDb, sms, receiptId, receiptNumber);
+        if (AppDb)
+            QueueNoticeAfterPrint(*AppDb, sms, receiptId, receiptNumber);
     }
 }
 

@@ -210,13 +210,11 @@ void SmsSettingsDialog::showEvent(QShowEvent* event)
 
 void SmsSettingsDialog::FormShow()
 {
-    const int kind = CurrentSmsSettings().gatewayKind;
-    if (kind == 0 || kind == 1)
-        gatewayRadios[kind]->setChecked(true);
+    gatewayRadios[CurrentSmsSettings().gatewayKind == SmsGatewayKind::Gateway1 ? 0 : 1]->setChecked(true);
     sendModeBox->clear();
-    sendModeBox->addItem(QStringLiteral("不发送"), 0);
-    sendModeBox->addItem(QStringLiteral("单据保存后自动发送短信通知"), 1);
-    sendModeBox->addItem(QStringLiteral("单据打印后自动发送短信通知"), 2);
+    sendModeBox->addItem(QStringLiteral("不发送"), int(SmsSendType::None));
+    sendModeBox->addItem(QStringLiteral("单据保存后自动发送短信通知"), int(SmsSendType::AfterSave));
+    sendModeBox->addItem(QStringLiteral("单据打印后自动发送短信通知"), int(SmsSendType::AfterPrint));
     defaultTemplateBox->clear();
     for (int i = 0; i < 3; ++i)
         defaultTemplateBox->addItem(QStringLiteral("格式%1").arg(i + 1), i);
@@ -227,7 +225,7 @@ void SmsSettingsDialog::FormShow()
         m_row = SmsConfigRow();   // shown empty, as a table without its row
     }
     const SmsSettings& v = m_row.values;
-    selectByNumber(sendModeBox, m_row.found ? v.sendType : -1);
+    selectByNumber(sendModeBox, m_row.found ? int(v.sendType) : -1);
     selectByNumber(defaultTemplateBox, m_row.found ? v.defaultTemplate : -1);
     accountEdit->setText(v.accountName);
     passwordEdit->setText(v.accountPassword);
@@ -249,7 +247,7 @@ void SmsSettingsDialog::onSaveClicked()
     SmsSettings v = m_row.values;
     // A list left without a selection (a stored number outside 0..2) keeps the stored number.
     if (sendModeBox->currentIndex() >= 0)
-        v.sendType = sendModeBox->currentData().toInt();
+        v.sendType = SmsSendType(sendModeBox->currentData().toInt());
     if (defaultTemplateBox->currentIndex() >= 0)
         v.defaultTemplate = defaultTemplateBox->currentData().toInt();
     v.accountName = accountEdit->text();
@@ -264,7 +262,7 @@ void SmsSettingsDialog::onSaveClicked()
         return;
     }
     ApplySmsConfig(v);
-    WriteGatewayKind(AppPath, gatewayRadios[1]->isChecked() ? 1 : 0);
+    WriteGatewayKind(AppPath, gatewayRadios[1]->isChecked() ? SmsGatewayKind::Gateway2 : SmsGatewayKind::Gateway1);
     Saved = true;
     accept();
 }

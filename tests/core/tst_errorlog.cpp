@@ -46,7 +46,7 @@ private slots:
         t.db().exec(QStringLiteral("alter table %1 rename to %1_gone").arg(table));
         bool ok = true;
         if (table == QLatin1String("xt_log")) {
-            QVERIFY(ReadOpLog(t.db(), 1, 0, &ok).isEmpty());
+            QVERIFY(ReadOpLog(t.db(), 1, OpLogKind::SystemEvent, &ok).isEmpty());
             QVERIFY(!ok);
         } else if (table == QLatin1String("aa_staff")) {
             QCOMPARE(LoginOperatorNames(t.db()), QStringList{QString()});

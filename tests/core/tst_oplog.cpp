@@ -22,26 +22,26 @@ private slots:
         QTest::addColumn<QString>("content");
         QTest::addColumn<QString>("receiptNumber");
         QTest::addColumn<int>("receiptId");
-        QTest::addColumn<int>("flag");
-        QTest::newRow("new receipt") << "admin" << "【新增】单据" << "SK-0001" << 7 << 1;
-        QTest::newRow("print") << "admin" << "【打印】单据【默认收据】" << "SK-0001" << 7 << 1;
-        QTest::newRow("clear") << "admin" << "清空数据" << "" << -1 << 0;
+        QTest::addColumn<OpLogKind>("flag");
+        QTest::newRow("new receipt") << "admin" << "【新增】单据" << "SK-0001" << 7 << OpLogKind::Receipt;
+        QTest::newRow("print") << "admin" << "【打印】单据【默认收据】" << "SK-0001" << 7 << OpLogKind::Receipt;
+        QTest::newRow("clear") << "admin" << "清空数据" << "" << -1 << OpLogKind::SystemEvent;
         // Every event text, as the writers take it from here.
-        QTest::newRow("text: new") << "admin" << OpLog::NewReceipt() << "SK-0001" << 7 << OpLog::Receipt;
-        QTest::newRow("text: changed") << "admin" << OpLog::ChangedReceipt() << "SK-0001" << 7 << OpLog::Receipt;
-        QTest::newRow("text: deleted") << "admin" << OpLog::DeletedReceipt() << "SK-0001" << 7 << OpLog::Receipt;
+        QTest::newRow("text: new") << "admin" << OpLog::NewReceipt() << "SK-0001" << 7 << OpLogKind::Receipt;
+        QTest::newRow("text: changed") << "admin" << OpLog::ChangedReceipt() << "SK-0001" << 7 << OpLogKind::Receipt;
+        QTest::newRow("text: deleted") << "admin" << OpLog::DeletedReceipt() << "SK-0001" << 7 << OpLogKind::Receipt;
         QTest::newRow("text: printed") << "admin" << OpLog::PrintedReceipt(QStringLiteral("默认收据")) << "SK-0001" << 7
-                                       << OpLog::Receipt;
+                                       << OpLogKind::Receipt;
         QTest::newRow("text: blank printed") << "admin" << OpLog::PrintedBlankReceipt(QStringLiteral("默认收据")) << "" << 0
-                                             << OpLog::Receipt;
-        QTest::newRow("text: sms after save") << "admin" << OpLog::SmsAfterSave() << "SK-0001" << 7 << OpLog::Receipt;
-        QTest::newRow("text: sms after print") << "admin" << OpLog::SmsAfterPrint() << "SK-0001" << 7 << OpLog::Receipt;
-        QTest::newRow("text: sms one") << "admin" << OpLog::SmsOneReceipt() << "SK-0001" << 7 << OpLog::Receipt;
-        QTest::newRow("text: sms several") << "admin" << OpLog::SmsSeveralReceipts() << "SK-0001" << 7 << OpLog::Receipt;
-        QTest::newRow("text: free sms") << "admin" << OpLog::SmsFree() << "" << 4 << OpLog::FreeSms;
-        QTest::newRow("text: reminders") << "admin" << OpLog::SmsPaymentReminders() << "" << 5 << OpLog::PaymentReminder;
-        QTest::newRow("text: cleared") << "admin" << OpLog::DatabaseCleared() << "" << -1 << OpLog::SystemEvent;
-        QTest::newRow("apostrophes") << "O'Brien" << "【打印】单据【it's】" << "SK-'1" << 3 << 1;
+                                             << OpLogKind::Receipt;
+        QTest::newRow("text: sms after save") << "admin" << OpLog::SmsAfterSave() << "SK-0001" << 7 << OpLogKind::Receipt;
+        QTest::newRow("text: sms after print") << "admin" << OpLog::SmsAfterPrint() << "SK-0001" << 7 << OpLogKind::Receipt;
+        QTest::newRow("text: sms one") << "admin" << OpLog::SmsOneReceipt() << "SK-0001" << 7 << OpLogKind::Receipt;
+        QTest::newRow("text: sms several") << "admin" << OpLog::SmsSeveralReceipts() << "SK-0001" << 7 << OpLogKind::Receipt;
+        QTest::newRow("text: free sms") << "admin" << OpLog::SmsFree() << "" << 4 << OpLogKind::FreeSms;
+        QTest::newRow("text: reminders") << "admin" << OpLog::SmsPaymentReminders() << "" << 5 << OpLogKind::PaymentReminder;
+        QTest::newRow("text: cleared") << "admin" << OpLog::DatabaseCleared() << "" << -1 << OpLogKind::SystemEvent;
+        QTest::newRow("apostrophes") << "O'Brien" << "【打印】单据【it's】" << "SK-'1" << 3 << OpLogKind::Receipt;
     }
     void rowInsideTheCallersTransaction()
     {
@@ -49,7 +49,7 @@ private slots:
         QFETCH(QString, content);
         QFETCH(QString, receiptNumber);
         QFETCH(int, receiptId);
-        QFETCH(int, flag);
+        QFETCH(OpLogKind, flag);
         TestDb t;
         QVERIFY2(t.ok(), qPrintable(t.error()));
         Database& db = t.db();
@@ -68,7 +68,7 @@ private slots:
         QCOMPARE(q.value(3).toString(), content);
         QCOMPARE(q.value(4).toString(), receiptNumber);
         QCOMPARE(q.value(5).toInt(), receiptId);
-        QCOMPARE(q.value(6).toInt(), flag);
+        QCOMPARE(q.value(6).toInt(), int(flag));
         QVERIFY(!q.next());
         QCOMPARE(logKey(db).toInt(), 1);
     }
@@ -83,7 +83,7 @@ private slots:
             Transaction tr(db);
             const int key = db.NextTableKey(QStringLiteral("ss_sale"));
             db.exec(QStringLiteral("insert into ss_sale(saleid,billcode) values(?,?)"), {key, QStringLiteral("SK-1")});
-            WriteOpLog(*AppDb, CurrentOperatorName, QStringLiteral("【新增】单据"), QStringLiteral("SK-1"), key, 1);
+            WriteOpLog(*AppDb, CurrentOperatorName, QStringLiteral("【新增】单据"), QStringLiteral("SK-1"), key, OpLogKind::Receipt);
             db.exec(QStringLiteral("insert into ss_sale(saleid,billcode) values(?,?)"), {key + 1, QStringLiteral("SK-1")});  // duplicate number
             tr.commit();
             QFAIL("the duplicate receipt number was accepted");
@@ -107,7 +107,7 @@ private slots:
         {
             Transaction tr(db);
             db.exec(QStringLiteral("insert into aa_unit(unitid,name) values(1,'次')"));
-            WriteOpLog(*AppDb, CurrentOperatorName, QStringLiteral("【删除】单据"), QStringLiteral("X"), 1, 1);
+            WriteOpLog(*AppDb, CurrentOperatorName, QStringLiteral("【删除】单据"), QStringLiteral("X"), 1, OpLogKind::Receipt);
             QVERIFY(db.inTransaction());
             tr.commit();
         }
@@ -121,8 +121,8 @@ private slots:
         TestDb t;
         QVERIFY2(t.ok(), qPrintable(t.error()));
         Database& db = t.db();
-        WriteOpLog(*AppDb, CurrentOperatorName, QStringLiteral("【打印】单据【默认收据】"), QStringLiteral("SK-1"), 1, 1);
-        WriteOpLog(*AppDb, CurrentOperatorName, QStringLiteral("【打印】单据【默认收据】"), QStringLiteral("SK-1"), 1, 1);
+        WriteOpLog(*AppDb, CurrentOperatorName, QStringLiteral("【打印】单据【默认收据】"), QStringLiteral("SK-1"), 1, OpLogKind::Receipt);
+        WriteOpLog(*AppDb, CurrentOperatorName, QStringLiteral("【打印】单据【默认收据】"), QStringLiteral("SK-1"), 1, OpLogKind::Receipt);
         QVERIFY(!db.inTransaction());
         QCOMPARE(db.scalar(QStringLiteral("select group_concat(logid) from xt_log")).toString(), QStringLiteral("1,2"));
     }
@@ -133,12 +133,12 @@ private slots:
         QVERIFY2(t.ok(), qPrintable(t.error()));
         Database& db = t.db();
         for (int i = 0; i < 3; ++i)
-            WriteOpLog(*AppDb, CurrentOperatorName, QStringLiteral("【新增】单据"), QStringLiteral("SK"), i, 1);
+            WriteOpLog(*AppDb, CurrentOperatorName, QStringLiteral("【新增】单据"), QStringLiteral("SK"), i, OpLogKind::Receipt);
         {
             Transaction tr(db);
             db.exec(QStringLiteral("delete from xt_log"));
             db.exec(QStringLiteral("delete from xt_tablekey where tablename<>'aa_staff'"));
-            WriteOpLog(*AppDb, CurrentOperatorName, QStringLiteral("清空数据"), QString(), -1, 0);
+            WriteOpLog(*AppDb, CurrentOperatorName, QStringLiteral("清空数据"), QString(), -1, OpLogKind::SystemEvent);
             tr.commit();
         }
         QCOMPARE(db.scalar(QStringLiteral("select logid||'|'||opcontent||'|'||billcode||'|'||billid||'|'||logflag from xt_log")).toString(),

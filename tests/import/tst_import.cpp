@@ -400,7 +400,7 @@ private slots:
         QVERIFY2(m_db->ok(), qPrintable(m_db->error()));
         AmountDecimals = 2;
         SmsSettings sms;
-        sms.sendType = 1;   // receipts saved by hand would queue a message; imported ones do not
+        sms.sendType = SmsSendType::AfterSave;   // receipts saved by hand would queue a message; imported ones do not
         SetSmsSettings(sms);
     }
     void cleanup()

@@ -116,38 +116,38 @@ void TestStudents::cycleNameOutsideRange()
 
 void TestStudents::queryCondition_data()
 {
-    QTest::addColumn<int>("mode");
+    QTest::addColumn<SearchField>("field");
     QTest::addColumn<QString>("keyword");
     QTest::addColumn<QString>("cls");
     QTest::addColumn<QStringList>("found");
     // Students: A1 张三 (ZS) 男 一班 contact 李四 phone 139001 adr 北京路; B2 王五 女 二班 remark 北京.
-    QTest::newRow("number") << 0 << "A" << "" << QStringList{"A1"};
-    QTest::newRow("name") << 1 << "张" << "" << QStringList{"A1"};
-    QTest::newRow("name by mnemonic") << 1 << "zs" << "" << QStringList{"A1"};
-    QTest::newRow("contact") << 2 << "李" << "" << QStringList{"A1"};
-    QTest::newRow("phone") << 3 << "9001" << "" << QStringList{"A1"};
-    QTest::newRow("address") << 4 << "北京" << "" << QStringList{"A1"};
-    QTest::newRow("fuzzy sex") << 5 << "女" << "" << QStringList{"B2"};
-    QTest::newRow("fuzzy class") << 5 << "二班" << "" << QStringList{"B2"};
-    QTest::newRow("fuzzy not the remark") << 5 << "北京" << "" << QStringList{"A1"};
-    QTest::newRow("empty keyword, every mode") << 2 << "" << "" << QStringList{"A1", "B2", "C_3", "D%4", "E5"};
-    QTest::newRow("empty keyword in a class") << 0 << "" << "二班" << QStringList{"B2"};
-    QTest::newRow("keyword and class") << 5 << "北京" << "二班" << QStringList{};
+    QTest::newRow("number") << SearchField::Code << "A" << "" << QStringList{"A1"};
+    QTest::newRow("name") << SearchField::Name << "张" << "" << QStringList{"A1"};
+    QTest::newRow("name by mnemonic") << SearchField::Name << "zs" << "" << QStringList{"A1"};
+    QTest::newRow("contact") << SearchField::Contact << "李" << "" << QStringList{"A1"};
+    QTest::newRow("phone") << SearchField::Phone << "9001" << "" << QStringList{"A1"};
+    QTest::newRow("address") << SearchField::Address << "北京" << "" << QStringList{"A1"};
+    QTest::newRow("fuzzy sex") << SearchField::Anything << "女" << "" << QStringList{"B2"};
+    QTest::newRow("fuzzy class") << SearchField::Anything << "二班" << "" << QStringList{"B2"};
+    QTest::newRow("fuzzy not the remark") << SearchField::Anything << "北京" << "" << QStringList{"A1"};
+    QTest::newRow("empty keyword, every mode") << SearchField::Contact << "" << "" << QStringList{"A1", "B2", "C_3", "D%4", "E5"};
+    QTest::newRow("empty keyword in a class") << SearchField::Code << "" << "二班" << QStringList{"B2"};
+    QTest::newRow("keyword and class") << SearchField::Anything << "北京" << "二班" << QStringList{};
     // % and _ are wildcards: "%" finds every student with a value in the column (E5 has no contact).
-    QTest::newRow("percent matches every value") << 2 << "%" << "" << QStringList{"A1", "B2", "C_3", "D%4"};
-    QTest::newRow("percent in a fuzzy search") << 5 << "%" << "" << QStringList{"A1", "B2", "C_3", "D%4", "E5"};
-    QTest::newRow("underscore matches one character") << 0 << "_2" << "" << QStringList{"B2"};
-    QTest::newRow("percent inside a keyword") << 4 << "北%路" << "" << QStringList{"A1"};
-    QTest::newRow("backslash is itself") << 1 << "\\" << "" << QStringList{"E5"};
-    QTest::newRow("NUL is itself") << 1 << QString(QStringLiteral("张") + QChar(0) + QStringLiteral("三")) << "" << QStringList{};
-    QTest::newRow("NUL in a fuzzy search") << 5 << QString(QChar(0)) << "" << QStringList{};
-    QTest::newRow("NUL in a class") << 0 << "" << QString(QStringLiteral("一班") + QChar(0)) << QStringList{};
-    QTest::newRow("apostrophe") << 1 << "O'" << "" << QStringList{"C_3"};
+    QTest::newRow("percent matches every value") << SearchField::Contact << "%" << "" << QStringList{"A1", "B2", "C_3", "D%4"};
+    QTest::newRow("percent in a fuzzy search") << SearchField::Anything << "%" << "" << QStringList{"A1", "B2", "C_3", "D%4", "E5"};
+    QTest::newRow("underscore matches one character") << SearchField::Code << "_2" << "" << QStringList{"B2"};
+    QTest::newRow("percent inside a keyword") << SearchField::Address << "北%路" << "" << QStringList{"A1"};
+    QTest::newRow("backslash is itself") << SearchField::Name << "\\" << "" << QStringList{"E5"};
+    QTest::newRow("NUL is itself") << SearchField::Name << QString(QStringLiteral("张") + QChar(0) + QStringLiteral("三")) << "" << QStringList{};
+    QTest::newRow("NUL in a fuzzy search") << SearchField::Anything << QString(QChar(0)) << "" << QStringList{};
+    QTest::newRow("NUL in a class") << SearchField::Code << "" << QString(QStringLiteral("一班") + QChar(0)) << QStringList{};
+    QTest::newRow("apostrophe") << SearchField::Name << "O'" << "" << QStringList{"C_3"};
 }
 
 void TestStudents::queryCondition()
 {
-    QFETCH(int, mode);
+    QFETCH(SearchField, field);
     QFETCH(QString, keyword);
     QFETCH(QString, cls);
     QFETCH(QStringList, found);
@@ -160,7 +160,7 @@ void TestStudents::queryCondition()
                                   "(4,'D%4','赵','Z','','','','','',''),"
                                   "(5,'E5','反\\斜','FX',NULL,NULL,NULL,NULL,NULL,NULL)"));
     SqlCondition condition;
-    QVERIFY(QueryCondition(mode, keyword, cls, &condition));
+    QVERIFY(QueryCondition(field, keyword, cls, &condition));
     ListRows rows;
     QVERIFY(LoadRows(*AppDb, condition, &rows));
     QCOMPARE(codesOf(rows), found);
@@ -172,8 +172,8 @@ void TestStudents::queryCondition()
 void TestStudents::treeAndShowAll()
 {
     SqlCondition c;
-    QVERIFY(!QueryCondition(6, QStringLiteral("x"), QString(), &c));
-    QVERIFY(QueryCondition(6, QString(), QStringLiteral("一班"), &c));
+    QVERIFY(!QueryCondition(SearchField::ShowAll, QStringLiteral("x"), QString(), &c));
+    QVERIFY(QueryCondition(SearchField::ShowAll, QString(), QStringLiteral("一班"), &c));
     QCOMPARE(c, (SqlCondition{QStringLiteral(" 1=1 and stuclass_name=?"), {QStringLiteral("一班")}}));
     QCOMPARE(TreeCondition(true, QString()), (SqlCondition{QStringLiteral("companyid>0"), {}}));
     QCOMPARE(TreeCondition(false, QStringLiteral("O'班")), (SqlCondition{QStringLiteral("stuclass_name=?"), {QStringLiteral("O'班")}}));

@@ -658,7 +658,7 @@ void TestSave::saveQueuesNotice()
     sms.enabled = true;
     sms.accountName = QStringLiteral("a");
     sms.accountPassword = QStringLiteral("p");
-    sms.sendType = 1;
+    sms.sendType = SmsSendType::AfterSave;
     sms.defaultTemplate = 0;
     sms.templates[0] = QStringLiteral("<学员姓名>：<收费明细>，共<总金额>元");
     sms.templates[3] = QStringLiteral("<名称><金额>");

@@ -15,6 +15,7 @@ private slots:
     void queues();
     void nothingQueued_data();
     void nothingQueued();
+    void afterPrinting();
     void signatureAlone();
     void failureIsSwallowed();
 
@@ -28,7 +29,7 @@ void TestSmsQueue::init()
     m_sms.enabled = true;
     m_sms.accountName = QStringLiteral("acct");
     m_sms.accountPassword = QStringLiteral("pwd");
-    m_sms.sendType = 1;
+    m_sms.sendType = SmsSendType::AfterSave;
     m_sms.defaultTemplate = 0;
     m_sms.templates[0] = QStringLiteral("<联系人>您好，<学员姓名>本次应收：[<收费明细>]，合计<总金额>。");
     m_sms.templates[3] = QStringLiteral("<名称><金额>");
@@ -49,8 +50,8 @@ void TestSmsQueue::queues()
     TestDb t;
     QVERIFY2(t.ok(), qPrintable(t.error()));
     seed(t.db());
-    QueueReceiptSms(t.db(), m_sms, 3, QStringLiteral("SK-3"));
-    QueueReceiptSms(t.db(), m_sms, 3, QStringLiteral("SK-3"));   // every call queues one more
+    QueueReceiptSms(t.db(), m_sms, SmsSendType::AfterSave, 3, QStringLiteral("SK-3"));
+    QueueReceiptSms(t.db(), m_sms, SmsSendType::AfterSave, 3, QStringLiteral("SK-3"));   // every call queues one more
     QVERIFY(!t.db().inTransaction());
     QSqlQuery q = t.db().select(QStringLiteral("select * from sm_sms order by smsid"));
     QVERIFY(q.next());
@@ -81,6 +82,9 @@ void TestSmsQueue::nothingQueued_data()
     QTest::newRow("phone not a mobile") << 3;
     QTest::newRow("empty template and signature") << 4;
     QTest::newRow("missing receipt") << 5;
+    QTest::newRow("sent after printing, not after saving") << 6;
+    QTest::newRow("sent after saving, not after printing") << 7;
+    QTest::newRow("never sent") << 8;
 }
 
 void TestSmsQueue::nothingQueued()
@@ -96,11 +100,24 @@ void TestSmsQueue::nothingQueued()
     case 2: m_sms.accountPassword.clear(); break;
     case 4: m_sms.templates[0].clear(); m_sms.signature.clear(); break;
     case 5: receiptId = 8; break;
+    case 6: m_sms.sendType = SmsSendType::AfterPrint; break;
+    case 8: m_sms.sendType = SmsSendType::None; break;
     default: break;
     }
-    QueueReceiptSms(t.db(), m_sms, receiptId, QStringLiteral("SK-3"));
+    QueueReceiptSms(t.db(), m_sms, which == 7 ? SmsSendType::AfterPrint : SmsSendType::AfterSave, receiptId, QStringLiteral("SK-3"));
     QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from sm_sms")).toInt(), 0);
     QVERIFY(!t.db().scalar(QStringLiteral("select maxkey from xt_tablekey where tablename='sm_sms'")).isValid());
+}
+
+// The notice after printing is queued with that moment as its source.
+void TestSmsQueue::afterPrinting()
+{
+    TestDb t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    seed(t.db());
+    m_sms.sendType = SmsSendType::AfterPrint;
+    QueueReceiptSms(t.db(), m_sms, SmsSendType::AfterPrint, 3, QStringLiteral("SK-3"));
+    QCOMPARE(t.db().scalar(QStringLiteral("select referbilltype||'|'||referbillid from sm_sms")).toString(), QStringLiteral("2|3"));
 }
 
 void TestSmsQueue::signatureAlone()
@@ -109,7 +126,7 @@ void TestSmsQueue::signatureAlone()
     QVERIFY2(t.ok(), qPrintable(t.error()));
     seed(t.db());
     m_sms.templates[0].clear();
-    QueueReceiptSms(t.db(), m_sms, 3, QStringLiteral("SK-3"));
+    QueueReceiptSms(t.db(), m_sms, SmsSendType::AfterSave, 3, QStringLiteral("SK-3"));
     QCOMPARE(t.db().scalar(QStringLiteral("select content from sm_sms")).toString(), QStringLiteral("【阳光】"));
 }
 
@@ -119,7 +136,7 @@ void TestSmsQueue::failureIsSwallowed()
     QVERIFY2(t.ok(), qPrintable(t.error()));
     seed(t.db());
     t.db().exec(QStringLiteral("drop table sm_sms"));
-    QueueReceiptSms(t.db(), m_sms, 3, QStringLiteral("SK-3"));   // no exception
+    QueueReceiptSms(t.db(), m_sms, SmsSendType::AfterSave, 3, QStringLiteral("SK-3"));   // no exception
     QVERIFY(!t.db().inTransaction());
     QVERIFY(!t.db().scalar(QStringLiteral("select maxkey from xt_tablekey where tablename='sm_sms'")).isValid());
 }

@@ -71,7 +71,7 @@ struct SenderFixture {
     FakeSmsGateway gw;
     SmsSettings settings;
 
-    explicit SenderFixture(int kind = 1, const QDateTime& now = QDateTime(QDate(2019, 4, 30), QTime(10, 0, 0)))
+    explicit SenderFixture(SmsGatewayKind kind = SmsGatewayKind::Gateway2, const QDateTime& now = QDateTime(QDate(2019, 4, 30), QTime(10, 0, 0)))
         : tdb(true, now)
     {
         settings.enabled = true;
@@ -80,10 +80,10 @@ struct SenderFixture {
         settings.gatewayKind = kind;
         settings.gateways[0] = settings.gateways[1] = {QStringLiteral("127.0.0.1"), gw.port()};
         settings.operatorName = QStringLiteral("王老师");
-        gw.setReply(SmsGatewayPath(1, SmsGateway::Send), kAccepted);
-        gw.setReply(SmsGatewayPath(1, SmsGateway::Balance), QByteArray("id=99"));
-        gw.setReply(SmsGatewayPath(0, SmsGateway::Send), QByteArray("<APIResult><Code>0</Code></APIResult>"));
-        gw.setReply(SmsGatewayPath(0, SmsGateway::Balance), QByteArray("<APIResult><Code>99</Code></APIResult>"));
+        gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Send), kAccepted);
+        gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Balance), QByteArray("id=99"));
+        gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsGateway::Send), QByteArray("<APIResult><Code>0</Code></APIResult>"));
+        gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsGateway::Balance), QByteArray("<APIResult><Code>99</Code></APIResult>"));
     }
 
     Database& db() { return tdb.db(); }
@@ -99,7 +99,7 @@ struct SenderFixture {
     QString sentTo(int i) const
     {
         const QByteArray body = gw.requests(SmsGatewayPath(settings.gatewayKind, SmsGateway::Send)).value(i).body;
-        const QByteArray key = settings.gatewayKind == 0 ? "mobiles=" : "dst=";
+        const QByteArray key = settings.gatewayKind == SmsGatewayKind::Gateway1 ? "mobiles=" : "dst=";
         const int at = body.indexOf(key) + key.size();
         return QString::fromLatin1(body.mid(at, 11));
     }
@@ -197,19 +197,19 @@ void TestSmsSender::sendsOldestFirst()
 
 void TestSmsSender::sendWindow_data()
 {
-    QTest::addColumn<int>("kind");
+    QTest::addColumn<SmsGatewayKind>("kind");
     QTest::addColumn<QTime>("time");
     QTest::addColumn<bool>("sends");
-    QTest::newRow("kind 0 at 20:00:00") << 0 << QTime(20, 0, 0) << true;
-    QTest::newRow("kind 0 at 20:00:01") << 0 << QTime(20, 0, 1) << false;
-    QTest::newRow("kind 0 at 08:00:00") << 0 << QTime(8, 0, 0) << true;
-    QTest::newRow("kind 0 at 07:59:59") << 0 << QTime(7, 59, 59) << false;
-    QTest::newRow("kind 1 at 23:30:00") << 1 << QTime(23, 30, 0) << true;
+    QTest::newRow("kind 0 at 20:00:00") << SmsGatewayKind::Gateway1 << QTime(20, 0, 0) << true;
+    QTest::newRow("kind 0 at 20:00:01") << SmsGatewayKind::Gateway1 << QTime(20, 0, 1) << false;
+    QTest::newRow("kind 0 at 08:00:00") << SmsGatewayKind::Gateway1 << QTime(8, 0, 0) << true;
+    QTest::newRow("kind 0 at 07:59:59") << SmsGatewayKind::Gateway1 << QTime(7, 59, 59) << false;
+    QTest::newRow("kind 1 at 23:30:00") << SmsGatewayKind::Gateway2 << QTime(23, 30, 0) << true;
 }
 
 void TestSmsSender::sendWindow()
 {
-    QFETCH(int, kind);
+    QFETCH(SmsGatewayKind, kind);
     QFETCH(QTime, time);
     QFETCH(bool, sends);
     SenderFixture f(kind, QDateTime(QDate(2019, 4, 30), time));
@@ -262,8 +262,8 @@ void TestSmsSender::afterErrorWaitsForGoodBalance()
 {
     SenderFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    f.gw.setReply(SmsGatewayPath(1, SmsGateway::Send), kRejected);
-    f.gw.setReply(SmsGatewayPath(1, SmsGateway::Balance), QByteArray("id=-1&x&errid=6010"));
+    f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Send), kRejected);
+    f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Balance), QByteArray("id=-1&x&errid=6010"));
     f.queue(1, QStringLiteral("13900000001"));
     f.queue(2, QStringLiteral("13900000002"));
     SmsSender sender(f.tdb.file(), fastTiming());
@@ -279,8 +279,8 @@ void TestSmsSender::afterErrorWaitsForGoodBalance()
     QVERIFY(log.gateway.contains(QStringLiteral("网关状态：用户密码不正确")));
     QCOMPARE(log.balance.last(), QStringLiteral("剩余条数：未知"));
 
-    f.gw.setReply(SmsGatewayPath(1, SmsGateway::Send), kAccepted);
-    f.gw.setReply(SmsGatewayPath(1, SmsGateway::Balance), QByteArray("id=88"));
+    f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Send), kAccepted);
+    f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Balance), QByteArray("id=88"));
     QTRY_COMPARE(f.state(2), QStringLiteral("1/1"));
     sender.stop();
     QCOMPARE(f.state(1), QStringLiteral("1/2"));
@@ -293,7 +293,7 @@ void TestSmsSender::rejectedRowGivesWayAfterFourTries()
 {
     SenderFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    f.gw.setReply(SmsGatewayPath(1, SmsGateway::Send), kRejected);
+    f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Send), kRejected);
     f.queue(1, QStringLiteral("13900000001"));
     f.queue(2, QStringLiteral("13900000002"));
     // The test moves the sender's clock: each step lets exactly one poll and
@@ -315,7 +315,7 @@ void TestSmsSender::rejectedRowGivesWayAfterFourTries()
         QCOMPARE(f.sends(), tries);
         QCOMPARE(f.state(2), QStringLiteral("0/0"));   // waits behind the oldest
     }
-    f.gw.setReply(SmsGatewayPath(1, SmsGateway::Send), kAccepted);
+    f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Send), kAccepted);
     clock->now += 1000;
     QTRY_COMPARE_WITH_TIMEOUT(f.state(2), QStringLiteral("1/1"), 30000);
     sender.stop();
@@ -413,7 +413,7 @@ void TestSmsSender::balanceQueryOnRequest()
     QCOMPARE(log.gateway.value(0), kOk);
     QCOMPARE(sender.state(), SmsSender::Ready);
     QCOMPARE(f.balances(), 1);
-    f.gw.setReply(SmsGatewayPath(1, SmsGateway::Balance), FakeSmsGateway::Reply{"", 500});
+    f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Balance), FakeSmsGateway::Reply{"", 500});
     sender.requestBalanceQuery();
     QTRY_COMPARE(log.balance.value(1), QStringLiteral("剩余条数：未知"));
     QCOMPARE(log.lastGateway(), QStringLiteral("网关状态：未知"));
@@ -451,13 +451,13 @@ void TestSmsSender::newSettingsAreUsed()
     f.queue(1, QStringLiteral("13900000001"));
     QTRY_COMPARE(f.state(1), QStringLiteral("1/1"));
     SmsSettings s = f.settings;
-    s.gatewayKind = 0;
+    s.gatewayKind = SmsGatewayKind::Gateway1;
     s.accountName = QStringLiteral("other");
     sender.setSettings(s);
     f.queue(2, QStringLiteral("13900000002"));
     QTRY_COMPARE(f.state(2), QStringLiteral("1/1"));
     sender.stop();
-    const auto kind0 = f.gw.requests(SmsGatewayPath(0, SmsGateway::Send));
+    const auto kind0 = f.gw.requests(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsGateway::Send));
     QCOMPARE(kind0.size(), 1);
     QVERIFY(kind0[0].body.startsWith("user=other&pwd=secret&mobiles=13900000002&contents="));
 }
@@ -468,7 +468,7 @@ void TestSmsSender::newSettingsAreUsed()
 // of operator) leaves a stopped sender stopped.
 void TestSmsSender::settingsDecideTheState()
 {
-    SenderFixture f(0, QDateTime(QDate(2019, 4, 30), QTime(20, 0, 1)));   // kind 0, after its hours
+    SenderFixture f(SmsGatewayKind::Gateway1, QDateTime(QDate(2019, 4, 30), QTime(20, 0, 1)));   // after its hours
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     SmsSender sender(f.tdb.file(), fastTiming());
     StatusLog log(sender);
@@ -553,14 +553,14 @@ void TestSmsSender::arrivalsPerGatewayBehaviour()
     QFETCH(QString, state);
     SenderFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    f.gw.setReply(SmsGatewayPath(1, SmsGateway::Send), reply);
+    f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Send), reply);
     if (closedPort)
         f.settings.gateways[1].port = FakeSmsGateway::closedPort();
     // A refused message is tried again after the next good balance query; the
     // gateway refuses those too here, so the row is looked at between tries
     // however slowly the machine runs (the tries themselves have a test of their own).
     if (state == QLatin1String("2/1"))
-        f.gw.setReply(SmsGatewayPath(1, SmsGateway::Balance), QByteArray("id=-1&x&errid=6010"));
+        f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Balance), QByteArray("id=-1&x&errid=6010"));
     f.queue(1, QStringLiteral("13900000001"));
     SmsSender sender(f.tdb.file(), realBounds());
     StatusLog log(sender);
@@ -573,7 +573,7 @@ void TestSmsSender::arrivalsPerGatewayBehaviour()
         QTRY_VERIFY_WITH_TIMEOUT(f.state(1) == state && !f.inFlight(1), 20000);
         // The gateway is told all is well again: after the balance query the
         // sender polls on, and a later message goes out, but not this one again.
-        f.gw.setReply(SmsGatewayPath(1, SmsGateway::Send), kAccepted);
+        f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Send), kAccepted);
         if (state == QLatin1String("2/4")) {
             f.queue(2, QStringLiteral("13900000002"));
             QTRY_VERIFY_WITH_TIMEOUT(f.state(2) == QLatin1String("1/1"), 20000);
@@ -619,7 +619,7 @@ void TestSmsSender::stopEndsRequestInTime()
     QFETCH(bool, databaseLocked);
     SenderFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    f.gw.setReply(SmsGatewayPath(1, SmsGateway::Send), reply);
+    f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Send), reply);
     f.queue(1, QStringLiteral("13900000001"));
     SmsSenderTiming t = realBounds();
     t.replyTimeoutMs = 60000;   // far beyond the stop's bound: only the stop can end it
@@ -659,7 +659,7 @@ void TestSmsSender::stopAsTheGatewayReadsIsNeverResent()
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     FakeSmsGateway::Reply silent{kAccepted};
     silent.silent = true;
-    f.gw.setReply(SmsGatewayPath(1, SmsGateway::Send), silent);
+    f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Send), silent);
     SmsSenderTiming t = realBounds();
     t.replyTimeoutMs = 60000;   // only the stop ends a request
     SmsSender sender(f.tdb.file(), t);
@@ -684,7 +684,7 @@ void TestSmsSender::stopAsTheGatewayReadsIsNeverResent()
         }
     }
     // A later run with a gateway that accepts sends a new message, and none of these again.
-    f.gw.setReply(SmsGatewayPath(1, SmsGateway::Send), kAccepted);
+    f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Send), kAccepted);
     f.queue(kStops + 1, mobile(kStops + 1));
     sender.start();
     QTRY_COMPARE_WITH_TIMEOUT(f.state(kStops + 1), QStringLiteral("1/1"), 20000);
@@ -722,7 +722,7 @@ int runSenderChild(int argc, char** argv)
     s.enabled = true;
     s.accountName = QStringLiteral("school");
     s.accountPassword = QStringLiteral("secret");
-    s.gatewayKind = 1;
+    s.gatewayKind = SmsGatewayKind::Gateway2;
     s.gateways[1] = {QStringLiteral("127.0.0.1"), args.value(3).toInt()};
     s.operatorName = QStringLiteral("王老师");
     // A request the test kills stays open long enough, however slowly the machine runs.
@@ -753,7 +753,7 @@ void TestSmsSender::killedMidRequestSendsAtMostOnce()
             r.silent = true;
         else
             r.delayMs = 30000;
-        f.gw.setReply(SmsGatewayPath(1, SmsGateway::Send), r);
+        f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Send), r);
         const QString mobile = QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0'));
         f.queue(i, mobile);
         QProcess child;
@@ -769,7 +769,7 @@ void TestSmsSender::killedMidRequestSendsAtMostOnce()
     }
     // Started again with a gateway that accepts: the killed messages are
     // booked as failed and none goes out again; a new one does.
-    f.gw.setReply(SmsGatewayPath(1, SmsGateway::Send), kAccepted);
+    f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Send), kAccepted);
     f.queue(100, QStringLiteral("13900000100"));
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);

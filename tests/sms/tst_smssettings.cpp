@@ -30,7 +30,7 @@ void TestSmsSettings::deliveredRow()
     const SmsConfigRow row = LoadSmsConfig(t.db());
     QVERIFY(row.found);
     QCOMPARE(row.smsconfigid, 1);
-    QCOMPARE(row.values.sendType, 0);
+    QCOMPARE(row.values.sendType, SmsSendType::None);
     QCOMPARE(row.values.defaultTemplate, 0);
     QCOMPARE(row.values.accountName, QString());
     QCOMPARE(row.values.templates[0],
@@ -44,7 +44,7 @@ void TestSmsSettings::saveKeepsQuotesAndEmptyValues()
     TestDb t;
     QVERIFY2(t.ok(), qPrintable(t.error()));
     SmsSettings v;
-    v.sendType = 2;
+    v.sendType = SmsSendType::AfterPrint;
     v.defaultTemplate = 1;
     v.accountName = QString();   // an empty account is accepted
     v.accountPassword = QStringLiteral("p'w");
@@ -54,7 +54,7 @@ void TestSmsSettings::saveKeepsQuotesAndEmptyValues()
     v.signature = QStringLiteral("【阳光】");
     QVERIFY(SaveSmsConfig(t.db(), 1, v));
     const SmsConfigRow row = LoadSmsConfig(t.db());
-    QCOMPARE(row.values.sendType, 2);
+    QCOMPARE(row.values.sendType, SmsSendType::AfterPrint);
     QCOMPARE(row.values.defaultTemplate, 1);
     QCOMPARE(row.values.accountPassword, QStringLiteral("p'w"));
     QCOMPARE(row.values.templates, v.templates);
@@ -86,22 +86,22 @@ void TestSmsSettings::gatewayKindAndAddresses()
         LoadSmsSettings(t.db(), t.dir(), false, QString());
         return CurrentSmsSettings();
     };
-    QCOMPARE(loaded().gatewayKind, 0);   // no config.ini
+    QCOMPARE(loaded().gatewayKind, SmsGatewayKind::Gateway1);   // no config.ini
     QCOMPARE(loaded().gateways[0].host, QString());
     QCOMPARE(loaded().gateways[0].port, 80);
-    QVERIFY(WriteGatewayKind(t.dir(), 1));
-    QCOMPARE(loaded().gatewayKind, 1);
+    QVERIFY(WriteGatewayKind(t.dir(), SmsGatewayKind::Gateway2));
+    QCOMPARE(loaded().gatewayKind, SmsGatewayKind::Gateway2);
     QFile f(t.dir() + QStringLiteral("/config.ini"));
     QVERIFY(f.open(QIODevice::Append));
     f.write("SM_Gateway1Host=sms.example.org\nSM_Gateway1Port=8080\nSM_Gateway2Host= 10.0.0.2 \nSM_Gateway2Port=x\n");
     f.close();
-    QCOMPARE(loaded().gatewayKind, 1);
+    QCOMPARE(loaded().gatewayKind, SmsGatewayKind::Gateway2);
     QCOMPARE(loaded().gateways[0].host, QStringLiteral("sms.example.org"));
     QCOMPARE(loaded().gateways[0].port, 8080);
     QCOMPARE(loaded().gateways[1].host, QStringLiteral("10.0.0.2"));
     QCOMPARE(loaded().gateways[1].port, 80);
-    QVERIFY(WriteGatewayKind(t.dir(), 0));   // the other keys stay
-    QCOMPARE(loaded().gatewayKind, 0);
+    QVERIFY(WriteGatewayKind(t.dir(), SmsGatewayKind::Gateway1));   // the other keys stay
+    QCOMPARE(loaded().gatewayKind, SmsGatewayKind::Gateway1);
     QCOMPARE(loaded().gateways[0].port, 8080);
 }
 
@@ -114,7 +114,7 @@ void TestSmsSettings::snapshotAndApply()
     LoadSmsSettings(t.db(), t.dir(), true, QStringLiteral("李老师"));
     SmsSettings s = CurrentSmsSettings();
     QVERIFY(s.canSend());
-    QCOMPARE(s.sendType, 1);
+    QCOMPARE(s.sendType, SmsSendType::AfterSave);
     QCOMPARE(s.signature, QStringLiteral("【签】"));
     QCOMPARE(s.operatorName, QStringLiteral("李老师"));
     // The switch and the operator are those the load was given: the program-wide
@@ -130,17 +130,17 @@ void TestSmsSettings::snapshotAndApply()
 
     // A saved row changes the row's values but not the gateway kind (the load reads that).
     SmsSettings v;
-    v.sendType = 2;
+    v.sendType = SmsSendType::AfterPrint;
     v.templates = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"),
                    QStringLiteral("6")};
     v.signature = QStringLiteral("【新】");
-    v.gatewayKind = 1;
+    v.gatewayKind = SmsGatewayKind::Gateway2;
     ApplySmsConfig(v);
     s = CurrentSmsSettings();
-    QCOMPARE(s.sendType, 2);
+    QCOMPARE(s.sendType, SmsSendType::AfterPrint);
     QCOMPARE(s.templates, v.templates);
     QCOMPARE(s.signature, QStringLiteral("【新】"));
-    QCOMPARE(s.gatewayKind, 0);
+    QCOMPARE(s.gatewayKind, SmsGatewayKind::Gateway1);
     QCOMPARE(s.operatorName, QStringLiteral("王老师"));
     // Every value replaced at once, the gateway kind and the switch included.
     v.enabled = true;
@@ -149,7 +149,7 @@ void TestSmsSettings::snapshotAndApply()
     SetSmsSettings(v);
     s = CurrentSmsSettings();
     QVERIFY(s.canSend());
-    QCOMPARE(s.gatewayKind, 1);
+    QCOMPARE(s.gatewayKind, SmsGatewayKind::Gateway2);
     QCOMPARE(s.templates, v.templates);
     SetSmsSettings(SmsSettings());
     QCOMPARE(CurrentSmsSettings().templates.size(), 6);
@@ -172,7 +172,7 @@ void TestSmsSettings::configIniTakesEffectAtTheNextLoad()
     writeFile(ini, "[Other]\r\nSM_WebType=1\r\nSM_Gateway1Host=new1.example.org\r\nSM_Gateway2Host=gateway2.example.org\r\n"
                    "SM_Gateway2Port=9090\r\n");
     SmsSettings s = CurrentSmsSettings();
-    QCOMPARE(s.gatewayKind, 0);
+    QCOMPARE(s.gatewayKind, SmsGatewayKind::Gateway1);
     QCOMPARE(s.gateways[0].host, QStringLiteral("old1.example.org"));
     QCOMPARE(s.gateways[1].host, QStringLiteral("old2.example.org"));
     QCOMPARE(s.gateways[1].port, 8080);
@@ -180,7 +180,7 @@ void TestSmsSettings::configIniTakesEffectAtTheNextLoad()
 
     LoadSmsSettings(t.db(), t.dir(), true, QStringLiteral("admin"));
     s = CurrentSmsSettings();
-    QCOMPARE(s.gatewayKind, 1);
+    QCOMPARE(s.gatewayKind, SmsGatewayKind::Gateway2);
     QCOMPARE(s.gateways[0].host, QStringLiteral("new1.example.org"));
     QCOMPARE(s.gateway().host, QStringLiteral("gateway2.example.org"));
     QCOMPARE(s.gateway().port, 9090);
@@ -189,7 +189,7 @@ void TestSmsSettings::configIniTakesEffectAtTheNextLoad()
     QCOMPARE(CurrentSmsSettings().gateway().host, QStringLiteral("gateway2.example.org"));
     LoadSmsSettings(t.db(), t.dir(), true, QStringLiteral("admin"));
     s = CurrentSmsSettings();
-    QCOMPARE(s.gatewayKind, 0);
+    QCOMPARE(s.gatewayKind, SmsGatewayKind::Gateway1);
     QCOMPARE(s.gateways[0].host, QString());
     QCOMPARE(s.gateways[1].host, QString());
     SetSmsSettings(SmsSettings());
@@ -204,26 +204,26 @@ void TestSmsSettings::loadReadsTheRowAndTheGatewayKind()
     t.db().exec(QStringLiteral("update sm_smsconfig set webname='user',webpwd='pw',sendtype=2,defaulttemplet=5"));
     LoadSmsSettings(t.db(), t.dir(), false, QString());
     SmsSettings s = CurrentSmsSettings();
-    QCOMPARE(s.sendType, 2);
+    QCOMPARE(s.sendType, SmsSendType::AfterPrint);
     QCOMPARE(s.defaultTemplate, 5);
     QCOMPARE(s.accountName, QStringLiteral("user"));
     QCOMPARE(s.companyShortName, QStringLiteral("蓝澈软件"));
     QVERIFY(s.templates.value(0).contains(QStringLiteral("<收费明细>")));
-    QCOMPARE(s.gatewayKind, 0);
+    QCOMPARE(s.gatewayKind, SmsGatewayKind::Gateway1);
 
     QFile f(t.dir() + QStringLiteral("/config.ini"));
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("[Other]\r\nSM_WebType=1\r\n");
     f.close();
     LoadSmsSettings(t.db(), t.dir(), false, QString());
-    QCOMPARE(CurrentSmsSettings().gatewayKind, 1);
+    QCOMPARE(CurrentSmsSettings().gatewayKind, SmsGatewayKind::Gateway2);
     QFile::remove(f.fileName());
 
     t.db().exec(QStringLiteral("alter table sm_smsconfig rename to sm_smsconfig_away"));
     LoadSmsSettings(t.db(), t.dir(), false, QString());
     s = CurrentSmsSettings();
     QCOMPARE(s.accountName, QStringLiteral("user"));   // kept
-    QCOMPARE(s.gatewayKind, 0);                        // config.ini is read all the same
+    QCOMPARE(s.gatewayKind, SmsGatewayKind::Gateway1);                        // config.ini is read all the same
     // The caught error reaches the error log through the one helper, with its place.
     const QString log = errorLogText(t.dir());
     QVERIFY2(log.contains(QStringLiteral("\t错误代码：10003\t错误信息：sms/smssettings.cpp:"))
@@ -238,19 +238,19 @@ void TestSmsSettings::loadReadsTheRowAndTheGatewayKind()
 
 void TestSmsSettings::sendWindow_data()
 {
-    QTest::addColumn<int>("kind");
+    QTest::addColumn<SmsGatewayKind>("kind");
     QTest::addColumn<QTime>("time");
     QTest::addColumn<bool>("open");
-    QTest::newRow("0 07:59:59") << 0 << QTime(7, 59, 59) << false;
-    QTest::newRow("0 08:00:00") << 0 << QTime(8, 0, 0) << true;
-    QTest::newRow("0 20:00:00") << 0 << QTime(20, 0, 0) << true;
-    QTest::newRow("0 20:00:01") << 0 << QTime(20, 0, 1) << false;
-    QTest::newRow("1 03:00:00") << 1 << QTime(3, 0, 0) << true;
+    QTest::newRow("0 07:59:59") << SmsGatewayKind::Gateway1 << QTime(7, 59, 59) << false;
+    QTest::newRow("0 08:00:00") << SmsGatewayKind::Gateway1 << QTime(8, 0, 0) << true;
+    QTest::newRow("0 20:00:00") << SmsGatewayKind::Gateway1 << QTime(20, 0, 0) << true;
+    QTest::newRow("0 20:00:01") << SmsGatewayKind::Gateway1 << QTime(20, 0, 1) << false;
+    QTest::newRow("1 03:00:00") << SmsGatewayKind::Gateway2 << QTime(3, 0, 0) << true;
 }
 
 void TestSmsSettings::sendWindow()
 {
-    QFETCH(int, kind);
+    QFETCH(SmsGatewayKind, kind);
     QFETCH(QTime, time);
     QTEST(SmsSendWindowOpen(kind, QDateTime(QDate(2019, 4, 30), time)), "open");
 }

@@ -38,11 +38,11 @@ struct RestoreFixture : EntryFixture {
         sms.enabled = true;
         sms.accountName = QStringLiteral("school");
         sms.accountPassword = QStringLiteral("secret");
-        sms.gatewayKind = 1;
+        sms.gatewayKind = SmsGatewayKind::Gateway2;
         sms.gateways[0] = sms.gateways[1] = {QStringLiteral("127.0.0.1"), gateway.port()};
         sms.operatorName = QStringLiteral("王老师");
-        gateway.setReply(SmsGatewayPath(1, SmsGateway::Send), QByteArray("num=1&success=1&faile=&err=&errid=0"));
-        gateway.setReply(SmsGatewayPath(1, SmsGateway::Balance), QByteArray("id=99"));
+        gateway.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Send), QByteArray("num=1&success=1&faile=&err=&errid=0"));
+        gateway.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Balance), QByteArray("id=99"));
     }
 
     // A free message queued as the compose window queues it; its key.
@@ -54,7 +54,7 @@ struct RestoreFixture : EntryFixture {
         row.createDate = QStringLiteral("2019-04-30 09:00:00");
         row.content = content;
         row.mobile = mobile;
-        row.referReceiptType = SmsSource::FreeMessage;
+        row.source = SmsSource::FreeMessage;
         const int key = InsertQueuedSms(db(), row);
         t.commit();
         return key;
@@ -85,11 +85,11 @@ struct RestoreFixture : EntryFixture {
     int arrivals(const QString& mobile) const
     {
         int n = 0;
-        for (const auto& r : gateway.requests(SmsGatewayPath(1, SmsGateway::Send)))
+        for (const auto& r : gateway.requests(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Send)))
             n += r.body.contains("dst=" + mobile.toLatin1()) ? 1 : 0;
         return n;
     }
-    int sends() const { return int(gateway.requests(SmsGatewayPath(1, SmsGateway::Send)).size()); }
+    int sends() const { return int(gateway.requests(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Send)).size()); }
 };
 
 // A monotonic clock moved by the test; reads counts the sender's looks at it.

@@ -32,7 +32,7 @@ private slots:
     {
         OperatorLogWindow w;
         w.ReceiptId = 7;
-        w.LogFlag = 1;
+        w.LogKind = OpLogKind::Receipt;
         w.show();
         QCOMPARE(w.windowTitle(), QStringLiteral("操作日志"));
         QCOMPARE(w.list->rowCount(), 2);
@@ -49,7 +49,7 @@ private slots:
     {
         OperatorLogWindow w;
         w.ReceiptId = 99;
-        w.LogFlag = 1;
+        w.LogKind = OpLogKind::Receipt;
         w.show();
         QCOMPARE(w.list->rowCount(), 0);
         QCOMPARE(w.list->CurrentRow, 0);

@@ -150,7 +150,7 @@ void enableNoticesAfterPrinting()
     sms.enabled = true;
     sms.accountName = QStringLiteral("a");
     sms.accountPassword = QStringLiteral("p");
-    sms.sendType = 2;
+    sms.sendType = SmsSendType::AfterPrint;
     sms.defaultTemplate = 0;
     sms.templates[0] = QStringLiteral("<学员姓名><总金额>");
     SetSmsSettings(sms);

@@ -121,7 +121,7 @@ class TstPrintReceipt : public QObject {
     }
 
     // Receipt notices go out through an account, "<学员姓名>已缴费", queued as sendType says.
-    void enableNotices(int sendType)
+    void enableNotices(SmsSendType sendType)
     {
         SmsEnabled = true;
         SmsSettings sms;
@@ -259,7 +259,7 @@ private slots:
     void refusedPrintIsNotCounted()
     {
         QFETCH(QString, how);
-        enableNotices(2);
+        enableNotices(SmsSendType::AfterPrint);
         OperatorPrintPreview = how.contains(QStringLiteral("preview"));
         reports.printFromPreview = true;
         insertReceipt(6, QStringLiteral("SK-6"), 1);
@@ -448,14 +448,14 @@ private slots:
     // With "send after printing" each receipt of a batch queues its notice.
     void batchQueuesNotices_data()
     {
-        QTest::addColumn<int>("sendType");
+        QTest::addColumn<SmsSendType>("sendType");
         QTest::addColumn<int>("notices");
-        QTest::newRow("after printing") << 2 << 2;
-        QTest::newRow("other setting") << 1 << 0;
+        QTest::newRow("after printing") << SmsSendType::AfterPrint << 2;
+        QTest::newRow("other setting") << SmsSendType::AfterSave << 0;
     }
     void batchQueuesNotices()
     {
-        QFETCH(int, sendType);
+        QFETCH(SmsSendType, sendType);
         QFETCH(int, notices);
         enableNotices(sendType);
         ReportList list(ReportList::CheckBoxes);

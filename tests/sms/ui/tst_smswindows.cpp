@@ -65,7 +65,7 @@ SmsSettings defaultSettings()
     s.templates[0] = QStringLiteral("<学员姓名>交费<总金额>元");
     s.templates[4] = QStringLiteral("<姓名>请于<下次交费>前交费");
     s.companyShortName = QStringLiteral("阳光");
-    s.gatewayKind = 0;
+    s.gatewayKind = SmsGatewayKind::Gateway1;
     return s;
 }
 }   // namespace
@@ -103,7 +103,7 @@ void TestSmsWindows::settingsDialogLoadsAndSaves()
     TestServices ui;
     t.db().exec(QStringLiteral("update sm_smsconfig set sendtype=2,defaulttemplet=1,webname='school',webpwd='pw'"));
     SmsSettings kind1 = defaultSettings();
-    kind1.gatewayKind = 1;
+    kind1.gatewayKind = SmsGatewayKind::Gateway2;
     SetSmsSettings(kind1);
     SmsSettingsDialog d;
     d.show();
@@ -134,12 +134,12 @@ void TestSmsWindows::settingsDialogLoadsAndSaves()
              QStringLiteral("It's <学员姓名>\r\n第二行"));
     QCOMPARE(t.db().scalar(QStringLiteral("select sendtype from sm_smsconfig")).toInt(), 1);
     const SmsSettings saved = CurrentSmsSettings();
-    QCOMPARE(saved.sendType, 1);
+    QCOMPARE(saved.sendType, SmsSendType::AfterSave);
     QCOMPARE(saved.signature, QStringLiteral("【阳光】"));
     QCOMPARE(saved.templates.value(0), QStringLiteral("It's <学员姓名>\r\n第二行"));
     QSettings ini(t.dir() + QStringLiteral("/config.ini"), QSettings::IniFormat);
     QCOMPARE(ini.value(QStringLiteral("Other/SM_WebType")).toInt(), 0);
-    QCOMPARE(saved.gatewayKind, 1);   // the loader reads the new kind, not the dialog
+    QCOMPARE(saved.gatewayKind, SmsGatewayKind::Gateway2);   // the loader reads the new kind, not the dialog
 }
 
 void TestSmsWindows::settingsDialogLeavesWithoutSaving()
@@ -438,7 +438,7 @@ void TestSmsWindows::registeredHandovers()
     QVERIFY2(t.ok(), qPrintable(t.error()));
     FakeSmsGateway gw;
     gw.configure(t.dir());
-    gw.setReply(SmsGatewayPath(0, SmsGateway::Balance), QByteArray("<APIResult><Code>321</Code></APIResult>"));
+    gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsGateway::Balance), QByteArray("<APIResult><Code>321</Code></APIResult>"));
     RegisterSmsWindows();
     for (const char* id : {WindowId::SmsSettings, WindowId::SmsSend, WindowId::SmsQuery})
         QVERIFY(HasWindow(QString::fromLatin1(id)));
@@ -482,8 +482,8 @@ void TestSmsWindows::savedSettingsReachTheSender()
     TestServices ui;
     FakeSmsGateway gw;
     gw.configure(t.dir());
-    gw.setReply(SmsGatewayPath(0, SmsGateway::Send), QByteArray("<APIResult><Code>0</Code></APIResult>"));
-    gw.setReply(SmsGatewayPath(0, SmsGateway::Balance), QByteArray("<APIResult><Code>50</Code></APIResult>"));
+    gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsGateway::Send), QByteArray("<APIResult><Code>0</Code></APIResult>"));
+    gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsGateway::Balance), QByteArray("<APIResult><Code>50</Code></APIResult>"));
     t.db().exec(QStringLiteral("update xt_accountset set cfgvalues='1' where cfgkey='smstate'"));
     t.db().exec(QStringLiteral("update sm_smsconfig set webname='old',webpwd='pw'"));
     RegisterSmsWindows();
@@ -497,13 +497,13 @@ void TestSmsWindows::savedSettingsReachTheSender()
     };
     h.reloadSettings();
     h.startSmsSender();
-    QTRY_COMPARE(gw.requests(SmsGatewayPath(0, SmsGateway::Balance)).size(), 1);   // the load asks for the balance
+    QTRY_COMPARE(gw.requests(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsGateway::Balance)).size(), 1);   // the load asks for the balance
     auto queue = [&t](int id) {
         t.db().exec(QStringLiteral("insert into sm_sms(smsid,opname,createdate,billstate,sendtimes,billtype,content,mobile,"
                                    "referbilltype,referbillid)values(?,'admin','2019-04-30 09:00:00',0,0,0,'x','13900000001',5,?)"),
                     {id, id});
     };
-    const QString sendPath = SmsGatewayPath(0, SmsGateway::Send);
+    const QString sendPath = SmsGatewayPath(SmsGatewayKind::Gateway1, SmsGateway::Send);
     queue(1);
     QTRY_COMPARE(gw.requests(sendPath).size(), 1);
     QVERIFY(gw.requests(sendPath)[0].body.startsWith("user=old&pwd=pw&"));
@@ -549,8 +549,8 @@ void TestSmsWindows::stopUnderSilentGatewayReturnsInTime()
     gw.configure(t.dir());
     FakeSmsGateway::Reply silent{"<APIResult><Code>0</Code></APIResult>"};
     silent.silent = true;
-    gw.setReply(SmsGatewayPath(0, SmsGateway::Send), silent);
-    gw.setReply(SmsGatewayPath(0, SmsGateway::Balance), QByteArray("<APIResult><Code>9</Code></APIResult>"));
+    gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsGateway::Send), silent);
+    gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsGateway::Balance), QByteArray("<APIResult><Code>9</Code></APIResult>"));
     t.db().exec(QStringLiteral("update sm_smsconfig set webname='a',webpwd='p'"));
     t.db().exec(QStringLiteral("insert into sm_sms(smsid,opname,createdate,billstate,sendtimes,billtype,content,mobile,"
                                "referbilltype,referbillid)values(1,'admin','2019-04-30 09:00:00',0,0,0,'x','13900000001',5,1)"));
@@ -559,7 +559,7 @@ void TestSmsWindows::stopUnderSilentGatewayReturnsInTime()
     SmsEnabled = true;
     h.reloadSmsSettings(true);
     h.startSmsSender();
-    QTRY_COMPARE_WITH_TIMEOUT(gw.requests(SmsGatewayPath(0, SmsGateway::Send)).size(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(gw.requests(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsGateway::Send)).size(), 1, 15000);
     QElapsedTimer took;
     took.start();
     h.stopSmsSender();
@@ -568,14 +568,14 @@ void TestSmsWindows::stopUnderSilentGatewayReturnsInTime()
              QStringLiteral("2/4"));
     // Started again (after a backup) with a gateway that accepts: the failed
     // message stays failed, a new one goes out.
-    gw.setReply(SmsGatewayPath(0, SmsGateway::Send), QByteArray("<APIResult><Code>0</Code></APIResult>"));
+    gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsGateway::Send), QByteArray("<APIResult><Code>0</Code></APIResult>"));
     t.db().exec(QStringLiteral("insert into sm_sms(smsid,opname,createdate,billstate,sendtimes,billtype,content,mobile,"
                                "referbilltype,referbillid)values(2,'admin','2019-04-30 09:00:00',0,0,0,'y','13900000002',5,2)"));
     h.startSmsSender();
     h.runSmsBalanceQuery();   // ready again after the failure
     QTRY_COMPARE_WITH_TIMEOUT(t.db().scalar(QStringLiteral("select billstate from sm_sms where smsid=2")).toInt(), 1, 15000);
     h.stopSmsSender();
-    QCOMPARE(gw.requests(SmsGatewayPath(0, SmsGateway::Send)).size(), 2);
+    QCOMPARE(gw.requests(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsGateway::Send)).size(), 2);
     QCOMPARE(t.db().scalar(QStringLiteral("select billstate||'/'||sendtimes from sm_sms where smsid=1")).toString(),
              QStringLiteral("2/4"));
     SmsEnabled = false;
