@@ -145,7 +145,6 @@ void WatchTerminationSignals(std::function<void()> handler)
         notifier->setEnabled(false);
         char bytes[64];
         [[maybe_unused]] const ssize_t n = ::read(g_signalSocket[1], bytes, sizeof bytes);
-        g_terminationRequested.store(true, std::memory_order_relaxed);
         if (g_terminationHandler)
             g_terminationHandler();
         notifier->setEnabled(true);

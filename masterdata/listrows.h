@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/errorlog.h"
 #include "core/listrows.h"
+#include "core/startup.h"
 
 #include <QList>
 #include <QSqlQuery>
@@ -23,7 +24,8 @@ bool ReadListRows(Database& db, const QString& sql, const QVariantList& binds,
         QSqlQuery q = db.select(sql, binds);
         ListRows read;
         const Columns columns(q);
-        while (q.next())
+        // A stop request ends the reading: the program ends, the rows read so far do.
+        while (!TerminationRequested() && q.next())
             read.append(cells(q, columns));
         *rows = std::move(read);
         return true;

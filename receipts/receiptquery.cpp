@@ -6,6 +6,7 @@
 #include "core/listrows.h"
 #include "core/numtext.h"
 #include "core/oplog.h"
+#include "core/startup.h"
 
 #include <QSqlQuery>
 
@@ -142,7 +143,8 @@ bool LoadReceipts(Database& db, const SqlCondition& condition, ListRows* rows, c
         begun = true;
         if (started)
             started();
-        for (; more; more = st.next())
+        // A stop request ends the reading: the program ends, the rows read so far do.
+        for (; more && !TerminationRequested(); more = st.next())
             addReceipt(st, *rows);
         rows->finishRow();
         return true;

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/errorlog.h"
+#include "core/startup.h"
 #include "core/textutil.h"
 #include "sms/smsqueue.h"
 #include "sms/smstemplate.h"
@@ -85,6 +86,9 @@ QList<BatchSmsRow> BuildBatchSmsPreview(Database& db, const SmsSettings& setting
                          "where companyid=?");
     QList<BatchSmsRow> out;
     for (int id : ids) {
+        // A stop request ends the reading (nothing is queued by it).
+        if (TerminationRequested())
+            break;
         if (step)
             step();
         try {

@@ -1,6 +1,7 @@
 #include "core/ui/batchrunner.h"
 
 #include "core/errorlog.h"
+#include "core/startup.h"
 #include "core/ui/popups.h"
 #include "core/ui/reportlist.h"
 
@@ -38,6 +39,9 @@ BatchResult BatchRunner::run(ReportList* list, Order order, const std::function<
     BatchProgress::start(int(rows.size()));
     const qsizetype n = rows.size();
     for (qsizetype i = 0; i < n; ++i) {
+        // A stop request ends the run between two rows: the rows done stay done.
+        if (TerminationRequested())
+            break;
         const QPersistentModelIndex& at = rows.at(order == FirstToLast ? i : n - 1 - i);
         if (!at.isValid())
             continue;   // removed by an earlier action

@@ -1,3 +1,4 @@
+#include "core/startup.h"
 #include "core/ui/listexport.h"
 
 #include "core/errorlog.h"
@@ -179,6 +180,9 @@ bool WriteExportWorkbook(const ExportRows& list, const QString& path, int rowsPe
         int row = 1;
         const int end = qMin(nRows, next + perSheet);
         for (; next < end; ++next) {
+            // A stop request: no file is left (the writer removes a workbook never closed).
+            if (TerminationRequested())
+                return fail(QStringLiteral("程序正在退出，导出已停止。"));
             if (list.isExported(next)) {
                 for (int c = 0; c < nCols; ++c) {
                     const XlsxCellFormat& cell = cellFormats.at(c);
@@ -226,6 +230,14 @@ bool WriteExportCsv(const ExportRows& list, const QString& path, QString* error,
         text += headerCaption(list, c) + QLatin1Char(',');
     text += QStringLiteral("\r\n");
     for (int i = 0; i < list.rowCount(); ++i) {
+        if (TerminationRequested()) {
+            // A stop request: the half-written file goes.
+            f.close();
+            f.remove();
+            if (error)
+                *error = QStringLiteral("程序正在退出，导出已停止。");
+            return false;
+        }
         if (list.isExported(i)) {
             for (int c = 0; c < list.columnCount(); ++c) {
                 const QStringView v = list.cell(i, c);
@@ -282,6 +294,8 @@ void ExportToExcel(ReportList* list, int rowsPerSheet)
     QString opened;
     if (done) {
         opened = xlsx;
+    } else if (TerminationRequested()) {
+        // Stopped: the program ends now, nothing is written in its place.
     } else {
         // The workbook failed once its writing had begun: the list goes to CSV
         // in its place, without an error-log entry.
@@ -298,6 +312,8 @@ void ExportToExcel(ReportList* list, int rowsPerSheet)
         popup->textLabel->setText(ProgressPopup::defaultText());
         popup->finish();
     }
+    if (TerminationRequested())
+        return;
     if (!opened.isEmpty())
         OpenWrittenFile(list, opened);   // without a program for it the operator still learns where it is
     else

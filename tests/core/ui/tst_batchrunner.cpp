@@ -1,9 +1,12 @@
 // The batch runner over a report list: which rows, in which order, failure
 // lines, and actions that remove their own row.
+#include "core/startup.h"
 #include "core/ui/batchrunner.h"
 #include "core/ui/reportlist.h"
 
 #include <QtTest>
+
+#include <csignal>
 
 #include <stdexcept>
 
@@ -95,6 +98,33 @@ private slots:
         for (int i = 0; i < list.rowCount(); ++i)
             left << list.text(i, 0);
         QCOMPARE(left, remaining);
+    }
+
+    // A stop request (SIGTERM) during the run ends it before the next row:
+    // the rows done stay done, the rest are not touched.
+    void stopEndsTheRunBetweenRows()
+    {
+        WatchTerminationSignals([] {});
+        ReportList list(ReportList::CheckBoxes);
+        fillFive(list);
+        for (int r = 0; r < 5; ++r)
+            list.setChecked(r, true);
+        QStringList seen;
+        const BatchResult r = BatchRunner::run(
+            &list, BatchRunner::FirstToLast,
+            [&](int row) {
+                seen << list.text(row, 0);
+                if (seen.size() == 2)
+                    ::raise(SIGTERM);   // handled at once, on this thread
+                return true;
+            },
+            {}, QStringLiteral("：删除失败！"));
+        const bool stopped = TerminationRequested();
+        ClearTerminationRequest();
+        QVERIFY(stopped);
+        QCOMPARE(seen, (QStringList{"R1", "R2"}));
+        QCOMPARE(r.handled, 2);
+        QCOMPARE(r.failed, 0);
     }
 };
 

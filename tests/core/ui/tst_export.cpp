@@ -1,5 +1,6 @@
 #include "core/errorlog.h"
 #include "core/globals.h"
+#include "core/startup.h"
 #include "core/ui/listexport.h"
 #include "core/ui/popups.h"
 #include "core/ui/reportlist.h"
@@ -15,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
+
+#include <csignal>
 #include <unzip.h>
 
 namespace {
@@ -373,6 +376,56 @@ private slots:
         for (int r = 0; r < rows.size(); ++r)
             QCOMPARE(lines.at(r + 1), QStringLiteral("\"%1\",\"%2\",\"%3\",").arg(rows.at(r).at(0), rows.at(r).at(1), rows.at(r).at(2)));
         QCOMPARE(lines.last(), QString());
+    }
+
+    // A stop request (SIGTERM) while a list is written: the writing ends at
+    // the next row, no file is left (neither the workbook nor a CSV in its
+    // place), nothing is opened and nothing is asked.
+    void stopDuringExportLeavesNoFile_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::newRow("workbook") << "xlsx";
+        QTest::newRow("CSV") << "csv";
+        QTest::newRow("导出Excel, stopped as it begins") << "command";
+    }
+    void stopDuringExportLeavesNoFile()
+    {
+        QFETCH(QString, writer);
+        QTemporaryDir dir;
+        AppPath = dir.path();
+        TestServices ui;
+        WatchTerminationSignals([] {});
+        ReportList list;
+        list.setColumns({{QStringLiteral("学员编号"), 80}, {QStringLiteral("姓名"), 80}});
+        QList<QStringList> rows;
+        for (int r = 0; r < 3000; ++r)
+            rows.append({QString::number(r), QStringLiteral("张三")});
+        list.fillRows(rows);
+        int written = 0;
+        auto progress = [&] {
+            if (++written == 100)
+                ::raise(SIGTERM);   // handled at once, on this thread
+        };
+        const QString file = dir.path() + QStringLiteral("/x.") + writer;
+        bool done = true;
+        if (writer == QStringLiteral("xlsx"))
+            done = WriteExportWorkbook(ExportRows(list), file, 1048576, nullptr, progress);
+        else if (writer == QStringLiteral("csv"))
+            done = WriteExportCsv(ExportRows(list), file, nullptr, progress);
+        else {
+            // The request came as the command began: neither the workbook nor a CSV in its place is written.
+            ::raise(SIGTERM);
+            ExportToExcel(&list);
+            done = false;
+        }
+        const bool stopped = TerminationRequested();
+        ClearTerminationRequest();
+        QVERIFY(stopped);
+        QVERIFY(!done);
+        QVERIFY(written < 3000);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
+        QVERIFY(ui.opened.isEmpty());
+        QVERIFY(ui.messages.isEmpty());
     }
 
     void unwritableWorkbookFallsBackToCsv()
