@@ -7,6 +7,7 @@
 #include "core/numtext.h"
 #include "core/oplog.h"
 #include "core/startup.h"
+#include "receipts/receiptwriter.h"
 
 #include <QSqlQuery>
 
@@ -217,8 +218,7 @@ bool DeleteReceipt(Database& db, const QString& operatorName, const DeleteTarget
     try {
         Transaction tx(db);
         WriteOpLog(db, operatorName, OpLog::DeletedReceipt(), target.receiptNumber, target.receiptId, OpLogKind::Receipt);
-        db.exec(QStringLiteral("delete from ss_sale where saleid=?"), {target.receiptId});
-        db.exec(QStringLiteral("delete from ss_saledetail where saleid=?"), {target.receiptId});
+        ReceiptWriter::DeleteReceipt(db, target.receiptId);
         tx.commit();
         return true;
     } catch (const DbError& e) {

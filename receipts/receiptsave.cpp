@@ -475,7 +475,7 @@ void writeLines(Database& db, const ReceiptEntry& e, int receiptId, bool newMode
 {
     if (e.layout() == EntryLayout::Grid) {
         if (!newMode)
-            db.exec(QStringLiteral("delete from ss_saledetail where saleid=?"), {receiptId});
+            ReceiptWriter::DeleteLines(db, receiptId);
         writeGridLines(db, receiptId, a.lines);
         return;
     }
@@ -497,7 +497,7 @@ void writeLines(Database& db, const ReceiptEntry& e, int receiptId, bool newMode
         return;
     }
     if (!newMode)
-        db.exec(QStringLiteral("delete from ss_saledetail where saleid=?"), {receiptId});
+        ReceiptWriter::DeleteLines(db, receiptId);
     Line l;
     l.code = oneItemFeeItemCode(db, e.feeItemName, a.total);
     l.name = e.feeItemName;

@@ -89,4 +89,15 @@ void InsertLine(Database& db, int receiptId, const ReceiptLineRow& l)
     db.exec(sql, v);
 }
 
+void DeleteLines(Database& db, int receiptId)
+{
+    db.exec(QStringLiteral("delete from ss_saledetail where saleid=?"), {receiptId});
+}
+
+void DeleteReceipt(Database& db, int receiptId)
+{
+    db.exec(QStringLiteral("delete from ss_sale where saleid=?"), {receiptId});
+    DeleteLines(db, receiptId);
+}
+
 }   // namespace ReceiptWriter

@@ -1,6 +1,7 @@
 #pragma once
 // Every write of a new receipt's rows (ss_sale and ss_saledetail): the
-// receipt save and the receipt import. The writer takes the keys, writes
+// receipt save and the receipt import; and the removal of a receipt's lines
+// (an edited receipt's lines rewritten, a receipt deleted). The writer takes the keys, writes
 // each text as its column holds it (core/storedtext.h) and the digit places
 // of every amount. Each path writes the header columns it sets in ReceiptRow;
 // a column left unset is not written (NULL).
@@ -47,4 +48,9 @@ void InsertHeader(Database& db, int receiptId, const ReceiptRow& row);
 // Inserts a line of the receipt under a new key. Runs inside the caller's
 // transaction; throws DbError.
 void InsertLine(Database& db, int receiptId, const ReceiptLineRow& line);
+// Deletes the receipt's lines. Runs inside the caller's transaction; throws DbError.
+void DeleteLines(Database& db, int receiptId);
+// Deletes the receipt and its lines. Runs inside the caller's transaction;
+// throws DbError.
+void DeleteReceipt(Database& db, int receiptId);
 }   // namespace ReceiptWriter
