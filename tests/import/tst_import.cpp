@@ -24,6 +24,7 @@
 
 #include <QtTest>
 
+#include <xlsxwriter.h>
 #include <zip.h>
 
 namespace {
@@ -252,6 +253,59 @@ SheetTable handSheetOf(const QString& folder, const Rows& rows, bool xls = false
     return readBack(file);
 }
 
+// Writes the rows through libxlsxwriter as a script writes a workbook: a cell
+// "=..." is a formula (the writer stores 0 as its result and marks the
+// workbook for recalculation when it is opened), numbers are numbers, every
+// other cell a text (line breaks included); each merge {first row, first
+// column, last row, last column} (0-based, the header row 0) holds the text
+// of its first cell.
+SheetTable scriptSheetOf(const QString& folder, const Rows& rows, const QList<QList<int>>& merges = {})
+{
+    static int n = 0;
+    const QString file = folder + QStringLiteral("/script%1.xlsx").arg(++n);
+    lxw_workbook* wb = workbook_new(QFile::encodeName(file).constData());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Sheet1");
+    forEachCell(rows, [&](int r, int c, const QString& t, bool number, double v) {
+        const QByteArray utf8 = t.toUtf8();
+        if (t.startsWith(QLatin1Char('=')))
+            worksheet_write_formula(ws, lxw_row_t(r), lxw_col_t(c), utf8.constData(), nullptr);
+        else if (number)
+            worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), v, nullptr);
+        else
+            worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), utf8.constData(), nullptr);
+    });
+    for (const QList<int>& m : merges) {
+        const QByteArray first = rows.at(m.at(0)).value(m.at(1)).toUtf8();
+        worksheet_merge_range(ws, lxw_row_t(m.at(0)), lxw_col_t(m.at(1)), lxw_row_t(m.at(2)), lxw_col_t(m.at(3)), first.constData(), nullptr);
+    }
+    if (workbook_close(wb) != LXW_NO_ERROR)
+        qFatal("cannot write %s", qPrintable(file));
+    return readBack(file);
+}
+
+// The rows as an .xls workbook of text cells (the shared-string table) with
+// merged ranges {first row, first column, last row, last column}.
+SheetTable xlsSheetWithMerges(const QString& folder, const Rows& rows, const QList<QList<int>>& merges)
+{
+    static int n = 0;
+    const QString file = folder + QStringLiteral("/merged%1.xls").arg(++n);
+    QStringList strings;
+    QList<QByteArray> cells{BiffDimensions(int(rows.size()), int(rows.first().size()))};
+    forEachCell(rows, [&](int r, int c, const QString& t, bool, double) {
+        cells << BiffLabelSst(r, c, int(strings.size()));
+        strings << t;
+    });
+    QList<QList<int>> ranges;
+    for (const QList<int>& m : merges)
+        ranges << QList<int>{m.at(0), m.at(2), m.at(1), m.at(3)};
+    cells << BiffMergedCells(ranges);
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(CompoundFileWith(BiffWorkbook({BiffXf(0), BiffSst(strings)}, cells))) < 0)
+        qFatal("cannot write %s", qPrintable(file));
+    f.close();
+    return readBack(file);
+}
+
 QString errorLogText(const QString& appPath)
 {
     QFile f(ErrorLogFile(appPath));
@@ -311,7 +365,8 @@ class TstImport : public QObject {
         const QMap<QString, QString> dbColumn{{"单价", "price"},        {"天数/日期", "cycledays"}, {"入学日期", "indate"},
                                               {"下次交费", "nextdate"}, {"结业日期", "outdate"},    {"编号", "tablecode"},
                                               {"学号", "tablecode"},    {"名称", "name"},          {"姓名", "name"},
-                                              {"联系电话", "phone"},    {"地址", "adr"},           {"交费方式", "chargetype"}};
+                                              {"联系电话", "phone"},    {"地址", "adr"},           {"交费方式", "chargetype"},
+                                              {"备注", "remark"},       {"规格", "goodsmodal"}};
         QStringList header{items ? "编号" : "学号", "名称", "姓名", "单位", "班级"};
         QStringList values{"K1", "学费", "王小明", "新单位", "新班"};
         if (!header.contains(column)) {
@@ -894,6 +949,38 @@ private slots:
                 << (xls ? QStringLiteral("列【姓名】的值含有不可见的控制字符（U+0001）！") : QStringLiteral("列【姓名】的值含有不可见的控制字符（U+0000）！"));
             QTest::addRow("%s fee item name with a tab", f) << xls << items << "名称" << (xls ? QStringLiteral("学\t费") : QStringLiteral("学_x0009_费")) << ""
                                                             << "列【名称】的值含有不可见的控制字符（制表符）！";
+            // Codes in formats with literal text in every form the format language
+            // has: quoted, backslash-escaped (as LibreOffice saves "S"0000), and
+            // the characters that stand for themselves.
+            QTest::addRow("%s 学号 in \\S0000", f) << xls << students << "学号" << "103|\\S0000" << "S0103" << "";
+            QTest::addRow("%s 编号 in \\S0000", f) << xls << items << "编号" << "3|\\S0000" << "S0003" << "";
+            QTest::addRow("%s 编号 in \"S\"0000", f) << xls << items << "编号" << "3|\"S\"0000" << "S0003" << "";
+            QTest::addRow("%s 联系电话 in 000-0000", f) << xls << students << "联系电话" << "1234567|000-0000" << "123-4567" << "";
+            QTest::addRow("%s 学号 in [$-804]\\X\\M-0000", f) << xls << students << "学号" << "12|[$-804]\\X\\M-0000" << "XM-0012" << "";
+            QTest::addRow("%s 学号 in 0000_)", f) << xls << students << "学号" << "12|0000_)" << "0012" << "";
+            // A spreadsheet keeps 15 digits: a longer number typed into a text
+            // column has lost its last ones; 15 digits are written whole.
+            QTest::addRow("%s 学号 of 18 digits", f) << xls << students << "学号" << "110101199003071234" << ""
+                << "列【学号】的数字“1.10101199003071E17”超过15位，电子表格只保存前15位，后面的数字已经丢失！请先把该列设置为文本格式，再重新输入。";
+            QTest::addRow("%s 联系电话 of 16 digits", f) << xls << students << "联系电话" << "1000000000000000" << ""
+                << "列【联系电话】的数字“1E15”超过15位，电子表格只保存前15位，后面的数字已经丢失！请先把该列设置为文本格式，再重新输入。";
+            QTest::addRow("%s 学号 of 15 digits", f) << xls << students << "学号" << "123456789012345" << "123456789012345" << "";
+            QTest::addRow("%s 地址 of 18 digits", f) << xls << students << "地址" << "110101199003071234" << ""
+                << "列【地址】的数字“1.10101199003071E17”超过15位，电子表格只保存前15位，后面的数字已经丢失！请先把该列设置为文本格式，再重新输入。";
+            // Free text keeps the line breaks (Alt+Enter) and tabs inside a cell;
+            // blanks and control characters at both ends go; any other control
+            // character fails the row.
+            QTest::addRow("%s address with a line break", f) << xls << students << "地址"
+                                                             << (xls ? QStringLiteral("一号\n二号") : QStringLiteral("一号_x000A_二号"))
+                                                             << "一号\n二号" << "";
+            QTest::addRow("%s remark with a tab and a line break", f)
+                << xls << students << "备注" << (xls ? QStringLiteral("\n甲\t乙\r\n丙 ") : QStringLiteral("_x000A_甲_x0009_乙_x000D__x000A_丙 "))
+                << "甲\t乙\r\n丙" << "";
+            QTest::addRow("%s 规格 with a line break", f) << xls << items << "规格"
+                                                          << (xls ? QStringLiteral("大\n小") : QStringLiteral("大_x000A_小")) << "大\n小" << "";
+            QTest::addRow("%s address with U+0001", f) << xls << students << "地址"
+                                                       << (xls ? QStringLiteral("一号\u0001二号") : QStringLiteral("一号_x0001_二号")) << ""
+                                                       << "列【地址】的值含有不可见的控制字符（U+0001）！";
         }
         QTest::newRow("xls date formula it cannot show") << true << students << "入学日期" << "=TODAY()" << ""
                                                          << "列【入学日期】的公式没有计算结果！";
@@ -937,6 +1024,8 @@ private slots:
         QTest::newRow("1 date 年月日") << l1 << "开单日期" << 0 << "2019年9月3日" << "2019-09-03/20.0/2.0";
         QTest::newRow("1 date serial in a General cell") << l1 << "开单日期" << 0 << "43711" << "2019-09-03/20.0/2.0";
         QTest::newRow("1 date with points") << l1 << "开单日期" << 0 << "2019.9.3" << "2019-09-03/20.0/2.0";
+        QTest::newRow("1 date with a time") << l1 << "开单日期" << 0 << "2019-9-3 8:30" << "2019-09-03 08:30:00/20.0/2.0";
+        QTest::newRow("1 date with midnight") << l1 << "开单日期" << 0 << "2019-9-3 0:00" << "2019-09-03/20.0/2.0";
         QTest::newRow("1 date that is none") << l1 << "开单日期" << 0 << "abc" << "";
         QTest::newRow("1 count with a blank after it") << l1 << "明细行数" << 0 << "2 " << "2019-04-30/20.0/2.0";
         QTest::newRow("2 amount grouped") << l2 << "学费" << 0 << "1,300" << "";
@@ -986,6 +1075,25 @@ private slots:
                 << (xls ? QStringLiteral("列【学员姓名】的值含有不可见的控制字符（U+001F）！")
                         : QStringLiteral("列【学员姓名】的值含有不可见的控制字符（U+0000）！"));
             QTest::addRow("%s 1 receipt number 000000", f) << xls << l1 << "单据编号" << 0 << "77|\"R\"000000" << "R000077" << "";
+            QTest::addRow("%s 1 receipt number \\S0000", f) << xls << l1 << "单据编号" << 0 << "11|\\S0000" << "S0011" << "";
+            QTest::addRow("%s 1 receipt number of 18 digits", f) << xls << l1 << "单据编号" << 0 << "201909031234567891" << ""
+                << "列【单据编号】的数字“2.01909031234568E17”超过15位，电子表格只保存前15位，后面的数字已经丢失！请先把该列设置为文本格式，再重新输入。";
+            // A date-time cell keeps its time of day.
+            QTest::addRow("%s 1 date-time cell", f) << xls << l1 << "开单日期" << 0 << "43711.3541666667|yyyy-mm-dd hh:mm"
+                                                    << "2019-09-03 08:30:00/20.0/2.0" << "";
+            QTest::addRow("%s 1 date cell at midnight", f) << xls << l1 << "开单日期" << 0 << "43711|yyyy-mm-dd hh:mm"
+                                                           << "2019-09-03/20.0/2.0" << "";
+            // A name that holds a tab, a line break or an encoded control character
+            // is no empty name: the row, the column and the character are named.
+            QTest::addRow("%s 1 student name with a tab", f) << xls << l1 << "学员姓名" << 0
+                                                             << (xls ? QStringLiteral("张\t三") : QStringLiteral("张_x0009_三")) << ""
+                                                             << "列【学员姓名】的值含有不可见的控制字符（制表符）！";
+            QTest::addRow("%s 1 student name with a line break", f) << xls << l1 << "学员姓名" << 0
+                                                                    << (xls ? QStringLiteral("张\n三") : QStringLiteral("张_x000A_三")) << ""
+                                                                    << "列【学员姓名】的值含有不可见的控制字符（换行符）！";
+            QTest::addRow("%s 1 student name with U+0001", f) << xls << l1 << "学员姓名" << 0
+                                                              << (xls ? QStringLiteral("张\u0001三") : QStringLiteral("张_x0001_三")) << ""
+                                                              << "列【学员姓名】的值含有不可见的控制字符（U+0001）！";
         }
         QTest::newRow("xls 2 date formula it cannot show") << true << l2 << "开单日期" << 0 << "=TODAY()" << ""
                                                            << "列【开单日期】的公式没有计算结果！";
@@ -1003,6 +1111,93 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(QString, failure);
         checkReceiptCell(ImportKind(kind), column, row, cell, stored, failure, true, xls);
+    }
+
+    // A class merged over the rows of three students (D2:D4) is the class of
+    // each of them, as the sheet shows it; so is a receipt's student merged
+    // over its two line rows. In both formats.
+    void mergedCellsReadAsTheirTopLeftCell_data()
+    {
+        QTest::addColumn<bool>("xls");
+        QTest::newRow("xlsx") << false;
+        QTest::newRow("xls") << true;
+    }
+    void mergedCellsReadAsTheirTopLeftCell()
+    {
+        QFETCH(bool, xls);
+        const Rows students{{"学号", "姓名", "性别", "班级"}, {"S1", "甲", "男", "三年级二班"}, {"S2", "乙", "女", ""}, {"S3", "丙", "男", ""},
+                            {"S4", "丁", "女", "一班"}};
+        const QList<QList<int>> classMerge{{1, 3, 3, 3}};
+        const SheetTable t = xls ? xlsSheetWithMerges(dir(), students, classMerge) : scriptSheetOf(dir(), students, classMerge);
+        const ImportRun run = ImportMasterDataWorker(db(), t, AutoMapColumns(ImportKind::Students, t.columns), ImportKind::Students);
+        QCOMPARE(run.errorLines, QStringList());
+        QCOMPARE(run.successLines.size(), 4);
+        QCOMPARE(text(db(), "select group_concat(name||stuclass_name, ',') from (select name, stuclass_name from aa_company "
+                            "where tablecode like 'S_' order by tablecode)"),
+                 QStringLiteral("甲三年级二班,乙三年级二班,丙三年级二班,丁一班"));
+
+        Rows receipts{kLineRowsHeader, {"2", "0", "M-1", "", "张合并", "", "二班", "", "学费", "", "1", "", "10"},
+                      {"", "", "", "", "", "", "", "", "书本费", "", "1", "", "5"}};
+        const QList<QList<int>> studentMerge{{1, 4, 2, 4}};
+        const SheetTable r = xls ? xlsSheetWithMerges(dir(), receipts, studentMerge) : scriptSheetOf(dir(), receipts, studentMerge);
+        QCOMPARE(r.cell(1, 4).text, QStringLiteral("张合并"));
+        const ImportRun receiptRun = ImportReceiptsWorker(db(), r, AutoMapColumns(ImportKind::ReceiptsLineRows, r.columns),
+                                                          ImportKind::ReceiptsLineRows, CurrentOperatorName, AmountDecimals);
+        QCOMPARE(receiptRun.errorLines, QStringList());
+        QCOMPARE(text(db(), "select companyname||'/'||totalamt from ss_sale where billcode='M-1'"), QStringLiteral("张合并/15.0"));
+    }
+
+    // A workbook written by a script that stores 0 as every formula's result
+    // and marks the workbook for recalculation when it is opened: no formula
+    // has a result, so its row or receipt fails naming the cell, and nothing
+    // of it is stored.
+    void staleFormulaResultsFailTheirRowOrReceipt()
+    {
+        const SheetTable students = scriptSheetOf(dir(), {{"学号", "姓名", "交费方式", "天数/日期"}, {"S1", "甲", "固定天数", "=15*2"}});
+        QCOMPARE(ImportMasterDataWorker(db(), students, AutoMapColumns(ImportKind::Students, students.columns), ImportKind::Students).errorLines,
+                 QStringList{"导入失败！行(2)列【天数/日期】的公式“=15*2”没有计算结果！"});
+        const SheetTable items = scriptSheetOf(dir(), {{"编号", "名称", "单价"}, {"A1", "学费", "=60*2"}});
+        QCOMPARE(ImportMasterDataWorker(db(), items, AutoMapColumns(ImportKind::FeeItems, items.columns), ImportKind::FeeItems).errorLines,
+                 QStringList{"导入失败！行(2)列【单价】的公式“=60*2”没有计算结果！"});
+        QCOMPARE(count(db(), "select count(*) from aa_company where tablecode='S1'"), 0);
+        QCOMPARE(count(db(), "select count(*) from aa_goods where tablecode='A1'"), 0);
+
+        const SheetTable lines = scriptSheetOf(dir(), {kLineRowsHeader, {"1", "0", "F-1", "", "张三", "", "一班", "", "学费", "", "=1+1", "", "1200"}});
+        QCOMPARE(ImportReceiptsWorker(db(), lines, AutoMapColumns(ImportKind::ReceiptsLineRows, lines.columns), ImportKind::ReceiptsLineRows,
+                                      CurrentOperatorName, AmountDecimals)
+                     .errorLines,
+                 QStringList{"导入失败！第【1】笔收据！行(2)列【数量】的公式“=1+1”没有计算结果！"});
+        const SheetTable columns = scriptSheetOf(dir(), {kItemColumnsHeader, {"1", "0", "F-2", "", "李四", "", "1800", "=50*2", ""}});
+        QCOMPARE(ImportReceiptsWorker(db(), columns, itemColumnsMapping(columns), ImportKind::ReceiptsItemColumns, CurrentOperatorName,
+                                      AmountDecimals)
+                     .errorLines,
+                 QStringList{"导入失败！第【1】笔收据！行(2)列【书本费】的公式“=50*2”没有计算结果！"});
+        QCOMPARE(count(db(), "select count(*) from ss_sale where billcode like 'F-%'"), 0);
+    }
+
+    // Text typed with Alt+Enter (a line break inside the cell, as a script
+    // writes it too) is kept in the free-text columns of every import.
+    void lineBreaksInFreeTextAreKept()
+    {
+        const SheetTable students = scriptSheetOf(dir(), {{"学号", "姓名", "地址", "备注"}, {"S1", "甲", "一号楼\n二单元", "第一行\n\t第二行"}});
+        QCOMPARE(ImportMasterDataWorker(db(), students, AutoMapColumns(ImportKind::Students, students.columns), ImportKind::Students).errorLines,
+                 QStringList());
+        QCOMPARE(text(db(), "select adr||'|'||remark from aa_company where tablecode='S1'"), QStringLiteral("一号楼\n二单元|第一行\n\t第二行"));
+        const SheetTable items = scriptSheetOf(dir(), {{"编号", "名称", "规格"}, {"A1", "学费", "上册\n下册"}});
+        QCOMPARE(ImportMasterDataWorker(db(), items, AutoMapColumns(ImportKind::FeeItems, items.columns), ImportKind::FeeItems).errorLines,
+                 QStringList());
+        QCOMPARE(text(db(), "select goodsmodal from aa_goods where tablecode='A1'"), QStringLiteral("上册\n下册"));
+        QStringList header = kLineRowsHeader;
+        header << "地址" << "单据备注" << "规格" << "明细备注";
+        const SheetTable receipts = scriptSheetOf(
+            dir(), {header, {"1", "0", "L-1", "", "乙", "", "", "", "杂费", "", "1", "", "10", "二号楼\n三单元", "甲\n乙", "大\n小", "丙\n丁"}});
+        QCOMPARE(ImportReceiptsWorker(db(), receipts, AutoMapColumns(ImportKind::ReceiptsLineRows, receipts.columns),
+                                      ImportKind::ReceiptsLineRows, CurrentOperatorName, AmountDecimals)
+                     .errorLines,
+                 QStringList());
+        QCOMPARE(text(db(), "select s.adr||'|'||s.remark||'|'||d.goodsmodal||'|'||d.remark from ss_sale s join ss_saledetail d using(saleid) "
+                            "where s.billcode='L-1'"),
+                 QStringLiteral("二号楼\n三单元|甲\n乙|大\n小|丙\n丁"));
     }
 
     // A formula saved without its result (a script wrote the workbook and

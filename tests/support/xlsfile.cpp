@@ -100,6 +100,23 @@ QByteArray BiffEmptyFormula(int row, int col, const QByteArray& tokens)
     return BiffFormula(row, col, QByteArray("\x03\x00\x00\x00\x00\x00\xFF\xFF", 8), tokens);
 }
 
+QByteArray BiffCalcOnOpenFormula(int row, int col, double value, const QByteArray& tokens)
+{
+    QByteArray v(8, '\0');
+    std::memcpy(v.data(), &value, 8);
+    // result, flags (always calculate, calculate on open), cache id, the token array with its length
+    return BiffRecord(0x0006, cellHead(row, col, 0) + v + le16(0x0003) + QByteArray(4, '\0') + le16(quint32(tokens.size())) + tokens);
+}
+
+QByteArray BiffMergedCells(const QList<QList<int>>& ranges)
+{
+    QByteArray b = le16(quint32(ranges.size()));
+    for (const QList<int>& r : ranges)
+        for (int v : r)
+            b += le16(quint32(v));
+    return BiffRecord(0x00E5, b);
+}
+
 QByteArray BiffDimensions(int rows, int cols)
 {
     QByteArray b(14, '\0');

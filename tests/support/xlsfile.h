@@ -24,6 +24,11 @@ QByteArray BiffFormula(int row, int col, const QByteArray& result, const QByteAr
 QByteArray BiffErrorFormula(int row, int col, quint8 code);     // its result is an error value
 // Its result empty, as a script writes a formula it did not calculate.
 QByteArray BiffEmptyFormula(int row, int col, const QByteArray& tokens);
+// A formula whose record asks to be calculated when the file is opened, with
+// `value` as its stored result (as scripts write formulas they did not calculate).
+QByteArray BiffCalcOnOpenFormula(int row, int col, double value, const QByteArray& tokens);
+// MERGEDCELLS: each range {first row, last row, first column, last column}.
+QByteArray BiffMergedCells(const QList<QList<int>>& ranges);
 QByteArray BiffDimensions(int rows, int cols);   // the used range, as a sheet states it before its cells
 QByteArray BiffNumber(int row, int col, double value, int xf = 0);
 QByteArray BiffRk(int row, int col, int value, int xf = 0);           // a 30-bit whole number

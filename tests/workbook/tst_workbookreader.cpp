@@ -3,6 +3,7 @@
 // hostile files), and small .xls files kept under tests/workbook/data.
 #include "core/numtext.h"
 #include "tests/support/xlsfile.h"
+#include "workbook/numberformat.h"
 #include "workbook/workbookreader.h"
 #include "workbook/xlsbiff.h"
 #include "workbook/xlsxreader.h"
@@ -399,6 +400,11 @@ private slots:
         QTest::newRow("formula result 000000") << BiffNumberFormula(1, 1, 99, 1) << true << "99" << QString() << QString() << "000099";
         QTest::newRow("plain number") << BiffNumber(1, 1, 123, 0) << true << "123" << QString() << QString() << QString();
         QTest::newRow("decimals") << BiffNumber(1, 1, 123, 3) << true << "123" << QString() << QString() << "123.00";
+        // A script's formula with 0 as its result, to be calculated when the
+        // file is opened: no result, whatever else the workbook says.
+        QTest::newRow("result to calculate on opening") << BiffCalcOnOpenFormula(1, 1, 0, product) << true << QString() << QString()
+                                                        << "=B2*C2" << QString();
+        QTest::newRow("LibreOffice's escaped literal") << BiffNumber(1, 1, 103, 4) << true << "103" << QString() << QString() << "S0103";
     }
     void xlsErrorValuesFormulasAndZeroPaddedNumbers()
     {
@@ -409,7 +415,8 @@ private slots:
         QFETCH(QString, formula);
         QFETCH(QString, shown);
         QList<QByteArray> globals{BiffFormat(164, QStringLiteral("000000")), BiffFormat(165, QStringLiteral("\"XM\"0000")),
-                                  BiffFormat(166, QStringLiteral("000.00")), BiffXf(0), BiffXf(164), BiffXf(165), BiffXf(166)};
+                                  BiffFormat(166, QStringLiteral("000.00")), BiffFormat(167, QStringLiteral("\\S0000")),
+                                  BiffXf(0), BiffXf(164), BiffXf(165), BiffXf(166), BiffXf(167)};
         if (calculated)
             globals << BiffRecalcId();
         const QByteArray stream = BiffWorkbook(globals, {BiffDimensions(2, 3), BiffNumber(0, 0, 1), BiffNumber(0, 1, 2), BiffNumber(1, 0, 3), record});
@@ -425,6 +432,150 @@ private slots:
         QVERIFY2(r.readSheet(QStringLiteral("Sheet1"), &t), qPrintable(r.detail()));
         QCOMPARE(t.rows.size(), 1);
         expectCell(t.cell(0, 1), text, error, formula, shown);
+    }
+
+    // A number in a format, as a spreadsheet program shows it: every literal
+    // form, padding, decimals, grouping, percent, sections; what this reader
+    // cannot show digit by digit (fractions, exponents, conditions) reads as
+    // the general number text; dates are told apart.
+    void numberFormatsShowNumbersAsTheSheetDoes_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("quoted prefix") << "\"S\"0000" << 103.0 << "S0103";
+        QTest::newRow("escaped prefix") << "\\S0000" << 103.0 << "S0103";
+        QTest::newRow("escaped letters and a dash") << "\\X\\M-000" << 7.0 << "XM-007";
+        QTest::newRow("a literal between digits") << "000-0000" << 1234567.0 << "123-4567";
+        QTest::newRow("more digits than places") << "000-0000" << 123456789.0 << "12345-6789";
+        QTest::newRow("Chinese suffix unquoted") << "0000号" << 7.0 << "0007号";
+        QTest::newRow("blank of _ and fill of *") << "_(* 0000_)" << 12.0 << " 0012 ";
+        QTest::newRow("colour and locale") << "[Red][$-804]000000" << 123.0 << "000123";
+        QTest::newRow("currency in brackets") << "[$¥-804]#,##0.00" << 1234.5 << "¥1,234.50";
+        QTest::newRow("decimals") << "0.00" << 12.5 << "12.50";
+        QTest::newRow("rounding half away from zero") << "0.00" << 2.675 << "2.68";
+        QTest::newRow("hash decimals") << "#.##" << 12.0 << "12.";
+        QTest::newRow("grouping") << "#,##0" << 1234567.0 << "1,234,567";
+        QTest::newRow("thousands scaling") << "0.0," << 12345.0 << "12.3";
+        QTest::newRow("percent") << "0%" << 0.5 << "50%";
+        QTest::newRow("negative with one section") << "0000" << -12.0 << "-0012";
+        QTest::newRow("negative section") << "0000;(0000)" << -12.0 << "(0012)";
+        QTest::newRow("zero section") << "0;-0;\"零\"" << 0.0 << "零";
+        QTest::newRow("General with a literal") << "\"第\"General\"名\"" << 3.0 << "第3名";
+        QTest::newRow("text only") << "\"免费\"" << 0.0 << "免费";
+        QTest::newRow("fraction") << "# ?/?" << 1.5 << "1.5";
+        QTest::newRow("exponent") << "0.00E+00" << 12345.0 << "12345";
+        QTest::newRow("condition") << "[>100]0000;0" << 5.0 << "5";
+        QTest::newRow("General") << "General" << 1e16 << "1E16";
+    }
+    void numberFormatsShowNumbersAsTheSheetDoes()
+    {
+        QFETCH(QString, code);
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        const NumberFormat f(code);
+        QVERIFY(!f.isDate());
+        QCOMPARE(f.text(value), text);
+    }
+    void dateFormatsAreToldApart()
+    {
+        for (const char* code : {"yyyy-mm-dd", "yyyy\"年\"m\"月\"d\"日\"", "h:mm", "[h]:mm", "[$-804]yyyy/m/d"})
+            QVERIFY2(NumberFormat(QString::fromUtf8(code)).isDate(), code);
+        for (const char* code : {"\\S0000", "\"d\"0000", "General", "[Red]0.00", "0_);(0)"})
+            QVERIFY2(!NumberFormat(QString::fromUtf8(code)).isDate(), code);
+        QVERIFY(NumberFormat::builtIn(14).isDate());
+        QCOMPARE(NumberFormat::builtIn(2).text(3), QStringLiteral("3.00"));
+    }
+
+    // Merged ranges as the .xlsx part lists them: every cell of a range reads
+    // as its top-left cell, within the used range; a range that would fill more
+    // cells than the limits allow fails the sheet.
+    void mergedRangesOfAnXlsxSheet()
+    {
+        const QByteArray rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>姓名</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>班级</t></is></c></row>"
+                                "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>甲</t></is></c><c r=\"B2\" t=\"inlineStr\"><is><t>二班</t></is></c></row>"
+                                "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>乙</t></is></c><c r=\"B3\"/></row>"
+                                "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>丙</t></is></c></row>";
+        auto sheetWith = [&](const QByteArray& merges) {
+            return "<?xml version=\"1.0\"?><worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>" + rows
+                + "</sheetData><mergeCells>" + merges + "</mergeCells></worksheet>";
+        };
+        XlsxWorkbook book;
+        QVERIFY(book.open(MapParts(asMap(package(sheetWith("<mergeCell ref=\"B2:B9\"/>"))))));
+        SheetTable t;
+        QVERIFY2(book.readSheet(0, &t), qPrintable(book.error()));
+        QCOMPARE(t.rows.size(), 3);
+        for (int r = 0; r < 3; ++r)
+            QCOMPARE(t.cell(r, 1).text, QStringLiteral("二班"));
+        WorkbookLimits small;
+        small.maxCells = 5;
+        XlsxWorkbook tight(small);
+        QVERIFY(tight.open(MapParts(asMap(package(sheetWith("<mergeCell ref=\"A2:B4\"/><mergeCell ref=\"A2:B4\"/>"))))));
+        QVERIFY(!tight.readSheet(0, &t));
+        QVERIFY(t.rows.isEmpty());
+    }
+
+    // A workbook beyond the limits is refused saying it is too large and what
+    // the limits are; a damaged one with the old words.
+    void tooLargeWorkbooksSaySo()
+    {
+        const QString file = path(QStringLiteral("large.xlsx"));
+        {
+            lxw_workbook* wb = workbook_new(QFile::encodeName(file).constData());
+            lxw_worksheet* ws = workbook_add_worksheet(wb, "S");
+            for (int r = 0; r < 200; ++r)
+                worksheet_write_string(ws, lxw_row_t(r), 0, "一行文字，足够长，使工作表超过限制", nullptr);
+            QCOMPARE(workbook_close(wb), LXW_NO_ERROR);
+        }
+        WorkbookLimits limits;
+        limits.maxPartBytes = 4096;
+        WorkbookReader r(limits);
+        QVERIFY2(r.open(file), qPrintable(r.detail()));
+        SheetTable t;
+        QVERIFY(!r.readSheet(QStringLiteral("S$"), &t));
+        QCOMPARE(r.problem(), WorkbookReader::Problem::TooLarge);
+        QVERIFY2(r.problemText().contains(QStringLiteral("太大")) && r.problemText().contains(QStringLiteral("0MB")),
+                 qPrintable(r.problemText()));
+        limits = WorkbookLimits();
+        limits.maxCells = 100;
+        WorkbookReader cells(limits);
+        QVERIFY(cells.open(file));
+        QVERIFY(!cells.readSheet(QStringLiteral("S$"), &t));
+        QCOMPARE(cells.problem(), WorkbookReader::Problem::TooLarge);
+        QVERIFY(cells.problemText().contains(QStringLiteral("100个单元格")));
+        const QString bad = path(QStringLiteral("bad.xlsx"));
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("PK\x03\x04 no zip");
+        f.close();
+        WorkbookReader damaged;
+        QVERIFY(!damaged.open(bad));
+        QCOMPARE(damaged.problemText(), WorkbookReader::FileErrorText());
+    }
+
+    // A workbook saved with a password to open it is a compound file holding
+    // an encrypted package: it is refused as protected.
+    void passwordProtectedXlsxSaysSo()
+    {
+        QByteArray file = CompoundFileWith(QByteArray(600, 'x'));
+        const QString name = QStringLiteral("EncryptedPackage");
+        const int entry = kXlsDirectoryAt + kXlsDirEntrySize;
+        QByteArray utf16(64, '\0');
+        for (int i = 0; i < name.size(); ++i)
+            utf16[2 * i] = char(name.at(i).unicode());
+        file.replace(entry, 64, utf16);
+        file[entry + 64] = char((name.size() + 1) * 2);
+        const QString locked = path(QStringLiteral("locked.xlsx"));
+        QFile f(locked);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(file);
+        f.close();
+        WorkbookReader r;
+        QVERIFY(!r.open(locked));
+        QCOMPARE(r.problem(), WorkbookReader::Problem::Protected);
+        QCOMPARE(r.problemText(), WorkbookReader::ProtectedText());
+        QVERIFY(IsEncryptedPackage(file));
+        QVERIFY(!IsEncryptedPackage(CompoundFileWith(QByteArray(600, 'x'))));
     }
 
     void richTextAndPhoneticRuns()
@@ -701,6 +852,8 @@ private slots:
         QVERIFY(!r.open(file));
         QVERIFY(r.sheetNames().isEmpty());
         QCOMPARE(r.detail(), QStringLiteral("encrypted workbook"));
+        QCOMPARE(r.problem(), WorkbookReader::Problem::Protected);
+        QCOMPARE(r.problemText(), WorkbookReader::ProtectedText());
         QVERIFY(!r.readSheet(QStringLiteral("学员$"), &t));
         QVERIFY(t.columns.isEmpty() && t.rows.isEmpty());
     }
