@@ -14,6 +14,7 @@
 #include "core/ui/popups.h"
 #include "core/ui/windowids.h"
 #include "core/ui/windowregistry.h"
+#include "core/operator.h"
 #include "system/onlineupdate.h"
 
 #include <QApplication>
@@ -55,7 +56,6 @@ int main(int argc, char** argv)
     InstallQtChineseTexts(&app);
 
     BuildNumber = 2019043001;
-    LoginSucceeded = false;
     LoginOwnerIsMainForm = false;
     CompanyFormOwnerIsMainForm = false;
 
@@ -102,7 +102,7 @@ int main(int argc, char** argv)
         // First run: an administrator on a database that still carries the
         // delivered company name is asked for the company information. The
         // prompt has no owner, as no main window exists yet.
-        if (NeedsCompanyPrompt(*AppDb, CurrentOperatorType) && HasWindow(WindowId::CompanyInfoFirstRun))
+        if (NeedsCompanyPrompt(*AppDb, CurrentOperator().type) && HasWindow(WindowId::CompanyInfoFirstRun))
             OpenWindow(WindowId::CompanyInfoFirstRun, nullptr);
         CompanyName = LoadCompanyName(*AppDb);
         // Told to terminate during the login or the first-run prompt: nothing is open yet.

@@ -56,7 +56,7 @@ void BM_ImportReceipts(benchmark::State& state)
         for (int r = 0; r < t.rows.size(); r += 2)
             t.rows[r][11] = SheetCell::ofText(QStringLiteral("IMP-%1-%2").arg(pass).arg(r / 2 + 1));
         state.ResumeTiming();
-        const ImportRun run = ImportReceiptsWorker(db(), t, m, ImportKind::ReceiptsLineRows, CurrentOperatorName, AmountDecimals);
+        const ImportRun run = ImportReceiptsWorker(db(), t, m, ImportKind::ReceiptsLineRows, CurrentOperator().name, AmountDecimals);
         if (run.successLines.size() != kRows / 2) {
             state.SkipWithError("not every receipt was imported");
             break;
@@ -85,8 +85,8 @@ void BM_BareReceiptInserts(benchmark::State& state)
             const int receiptId = ++base;
             const QString code = QStringLiteral("BARE-%1").arg(receiptId);
             const QStringList& first = g_receipts.rows.at(2 * r);
-            log.run({CurrentOperatorName, NowStamp(), QStringLiteral("【新增】单据"), code, receiptId, 1, receiptId});
-            receipt.run({receiptId, 0, code, today, CurrentOperatorName, first.at(4), first.at(5), first.at(6), e, e, e, e, e, CurrentOperatorName,
+            log.run({CurrentOperator().name, NowStamp(), QStringLiteral("【新增】单据"), code, receiptId, 1, receiptId});
+            receipt.run({receiptId, 0, code, today, CurrentOperator().name, first.at(4), first.at(5), first.at(6), e, e, e, e, e, CurrentOperator().name,
                       e, e, 300.0, QStringLiteral("叁佰元整"), "0", "0", "0", "0", "3", "", "", "", "", ""});
             for (int l = 0; l < 2; ++l)
                 line.run({receiptId, 2 * receiptId + l, QStringLiteral("XM0001"), g_receipts.rows.at(2 * r + l).at(7), e, e, 1.0, 150.0,

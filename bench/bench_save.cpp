@@ -121,12 +121,12 @@ void BM_BareSql(benchmark::State& state)
         savepoint.run({});
         const int logId = keySel.run({QStringLiteral("xt_log")}).toInt() + 1;
         keyUpd.run({QStringLiteral("xt_log")});
-        log.run({CurrentOperatorName, NowStamp(), QStringLiteral("【新增】单据"), code, receiptId, 1, logId});
+        log.run({CurrentOperator().name, NowStamp(), QStringLiteral("【新增】单据"), code, receiptId, 1, logId});
         release.run({});
         studentCount.run({name, sex, klass});
         cls.run({klass});
         paymentMethod.run({QStringLiteral("现金")});
-        receipt.run({receiptId, 0, today, code, CurrentOperatorName, name, sex, klass, text(student, "phone"), QStringLiteral("现金"), 1000.0,
+        receipt.run({receiptId, 0, today, code, CurrentOperator().name, name, sex, klass, text(student, "phone"), QStringLiteral("现金"), 1000.0,
                   QStringLiteral("壹仟元整"), "0", "0", "0", "0", "0", "1", "", "", "", ""});
         for (int i = 0; i < kLines; ++i) {
             const QSqlRecord& it = g_items[i];

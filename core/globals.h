@@ -7,15 +7,10 @@
 
 inline QString AppPath;             // folder of the executable, no trailing slash
 inline QString ConnectionString;    // full path of the database file
-inline bool LoginSucceeded = false;
 inline bool LoginOwnerIsMainForm = false;
 inline bool CompanyFormOwnerIsMainForm = false;
 
-inline QString CurrentOperatorName;
-inline QString CurrentOperatorType;
-inline int IdleLockMinutes = 0;
-inline bool OperatorPrintPreview = false;
-inline bool OperatorDefaultPrint = false;
+// The operator logged in is held by core/operator.h.
 
 // Loaded settings (xt_accountset)
 inline QString SoftName;

@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/password.h"
 #include "core/schema.h"
+#include "core/operator.h"
 
 #include <QSqlQuery>
 
@@ -57,6 +58,19 @@ void ForgetRememberedLoginOf(Database& db, int staffId)
 }
 
 namespace {
+// The operator of a row "staffid,name,type,idlemin,printpreview,defaultprint,...".
+Operator operatorFrom(const QSqlQuery& q)
+{
+    Operator op;
+    op.staffId = q.value(0).toLongLong();
+    op.name = q.value(1).toString();
+    op.type = q.value(2).toString();
+    op.idleLockMinutes = q.value(3).toInt();
+    op.printPreview = q.value(4).toInt() != 0;
+    op.defaultPrint = q.value(5).toInt() != 0;
+    return op;
+}
+
 void writeRemembered(Database& db, const QString& name, const QString& pwd)
 {
     // A failure here is not the login's concern: remembering the name only
@@ -106,11 +120,7 @@ LoginResult PerformLogin(Database& db, const LoginRequest& request)
             continue;
 
         const qint64 staffId = q.value(0).toLongLong();
-        CurrentOperatorName = q.value(1).toString();
-        CurrentOperatorType = q.value(2).toString();
-        IdleLockMinutes = q.value(3).toInt();
-        OperatorPrintPreview = q.value(4).toInt() != 0;
-        OperatorDefaultPrint = q.value(5).toInt() != 0;
+        const Operator loggedIn = operatorFrom(q);
         QString storedText = stored.isNull() ? QString(QLatin1String("")) : stored.toString();
         q.finish();
 
@@ -129,8 +139,22 @@ LoginResult PerformLogin(Database& db, const LoginRequest& request)
             else
                 writeRemembered(db, QString(QLatin1String("")), QString(QLatin1String("")));
         }
-        LoginSucceeded = true;
+        SetCurrentOperator(loggedIn);
         return LoginResult::Ok;
     }
     return LoginResult::Refused;
+}
+
+bool FollowOperatorRecord(Database& db)
+{
+    const Operator& current = CurrentOperator();
+    if (current.staffId == 0)
+        return true;
+    QSqlQuery q = db.select(QStringLiteral("select staffid,name,type,idlemin,printpreview,defaultprint "
+                                           "from aa_staff where staffid=? and loginflag<>0"),
+                            {current.staffId});
+    if (!q.next())
+        return false;
+    SetCurrentOperator(operatorFrom(q));
+    return true;
 }

@@ -50,9 +50,16 @@ struct LoginRequest {
     bool remember = false;        // 记住 ticked (not when unlocking)
 };
 
-// Runs the upgrade steps, then tests name and password. On success fills the
-// operator values (CurrentOperatorName, CurrentOperatorType, IdleLockMinutes,
-// OperatorPrintPreview, OperatorDefaultPrint), rewrites the remembered login
-// (unless unlocking) and sets LoginSucceeded. Throws DbError when an upgrade step
-// or the login query fails.
+// Runs the upgrade steps, then tests name and password. On success the
+// operator of the row becomes the current operator (SetCurrentOperator,
+// core/operator.h) and the remembered login is rewritten (unless unlocking);
+// the result is the one answer to whether the login succeeded. Throws DbError
+// when an upgrade step or the login query fails.
 LoginResult PerformLogin(Database& db, const LoginRequest& request);
+
+// The current operator's staff record was saved or deleted (here or by
+// another program on the same file): his values follow the record (a new
+// name holds for the status bar, the lock and the log from now on). False
+// when the record is gone or may no longer log in: the lock then lets any
+// operator log in, as a change of operator does. Throws DbError.
+bool FollowOperatorRecord(Database& db);

@@ -4,6 +4,7 @@
 #include "core/database.h"
 #include "core/errorlog.h"
 #include "core/globals.h"
+#include "core/operator.h"
 
 #include <QFile>
 #include <QSettings>
@@ -164,7 +165,7 @@ AccountSettings CurrentAccountSettings()
     s.receiptNumberEditable = ReceiptNumberEditable;
     s.amountFormula = AmountFormula;
     s.amountDecimals = AmountDecimals;
-    s.operatorDefaultPrint = OperatorDefaultPrint;
-    s.operatorName = CurrentOperatorName;
+    s.operatorDefaultPrint = CurrentOperator().defaultPrint;
+    s.operatorName = CurrentOperator().name;
     return s;
 }

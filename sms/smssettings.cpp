@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 #include "core/errorlog.h"
+#include "core/operator.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -109,35 +110,8 @@ SmsSettings& held()
     static SmsSettings settings;
     return settings;
 }
-}   // namespace
 
-SmsSettings CurrentSmsSettings() { return held(); }
-
-void LoadSmsSettings(Database& db, const QString& appPath, bool enabled, const QString& operatorName)
-{
-    SmsSettings& s = held();
-    s.enabled = enabled;
-    s.operatorName = operatorName;
-    // config.ini read once: the gateway kind and the addresses of one moment.
-    s.gatewayKind = SmsGatewayKind::Gateway1;
-    s.gateways[0] = s.gateways[1] = SmsGatewayAddress();
-    if (QFile::exists(iniFile(appPath))) {
-        const QSettings ini(iniFile(appPath), QSettings::IniFormat);
-        s.gatewayKind = gatewayKindIn(ini);
-        s.gateways[0] = gatewayAddressIn(ini, SmsGatewayKind::Gateway1);
-        s.gateways[1] = gatewayAddressIn(ini, SmsGatewayKind::Gateway2);
-    }
-    SmsConfigRow row;
-    try {
-        row = LoadSmsConfig(db);
-    } catch (const DbError& e) {
-        LogCaughtErrorIn(appPath, e, QStringLiteral("短信参数"));
-        return;   // the row's values keep what they held
-    }
-    ApplySmsConfig(row.values);   // no row: empty values
-}
-
-void ApplySmsConfig(const SmsSettings& v)
+void applyRow(const SmsSettings& v)
 {
     SmsSettings& s = held();
     s.sendType = v.sendType;
@@ -151,8 +125,68 @@ void ApplySmsConfig(const SmsSettings& v)
     s.signature = v.signature;
 }
 
+void told() { emit SmsSettingsSource::instance().changed(); }
+}   // namespace
+
+SmsSettingsSource& SmsSettingsSource::instance()
+{
+    static SmsSettingsSource source;
+    return source;
+}
+
+SmsSettings CurrentSmsSettings()
+{
+    SmsSettings s = held();
+    s.operatorName = CurrentOperator().name;
+    return s;
+}
+
+void LoadSmsSettings(Database& db, const QString& appPath, bool enabled)
+{
+    SmsSettings& s = held();
+    s.enabled = enabled;
+    // config.ini read once: the gateway kind and the addresses of one moment.
+    s.gatewayKind = SmsGatewayKind::Gateway1;
+    s.gateways[0] = s.gateways[1] = SmsGatewayAddress();
+    if (QFile::exists(iniFile(appPath))) {
+        const QSettings ini(iniFile(appPath), QSettings::IniFormat);
+        s.gatewayKind = gatewayKindIn(ini);
+        s.gateways[0] = gatewayAddressIn(ini, SmsGatewayKind::Gateway1);
+        s.gateways[1] = gatewayAddressIn(ini, SmsGatewayKind::Gateway2);
+    }
+    SmsConfigRow row;
+    try {
+        row = LoadSmsConfig(db);
+        applyRow(row.values);   // no row: empty values
+    } catch (const DbError& e) {
+        LogCaughtErrorIn(appPath, e, QStringLiteral("短信参数"));
+        // the row's values keep what they held
+    }
+    told();
+}
+
+bool SaveSmsSettings(Database& db, const QString& appPath, int smsconfigid, const SmsSettings& values, SmsGatewayKind gatewayKind)
+{
+    if (!SaveSmsConfig(db, smsconfigid, values))
+        return false;
+    // A config.ini that cannot be written keeps its kind for the next start;
+    // this run sends through the gateway chosen.
+    WriteGatewayKind(appPath, gatewayKind);
+    applyRow(values);
+    held().gatewayKind = gatewayKind;
+    told();
+    return true;
+}
+
+void ApplySmsConfig(const SmsSettings& v)
+{
+    applyRow(v);
+    told();
+}
+
 void SetSmsSettings(const SmsSettings& values)
 {
     held() = values;
-    ApplySmsConfig(values);   // six templates, whatever the value held
+    applyRow(values);   // six templates, whatever the value held
+    told();
 }

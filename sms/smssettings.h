@@ -1,14 +1,17 @@
 #pragma once
 // The SMS settings as one value: the sm_smsconfig row, the gateway choice and
 // addresses of config.ini, the SMS switch and the operator whose name the
-// operation log carries. This file owns the settings of the run, one snapshot
-// built in one place (LoadSmsSettings) when the settings are loaded, after
-// they were saved and after a change of operator: the settings dialog saves
-// the row (SaveSmsConfig, ApplySmsConfig), everybody else takes a copy of the
-// snapshot (CurrentSmsSettings); the sender thread works on the copy it was
-// handed. Nothing here reads a program-wide value: the caller passes the
-// program folder, the switch and the operator.
+// operation log carries. This file is the one source of the settings of the
+// run: one snapshot of the row, config.ini and the switch, built in one place
+// (LoadSmsSettings) when the account settings are loaded, and changed in one
+// place when the settings dialog saves (SaveSmsSettings: what was written
+// goes into the snapshot, nothing is read back). The operator is not kept
+// here: CurrentSmsSettings() adds the current operator (core/operator.h) to
+// each copy it hands out. Every change is told through SmsSettingsSource::
+// changed (the sender takes a fresh copy); the sender thread works on the copy
+// it was handed.
 #include <QDateTime>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -39,7 +42,7 @@ struct SmsSettings {
     QString signature;
     SmsGatewayKind gatewayKind = SmsGatewayKind::Gateway1;   // config.ini [Other] SM_WebType
     SmsGatewayAddress gateways[2];     // config.ini [Other], see WriteGatewayKind
-    QString operatorName;              // who is logged in (the log rows of sent messages)
+    QString operatorName;              // who is logged in (the log rows of sent messages); filled by CurrentSmsSettings
 
     bool accountSet() const { return !accountName.isEmpty() && !accountPassword.isEmpty(); }
     bool canSend() const { return enabled && accountSet(); }
@@ -70,19 +73,32 @@ SmsConfigRow LoadSmsConfig(Database& db);
 // error, the row unchanged.
 bool SaveSmsConfig(Database& db, int smsconfigid, const SmsSettings& values);
 
-// The settings of the run, as a copy of the snapshot (GUI thread). Nothing is
-// read here: config.ini, the switch and the operator count as the last
-// LoadSmsSettings found them.
+// Told of every change of the settings of the run (GUI thread).
+class SmsSettingsSource : public QObject {
+    Q_OBJECT
+public:
+    static SmsSettingsSource& instance();
+signals:
+    void changed();
+};
+
+// The settings of the run, as a copy of the snapshot with the operator logged
+// in (GUI thread). Nothing is read from the database or config.ini here: they
+// and the switch count as the last load or save left them.
 SmsSettings CurrentSmsSettings();
 // Builds the settings of the run: the first row of sm_smsconfig, the gateway
 // kind and both gateway addresses of config.ini in appPath (read together, so
 // that they take effect at the same moment), the SMS switch (the system
-// setting smstate) and the operator logged in. A table that cannot be read
-// leaves the row's values as they were; one without a row gives empty values.
-// GUI thread.
-void LoadSmsSettings(Database& db, const QString& appPath, bool enabled, const QString& operatorName);
+// setting smstate). A table that cannot be read leaves the row's values as
+// they were; one without a row gives empty values. GUI thread.
+void LoadSmsSettings(Database& db, const QString& appPath, bool enabled);
+// The settings dialog's save, the one writer of the settings: the row
+// (SaveSmsConfig) and the gateway kind of config.ini are written, and the
+// snapshot takes what was written without reading it back. False when the row
+// could not be saved: then nothing has changed.
+bool SaveSmsSettings(Database& db, const QString& appPath, int smsconfigid, const SmsSettings& values, SmsGatewayKind gatewayKind);
 // Replaces the row's values in the settings of the run by those of a saved
-// settings row (the switch, the operator and config.ini stay as last loaded).
+// settings row (the switch and config.ini stay as last loaded).
 void ApplySmsConfig(const SmsSettings& values);
 // Replaces the whole snapshot (tests, and a load of values read elsewhere).
 void SetSmsSettings(const SmsSettings& values);

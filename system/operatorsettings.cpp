@@ -6,6 +6,7 @@
 #include "core/login.h"
 #include "core/password.h"
 #include "core/settings.h"
+#include "core/operator.h"
 
 #include <QSqlQuery>
 
@@ -47,9 +48,11 @@ bool SaveOperatorSettings(Database& db, const QString& operatorName, int idleMin
     if (!updateOperator(db, QStringLiteral("idlemin=?,printpreview=?,defaultprint=?"),
                         {idleMinutes, printPreview ? -1 : 0, defaultPrint ? -1 : 0}, operatorName))
         return false;
-    IdleLockMinutes = idleMinutes;
-    OperatorPrintPreview = printPreview;
-    OperatorDefaultPrint = defaultPrint;
+    Operator op = CurrentOperator();
+    op.idleLockMinutes = idleMinutes;
+    op.printPreview = printPreview;
+    op.defaultPrint = defaultPrint;
+    SetCurrentOperator(op);
     return true;
 }
 

@@ -11,7 +11,7 @@ class Database;
 int IdleMinutesFromText(const QString& text);
 
 // Writes the three values in one statement; on success the program-wide
-// values (IdleLockMinutes, OperatorPrintPreview, OperatorDefaultPrint) take
+// values (the current operator's idleLockMinutes, printPreview, defaultPrint) take
 // them. False when the update failed; the values are then unchanged.
 bool SaveOperatorSettings(Database& db, const QString& operatorName, int idleMinutes, bool printPreview,
                           bool defaultPrint);

@@ -1,6 +1,8 @@
 #include "core/ui/logindialog.h"
 
 #include "core/database.h"
+#include "core/errorlog.h"
+#include "core/operator.h"
 #include "core/globals.h"
 #include "core/login.h"
 #include "core/services.h"
@@ -147,9 +149,20 @@ void LoginDialog::FormShow()
     passwordEdit->clear();
     m_maskUntouched = false;
     m_rememberedName.clear();
-    if (Mode == LoginMode::Unlock) {
+    if (Mode == LoginMode::Unlock)
         setWindowTitle(QStringLiteral("离开锁定"));
-        operatorBox->addItem(CurrentOperatorName);
+    // The lock follows the operator's record: a new name is the one asked for;
+    // with the record gone any operator logs in, as at a change of operator.
+    m_unlockAsChange = false;
+    if (Mode == LoginMode::Unlock && AppDb) {
+        try {
+            m_unlockAsChange = !FollowOperatorRecord(*AppDb);
+        } catch (const DbError& e) {
+            LogCaughtError(e);   // the lock asks for the operator as he was
+        }
+    }
+    if (Mode == LoginMode::Unlock && !m_unlockAsChange) {
+        operatorBox->addItem(CurrentOperator().name);
         operatorBox->setCurrentIndex(0);
         operatorBox->setEnabled(false);
         rememberCheck->hide();
@@ -181,10 +194,11 @@ void LoginDialog::onOkClicked()
 {
     if (!AppDb)
         return;
+    const LoginMode mode = m_unlockAsChange ? LoginMode::ChangeOperator : Mode;
     LoginRequest req;
-    req.mode = Mode;
-    req.name = Mode == LoginMode::Unlock ? CurrentOperatorName : operatorBox->currentText();
-    req.useRemembered = Mode != LoginMode::Unlock && m_maskUntouched && req.name == m_rememberedName;
+    req.mode = mode;
+    req.name = mode == LoginMode::Unlock ? CurrentOperator().name : operatorBox->currentText();
+    req.useRemembered = mode != LoginMode::Unlock && m_maskUntouched && req.name == m_rememberedName;
     req.password = req.useRemembered ? QString() : passwordEdit->text();
     req.remember = rememberCheck->isChecked();
     LoginResult r;
@@ -221,14 +235,12 @@ void LoginDialog::onCancelClicked()
         if (MsgAsk(this, QStringLiteral("是否确定退出？"))) {
             // Ends the program at once: no exit question and no exit copy.
             QuitFromLock = true;
-            LoginSucceeded = false;
             m_closing = true;
             QDialog::reject();
             QCoreApplication::exit(0);
         }
         return;
     }
-    LoginSucceeded = false;
     m_closing = true;
     QDialog::reject();
 }
@@ -288,8 +300,5 @@ bool LoginDialog::Run(LoginMode mode, QWidget* mainWindow)
 {
     LoginDialog dlg(LoginOwnerIsMainForm ? mainWindow : nullptr);
     dlg.Mode = mode;
-    if (mode != LoginMode::Unlock)
-        LoginSucceeded = false;
-    dlg.exec();
-    return LoginSucceeded;
+    return dlg.exec() == QDialog::Accepted;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The login dialog: at start-up, for a change of operator, and the lock screen
-// (LoginMode::Unlock), which only the current operator can leave. The work is
+// (LoginMode::Unlock), which only the current operator can leave (any operator
+// once his staff record is gone). The work is
 // in core/login.h; this class only shows it.
 #include "core/login.h"
 
@@ -29,7 +30,8 @@ public:
 
     // Set when the operator ended the program from the lock screen.
     static bool QuitFromLock;
-    // Creates the dialog for a mode, runs it modally and returns LoginSucceeded.
+    // Creates the dialog for a mode, runs it modally and answers whether the
+    // login succeeded (the dialog was accepted).
     // Owned by the main window once it has been shown (LoginOwnerIsMainForm).
     static bool Run(LoginMode mode, QWidget* mainWindow);
 
@@ -50,4 +52,5 @@ private:
     bool m_maskUntouched = false;   // the password box holds the remembered login's mask
     QString m_rememberedName;
     bool m_closing = false;
+    bool m_unlockAsChange = false;   // the lock of an operator whose record is gone: anyone logs in
 };

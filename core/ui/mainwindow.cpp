@@ -16,6 +16,7 @@
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
 #include "core/ui/windowregistry.h"
+#include "core/operator.h"
 
 #include <QAction>
 #include <QApplication>
@@ -101,6 +102,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     connect(idleLockTimer, &QTimer::timeout, this, &MainWindow::onIdleLockTimer);
     Idle = new IdleMonitor(this);
     Idle->install();
+    // The status bar shows the operator as the operator source holds him: a
+    // change of operator, his own settings or a rename of his record.
+    connect(&OperatorSource::instance(), &OperatorSource::changed, this, &MainWindow::writeOperatorPanels);
 
     Handovers& h = Handover();
     h.mainWindow = this;
@@ -385,7 +389,7 @@ void MainWindow::runCommand(const QString& name)
     if (it == m_defs.constEnd())
         return;
     const Command c = it.value();
-    if (c.rights != 0 && !IsAdministrator(CurrentOperatorType)) {
+    if (c.rights != 0 && !IsAdministrator(CurrentOperator().type)) {
         MsgInfo(this, c.rights == 2 ? kCompanyRefusal : kRefusal);
         return;
     }
@@ -480,8 +484,8 @@ void MainWindow::LoadAccountSettings()
 
 void MainWindow::writeOperatorPanels()
 {
-    Panels[5]->setText(QStringLiteral("姓名：") + CurrentOperatorName);
-    Panels[6]->setText(QStringLiteral("类型：") + CurrentOperatorType);
+    Panels[5]->setText(QStringLiteral("姓名：") + CurrentOperator().name);
+    Panels[6]->setText(QStringLiteral("类型：") + CurrentOperator().type);
 }
 
 QMdiSubWindow* MainWindow::childByCaption(const QString& caption) const
@@ -579,7 +583,7 @@ void EndOnTerminationSignals()
 
 void MainWindow::onIdleLockTimer()
 {
-    if (IdleMonitor::lockDue(Idle->idleSeconds(), IdleLockMinutes))
+    if (IdleMonitor::lockDue(Idle->idleSeconds(), CurrentOperator().idleLockMinutes))
         onLockScreen();
 }
 
@@ -598,12 +602,11 @@ void MainWindow::onLockScreen()
 void MainWindow::onChangeOperator()
 {
     idleLockTimer->stop();
-    if (LoginRunner(LoginMode::ChangeOperator, this)) {
-        Idle->touch();
-        idleLockTimer->start();
-        writeOperatorPanels();
-        ReloadSmsSettings(false);   // the sender's log rows name the new operator
-    }
+    // The operator source tells the status bar and the SMS sender of a new
+    // operator; a cancelled change leaves the idle lock running as before.
+    LoginRunner(LoginMode::ChangeOperator, this);
+    Idle->touch();
+    idleLockTimer->start();
 }
 
 void MainWindow::onSmsBalanceQuery()

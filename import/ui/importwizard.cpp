@@ -7,6 +7,7 @@
 #include "core/ui/popups.h"
 #include "core/ui/windowids.h"
 #include "core/ui/writtenfile.h"
+#include "core/operator.h"
 #include "import/importtemplates.h"
 #include "import/masterdataimport.h"
 #include "import/receiptimport.h"
@@ -422,7 +423,7 @@ void ImportWizard::runImport()
     ImportRun run;
     if (AppDb) {
         const ImportMapping m = mapping();
-        run = m_design == Design::Receipts ? ImportReceiptsWorker(*AppDb, m_sheet, m, importKind, CurrentOperatorName, AmountDecimals, progress)
+        run = m_design == Design::Receipts ? ImportReceiptsWorker(*AppDb, m_sheet, m, importKind, CurrentOperator().name, AmountDecimals, progress)
                                            : ImportMasterDataWorker(*AppDb, m_sheet, m, importKind, progress);
     }
     if (AppProgressPopup)

@@ -11,6 +11,7 @@
 #include "core/ui/reportlist.h"
 #include "core/ui/smallui.h"
 #include "core/ui/handovers.h"
+#include "core/operator.h"
 #include "masterdata/ui/masterutil.h"
 #include "masterdata/staff.h"
 #include "masterdata/students.h"
@@ -118,7 +119,7 @@ void PaymentReminderWindow::onReminderSmsClicked()
     const QList<int> rows = list->batchRows();
     if (rows.isEmpty())
         return;
-    if (!IsAdministrator(CurrentOperatorType)) {
+    if (!IsAdministrator(CurrentOperator().type)) {
         MsgInfo(this, Staff::NotAllowedText());
         return;
     }

@@ -11,6 +11,8 @@
 #include "core/ui/listwindow.h"
 #include "core/ui/reportlist.h"
 #include "core/ui/smallui.h"
+#include "core/login.h"
+#include "core/operator.h"
 #include "masterdata/ui/masterutil.h"
 #include "masterdata/ui/studentwidgets.h"
 
@@ -91,9 +93,24 @@ void StaffListWindow::RefreshList()
     });
 }
 
+namespace {
+// The operator logged in follows his own record: a new name or type holds at
+// once for the status bar, the lock, the log and his rights.
+void followOperatorRecord()
+{
+    if (!AppDb)
+        return;
+    try {
+        FollowOperatorRecord(*AppDb);
+    } catch (const DbError& e) {
+        LogCaughtError(e);   // he stays as he was until the next lock or login
+    }
+}
+}   // namespace
+
 bool StaffListWindow::allowed()
 {
-    if (IsAdministrator(CurrentOperatorType))
+    if (IsAdministrator(CurrentOperator().type))
         return true;
     MsgInfo(this, Staff::NotAllowedText());
     return false;
@@ -155,6 +172,7 @@ void StaffListWindow::onDeleteClicked()
     if (at.isValid())
         list->removeRow(at.row(), true);
     list->updateStatus();
+    followOperatorRecord();
 }
 
 // ---------------------------------------------------------------- the dialog
@@ -254,6 +272,7 @@ bool StaffDialog::SaveEditRecord(EditMode mode)
     }
     if (!r.written)
         return true;
+    followOperatorRecord();
     Staff::Member saved = now;
     saved.code = r.code;
     RecordId = r.staffId;

@@ -6,6 +6,7 @@
 #include "core/ui/failure.h"
 #include "core/ui/popups.h"
 #include "core/ui/reportlist.h"
+#include "core/operator.h"
 #include "receipts/printreceipt.h"
 #include "report/reportservices.h"
 #include "sms/smsqueue.h"
@@ -26,7 +27,7 @@ bool LoadPrintStyle(Database& db, int styleRecId, PrintStyle* style, rpt::Report
 
 bool PreviewOrPrint(const rpt::PreparedReport& pages, const QString& name, QWidget* parent)
 {
-    if (OperatorPrintPreview)
+    if (CurrentOperator().printPreview)
         return rpt::ReportUi().preview(pages, name, parent);
     // Nothing to print (an empty template) is no refusal.
     return rpt::ReportUi().print(pages, name, parent) || pages.pages.isEmpty();
@@ -55,7 +56,7 @@ bool PrintReceipt(ReceiptPrintAction action, int receiptId, const QString& recei
         pages.title = style.styleName;
         if (!PreviewOrPrint(pages, PrintJobName(style, receiptNumber), parent))
             return false;
-        RecordPrint(db, CurrentOperatorName, receiptId, receiptNumber, style.styleName, receiptId < 1);
+        RecordPrint(db, CurrentOperator().name, receiptId, receiptNumber, style.styleName, receiptId < 1);
         return true;
     } catch (const std::exception& e) {
         ReportFailure(parent, e);
@@ -125,7 +126,7 @@ void PrintReceipts(ReportList* list, int styleRecId, QWidget* parent)
             const int receiptId = list->hiddenInt(row, 1);
             list->rows()->setIcon(row, 1);
             QueueNoticeAfterPrint(db, sms, receiptId, receiptNumber);
-            RecordPrint(db, CurrentOperatorName, receiptId, receiptNumber, style.styleName, false);
+            RecordPrint(db, CurrentOperator().name, receiptId, receiptNumber, style.styleName, false);
         }
     } catch (const std::exception& e) {
         ReportFailure(parent, e);

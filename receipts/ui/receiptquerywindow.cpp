@@ -15,6 +15,7 @@
 #include "core/ui/reportlist.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
+#include "core/operator.h"
 #include "receipts/printreceipt.h"
 #include "receipts/printstyles.h"
 #include "receipts/ui/advancedquerydialog.h"
@@ -408,7 +409,7 @@ void ReceiptQueryWindow::onCopyClicked()
 
 bool ReceiptQueryWindow::refuseNonAdministrator()
 {
-    if (IsAdministrator(CurrentOperatorType))
+    if (IsAdministrator(CurrentOperator().type))
         return false;
     ShowInfo(RefusalMessage(), this);
     return true;
@@ -454,7 +455,7 @@ void ReceiptQueryWindow::onDeleteClicked()
         receiptList, BatchRunner::LastToFirst,
         [this](int row) {
             const DeleteTarget target{receiptList->hiddenText(row, HiddenReceiptNumber), receiptList->hiddenInt(row, HiddenReceiptId)};
-            if (!DeleteReceipt(*AppDb, CurrentOperatorName, target))
+            if (!DeleteReceipt(*AppDb, CurrentOperator().name, target))
                 return false;
             receiptList->removeRow(row, true);
             return true;

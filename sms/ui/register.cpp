@@ -5,6 +5,7 @@
 #include "core/ui/handovers.h"
 #include "core/ui/windowids.h"
 #include "core/ui/windowregistry.h"
+#include "core/operator.h"
 #include "sms/smssender.h"
 #include "sms/ui/smsbatchwindow.h"
 #include "sms/ui/smscomposedialog.h"
@@ -13,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -40,28 +42,47 @@ SmsSender& sender()
     return *g_sender;
 }
 
-// The settings' owner builds them afresh, with the SMS switch and the operator
-// of this moment, and hands the sender the new copy.
+// The sender takes a fresh copy of the settings. With resume (a load or a
+// save of the settings) a sender that can send is made ready and asks for the
+// balance; without (a new operator) only the copy changes.
+void tellSender(bool resume) { sender().setSettings(CurrentSmsSettings(), resume); }
+
+// The account settings were loaded: the settings' owner builds them afresh,
+// with the SMS switch of this moment, and the sender is told.
 void reloadSettings(bool resume)
 {
-    if (AppDb)
-        LoadSmsSettings(*AppDb, AppPath, SmsEnabled, CurrentOperatorName);
-    sender().setSettings(CurrentSmsSettings(), resume);
+    {
+        const QSignalBlocker quiet(&SmsSettingsSource::instance());
+        if (AppDb)
+            LoadSmsSettings(*AppDb, AppPath, SmsEnabled);
+    }
+    tellSender(resume);
+}
+
+// The sender hears of every change of the settings and of the operator
+// (whose name its log rows carry) from their sources.
+void listenToSources()
+{
+    static bool listening = false;
+    if (listening)
+        return;
+    listening = true;
+    // A sender made later takes the copy of its moment.
+    QObject::connect(&SmsSettingsSource::instance(), &SmsSettingsSource::changed, QCoreApplication::instance(), [] {
+        if (g_sender)
+            tellSender(true);
+    });
+    QObject::connect(&OperatorSource::instance(), &OperatorSource::changed, QCoreApplication::instance(), [] {
+        if (g_sender)
+            tellSender(false);
+    });
 }
 
 void openSettings(QWidget* mainWindow)
 {
+    // A save changes the settings source, which tells the sender; nothing is read again.
     SmsSettingsDialog dialog(mainWindow);
     dialog.exec();
-    if (!dialog.Saved)
-        return;
-    // The main window reloads every setting, the SMS settings with them, and
-    // asks for the balance when sending is possible; without one, they go to
-    // the sender here.
-    if (Handover().reloadSettings)
-        Handover().reloadSettings();
-    else
-        reloadSettings(true);
 }
 
 void openCompose(QWidget* parent, int receiptId, const QString& receiptNumber)
@@ -82,6 +103,7 @@ void openMessageList(QWidget*)
 
 void RegisterSmsWindows()
 {
+    listenToSources();
     RegisterWindow(WindowId::SmsSettings, &openSettings);
     RegisterWindow(WindowId::SmsSend, [](QWidget* mainWindow) { openCompose(mainWindow, 0, QString()); });
     RegisterWindow(WindowId::SmsQuery, &openMessageList);

@@ -8,6 +8,7 @@
 #include "core/ui/reportlist.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
+#include "core/operator.h"
 #include "sms/smscompose.h"
 #include "sms/smssettings.h"
 #include "sms/smstemplate.h"
@@ -108,7 +109,7 @@ void SmsBatchWindow::onSendClicked()
         rows.append(row);
     }
     BatchProgress::start(n);
-    const bool ok = QueueBatchSms(*AppDb, CurrentOperatorName, Target, rows, [] { BatchProgress::step(); });
+    const bool ok = QueueBatchSms(*AppDb, CurrentOperator().name, Target, rows, [] { BatchProgress::step(); });
     BatchProgress::finish();
     MsgInfo(this, ok ? QStringLiteral("加入发送队列成功！") : QStringLiteral("发送失败！"));
 }

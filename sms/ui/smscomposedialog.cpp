@@ -7,6 +7,7 @@
 #include "core/ui/handovers.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
+#include "core/operator.h"
 #include "sms/smscompose.h"
 #include "sms/smsmessagelist.h"
 #include "sms/smssettings.h"
@@ -196,7 +197,7 @@ void SmsComposeDialog::onSendClicked()
     if (!AppDb)
         return;
     const QString signature = CurrentSmsSettings().signature;
-    const ComposeOutcome o = QueueComposedSms(*AppDb, CurrentOperatorName, receiversEdit->toPlainText(),
+    const ComposeOutcome o = QueueComposedSms(*AppDb, CurrentOperator().name, receiversEdit->toPlainText(),
                                               contentEdit->toPlainText(), signature, AboutReceipt ? ReceiptId : 0,
                                               AboutReceipt ? ReceiptNumber : QString());
     MsgInfo(this, o.message);

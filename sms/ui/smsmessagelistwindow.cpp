@@ -13,6 +13,7 @@
 #include "core/ui/reportlist.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
+#include "core/operator.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -139,8 +140,8 @@ void SmsMessageListWindow::showSelectedText()
 SmsListFilter SmsMessageListWindow::currentFilter() const
 {
     const Query& q = Condition;
-    return q.byKeyword ? SmsKeywordFilter(CurrentOperatorName, q.keyword, q.period, q.today)
-                       : SmsPeriodFilter(CurrentOperatorName, q.period, q.today);
+    return q.byKeyword ? SmsKeywordFilter(CurrentOperator().name, q.keyword, q.period, q.today)
+                       : SmsPeriodFilter(CurrentOperator().name, q.period, q.today);
 }
 
 void SmsMessageListWindow::RefreshList()

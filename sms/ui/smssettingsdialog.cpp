@@ -256,13 +256,12 @@ void SmsSettingsDialog::onSaveClicked()
         v.templates[i] = templateEdits[i]->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     v.companyShortName = companyShortNameEdit->text();
     v.signature = signatureEdit->text();
-    if (!AppDb || !SaveSmsConfig(*AppDb, m_row.smsconfigid, v)) {
+    if (!AppDb || !SaveSmsSettings(*AppDb, AppPath, m_row.smsconfigid, v,
+                                     gatewayRadios[1]->isChecked() ? SmsGatewayKind::Gateway2 : SmsGatewayKind::Gateway1)) {
         MsgInfo(this, QStringLiteral("保存失败！"));
         accountEdit->setFocus();
         return;
     }
-    ApplySmsConfig(v);
-    WriteGatewayKind(AppPath, gatewayRadios[1]->isChecked() ? SmsGatewayKind::Gateway2 : SmsGatewayKind::Gateway1);
     Saved = true;
     accept();
 }

@@ -17,7 +17,7 @@ class SmsSettingsDialog : public QDialog {
 public:
     explicit SmsSettingsDialog(QWidget* parent = nullptr);
 
-    bool Saved = false;   // set by a successful save; the opener then reloads the settings
+    bool Saved = false;   // set by a successful save (the settings source has told its readers)
 
     QTabWidget* pages = nullptr;
     QComboBox* sendModeBox = nullptr;

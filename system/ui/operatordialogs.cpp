@@ -7,6 +7,7 @@
 #include "core/ui/columnlimits.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
+#include "core/operator.h"
 #include "system/operatorsettings.h"
 
 #include <QCheckBox>
@@ -76,10 +77,10 @@ MySettingsDialog::MySettingsDialog(QWidget* parent) : QDialog(parent)
     closeButton = PlainButton(this, "BitBtn2", QStringLiteral("退出(&C)"));
     layout->addLayout(buttonRow(saveButton, closeButton));
 
-    idleLockMinutesEdit->setText(QString::number(IdleLockMinutes));
+    idleLockMinutesEdit->setText(QString::number(CurrentOperator().idleLockMinutes));
     idleLockMinutesEdit->selectAll();   // the box takes the focus first: typed minutes replace the shown ones
-    previewBeforePrintCheck->setChecked(OperatorPrintPreview);
-    previewAfterSaveCheck->setChecked(OperatorDefaultPrint);
+    previewBeforePrintCheck->setChecked(CurrentOperator().printPreview);
+    previewAfterSaveCheck->setChecked(CurrentOperator().defaultPrint);
     idleLockMinutesEdit->installEventFilter(this);
     connect(saveButton, &QPushButton::clicked, this, &MySettingsDialog::onSaveClicked);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -113,7 +114,7 @@ void MySettingsDialog::onSaveClicked()
     if (!AppDb)
         return;
     const int minutes = IdleMinutesFromText(idleLockMinutesEdit->text());
-    if (!SaveOperatorSettings(*AppDb, CurrentOperatorName, minutes, previewBeforePrintCheck->isChecked(), previewAfterSaveCheck->isChecked())) {
+    if (!SaveOperatorSettings(*AppDb, CurrentOperator().name, minutes, previewBeforePrintCheck->isChecked(), previewAfterSaveCheck->isChecked())) {
         MsgInfo(this, QStringLiteral("保存失败！"));
         idleLockMinutesEdit->setFocus();
         return;
@@ -160,7 +161,7 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget* parent) : QDialog(parent)
     saveButton = PlainButton(this, "BitBtn1", QStringLiteral("保存(&S)"));
     closeButton = PlainButton(this, "BitBtn2", QStringLiteral("退出(&C)"));
     layout->addLayout(buttonRow(saveButton, closeButton));
-    nameEdit->setText(CurrentOperatorName);
+    nameEdit->setText(CurrentOperator().name);
     connect(saveButton, &QPushButton::clicked, this, &ChangePasswordDialog::onSaveClicked);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(resetPasswordButton, &QPushButton::clicked, this, &ChangePasswordDialog::onResetPasswordClicked);
@@ -179,7 +180,7 @@ void ChangePasswordDialog::onSaveClicked()
     if (!AppDb)
         return;
     const PasswordChange r =
-        ChangeOwnPassword(*AppDb, CurrentOperatorName, oldPasswordEdit->text(), newPasswordEdit->text(), repeatPasswordEdit->text());
+        ChangeOwnPassword(*AppDb, CurrentOperator().name, oldPasswordEdit->text(), newPasswordEdit->text(), repeatPasswordEdit->text());
     MsgInfo(this, PasswordChangeMessage(r));
     switch (r) {
     case PasswordChange::Changed: accept(); break;
@@ -194,6 +195,6 @@ void ChangePasswordDialog::onResetPasswordClicked()
 {
     if (!AppDb || !MsgAsk(this, QStringLiteral("是否确定重置登陆密码为空？")))
         return;
-    MsgInfo(this, ResetOwnPassword(*AppDb, CurrentOperatorName) ? QStringLiteral("重置密码成功！")
+    MsgInfo(this, ResetOwnPassword(*AppDb, CurrentOperator().name) ? QStringLiteral("重置密码成功！")
                                                                    : QStringLiteral("重置密码失败！"));
 }

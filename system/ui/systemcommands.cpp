@@ -9,6 +9,7 @@
 #include "core/ui/popups.h"
 #include "core/ui/windowids.h"
 #include "core/ui/windowregistry.h"
+#include "core/operator.h"
 #include "system/dbmaintenance.h"
 #include "system/onlineupdate.h"
 #include "system/timesync.h"
@@ -95,7 +96,7 @@ void ClearDatabaseCommand(QWidget* parent)
 {
     if (!AppDb || !MsgConfirm(parent, QStringLiteral("清空数据后将不能恢复，请谨慎操作，确定继续吗？")))
         return;
-    MsgInfo(parent, ClearDatabase(*AppDb, CurrentOperatorName).message);
+    MsgInfo(parent, ClearDatabase(*AppDb, CurrentOperator().name).message);
 }
 
 void BackupDatabaseCommand(QWidget* parent)

@@ -82,8 +82,8 @@ public:
             return false;
         CopyPrintTemplates(t.dir());
         rpt::SetReportServices(&reports);
-        OperatorPrintPreview = false;
-        OperatorDefaultPrint = false;
+        SetOperatorPrintPreview(false);
+        SetOperatorDefaultPrint(false);
         Database& db = t.db();
         db.exec(QStringLiteral("update sm_smsconfig set webname='school',webpwd='pw',sendtype=0,defaulttemplet=0,"
                                "templet1='<学员姓名>已缴费'"));

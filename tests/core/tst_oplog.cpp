@@ -53,10 +53,10 @@ private slots:
         TestDb t;
         QVERIFY2(t.ok(), qPrintable(t.error()));
         Database& db = t.db();
-        CurrentOperatorName = op;
+        SetOperatorName(op);
         {
             Transaction tr(db);
-            WriteOpLog(*AppDb, CurrentOperatorName, content, receiptNumber, receiptId, flag);
+            WriteOpLog(*AppDb, CurrentOperator().name, content, receiptNumber, receiptId, flag);
             QVERIFY(db.inTransaction());
             tr.commit();
         }
@@ -83,7 +83,7 @@ private slots:
             Transaction tr(db);
             const int key = db.NextTableKey(QStringLiteral("ss_sale"));
             db.exec(QStringLiteral("insert into ss_sale(saleid,billcode) values(?,?)"), {key, QStringLiteral("SK-1")});
-            WriteOpLog(*AppDb, CurrentOperatorName, QStringLiteral("【新增】单据"), QStringLiteral("SK-1"), key, OpLogKind::Receipt);
+            WriteOpLog(*AppDb, CurrentOperator().name, QStringLiteral("【新增】单据"), QStringLiteral("SK-1"), key, OpLogKind::Receipt);
             db.exec(QStringLiteral("insert into ss_sale(saleid,billcode) values(?,?)"), {key + 1, QStringLiteral("SK-1")});  // duplicate number
             tr.commit();
             QFAIL("the duplicate receipt number was accepted");
@@ -107,7 +107,7 @@ private slots:
         {
             Transaction tr(db);
             db.exec(QStringLiteral("insert into aa_unit(unitid,name) values(1,'次')"));
-            WriteOpLog(*AppDb, CurrentOperatorName, QStringLiteral("【删除】单据"), QStringLiteral("X"), 1, OpLogKind::Receipt);
+            WriteOpLog(*AppDb, CurrentOperator().name, QStringLiteral("【删除】单据"), QStringLiteral("X"), 1, OpLogKind::Receipt);
             QVERIFY(db.inTransaction());
             tr.commit();
         }
@@ -121,8 +121,8 @@ private slots:
         TestDb t;
         QVERIFY2(t.ok(), qPrintable(t.error()));
         Database& db = t.db();
-        WriteOpLog(*AppDb, CurrentOperatorName, QStringLiteral("【打印】单据【默认收据】"), QStringLiteral("SK-1"), 1, OpLogKind::Receipt);
-        WriteOpLog(*AppDb, CurrentOperatorName, QStringLiteral("【打印】单据【默认收据】"), QStringLiteral("SK-1"), 1, OpLogKind::Receipt);
+        WriteOpLog(*AppDb, CurrentOperator().name, QStringLiteral("【打印】单据【默认收据】"), QStringLiteral("SK-1"), 1, OpLogKind::Receipt);
+        WriteOpLog(*AppDb, CurrentOperator().name, QStringLiteral("【打印】单据【默认收据】"), QStringLiteral("SK-1"), 1, OpLogKind::Receipt);
         QVERIFY(!db.inTransaction());
         QCOMPARE(db.scalar(QStringLiteral("select group_concat(logid) from xt_log")).toString(), QStringLiteral("1,2"));
     }
@@ -133,12 +133,12 @@ private slots:
         QVERIFY2(t.ok(), qPrintable(t.error()));
         Database& db = t.db();
         for (int i = 0; i < 3; ++i)
-            WriteOpLog(*AppDb, CurrentOperatorName, QStringLiteral("【新增】单据"), QStringLiteral("SK"), i, OpLogKind::Receipt);
+            WriteOpLog(*AppDb, CurrentOperator().name, QStringLiteral("【新增】单据"), QStringLiteral("SK"), i, OpLogKind::Receipt);
         {
             Transaction tr(db);
             db.exec(QStringLiteral("delete from xt_log"));
             db.exec(QStringLiteral("delete from xt_tablekey where tablename<>'aa_staff'"));
-            WriteOpLog(*AppDb, CurrentOperatorName, QStringLiteral("清空数据"), QString(), -1, OpLogKind::SystemEvent);
+            WriteOpLog(*AppDb, CurrentOperator().name, QStringLiteral("清空数据"), QString(), -1, OpLogKind::SystemEvent);
             tr.commit();
         }
         QCOMPARE(db.scalar(QStringLiteral("select logid||'|'||opcontent||'|'||billcode||'|'||billid||'|'||logflag from xt_log")).toString(),

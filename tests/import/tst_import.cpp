@@ -415,7 +415,7 @@ class TstImport : public QObject {
         rows[row + 1][col] = cell;
         const SheetTable t = handMade ? handSheetOf(dir(), rows, xls) : sheetOf(dir(), rows);
         const ImportMapping m = lineRows ? AutoMapColumns(ImportKind::ReceiptsLineRows, t.columns) : itemColumnsMapping(t);
-        const ImportRun run = ImportReceiptsWorker(db(), t, m, kind, CurrentOperatorName, AmountDecimals);
+        const ImportRun run = ImportReceiptsWorker(db(), t, m, kind, CurrentOperator().name, AmountDecimals);
         // The next receipt is written in every case.
         QVERIFY(!run.successLines.isEmpty());
         QCOMPARE(run.successLines.last(), QStringLiteral("导入成功！第(2)笔收据！"));
@@ -647,7 +647,7 @@ private slots:
                                              {"1", "2", "R-9", "2019-04-29 15:30:00", "", "", "", "", "资料费", "", "", "", "10"},
                                              {"1", "有", "", "", "李四", "", "二班", "", "校服", "", "2", "0", "30"}});
         const ImportRun run = ImportReceiptsWorker(db(), t, AutoMapColumns(ImportKind::ReceiptsLineRows, t.columns),
-                                                   ImportKind::ReceiptsLineRows, CurrentOperatorName, AmountDecimals);
+                                                   ImportKind::ReceiptsLineRows, CurrentOperator().name, AmountDecimals);
         QCOMPARE(run.successLines, (QStringList{"导入成功！第(1)笔收据！", "导入成功！第(3)笔收据！"}));
         QCOMPARE(run.errorLines, QStringList{"导入失败！学员姓名为空！"});
         QCOMPARE(count(db(), "select count(*) from ss_sale"), 2);
@@ -655,7 +655,7 @@ private slots:
         // Receipt 1: two lines; the header cells of its second row are ignored.
         QCOMPARE(text(db(), "select billcode||'/'||billdate||'/'||companyname||'/'||stuclassname||'/'||skfsname||'/'||totalamt||'/'"
                             "||billtype||'/'||cnamt||'/'||opname||'/'||skrname from ss_sale where companyname='张三'"),
-                 QStringLiteral("SK-20190430-0001/2019-04-30/张三/一班/微信/40.0/0/肆拾元整/%1/%1").arg(CurrentOperatorName));
+                 QStringLiteral("SK-20190430-0001/2019-04-30/张三/一班/微信/40.0/0/肆拾元整/%1/%1").arg(CurrentOperator().name));
         QCOMPARE(text(db(), "select group_concat(name||':'||qty||'x'||price||'='||amt||':'||unit_name, ';') from "
                             "(select * from ss_saledetail d join ss_sale s using(saleid) where s.companyname='张三' order by saledetailid)"),
                  QStringLiteral("学费:2.0x5.0=10.0:学期;书本费:1.0x30.0=30.0:本"));
@@ -701,7 +701,7 @@ private slots:
                         {"1", "0", "", "", "李四", "", "", "", "学费", "", "1", "", "20"}};
         const SheetTable t = kErrorValues.contains(firstCount) ? handSheetOf(dir(), rows) : sheetOf(dir(), rows);
         const ImportRun run = ImportReceiptsWorker(db(), t, AutoMapColumns(ImportKind::ReceiptsLineRows, t.columns),
-                                                   ImportKind::ReceiptsLineRows, CurrentOperatorName, AmountDecimals);
+                                                   ImportKind::ReceiptsLineRows, CurrentOperator().name, AmountDecimals);
         QCOMPARE(run.errorLines, errors);
         QCOMPARE(run.successLines, successes);
         QCOMPARE(count(db(), "select count(*) from ss_sale"), successes.size());
@@ -713,7 +713,7 @@ private slots:
                                              {"1", "1", "", "2019-04-01", "王五", "三班", "1000", "50.555", "-200"},
                                              {"", "", "", "", "", "", "", "", ""},
                                              {"", "", "", "", "", "四班", "", "0", ""}});
-        const ImportRun run = ImportReceiptsWorker(db(), t, itemColumnsMapping(t), ImportKind::ReceiptsItemColumns, CurrentOperatorName, AmountDecimals);
+        const ImportRun run = ImportReceiptsWorker(db(), t, itemColumnsMapping(t), ImportKind::ReceiptsItemColumns, CurrentOperator().name, AmountDecimals);
         QCOMPARE(run.successLines, (QStringList{"导入成功！第(1)笔收据！", "导入成功！第(2)笔收据！"}));
         QVERIFY(run.errorLines.isEmpty());
         QCOMPARE(text(db(), "select billtype||'/'||totalamt||'/'||cnamt from ss_sale where companyname='王五'"),
@@ -736,7 +736,7 @@ private slots:
         const SheetTable t = sheetOf(dir(), {kItemColumnsHeader,
                                              {"1", "0", "", "2019-04-01", "新同学", "一班", "100", "", ""},
                                              {"1", "0", "", "2019-04-20", "新同学", "一班", "100", "", ""}});
-        const ImportRun run = ImportReceiptsWorker(db(), t, itemColumnsMapping(t), ImportKind::ReceiptsItemColumns, CurrentOperatorName, AmountDecimals);
+        const ImportRun run = ImportReceiptsWorker(db(), t, itemColumnsMapping(t), ImportKind::ReceiptsItemColumns, CurrentOperator().name, AmountDecimals);
         QCOMPARE(run.successLines.size(), 2);
         QCOMPARE(count(db(), "select count(*) from aa_company where name='新同学'"), 1);
         // Created without dates by the first, moved on by the second (no cycle: the latest date only).
@@ -746,7 +746,7 @@ private slots:
         // With a cycle of 30 days the next receipt moves the due date on from the latest.
         db().exec("update aa_company set cycledays=30,chargetype=0,newdate='2019-04-20',nextdate='2019-05-20' where name='新同学'");
         const SheetTable t2 = sheetOf(dir(), {kItemColumnsHeader, {"1", "0", "", "2019-05-01", "新同学", "一班", "100", "", ""}});
-        QCOMPARE(ImportReceiptsWorker(db(), t2, itemColumnsMapping(t2), ImportKind::ReceiptsItemColumns, CurrentOperatorName, AmountDecimals).successLines.size(), 1);
+        QCOMPARE(ImportReceiptsWorker(db(), t2, itemColumnsMapping(t2), ImportKind::ReceiptsItemColumns, CurrentOperator().name, AmountDecimals).successLines.size(), 1);
         QCOMPARE(text(db(), "select newdate||'/'||nextdate from aa_company where name='新同学'"), QStringLiteral("2019-05-01/2019-06-19"));
     }
 
@@ -756,7 +756,7 @@ private slots:
     {
         db().exec("insert into aa_company(companyid,tablecode,name,sex,stuclass_name,cycledays,chargetype)values(1,'S1','老生','','',10,0)");
         const SheetTable t = sheetOf(dir(), {kItemColumnsHeader, {"1", "0", "", "2019-04-29 15:30:00", "老生", "", "100", "", ""}});
-        QCOMPARE(ImportReceiptsWorker(db(), t, itemColumnsMapping(t), ImportKind::ReceiptsItemColumns, CurrentOperatorName, AmountDecimals).successLines.size(), 1);
+        QCOMPARE(ImportReceiptsWorker(db(), t, itemColumnsMapping(t), ImportKind::ReceiptsItemColumns, CurrentOperator().name, AmountDecimals).successLines.size(), 1);
         QCOMPARE(text(db(), "select billdate from ss_sale"), QStringLiteral("2019-04-29 15:30:00"));
         QCOMPARE(text(db(), "select newdate||'/'||nextdate from aa_company where companyid=1"), QStringLiteral("2019-04-29/2019-05-09"));
     }
@@ -764,14 +764,14 @@ private slots:
     void rolledBackReceiptLeavesNothing()
     {
         const SheetTable first = sheetOf(dir(), {kItemColumnsHeader, {"1", "0", "R-1", "", "甲", "", "100", "", ""}});
-        QCOMPARE(ImportReceiptsWorker(db(), first, itemColumnsMapping(first), ImportKind::ReceiptsItemColumns, CurrentOperatorName, AmountDecimals).successLines.size(), 1);
+        QCOMPARE(ImportReceiptsWorker(db(), first, itemColumnsMapping(first), ImportKind::ReceiptsItemColumns, CurrentOperator().name, AmountDecimals).successLines.size(), 1);
         const int receiptKey = count(db(), "select maxkey from xt_tablekey where tablename='ss_sale'");
         const int studentKey = count(db(), "select maxkey from xt_tablekey where tablename='aa_company'");
         const int logs = count(db(), "select count(*) from xt_log");
 
         // The same receipt number again, for a new student in a new class: the receipt fails whole.
         const SheetTable t = sheetOf(dir(), {kItemColumnsHeader, {"1", "0", "R-1", "", "乙", "新班", "100", "", ""}});
-        const ImportRun run = ImportReceiptsWorker(db(), t, itemColumnsMapping(t), ImportKind::ReceiptsItemColumns, CurrentOperatorName, AmountDecimals);
+        const ImportRun run = ImportReceiptsWorker(db(), t, itemColumnsMapping(t), ImportKind::ReceiptsItemColumns, CurrentOperator().name, AmountDecimals);
         QCOMPARE(run.errorLines, QStringList{"导入失败！第【1】笔收据！单据编号【R-1】已存在！"});
         QCOMPARE(count(db(), "select count(*) from ss_sale"), 1);
         QCOMPARE(count(db(), "select maxkey from xt_tablekey where tablename='ss_sale'"), receiptKey);
@@ -795,7 +795,7 @@ private slots:
         for (ImportMappingRow& r : m)
             if (r.key == QStringLiteral("*项目1"))
                 r.column = QStringLiteral("新杂费");
-        const ImportRun run = ImportReceiptsWorker(db(), t, m, ImportKind::ReceiptsItemColumns, CurrentOperatorName, AmountDecimals);
+        const ImportRun run = ImportReceiptsWorker(db(), t, m, ImportKind::ReceiptsItemColumns, CurrentOperator().name, AmountDecimals);
         QCOMPARE(run.errorLines, QStringList{"导入失败！第【1】笔收据！"});
         QCOMPARE(run.successLines, QStringList{"导入成功！第(2)笔收据！"});
         QCOMPARE(count(db(), "select count(*) from aa_goods where name='新杂费'"), 1);
@@ -838,7 +838,7 @@ private slots:
         const SheetTable t = sheetOf(dir(), rows);
         const bool lineRows = ImportKind(kind) == ImportKind::ReceiptsLineRows;
         const ImportMapping m = lineRows ? AutoMapColumns(ImportKind::ReceiptsLineRows, t.columns) : itemColumnsMapping(t);
-        const ImportRun run = ImportReceiptsWorker(db(), t, m, ImportKind(kind), CurrentOperatorName, AmountDecimals);
+        const ImportRun run = ImportReceiptsWorker(db(), t, m, ImportKind(kind), CurrentOperator().name, AmountDecimals);
         QCOMPARE(run.errorLines.size(), 1);
         QCOMPARE(count(db(), "select count(*) from ss_sale where companyname<>'张三'"), 0);
         for (const QString& name : kept)
@@ -862,9 +862,9 @@ private slots:
                                               {"3", "0", "", "", "甲", "", "", "", "a", "", "3", "0.335", ""},
                                               {"", "", "", "", "", "", "", "", "b", "", "1", "", "0.1"},
                                               {"", "", "", "", "", "", "", "", "c", "", "1", "", "0.2"}});
-        ImportReceiptsWorker(db(), t1, AutoMapColumns(ImportKind::ReceiptsLineRows, t1.columns), ImportKind::ReceiptsLineRows, CurrentOperatorName, AmountDecimals);
+        ImportReceiptsWorker(db(), t1, AutoMapColumns(ImportKind::ReceiptsLineRows, t1.columns), ImportKind::ReceiptsLineRows, CurrentOperator().name, AmountDecimals);
         const SheetTable t2 = sheetOf(dir(), {kItemColumnsHeader, {"1", "0", "", "", "乙", "", "0.005", "0.005", "0.115"}});
-        ImportReceiptsWorker(db(), t2, itemColumnsMapping(t2), ImportKind::ReceiptsItemColumns, CurrentOperatorName, AmountDecimals);
+        ImportReceiptsWorker(db(), t2, itemColumnsMapping(t2), ImportKind::ReceiptsItemColumns, CurrentOperator().name, AmountDecimals);
         QCOMPARE(count(db(), "select count(*) from ss_sale"), 2);
         QSqlQuery q = db().select("select s.totalamt, (select sum(amt) from ss_saledetail d where d.saleid=s.saleid) from ss_sale s");
         while (q.next())
@@ -1216,7 +1216,7 @@ private slots:
                                                    {"1", "0", "", "", "张三", "", "", "", "学费", "", "1", "", "=SUM(K2:L2)"},
                                                    {"1", "0", "", "", "李四", "", "", "", "学费", "", "1", "", "5"}});
         const ImportRun r2 = ImportReceiptsWorker(db(), t, AutoMapColumns(ImportKind::ReceiptsLineRows, t.columns),
-                                                  ImportKind::ReceiptsLineRows, CurrentOperatorName, AmountDecimals);
+                                                  ImportKind::ReceiptsLineRows, CurrentOperator().name, AmountDecimals);
         QCOMPARE(r2.errorLines, QStringList{"导入失败！第【1】笔收据！行(2)列【金额】的公式“=SUM(K2:L2)”没有计算结果！"});
         QCOMPARE(r2.successLines, QStringList{"导入成功！第(2)笔收据！"});
         QCOMPARE(count(db(), "select count(*) from ss_sale"), 1);
@@ -1265,7 +1265,7 @@ private slots:
 
         db().exec("alter table aa_goods rename to aa_goods_gone");
         const SheetTable t = sheetOf(dir(), {kItemColumnsHeader, {"1", "0", "", "", "甲", "", "100", "", ""}});
-        const ImportRun r2 = ImportReceiptsWorker(db(), t, itemColumnsMapping(t), ImportKind::ReceiptsItemColumns, CurrentOperatorName, AmountDecimals);
+        const ImportRun r2 = ImportReceiptsWorker(db(), t, itemColumnsMapping(t), ImportKind::ReceiptsItemColumns, CurrentOperator().name, AmountDecimals);
         QCOMPARE(r2.errorLines, QStringList{"导入失败！第【1】笔收据！"});
         QVERIFY(errorLogText(dir()).contains(QStringLiteral("导入失败！第【1】笔收据！【2019-04-30 10:00:00】")));
         QVERIFY(!db().inTransaction());
@@ -1337,7 +1337,7 @@ private slots:
         if (ImportKind(kind) == ImportKind::FeeItems || ImportKind(kind) == ImportKind::Students)
             run = ImportMasterDataWorker(db(), t, m, ImportKind(kind));
         else
-            run = ImportReceiptsWorker(db(), t, m, ImportKind(kind), CurrentOperatorName, AmountDecimals);
+            run = ImportReceiptsWorker(db(), t, m, ImportKind(kind), CurrentOperator().name, AmountDecimals);
         QCOMPARE(run.errorLines, QStringList());
         QCOMPARE(run.successLines.size(), records);
     }

@@ -15,7 +15,7 @@ private slots:
             QVERIFY(SaveOneReceipt(f.db(), QString::fromUtf8(name)).ok);
         QCOMPARE(f.count(QStringLiteral("ss_sale")), 3);
 
-        const MaintenanceResult cleared = ClearDatabase(f.db(), CurrentOperatorName);
+        const MaintenanceResult cleared = ClearDatabase(f.db(), CurrentOperator().name);
         QVERIFY2(cleared.ok, qPrintable(cleared.error));
         QCOMPARE(f.count(QStringLiteral("xt_log")), 1);
         QCOMPARE(f.count(QStringLiteral("aa_staff")), 1);

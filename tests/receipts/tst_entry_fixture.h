@@ -30,7 +30,7 @@ struct EntryFixture {
         ReceiptSampleMode = false;
         SmsEnabled = false;
         SetSmsSettings(SmsSettings());
-        OperatorDefaultPrint = false;
+        SetOperatorDefaultPrint(false);
     }
     Database& db() { return tdb.db(); }
 

@@ -496,8 +496,8 @@ void TestReceiptSearch::deleteKeepsLogAndMessagesAndRollsBackAFailure()
     // Receipt 3 cannot be deleted.
     db.exec(QStringLiteral("create trigger keep3 before delete on %1 when old.saleid=3 begin select raise(abort,'locked'); end")
                 .arg(refusingTable));
-    QVERIFY(!DeleteReceipt(db, CurrentOperatorName, {QStringLiteral("SK-003"), 3}));
-    QVERIFY(DeleteReceipt(db, CurrentOperatorName, {QStringLiteral("SK-001"), 1}));
+    QVERIFY(!DeleteReceipt(db, CurrentOperator().name, {QStringLiteral("SK-003"), 3}));
+    QVERIFY(DeleteReceipt(db, CurrentOperator().name, {QStringLiteral("SK-001"), 1}));
     QCOMPARE(DeleteFailedReason(), QStringLiteral("：删除失败！"));
     QVERIFY(!db.inTransaction());
     QCOMPARE(f->count("ss_sale", "saleid=1"), 0);

@@ -64,7 +64,7 @@ void TestSave::gridSaveWritesEverything()
     QCOMPARE(s.value("billtype").toInt(), 0);
     QCOMPARE(s.value("billdate").toString(), QStringLiteral("2019-04-30"));
     QCOMPARE(s.value("billcode").toString(), QStringLiteral("SK-20190430-0001"));
-    QCOMPARE(s.value("opname").toString(), CurrentOperatorName);
+    QCOMPARE(s.value("opname").toString(), CurrentOperator().name);
     QCOMPARE(s.value("companyname").toString(), QStringLiteral("张三"));
     QCOMPARE(s.value("sex").toString(), QStringLiteral("男"));
     QCOMPARE(s.value("stuclassname").toString(), QStringLiteral("一年级1班"));
@@ -663,7 +663,7 @@ void TestSave::saveQueuesNotice()
     sms.templates[0] = QStringLiteral("<学员姓名>：<收费明细>，共<总金额>元");
     sms.templates[3] = QStringLiteral("<名称><金额>");
     sms.signature = QStringLiteral("【校】");
-    sms.operatorName = CurrentOperatorName;
+    sms.operatorName = CurrentOperator().name;
     ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings);
     NewReceipt(e);
     e.header.studentName = QStringLiteral("韩一");

@@ -30,7 +30,7 @@ void TestSmsAlongside::receiptsSavedWhileSending()
     settings.templates[0] = QStringLiteral("<学员姓名>：<收费明细>，共<总金额>元");
     settings.templates[3] = QStringLiteral("<名称><金额>");
     settings.signature = QStringLiteral("【校】");
-    settings.operatorName = CurrentOperatorName;
+    settings.operatorName = CurrentOperator().name;
     settings.gatewayKind = SmsGatewayKind::Gateway2;
     settings.gateways[1] = {QStringLiteral("127.0.0.1"), gw.port()};
 

@@ -83,7 +83,7 @@ void TestSmsSettings::gatewayKindAndAddresses()
     TestDb t;
     QVERIFY2(t.ok(), qPrintable(t.error()));
     const auto loaded = [&t] {   // the snapshot as a load builds it from config.ini
-        LoadSmsSettings(t.db(), t.dir(), false, QString());
+        LoadSmsSettings(t.db(), t.dir(), false);
         return CurrentSmsSettings();
     };
     QCOMPARE(loaded().gatewayKind, SmsGatewayKind::Gateway1);   // no config.ini
@@ -110,23 +110,23 @@ void TestSmsSettings::snapshotAndApply()
     TestDb t;
     QVERIFY2(t.ok(), qPrintable(t.error()));
     t.db().exec(QStringLiteral("update sm_smsconfig set sendtype=1,webname='a',webpwd='p',signature='【签】'"));
-    const QString operatorBefore = CurrentOperatorName;
-    LoadSmsSettings(t.db(), t.dir(), true, QStringLiteral("李老师"));
+    const QString operatorBefore = CurrentOperator().name;
+    SetOperatorName(QStringLiteral("李老师"));
+    LoadSmsSettings(t.db(), t.dir(), true);
     SmsSettings s = CurrentSmsSettings();
     QVERIFY(s.canSend());
     QCOMPARE(s.sendType, SmsSendType::AfterSave);
     QCOMPARE(s.signature, QStringLiteral("【签】"));
     QCOMPARE(s.operatorName, QStringLiteral("李老师"));
-    // The switch and the operator are those the load was given: the program-wide
-    // values are not read in between.
+    // The switch is the one the load was given: the program-wide value is not
+    // read in between. The operator is not kept: each copy names the current one.
     SmsEnabled = false;
-    CurrentOperatorName = QStringLiteral("王老师");
+    SetOperatorName(QStringLiteral("王老师"));
     QVERIFY(CurrentSmsSettings().canSend());
-    QCOMPARE(CurrentSmsSettings().operatorName, QStringLiteral("李老师"));
-    LoadSmsSettings(t.db(), t.dir(), false, QStringLiteral("王老师"));
+    QCOMPARE(CurrentSmsSettings().operatorName, QStringLiteral("王老师"));
+    LoadSmsSettings(t.db(), t.dir(), false);
     QVERIFY(!CurrentSmsSettings().canSend());
     QCOMPARE(CurrentSmsSettings().operatorName, QStringLiteral("王老师"));
-    CurrentOperatorName = operatorBefore;
 
     // A saved row changes the row's values but not the gateway kind (the load reads that).
     SmsSettings v;
@@ -142,6 +142,7 @@ void TestSmsSettings::snapshotAndApply()
     QCOMPARE(s.signature, QStringLiteral("【新】"));
     QCOMPARE(s.gatewayKind, SmsGatewayKind::Gateway1);
     QCOMPARE(s.operatorName, QStringLiteral("王老师"));
+    SetOperatorName(operatorBefore);
     // Every value replaced at once, the gateway kind and the switch included.
     v.enabled = true;
     v.accountName = QStringLiteral("a");
@@ -164,7 +165,7 @@ void TestSmsSettings::configIniTakesEffectAtTheNextLoad()
     const QString ini = t.dir() + QStringLiteral("/config.ini");
     writeFile(ini, "[Other]\r\nSM_WebType=0\r\nSM_Gateway1Host=old1.example.org\r\nSM_Gateway2Host=old2.example.org\r\n"
                    "SM_Gateway2Port=8080\r\n");
-    LoadSmsSettings(t.db(), t.dir(), true, QStringLiteral("admin"));
+    LoadSmsSettings(t.db(), t.dir(), true);
     QCOMPARE(CurrentSmsSettings().gateway().host, QStringLiteral("old1.example.org"));
 
     // Another length: QSettings tells a rewritten file by its time and size, and
@@ -178,7 +179,7 @@ void TestSmsSettings::configIniTakesEffectAtTheNextLoad()
     QCOMPARE(s.gateways[1].port, 8080);
     QCOMPARE(s.gateway().host, QStringLiteral("old1.example.org"));
 
-    LoadSmsSettings(t.db(), t.dir(), true, QStringLiteral("admin"));
+    LoadSmsSettings(t.db(), t.dir(), true);
     s = CurrentSmsSettings();
     QCOMPARE(s.gatewayKind, SmsGatewayKind::Gateway2);
     QCOMPARE(s.gateways[0].host, QStringLiteral("new1.example.org"));
@@ -187,7 +188,7 @@ void TestSmsSettings::configIniTakesEffectAtTheNextLoad()
 
     QVERIFY(QFile::remove(ini));   // no config.ini: kind 0 and no addresses, from the next load on
     QCOMPARE(CurrentSmsSettings().gateway().host, QStringLiteral("gateway2.example.org"));
-    LoadSmsSettings(t.db(), t.dir(), true, QStringLiteral("admin"));
+    LoadSmsSettings(t.db(), t.dir(), true);
     s = CurrentSmsSettings();
     QCOMPARE(s.gatewayKind, SmsGatewayKind::Gateway1);
     QCOMPARE(s.gateways[0].host, QString());
@@ -202,7 +203,7 @@ void TestSmsSettings::loadReadsTheRowAndTheGatewayKind()
     TestDb t;
     QVERIFY2(t.ok(), qPrintable(t.error()));
     t.db().exec(QStringLiteral("update sm_smsconfig set webname='user',webpwd='pw',sendtype=2,defaulttemplet=5"));
-    LoadSmsSettings(t.db(), t.dir(), false, QString());
+    LoadSmsSettings(t.db(), t.dir(), false);
     SmsSettings s = CurrentSmsSettings();
     QCOMPARE(s.sendType, SmsSendType::AfterPrint);
     QCOMPARE(s.defaultTemplate, 5);
@@ -220,7 +221,7 @@ void TestSmsSettings::loadReadsTheRowAndTheGatewayKind()
     QFile::remove(f.fileName());
 
     t.db().exec(QStringLiteral("alter table sm_smsconfig rename to sm_smsconfig_away"));
-    LoadSmsSettings(t.db(), t.dir(), false, QString());
+    LoadSmsSettings(t.db(), t.dir(), false);
     s = CurrentSmsSettings();
     QCOMPARE(s.accountName, QStringLiteral("user"));   // kept
     QCOMPARE(s.gatewayKind, SmsGatewayKind::Gateway1);                        // config.ini is read all the same
@@ -231,7 +232,7 @@ void TestSmsSettings::loadReadsTheRowAndTheGatewayKind()
              qPrintable(log));
     t.db().exec(QStringLiteral("alter table sm_smsconfig_away rename to sm_smsconfig"));
     t.db().exec(QStringLiteral("delete from sm_smsconfig"));
-    LoadSmsSettings(t.db(), t.dir(), false, QString());
+    LoadSmsSettings(t.db(), t.dir(), false);
     QVERIFY(CurrentSmsSettings().accountName.isEmpty());   // no row: empty values
     SetSmsSettings(SmsSettings());
 }

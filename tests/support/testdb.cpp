@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/globals.h"
+#include "core/operator.h"
 #include "core/password.h"
 #include "core/schema.h"
 
@@ -20,10 +21,14 @@ TestDb::TestDb(bool upgrade, const QDateTime& now) : m_dir(std::make_unique<QTem
         OpenDatabase();
         if (upgrade)
             RunUpgradeSteps(*AppDb);
-        CurrentOperatorName = AppDb->scalar(QStringLiteral(
-            "select name from aa_staff where loginflag<>0 order by staffid limit 1")).toString();
-        CurrentOperatorType = AppDb->scalar(QStringLiteral(
-            "select type from aa_staff where loginflag<>0 order by staffid limit 1")).toString();
+        // Logged in as the first operator who may log in: his key, name and type.
+        const QVariantList first = AppDb->firstRow(QStringLiteral(
+            "select staffid,name,type from aa_staff where loginflag<>0 order by staffid limit 1"));
+        Operator op = CurrentOperator();
+        op.staffId = first.value(0).toLongLong();
+        op.name = first.value(1).toString();
+        op.type = first.value(2).toString();
+        SetCurrentOperator(op);
         m_ok = true;
     } catch (const DbError& e) {
         m_error = e.message();

@@ -6,7 +6,17 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "core/operator.h"
+
 class Database;
+
+// One value of the operator logged in changed, as his login or his own
+// settings change it (the listeners are told).
+inline void SetOperatorName(const QString& v) { Operator o = CurrentOperator(); o.name = v; SetCurrentOperator(o); }
+inline void SetOperatorType(const QString& v) { Operator o = CurrentOperator(); o.type = v; SetCurrentOperator(o); }
+inline void SetOperatorIdleLockMinutes(int v) { Operator o = CurrentOperator(); o.idleLockMinutes = v; SetCurrentOperator(o); }
+inline void SetOperatorPrintPreview(bool v) { Operator o = CurrentOperator(); o.printPreview = v; SetCurrentOperator(o); }
+inline void SetOperatorDefaultPrint(bool v) { Operator o = CurrentOperator(); o.defaultPrint = v; SetCurrentOperator(o); }
 
 // The password-hashing cost every TestDb sets (the program uses kDefaultPasswordHashCost).
 inline constexpr int kTestPasswordHashCost = 1000;

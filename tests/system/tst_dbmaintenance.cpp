@@ -486,7 +486,7 @@ private slots:
         db.exec(QStringLiteral("update g_config set colcaption='品名',colwidth=-1,colno=9 where defaultcaption='名称'"));
         db.exec(QStringLiteral("update xt_accountset set cfgvalues='12' where cfgkey='rowcnt'"));
 
-        const MaintenanceResult r = ClearDatabase(db, CurrentOperatorName);
+        const MaintenanceResult r = ClearDatabase(db, CurrentOperator().name);
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(r.message, QStringLiteral("清空数据成功！"));
         for (const char* table : {"aa_chargetype", "aa_company", "aa_goods", "aa_goodstype", "aa_remark", "aa_stuclass", "aa_unit",
@@ -528,7 +528,7 @@ private slots:
         t.db().exec(QStringLiteral("insert into aa_unit(unitid,name)values(1,'个')"));
         t.db().exec(QStringLiteral("create trigger refuse before delete on aa_unit begin select raise(abort,'refused'); end"));
         const QStringList before = dumpRows(t.db());
-        const MaintenanceResult r = ClearDatabase(t.db(), CurrentOperatorName);
+        const MaintenanceResult r = ClearDatabase(t.db(), CurrentOperator().name);
         QVERIFY(!r.ok);
         QCOMPARE(r.message, QStringLiteral("清空数据失败！"));
         QCOMPARE(dumpRows(t.db()), before);

@@ -51,13 +51,13 @@ private slots:
         QVERIFY(t.ok());
         // A name with an apostrophe is found all the same.
         t.db().exec(QStringLiteral("insert into aa_staff(staffid,name,type,loginflag)values(2,'O''Neil','收款人',-1)"));
-        IdleLockMinutes = 0;
-        OperatorPrintPreview = true;
-        OperatorDefaultPrint = false;
+        SetOperatorIdleLockMinutes(0);
+        SetOperatorPrintPreview(true);
+        SetOperatorDefaultPrint(false);
         QVERIFY(SaveOperatorSettings(t.db(), QStringLiteral("O'Neil"), 5, false, true));
-        QCOMPARE(IdleLockMinutes, 5);
-        QCOMPARE(OperatorPrintPreview, false);
-        QCOMPARE(OperatorDefaultPrint, true);
+        QCOMPARE(CurrentOperator().idleLockMinutes, 5);
+        QCOMPARE(CurrentOperator().printPreview, false);
+        QCOMPARE(CurrentOperator().defaultPrint, true);
         QSqlQuery q = t.db().select(QStringLiteral("select idlemin,printpreview,defaultprint from aa_staff where staffid=2"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 5);
@@ -72,9 +72,9 @@ private slots:
         TestDb t;
         QVERIFY(t.ok());
         t.db().exec(QStringLiteral("create trigger refuse before update on aa_staff begin select raise(abort,'no'); end"));
-        IdleLockMinutes = 3;
+        SetOperatorIdleLockMinutes(3);
         QVERIFY(!SaveOperatorSettings(t.db(), QStringLiteral("admin"), 9, true, true));
-        QCOMPARE(IdleLockMinutes, 3);
+        QCOMPARE(CurrentOperator().idleLockMinutes, 3);
     }
 
     void passwordMessages_data()

@@ -50,7 +50,7 @@ struct RestoreFixture : EntryFixture {
     {
         Transaction t(db());
         SmsQueueRow row;
-        row.operatorName = CurrentOperatorName;
+        row.operatorName = CurrentOperator().name;
         row.createDate = QStringLiteral("2019-04-30 09:00:00");
         row.content = content;
         row.mobile = mobile;

@@ -48,9 +48,7 @@ class TstLogin : public QObject {
 private slots:
     void init()
     {
-        LoginSucceeded = false;
-        CurrentOperatorName.clear();
-        CurrentOperatorType.clear();
+        SetCurrentOperator(Operator());
         LoginDialog::QuitFromLock = false;
     }
 
@@ -111,9 +109,12 @@ private slots:
         if (stored.toString().startsWith(QStringLiteral("#hash:")))
             value = HashPassword(stored.toString().mid(6));
         setPassword(t.db(), QStringLiteral("admin"), value);
+        SetCurrentOperator(Operator());
         const LoginResult r = login(t.db(), QStringLiteral("admin"), typed);
         QCOMPARE(r == LoginResult::Ok, accepted);
-        QCOMPARE(LoginSucceeded, accepted);
+        // Only a login that succeeded makes the operator current.
+        QCOMPARE(CurrentOperator().name == QStringLiteral("admin"), accepted);
+        QCOMPARE(CurrentOperator().staffId != 0, accepted);
     }
 
     void emptyNameAndUnknownName()
@@ -122,7 +123,7 @@ private slots:
         QVERIFY(t.ok());
         QCOMPARE(login(t.db(), QString(), QStringLiteral("x")), LoginResult::EmptyName);
         QCOMPARE(login(t.db(), QStringLiteral("nobody"), QString()), LoginResult::Refused);
-        QVERIFY(!LoginSucceeded);
+        QCOMPARE(CurrentOperator().name, QStringLiteral("admin"));   // as the fixture left him
     }
 
     void operatorValuesFromStoredRow()
@@ -132,11 +133,11 @@ private slots:
         addOperator(t.db(), 2, QStringLiteral("Zhang"), QStringLiteral("会计/收款人"), false, HashPassword(QStringLiteral("1")));
         // Names compare without regard to case; the stored name becomes the operator's.
         QCOMPARE(login(t.db(), QStringLiteral("zhang"), QStringLiteral("1")), LoginResult::Ok);
-        QCOMPARE(CurrentOperatorName, QStringLiteral("Zhang"));
-        QCOMPARE(CurrentOperatorType, QStringLiteral("会计/收款人"));
-        QCOMPARE(IdleLockMinutes, 5);
-        QCOMPARE(OperatorPrintPreview, false);
-        QCOMPARE(OperatorDefaultPrint, true);
+        QCOMPARE(CurrentOperator().name, QStringLiteral("Zhang"));
+        QCOMPARE(CurrentOperator().type, QStringLiteral("会计/收款人"));
+        QCOMPARE(CurrentOperator().idleLockMinutes, 5);
+        QCOMPARE(CurrentOperator().printPreview, false);
+        QCOMPARE(CurrentOperator().defaultPrint, true);
         // Only operators with the login flag are listed, an empty entry first.
         const QStringList names = LoginOperatorNames(t.db());
         QCOMPARE(names, QStringList({QString(), QStringLiteral("admin")}));
@@ -166,9 +167,7 @@ private slots:
         QCOMPARE(r.pwd, hash);   // the stored hash, never the password
         QVERIFY(rememberedPwd(t.db()) != QStringLiteral("pw"));
 
-        LoginSucceeded = false;
         QCOMPARE(loginRemembered(t.db(), QStringLiteral("admin")), LoginResult::Ok);
-        QVERIFY(LoginSucceeded);
 
         // A remembered mask is good for the remembered name only...
         QCOMPARE(loginRemembered(t.db(), QStringLiteral("other")), LoginResult::Refused);
@@ -220,12 +219,12 @@ private slots:
             // The empty first entry is refused with its message.
             dlg.onOkClicked();
             QCOMPARE(ui.lastText(), QStringLiteral("姓名不能为空，请重新选择！"));
-            QVERIFY(!LoginSucceeded);
+            QVERIFY(dlg.result() != int(QDialog::Accepted));
             dlg.operatorBox->setEditText(QStringLiteral("admin"));
             dlg.passwordEdit->setText(QStringLiteral("anything"));
             dlg.rememberCheck->setChecked(true);
             dlg.onOkClicked();
-            QVERIFY(LoginSucceeded);
+            QCOMPARE(dlg.result(), int(QDialog::Accepted));
         }
         setPassword(t.db(), QStringLiteral("admin"), HashPassword(QStringLiteral("pw")));
         // The pair was remembered while the password was NULL; a password set since makes it stale.
@@ -234,10 +233,9 @@ private slots:
         QCOMPARE(dlg.operatorBox->currentText(), QStringLiteral("admin"));
         QVERIFY(dlg.rememberCheck->isChecked());
         QVERIFY(!dlg.passwordEdit->text().isEmpty());
-        LoginSucceeded = false;
         dlg.onOkClicked();
         QCOMPARE(ui.lastText(), QStringLiteral("姓名或密码有误，请重新输入！"));
-        QVERIFY(!LoginSucceeded);
+        QVERIFY(dlg.result() != int(QDialog::Accepted));
     }
 
     void dialogUntouchedMaskLogsIn()
@@ -247,15 +245,13 @@ private slots:
         TestServices ui;
         setPassword(t.db(), QStringLiteral("admin"), HashPassword(QStringLiteral("pw")));
         QCOMPARE(login(t.db(), QStringLiteral("admin"), QStringLiteral("pw"), true), LoginResult::Ok);
-        LoginSucceeded = false;
         {
             LoginDialog dlg;
             dlg.FormShow();
             dlg.onOkClicked();
-            QVERIFY(LoginSucceeded);
+            QCOMPARE(dlg.result(), int(QDialog::Accepted));
             QVERIFY(ui.messages.isEmpty());
         }
-        LoginSucceeded = false;
         {
             // The focus waits on 确定, and Enter there logs in.
             LoginDialog dlg;
@@ -264,11 +260,10 @@ private slots:
             dlg.activateWindow();
             QCOMPARE(QApplication::focusWidget(), dlg.okButton);
             QTest::keyClick(dlg.okButton, Qt::Key_Return);
-            QVERIFY(LoginSucceeded);
+            QCOMPARE(dlg.result(), int(QDialog::Accepted));
             QVERIFY(!dlg.isVisible());
             QVERIFY(ui.messages.isEmpty());
         }
-        LoginSucceeded = false;
         {
             // Typing into the box drops the mask: the typed text is the password.
             LoginDialog dlg;
@@ -276,7 +271,7 @@ private slots:
             dlg.passwordEdit->clear();
             QTest::keyClicks(dlg.passwordEdit, QStringLiteral("wrong"));
             dlg.onOkClicked();
-            QVERIFY(!LoginSucceeded);
+            QVERIFY(dlg.result() != int(QDialog::Accepted));
             QCOMPARE(ui.lastText(), QStringLiteral("姓名或密码有误，请重新输入！"));
         }
     }
@@ -287,8 +282,7 @@ private slots:
         QVERIFY(t.ok());
         TestServices ui;
         setPassword(t.db(), QStringLiteral("admin"), HashPassword(QStringLiteral("pw")));
-        CurrentOperatorName = QStringLiteral("admin");
-        LoginSucceeded = true;
+        SetOperatorName(QStringLiteral("admin"));
         LoginDialog dlg;
         dlg.Mode = LoginMode::Unlock;
         dlg.FormShow();
@@ -318,7 +312,7 @@ private slots:
         dlg.onOkClicked();
         QVERIFY(!dlg.isVisible());
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
-        QCOMPARE(CurrentOperatorName, QStringLiteral("admin"));
+        QCOMPARE(CurrentOperator().name, QStringLiteral("admin"));
     }
 
     void quitFromLock()
@@ -326,14 +320,14 @@ private slots:
         TestDb t;
         QVERIFY(t.ok());
         TestServices ui;
-        CurrentOperatorName = QStringLiteral("admin");
+        SetOperatorName(QStringLiteral("admin"));
         LoginDialog dlg;
         dlg.Mode = LoginMode::Unlock;
         dlg.FormShow();
         ui.answers = {MsgYes};
         dlg.onCancelClicked();
         QVERIFY(LoginDialog::QuitFromLock);
-        QVERIFY(!LoginSucceeded);
+        QVERIFY(dlg.result() != int(QDialog::Accepted));
         LoginDialog::QuitFromLock = false;
     }
 
@@ -351,7 +345,7 @@ private slots:
         QTest::keyClick(dlg.operatorBox->lineEdit(), Qt::Key_Return);
         QCOMPARE(dlg.passwordEdit->hasFocus() || QApplication::focusWidget() == dlg.passwordEdit, true);
         QTest::keyClick(dlg.passwordEdit, Qt::Key_Return);
-        QVERIFY(LoginSucceeded);
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
         QVERIFY(!dlg.isVisible());
     }
 };

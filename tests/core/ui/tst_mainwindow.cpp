@@ -96,7 +96,6 @@ private slots:
         registerTab(QStringLiteral("TForm_SS_Sale"), QStringLiteral("单据录入"));
         MainWindow::LoginRunner = [](LoginMode mode, QWidget*) {
             seen.logins.append(mode);
-            LoginSucceeded = seen.loginAnswer;
             return seen.loginAnswer;
         };
         Handover().startSmsSender = [] { seen.smsStarts++; };
@@ -112,7 +111,7 @@ private slots:
         seen.loginAnswer = true;
         seen.smsStarts = seen.smsStops = 0;
         seen.smsReloads.clear();
-        IdleLockMinutes = 0;
+        SetOperatorIdleLockMinutes(0);
         LoginOwnerIsMainForm = false;
         LoginDialog::QuitFromLock = false;
     }
@@ -286,7 +285,7 @@ private slots:
         registerModal(cls);
         MainWindow w;
         w.refreshCommands();
-        CurrentOperatorType = type;
+        SetOperatorType(type);
         w.command(command)->trigger();
         if (refusal.isEmpty()) {
             QVERIFY(ui.messages.isEmpty());
@@ -308,7 +307,7 @@ private slots:
         const QDateTime t0(QDate(2019, 4, 30), QTime(10, 0, 0));
         Clock::setFixed(t0);
         w.Idle->touch();
-        IdleLockMinutes = 1;
+        SetOperatorIdleLockMinutes(1);
         Clock::setFixed(t0.addSecs(59));
         w.onIdleLockTimer();
         QVERIFY(seen.logins.isEmpty());
@@ -324,14 +323,14 @@ private slots:
         QCOMPARE(w.Idle->idleSeconds(), 0);
 
         // 0 minutes never locks by itself; F12 still does.
-        IdleLockMinutes = 0;
+        SetOperatorIdleLockMinutes(0);
         Clock::setFixed(t0.addSecs(100000));
         w.onIdleLockTimer();
         QCOMPARE(seen.logins.size(), 1);
         w.command(QStringLiteral("N29"))->trigger();
         QCOMPARE(seen.logins, QList<LoginMode>({LoginMode::Unlock, LoginMode::Unlock}));
         // A clock set back counts from the new time.
-        IdleLockMinutes = 1;
+        SetOperatorIdleLockMinutes(1);
         w.Idle->touch();
         Clock::setFixed(t0.addSecs(100000 - 3600));
         w.onIdleLockTimer();
@@ -339,7 +338,7 @@ private slots:
         Clock::setFixed(t0.addSecs(100000 - 3600 + 60));
         w.onIdleLockTimer();
         QCOMPARE(seen.logins, QList<LoginMode>({LoginMode::Unlock, LoginMode::Unlock, LoginMode::Unlock}));
-        IdleLockMinutes = 0;
+        SetOperatorIdleLockMinutes(0);
         Clock::setFixed(QDateTime(QDate(2019, 4, 30), QTime(10, 0, 0)));
 
         QVERIFY(IdleMonitor::lockDue(120, 2));
@@ -356,19 +355,20 @@ private slots:
         seen.loginAnswer = false;
         w.command(QStringLiteral("objectN14TMenuItem1"))->trigger();
         QCOMPARE(seen.logins, QList<LoginMode>{LoginMode::ChangeOperator});
-        QVERIFY(!w.idleLockTimer->isActive());
+        // A cancelled change leaves the idle lock running, as it was.
+        QVERIFY(w.idleLockTimer->isActive());
         QCOMPARE(w.Panels[5]->text(), QStringLiteral("姓名：admin"));
         QCOMPARE(seen.smsReloads, QList<bool>{true});   // the first show's load only
 
         seen.loginAnswer = true;
-        CurrentOperatorName = QStringLiteral("李四");
-        CurrentOperatorType = QStringLiteral("收款人");
+        SetOperatorName(QStringLiteral("李四"));
+        SetOperatorType(QStringLiteral("收款人"));
         w.command(QStringLiteral("objectN14TMenuItem1"))->trigger();
         QVERIFY(w.idleLockTimer->isActive());
         QCOMPARE(w.Panels[5]->text(), QStringLiteral("姓名：李四"));
         QCOMPARE(w.Panels[6]->text(), QStringLiteral("类型：收款人"));
-        // The sender's copy of the settings names the new operator; nothing else reloads.
-        QCOMPARE(seen.smsReloads, (QList<bool>{true, false}));
+        // Nothing reloads: the SMS side is told by the operator source itself.
+        QCOMPARE(seen.smsReloads, QList<bool>{true});
     }
 
     void exitAsksAndCopies()
@@ -589,7 +589,6 @@ private slots:
         w.show();
         MainWindow::LoginRunner = [](LoginMode, QWidget*) {
             LoginDialog::QuitFromLock = true;
-            LoginSucceeded = false;
             return false;
         };
         w.command(QStringLiteral("N29"))->trigger();
@@ -599,7 +598,6 @@ private slots:
         QVERIFY(!QFile::exists(DailyCopyFile(t.dir(), QDate(2019, 4, 30))));
         MainWindow::LoginRunner = [](LoginMode mode, QWidget*) {
             seen.logins.append(mode);
-            LoginSucceeded = seen.loginAnswer;
             return seen.loginAnswer;
         };
     }
@@ -753,7 +751,7 @@ private slots:
         MainWindow w;
         w.refreshCommands();
         QVERIFY(w.command(command)->isEnabled());
-        CurrentOperatorType = QStringLiteral("会计/收款人");
+        SetOperatorType(QStringLiteral("会计/收款人"));
         w.command(command)->trigger();
         if (rights == 0) {
             QVERIFY(ui.messages.isEmpty());
@@ -765,12 +763,12 @@ private slots:
                      rights == 2 ? QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请联系管理员在基础数据->员工目录->员工资料中增加管理员权限！")
                                  : QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请在基础数据->员工目录->员工资料中增加管理员权限！"));
             QCOMPARE(seen.opened.value(cls), 0);
-            CurrentOperatorType = QStringLiteral("收款人管理员");
+            SetOperatorType(QStringLiteral("收款人管理员"));
             w.command(command)->trigger();
             QCOMPARE(seen.opened.value(cls), 1);
             QCOMPARE(ui.messages.size(), 1);
         }
-        CurrentOperatorType = QStringLiteral("管理员");
+        SetOperatorType(QStringLiteral("管理员"));
     }
 
     void sizeLimits()

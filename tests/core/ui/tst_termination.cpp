@@ -12,6 +12,7 @@
 #include "core/ui/popups.h"
 #include "system/dbmaintenance.h"
 #include "system/ui/register.h"
+#include "tests/support/testdb.h"
 #include "tests/support/testservices.h"
 
 #include <QApplication>
@@ -48,7 +49,7 @@ int runChild(const QString& folder, Open open)
     EndOnTerminationSignals();
     OpenDatabase();
     RunUpgradeSteps(*AppDb);
-    CurrentOperatorName = QStringLiteral("admin");
+    SetOperatorName(QStringLiteral("admin"));
     TestServices ui;
     for (int i = 0; i < 10; ++i)
         ui.answers.append(MsgNo);

@@ -2,6 +2,8 @@
 // dialog, the picker, the payment reminders, and the staff list.
 #include "core/database.h"
 #include "core/globals.h"
+#include "core/oplog.h"
+#include "core/ui/logindialog.h"
 #include "core/settings.h"
 #include "core/ui/blankdateedit.h"
 #include "core/ui/reportlist.h"
@@ -82,7 +84,7 @@ private slots:
         addStudent(3, QStringLiteral("S3"), QStringLiteral("丙"), QStringLiteral("一班"), 0, QStringLiteral("2019-04-02"));
         addStudent(4, QStringLiteral("S4"), QStringLiteral("丁"), QStringLiteral("二班"), 0, QStringLiteral("2019-05-08"));
         AppDb->exec(QStringLiteral("insert into xt_tablekey(tablename,maxkey)values('aa_company',4)"));
-        CurrentOperatorType = QStringLiteral("管理员");
+        SetOperatorType(QStringLiteral("管理员"));
     }
     void cleanup()
     {
@@ -447,7 +449,7 @@ private slots:
         QCOMPARE(target, BatchSmsTarget::PaymentReminders);
         QCOMPARE(ids, (QList<int>{3, 1}));
         w->list->clearAll();
-        CurrentOperatorType = QStringLiteral("收款人");
+        SetOperatorType(QStringLiteral("收款人"));
         w->list->selectRow(0);
         w->onReminderSmsClicked();   // nothing ticked but a row selected: the refusal
         QCOMPARE(ui->lastText(), Staff::NotAllowedText());
@@ -470,7 +472,7 @@ private slots:
         QCOMPARE(ui->lastText(), Staff::LastAdminDeleteText());
         QCOMPARE(value(QStringLiteral("select count(*) from aa_staff")).toInt(), 1);
         // A non-administrator may look but change nothing.
-        CurrentOperatorType = QStringLiteral("主管");
+        SetOperatorType(QStringLiteral("主管"));
         ui->clear();
         w.onAddClicked();
         w.onEditClicked();
@@ -504,6 +506,71 @@ private slots:
         QCOMPARE(ui->messages.first().text, Staff::LastAdminSaveText());
         QCOMPARE(value(QStringLiteral("select type from aa_staff where staffid=1")).toString(), QStringLiteral("管理员/主管"));
         QCOMPARE(w.list->text(0, Staff::CellType), QStringLiteral("管理员/主管"));
+    }
+
+    // The operator logged in renames his own record: the program knows him by
+    // the new name at once (status bar, lock, log).
+    void renamedOperatorFollows()
+    {
+        QCOMPARE(CurrentOperator().name, QStringLiteral("admin"));
+        QCOMPARE(CurrentOperator().staffId, 1);
+        MainWindow main;
+        StaffListWindow w;
+        w.show();
+        w.list->selectRow(0);
+        onModal([](QWidget* m) {
+            auto* d = qobject_cast<StaffDialog*>(m);
+            QVERIFY(d);
+            d->nameEdit->setText(QStringLiteral("张校长"));
+            d->saveAndCloseButton->click();
+        });
+        w.onEditClicked();
+        QCOMPARE(value(QStringLiteral("select name from aa_staff where staffid=1")).toString(), QStringLiteral("张校长"));
+        QCOMPARE(CurrentOperator().name, QStringLiteral("张校长"));
+        QCOMPARE(main.Panels[5]->text(), QStringLiteral("姓名：张校长"));
+        WriteOpLog(*AppDb, CurrentOperator().name, QStringLiteral("测试"), QString(), 0, 0);
+        QCOMPARE(value(QStringLiteral("select opname from xt_log where opcontent='测试'")).toString(), QStringLiteral("张校长"));
+
+        // The lock asks for the new name, and his password lets him back in.
+        LoginDialog lock;
+        lock.Mode = LoginMode::Unlock;
+        lock.FormShow();
+        QCOMPARE(lock.operatorBox->currentText(), QStringLiteral("张校长"));
+        QVERIFY(!lock.operatorBox->isEnabled());
+        lock.onOkClicked();
+        QCOMPARE(lock.result(), int(QDialog::Accepted));
+        QVERIFY(ui->messages.isEmpty());
+    }
+
+    // After deleting his own record (another administrator remains), the lock
+    // lets an operator log in as a change of operator does.
+    void deletedOperatorLockLetsAnotherIn()
+    {
+        AppDb->exec(QStringLiteral("insert into aa_staff(staffid,tablecode,name,namecode,type,loginflag)"
+                                   "values(2,'0002','李四','LS','管理员',-1)"));
+        StaffListWindow w;
+        w.show();
+        QCOMPARE(w.list->rowCount(), 2);
+        const int own = rowOf(w.list, QStringLiteral("admin"), Staff::CellName);
+        QVERIFY(own >= 0);
+        w.list->selectRow(own);
+        ui->answers = {MsgYes};
+        w.onDeleteClicked();
+        QCOMPARE(value(QStringLiteral("select count(*) from aa_staff where staffid=1")).toInt(), 0);
+
+        LoginDialog lock;
+        lock.Mode = LoginMode::Unlock;
+        lock.FormShow();
+        QCOMPARE(lock.windowTitle(), QStringLiteral("离开锁定"));
+        QVERIFY(lock.operatorBox->isEnabled());
+        lock.operatorBox->setEditText(QStringLiteral("admin"));
+        lock.onOkClicked();   // he is gone
+        QCOMPARE(ui->lastText(), QStringLiteral("姓名或密码有误，请重新输入！"));
+        lock.operatorBox->setEditText(QStringLiteral("李四"));
+        lock.onOkClicked();
+        QCOMPARE(lock.result(), int(QDialog::Accepted));
+        QCOMPARE(CurrentOperator().name, QStringLiteral("李四"));
+        QCOMPARE(CurrentOperator().staffId, 2);
     }
 
     void registered()

@@ -235,7 +235,7 @@ void TestEntry::resetDefaults()
     f.exec(QStringLiteral("insert into aa_staff(staffid,name,type)values(2,'钱主管','主管'),(3,'甲会计','会计'),(4,'乙会计','会计'),"
                           "(5,'李收款','收款人'),(6,'王收款','收款人')"));
     f.exec(QStringLiteral("insert into aa_chargetype(chargetypeid,name)values(1,'现金'),(2,'微信')"));
-    OperatorDefaultPrint = true;
+    SetOperatorDefaultPrint(true);
     ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings);
     NewReceipt(e);
     QCOMPARE(e.header.receiptDate, QDate(2019, 4, 30));
@@ -654,8 +654,8 @@ void TestEntry::operatorAndSettingsAreReadWhenUsed()
     QCOMPARE(shown("BoxSKR"), QStringLiteral("丁收款"));   // admin is no payee: the first one
 
     // 更换操作员 and 我的设置 while the page is open.
-    CurrentOperatorName = QStringLiteral("刘会计");
-    OperatorDefaultPrint = true;
+    SetOperatorName(QStringLiteral("刘会计"));
+    SetOperatorDefaultPrint(true);
     EntryGridRowCount = 8;
     frame->onNewReceiptClicked();
     QCOMPARE(edit("EditOP")->text(), QStringLiteral("刘会计"));
@@ -663,11 +663,11 @@ void TestEntry::operatorAndSettingsAreReadWhenUsed()
     QVERIFY(frame->findChild<QCheckBox*>(QStringLiteral("CheckBox1"))->isChecked());
     if (!oneItem)
         QCOMPARE(page.GridFrame->model().grid.rowCount(), 8);   // row 0 holds the captions
-    OperatorDefaultPrint = false;
+    SetOperatorDefaultPrint(false);
 
     // Changed again before the receipt is saved: the save is the new operator's,
     // and the page shows him as soon as its window is active again.
-    CurrentOperatorName = QStringLiteral("王出纳");
+    SetOperatorName(QStringLiteral("王出纳"));
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(frame->window(), &activate);
     QCOMPARE(edit("EditOP")->text(), QStringLiteral("王出纳"));
@@ -850,7 +850,7 @@ void TestEntry::previewWithoutStyleQueuesNotice()
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     f.exec(QStringLiteral("delete from pr_printcfg"));
     enableNoticesAfterPrinting();
-    OperatorDefaultPrint = true;   // ticked, but no style: the save prints nothing
+    SetOperatorDefaultPrint(true);   // ticked, but no style: the save prints nothing
     OneItemReceiptFrame frame;
     saveOneItemReceipt(frame);
     QVERIFY(frame.ReceiptId() > 0);
@@ -879,9 +879,9 @@ void TestEntry::refusedPrintQueuesNoNotice()
     } printer;
     rpt::SetReportServices(&printer);
     rpt::SetPrintFolder(f.tdb.dir() + QStringLiteral("/jobs"));
-    OperatorPrintPreview = false;
+    SetOperatorPrintPreview(false);
     enableNoticesAfterPrinting();
-    OperatorDefaultPrint = false;
+    SetOperatorDefaultPrint(false);
     OneItemReceiptFrame frame;
     saveOneItemReceipt(frame);
     QVERIFY(frame.ReceiptId() > 0);

@@ -146,7 +146,7 @@ private slots:
         reports = RecordingReportServices();
         rpt::SetReportServices(&reports);
         CompanyName = QStringLiteral("蓝澈实验学校");
-        OperatorPrintPreview = false;
+        SetOperatorPrintPreview(false);
         SetSmsSettings(SmsSettings());
         styleId = db().scalar(QStringLiteral("select RecID from pr_printcfg order by defaultstyle asc,RecID asc limit 1")).toInt();
         QVERIFY(styleId > 0);
@@ -155,7 +155,7 @@ private slots:
     {
         SmsEnabled = false;
         SetSmsSettings(SmsSettings());
-        OperatorPrintPreview = false;
+        SetOperatorPrintPreview(false);
         DestroySharedPopups();
         rpt::SetReportServices(nullptr);
         rpt::SetPrintFolder(QString());
@@ -237,7 +237,7 @@ private slots:
     void previewStillCounts()
     {
         insertReceipt(4, QStringLiteral("SK-4"), 5);
-        OperatorPrintPreview = true;
+        SetOperatorPrintPreview(true);
         PrintReceipt(ReceiptPrintAction::Print, 4, QStringLiteral("SK-4"), styleId, 1);
         QCOMPARE(reports.previews, 1);
         QCOMPARE(reports.previewPages, 2);
@@ -260,7 +260,7 @@ private slots:
     {
         QFETCH(QString, how);
         enableNotices(SmsSendType::AfterPrint);
-        OperatorPrintPreview = how.contains(QStringLiteral("preview"));
+        SetOperatorPrintPreview(how.contains(QStringLiteral("preview")));
         reports.printFromPreview = true;
         insertReceipt(6, QStringLiteral("SK-6"), 1);
         db().exec(QStringLiteral("update ss_sale set phone='13800138000' where saleid=6"));

@@ -61,7 +61,7 @@ private slots:
         rpt::SetPrintFolder(tdb->dir() + QStringLiteral("/jobs"));
         reports = RecordingReportServices();
         rpt::SetReportServices(&reports);
-        OperatorPrintPreview = false;
+        SetOperatorPrintPreview(false);
         PrintStyleWindow::execEditDialog = nullptr;
     }
     void cleanup()

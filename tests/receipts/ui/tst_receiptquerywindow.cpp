@@ -103,9 +103,9 @@ private slots:
         QVERIFY2(f->tdb.ok(), qPrintable(f->tdb.error()));
         f->seed();
         ui = std::make_unique<TestServices>();
-        CurrentOperatorType = QStringLiteral("管理员");
+        SetOperatorType(QStringLiteral("管理员"));
         PrintCheckedInOneJob = false;
-        OperatorPrintPreview = false;
+        SetOperatorPrintPreview(false);
         SetSmsSettings(SmsSettings());
         CreateSharedPopups();
     }
@@ -407,7 +407,7 @@ private slots:
         Handover().editReceipt = [&](QWidget*, int, EntryLayout) { ++calls; return true; };
         Handover().openReceiptSms = [&](QWidget*, int, const QString&) { ++calls; };
         Handover().openBatchSms = [&](QWidget*, BatchSmsTarget, const QList<int>&) { ++calls; };
-        CurrentOperatorType = QStringLiteral("收款人");
+        SetOperatorType(QStringLiteral("收款人"));
         ReceiptQueryWindow w;
         w.receiptList->setChecked(0, true);
         if (command == "delete")

@@ -139,7 +139,7 @@ void TestSmsWindows::settingsDialogLoadsAndSaves()
     QCOMPARE(saved.templates.value(0), QStringLiteral("It's <学员姓名>\r\n第二行"));
     QSettings ini(t.dir() + QStringLiteral("/config.ini"), QSettings::IniFormat);
     QCOMPARE(ini.value(QStringLiteral("Other/SM_WebType")).toInt(), 0);
-    QCOMPARE(saved.gatewayKind, SmsGatewayKind::Gateway2);   // the loader reads the new kind, not the dialog
+    QCOMPARE(saved.gatewayKind, SmsGatewayKind::Gateway1);   // the saved kind holds at once: nothing reads config.ini back
 }
 
 void TestSmsWindows::settingsDialogLeavesWithoutSaving()
@@ -294,7 +294,7 @@ void TestSmsWindows::messageListShowsOwnRows()
 {
     TestDb t;
     QVERIFY2(t.ok(), qPrintable(t.error()));
-    CurrentOperatorName = QStringLiteral("admin");
+    SetOperatorName(QStringLiteral("admin"));
     seedMessages(t.db());
     SmsMessageListWindow w;
     w.show();
@@ -327,7 +327,7 @@ void TestSmsWindows::messageListDeletes()
     TestDb t;
     QVERIFY2(t.ok(), qPrintable(t.error()));
     TestServices ui;
-    CurrentOperatorName = QStringLiteral("admin");
+    SetOperatorName(QStringLiteral("admin"));
     seedMessages(t.db());
     SmsMessageListWindow w;
     w.show();
@@ -374,7 +374,7 @@ void TestSmsWindows::messageListFollowsChangeOfOperator()
     QFETCH(QStringList, adminRows);
     TestDb t;
     QVERIFY2(t.ok(), qPrintable(t.error()));
-    CurrentOperatorName = QStringLiteral("admin");
+    SetOperatorName(QStringLiteral("admin"));
     seedMessages(t.db());
     SmsMessageListWindow w;
     w.show();
@@ -384,13 +384,13 @@ void TestSmsWindows::messageListFollowsChangeOfOperator()
     }
     QCOMPARE(rowsOf(w.list), adminRows);
 
-    CurrentOperatorName = QStringLiteral("other");
+    SetOperatorName(QStringLiteral("other"));
     w.keywordEdit->setText(QStringLiteral("typed, not queried"));
     w.refreshAction->trigger();
     QCOMPARE(rowsOf(w.list), QStringList({"发送队列中|2019-04-30 09:30:00|other||丙|13800000003|SK-3"}));
     QCOMPARE(w.messageText->toPlainText(), QStringLiteral("三"));
 
-    CurrentOperatorName = QStringLiteral("admin");
+    SetOperatorName(QStringLiteral("admin"));
     w.refreshAction->trigger();
     QCOMPARE(rowsOf(w.list), adminRows);
 }
@@ -473,8 +473,9 @@ void TestSmsWindows::registeredHandovers()
     SmsEnabled = false;
 }
 
-// Saving the settings dialog reloads the settings (the main window's
-// hand-over) and the running sender works with the new account at once.
+// Saving the settings dialog changes the settings source, which tells the
+// running sender: it works with the new account at once, and nothing (the
+// main window's reload included) reads the saved settings back.
 void TestSmsWindows::savedSettingsReachTheSender()
 {
     TestDb t;
@@ -515,7 +516,7 @@ void TestSmsWindows::savedSettingsReachTheSender()
         }
     });
     QVERIFY(OpenWindow(QString::fromLatin1(WindowId::SmsSettings), nullptr));
-    QCOMPARE(reloads, 2);
+    QCOMPARE(reloads, 1);   // the first load only
     QCOMPARE(CurrentSmsSettings().accountName, QStringLiteral("new"));
     queue(2);
     QTRY_COMPARE(gw.requests(sendPath).size(), 2);

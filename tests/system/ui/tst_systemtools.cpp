@@ -256,9 +256,9 @@ private slots:
     {
         TestDb t;
         QVERIFY(t.ok());
-        IdleLockMinutes = 3;
-        OperatorPrintPreview = true;
-        OperatorDefaultPrint = false;
+        SetOperatorIdleLockMinutes(3);
+        SetOperatorPrintPreview(true);
+        SetOperatorDefaultPrint(false);
         MySettingsDialog d;
         d.show();
         QCOMPARE(d.idleLockMinutesEdit->text(), QStringLiteral("3"));
@@ -268,8 +268,8 @@ private slots:
         d.previewAfterSaveCheck->setChecked(true);
         QTest::keyClick(d.idleLockMinutesEdit, Qt::Key_Return);
         QCOMPARE(d.result(), int(QDialog::Accepted));
-        QCOMPARE(IdleLockMinutes, 0);
-        QCOMPARE(OperatorDefaultPrint, true);
+        QCOMPARE(CurrentOperator().idleLockMinutes, 0);
+        QCOMPARE(CurrentOperator().defaultPrint, true);
         QCOMPARE(t.db().scalar(QStringLiteral("select defaultprint from aa_staff where name='admin'")).toInt(), -1);
 
         MySettingsDialog e;
@@ -285,7 +285,7 @@ private slots:
     {
         TestDb t;
         QVERIFY(t.ok());
-        IdleLockMinutes = 0;
+        SetOperatorIdleLockMinutes(0);
         MySettingsDialog d;
         d.show();
         d.activateWindow();
@@ -331,7 +331,7 @@ private slots:
         TestDb t;
         QVERIFY(t.ok());
         TestServices ui;
-        QVERIFY(NeedsCompanyPrompt(t.db(), CurrentOperatorType));
+        QVERIFY(NeedsCompanyPrompt(t.db(), CurrentOperator().type));
         onModal([](QWidget* w) {
             auto* d = qobject_cast<CompanyDialog*>(w);
             QVERIFY(d);
@@ -345,7 +345,7 @@ private slots:
         });
         QVERIFY(OpenWindow(id(WindowId::CompanyInfoFirstRun), nullptr));
         QVERIFY(ui.messages.isEmpty());   // no message on save
-        QVERIFY(!NeedsCompanyPrompt(t.db(), CurrentOperatorType));
+        QVERIFY(!NeedsCompanyPrompt(t.db(), CurrentOperator().type));
     }
 
     void firstRunPromptLaterLeavesEverything()
@@ -360,7 +360,7 @@ private slots:
             d->closeButton->click();
         });
         OpenWindow(id(WindowId::CompanyInfoFirstRun), nullptr);
-        QVERIFY(NeedsCompanyPrompt(t.db(), CurrentOperatorType));
+        QVERIFY(NeedsCompanyPrompt(t.db(), CurrentOperator().type));
     }
 
     void companyFromTheMenu_data()

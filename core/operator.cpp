@@ -1,0 +1,34 @@
+#include "core/operator.h"
+
+#include "core/settings.h"
+
+namespace {
+Operator& held()
+{
+    static Operator op;
+    return op;
+}
+}   // namespace
+
+bool Operator::isAdministrator() const { return IsAdministrator(type); }
+
+OperatorSource& OperatorSource::instance()
+{
+    static OperatorSource source;
+    return source;
+}
+
+const Operator& CurrentOperator() { return held(); }
+
+void SetCurrentOperator(const Operator& op)
+{
+    if (held() == op)
+        return;
+    held() = op;
+    emit OperatorSource::instance().changed();
+}
+
+QString AdministratorRefusalText()
+{
+    return QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请在基础数据->员工目录->员工资料中增加管理员权限！");
+}
