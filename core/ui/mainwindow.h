@@ -33,7 +33,7 @@ public:
     IdleMonitor* Idle = nullptr;
     bool UpdateStarted = false;   // an update's setup runs: closing does not ask
 
-    // Runs the login dialog in a mode and answers LoginSucceeded; tests replace it.
+    // Runs the login dialog in a mode and answers whether the login succeeded; tests replace it.
     static std::function<bool(LoginMode mode, QWidget* owner)> LoginRunner;
 
     // First showing: settings, receipt page, status bar, idle lock, SMS sender.

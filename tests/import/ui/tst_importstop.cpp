@@ -13,6 +13,7 @@
 #include "import/importmapping.h"
 #include "import/ui/importwizard.h"
 #include "import/ui/register.h"
+#include "tests/support/testdb.h"
 #include "system/dbmaintenance.h"
 #include "system/ui/register.h"
 #include "tests/support/testservices.h"
@@ -53,7 +54,7 @@ int runChild(const QString& folder, ImportKind kind, const QString& workbook)
     EndOnTerminationSignals();
     OpenDatabase();
     RunUpgradeSteps(*AppDb);
-    CurrentOperatorName = QStringLiteral("admin");
+    SetOperatorName(QStringLiteral("admin"));
     TestServices ui;
     const QString log = folder + QStringLiteral("/child.log");
     Handover().stopSmsSender = [log] { appendLine(log, QStringLiteral("sender stopped")); };

@@ -131,7 +131,7 @@ private slots:
                 seen = outsideReader(QStringLiteral("read"), t.file());
         };
         const ImportRun run = ImportReceiptsWorker(t.db(), sheet, AutoMapColumns(ImportKind::ReceiptsLineRows, sheet.columns),
-                                                   ImportKind::ReceiptsLineRows, CurrentOperatorName, AmountDecimals, progress);
+                                                   ImportKind::ReceiptsLineRows, CurrentOperator().name, AmountDecimals, progress);
         bool counted = false;
         QVERIFY2(seen.toInt(&counted) >= 0 && counted, qPrintable(seen));
         QCOMPARE(run.errorLines, QStringList());
