@@ -216,7 +216,7 @@ void TestSmsSettings::loadReadsTheRowAndTheGatewayKind()
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write("[Other]\r\nSM_WebType=1\r\n");
     f.close();
-    LoadSmsSettings(t.db(), t.dir(), false, QString());
+    LoadSmsSettings(t.db(), t.dir(), false);
     QCOMPARE(CurrentSmsSettings().gatewayKind, SmsGatewayKind::Gateway2);
     QFile::remove(f.fileName());
 

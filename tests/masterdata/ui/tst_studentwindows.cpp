@@ -528,7 +528,7 @@ private slots:
         QCOMPARE(value(QStringLiteral("select name from aa_staff where staffid=1")).toString(), QStringLiteral("张校长"));
         QCOMPARE(CurrentOperator().name, QStringLiteral("张校长"));
         QCOMPARE(main.Panels[5]->text(), QStringLiteral("姓名：张校长"));
-        WriteOpLog(*AppDb, CurrentOperator().name, QStringLiteral("测试"), QString(), 0, 0);
+        WriteOpLog(*AppDb, CurrentOperator().name, QStringLiteral("测试"), QString(), 0, OpLogKind::SystemEvent);
         QCOMPARE(value(QStringLiteral("select opname from xt_log where opcontent='测试'")).toString(), QStringLiteral("张校长"));
 
         // The lock asks for the new name, and his password lets him back in.
