@@ -57,7 +57,6 @@ int main(int argc, char** argv)
 
     BuildNumber = 2019043001;
     LoginOwnerIsMainForm = false;
-    CompanyFormOwnerIsMainForm = false;
 
     AppPath = QCoreApplication::applicationDirPath();
     ConnectionString = AppPath + QLatin1Char('/') + QString::fromUtf8(kDatabaseFileName);

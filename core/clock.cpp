@@ -1,12 +1,10 @@
 #include "core/clock.h"
 
-#include <atomic>
 #include <mutex>
 
 namespace {
 std::mutex g_clockMutex;
 QDateTime g_fixed;
-qint64 g_offset = 0;
 }
 
 QDateTime Clock::now()
@@ -14,20 +12,13 @@ QDateTime Clock::now()
     std::lock_guard lock(g_clockMutex);
     if (g_fixed.isValid())
         return g_fixed;
-    QDateTime t = QDateTime::currentDateTime();
-    return g_offset ? t.addSecs(g_offset) : t;
+    return QDateTime::currentDateTime();
 }
 
 void Clock::setFixed(const QDateTime& moment)
 {
     std::lock_guard lock(g_clockMutex);
     g_fixed = moment;
-}
-
-void Clock::setOffsetSecs(qint64 secs)
-{
-    std::lock_guard lock(g_clockMutex);
-    g_offset = secs;
 }
 
 QString DateText(const QDate& d)
@@ -56,9 +47,4 @@ QDate ParseDateText(const QString& s)
 QVariant DateValue(const QDate& d)
 {
     return d.isValid() ? QVariant(DateText(d)) : QVariant(QMetaType::fromType<QString>());
-}
-
-QString SqlDate(const QDate& d)
-{
-    return d.isValid() ? QStringLiteral("'") + DateText(d) + QStringLiteral("'") : QStringLiteral("NULL");
 }

@@ -12,8 +12,6 @@ public:
     static QDate today() { return now().date(); }
     // Pin the clock to a moment (tests); an invalid value returns to the system clock.
     static void setFixed(const QDateTime& moment);
-    // Move the clock by an offset from the system clock (tests of idle timers and the like).
-    static void setOffsetSecs(qint64 secs);
 };
 
 // The one place where dates become text: "yyyy-MM-dd" and "yyyy-MM-dd HH:mm:ss".
@@ -22,4 +20,3 @@ QString StampText(const QDateTime& t);            // empty for an invalid time
 QString NowStamp();                               // StampText(Clock::now())
 QDate ParseDateText(const QString& s);            // accepts "yyyy-MM-dd" (and a time after it); invalid otherwise
 QVariant DateValue(const QDate& d);               // bindable: text, or NULL when invalid
-QString SqlDate(const QDate& d);                  // 'yyyy-mm-dd' literal, or NULL

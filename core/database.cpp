@@ -578,13 +578,6 @@ void OpenDatabase()
         throw DbError(error);
 }
 
-QString SqlQuote(const QString& s)
-{
-    QString r = s;
-    r.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return r;
-}
-
 Transaction::Transaction(Database& db) : m_db(db) { m_db.begin(); }
 
 Transaction::~Transaction()

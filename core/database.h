@@ -192,9 +192,6 @@ void OpenDatabase();
 // when given, receives DbFailureCause).
 bool ExecOk(Database& db, const QString& sql, const QVariantList& binds = {}, QString* cause = nullptr);
 
-// Doubles every apostrophe.
-QString SqlQuote(const QString& s);
-
 // RAII transaction guard: begins on construction, rolls back on destruction
 // unless commit() was called.
 class Transaction {

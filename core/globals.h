@@ -8,7 +8,6 @@
 inline QString AppPath;             // folder of the executable, no trailing slash
 inline QString ConnectionString;    // full path of the database file
 inline bool LoginOwnerIsMainForm = false;
-inline bool CompanyFormOwnerIsMainForm = false;
 
 // The operator logged in is held by core/operator.h.
 

@@ -76,8 +76,6 @@ public:
     void requestBalanceQuery();
 
     State state() const { return State(m_state.load()); }
-    // Tests and the loader's equivalent: set the state directly.
-    void setState(State state) { m_state = state; }
     // Whether the last look found the gateway inside its sending hours.
     bool inSendWindow() const { return m_inSendWindow.load(); }
 

@@ -451,7 +451,6 @@ void MainWindow::FormShow()
     Idle->touch();
     idleLockTimer->start();
     LoginOwnerIsMainForm = true;
-    CompanyFormOwnerIsMainForm = true;
     StartSmsSender();
     refreshCommands();
     if (!failure.isEmpty())

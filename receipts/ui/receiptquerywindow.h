@@ -102,5 +102,4 @@ private:
     void rowSelected();
     void setRow(int row, const ReceiptQuery::ReceiptRow& receipt);
     bool refuseNonAdministrator();
-    QString visibleRangeText() const;
 };

@@ -92,21 +92,6 @@ private slots:
         QVERIFY(!QFile::exists(file));
     }
 
-    void sqlQuote_data()
-    {
-        QTest::addColumn<QString>("in");
-        QTest::addColumn<QString>("out");
-        QTest::newRow("plain") << "abc" << "abc";
-        QTest::newRow("one") << "O'Brien" << "O''Brien";
-        QTest::newRow("two") << "''" << "''''";
-        QTest::newRow("empty") << "" << "";
-    }
-    void sqlQuote()
-    {
-        QFETCH(QString, in);
-        QFETCH(QString, out);
-        QCOMPARE(SqlQuote(in), out);
-    }
     void notADatabaseIsRefused()
     {
         QTemporaryDir dir;

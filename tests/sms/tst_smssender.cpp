@@ -246,8 +246,10 @@ void TestSmsSender::offSendsNothing()
     SmsSenderTiming t = fastTiming();
     t.monotonicMs = steppedBy(clock);
     SmsSender sender(f.tdb.file(), t);
-    sender.setSettings(f.settings);
-    sender.setState(SmsSender::Off);
+    SmsSettings off = f.settings;
+    off.enabled = false;
+    sender.setSettings(off);
+    QCOMPARE(sender.state(), SmsSender::Off);
     sender.start();
     // Past the poll and balance intervals, and many turns looked at the clock.
     clock->now += 10 * t.balanceIntervalMs;
@@ -405,19 +407,28 @@ void TestSmsSender::balanceQueryOnRequest()
     t.balanceIntervalMs = 60000;   // only the request asks
     SmsSender sender(f.tdb.file(), t);
     StatusLog log(sender);
+    const QString path = SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Balance);
+    f.gw.setReply(path, FakeSmsGateway::Reply{"", 500});
     sender.setSettings(f.settings);
-    sender.setState(SmsSender::AfterError);
     sender.requestBalanceQuery();   // before the start: run at the first turn
     sender.start();
-    QTRY_COMPARE(log.balance.value(0), QStringLiteral("剩余条数：99"));
-    QCOMPARE(log.gateway.value(0), kOk);
-    QCOMPARE(sender.state(), SmsSender::Ready);
-    QCOMPARE(f.balances(), 1);
-    f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Balance), FakeSmsGateway::Reply{"", 500});
-    sender.requestBalanceQuery();
-    QTRY_COMPARE(log.balance.value(1), QStringLiteral("剩余条数：未知"));
+    QTRY_COMPARE(log.balance.value(0), QStringLiteral("剩余条数：未知"));
     QCOMPARE(log.lastGateway(), QStringLiteral("网关状态：未知"));
     QCOMPARE(sender.state(), SmsSender::AfterError);
+    QCOMPARE(f.balances(), 1);
+    // After an error a good answer makes the sender ready again.
+    f.gw.setReply(path, QByteArray("id=99"));
+    sender.requestBalanceQuery();
+    QTRY_COMPARE(log.balance.value(1), QStringLiteral("剩余条数：99"));
+    QCOMPARE(log.lastGateway(), kOk);
+    QCOMPARE(sender.state(), SmsSender::Ready);
+    QCOMPARE(f.balances(), 2);
+    f.gw.setReply(path, FakeSmsGateway::Reply{"", 500});
+    sender.requestBalanceQuery();
+    QTRY_COMPARE(log.balance.value(2), QStringLiteral("剩余条数：未知"));
+    QCOMPARE(log.lastGateway(), QStringLiteral("网关状态：未知"));
+    QCOMPARE(sender.state(), SmsSender::AfterError);
+    QCOMPARE(f.balances(), 3);
     sender.stop();
 }
 
@@ -470,7 +481,9 @@ void TestSmsSender::settingsDecideTheState()
 {
     SenderFixture f(SmsGatewayKind::Gateway1, QDateTime(QDate(2019, 4, 30), QTime(20, 0, 1)));   // after its hours
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    SmsSender sender(f.tdb.file(), fastTiming());
+    SmsSenderTiming t = fastTiming();
+    t.balanceIntervalMs = 60000;   // only the requests ask
+    SmsSender sender(f.tdb.file(), t);
     StatusLog log(sender);
     SmsSettings off = f.settings;
     off.enabled = false;
@@ -491,7 +504,11 @@ void TestSmsSender::settingsDecideTheState()
     QVERIFY(log.gateway.contains(kOutside));   // a good answer outside the hours
     QVERIFY(!sender.inSendWindow());
 
-    sender.setState(SmsSender::AfterError);
+    // A failed balance query leaves the sender waiting after an error.
+    f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsGateway::Balance), FakeSmsGateway::Reply{"", 500});
+    sender.requestBalanceQuery();
+    QTRY_COMPARE(sender.state(), SmsSender::AfterError);
+    QCOMPARE(f.balances(), 2);
     SmsSettings otherOperator = f.settings;
     otherOperator.operatorName = QStringLiteral("李老师");
     sender.setSettings(otherOperator);
@@ -500,7 +517,7 @@ void TestSmsSender::settingsDecideTheState()
     sender.setSettings(off);   // switched off: at once
     QCOMPARE(sender.state(), SmsSender::Off);
     sender.stop();
-    QCOMPARE(f.balances(), 1);
+    QCOMPARE(f.balances(), 2);
 }
 
 // Each behaviour of a gateway, with the real bounds of a request: how often

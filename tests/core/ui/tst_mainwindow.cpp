@@ -157,7 +157,6 @@ private slots:
         QVERIFY(w.idleLockTimer->isActive());
         QCOMPARE(w.idleLockTimer->interval(), 10000);
         QVERIFY(LoginOwnerIsMainForm);
-        QVERIFY(CompanyFormOwnerIsMainForm);
         QCOMPARE(seen.smsStarts, 1);
         QVERIFY(ui.messages.isEmpty());
         w.FormShow();   // once only
