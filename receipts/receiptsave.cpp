@@ -40,7 +40,7 @@ const QString kRemark = QStringLiteral("备注");
 // to focus.
 struct SaveAbort {
     QString message;
-    ValidationIssue::Focus focus = ValidationIssue::None;
+    ReceiptField focus = ReceiptField::None;
 };
 
 // The refusal of a receipt number another receipt carries: the failure text
@@ -49,7 +49,7 @@ SaveAbort numberTakenAbort(const QString& failText, const QString& number)
 {
     LogDbFailure(QStringLiteral("%1单据编号“%2”已经存在").arg(failText, number));
     return SaveAbort{WithDbFailureCause(failText, QStringLiteral("单据编号“%1”已经存在，请换一个编号！").arg(number)),
-                     ValidationIssue::ReceiptNumber};
+                     ReceiptField::ReceiptNumber};
 }
 
 using Line = ReceiptLineRow;
@@ -165,49 +165,52 @@ ValidationIssue ValidateReceipt(const ReceiptEntry& e)
     const ReceiptHeader& h = e.header;
     if (e.editMode == EditMode::Change && h.receiptNumber.isEmpty()) {
         issue.message = QStringLiteral("单据编号不能为空！");
-        issue.focus = ValidationIssue::ReceiptNumber;
+        issue.focus = ReceiptField::ReceiptNumber;
         return issue;
     }
     if (h.studentName.isEmpty()) {
         issue.message = e.layout() == EntryLayout::Grid ? QStringLiteral("学员姓名不能为空！")
                                                                : QStringLiteral("交款单位不能为空！");
-        issue.focus = ValidationIssue::Student;
+        issue.focus = ReceiptField::Student;
         return issue;
     }
     // No stored text may hold a control character (a free text keeps its
     // line breaks and tabs, core/storedtext.h): it would look like another
     // text on screen, and no search would find it again.
     const bool grid = e.layout() == EntryLayout::Grid;
+    // Each text named by the caption of its field on screen, the same in both layouts.
     struct Text {
         QString caption;
         QString text;
         const char* column;   // of ss_sale, whose shape the text takes
+        ReceiptField field;
     };
     const QList<Text> texts{
-        {QStringLiteral("单据编号"), h.receiptNumber, "billcode"},
-        {grid ? QStringLiteral("学员姓名") : QStringLiteral("交款单位"), h.studentName, "companyname"},
-        {QStringLiteral("性别"), h.sex, "sex"},
-        {QStringLiteral("学员班级"), h.className, "stuclassname"},
-        {QStringLiteral("联系人"), h.linkman, "linkman"},
-        {QStringLiteral("联系电话"), h.phone, "phone"},
-        {QStringLiteral("地址"), h.adr, "adr"},
-        {QStringLiteral("开单人"), h.opName, "opname"},
-        {QStringLiteral("主管"), h.supervisor, "zgname"},
-        {QStringLiteral("会计"), h.accountant, "kjname"},
-        {QStringLiteral("收款人"), h.payee, "skrname"},
-        {QStringLiteral("收款方式"), h.paymentMethod, "skfsname"},
-        {QStringLiteral("备注"), h.remark, "remark"},
-        {QStringLiteral("收费项目"), grid ? QString() : e.feeItemName, "name"}};
+        {QStringLiteral("单据编号"), h.receiptNumber, "billcode", ReceiptField::ReceiptNumber},
+        {QStringLiteral("学员姓名"), h.studentName, "companyname", ReceiptField::Student},
+        {QStringLiteral("性别"), h.sex, "sex", ReceiptField::Sex},
+        {QStringLiteral("学员班级"), h.className, "stuclassname", ReceiptField::Class},
+        {QStringLiteral("联系人"), h.linkman, "linkman", ReceiptField::Contact},
+        {QStringLiteral("联系电话"), h.phone, "phone", ReceiptField::Phone},
+        {QStringLiteral("地址"), h.adr, "adr", ReceiptField::Address},
+        {QStringLiteral("开单人"), h.opName, "opname", ReceiptField::Operator},
+        {QStringLiteral("主管"), h.supervisor, "zgname", ReceiptField::Supervisor},
+        {QStringLiteral("会计"), h.accountant, "kjname", ReceiptField::Accountant},
+        {QStringLiteral("收款人"), h.payee, "skrname", ReceiptField::Payee},
+        {QStringLiteral("收款方式"), h.paymentMethod, "skfsname", ReceiptField::PaymentMethod},
+        {QStringLiteral("备注"), h.remark, "remark", ReceiptField::Remark},
+        {QStringLiteral("收费项目"), grid ? QString() : e.feeItemName, "name", ReceiptField::FeeItem}};
     for (const Text& t : texts) {
         if (HasControlCharacter(t.text, ColumnShape(QStringLiteral("ss_sale"), QLatin1String(t.column)))) {
             issue.message = ControlCharacterRefusal(t.caption);
+            issue.focus = t.field;
             return issue;
         }
     }
     if (e.layout() == EntryLayout::OneItem) {
         if (e.feeItemName.isEmpty()) {
             issue.message = QStringLiteral("收费项目不能为空！");
-            issue.focus = ValidationIssue::FeeItems;
+            issue.focus = ReceiptField::FeeItem;
         }
         return issue;
     }
@@ -220,7 +223,7 @@ ValidationIssue ValidateReceipt(const ReceiptEntry& e)
         anyLine = true;
         auto fail = [&](int col, const QString& ending) {
             issue.message = QStringLiteral("第") + QString::number(r) + QStringLiteral("行，") + g.caption(col) + ending;
-            issue.focus = ValidationIssue::Cell;
+            issue.focus = ReceiptField::Cell;
             issue.col = col;
             issue.row = r;
             return issue;
@@ -339,6 +342,7 @@ bool checkForSave(ReceiptEntry& e, const QString& failText, ReceiptAmounts* amou
             if (e.editMode == EditMode::New)
                 e.ReceiptId = 0;
             result->message = failText;
+            result->focus = ReceiptField::Total;
             return false;
         }
         amounts->total = ParseNumber(FormatNumber(total));   // at most 15 significant digits, as every computed number

@@ -10,11 +10,18 @@
 class Database;
 class ReceiptEntry;
 
+// The field of the entry a refusal points at: the focus goes there after its
+// message. FeeItem is the one-item layout's 收费项目, Total its 总金额; Cell a
+// cell of the grid layout.
+enum class ReceiptField {
+    None, ReceiptNumber, Student, Sex, Class, Contact, Phone, Address, Operator,
+    Supervisor, Accountant, Payee, PaymentMethod, Remark, FeeItem, Total, Cell
+};
+
 struct ValidationIssue {
-    enum Focus { None, ReceiptNumber, Student, FeeItems, Cell };
     QString message;          // empty: the receipt may be saved
-    Focus focus = None;
-    int col = -1;             // grid cell to point at (Focus Cell)
+    ReceiptField focus = ReceiptField::None;
+    int col = -1;             // grid cell to point at (ReceiptField::Cell)
     int row = -1;
     bool ok() const { return message.isEmpty(); }
 };
@@ -29,7 +36,7 @@ struct SaveResult {
     // The refused field, for the focus after the message: the validation's
     // field (with the grid cell for Focus Cell), or ReceiptNumber for a
     // number another receipt carries; None for a failure of no one field.
-    ValidationIssue::Focus focus = ValidationIssue::None;
+    ReceiptField focus = ReceiptField::None;
     int col = -1;
     int row = -1;
 };

@@ -106,6 +106,12 @@ bool isInside(QObject* o, QWidget* w)
 void enterField(QWidget* w)
 {
     w->setFocus(Qt::TabFocusReason);
+    // In a window that is not active at this moment (a message box has just
+    // closed) the focus comes without its event: the text is selected here,
+    // and stays selected when the window is active again.
+    auto* box = qobject_cast<QComboBox*>(w);
+    if (QLineEdit* line = box ? box->lineEdit() : qobject_cast<QLineEdit*>(w))
+        line->selectAll();
 }
 
 }   // namespace entryui

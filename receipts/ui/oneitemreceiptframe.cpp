@@ -149,10 +149,12 @@ void OneItemReceiptFrame::pickFeeItem()
     enterField(totalAmountEdit);
 }
 
-void OneItemReceiptFrame::focusIssue(int focus, int, int)
+void OneItemReceiptFrame::focusLayoutField(ReceiptField field, int, int)
 {
-    if (focus == ValidationIssue::FeeItems)
-        feeItemBox->setFocus();
+    if (field == ReceiptField::FeeItem)
+        enterField(feeItemBox);
+    else if (field == ReceiptField::Total)
+        enterField(totalAmountEdit);
 }
 
 bool OneItemReceiptFrame::eventFilter(QObject* watched, QEvent* event)

@@ -12,7 +12,7 @@ protected:
     void showLayoutPart() override;
     void readLayoutPart() override;
     QWidget* afterStudentPick() override;
-    void focusIssue(int focus, int col, int row) override;
+    void focusLayoutField(ReceiptField field, int col, int row) override;
     void applyEditLook(bool edit) override;
     void pickFeeItem() override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -355,11 +355,7 @@ void ReceiptEntryFrame::onSaveClicked()
     const ValidationIssue issue = ValidateReceipt(m_model);
     if (!issue.ok()) {
         MsgInfo(this, issue.message);
-        switch (issue.focus) {
-        case ValidationIssue::ReceiptNumber: enterField(receiptNumberEdit); break;
-        case ValidationIssue::Student: studentBox->setFocus(); break;
-        default: focusIssue(issue.focus, issue.col, issue.row); break;
-        }
+        focusRefusedField(issue.focus, issue.col, issue.row);
         return;
     }
     const SaveResult r = SaveReceipt(m_model, CurrentSmsSettings());
@@ -367,6 +363,8 @@ void ReceiptEntryFrame::onSaveClicked()
         MsgInfo(this, r.message);
         if (m_model.editMode == EditMode::Change && r.message == ReceiptEntry::MissingReceiptMessage())
             window()->close();
+        else
+            focusRefusedField(r.focus, r.col, r.row);
         return;
     }
     if (m_model.editMode == EditMode::Change) {
@@ -378,6 +376,24 @@ void ReceiptEntryFrame::onSaveClicked()
     saveButton->setEnabled(false);
     if (previewAfterSaveCheck->isChecked() && printStyleBox->count() > 0)
         onPreviewClicked();
+}
+
+// After the message of a refused save the keyboard is in the refused field,
+// as if the operator had moved there: what is typed next goes into it.
+void ReceiptEntryFrame::focusRefusedField(ReceiptField field, int col, int row)
+{
+    const QHash<ReceiptField, QWidget*> headerFields{
+        {ReceiptField::ReceiptNumber, receiptNumberEdit}, {ReceiptField::Student, studentBox},
+        {ReceiptField::Sex, sexBox},                       {ReceiptField::Class, classBox},
+        {ReceiptField::Contact, linkmanEdit},              {ReceiptField::Phone, phoneEdit},
+        {ReceiptField::Address, addressEdit},              {ReceiptField::Operator, operatorEdit},
+        {ReceiptField::Supervisor, supervisorBox},         {ReceiptField::Accountant, accountantBox},
+        {ReceiptField::Payee, payeeBox},                   {ReceiptField::PaymentMethod, paymentMethodBox},
+        {ReceiptField::Remark, remarkBox}};
+    if (QWidget* w = headerFields.value(field))
+        enterField(w);
+    else if (field != ReceiptField::None)
+        focusLayoutField(field, col, row);
 }
 
 void ReceiptEntryFrame::onPreviewClicked()

@@ -5,6 +5,7 @@
 // ReceiptEntry; every rule lives there and in receiptsave. Built of the
 // pieces in entrywidgets.h; the lookups are receiptentrylookups.cpp.
 #include "receipts/receiptmodel.h"
+#include "receipts/receiptsave.h"
 
 #include <QFrame>
 #include <QList>
@@ -69,7 +70,8 @@ protected:
     virtual void showLayoutPart() = 0;        // the layout's own fields from the model
     virtual void readLayoutPart() = 0;        // the layout's own fields into the model
     virtual QWidget* afterStudentPick() = 0;  // where the focus goes after a student pick
-    virtual void focusIssue(int focus, int col, int row) = 0;
+    // The focus into a refused field of the layout's own (a grid cell, 收费项目, 总金额).
+    virtual void focusLayoutField(ReceiptField field, int col, int row) = 0;
     virtual void applyEditLook(bool edit) = 0;
 
     // An unsaved new receipt shows the operator of this moment as 开单人: the
@@ -155,4 +157,5 @@ private:
     bool pressButtonByMnemonic(QObject* watched, QKeyEvent* key);
     void closeLookupsOutside(QObject* clicked);
     bool followChain(QWidget* w, QKeyEvent* key);
+    void focusRefusedField(ReceiptField field, int col, int row);
 };

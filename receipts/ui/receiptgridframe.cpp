@@ -455,9 +455,9 @@ void ReceiptGridFrame::onClearRowClicked()
     showTotals();
 }
 
-void ReceiptGridFrame::focusIssue(int focus, int col, int row)
+void ReceiptGridFrame::focusLayoutField(ReceiptField field, int col, int row)
 {
-    if (focus == ValidationIssue::Cell)
+    if (field == ReceiptField::Cell)
         ClickCell(col, row);
 }
 

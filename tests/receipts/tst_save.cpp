@@ -164,7 +164,8 @@ void TestSave::validationRefuses_data()
     // breaks and tabs: freeTextKeepsLineBreaksAndTabs).
     const QString hidden = QStringLiteral("含有不可见的控制字符，请删除后再保存！");
     QTest::newRow("grid, name with NUL") << int(GridNameNul) << QStringLiteral("学员姓名") + hidden << -1;
-    QTest::newRow("one item, name with NUL") << int(OneItemNameNul) << QStringLiteral("交款单位") + hidden << -1;
+    // Named as its field's caption reads in the one-item layout too.
+    QTest::newRow("one item, name with NUL") << int(OneItemNameNul) << QStringLiteral("学员姓名") + hidden << -1;
     QTest::newRow("remark with U+0001") << int(RemarkControl) << QStringLiteral("备注") + hidden << -1;
     QTest::newRow("address with a bell") << int(AddressControl) << QStringLiteral("地址") + hidden << -1;
     QTest::newRow("one item, fee item with a control character") << int(OneItemFeeItemControl) << QStringLiteral("收费项目") + hidden << -1;
@@ -231,7 +232,7 @@ void TestSave::validationRefuses()
     const ValidationIssue issue = ValidateReceipt(e);
     QCOMPARE(issue.message, message);
     if (row > 0) {
-        QCOMPARE(issue.focus, ValidationIssue::Cell);
+        QCOMPARE(issue.focus, ReceiptField::Cell);
         QCOMPARE(issue.row, row);
     }
     const SaveResult r = SaveReceipt(e, SmsSettings{});
@@ -533,7 +534,7 @@ void TestSave::typedDuplicateNumberFails()
     QVERIFY(!r.ok);
     // The failure text, the reason beside it, the number field to focus, and an error-log entry.
     QCOMPARE(r.message, QStringLiteral("保存新增失败！\r\n单据编号“sk-20190430-0001”已经存在，请换一个编号！"));
-    QCOMPARE(r.focus, ValidationIssue::ReceiptNumber);
+    QCOMPARE(r.focus, ReceiptField::ReceiptNumber);
     QVERIFY2(errorLogText(f.tdb.dir()).contains(QStringLiteral("单据编号“sk-20190430-0001”已经存在")),
              qPrintable(errorLogText(f.tdb.dir())));
     QCOMPARE(e.ReceiptId, 0);
@@ -556,7 +557,7 @@ void TestSave::typedDuplicateNumberFails()
     const SaveResult r2 = SaveReceipt(ed, SmsSettings{});
     QVERIFY(!r2.ok);
     QCOMPARE(r2.message, QStringLiteral("保存失败！\r\n单据编号“SK-20190430-0001”已经存在，请换一个编号！"));
-    QCOMPARE(r2.focus, ValidationIssue::ReceiptNumber);
+    QCOMPARE(r2.focus, ReceiptField::ReceiptNumber);
     QVERIFY(!ed.ChangeSaved);
     QCOMPARE(f.value("select billcode from ss_sale where saleid=?", {other}).toString(), QStringLiteral("SK-20190430-0002"));
     QCOMPARE(f.count("xt_log"), 2);

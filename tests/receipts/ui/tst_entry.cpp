@@ -83,6 +83,9 @@ private slots:
     void savingTakesTheCellBeingTyped();
     void enterOnTheSaveButtonSaves();
     void typingAfterARowErrorShownModally();
+    void typingAfterAFieldRefusal_data();
+    void typingAfterAFieldRefusal();
+    void typedNumberInUseTakesTheFocus();
     void doubleClickedCellSelectsItsText();
     void cellEditorSelectsItsText();
     void amountFollowsEachKeystroke();
@@ -1162,38 +1165,146 @@ void TestEntry::enterOnTheSaveButtonSaves()
     QVERIFY(!s.frame.saveButton->isEnabled());
 }
 
-// The same with the message shown as a real modal box, which takes the focus
-// from the grid while it is up (as on the operator's screen).
+namespace {
+// Messages shown as real modal boxes, which take the focus from the frame
+// while they are up (as on the operator's screen), each accepted once it is
+// up and active, as the operator's Enter would.
+struct ModalServices : TestServices {
+    int message(QWidget* parent, MsgIcon icon, const QString& caption, const QString& text, int buttons,
+                int defaultButton) override
+    {
+        TestServices::message(parent, icon, caption, text, buttons, defaultButton);
+        QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
+        QTimer::singleShot(0, &box, [&box] {
+            if (!QTest::qWaitForWindowActive(&box, 60000))
+                qWarning("the message box did not become active");
+            box.accept();
+        });
+        box.exec();
+        return MsgOk;
+    }
+};
+
+// The frame's window active again once a modal box has gone, as the window
+// manager gives the activation back.
+bool activeAgain(QWidget* frame)
+{
+    frame->activateWindow();
+    return QTest::qWaitForWindowActive(frame);
+}
+}   // namespace
+
+// The same with the message shown as a real modal box.
 void TestEntry::typingAfterARowErrorShownModally()
 {
-    struct ModalServices : TestServices {
-        int message(QWidget* parent, MsgIcon icon, const QString& caption, const QString& text, int buttons,
-                    int defaultButton) override
-        {
-            TestServices::message(parent, icon, caption, text, buttons, defaultButton);
-            QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, parent);
-            // Accepted once it is up and active, as the operator's Enter would.
-            QTimer::singleShot(0, &box, [&box] {
-                QTest::qWaitForWindowActive(&box, 60000);
-                box.accept();
-            });
-            box.exec();
-            return MsgOk;
-        }
-    };
     GridOnScreen s(QStringLiteral("1o"));
     ModalServices modal;
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);   // 保存新增 from the keyboard
     QCoreApplication::processEvents();
     QCOMPARE(modal.lastText(), QStringLiteral("第1行，单价应为数字！"));
-    // The window manager gives the activation back once the box has gone.
-    s.frame.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&s.frame));
+    QVERIFY(activeAgain(&s.frame));
     QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
     QVERIFY(s.frame.lineGrid->viewport()->isAncestorOf(QApplication::focusWidget()));
     type(QStringLiteral("35"));
     press(Qt::Key_Return);
     QCOMPARE(s.cell("单价"), QStringLiteral("35"));
+}
+
+// A header field the save refuses (a control character pasted into it) has
+// the keyboard after the message, in both layouts, wherever the focus was
+// when the save was asked for (here in the grid's next cell, or in 总金额 of
+// the one-item layout after the item's pick): the next key goes into it. The
+// message names the field as its caption on screen reads.
+void TestEntry::typingAfterAFieldRefusal_data()
+{
+    QTest::addColumn<bool>("grid");
+    QTest::addColumn<QString>("field");     // the refused field's object name
+    QTest::addColumn<QString>("message");
+    const QString refusal = QStringLiteral("含有不可见的控制字符，请删除后再保存！");
+    QTest::newRow("grid, 学员姓名") << true << "BoxCompany" << QStringLiteral("学员姓名") + refusal;
+    QTest::newRow("grid, 联系人") << true << "Edit7" << QStringLiteral("联系人") + refusal;
+    QTest::newRow("grid, 收款方式") << true << "BoxSKFS" << QStringLiteral("收款方式") + refusal;
+    QTest::newRow("one item, 学员姓名") << false << "BoxCompany" << QStringLiteral("学员姓名") + refusal;
+    QTest::newRow("one item, 地址") << false << "Edit2" << QStringLiteral("地址") + refusal;
+    QTest::newRow("one item, 主管") << false << "BoxZG" << QStringLiteral("主管") + refusal;
+}
+
+void TestEntry::typingAfterAFieldRefusal()
+{
+    QFETCH(bool, grid);
+    QFETCH(QString, field);
+    QFETCH(QString, message);
+    EntryFixture f;
+    FeeItem(3).code("X03").name("校服费").unit("套").price(180).add(f.db());
+    std::unique_ptr<ReceiptEntryFrame> frame;
+    if (grid)
+        frame = std::make_unique<ReceiptGridFrame>();
+    else
+        frame = std::make_unique<OneItemReceiptFrame>();
+    QVERIFY(showNewReceipt(*frame, true));
+    frame->findChild<QComboBox*>(QStringLiteral("BoxCompany"))->setEditText(QStringLiteral("张三"));
+    QWidget* refused = frame->findChild<QWidget*>(field);
+    QVERIFY(refused);
+    const QString pasted = QStringLiteral("新生") + QChar(1) + QStringLiteral("甲");
+    if (auto* box = qobject_cast<QComboBox*>(refused))
+        box->setEditText(pasted);
+    else
+        static_cast<QLineEdit*>(refused)->setText(pasted);
+    auto* gridFrame = dynamic_cast<ReceiptGridFrame*>(frame.get());
+    if (gridFrame) {
+        gridFrame->ClickCell(gridFrame->model().grid.columnByCaption("编号"), 1);
+        type(QStringLiteral("X03"));
+        press(Qt::Key_Return);   // picks 校服费 and moves on along the row
+        QVERIFY(gridFrame->lineGrid->isAncestorOf(QApplication::focusWidget()));
+    } else {
+        frame->findChild<QComboBox*>(QStringLiteral("BoxGoods"))->setFocus();
+        type(QStringLiteral("X03"));
+        press(Qt::Key_Return);   // picks 校服费; 总金额 has the keyboard
+        QCOMPARE(focused()->objectName(), QStringLiteral("Edit4"));
+    }
+    ModalServices modal;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);   // 保存新增 from the keyboard
+    QCoreApplication::processEvents();
+    QCOMPARE(modal.lastText(), message);
+    QCOMPARE(f.count(QStringLiteral("ss_sale")), 0);
+    QVERIFY(activeAgain(frame.get()));
+    QTRY_COMPARE(focused(), refused);
+    type(QStringLiteral("Q"));
+    const QString typed = qobject_cast<QComboBox*>(refused) ? static_cast<QComboBox*>(refused)->currentText()
+                                                           : static_cast<QLineEdit*>(refused)->text();
+    QCOMPARE(typed, QStringLiteral("Q"));   // the refused text was selected: the key replaced it
+    if (gridFrame) {
+        QCOMPARE(gridFrame->model().grid.cellBy(QStringLiteral("名称"), 1), QStringLiteral("校服费"));
+    } else {
+        QCOMPARE(frame->findChild<QLineEdit*>(QStringLiteral("Edit4"))->text(), QStringLiteral("180"));
+        QVERIFY(!frame->findChild<QLineEdit*>(QStringLiteral("Edit10"))->text().isEmpty());
+    }
+}
+
+// A receipt number typed by hand that another receipt carries is refused
+// with the reason, and 单据编号 has the keyboard after the message.
+void TestEntry::typedNumberInUseTakesTheFocus()
+{
+    EntryFixture f;
+    ReceiptNumberEditable = true;
+    Receipt(1).code("SK-20190430-0001").add(f.db());
+    ReceiptGridFrame frame;
+    FeeItem(1).code("XM01").name("学费").unit("期").price(300).add(f.db());
+    QVERIFY(showNewReceipt(frame, true));
+    frame.findChild<QComboBox*>(QStringLiteral("BoxCompany"))->setEditText(QStringLiteral("张三"));
+    frame.receiptNumberEdit->setText(QStringLiteral("SK-20190430-0001"));
+    frame.ClickCell(frame.model().grid.columnByCaption("编号"), 1);
+    type(QStringLiteral("XM01"));
+    press(Qt::Key_Return);
+    ModalServices modal;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+    QCoreApplication::processEvents();
+    QVERIFY2(modal.lastText().contains(QStringLiteral("已经存在")), qPrintable(modal.lastText()));
+    QCOMPARE(f.count(QStringLiteral("ss_sale")), 1);
+    QVERIFY(activeAgain(&frame));
+    QTRY_COMPARE(focused(), static_cast<QWidget*>(frame.receiptNumberEdit));
+    type(QStringLiteral("SK-9"));
+    QCOMPARE(frame.receiptNumberEdit->text(), QStringLiteral("SK-9"));
 }
 
 // A cell entered with a double click opens with its text selected too.
