@@ -17,31 +17,37 @@ QList<GridColumnSetting> LoadGridColumns(Database& db)
     return rows;
 }
 
-QString CheckGridColumns(const QList<GridColumnSetting>& rows)
+QString CheckGridColumns(const QList<GridColumnSetting>& rows, GridColumnRefusal* refused)
 {
     const QString seq = QStringLiteral("序");
     const QString code = QStringLiteral("编号");
-    for (const GridColumnSetting& r : rows) {
+    for (int i = 0; i < rows.size(); ++i) {
+        const GridColumnSetting& r = rows.at(i);
         const QString head = QStringLiteral("保存失败！列名(") + r.defaultCaption + QStringLiteral(")");
+        auto refuse = [&](GridColumnField field, const QString& ending) {
+            if (refused)
+                *refused = {i, field};
+            return head + ending;
+        };
         if (r.caption.isEmpty())
-            return head + QStringLiteral("不能为空！");
+            return refuse(GridColumnField::Caption, QStringLiteral("不能为空！"));
         int width = 0;
         if (!ParseSettingInt(r.width, &width) || (width < 1 && r.defaultCaption == code))
-            return head + QStringLiteral("的列宽必须为大于0的整数！");
+            return refuse(GridColumnField::Width, QStringLiteral("的列宽必须为大于0的整数！"));
         int order = 0;
         if (!ParseSettingInt(r.order, &order) || (order < 1 && r.defaultCaption != seq))
-            return head + QStringLiteral("的顺序必须为大于0的整数！");
+            return refuse(GridColumnField::Order, QStringLiteral("的顺序必须为大于0的整数！"));
         if (r.defaultCaption == seq && order != 0)
-            return head + QStringLiteral("的顺序必须为“0”！");
+            return refuse(GridColumnField::Order, QStringLiteral("的顺序必须为“0”！"));
         if (r.defaultCaption == code && order != 1)
-            return head + QStringLiteral("的顺序必须为“1”！");
+            return refuse(GridColumnField::Order, QStringLiteral("的顺序必须为“1”！"));
     }
     return {};
 }
 
-QString SaveGridColumns(Database& db, const QList<GridColumnSetting>& rows)
+QString SaveGridColumns(Database& db, const QList<GridColumnSetting>& rows, GridColumnRefusal* refused)
 {
-    const QString problem = CheckGridColumns(rows);
+    const QString problem = CheckGridColumns(rows, refused);
     if (!problem.isEmpty())
         return problem;
     try {

@@ -20,11 +20,18 @@ struct GridColumnSetting {
 
 // The rows by position (colno, then recid). Throws DbError.
 QList<GridColumnSetting> LoadGridColumns(Database& db);
-// The message of the first row that breaks a rule, or empty when all pass.
-QString CheckGridColumns(const QList<GridColumnSetting>& rows);
+// The value of a row a refusal points at.
+enum class GridColumnField { Caption, Width, Order };
+struct GridColumnRefusal {
+    int row = -1;   // index into the rows; -1: no one value (a database error)
+    GridColumnField field = GridColumnField::Caption;
+};
+// The message of the first row that breaks a rule, or empty when all pass;
+// *refused (when given) receives the row and its value.
+QString CheckGridColumns(const QList<GridColumnSetting>& rows, GridColumnRefusal* refused = nullptr);
 // Checks, then writes every row in one transaction. Returns empty on success,
 // else the message to show (a rule's message, or "保存失败！" for a database error).
-QString SaveGridColumns(Database& db, const QList<GridColumnSetting>& rows);
+QString SaveGridColumns(Database& db, const QList<GridColumnSetting>& rows, GridColumnRefusal* refused = nullptr);
 // Every column of every grid back to its default caption, width and position,
 // at once. Throws DbError.
 void RestoreGridDefaults(Database& db);

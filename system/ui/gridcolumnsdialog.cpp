@@ -9,6 +9,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -30,7 +31,8 @@ GridColumnsDialog::GridColumnsDialog(QWidget* parent) : QDialog(parent)
     columnGrid->verticalHeader()->setDefaultSectionSize(22);
     columnGrid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     columnGrid->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    columnGrid->setItemDelegate(new CellEditorDelegate(columnGrid));
+    m_cellEditors = new CellEditorDelegate(columnGrid);
+    columnGrid->setItemDelegate(m_cellEditors);
     columnGrid->setTabKeyNavigation(true);
     layout->addWidget(columnGrid, 1);
     auto* buttons = new QHBoxLayout;
@@ -104,12 +106,39 @@ void GridColumnsDialog::onSaveClicked()
         return;
     // An open editor hands its text over first.
     saveButton->setFocus();
-    const QString problem = SaveGridColumns(*AppDb, gridRows());
+    const QList<GridColumnSetting> rows = gridRows();
+    GridColumnRefusal refused;
+    const QString problem = SaveGridColumns(*AppDb, rows, &refused);
     if (!problem.isEmpty()) {
         MsgInfo(this, problem);
+        if (refused.row >= 0)
+            focusRefusedCell(rows.at(refused.row).defaultCaption, refused.field);
         return;
     }
     accept();
+}
+
+// The refused value's cell is entered as Tab enters it: its editor open with
+// the keyboard in it and the value selected, so what is typed next replaces it.
+void GridColumnsDialog::focusRefusedCell(const QString& defaultCaption, GridColumnField field)
+{
+    const int column = field == GridColumnField::Caption ? 1 : field == GridColumnField::Width ? 2 : 3;
+    for (int r = 0; r < columnGrid->rowCount(); ++r) {
+        const QTableWidgetItem* fixed = columnGrid->item(r, 0);
+        if (!fixed || fixed->text() != defaultCaption)
+            continue;
+        columnGrid->setFocus(Qt::OtherFocusReason);
+        columnGrid->setCurrentCell(r, column);
+        const QModelIndex at = columnGrid->model()->index(r, column);
+        if (!m_cellEditors->openEditorAt(at))
+            columnGrid->edit(at);
+        if (auto* line = qobject_cast<QLineEdit*>(m_cellEditors->openEditorAt(at))) {
+            line->setFocus(Qt::OtherFocusReason);
+            m_cellEditors->entering()->arm(line);
+            line->selectAll();
+        }
+        return;
+    }
 }
 
 void GridColumnsDialog::onRestoreDefaultsClicked()

@@ -6,6 +6,8 @@
 
 #include <QDialog>
 
+class CellEditorDelegate;
+
 class QPushButton;
 class QTableWidget;
 
@@ -28,5 +30,7 @@ protected:
 
 private:
     void load();
+    void focusRefusedCell(const QString& defaultCaption, GridColumnField field);
     bool m_loaded = false;
+    CellEditorDelegate* m_cellEditors = nullptr;
 };

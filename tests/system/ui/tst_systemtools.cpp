@@ -252,6 +252,32 @@ private slots:
         QCOMPARE(d.columnGrid->item(1, 2)->text(), QStringLiteral("95"));
     }
 
+    // After the refusal (保存 pressed, the focus on the button), typing goes
+    // into the refused value's cell and replaces it.
+    void gridColumnsRefusalTakesTheKeyboard()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        TestServices ui;
+        GridColumnsDialog d;
+        d.show();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QCOMPARE(d.columnGrid->item(3, 0)->text().isEmpty(), false);
+        const QString refusedCaption = d.columnGrid->item(3, 0)->text();
+        d.columnGrid->item(3, 3)->setText(QStringLiteral("x"));
+        d.saveButton->setFocus();
+        d.saveButton->click();
+        QCOMPARE(ui.lastText(), QStringLiteral("保存失败！列名(%1)的顺序必须为大于0的整数！").arg(refusedCaption));
+        QWidget* w = QApplication::focusWidget();
+        QVERIFY(w == d.columnGrid || d.columnGrid->isAncestorOf(w));
+        QCOMPARE(d.columnGrid->currentRow(), 3);
+        QCOMPARE(d.columnGrid->currentColumn(), 3);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("4"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(d.columnGrid->item(3, 3)->text(), QStringLiteral("4"));
+    }
+
     void mySettingsEnterSaves()
     {
         TestDb t;
