@@ -1142,7 +1142,7 @@ private slots:
         const SheetTable r = xls ? xlsSheetWithMerges(dir(), receipts, studentMerge) : scriptSheetOf(dir(), receipts, studentMerge);
         QCOMPARE(r.cell(1, 4).text, QStringLiteral("张合并"));
         const ImportRun receiptRun = ImportReceiptsWorker(db(), r, AutoMapColumns(ImportKind::ReceiptsLineRows, r.columns),
-                                                          ImportKind::ReceiptsLineRows, CurrentOperatorName, AmountDecimals);
+                                                          ImportKind::ReceiptsLineRows, CurrentOperator().name, AmountDecimals);
         QCOMPARE(receiptRun.errorLines, QStringList());
         QCOMPARE(text(db(), "select companyname||'/'||totalamt from ss_sale where billcode='M-1'"), QStringLiteral("张合并/15.0"));
     }
@@ -1164,11 +1164,11 @@ private slots:
 
         const SheetTable lines = scriptSheetOf(dir(), {kLineRowsHeader, {"1", "0", "F-1", "", "张三", "", "一班", "", "学费", "", "=1+1", "", "1200"}});
         QCOMPARE(ImportReceiptsWorker(db(), lines, AutoMapColumns(ImportKind::ReceiptsLineRows, lines.columns), ImportKind::ReceiptsLineRows,
-                                      CurrentOperatorName, AmountDecimals)
+                                      CurrentOperator().name, AmountDecimals)
                      .errorLines,
                  QStringList{"导入失败！第【1】笔收据！行(2)列【数量】的公式“=1+1”没有计算结果！"});
         const SheetTable columns = scriptSheetOf(dir(), {kItemColumnsHeader, {"1", "0", "F-2", "", "李四", "", "1800", "=50*2", ""}});
-        QCOMPARE(ImportReceiptsWorker(db(), columns, itemColumnsMapping(columns), ImportKind::ReceiptsItemColumns, CurrentOperatorName,
+        QCOMPARE(ImportReceiptsWorker(db(), columns, itemColumnsMapping(columns), ImportKind::ReceiptsItemColumns, CurrentOperator().name,
                                       AmountDecimals)
                      .errorLines,
                  QStringList{"导入失败！第【1】笔收据！行(2)列【书本费】的公式“=50*2”没有计算结果！"});
@@ -1192,7 +1192,7 @@ private slots:
         const SheetTable receipts = scriptSheetOf(
             dir(), {header, {"1", "0", "L-1", "", "乙", "", "", "", "杂费", "", "1", "", "10", "二号楼\n三单元", "甲\n乙", "大\n小", "丙\n丁"}});
         QCOMPARE(ImportReceiptsWorker(db(), receipts, AutoMapColumns(ImportKind::ReceiptsLineRows, receipts.columns),
-                                      ImportKind::ReceiptsLineRows, CurrentOperatorName, AmountDecimals)
+                                      ImportKind::ReceiptsLineRows, CurrentOperator().name, AmountDecimals)
                      .errorLines,
                  QStringList());
         QCOMPARE(text(db(), "select s.adr||'|'||s.remark||'|'||d.goodsmodal||'|'||d.remark from ss_sale s join ss_saledetail d using(saleid) "
