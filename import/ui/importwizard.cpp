@@ -14,6 +14,8 @@
 #include "workbook/workbookreader.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
+#include <QThread>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFrame>
@@ -210,6 +212,7 @@ ImportWizard::ImportWizard(Design design, ImportKind kind, QWidget* parent)
     closeButton = button(this, "BitBtn4", QStringLiteral("退出"), QRect(430, 322, 80, 28));
 
     connect(browseButton, &QToolButton::clicked, this, &ImportWizard::onBrowseClicked);
+    connect(workbookEdit, &QLineEdit::editingFinished, this, &ImportWizard::onWorkbookPathEdited);
     connect(backButton, &QPushButton::clicked, this, &ImportWizard::onBackClicked);
     connect(nextButton, &QPushButton::clicked, this, &ImportWizard::onNextClicked);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
@@ -221,6 +224,12 @@ ImportWizard::ImportWizard(Design design, ImportKind kind, QWidget* parent)
     if (oneItemTemplateLink)
         oneItemTemplateLink->installEventFilter(this);
     showFirstStep();
+}
+
+ImportWizard::~ImportWizard()
+{
+    // The path box loses the focus while the wizard is taken apart: that is no path typed.
+    disconnect(workbookEdit, nullptr, this, nullptr);
 }
 
 ReceiptImportWizard::ReceiptImportWizard(ImportKind importKind, QWidget* parent) : ImportWizard(Design::Receipts, importKind, parent) {}
@@ -271,8 +280,58 @@ void ImportWizard::showStep(int step)
         progressBar->hide();
 }
 
+void ImportWizard::readInBackground(const std::function<void()>& work)
+{
+    m_reading = true;
+    QList<QWidget*> disabled;
+    for (QWidget* w : std::initializer_list<QWidget*>{backButton, nextButton, closeButton, browseButton, workbookEdit, sheetBox, kindBox})
+        if (w->isEnabled()) {
+            w->setEnabled(false);
+            disabled << w;
+        }
+    if (AppWaitPopup) {
+        AppWaitPopup->setText(QStringLiteral("正在读取文件，请稍候......"));
+        AppWaitPopup->showNow();
+    }
+    QEventLoop loop;
+    std::unique_ptr<QThread> thread(QThread::create(work));
+    connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    thread->start();
+    loop.exec();
+    thread->wait();
+    if (AppWaitPopup) {
+        AppWaitPopup->hide();
+        AppWaitPopup->setText(HintPopup::defaultText());
+    }
+    for (QWidget* w : disabled)
+        w->setEnabled(true);
+    m_reading = false;
+}
+
+bool ImportWizard::loadSheetNames(const QString& path)
+{
+    // The workbook of the last browse or typed path, good or not, is the one the next step reads.
+    m_workbookPath = path;
+    WorkbookReader reader(workbookLimits);
+    bool opened = false;
+    readInBackground([&] { opened = reader.open(path); });
+    if (!opened) {
+        qWarning("workbook not readable: %s", qPrintable(reader.detail()));
+        MsgInfo(this, reader.problemText());
+        workbookEdit->setFocus();
+        return false;
+    }
+    sheetBox->clear();
+    sheetBox->addItems(reader.sheetNames());
+    sheetBox->setCurrentIndex(-1);
+    sheetBox->setFocus();
+    return true;
+}
+
 void ImportWizard::onBrowseClicked()
 {
+    if (m_importing || m_reading)
+        return;
     const QString file = Ui().openFileName(this, QStringLiteral("打开"), QString(), QStringLiteral("Excel文件(*.xls *.xlsx)"));
     if (file.isEmpty())
         return;
@@ -282,23 +341,22 @@ void ImportWizard::onBrowseClicked()
         return;
     }
     workbookEdit->setText(QFileInfo(file).absoluteFilePath());
-    m_workbookPath = workbookEdit->text();
-    WorkbookReader reader;
-    if (!reader.open(m_workbookPath)) {
-        qWarning("workbook not readable: %s", qPrintable(reader.detail()));
-        MsgInfo(this, WorkbookReader::FileErrorText());
-        workbookEdit->setFocus();
+    loadSheetNames(workbookEdit->text());
+}
+
+void ImportWizard::onWorkbookPathEdited()
+{
+    // A path typed (or pasted) into the box is opened as a browsed one is,
+    // once it names a file other than the one read last.
+    const QString typed = workbookEdit->text().trimmed();
+    if (m_importing || m_reading || typed.isEmpty() || typed == m_workbookPath || !QFileInfo(typed).isFile())
         return;
-    }
-    sheetBox->clear();
-    sheetBox->addItems(reader.sheetNames());
-    sheetBox->setCurrentIndex(-1);
-    sheetBox->setFocus();
+    loadSheetNames(typed);
 }
 
 void ImportWizard::onNextClicked()
 {
-    if (m_importing)
+    if (m_importing || m_reading)
         return;
     if (workbookStep->isVisible()) {
         if (workbookEdit->text().isEmpty()) {
@@ -311,21 +369,27 @@ void ImportWizard::onNextClicked()
             workbookEdit->setFocus();
             return;
         }
+        // A path typed since the last read: its sheets are listed first, to be chosen from.
+        if (workbookEdit->text().trimmed() != m_workbookPath && !loadSheetNames(workbookEdit->text().trimmed()))
+            return;
         if (sheetBox->currentText().isEmpty()) {
             MsgInfo(this, QStringLiteral("请选择您要导入的工作表！"));
             sheetBox->setFocus();
             return;
         }
-        // The sheet of the workbook last browsed (whatever workbookEdit says now).
-        WorkbookReader reader;
+        // The sheet of the workbook last browsed or typed.
+        WorkbookReader reader(workbookLimits);
         SheetTable sheet;
-        if (!reader.open(m_workbookPath) || !reader.readSheet(sheetBox->currentText(), &sheet)) {
+        bool read = false;
+        const QString sheetName = sheetBox->currentText();
+        readInBackground([&] { read = reader.open(m_workbookPath) && reader.readSheet(sheetName, &sheet); });
+        if (!read) {
             qWarning("sheet not readable: %s", qPrintable(reader.detail()));
-            MsgInfo(this, WorkbookReader::FileErrorText());
+            MsgInfo(this, reader.problemText());
             workbookEdit->setFocus();
             return;
         }
-        m_sheet = sheet;
+        m_sheet = std::move(sheet);
         fillMapping();
         showStep(2);
         return;
@@ -446,7 +510,7 @@ void ImportWizard::runImport()
 
 void ImportWizard::onBackClicked()
 {
-    if (m_importing)
+    if (m_importing || m_reading)
         return;
     if (resultStep->isVisible())
         showStep(2);
@@ -476,8 +540,9 @@ void ImportWizard::onOneItemTemplateClicked() { Ui().openExternal(OneItemReceipt
 
 void ImportWizard::closeEvent(QCloseEvent* e)
 {
-    // The close box and Alt+F4 are ignored while "退出" is disabled (an import runs).
-    if (m_importing || !closeButton->isEnabled()) {
+    // The close box and Alt+F4 are ignored while "退出" is disabled (an import
+    // runs or a workbook is read).
+    if (m_importing || m_reading || !closeButton->isEnabled()) {
         e->ignore();
         return;
     }
@@ -486,7 +551,7 @@ void ImportWizard::closeEvent(QCloseEvent* e)
 
 void ImportWizard::reject()
 {
-    if (m_importing || !closeButton->isEnabled())
+    if (m_importing || m_reading || !closeButton->isEnabled())
         return;
     QDialog::reject();
 }

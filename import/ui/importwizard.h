@@ -1,6 +1,9 @@
 #pragma once
 // The two import wizards, built on one design: step 1 kind, workbook and
-// sheet; step 2 the column mapping; step 3 the result lists. The import runs
+// sheet; step 2 the column mapping; step 3 the result lists. A workbook is
+// read (its sheet list when it is browsed or its path typed, the chosen sheet
+// on "下一步") on a thread of its own under the wait popup: the wizard keeps
+// painting and answering meanwhile, with its buttons disabled. The import runs
 // on the GUI thread right after "下一步" returns (the progress bar and the
 // progress popup repaint as it goes); while it runs every button is disabled
 // and closing the wizard is ignored. The work itself is the import library's
@@ -10,6 +13,7 @@
 #include "workbook/sheettable.h"
 
 #include <QDialog>
+#include <functional>
 
 class QComboBox;
 class QFrame;
@@ -48,12 +52,16 @@ public:
     QPushButton* backButton = nullptr;     // 上一步
     QPushButton* nextButton = nullptr;     // 下一步
     QPushButton* closeButton = nullptr;     // 退出
+    // The bounds a workbook must stay within (tests make them small).
+    WorkbookLimits workbookLimits;
 
     // The mapping as the editor shows it.
     ImportMapping mapping() const;
     // Picks a column for a mapping row by key (tests; the operator uses the drop-down).
     bool setMappedColumn(const QString& key, const QString& column);
     bool importing() const { return m_importing; }
+    // Is a workbook being read (on its own thread) now?
+    bool readingWorkbook() const { return m_reading; }
 
 signals:
     // After every sheet row of a run (tests watch the wizard while it imports).
@@ -72,6 +80,7 @@ public slots:
 protected:
     enum class Design { Receipts, MasterData };
     ImportWizard(Design design, ImportKind kind, QWidget* parent);
+    ~ImportWizard() override;
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void reject() override;
@@ -82,6 +91,13 @@ private:
     void showFirstStep();
     void showStep(int step);
     void fillMapping();
+    // The sheet list of the workbook at path (browsed or typed), which the next
+    // step then reads; false, with the message shown, when it cannot be read.
+    bool loadSheetNames(const QString& path);
+    // Runs work (a workbook read) on a thread of its own and waits for it
+    // while the wizard goes on handling events, the wait popup shown.
+    void readInBackground(const std::function<void()>& work);
+    void onWorkbookPathEdited();
     void runImport();
     void exportList(QTreeWidget* list, const QString& file);
 
@@ -89,6 +105,7 @@ private:
     QString m_workbookPath;     // the workbook of the last browse, good or not
     SheetTable m_sheet;
     bool m_importing = false;
+    bool m_reading = false;
     bool m_shownOnce = false;
 };
 

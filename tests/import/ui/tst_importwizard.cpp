@@ -3,6 +3,7 @@
 // the message boxes and the file opening answered by TestServices.
 #include "core/database.h"
 #include "core/ui/handovers.h"
+#include "core/ui/popups.h"
 #include "core/ui/windowids.h"
 #include "core/ui/windowregistry.h"
 #include "import/importmapping.h"
@@ -11,6 +12,7 @@
 #include "tests/support/testdb.h"
 #include "tests/support/testservices.h"
 #include "tests/support/xlsfile.h"
+#include "workbook/workbookreader.h"
 #include "workbook/xlsbiff.h"
 #include "workbook/xlsxwriter.h"
 
@@ -19,10 +21,13 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -213,8 +218,8 @@ private slots:
         QVERIFY(QDir().rmdir(path));
     }
 
-    // An encrypted .xls gets the one Chinese message, at browsing and at the
-    // next step, never the library's own words; the sheets of the workbook
+    // An encrypted .xls is said to be protected, at browsing and at the next
+    // step, never in the library's own words; the sheets of the workbook
     // browsed before stay in the list.
     void encryptedXlsGetsTheChineseMessage()
     {
@@ -242,7 +247,94 @@ private slots:
         QVERIFY(w.workbookStep->isVisible());
         QCOMPARE(m_ui->messages.size(), 2);
         for (const RecordedMessage& m : m_ui->messages)
-            QCOMPARE(m.text, QStringLiteral("您要导入的文件错误，请重新选择！"));
+            QCOMPARE(m.text, WorkbookReader::ProtectedText());
+    }
+
+    // A sheet too large for the limits is refused saying so, with the limits.
+    void tooLargeSheetSaysSo()
+    {
+        QList<QStringList> rows{{"编号", "名称"}};
+        for (int i = 0; i < 200; ++i)
+            rows.append({QStringLiteral("A%1").arg(i), QStringLiteral("一个名称足够长的项目")});
+        const QString file = writeWorkbook(m_db->dir() + QStringLiteral("/大.xlsx"), {{QStringLiteral("项目"), rows}});
+        MasterDataImportWizard w(ImportKind::FeeItems);
+        w.workbookLimits.maxPartBytes = 4096;
+        w.show();
+        m_ui->fileAnswers = {file};
+        w.onBrowseClicked();
+        QCOMPARE(w.sheetBox->count(), 1);
+        w.sheetBox->setCurrentIndex(0);
+        w.onNextClicked();
+        QVERIFY(w.workbookStep->isVisible());
+        QCOMPARE(m_ui->lastText(), WorkbookReader::TooLargeText(w.workbookLimits));
+        QVERIFY(m_ui->lastText().contains(QStringLiteral("太大")));
+    }
+
+    // A path typed into the file box (not browsed) lists its sheets: at once
+    // when the box is left with Enter, or at "下一步".
+    void typedPathListsItsSheets()
+    {
+        const QString first = writeWorkbook(m_db->dir() + QStringLiteral("/typed1.xlsx"),
+                                            {{QStringLiteral("项目"), {{"编号", "名称"}, {"A1", "学费"}}}, {QStringLiteral("其他"), {{"x"}}}});
+        const QString second = writeWorkbook(m_db->dir() + QStringLiteral("/typed2.xlsx"), {{QStringLiteral("学员"), {{"学号", "姓名"}, {"S1", "甲"}}}});
+        MasterDataImportWizard w(ImportKind::FeeItems);
+        w.show();
+        w.workbookEdit->setFocus();
+        QTest::keyClicks(w.workbookEdit, first);
+        QTest::keyClick(w.workbookEdit, Qt::Key_Return);
+        QCOMPARE(w.sheetBox->count(), 2);
+        QCOMPARE(w.sheetBox->itemText(0), QStringLiteral("项目$"));
+        w.sheetBox->setCurrentIndex(0);
+        // Another path put in without leaving the box: "下一步" lists its sheets to choose from.
+        w.workbookEdit->setText(second);
+        w.onNextClicked();
+        QCOMPARE(m_ui->lastText(), QStringLiteral("请选择您要导入的工作表！"));
+        QCOMPARE(w.sheetBox->count(), 1);
+        QCOMPARE(w.sheetBox->itemText(0), QStringLiteral("学员$"));
+        w.sheetBox->setCurrentIndex(0);
+        w.onNextClicked();
+        QVERIFY(w.mappingStep->isVisible());
+        QCOMPARE(w.mapping().at(0).column, QString());   // 学号 is no key of fee items: the sheet read is the typed one
+    }
+
+    // The sheet is read under the wait popup while the wizard goes on
+    // handling events (its buttons disabled, closing refused), and the
+    // mapping step follows when the read is done.
+    void sheetReadKeepsTheWizardResponsive()
+    {
+        QList<QStringList> rows{{"编号", "名称", "规格", "单位", "单价", "条码"}};
+        for (int i = 0; i < 40000; ++i)
+            rows.append({QStringLiteral("A%1").arg(i), QStringLiteral("项目%1").arg(i), QStringLiteral("规格"), QStringLiteral("学期"),
+                         QStringLiteral("12.5"), QStringLiteral("6901234%1").arg(i)});
+        const QString file = writeWorkbook(m_db->dir() + QStringLiteral("/多.xlsx"), {{QStringLiteral("项目"), rows}});
+        CreateSharedPopups();
+        MasterDataImportWizard w(ImportKind::FeeItems);
+        w.show();
+        m_ui->fileAnswers = {file};
+        w.onBrowseClicked();
+        w.sheetBox->setCurrentIndex(0);
+        int ticksWhileReading = 0;
+        bool popupShown = true, buttonsOff = true;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] {
+            if (!w.readingWorkbook())
+                return;
+            ++ticksWhileReading;
+            popupShown = popupShown && AppWaitPopup->isVisible();
+            buttonsOff = buttonsOff && !w.nextButton->isEnabled() && !w.closeButton->isEnabled() && !w.browseButton->isEnabled();
+            w.close();   // refused while the workbook is read
+        });
+        tick.start(1);
+        w.onNextClicked();
+        tick.stop();
+        QVERIFY(ticksWhileReading > 0);
+        QVERIFY(popupShown);
+        QVERIFY(buttonsOff);
+        QVERIFY(w.isVisible());
+        QVERIFY(w.mappingStep->isVisible());
+        QVERIFY(!AppWaitPopup->isVisible());
+        QVERIFY(w.nextButton->isEnabled() && w.closeButton->isEnabled());
+        DestroySharedPopups();
     }
 
     void receiptWizardKindsAndTemplates_data()
