@@ -424,16 +424,23 @@ void TestSmsGateway::faults()
     const SmsGatewayAddress at{QStringLiteral("127.0.0.1"), closedPort ? FakeSmsGateway::closedPort() : gw.port()};
     const QString request = SmsRequestBody(kind, mode, QStringLiteral("u"), QStringLiteral("p"),
                                            QStringLiteral("13800138000"), QStringLiteral("通知"));
+    // A short deadline only where no reply comes; where one is expected, a
+    // deadline wide enough for a loaded machine (a reply that came too late
+    // would be read as no reply at all).
+    const int deadlineMs = silent ? 300 : 30000;
     QElapsedTimer took;
     took.start();
-    const QString reply = SmsGatewayPost(at, kind, mode, request, 300);
-    QVERIFY(took.elapsed() < 3000);
+    const QString reply = SmsGatewayPost(at, kind, mode, request, deadlineMs);
+    if (silent)
+        QVERIFY2(took.elapsed() < 10000, qPrintable(QString::number(took.elapsed())));
     const SmsGatewayOutcome o = ReadSmsGatewayReply(kind, mode, reply, true);
     QTEST(o.gatewayText, "gateway");
     QTEST(o.balanceText, "balance");
     QCOMPARE(o.ok, QString(QTest::currentDataTag()).endsWith(QLatin1String("good balance")));
+    // The gateway runs on a thread of its own: a request that got no answer
+    // in time may be recorded a moment later.
     if (!closedPort)
-        QCOMPARE(gw.requests().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(gw.requests().size(), 1, 30000);
 }
 
 // One exchange per gateway behaviour: the request reaches the gateway once

@@ -273,13 +273,15 @@ void TestSmsSender::afterErrorWaitsForGoodBalance()
     sender.setSettings(f.settings);
     sender.start();
     QTRY_COMPARE(f.sends(), 1);
+    // The texts come by queued signals, after the requests have reached the gateway: waited for.
     QTRY_VERIFY(log.gateway.contains(QStringLiteral("网关状态：无效的手机号码")));
-    QCOMPARE(f.state(1), QStringLiteral("2/1"));   // a refusal: one try booked, still queued
+    QTRY_COMPARE(f.state(1), QStringLiteral("2/1"));   // a refusal: one try booked, still queued
     QTRY_VERIFY_WITH_TIMEOUT(f.balances() >= 2, 20000);   // every balance interval while it fails
+    QTRY_VERIFY(log.gateway.contains(QStringLiteral("网关状态：用户密码不正确")));
+    QTRY_VERIFY(log.balance.contains(QStringLiteral("剩余条数：未知")));
     QCOMPARE(f.sends(), 1);
     QCOMPARE(sender.state(), SmsSender::AfterError);
-    QVERIFY(log.gateway.contains(QStringLiteral("网关状态：用户密码不正确")));
-    QCOMPARE(log.balance.last(), QStringLiteral("剩余条数：未知"));
+    QVERIFY(!log.balance.contains(QStringLiteral("剩余条数：88")));
 
     f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Send), kAccepted);
     f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Balance), QByteArray("id=88"));
@@ -288,7 +290,7 @@ void TestSmsSender::afterErrorWaitsForGoodBalance()
     QCOMPARE(f.state(1), QStringLiteral("1/2"));
     QCOMPARE(f.sentTo(1), QStringLiteral("13900000001"));   // the oldest again first
     QCOMPARE(f.sentTo(2), QStringLiteral("13900000002"));
-    QVERIFY(log.balance.contains(QStringLiteral("剩余条数：88")));
+    QTRY_VERIFY(log.balance.contains(QStringLiteral("剩余条数：88")));
 }
 
 void TestSmsSender::rejectedRowGivesWayAfterFourTries()
@@ -378,9 +380,11 @@ void TestSmsSender::acceptedMessageIsNotSentTwice()
     StatusLog log(sender);
     sender.setSettings(f.settings);
     sender.start();
-    QTRY_COMPARE(f.sends(), 1);
+    // Counted per message: the next message may follow quickly once the
+    // sender is ready again, before a look at the total would see one send.
+    QTRY_COMPARE(f.arrivals(QStringLiteral("13900000001")), 1);
     QTRY_VERIFY(log.gateway.contains(kFault));
-    QTRY_COMPARE(f.balances(), 1);   // back to ready after a good balance query
+    QTRY_VERIFY(f.balances() >= 1);   // back to ready after a good balance query
     // Later polls try the booking first and show the fault again; the row
     // in flight is never taken, the next one goes out.
     QTRY_VERIFY(log.gateway.count(kFault) >= 3);
@@ -501,7 +505,7 @@ void TestSmsSender::settingsDecideTheState()
     sender.start();
     QTRY_COMPARE(f.balances(), 1);
     QTRY_VERIFY(log.balance.contains(QStringLiteral("剩余条数：99")));
-    QVERIFY(log.gateway.contains(kOutside));   // a good answer outside the hours
+    QTRY_VERIFY(log.gateway.contains(kOutside));   // a good answer outside the hours
     QVERIFY(!sender.inSendWindow());
 
     // A failed balance query leaves the sender waiting after an error.

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Starts the built program: on the desktop's display when there is one, else
+# under a virtual X display (xvfb-run, 1440x900).
+#   bash scripts/startprogram.sh EXECUTABLE [ARGUMENTS...]
+set -euo pipefail
+exe=$1
+shift
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  exec "$exe" "$@"
+fi
+# Under the virtual display a stop must reach the program alone: Ctrl+C signals
+# the terminal's whole foreground group, and a virtual display that went first
+# would take the program's window system with it before its exit sequence ran.
+# The display and the program run in a session of their own (no terminal
+# reaches them); this script passes each stop request on to the program, and
+# xvfb-run closes the display once the program has ended.
+pidfile=$(mktemp)
+trap 'rm -f "$pidfile"' EXIT
+setsid xvfb-run -a -s "-screen 0 1440x900x24" \
+  sh -c 'echo $$ >"$0"; exec "$@"' "$pidfile" "$exe" "$@" </dev/null &
+display=$!
+# A request that comes before the program has started waits for it.
+pending=
+deliver() {
+  local program
+  program=$(cat "$pidfile" 2>/dev/null || true)
+  if [ -n "$pending" ] && [ -n "$program" ]; then
+    kill -s "$pending" "$program" 2>/dev/null || true
+    pending=
+  fi
+}
+trap 'pending=INT; deliver' INT
+trap 'pending=TERM; deliver' TERM
+trap 'pending=HUP; deliver' HUP
+while kill -0 "$display" 2>/dev/null; do
+  sleep 0.2 &
+  wait $! || true   # a stop request ends the wait at once (its trap runs)
+  deliver
+done
+wait "$display" && status=0 || status=$?
+exit "$status"
