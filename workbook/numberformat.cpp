@@ -252,6 +252,8 @@ QString NumberFormat::render(const Section& s, double magnitude, bool minus)
             (point ? fracPlaces : intPlaces) += 1;
     }
     const QString sign = minus ? QStringLiteral("-") : QString();
+    if (!std::isfinite(a))
+        return sign + FormatNumber(magnitude);   // scaled beyond what a number holds
     if (general || (intPlaces == 0 && fracPlaces == 0)) {
         // "General" between literals, or a text alone ("免费") that shows no number.
         QString out = sign;
@@ -265,6 +267,8 @@ QString NumberFormat::render(const Section& s, double magnitude, bool minus)
     const int dot = int(fixed.indexOf(QLatin1Char('.')));
     QString intDigits = dot < 0 ? fixed : fixed.left(dot);
     QString fracDigits = dot < 0 ? QString() : fixed.mid(dot + 1);
+    if (fracDigits.size() < fracPlaces)
+        fracDigits += QString(fracPlaces - fracDigits.size(), QLatin1Char('0'));   // places beyond the 17 a double holds
     if (intDigits == QLatin1String("0"))
         intDigits.clear();   // "#" shows no lone zero; "0" puts it back below
 

@@ -467,6 +467,8 @@ private slots:
         QTest::newRow("exponent") << "0.00E+00" << 12345.0 << "12345";
         QTest::newRow("condition") << "[>100]0000;0" << 5.0 << "5";
         QTest::newRow("General") << "General" << 1e16 << "1E16";
+        QTest::newRow("more places than a double holds") << "0.00000000000000000000" << 0.5 << "0.50000000000000000000";
+        QTest::newRow("scaled beyond a double") << QString(200, QLatin1Char('%')) + "0" << 2.0 << "2";
     }
     void numberFormatsShowNumbersAsTheSheetDoes()
     {
