@@ -284,7 +284,7 @@ void ExportToExcel(ReportList* list, int rowsPerSheet)
     try {
         done = WriteExportWorkbook(data, xlsx, rowsPerSheet, &error, progress, [popup] {
             if (popup) {
-                popup->textLabel->setText(QStringLiteral("正在处理Excel，请稍候......"));
+                popup->setText(QStringLiteral("正在处理Excel，请稍候......"));
                 popup->repaint();
             }
         });
@@ -309,7 +309,7 @@ void ExportToExcel(ReportList* list, int rowsPerSheet)
             error = csvError;
     }
     if (popup) {
-        popup->textLabel->setText(ProgressPopup::defaultText());
+        popup->setText(ProgressPopup::defaultText());
         popup->finish();
     }
     if (TerminationRequested())

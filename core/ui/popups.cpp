@@ -12,19 +12,28 @@
 #include <QScreen>
 
 namespace {
+// The popups' size as designed; a text wider than its label widens the popup.
+constexpr int kPopupWidth = 350;
+constexpr int kPopupHeight = 150;
+
+void setPopupWidth(QDialog* w, int width)
+{
+    w->setFixedSize(width, kPopupHeight);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(0, 0, width, kPopupHeight), 10, 10);
+    w->setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
 void stylePopup(QDialog* w, const QString& caption)
 {
     w->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     w->setWindowTitle(caption);
-    w->setFixedSize(350, 150);
+    setPopupWidth(w, kPopupWidth);
     w->setAutoFillBackground(true);
     QPalette pal = w->palette();
     pal.setColor(QPalette::Window, QColor(78, 124, 181));
     w->setPalette(pal);
     w->setWindowOpacity(234.0 / 255.0);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(0, 0, 350, 150), 10, 10);
-    w->setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
 
 QLabel* popupLabel(QWidget* parent, const QRect& geometry, const QString& text)
@@ -46,6 +55,21 @@ void centreOnScreen(QWidget* w)
 {
     if (QScreen* s = QGuiApplication::primaryScreen())
         w->move(s->availableGeometry().center() - QPoint(w->width() / 2, w->height() / 2));
+}
+
+// The label as wide as its text on one line (never narrower than designed),
+// and the popup wide enough for it with the same margin on the right as on
+// the left; a popup on screen stays centred.
+void fitToText(QDialog* popup, QLabel* label, int designedWidth)
+{
+    const int labelWidth = qMax(designedWidth, label->sizeHint().width());
+    label->resize(labelWidth, label->height());
+    const int width = qMax(kPopupWidth, 2 * label->x() + labelWidth);
+    if (width == popup->width())
+        return;
+    setPopupWidth(popup, width);
+    if (popup->isVisible())
+        centreOnScreen(popup);
 }
 
 void paintNow(QWidget* w)
@@ -77,20 +101,28 @@ HintPopup::HintPopup(QWidget* parent) : QDialog(parent)
 {
     setObjectName(WindowId::HintPopup);
     stylePopup(this, QStringLiteral("提示"));
-    textLabel = popupLabel(this, QRect(47, 63, 236, 23), defaultText());
+    textLabel = popupLabel(this, QRect(47, 63, kLabelWidth, 23), defaultText());
 }
 
 QString HintPopup::defaultText() { return QStringLiteral("正在加载数据，请稍候......"); }
 
-void HintPopup::setText(const QString& text) { textLabel->setText(text); }
+void HintPopup::setText(const QString& text)
+{
+    textLabel->setText(text);
+    fitToText(this, textLabel, kLabelWidth);
+}
 
-void HintPopup::showNow() { paintNow(this); }
+void HintPopup::showNow()
+{
+    fitToText(this, textLabel, kLabelWidth);
+    paintNow(this);
+}
 
 ProgressPopup::ProgressPopup(QWidget* parent) : QDialog(parent)
 {
     setObjectName(WindowId::ProgressPopup);
     stylePopup(this, QStringLiteral("处理中......请耐心等待"));
-    textLabel = popupLabel(this, QRect(48, 47, 236, 23), defaultText());
+    textLabel = popupLabel(this, QRect(48, 47, kLabelWidth, 23), defaultText());
     progressBar = new QProgressBar(this);
     progressBar->setObjectName(QStringLiteral("ProgressBar1"));
     progressBar->setGeometry(2, 70, 346, 17);
@@ -101,7 +133,23 @@ ProgressPopup::ProgressPopup(QWidget* parent) : QDialog(parent)
 
 QString ProgressPopup::defaultText() { return QStringLiteral("正在处理数据，请稍候......"); }
 
-void ProgressPopup::showNow() { paintNow(this); }
+void ProgressPopup::setText(const QString& text)
+{
+    textLabel->setText(text);
+    fitText();
+}
+
+void ProgressPopup::fitText()
+{
+    fitToText(this, textLabel, kLabelWidth);
+    progressBar->resize(width() - 4, progressBar->height());
+}
+
+void ProgressPopup::showNow()
+{
+    fitText();
+    paintNow(this);
+}
 
 void ProgressPopup::start(int rows)
 {

@@ -18,9 +18,11 @@ public:
     explicit HintPopup(QWidget* parent = nullptr);
     QLabel* textLabel = nullptr;    // StaticText1
     static QString defaultText();   // "正在加载数据，请稍候......"
+    // The text on one line: the label (and the popup, when it must) as wide as the text.
     void setText(const QString& text);
     // Shows the popup and paints it at once (the work that follows blocks the event loop).
     void showNow();
+    static constexpr int kLabelWidth = 236;   // the label's designed width
 };
 
 class ProgressPopup : public QDialog {
@@ -30,10 +32,16 @@ public:
     QLabel* textLabel = nullptr;           // StaticText1
     QProgressBar* progressBar = nullptr;   // ProgressBar1
     static QString defaultText();          // "正在处理数据，请稍候......"
+    // The text on one line, sized as HintPopup::setText sizes it.
+    void setText(const QString& text);
     void showNow();
     void start(int rows);   // bar from 0 to rows
     void step();            // one row done (repaints now and then)
     void finish();          // hide, bar back to 0
+    static constexpr int kLabelWidth = 236;
+
+private:
+    void fitText();
 };
 
 class SharedImageLists : public QObject {

@@ -109,6 +109,10 @@ protected:
     LookupSpec feeItemLookupSpec(QWidget* boxParent, const QList<int>& widths);
     // Starts a lookup over the rows read reads, a page at a time, and selects its first row.
     void fillLookup(QTableView* lookup, const std::function<QList<QSqlRecord>(int limit, int offset)>& read);
+    // The size that shows rows rows of a lookup and all its columns without
+    // scrolling sideways.
+    static QSize lookupSize(QTableView* list, int rows);
+    static constexpr int kLookupRows = 8;   // rows a lookup shows at least, where there is room
     void pickStudent();
     QSqlRecord currentFeeItem() const;
     virtual void pickFeeItem() = 0;

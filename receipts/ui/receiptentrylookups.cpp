@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTableView>
 
 using namespace entryui;
@@ -196,6 +197,16 @@ bool ReceiptEntryFrame::lookupKey(QEvent* event, QTableView* grid, const std::fu
         return true;
     }
     return false;
+}
+
+QSize ReceiptEntryFrame::lookupSize(QTableView* list, int rows)
+{
+    int width = 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < list->model()->columnCount(); ++c)
+        width += list->columnWidth(c);
+    const int height =
+        2 * list->frameWidth() + list->horizontalHeader()->sizeHint().height() + rows * list->verticalHeader()->defaultSectionSize();
+    return {width, height};
 }
 
 void ReceiptEntryFrame::pickStudent()

@@ -310,14 +310,32 @@ void ReceiptGridFrame::placeEditors()
         box->hide();
         return false;
     };
-    if (place(feeItemBox, kCode)) {
-        const QPoint cellTop = lineGrid->viewport()->mapTo(this, rect.topLeft());
-        const int below = lineGrid->viewport()->height() - rect.y();
-        const int y = below <= 120 ? cellTop.y() - 120 : cellTop.y() + 22;
-        feeItemLookup->setGeometry(cellTop.x(), y, 385, 120);
-    }
+    if (place(feeItemBox, kCode))
+        placeFeeItemLookup(rect);
     place(unitBox, kUnit);
     place(lineRemarkBox, kRemark);
+}
+
+// The item lookup of the cell being entered: under the cell, or above it when
+// the room below is too small, at least eight rows high and wide enough for
+// every column, as far as the frame has room (where it has less, the side
+// with more room, the list scrolling).
+void ReceiptGridFrame::placeFeeItemLookup(const QRect& cell)
+{
+    const QSize wanted = lookupSize(feeItemLookup, kLookupRows);
+    const QPoint cellTop = lineGrid->viewport()->mapTo(this, cell.topLeft());
+    const int below = height() - (cellTop.y() + cell.height());
+    const int above = cellTop.y();
+    int h = wanted.height();
+    int y = cellTop.y() + cell.height();
+    if (below < h && above >= h) {
+        y = cellTop.y() - h;
+    } else if (below < h) {
+        h = qMax(below, above);
+        y = below >= above ? y : 0;
+    }
+    const int w = qMin(wanted.width(), width());
+    feeItemLookup->setGeometry(qBound(0, cellTop.x(), width() - w), y, w, h);
 }
 
 void ReceiptGridFrame::leaveFeeItemEditor()

@@ -40,6 +40,7 @@ private:
     void selectCell(int col, int row);
     void leaveFeeItemEditor();
     void placeEditors();
+    void placeFeeItemLookup(const QRect& cell);
     void onLineCellChanged(int tableRow, int col);
     void onBarcodeEntered();
     void onClearRowClicked();

@@ -86,6 +86,8 @@ private slots:
     void typingAfterAFieldRefusal_data();
     void typingAfterAFieldRefusal();
     void typedNumberInUseTakesTheFocus();
+    void itemLookupShowsEightRows_data();
+    void itemLookupShowsEightRows();
     void doubleClickedCellSelectsItsText();
     void cellEditorSelectsItsText();
     void amountFollowsEachKeystroke();
@@ -1305,6 +1307,46 @@ void TestEntry::typedNumberInUseTakesTheFocus()
     QTRY_COMPARE(focused(), static_cast<QWidget*>(frame.receiptNumberEdit));
     type(QStringLiteral("SK-9"));
     QCOMPARE(frame.receiptNumberEdit->text(), QStringLiteral("SK-9"));
+}
+
+// The grid's item lookup shows at least eight rows and every column without
+// scrolling sideways, under the cell of a first row and above the cell of a
+// last one, and stays inside the frame.
+void TestEntry::itemLookupShowsEightRows_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::newRow("first row") << 1;
+    QTest::newRow("last row") << 4;
+}
+
+void TestEntry::itemLookupShowsEightRows()
+{
+    QFETCH(int, row);
+    EntryFixture f;
+    for (int i = 1; i <= 12; ++i)
+        FeeItem(i).code(QStringLiteral("X%1").arg(i, 2, 10, QLatin1Char('0'))).name(QStringLiteral("项目%1").arg(i)).price(i).add(f.db());
+    ReceiptGridFrame frame;
+    QVERIFY(showNewReceipt(frame, true));
+    frame.resize(1000, 560);   // the entry page's room at 1024×768
+    QCoreApplication::processEvents();
+    frame.ClickCell(frame.model().grid.columnByCaption("编号"), row);
+    type(QStringLiteral("X"));
+    auto* lookup = frame.findChild<QTableView*>(QStringLiteral("GoodsDB"));
+    QVERIFY(lookup);
+    QTRY_VERIFY(lookup->isVisible());
+    QCOMPARE(lookup->model()->rowCount(), 12);
+    QVERIFY2(lookup->viewport()->height() >= 8 * lookup->rowHeight(0),
+             qPrintable(QStringLiteral("%1 px for rows of %2").arg(lookup->viewport()->height()).arg(lookup->rowHeight(0))));
+    QVERIFY(!lookup->horizontalScrollBar()->isVisible());
+    int columns = 0;
+    for (int c = 0; c < lookup->model()->columnCount(); ++c)
+        columns += lookup->columnWidth(c);
+    QVERIFY(lookup->viewport()->width() >= columns);
+    QVERIFY(frame.rect().contains(lookup->geometry()));
+    // The cell typed in stays in view: the list lies wholly below or wholly above it.
+    const QWidget* editor = frame.findChild<QComboBox*>(QStringLiteral("BoxGoods"));
+    const QRect cell(editor->mapTo(&frame, QPoint(0, 0)), editor->size());
+    QVERIFY(lookup->geometry().top() >= cell.bottom() || lookup->geometry().bottom() <= cell.top());
 }
 
 // A cell entered with a double click opens with its text selected too.
