@@ -42,7 +42,11 @@ int DeclaredLength(const QString& table, const QString& column)
 
 QString FitToColumn(const QString& table, const QString& column, const QString& text)
 {
-    const int length = DeclaredLength(table, column);
+    return FitToLength(DeclaredLength(table, column), text);
+}
+
+QString FitToLength(int length, const QString& text)
+{
     if (length <= 0 || text.size() <= length)
         return text;
     int cut = length;

@@ -11,3 +11,5 @@ int DeclaredLength(const QString& table, const QString& column);
 // The text cut to the declared length of its column, never between the two
 // halves of a character; unchanged when none is declared or it fits.
 QString FitToColumn(const QString& table, const QString& column, const QString& text);
+// The text cut to length characters in the same way (unchanged for 0).
+QString FitToLength(int length, const QString& text);

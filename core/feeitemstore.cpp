@@ -3,10 +3,9 @@
 #include "core/database.h"
 #include "core/numbering.h"
 #include "core/pinyin.h"
+#include "core/rowinsert.h"
 #include "core/storedtext.h"
 
-#include <QStringList>
-#include <QVariantList>
 
 namespace FeeItemStore {
 
@@ -17,48 +16,35 @@ QString nn(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
 
 int insert(Database& db, const FeeItemRow& row, bool numberEmptyCode, QString* written)
 {
-    QStringList columns;
-    QVariantList values;
-    auto text = [&](const char* column, const QString& value) {
-        columns << QLatin1String(column);
-        values << ColumnText(kTable, QLatin1String(column), value);
-    };
-    auto optionalText = [&](const char* column, const std::optional<QString>& value) {
+    // The text columns with their rules, and each column's bit in the insert.
+    enum Bit { Name, NameCode, Category, Model, Unit, Price, Barcode, Fixed, Code, Key };
+    static const TextColumn name("aa_goods", "name"), nameCode("aa_goods", "namecode"), model("aa_goods", "goodsmodal"),
+        unit("aa_goods", "unit_name"), barcode("aa_goods", "barcode"), code("aa_goods", "tablecode");
+    RowInsert insert("aa_goods");
+    auto text = [&](Bit bit, const TextColumn& column, const std::optional<QString>& value) {
         if (value)
-            text(column, *value);
+            insert.add(bit, column.name(), column.text(*value));
     };
+    text(Name, name, row.name);
+    text(NameCode, nameCode, row.nameCode ? *row.nameCode : MakeNameCode(row.name));
+    if (row.categoryId)
+        insert.add(Category, "goodstypeid", *row.categoryId);
+    text(Model, model, row.model);
+    text(Unit, unit, row.unit);
+    insert.add(Price, "price", row.price);
+    text(Barcode, barcode, row.barcode);
+    if (row.fixed)
+        insert.add(Fixed, "fixflag", *row.fixed ? -1 : 0);
     // A numbered path takes a code as typed, trimmed; a line's code is taken as it stands.
-    QString code = numberEmptyCode ? row.code.trimmed() : row.code;
-    text("name", row.name);
-    text("namecode", row.nameCode ? *row.nameCode : MakeNameCode(row.name));
-    if (row.categoryId) {
-        columns << QStringLiteral("goodstypeid");
-        values << *row.categoryId;
-    }
-    optionalText("goodsmodal", row.model);
-    optionalText("unit_name", row.unit);
-    columns << QStringLiteral("price");
-    values << row.price;
-    optionalText("barcode", row.barcode);
-    if (row.fixed) {
-        columns << QStringLiteral("fixflag");
-        values << (*row.fixed ? -1 : 0);
-    }
-    if (code.isEmpty() && numberEmptyCode)
-        code = NextNumber(db, NumberingRule::FeeItems);
-    text("tablecode", code);
+    QString itemCode = numberEmptyCode ? row.code.trimmed() : row.code;
+    if (itemCode.isEmpty() && numberEmptyCode)
+        itemCode = NextNumber(db, NumberingRule::FeeItems);
+    text(Code, code, itemCode);
     const int key = db.NextTableKey(kTable);
-    columns << QStringLiteral("goodsid");
-    values << key;
-
-    QString marks(values.size() * 2 - 1, QLatin1Char(','));
-    for (qsizetype i = 0; i < marks.size(); i += 2)
-        marks[i] = QLatin1Char('?');
-    db.exec(QStringLiteral("insert into aa_goods(") + columns.join(QLatin1Char(',')) + QStringLiteral(")values(") + marks
-                + QLatin1Char(')'),
-            values);
+    insert.add(Key, "goodsid", key);
+    insert.exec(db);
     if (written)
-        *written = code;
+        *written = itemCode;
     return key;
 }
 }   // namespace

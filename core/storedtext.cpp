@@ -81,3 +81,20 @@ QString ColumnText(const QString& table, const QString& column, const QString& t
         throw DbError(ControlCharacterRefusal(c ? QString::fromUtf8(c->caption) : column));
     return FitToColumn(table, column, text);
 }
+
+TextColumn::TextColumn(const char* table, const char* column) : m_column(column)
+{
+    const QString t = QLatin1String(table);
+    const QString name = QLatin1String(column);
+    const Column* c = find(t, name);
+    m_caption = c ? QString::fromUtf8(c->caption) : name;
+    m_shape = c ? c->shape : TextShape::SingleValue;
+    m_length = DeclaredLength(t, name);
+}
+
+QString TextColumn::text(const QString& value) const
+{
+    if (HasControlCharacter(value, m_shape))
+        throw DbError(ControlCharacterRefusal(m_caption));
+    return FitToLength(m_length, value);
+}

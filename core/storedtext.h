@@ -22,3 +22,19 @@ TextShape ColumnShape(const QString& table, const QString& column);
 // declared length. Throws DbError (ControlCharacterRefusal with the column's
 // caption) when it holds a control character the column refuses.
 QString ColumnText(const QString& table, const QString& column, const QString& text);
+
+// One text column with its rule looked up once, for the stores that write
+// the same columns thousands of times in an import.
+class TextColumn {
+public:
+    TextColumn(const char* table, const char* column);
+    const char* name() const { return m_column; }
+    // ColumnText for this column.
+    QString text(const QString& value) const;
+
+private:
+    const char* m_column;
+    QString m_caption;
+    TextShape m_shape;
+    int m_length;
+};

@@ -3,10 +3,9 @@
 #include "core/database.h"
 #include "core/numbering.h"
 #include "core/pinyin.h"
+#include "core/rowinsert.h"
 #include "core/storedtext.h"
 
-#include <QStringList>
-#include <QVariantList>
 
 namespace StudentStore {
 
@@ -23,56 +22,47 @@ int CountCode(Database& db, const QString& code)
 
 int Insert(Database& db, const StudentRow& row, QString* written)
 {
-    QStringList columns;
-    QVariantList values;
-    auto text = [&](const char* column, const QString& value) {
-        columns << QLatin1String(column);
-        values << ColumnText(kTable, QLatin1String(column), value);
-    };
-    auto optionalText = [&](const char* column, const std::optional<QString>& value) {
+    // The text columns with their rules, and each column's bit in the insert.
+    enum Bit { Name, NameCode, Sex, Class, Contact, Phone, Address, InDate, ChargeType, CycleDays, NextDate, OutDate, Left, Remark, Code, Key };
+    static const TextColumn name("aa_company", "name"), nameCode("aa_company", "namecode"), sex("aa_company", "sex"),
+        className("aa_company", "stuclass_name"), contact("aa_company", "linkman"), phone("aa_company", "phone"),
+        address("aa_company", "adr"), remark("aa_company", "remark"), code("aa_company", "tablecode");
+    RowInsert insert("aa_company");
+    auto text = [&](Bit bit, const TextColumn& column, const std::optional<QString>& value) {
         if (value)
-            text(column, *value);
+            insert.add(bit, column.name(), column.text(*value));
     };
-    auto optionalValue = [&](const char* column, const std::optional<QVariant>& value) {
-        if (value) {
-            columns << QLatin1String(column);
-            values << *value;
-        }
+    auto other = [&](Bit bit, const char* column, const std::optional<QVariant>& value) {
+        if (value)
+            insert.add(bit, column, *value);
     };
-    QString code = row.code.trimmed();
-    text("name", row.name);
-    text("namecode", row.nameCode ? *row.nameCode : MakeNameCode(row.name));
-    optionalText("sex", row.sex);
-    optionalText("stuclass_name", row.className);
-    optionalText("linkman", row.contact);
-    optionalText("phone", row.phone);
-    optionalText("adr", row.address);
-    optionalValue("indate", row.inDate);
+    text(Name, name, row.name);
+    text(NameCode, nameCode, row.nameCode ? *row.nameCode : MakeNameCode(row.name));
+    text(Sex, sex, row.sex);
+    text(Class, className, row.className);
+    text(Contact, contact, row.contact);
+    text(Phone, phone, row.phone);
+    text(Address, address, row.address);
+    other(InDate, "indate", row.inDate);
     if (row.chargeType)
-        optionalValue("chargetype", QVariant(*row.chargeType));
+        insert.add(ChargeType, "chargetype", *row.chargeType);
     if (row.cycleDays)
-        optionalValue("cycledays", QVariant(*row.cycleDays));
-    optionalValue("nextdate", row.nextDate);
-    optionalValue("outdate", row.outDate);
+        insert.add(CycleDays, "cycledays", *row.cycleDays);
+    other(NextDate, "nextdate", row.nextDate);
+    other(OutDate, "outdate", row.outDate);
     if (row.left)
-        optionalValue("useflag", QVariant(*row.left ? -1 : 0));
-    optionalText("remark", row.remark);
+        insert.add(Left, "useflag", *row.left ? -1 : 0);
+    text(Remark, remark, row.remark);
 
-    if (code.isEmpty())
-        code = NextNumber(db, NumberingRule::Students);
-    text("tablecode", code);
+    QString number = row.code.trimmed();
+    if (number.isEmpty())
+        number = NextNumber(db, NumberingRule::Students);
+    text(Code, code, number);
     const int key = db.NextTableKey(kTable);
-    columns << QStringLiteral("companyid");
-    values << key;
-
-    QString marks(values.size() * 2 - 1, QLatin1Char(','));
-    for (qsizetype i = 0; i < marks.size(); i += 2)
-        marks[i] = QLatin1Char('?');
-    db.exec(QStringLiteral("insert into aa_company(") + columns.join(QLatin1Char(',')) + QStringLiteral(")values(") + marks
-                + QLatin1Char(')'),
-            values);
+    insert.add(Key, "companyid", key);
+    insert.exec(db);
     if (written)
-        *written = code;
+        *written = number;
     return key;
 }
 

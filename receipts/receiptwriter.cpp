@@ -2,9 +2,9 @@
 
 #include "core/amount.h"
 #include "core/database.h"
+#include "core/rowinsert.h"
 #include "core/storedtext.h"
 
-#include <QStringList>
 #include <QVariantList>
 
 namespace ReceiptWriter {
@@ -44,48 +44,56 @@ bool NumberTaken(Database& db, const QString& number, int exceptReceiptId)
 
 void InsertHeader(Database& db, int receiptId, const ReceiptRow& row)
 {
-    const QString table = QStringLiteral("ss_sale");
-    QStringList cols{QStringLiteral("saleid"), QStringLiteral("billtype"), QStringLiteral("billdate")};
-    QVariantList vals{receiptId, row.billType, row.date};
-    auto text = [&](const char* column, const QString& value) {
-        cols << QLatin1String(column);
-        vals << ColumnText(table, QLatin1String(column), value);
+    // The text columns with their rules, and each column's bit in the insert.
+    enum Bit {
+        Key, BillType, Date, Number, OpName, Student, Sex, Class, Contact, Phone, Address, Supervisor, Accountant, Payee,
+        PaymentMethod, Remark, Total, Capital, Digits
     };
-    auto optionalText = [&](const char* column, const std::optional<QString>& value) {
+    static const TextColumn number("ss_sale", "billcode"), opName("ss_sale", "opname"), student("ss_sale", "companyname"),
+        sex("ss_sale", "sex"), className("ss_sale", "stuclassname"), contact("ss_sale", "linkman"), phone("ss_sale", "phone"),
+        address("ss_sale", "adr"), supervisor("ss_sale", "zgname"), accountant("ss_sale", "kjname"), payee("ss_sale", "skrname"),
+        paymentMethod("ss_sale", "skfsname"), remark("ss_sale", "remark");
+    static const char* const digitColumns[] = {"f1", "j1", "y1", "s1", "b1", "q1", "w1", "sw1", "bw1", "qw1"};
+    RowInsert insert("ss_sale");
+    auto text = [&](Bit bit, const TextColumn& column, const std::optional<QString>& value) {
         if (value)
-            text(column, *value);
+            insert.add(bit, column.name(), column.text(*value));
     };
-    text("billcode", row.number);
-    text("opname", row.opName);
-    text("companyname", row.studentName);
-    optionalText("sex", row.sex);
-    optionalText("stuclassname", row.className);
-    optionalText("linkman", row.contact);
-    optionalText("phone", row.phone);
-    optionalText("adr", row.address);
-    optionalText("zgname", row.supervisor);
-    optionalText("kjname", row.accountant);
-    optionalText("skrname", row.payee);
-    optionalText("skfsname", row.paymentMethod);
-    optionalText("remark", row.remark);
-    cols << QStringLiteral("totalamt") << QStringLiteral("cnamt") << kDigitColumns;
-    vals << row.total << row.capital << digitsOf(row.total);
-    db.exec(QStringLiteral("insert into ss_sale(") + cols.join(QLatin1Char(',')) + QStringLiteral(")values(")
-                + placeholders(vals.size()) + QLatin1Char(')'),
-            vals);
+    insert.add(Key, "saleid", receiptId);
+    insert.add(BillType, "billtype", row.billType);
+    insert.add(Date, "billdate", row.date);
+    text(Number, number, row.number);
+    text(OpName, opName, row.opName);
+    text(Student, student, row.studentName);
+    text(Sex, sex, row.sex);
+    text(Class, className, row.className);
+    text(Contact, contact, row.contact);
+    text(Phone, phone, row.phone);
+    text(Address, address, row.address);
+    text(Supervisor, supervisor, row.supervisor);
+    text(Accountant, accountant, row.accountant);
+    text(Payee, payee, row.payee);
+    text(PaymentMethod, paymentMethod, row.paymentMethod);
+    text(Remark, remark, row.remark);
+    insert.add(Total, "totalamt", row.total);
+    insert.add(Capital, "cnamt", row.capital);
+    const QVariantList digits = digitsOf(row.total);
+    for (int i = 0; i < 10; ++i)
+        insert.add(Digits, digitColumns[i], digits.at(i));
+    insert.exec(db);
 }
 
 void InsertLine(Database& db, int receiptId, const ReceiptLineRow& l)
 {
-    const QString table = QStringLiteral("ss_saledetail");
-    auto text = [&](const char* column, const QString& value) { return ColumnText(table, QLatin1String(column), nn(value)); };
-    QVariantList v{receiptId, 0, text("tablecode", l.code), text("name", l.name), text("goodsmodal", l.spec),
-                   text("unit_name", l.unit), l.qty, l.price, l.amt, text("remark", l.remark)};
-    v[1] = db.NextTableKey(table);
-    v << digitsOf(l.amt);
+    static const TextColumn code("ss_saledetail", "tablecode"), name("ss_saledetail", "name"), spec("ss_saledetail", "goodsmodal"),
+        unit("ss_saledetail", "unit_name"), remark("ss_saledetail", "remark");
     static const QString sql = QStringLiteral("insert into ss_saledetail(saleid,saledetailid,tablecode,name,goodsmodal,unit_name,"
                                               "qty,price,amt,remark,")
         + kDigitColumns + QStringLiteral(")values(") + placeholders(20) + QLatin1Char(')');
+    QVariantList v{receiptId, 0, code.text(nn(l.code)), name.text(nn(l.name)), spec.text(nn(l.spec)), unit.text(nn(l.unit)),
+                   l.qty, l.price, l.amt, remark.text(nn(l.remark))};
+    v[1] = db.NextTableKey(QStringLiteral("ss_saledetail"));
+    v << digitsOf(l.amt);
     db.exec(sql, v);
 }
 
