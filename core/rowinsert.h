@@ -13,7 +13,11 @@ class RowInsert {
 public:
     // table: the SQL name; every column added must carry its own bit (0..31)
     // of the store's columns, the same for every row.
-    explicit RowInsert(const char* table) : m_table(table) {}
+    explicit RowInsert(const char* table) : m_table(table)
+    {
+        m_values.reserve(24);
+        m_columns.reserve(24);
+    }
     void add(int bit, const char* column, const QVariant& value);
     // Runs the insert; throws DbError.
     void exec(Database& db);

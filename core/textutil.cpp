@@ -111,14 +111,18 @@ QString UrlEncodeAnsi(const QString& text)
     });
 }
 
-bool HasControlCharacter(const QString& text, TextShape shape)
+bool HasControlCharacter(const QString& text, TextShape shape, QChar* found)
 {
     const bool freeText = shape == TextShape::FreeText;
     for (QChar c : text) {
-        if (c.category() != QChar::Other_Control)
+        // The control characters (category Cc) are exactly U+0000..U+001F and U+007F..U+009F.
+        const char16_t u = c.unicode();
+        if (u >= 0x20 && (u < 0x7F || u > 0x9F))
             continue;
         if (freeText && (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r')))
             continue;
+        if (found)
+            *found = c;
         return true;
     }
     return false;

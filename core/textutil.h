@@ -14,8 +14,8 @@ enum class TextShape {
 // Does the text hold a control character (NUL, a tab, a line break, DEL, ...)
 // that a text of that shape may not hold? A free text may hold tabs, line
 // feeds and carriage returns. Such a text looks like another one on screen
-// and no search finds it.
-bool HasControlCharacter(const QString& text, TextShape shape = TextShape::SingleValue);
+// and no search finds it. *found (when given) receives the first such character.
+bool HasControlCharacter(const QString& text, TextShape shape = TextShape::SingleValue, QChar* found = nullptr);
 // The refusal of a save whose field of that caption holds one:
 // "姓名含有不可见的控制字符，请删除后再保存！"
 QString ControlCharacterRefusal(const QString& caption);

@@ -75,6 +75,9 @@ private slots:
         QFETCH(bool, freeText);
         QCOMPARE(HasControlCharacter(text), singleValue);
         QCOMPARE(HasControlCharacter(text, TextShape::FreeText), freeText);
+        QChar found;
+        if (HasControlCharacter(text, TextShape::FreeText, &found))
+            QCOMPARE(found.category(), QChar::Other_Control);
     }
 
     // Every text column a store writes, with a line break, a tab and U+0001:
