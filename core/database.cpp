@@ -594,8 +594,13 @@ void Transaction::commit()
 
 bool ExecOk(Database& db, const QString& sql, const QVariantList& binds, QString* cause)
 {
+    return WriteOk([&] { db.exec(sql, binds); }, cause);
+}
+
+bool WriteOk(const std::function<void()>& write, QString* cause)
+{
     try {
-        db.exec(sql, binds);
+        write();
         return true;
     } catch (const DbError& e) {
         LogCaughtError(e);

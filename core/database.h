@@ -16,6 +16,7 @@
 #include <QStringView>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 #include <stdexcept>
 
 struct sqlite3_stmt;
@@ -191,6 +192,9 @@ void OpenDatabase();
 // false instead of a DbError when it fails (written to the error log; cause,
 // when given, receives DbFailureCause).
 bool ExecOk(Database& db, const QString& sql, const QVariantList& binds = {}, QString* cause = nullptr);
+// The same for a write made of a store's calls: false instead of a DbError
+// (logged; cause, when given, receives DbFailureCause).
+bool WriteOk(const std::function<void()>& write, QString* cause = nullptr);
 
 // RAII transaction guard: begins on construction, rolls back on destruction
 // unless commit() was called.

@@ -60,6 +60,8 @@ void WriteOpLog(Database& db, const QString& operatorName, const QString& conten
     }
 }
 
+void DeleteOpLogRow(Database& db, qint64 logId) { run(db, QStringLiteral("delete from xt_log where logid=?"), {logId}); }
+
 QList<OpLogEntry> ReadOpLog(Database& db, int receiptId, OpLogKind kind, bool* ok)
 {
     QList<OpLogEntry> rows;

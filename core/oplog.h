@@ -20,6 +20,10 @@ enum class OpLogKind {
 void WriteOpLog(Database& db, const QString& operatorName, const QString& content, const QString& receiptNumber, int receiptId,
                 OpLogKind kind);
 
+// Deletes one log row (the system log's 删除). Runs inside the caller's
+// transaction; throws DbError.
+void DeleteOpLogRow(Database& db, qint64 logId);
+
 // One row of a record's operation log.
 struct OpLogEntry {
     QString operatorName;   // opname

@@ -89,6 +89,11 @@ void loadFunctionSettings(Database& db)
 
 }
 
+void WriteAccountSetting(Database& db, int accountSetId, const QString& value)
+{
+    db.exec(QStringLiteral("update xt_accountset set cfgvalues=? where accountsetid=?"), {value, accountSetId});
+}
+
 QString DueStudentsCondition(int daysAhead, const QDate& today)
 {
     // Overdue, or due within daysAhead days (today included); with a negative

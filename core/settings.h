@@ -43,6 +43,11 @@ AccountSettings CurrentAccountSettings();
 // operator holds from its next use on.
 using AccountSettingsSource = std::function<AccountSettings()>;
 
+// Writes one setting's text (xt_accountset.cfgvalues of the row accountSetId):
+// the system settings' save and the entry page's choice of layout. Runs in
+// the caller's transaction, or alone; throws DbError.
+void WriteAccountSetting(Database& db, int accountSetId, const QString& value);
+
 // One pass of the loader. Keys whose text is not a whole number load as their
 // fall-back (rowcnt 5, amtpoint -1, jfahead 0, the yes/no keys 0) and the loader
 // goes on; a failing count is reported in the result, the rest still loads.

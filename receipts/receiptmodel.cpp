@@ -539,8 +539,10 @@ void ReceiptEntry::LeaveOneItemTotal()
 
 bool StoreReceiptLayout(Database& db, EntryLayout layout)
 {
-    return ExecOk(db, QStringLiteral("update xt_accountset set cfgvalues=? where accountsetid=4"),
-                  {layout == EntryLayout::OneItem ? QStringLiteral("1") : QStringLiteral("0")});
+    const int receiptLayoutSetting = 4;   // xt_accountset row of the entry layout
+    return WriteOk([&] {
+        WriteAccountSetting(db, receiptLayoutSetting, layout == EntryLayout::OneItem ? QStringLiteral("1") : QStringLiteral("0"));
+    });
 }
 
 bool ReceiptNumberTaken(Database& db, const QString& receiptNumber)

@@ -51,8 +51,7 @@ void SmsSendResult(Database& db, int smsid, const QString& operatorName)
             receiptNumber = q.value(2).toString();
         }
     }
-    db.exec(QStringLiteral("update sm_sms set senddate=?,billstate=1,sendtimes=sendtimes+1,sendstart=null where smsid=?"),
-            {NowStamp(), smsid});
+    MarkSmsSent(db, smsid);
     const SmsLogEntry log = SmsSentLogEntry(source);
     if (log.text.isEmpty())
         return;
@@ -74,31 +73,4 @@ void CountSmsSent(Database& db, const SmsLogEntry& log, int referReceiptId, cons
         LogCaughtError(e);
         // The message is sent and marked so; only its count is lost.
     }
-}
-
-bool MarkSmsInFlight(Database& db, int smsid)
-{
-    return db.exec(QStringLiteral("update sm_sms set sendstart=? where smsid=? and sendstart is null"), {NowStamp(), smsid}) == 1;
-}
-
-void ClearSmsInFlight(Database& db, int smsid)
-{
-    db.exec(QStringLiteral("update sm_sms set sendstart=null where smsid=?"), {smsid});
-}
-
-void SmsSendFailed(Database& db, int smsid)
-{
-    db.exec(QStringLiteral("update sm_sms set billstate=2,sendtimes=case when ifnull(sendtimes,0)>=3 then 4 else ifnull(sendtimes,0)+1 end,"
-                           "sendstart=null where smsid=?"),
-            {smsid});
-}
-
-void SmsSendImpossible(Database& db, int smsid)
-{
-    db.exec(QStringLiteral("update sm_sms set billstate=2,sendtimes=4,sendstart=null where smsid=?"), {smsid});
-}
-
-int BookSmsLeftInFlight(Database& db)
-{
-    return db.exec(QStringLiteral("update sm_sms set billstate=2,sendtimes=4,sendstart=null where sendstart is not null and billstate<>1"));
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The queue rows the sender works on and what a send writes: the row marked
-// sent, the counter of the receipt or student, one operation-log row. Runs on
-// the sender thread's own connection; the operator's name is passed in.
+// sent (its states are written by sms/smsqueue.h), the counter of the receipt
+// or student, one operation-log row. Runs on the sender thread's own
+// connection; the operator's name is passed in.
 #include "core/oplog.h"
 #include "sms/smsqueue.h"
 
@@ -37,27 +38,3 @@ void SmsSendResult(Database& db, int smsid, const QString& operatorName);
 // none) and writes the log row, in one transaction; an error rolls both back
 // quietly.
 void CountSmsSent(Database& db, const SmsLogEntry& log, int referReceiptId, const QString& receiptNumber, const QString& operatorName);
-
-// Marks the row as in flight (sendstart = now) before its request goes out.
-// False when the row is gone or already in flight (another sender has it):
-// then nothing may be sent. Throws DbError.
-bool MarkSmsInFlight(Database& db, int smsid);
-// The request cannot have arrived (the stop came before it was handed to the
-// network, the connection was refused, the host was not found): the mark
-// goes, the row stays queued as it was. Throws DbError.
-void ClearSmsInFlight(Database& db, int smsid);
-
-// A send the gateway refused with one of its error codes: billstate 2 and one
-// more try; the fourth try leaves the row failed for good (sendtimes 4).
-// Clears the in-flight mark. Throws DbError.
-void SmsSendFailed(Database& db, int smsid);
-// A row that can never be sent (no number or no text), or one whose request
-// may have reached the gateway without a clear answer (no reply, a late, cut
-// or unreadable one, an HTTP error, a broken connection, a deadline or a stop
-// while the request was under way): failed at once
-// (billstate 2, sendtimes 4, shown as 发送失败), never sent again by the
-// sender. Clears the in-flight mark. Throws DbError.
-void SmsSendImpossible(Database& db, int smsid);
-// Rows left in flight by a run that ended during their request: failed, as
-// above. Returns how many. Throws DbError.
-int BookSmsLeftInFlight(Database& db);

@@ -5,6 +5,7 @@
 #include "core/errorlog.h"
 #include "core/schema.h"
 #include "core/sqlcondition.h"
+#include "sms/smsqueue.h"
 
 #include <QFile>
 #include <QSqlQuery>
@@ -95,13 +96,7 @@ bool DeleteSms(Database& db, int smsid)
 {
     try {
         Transaction t(db);
-        // What became of a message that went out, or may have, outlives its
-        // row: a restore of a backup that still holds it as unsent reads it.
-        db.exec(QStringLiteral("insert or replace into sm_smsdeleted(smsid,mobile,content,billstate,sendtimes,senddate,sendstart) "
-                               "select smsid,mobile,content,billstate,sendtimes,senddate,sendstart from sm_sms s where smsid=? and ")
-                    + SmsOutcomeCondition("s"),
-                {smsid});
-        db.exec(QStringLiteral("delete from sm_sms where smsid=?"), {smsid});
+        DeleteQueuedSms(db, smsid);
         t.commit();
         return true;
     } catch (const DbError& e) {

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/errorlog.h"
+#include "core/schema.h"
 #include "core/textutil.h"
 #include "sms/smssettings.h"
 #include "sms/smstemplate.h"
@@ -21,6 +22,50 @@ int InsertQueuedSms(Database& db, const SmsQueueRow& row)
             {text(row.operatorName), row.createDate, text(row.content), text(row.mobile), text(row.linkman),
              text(row.receiptNumber), int(row.source), referId, key});
     return key;
+}
+
+void MarkSmsSent(Database& db, int smsid)
+{
+    db.exec(QStringLiteral("update sm_sms set senddate=?,billstate=1,sendtimes=sendtimes+1,sendstart=null where smsid=?"),
+            {NowStamp(), smsid});
+}
+
+bool MarkSmsInFlight(Database& db, int smsid)
+{
+    return db.exec(QStringLiteral("update sm_sms set sendstart=? where smsid=? and sendstart is null"), {NowStamp(), smsid}) == 1;
+}
+
+void ClearSmsInFlight(Database& db, int smsid)
+{
+    db.exec(QStringLiteral("update sm_sms set sendstart=null where smsid=?"), {smsid});
+}
+
+void SmsSendFailed(Database& db, int smsid)
+{
+    db.exec(QStringLiteral("update sm_sms set billstate=2,sendtimes=case when ifnull(sendtimes,0)>=3 then 4 else ifnull(sendtimes,0)+1 end,"
+                           "sendstart=null where smsid=?"),
+            {smsid});
+}
+
+void SmsSendImpossible(Database& db, int smsid)
+{
+    db.exec(QStringLiteral("update sm_sms set billstate=2,sendtimes=4,sendstart=null where smsid=?"), {smsid});
+}
+
+int BookSmsLeftInFlight(Database& db)
+{
+    return db.exec(QStringLiteral("update sm_sms set billstate=2,sendtimes=4,sendstart=null where sendstart is not null and billstate<>1"));
+}
+
+void DeleteQueuedSms(Database& db, int smsid)
+{
+    // What became of a message that went out, or may have, outlives its
+    // row: a restore of a backup that still holds it as unsent reads it.
+    db.exec(QStringLiteral("insert or replace into sm_smsdeleted(smsid,mobile,content,billstate,sendtimes,senddate,sendstart) "
+                           "select smsid,mobile,content,billstate,sendtimes,senddate,sendstart from sm_sms s where smsid=? and ")
+                + SmsOutcomeCondition("s"),
+            {smsid});
+    db.exec(QStringLiteral("delete from sm_sms where smsid=?"), {smsid});
 }
 
 void QueueReceiptSms(Database& db, const SmsSettings& settings, SmsSendType when, int receiptId, const QString& receiptNumber)

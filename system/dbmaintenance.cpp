@@ -7,6 +7,7 @@
 #include "core/schema.h"
 #include "core/tempfiles.h"
 #include "system/dbcopy.h"
+#include "system/gridconfig.h"
 #include "system/restorecheck.h"
 
 #include <QDir>
@@ -436,7 +437,7 @@ MaintenanceResult ClearDatabase(Database& db, const QString& operatorName)
         for (const char* table : {"aa_chargetype", "aa_company", "aa_goods", "aa_goodstype", "aa_remark", "aa_stuclass",
                                   "aa_unit", "ss_sale", "ss_saledetail", "xt_log"})
             db.exec(QStringLiteral("delete from ") + QLatin1String(table));
-        db.exec(QStringLiteral("update g_config set colwidth=defaultwidth,colcaption=defaultcaption,colno=defaultcolno"));
+        RestoreGridDefaults(db);
         // The counters of the cleared tables start again; those of the tables
         // whose rows stay go on, so that a kept message or phrase never sees
         // its key handed out a second time.

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/errorlog.h"
+#include "core/oplog.h"
 #include "core/sqlcondition.h"
 
 #include <QSqlQuery>
@@ -55,7 +56,7 @@ bool DeleteLogRow(Database& db, qint64 logId)
 {
     try {
         Transaction t(db);
-        db.exec(QStringLiteral("delete from xt_log where logid=?"), {logId});
+        DeleteOpLogRow(db, logId);
         t.commit();
         return true;
     } catch (const DbError& e) {

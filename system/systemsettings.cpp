@@ -115,7 +115,7 @@ void SaveSystemSettings(Database& db, const QList<AccountSetting>& settings, con
     auto text = [](const QString& s) { return s.isNull() ? QStringLiteral("") : s; };
     Transaction t(db);
     for (const AccountSetting& s : settings)
-        db.exec(QStringLiteral("update xt_accountset set cfgvalues=? where accountsetid=?"), {text(s.value), s.id});
+        WriteAccountSetting(db, s.id, text(s.value));
     for (const NumberingRuleSettings& r : rules)
         db.exec(QStringLiteral("update xt_billconfig set billmark=?,codetype=?,separator=?,startno=?,example=?,"
                                "dateseparator=?,notype=? where billconfigid=?"),
