@@ -84,12 +84,12 @@ void BM_BareReceiptInserts(benchmark::State& state)
         for (int r = 0; r < kRows / 2; ++r) {
             const int receiptId = ++base;
             const QString code = QStringLiteral("BARE-%1").arg(receiptId);
-            const QStringList& first = g_receipts.rows.at(2 * r);
+            const QList<SheetCell>& first = g_receipts.rows.at(2 * r);
             log.run({CurrentOperator().name, NowStamp(), QStringLiteral("【新增】单据"), code, receiptId, 1, receiptId});
-            receipt.run({receiptId, 0, code, today, CurrentOperator().name, first.at(4), first.at(5), first.at(6), e, e, e, e, e, CurrentOperator().name,
+            receipt.run({receiptId, 0, code, today, CurrentOperator().name, first.at(4).text, first.at(5).text, first.at(6).text, e, e, e, e, e, CurrentOperator().name,
                       e, e, 300.0, QStringLiteral("叁佰元整"), "0", "0", "0", "0", "3", "", "", "", "", ""});
             for (int l = 0; l < 2; ++l)
-                line.run({receiptId, 2 * receiptId + l, QStringLiteral("XM0001"), g_receipts.rows.at(2 * r + l).at(7), e, e, 1.0, 150.0,
+                line.run({receiptId, 2 * receiptId + l, QStringLiteral("XM0001"), g_receipts.rows.at(2 * r + l).at(7).text, e, e, 1.0, 150.0,
                           150.0, e, "0", "0", "0", "5", "1", "", "", "", "", ""});
         }
         commit.run({});
@@ -198,23 +198,23 @@ int main(int argc, char** argv)
                                          QStringLiteral("单据编号")};
         for (int r = 0; r < kRows; ++r) {
             const QStringList& s = students.at((r / 2) % students.size());
-            g_receipts.rows << QStringList{r % 2 == 0 ? QStringLiteral("2") : QString(), QStringLiteral("0"), DateText(Clock::today()),
-                                           QStringLiteral("现金"), s.at(0), s.at(1), s.at(2), items.at(r % items.size()),
-                                           QStringLiteral("1"), QStringLiteral("150"), QString(), QString()};
+            g_receipts.rows << TextCells({r % 2 == 0 ? QStringLiteral("2") : QString(), QStringLiteral("0"), DateText(Clock::today()),
+                                          QStringLiteral("现金"), s.at(0), s.at(1), s.at(2), items.at(r % items.size()),
+                                          QStringLiteral("1"), QStringLiteral("150"), QString(), QString()});
         }
     }
     g_students.columns = QStringList{QStringLiteral("学号"), QStringLiteral("姓名"), QStringLiteral("性别"), QStringLiteral("班级"),
                                      QStringLiteral("联系电话"), QStringLiteral("交费方式"), QStringLiteral("天数/日期"),
                                      QStringLiteral("入学日期")};
     for (int r = 0; r < kRows; ++r)
-        g_students.rows << QStringList{QStringLiteral("N%1").arg(r, 5, 10, QLatin1Char('0')), QStringLiteral("学员%1").arg(r),
-                                       r % 2 ? QStringLiteral("男") : QStringLiteral("女"), QStringLiteral("导入%1班").arg(r % 50),
-                                       QStringLiteral("138%1").arg(r, 8, 10, QLatin1Char('0')), QStringLiteral("固定天数"),
-                                       QStringLiteral("30"), QStringLiteral("2019-04-01")};
+        g_students.rows << TextCells({QStringLiteral("N%1").arg(r, 5, 10, QLatin1Char('0')), QStringLiteral("学员%1").arg(r),
+                                      r % 2 ? QStringLiteral("男") : QStringLiteral("女"), QStringLiteral("导入%1班").arg(r % 50),
+                                      QStringLiteral("138%1").arg(r, 8, 10, QLatin1Char('0')), QStringLiteral("固定天数"),
+                                      QStringLiteral("30"), QStringLiteral("2019-04-01")});
     g_feeItems.columns = QStringList{QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("单位"), QStringLiteral("单价"),
                                      QStringLiteral("项目类别")};
     for (int r = 0; r < kRows; ++r)
-        g_feeItems.rows << QStringList{QStringLiteral("F%1").arg(r, 5, 10, QLatin1Char('0')), QStringLiteral("项目%1").arg(r),
-                                       QStringLiteral("单位%1").arg(r % 20), QStringLiteral("150"), QString()};
+        g_feeItems.rows << TextCells({QStringLiteral("F%1").arg(r, 5, 10, QLatin1Char('0')), QStringLiteral("项目%1").arg(r),
+                                      QStringLiteral("单位%1").arg(r % 20), QStringLiteral("150"), QString()});
     return program.run();
 }
