@@ -34,8 +34,8 @@ struct SaveResult {
     bool ok = false;
     QString message;          // failure text to show ("保存新增失败！", "保存失败！", ...)
     // The refused field, for the focus after the message: the validation's
-    // field (with the grid cell for Focus Cell), or ReceiptNumber for a
-    // number another receipt carries; None for a failure of no one field.
+    // field (with the grid cell for ReceiptField::Cell), or ReceiptNumber for
+    // a number another receipt carries; None for a failure of no one field.
     ReceiptField focus = ReceiptField::None;
     int col = -1;
     int row = -1;
@@ -44,10 +44,10 @@ struct SaveResult {
 // Saves the receipt (new or edited) with everything it creates on the way,
 // after validating it. A number another receipt carries (typed by hand, or
 // changed when editing) is refused with the failure text and the reason,
-// written to the error log, focus ReceiptNumber. New mode: on success ReceiptId and SavedReceiptNumber
-// hold the stored receipt, the save is disabled and the receipt notice is
-// queued with sms when the entry's settings say so. Edit mode: on success
-// ChangeSaved is set.
+// written to the error log, focus ReceiptNumber. New mode: on success
+// ReceiptId and SavedReceiptNumber hold the stored receipt, the save is
+// disabled and the receipt notice is queued with sms when the entry's
+// settings say so. Edit mode: on success ChangeSaved is set.
 // Never throws.
 SaveResult SaveReceipt(ReceiptEntry& entry, const SmsSettings& sms);
 
