@@ -1,5 +1,6 @@
 #include "core/feeitemstore.h"
 
+#include "core/changedcolumns.h"
 #include "core/database.h"
 #include "core/numbering.h"
 #include "core/pinyin.h"
@@ -80,5 +81,22 @@ void EnsureByCode(Database& db, const FeeItemRow& row)
     if (CountCode(db, row.code) == 0)
         insert(db, row, false, nullptr);
 }
+
+void Update(Database& db, int feeItemId, const ChangedColumns& set)
+{
+    UpdateChangedColumns(db, "aa_goods", set, "goodsid=?", {feeItemId});
+}
+
+void SetFixed(Database& db, int feeItemId, bool fixed)
+{
+    db.exec(QStringLiteral("update aa_goods set fixflag=? where goodsid=?"), {fixed ? -1 : 0, feeItemId});
+}
+
+void SetCategory(Database& db, int feeItemId, qint64 categoryId)
+{
+    db.exec(QStringLiteral("update aa_goods set goodstypeid=? where goodsid=?"), {categoryId, feeItemId});
+}
+
+void Delete(Database& db, int feeItemId) { db.exec(QStringLiteral("delete from aa_goods where goodsid=?"), {feeItemId}); }
 
 }   // namespace FeeItemStore

@@ -1,7 +1,8 @@
 #pragma once
-// Every write of a new fee item (aa_goods): the fee-item dialog, the receipt
-// save (an item named on a receipt line or in the one-item layout) and both
-// imports. The store takes the key and, where the path numbers new items,
+// Every write of a fee item (aa_goods). A new item: the fee-item dialog, the
+// receipt save (an item named on a receipt line or in the one-item layout)
+// and both imports. A stored one: the dialog's changed columns, the list's
+// fixed-price and category commands, the deletion. The store takes the key and, where the path numbers new items,
 // the next number of the fee-item numbering; it writes each text as its
 // column holds it (core/storedtext.h). Each path writes the columns it sets
 // in FeeItemRow; a column left unset is not written.
@@ -9,6 +10,7 @@
 
 #include <optional>
 
+class ChangedColumns;
 class Database;
 
 struct FeeItemRow {
@@ -39,4 +41,14 @@ QString EnsureByName(Database& db, const FeeItemRow& row);
 // Inserts the item under its code as it stands (an empty one too) unless an
 // item has that code. Throws DbError.
 void EnsureByCode(Database& db, const FeeItemRow& row);
+
+// Writes the changed columns of the item (the dialog's save). Runs in the
+// caller's transaction; throws DbError.
+void Update(Database& db, int feeItemId, const ChangedColumns& set);
+// fixflag (-1 fixed price, 0 not). Throws DbError.
+void SetFixed(Database& db, int feeItemId, bool fixed);
+// goodstypeid (0: none). Throws DbError.
+void SetCategory(Database& db, int feeItemId, qint64 categoryId);
+// Deletes the item. Throws DbError.
+void Delete(Database& db, int feeItemId);
 }   // namespace FeeItemStore

@@ -4,6 +4,7 @@
 #include "core/errorlog.h"
 #include "core/globals.h"
 #include "core/password.h"
+#include "core/staffstore.h"
 #include "core/schema.h"
 #include "core/operator.h"
 
@@ -86,7 +87,7 @@ void upgradeClearPassword(Database& db, qint64 staffId, const QString& password)
     // On a failure (logged) the clear text stays and is hashed at the next
     // login; this login is not held up by it.
     WritePasswordRows(db, [&] {
-        db.exec(QStringLiteral("update aa_staff set loginpwd=? where staffid=?"), {HashPassword(password), staffId});
+        StaffStore::SetPassword(db, staffId, HashPassword(password));
     });
 }
 }

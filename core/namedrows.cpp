@@ -1,5 +1,6 @@
 #include "core/namedrows.h"
 
+#include "core/changedcolumns.h"
 #include "core/database.h"
 #include "core/pinyin.h"
 #include "core/storedtext.h"
@@ -44,5 +45,20 @@ void Ensure(Database& db, SimpleKind kind, const QString& name)
     nameCode.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
     Insert(db, kind, name, nameCode);
 }
+
+void Update(Database& db, SimpleKind kind, int key, const ChangedColumns& set)
+{
+    const SimpleTable& c = SimpleTableOf(kind);
+    db.exec(QStringLiteral("update %1 set ").arg(c.table) + set.clause() + QStringLiteral(" where %1=?").arg(c.keyColumn),
+            set.binds() + QVariantList{key});
+}
+
+void Delete(Database& db, SimpleKind kind, int key)
+{
+    const SimpleTable& c = SimpleTableOf(kind);
+    db.exec(QStringLiteral("delete from %1 where %2=?").arg(c.table, c.keyColumn), {key});
+}
+
+void DeleteAll(Database& db, SimpleKind kind) { db.exec(QStringLiteral("delete from %1").arg(SimpleTableOf(kind).table)); }
 
 }   // namespace NamedRows

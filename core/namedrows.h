@@ -5,6 +5,7 @@
 // windows, and found or created by the receipt save and the imports.
 #include <QString>
 
+class ChangedColumns;
 class Database;
 
 enum class SimpleKind { Unit, Remark, StuClass, Chargetype };
@@ -27,4 +28,10 @@ int Insert(Database& db, SimpleKind kind, const QString& name, const QString& na
 // The row of this name, created with the name's mnemonic code when no row has
 // it. Runs inside the caller's transaction; throws DbError.
 void Ensure(Database& db, SimpleKind kind, const QString& name);
+// Writes the changed columns (name, namecode) of the row key. Runs in the
+// caller's transaction; throws DbError.
+void Update(Database& db, SimpleKind kind, int key, const ChangedColumns& set);
+// Deletes the row key, or every row of the table. Throw DbError.
+void Delete(Database& db, SimpleKind kind, int key);
+void DeleteAll(Database& db, SimpleKind kind);
 }   // namespace NamedRows

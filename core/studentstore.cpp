@@ -1,5 +1,6 @@
 #include "core/studentstore.h"
 
+#include "core/changedcolumns.h"
 #include "core/database.h"
 #include "core/numbering.h"
 #include "core/pinyin.h"
@@ -80,6 +81,29 @@ void EnsureAttending(Database& db, const StudentRow& row)
     if (Attending(db, row.name, row.sex.value_or(QString()), row.className.value_or(QString())))
         return;
     Insert(db, row);
+}
+
+void Update(Database& db, int studentId, const ChangedColumns& set)
+{
+    UpdateChangedColumns(db, "aa_company", set, "companyid=?", {studentId});
+}
+
+void Delete(Database& db, int studentId) { db.exec(QStringLiteral("delete from aa_company where companyid=?"), {studentId}); }
+
+void SetPaidDate(Database& db, int studentId, const QString& paidDate)
+{
+    db.exec(QStringLiteral("update aa_company set newdate=? where companyid=?"), {paidDate, studentId});
+}
+
+void SetPayDates(Database& db, int studentId, const QString& paidDate, const QString& nextDate)
+{
+    db.exec(QStringLiteral("update aa_company set newdate=?,nextdate=? where companyid=?"), {paidDate, nextDate, studentId});
+}
+
+void CountReminderSms(Database& db, int studentId, const QString& sentDate)
+{
+    db.exec(QStringLiteral("update aa_company set jf_smsqty=ifnull(jf_smsqty,0)+1,jf_smsdate=? where companyid=?"),
+            {sentDate, studentId});
 }
 
 }   // namespace StudentStore

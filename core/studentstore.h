@@ -1,6 +1,8 @@
 #pragma once
-// Every write of a new student (aa_company): the student dialog, the receipt
-// save (a student named on a receipt) and both imports. The store takes the
+// Every write of a student (aa_company). A new student: the student dialog,
+// the receipt save (a student named on a receipt) and both imports. A stored
+// one: the dialog's and the batch commands' changed columns, the payment dates
+// a receipt save sets, the count of payment reminders sent, the deletion. The store takes the
 // key and, for an empty code, the next number of the student numbering; it
 // writes each text as its column holds it (core/storedtext.h: control
 // characters refused, free text kept, declared lengths). Each path writes
@@ -11,6 +13,7 @@
 
 #include <optional>
 
+class ChangedColumns;
 class Database;
 
 struct StudentRow {
@@ -43,4 +46,17 @@ bool Attending(Database& db, const QString& name, const QString& sex, const QStr
 // Inserts the student unless one attends under its name, sex and class.
 // Runs inside the caller's transaction; throws DbError.
 void EnsureAttending(Database& db, const StudentRow& row);
+
+// Writes the changed columns of the student (the dialog's save, the batch
+// commands). Runs in the caller's transaction; throws DbError.
+void Update(Database& db, int studentId, const ChangedColumns& set);
+// Deletes the student. Runs in the caller's transaction; throws DbError.
+void Delete(Database& db, int studentId);
+// The date of the latest payment (newdate, "yyyy-mm-dd"), alone or with the
+// next payment date (nextdate). Runs in the caller's transaction; throws DbError.
+void SetPaidDate(Database& db, int studentId, const QString& paidDate);
+void SetPayDates(Database& db, int studentId, const QString& paidDate, const QString& nextDate);
+// A payment reminder went out to the student: jf_smsqty + 1, jf_smsdate the
+// day it went. Runs in the caller's transaction; throws DbError.
+void CountReminderSms(Database& db, int studentId, const QString& sentDate);
 }   // namespace StudentStore

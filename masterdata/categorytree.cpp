@@ -125,7 +125,7 @@ QString ChangeCategory(Database& db, int id, const QString* name, const QString*
     if (set.isEmpty())
         return QString();
     QString cause;
-    if (!UpdateChanged(db, QStringLiteral("aa_goodstype"), set, QStringLiteral("goodstypeid=?"), {id}, &cause))
+    if (!UpdateChanged(db, [&] { UpdateChangedColumns(db, "aa_goodstype", set, "goodstypeid=?", {id}); }, &cause))
         return WithDbFailureCause(QStringLiteral("保存失败！"), cause);
     return QString();
 }

@@ -197,22 +197,22 @@ bool Update(Database& db, int feeItemId, const Item& loaded, const Item& now, QS
     const ChangedColumns set = changes(loaded, now);
     if (set.isEmpty())
         return true;
-    return UpdateChanged(db, QStringLiteral("aa_goods"), set, QStringLiteral("goodsid=?"), {feeItemId}, cause);
+    return UpdateChanged(db, [&] { FeeItemStore::Update(db, feeItemId, set); }, cause);
 }
 
 bool SetFixed(Database& db, int feeItemId, bool fixed)
 {
-    return ExecOk(db, QStringLiteral("update aa_goods set fixflag=? where goodsid=?"), {fixed ? -1 : 0, feeItemId});
+    return WriteOk([&] { FeeItemStore::SetFixed(db, feeItemId, fixed); });
 }
 
 bool SetCategory(Database& db, int feeItemId, int pickedId)
 {
-    return ExecOk(db, QStringLiteral("update aa_goods set goodstypeid=? where goodsid=?"), {pickedId < 1 ? 0 : pickedId, feeItemId});
+    return WriteOk([&] { FeeItemStore::SetCategory(db, feeItemId, pickedId < 1 ? 0 : pickedId); });
 }
 
 bool Delete(Database& db, int feeItemId)
 {
-    return ExecOk(db, QStringLiteral("delete from aa_goods where goodsid=?"), {feeItemId});
+    return WriteOk([&] { FeeItemStore::Delete(db, feeItemId); });
 }
 
 }   // namespace FeeItems

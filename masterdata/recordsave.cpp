@@ -16,25 +16,11 @@ QString RefuseControlCharacters(const QList<SavedText>& texts, int* which)
     return QString();
 }
 
-void ChangedColumns::text(bool changed, const char* column, const QString& value)
-{
-    if (changed)
-        this->value(column, BoundText(value));
-}
-
-void ChangedColumns::value(const char* column, const QVariant& value)
-{
-    m_columns << QLatin1String(column) + QStringLiteral("=?");
-    m_binds << value;
-}
-
-bool UpdateChanged(Database& db, const QString& table, const ChangedColumns& set, const QString& where,
-                   const QVariantList& whereBinds, QString* cause, const std::function<void()>& alsoWrite)
+bool UpdateChanged(Database& db, const std::function<void()>& update, QString* cause, const std::function<void()>& alsoWrite)
 {
     try {
         Transaction t(db);
-        db.exec(QStringLiteral("update ") + table + QStringLiteral(" set ") + set.clause() + QStringLiteral(" where ") + where,
-                set.binds() + whereBinds);
+        update();
         if (alsoWrite)
             alsoWrite();
         t.commit();

@@ -2,7 +2,8 @@
 // The steps the saves of the master records take alike. Each save keeps its
 // own rules (its messages, the field a refusal focuses, its extra checks);
 // these are the shared ones:
-//  * the set clause of an update holds only the changed columns;
+//  * the set clause of an update holds only the changed columns, and the
+//    table's store writes it;
 //  * the answer of a save: ok, or a refusal with the field to focus;
 //  * an edited record keeps a code, and every record has a name;
 //  * no text a record writes holds a control character, except the line
@@ -13,6 +14,7 @@
 //    core/feeitemstore.h, core/namedrows.h), which takes the typed code or
 //    the next one of its numbering and the table's next key, in a
 //    transaction of its own.
+#include "core/changedcolumns.h"
 #include "core/database.h"
 #include "core/errorlog.h"
 #include "core/kinds.h"
@@ -25,10 +27,6 @@
 #include <QVariantList>
 
 #include <functional>
-
-// A text as a bound value: an empty text is '', never NULL (as a quoted
-// literal was), so that it compares equal to a stored empty text.
-inline QString BoundText(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
 
 // A text a save writes, with the caption of its field as the dialog labels it
 // (without the "："), for the refusal that names the field, and the shape of
@@ -46,29 +44,12 @@ struct SavedText {
 // on screen, and no search would find it again.
 QString RefuseControlCharacters(const QList<SavedText>& texts, int* which = nullptr);
 
-// The set clause of an update: column=? for each changed column, by commas,
-// and the values those placeholders stand for, in order.
-class ChangedColumns {
-public:
-    // column=? with the text bound, when changed.
-    void text(bool changed, const char* column, const QString& value);
-    // column=? with the value bound: a number, a flag, or a null QVariant for NULL.
-    void value(const char* column, const QVariant& value);
-    QString clause() const { return m_columns.join(QLatin1Char(',')); }
-    const QVariantList& binds() const { return m_binds; }
-    bool isEmpty() const { return m_columns.isEmpty(); }
-
-private:
-    QStringList m_columns;
-    QVariantList m_binds;
-};
-
-// Runs "update table set <set> where <where>" in a transaction of its own, the
-// set's values bound before whereBinds. False when it failed (rolled back,
-// logged; cause, when given, receives DbFailureCause).
+// Runs update (the store's update of the changed columns, ChangedColumns in
+// core/changedcolumns.h) in a transaction of its own. False when it failed
+// (rolled back, logged; cause, when given, receives DbFailureCause).
 // alsoWrite, when given, runs inside the same transaction after the update.
-bool UpdateChanged(Database& db, const QString& table, const ChangedColumns& set, const QString& where,
-                   const QVariantList& whereBinds, QString* cause = nullptr, const std::function<void()>& alsoWrite = {});
+bool UpdateChanged(Database& db, const std::function<void()>& update, QString* cause = nullptr,
+                   const std::function<void()>& alsoWrite = {});
 
 // Inserts a new record in a transaction of its own through its store: insert
 // runs the store's write (which takes the key and, for an empty code, the
@@ -139,14 +120,12 @@ struct RecordSaveAnswer {
         return false;
     }
 
-    // Writes an edited record's changed columns (set) into the rows of table
-    // under where (its values whereBinds). Nothing changed: ok without a
-    // statement. A changed code that countCode finds on a record already is
+    // Writes an edited record's changed columns (set) through update, the
+    // store's update of the record. Nothing changed: ok without a statement. A changed code that countCode finds on a record already is
     // refused; a failed count or write refuses with the focus on failureFocus.
     // alsoWrite runs in the update's transaction (see UpdateChanged).
-    Self& updateChanged(Database& db, const QString& table, const QString& where, const QVariantList& whereBinds,
-                        const ChangedColumns& set, bool codeChanged, const std::function<int()>& countCode,
-                        Field failureFocus, const std::function<void()>& alsoWrite = {})
+    Self& updateChanged(Database& db, const ChangedColumns& set, const std::function<void()>& update, bool codeChanged,
+                        const std::function<int()>& countCode, Field failureFocus, const std::function<void()>& alsoWrite = {})
     {
         if (set.isEmpty()) {
             ok = true;
@@ -162,7 +141,7 @@ struct RecordSaveAnswer {
             }
         }
         QString cause;
-        if (!UpdateChanged(db, table, set, where, whereBinds, &cause, alsoWrite))
+        if (!UpdateChanged(db, update, &cause, alsoWrite))
             return refuse(WithDbFailureCause(QStringLiteral("保存失败！"), cause), failureFocus);
         ok = true;
         written = true;

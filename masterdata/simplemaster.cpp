@@ -60,7 +60,7 @@ bool Update(Database& db, const SimpleTable& c, int key, const QString* name, co
         set.value("namecode", *nameCode);
     if (set.isEmpty())
         return true;
-    return UpdateChanged(db, c.table, set, c.keyColumn + QStringLiteral("=?"), {key}, cause);
+    return UpdateChanged(db, [&] { NamedRows::Update(db, c.kind, key, set); }, cause);
 }
 
 bool DeleteOne(Database& db, const SimpleTable& c, const QString& keyText)
@@ -69,9 +69,9 @@ bool DeleteOne(Database& db, const SimpleTable& c, const QString& keyText)
     const int key = keyText.trimmed().toInt(&ok);
     if (!ok)
         return false;
-    return ExecOk(db, QStringLiteral("delete from %1 where %2=?").arg(c.table, c.keyColumn), {key});
+    return WriteOk([&] { NamedRows::Delete(db, c.kind, key); });
 }
 
-bool DeleteAll(Database& db, const SimpleTable& c) { return ExecOk(db, QStringLiteral("delete from %1").arg(c.table)); }
+bool DeleteAll(Database& db, const SimpleTable& c) { return WriteOk([&] { NamedRows::DeleteAll(db, c.kind); }); }
 
 }   // namespace SimpleMaster

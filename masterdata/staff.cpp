@@ -5,6 +5,7 @@
 #include "core/login.h"
 #include "core/password.h"
 #include "core/settings.h"
+#include "core/staffstore.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -77,7 +78,7 @@ bool Delete(Database& db, int staffId)
     // hold it too: neither stays behind in the file.
     return WritePasswordRows(db, [&] {
         ForgetRememberedLoginOf(db, staffId);
-        db.exec(QStringLiteral("delete from aa_staff where staffid=?"), {staffId});
+        StaffStore::Delete(db, staffId);
     });
 }
 
@@ -141,16 +142,14 @@ SaveResult Save(Database& db, EditMode mode, const Member& loaded, const Member&
             std::function<void()> renameRemembered;
             if (now.name != loaded.name)
                 renameRemembered = [&] { RenameRememberedLogin(db, loaded.name, now.name); };
-            return r.updateChanged(db, QStringLiteral("aa_staff"), QStringLiteral("staffid=?"), {staffId},
-                                   ChangedSet(loaded, now), code != loaded.code, [&] { return CountCode(db, code); },
-                                   FieldCode, renameRemembered);
+            const ChangedColumns set = ChangedSet(loaded, now);
+            return r.updateChanged(db, set, [&] { StaffStore::Update(db, staffId, set); }, code != loaded.code,
+                                   [&] { return CountCode(db, code); }, FieldCode, renameRemembered);
         }
         if (CountCode(db, code) > 0)
             return r.refuse(QStringLiteral("编号重复！"), FieldName);
         r.staffId = r.insertNumbered(db, QStringLiteral("aa_staff"), NumberingRule::Staff, code, [&](const QString& written, int key) {
-            // loginpwd stays NULL: a new operator has no password until one is set.
-            db.exec(QStringLiteral("insert into aa_Staff(tablecode,name,namecode,type,loginflag,staffid)values(?,?,?,?,?,?)"),
-                    {written, now.name, now.nameCode, now.type, now.login ? -1 : 0, key});
+            StaffStore::Insert(db, key, written, now.name, now.nameCode, now.type, now.login);
         });
         return r;
     } catch (const DbError& e) {

@@ -328,8 +328,9 @@ SaveResult Save(Database& db, EditMode mode, const Student& loaded, const Studen
     if (mode == EditMode::Change) {
         r.studentId = studentId;
         r.code = code;
-        return r.updateChanged(db, kTable, QStringLiteral("companyid=?"), {studentId}, ChangedSet(loaded, now),
-                               code != loaded.code, [&] { return CountCode(db, code); }, FieldName);
+        const ChangedColumns set = ChangedSet(loaded, now);
+        return r.updateChanged(db, set, [&] { StudentStore::Update(db, studentId, set); }, code != loaded.code,
+                               [&] { return CountCode(db, code); }, FieldName);
     }
 
     try {
@@ -383,12 +384,12 @@ ChangedColumns SetNextDate(const QString& date)
 
 bool DeleteOne(Database& db, int studentId)
 {
-    return ExecOk(db, QStringLiteral("delete from aa_company where companyid=?"), {studentId});
+    return WriteOk([&] { StudentStore::Delete(db, studentId); });
 }
 
 bool UpdateOne(Database& db, int studentId, const ChangedColumns& set, QStringList* cells)
 {
-    if (!UpdateChanged(db, kTable, set, QStringLiteral("companyid=?"), {studentId}))
+    if (!UpdateChanged(db, [&] { StudentStore::Update(db, studentId, set); }))
         return false;
     if (cells && !ReadRow(db, studentId, cells))
         cells->clear();

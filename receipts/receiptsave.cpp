@@ -285,7 +285,7 @@ bool UpdatePayDates(Database& db, const QString& name, const QString& sex, const
         return true;
 
     if (cycleDays < 1) {
-        db.exec(QStringLiteral("update aa_company set newdate=? where companyid=?"), {DateText(receiptDate), studentId});
+        StudentStore::SetPaidDate(db, studentId, DateText(receiptDate));
         return true;
     }
     QDate next;
@@ -297,8 +297,7 @@ bool UpdatePayDates(Database& db, const QString& name, const QString& sex, const
     } else {
         next = base.addDays(cycleDays);
     }
-    db.exec(QStringLiteral("update aa_company set newdate=?,nextdate=? where companyid=?"),
-            {DateText(receiptDate), DateText(next), studentId});
+    StudentStore::SetPayDates(db, studentId, DateText(receiptDate), DateText(next));
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "core/errorlog.h"
 #include "core/oplog.h"
 #include "core/schema.h"
+#include "core/studentstore.h"
 
 #include <QSqlQuery>
 
@@ -65,8 +66,7 @@ void CountSmsSent(Database& db, const SmsLogEntry& log, int referReceiptId, cons
         if (log.kind == OpLogKind::Receipt)
             db.exec(QStringLiteral("update ss_sale set smsqty=ifnull(smsqty,0)+1 where saleid=?"), {referReceiptId});
         else if (log.kind == OpLogKind::PaymentReminder)
-            db.exec(QStringLiteral("update aa_company set jf_smsqty=ifnull(jf_smsqty,0)+1,jf_smsdate=? where companyid=?"),
-                    {DateText(Clock::today()), referReceiptId});
+            StudentStore::CountReminderSms(db, referReceiptId, DateText(Clock::today()));
         WriteOpLog(db, operatorName, log.text, receiptNumber.isNull() ? QStringLiteral("") : receiptNumber, referReceiptId, log.kind);
         t.commit();
     } catch (const DbError& e) {

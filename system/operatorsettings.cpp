@@ -6,6 +6,7 @@
 #include "core/login.h"
 #include "core/password.h"
 #include "core/settings.h"
+#include "core/staffstore.h"
 #include "core/operator.h"
 
 #include <QSqlQuery>
@@ -17,13 +18,12 @@ int IdleMinutesFromText(const QString& text)
 }
 
 namespace {
-// One update of the operator's row in a transaction of its own.
-bool updateOperator(Database& db, const QString& setClause, QVariantList binds, const QString& operatorName)
+// The operator's own settings in a transaction of their own.
+bool storeOwnSettings(Database& db, const QString& operatorName, int idleMinutes, bool printPreview, bool defaultPrint)
 {
     try {
         Transaction t(db);
-        binds.append(operatorName);
-        db.exec(QStringLiteral("update aa_staff set ") + setClause + QStringLiteral(" where name=?"), binds);
+        StaffStore::SetOwnSettings(db, operatorName, idleMinutes, printPreview, defaultPrint);
         t.commit();
         return true;
     } catch (const DbError& e) {
@@ -37,7 +37,7 @@ bool updateOperator(Database& db, const QString& setClause, QVariantList binds, 
 bool storePassword(Database& db, const QString& operatorName, const QString& stored)
 {
     return WritePasswordRows(db, [&] {
-        db.exec(QStringLiteral("update aa_staff set loginpwd=? where name=?"), {stored, operatorName});
+        StaffStore::SetPasswordOf(db, operatorName, stored);
         RememberNewPassword(db, operatorName, stored);
     });
 }
@@ -45,8 +45,7 @@ bool storePassword(Database& db, const QString& operatorName, const QString& sto
 
 bool SaveOperatorSettings(Database& db, const QString& operatorName, int idleMinutes, bool printPreview, bool defaultPrint)
 {
-    if (!updateOperator(db, QStringLiteral("idlemin=?,printpreview=?,defaultprint=?"),
-                        {idleMinutes, printPreview ? -1 : 0, defaultPrint ? -1 : 0}, operatorName))
+    if (!storeOwnSettings(db, operatorName, idleMinutes, printPreview, defaultPrint))
         return false;
     Operator op = CurrentOperator();
     op.idleLockMinutes = idleMinutes;
