@@ -2,8 +2,9 @@
 // scale database (--receipts=N, 100,000 by default). The ratio shows the cost of the rule reading,
 // the prefix and the taken-code check around the one indexed read; the
 // pattern scan ("like '%prefix%'") is the unindexed way for comparison.
-// BM_CodesADay draws a receipt number on a day that has N codes already
-// (0001 … 9999, then 10000 …), on a day of its own after the scale data;
+// BM_CodesADay draws receipt numbers on a day that has N codes already
+// (0001 … 9999, then 10000 …), on a day of its own after the scale data,
+// storing each before the next is drawn;
 // BM_FirstDrawPastWidth draws the first one after a change of a receipt
 // (the serials found taken past 9999 are learnt again).
 #include "bench/support/benchprogram.h"
@@ -14,6 +15,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -149,6 +151,8 @@ private:
     QString m_prefix;
 };
 
+// Each receipt's number drawn and stored as an import does it, in one open
+// transaction (rolled back at the end); only the drawing is timed.
 void BM_CodesADay(benchmark::State& state)
 {
     setRestart(true);
@@ -157,10 +161,28 @@ void BM_CodesADay(benchmark::State& state)
     const QString expected = day.prefix() + (n < 9999 ? QStringLiteral("%1").arg(n + 1, 4, 10, QLatin1Char('0')) : QString::number(n + 1));
     if (NextNumber(db(), NumberingRule::Receipts) != expected)
         BenchFail(QStringLiteral("NextNumber"), QStringLiteral("expected %1").arg(expected));
+    qint64 id = db().scalar(QStringLiteral("select max(saleid) from ss_sale")).toLongLong();
+    const QString date = DateText(Clock::today());
+    Transaction t(db());
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const QString code = NextNumber(db(), NumberingRule::Receipts);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        db().exec(QStringLiteral("insert into ss_sale(saleid,billcode,billdate) values(?,?,?)"), {++id, code, date});
+    }
+}
+BENCHMARK(BM_CodesADay)->Arg(1000)->Arg(10000)->Arg(30000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The same number drawn again and again with nothing stored between (a
+// page reset without a save): past the width one short index read more.
+void BM_CodesADayAgain(benchmark::State& state)
+{
+    setRestart(true);
+    CodesOfADay day(int(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(NextNumber(db(), NumberingRule::Receipts));
 }
-BENCHMARK(BM_CodesADay)->Arg(1000)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CodesADayAgain)->Arg(1000)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void BM_FirstDrawPastWidth(benchmark::State& state)
 {

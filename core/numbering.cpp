@@ -109,6 +109,12 @@ struct DrawPlan {
     QByteArray tableName;
     QDate prefixDay;
     QString prefix, prefixEnd;
+    // The last drawing past the width: its first candidate serial, and the
+    // table's and the file's versions it read, so that a drawing with nothing
+    // changed since needs only the walk (-1: none).
+    qint64 againSerial = -1;
+    quint64 againTableVersion = 0;
+    unsigned againPager = 0;
 };
 
 // What a connection learnt past the highest code: every serial from `from`
@@ -194,6 +200,7 @@ DrawPlan& planFor(Database& db, int ruleId)
     const QDate today = Clock::today();
     if (today != p.prefixDay || p.prefixDay.isNull()) {
         p.prefixDay = today;
+        p.againSerial = -1;
         p.prefix = prefixOf(p.rule, today);
         p.prefixEnd = p.prefix + QString::fromUcs4(U"\U0010FFFF");
     }
@@ -250,30 +257,49 @@ TakenRun& takenRunFor(Database& db, int ruleId, const DrawPlan& p)
     return r;
 }
 
-// The first serial from `serial` on whose code no row carries. The codes are
-// read upwards from the serial's code in the column's order, one index range
-// for each length of the serial's text (the text of 10000 sorts below that of
-// 9999); rows in between (longer codes, codes with letters) are passed over.
-qint64 firstFreeSerial(Database& db, const DrawPlan& p, qint64 serial)
+// How a code's tail sorts against a serial's text (digits only): code unit
+// by code unit, a shorter text first.
+int compareTail(QStringView tail, const QString& digits)
 {
-    const QString& P = p.prefix;
+    const qsizetype n = qMin(tail.size(), digits.size());
+    const QChar* a = tail.data();
+    const QChar* b = digits.constData();
+    for (qsizetype i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return a[i].unicode() < b[i].unicode() ? -1 : 1;
+    return tail.size() == digits.size() ? 0 : (tail.size() < digits.size() ? -1 : 1);
+}
+
+// The first serial from `serial` on whose code no row carries, or `limit`
+// when every serial before it is taken. The codes are read upwards from the
+// serial's code in the column's order, one index range for each length of the
+// serial's text (the text of 10000 sorts below that of 9999); rows in between
+// (longer codes, codes with letters) are passed over.
+qint64 walkToFree(Database& db, const DrawPlan& p, qint64 serial, qint64 limit = -1)
+{
+    const qsizetype skip = p.prefix.size();
     for (;;) {
+        if (serial == limit)
+            return limit;
         QString expected = serialText(serial, p.W);
         const qsizetype length = expected.size();
         Statement q(db, p.walkSql);
-        q.bind(0, P + expected);
+        q.bind(0, p.prefix + expected);
         q.bind(1, p.prefixEnd);
         bool longer = false;
         while (q.next()) {
             // Every row read begins with the prefix (letter case aside, as
             // the column compares); the serial's text holds digits only, so
             // letter case does not change how a tail compares with it.
-            const QStringView tail = q.textView(0).mid(P.size());
-            if (tail < expected)
+            const QStringView tail = q.textView(0).mid(skip);
+            const int order = compareTail(tail, expected);
+            if (order < 0)
                 continue;
-            if (tail != expected)
+            if (order > 0)
                 return serial;
-            expected = serialText(++serial, p.W);
+            if (++serial == limit)
+                return limit;
+            expected = serialText(serial, p.W);
             if (expected.size() != length) {
                 longer = true;
                 break;
@@ -284,9 +310,58 @@ qint64 firstFreeSerial(Database& db, const DrawPlan& p, qint64 serial)
     }
 }
 
+// The first free serial from `serial` on, passing over the serials the run
+// knows taken: from the run's last one on, which is read again to check that
+// it is still taken (a rollback may have freed it; then the run is not used).
+qint64 firstFreeSerial(Database& db, const DrawPlan& p, qint64 serial, const TakenRun& run)
+{
+    if (run.through < run.from || serial > run.through)
+        return walkToFree(db, p, serial);
+    if (serial < run.from) {
+        const qint64 s = walkToFree(db, p, serial, run.from);
+        if (s < run.from)
+            return s;
+    }
+    const qint64 s = walkToFree(db, p, run.through);
+    if (s > run.through)
+        return s;
+    return walkToFree(db, p, qMax(serial, run.from));
+}
+
+// The first free serial from `serial` on, all before it taken: the run
+// grows by them.
+qint64 takeFirstFree(Database& db, const DrawPlan& p, TakenRun& run, qint64 serial)
+{
+    const bool known = run.through >= run.from;
+    const qint64 s = firstFreeSerial(db, p, serial, run);
+    if (known && serial <= run.through + 1 && s > run.through)
+        run.from = qMin(run.from, serial);
+    else
+        run.from = serial;
+    run.through = s - 1;
+    return s;
+}
+
 QString drawCode(Database& db, int ruleId, bool* current)
 {
-    const DrawPlan& p = planFor(db, ruleId);
+    DrawPlan& p = planFor(db, ruleId);
+    // Drawn again past the width with nothing written since (by this
+    // connection to the table, by anyone to the file): the highest codes are
+    // those read then, and the walk alone finds the code.
+    if (p.againSerial >= 0 && db.tableVersion(p.tableName.constData()) == p.againTableVersion) {
+        TakenRun& run = takenRunFor(db, ruleId, p);
+        if (run.through >= run.from) {
+            TakenRun before = run;
+            const qint64 s = takeFirstFree(db, p, run, p.againSerial);
+            if (db.pagerVersion() == p.againPager) {
+                if (current)
+                    *current = true;   // nothing committed since the rules were read
+                return p.prefix + serialText(s, p.W);
+            }
+            run = before;
+        }
+    }
+
     const QString& P = p.prefix;
     const int W = p.W;
 
@@ -343,22 +418,16 @@ QString drawCode(Database& db, int ruleId, bool* current)
     // free one from there. The serials found taken are kept, so that the
     // next drawing starts where this one ended.
     TakenRun& run = takenRunFor(db, ruleId, p);
-    if (run.through >= run.from && serial >= run.from && serial <= run.through + 1) {
-        // Starting at the run's last serial checks that it is still taken.
-        const qint64 s = firstFreeSerial(db, p, run.through);
-        if (s > run.through) {
-            run.through = s - 1;
-            return P + serialText(s, W);
-        }
+    if (run.through < run.from || serial < run.from || serial > run.through + 1) {
+        Statement e(db, p.takenSql);
+        e.bind(0, code);
+        if (!e.next())
+            return code;
     }
-    run.from = serial;
-    run.through = serial - 1;
-    Statement e(db, p.takenSql);
-    e.bind(0, code);
-    if (!e.next())
-        return code;
-    const qint64 s = firstFreeSerial(db, p, serial + 1);
-    run.through = s - 1;
+    const qint64 s = takeFirstFree(db, p, run, serial);
+    p.againSerial = serial;
+    p.againTableVersion = db.tableVersion(p.tableName.constData());
+    p.againPager = db.pagerVersion();
     return P + serialText(s, W);
 }
 }  // namespace
