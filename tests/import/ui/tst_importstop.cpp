@@ -4,63 +4,39 @@
 // after, not when the workbook is done. The program runs as a child process
 // that gets the signal.
 #include "core/database.h"
-#include "core/globals.h"
 #include "core/schema.h"
-#include "core/startup.h"
 #include "core/ui/handovers.h"
 #include "core/ui/mainwindow.h"
-#include "core/ui/popups.h"
 #include "import/importmapping.h"
 #include "import/ui/importwizard.h"
 #include "import/ui/register.h"
-#include "tests/support/testdb.h"
 #include "system/dbmaintenance.h"
 #include "system/ui/register.h"
 #include "tests/support/testservices.h"
+#include "tests/support/ui/programchild.h"
 #include "workbook/xlsxwriter.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QLockFile>
-#include <QProcess>
 #include <QSqlQuery>
 #include <QtTest>
 
 #include <csignal>
-#include <cstdio>
 
 namespace {
-void appendLine(const QString& file, const QString& line)
-{
-    QFile f(file);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Append))
-        f.write(line.toUtf8() + '\n');
-}
-
-// The child: the main window over the folder's database, wired as main()
-// wires it, with the import wizard of `kind` opened as the program opens it
-// and driven through its steps on `workbook`. It prints "importing" once the
-// run has stored a few rows.
+// The child: the main window over the folder's database with the import
+// wizard of `kind` opened as the program opens it and driven through its
+// steps on `workbook`. It prints "importing" once the run has stored a few
+// rows.
 int runChild(const QString& folder, ImportKind kind, const QString& workbook)
 {
-    AppPath = folder;
-    ConnectionString = folder + QStringLiteral("/qivdata18.0.mdb");
-    const std::unique_ptr<QLockFile> lock = TakeInstanceLock(folder);
-    if (!lock || !lock->isLocked())
+    ProgramChild program(folder);
+    if (!program.started())
         return 3;
-    EndOnTerminationSignals();
-    OpenDatabase();
-    RunUpgradeSteps(*AppDb);
-    SetOperatorName(QStringLiteral("admin"));
-    TestServices ui;
-    const QString log = folder + QStringLiteral("/child.log");
-    Handover().stopSmsSender = [log] { appendLine(log, QStringLiteral("sender stopped")); };
     InstallSystemHandovers();   // the daily copy of the exit sequence
     RegisterImportWindows();
-    CreateSharedPopups();
     int rc = 0;
     {
         MainWindow w;
@@ -73,31 +49,24 @@ int runChild(const QString& folder, ImportKind kind, const QString& workbook)
             if (!wizard || driven)
                 return;
             driven = true;
-            ui.fileAnswers = {workbook};
+            program.ui.fileAnswers = {workbook};
             wizard->onBrowseClicked();
             wizard->sheetBox->setCurrentIndex(0);
             wizard->onNextClicked();
             QObject::connect(wizard, &ImportWizard::rowImported, wizard, [](int done, int) {
-                if (done == 1000) {
-                    std::puts("importing");
-                    std::fflush(stdout);
-                }
+                if (done == 1000)
+                    ProgramChild::say("importing");
             });
             wizard->onNextClicked();
         });
         drive.start(10);
         QTimer::singleShot(0, &w, [&] {
             Handover().openImportWizard(&w, kind);
-            appendLine(log, QStringLiteral("wizard ended"));
+            program.log(QStringLiteral("wizard ended"));
         });
         rc = QApplication::exec();
     }
-    DestroySharedPopups();
-    for (const RecordedMessage& m : ui.messages)
-        appendLine(log, QStringLiteral("message: ") + m.text);
-    appendLine(log, QStringLiteral("exit %1").arg(rc));
-    AppDb->close();
-    return 0;
+    return program.finish(rc);
 }
 
 int count(const QString& file, const QString& sql)
@@ -164,31 +133,16 @@ private slots:
             QVERIFY(w.close());
         }
 
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), dir.path(), QString::number(kind), workbook});
-        QVERIFY(child.waitForStarted());
-        QByteArray output;
-        QTRY_VERIFY_WITH_TIMEOUT((output += child.readAllStandardOutput()).contains("importing") || child.state() != QProcess::Running,
-                                 300000);
-        QCOMPARE(child.state(), QProcess::Running);
-
-        QElapsedTimer sinceSignal;
-        sinceSignal.start();
-        QCOMPARE(::kill(pid_t(child.processId()), SIGTERM), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(child.state(), QProcess::NotRunning, 120000);
+        qint64 afterSignal = 0;
+        const QString log = SignalProgramChild(dir.path(), {QStringLiteral("--child"), dir.path(), QString::number(kind), workbook},
+                                               "importing", SIGTERM, &afterSignal);
+        if (QTest::currentTestFailed())
+            return;
         // About 2 s unloaded; wide room for a loaded machine and the sanitizers.
-        QVERIFY2(sinceSignal.elapsed() < 60000, qPrintable(QString::number(sinceSignal.elapsed())));
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(child.exitCode(), 0);
-
-        QFile logFile(dir.filePath(QStringLiteral("child.log")));
-        QVERIFY(logFile.open(QIODevice::ReadOnly));
-        const QString log = QString::fromUtf8(logFile.readAll());
+        QVERIFY2(afterSignal < 60000, qPrintable(QString::number(afterSignal)));
         QVERIFY2(log.contains(QStringLiteral("sender stopped")), qPrintable(log));
         QVERIFY2(!log.contains(QStringLiteral("message:")), qPrintable(log));   // nothing was asked
         QVERIFY2(log.contains(QStringLiteral("exit 0")), qPrintable(log));
-        QVERIFY(!QFile::exists(InstanceLockFile(dir.path())));
         QVERIFY(!QFile::exists(file + QStringLiteral("-wal")));
         QVERIFY(!QFile::exists(file + QStringLiteral("-shm")));
 
