@@ -15,7 +15,11 @@
 // a side that skipped it would wait less for the same write. BM_SaveAgainstBare
 // times one save and one bare receipt in turn within each iteration and
 // reports both (save_us, bare_us), so that the machine's drifting load falls
-// on both alike.
+// on both alike. It also splits each side's time at its commit: the commit's
+// write of the log and its wait for the disk (save_commit_us, bare_commit_us,
+// from SQLite's commit hook to its log hook) and the pages it wrote
+// (save_pages, bare_pages), so that a difference shows whether it lies in the
+// statements or in the wait.
 #include "bench/support/benchprogram.h"
 #include "core/clock.h"
 #include "core/database.h"
@@ -33,6 +37,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <sqlite3.h>
 #include <vector>
 
 namespace {
@@ -218,6 +223,58 @@ void BM_BareSql(benchmark::State& state)
 }
 BENCHMARK(BM_BareSql)->Unit(benchmark::kMicrosecond);
 
+// The commit of the receipt being timed: from SQLite's commit hook (the
+// statements are done) to its log hook (the log written and synced). The log
+// hook takes the place of SQLite's automatic checkpoint and does what that
+// does (a passive checkpoint at 1,000 pages), counted in the side's time but
+// not in its commit's: a checkpoint falls on whichever side's commit reaches
+// the mark.
+class CommitClock {
+public:
+    CommitClock() : m_db(static_cast<sqlite3*>(db().sqliteHandle()))
+    {
+        sqlite3_commit_hook(m_db, &CommitClock::started, this);
+        sqlite3_wal_hook(m_db, &CommitClock::written, this);
+    }
+    ~CommitClock()
+    {
+        sqlite3_commit_hook(m_db, nullptr, nullptr);
+        sqlite3_wal_autocheckpoint(m_db, 1000);
+    }
+    // The time and pages of the commits since the last call.
+    void take(double* us, int* pages)
+    {
+        *us = m_us;
+        *pages = m_pages;
+        m_us = 0;
+        m_pages = 0;
+    }
+
+private:
+    static int started(void* self)
+    {
+        static_cast<CommitClock*>(self)->m_start = Clocked::now();
+        return 0;
+    }
+    static int written(void* self, sqlite3* h, const char* name, int pages)
+    {
+        auto* c = static_cast<CommitClock*>(self);
+        c->m_us += microseconds(c->m_start);
+        c->m_pages += pages > c->m_logPages ? pages - c->m_logPages : pages;
+        c->m_logPages = pages;
+        if (pages >= 1000) {
+            sqlite3_wal_checkpoint(h, name);
+            c->m_logPages = 0;
+        }
+        return SQLITE_OK;
+    }
+    sqlite3* m_db;
+    Clocked::time_point m_start;
+    double m_us = 0;
+    int m_pages = 0;
+    int m_logPages = 0;
+};
+
 // A save and a bare receipt in turn, each timed on its own; the iteration's
 // time is their sum, save_us and bare_us each side's mean, ratio the median
 // of the pairs' ratios (a checkpoint of the log falls on one side's commit
@@ -225,21 +282,32 @@ BENCHMARK(BM_BareSql)->Unit(benchmark::kMicrosecond);
 void BM_SaveAgainstBare(benchmark::State& state)
 {
     BareSave& bare = bareSave();
-    double saved = 0, bared = 0;
+    double saved = 0, bared = 0, savedCommit = 0, baredCommit = 0, savedPages = 0, baredPages = 0;
     std::vector<double> ratios;
     std::unique_ptr<ReceiptEntry> e;
+    CommitClock clock;
+    double commitUs = 0;
+    int pages = 0;
     for (auto _ : state) {
         e.reset();
         e = preparedEntry(nextStudent(0));
+        clock.take(&commitUs, &pages);
         auto t = Clocked::now();
         save(*e);
         const double s = microseconds(t);
+        clock.take(&commitUs, &pages);
+        savedCommit += commitUs;
+        savedPages += pages;
         e.reset();
         const QSqlRecord& student = nextStudent(1);
         e = preparedEntry(student);
+        clock.take(&commitUs, &pages);
         t = Clocked::now();
         bare.run(student);
         const double b = microseconds(t);
+        clock.take(&commitUs, &pages);
+        baredCommit += commitUs;
+        baredPages += pages;
         saved += s;
         bared += b;
         ratios.push_back(s / b);
@@ -248,6 +316,10 @@ void BM_SaveAgainstBare(benchmark::State& state)
     e.reset();
     state.counters["save_us"] = benchmark::Counter(saved, benchmark::Counter::kAvgIterations);
     state.counters["bare_us"] = benchmark::Counter(bared, benchmark::Counter::kAvgIterations);
+    state.counters["save_commit_us"] = benchmark::Counter(savedCommit, benchmark::Counter::kAvgIterations);
+    state.counters["bare_commit_us"] = benchmark::Counter(baredCommit, benchmark::Counter::kAvgIterations);
+    state.counters["save_pages"] = benchmark::Counter(savedPages, benchmark::Counter::kAvgIterations);
+    state.counters["bare_pages"] = benchmark::Counter(baredPages, benchmark::Counter::kAvgIterations);
     if (!ratios.empty()) {
         std::nth_element(ratios.begin(), ratios.begin() + qsizetype(ratios.size() / 2), ratios.end());
         state.counters["ratio"] = ratios[ratios.size() / 2];
