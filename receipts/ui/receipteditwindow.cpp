@@ -8,7 +8,9 @@
 #include "receipts/ui/oneitemreceiptframe.h"
 #include "receipts/ui/receiptgridframe.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -19,6 +21,8 @@ ReceiptEditWindow::ReceiptEditWindow(QWidget* parent) : QDialog(parent)
     setFont(QFont(QStringLiteral("Tahoma"), 9));
     setMinimumSize(835, 500);
     setWindowState(windowState() | Qt::WindowMaximized);
+    // Esc closes the window wherever the keyboard is in it (eventFilter).
+    qApp->installEventFilter(this);
 }
 
 ReceiptEntryFrame* ReceiptEditWindow::frame() const
@@ -102,6 +106,25 @@ void ReceiptEditWindow::closeEvent(QCloseEvent* event)
     if (m_loaded && frame())
         ReceiptChanged = frame()->ChangeSaved();
     QDialog::closeEvent(event);
+}
+
+// Esc closes the window from any of its fields, as 取消 does: from a header
+// field, from a grid cell with or without its editor open, from a floating
+// editor. It is taken before the field sees it, so a cell editor does not
+// keep it for itself. An open drop-down list or lookup list keeps its Esc:
+// that closes only the list.
+bool ReceiptEditWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) && watched->isWidgetType()
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && static_cast<QWidget*>(watched)->window() == this
+        && isVisible() && !QApplication::activePopupWidget() && !(m_loaded && frame() && frame()->lookupShown())) {
+        if (event->type() == QEvent::ShortcutOverride)
+            event->accept();
+        else
+            reject();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 bool EditReceipt(QWidget* parent, int receiptId, EntryLayout layout)

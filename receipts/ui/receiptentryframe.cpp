@@ -313,6 +313,11 @@ bool ReceiptEntryFrame::pressButtonByMnemonic(QObject* watched, QKeyEvent* key)
     return false;
 }
 
+bool ReceiptEntryFrame::lookupShown() const
+{
+    return (studentLookup && studentLookup->isVisible()) || (feeItemLookup && feeItemLookup->isVisible());
+}
+
 // A mouse click outside a lookup grid closes it without picking. The window
 // system hands a click to the top-level window first, which passes it on to
 // the widget under the mouse: only that second delivery says where it lands.

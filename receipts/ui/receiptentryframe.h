@@ -46,6 +46,8 @@ public:
     // Takes the student (an empty record: the focus goes to 性别).
     void ApplyStudentPick(const QSqlRecord& student);
     void FocusStudent();
+    // A lookup list hangs open under its box (Esc is then the list's).
+    bool lookupShown() const;
 
     // Components the hosts use.
     QComboBox* studentBox = nullptr;

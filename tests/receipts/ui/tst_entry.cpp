@@ -57,6 +57,8 @@ private slots:
     void operatorAndSettingsAreReadWhenUsed_data();
     void operatorAndSettingsAreReadWhenUsed();
     void editWindowEscape();
+    void editWindowEscapeFromTheGrid_data();
+    void editWindowEscapeFromTheGrid();
     void editWindowSaves();
     void editWindowShowsTheReceipt_data();
     void editWindowShowsTheReceipt();
@@ -719,6 +721,60 @@ void TestEntry::editWindowEscape()
     QVERIFY(!dlg.isVisible());
     QVERIFY(!dlg.ReceiptChanged);
     QCOMPARE(f.count("xt_log"), logs);
+}
+
+// Esc closes the edit window wherever the keyboard is in it, as from a header
+// field: from a grid cell with or without its editor open and from the item
+// editor; nothing typed is kept.
+void TestEntry::editWindowEscapeFromTheGrid_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::newRow("header field") << QStringLiteral("header");
+    QTest::newRow("grid cell, no editor") << QStringLiteral("cell");
+    QTest::newRow("grid cell, editor open") << QStringLiteral("editor");
+    QTest::newRow("item editor") << QStringLiteral("item");
+}
+
+void TestEntry::editWindowEscapeFromTheGrid()
+{
+    QFETCH(QString, where);
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    const int id = saveReceiptOf(f.db(), EntryLayout::Grid, QStringLiteral("10"));
+    QVERIFY(id > 0);
+    const int logs = f.count("xt_log");
+
+    ReceiptEditWindow dlg;
+    dlg.ReceiptId = id;
+    dlg.Layout = EntryLayout::Grid;
+    dlg.show();
+    dlg.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dlg));
+    QVERIFY(dlg.GridFrame);
+    QTableWidget* grid = dlg.GridFrame->lineGrid;
+    const EntryGrid& g = dlg.GridFrame->model().grid;
+    if (where == QLatin1String("cell")) {
+        dlg.GridFrame->ClickCell(g.columnByCaption("名称"), 1);
+        grid->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid));   // no editor open
+    } else if (where == QLatin1String("editor")) {
+        dlg.GridFrame->ClickCell(g.columnByCaption("数量"), 1);
+        QVERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+        QVERIFY(grid->viewport()->isAncestorOf(QApplication::focusWidget()));
+        type(QStringLiteral("7"));
+    } else if (where == QLatin1String("item")) {
+        dlg.GridFrame->ClickCell(g.columnByCaption("编号"), 1);
+        QCOMPARE(focused(), static_cast<QWidget*>(dlg.GridFrame->findChild<QComboBox*>(QStringLiteral("BoxGoods"))));
+    } else {
+        dlg.GridFrame->studentBox->setFocus();
+        QTRY_COMPARE(focused(), static_cast<QWidget*>(dlg.GridFrame->studentBox));
+    }
+    press(Qt::Key_Escape);
+    QTRY_VERIFY(!dlg.isVisible());
+    QCOMPARE(dlg.result(), int(QDialog::Rejected));
+    QVERIFY(!dlg.ReceiptChanged);
+    QCOMPARE(f.count("xt_log"), logs);
+    QCOMPARE(f.value("select qty from ss_saledetail where saleid=?", {id}).toDouble(), 1.0);
 }
 
 void TestEntry::editWindowSaves()
