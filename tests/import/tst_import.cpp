@@ -949,6 +949,17 @@ private slots:
                 << (xls ? QStringLiteral("列【姓名】的值含有不可见的控制字符（U+0001）！") : QStringLiteral("列【姓名】的值含有不可见的控制字符（U+0000）！"));
             QTest::addRow("%s fee item name with a tab", f) << xls << items << "名称" << (xls ? QStringLiteral("学\t费") : QStringLiteral("学_x0009_费")) << ""
                                                             << "列【名称】的值含有不可见的控制字符（制表符）！";
+            // A student's name holding a tab, a line break or U+0001 inside: its row, its
+            // column and the character are named.
+            QTest::addRow("%s student name with a tab", f) << xls << students << "姓名"
+                                                           << (xls ? QStringLiteral("王\t明") : QStringLiteral("王_x0009_明")) << ""
+                                                           << "列【姓名】的值含有不可见的控制字符（制表符）！";
+            QTest::addRow("%s student name with a line break", f) << xls << students << "姓名"
+                                                                  << (xls ? QStringLiteral("王\n明") : QStringLiteral("王_x000A_明")) << ""
+                                                                  << "列【姓名】的值含有不可见的控制字符（换行符）！";
+            QTest::addRow("%s student name with U+0001", f) << xls << students << "姓名"
+                                                            << (xls ? QStringLiteral("王\u0001明") : QStringLiteral("王_x0001_明")) << ""
+                                                            << "列【姓名】的值含有不可见的控制字符（U+0001）！";
             // Codes in formats with literal text in every form the format language
             // has: quoted, backslash-escaped (as LibreOffice saves "S"0000), and
             // the characters that stand for themselves.
@@ -1094,6 +1105,12 @@ private slots:
             QTest::addRow("%s 1 student name with U+0001", f) << xls << l1 << "学员姓名" << 0
                                                               << (xls ? QStringLiteral("张\u0001三") : QStringLiteral("张_x0001_三")) << ""
                                                               << "列【学员姓名】的值含有不可见的控制字符（U+0001）！";
+            QTest::addRow("%s 2 student name with a tab", f) << xls << l2 << "学员姓名" << 0
+                                                             << (xls ? QStringLiteral("张\t三") : QStringLiteral("张_x0009_三")) << ""
+                                                             << "列【学员姓名】的值含有不可见的控制字符（制表符）！";
+            QTest::addRow("%s 2 student name with a line break", f) << xls << l2 << "学员姓名" << 0
+                                                                    << (xls ? QStringLiteral("张\r\n三") : QStringLiteral("张_x000D__x000A_三")) << ""
+                                                                    << "列【学员姓名】的值含有不可见的控制字符（换行符）！";
         }
         QTest::newRow("xls 2 date formula it cannot show") << true << l2 << "开单日期" << 0 << "=TODAY()" << ""
                                                            << "列【开单日期】的公式没有计算结果！";
