@@ -195,7 +195,7 @@ private slots:
         QVERIFY(t.ok());
         t.db().exec(QStringLiteral("insert into aa_staff(staffid,name,type,loginflag)values(2,'刘会计','会计',-1)"));
         const QString old = QStringLiteral("Old-Secret-4711");
-        for (const QString name : {QStringLiteral("admin"), QStringLiteral("刘会计")})
+        for (const QString& name : {QStringLiteral("admin"), QStringLiteral("刘会计")})
             setPassword(t.db(), name, HashPassword(old));
         auto storedOf = [&t](const QString& name) {
             return t.db().scalar(QStringLiteral("select loginpwd from aa_staff where name=?"), {name}).toString();
