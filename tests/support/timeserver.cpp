@@ -38,14 +38,20 @@ void TestTimeServer::run()
     QHostAddress from;
     quint16 fromPort = 0;
     s.readDatagram(req.data(), req.size(), &from, &fromPort);
+    // The server's clock, read when the request arrives and again when it answers.
+    auto clock = [this] {
+        return m_how == Reply::In1980 ? QDateTime(QDate(1980, 1, 1), QTime(8, 0), Qt::UTC).toMSecsSinceEpoch()
+                                      : QDateTime::currentMSecsSinceEpoch() + 3600 * 1000;
+    };
+    const qint64 received = clock();
+    m_requested = true;
     if (m_how == Reply::Silent || req.size() < 48)
         return;
-    if (m_pause > 0)
-        QThread::msleep(m_pause);
+    // Released by the test; a test that stops early is not waited for long.
+    if (m_held && !m_release.tryAcquire(1, 60000))
+        return;
     QByteArray r(48, '\0');
-    const qint64 now = m_how == Reply::In1980
-                           ? QDateTime(QDate(1980, 1, 1), QTime(8, 0), Qt::UTC).toMSecsSinceEpoch()
-                           : QDateTime::currentMSecsSinceEpoch() + 3600 * 1000;
+    const qint64 now = clock();
     int leap = 0, mode = 4, stratum = 2;
     if (m_how == Reply::BroadcastMode) mode = 5;
     if (m_how == Reply::Unsynchronised) leap = 3;
@@ -57,7 +63,7 @@ void TestTimeServer::run()
     if (m_how == Reply::WrongOriginate)
         originate[7] = char(originate.at(7) ^ 0x01);
     r.replace(24, 8, originate);
-    qToBigEndian<quint64>(ntpStamp(now), r.data() + 32);
+    qToBigEndian<quint64>(ntpStamp(received), r.data() + 32);
     qToBigEndian<quint64>(m_how == Reply::ZeroTransmit ? 0 : ntpStamp(now), r.data() + 40);
     s.writeDatagram(r, from, fromPort);
 }

@@ -24,8 +24,9 @@ private slots:
             set.append(offset);
             return ClockSetStatus::Ok;
         });
-        // The server answers after a pause, one hour ahead.
-        TestTimeServer server(TestTimeServer::Reply::Good, 1500);
+        // The server, one hour ahead, holds its answer until the test releases it.
+        TestTimeServer server(TestTimeServer::Reply::Good);
+        server.holdAnswer();
         QVERIFY(server.startAndWait());
         QTemporaryDir program;
         writeFile(program.filePath(QStringLiteral("config.ini")), "[Other]\nTimeServer=127.0.0.1:" + QByteArray::number(server.port()) + "\n");
@@ -33,21 +34,26 @@ private slots:
         CreateSharedPopups();
         TestServices ui;
 
-        // While the command waits, the GUI thread keeps handling its events.
-        int ticks = 0;
-        bool popupSeen = false;
+        // While the command waits for the answer, the GUI thread keeps handling
+        // its events: a timer sees the popup and lets the server answer. Were the
+        // thread blocked, no answer would come and the sync would fail.
+        QString shownText;
+        bool textFits = false;
         QTimer tick;
         connect(&tick, &QTimer::timeout, this, [&] {
-            ++ticks;
-            popupSeen = popupSeen || (AppWaitPopup && AppWaitPopup->isVisible());
+            if (!shownText.isEmpty() || !server.requestReceived() || !AppWaitPopup || !AppWaitPopup->isVisible())
+                return;
+            shownText = AppWaitPopup->textLabel->text();
+            textFits = AppWaitPopup->textLabel->width() >= AppWaitPopup->textLabel->sizeHint().width();
+            server.releaseAnswer();
         });
-        tick.start(50);
+        tick.start(10);
         SyncStandardTimeCommand(nullptr);
         tick.stop();
         server.wait();
 
-        QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
-        QVERIFY(popupSeen);
+        QCOMPARE(shownText, QStringLiteral("正在同步标准时间，请稍候......"));
+        QVERIFY(textFits);
         QVERIFY(!AppWaitPopup->isVisible());
         QCOMPARE(AppWaitPopup->textLabel->text(), HintPopup::defaultText());
         QCOMPARE(ui.lastText(), QStringLiteral("同步成功！"));
