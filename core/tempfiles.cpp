@@ -42,6 +42,20 @@ void writeList(const QString& programFolder, const QStringList& names)
 
 bool isOurs(const QString& file) { return file.endsWith(TemporaryFileSuffix()); }
 
+// A name as the program lists it: absolute, without "." or ".." parts, a
+// doubled or trailing separator, a backslash or a control character. The list
+// is a file in the program folder; an entry of any other form was not written
+// by the program and names nothing it removes.
+bool isWholeAbsolutePath(const QString& path)
+{
+    if (!path.startsWith(QLatin1Char('/')) || QDir::cleanPath(path) != path)
+        return false;
+    for (const QChar c : path)
+        if (c == QLatin1Char('\\') || c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+    return true;
+}
+
 void removeInto(const QString& file, QStringList* removed)
 {
     if (QFile::remove(file))
@@ -113,9 +127,9 @@ QStringList RemoveLeftoverTemporaryFiles(const QString& programFolder)
         return removed;
     const QDir dir(programFolder);
     // Files outside the folder, listed while they were written. Only names of
-    // ours are removed, whatever the list says.
+    // ours, each a whole absolute path, are removed, whatever the list says.
     for (const QString& name : readList(programFolder))
-        if (isOurs(name))
+        if (isWholeAbsolutePath(name) && isOurs(name))
             removeInto(name, &removed);
     QFile::remove(listFile(programFolder));
     removeOursIn(programFolder, &removed);

@@ -23,7 +23,8 @@ void RemoveWithCompanions(const QString& file);
 
 // At start: removes what a killed run left - every "*.qivtmp" file (with its
 // companions) in the program folder and its daily-copy folder, those listed
-// as outside it, and the restore and compaction files of earlier versions
+// as outside it (each a whole absolute path: no relative name, no "..", no
+// control character), and the restore and compaction files of earlier versions
 // ("restore.tmp", "temp.mdb"). Nothing else is touched. Answers the removed
 // files' names.
 QStringList RemoveLeftoverTemporaryFiles(const QString& programFolder);

@@ -200,7 +200,12 @@ bool ParseUpdateInfo(const QByteArray& text, const QUrl& base, UpdateInfo* info)
             r.sha256 = allHex ? QByteArray::fromHex(hex) : QByteArray();
         }
     }
-    if (!haveVersion || !r.setupUrl.isValid() || r.setupUrl.isEmpty() || r.sha256.size() != 32)
+    // The setup is fetched from a web server: an address of another kind
+    // (file:, ftp:, ...) would have the reply name a file of this computer.
+    const QString scheme = r.setupUrl.scheme().toLower();
+    const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    if (!haveVersion || !r.setupUrl.isValid() || r.setupUrl.isEmpty() || !web || r.setupUrl.host().isEmpty()
+        || r.sha256.size() != 32)
         return false;
     if (info)
         *info = r;

@@ -5,7 +5,8 @@
 //     [Update]
 //     Version=26                                   (compared with the running 25)
 //     Date=2019-05-20
-//     Url=setup-26.run                             (absolute, or relative to the file's address)
+//     Url=setup-26.run                             (absolute, or relative to the file's address;
+//                                                   an http or https address in the end)
 //     Sha256=<64 hexadecimal digits of the setup file>
 //
 // A newer version is downloaded after the operator agrees, into the folder
@@ -32,7 +33,8 @@ struct UpdateInfo {
     QByteArray sha256;   // 32 bytes
 };
 
-// Reads an information file; false when a field is missing or malformed.
+// Reads an information file; false when a field is missing or malformed, or
+// the setup's address is no http or https address of a host.
 bool ParseUpdateInfo(const QByteArray& text, const QUrl& base, UpdateInfo* info);
 // The configured address of the information file (config.ini in appPath).
 QUrl UpdateInfoAddress(const QString& appPath);

@@ -88,6 +88,13 @@ private slots:
         QTest::newRow("version not a number") << QByteArray("Version=2x\nUrl=s.run\nSha256=" + hash) << false << "";
         QTest::newRow("short hash") << QByteArray("Version=26\nUrl=s.run\nSha256=abcd") << false << "";
         QTest::newRow("hash not hex") << QByteArray("Version=26\nUrl=s.run\nSha256=" + QByteArray(64, 'g')) << false << "";
+        // The reply names where the setup comes from, never a file of this computer.
+        QTest::newRow("local file") << QByteArray("Version=26\nUrl=file:///etc/passwd\nSha256=" + hash) << false << "";
+        QTest::newRow("local file, relative")
+            << QByteArray("Version=26\nUrl=file:../../qivdata18.0.mdb\nSha256=" + hash) << false << "";
+        QTest::newRow("another scheme") << QByteArray("Version=26\nUrl=ftp://x/s.run\nSha256=" + hash) << false << "";
+        QTest::newRow("secure address") << QByteArray("Version=26\nUrl=https://x/s.run\nSha256=" + hash) << true
+                                        << "https://x/s.run";
         QTest::newRow("no address") << QByteArray("Version=26\nSha256=" + hash) << false << "";
         QTest::newRow("a web page") << QByteArray("<html><body>hello</body></html>") << false << "";
     }
@@ -172,6 +179,27 @@ private slots:
             // Nothing is run and nothing half-downloaded stays behind.
             QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
         }
+    }
+
+    // Whatever the server calls its setup, the download is written under the
+    // program's own name in Update and nowhere else.
+    void setupNameFromTheReplyNamesNoFile()
+    {
+        TestHttpServer server;
+        server.serve("/update.ini", infoFile(26, "files/..%2F..%2F..%2Fqivdata18.0.mdb", kSetup));
+        server.serve("/files/..%2F..%2F..%2Fqivdata18.0.mdb", kSetup);
+        QVERIFY(server.startAndWait());
+        QTemporaryDir program;
+        writeConfig(program.path(), server.url("/update.ini"));
+        TestServices ui;
+        ui.answers = {MsgYes};
+        const UpdateResult r = RunOnlineUpdate(nullptr, program.path(), QString(), 25, fastLimits());
+        QCOMPARE(int(r.outcome), int(UpdateOutcome::Started));
+        QCOMPARE(r.setupFile, UpdateFolder(program.path()) + QStringLiteral("/setup-26.run"));
+        QCOMPARE(QDir(program.path()).entryList(QDir::Files), QStringList{QStringLiteral("config.ini")});
+        QTRY_VERIFY(QFile::exists(UpdateFolder(program.path()) + QStringLiteral("/setup-ran.txt")));
+        QCOMPARE(QDir(UpdateFolder(program.path())).entryList(QDir::Files),
+                 (QStringList{QStringLiteral("setup-26.run"), QStringLiteral("setup-ran.txt")}));
     }
 
     // Downloads that would never end, or end too big, stop with their reason;

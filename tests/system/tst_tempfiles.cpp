@@ -92,6 +92,47 @@ private slots:
         QVERIFY(ourFiles(program.path()).isEmpty());
     }
 
+    // The list of temporary files outside the program folder is a file anyone
+    // with the folder could edit: an entry that is no whole absolute path
+    // (relative, with "..", a drive name, a control character) is no file
+    // the program wrote, and the start removes nothing for it.
+    void listEntriesThatAreNoWholePathsRemoveNothing_data()
+    {
+        QTest::addColumn<QString>("entry");   // as the list holds it; "<e>" is the folder elsewhere
+        QTest::addColumn<QString>("file");    // the file such an entry would reach, relative to <e>
+        QTest::newRow("parent folder") << QStringLiteral("../x.bak.backup.qivtmp") << QStringLiteral("x.bak.backup.qivtmp");
+        QTest::newRow("relative path") << QStringLiteral("a/b.bak.backup.qivtmp") << QStringLiteral("cwd/a/b.bak.backup.qivtmp");
+        QTest::newRow("relative name") << QStringLiteral("c.bak.backup.qivtmp") << QStringLiteral("cwd/c.bak.backup.qivtmp");
+        QTest::newRow("drive name") << QStringLiteral("C:\\d.bak.backup.qivtmp") << QStringLiteral("cwd/C:\\d.bak.backup.qivtmp");
+        QTest::newRow("dot-dot inside") << QStringLiteral("<e>/cwd/../f.bak.backup.qivtmp") << QStringLiteral("f.bak.backup.qivtmp");
+        QTest::newRow("dot inside") << QStringLiteral("<e>/./g.bak.backup.qivtmp") << QStringLiteral("g.bak.backup.qivtmp");
+        QTest::newRow("control character") << QStringLiteral("<e>/h.bak\x01.backup.qivtmp") << QStringLiteral("h.bak\x01.backup.qivtmp");
+        QTest::newRow("NUL") << QStringLiteral("<e>/i.bak.backup.qivtmp") + QChar(0) + QStringLiteral(".qivtmp")
+                             << QStringLiteral("i.bak.backup.qivtmp");
+        QTest::newRow("not ours") << QStringLiteral("/etc/passwd") << QStringLiteral("passwd");
+    }
+    void listEntriesThatAreNoWholePathsRemoveNothing()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, file);
+        QTemporaryDir program;
+        QTemporaryDir elsewhere;
+        const QString e = elsewhere.path();
+        QVERIFY(QDir(e).mkpath(QStringLiteral("cwd/a")));
+        const QString target = e + QLatin1Char('/') + file;
+        writeFile(target, "x");
+        entry.replace(QStringLiteral("<e>"), e);
+        writeFile(program.path() + QStringLiteral("/temporary-files.qivtmp.list"), entry.toUtf8() + '\n');
+        const QString cwd = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(e + QStringLiteral("/cwd")));
+        const QStringList removed = RemoveLeftoverTemporaryFiles(program.path());
+        QVERIFY(QDir::setCurrent(cwd));
+        QVERIFY2(QFile::exists(target), qPrintable(target));
+        QVERIFY2(removed.isEmpty(), qPrintable(removed.join(QLatin1Char(' '))));
+        // The list itself is gone, read once.
+        QVERIFY(!QFile::exists(program.path() + QStringLiteral("/temporary-files.qivtmp.list")));
+    }
+
     void killedCommandLeavesNothingAfterTheNextStart_data()
     {
         QTest::addColumn<QString>("op");

@@ -326,6 +326,8 @@ private slots:
         QTest::newRow("backslash") << "a\\b" << "Print/a\\b";
         QTest::newRow("sub folder") << "sub/x.fr3" << "Print/sub/x.fr3";
         QTest::newRow("parent") << ".." << "";
+        QTest::newRow("drive") << "C:\\x" << "Print/C:\\x";
+        QTest::newRow("NUL") << QString(QStringLiteral("ss_sale1.fr3") + QChar(0) + QStringLiteral("x")) << "Print/ss_sale1.fr3";
     }
     void hostileFileNamesAreRefused()
     {
