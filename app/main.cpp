@@ -1,5 +1,6 @@
-// The program's entry point: formats, single instance, database, login, the
-// first-run company prompt, the main window and the shared popups.
+// The program's entry point: rights on its files, formats, single instance,
+// database, login, the first-run company prompt, the main window and the
+// shared popups.
 #include "app/registration.h"
 #include "core/database.h"
 #include "core/errorlog.h"
@@ -46,6 +47,9 @@ void showStartupError(const QString& text)
 
 int main(int argc, char** argv)
 {
+    // The school's data is for the program's user alone: every file and
+    // folder the program creates from here on (umask 077).
+    RestrictNewFilesToOwner();
     // Dates are written "yyyy-mm-dd" and times "hh:mm:ss" everywhere through
     // core/clock.h; widgets and Qt's own dialogs take the Chinese locale.
     UseChineseLocale();
@@ -74,6 +78,9 @@ int main(int argc, char** argv)
         RemoveLeftoverTemporaryFiles(AppPath);
         RemoveLeftoverUpdateFiles(AppPath);
     }
+    // What an earlier version left readable by every account: the database
+    // with its companions, the daily copies, the error log, exports.
+    TightenProgramFiles(AppPath, ConnectionString);
 
     // Each ui library registers its windows and hand-overs (core/ui/handovers.h).
     RegisterAllWindows();

@@ -66,8 +66,10 @@ bool CreateDeliveredDatabase(const QString& path, QString* error)
         QFile::remove(tmp);
         return fail(QStringLiteral("无法创建数据库文件：%1\n%2").arg(QDir::toNativeSeparators(target), msg));
     }
-    // rename() refuses an existing target: a file that appeared meanwhile is kept.
-    if (!QFile::rename(tmp, target)) {
+    // The school's data is its owner's alone, whatever the umask of the shell
+    // that lays it down; rename() refuses an existing target: a file that
+    // appeared meanwhile is kept.
+    if (!QFile::setPermissions(tmp, QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !QFile::rename(tmp, target)) {
         QFile::remove(tmp);
         return fail(QStringLiteral("无法创建数据库文件：%1").arg(QDir::toNativeSeparators(target)));
     }

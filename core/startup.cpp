@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QList>
 #include <QLocale>
@@ -18,6 +20,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -79,6 +82,56 @@ bool InstallQtChineseTexts(QCoreApplication* app)
     }
     QCoreApplication::installTranslator(texts);
     return true;
+}
+
+void RestrictNewFilesToOwner() { ::umask(S_IRWXG | S_IRWXO); }
+
+namespace {
+constexpr mode_t kGroupAndOthers = S_IRWXG | S_IRWXO;
+
+// Clears the group and other bits of a file or folder; a symbolic link is
+// followed only when asked (the database may be one, a folder's entries not).
+void ownerOnly(const QString& path, bool followLink)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if ((followLink ? ::stat(name.constData(), &st) : ::lstat(name.constData(), &st)) != 0)
+        return;
+    if (S_ISLNK(st.st_mode) || (st.st_mode & kGroupAndOthers) == 0)
+        return;
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        return;
+    ::chmod(name.constData(), st.st_mode & 07777 & ~kGroupAndOthers);
+}
+
+void folderOwnerOnly(const QString& folder)
+{
+    const QDir dir(folder);
+    QFileInfo info(folder);
+    if (info.isSymLink() || !info.isDir())
+        return;
+    ownerOnly(folder, false);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks))
+        ownerOnly(dir.absoluteFilePath(name), false);
+}
+}  // namespace
+
+void TightenProgramFiles(const QString& programFolder, const QString& databaseFile)
+{
+    if (!databaseFile.isEmpty()) {
+        ownerOnly(databaseFile, true);
+        for (const char* companion : {"-wal", "-shm", "-journal"})
+            ownerOnly(databaseFile + QLatin1String(companion), true);
+    }
+    if (programFolder.isEmpty())
+        return;
+    const QDir dir(programFolder);
+    for (const char* folder : {"自动备份数据", "ErrorLog", "PrintOut", "Update"})
+        folderOwnerOnly(dir.absoluteFilePath(QString::fromUtf8(folder)));
+    const QStringList written{QStringLiteral("导出数据*.xlsx"), QStringLiteral("导出数据*.csv"),
+                              QStringLiteral("InDataSuccess.txt"), QStringLiteral("InDataError.txt")};
+    for (const QString& name : dir.entryList(written, QDir::Files | QDir::NoSymLinks))
+        ownerOnly(dir.absoluteFilePath(name), false);
 }
 
 QString InstanceLockFile(const QString& programFolder)

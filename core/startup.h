@@ -1,6 +1,7 @@
 #pragma once
-// Start-up pieces of the program that tests drive: Qt's own texts in Chinese
-// and the one-running-copy lock of a program folder.
+// Start-up pieces of the program that tests drive: Qt's own texts in Chinese,
+// the rights on the program's files and the one-running-copy lock of a
+// program folder.
 #include <QString>
 #include <functional>
 #include <memory>
@@ -18,6 +19,22 @@ void UseChineseLocale();
 // Qt's translations folder, and the few texts of file dialogs they lack;
 // false when they are not installed.
 bool InstallQtChineseTexts(QCoreApplication* app);
+
+// Every file and folder the process creates from here on is its user's
+// alone (umask 077): the database and its companions, backups and daily
+// copies, the error log, exports, print files, the lock file. Called first
+// thing in main() and by the build helpers that lay down the program folder.
+void RestrictNewFilesToOwner();
+
+// Takes the group's and the others' rights off what an earlier version (or a
+// copy laid down by hand) left readable in a program folder: the database file
+// and its "-wal", "-shm" and "-journal" (0644 becomes 0600), the folders
+// 自动备份数据, ErrorLog, PrintOut and Update (0755 becomes 0700) and the files
+// in them, and the exports and import result files beside the database. The
+// owner's own rights are kept as they are; a symbolic link inside those
+// folders is not followed, and what cannot be changed (another owner's file)
+// is left as it is.
+void TightenProgramFiles(const QString& programFolder, const QString& databaseFile);
 
 // The lock that keeps one copy of the program running per program folder
 // (copies in other folders run side by side). Null when a running copy of

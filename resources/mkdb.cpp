@@ -1,12 +1,15 @@
 // Build helper: creates the delivered database at the given path unless a
-// file is already there (an existing database is never touched).
+// file is already there (an existing database is never touched). What it
+// creates is its user's alone.
 #include "core/schema.h"
+#include "core/startup.h"
 
 #include <QFileInfo>
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
+    RestrictNewFilesToOwner();
     if (argc != 2) {
         std::fprintf(stderr, "usage: fee-mkdb <database file>\n");
         return 2;

@@ -1,5 +1,6 @@
 // Build helper: writes the import templates into the given folder, leaving
 // any template already there as it is.
+#include "core/startup.h"
 #include "import/importtemplates.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 
 int main(int argc, char** argv)
 {
+    RestrictNewFilesToOwner();
     if (argc != 2) {
         std::fprintf(stderr, "usage: fee-mktemplates <Template folder>\n");
         return 2;

@@ -4,6 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
+# The program folder (the database, its copies and logs) is this user's alone.
+umask 077
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DFEE_BUILD_TESTS=OFF >/dev/null
 cmake --build build-release --target feereceipts-app program-folder
 exe=build-release/program/feereceipts
