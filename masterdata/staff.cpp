@@ -59,9 +59,8 @@ bool LoadRows(Database& db, QList<QStringList>* rows)
 
 int OtherAdministrators(Database& db, int staffId)
 {
-    return db
-        .scalar(QStringLiteral("select count(staffid) as iCnt from aa_staff where type like '%管理员%' and staffid<>")
-                + QString::number(staffId))
+    return db.scalar(QStringLiteral("select count(staffid) as iCnt from aa_staff where type like '%管理员%' and staffid<>?"),
+                     {staffId})
         .toInt();
 }
 
