@@ -1,18 +1,16 @@
 #pragma once
 // The set clause of an update that writes only what changed: each store's
 // update of a stored row takes one (core/studentstore.h, core/feeitemstore.h,
-// core/staffstore.h, core/namedrows.h), filled by the save that knows what
+// core/staffstore.h, core/namedrows.h, core/receiptwriter.h), filled by the save that knows what
 // changed.
+#include "core/storedtext.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 
 class Database;
-
-// A text as a bound value: an empty text is '', never NULL (as a quoted
-// literal was), so that it compares equal to a stored empty text.
-inline QString BoundText(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
 
 // The set clause of an update: column=? for each changed column, by commas,
 // and the values those placeholders stand for, in order.

@@ -567,6 +567,19 @@ int Database::NextTableKey(const QString& table)
     return current + 1;
 }
 
+void Database::RestartTableKeys(const QStringList& keptTables)
+{
+    QString marks;
+    QVariantList binds;
+    for (const QString& table : keptTables) {
+        marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
+        binds << table;
+    }
+    exec(keptTables.isEmpty() ? QStringLiteral("delete from xt_tablekey")
+                              : QStringLiteral("delete from xt_tablekey where tablename not in (") + marks + QLatin1Char(')'),
+         binds);
+}
+
 void OpenDatabase()
 {
     if (AppDb && AppDb->isOpen())

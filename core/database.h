@@ -13,6 +13,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <QVariant>
 #include <QVariantList>
@@ -135,6 +136,10 @@ public:
     // Next key of a keyed table from xt_tablekey; must run inside a transaction
     // of this connection (atomic against other connections through BEGIN IMMEDIATE).
     int NextTableKey(const QString& table);
+    // Removes the key counter of every table but the kept ones (clearing the
+    // data): their next keys start again at 1. Runs in the caller's
+    // transaction; throws DbError.
+    void RestartTableKeys(const QStringList& keptTables);
 
     // sqlite3* of this connection, for registering SQL functions and the backup API.
     void* sqliteHandle();

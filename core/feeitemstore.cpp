@@ -7,14 +7,9 @@
 #include "core/rowinsert.h"
 #include "core/storedtext.h"
 
-
 namespace FeeItemStore {
 
 namespace {
-const QString kTable = QStringLiteral("aa_goods");
-
-QString nn(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
-
 int insert(Database& db, const FeeItemRow& row, bool numberEmptyCode, QString* written)
 {
     // The text columns with their rules, and each column's bit in the insert.
@@ -22,27 +17,19 @@ int insert(Database& db, const FeeItemRow& row, bool numberEmptyCode, QString* w
     static const TextColumn name("aa_goods", "name"), nameCode("aa_goods", "namecode"), model("aa_goods", "goodsmodal"),
         unit("aa_goods", "unit_name"), barcode("aa_goods", "barcode"), code("aa_goods", "tablecode");
     RowInsert insert("aa_goods");
-    auto text = [&](Bit bit, const TextColumn& column, const std::optional<QString>& value) {
-        if (value)
-            insert.add(bit, column.name(), column.text(*value));
-    };
-    text(Name, name, row.name);
-    text(NameCode, nameCode, row.nameCode ? *row.nameCode : MakeNameCode(row.name));
-    if (row.categoryId)
-        insert.add(Category, "goodstypeid", *row.categoryId);
-    text(Model, model, row.model);
-    text(Unit, unit, row.unit);
+    insert.addText(Name, name, row.name);
+    insert.addText(NameCode, nameCode, row.nameCode ? *row.nameCode : MakeNameCode(row.name));
+    insert.addIfSet(Category, "goodstypeid", row.categoryId);
+    insert.addText(Model, model, row.model);
+    insert.addText(Unit, unit, row.unit);
     insert.add(Price, "price", row.price);
-    text(Barcode, barcode, row.barcode);
+    insert.addText(Barcode, barcode, row.barcode);
     if (row.fixed)
         insert.add(Fixed, "fixflag", *row.fixed ? -1 : 0);
     // A numbered path takes a code as typed, trimmed; a line's code is taken as it stands.
-    QString itemCode = numberEmptyCode ? row.code.trimmed() : row.code;
-    if (itemCode.isEmpty() && numberEmptyCode)
-        itemCode = NextNumber(db, NumberingRule::FeeItems);
-    text(Code, code, itemCode);
-    const int key = db.NextTableKey(kTable);
-    insert.add(Key, "goodsid", key);
+    const QString itemCode = numberEmptyCode ? TypedOrNextNumber(db, row.code, NumberingRule::FeeItems) : row.code;
+    insert.addText(Code, code, itemCode);
+    const int key = insert.addNewKey(db, Key, "goodsid");
     insert.exec(db);
     if (written)
         *written = itemCode;
@@ -52,14 +39,15 @@ int insert(Database& db, const FeeItemRow& row, bool numberEmptyCode, QString* w
 
 int CountCode(Database& db, const QString& code)
 {
-    return db.scalar(QStringLiteral("select count(goodsid) as iCnt from aa_goods where tablecode=?"), {nn(code)}).toInt();
+    return db.scalar(QStringLiteral("select count(goodsid) as iCnt from aa_goods where tablecode=?"), {BoundText(code)}).toInt();
 }
 
 int Insert(Database& db, const FeeItemRow& row, QString* written) { return insert(db, row, true, written); }
 
 std::optional<QString> CodeOfName(Database& db, const QString& name)
 {
-    const QVariant found = db.scalar(QStringLiteral("select tablecode from aa_goods where name=? order by goodsid limit 1"), {nn(name)});
+    const QVariant found =
+        db.scalar(QStringLiteral("select tablecode from aa_goods where name=? order by goodsid limit 1"), {BoundText(name)});
     if (!found.isValid())
         return std::nullopt;
     return found.toString();

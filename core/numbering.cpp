@@ -167,7 +167,9 @@ DrawPlan makePlan(Database& db, int ruleId)
         // Codes that begin with the prefix (letter case aside, as the column compares).
         p.rangeSql = QStringLiteral("select substr(%1,?) from %2 where %1>=? and %1<? order by %1 desc").arg(C, T);
     } else {
-        // The last W characters of every code, whatever its prefix.
+        // The last W characters of every code, whatever its prefix. W stands
+        // in the text, not bound: only the literal expression matches the
+        // table's index on it (ix_..._tailW), which spares a sort of every code.
         const QString tail = QStringLiteral("substr(%1,-%2)").arg(C).arg(qMax(p.W, 1));
         p.rangeSql = QStringLiteral("select %1 from %2 where %3 is not null order by %1 desc").arg(tail, T, C);
     }
@@ -231,6 +233,12 @@ QString drawCode(Database& db, int ruleId, bool* current);
 }  // namespace
 
 void InvalidateNumberingRules() { g_generation.fetch_add(1, std::memory_order_relaxed); }
+
+QString TypedOrNextNumber(Database& db, const QString& typed, NumberingRule rule)
+{
+    const QString code = typed.trimmed();
+    return code.isEmpty() ? NextNumber(db, rule) : code;
+}
 
 QString NextNumber(Database& db, NumberingRule rule)
 {

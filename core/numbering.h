@@ -24,6 +24,9 @@ enum class NumberingRule { FeeItems = 1, Students = 2, Staff = 3, Receipts = 4 }
 // The next code of the rule's table. Throws DbError (also for a missing rule).
 QString NextNumber(Database& db, NumberingRule rule);
 QString NextNumber(NumberingRule rule);   // on AppDb
+// A typed code, trimmed, or the rule's next code when it is empty (a new
+// student's or fee item's code). Throws DbError.
+QString TypedOrNextNumber(Database& db, const QString& typed, NumberingRule rule);
 // Each connection keeps the rules it read (with their SQL and the day's
 // prefix) until a rule may have changed; writes through the connection and
 // commits of other connections are noticed by themselves. The dialog that

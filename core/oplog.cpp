@@ -3,12 +3,11 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/errorlog.h"
+#include "core/storedtext.h"
 
 #include <QSqlQuery>
 
-
-// Empty texts are stored as empty text, never as NULL.
-static QString text(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
+// Empty texts are stored as empty text, never as NULL (BoundText).
 
 // The data layer keeps the log's statements compiled: a batch (an import) writes thousands of rows.
 static void run(Database& db, const QString& sql, const QVariantList& binds = {}) { db.exec(sql, binds); }
@@ -17,7 +16,7 @@ static void insertRow(Database& db, const QString& operatorName, const QString& 
 {
     const int key = db.NextTableKey(QStringLiteral("xt_log"));
     run(db, QStringLiteral("insert into xt_log(opname,opdate,opcontent,billcode,billid,logflag,logid)values(?,?,?,?,?,?,?)"),
-        {text(operatorName), NowStamp(), text(content), text(receiptNumber), receiptId, int(kind), key});
+        {BoundText(operatorName), NowStamp(), BoundText(content), BoundText(receiptNumber), receiptId, int(kind), key});
 }
 
 void WriteOpLog(Database& db, const QString& operatorName, const QString& content, const QString& receiptNumber, int receiptId,

@@ -1,6 +1,7 @@
 #include "core/rowinsert.h"
 
 #include "core/database.h"
+#include "core/storedtext.h"
 
 #include <QPair>
 
@@ -9,6 +10,19 @@ void RowInsert::add(int bit, const char* column, const QVariant& value)
     m_set |= quint32(1) << bit;
     m_columns << column;
     m_values << value;
+}
+
+void RowInsert::addText(int bit, const TextColumn& column, const std::optional<QString>& value)
+{
+    if (value)
+        add(bit, column.name(), column.text(*value));
+}
+
+int RowInsert::addNewKey(Database& db, int bit, const char* keyColumn)
+{
+    const int key = db.NextTableKey(QLatin1String(m_table));
+    add(bit, keyColumn, key);
+    return key;
 }
 
 void RowInsert::exec(Database& db)

@@ -7,7 +7,10 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <optional>
+
 class Database;
+class TextColumn;
 
 class RowInsert {
 public:
@@ -19,6 +22,19 @@ public:
         m_columns.reserve(24);
     }
     void add(int bit, const char* column, const QVariant& value);
+    // The column when the path sets it; an unset one is not written.
+    template <typename T>
+    void addIfSet(int bit, const char* column, const std::optional<T>& value)
+    {
+        if (value)
+            add(bit, column, QVariant(*value));
+    }
+    // A text column when the path sets it, written as the column holds it
+    // (TextColumn::text, core/storedtext.h: throws DbError on a refused text).
+    void addText(int bit, const TextColumn& column, const std::optional<QString>& value);
+    // The key column with the table's next key (Database::NextTableKey, in
+    // the caller's transaction); returns the key. Throws DbError.
+    int addNewKey(Database& db, int bit, const char* keyColumn);
     // Runs the insert; throws DbError.
     void exec(Database& db);
 

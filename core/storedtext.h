@@ -1,7 +1,7 @@
 #pragma once
 // What a text column may hold, one rule for every write and every check
 // before one: the stores (core/studentstore.h, core/feeitemstore.h,
-// core/namedrows.h, receipts/receiptwriter.h) apply it to what they write,
+// core/namedrows.h, core/receiptwriter.h) apply it to what they write,
 // the record dialogs and the receipt validation refuse by it before a save,
 // naming the field as its label reads.
 //  * A free-text column (an address, a remark, a fee item's model) keeps
@@ -14,6 +14,10 @@
 #include "core/textutil.h"
 
 #include <QString>
+
+// A text as a bound value: an empty text is '', never NULL (as a quoted
+// literal was), so that it compares equal to a stored empty text.
+inline QString BoundText(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
 
 // The shape of table.column (names as in SQL, compared without letter case).
 TextShape ColumnShape(const QString& table, const QString& column);

@@ -7,18 +7,12 @@
 #include "core/rowinsert.h"
 #include "core/storedtext.h"
 
-
 namespace StudentStore {
-
-namespace {
-const QString kTable = QStringLiteral("aa_company");
-
-QString nn(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
-}   // namespace
 
 int CountCode(Database& db, const QString& code)
 {
-    return db.scalar(QStringLiteral("select count(companyid) as iCnt from aa_company where tablecode=?"), {nn(code)}).toInt();
+    return db.scalar(QStringLiteral("select count(companyid) as iCnt from aa_company where tablecode=?"), {BoundText(code)})
+        .toInt();
 }
 
 int Insert(Database& db, const StudentRow& row, QString* written)
@@ -29,38 +23,25 @@ int Insert(Database& db, const StudentRow& row, QString* written)
         className("aa_company", "stuclass_name"), contact("aa_company", "linkman"), phone("aa_company", "phone"),
         address("aa_company", "adr"), remark("aa_company", "remark"), code("aa_company", "tablecode");
     RowInsert insert("aa_company");
-    auto text = [&](Bit bit, const TextColumn& column, const std::optional<QString>& value) {
-        if (value)
-            insert.add(bit, column.name(), column.text(*value));
-    };
-    auto other = [&](Bit bit, const char* column, const std::optional<QVariant>& value) {
-        if (value)
-            insert.add(bit, column, *value);
-    };
-    text(Name, name, row.name);
-    text(NameCode, nameCode, row.nameCode ? *row.nameCode : MakeNameCode(row.name));
-    text(Sex, sex, row.sex);
-    text(Class, className, row.className);
-    text(Contact, contact, row.contact);
-    text(Phone, phone, row.phone);
-    text(Address, address, row.address);
-    other(InDate, "indate", row.inDate);
-    if (row.chargeType)
-        insert.add(ChargeType, "chargetype", *row.chargeType);
-    if (row.cycleDays)
-        insert.add(CycleDays, "cycledays", *row.cycleDays);
-    other(NextDate, "nextdate", row.nextDate);
-    other(OutDate, "outdate", row.outDate);
+    insert.addText(Name, name, row.name);
+    insert.addText(NameCode, nameCode, row.nameCode ? *row.nameCode : MakeNameCode(row.name));
+    insert.addText(Sex, sex, row.sex);
+    insert.addText(Class, className, row.className);
+    insert.addText(Contact, contact, row.contact);
+    insert.addText(Phone, phone, row.phone);
+    insert.addText(Address, address, row.address);
+    insert.addIfSet(InDate, "indate", row.inDate);
+    insert.addIfSet(ChargeType, "chargetype", row.chargeType);
+    insert.addIfSet(CycleDays, "cycledays", row.cycleDays);
+    insert.addIfSet(NextDate, "nextdate", row.nextDate);
+    insert.addIfSet(OutDate, "outdate", row.outDate);
     if (row.left)
         insert.add(Left, "useflag", *row.left ? -1 : 0);
-    text(Remark, remark, row.remark);
+    insert.addText(Remark, remark, row.remark);
 
-    QString number = row.code.trimmed();
-    if (number.isEmpty())
-        number = NextNumber(db, NumberingRule::Students);
-    text(Code, code, number);
-    const int key = db.NextTableKey(kTable);
-    insert.add(Key, "companyid", key);
+    const QString number = TypedOrNextNumber(db, row.code, NumberingRule::Students);
+    insert.addText(Code, code, number);
+    const int key = insert.addNewKey(db, Key, "companyid");
     insert.exec(db);
     if (written)
         *written = number;
@@ -71,7 +52,7 @@ bool Attending(Database& db, const QString& name, const QString& sex, const QStr
 {
     return db.scalar(QStringLiteral("select count(companyid) as iCnt from aa_company where name=? and ifnull(sex,'')=? "
                                     "and ifnull(stuclass_name,'')=? and useflag=0"),
-                     {nn(name), nn(sex), nn(className)})
+                     {BoundText(name), BoundText(sex), BoundText(className)})
                .toInt()
         > 0;
 }

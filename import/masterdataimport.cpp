@@ -9,6 +9,7 @@
 #include "core/numtext.h"
 #include "core/paycycle.h"
 #include "core/startup.h"
+#include "core/storedtext.h"
 #include "core/studentstore.h"
 
 #include <QSqlQuery>
@@ -16,7 +17,6 @@
 
 namespace {
 
-QString nn(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
 QVariant dateOrNull(const QString& s) { return s.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(s); }
 
 struct Row {
@@ -81,12 +81,12 @@ void writeFeeItem(Database& db, ImportBatch& batch, Row& r)
 {
     FeeItemRow item;
     item.code = r.code;
-    item.name = nn(r.name);
+    item.name = BoundText(r.name);
     item.categoryId = r.categoryId;
-    item.model = nn(r.model);
-    item.unit = nn(r.unit);
+    item.model = BoundText(r.model);
+    item.unit = BoundText(r.unit);
     item.price = r.price;
-    item.barcode = nn(r.barcode);
+    item.barcode = BoundText(r.barcode);
     FeeItemStore::Insert(db, item, &r.code);
     if (!r.unit.isEmpty())
         batch.ensureNamed(SimpleKind::Unit, r.unit);
@@ -96,18 +96,18 @@ void writeStudent(Database& db, ImportBatch& batch, Row& r)
 {
     StudentRow row;
     row.code = r.number;
-    row.name = nn(r.studentName);
-    row.sex = nn(r.sex);
-    row.className = nn(r.className);
-    row.contact = nn(r.contact);
-    row.phone = nn(r.phone);
-    row.address = nn(r.address);
+    row.name = BoundText(r.studentName);
+    row.sex = BoundText(r.sex);
+    row.className = BoundText(r.className);
+    row.contact = BoundText(r.contact);
+    row.phone = BoundText(r.phone);
+    row.address = BoundText(r.address);
     row.inDate = dateOrNull(r.inDate);
     row.chargeType = r.cycle;
     row.cycleDays = r.cycleDays;
     row.nextDate = dateOrNull(r.nextDate);
     row.outDate = dateOrNull(r.outDate);
-    row.remark = nn(r.remark);
+    row.remark = BoundText(r.remark);
     StudentStore::Insert(db, row, &r.number);
     if (!r.className.isEmpty())
         batch.ensureNamed(SimpleKind::StuClass, r.className);

@@ -9,19 +9,19 @@
 #include "core/numbering.h"
 #include "core/numtext.h"
 #include "core/oplog.h"
+#include "core/receiptwriter.h"
 #include "core/startup.h"
+#include "core/storedtext.h"
 #include "core/studentstore.h"
 #include "import/importbatch.h"
 #include "import/importcell.h"
 #include "receipts/receiptsave.h"
-#include "receipts/receiptwriter.h"
 
 #include <QSqlQuery>
 #include <QVariantList>
 
 namespace {
 
-QString nn(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
 
 // An amount as the import keeps it: rounded to the configured decimals.
 double roundedAmount(double amount, int decimals)
@@ -43,11 +43,11 @@ void studentStep(Database& db, const ImportedReceipt& r)
         // A new student starts without payment dates.
         StudentRow row;
         row.name = r.studentName;
-        row.sex = nn(r.sex);
-        row.className = nn(r.className);
-        row.contact = nn(r.linkman);
-        row.phone = nn(r.phone);
-        row.address = nn(r.adr);
+        row.sex = BoundText(r.sex);
+        row.className = BoundText(r.className);
+        row.contact = BoundText(r.linkman);
+        row.phone = BoundText(r.phone);
+        row.address = BoundText(r.adr);
         StudentStore::Insert(db, row);
     }
 }
@@ -66,9 +66,9 @@ QString ResolveImportedFeeItem(Database& db, const QString& name, const QString&
     } else {
         RecordUnit t(db);
         FeeItemRow item;
-        item.name = nn(name);
-        item.model = nn(spec);
-        item.unit = nn(unit);
+        item.name = BoundText(name);
+        item.model = BoundText(spec);
+        item.unit = BoundText(unit);
         item.price = price;
         FeeItemStore::Insert(db, item, &code);
         t.commit();
@@ -113,20 +113,20 @@ bool WriteImportedReceipt(Database& db, ImportedReceipt& r, const QString& opera
         row.number = r.receiptNumber;
         // A time of day the 开单日期 cell gave is kept: yyyy-mm-dd hh:mm:ss.
         row.date = r.receiptTime.isValid() ? StampText(QDateTime(r.receiptDate, r.receiptTime)) : DateText(r.receiptDate);
-        row.opName = nn(r.opName);
-        row.studentName = nn(r.studentName);
-        row.sex = nn(r.sex);
-        row.className = nn(r.className);
-        row.contact = nn(r.linkman);
-        row.phone = nn(r.phone);
-        row.address = nn(r.adr);
-        row.supervisor = nn(r.supervisor);
-        row.accountant = nn(r.accountant);
-        row.payee = nn(r.payee);
-        row.paymentMethod = nn(r.paymentMethod);
-        row.remark = nn(r.remark);
+        row.opName = BoundText(r.opName);
+        row.studentName = BoundText(r.studentName);
+        row.sex = BoundText(r.sex);
+        row.className = BoundText(r.className);
+        row.contact = BoundText(r.linkman);
+        row.phone = BoundText(r.phone);
+        row.address = BoundText(r.adr);
+        row.supervisor = BoundText(r.supervisor);
+        row.accountant = BoundText(r.accountant);
+        row.payee = BoundText(r.payee);
+        row.paymentMethod = BoundText(r.paymentMethod);
+        row.remark = BoundText(r.remark);
         row.total = r.total;
-        row.capital = nn(AmountToChinese(r.total));
+        row.capital = BoundText(AmountToChinese(r.total));
         ReceiptWriter::InsertHeader(db, receiptId, row);
         for (const ImportedLine& l : r.lines)
             ReceiptWriter::InsertLine(db, receiptId, {l.code, l.name, l.spec, l.unit, l.remark, l.qty, l.price, l.amt});

@@ -5,6 +5,7 @@
 #include "core/filenames.h"
 #include "core/globals.h"
 #include "core/oplog.h"
+#include "core/receiptwriter.h"
 #include "core/services.h"
 #include "report/reportservices.h"
 #include "sms/smsqueue.h"
@@ -90,7 +91,7 @@ void RecordPrint(Database& db, const QString& operatorName, int receiptId, const
         const QString text = (blankText ? QStringLiteral("【打印】空白单据【") : QStringLiteral("【打印】单据【")) + styleName
                              + QStringLiteral("】");
         WriteOpLog(db, operatorName, text, receiptNumber, receiptId, OpLogKind::Receipt);
-        db.exec(QStringLiteral("update ss_sale set printqty=printqty+1 where saleid=?"), {receiptId});
+        ReceiptWriter::CountPrint(db, receiptId);
         t.commit();
     } catch (const std::exception& e) {
         LogCaughtError(e);

@@ -6,8 +6,8 @@
 #include "core/listrows.h"
 #include "core/numtext.h"
 #include "core/oplog.h"
+#include "core/receiptwriter.h"
 #include "core/startup.h"
-#include "receipts/receiptwriter.h"
 
 #include <QSqlQuery>
 
@@ -115,8 +115,6 @@ Keyword KeywordCondition(int field, const QString& keyword, Range range, const Q
 }
 
 QString AmountNotNumberMessage() { return QStringLiteral("总金额应为数字，请重新输入！"); }
-
-bool IsAdministrator(const QString& operatorType) { return operatorType.contains(QStringLiteral("管理员")); }
 
 QString RefusalMessage()
 {

@@ -1,6 +1,7 @@
 #include "receipts/receiptsave.h"
 
 #include "core/amount.h"
+#include "core/changedcolumns.h"
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/errorlog.h"
@@ -10,11 +11,11 @@
 #include "core/numtext.h"
 #include "core/oplog.h"
 #include "core/paycycle.h"
+#include "core/receiptwriter.h"
 #include "core/storedtext.h"
 #include "core/studentstore.h"
 #include "core/textutil.h"
 #include "receipts/receiptmodel.h"
-#include "receipts/receiptwriter.h"
 #include "sms/smsqueue.h"
 
 #include <QSqlError>
@@ -54,22 +55,6 @@ SaveAbort numberTakenAbort(const QString& failText, const QString& number)
 
 using Line = ReceiptLineRow;
 
-// Text for a comparison: never NULL, so that an empty field matches ifnull(col,'').
-QString nn(const QString& s)
-{
-    return s.isNull() ? QStringLiteral("") : s;
-}
-
-const QString kDigitColumns = QStringLiteral("f1,j1,y1,s1,b1,q1,w1,sw1,bw1,qw1");
-
-QVariantList digitsOf(double amount)
-{
-    QVariantList out;
-    for (int place = 0; place < 10; ++place)
-        out << nn(AmountDigit(place, amount));   // above the leading digit: an empty text, never NULL
-    return out;
-}
-
 int countOf(Database& db, const QString& sql, const QVariantList& binds)
 {
     return db.scalar(sql, binds).toInt();
@@ -80,12 +65,12 @@ int countOf(Database& db, const QString& sql, const QVariantList& binds)
 void ensureStudent(Database& db, const ReceiptHeader& h)
 {
     StudentRow row;
-    row.name = nn(h.studentName);
-    row.sex = nn(h.sex);
-    row.className = nn(h.className);
-    row.contact = nn(h.linkman);
-    row.phone = nn(h.phone);
-    row.address = nn(h.adr);
+    row.name = BoundText(h.studentName);
+    row.sex = BoundText(h.sex);
+    row.className = BoundText(h.className);
+    row.contact = BoundText(h.linkman);
+    row.phone = BoundText(h.phone);
+    row.address = BoundText(h.adr);
     StudentStore::EnsureAttending(db, row);
 }
 
@@ -125,10 +110,10 @@ void writeGridLines(Database& db, int receiptId, const QList<Line>& lines)
     // Master rows the lines refer to: each test sees the rows created before it.
     for (const Line& l : lines) {
         FeeItemRow item;
-        item.code = nn(l.code);
-        item.name = nn(l.name);
-        item.model = nn(l.spec);
-        item.unit = nn(l.unit);
+        item.code = BoundText(l.code);
+        item.name = BoundText(l.name);
+        item.model = BoundText(l.spec);
+        item.unit = BoundText(l.unit);
         item.price = l.price;
         FeeItemStore::EnsureByCode(db, item);
         if (!l.unit.isEmpty())
@@ -257,7 +242,7 @@ bool UpdatePayDates(Database& db, const QString& name, const QString& sex, const
     const QVariantList q = db.firstRow(QStringLiteral("select companyid,cycledays,chargetype,nextdate,newdate from aa_company "
                                                       "where name=? and ifnull(sex,'')=? and ifnull(stuclass_name,'')=? and useflag=0 "
                                                       "order by companyid limit 1"),
-                                       {nn(name), nn(sex), nn(className)});
+                                       {BoundText(name), BoundText(sex), BoundText(className)});
     if (q.isEmpty())
         return false;
     const int studentId = q.value(0).toInt();
@@ -280,7 +265,7 @@ bool UpdatePayDates(Database& db, const QString& name, const QString& sex, const
     // ">= the next day" so that a stored time of day cannot count the same day.)
     const int later = countOf(db, QStringLiteral("select count(1) as iCnt from ss_sale where companyname=? and ifnull(sex,'')=? "
                                                  "and ifnull(stuclassname,'')=? and billdate>=?"),
-                              {nn(name), nn(sex), nn(className), DateText(receiptDate.addDays(1))});
+                              {BoundText(name), BoundText(sex), BoundText(className), DateText(receiptDate.addDays(1))});
     if (later != 0)
         return true;
 
@@ -304,11 +289,10 @@ bool UpdatePayDates(Database& db, const QString& name, const QString& sex, const
 namespace {
 
 // What the checks hand the writing steps: the lines of a grid receipt and the
-// total as a canonical number with its digit places.
+// total as a canonical number.
 struct ReceiptAmounts {
     QList<Line> lines;
     double total = 0;
-    QVariantList digits;
 };
 
 // The save's first step: the entry's checks, then the total (the sum of the
@@ -346,7 +330,6 @@ bool checkForSave(ReceiptEntry& e, const QString& failText, ReceiptAmounts* amou
         }
         amounts->total = ParseNumber(FormatNumber(total));   // at most 15 significant digits, as every computed number
     }
-    amounts->digits = digitsOf(amounts->total);
     return true;
 }
 
@@ -419,19 +402,14 @@ void updateHeader(Database& db, ReceiptEntry& e, int receiptId, const ReceiptAmo
     WriteOpLog(db, e.operatorName(), OpLog::ChangedReceipt(), h.receiptNumber, receiptId, OpLogKind::Receipt);
 
     const QSqlRecord& m = e.master;
-    QStringList sets;
-    QVariantList vals;
+    ChangedColumns set;
     auto change = [&](const char* col, const QString& screen) {
-        if (storedText(m, col) == screen)
-            return false;
-        sets << QLatin1String(col) + QStringLiteral("=?");
-        vals << screen;
-        return true;
+        if (storedText(m, col) != screen)
+            set.value(col, screen);
     };
     const QString date = DateText(h.receiptDate);
     if (DateText(ParseDateText(storedText(m, "billdate"))) != date) {
-        sets << QStringLiteral("billdate=?");
-        vals << date;
+        set.value("billdate", date);
     }
     change("billcode", h.receiptNumber);
     if (storedText(m, "companyname") != h.studentName) {
@@ -460,13 +438,7 @@ void updateHeader(Database& db, ReceiptEntry& e, int receiptId, const ReceiptAmo
             NamedRows::Ensure(db, SimpleKind::Remark, h.remark);
         change("remark", h.remark);
     }
-    sets << QStringLiteral("totalamt=?") << QStringLiteral("cnamt=?");
-    vals << a.total << h.capital;
-    for (const QString& c : kDigitColumns.split(QLatin1Char(',')))
-        sets << c + QStringLiteral("=?");
-    vals << a.digits;
-    vals << receiptId;
-    db.exec(QStringLiteral("update ss_sale set ") + sets.join(QLatin1Char(',')) + QStringLiteral(" where saleid=?"), vals);
+    ReceiptWriter::UpdateHeader(db, receiptId, set, a.total, h.capital);
 }
 
 // Writes the receipt's lines. A grid receipt's lines replace the stored ones.
@@ -493,8 +465,7 @@ void writeLines(Database& db, const ReceiptEntry& e, int receiptId, bool newMode
         fq.finish();
         if (firstName != e.feeItemName) {
             const QString code = oneItemFeeItemCode(db, e.feeItemName, a.total);
-            db.exec(QStringLiteral("update ss_saledetail set tablecode=?,name=? where saledetailid=?"),
-                    {code, e.feeItemName, firstId});
+            ReceiptWriter::SetLineItem(db, firstId, code, e.feeItemName);
         }
         return;
     }

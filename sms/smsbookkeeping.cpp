@@ -4,7 +4,9 @@
 #include "core/database.h"
 #include "core/errorlog.h"
 #include "core/oplog.h"
+#include "core/receiptwriter.h"
 #include "core/schema.h"
+#include "core/storedtext.h"
 #include "core/studentstore.h"
 
 #include <QSqlQuery>
@@ -64,10 +66,10 @@ void CountSmsSent(Database& db, const SmsLogEntry& log, int referReceiptId, cons
     try {
         Transaction t(db);
         if (log.kind == OpLogKind::Receipt)
-            db.exec(QStringLiteral("update ss_sale set smsqty=ifnull(smsqty,0)+1 where saleid=?"), {referReceiptId});
+            ReceiptWriter::CountSms(db, referReceiptId);
         else if (log.kind == OpLogKind::PaymentReminder)
             StudentStore::CountReminderSms(db, referReceiptId, DateText(Clock::today()));
-        WriteOpLog(db, operatorName, log.text, receiptNumber.isNull() ? QStringLiteral("") : receiptNumber, referReceiptId, log.kind);
+        WriteOpLog(db, operatorName, log.text, BoundText(receiptNumber), referReceiptId, log.kind);
         t.commit();
     } catch (const DbError& e) {
         LogCaughtError(e);

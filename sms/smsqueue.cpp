@@ -4,14 +4,10 @@
 #include "core/database.h"
 #include "core/errorlog.h"
 #include "core/schema.h"
+#include "core/storedtext.h"
 #include "core/textutil.h"
 #include "sms/smssettings.h"
 #include "sms/smstemplate.h"
-
-namespace {
-// Texts are stored as empty text, never NULL.
-QString text(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
-}
 
 int InsertQueuedSms(Database& db, const SmsQueueRow& row)
 {
@@ -19,8 +15,8 @@ int InsertQueuedSms(Database& db, const SmsQueueRow& row)
     const int referId = row.source == SmsSource::FreeMessage ? key : row.referReceiptId;
     db.exec(QStringLiteral("insert into sm_sms(opname,createdate,billstate,sendtimes,billtype,content,mobile,linkman,"
                            "billcode,referbilltype,referbillid,smsid)values(?,?,0,0,0,?,?,?,?,?,?,?)"),
-            {text(row.operatorName), row.createDate, text(row.content), text(row.mobile), text(row.linkman),
-             text(row.receiptNumber), int(row.source), referId, key});
+            {BoundText(row.operatorName), row.createDate, BoundText(row.content), BoundText(row.mobile), BoundText(row.linkman),
+             BoundText(row.receiptNumber), int(row.source), referId, key});
     return key;
 }
 

@@ -441,7 +441,7 @@ MaintenanceResult ClearDatabase(Database& db, const QString& operatorName)
         // The counters of the cleared tables start again; those of the tables
         // whose rows stay go on, so that a kept message or phrase never sees
         // its key handed out a second time.
-        db.exec(QStringLiteral("delete from xt_tablekey where tablename not in ('aa_staff','sm_sms','aa_phrase')"));
+        db.RestartTableKeys({QStringLiteral("aa_staff"), QStringLiteral("sm_sms"), QStringLiteral("aa_phrase")});
         WriteOpLog(db, operatorName, OpLog::DatabaseCleared(), QString(), -1, OpLogKind::SystemEvent);
         if (db.scalar(QStringLiteral("select count(*) from xt_log")).toInt() != 1)
             throw DbError(QStringLiteral("无法写入操作日志。"));

@@ -409,7 +409,7 @@ void ReceiptQueryWindow::onCopyClicked()
 
 bool ReceiptQueryWindow::refuseNonAdministrator()
 {
-    if (IsAdministrator(CurrentOperator().type))
+    if (CurrentOperator().isAdministrator())
         return false;
     ShowInfo(RefusalMessage(), this);
     return true;

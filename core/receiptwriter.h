@@ -1,14 +1,20 @@
 #pragma once
-// Every write of a new receipt's rows (ss_sale and ss_saledetail): the
-// receipt save and the receipt import; and the removal of a receipt's lines
-// (an edited receipt's lines rewritten, a receipt deleted). The writer takes the keys, writes
-// each text as its column holds it (core/storedtext.h) and the digit places
-// of every amount. Each path writes the header columns it sets in ReceiptRow;
-// a column left unset is not written (NULL).
+// Every write of a receipt's rows (ss_sale and ss_saledetail). A new
+// receipt: the receipt save and the receipt import. A stored one: an edited
+// receipt's changed header columns and its first line's fee item (the
+// receipt save), the removal of its lines (an edited receipt's lines
+// rewritten) or of the whole receipt (the receipt list), the count of its
+// printouts and of the messages sent about it. The writer takes the keys,
+// writes each new text as its column holds it (core/storedtext.h) and the
+// digit places of every amount. Each path writes the header columns it sets
+// in ReceiptRow; a column left unset is not written (NULL). The writer lives
+// in core because the message bookkeeping (sms/) counts a receipt's messages
+// and may not reach the receipts library.
 #include <QString>
 
 #include <optional>
 
+class ChangedColumns;
 class Database;
 
 struct ReceiptRow {
@@ -48,6 +54,18 @@ void InsertHeader(Database& db, int receiptId, const ReceiptRow& row);
 // Inserts a line of the receipt under a new key. Runs inside the caller's
 // transaction; throws DbError.
 void InsertLine(Database& db, int receiptId, const ReceiptLineRow& line);
+// Writes the changed columns of a stored receipt's header (an edited
+// receipt) and always its total with its capital words and digit places.
+// Runs inside the caller's transaction; throws DbError.
+void UpdateHeader(Database& db, int receiptId, const ChangedColumns& changed, double total, const QString& capital);
+// The fee item (code and name) of one stored line (an edited one-item
+// receipt of several lines). Runs inside the caller's transaction; throws DbError.
+void SetLineItem(Database& db, int lineId, const QString& code, const QString& name);
+// One more printout of the receipt (printqty + 1). Throws DbError.
+void CountPrint(Database& db, int receiptId);
+// One more message sent about the receipt (smsqty + 1, a NULL count read as
+// 0). Throws DbError.
+void CountSms(Database& db, int receiptId);
 // Deletes the receipt's lines. Runs inside the caller's transaction; throws DbError.
 void DeleteLines(Database& db, int receiptId);
 // Deletes the receipt and its lines. Runs inside the caller's transaction;
