@@ -24,6 +24,16 @@ PAIRS = [
     ("bench_numbering", "BM_NextTableKey", "BM_BareSql_TableKey", None),
     ("bench_save", "BM_SaveReceipt", "BM_BareSql", 1.3),
 ]
+# Both sides timed in turn within one benchmark (each iteration one of each):
+# the ratio of the two counters.
+SIDE_BY_SIDE = [
+    ("bench_save", "BM_SaveAgainstBare/min_time:2.000/manual_time", "save_us", "bare_us", "BM_SaveAgainstBare: save_us / bare_us", 1.3),
+]
+# Numbers drawn on a day that already has N codes, against the draw at 1,000 codes.
+CODES_BASE = "BM_CodesADay/1000/manual_time"
+CODES = [(f"BM_CodesADay/{n}/manual_time", CODES_BASE, 2.0) for n in (10000, 30000, 100000)] + \
+    [(f"BM_CodesADayAgain/{n}", "BM_CodesADayAgain/1000", 2.0) for n in (10000, 30000, 100000)] + \
+    [(f"BM_FirstDrawPastWidth/{n}", CODES_BASE, None) for n in (10000, 30000, 100000)]
 UNIT = {"ns": 1e-3, "us": 1.0, "ms": 1e3, "s": 1e6}
 # The list windows (bench_lists): each window's fill against its bare
 # statement, and the totals against the fastest plan of their statement.
@@ -71,6 +81,32 @@ def export_tables(folder, m):
                 cells.append(f"{v['peak_over_list_MB']:.1f} MB ({v['rows']:,.0f} rows, {v['list_MB']:.0f} MB)" if v else "–")
             goal = f"≤ {EXPORT_PEAK_GOAL_MB} MB" if label == "export" else ""
             print(f"| {title}, {label} | {goal} | " + " | ".join(cells) + " |")
+
+
+def rounds(folder):
+    """The round numbers of the JSON files in the folder."""
+    return sorted({int(m.group(1)) for p in pathlib.Path(folder).glob("*-r*.json")
+                   if (m := re.search(r"-r(\d+)\.json$", p.name))})
+
+
+def ratio_cell(folder, bench, a_name, b_name, size, a_counter=None, b_counter=None):
+    """The ratio of each round (the medians of that round's repetitions, or of
+    the counters given), as the median of the rounds with their range:
+    "1.02× (0.95–1.10×)"."""
+    def ratio(path):
+        def med(name, counter):
+            v = [b[counter] if counter else b["real_time"] * UNIT[b["time_unit"]]
+                 for b in json.loads(path.read_text())["benchmarks"]
+                 if b.get("run_type") == "iteration" and re.sub(r"/iterations:\d+$", "", b["run_name"]) == name]
+            return statistics.median(v) if v else None
+        a, b = med(a_name, a_counter), med(b_name, b_counter)
+        return a / b if a and b else None
+    per_round = [r for r in (ratio(p) for p in sorted(pathlib.Path(folder).glob(f"{bench}-{size}-r*.json"))) if r]
+    if not per_round:
+        return "–"
+    if len(per_round) < 2:
+        return f"{per_round[0]:.2f}×"
+    return f"{statistics.median(per_round):.2f}× ({min(per_round):.2f}–{max(per_round):.2f}×)"
 
 
 def medians(folder, counters=None, combine=statistics.median, clock="real_time"):
@@ -172,14 +208,44 @@ def main():
     print()
     print(f"Largest spread outside the daily copy: {worst:.2f}×")
     print()
+    print(f"Ratios: each round's own (the medians of its repetitions), the median of the {len(rounds(folder))} rounds "
+          "with their range in brackets.")
+    print()
     print("| Ratio to the bare statements | goal | 10,000 | 100,000 | 1,000,000 |")
     print("|---|---:|---:|---:|---:|")
     for bench, name, bare, goal in PAIRS:
-        cells = []
-        for s in SIZES:
-            a, b = m.get((bench, name, s)), m.get((bench, bare, s))
-            cells.append(f"{a / b:.2f}×" if a and b else "–")
+        if not any(m.get((bench, name, s)) for s in SIZES):
+            continue
+        cells = [ratio_cell(folder, bench, name, bare, s) for s in SIZES]
         print(f"| {name} / {bare} | {'≤ %.1f×' % goal if goal else ''} | " + " | ".join(cells) + " |")
+    for bench, name, a, b, title, goal in SIDE_BY_SIDE:
+        if any(m.get((bench, name, s)) for s in SIZES):
+            cells = [ratio_cell(folder, bench, name, name, s, a, b) for s in SIZES]
+            print(f"| {title} (side by side) | {'≤ %.1f×' % goal if goal else ''} | " + " | ".join(cells) + " |")
+    pair = SIDE_BY_SIDE[0][1]
+    if any(m.get(("bench_save", pair, s)) for s in SIZES):
+        c = medians(folder, ["save_us", "bare_us", "save_commit_us", "bare_commit_us", "save_pages", "bare_pages", "ratio"])
+        print()
+        print("| BM_SaveAgainstBare (medians) | receipts | whole | commit (log written and synced) | outside the commit | "
+              "pages a commit | median pair ratio |")
+        print("|---|---:|---:|---:|---:|---:|---:|")
+        for s in SIZES:
+            v = c.get(("bench_save", pair, s))
+            if not v:
+                continue
+            for side in ("save", "bare"):
+                whole, commit = v[f"{side}_us"], v[f"{side}_commit_us"]
+                ratio = f"{v['ratio']:.2f}×" if side == "save" else ""
+                print(f"| {side} | {s:,} | {fmt(whole)} | {fmt(commit)} | {fmt(whole - commit)} | "
+                      f"{v[f'{side}_pages']:.1f} | {ratio} |")
+    if any(m.get(("bench_numbering", CODES_BASE, s)) for s in SIZES):
+        print()
+        print("| Codes already drawn that day: draw / the draw at 1,000 | goal | 10,000 | 100,000 | 1,000,000 |")
+        print("|---|---:|---:|---:|---:|")
+        for name, base, goal in CODES:
+            cells = [ratio_cell(folder, "bench_numbering", name, base, s) for s in SIZES]
+            title = f"{name.removesuffix('/manual_time')} / {base.removesuffix('/manual_time')}"
+            print(f"| {title} | {'≤ %.1f×' % goal if goal else ''} | " + " | ".join(cells) + " |")
     export_tables(folder, m)
     list_tables(folder, m)
 
