@@ -37,3 +37,5 @@ void SetCurrentOperator(const Operator& op);
 
 // The refusal of an action reserved to administrators.
 QString AdministratorRefusalText();
+// The same refusal as 公司信息 words it (its advice: ask an administrator).
+QString CompanyInfoRefusalText();

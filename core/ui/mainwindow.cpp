@@ -8,6 +8,7 @@
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/startup.h"
+#include "core/ui/administrator.h"
 #include "core/ui/failure.h"
 #include "core/ui/handovers.h"
 #include "core/ui/idlemonitor.h"
@@ -44,9 +45,6 @@ std::function<bool(LoginMode, QWidget*)> MainWindow::LoginRunner = [](LoginMode 
 
 namespace {
 const QString kReceiptCaption = QStringLiteral("单据录入");
-const QString kRefusal = QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请在基础数据->员工目录->员工资料中增加管理员权限！");
-const QString kCompanyRefusal =
-    QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请联系管理员在基础数据->员工目录->员工资料中增加管理员权限！");
 constexpr int kMinWidth = 835;
 constexpr int kMinHeight = 500;
 
@@ -105,6 +103,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     // The status bar shows the operator as the operator source holds him: a
     // change of operator, his own settings or a rename of his record.
     connect(&OperatorSource::instance(), &OperatorSource::changed, this, &MainWindow::writeOperatorPanels);
+    connect(&OperatorSource::instance(), &OperatorSource::changed, this, &MainWindow::closeTabsBeyondRights);
 
     Handovers& h = Handover();
     h.mainWindow = this;
@@ -389,10 +388,8 @@ void MainWindow::runCommand(const QString& name)
     if (it == m_defs.constEnd())
         return;
     const Command c = it.value();
-    if (c.rights != 0 && !IsAdministrator(CurrentOperator().type)) {
-        MsgInfo(this, c.rights == 2 ? kCompanyRefusal : kRefusal);
+    if (c.rights != 0 && !RequireAdministrator(this, c.rights == 2 ? RefusalWording::CompanyInfo : RefusalWording::General))
         return;
-    }
     try {
         if (c.own) {
             c.own();
@@ -406,6 +403,35 @@ void MainWindow::runCommand(const QString& name)
         ReportFailure(this, e);
     }
     refreshCommands();
+}
+
+namespace {
+// True while a window of the sub-window's own (a question of one of its
+// actions, a file dialog) is open: its handler is still at work.
+bool hasOwnDialogOpen(const QMdiSubWindow* sub)
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || !w->isModal())
+            continue;
+        for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+            if (p == sub)
+                return true;
+    }
+    return false;
+}
+}
+
+void MainWindow::closeTabsBeyondRights()
+{
+    if (CurrentOperator().isAdministrator())
+        return;
+    for (const Command& c : std::as_const(m_defs)) {
+        if (c.rights == 0 || c.tabCaption.isEmpty())
+            continue;
+        QMdiSubWindow* s = childByCaption(c.tabCaption);
+        if (s && !hasOwnDialogOpen(s))
+            s->close();
+    }
 }
 
 void MainWindow::openWebPage(const QString& url) { Ui().openExternal(url); }

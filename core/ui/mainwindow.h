@@ -84,6 +84,11 @@ private:
     void buildStatusBar();
     void updateTabButtons();
     void writeOperatorPanels();
+    // A non-administrator taking over closes the tabs that need the right he
+    // lacks (系统日志, 短信查询), so that he does not see what they list; a
+    // tab whose own question or file dialog is open at that moment stays, its
+    // actions refusing him (core/ui/administrator.h).
+    void closeTabsBeyondRights();
     void openWebPage(const QString& url);
 
     QHash<QString, QAction*> m_commands;
