@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/services.h"
 #include "core/startup.h"
+#include "core/ui/administrator.h"
 #include "core/ui/popups.h"
 #include "core/ui/windowids.h"
 #include "core/ui/writtenfile.h"
@@ -399,6 +400,9 @@ void ImportWizard::onNextClicked()
             MsgInfo(this, QStringLiteral("带*号的为必选字段，请重新选择！"));
             return;
         }
+        // Fee items and students are imported by an administrator only (数据导入).
+        if ((importKind == ImportKind::FeeItems || importKind == ImportKind::Students) && !RequireAdministrator(this))
+            return;
         errorList->clear();
         successList->clear();
         progressBar->setValue(0);

@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/globals.h"
 #include "core/services.h"
+#include "core/ui/administrator.h"
 #include "core/ui/batchrunner.h"
 #include "core/ui/listexport.h"
 #include "core/ui/reportlist.h"
@@ -59,7 +60,10 @@ SmsBatchWindow::SmsBatchWindow(QWidget* parent) : QDialog(parent)
     layout->addWidget(statusBar);
 
     connect(sendButton, &QPushButton::clicked, this, &SmsBatchWindow::onSendClicked);
-    connect(exportButton, &QPushButton::clicked, this, [this] { ExportToExcel(list); });
+    connect(exportButton, &QPushButton::clicked, this, [this] {
+        if (RequireAdministrator(this))
+            ExportToExcel(list);
+    });
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(list, &QAbstractItemView::doubleClicked, this, [this] { onListDoubleClicked(); });
 }
@@ -93,9 +97,10 @@ void SmsBatchWindow::FormShow()
 void SmsBatchWindow::onSendClicked()
 {
     const int n = list->rowCount();
-    if (n == 0 || !AppDb)
+    if (n == 0 || !AppDb || !RequireAdministrator(this))
         return;
-    if (!MsgAsk(this, QStringLiteral("是否确定全部加入短信发送队列？")))
+    // Asked again after the question: the operator may have changed meanwhile (a lock).
+    if (!MsgAsk(this, QStringLiteral("是否确定全部加入短信发送队列？")) || !RequireAdministrator(this))
         return;
     // The rows as they stand on screen (sorted or not), queued as previewed.
     QList<BatchSmsRow> rows;

@@ -1,6 +1,7 @@
 #pragma once
 // 批量发送短信: previews one filled message per receipt or student due to pay
-// handed over by the opener, and queues them all on request.
+// handed over by the opener, and queues them all on request. An
+// administrator's window: queueing and the export ask for the right when they run.
 #include "core/kinds.h"
 
 #include <QDialog>

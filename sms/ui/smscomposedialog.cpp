@@ -4,6 +4,7 @@
 #include "core/errorlog.h"
 #include "core/globals.h"
 #include "core/services.h"
+#include "core/ui/administrator.h"
 #include "core/ui/handovers.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
@@ -168,9 +169,12 @@ void SmsComposeDialog::onPhraseChosen() { contentEdit->setPlainText(phraseBox->c
 
 void SmsComposeDialog::onImportStudentsClicked()
 {
-    if (!Handover().pickStudents)
+    if (!Handover().pickStudents || !RequireAdministrator(this))
         return;
+    // Asked again once the picker closed: the operator may have changed meanwhile (a lock).
     const QList<StudentContact> picked = Handover().pickStudents(this);
+    if (!RequireAdministrator(this))
+        return;
     for (const StudentContact& s : picked) {
         const QString line = SmsReceiverLine(s.mobile, s.contact);
         if (!line.isEmpty())
@@ -180,9 +184,11 @@ void SmsComposeDialog::onImportStudentsClicked()
 
 void SmsComposeDialog::onImportFileClicked()
 {
+    if (!RequireAdministrator(this))
+        return;
     const QString file = Ui().openFileName(this, QStringLiteral("打开"), QString(),
                                            QStringLiteral("文本文件(*.txt,*TXT) (*.txt *.TXT)"));
-    if (file.isEmpty())
+    if (file.isEmpty() || !RequireAdministrator(this))
         return;
     QString text;
     if (!ReadReceiverFile(file, &text)) {
@@ -194,7 +200,7 @@ void SmsComposeDialog::onImportFileClicked()
 
 void SmsComposeDialog::onSendClicked()
 {
-    if (!AppDb)
+    if (!AppDb || !RequireAdministrator(this))
         return;
     const QString signature = CurrentSmsSettings().signature;
     const ComposeOutcome o = QueueComposedSms(*AppDb, CurrentOperator().name, receiversEdit->toPlainText(),

@@ -1,6 +1,7 @@
 #pragma once
 // 发送短信: writes one message and queues it for any number of receivers,
-// either free or about one receipt (AboutReceipt).
+// either free or about one receipt (AboutReceipt). An administrator's dialog:
+// taking in receivers and sending ask for the right when they run.
 #include <QDialog>
 #include <QString>
 

@@ -5,6 +5,7 @@
 #include "core/errorlog.h"
 #include "core/globals.h"
 #include "core/services.h"
+#include "core/ui/administrator.h"
 #include "core/ui/batchrunner.h"
 #include "core/ui/failedrecordswindow.h"
 #include "core/ui/listexport.h"
@@ -99,8 +100,8 @@ SmsMessageListWindow::SmsMessageListWindow(QWidget* parent) : QWidget(parent)
     connect(queryButton, &QPushButton::clicked, this, &SmsMessageListWindow::onQueryClicked);
     connect(keywordEdit, &QLineEdit::returnPressed, this, &SmsMessageListWindow::onQueryClicked);
     connect(deleteButton, &QPushButton::clicked, this, &SmsMessageListWindow::onDeleteClicked);
-    connect(refreshAction, &QAction::triggered, this, &SmsMessageListWindow::RefreshList);
-    connect(exportAction, &QAction::triggered, this, [this] { ExportToExcel(list); });
+    connect(refreshAction, &QAction::triggered, this, &SmsMessageListWindow::onRefreshClicked);
+    connect(exportAction, &QAction::triggered, this, &SmsMessageListWindow::onExportClicked);
     connect(list, &ReportList::currentRowChanged, this, [this] { showSelectedText(); });
     periodBox->installEventFilter(this);
 }
@@ -168,8 +169,22 @@ void SmsMessageListWindow::RefreshList()
         AppWaitPopup->hide();
 }
 
+void SmsMessageListWindow::onRefreshClicked()
+{
+    if (RequireAdministrator(this))
+        RefreshList();
+}
+
+void SmsMessageListWindow::onExportClicked()
+{
+    if (RequireAdministrator(this))
+        ExportToExcel(list);
+}
+
 void SmsMessageListWindow::onPeriodChosen()
 {
+    if (!RequireAdministrator(this))
+        return;
     Condition = Query{SmsPeriodFromName(periodBox->currentText()), false, QString(), Clock::today()};
     RefreshList();
     keywordEdit->setFocus();
@@ -177,6 +192,8 @@ void SmsMessageListWindow::onPeriodChosen()
 
 void SmsMessageListWindow::onQueryClicked()
 {
+    if (!RequireAdministrator(this))
+        return;
     Condition = Query{SmsPeriodFromName(periodBox->currentText()), true, keywordEdit->text(), Clock::today()};
     RefreshList();
     keywordEdit->setFocus();
@@ -185,9 +202,10 @@ void SmsMessageListWindow::onQueryClicked()
 
 void SmsMessageListWindow::onDeleteClicked()
 {
-    if (list->batchRows().isEmpty() || !AppDb)
+    if (list->batchRows().isEmpty() || !AppDb || !RequireAdministrator(this))
         return;
-    if (!MsgAsk(this, QStringLiteral("是否确定删除？")))
+    // Asked again after the question: the operator may have changed meanwhile (a lock).
+    if (!MsgAsk(this, QStringLiteral("是否确定删除？")) || !RequireAdministrator(this))
         return;
     const BatchResult result = BatchRunner::run(
         list, BatchRunner::LastToFirst,

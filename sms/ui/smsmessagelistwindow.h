@@ -49,11 +49,15 @@ public:
     // Hidden values of a row, after the visible cells.
     enum Hidden { HiddenSmsId = 0, HiddenReceiptNumber = 1, HiddenContent = 2 };
 
+    // The window is an administrator's: each command asks for the right when
+    // it runs (core/ui/administrator.h) and does nothing when refused.
     void FormShow();
-    void RefreshList();
+    void RefreshList();        // the list loaded afresh (the first showing's load)
+    void onRefreshClicked();   // 刷新 (F5)
     void onPeriodChosen();
     void onQueryClicked();
     void onDeleteClicked();
+    void onExportClicked();    // 导出Excel
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -4,6 +4,7 @@
 #include "core/errorlog.h"
 #include "core/globals.h"
 #include "core/services.h"
+#include "core/ui/administrator.h"
 #include "core/ui/columnlimits.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
@@ -244,6 +245,8 @@ void SmsSettingsDialog::FormShow()
 
 void SmsSettingsDialog::onSaveClicked()
 {
+    if (!RequireAdministrator(this))
+        return;
     SmsSettings v = m_row.values;
     // A list left without a selection (a stored number outside 0..2) keeps the stored number.
     if (sendModeBox->currentIndex() >= 0)

@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/errorlog.h"
 #include "core/services.h"
+#include "core/ui/administrator.h"
 #include "core/ui/columnlimits.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
@@ -149,7 +150,7 @@ bool CompanyDialog::eventFilter(QObject* watched, QEvent* event)
 
 void CompanyDialog::onSaveClicked()
 {
-    if (!AppDb)
+    if (!AppDb || !RequireAdministrator(this, RefusalWording::CompanyInfo))
         return;
     const QString problem = CheckCompanyName(nameEdit->text());
     if (!problem.isEmpty()) {

@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/services.h"
 #include "core/settings.h"
+#include "core/ui/administrator.h"
 #include "core/ui/handovers.h"
 #include "core/ui/popups.h"
 #include "core/ui/windowids.h"
@@ -94,7 +95,8 @@ void addTab(QWidget* child)
 
 void ClearDatabaseCommand(QWidget* parent)
 {
-    if (!AppDb || !MsgConfirm(parent, QStringLiteral("清空数据后将不能恢复，请谨慎操作，确定继续吗？")))
+    if (!AppDb || !MsgConfirm(parent, QStringLiteral("清空数据后将不能恢复，请谨慎操作，确定继续吗？"))
+        || !RequireAdministrator(parent))
         return;
     MsgInfo(parent, ClearDatabase(*AppDb, CurrentOperator().name).message);
 }
@@ -106,7 +108,7 @@ void BackupDatabaseCommand(QWidget* parent)
     // The dialog opens in the program folder, whatever the current directory is.
     const QString target = Ui().saveFileName(parent, QStringLiteral("备份数据库"),
                                              AppPath + QLatin1Char('/') + SuggestedBackupName(Clock::today()), BackupFileFilter());
-    if (target.isEmpty())
+    if (target.isEmpty() || !RequireAdministrator(parent))
         return;
     MaintenanceResult r;
     {
@@ -123,7 +125,7 @@ void RestoreDatabaseCommand(QWidget* parent)
                                               "数据更新将会覆盖现有所有数据，确定继续吗？")))
         return;
     const QString source = Ui().openFileName(parent, QStringLiteral("恢复数据库"), QString(), BackupFileFilter());
-    if (source.isEmpty() || !QFileInfo(source).isFile())
+    if (source.isEmpty() || !QFileInfo(source).isFile() || !RequireAdministrator(parent))
         return;
     MaintenanceResult r;
     {
@@ -166,7 +168,7 @@ void CompactDatabaseCommand(QWidget* parent)
 
 void RepairDatabaseCommand(QWidget* parent)
 {
-    if (AppDb && MsgConfirm(parent, QStringLiteral("确定要修复数据库吗？")))
+    if (AppDb && MsgConfirm(parent, QStringLiteral("确定要修复数据库吗？")) && RequireAdministrator(parent))
         rewriteFile(parent, QStringLiteral("正在修复数据，请稍候......"), RepairDatabase);
 }
 

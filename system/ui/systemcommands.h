@@ -7,6 +7,11 @@
 // connection must not hold the file) and start it again afterwards, except
 // after a restore, which ends the program without the exit sequence.
 //
+// Clearing, backup, restore and repair are an administrator's: the main window
+// asks for the right before it runs them, and they ask again once their
+// question or file dialog is answered (a lock may have let another operator
+// in meanwhile).
+//
 // 在线升级 shows the setup's download in a popup that keeps the rest of the
 // program out of reach, with the progress and 取消; once the setup runs, the
 // program closes without its exit question.

@@ -4,6 +4,7 @@
 #include "core/database.h"
 #include "core/errorlog.h"
 #include "core/services.h"
+#include "core/ui/administrator.h"
 #include "core/ui/failedrecordswindow.h"
 #include "core/ui/listexport.h"
 #include "core/ui/listwindow.h"
@@ -64,9 +65,9 @@ SystemLogWindow::SystemLogWindow(QWidget* parent) : QWidget(parent)
     popupMenu->addSeparator();
     QAction* excel = NamedAction(popupMenu, "N8", QStringLiteral("导出Excel"));
 
-    connect(refresh, &QAction::triggered, this, &SystemLogWindow::LoadLogRows);
+    connect(refresh, &QAction::triggered, this, &SystemLogWindow::onRefreshClicked);
     connect(del, &QAction::triggered, this, &SystemLogWindow::onDeleteClicked);
-    connect(excel, &QAction::triggered, this, [this] { ExportToExcel(logList); });
+    connect(excel, &QAction::triggered, this, &SystemLogWindow::onExportClicked);
     connect(queryButton, &QPushButton::clicked, this, &SystemLogWindow::onQueryClicked);
     connect(closeButton, &QPushButton::clicked, this, [this] { CloseHostWindow(this); });
     connect(rangeBox, &QComboBox::activated, this, &SystemLogWindow::onRangeChanged);
@@ -126,8 +127,16 @@ void SystemLogWindow::LoadLogRows()
         hint->hide();
 }
 
+void SystemLogWindow::onRefreshClicked()
+{
+    if (RequireAdministrator(this))
+        LoadLogRows();
+}
+
 void SystemLogWindow::onQueryClicked()
 {
+    if (!RequireAdministrator(this))
+        return;
     Condition = LogQueryFilter(static_cast<LogRange>(rangeBox->currentIndex()), keywordEdit->text(), Clock::today());
     LoadLogRows();
     keywordEdit->setFocus();
@@ -136,6 +145,8 @@ void SystemLogWindow::onQueryClicked()
 
 void SystemLogWindow::onRangeChanged(int index)
 {
+    if (!RequireAdministrator(this))
+        return;
     Condition = LogRangeFilter(static_cast<LogRange>(index), Clock::today());
     LoadLogRows();
     keywordEdit->setFocus();
@@ -146,7 +157,9 @@ void SystemLogWindow::onDeleteClicked()
     if (!AppDb)
         return;
     const QList<int> rows = logList->batchRows();
-    if (rows.isEmpty() || !MsgAsk(this, QStringLiteral("是否确定删除？")))
+    // Asked again after the question: the operator may have changed meanwhile (a lock).
+    if (rows.isEmpty() || !RequireAdministrator(this) || !MsgAsk(this, QStringLiteral("是否确定删除？"))
+        || !RequireAdministrator(this))
         return;
     QList<QPersistentModelIndex> keep;
     for (int r : rows)
@@ -177,4 +190,10 @@ void SystemLogWindow::onDeleteClicked()
         progress->finish();
     if (!failures.isEmpty())
         ShowFailedRecords(this, failures);
+}
+
+void SystemLogWindow::onExportClicked()
+{
+    if (RequireAdministrator(this))
+        ExportToExcel(logList);
 }

@@ -27,10 +27,14 @@ public:
     QStatusBar* statusBar = nullptr;      // StatusBar1
     LogFilter Condition;                  // what the next load shows
 
-    void LoadLogRows();
+    // Every command of the window is an administrator's: each asks for the
+    // right when it runs (core/ui/administrator.h) and does nothing when refused.
+    void LoadLogRows();               // the first showing's load
+    void onRefreshClicked();          // 刷新 (F5)
     void onQueryClicked();            // 查询, or Enter in the keyword box
     void onRangeChanged(int index);   // 查询范围 picked
     void onDeleteClicked();           // 删除
+    void onExportClicked();           // 导出Excel
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -5,6 +5,7 @@
 #include "core/database.h"
 #include "core/errorlog.h"
 #include "core/services.h"
+#include "core/ui/administrator.h"
 #include "core/ui/columnlimits.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
@@ -296,7 +297,7 @@ void SystemSettingsDialog::ruleDoubleClicked(int row, int column)
 
 void SystemSettingsDialog::onSaveClicked()
 {
-    if (!AppDb)
+    if (!AppDb || !RequireAdministrator(this))
         return;
     // An editor still open hands its text over first.
     if (QWidget* f = focusWidget(); f && (settingsGrid->isAncestorOf(f) || numberingGrid->isAncestorOf(f)))

@@ -30,6 +30,7 @@ ProgramChild::ProgramChild(const QString& folder) : m_log(folder + QStringLitera
     OpenDatabase();
     RunUpgradeSteps(*AppDb);
     SetOperatorName(QStringLiteral("admin"));
+    SetOperatorType(QStringLiteral("管理员"));
     Handover().stopSmsSender = [file = m_log] {
         QFile f(file);
         if (f.open(QIODevice::WriteOnly | QIODevice::Append))

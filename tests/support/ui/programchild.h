@@ -15,7 +15,7 @@
 class QLockFile;
 
 // Child side. Takes the folder's instance lock, answers stop signals, opens
-// and upgrades the folder's database as the program does, logs in "admin"
+// and upgrades the folder's database as the program does, logs in "admin" (管理员)
 // and records in child.log when the SMS sender is told to stop (the first
 // step of the exit sequence). The test adds its own hand-overs and windows.
 class ProgramChild {
