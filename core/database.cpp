@@ -527,20 +527,6 @@ void* Database::sqliteHandle()
     return nullptr;
 }
 
-bool Database::DeleteRecords(const QString& table, const QString& condition)
-{
-    const QString sql = QStringLiteral("delete from ") + table;
-    try {
-        Transaction t(*this);
-        exec(condition.isEmpty() ? sql : sql + QStringLiteral(" where ") + condition);
-        t.commit();
-        return true;
-    } catch (const DbError& e) {
-        LogCaughtError(e);
-        return false;
-    }
-}
-
 int Database::NextTableKey(const QString& table)
 {
     // BEGIN IMMEDIATE already holds the write lock, so read-then-raise is

@@ -3,12 +3,10 @@
 // thread's object is AppDb (created by OpenDatabase), and every other thread
 // that touches the file opens a Database of its own (Qt forbids sharing).
 //
-// Write patterns:
-//  * own transaction: DeleteRecords opens and closes its own; call it only
-//    while no transaction is open;
-//  * caller's transaction: a multi-statement save holds a Transaction guard,
-//    runs exec(), NextTableKey() and WriteOpLog() inside it and commits; the
-//    guard rolls back when it leaves scope uncommitted.
+// Writes: each table has one owner that writes it (the stores, the receipt
+// writer, ...). A multi-statement save holds a Transaction guard, runs exec(),
+// NextTableKey() and WriteOpLog() inside it and commits; the guard rolls back
+// when it leaves scope uncommitted.
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -126,12 +124,6 @@ public:
     void commit();
     void rollback();   // never throws
     bool inTransaction() const;
-
-    // Deletes the rows of table under condition (every row when it is empty).
-    // Both are SQL the caller writes itself: table and column names and the
-    // program's own numbers, never text from data or from the operator (a
-    // delete by such a value uses exec with bound values).
-    bool DeleteRecords(const QString& table, const QString& condition);
 
     // Next key of a keyed table from xt_tablekey; must run inside a transaction
     // of this connection (atomic against other connections through BEGIN IMMEDIATE).

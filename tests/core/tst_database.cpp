@@ -227,19 +227,6 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DbError, other.begin());
     }
 
-    void deleteRecords()
-    {
-        TestDb t;
-        QVERIFY2(t.ok(), qPrintable(t.error()));
-        Database& db = t.db();
-        db.exec(QStringLiteral("insert into aa_unit(unitid,name) values(1,'a'),(2,'b')"));
-        QVERIFY(db.DeleteRecords(QStringLiteral("aa_unit"), QStringLiteral("unitid=1")));
-        QCOMPARE(db.scalar(QStringLiteral("select count(*) from aa_unit")).toInt(), 1);
-        QVERIFY(db.DeleteRecords(QStringLiteral("aa_unit"), QString()));
-        QCOMPARE(db.scalar(QStringLiteral("select count(*) from aa_unit")).toInt(), 0);
-        QVERIFY(!db.DeleteRecords(QStringLiteral("no_such_table"), QString()));
-        QVERIFY(!db.inTransaction());
-    }
     // Values bind and read back as through Qt's driver: a null text is NULL,
     // an empty one is '', a NULL reads as a valid null variant, no row as an
     // invalid one.

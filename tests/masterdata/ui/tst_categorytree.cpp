@@ -98,7 +98,7 @@ private slots:
         QCOMPARE(levelOf(QStringLiteral("K1")), QStringLiteral("0a01"));
         QCOMPARE(AppDb->scalar(QStringLiteral("select parentid from aa_goodstype where tablecode='K1'")).toInt(), parent);
 
-        QVERIFY(AppDb->DeleteRecords(QStringLiteral("aa_goodstype"), QStringLiteral("tablecode='K1'")));
+        AppDb->exec(QStringLiteral("delete from aa_goodstype where tablecode='K1'"));
         QCOMPARE(addCategory(QStringLiteral("子2"), QStringLiteral("K2"), parent), QString());
         QCOMPARE(levelOf(QStringLiteral("K2")), QStringLiteral("0a01"));
     }
