@@ -20,7 +20,6 @@ enum Cell { CellCode = 0, CellName, CellNameCode, CellType, CellStaffId, CellLog
 QStringList ColumnCaptions();   // 编号, 姓名, 助记码, 类型
 
 // The refusals of the administrator rule.
-QString NotAllowedText();          // a non-administrator changes staff
 QString LastAdminDeleteText();     // deleting the last administrator
 QString LastAdminSaveText();       // saving the last administrator without "管理员"
 

@@ -116,11 +116,6 @@ Keyword KeywordCondition(int field, const QString& keyword, Range range, const Q
 
 QString AmountNotNumberMessage() { return QStringLiteral("总金额应为数字，请重新输入！"); }
 
-QString RefusalMessage()
-{
-    return QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请在基础数据->员工目录->员工资料中增加管理员权限！");
-}
-
 QList<SearchColumn> ReceiptColumns()
 {
     return {{QStringLiteral("单据编号"), 125},  {QStringLiteral("开单日期"), 85},  {QStringLiteral("开单人"), 80},

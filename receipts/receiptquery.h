@@ -42,9 +42,8 @@ enum class Keyword { Query, NotNumber, Nothing };
 Keyword KeywordCondition(int field, const QString& keyword, Range range, const QDate& today, SqlCondition* out);
 QString AmountNotNumberMessage();   // "总金额应为数字，请重新输入！"
 
-// Deleting, editing and the SMS commands are for administrators
-// (IsAdministrator, core/settings.h); the refusal shown to others.
-QString RefusalMessage();
+// Deleting, editing and the SMS commands are for administrators; the window
+// asks RequireAdministrator (core/ui/administrator.h) when each one runs.
 
 // ---- the receipt list
 QList<SearchColumn> ReceiptColumns();   // the 18 visible columns

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/ui/administrator.h"
 #include "core/ui/windowids.h"
 #include "core/globals.h"
 #include "core/services.h"
@@ -119,10 +120,8 @@ void PaymentReminderWindow::onReminderSmsClicked()
     const QList<int> rows = list->batchRows();
     if (rows.isEmpty())
         return;
-    if (!IsAdministrator(CurrentOperator().type)) {
-        MsgInfo(this, Staff::NotAllowedText());
+    if (!RequireAdministrator(this))
         return;
-    }
     QList<int> ids;
     for (int r : rows)
         ids.append(list->hiddenInt(r, kHiddenId));

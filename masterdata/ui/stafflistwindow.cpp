@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 #include "core/errorlog.h"
+#include "core/ui/administrator.h"
 #include "core/ui/windowids.h"
 #include "core/globals.h"
 #include "core/pinyin.h"
@@ -110,10 +111,7 @@ void followOperatorRecord()
 
 bool StaffListWindow::allowed()
 {
-    if (IsAdministrator(CurrentOperator().type))
-        return true;
-    MsgInfo(this, Staff::NotAllowedText());
-    return false;
+    return RequireAdministrator(this);
 }
 
 void StaffListWindow::openEditor(EditMode mode)

@@ -5,6 +5,7 @@
 #include "core/errorlog.h"
 #include "core/globals.h"
 #include "core/numbering.h"
+#include "core/ui/administrator.h"
 #include "core/ui/batchrunner.h"
 #include "core/services.h"
 #include "core/ui/failedrecordswindow.h"
@@ -409,10 +410,7 @@ void ReceiptQueryWindow::onCopyClicked()
 
 bool ReceiptQueryWindow::refuseNonAdministrator()
 {
-    if (CurrentOperator().isAdministrator())
-        return false;
-    ShowInfo(RefusalMessage(), this);
-    return true;
+    return !RequireAdministrator(this);
 }
 
 void ReceiptQueryWindow::setRow(int row, const ReceiptRow& receipt)

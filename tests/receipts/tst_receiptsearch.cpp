@@ -248,7 +248,6 @@ void TestReceiptSearch::administrators()
     QFETCH(QString, type);
     QFETCH(bool, admin);
     QCOMPARE(IsAdministrator(type), admin);
-    QVERIFY(RefusalMessage().startsWith(QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！")));
 }
 
 void TestReceiptSearch::groupConditionRows_data()

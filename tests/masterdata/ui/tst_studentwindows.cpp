@@ -2,6 +2,7 @@
 // dialog, the picker, the payment reminders, and the staff list.
 #include "core/database.h"
 #include "core/globals.h"
+#include "core/operator.h"
 #include "core/oplog.h"
 #include "core/ui/logindialog.h"
 #include "core/settings.h"
@@ -452,7 +453,7 @@ private slots:
         SetOperatorType(QStringLiteral("收款人"));
         w->list->selectRow(0);
         w->onReminderSmsClicked();   // nothing ticked but a row selected: the refusal
-        QCOMPARE(ui->lastText(), Staff::NotAllowedText());
+        QCOMPARE(ui->lastText(), AdministratorRefusalText());
         QCOMPARE(calls, 1);
         ui->clear();
         w->list->clearRows();
@@ -480,7 +481,7 @@ private slots:
         w.onExport();
         QCOMPARE(ui->messages.size(), 4);
         for (const RecordedMessage& m : ui->messages)
-            QCOMPARE(m.text, Staff::NotAllowedText());
+            QCOMPARE(m.text, AdministratorRefusalText());
         // 修改 without a selected row does nothing, not even the refusal.
         ui->clear();
         w.list->clearRows();
