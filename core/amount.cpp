@@ -66,46 +66,43 @@ QString AmountDigit(int place, double amount)
     }
 }
 
-QString AmountToChinese(double amount)
-{
-    const double v = RoundTwoDecimals(amount);
-    const QString s = TwoDecimalText(v);
-    if (s.isEmpty() || s.size() > 30)
-        return QString();
+namespace {
 
-    // Shape: [-] ("0" | [1-9][0-9]*) "." [0-9]+
+bool AllDigits(const QString& t)
+{
+    for (QChar c : t)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+// Reads the shape [-] ("0" | [1-9][0-9]*) "." [0-9]+ with at most the
+// integer digits there are units for; false for any other text.
+bool SplitAmountText(const QString& s, bool* negative, QString* intPart, QString* decPart)
+{
     qsizetype pos = 0;
-    const bool negative = s.startsWith(QLatin1Char('-'));
-    if (negative)
+    *negative = s.startsWith(QLatin1Char('-'));
+    if (*negative)
         pos = 1;
     const qsizetype dot = s.indexOf(QLatin1Char('.'), pos);
     if (dot < 0)
-        return QString();
-    const QString intPart = s.mid(pos, dot - pos);
-    const QString decPart = s.mid(dot + 1);
-    auto allDigits = [](const QString& t) {
-        for (QChar c : t)
-            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-                return false;
-        return true;
-    };
-    if (intPart.isEmpty() || decPart.isEmpty() || !allDigits(intPart) || !allDigits(decPart))
-        return QString();
-    if (intPart.size() > 1 && intPart[0] == QLatin1Char('0'))
-        return QString();
-    if (intPart.size() > kMaxIntegerDigits)
-        return QString();
+        return false;
+    *intPart = s.mid(pos, dot - pos);
+    *decPart = s.mid(dot + 1);
+    if (intPart->isEmpty() || decPart->isEmpty() || !AllDigits(*intPart) || !AllDigits(*decPart))
+        return false;
+    if (intPart->size() > 1 && intPart->at(0) == QLatin1Char('0'))
+        return false;
+    return intPart->size() <= kMaxIntegerDigits;
+}
 
-    const int jiao = decPart[0].unicode() - '0';
-    const int fen = decPart.size() > 1 ? decPart[1].unicode() - '0' : 0;
+// The integer places in capitals with their units; a run of zeros is said
+// once, and a group's unit only where a digit above it within the group is
+// not zero.
+QString IntegerPartInWords(const QString& intPart, bool whole)
+{
     const bool intIsZero = intPart == QLatin1String("0");
-    if (intIsZero && jiao == 0 && fen == 0)
-        return QStringLiteral("零元整");
-    const bool whole = jiao == 0 && fen == 0;
-
     QString out;
-    if (negative)
-        out += QStringLiteral("负");
     const int n = static_cast<int>(intPart.size());
     bool zeroPending = false;
     for (int k = 1; k <= n; ++k) {
@@ -139,21 +136,54 @@ QString AmountToChinese(double amount)
             out += QString::fromUtf16(kPlaceUnits[p]);
         }
     }
+    return out;
+}
 
-    if (whole) {
-        out += QStringLiteral("整");
-    } else {
-        if (jiao != 0) {
-            out += QString::fromUtf16(kCapitalDigits[jiao]);
-            out += QStringLiteral("角");
-        } else if (!intIsZero) {
-            out += QStringLiteral("零");
-        }
-        if (fen != 0) {
-            out += QString::fromUtf16(kCapitalDigits[fen]);
-            out += QStringLiteral("分");
-        }
+// 角 and 分, or 整 when both are zero.
+QString DecimalPartInWords(int jiao, int fen, bool intIsZero)
+{
+    if (jiao == 0 && fen == 0)
+        return QStringLiteral("整");
+    QString out;
+    if (jiao != 0) {
+        out += QString::fromUtf16(kCapitalDigits[jiao]);
+        out += QStringLiteral("角");
+    } else if (!intIsZero) {
+        out += QStringLiteral("零");
     }
+    if (fen != 0) {
+        out += QString::fromUtf16(kCapitalDigits[fen]);
+        out += QStringLiteral("分");
+    }
+    return out;
+}
+
+} // namespace
+
+QString AmountToChinese(double amount)
+{
+    const double v = RoundTwoDecimals(amount);
+    const QString s = TwoDecimalText(v);
+    if (s.isEmpty() || s.size() > 30)
+        return QString();
+
+    bool negative = false;
+    QString intPart, decPart;
+    if (!SplitAmountText(s, &negative, &intPart, &decPart))
+        return QString();
+
+    const int jiao = decPart[0].unicode() - '0';
+    const int fen = decPart.size() > 1 ? decPart[1].unicode() - '0' : 0;
+    const bool intIsZero = intPart == QLatin1String("0");
+    if (intIsZero && jiao == 0 && fen == 0)
+        return QStringLiteral("零元整");
+    const bool whole = jiao == 0 && fen == 0;
+
+    QString out;
+    if (negative)
+        out += QStringLiteral("负");
+    out += IntegerPartInWords(intPart, whole);
+    out += DecimalPartInWords(jiao, fen, intIsZero);
     return out;
 }
 

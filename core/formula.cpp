@@ -220,96 +220,121 @@ Atoms JoinAdjacentValues(const Atoms& atoms)
     return out;
 }
 
-// Evaluates a text without brackets (its brackets already replaced by atoms).
-Result EvaluateFlat(const Atoms& bracketed)
-{
-    if (bracketed.empty())
-        return Fail(kEmpty);
-    const Atoms atoms = JoinAdjacentValues(bracketed);
-
-    // Split into operands and operators: opd[0] op[0] opd[1] ... op[n-1] opd[n].
-    std::vector<Operand> opd(1);
+// A flat text cut at its operators: opd[0] op[0] opd[1] ... op[n-1] opd[n].
+struct OperatorChain {
+    std::vector<Operand> opd;
     std::vector<char> op;
+    // The operator at t is the last one and nothing follows it.
+    bool isLast(std::size_t t) const { return t + 1 == op.size() && opd[op.size()].empty(); }
+};
+
+OperatorChain SplitAtOperators(const Atoms& atoms)
+{
+    OperatorChain chain;
+    chain.opd.resize(1);
     for (const Atom& a : atoms) {
         if (IsOperator(a)) {
-            op.push_back(a.c);
-            opd.emplace_back();
+            chain.op.push_back(a.c);
+            chain.opd.emplace_back();
         } else {
-            opd.back().atoms.push_back(a);
+            chain.opd.back().atoms.push_back(a);
         }
     }
+    return chain;
+}
 
-    // Products and quotients, from the left.
-    {
-        const std::size_t n = op.size();
-        auto isLast = [&](std::size_t t) { return t + 1 == n && opd[n].empty(); };
-        std::vector<Operand> outOpd{opd[0]};
-        std::vector<char> outOp;
-        std::size_t t = 0;
-        while (t < n) {
-            const char c = op[t];
-            if (c != '*' && c != '/') {
-                outOp.push_back(c);
-                outOpd.push_back(opd[t + 1]);
-                ++t;
-                continue;
-            }
-            if ((t == 0 && opd[0].empty()) || isLast(t))
-                return Fail(kMulDivEnds);
-            std::size_t right = t + 1;
-            std::size_t next = t + 1;   // the operator after the right operand
-            bool negate = false;
-            if (opd[t + 1].empty() && t + 1 < n && op[t + 1] == '-') {
-                if (isLast(t + 1))
-                    return Fail(kMulDivOperandEnds);
-                negate = true;
-                right = t + 2;
-                next = t + 2;
-            }
-            if (next < n && isLast(next))
-                return Fail(kMulDivOperandEnds);
-            if (c == '/' && OperandText(opd[right]) == QLatin1String("0"))
-                return Fail(kDivByZero);
-            double a = 0, b = 0;
-            if (!ReadOperand(outOpd.back(), &a) || !ReadOperand(opd[right], &b))
-                return Fail(kError);
-            if (negate)
-                b = -b;
-            if (c == '/' && b == 0)
-                return Fail(kError);
-            const double r = c == '*' ? a * b : a / b;
-            if (!std::isfinite(r))
-                return Fail(kError);
-            outOpd.back() = ValueOperand(r);
-            t = next;
+// Replaces every product and quotient, from the left, by its value; the
+// chain then holds only sums and differences. On a fault *failure is set.
+bool FoldProductsAndQuotients(OperatorChain& chain, Result* failure)
+{
+    const std::vector<Operand>& opd = chain.opd;
+    const std::vector<char>& op = chain.op;
+    const std::size_t n = op.size();
+    std::vector<Operand> outOpd{opd[0]};
+    std::vector<char> outOp;
+    std::size_t t = 0;
+    while (t < n) {
+        const char c = op[t];
+        if (c != '*' && c != '/') {
+            outOp.push_back(c);
+            outOpd.push_back(opd[t + 1]);
+            ++t;
+            continue;
         }
-        opd = std::move(outOpd);
-        op = std::move(outOp);
+        if ((t == 0 && opd[0].empty()) || chain.isLast(t)) {
+            *failure = Fail(kMulDivEnds);
+            return false;
+        }
+        std::size_t right = t + 1;
+        std::size_t next = t + 1;   // the operator after the right operand
+        bool negate = false;
+        if (opd[t + 1].empty() && t + 1 < n && op[t + 1] == '-') {
+            if (chain.isLast(t + 1)) {
+                *failure = Fail(kMulDivOperandEnds);
+                return false;
+            }
+            negate = true;
+            right = t + 2;
+            next = t + 2;
+        }
+        if (next < n && chain.isLast(next)) {
+            *failure = Fail(kMulDivOperandEnds);
+            return false;
+        }
+        if (c == '/' && OperandText(opd[right]) == QLatin1String("0")) {
+            *failure = Fail(kDivByZero);
+            return false;
+        }
+        double a = 0, b = 0;
+        if (!ReadOperand(outOpd.back(), &a) || !ReadOperand(opd[right], &b)) {
+            *failure = Fail(kError);
+            return false;
+        }
+        if (negate)
+            b = -b;
+        if (c == '/' && b == 0) {
+            *failure = Fail(kError);
+            return false;
+        }
+        const double r = c == '*' ? a * b : a / b;
+        if (!std::isfinite(r)) {
+            *failure = Fail(kError);
+            return false;
+        }
+        outOpd.back() = ValueOperand(r);
+        t = next;
     }
+    chain.opd = std::move(outOpd);
+    chain.op = std::move(outOp);
+    return true;
+}
 
-    // No sum or difference: the text itself is the result.
-    if (op.empty()) {
-        const Operand& o = opd[0];
-        if (o.atoms.size() == 1 && o.atoms[0].kind != Atom::Char) {
-            if (o.atoms[0].kind == Atom::Error)
-                return Fail(o.atoms[0].text);
-            Result r;
-            r.v = o.atoms[0].v;
-            r.text = o.atoms[0].text;
-            return r;
-        }
-        double v = 0;
-        if (!ReadOperand(o, &v))
-            return Fail(kError);
+// No sum or difference: the text itself is the result.
+Result SingleOperandResult(const Operand& o)
+{
+    if (o.atoms.size() == 1 && o.atoms[0].kind != Atom::Char) {
+        if (o.atoms[0].kind == Atom::Error)
+            return Fail(o.atoms[0].text);
         Result r;
-        r.v = v;
-        r.text = OperandText(o);   // a single number comes back as written
+        r.v = o.atoms[0].v;
+        r.text = o.atoms[0].text;
         return r;
     }
+    double v = 0;
+    if (!ReadOperand(o, &v))
+        return Fail(kError);
+    Result r;
+    r.v = v;
+    r.text = OperandText(o);   // a single number comes back as written
+    return r;
+}
 
-    // Sums and differences, from the left.
+// Sums and differences, from the left.
+Result SumFromLeft(const OperatorChain& chain)
+{
+    const std::vector<Operand>& opd = chain.opd;
+    const std::vector<char>& op = chain.op;
     const std::size_t n = op.size();
-    auto isLast = [&](std::size_t t) { return t + 1 == n && opd[n].empty(); };
     double acc = 0;
     std::size_t j = 0;
     double leftSign = 1;
@@ -327,13 +352,13 @@ Result EvaluateFlat(const Atoms& bracketed)
     // The first left operand is read after the checks of the first operator.
     bool haveLeft = false;
     while (j < n) {
-        if (isLast(j))
+        if (chain.isLast(j))
             return Fail(kAddSubEnds);
         char c = op[j];
         std::size_t right = j + 1;
         std::size_t next = j + 1;
         if (opd[j + 1].empty() && j + 1 < n) {
-            if (isLast(j + 1))
+            if (chain.isLast(j + 1))
                 return Fail(kAddSubOperandEnds);
             if (op[j + 1] == '-') {
                 c = c == '+' ? '-' : '+';
@@ -341,7 +366,7 @@ Result EvaluateFlat(const Atoms& bracketed)
                 next = j + 2;
             }
         }
-        if (next < n && isLast(next))
+        if (next < n && chain.isLast(next))
             return Fail(kAddSubOperandEnds);
         if (!haveLeft) {
             const Operand& left = opd[0].empty() ? opd[1] : opd[0];
@@ -360,6 +385,20 @@ Result EvaluateFlat(const Atoms& bracketed)
         j = next;
     }
     return Done(acc);
+}
+
+// Evaluates a text without brackets (its brackets already replaced by atoms).
+Result EvaluateFlat(const Atoms& bracketed)
+{
+    if (bracketed.empty())
+        return Fail(kEmpty);
+    OperatorChain chain = SplitAtOperators(JoinAdjacentValues(bracketed));
+    Result failure;
+    if (!FoldProductsAndQuotients(chain, &failure))
+        return failure;
+    if (chain.op.empty())
+        return SingleOperandResult(chain.opd[0]);
+    return SumFromLeft(chain);
 }
 
 } // namespace

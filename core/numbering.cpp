@@ -350,81 +350,74 @@ qint64 takeFirstFree(Database& db, const DrawPlan& p, TakenRun& run, qint64 seri
     return s;
 }
 
-QString drawCode(Database& db, int ruleId, bool* current)
+// Drawn again past the width with nothing written since (by this connection
+// to the table, by anyone to the file): the highest codes are those read
+// then, and the walk alone finds the code. False when a full drawing is due.
+bool drawAgainPastWidth(Database& db, int ruleId, DrawPlan& p, bool* current, QString* code)
 {
-    DrawPlan& p = planFor(db, ruleId);
-    // Drawn again past the width with nothing written since (by this
-    // connection to the table, by anyone to the file): the highest codes are
-    // those read then, and the walk alone finds the code.
-    if (p.againSerial >= 0 && db.tableVersion(p.tableName.constData()) == p.againTableVersion) {
-        TakenRun& run = takenRunFor(db, ruleId, p);
-        if (run.through >= run.from) {
-            TakenRun before = run;
-            const qint64 s = takeFirstFree(db, p, run, p.againSerial);
-            if (db.pagerVersion() == p.againPager) {
-                if (current)
-                    *current = true;   // nothing committed since the rules were read
-                return p.prefix + serialText(s, p.W);
-            }
-            run = before;
-        }
+    if (p.againSerial < 0 || db.tableVersion(p.tableName.constData()) != p.againTableVersion)
+        return false;
+    TakenRun& run = takenRunFor(db, ruleId, p);
+    if (run.through < run.from)
+        return false;
+    TakenRun before = run;
+    const qint64 s = takeFirstFree(db, p, run, p.againSerial);
+    if (db.pagerVersion() == p.againPager) {
+        if (current)
+            *current = true;   // nothing committed since the rules were read
+        *code = p.prefix + serialText(s, p.W);
+        return true;
     }
+    run = before;
+    return false;
+}
 
-    const QString& P = p.prefix;
-    const int W = p.W;
-
-    // Walk the candidates from the highest down (each case is one index
-    // range read backwards) and take the first whose tail is a number.
+struct HighestSerial {
     qint64 n = 0;
     // No row can hold the candidate when the highest code read is the prefix
     // and W digits (or there is no code at all) and the next serial still
     // fits in W digits: the candidate then sorts above every code read.
     bool mayBeTaken = true;
-    // Left unfinished until the drawing ends: the reads after it share its
-    // read transaction (each one of its own would lock the file again).
-    Statement q(db, p.rangeSql);
-    {
-        if (!P.isEmpty() && p.rule.restartPerPrefix) {
-            q.bind(0, qint64(P.size() + 1));
-            q.bind(1, P);
-            q.bind(2, p.prefixEnd);
-        }
-        bool first = true;
-        bool any = false;
-        while (q.next()) {
-            any = true;
-            QString h = q.text(0);
-            const bool exact = first && h.size() == W && allDigits(h);
-            first = false;
-            while (h.size() < W)
-                h.prepend(QLatin1Char('0'));
-            const qint64 v = NumericTail(h, p.Wtext);
-            if (v >= 0) {
-                n = v;
-                if (exact)
-                    mayBeTaken = false;
-                break;
-            }
-        }
-        if (!any)
-            mayBeTaken = false;   // no code at all: an empty H, padded to W zeros, reads as 0
-    }
-    if (current) {
-        *current = plansStillCurrent(db);
-        if (!*current)
-            return QString();
-    }
-    qint64 serial = n >= 1 ? n + 1 : 1;
-    if (W < 1 || QString::number(serial).size() > W)
-        mayBeTaken = true;
+};
 
-    QString code = P + serialText(serial, W);
-    if (!mayBeTaken)
-        return code;
-    // Once a serial has outgrown its width the highest text no longer shows
-    // it; never hand out a code that a row carries already, but the first
-    // free one from there. The serials found taken are kept, so that the
-    // next drawing starts where this one ended.
+// Walks the candidates from the highest down (each case is one index range
+// read backwards) and takes the first whose tail is a number.
+HighestSerial readHighestSerial(Statement& q, const DrawPlan& p)
+{
+    HighestSerial h;
+    if (!p.prefix.isEmpty() && p.rule.restartPerPrefix) {
+        q.bind(0, qint64(p.prefix.size() + 1));
+        q.bind(1, p.prefix);
+        q.bind(2, p.prefixEnd);
+    }
+    bool first = true;
+    bool any = false;
+    while (q.next()) {
+        any = true;
+        QString text = q.text(0);
+        const bool exact = first && text.size() == p.W && allDigits(text);
+        first = false;
+        while (text.size() < p.W)
+            text.prepend(QLatin1Char('0'));
+        const qint64 v = NumericTail(text, p.Wtext);
+        if (v >= 0) {
+            h.n = v;
+            if (exact)
+                h.mayBeTaken = false;
+            break;
+        }
+    }
+    if (!any)
+        h.mayBeTaken = false;   // no code at all: an empty H, padded to W zeros, reads as 0
+    return h;
+}
+
+// Once a serial has outgrown its width the highest text no longer shows it;
+// never hand out a code that a row carries already, but the first free one
+// from there. The serials found taken are kept, so that the next drawing
+// starts where this one ended.
+QString firstFreeCode(Database& db, int ruleId, DrawPlan& p, qint64 serial, const QString& code)
+{
     TakenRun& run = takenRunFor(db, ruleId, p);
     if (run.through < run.from || serial < run.from || serial > run.through + 1) {
         Statement e(db, p.takenSql);
@@ -436,7 +429,33 @@ QString drawCode(Database& db, int ruleId, bool* current)
     p.againSerial = serial;
     p.againTableVersion = db.tableVersion(p.tableName.constData());
     p.againPager = db.pagerVersion();
-    return P + serialText(s, W);
+    return p.prefix + serialText(s, p.W);
+}
+
+QString drawCode(Database& db, int ruleId, bool* current)
+{
+    DrawPlan& p = planFor(db, ruleId);
+    QString again;
+    if (drawAgainPastWidth(db, ruleId, p, current, &again))
+        return again;
+
+    // Left unfinished until the drawing ends: the reads after it share its
+    // read transaction (each one of its own would lock the file again).
+    Statement q(db, p.rangeSql);
+    HighestSerial highest = readHighestSerial(q, p);
+    if (current) {
+        *current = plansStillCurrent(db);
+        if (!*current)
+            return QString();
+    }
+    const qint64 serial = highest.n >= 1 ? highest.n + 1 : 1;
+    if (p.W < 1 || QString::number(serial).size() > p.W)
+        highest.mayBeTaken = true;
+
+    const QString code = p.prefix + serialText(serial, p.W);
+    if (!highest.mayBeTaken)
+        return code;
+    return firstFreeCode(db, ruleId, p, serial, code);
 }
 }  // namespace
 

@@ -53,6 +53,14 @@ LoginDialog::LoginDialog(QWidget* parent) : QDialog(parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(534, 355);
 
+    buildBanner();
+    buildCredentialFields();
+    buildButtonsAndLinks();
+    wireInputs();
+}
+
+void LoginDialog::buildBanner()
+{
     auto* banner = new QLabel(this);
     banner->setGeometry(0, 0, 534, 190);
     banner->setPixmap(bannerPicture());
@@ -61,7 +69,11 @@ LoginDialog::LoginDialog(QWidget* parent) : QDialog(parent)
     versionLabel->setObjectName(QStringLiteral("LB_Ver"));
     versionLabel->setGeometry(460, 160, 60, 20);
     versionLabel->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+}
 
+// The name and password boxes with their captions, and the remember tick.
+void LoginDialog::buildCredentialFields()
+{
     auto* l1 = new QLabel(QStringLiteral("姓   名："), this);
     l1->setGeometry(120, 213, 70, 22);
     auto* l2 = new QLabel(QStringLiteral("密   码："), this);
@@ -91,7 +103,10 @@ LoginDialog::LoginDialog(QWidget* parent) : QDialog(parent)
     rememberLabel->setStyleSheet(QStringLiteral("color: grey;"));
     rememberLabel->setToolTip(QStringLiteral("记住登陆密码"));
     rememberLabel->installEventFilter(this);
+}
 
+void LoginDialog::buildButtonsAndLinks()
+{
     okButton = new QPushButton(QStringLiteral("确定(&O)"), this);
     okButton->setObjectName(QStringLiteral("BitBtn1"));
     okButton->setGeometry(195, 300, 90, 30);
@@ -108,7 +123,11 @@ LoginDialog::LoginDialog(QWidget* parent) : QDialog(parent)
     websiteLabel->setToolTip(QStringLiteral("点击打开官方网站"));
     websiteLabel->setCursor(Qt::PointingHandCursor);
     websiteLabel->installEventFilter(this);
+}
 
+// Tab order, the key filter on every field and button, and the handlers.
+void LoginDialog::wireInputs()
+{
     setTabOrder(operatorBox, passwordEdit);
     setTabOrder(passwordEdit, rememberCheck);
     setTabOrder(rememberCheck, okButton);

@@ -48,6 +48,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildBanner();
+    void buildCredentialFields();
+    void buildButtonsAndLinks();
+    void wireInputs();
+
     bool m_shown = false;
     bool m_maskUntouched = false;   // the password box holds the remembered login's mask
     QString m_rememberedName;
