@@ -142,26 +142,13 @@ QString numberIssue(const EntryGrid& g, const QString& defaultCaption, int row, 
     return QString();
 }
 
-}   // namespace
-
-ValidationIssue ValidateReceipt(const ReceiptEntry& e)
+// No stored text may hold a control character (a free text keeps its line
+// breaks and tabs, core/storedtext.h): it would look like another text on
+// screen, and no search would find it again.
+ValidationIssue headerTextIssue(const ReceiptEntry& e)
 {
     ValidationIssue issue;
     const ReceiptHeader& h = e.header;
-    if (e.editMode == EditMode::Change && h.receiptNumber.isEmpty()) {
-        issue.message = QStringLiteral("单据编号不能为空！");
-        issue.focus = ReceiptField::ReceiptNumber;
-        return issue;
-    }
-    if (h.studentName.isEmpty()) {
-        issue.message = e.layout() == EntryLayout::Grid ? QStringLiteral("学员姓名不能为空！")
-                                                               : QStringLiteral("交款单位不能为空！");
-        issue.focus = ReceiptField::Student;
-        return issue;
-    }
-    // No stored text may hold a control character (a free text keeps its
-    // line breaks and tabs, core/storedtext.h): it would look like another
-    // text on screen, and no search would find it again.
     const bool grid = e.layout() == EntryLayout::Grid;
     // Each text named by the caption of its field on screen, the same in both layouts.
     struct Text {
@@ -192,6 +179,62 @@ ValidationIssue ValidateReceipt(const ReceiptEntry& e)
             return issue;
         }
     }
+    return issue;
+}
+
+// One line of the grid: quantity, price and amount filled in and numbers,
+// and no control character in its texts.
+ValidationIssue gridLineIssue(const EntryGrid& g, int r, bool allowNegative)
+{
+    ValidationIssue issue;
+    auto fail = [&](int col, const QString& ending) {
+        issue.message = QStringLiteral("第") + QString::number(r) + QStringLiteral("行，") + g.caption(col) + ending;
+        issue.focus = ReceiptField::Cell;
+        issue.col = col;
+        issue.row = r;
+        return issue;
+    };
+    for (const QString& c : {kQty, kPrice, kAmt})
+        if (g.cellBy(c, r).isEmpty())
+            return fail(g.columnByCaption(c), QStringLiteral("不能为空！"));
+    const QString line = QStringLiteral("ss_saledetail");
+    const QList<QPair<QString, TextShape>> cells{{kCode, TextShape::SingleValue},
+                                                  {kName, TextShape::SingleValue},
+                                                  {kSpec, ColumnShape(line, QStringLiteral("goodsmodal"))},
+                                                  {kUnit, TextShape::SingleValue},
+                                                  {kRemark, ColumnShape(line, QStringLiteral("remark"))}};
+    for (const auto& [c, shape] : cells)
+        if (HasControlCharacter(g.cellBy(c, r), shape))
+            return fail(g.columnByCaption(c), ControlCharacterRefusal(QString()));   // the caption comes first
+    for (const QString& c : {kQty, kPrice, kAmt}) {
+        int col = -1;
+        const QString ending = numberIssue(g, c, r, allowNegative, &col);
+        if (!ending.isEmpty())
+            return fail(col, ending);
+    }
+    return issue;
+}
+
+}   // namespace
+
+ValidationIssue ValidateReceipt(const ReceiptEntry& e)
+{
+    ValidationIssue issue;
+    const ReceiptHeader& h = e.header;
+    if (e.editMode == EditMode::Change && h.receiptNumber.isEmpty()) {
+        issue.message = QStringLiteral("单据编号不能为空！");
+        issue.focus = ReceiptField::ReceiptNumber;
+        return issue;
+    }
+    if (h.studentName.isEmpty()) {
+        issue.message = e.layout() == EntryLayout::Grid ? QStringLiteral("学员姓名不能为空！")
+                                                               : QStringLiteral("交款单位不能为空！");
+        issue.focus = ReceiptField::Student;
+        return issue;
+    }
+    issue = headerTextIssue(e);
+    if (!issue.ok())
+        return issue;
     if (e.layout() == EntryLayout::OneItem) {
         if (e.feeItemName.isEmpty()) {
             issue.message = QStringLiteral("收费项目不能为空！");
@@ -206,31 +249,9 @@ ValidationIssue ValidateReceipt(const ReceiptEntry& e)
         if (!g.isLine(r))
             continue;
         anyLine = true;
-        auto fail = [&](int col, const QString& ending) {
-            issue.message = QStringLiteral("第") + QString::number(r) + QStringLiteral("行，") + g.caption(col) + ending;
-            issue.focus = ReceiptField::Cell;
-            issue.col = col;
-            issue.row = r;
+        issue = gridLineIssue(g, r, allowNegative);
+        if (!issue.ok())
             return issue;
-        };
-        for (const QString& c : {kQty, kPrice, kAmt})
-            if (g.cellBy(c, r).isEmpty())
-                return fail(g.columnByCaption(c), QStringLiteral("不能为空！"));
-        const QString line = QStringLiteral("ss_saledetail");
-        const QList<QPair<QString, TextShape>> cells{{kCode, TextShape::SingleValue},
-                                                      {kName, TextShape::SingleValue},
-                                                      {kSpec, ColumnShape(line, QStringLiteral("goodsmodal"))},
-                                                      {kUnit, TextShape::SingleValue},
-                                                      {kRemark, ColumnShape(line, QStringLiteral("remark"))}};
-        for (const auto& [c, shape] : cells)
-            if (HasControlCharacter(g.cellBy(c, r), shape))
-                return fail(g.columnByCaption(c), ControlCharacterRefusal(QString()));   // the caption comes first
-        for (const QString& c : {kQty, kPrice, kAmt}) {
-            int col = -1;
-            const QString ending = numberIssue(g, c, r, allowNegative, &col);
-            if (!ending.isEmpty())
-                return fail(col, ending);
-        }
     }
     if (!anyLine)
         issue.message = QStringLiteral("收费项目不能为空！");

@@ -32,7 +32,39 @@ LinesReportWindow::LinesReportWindow(const char* windowId, const QString& captio
     setWindowTitle(caption);
     setMinimumSize(835, 500);
 
-    // ---- the filter panel: the check boxes are its direct children, for 全选 / 全清
+    buildFilterPanel();
+    buildFilterButtons();
+
+    // ---- the toolbar and the list
+    exportButton = FlatButton(this, "BtnExport", QStringLiteral("导出"));
+    closeButton = FlatButton(this, "BtnClose", QStringLiteral("退出"));
+    auto* toolbar = new QHBoxLayout;
+    toolbar->addStretch();
+    toolbar->addWidget(exportButton);
+    toolbar->addWidget(closeButton);
+
+    resultList = NewListView(this, ReportList::None);
+    listMenu = NewListPopup(this, resultList, "PopupMenu1", "Refresh1", &refreshAction);
+
+    listStatusBar = NewListStatusBar(this, resultList, 2);
+
+    auto* right = new QVBoxLayout;
+    right->addLayout(toolbar);
+    right->addWidget(resultList, 1);
+    auto* body = new QHBoxLayout;
+    body->addWidget(filterPanel);
+    body->addLayout(right, 1);
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addLayout(body, 1);
+    v->addWidget(listStatusBar);
+
+    connectCommands();
+}
+
+// The filter panel: the check boxes are its direct children, for 全选 / 全清.
+void LinesReportWindow::buildFilterPanel()
+{
     filterPanel = new QWidget(this);
     filterPanel->setObjectName(QStringLiteral("Panel1"));
     filterPanel->setFixedWidth(260);
@@ -60,7 +92,7 @@ LinesReportWindow::LinesReportWindow(const char* windowId, const QString& captio
     OpName = pick(QStringLiteral("开单人："), PickList::Staff);
     Student = pick(QStringLiteral("学员姓名："), PickList::Students);
     StuClass = pick(QStringLiteral("学员班级："), PickList::Classes);
-    if (withLinkman)
+    if (m_withLinkman)
         Linkman = edit(QStringLiteral("联系人："));
     Supervisor = pick(QStringLiteral("主管："), PickList::Supervisors);
     Accountant = pick(QStringLiteral("会计："), PickList::Accountants);
@@ -68,7 +100,10 @@ LinesReportWindow::LinesReportWindow(const char* windowId, const QString& captio
     Payment = pick(QStringLiteral("收款方式："), PickList::PaymentMethods);
     ItemCode = edit(QStringLiteral("项目编号："));
     ItemName = edit(QStringLiteral("项目名称："));
+}
 
+void LinesReportWindow::buildFilterButtons()
+{
     checkAllButton = PlainButton(filterPanel, "BtnCheckAll", QStringLiteral("全选"));
     clearAllButton = PlainButton(filterPanel, "BtnClearAll", QStringLiteral("全清"));
     queryButton = PlainButton(filterPanel, "BtnQuery", QStringLiteral("查询"));
@@ -82,31 +117,10 @@ LinesReportWindow::LinesReportWindow(const char* windowId, const QString& captio
     buttons->addWidget(queryButton);
     m_grid->addLayout(buttons, 100, 0, 1, 2);
     m_grid->setRowStretch(101, 1);
+}
 
-    // ---- the toolbar and the list
-    exportButton = FlatButton(this, "BtnExport", QStringLiteral("导出"));
-    closeButton = FlatButton(this, "BtnClose", QStringLiteral("退出"));
-    auto* toolbar = new QHBoxLayout;
-    toolbar->addStretch();
-    toolbar->addWidget(exportButton);
-    toolbar->addWidget(closeButton);
-
-    resultList = NewListView(this, ReportList::None);
-    listMenu = NewListPopup(this, resultList, "PopupMenu1", "Refresh1", &refreshAction);
-
-    listStatusBar = NewListStatusBar(this, resultList, 2);
-
-    auto* right = new QVBoxLayout;
-    right->addLayout(toolbar);
-    right->addWidget(resultList, 1);
-    auto* body = new QHBoxLayout;
-    body->addWidget(filterPanel);
-    body->addLayout(right, 1);
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->addLayout(body, 1);
-    v->addWidget(listStatusBar);
-
+void LinesReportWindow::connectCommands()
+{
     OnEscape(this, [this] { CloseSearchWindow(this); });
     connect(closeButton, &QPushButton::clicked, this, [this] { CloseSearchWindow(this); });
     connect(exportButton, &QPushButton::clicked, this, [this] { ExportToExcel(resultList); });

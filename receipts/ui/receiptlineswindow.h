@@ -63,6 +63,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void buildFilterPanel();
+    void buildFilterButtons();
+    void connectCommands();
+
     bool m_withLinkman;
     bool m_opened = false;
     class QGridLayout* m_grid = nullptr;

@@ -96,7 +96,30 @@ ReceiptQueryWindow::ReceiptQueryWindow(QWidget* parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("单据查询"));
     setMinimumSize(835, 500);
 
-    // ---- top bar
+    QHBoxLayout* top = buildTopBar();
+    QWidget* upper = buildReceiptArea();
+    buildLineArea(upper);
+    listStatusBar = NewListStatusBar(this, receiptList);
+
+    auto* v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->addLayout(top);
+    v->addWidget(splitter, 1);
+    v->addWidget(listStatusBar);
+
+    buildPopupMenu();
+    connectCommands();
+
+    // Opening: today's receipts.
+    rangeBox->setCurrentIndex(Today);
+    fieldBox->setCurrentIndex(kFirstField);
+    Condition = RangeCondition(Today, Clock::today());
+    QueryReceipts();
+}
+
+// The range, field and keyword boxes and the command buttons.
+QHBoxLayout* ReceiptQueryWindow::buildTopBar()
+{
     rangeBox = new QComboBox(this);
     rangeBox->setObjectName(QStringLiteral("ComboBox1"));
     rangeBox->addItems(RangeNames());
@@ -126,8 +149,12 @@ ReceiptQueryWindow::ReceiptQueryWindow(QWidget* parent) : QWidget(parent)
     top->addStretch();
     top->addWidget(moreCommandsButton);
     top->addWidget(closeButton);
+    return top;
+}
 
-    // ---- the receipts and their buttons
+// The receipts with their buttons beside them.
+QWidget* ReceiptQueryWindow::buildReceiptArea()
+{
     receiptList = NewListView(this, ReportList::CheckBoxes | ReportList::MultiSelect);
     receiptList->setColumns(listColumns(ReceiptColumns()));
     receiptList->SortInvert = 0;   // here the first click sorts text ascending
@@ -151,8 +178,12 @@ ReceiptQueryWindow::ReceiptQueryWindow(QWidget* parent) : QWidget(parent)
     middle->setContentsMargins(0, 0, 0, 0);
     middle->addWidget(receiptList, 1);
     middle->addLayout(side);
+    return upper;
+}
 
-    // ---- the lines below a splitter
+// The lines of the current receipt, below a splitter.
+void ReceiptQueryWindow::buildLineArea(QWidget* upper)
+{
     lineList = new ReportList(ReportList::None, this);
     lineList->setObjectName(QStringLiteral("ListView2"));
     lineList->setColumns(listColumns(ReceiptQuery::LineColumns()));
@@ -166,16 +197,11 @@ ReceiptQueryWindow::ReceiptQueryWindow(QWidget* parent) : QWidget(parent)
     splitter->addWidget(lineTabs);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 1);
+}
 
-    listStatusBar = NewListStatusBar(this, receiptList);
-
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->addLayout(top);
-    v->addWidget(splitter, 1);
-    v->addWidget(listStatusBar);
-
-    // ---- the popup menu, also dropped under 其它操作
+// The popup menu, also dropped under 其它操作.
+void ReceiptQueryWindow::buildPopupMenu()
+{
     listMenu = NewListPopup(this, receiptList, "PopupMenu1", "Refresh1", &refreshAction, {"N1", "N2", "N3"}, {&checkAllAction, &clearChecksAction, &invertChecksAction});
     listMenu->addSeparator();
     singleSmsAction = NamedAction(listMenu, "N9", QStringLiteral("单条短信"));
@@ -188,8 +214,10 @@ ReceiptQueryWindow::ReceiptQueryWindow(QWidget* parent) : QWidget(parent)
     exportExcelAction = NamedAction(listMenu, "Excel1", QStringLiteral("导出Excel"));
     printMenu = new QMenu(this);
     printMenu->setObjectName(QStringLiteral("PrintMenu"));
+}
 
-    // ---- keys and commands
+void ReceiptQueryWindow::connectCommands()
+{
     rangeBox->installEventFilter(this);
     fieldBox->installEventFilter(this);
     OnEscape(this, [this] { CloseSearchWindow(this); });
@@ -212,12 +240,6 @@ ReceiptQueryWindow::ReceiptQueryWindow(QWidget* parent) : QWidget(parent)
     connect(exportExcelAction, &QAction::triggered, this, [this] { ExportToExcel(receiptList); });
     connect(receiptList, &QAbstractItemView::doubleClicked, this, &ReceiptQueryWindow::onEditReceipt);
     connect(receiptList, &ReportList::currentRowChanged, this, &ReceiptQueryWindow::rowSelected);
-
-    // Opening: today's receipts.
-    rangeBox->setCurrentIndex(Today);
-    fieldBox->setCurrentIndex(kFirstField);
-    Condition = RangeCondition(Today, Clock::today());
-    QueryReceipts();
 }
 
 ReceiptQuery::Range ReceiptQueryWindow::range() const { return Range(qBound(0, rangeBox->currentIndex(), 2)); }

@@ -18,6 +18,7 @@
 
 class QAction;
 class QComboBox;
+class QHBoxLayout;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -96,6 +97,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QHBoxLayout* buildTopBar();
+    QWidget* buildReceiptArea();
+    void buildLineArea(QWidget* upper);
+    void buildPopupMenu();
+    void connectCommands();
+
     // Widens the number column to a whole receipt number (never narrows it).
     void fitNumberColumn();
     bool m_shownOnce = false;
