@@ -113,6 +113,76 @@ void writeStudent(Database& db, ImportBatch& batch, Row& r)
         batch.ensureNamed(SimpleKind::StuClass, r.className);
 }
 
+// Reads the mapped cells of sheet row i into r. Returns the first cell that
+// does not convert (its row fails: nothing of it is written); *anything tells
+// whether the row holds a single value at all.
+QString readRow(const SheetTable& sheet, const ImportMapping& mapping, const QList<int>& columns,
+                const QList<ColumnKind>& kinds, ImportKind kind, int i, Row& r, bool* anything)
+{
+    *anything = false;
+    QString cellError;
+    for (int k = 0; k < mapping.size(); ++k) {
+        if (columns.at(k) < 0)
+            continue;
+        const SheetCell& cell = sheet.cell(i, columns.at(k));
+        *anything = *anything || CellHoldsAnything(cell);
+        if (!cellError.isEmpty())
+            continue;
+        const QString& key = mapping.at(k).key;
+        cellError = take(r, kind, key, mapping.at(k).column, ReadImportCell(cell, kinds.at(k), mapping.at(k).column));
+    }
+    // The days are checked against the cycle once both cells are read (in
+    // either order), as the student dialog checks them.
+    if (cellError.isEmpty() && kind != ImportKind::FeeItems && !r.cycleDaysCell.isEmpty()
+        && !CycleDaysFit(r.cycle, r.cycleDays))
+        cellError = CellNotCycleDaysText(r.cycleDaysColumn, r.cycleDaysCell, r.cycle != 0);
+    return cellError;
+}
+
+// The checks against the stored records, outside the row's transaction: a
+// code already taken fails the row (the returned line); a fee item's category
+// name is looked up to its key.
+QString checkAgainstStored(Database& db, Row& r, bool items, int rowNo)
+{
+    if (items) {
+        QString error;
+        if (!r.code.isEmpty()
+            && FeeItemStore::CountCode(db, r.code) > 0)
+            error = QStringLiteral("导入失败！行(%1)项目编号重复！").arg(rowNo);
+        if (!r.category.isEmpty()) {
+            const QVariant id = ImportScalar(db, QStringLiteral("select goodstypeid from aa_goodstype where name=? order by goodstypeid"),
+                                          {r.category});
+            if (id.isValid() && !id.isNull())
+                r.categoryId = id.toLongLong();
+        }
+        return error;
+    }
+    if (!r.number.isEmpty() && StudentStore::CountCode(db, r.number) > 0)
+        return QStringLiteral("导入失败！行(%1)学员学号重复！").arg(rowNo);
+    return QString();
+}
+
+// Writes one record in a transaction of its own and adds its result line.
+void writeRecord(Database& db, ImportBatch& batch, Row& r, bool items, int rowNo)
+{
+    // Plain concatenation: QString::arg costs more than the row's statements' binding.
+    const QString number = QString::number(rowNo);
+    const QString failed = QStringLiteral("导入失败！行【") + number + QStringLiteral("】");
+    try {
+        batch.open();
+        RecordUnit unit(db);
+        if (items)
+            writeFeeItem(db, batch, r);
+        else
+            writeStudent(db, batch, r);
+        unit.commit();
+        batch.succeeded(QStringLiteral("导入成功！行(") + number + QLatin1Char(')'), failed);
+    } catch (const std::exception& e) {
+        LogCaughtError(e);
+        batch.failed(failed);
+    }
+}
+
 }  // namespace
 
 ImportRun ImportMasterDataWorker(Database& db, const SheetTable& sheet, const ImportMapping& mapping, ImportKind kind,
@@ -138,22 +208,7 @@ ImportRun ImportMasterDataWorker(Database& db, const SheetTable& sheet, const Im
         const int rowNo = sheet.sheetRowNumber(i);
         Row r;
         bool anything = false;
-        // A cell that does not convert fails its row: nothing of it is written.
-        QString cellError;
-        for (int k = 0; k < mapping.size(); ++k) {
-            if (columns.at(k) < 0)
-                continue;
-            const SheetCell& cell = sheet.cell(i, columns.at(k));
-            anything = anything || CellHoldsAnything(cell);
-            if (!cellError.isEmpty())
-                continue;
-            const QString& key = mapping.at(k).key;
-            cellError = take(r, kind, key, mapping.at(k).column, ReadImportCell(cell, kinds.at(k), mapping.at(k).column));
-        }
-        // The days are checked against the cycle once both cells are read (in
-        // either order), as the student dialog checks them.
-        if (cellError.isEmpty() && !items && !r.cycleDaysCell.isEmpty() && !CycleDaysFit(r.cycle, r.cycleDays))
-            cellError = CellNotCycleDaysText(r.cycleDaysColumn, r.cycleDaysCell, r.cycle != 0);
+        const QString cellError = readRow(sheet, mapping, columns, kinds, kind, i, r, &anything);
         // A row without a single value creates no nameless record.
         if (!anything) {
             if (progress)
@@ -161,7 +216,6 @@ ImportRun ImportMasterDataWorker(Database& db, const SheetTable& sheet, const Im
             continue;
         }
 
-        QString error;
         if (!cellError.isEmpty()) {
             batch.failed(QStringLiteral("导入失败！行(%1)").arg(rowNo) + cellError);
             batch.afterRecord();
@@ -169,20 +223,9 @@ ImportRun ImportMasterDataWorker(Database& db, const SheetTable& sheet, const Im
                 progress(i + 1, total);
             continue;
         }
+        QString error;
         try {
-            if (items) {
-                if (!r.code.isEmpty()
-                    && FeeItemStore::CountCode(db, r.code) > 0)
-                    error = QStringLiteral("导入失败！行(%1)项目编号重复！").arg(rowNo);
-                if (!r.category.isEmpty()) {
-                    const QVariant id = ImportScalar(db, QStringLiteral("select goodstypeid from aa_goodstype where name=? order by goodstypeid"),
-                                                  {r.category});
-                    if (id.isValid() && !id.isNull())
-                        r.categoryId = id.toLongLong();
-                }
-            } else if (!r.number.isEmpty() && StudentStore::CountCode(db, r.number) > 0) {
-                error = QStringLiteral("导入失败！行(%1)学员学号重复！").arg(rowNo);
-            }
+            error = checkAgainstStored(db, r, items, rowNo);
         } catch (const std::exception& e) {
             LogCaughtError(e);
             // The checks failed outside the row's transaction: the run ends here,
@@ -191,26 +234,10 @@ ImportRun ImportMasterDataWorker(Database& db, const SheetTable& sheet, const Im
             break;
         }
 
-        if (error.isEmpty()) {
-            // Plain concatenation: QString::arg costs more than the row's statements' binding.
-            const QString number = QString::number(rowNo);
-            const QString failed = QStringLiteral("导入失败！行【") + number + QStringLiteral("】");
-            try {
-                batch.open();
-                RecordUnit unit(db);
-                if (items)
-                    writeFeeItem(db, batch, r);
-                else
-                    writeStudent(db, batch, r);
-                unit.commit();
-                batch.succeeded(QStringLiteral("导入成功！行(") + number + QLatin1Char(')'), failed);
-            } catch (const std::exception& e) {
-                LogCaughtError(e);
-                batch.failed(failed);
-            }
-        } else {
+        if (error.isEmpty())
+            writeRecord(db, batch, r, items, rowNo);
+        else
             batch.failed(error);
-        }
         batch.afterRecord();
         if (progress)
             progress(i + 1, total);

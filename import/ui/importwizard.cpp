@@ -122,6 +122,9 @@ QPixmap stepPicture(QSize size)
     return pm;
 }
 
+// The mapping and result steps cover the dialog above its buttons.
+const QRect kStepArea(0, 0, 526, 312);
+
 }  // namespace
 
 ImportWizard::ImportWizard(Design design, ImportKind kind, QWidget* parent)
@@ -134,14 +137,22 @@ ImportWizard::ImportWizard(Design design, ImportKind kind, QWidget* parent)
                    | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(526, 365);
 
-    const QRect area(0, 0, 526, 312);
     pictureSide = panel(this, "Panel4", QRect(0, 0, 150, 312));
     auto* image = new QLabel(pictureSide);
     image->setObjectName(QStringLiteral("Image1"));
     image->setGeometry(0, 0, 150, 312);
     image->setPixmap(stepPicture(image->size()));
+    buildWorkbookStep();
+    buildMappingStep();
+    buildResultStep();
+    buildButtons();
+    connectCommands();
+    showFirstStep();
+}
 
-    // Step 1: kind, workbook, sheet.
+// Step 1: kind, workbook, sheet.
+void ImportWizard::buildWorkbookStep()
+{
     workbookStep = panel(this, "Panel1", QRect(150, 0, 376, 312));
     label(workbookStep, "Label2", QStringLiteral("1、请选择导入类别："), 24, 28);
     kindBox = new QComboBox(workbookStep);
@@ -149,7 +160,7 @@ ImportWizard::ImportWizard(Design design, ImportKind kind, QWidget* parent)
     kindBox->setGeometry(24, 50, 320, 24);
     kindBox->setMaxVisibleItems(20);
     label(workbookStep, "Label1", QStringLiteral("2、请选择文件："), 24, 100);
-    if (receipts) {
+    if (m_design == Design::Receipts) {
         templateLink = link(workbookStep, "Label5", QStringLiteral("导入模板1"), QStringLiteral("blue"), 180, 100);
         oneItemTemplateLink = link(workbookStep, "Label7", QStringLiteral("导入模板2"), QStringLiteral("olive"), 260, 100);
     } else {
@@ -169,9 +180,12 @@ ImportWizard::ImportWizard(Design design, ImportKind kind, QWidget* parent)
     sheetBox->setObjectName(QStringLiteral("ComboBox1"));
     sheetBox->setGeometry(24, 194, 320, 24);
     sheetBox->setMaxVisibleItems(20);
+}
 
-    // Step 2: the mapping.
-    mappingStep = panel(this, "Panel2", area);
+// Step 2: the mapping.
+void ImportWizard::buildMappingStep()
+{
+    mappingStep = panel(this, "Panel2", kStepArea);
     label(mappingStep, "Label3", QStringLiteral("请选择系统和文件字段进行匹配："), 12, 10);
     QLabel* grey = label(mappingStep, "Label4", QStringLiteral("(带*号的为必选字段)"), 220, 10);
     grey->setStyleSheet(QStringLiteral("color:gray;"));
@@ -188,9 +202,12 @@ ImportWizard::ImportWizard(Design design, ImportKind kind, QWidget* parent)
     mappingTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     mappingTable->setStyleSheet(QStringLiteral("QTableWidget{background:white;}"));
     mappingTable->installEventFilter(this);
+}
 
-    // Step 3: the results.
-    resultStep = panel(this, "Panel3", area);
+// Step 3: the results, with their export menu.
+void ImportWizard::buildResultStep()
+{
+    resultStep = panel(this, "Panel3", kStepArea);
     label(resultStep, "Label9", QStringLiteral("以下成功导入的单据："), 12, 10);
     successList = resultList(resultStep, "ListView3", QStringLiteral("成功信息"), 215, QRect(12, 32, 245, 274));
     label(resultStep, "Label10", QStringLiteral("以下由于错误未成功导入的单据："), 268, 10);
@@ -204,14 +221,20 @@ ImportWizard::ImportWizard(Design design, ImportKind kind, QWidget* parent)
     for (QTreeWidget* list : {errorList, successList})
         connect(list, &QWidget::customContextMenuRequested, this,
                 [this, list](const QPoint& pos) { resultMenu->popup(list->viewport()->mapToGlobal(pos)); });
+}
 
+void ImportWizard::buildButtons()
+{
     progressBar = new QProgressBar(this);
     progressBar->setObjectName(QStringLiteral("ProgressBar1"));
     progressBar->setGeometry(10, 326, 220, 20);
     backButton = button(this, "BitBtn1", QStringLiteral("上一步"), QRect(250, 322, 80, 28));
     nextButton = button(this, "BitBtn2", QStringLiteral("下一步"), QRect(338, 322, 80, 28));
     closeButton = button(this, "BitBtn4", QStringLiteral("退出"), QRect(430, 322, 80, 28));
+}
 
+void ImportWizard::connectCommands()
+{
     connect(browseButton, &QToolButton::clicked, this, &ImportWizard::onBrowseClicked);
     connect(workbookEdit, &QLineEdit::editingFinished, this, &ImportWizard::onWorkbookPathEdited);
     connect(backButton, &QPushButton::clicked, this, &ImportWizard::onBackClicked);
@@ -224,7 +247,6 @@ ImportWizard::ImportWizard(Design design, ImportKind kind, QWidget* parent)
     templateLink->installEventFilter(this);
     if (oneItemTemplateLink)
         oneItemTemplateLink->installEventFilter(this);
-    showFirstStep();
 }
 
 ImportWizard::~ImportWizard()

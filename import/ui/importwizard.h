@@ -87,6 +87,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    void buildWorkbookStep();
+    void buildMappingStep();
+    void buildResultStep();
+    void buildButtons();
+    void connectCommands();
     // The kinds this wizard offers, the opener's selected, and step 1 (on the first show).
     void showFirstStep();
     void showStep(int step);
