@@ -313,13 +313,15 @@ private:
     bool m_cancelledAlready = false;
 };
 
-SmsExchange SmsGatewayExchange(const SmsGatewayAddress& address, SmsGatewayKind kind, int mode, const QString& body,
-                               const SmsGatewayLimits& limits, SmsRequestCancel* cancel)
+namespace {
+
+// The gateway's URL for the kind and mode; empty with *failure set when the
+// address cannot make one.
+QUrl gatewayUrl(const SmsGatewayAddress& address, SmsGatewayKind kind, int mode, QString* failure)
 {
-    SmsExchange x;
     if (address.host.isEmpty()) {
-        x.failure = QStringLiteral("no gateway host configured");
-        return x;
+        *failure = QStringLiteral("no gateway host configured");
+        return QUrl();
     }
     QString path = SmsGatewayPath(kind, mode);
     QUrl url;
@@ -332,18 +334,112 @@ SmsExchange SmsGatewayExchange(const SmsGatewayAddress& address, SmsGatewayKind 
     }
     url.setPath(path);
     if (!url.isValid()) {
-        x.failure = QStringLiteral("invalid gateway address: ") + address.host;
-        return x;
+        *failure = QStringLiteral("invalid gateway address: ") + address.host;
+        return QUrl();
     }
+    return url;
+}
 
-    QNetworkAccessManager manager;
-    manager.setProxy(QNetworkProxy::NoProxy);
+// A form post on a connection of its own: no proxy, redirect, HTTP/2 or cache.
+QNetworkRequest gatewayRequest(const QUrl& url)
+{
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     request.setRawHeader("Connection", "close");
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    return request;
+}
+
+// The wait for a reply: until it finishes, outgrows its limit, a deadline
+// passes or a cancel quits the loop. It watches the reply for as long as it
+// lives, so that what the reply tells while it is given up still counts.
+class ReplyWait {
+public:
+    ReplyWait(QNetworkReply* reply, QEventLoop& loop, const SmsGatewayLimits& limits) : m_reply(reply), m_loop(loop)
+    {
+        m_deadline.setSingleShot(true);
+        QObject::connect(&m_deadline, &QTimer::timeout, &loop, [this] {
+            late = true;
+            m_loop.quit();
+        });
+        // The notice only moves the deadline: from now on the reply's own time.
+        QObject::connect(reply, &QNetworkReply::requestSent, &loop, [this, &limits] {
+            if (seenSent)
+                return;
+            seenSent = true;
+            m_deadline.start(limits.replyMs);
+        });
+        QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [this, &limits](qint64 received, qint64 total) {
+            if (received > limits.maxReplyBytes || total > limits.maxReplyBytes) {
+                tooLong = true;
+                m_loop.quit();
+            }
+        });
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        m_deadline.start(limits.connectMs);
+    }
+    void run()
+    {
+        if (!m_reply->isFinished())
+            m_loop.exec();
+    }
+
+    bool seenSent = false;   // the request was noticed going out
+    bool tooLong = false;    // the reply outgrew its limit
+    bool late = false;       // a deadline passed
+
+private:
+    QNetworkReply* m_reply;
+    QEventLoop& m_loop;
+    QTimer m_deadline;
+};
+
+// Reads a reply that ended by itself: a 2xx status and a whole body within
+// the limit, decoded by its charset (UTF-8 when it names none or an unknown one).
+void readWholeReply(QNetworkReply* reply, const SmsGatewayLimits& limits, SmsExchange& x)
+{
+    const QNetworkReply::NetworkError error = reply->error();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (error != QNetworkReply::NoError && (status < 200 || status > 299)) {
+        x.failure = reply->errorString();
+        return;
+    }
+    if (status < 200 || status > 299) {
+        x.failure = QStringLiteral("HTTP status %1").arg(status);
+        return;
+    }
+    if (error != QNetworkReply::NoError) {
+        x.failure = reply->errorString();   // cut short after the status line
+        return;
+    }
+    const QByteArray bytes = reply->readAll();
+    if (bytes.size() > limits.maxReplyBytes) {
+        x.failure = QStringLiteral("reply longer than %1 bytes").arg(limits.maxReplyBytes);
+        return;
+    }
+    const QByteArray charset = gatewayCharset(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
+    QStringDecoder decoder(charset.isEmpty() ? QByteArray("UTF-8") : charset);
+    if (!decoder.isValid())
+        decoder = QStringDecoder(QStringDecoder::Utf8);
+    x.answered = true;
+    x.reply = decoder.decode(bytes);
+}
+
+}  // namespace
+
+SmsExchange SmsGatewayExchange(const SmsGatewayAddress& address, SmsGatewayKind kind, int mode, const QString& body,
+                               const SmsGatewayLimits& limits, SmsRequestCancel* cancel)
+{
+    SmsExchange x;
+    const QUrl url = gatewayUrl(address, kind, mode, &x.failure);
+    if (url.isEmpty())
+        return x;
+
+    QNetworkAccessManager manager;
+    manager.setProxy(QNetworkProxy::NoProxy);
+    QNetworkRequest request = gatewayRequest(url);
 
     QEventLoop loop;
     SmsRequestCancelScope cancelScope(cancel, &loop);
@@ -362,30 +458,8 @@ SmsExchange SmsGatewayExchange(const SmsGatewayAddress& address, SmsGatewayKind 
     // may have arrived is therefore never read from them: it may have, unless
     // the exchange ends with an error that proves that no connection was made.
     x.mayHaveArrived = true;
-    bool seenSent = false, tooLong = false, late = false;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
-        late = true;
-        loop.quit();
-    });
-    // The notice only moves the deadline: from now on the reply's own time.
-    QObject::connect(reply.get(), &QNetworkReply::requestSent, &loop, [&] {
-        if (seenSent)
-            return;
-        seenSent = true;
-        deadline.start(limits.replyMs);
-    });
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
-        if (received > limits.maxReplyBytes || total > limits.maxReplyBytes) {
-            tooLong = true;
-            loop.quit();
-        }
-    });
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    deadline.start(limits.connectMs);
-    if (!reply->isFinished())
-        loop.exec();
+    ReplyWait wait(reply.get(), loop, limits);
+    wait.run();
     // A reply that has come in whole is read even when the deadline or a
     // cancel came at the same time; any other is given up.
     const bool endedByItself = reply->isFinished();
@@ -395,42 +469,19 @@ SmsExchange SmsGatewayExchange(const SmsGatewayAddress& address, SmsGatewayKind 
     if (error == QNetworkReply::ConnectionRefusedError || error == QNetworkReply::HostNotFoundError)
         x.mayHaveArrived = false;
 
-    if (tooLong) {
+    if (wait.tooLong) {
         x.failure = QStringLiteral("reply longer than %1 bytes").arg(limits.maxReplyBytes);
         return x;
     }
     if (!endedByItself) {
-        if (late)
-            x.failure = seenSent ? QStringLiteral("no whole reply within %1 ms").arg(limits.replyMs)
-                                 : QStringLiteral("request not seen going out within %1 ms").arg(limits.connectMs);
+        if (wait.late)
+            x.failure = wait.seenSent ? QStringLiteral("no whole reply within %1 ms").arg(limits.replyMs)
+                                      : QStringLiteral("request not seen going out within %1 ms").arg(limits.connectMs);
         else
             x.failure = QStringLiteral("cancelled");
         return x;
     }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (error != QNetworkReply::NoError && (status < 200 || status > 299)) {
-        x.failure = reply->errorString();
-        return x;
-    }
-    if (status < 200 || status > 299) {
-        x.failure = QStringLiteral("HTTP status %1").arg(status);
-        return x;
-    }
-    if (error != QNetworkReply::NoError) {
-        x.failure = reply->errorString();   // cut short after the status line
-        return x;
-    }
-    const QByteArray bytes = reply->readAll();
-    if (bytes.size() > limits.maxReplyBytes) {
-        x.failure = QStringLiteral("reply longer than %1 bytes").arg(limits.maxReplyBytes);
-        return x;
-    }
-    const QByteArray charset = gatewayCharset(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray());
-    QStringDecoder decoder(charset.isEmpty() ? QByteArray("UTF-8") : charset);
-    if (!decoder.isValid())
-        decoder = QStringDecoder(QStringDecoder::Utf8);
-    x.answered = true;
-    x.reply = decoder.decode(bytes);
+    readWholeReply(reply.get(), limits, x);
     return x;
 }
 
