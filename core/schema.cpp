@@ -87,9 +87,9 @@ void addColumn(Database& db, const char* table, const char* column, const char* 
     db.exec(QStringLiteral("alter table %1 add column %2 %3").arg(t, c, QString::fromLatin1(decl)));
 }
 
-bool rowExists(Database& db, int accountsetid)
+bool rowExists(Database& db, int accountSetId)
 {
-    return db.scalar(QStringLiteral("select count(*) from xt_accountset where accountsetid=?"), {accountsetid}).toInt() > 0;
+    return db.scalar(QStringLiteral("select count(*) from xt_accountset where accountsetid=?"), {accountSetId}).toInt() > 0;
 }
 
 void insertSetting(Database& db, int id, const QString& key, const QString& value, const QString& name, const QString& remark)

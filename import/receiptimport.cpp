@@ -45,9 +45,9 @@ void studentStep(Database& db, const ImportedReceipt& r)
         row.name = r.studentName;
         row.sex = BoundText(r.sex);
         row.className = BoundText(r.className);
-        row.contact = BoundText(r.linkman);
+        row.contact = BoundText(r.contact);
         row.phone = BoundText(r.phone);
-        row.address = BoundText(r.adr);
+        row.address = BoundText(r.address);
         StudentStore::Insert(db, row);
     }
 }
@@ -117,9 +117,9 @@ bool WriteImportedReceipt(Database& db, ImportedReceipt& r, const QString& opera
         row.studentName = BoundText(r.studentName);
         row.sex = BoundText(r.sex);
         row.className = BoundText(r.className);
-        row.contact = BoundText(r.linkman);
+        row.contact = BoundText(r.contact);
         row.phone = BoundText(r.phone);
-        row.address = BoundText(r.adr);
+        row.address = BoundText(r.address);
         row.supervisor = BoundText(r.supervisor);
         row.accountant = BoundText(r.accountant);
         row.payee = BoundText(r.payee);
@@ -182,9 +182,9 @@ void takeHeader(ImportedReceipt& r, const QString& key, const ImportValue& v, co
     else if (key == QStringLiteral("*学员姓名")) r.studentName = t;
     else if (key == QStringLiteral("性别")) r.sex = t;
     else if (key == QStringLiteral("学员班级")) r.className = t;
-    else if (key == QStringLiteral("联系人")) r.linkman = t;
+    else if (key == QStringLiteral("联系人")) r.contact = t;
     else if (key == QStringLiteral("联系电话")) r.phone = t;
-    else if (key == QStringLiteral("地址")) r.adr = t;
+    else if (key == QStringLiteral("地址")) r.address = t;
     else if (key == QStringLiteral("主管")) r.supervisor = t;
     else if (key == QStringLiteral("会计")) r.accountant = t;
     else if (key == QStringLiteral("收款人")) r.payee = t.isEmpty() ? operatorName : t;

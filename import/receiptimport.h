@@ -29,7 +29,7 @@ struct ImportedReceipt {
     QString receiptNumber;             // empty: drawn when written
     QDate receiptDate;
     QTime receiptTime;            // a time of day the 开单日期 cell gives; invalid when none
-    QString opName, studentName, sex, className, linkman, phone, adr, supervisor, accountant, payee, paymentMethod, remark;
+    QString opName, studentName, sex, className, contact, phone, address, supervisor, accountant, payee, paymentMethod, remark;
     QList<ImportedLine> lines;
     double total = 0;
 };

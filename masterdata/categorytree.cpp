@@ -29,10 +29,10 @@ QList<CategoryNode> LoadCategoryRows(Database& db, const QString& table, const Q
         while (q.next()) {
             CategoryNode d;
             d.id = q.value(keyField).toInt();
-            d.parentid = q.value(QStringLiteral("parentid")).toInt();
+            d.parentId = q.value(QStringLiteral("parentid")).toInt();
             d.name = q.value(QStringLiteral("name")).toString();
-            d.levelcode = q.value(QStringLiteral("levelcode")).toString();
-            d.tablecode = q.value(QStringLiteral("tablecode")).toString();
+            d.levelCode = q.value(QStringLiteral("levelcode")).toString();
+            d.code = q.value(QStringLiteral("tablecode")).toString();
             rows.append(d);
         }
         *ok = true;

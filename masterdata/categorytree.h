@@ -12,10 +12,10 @@ class Database;
 // The record every category tree node carries (the root "全部" has id -1).
 struct CategoryNode {
     int id = -1;
-    int parentid = -1;
+    int parentId = -1;
     QString name;
-    QString levelcode;
-    QString tablecode;
+    QString levelCode;
+    QString code;
 };
 Q_DECLARE_METATYPE(CategoryNode)
 

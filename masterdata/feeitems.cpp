@@ -73,24 +73,24 @@ namespace {
 // "column like ?" that finds the keyword anywhere in the column.
 QString contains(const char* column) { return QStringLiteral("%1 like ?").arg(QLatin1String(column)); }
 
-SqlCondition underCategory(const char* column, const QString& levelcode)
+SqlCondition underCategory(const char* column, const QString& levelCode)
 {
     SqlCondition c;
-    c.add(QStringLiteral("%1 like ?").arg(QLatin1String(column)), {StartsWithPattern(levelcode)});
+    c.add(QStringLiteral("%1 like ?").arg(QLatin1String(column)), {StartsWithPattern(levelCode)});
     return c;
 }
 }   // namespace
 
 SqlCondition AllItems() { return SqlCondition{QStringLiteral("1=1"), {}}; }
 
-SqlCondition CategoryCondition(bool root, const QString& levelcode)
+SqlCondition CategoryCondition(bool root, const QString& levelCode)
 {
     if (root)
         return SqlCondition{QStringLiteral("a.goodsid>0"), {}};
-    return underCategory("b.levelcode", levelcode);
+    return underCategory("b.levelcode", levelCode);
 }
 
-bool QueryCondition(SearchField field, const QString& keyword, const QString& levelcode, SqlCondition* condition)
+bool QueryCondition(SearchField field, const QString& keyword, const QString& levelCode, SqlCondition* condition)
 {
     const QString k = ContainsPattern(keyword);
     SqlCondition c;
@@ -112,17 +112,17 @@ bool QueryCondition(SearchField field, const QString& keyword, const QString& le
         case SearchField::ShowAll: return false;
         }
     }
-    if (!levelcode.isEmpty())
-        c.add(QStringLiteral(" and ")).add(underCategory("b.levelcode", levelcode));
+    if (!levelCode.isEmpty())
+        c.add(QStringLiteral(" and ")).add(underCategory("b.levelcode", levelCode));
     *condition = c;
     return true;
 }
 
-SqlCondition ShowAllCondition(const QString& levelcode)
+SqlCondition ShowAllCondition(const QString& levelCode)
 {
-    if (levelcode.isEmpty())
+    if (levelCode.isEmpty())
         return AllItems();
-    return underCategory("b.levelcode", levelcode);
+    return underCategory("b.levelcode", levelCode);
 }
 
 bool PriceInvalid(const QString& typed)

@@ -39,15 +39,15 @@ bool ReadRow(Database& db, const QString& feeItemId, QStringList* cells);
 SqlCondition AllItems();
 // The list condition of a category node: the root "全部" -> every item with a key,
 // any other node its category and all categories below it.
-SqlCondition CategoryCondition(bool root, const QString& levelcode);
+SqlCondition CategoryCondition(bool root, const QString& levelCode);
 // What 查询 searches: the choices of the query box (按编号查询 .. 显示全部).
 enum class SearchField { Code, Name, Model, Unit, Barcode, Anything, ShowAll };
 // The condition of 查询: the field chosen, the keyword as typed, the
 // levelcode of the selected node (empty for none or the root). False when the
 // query does nothing (显示全部 with a keyword).
-bool QueryCondition(SearchField field, const QString& keyword, const QString& levelcode, SqlCondition* condition);
+bool QueryCondition(SearchField field, const QString& keyword, const QString& levelCode, SqlCondition* condition);
 // The condition when 显示全部 is chosen.
-SqlCondition ShowAllCondition(const QString& levelcode);
+SqlCondition ShowAllCondition(const QString& levelCode);
 
 // The price as written: a text that is no number, or a negative number, is "0";
 // otherwise the number's canonical text ("12.50" -> "12.5").

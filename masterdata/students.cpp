@@ -51,9 +51,9 @@ RowColumns::RowColumns(const QSqlQuery& q)
     nameCode = r.indexOf(QStringLiteral("namecode"));
     sex = r.indexOf(QStringLiteral("sex"));
     cls = r.indexOf(QStringLiteral("stuclass_name"));
-    linkman = r.indexOf(QStringLiteral("linkman"));
+    contact = r.indexOf(QStringLiteral("linkman"));
     phone = r.indexOf(QStringLiteral("phone"));
-    adr = r.indexOf(QStringLiteral("adr"));
+    address = r.indexOf(QStringLiteral("adr"));
     inDate = r.indexOf(QStringLiteral("indate"));
     newDate = r.indexOf(QStringLiteral("newdate"));
     chargeType = r.indexOf(QStringLiteral("chargetype"));
@@ -88,8 +88,8 @@ QStringList RowCells(const QSqlQuery& q, const RowColumns& c)
     const int chargeType = c.chargeType < 0 ? 0 : q.value(c.chargeType).toInt();
     QStringList cells;
     cells.reserve(CellCount);
-    cells << code << text(c.name) << text(c.nameCode) << text(c.sex) << text(c.cls) << text(c.linkman) << text(c.phone)
-          << text(c.adr) << DateCell(text(c.inDate)) << DateCell(text(c.newDate))
+    cells << code << text(c.name) << text(c.nameCode) << text(c.sex) << text(c.cls) << text(c.contact) << text(c.phone)
+          << text(c.address) << DateCell(text(c.inDate)) << DateCell(text(c.newDate))
           << ChargeCycleName(chargeType)   // empty outside the 16 cycles
           << (c.cycleDays < 0 ? QString() : CycleDaysCell(q.value(c.cycleDays))) << DateCell(text(c.nextDate))
           << DateCell(text(c.outDate)) << text(c.remark) << text(c.studentId) << code
@@ -199,9 +199,9 @@ Student FromRow(const QStringList& cells)
     s.nameCode = at(CellNameCode);
     s.sex = at(CellSex);
     s.className = at(CellClass);
-    s.linkman = at(CellLinkman);
+    s.contact = at(CellContact);
     s.phone = at(CellPhone);
-    s.adr = at(CellAdr);
+    s.address = at(CellAddress);
     s.inDate = at(CellInDate);
     s.chargeType = at(CellChargeType).toInt();
     // A student without cycle days (an imported one) shows the field's default.
@@ -218,19 +218,19 @@ QStringList ToRow(const Student& s, int studentId, const QString& newDate)
     bool valid = false;
     const double days = ParseNumber(s.cycleDays, &valid);
     return {s.code,      s.name,       s.nameCode,   s.sex,       s.className,
-            s.linkman,   s.phone,      s.adr,        s.inDate,    newDate,
+            s.contact,   s.phone,      s.address,        s.inDate,    newDate,
             ChargeCycleName(s.chargeType),
             valid ? FormatNumber(days) : s.cycleDays,
             s.nextDate,  s.outDate,    s.remark,     QString::number(studentId),
             s.code,      flagText(s.left), QString::number(s.chargeType)};
 }
 
-void MirrorNameAndContact(QString* name, QString* linkman)
+void MirrorNameAndContact(QString* name, QString* contact)
 {
-    if (name->isEmpty() && !linkman->isEmpty())
-        *name = *linkman;
-    else if (!name->isEmpty() && linkman->isEmpty())
-        *linkman = *name;
+    if (name->isEmpty() && !contact->isEmpty())
+        *name = *contact;
+    else if (!name->isEmpty() && contact->isEmpty())
+        *contact = *name;
 }
 
 QString CycleDaysOnExit(const QString& typed)
@@ -282,9 +282,9 @@ ChangedColumns ChangedSet(const Student& loaded, const Student& now)
     set.text(now.nameCode != loaded.nameCode, "namecode", now.nameCode);
     set.text(now.sex != loaded.sex, "sex", now.sex);
     set.text(now.className != loaded.className, "stuclass_name", now.className);
-    set.text(now.linkman != loaded.linkman, "linkman", now.linkman);
+    set.text(now.contact != loaded.contact, "linkman", now.contact);
     set.text(now.phone != loaded.phone, "phone", now.phone);
-    set.text(now.adr != loaded.adr, "adr", now.adr);
+    set.text(now.address != loaded.address, "adr", now.address);
     date(now.inDate != loaded.inDate, "indate", now.inDate);
     if (now.chargeType != loaded.chargeType)
         set.value("chargetype", now.chargeType);
@@ -311,9 +311,9 @@ SaveResult Save(Database& db, EditMode mode, const Student& loaded, const Studen
                        {FieldNameCode, QStringLiteral("助记码"), now.nameCode},
                        {FieldSex, QStringLiteral("性别"), now.sex},
                        {FieldClass, QStringLiteral("班级"), now.className},
-                       {FieldLinkman, QStringLiteral("联系人"), now.linkman},
+                       {FieldContact, QStringLiteral("联系人"), now.contact},
                        {FieldPhone, QStringLiteral("联系电话"), now.phone},
-                       {FieldAddress, QStringLiteral("地址"), now.adr, ColumnShape(kTable, QStringLiteral("adr"))},
+                       {FieldAddress, QStringLiteral("地址"), now.address, ColumnShape(kTable, QStringLiteral("adr"))},
                        {FieldRemark, QStringLiteral("备注"), now.remark, ColumnShape(kTable, QStringLiteral("remark"))}}))
         return r;
     // The days are checked again here: the field may not have been left before
@@ -340,11 +340,11 @@ SaveResult Save(Database& db, EditMode mode, const Student& loaded, const Studen
         row.code = code;
         row.name = now.name;
         row.nameCode = now.nameCode;
-        row.contact = now.linkman;
+        row.contact = now.contact;
         row.sex = now.sex;
         row.className = now.className;
         row.phone = now.phone;
-        row.address = now.adr;
+        row.address = now.address;
         row.inDate = DateValue(ParseDateText(now.inDate));
         row.chargeType = now.chargeType;
         row.cycleDays = ParseNumber(now.cycleDays);
@@ -418,7 +418,7 @@ bool LoadReminderRows(Database& db, int daysAhead, const QDate& today, ListRows*
             const QStringList s = RowCells(q, c);
             read.append({s.at(CellNextDate), s.at(CellNewDate), smsDate < 0 ? QString() : DateCell(q.value(smsDate).toString()),
                           s.at(CellCode), s.at(CellName), s.at(CellNameCode), s.at(CellSex), s.at(CellClass),
-                          s.at(CellLinkman), s.at(CellPhone), s.at(CellAdr), s.at(CellInDate), s.at(CellCycleName),
+                          s.at(CellContact), s.at(CellPhone), s.at(CellAddress), s.at(CellInDate), s.at(CellCycleName),
                           s.at(CellCycleDays), s.at(CellOutDate), s.at(CellRemark), s.at(CellStudentId),
                           s.at(CellHiddenCode), s.at(CellUseFlag)});
         }

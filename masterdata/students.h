@@ -29,9 +29,9 @@ enum Cell {
     CellNameCode,
     CellSex,
     CellClass,
-    CellLinkman,
+    CellContact,
     CellPhone,
-    CellAdr,
+    CellAddress,
     CellInDate,
     CellNewDate,
     CellCycleName,
@@ -50,7 +50,7 @@ QStringList ColumnCaptions();   // the 15 visible captions of the student list
 // The cells of one row of a query over aa_company (column positions looked up once).
 struct RowColumns {
     explicit RowColumns(const QSqlQuery& q);
-    int code, name, nameCode, sex, cls, linkman, phone, adr, inDate, newDate, chargeType, cycleDays, nextDate, outDate,
+    int code, name, nameCode, sex, cls, contact, phone, address, inDate, newDate, chargeType, cycleDays, nextDate, outDate,
         remark, studentId, useFlag;
 };
 QStringList RowCells(const QSqlQuery& q, const RowColumns& c);
@@ -93,9 +93,9 @@ struct Student {
     QString nameCode;
     QString sex;
     QString className;
-    QString linkman;
+    QString contact;
     QString phone;
-    QString adr;
+    QString address;
     QString inDate;     // "yyyy-mm-dd" or empty
     int chargeType = 0;
     QString cycleDays = QStringLiteral("0");   // as typed
@@ -110,7 +110,7 @@ Student FromRow(const QStringList& cells);
 QStringList ToRow(const Student& s, int studentId, const QString& newDate);
 
 // Leaving 姓名 or 联系人: an empty one takes the other.
-void MirrorNameAndContact(QString* name, QString* linkman);
+void MirrorNameAndContact(QString* name, QString* contact);
 // Leaving 天数/日期: a negative number or a text that is no number becomes "0".
 QString CycleDaysOnExit(const QString& typed);
 // The typed cycle days as a number; false when the text is no number, is
@@ -131,7 +131,7 @@ enum Field {
     FieldNameCode,
     FieldSex,
     FieldClass,
-    FieldLinkman,
+    FieldContact,
     FieldPhone,
     FieldAddress,
     FieldRemark

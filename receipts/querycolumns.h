@@ -61,7 +61,7 @@ void AddContains(SqlCondition& condition, const TextFilter& filter, const QStrin
 // The filters of the receipt searches, by field: the receipt's own fields and
 // the fields of its lines, and the one table of the columns they search.
 struct ReceiptFieldFilters {
-    TextFilter receiptNumber, opName, student, stuClass, linkman, supervisor, accountant, payee, paymentMethod;
+    TextFilter receiptNumber, opName, student, stuClass, contact, supervisor, accountant, payee, paymentMethod;
 };
 struct LineFieldFilters {
     TextFilter itemCode, itemName, lineRemark;
@@ -75,7 +75,7 @@ struct FilterColumn {
 inline constexpr FilterColumn<ReceiptFieldFilters> kReceiptFieldColumns[] = {
     {&ReceiptFieldFilters::receiptNumber, "billcode"}, {&ReceiptFieldFilters::opName, "opname"},
     {&ReceiptFieldFilters::student, "companyname"},    {&ReceiptFieldFilters::stuClass, "stuclassname"},
-    {&ReceiptFieldFilters::linkman, "linkman"},        {&ReceiptFieldFilters::supervisor, "zgname"},
+    {&ReceiptFieldFilters::contact, "linkman"},        {&ReceiptFieldFilters::supervisor, "zgname"},
     {&ReceiptFieldFilters::accountant, "kjname"},      {&ReceiptFieldFilters::payee, "skrname"},
     {&ReceiptFieldFilters::paymentMethod, "skfsname"}};
 inline constexpr FilterColumn<LineFieldFilters> kLineFieldColumns[] = {

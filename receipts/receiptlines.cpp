@@ -14,13 +14,13 @@ SqlCondition DateCondition(const QDate& from, const QDate& to)
     return c;
 }
 
-SqlCondition BuildCondition(const Filters& f, bool withLinkman)
+SqlCondition BuildCondition(const Filters& f, bool withContact)
 {
     SqlCondition c;
     if (f.dateTicked)
         c.add(DateCondition(f.from, f.to));
     for (const auto& field : kReceiptFieldColumns)
-        if (withLinkman || field.filter != &ReceiptFieldFilters::linkman)
+        if (withContact || field.filter != &ReceiptFieldFilters::contact)
             AddContains(c, f.*field.filter, QStringLiteral("b.") + QLatin1String(field.column));
     for (const auto& field : kLineFieldColumns)
         AddContains(c, f.*field.filter, QStringLiteral("a.") + QLatin1String(field.column));

@@ -26,7 +26,7 @@ struct Filters : ReceiptFieldFilters, LineFieldFilters {
 // The condition a window opens with: receipts dated from..to.
 SqlCondition DateCondition(const QDate& from, const QDate& to);
 // The pieces of the ticked filters, each starting " and "; empty when none is ticked.
-SqlCondition BuildCondition(const Filters& filters, bool withLinkman = true);
+SqlCondition BuildCondition(const Filters& filters, bool withContact = true);
 
 // What a load gives: the rows read (each its visible cells), the totals row
 // (to be appended when there are rows) and, on a database error, the error

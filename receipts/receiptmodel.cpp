@@ -270,9 +270,9 @@ void ReceiptEntry::fillFromStored(const QSqlRecord& r, bool whole)
     header.studentName = text(r, "companyname");
     header.sex = text(r, "sex");
     header.className = text(r, "stuclassname");
-    header.linkman = text(r, "linkman");
+    header.contact = text(r, "linkman");
     header.phone = text(r, "phone");
-    header.adr = text(r, "adr");
+    header.address = text(r, "adr");
     header.supervisor = text(r, "zgname");
     header.accountant = text(r, "kjname");
     header.payee = text(r, "skrname");
@@ -427,9 +427,9 @@ void ReceiptEntry::ApplyStudentPick(const QSqlRecord& s)
     header.studentName = text(s, "name");
     header.sex = text(s, "sex");
     header.className = text(s, "stuclass_name");
-    header.linkman = text(s, "linkman");
+    header.contact = text(s, "linkman");
     header.phone = text(s, "phone");
-    header.adr = text(s, "adr");
+    header.address = text(s, "adr");
     preloadFixedItems();
     if (m_layout == EntryLayout::Grid) {
         header.total = grid.totalText();

@@ -36,9 +36,9 @@ struct ReceiptHeader {
     QString studentName;      // 学员姓名
     QString sex;              // 性别
     QString className;        // 学员班级
-    QString linkman;          // 联系人
+    QString contact;          // 联系人
     QString phone;            // 联系电话
-    QString adr;              // 地址
+    QString address;              // 地址
     QString supervisor;               // 主管
     QString accountant;               // 会计
     QString payee;              // 收款人

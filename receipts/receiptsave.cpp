@@ -68,9 +68,9 @@ void ensureStudent(Database& db, const ReceiptHeader& h)
     row.name = BoundText(h.studentName);
     row.sex = BoundText(h.sex);
     row.className = BoundText(h.className);
-    row.contact = BoundText(h.linkman);
+    row.contact = BoundText(h.contact);
     row.phone = BoundText(h.phone);
-    row.address = BoundText(h.adr);
+    row.address = BoundText(h.address);
     StudentStore::EnsureAttending(db, row);
 }
 
@@ -162,9 +162,9 @@ ValidationIssue headerTextIssue(const ReceiptEntry& e)
         {QStringLiteral("学员姓名"), h.studentName, "companyname", ReceiptField::Student},
         {QStringLiteral("性别"), h.sex, "sex", ReceiptField::Sex},
         {QStringLiteral("学员班级"), h.className, "stuclassname", ReceiptField::Class},
-        {QStringLiteral("联系人"), h.linkman, "linkman", ReceiptField::Contact},
+        {QStringLiteral("联系人"), h.contact, "linkman", ReceiptField::Contact},
         {QStringLiteral("联系电话"), h.phone, "phone", ReceiptField::Phone},
-        {QStringLiteral("地址"), h.adr, "adr", ReceiptField::Address},
+        {QStringLiteral("地址"), h.address, "adr", ReceiptField::Address},
         {QStringLiteral("开单人"), h.opName, "opname", ReceiptField::Operator},
         {QStringLiteral("主管"), h.supervisor, "zgname", ReceiptField::Supervisor},
         {QStringLiteral("会计"), h.accountant, "kjname", ReceiptField::Accountant},
@@ -393,9 +393,9 @@ void insertHeader(Database& db, ReceiptEntry& e, int receiptId, const QString& n
     if (!h.className.isEmpty())
         NamedRows::Ensure(db, SimpleKind::StuClass, h.className);
     row.className = given(h.className);
-    row.contact = given(h.linkman);
+    row.contact = given(h.contact);
     row.phone = given(h.phone);
-    row.address = given(h.adr);
+    row.address = given(h.address);
     row.supervisor = given(h.supervisor);
     row.accountant = given(h.accountant);
     row.payee = given(h.payee);
@@ -443,9 +443,9 @@ void updateHeader(Database& db, ReceiptEntry& e, int receiptId, const ReceiptAmo
             NamedRows::Ensure(db, SimpleKind::StuClass, h.className);
         change("stuclassname", h.className);
     }
-    change("linkman", h.linkman);
+    change("linkman", h.contact);
     change("phone", h.phone);
-    change("adr", h.adr);
+    change("adr", h.address);
     change("zgname", h.supervisor);
     change("kjname", h.accountant);
     change("skrname", h.payee);

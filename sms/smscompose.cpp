@@ -106,7 +106,7 @@ QList<BatchSmsRow> BuildBatchSmsPreview(Database& db, const SmsSettings& setting
             row.name = q.value(1).toString();
             row.sex = q.value(2).toString();
             row.className = q.value(3).toString();
-            row.linkman = q.value(4).toString();
+            row.contact = q.value(4).toString();
             row.code = q.value(6).toString();
             row.id = q.value(7).toInt();
             out.append(row);
@@ -125,7 +125,7 @@ bool QueueBatchSms(Database& db, const QString& operatorName, BatchSmsTarget tar
     try {
         Transaction t(db);
         for (const BatchSmsRow& r : rows) {
-            InsertQueuedSms(db, {operatorName, NowStamp(), r.content, r.mobile, r.linkman, r.code, source, r.id});
+            InsertQueuedSms(db, {operatorName, NowStamp(), r.content, r.mobile, r.contact, r.code, source, r.id});
             if (step)
                 step();
         }

@@ -45,7 +45,7 @@ ComposeOutcome QueueComposedSms(Database& db, const QString& operatorName, const
 // One row of the batch window's preview.
 struct BatchSmsRow {
     QString sentCount;      // smsqty of the receipt, jf_smsqty of the student
-    QString name, sex, className, linkman;
+    QString name, sex, className, contact;
     QString mobile;         // normalised
     QString content;        // the filled message, signature included
     QString code;           // receipt number or student number

@@ -82,7 +82,7 @@ QList<SmsListRow> LoadSmsList(Database& db, const SmsListFilter& filter)
         r.createDate = q.value(2).toString();
         r.opName = q.value(3).toString();
         r.sendDate = q.value(4).toString();
-        r.linkman = q.value(5).toString();
+        r.contact = q.value(5).toString();
         r.mobile = q.value(6).toString();
         r.receiptNumber = q.value(7).toString();
         r.smsid = q.value(8).toInt();

@@ -30,7 +30,7 @@ SmsListFilter SmsKeywordFilter(const QString& operatorName, const QString& keywo
 QString SmsStateText(int receiptState, int sendTimes);
 
 struct SmsListRow {
-    QString state, createDate, opName, sendDate, linkman, mobile, receiptNumber;
+    QString state, createDate, opName, sendDate, contact, mobile, receiptNumber;
     int smsid = 0;
     QString content;
 };

@@ -15,7 +15,7 @@ int InsertQueuedSms(Database& db, const SmsQueueRow& row)
     const int referId = row.source == SmsSource::FreeMessage ? key : row.referReceiptId;
     db.exec(QStringLiteral("insert into sm_sms(opname,createdate,billstate,sendtimes,billtype,content,mobile,linkman,"
                            "billcode,referbilltype,referbillid,smsid)values(?,?,0,0,0,?,?,?,?,?,?,?)"),
-            {BoundText(row.operatorName), row.createDate, BoundText(row.content), BoundText(row.mobile), BoundText(row.linkman),
+            {BoundText(row.operatorName), row.createDate, BoundText(row.content), BoundText(row.mobile), BoundText(row.contact),
              BoundText(row.receiptNumber), int(row.source), referId, key});
     return key;
 }
@@ -76,7 +76,7 @@ void QueueReceiptSms(Database& db, const SmsSettings& settings, SmsSendType when
         const QString receiver = FillSmsTemplate(db, settings, SmsFill::Receiver, receiptId, QString());
         const int comma = receiver.indexOf(QLatin1Char(','));
         const QString mobile = NormalizeMobile(comma < 0 ? receiver : receiver.left(comma));
-        const QString linkman = comma < 0 ? QString() : receiver.mid(comma + 1);
+        const QString contact = comma < 0 ? QString() : receiver.mid(comma + 1);
         if (mobile.isEmpty())
             return;
         const QString content = FillSmsTemplate(db, settings, SmsFill::Receipt, receiptId, SmsTemplateByType(settings, settings.defaultTemplate))
@@ -84,7 +84,7 @@ void QueueReceiptSms(Database& db, const SmsSettings& settings, SmsSendType when
         if (content.isEmpty())
             return;
         Transaction t(db);
-        InsertQueuedSms(db, {settings.operatorName, created, content, mobile, linkman, receiptNumber, source, receiptId});
+        InsertQueuedSms(db, {settings.operatorName, created, content, mobile, contact, receiptNumber, source, receiptId});
         t.commit();
     } catch (const std::exception& e) {
         // The notice never touches the saved receipt: a failure queues nothing

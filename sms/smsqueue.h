@@ -20,7 +20,7 @@ struct SmsQueueRow {
     QString createDate;     // "yyyy-MM-dd HH:mm:ss"
     QString content;        // signature included
     QString mobile;
-    QString linkman;
+    QString contact;
     QString receiptNumber;
     SmsSource source = SmsSource::FreeMessage;
     int referReceiptId = 0;    // ignored for free messages: their own smsid

@@ -56,9 +56,9 @@ QString FillSmsTemplate(Database& db, const SmsSettings& settings, SmsFill fill,
     if (fill == SmsFill::Receiver) {
         const QSqlRecord r = readRow(db, QStringLiteral("select * from ss_sale where saleid=?"), key);
         QString out = NormalizeMobile(valueText(r, "phone"));
-        const QString linkman = valueText(r, "linkman");
-        if (!out.isEmpty() && !linkman.isEmpty())
-            out += QLatin1Char(',') + linkman;
+        const QString contact = valueText(r, "linkman");
+        if (!out.isEmpty() && !contact.isEmpty())
+            out += QLatin1Char(',') + contact;
         return out;
     }
     QString text = templ;

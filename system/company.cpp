@@ -41,7 +41,7 @@ void SaveCompanyInfo(Database& db, const CompanyInfo& c)
     auto fit = [&text](const char* column, const QString& s) {
         return FitToColumn(QStringLiteral("xt_userinfo"), QLatin1String(column), text(s));
     };
-    const QVariantList values{fit("username", c.name), fit("linkman", c.linkman), fit("phone", c.phone), fit("fax", c.fax),
+    const QVariantList values{fit("username", c.name), fit("linkman", c.contact), fit("phone", c.phone), fit("fax", c.fax),
                               fit("zip", c.zip),       fit("adr", c.address),     userQty,                fit("remark", c.remark)};
     Transaction t(db);
     const QVariant newest = db.scalar(QStringLiteral("select max(userinfoid) from xt_userinfo"));

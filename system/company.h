@@ -9,7 +9,7 @@ inline constexpr const char* kDefaultCompanyWord = "蓝澈";
 
 struct CompanyInfo {
     QString name;       // username (公司名称)
-    QString linkman;    // 联系人
+    QString contact;    // 联系人
     QString phone;      // 联系电话
     QString fax;        // 传真
     QString zip;        // 邮编
@@ -20,7 +20,7 @@ struct CompanyInfo {
 
 // Maximum lengths of the boxes.
 namespace CompanyField {
-inline constexpr int Name = 200, Linkman = 50, Phone = 100, Fax = 50, Zip = 10, Address = 100, UserQty = 10, Remark = 500;
+inline constexpr int Name = 200, Contact = 50, Phone = 100, Fax = 50, Zip = 10, Address = 100, UserQty = 10, Remark = 500;
 }
 
 // The newest row; empty texts when there is none. Throws DbError.

@@ -167,7 +167,7 @@ void GenerateDatabase(Database& db, int students, int items, int receipts, int l
 
     // Students
     struct Student {
-        QString name, sex, cls, linkman, phone, adr;
+        QString name, sex, cls, contact, phone, address;
     };
     QList<Student> studentList;
     {
@@ -184,15 +184,15 @@ void GenerateDatabase(Database& db, int students, int items, int receipts, int l
             const QString code = QString::fromUtf8(s.initial) + QString::fromUtf8(g1.initial) + (two ? QString::fromUtf8(g2.initial) : QString());
             st.sex = rng.chance(50) ? QStringLiteral("男") : QStringLiteral("女");
             st.cls = classes.at(i % classCount);
-            st.linkman = QString::fromUtf8(s.text) + (rng.chance(50) ? QStringLiteral("先生") : QStringLiteral("女士"));
+            st.contact = QString::fromUtf8(s.text) + (rng.chance(50) ? QStringLiteral("先生") : QStringLiteral("女士"));
             st.phone = QStringLiteral("13%1").arg(100000000 + rng.below(900000000));
-            st.adr = QStringLiteral("幸福路%1号").arg(rng.below(300) + 1);
+            st.address = QStringLiteral("幸福路%1号").arg(rng.below(300) + 1);
             studentList << st;
             const bool left = rng.chance(10);
             const int chargetype = rng.below(4);
             const QDate in = today.addDays(-rng.below(1000) - 30);
-            run(q, {i + 1, QStringLiteral("XY%1").arg(i + 1, 5, 10, QLatin1Char('0')), st.name, code, st.sex, st.cls, st.linkman,
-                    st.phone, st.adr, DateText(in), left ? QVariant(DateText(today.addDays(-rng.below(30)))) : QVariant(),
+            run(q, {i + 1, QStringLiteral("XY%1").arg(i + 1, 5, 10, QLatin1Char('0')), st.name, code, st.sex, st.cls, st.contact,
+                    st.phone, st.address, DateText(in), left ? QVariant(DateText(today.addDays(-rng.below(30)))) : QVariant(),
                     left ? -1 : 0, chargetype == 0 ? 30 : 1 + rng.below(28), DateText(today.addDays(rng.below(60) - 20)),
                     DateText(today.addDays(-rng.below(60))), chargetype});
         }
@@ -229,7 +229,7 @@ void GenerateDatabase(Database& db, int students, int items, int receipts, int l
                 run(line, v);
             }
             total = RoundTwoDecimals(total);
-            QVariantList v = {r + 1, DateText(date), code, staff[0], st.name, st.sex, st.cls, st.linkman, st.phone, st.adr,
+            QVariantList v = {r + 1, DateText(date), code, staff[0], st.name, st.sex, st.cls, st.contact, st.phone, st.address,
                               staff[rng.below(3)], staff[1], staff[2], QString::fromUtf8(kPayments[rng.below(4)]),
                               QString::fromUtf8(kRemarks[rng.below(5)]), total, AmountToChinese(total)};
             v << digitColumns(total);

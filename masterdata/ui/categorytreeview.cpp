@@ -73,7 +73,7 @@ void LoadTreeFromTable(TreeTop top, QTreeWidget* tree, const QString& table, con
     if (root)
         stayTop.append(topLevel.first());
     for (QTreeWidgetItem* node : nodes) {
-        QTreeWidgetItem* parent = lookup.value(QString::number(NodeData(node).parentid), nullptr);
+        QTreeWidgetItem* parent = lookup.value(QString::number(NodeData(node).parentId), nullptr);
         if (parent && parent != node && !isUnder(parent, node))
             parent->addChild(node);
         else

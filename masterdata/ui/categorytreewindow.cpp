@@ -164,7 +164,7 @@ void CategoryTreeWindow::onEditClicked()
     if (!node)
         return;
     const CategoryNode d = NodeData(node);
-    openEditor(EditMode::Change, node->parent() ? NodeData(node->parent()).id : -1, d.id, d.name, d.tablecode);
+    openEditor(EditMode::Change, node->parent() ? NodeData(node->parent()).id : -1, d.id, d.name, d.code);
 }
 
 void CategoryTreeWindow::onDeleteClicked()

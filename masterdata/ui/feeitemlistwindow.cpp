@@ -108,7 +108,7 @@ QString FeeItemListWindow::selectedLevelCode() const
     if (!node)
         return {};
     const CategoryNode d = NodeData(node);
-    return d.id < 0 ? QString() : d.levelcode;
+    return d.id < 0 ? QString() : d.levelCode;
 }
 
 void FeeItemListWindow::onTreeClicked()
@@ -117,7 +117,7 @@ void FeeItemListWindow::onTreeClicked()
     if (!node)
         return;
     const CategoryNode d = NodeData(node);
-    Condition = FeeItems::CategoryCondition(d.id < 0, d.levelcode);
+    Condition = FeeItems::CategoryCondition(d.id < 0, d.levelCode);
     RefreshList();
 }
 

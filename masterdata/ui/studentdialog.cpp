@@ -114,9 +114,9 @@ Students::Student StudentDialog::shown() const
     s.nameCode = nameCodeEdit->text();
     s.sex = sexBox->currentText();
     s.className = classBox->currentText();
-    s.linkman = contactEdit->text();
+    s.contact = contactEdit->text();
     s.phone = phoneEdit->text();
-    s.adr = addressEdit->text();
+    s.address = addressEdit->text();
     s.inDate = enrolDateEdit->storedText();
     // A cycle outside the list (a damaged row) keeps its stored number.
     s.chargeType = chargeTypeBox->currentIndex() < 0 ? Loaded.chargeType : chargeTypeBox->currentIndex();
@@ -135,9 +135,9 @@ void StudentDialog::showValues(const Students::Student& s)
     nameCodeEdit->setText(s.nameCode);
     sexBox->setEditText(s.sex);
     classBox->setEditText(s.className);
-    contactEdit->setText(s.linkman);
+    contactEdit->setText(s.contact);
     phoneEdit->setText(s.phone);
-    addressEdit->setText(s.adr);
+    addressEdit->setText(s.address);
     enrolDateEdit->setStoredText(s.inDate);
     chargeTypeBox->setCurrentIndex(s.chargeType >= 0 && s.chargeType < chargeTypeBox->count() ? s.chargeType : -1);
     daysOrDateEdit->setText(s.cycleDays);
@@ -185,7 +185,7 @@ bool StudentDialog::SaveEditRecord(EditMode mode)
         case Students::FieldNameCode: focusEnd(nameCodeEdit); break;
         case Students::FieldSex: sexBox->setFocus(); break;
         case Students::FieldClass: classBox->setFocus(); break;
-        case Students::FieldLinkman: focusEnd(contactEdit); break;
+        case Students::FieldContact: focusEnd(contactEdit); break;
         case Students::FieldPhone: focusEnd(phoneEdit); break;
         case Students::FieldAddress: focusEnd(addressEdit); break;
         case Students::FieldRemark: focusEnd(remarkEdit); break;
@@ -213,20 +213,20 @@ bool StudentDialog::SaveEditRecord(EditMode mode)
 
 void StudentDialog::onNameEditExit()
 {
-    QString name = nameEdit->text(), linkman = contactEdit->text();
-    Students::MirrorNameAndContact(&name, &linkman);
+    QString name = nameEdit->text(), contact = contactEdit->text();
+    Students::MirrorNameAndContact(&name, &contact);
     nameEdit->setText(name);
-    contactEdit->setText(linkman);
+    contactEdit->setText(contact);
     if (nameCodeEdit->text().isEmpty())
         nameCodeEdit->setText(MakeNameCode(nameEdit->text()));
 }
 
 void StudentDialog::onContactEditExit()
 {
-    QString name = nameEdit->text(), linkman = contactEdit->text();
-    Students::MirrorNameAndContact(&name, &linkman);
+    QString name = nameEdit->text(), contact = contactEdit->text();
+    Students::MirrorNameAndContact(&name, &contact);
     nameEdit->setText(name);
-    contactEdit->setText(linkman);
+    contactEdit->setText(contact);
 }
 
 void StudentDialog::onNameCodeEditExit()

@@ -113,7 +113,7 @@ QList<StudentContact> StudentPickerWindow::picked() const
     const int id = Students::CellStudentId - Students::kVisibleColumns;
     for (int row : list->rows()->checkedRows())
         r.append({list->hiddenInt(row, id), list->text(row, Students::CellName),
-                  list->text(row, Students::CellLinkman), list->text(row, Students::CellPhone)});
+                  list->text(row, Students::CellContact), list->text(row, Students::CellPhone)});
     return r;
 }
 

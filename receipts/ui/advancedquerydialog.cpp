@@ -42,7 +42,7 @@ AdvancedQueryDialog::AdvancedQueryDialog(QWidget* parent) : QDialog(parent)
     OpName = pick(QStringLiteral("开单人"), PickList::Staff);
     Student = pick(QStringLiteral("学员姓名"), PickList::Students);
     StuClass = pick(QStringLiteral("学员班级"), PickList::Classes);
-    Linkman = edit(QStringLiteral("联系人"));
+    Contact = edit(QStringLiteral("联系人"));
     Supervisor = pick(QStringLiteral("主管"), PickList::Supervisors);
     Accountant = pick(QStringLiteral("会计"), PickList::Accountants);
     Receiver = pick(QStringLiteral("收款人"), PickList::Receivers);
@@ -53,7 +53,7 @@ AdvancedQueryDialog::AdvancedQueryDialog(QWidget* parent) : QDialog(parent)
 
     // Two columns: 单据编号 | 开单人, 学员姓名 | 学员班级, 联系人 | 主管, 会计 | 收款人,
     // 收款方式 | 项目编号, 项目名称 | 明细备注.
-    const FilterField* pairs[6][2] = {{&ReceiptNumber, &OpName},   {&Student, &StuClass}, {&Linkman, &Supervisor},
+    const FilterField* pairs[6][2] = {{&ReceiptNumber, &OpName},   {&Student, &StuClass}, {&Contact, &Supervisor},
                                 {&Accountant, &Receiver}, {&Payment, &ItemCode}, {&ItemName, &LineRemark}};
     for (int r = 0; r < 6; ++r)
         for (int c = 0; c < 2; ++c) {
@@ -98,7 +98,7 @@ GroupCondition::Input AdvancedQueryDialog::input() const
     in.opName = OpName.filter();
     in.student = Student.filter();
     in.stuClass = StuClass.filter();
-    in.linkman = Linkman.filter();
+    in.contact = Contact.filter();
     in.supervisor = Supervisor.filter();
     in.accountant = Accountant.filter();
     in.payee = Receiver.filter();

@@ -23,7 +23,7 @@ public:
     QCheckBox* dateCheck = nullptr;
     QDateEdit* fromDateEdit = nullptr;
     QDateEdit* toDateEdit = nullptr;
-    FilterField ReceiptNumber, OpName, Student, StuClass, Linkman, Supervisor, Accountant, Receiver, ItemCode, ItemName, LineRemark, Payment;
+    FilterField ReceiptNumber, OpName, Student, StuClass, Contact, Supervisor, Accountant, Receiver, ItemCode, ItemName, LineRemark, Payment;
     QPushButton* okButton = nullptr;   // 确定(&O)
     QPushButton* cancelButton = nullptr;   // 取消(&C)
 

@@ -47,7 +47,7 @@ OneItemReceiptFrame::OneItemReceiptFrame(QWidget* parent)
     outer->addWidget(buttonPanel);
 
     chain({receiptDateEdit, receiptNumberEdit, studentBox});
-    chain({sexBox, classBox, linkmanEdit, phoneEdit, addressEdit, paymentMethodBox, remarkBox});
+    chain({sexBox, classBox, contactEdit, phoneEdit, addressEdit, paymentMethodBox, remarkBox});
     chain({operatorEdit, supervisorBox, accountantBox, payeeBox, saveButton});
     chain({totalAmountEdit, capitalAmountEdit, supervisorBox});
     m_ready = true;

@@ -36,7 +36,7 @@ ReceiptEntryFrame::ReceiptEntryFrame(EntryLayout layout, QWidget* parent)
     buildHeaderFields();
     buildButtonPanel();
     for (QWidget* w : std::initializer_list<QWidget*>{receiptDateEdit, receiptNumberEdit, operatorEdit, studentBox, sexBox, classBox,
-                                                      linkmanEdit, phoneEdit, addressEdit, supervisorBox, accountantBox, payeeBox, paymentMethodBox, remarkBox}) {
+                                                      contactEdit, phoneEdit, addressEdit, supervisorBox, accountantBox, payeeBox, paymentMethodBox, remarkBox}) {
         w->installEventFilter(this);
         if (auto* c = qobject_cast<QComboBox*>(w))
             c->lineEdit()->installEventFilter(this);
@@ -63,7 +63,7 @@ void ReceiptEntryFrame::buildHeaderFields()
     sexBox = makeCombo(headerPanel, "BoxXB");
     sexBox->addItems({QString(), QStringLiteral("男"), QStringLiteral("女")});
     classBox = makeCombo(headerPanel, "BoxXYBJ");
-    linkmanEdit = makeEdit(headerPanel, "Edit7", 50);
+    contactEdit = makeEdit(headerPanel, "Edit7", 50);
     phoneEdit = makeEdit(headerPanel, "Edit8", 100);
     addressEdit = makeEdit(headerPanel, "Edit2", 100);
     supervisorBox = makeCombo(headerPanel, "BoxZG");
@@ -115,7 +115,7 @@ void ReceiptEntryFrame::placeStudentFields(QGridLayout* g)
     putField(g, 1, 0, QStringLiteral("学员姓名"), studentBox, 1, true);
     putField(g, 1, 1, QStringLiteral("性别"), sexBox);
     putField(g, 1, 2, QStringLiteral("学员班级"), classBox);
-    putField(g, 1, 3, QStringLiteral("联系人"), linkmanEdit);
+    putField(g, 1, 3, QStringLiteral("联系人"), contactEdit);
     putField(g, 2, 0, QStringLiteral("联系电话"), phoneEdit);
     putField(g, 2, 1, QStringLiteral("地址"), addressEdit);
 }
@@ -176,9 +176,9 @@ void ReceiptEntryFrame::showHeader()
     setComboText(studentBox, h.studentName);
     setComboText(sexBox, h.sex);
     setComboText(classBox, h.className);
-    linkmanEdit->setText(h.linkman);
+    contactEdit->setText(h.contact);
     phoneEdit->setText(h.phone);
-    addressEdit->setText(h.adr);
+    addressEdit->setText(h.address);
     setComboText(supervisorBox, h.supervisor);
     setComboText(accountantBox, h.accountant);
     setComboText(payeeBox, h.payee);
@@ -196,9 +196,9 @@ void ReceiptEntryFrame::readHeader()
     h.studentName = studentBox->currentText();
     h.sex = sexBox->currentText();
     h.className = classBox->currentText();
-    h.linkman = linkmanEdit->text();
+    h.contact = contactEdit->text();
     h.phone = phoneEdit->text();
-    h.adr = addressEdit->text();
+    h.address = addressEdit->text();
     h.supervisor = supervisorBox->currentText();
     h.accountant = accountantBox->currentText();
     h.payee = payeeBox->currentText();
@@ -390,7 +390,7 @@ void ReceiptEntryFrame::focusRefusedField(ReceiptField field, int col, int row)
     const QHash<ReceiptField, QWidget*> headerFields{
         {ReceiptField::ReceiptNumber, receiptNumberEdit}, {ReceiptField::Student, studentBox},
         {ReceiptField::Sex, sexBox},                       {ReceiptField::Class, classBox},
-        {ReceiptField::Contact, linkmanEdit},              {ReceiptField::Phone, phoneEdit},
+        {ReceiptField::Contact, contactEdit},              {ReceiptField::Phone, phoneEdit},
         {ReceiptField::Address, addressEdit},              {ReceiptField::Operator, operatorEdit},
         {ReceiptField::Supervisor, supervisorBox},         {ReceiptField::Accountant, accountantBox},
         {ReceiptField::Payee, payeeBox},                   {ReceiptField::PaymentMethod, paymentMethodBox},

@@ -133,7 +133,7 @@ protected:
     QLineEdit* operatorEdit = nullptr;
     QComboBox* sexBox = nullptr;
     QComboBox* classBox = nullptr;
-    QLineEdit* linkmanEdit = nullptr;
+    QLineEdit* contactEdit = nullptr;
     QLineEdit* phoneEdit = nullptr;
     QLineEdit* addressEdit = nullptr;
     QComboBox* supervisorBox = nullptr;

@@ -60,7 +60,7 @@ ReceiptGridFrame::ReceiptGridFrame(QWidget* parent)
     v->addWidget(buttonPanel);
 
     chain({receiptDateEdit, receiptNumberEdit, operatorEdit, studentBox});
-    chain({sexBox, classBox, linkmanEdit, phoneEdit, addressEdit, supervisorBox, accountantBox, payeeBox, paymentMethodBox, remarkBox});
+    chain({sexBox, classBox, contactEdit, phoneEdit, addressEdit, supervisorBox, accountantBox, payeeBox, paymentMethodBox, remarkBox});
     chain({totalAmountEdit, capitalAmountEdit, saveButton});
     m_ready = true;
 }

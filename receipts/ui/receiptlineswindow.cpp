@@ -25,8 +25,8 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-LinesReportWindow::LinesReportWindow(const char* windowId, const QString& caption, bool withLinkman, QWidget* parent)
-    : QWidget(parent), m_withLinkman(withLinkman)
+LinesReportWindow::LinesReportWindow(const char* windowId, const QString& caption, bool withContact, QWidget* parent)
+    : QWidget(parent), m_withContact(withContact)
 {
     setObjectName(QString::fromLatin1(windowId));
     setWindowTitle(caption);
@@ -92,8 +92,8 @@ void LinesReportWindow::buildFilterPanel()
     OpName = pick(QStringLiteral("开单人："), PickList::Staff);
     Student = pick(QStringLiteral("学员姓名："), PickList::Students);
     StuClass = pick(QStringLiteral("学员班级："), PickList::Classes);
-    if (m_withLinkman)
-        Linkman = edit(QStringLiteral("联系人："));
+    if (m_withContact)
+        Contact = edit(QStringLiteral("联系人："));
     Supervisor = pick(QStringLiteral("主管："), PickList::Supervisors);
     Accountant = pick(QStringLiteral("会计："), PickList::Accountants);
     Receiver = pick(QStringLiteral("收款人："), PickList::Receivers);
@@ -145,7 +145,7 @@ ReceiptLines::Filters LinesReportWindow::filters() const
     f.opName = OpName.filter();
     f.student = Student.filter();
     f.stuClass = StuClass.filter();
-    f.linkman = Linkman.filter();
+    f.contact = Contact.filter();
     f.supervisor = Supervisor.filter();
     f.accountant = Accountant.filter();
     f.payee = Receiver.filter();
@@ -157,7 +157,7 @@ ReceiptLines::Filters LinesReportWindow::filters() const
 
 void LinesReportWindow::onQueryClicked()
 {
-    Condition = ReceiptLines::BuildCondition(filters(), m_withLinkman);
+    Condition = ReceiptLines::BuildCondition(filters(), m_withContact);
     runQuery();
 }
 

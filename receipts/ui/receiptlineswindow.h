@@ -32,7 +32,7 @@ public:
     QCheckBox* dateCheck = nullptr;
     QDateEdit* fromDateEdit = nullptr;
     QDateEdit* toDateEdit = nullptr;
-    FilterField ReceiptNumber, OpName, Student, StuClass, Linkman, Supervisor, Accountant, Receiver, Payment, ItemCode, ItemName;
+    FilterField ReceiptNumber, OpName, Student, StuClass, Contact, Supervisor, Accountant, Receiver, Payment, ItemCode, ItemName;
     QPushButton* checkAllButton = nullptr;   // 全选
     QPushButton* clearAllButton = nullptr;   // 全清
     QPushButton* queryButton = nullptr;      // 查询
@@ -51,7 +51,7 @@ public:
     void Refresh() { runQuery(); }
 
 protected:
-    LinesReportWindow(const char* windowId, const QString& caption, bool withLinkman, QWidget* parent);
+    LinesReportWindow(const char* windowId, const QString& caption, bool withContact, QWidget* parent);
     // The window's query with Condition; refills the list.
     virtual void runQuery() = 0;
     // Fills the list from a load: rows, totals row, first row selected, the
@@ -67,7 +67,7 @@ private:
     void buildFilterButtons();
     void connectCommands();
 
-    bool m_withLinkman;
+    bool m_withContact;
     bool m_opened = false;
     class QGridLayout* m_grid = nullptr;
     int m_panelRow = 0;

@@ -89,7 +89,7 @@ void SmsBatchWindow::FormShow()
     BatchProgress::finish();
     ListRows rows;
     for (const BatchSmsRow& r : preview)
-        rows.append({r.sentCount, r.name, r.sex, r.className, r.linkman, r.mobile, r.content, r.code,
+        rows.append({r.sentCount, r.name, r.sex, r.className, r.contact, r.mobile, r.content, r.code,
                      QString::number(r.id)});
     list->fill(std::move(rows));
 }
@@ -106,7 +106,7 @@ void SmsBatchWindow::onSendClicked()
     QList<BatchSmsRow> rows;
     for (int r = 0; r < n; ++r) {
         BatchSmsRow row;
-        row.linkman = list->text(r, 4);
+        row.contact = list->text(r, 4);
         row.mobile = list->text(r, 5);
         row.content = list->text(r, 6);
         row.code = list->hiddenText(r, HiddenCode);

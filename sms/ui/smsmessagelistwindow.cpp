@@ -155,7 +155,7 @@ void SmsMessageListWindow::RefreshList()
         const QList<SmsListRow> rows = LoadSmsList(*AppDb, currentFilter());
         ListRows cells;
         for (const SmsListRow& r : rows)
-            cells.append({r.state, r.createDate, r.opName, r.sendDate, r.linkman, r.mobile, r.receiptNumber,
+            cells.append({r.state, r.createDate, r.opName, r.sendDate, r.contact, r.mobile, r.receiptNumber,
                          QString::number(r.smsid), r.receiptNumber, r.content});
         messageText->clear();
         list->fill(std::move(cells));

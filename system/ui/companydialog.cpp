@@ -45,7 +45,7 @@ CompanyDialog::CompanyDialog(QWidget* parent) : QDialog(parent)
         return l;
     };
     nameEdit = edit("Edit1", CompanyField::Name);
-    contactEdit = edit("Edit2", CompanyField::Linkman);
+    contactEdit = edit("Edit2", CompanyField::Contact);
     phoneEdit = edit("Edit3", CompanyField::Phone);
     faxEdit = edit("Edit4", CompanyField::Fax);
     postcodeEdit = edit("Edit5", CompanyField::Zip);
@@ -119,7 +119,7 @@ void CompanyDialog::showEvent(QShowEvent* event)
         try {
             const CompanyInfo c = LoadCompanyInfo(*AppDb);
             nameEdit->setText(c.name);
-            contactEdit->setText(c.linkman);
+            contactEdit->setText(c.contact);
             phoneEdit->setText(c.phone);
             faxEdit->setText(c.fax);
             postcodeEdit->setText(c.zip);

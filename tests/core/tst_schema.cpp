@@ -36,7 +36,7 @@ QStringList schemaText(Database& db)
 
 struct Setting {
     QString key, value, name, remark;
-    int typeflag;
+    int typeFlag;
 };
 
 Setting setting(Database& db, int id)
@@ -107,7 +107,7 @@ private slots:
         const QString sw = QStringLiteral("1---是   0---否");
         for (int id = 1; id <= 5; ++id) {
             const Setting s = setting(db, id);
-            QCOMPARE(s.typeflag, 0);
+            QCOMPARE(s.typeFlag, 0);
             QVERIFY2(!s.name.isEmpty(), qPrintable(s.key));
         }
         bool ok = false;
@@ -270,7 +270,7 @@ private slots:
         QCOMPARE(QStringList({s8.key, s8.value, s8.name, s8.remark}), QStringList({"smstate", "0", "开启短信功能", sw}));
         QCOMPARE(QStringList({s9.key, s9.value, s9.name, s9.remark}), QStringList({"printfixed", "0", "A4纸张连续打印", sw}));
         for (const Setting& s : {s6, s7, s8, s9})
-            QCOMPARE(s.typeflag, 0);
+            QCOMPARE(s.typeFlag, 0);
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from xt_accountset")).toInt(), 9);
         QSqlQuery c = db.select(QStringLiteral("select smsconfigid,sendtype,defaulttemplet,webname,webpwd,templet1,templet2,templet3,"
                                                "templet4,templet5,templet6,companyname,signature from sm_smsconfig"));

@@ -490,7 +490,7 @@ private slots:
         ImportedReceipt r;
         r.receiptDate = QDate(2019, 4, 30);
         r.studentName = field == QStringLiteral("学员姓名") ? text : QStringLiteral("导入学员");
-        r.adr = field == QStringLiteral("地址") ? text : QString();
+        r.address = field == QStringLiteral("地址") ? text : QString();
         r.remark = field == QStringLiteral("单据备注") ? text : QString();
         ImportedLine l;
         l.name = field == QStringLiteral("名称") ? text : QStringLiteral("新课程费");

@@ -163,9 +163,9 @@ private slots:
             {Students::FieldNameCode, "助记码", QStringLiteral("W\tM"), &Student::nameCode},
             {Students::FieldSex, "性别", QStringLiteral("男\r"), &Student::sex},
             {Students::FieldClass, "班级", QStringLiteral("一\u001B班"), &Student::className},
-            {Students::FieldLinkman, "联系人", QStringLiteral("王\u007F"), &Student::linkman},
+            {Students::FieldContact, "联系人", QStringLiteral("王\u007F"), &Student::contact},
             {Students::FieldPhone, "联系电话", QStringLiteral("138\n001"), &Student::phone},
-            {Students::FieldAddress, "地址", QStringLiteral("一号\r\n二号\u0001"), &Student::adr},
+            {Students::FieldAddress, "地址", QStringLiteral("一号\r\n二号\u0001"), &Student::address},
             {Students::FieldRemark, "备注", QStringLiteral("\u0085说明"), &Student::remark}};
         const QList<std::tuple<int, QString, QString, QString Member::*>> staffFields{
             {Staff::FieldCode, "编号", QStringLiteral("YG\u00009"), &Member::code},

@@ -309,7 +309,7 @@ void TestStudents::freeTextKeepsLineBreaksAndTabs_data()
     QTest::addColumn<QString>("refusal");   // empty: saved as typed
     const QList<std::tuple<int, QString, bool>> fields{
         {FieldCode, "学号", false},    {FieldName, "姓名", false},     {FieldNameCode, "助记码", false},
-        {FieldSex, "性别", false},     {FieldClass, "班级", false},    {FieldLinkman, "联系人", false},
+        {FieldSex, "性别", false},     {FieldClass, "班级", false},    {FieldContact, "联系人", false},
         {FieldPhone, "联系电话", false}, {FieldAddress, "地址", true}, {FieldRemark, "备注", true}};
     const QList<std::pair<const char*, QString>> characters{
         {"line break", QStringLiteral("\r\n")}, {"tab", QStringLiteral("\t")}, {"U+0001", QStringLiteral("\u0001")}};
@@ -340,8 +340,8 @@ void TestStudents::freeTextKeepsLineBreaksAndTabs()
     Student s = mode == int(EditMode::Change) ? loaded : named(QStringLiteral("NEW"), QStringLiteral("新"));
     const QList<std::pair<int, QString Student::*>> members{
         {FieldCode, &Student::code},       {FieldName, &Student::name},   {FieldNameCode, &Student::nameCode},
-        {FieldSex, &Student::sex},         {FieldClass, &Student::className}, {FieldLinkman, &Student::linkman},
-        {FieldPhone, &Student::phone},     {FieldAddress, &Student::adr}, {FieldRemark, &Student::remark}};
+        {FieldSex, &Student::sex},         {FieldClass, &Student::className}, {FieldContact, &Student::contact},
+        {FieldPhone, &Student::phone},     {FieldAddress, &Student::address}, {FieldRemark, &Student::remark}};
     for (const auto& [f, member] : members)
         if (f == field)
             s.*member = text;
@@ -462,9 +462,9 @@ void TestStudents::insertFailureRollsBack()
 void TestStudents::assists_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("linkman");
+    QTest::addColumn<QString>("contact");
     QTest::addColumn<QString>("nameAfter");
-    QTest::addColumn<QString>("linkmanAfter");
+    QTest::addColumn<QString>("contactAfter");
     QTest::newRow("name from contact") << "" << "李" << "李" << "李";
     QTest::newRow("contact from name") << "张" << "" << "张" << "张";
     QTest::newRow("both kept") << "张" << "李" << "张" << "李";
@@ -474,12 +474,12 @@ void TestStudents::assists_data()
 void TestStudents::assists()
 {
     QFETCH(QString, name);
-    QFETCH(QString, linkman);
+    QFETCH(QString, contact);
     QFETCH(QString, nameAfter);
-    QFETCH(QString, linkmanAfter);
-    MirrorNameAndContact(&name, &linkman);
+    QFETCH(QString, contactAfter);
+    MirrorNameAndContact(&name, &contact);
     QCOMPARE(name, nameAfter);
-    QCOMPARE(linkman, linkmanAfter);
+    QCOMPARE(contact, contactAfter);
     QCOMPARE(CycleDaysOnExit(QStringLiteral("abc")), QStringLiteral("0"));
     QCOMPARE(CycleDaysOnExit(QStringLiteral("-3")), QStringLiteral("0"));
     QCOMPARE(CycleDaysOnExit(QStringLiteral("7.5")), QStringLiteral("7.5"));

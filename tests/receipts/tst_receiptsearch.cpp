@@ -368,7 +368,7 @@ void TestReceiptSearch::linesConditionPieces_data()
 {
     QTest::addColumn<QString>("which");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("withLinkman");
+    QTest::addColumn<bool>("withContact");
     QTest::addColumn<int>("rows");
     QTest::newRow("receipt number with apostrophe") << "billcode" << "'0" << true << 1;
     QTest::newRow("item code") << "itemcode" << "xm0" << true << 6;
@@ -383,7 +383,7 @@ void TestReceiptSearch::linesConditionPieces()
     using namespace ReceiptLines;
     QFETCH(QString, which);
     QFETCH(QString, text);
-    QFETCH(bool, withLinkman);
+    QFETCH(bool, withContact);
     QFETCH(int, rows);
     Filters fl;
     fl.dateTicked = false;
@@ -395,10 +395,10 @@ void TestReceiptSearch::linesConditionPieces()
     else if (which == "itemname")
         fl.itemName = filter;
     else if (which == "linkman")
-        fl.linkman = filter;
+        fl.contact = filter;
     else if (which == "class")
         fl.stuClass = filter;
-    const SqlCondition c = BuildCondition(fl, withLinkman);
+    const SqlCondition c = BuildCondition(fl, withContact);
     QVERIFY(c.isEmpty() || c.text.startsWith(QStringLiteral(" and ")));
     QCOMPARE(LoadLines(f->db(), c).rows.size(), rows);
 }

@@ -219,7 +219,7 @@ void TestSave::validationRefuses()
     case GridNameNul:
     case OneItemNameNul: e.header.studentName = QStringLiteral("李\u0000四"); break;
     case RemarkControl: e.header.remark = QStringLiteral("已\u0001收"); break;
-    case AddressControl: e.header.adr = QStringLiteral("一号\r\n二号\u0007"); break;
+    case AddressControl: e.header.address = QStringLiteral("一号\r\n二号\u0007"); break;
     case OneItemFeeItemControl: e.feeItemName = QStringLiteral("学费\u001B"); break;
     case LineNameNulRow2: g.setCell(g.columnByCaption(QStringLiteral("名称")), 2, QStringLiteral("杂\u0000费")); break;
     case LineUnitControl: g.setCell(g.columnByCaption(QStringLiteral("单位")), 1, QStringLiteral("次\u0085")); break;
@@ -477,9 +477,9 @@ void TestSave::freeTextKeepsLineBreaksAndTabs()
     TypeLine(e, 1, QStringLiteral("XF01"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("800"));
     EntryGrid& g = e.grid;
     switch (field) {
-    case HeaderAddress: e.header.adr = text; break;
+    case HeaderAddress: e.header.address = text; break;
     case HeaderRemark: e.header.remark = text; break;
-    case HeaderContact: e.header.linkman = text; break;
+    case HeaderContact: e.header.contact = text; break;
     case LineModel: g.setCell(g.columnByCaption(QStringLiteral("规格")), 1, text); break;
     case LineRemark: g.setCell(g.columnByCaption(QStringLiteral("备注")), 1, text); break;
     case LineName: g.setCell(g.columnByCaption(QStringLiteral("名称")), 1, text); break;

@@ -175,7 +175,7 @@ void TestSmsCompose::batchPreview()
     const QString templ = m_sms.templates.value(BatchSmsTarget(target) == BatchSmsTarget::Receipts ? 0 : 4);
     QStringList got;
     for (const BatchSmsRow& r : BuildBatchSmsPreview(t.db(), m_sms, BatchSmsTarget(target), ids, templ, QStringLiteral("【校】")))
-        got << QStringList{r.sentCount, r.name, r.sex, r.className, r.linkman, r.mobile, r.content, r.code,
+        got << QStringList{r.sentCount, r.name, r.sex, r.className, r.contact, r.mobile, r.content, r.code,
                            QString::number(r.id)}.join(QLatin1Char('|'));
     QTEST(got, "rows");
 }

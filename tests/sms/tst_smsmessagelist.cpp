@@ -100,7 +100,7 @@ void TestSmsMessageList::rowLayout()
     const QList<SmsListRow> rows = LoadSmsList(t.db(), SmsPeriodFilter(QStringLiteral("admin"), SmsPeriod::Today, QDate(2019, 4, 30)));
     QCOMPARE(rows.size(), 1);
     const SmsListRow& r = rows[0];
-    QCOMPARE(QStringList({r.state, r.createDate, r.opName, r.sendDate, r.linkman, r.mobile, r.receiptNumber, r.content}),
+    QCOMPARE(QStringList({r.state, r.createDate, r.opName, r.sendDate, r.contact, r.mobile, r.receiptNumber, r.content}),
              QStringList({"发送成功", "2019-04-30 09:00:00", "admin", "2019-04-30 09:00:03", "张父", "13800000001", "SK-1",
                           "到账通知"}));
     QCOMPARE(SmsPeriodNames(), QStringList({"今日短信", "本月短信", "全部短信"}));

@@ -38,10 +38,10 @@ void TestSmsQueue::init()
     m_sms.operatorName = QStringLiteral("王老师");
 }
 
-static void seed(Database& db, const QString& phone = QStringLiteral("138 0013 8000"), const QString& linkman = QStringLiteral("O'Neil"))
+static void seed(Database& db, const QString& phone = QStringLiteral("138 0013 8000"), const QString& contact = QStringLiteral("O'Neil"))
 {
     db.exec(QStringLiteral("insert into ss_sale(saleid,billcode,companyname,linkman,phone,totalamt)values(3,'SK-3','张三',?,?,150)"),
-            {linkman, phone});
+            {contact, phone});
     db.exec(QStringLiteral("insert into ss_saledetail(saleid,saledetailid,name,amt)values(3,9,'书费',50),(3,4,'学费',100)"));
 }
 

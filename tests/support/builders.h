@@ -45,7 +45,7 @@ public:
     Student& nameCode(const QString& v) { return with("namecode", v); }
     Student& sex(const QString& v) { return with("sex", v); }
     Student& className(const QString& v) { return with("stuclass_name", v); }
-    Student& contact(const QString& linkman, const QString& phone) { return with("linkman", linkman).with("phone", phone); }
+    Student& contact(const QString& contact, const QString& phone) { return with("linkman", contact).with("phone", phone); }
     Student& mobile(const QString& v) { return with("mobile", v); }
     Student& left() { return with("useflag", -1); }
     Student& nextDate(const QDate& d) { return with("nextdate", d.toString(QStringLiteral("yyyy-MM-dd"))); }

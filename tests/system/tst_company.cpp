@@ -54,14 +54,14 @@ private slots:
         QCOMPARE(c.name, QStringLiteral("蓝澈软件（请填写您的学校名称）"));
         QCOMPARE(c.userQty, QStringLiteral("1000"));
         c.name = QStringLiteral("St. Mary's 培训学校");
-        c.linkman = QStringLiteral("王老师");
+        c.contact = QStringLiteral("王老师");
         QVERIFY(CheckCompanyName(c.name).isEmpty());
         SaveCompanyInfo(t.db(), c);
         // Saved: the prompt does not come again, and receipts get the name.
         QVERIFY(!NeedsCompanyPrompt(t.db(), QStringLiteral("管理员")));
         QCOMPARE(LoadCompanyName(t.db()), QStringLiteral("St. Mary's 培训学校"));
         QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from xt_userinfo")).toInt(), 1);
-        QCOMPARE(LoadCompanyInfo(t.db()).linkman, QStringLiteral("王老师"));
+        QCOMPARE(LoadCompanyInfo(t.db()).contact, QStringLiteral("王老师"));
         QCOMPARE(LoadCompanyInfo(t.db()).userQty, QStringLiteral("1000"));
     }
 

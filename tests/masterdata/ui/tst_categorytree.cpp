@@ -133,11 +133,11 @@ private slots:
         QCOMPARE(shape(tree), QStringLiteral("全部(甲,乙(乙一,乙二)) 孤 环乙(环甲)"));
         QVERIFY(tree.topLevelItem(0)->isExpanded());
         QCOMPARE(NodeData(tree.topLevelItem(0)).id, -1);
-        QCOMPARE(NodeData(tree.topLevelItem(0)).levelcode, QStringLiteral("-1"));
+        QCOMPARE(NodeData(tree.topLevelItem(0)).levelCode, QStringLiteral("-1"));
         const CategoryNode b1 = NodeData(tree.topLevelItem(0)->child(1)->child(0));
         QCOMPARE(b1.id, 4);
-        QCOMPARE(b1.levelcode, QStringLiteral("0201"));
-        QCOMPARE(b1.tablecode, QStringLiteral("B1"));
+        QCOMPARE(b1.levelCode, QStringLiteral("0201"));
+        QCOMPARE(b1.code, QStringLiteral("B1"));
 
         LoadTreeFromTable(TreeTop::Categories, &tree, QStringLiteral("aa_goodstype"), QStringLiteral("goodstypeid"));
         QCOMPARE(shape(tree), QStringLiteral("甲 乙(乙一,乙二) 孤 环乙(环甲)"));

@@ -310,7 +310,7 @@ void TestEntry::fixedItemsOnPick()
     g.header.paymentMethod = QStringLiteral("现金");
     g.ApplyStudentPick(g.StudentById(1));
     QCOMPARE(g.header.studentName, QStringLiteral("刘一"));
-    QCOMPARE(g.header.linkman, QStringLiteral("刘父"));
+    QCOMPARE(g.header.contact, QStringLiteral("刘父"));
     QCOMPARE(g.header.paymentMethod, QStringLiteral("现金"));   // kept
     // Four lines in a five-row grid: the fifth and sixth fixed items are not preloaded.
     QCOMPARE(g.grid.cellBy("编号", 1), QStringLiteral("F1"));
@@ -404,7 +404,7 @@ void TestEntry::copyGridReceipt()
     NewReceipt(src);
     src.header.studentName = QStringLiteral("郑五");
     src.header.sex = QStringLiteral("男");
-    src.header.linkman = QStringLiteral("郑父");
+    src.header.contact = QStringLiteral("郑父");
     src.header.supervisor = QStringLiteral("某主管");
     src.header.paymentMethod = QStringLiteral("现金");
     src.header.remark = QStringLiteral("备");
@@ -418,7 +418,7 @@ void TestEntry::copyGridReceipt()
     QVERIFY(e.CopyReceipt(src.ReceiptId));
     QCOMPARE(e.header.studentName, QStringLiteral("郑五"));
     QCOMPARE(e.header.sex, QStringLiteral("男"));
-    QCOMPARE(e.header.linkman, QStringLiteral("郑父"));
+    QCOMPARE(e.header.contact, QStringLiteral("郑父"));
     QCOMPARE(e.header.supervisor, QStringLiteral("某主管"));
     QCOMPARE(e.header.paymentMethod, QStringLiteral("现金"));
     QCOMPARE(e.header.remark, QStringLiteral("备"));

@@ -44,11 +44,11 @@ class TstPrintStyles : public QObject {
     Database& db() { return tdb->db(); }
     QString print(const QString& name) const { return tdb->dir() + QStringLiteral("/Print/") + name; }
     QString master() const { return tdb->dir() + QStringLiteral("/Print_bak/Sample.fr3"); }
-    void addRow(const QString& name, const QString& file, int curno)
+    void addRow(const QString& name, const QString& file, int currentNumber)
     {
         db().exec(QStringLiteral("insert into pr_printcfg(stylename,MydefineName,PrintFile,defaultstyle,DefaultName,curno) "
                                  "values(?,'收据',?,0,'收据',?)"),
-                  {name, file, curno});
+                  {name, file, currentNumber});
     }
 
 private slots:
