@@ -157,83 +157,112 @@ QAction* MainWindow::addCommand(QMenu* menu, const QString& name, const QString&
     return a;
 }
 
+MainWindow::Command MainWindow::modalCommand(const char* id, int rights)
+{
+    return Command{QString::fromLatin1(id), QString(), rights, {}};
+}
+
+MainWindow::Command MainWindow::tabCommand(const char* id, const QString& caption, int rights)
+{
+    return Command{QString::fromLatin1(id), caption, rights, {}};
+}
+
+MainWindow::Command MainWindow::ownCommand(std::function<void()> f, int rights)
+{
+    return Command{QString(), QString(), rights, std::move(f)};
+}
+
+// Each menu refreshes its commands' enabled state as it opens.
 void MainWindow::buildMenus()
 {
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
-    auto modal = [](const char* id, int rights = 0) { return Command{QString::fromLatin1(id), QString(), rights, {}}; };
-    auto tab = [](const char* id, const QString& caption, int rights = 0) {
-        return Command{QString::fromLatin1(id), caption, rights, {}};
-    };
-    auto own = [](std::function<void()> f, int rights = 0) { return Command{QString(), QString(), rights, std::move(f)}; };
+    for (QMenu* m : {buildSystemMenu(bar), buildMasterDataMenu(bar), buildBusinessMenu(bar), buildToolsMenu(bar),
+                     buildHelpMenu(bar)})
+        connect(m, &QMenu::aboutToShow, this, &MainWindow::refreshCommands);
+}
 
+QMenu* MainWindow::buildSystemMenu(QMenuBar* bar)
+{
     QMenu* m = bar->addMenu(QStringLiteral("系统(&S)"));
-    addCommand(m, QStringLiteral("N7"), QStringLiteral("公司信息"), modal(WindowId::CompanyInfo, 2));
+    addCommand(m, QStringLiteral("N7"), QStringLiteral("公司信息"), modalCommand(WindowId::CompanyInfo, 2));
     m->addSeparator();
-    addCommand(m, QStringLiteral("N14"), QStringLiteral("系统设置"), modal(WindowId::Settings, 1));
-    addCommand(m, QStringLiteral("N15"), QStringLiteral("系统日志"), tab(WindowId::SystemLog, QStringLiteral("系统日志"), 1));
-    addCommand(m, QStringLiteral("N19"), QStringLiteral("数据导入"), modal(WindowId::ImportWizard, 1));
+    addCommand(m, QStringLiteral("N14"), QStringLiteral("系统设置"), modalCommand(WindowId::Settings, 1));
+    addCommand(m, QStringLiteral("N15"), QStringLiteral("系统日志"), tabCommand(WindowId::SystemLog, QStringLiteral("系统日志"), 1));
+    addCommand(m, QStringLiteral("N19"), QStringLiteral("数据导入"), modalCommand(WindowId::ImportWizard, 1));
     m->addSeparator();
-    addCommand(m, QStringLiteral("N54"), QStringLiteral("清空数据库"), modal(WindowId::ClearDatabase, 1));
-    addCommand(m, QStringLiteral("N11"), QStringLiteral("备份数据库"), modal(WindowId::BackupDatabase, 1));
-    addCommand(m, QStringLiteral("N12"), QStringLiteral("恢复数据库"), modal(WindowId::RestoreDatabase, 1));
-    addCommand(m, QStringLiteral("N3"), QStringLiteral("压缩数据库"), modal(WindowId::CompactDatabase));
-    addCommand(m, QStringLiteral("N58"), QStringLiteral("修复数据库"), modal(WindowId::RepairDatabase, 1));
+    addCommand(m, QStringLiteral("N54"), QStringLiteral("清空数据库"), modalCommand(WindowId::ClearDatabase, 1));
+    addCommand(m, QStringLiteral("N11"), QStringLiteral("备份数据库"), modalCommand(WindowId::BackupDatabase, 1));
+    addCommand(m, QStringLiteral("N12"), QStringLiteral("恢复数据库"), modalCommand(WindowId::RestoreDatabase, 1));
+    addCommand(m, QStringLiteral("N3"), QStringLiteral("压缩数据库"), modalCommand(WindowId::CompactDatabase));
+    addCommand(m, QStringLiteral("N58"), QStringLiteral("修复数据库"), modalCommand(WindowId::RepairDatabase, 1));
     m->addSeparator();
-    addCommand(m, QStringLiteral("N28"), QStringLiteral("更改登陆密码"), modal(WindowId::ChangePassword));
+    addCommand(m, QStringLiteral("N28"), QStringLiteral("更改登陆密码"), modalCommand(WindowId::ChangePassword));
     m->addSeparator();
     addCommand(m, QStringLiteral("objectN14TMenuItem1"), QStringLiteral("更换操作员"),
-               own([this] { onChangeOperator(); }));
-    addCommand(m, QStringLiteral("N29"), QStringLiteral("离开锁定"), own([this] { onLockScreen(); }))
+               ownCommand([this] { onChangeOperator(); }));
+    addCommand(m, QStringLiteral("N29"), QStringLiteral("离开锁定"), ownCommand([this] { onLockScreen(); }))
         ->setShortcut(QKeySequence(Qt::Key_F12));
     m->addSeparator();
-    addCommand(m, QStringLiteral("N31"), QStringLiteral("退出系统"), own([this] { close(); }));
-    connect(m, &QMenu::aboutToShow, this, &MainWindow::refreshCommands);
+    addCommand(m, QStringLiteral("N31"), QStringLiteral("退出系统"), ownCommand([this] { close(); }));
+    return m;
+}
 
-    m = bar->addMenu(QStringLiteral("基础数据(&J)"));
-    addCommand(m, QStringLiteral("N33"), QStringLiteral("项目单位"), modal(WindowId::UnitList));
-    addCommand(m, QStringLiteral("N16"), QStringLiteral("项目分类"), modal(WindowId::CategoryTree));
-    addCommand(m, QStringLiteral("N34"), QStringLiteral("项目目录"), tab(WindowId::FeeItemList, QStringLiteral("项目目录")));
-    addCommand(m, QStringLiteral("N13"), QStringLiteral("收款方式"), modal(WindowId::PaymentMethodList));
-    addCommand(m, QStringLiteral("N35"), QStringLiteral("收据备注"), modal(WindowId::ReceiptRemarkList));
-    addCommand(m, QStringLiteral("N53"), QStringLiteral("学员班级"), modal(WindowId::StudentClassList));
-    addCommand(m, QStringLiteral("N36"), QStringLiteral("学员目录"), tab(WindowId::StudentList, QStringLiteral("学员目录")));
+QMenu* MainWindow::buildMasterDataMenu(QMenuBar* bar)
+{
+    QMenu* m = bar->addMenu(QStringLiteral("基础数据(&J)"));
+    addCommand(m, QStringLiteral("N33"), QStringLiteral("项目单位"), modalCommand(WindowId::UnitList));
+    addCommand(m, QStringLiteral("N16"), QStringLiteral("项目分类"), modalCommand(WindowId::CategoryTree));
+    addCommand(m, QStringLiteral("N34"), QStringLiteral("项目目录"), tabCommand(WindowId::FeeItemList, QStringLiteral("项目目录")));
+    addCommand(m, QStringLiteral("N13"), QStringLiteral("收款方式"), modalCommand(WindowId::PaymentMethodList));
+    addCommand(m, QStringLiteral("N35"), QStringLiteral("收据备注"), modalCommand(WindowId::ReceiptRemarkList));
+    addCommand(m, QStringLiteral("N53"), QStringLiteral("学员班级"), modalCommand(WindowId::StudentClassList));
+    addCommand(m, QStringLiteral("N36"), QStringLiteral("学员目录"), tabCommand(WindowId::StudentList, QStringLiteral("学员目录")));
     m->addSeparator();
-    addCommand(m, QStringLiteral("N37"), QStringLiteral("员工目录"), tab(WindowId::StaffList, QStringLiteral("员工目录")));
-    connect(m, &QMenu::aboutToShow, this, &MainWindow::refreshCommands);
+    addCommand(m, QStringLiteral("N37"), QStringLiteral("员工目录"), tabCommand(WindowId::StaffList, QStringLiteral("员工目录")));
+    return m;
+}
 
-    m = bar->addMenu(QStringLiteral("业务(&Y)"));
-    addCommand(m, QStringLiteral("N1"), QStringLiteral("单据录入"), tab(WindowId::ReceiptEntry, kReceiptCaption));
-    addCommand(m, QStringLiteral("N2"), QStringLiteral("单据查询"), tab(WindowId::ReceiptQuery, QStringLiteral("单据查询")));
+QMenu* MainWindow::buildBusinessMenu(QMenuBar* bar)
+{
+    QMenu* m = bar->addMenu(QStringLiteral("业务(&Y)"));
+    addCommand(m, QStringLiteral("N1"), QStringLiteral("单据录入"), tabCommand(WindowId::ReceiptEntry, kReceiptCaption));
+    addCommand(m, QStringLiteral("N2"), QStringLiteral("单据查询"), tabCommand(WindowId::ReceiptQuery, QStringLiteral("单据查询")));
     m->addSeparator();
-    addCommand(m, QStringLiteral("N10"), QStringLiteral("单据汇总"), tab(WindowId::ReceiptTotals, QStringLiteral("单据汇总")));
-    addCommand(m, QStringLiteral("N18"), QStringLiteral("单据明细"), tab(WindowId::ReceiptDetails, QStringLiteral("单据明细")));
-    connect(m, &QMenu::aboutToShow, this, &MainWindow::refreshCommands);
+    addCommand(m, QStringLiteral("N10"), QStringLiteral("单据汇总"), tabCommand(WindowId::ReceiptTotals, QStringLiteral("单据汇总")));
+    addCommand(m, QStringLiteral("N18"), QStringLiteral("单据明细"), tabCommand(WindowId::ReceiptDetails, QStringLiteral("单据明细")));
+    return m;
+}
 
-    m = bar->addMenu(QStringLiteral("工具(&G)"));
-    addCommand(m, QStringLiteral("N4"), QStringLiteral("我的设置"), modal(WindowId::MySettings));
-    addCommand(m, QStringLiteral("N5"), QStringLiteral("打印配置"), modal(WindowId::PrintStyleList));
-    addCommand(m, QStringLiteral("N17"), QStringLiteral("表格列配置"), modal(WindowId::GridColumns));
+QMenu* MainWindow::buildToolsMenu(QMenuBar* bar)
+{
+    QMenu* m = bar->addMenu(QStringLiteral("工具(&G)"));
+    addCommand(m, QStringLiteral("N4"), QStringLiteral("我的设置"), modalCommand(WindowId::MySettings));
+    addCommand(m, QStringLiteral("N5"), QStringLiteral("打印配置"), modalCommand(WindowId::PrintStyleList));
+    addCommand(m, QStringLiteral("N17"), QStringLiteral("表格列配置"), modalCommand(WindowId::GridColumns));
     m->addSeparator();
-    addCommand(m, QStringLiteral("N60"), QStringLiteral("短信参数设置"), modal(WindowId::SmsSettings, 1));
-    addCommand(m, QStringLiteral("N61"), QStringLiteral("发送短信"), modal(WindowId::SmsSend, 1));
-    addCommand(m, QStringLiteral("N62"), QStringLiteral("短信查询"), tab(WindowId::SmsQuery, QStringLiteral("短信查询"), 1));
-    addCommand(m, QStringLiteral("N63"), QStringLiteral("查询余额"), own([this] { onSmsBalanceQuery(); }));
+    addCommand(m, QStringLiteral("N60"), QStringLiteral("短信参数设置"), modalCommand(WindowId::SmsSettings, 1));
+    addCommand(m, QStringLiteral("N61"), QStringLiteral("发送短信"), modalCommand(WindowId::SmsSend, 1));
+    addCommand(m, QStringLiteral("N62"), QStringLiteral("短信查询"), tabCommand(WindowId::SmsQuery, QStringLiteral("短信查询"), 1));
+    addCommand(m, QStringLiteral("N63"), QStringLiteral("查询余额"), ownCommand([this] { onSmsBalanceQuery(); }));
     m->addSeparator();
-    addCommand(m, QStringLiteral("N22"), QStringLiteral("同步标准时间"), modal(WindowId::SyncStandardTime))
+    addCommand(m, QStringLiteral("N22"), QStringLiteral("同步标准时间"), modalCommand(WindowId::SyncStandardTime))
         ->setToolTip(QStringLiteral("此功能需连接上互联网"));
     m->setToolTipsVisible(true);
     m->addSeparator();
-    addCommand(m, QStringLiteral("N39"), QStringLiteral("安装目录"), own([] { Ui().openExternal(AppPath); }));
-    addCommand(m, QStringLiteral("N40"), QStringLiteral("计算器"), own([] {
+    addCommand(m, QStringLiteral("N39"), QStringLiteral("安装目录"), ownCommand([] { Ui().openExternal(AppPath); }));
+    addCommand(m, QStringLiteral("N40"), QStringLiteral("计算器"), ownCommand([] {
                    for (const char* p : {"gnome-calculator", "kcalc", "galculator", "mate-calc", "xcalc"})
                        if (QProcess::startDetached(QString::fromLatin1(p), {}))
                            return;
                }));
-    connect(m, &QMenu::aboutToShow, this, &MainWindow::refreshCommands);
+    return m;
+}
 
-    m = bar->addMenu(QStringLiteral("帮助(&H)"));
-    addCommand(m, QStringLiteral("N41"), QStringLiteral("在线升级"), own([this] {
+QMenu* MainWindow::buildHelpMenu(QMenuBar* bar)
+{
+    QMenu* m = bar->addMenu(QStringLiteral("帮助(&H)"));
+    addCommand(m, QStringLiteral("N41"), QStringLiteral("在线升级"), ownCommand([this] {
                    // One update at a time: the command is off while one runs (its
                    // download keeps the window working); UpdateStarted is set only
                    // once a setup runs (closeForSetup).
@@ -244,21 +273,21 @@ void MainWindow::buildMenus()
                }));
     m->addSeparator();
     addCommand(m, QStringLiteral("N43"), QStringLiteral("常见问题"),
-               own([this] { openWebPage(QStringLiteral("https://www.example.com/faq")); }));
+               ownCommand([this] { openWebPage(QStringLiteral("https://www.example.com/faq")); }));
     m->addSeparator();
     addCommand(m, QStringLiteral("N45"), QStringLiteral("自述文件"),
-               own([] { Ui().openExternal(QDir::current().absoluteFilePath(QStringLiteral("自述文件.txt"))); }));
+               ownCommand([] { Ui().openExternal(QDir::current().absoluteFilePath(QStringLiteral("自述文件.txt"))); }));
     addCommand(m, QStringLiteral("N46"), QStringLiteral("最新功能"),
-               own([this] { openWebPage(QStringLiteral("https://www.example.com/")); }));
-    addCommand(m, QStringLiteral("N57"), QStringLiteral("升级日志"), tab(WindowId::UpdateLog, QStringLiteral("升级日志")));
+               ownCommand([this] { openWebPage(QStringLiteral("https://www.example.com/")); }));
+    addCommand(m, QStringLiteral("N57"), QStringLiteral("升级日志"), tabCommand(WindowId::UpdateLog, QStringLiteral("升级日志")));
     m->addSeparator();
     addCommand(m, QStringLiteral("N48"), QStringLiteral("官方网站"),
-               own([this] { openWebPage(QStringLiteral("https://www.example.com/")); }));
+               ownCommand([this] { openWebPage(QStringLiteral("https://www.example.com/")); }));
     addCommand(m, QStringLiteral("N49"), QStringLiteral("在线反馈"),
-               own([this] { openWebPage(QStringLiteral("https://www.example.com/feedback")); }));
+               ownCommand([this] { openWebPage(QStringLiteral("https://www.example.com/feedback")); }));
     m->addSeparator();
-    addCommand(m, QStringLiteral("N52"), QStringLiteral("关于..."), modal(WindowId::About));
-    connect(m, &QMenu::aboutToShow, this, &MainWindow::refreshCommands);
+    addCommand(m, QStringLiteral("N52"), QStringLiteral("关于..."), modalCommand(WindowId::About));
+    return m;
 }
 
 void MainWindow::buildToolBar()

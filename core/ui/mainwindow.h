@@ -79,7 +79,15 @@ private:
     };
     QAction* addCommand(class QMenu* menu, const QString& name, const QString& text, const Command& c);
     void runCommand(const QString& name);
+    static Command modalCommand(const char* windowId, int rights = 0);
+    static Command tabCommand(const char* windowId, const QString& caption, int rights = 0);
+    static Command ownCommand(std::function<void()> handler, int rights = 0);
     void buildMenus();
+    class QMenu* buildSystemMenu(class QMenuBar* bar);
+    class QMenu* buildMasterDataMenu(class QMenuBar* bar);
+    class QMenu* buildBusinessMenu(class QMenuBar* bar);
+    class QMenu* buildToolsMenu(class QMenuBar* bar);
+    class QMenu* buildHelpMenu(class QMenuBar* bar);
     void buildToolBar();
     void buildStatusBar();
     void updateTabButtons();
