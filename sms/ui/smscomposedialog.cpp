@@ -31,7 +31,16 @@ SmsComposeDialog::SmsComposeDialog(QWidget* parent) : QDialog(parent)
                    Qt::WindowCloseButtonHint);
     setFixedSize(829, 468);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(buildReceiversBox(), 1);
+    layout->addLayout(buildTemplateAndPhraseRow());
+    layout->addWidget(buildContentBox(), 1);
+    layout->addLayout(buildBottomBar());
+    wireInputs();
+}
 
+// The receivers, one a line, with the buttons that fill or clear them.
+QGroupBox* SmsComposeDialog::buildReceiversBox()
+{
     auto* receivers = new QGroupBox(QStringLiteral("接收手机号码和联系人"), this);
     auto* rl = new QGridLayout(receivers);
     rl->addWidget(new QLabel(QStringLiteral("提示：手机号码一行一个。若需填写联系人则可以通过逗号分隔，如：133XXXXXXXX,林先生"),
@@ -49,8 +58,11 @@ SmsComposeDialog::SmsComposeDialog(QWidget* parent) : QDialog(parent)
     rl->addWidget(importFileButton, 2, 1);
     rl->addWidget(clearReceiversButton, 3, 1);
     rl->setRowStretch(4, 1);
-    layout->addWidget(receivers, 1);
+    return receivers;
+}
 
+QHBoxLayout* SmsComposeDialog::buildTemplateAndPhraseRow()
+{
     auto* boxes = new QHBoxLayout;
     boxes->addWidget(new QLabel(QStringLiteral("短信格式："), this));
     templateBox = new QComboBox(this);
@@ -62,8 +74,12 @@ SmsComposeDialog::SmsComposeDialog(QWidget* parent) : QDialog(parent)
     boxes->addWidget(phraseBox, 2);
     for (QComboBox* b : {templateBox, phraseBox})
         b->setMaxVisibleItems(20);
-    layout->addLayout(boxes);
+    return boxes;
+}
 
+// The content with its character count.
+QGroupBox* SmsComposeDialog::buildContentBox()
+{
     auto* content = new QGroupBox(QStringLiteral("发送内容"), this);
     auto* cl = new QGridLayout(content);
     auto* hints = new QHBoxLayout;
@@ -83,16 +99,22 @@ SmsComposeDialog::SmsComposeDialog(QWidget* parent) : QDialog(parent)
     clearContentButton = FlatButton(content, "SpeedButton3", QStringLiteral("清空内容"));
     cl->addWidget(clearContentButton, 1, 1);
     cl->setRowStretch(2, 1);
-    layout->addWidget(content, 1);
+    return content;
+}
 
+QHBoxLayout* SmsComposeDialog::buildBottomBar()
+{
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
     sendButton = PlainButton(this, "BitBtn4", QStringLiteral("发送(&S)"));
     exitButton = PlainButton(this, "BitBtn1", QStringLiteral("退出(&C)"));
     bottom->addWidget(sendButton);
     bottom->addWidget(exitButton);
-    layout->addLayout(bottom);
+    return bottom;
+}
 
+void SmsComposeDialog::wireInputs()
+{
     // The student picker belongs to another part of the program: without it
     // the button is off.
     importStudentsButton->setEnabled(bool(Handover().pickStudents));

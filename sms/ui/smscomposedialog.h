@@ -6,6 +6,8 @@
 #include <QString>
 
 class QComboBox;
+class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -44,5 +46,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QGroupBox* buildReceiversBox();
+    QHBoxLayout* buildTemplateAndPhraseRow();
+    QGroupBox* buildContentBox();
+    QHBoxLayout* buildBottomBar();
+    void wireInputs();
+
     bool m_shown = false;
 };

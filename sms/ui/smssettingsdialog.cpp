@@ -59,11 +59,28 @@ SmsSettingsDialog::SmsSettingsDialog(QWidget* parent) : QDialog(parent)
     pages = new QTabWidget(this);
     pages->setObjectName(QStringLiteral("PageControl1"));
     layout->addWidget(pages, 1);
+    buildSettingsPage();
+    buildDisclaimerPage();
+    layout->addLayout(buildBottomBar());
+    wireInputs();
+}
 
-    // 参数设置
+// 参数设置: the account box above the templates box.
+void SmsSettingsDialog::buildSettingsPage()
+{
     auto* settings = new QWidget(pages);
     auto* sl = new QVBoxLayout(settings);
-    auto* account = new QGroupBox(QStringLiteral("短信自动发送方式及短信账号和密码"), settings);
+    sl->addWidget(buildAccountBox(settings));
+    sl->addWidget(buildTemplatesBox(settings), 1);
+    pages->addTab(settings, QStringLiteral("参数设置"));
+    for (QLineEdit* e : {accountEdit, passwordEdit, companyShortNameEdit, signatureEdit})
+        e->setMaxLength(50);
+}
+
+// Send type, default template, account and password.
+QGroupBox* SmsSettingsDialog::buildAccountBox(QWidget* page)
+{
+    auto* account = new QGroupBox(QStringLiteral("短信自动发送方式及短信账号和密码"), page);
     auto* al = new QGridLayout(account);
     sendModeBox = new QComboBox(account);
     sendModeBox->setObjectName(QStringLiteral("BoxSendType"));
@@ -86,12 +103,38 @@ SmsSettingsDialog::SmsSettingsDialog(QWidget* parent) : QDialog(parent)
     al->addWidget(passwordEdit, 1, 3);
     al->setColumnStretch(1, 1);
     al->setColumnStretch(3, 1);
-    sl->addWidget(account);
+    return account;
+}
 
-    auto* templates = new QGroupBox(QStringLiteral("短信模板"), settings);
+// The template pages with their notes, the short name and the signature.
+QGroupBox* SmsSettingsDialog::buildTemplatesBox(QWidget* page)
+{
+    auto* templates = new QGroupBox(QStringLiteral("短信模板"), page);
     auto* tl = new QGridLayout(templates);
     tl->addWidget(new QLabel(QStringLiteral("短信格式："), templates), 0, 0, Qt::AlignTop);
-    templatePages = new QTabWidget(templates);
+    tl->addWidget(buildTemplatePages(templates), 0, 1, 1, 2);
+    tl->addWidget(note(QStringLiteral("<>中的内容是系统变量，调用相关的格式后将自动替换单据中的内容。"), templates), 1, 1, 1, 2);
+    companyShortNameEdit = new QLineEdit(templates);
+    companyShortNameEdit->setObjectName(QStringLiteral("Edit1"));
+    signatureEdit = new QLineEdit(templates);
+    signatureEdit->setObjectName(QStringLiteral("Edit2"));
+    tl->addWidget(new QLabel(QStringLiteral("公司简称："), templates), 2, 0);
+    tl->addWidget(companyShortNameEdit, 2, 1);
+    tl->addWidget(note(QStringLiteral("对应短信格式中【公司简称】变量。"), templates), 2, 2);
+    tl->addWidget(new QLabel(QStringLiteral("短信签名："), templates), 3, 0);
+    tl->addWidget(signatureEdit, 3, 1);
+    tl->addWidget(note(QStringLiteral("发送短信时自动在短信末尾加上签名。如【蓝澈软件】"), templates), 3, 2);
+    tl->addWidget(note(QStringLiteral("提示：超过70个字符系统将按67个字符/条计费。网关1发送时间为早8点-晚20点！"), templates),
+                  4, 0, 1, 3);
+    tl->setColumnStretch(1, 1);
+    tl->setColumnStretch(2, 1);
+    return templates;
+}
+
+// The six editable templates, then the read-only lists of their variables.
+QTabWidget* SmsSettingsDialog::buildTemplatePages(QWidget* box)
+{
+    templatePages = new QTabWidget(box);
     templatePages->setObjectName(QStringLiteral("PageControl2"));
     const QStringList memoPages{QStringLiteral("格式1"), QStringLiteral("格式2"), QStringLiteral("格式3"),
                                 QStringLiteral("明细格式"), QStringLiteral("交费提醒1"), QStringLiteral("交费提醒2")};
@@ -112,28 +155,12 @@ SmsSettingsDialog::SmsSettingsDialog(QWidget* parent) : QDialog(parent)
                                        QStringLiteral("<入学日期> <交费周期> <下次交费> <结业日期> <备注>")},
                                       templatePages),
                          QStringLiteral("提醒变量"));
-    tl->addWidget(templatePages, 0, 1, 1, 2);
-    tl->addWidget(note(QStringLiteral("<>中的内容是系统变量，调用相关的格式后将自动替换单据中的内容。"), templates), 1, 1, 1, 2);
-    companyShortNameEdit = new QLineEdit(templates);
-    companyShortNameEdit->setObjectName(QStringLiteral("Edit1"));
-    signatureEdit = new QLineEdit(templates);
-    signatureEdit->setObjectName(QStringLiteral("Edit2"));
-    tl->addWidget(new QLabel(QStringLiteral("公司简称："), templates), 2, 0);
-    tl->addWidget(companyShortNameEdit, 2, 1);
-    tl->addWidget(note(QStringLiteral("对应短信格式中【公司简称】变量。"), templates), 2, 2);
-    tl->addWidget(new QLabel(QStringLiteral("短信签名："), templates), 3, 0);
-    tl->addWidget(signatureEdit, 3, 1);
-    tl->addWidget(note(QStringLiteral("发送短信时自动在短信末尾加上签名。如【蓝澈软件】"), templates), 3, 2);
-    tl->addWidget(note(QStringLiteral("提示：超过70个字符系统将按67个字符/条计费。网关1发送时间为早8点-晚20点！"), templates),
-                  4, 0, 1, 3);
-    tl->setColumnStretch(1, 1);
-    tl->setColumnStretch(2, 1);
-    sl->addWidget(templates, 1);
-    pages->addTab(settings, QStringLiteral("参数设置"));
-    for (QLineEdit* e : {accountEdit, passwordEdit, companyShortNameEdit, signatureEdit})
-        e->setMaxLength(50);
+    return templatePages;
+}
 
-    // 免责声明
+// 免责声明
+void SmsSettingsDialog::buildDisclaimerPage()
+{
     auto* disclaimer = readOnlyPage({QStringLiteral("绝不允许使用本软件发送淫秽、色情、暴力、反动以及其他违法违规"),
                                      QStringLiteral("的信息，如有上述行为的，我司不承担任何法律责任，但会配合网监"),
                                      QStringLiteral("部门调查短信服务器自动记录的全部短信记录，且短信网关也会进行"),
@@ -141,8 +168,11 @@ SmsSettingsDialog::SmsSettingsDialog(QWidget* parent) : QDialog(parent)
                                     pages);
     disclaimer->setObjectName(QStringLiteral("Memo7"));
     pages->addTab(disclaimer, QStringLiteral("免责声明"));
+}
 
-    // Bottom bar
+// The gateway choice, then 保存 and 退出.
+QHBoxLayout* SmsSettingsDialog::buildBottomBar()
+{
     auto* bottom = new QHBoxLayout;
     auto* radio = new QGroupBox(this);
     radio->setObjectName(QStringLiteral("RadioGroup1"));
@@ -161,8 +191,12 @@ SmsSettingsDialog::SmsSettingsDialog(QWidget* parent) : QDialog(parent)
     exitButton = PlainButton(this, "BitBtn1", QStringLiteral("退出(&C)"));
     bottom->addWidget(saveButton);
     bottom->addWidget(exitButton);
-    layout->addLayout(bottom);
+    return bottom;
+}
 
+// The buttons' handlers, the column lengths and Enter moving on.
+void SmsSettingsDialog::wireInputs()
+{
     connect(saveButton, &QPushButton::clicked, this, &SmsSettingsDialog::onSaveClicked);
     connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
     LimitToColumns(this, QStringLiteral("sm_smsconfig"),

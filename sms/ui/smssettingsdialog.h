@@ -6,6 +6,8 @@
 #include <QDialog>
 
 class QComboBox;
+class QGroupBox;
+class QHBoxLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -40,6 +42,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildSettingsPage();
+    QGroupBox* buildAccountBox(QWidget* page);
+    QGroupBox* buildTemplatesBox(QWidget* page);
+    QTabWidget* buildTemplatePages(QWidget* box);
+    void buildDisclaimerPage();
+    QHBoxLayout* buildBottomBar();
+    void wireInputs();
+
     SmsConfigRow m_row;
     bool m_loaded = false;
 };
