@@ -141,16 +141,68 @@ NumberFormat NumberFormat::builtIn(int id)
     }
 }
 
+void NumberFormat::appendLiteral(Section& s, const QString& text)
+{
+    if (!s.tokens.isEmpty() && s.tokens.last().kind == Token::Literal)
+        s.tokens.last().literal += text;
+    else
+        s.tokens.append({Token::Literal, text});
+}
+
+// A bracket from code[i]: a currency sign shows, a condition or other
+// numerals mark the section as not shown, a colour shows nothing. Answers
+// where the bracket closes.
+int NumberFormat::readBracket(Section& s, const QString& code, int i)
+{
+    const int close = code.indexOf(QLatin1Char(']'), i + 1);
+    const QString inner = code.mid(i + 1, (close < 0 ? code.size() : close) - i - 1);
+    if (inner.startsWith(QLatin1Char('$'))) {
+        // [$¥-804]: a currency sign and a locale; [$-804]: a locale alone.
+        const int dash = inner.indexOf(QLatin1Char('-'));
+        appendLiteral(s, inner.mid(1, (dash < 0 ? inner.size() : dash) - 1));
+    } else if (inner.isEmpty() || inner.contains(QLatin1Char('<')) || inner.contains(QLatin1Char('>'))
+               || inner.contains(QLatin1Char('=')) || inner.startsWith(QLatin1String("DBNum"), Qt::CaseInsensitive)
+               || inner.startsWith(QLatin1String("NatNum"), Qt::CaseInsensitive)) {
+        s.shown = false;   // a condition, or numerals of another script
+    }
+    // anything else (a colour) shows nothing
+    return close < 0 ? int(code.size()) : close;
+}
+
+// A comma at code[i]: between digit places it groups by thousands, after the
+// last digit each one divides by a thousand, anywhere else it is a literal.
+// Answers the last character read.
+int NumberFormat::readComma(Section& s, const QString& code, int i, bool afterPoint)
+{
+    const QChar next = i + 1 < code.size() ? code.at(i + 1) : QChar();
+    const bool afterDigit = !s.tokens.isEmpty() && s.tokens.last().kind != Token::Literal && s.tokens.last().kind != Token::Point
+        && s.tokens.last().kind != Token::General;
+    if (afterDigit && isPlaceholder(next) && !afterPoint) {
+        s.grouping = true;
+        return i;
+    }
+    if (!afterDigit) {
+        appendLiteral(s, QStringLiteral(","));
+        return i;
+    }
+    int j = i;
+    while (j < code.size() && code.at(j) == QLatin1Char(','))
+        ++j;
+    bool digitsFollow = false;
+    for (int k = j; k < code.size(); ++k)
+        digitsFollow = digitsFollow || isPlaceholder(code.at(k));
+    if (digitsFollow)
+        appendLiteral(s, QString(j - i, QLatin1Char(',')));
+    else
+        s.thousands += j - i;
+    return j - 1;
+}
+
 NumberFormat::Section NumberFormat::parseSection(const QString& code)
 {
     Section s;
     bool afterPoint = false;
-    auto literal = [&](const QString& text) {
-        if (!s.tokens.isEmpty() && s.tokens.last().kind == Token::Literal)
-            s.tokens.last().literal += text;
-        else
-            s.tokens.append({Token::Literal, text});
-    };
+    const auto literal = [&s](const QString& text) { appendLiteral(s, text); };
     for (int i = 0; i < code.size(); ++i) {
         const QChar c = code.at(i);
         const QChar next = i + 1 < code.size() ? code.at(i + 1) : QChar();
@@ -168,19 +220,7 @@ NumberFormat::Section NumberFormat::parseSection(const QString& code)
         } else if (c == QLatin1Char('*')) {
             ++i;   // fills the cell's width: nothing of it is text
         } else if (c == QLatin1Char('[')) {
-            const int close = code.indexOf(QLatin1Char(']'), i + 1);
-            const QString inner = code.mid(i + 1, (close < 0 ? code.size() : close) - i - 1);
-            i = close < 0 ? int(code.size()) : close;
-            if (inner.startsWith(QLatin1Char('$'))) {
-                // [$¥-804]: a currency sign and a locale; [$-804]: a locale alone.
-                const int dash = inner.indexOf(QLatin1Char('-'));
-                literal(inner.mid(1, (dash < 0 ? inner.size() : dash) - 1));
-            } else if (inner.isEmpty() || inner.contains(QLatin1Char('<')) || inner.contains(QLatin1Char('>'))
-                       || inner.contains(QLatin1Char('=')) || inner.startsWith(QLatin1String("DBNum"), Qt::CaseInsensitive)
-                       || inner.startsWith(QLatin1String("NatNum"), Qt::CaseInsensitive)) {
-                s.shown = false;   // a condition, or numerals of another script
-            }
-            // anything else (a colour) shows nothing
+            i = readBracket(s, code, i);
         } else if (isPlaceholder(c)) {
             s.tokens.append({c == QLatin1Char('0') ? Token::Zero : c == QLatin1Char('#') ? Token::Hash : Token::Question, QString()});
         } else if (c == QLatin1Char('.') && !afterPoint && (isPlaceholder(next) || std::any_of(s.tokens.cbegin(), s.tokens.cend(), [](const Token& t) {
@@ -189,27 +229,7 @@ NumberFormat::Section NumberFormat::parseSection(const QString& code)
             afterPoint = true;
             s.tokens.append({Token::Point, QString()});
         } else if (c == QLatin1Char(',')) {
-            const bool afterDigit = !s.tokens.isEmpty() && s.tokens.last().kind != Token::Literal && s.tokens.last().kind != Token::Point
-                && s.tokens.last().kind != Token::General;
-            if (afterDigit && isPlaceholder(next) && !afterPoint) {
-                s.grouping = true;
-            } else if (afterDigit) {
-                // After the last digit: each comma divides by a thousand.
-                int j = i;
-                while (j < code.size() && code.at(j) == QLatin1Char(','))
-                    ++j;
-                bool digitsFollow = false;
-                for (int k = j; k < code.size(); ++k)
-                    digitsFollow = digitsFollow || isPlaceholder(code.at(k));
-                if (digitsFollow) {
-                    literal(QString(j - i, QLatin1Char(',')));
-                } else {
-                    s.thousands += j - i;
-                }
-                i = j - 1;
-            } else {
-                literal(QStringLiteral(","));
-            }
+            i = readComma(s, code, i, afterPoint);
         } else if (c == QLatin1Char('%')) {
             ++s.percent;
             literal(QStringLiteral("%"));
@@ -284,6 +304,21 @@ QString NumberFormat::render(const Section& s, double magnitude, bool minus)
             (point ? fracTokens : intTokens) << k;
     }
     QStringList pieces(s.tokens.size());
+    fillWholePart(s, intTokens, intDigits, pieces);
+    fillDecimals(s, fracTokens, fracDigits, pieces);
+    QString out = sign;
+    for (int k = 0; k < s.tokens.size(); ++k) {
+        const Token& t = s.tokens.at(k);
+        out += t.kind == Token::Literal ? t.literal : t.kind == Token::Point ? QStringLiteral(".") : pieces.at(k);
+    }
+    return out;
+}
+
+// The whole part's digits into its placeholders (pieces by token): grouped
+// into the first one, or one digit each from the right with what is left over
+// before the first.
+void NumberFormat::fillWholePart(const Section& s, const QList<int>& intTokens, const QString& intDigits, QStringList& pieces)
+{
     if (s.grouping) {
         int zeros = 0;
         for (int k : intTokens)
@@ -307,7 +342,11 @@ QString NumberFormat::render(const Section& s, double magnitude, bool minus)
         if (from > 0 && !intTokens.isEmpty())
             pieces[intTokens.first()].prepend(intDigits.left(from));
     }
-    // The decimals: trailing zeros of "#" places are left out, of "?" places blank.
+}
+
+// The decimals: trailing zeros of "#" places are left out, of "?" places blank.
+void NumberFormat::fillDecimals(const Section& s, const QList<int>& fracTokens, const QString& fracDigits, QStringList& pieces)
+{
     int keep = int(fracTokens.size());
     while (keep > 0 && fracDigits.at(keep - 1) == QLatin1Char('0') && s.tokens.at(fracTokens.at(keep - 1)).kind != Token::Zero)
         --keep;
@@ -315,12 +354,6 @@ QString NumberFormat::render(const Section& s, double magnitude, bool minus)
         const Token::Kind kind = s.tokens.at(fracTokens.at(n)).kind;
         pieces[fracTokens.at(n)] = n < keep ? QString(fracDigits.at(n)) : kind == Token::Question ? QStringLiteral(" ") : QString();
     }
-    QString out = sign;
-    for (int k = 0; k < s.tokens.size(); ++k) {
-        const Token& t = s.tokens.at(k);
-        out += t.kind == Token::Literal ? t.literal : t.kind == Token::Point ? QStringLiteral(".") : pieces.at(k);
-    }
-    return out;
 }
 
 QString NumberFormat::text(double v) const

@@ -15,6 +15,7 @@
 // general number text instead.
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class NumberFormat {
 public:
@@ -42,7 +43,12 @@ private:
         bool shown = true;    // false: the format cannot be shown digit by digit here
     };
     static Section parseSection(const QString& code);
+    static void appendLiteral(Section& s, const QString& text);
+    static int readBracket(Section& s, const QString& code, int i);
+    static int readComma(Section& s, const QString& code, int i, bool afterPoint);
     static QString render(const Section& s, double magnitude, bool minus);
+    static void fillWholePart(const Section& s, const QList<int>& intTokens, const QString& intDigits, QStringList& pieces);
+    static void fillDecimals(const Section& s, const QList<int>& fracTokens, const QString& fracDigits, QStringList& pieces);
 
     bool m_general = true;
     bool m_date = false;

@@ -122,10 +122,47 @@ private:
         return push(QLatin1String(f->name) + QLatin1Char('(') + args.join(QLatin1Char(',')) + QLatin1Char(')'));
     }
 
+    // Skips a token's operand of n bytes.
+    bool skip(int n)
+    {
+        if (!has(n))
+            return false;
+        m_at += n;
+        return true;
+    }
+
     bool step()
     {
         const quint8 token = u8();
         const quint8 base = token >= 0x20 ? quint8((token & 0x1F) | 0x20) : token;
+        if (base >= 0x03 && base <= 0x15)
+            return operation(base);
+        switch (base) {
+        case 0x16: return push(QString());   // a missing argument
+        case 0x17: return text();
+        case 0x19: return attribute();
+        case 0x1C: return has(1) && push(XlsErrorText(u8()));
+        case 0x1D: return has(1) && push(u8() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+        case 0x1E: return has(2) && push(QString::number(u16()));
+        case 0x1F: return number();
+        case 0x21: return fixedCall();
+        case 0x22: return countedCall();
+        case 0x24: return cell();
+        case 0x25: return area();
+        case 0x26: return skip(6);   // the area that follows is computed once: read on
+        case 0x27:
+        case 0x28: return skip(6);
+        case 0x29: return skip(2);
+        case 0x2A: return skip(4) && push(QStringLiteral("#REF!"));
+        case 0x2B: return skip(8) && push(QStringLiteral("#REF!"));
+        default:
+            return false;   // names, other sheets, shared and array formulas, tables
+        }
+    }
+
+    // The binary and unary operators and the parentheses.
+    bool operation(quint8 base)
+    {
         switch (base) {
         case 0x03: return binary("+");
         case 0x04: return binary("-");
@@ -146,108 +183,81 @@ private:
         case 0x13: return wrap(QStringLiteral("-"), QString());
         case 0x14: return wrap(QString(), QStringLiteral("%"));
         case 0x15: return wrap(QStringLiteral("("), QStringLiteral(")"));
-        case 0x16: return push(QString());   // a missing argument
-        case 0x17: {                          // a text
-            if (!has(2))
-                return false;
-            const int count = u8();
-            const bool wide = u8() & 0x01;
-            if (!has(count * (wide ? 2 : 1)))
-                return false;
-            QString s;
-            for (int i = 0; i < count; ++i)
-                s.append(wide ? QChar(u16()) : QChar(u8()));
-            s.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-            return push(QLatin1Char('"') + s + QLatin1Char('"'));
+        default: return false;
         }
-        case 0x19: {   // attributes: spaces, jumps, and the one-argument SUM
-            if (!has(3))
-                return false;
-            const quint8 kind = u8();
-            const quint16 data = u16();
-            if (kind & 0x04) {   // a CHOOSE jump table follows
-                if (!has((int(data) + 1) * 2))
-                    return false;
-                m_at += (int(data) + 1) * 2;
-            }
-            if (kind & 0x10)
-                return wrap(QStringLiteral("SUM("), QStringLiteral(")"));
-            return true;
-        }
-        case 0x1C: {
-            if (!has(1))
-                return false;
-            return push(XlsErrorText(u8()));
-        }
-        case 0x1D:
-            if (!has(1))
-                return false;
-            return push(u8() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
-        case 0x1E:
-            if (!has(2))
-                return false;
-            return push(QString::number(u16()));
-        case 0x1F: {
-            if (!has(8))
-                return false;
-            double v = 0;
-            std::memcpy(&v, m_b.constData() + m_at, sizeof v);
-            m_at += 8;
-            return push(FormatNumber(v));
-        }
-        case 0x21: {   // a function of a fixed number of arguments
-            if (!has(2))
-                return false;
-            const Function* f = functionOf(u16());
-            return f && f->arguments >= 0 && call(f, f->arguments);
-        }
-        case 0x22: {   // a function that says how many arguments it has
-            if (!has(3))
-                return false;
-            const int count = u8() & 0x7F;
-            return call(functionOf(u16() & 0x7FFF), count);
-        }
-        case 0x24: {
-            if (!has(4))
-                return false;
-            const quint16 row = u16();
-            return push(cellName(row, u16()));
-        }
-        case 0x25: {
-            if (!has(8))
-                return false;
-            const quint16 firstRow = u16(), lastRow = u16(), firstCol = u16(), lastCol = u16();
-            return push(cellName(firstRow, firstCol) + QLatin1Char(':') + cellName(lastRow, lastCol));
-        }
-        case 0x26:   // the area that follows is computed once: read on
-            if (!has(6))
-                return false;
-            m_at += 6;
-            return true;
-        case 0x27:
-        case 0x28:
-            if (!has(6))
-                return false;
-            m_at += 6;
-            return true;
-        case 0x29:
-            if (!has(2))
-                return false;
-            m_at += 2;
-            return true;
-        case 0x2A:
-            if (!has(4))
-                return false;
-            m_at += 4;
-            return push(QStringLiteral("#REF!"));
-        case 0x2B:
-            if (!has(8))
-                return false;
-            m_at += 8;
-            return push(QStringLiteral("#REF!"));
-        default:
-            return false;   // names, other sheets, shared and array formulas, tables
-        }
+    }
+
+    bool text()
+    {
+        if (!has(2))
+            return false;
+        const int count = u8();
+        const bool wide = u8() & 0x01;
+        if (!has(count * (wide ? 2 : 1)))
+            return false;
+        QString s;
+        for (int i = 0; i < count; ++i)
+            s.append(wide ? QChar(u16()) : QChar(u8()));
+        s.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        return push(QLatin1Char('"') + s + QLatin1Char('"'));
+    }
+
+    // Attributes: spaces, jumps, and the one-argument SUM.
+    bool attribute()
+    {
+        if (!has(3))
+            return false;
+        const quint8 kind = u8();
+        const quint16 data = u16();
+        if ((kind & 0x04) && !skip((int(data) + 1) * 2))   // a CHOOSE jump table follows
+            return false;
+        if (kind & 0x10)
+            return wrap(QStringLiteral("SUM("), QStringLiteral(")"));
+        return true;
+    }
+
+    bool number()
+    {
+        if (!has(8))
+            return false;
+        double v = 0;
+        std::memcpy(&v, m_b.constData() + m_at, sizeof v);
+        m_at += 8;
+        return push(FormatNumber(v));
+    }
+
+    // A function of a fixed number of arguments.
+    bool fixedCall()
+    {
+        if (!has(2))
+            return false;
+        const Function* f = functionOf(u16());
+        return f && f->arguments >= 0 && call(f, f->arguments);
+    }
+
+    // A function that says how many arguments it has.
+    bool countedCall()
+    {
+        if (!has(3))
+            return false;
+        const int count = u8() & 0x7F;
+        return call(functionOf(u16() & 0x7FFF), count);
+    }
+
+    bool cell()
+    {
+        if (!has(4))
+            return false;
+        const quint16 row = u16();
+        return push(cellName(row, u16()));
+    }
+
+    bool area()
+    {
+        if (!has(8))
+            return false;
+        const quint16 firstRow = u16(), lastRow = u16(), firstCol = u16(), lastCol = u16();
+        return push(cellName(firstRow, firstCol) + QLatin1Char(':') + cellName(lastRow, lastCol));
     }
 
     const QByteArray& m_b;
