@@ -555,6 +555,142 @@ void rowRules(Band& b, double top, double bottom)
         b.objects.append(line(x, top, x, bottom));
 }
 
+// The picture, the title, the number, the date and the payer.
+void appendHeading(Band& band)
+{
+    ReportObject pic;
+    pic.kind = ObjectKind::Picture;
+    pic.name = QStringLiteral("Picture1");
+    pic.rect = QRectF(5, 0, 15, 10);
+    band.objects.append(pic);
+    ReportObject t = text(QStringLiteral("收据"), 80, 1.7, 30, 6, true, HAlign::Center);
+    t.name = QStringLiteral("Title");
+    t.fontSize = 15.75;
+    t.autoWidth = true;
+    t.centerInBand = true;
+    band.objects.append(t);
+    band.objects.append(text(QStringLiteral("NO:"), 140.8, 9, 17, 5, true, HAlign::Right));
+    ReportObject no = text(field(1, QStringLiteral("单据编号")), 157.8, 9, 31, 5, true);
+    no.autoWidth = true;
+    band.objects.append(no);
+    band.objects.append(text(QStringLiteral("收款日期:"), 5.3, 15.5, 17, 5, true));
+    ReportObject date = text(field(1, QStringLiteral("收款日期")), 22.1, 15.5, 40, 5, true);
+    date.autoWidth = true;
+    band.objects.append(date);
+    band.objects.append(text(QStringLiteral("交款单位:"), 79.8, 15.5, 17, 5, true));
+    ReportObject payer = text(field(1, QStringLiteral("学员姓名")), 96.9, 15.5, 60, 5, true);
+    payer.autoWidth = true;
+    band.objects.append(payer);
+}
+
+// The ruled heads of the columns, the amount's digit places under 金额.
+void appendColumnHeads(Band& band)
+{
+    band.objects.append(line(1, 21.3, 189, 21.3));
+    band.objects.append(line(1, 31.7, 189, 31.7));
+    for (double x : {1.0, 53.0, 65.0, 79.0, 100.0, 150.3, 189.0})
+        band.objects.append(line(x, 21.5, x, 31.5));
+    band.objects.append(text(QStringLiteral("名称"), 21.5, 24.3, 10, 5, true, HAlign::Center));
+    band.objects.append(text(QStringLiteral("单位"), 54.1, 24.3, 10, 5, true, HAlign::Center));
+    band.objects.append(text(QStringLiteral("数量"), 67.0, 24.3, 10, 5, true, HAlign::Center));
+    band.objects.append(text(QStringLiteral("单价"), 84.4, 24.3, 10, 5, true, HAlign::Center));
+    band.objects.append(text(QStringLiteral("备注"), 158.0, 23.9, 17, 5, true, HAlign::Center));
+    band.objects.append(text(QStringLiteral("金额"), 101.2, 22, 45, 4, false, HAlign::Center));
+    band.objects.append(line(100, 26.4, 150.3, 26.4));
+    for (double x : {106.2, 112.7, 119.0, 125.1, 131.8, 138.1, 144.1})
+        band.objects.append(line(x, 26.5, x, 31.5));
+    const QStringList heads{QStringLiteral("十"), QStringLiteral("万"), QStringLiteral("千"), QStringLiteral("百"),
+                            QStringLiteral("十"), QStringLiteral("元"), QStringLiteral("角"), QStringLiteral("分")};
+    const double hx[] = {100.6, 106.6, 113.2, 119.7, 126.0, 132.3, 138.5, 144.8};
+    for (int i = 0; i < 8; ++i)
+        band.objects.append(text(heads[i], hx[i], 27, 5, 4, false, HAlign::Center));
+}
+
+Band titleBand()
+{
+    Band band;
+    band.kind = BandKind::ReportTitle;
+    band.name = QStringLiteral("ReportTitle1");
+    band.height = 32;
+    appendHeading(band);
+    appendColumnHeads(band);
+    return band;
+}
+
+// Invisible: it carries the receipt's header fields.
+Band masterBand()
+{
+    Band band;
+    band.kind = BandKind::MasterData;
+    band.name = QStringLiteral("MasterData1");
+    band.height = 0;
+    band.visible = false;
+    band.dataset = QStringLiteral("frxDBDataset1");
+    return band;
+}
+
+// One receipt line: its texts, the amount's digits and the rules.
+Band detailBand()
+{
+    Band band;
+    band.kind = BandKind::DetailData;
+    band.name = QStringLiteral("DetailData1");
+    band.height = 8;
+    band.dataset = QStringLiteral("frxDBDataset2");
+    band.objects.append(text(field(2, QStringLiteral("名称")), 1.9, 1.4, 51, 5, false, HAlign::Center));
+    band.objects.append(text(field(2, QStringLiteral("单位")), 53.7, 1.4, 11, 5, false, HAlign::Center));
+    ReportObject qty = text(field(2, QStringLiteral("数量")), 65.8, 1.4, 13, 5, false, HAlign::Center);
+    qty.displayFormat = QStringLiteral("general");
+    band.objects.append(qty);
+    ReportObject price = text(field(2, QStringLiteral("单价")), 79.9, 1.4, 20, 5, false, HAlign::Center);
+    price.displayFormat = QStringLiteral("fixed:2");
+    band.objects.append(price);
+    const QStringList digits{QStringLiteral("十万"), QStringLiteral("万"), QStringLiteral("千"), QStringLiteral("百"),
+                             QStringLiteral("十"), QStringLiteral("元"), QStringLiteral("角"), QStringLiteral("分")};
+    const double dx[] = {100.5, 107.0, 113.3, 119.3, 126.0, 132.5, 138.5, 144.7};
+    for (int i = 0; i < 8; ++i)
+        band.objects.append(text(field(2, digits[i]), dx[i], 1.4, 5, 5, false, HAlign::Center));
+    rowRules(band, 0, 8);
+    band.objects.append(line(1, 7.8, 189, 7.8));
+    return band;
+}
+
+// An empty ruled line.
+Band childBand()
+{
+    Band band;
+    band.kind = BandKind::Child;
+    band.name = QStringLiteral("Child1");
+    band.height = 8;
+    rowRules(band, 0, 8);
+    band.objects.append(line(1, 7.8, 189, 7.8));
+    return band;
+}
+
+// The total in words and in figures, and the three signatures.
+Band summaryBand()
+{
+    Band band;
+    band.kind = BandKind::ReportSummary;
+    band.name = QStringLiteral("ReportSummary1");
+    band.height = 16;
+    for (double x : {1.0, 53.0, 100.0, 150.3, 189.0})
+        band.objects.append(line(x, 0, x, 8.1));
+    band.objects.append(line(1, 8.1, 189, 8.1));
+    band.objects.append(text(QStringLiteral("合计人民币"), 1.8, 1.6, 50, 5, false, HAlign::Center));
+    band.objects.append(text(field(1, QStringLiteral("大写人民币")), 53.6, 1.6, 46, 5));
+    ReportObject total = text(field(1, QStringLiteral("总金额")), 100.9, 1.6, 49, 5);
+    total.displayFormat = QStringLiteral("currency:2");
+    band.objects.append(total);
+    band.objects.append(text(QStringLiteral("主管:"), 5.3, 9.8, 17, 5));
+    band.objects.append(text(field(1, QStringLiteral("主管")), 22.1, 9.8, 40, 5));
+    band.objects.append(text(QStringLiteral("会计:"), 68.5, 9.8, 14, 5));
+    band.objects.append(text(field(1, QStringLiteral("会计")), 82.6, 9.8, 40, 5));
+    band.objects.append(text(QStringLiteral("收款人:"), 135.3, 9.8, 17, 5));
+    band.objects.append(text(field(1, QStringLiteral("收款人")), 152.5, 9.8, 36, 5));
+    return band;
+}
+
 }  // namespace
 
 Report DefaultReceiptReport()
@@ -566,113 +702,8 @@ Report DefaultReceiptReport()
     p.paperHeight = 100;
     p.rowsPerPage = 4;   // 每页最大行数
 
-    Band master;
-    master.kind = BandKind::MasterData;
-    master.name = QStringLiteral("MasterData1");
-    master.height = 0;
-    master.visible = false;
-    master.dataset = QStringLiteral("frxDBDataset1");
-
-    Band title;
-    title.kind = BandKind::ReportTitle;
-    title.name = QStringLiteral("ReportTitle1");
-    title.height = 32;
-    {
-        ReportObject pic;
-        pic.kind = ObjectKind::Picture;
-        pic.name = QStringLiteral("Picture1");
-        pic.rect = QRectF(5, 0, 15, 10);
-        title.objects.append(pic);
-        ReportObject t = text(QStringLiteral("收据"), 80, 1.7, 30, 6, true, HAlign::Center);
-        t.name = QStringLiteral("Title");
-        t.fontSize = 15.75;
-        t.autoWidth = true;
-        t.centerInBand = true;
-        title.objects.append(t);
-        title.objects.append(text(QStringLiteral("NO:"), 140.8, 9, 17, 5, true, HAlign::Right));
-        ReportObject no = text(field(1, QStringLiteral("单据编号")), 157.8, 9, 31, 5, true);
-        no.autoWidth = true;
-        title.objects.append(no);
-        title.objects.append(text(QStringLiteral("收款日期:"), 5.3, 15.5, 17, 5, true));
-        ReportObject date = text(field(1, QStringLiteral("收款日期")), 22.1, 15.5, 40, 5, true);
-        date.autoWidth = true;
-        title.objects.append(date);
-        title.objects.append(text(QStringLiteral("交款单位:"), 79.8, 15.5, 17, 5, true));
-        ReportObject payer = text(field(1, QStringLiteral("学员姓名")), 96.9, 15.5, 60, 5, true);
-        payer.autoWidth = true;
-        title.objects.append(payer);
-        title.objects.append(line(1, 21.3, 189, 21.3));
-        title.objects.append(line(1, 31.7, 189, 31.7));
-        for (double x : {1.0, 53.0, 65.0, 79.0, 100.0, 150.3, 189.0})
-            title.objects.append(line(x, 21.5, x, 31.5));
-        title.objects.append(text(QStringLiteral("名称"), 21.5, 24.3, 10, 5, true, HAlign::Center));
-        title.objects.append(text(QStringLiteral("单位"), 54.1, 24.3, 10, 5, true, HAlign::Center));
-        title.objects.append(text(QStringLiteral("数量"), 67.0, 24.3, 10, 5, true, HAlign::Center));
-        title.objects.append(text(QStringLiteral("单价"), 84.4, 24.3, 10, 5, true, HAlign::Center));
-        title.objects.append(text(QStringLiteral("备注"), 158.0, 23.9, 17, 5, true, HAlign::Center));
-        title.objects.append(text(QStringLiteral("金额"), 101.2, 22, 45, 4, false, HAlign::Center));
-        title.objects.append(line(100, 26.4, 150.3, 26.4));
-        for (double x : {106.2, 112.7, 119.0, 125.1, 131.8, 138.1, 144.1})
-            title.objects.append(line(x, 26.5, x, 31.5));
-        const QStringList heads{QStringLiteral("十"), QStringLiteral("万"), QStringLiteral("千"), QStringLiteral("百"),
-                                QStringLiteral("十"), QStringLiteral("元"), QStringLiteral("角"), QStringLiteral("分")};
-        const double hx[] = {100.6, 106.6, 113.2, 119.7, 126.0, 132.3, 138.5, 144.8};
-        for (int i = 0; i < 8; ++i)
-            title.objects.append(text(heads[i], hx[i], 27, 5, 4, false, HAlign::Center));
-    }
-
-    Band detail;
-    detail.kind = BandKind::DetailData;
-    detail.name = QStringLiteral("DetailData1");
-    detail.height = 8;
-    detail.dataset = QStringLiteral("frxDBDataset2");
-    {
-        detail.objects.append(text(field(2, QStringLiteral("名称")), 1.9, 1.4, 51, 5, false, HAlign::Center));
-        detail.objects.append(text(field(2, QStringLiteral("单位")), 53.7, 1.4, 11, 5, false, HAlign::Center));
-        ReportObject qty = text(field(2, QStringLiteral("数量")), 65.8, 1.4, 13, 5, false, HAlign::Center);
-        qty.displayFormat = QStringLiteral("general");
-        detail.objects.append(qty);
-        ReportObject price = text(field(2, QStringLiteral("单价")), 79.9, 1.4, 20, 5, false, HAlign::Center);
-        price.displayFormat = QStringLiteral("fixed:2");
-        detail.objects.append(price);
-        const QStringList digits{QStringLiteral("十万"), QStringLiteral("万"), QStringLiteral("千"), QStringLiteral("百"),
-                                 QStringLiteral("十"), QStringLiteral("元"), QStringLiteral("角"), QStringLiteral("分")};
-        const double dx[] = {100.5, 107.0, 113.3, 119.3, 126.0, 132.5, 138.5, 144.7};
-        for (int i = 0; i < 8; ++i)
-            detail.objects.append(text(field(2, digits[i]), dx[i], 1.4, 5, 5, false, HAlign::Center));
-        rowRules(detail, 0, 8);
-        detail.objects.append(line(1, 7.8, 189, 7.8));
-    }
-
-    Band child;
-    child.kind = BandKind::Child;
-    child.name = QStringLiteral("Child1");
-    child.height = 8;
-    rowRules(child, 0, 8);
-    child.objects.append(line(1, 7.8, 189, 7.8));
-
-    Band summary;
-    summary.kind = BandKind::ReportSummary;
-    summary.name = QStringLiteral("ReportSummary1");
-    summary.height = 16;
-    {
-        for (double x : {1.0, 53.0, 100.0, 150.3, 189.0})
-            summary.objects.append(line(x, 0, x, 8.1));
-        summary.objects.append(line(1, 8.1, 189, 8.1));
-        summary.objects.append(text(QStringLiteral("合计人民币"), 1.8, 1.6, 50, 5, false, HAlign::Center));
-        summary.objects.append(text(field(1, QStringLiteral("大写人民币")), 53.6, 1.6, 46, 5));
-        ReportObject total = text(field(1, QStringLiteral("总金额")), 100.9, 1.6, 49, 5);
-        total.displayFormat = QStringLiteral("currency:2");
-        summary.objects.append(total);
-        summary.objects.append(text(QStringLiteral("主管:"), 5.3, 9.8, 17, 5));
-        summary.objects.append(text(field(1, QStringLiteral("主管")), 22.1, 9.8, 40, 5));
-        summary.objects.append(text(QStringLiteral("会计:"), 68.5, 9.8, 14, 5));
-        summary.objects.append(text(field(1, QStringLiteral("会计")), 82.6, 9.8, 40, 5));
-        summary.objects.append(text(QStringLiteral("收款人:"), 135.3, 9.8, 17, 5));
-        summary.objects.append(text(field(1, QStringLiteral("收款人")), 152.5, 9.8, 36, 5));
-    }
-
-    p.bands = {title, master, detail, child, summary};
+    // The objects are numbered in the order they are made, band by band.
+    p.bands = {titleBand(), masterBand(), detailBand(), childBand(), summaryBand()};
     Report r;
     r.pages.append(p);
     return r;

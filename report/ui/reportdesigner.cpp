@@ -118,6 +118,78 @@ int DesignCanvas::hitBand(double yMm) const
     return -1;
 }
 
+namespace {
+
+void paintLine(QPainter& g, const ReportObject& o, const QRectF& r, double scale)
+{
+    QPen pen(o.visible ? Qt::black : Qt::gray);
+    pen.setWidthF(qMax(1.0, o.lineWidth * scale));
+    g.setPen(pen);
+    g.drawLine(r.topLeft(), r.bottomRight());
+}
+
+// The text as typed (a field's raw expression too) in its font, inside a dotted box.
+void paintText(QPainter& g, const ReportObject& o, const QRectF& r, double scale)
+{
+    QFont f(o.fontFamily);
+    f.setPixelSize(qMax(1, qRound(o.fontSize * 25.4 / 72.0 * scale)));
+    f.setBold(o.bold);
+    f.setItalic(o.italic);
+    f.setUnderline(o.underline);
+    g.setFont(f);
+    g.setPen(o.visible ? Qt::black : Qt::gray);
+    Qt::Alignment a = o.hAlign == HAlign::Center ? Qt::AlignHCenter
+                      : o.hAlign == HAlign::Right ? Qt::AlignRight
+                                                  : Qt::AlignLeft;
+    a |= o.vAlign == VAlign::Center ? Qt::AlignVCenter : o.vAlign == VAlign::Bottom ? Qt::AlignBottom : Qt::AlignTop;
+    // Raw expressions are long: the design view keeps each inside its box.
+    g.save();
+    g.setClipRect(o.autoWidth ? r.adjusted(0, 0, r.width(), 0) : r);
+    if (!o.wordWrap && !o.autoWidth && g.fontMetrics().horizontalAdvance(o.text) > r.width())
+        a = (a & ~Qt::AlignHorizontal_Mask) | Qt::AlignLeft;
+    g.drawText(r, int(a) | (o.wordWrap ? Qt::TextWordWrap : 0), o.text);
+    g.restore();
+    g.setPen(QPen(QColor(200, 200, 200), 1, Qt::DotLine));
+    g.drawRect(r);
+}
+
+// The picture fitted into its box, or the word 图片 when it holds none.
+void paintPicture(QPainter& g, const ReportObject& o, const QRectF& r)
+{
+    QImage img;
+    if (!o.imageData.isEmpty() && img.loadFromData(o.imageData)) {
+        const QSizeF fit = QSizeF(img.size()).scaled(r.size(), Qt::KeepAspectRatio);
+        g.drawImage(QRectF(r.topLeft(), fit), img);
+    } else {
+        g.setPen(Qt::gray);
+        g.drawText(r, Qt::AlignCenter, QStringLiteral("图片"));
+    }
+    g.setPen(QPen(Qt::gray, 1, Qt::DashLine));
+    g.drawRect(r);
+}
+
+void paintObject(QPainter& g, const ReportObject& o, const QRectF& r, double scale)
+{
+    switch (o.kind) {
+    case ObjectKind::Line: paintLine(g, o, r, scale); break;
+    case ObjectKind::Text: paintText(g, o, r, scale); break;
+    case ObjectKind::Picture: paintPicture(g, o, r); break;
+    }
+}
+
+// The selected object's frame (a line has none) and its resize handle.
+void paintSelection(QPainter& g, const ReportObject& o, const QRectF& r)
+{
+    g.setPen(QPen(QColor(0, 90, 220), 1, Qt::DashLine));
+    g.setBrush(Qt::NoBrush);
+    if (o.kind != ObjectKind::Line)
+        g.drawRect(r);
+    const QPointF h = r.bottomRight();
+    g.fillRect(QRectF(h.x() - kHandle / 2, h.y() - kHandle / 2, kHandle, kHandle), QColor(0, 90, 220));
+}
+
+}  // namespace
+
 void DesignCanvas::paintEvent(QPaintEvent*)
 {
     SetupReportFonts();
@@ -127,84 +199,42 @@ void DesignCanvas::paintEvent(QPaintEvent*)
     const QSize sz = sizeHint();
     g.fillRect(QRect(QPoint(0, 0), sz), Qt::white);
     g.setRenderHint(QPainter::Antialiasing, true);
-    const double s = m_scale;
-    const double left = p.leftMargin * s;
-    const double width = p.printableWidth() * s;
     for (int bi = 0; bi < p.bands.size(); ++bi) {
+        paintBandFrame(g, bi);
         const Band& b = p.bands[bi];
-        const double top = bandTop(bi) * s;
-        const QRectF header(left, top - kHeader * s, width, kHeader * s);
-        g.fillRect(header, bi == m_owner->selectedBand() && m_owner->selectedObject() < 0 ? QColor(180, 205, 240)
-                                                                                            : QColor(225, 225, 225));
-        g.setPen(QColor(90, 90, 90));
-        QFont hf = font();
-        hf.setPixelSize(qMax(8, int(kHeader * s * 0.55)));
-        g.setFont(hf);
-        g.drawText(header.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                   QStringLiteral("%1：%2%3").arg(BandKindCaption(b.kind), b.name,
-                                                  b.dataset.isEmpty() ? QString() : QStringLiteral("（%1）").arg(b.dataset)));
-        const QRectF body(left, top, width, shownHeight(b) * s);
-        g.setPen(QPen(QColor(170, 170, 170), 1, Qt::DotLine));
-        g.drawRect(body);
         for (int oi = 0; oi < b.objects.size(); ++oi) {
             const ReportObject& o = b.objects[oi];
             const QRectF r = objectRect(bi, oi);
-            const bool sel = bi == m_owner->selectedBand() && oi == m_owner->selectedObject();
-            switch (o.kind) {
-            case ObjectKind::Line: {
-                QPen pen(o.visible ? Qt::black : Qt::gray);
-                pen.setWidthF(qMax(1.0, o.lineWidth * s));
-                g.setPen(pen);
-                g.drawLine(r.topLeft(), r.bottomRight());
-                break;
-            }
-            case ObjectKind::Text: {
-                QFont f(o.fontFamily);
-                f.setPixelSize(qMax(1, qRound(o.fontSize * 25.4 / 72.0 * s)));
-                f.setBold(o.bold);
-                f.setItalic(o.italic);
-                f.setUnderline(o.underline);
-                g.setFont(f);
-                g.setPen(o.visible ? Qt::black : Qt::gray);
-                Qt::Alignment a = o.hAlign == HAlign::Center ? Qt::AlignHCenter
-                                  : o.hAlign == HAlign::Right ? Qt::AlignRight
-                                                              : Qt::AlignLeft;
-                a |= o.vAlign == VAlign::Center ? Qt::AlignVCenter : o.vAlign == VAlign::Bottom ? Qt::AlignBottom : Qt::AlignTop;
-                // Raw expressions are long: the design view keeps each inside its box.
-                g.save();
-                g.setClipRect(o.autoWidth ? r.adjusted(0, 0, r.width(), 0) : r);
-                if (!o.wordWrap && !o.autoWidth && g.fontMetrics().horizontalAdvance(o.text) > r.width())
-                    a = (a & ~Qt::AlignHorizontal_Mask) | Qt::AlignLeft;
-                g.drawText(r, int(a) | (o.wordWrap ? Qt::TextWordWrap : 0), o.text);
-                g.restore();
-                g.setPen(QPen(QColor(200, 200, 200), 1, Qt::DotLine));
-                g.drawRect(r);
-                break;
-            }
-            case ObjectKind::Picture: {
-                QImage img;
-                if (!o.imageData.isEmpty() && img.loadFromData(o.imageData)) {
-                    const QSizeF fit = QSizeF(img.size()).scaled(r.size(), Qt::KeepAspectRatio);
-                    g.drawImage(QRectF(r.topLeft(), fit), img);
-                } else {
-                    g.setPen(Qt::gray);
-                    g.drawText(r, Qt::AlignCenter, QStringLiteral("图片"));
-                }
-                g.setPen(QPen(Qt::gray, 1, Qt::DashLine));
-                g.drawRect(r);
-                break;
-            }
-            }
-            if (sel) {
-                g.setPen(QPen(QColor(0, 90, 220), 1, Qt::DashLine));
-                g.setBrush(Qt::NoBrush);
-                if (o.kind != ObjectKind::Line)
-                    g.drawRect(r);
-                const QPointF h = r.bottomRight();
-                g.fillRect(QRectF(h.x() - kHandle / 2, h.y() - kHandle / 2, kHandle, kHandle), QColor(0, 90, 220));
-            }
+            paintObject(g, o, r, m_scale);
+            if (bi == m_owner->selectedBand() && oi == m_owner->selectedObject())
+                paintSelection(g, o, r);
         }
     }
+}
+
+// A band's caption strip (highlighted while the band itself is selected)
+// and the dotted outline of its body.
+void DesignCanvas::paintBandFrame(QPainter& g, int bi)
+{
+    const Page& p = m_owner->page();
+    const Band& b = p.bands[bi];
+    const double s = m_scale;
+    const double left = p.leftMargin * s;
+    const double width = p.printableWidth() * s;
+    const double top = bandTop(bi) * s;
+    const QRectF header(left, top - kHeader * s, width, kHeader * s);
+    g.fillRect(header, bi == m_owner->selectedBand() && m_owner->selectedObject() < 0 ? QColor(180, 205, 240)
+                                                                                        : QColor(225, 225, 225));
+    g.setPen(QColor(90, 90, 90));
+    QFont hf = font();
+    hf.setPixelSize(qMax(8, int(kHeader * s * 0.55)));
+    g.setFont(hf);
+    g.drawText(header.adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft,
+               QStringLiteral("%1：%2%3").arg(BandKindCaption(b.kind), b.name,
+                                              b.dataset.isEmpty() ? QString() : QStringLiteral("（%1）").arg(b.dataset)));
+    const QRectF body(left, top, width, shownHeight(b) * s);
+    g.setPen(QPen(QColor(170, 170, 170), 1, Qt::DotLine));
+    g.drawRect(body);
 }
 
 void DesignCanvas::mousePressEvent(QMouseEvent* e)

@@ -55,6 +55,7 @@ private:
     QRectF m_startRect;
     bool m_moved = false;
     int hitBand(double yMm) const;
+    void paintBandFrame(class QPainter& g, int band);
 };
 
 class ReportDesignerDialog : public QDialog {
