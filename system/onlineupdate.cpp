@@ -74,6 +74,43 @@ QString failureReason(QNetworkReply::NetworkError error, int status)
     }
 }
 
+// Why a transfer was stopped before it ended by itself.
+enum class Stop { None, TooBig, Deadline, SinkFailed, Cancelled };
+
+QNetworkRequest updateRequest(const QUrl& url, int stallMs)
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(stallMs);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    return request;
+}
+
+// How a transfer ended: ok, or why not in the operator's words.
+void describeEnd(Fetched& f, Stop stop, QNetworkReply::NetworkError error, int status, int stallMs, int deadlineMs,
+                 qint64 maxBytes)
+{
+    switch (stop) {
+    case Stop::TooBig: f.error = QStringLiteral("文件超过%1，不予下载。").arg(sizeText(maxBytes)); break;
+    case Stop::Deadline: f.error = QStringLiteral("下载超时（%1秒内没有完成）。").arg(deadlineMs / 1000); break;
+    case Stop::SinkFailed: f.error = QStringLiteral("无法写入下载的文件。"); break;
+    case Stop::Cancelled:
+        f.cancelled = true;
+        f.error = QStringLiteral("下载已取消。");
+        break;
+    case Stop::None:
+        if (error == QNetworkReply::OperationCanceledError)
+            // Nobody else cancels here: Qt ends a transfer that stalls past the request's transfer timeout.
+            f.error = QStringLiteral("服务器%1秒没有传来数据。").arg(stallMs / 1000);
+        else if (error != QNetworkReply::NoError || status >= 400)
+            f.error = failureReason(error, status);
+        else if (status != 0 && (status < 200 || status >= 300))
+            f.error = QStringLiteral("服务器答复 %1。").arg(status);
+        else
+            f.ok = true;
+        break;
+    }
+}
+
 // One GET, waited for in a local event loop: at most stallMs without data and
 // deadlineMs in all; a body over maxBytes is refused (by its announced length
 // or as it arrives). With a sink the body is handed over piece by piece
@@ -88,13 +125,10 @@ Fetched fetch(const QUrl& url, int stallMs, int deadlineMs, qint64 maxBytes,
         return f;
     }
     QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    request.setTransferTimeout(stallMs);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    QNetworkReply* reply = manager.get(request);
+    QNetworkReply* reply = manager.get(updateRequest(url, stallMs));
     reply->setReadBufferSize(256 * 1024);
     QEventLoop loop;
-    enum class Stop { None, TooBig, Deadline, SinkFailed, Cancelled } stop = Stop::None;
+    Stop stop = Stop::None;
     qint64 received = 0;
     const auto halt = [&](Stop why) {
         if (stop == Stop::None) {
@@ -143,26 +177,7 @@ Fetched fetch(const QUrl& url, int stallMs, int deadlineMs, qint64 maxBytes,
     const QNetworkReply::NetworkError error = reply->error();
     if (stop == Stop::None && error == QNetworkReply::NoError)
         take();   // what is left after the last readyRead
-    switch (stop) {
-    case Stop::TooBig: f.error = QStringLiteral("文件超过%1，不予下载。").arg(sizeText(maxBytes)); break;
-    case Stop::Deadline: f.error = QStringLiteral("下载超时（%1秒内没有完成）。").arg(deadlineMs / 1000); break;
-    case Stop::SinkFailed: f.error = QStringLiteral("无法写入下载的文件。"); break;
-    case Stop::Cancelled:
-        f.cancelled = true;
-        f.error = QStringLiteral("下载已取消。");
-        break;
-    case Stop::None:
-        if (error == QNetworkReply::OperationCanceledError)
-            // Nobody else cancels here: Qt ends a transfer that stalls past the request's transfer timeout.
-            f.error = QStringLiteral("服务器%1秒没有传来数据。").arg(stallMs / 1000);
-        else if (error != QNetworkReply::NoError || status >= 400)
-            f.error = failureReason(error, status);
-        else if (status != 0 && (status < 200 || status >= 300))
-            f.error = QStringLiteral("服务器答复 %1。").arg(status);
-        else
-            f.ok = true;
-        break;
-    }
+    describeEnd(f, stop, error, status, stallMs, deadlineMs, maxBytes);
     reply->deleteLater();
     return f;
 }
@@ -254,37 +269,104 @@ QString DownloadProgressText(qint64 received, qint64 total)
     return QStringLiteral("已下载 %1 / %2（%3%）").arg(mb(received), mb(total)).arg(percent);
 }
 
-UpdateResult RunOnlineUpdate(QWidget* parent, const QString& appPath, const QString& downloadFolder, int runningVersion,
-                             const UpdateLimits& limits, UpdateDownloadMonitor* monitor)
+namespace {
+// Reads the information file and offers its version when it is newer. False
+// when there is nothing to download: r tells why (the operator has been told,
+// unless the program is ending or he declined).
+bool offerNewerVersion(QWidget* parent, const QString& appPath, int runningVersion, const UpdateLimits& limits,
+                       UpdateInfo* u, UpdateResult& r)
 {
-    UpdateResult r;
     const QUrl infoUrl = UpdateInfoAddress(appPath);
     const Fetched info = fetch(infoUrl, limits.stallMs, limits.infoDeadlineMs, limits.maxInfoBytes);
     if (info.cancelled) {   // the program is ending: nothing to tell
         r.outcome = UpdateOutcome::Cancelled;
-        return r;
+        return false;
     }
     if (!info.ok || info.body.trimmed().isEmpty()) {
         r.outcome = UpdateOutcome::InfoMissing;
         tell(parent, QStringLiteral("找不到升级信息文件，请稍后再试！\n") + infoUrl.toString()
                          + (info.error.isEmpty() ? QString() : QStringLiteral("\n") + info.error));
-        return r;
+        return false;
     }
-    UpdateInfo u;
-    if (!ParseUpdateInfo(info.body, infoUrl, &u)) {
+    if (!ParseUpdateInfo(info.body, infoUrl, u)) {
         r.outcome = UpdateOutcome::InfoInvalid;
         tell(parent, QStringLiteral("升级信息文件的内容不正确，无法升级！\n") + infoUrl.toString());
-        return r;
+        return false;
     }
-    if (u.version <= runningVersion) {
+    if (u->version <= runningVersion) {
         r.outcome = UpdateOutcome::NoUpdate;
         tell(parent, QStringLiteral("当前已是最新版本，无需升级！"));
-        return r;
+        return false;
     }
-    if (!MsgAsk(parent, QStringLiteral("发现新版本（版本号：%1，发布日期：%2），是否立即下载并升级？").arg(u.version).arg(u.date))) {
+    if (!MsgAsk(parent, QStringLiteral("发现新版本（版本号：%1，发布日期：%2），是否立即下载并升级？").arg(u->version).arg(u->date))) {
         r.outcome = UpdateOutcome::Declined;
-        return r;
+        return false;
     }
+    return true;
+}
+
+// Downloads the setup into the file part of the folder (made the owner's
+// alone), hashing it as it arrives.
+Fetched downloadSetup(const UpdateInfo& u, const QString& folder, const QString& part, const UpdateLimits& limits,
+                      UpdateDownloadMonitor* monitor, QCryptographicHash& hash)
+{
+    Fetched got;
+    if (!QDir().mkpath(folder)
+        || !QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+        got.error = QStringLiteral("无法创建文件夹：") + QDir::toNativeSeparators(folder);
+        return got;
+    }
+    QFile out(part);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        got.error = QStringLiteral("无法创建文件：") + QDir::toNativeSeparators(part);
+        return got;
+    }
+    if (monitor)
+        monitor->begin();
+    got = fetch(
+        u.setupUrl, limits.stallMs, limits.setupDeadlineMs, limits.maxSetupBytes,
+        [&](const QByteArray& piece) {
+            hash.addData(piece);
+            return out.write(piece) == piece.size();
+        },
+        monitor);
+    if (monitor)
+        monitor->end();
+    if (!out.flush() && got.ok)
+        got = Fetched{false, false, {}, QStringLiteral("无法写入文件：") + QDir::toNativeSeparators(part)};
+    out.close();
+    return got;
+}
+
+// Gives the checked download its name and starts it as a program.
+void startSetup(QWidget* parent, const QString& part, const QString& target, const QString& folder, UpdateResult& r)
+{
+    QFile::remove(target);
+    if (!QFile::rename(part, target)) {
+        QFile::remove(part);
+        r.outcome = UpdateOutcome::DownloadFailed;
+        tell(parent, QStringLiteral("下载升级文件失败，请稍后再试！\n无法写入：") + QDir::toNativeSeparators(target));
+        return;
+    }
+    r.setupFile = target;
+    // The setup is a program: executable by its owner, started on its own so it outlives this one.
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!QProcess::startDetached(target, {}, folder)) {
+        r.outcome = UpdateOutcome::SetupFailed;
+        tell(parent, QStringLiteral("无法运行升级程序：") + QDir::toNativeSeparators(target));
+        return;
+    }
+    r.outcome = UpdateOutcome::Started;
+}
+}  // namespace
+
+UpdateResult RunOnlineUpdate(QWidget* parent, const QString& appPath, const QString& downloadFolder, int runningVersion,
+                             const UpdateLimits& limits, UpdateDownloadMonitor* monitor)
+{
+    UpdateResult r;
+    UpdateInfo u;
+    if (!offerNewerVersion(parent, appPath, runningVersion, limits, &u, r))
+        return r;
 
     // The program's own folder, readable by its user alone; not a name anyone could prepare in the temp folder.
     const QString folder = downloadFolder.isEmpty() ? UpdateFolder(appPath) : downloadFolder;
@@ -292,31 +374,7 @@ UpdateResult RunOnlineUpdate(QWidget* parent, const QString& appPath, const QStr
     const QString target = QDir(folder).absoluteFilePath(setupFileName(u.version));
     const QString part = target + QLatin1String(kPartSuffix);
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    Fetched got;
-    if (!QDir().mkpath(folder)
-        || !QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
-        got.error = QStringLiteral("无法创建文件夹：") + QDir::toNativeSeparators(folder);
-    } else {
-        QFile out(part);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            got.error = QStringLiteral("无法创建文件：") + QDir::toNativeSeparators(part);
-        } else {
-            if (monitor)
-                monitor->begin();
-            got = fetch(
-                u.setupUrl, limits.stallMs, limits.setupDeadlineMs, limits.maxSetupBytes,
-                [&](const QByteArray& piece) {
-                    hash.addData(piece);
-                    return out.write(piece) == piece.size();
-                },
-                monitor);
-            if (monitor)
-                monitor->end();
-            if (!out.flush() && got.ok)
-                got = Fetched{false, false, {}, QStringLiteral("无法写入文件：") + QDir::toNativeSeparators(part)};
-            out.close();
-        }
-    }
+    const Fetched got = downloadSetup(u, folder, part, limits, monitor, hash);
     if (got.cancelled) {
         QFile::remove(part);
         r.outcome = UpdateOutcome::Cancelled;
@@ -334,21 +392,6 @@ UpdateResult RunOnlineUpdate(QWidget* parent, const QString& appPath, const QStr
         tell(parent, QStringLiteral("下载的升级文件校验不符，已删除，请稍后再试！"));
         return r;
     }
-    QFile::remove(target);
-    if (!QFile::rename(part, target)) {
-        QFile::remove(part);
-        r.outcome = UpdateOutcome::DownloadFailed;
-        tell(parent, QStringLiteral("下载升级文件失败，请稍后再试！\n无法写入：") + QDir::toNativeSeparators(target));
-        return r;
-    }
-    r.setupFile = target;
-    // The setup is a program: executable by its owner, started on its own so it outlives this one.
-    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (!QProcess::startDetached(target, {}, folder)) {
-        r.outcome = UpdateOutcome::SetupFailed;
-        tell(parent, QStringLiteral("无法运行升级程序：") + QDir::toNativeSeparators(target));
-        return r;
-    }
-    r.outcome = UpdateOutcome::Started;
+    startSetup(parent, part, target, folder, r);
     return r;
 }
