@@ -43,18 +43,11 @@ void showStartupError(const QString& text)
 {
     Ui().message(nullptr, MsgIcon::Critical, QString::fromUtf8(kAppTitle), text, MsgOk, MsgOk);
 }
-}
 
-int main(int argc, char** argv)
+// The program's settings that do not depend on its data: fonts, Qt's texts,
+// the program folder and the database's path, the application name.
+void setUpApplication(QApplication& app)
 {
-    // The school's data is for the program's user alone: every file and
-    // folder the program creates from here on (umask 077).
-    RestrictNewFilesToOwner();
-    // Dates are written "yyyy-mm-dd" and times "hh:mm:ss" everywhere through
-    // core/clock.h; widgets and Qt's own dialogs take the Chinese locale.
-    UseChineseLocale();
-    QApplication app(argc, argv);
-
     setFonts();
     // Qt's own texts (dialog buttons and the like) in Chinese, where installed.
     InstallQtChineseTexts(&app);
@@ -68,11 +61,14 @@ int main(int argc, char** argv)
     const QString title = QString::fromUtf8(kAppTitle);
     // The name only: a display name would be appended to every window caption.
     QApplication::setApplicationName(title);
+}
 
-    // One running copy per program folder: a second start there ends at once, without a word.
-    const std::unique_ptr<QLockFile> instanceLock = TakeInstanceLock(AppPath);
+// One running copy per program folder: null when another copy holds it.
+std::unique_ptr<QLockFile> claimProgramFolder()
+{
+    std::unique_ptr<QLockFile> instanceLock = TakeInstanceLock(AppPath);
     if (!instanceLock)
-        return 0;
+        return instanceLock;
     // What a killed run left behind: only this copy works in the folder now.
     if (instanceLock->isLocked()) {
         RemoveLeftoverTemporaryFiles(AppPath);
@@ -81,51 +77,89 @@ int main(int argc, char** argv)
     // What an earlier version left readable by every account: the database
     // with its companions, the daily copies, the error log, exports.
     TightenProgramFiles(AppPath, ConnectionString);
+    return instanceLock;
+}
 
-    // Each ui library registers its windows and hand-overs (core/ui/handovers.h).
-    RegisterAllWindows();
-    EndOnTerminationSignals();
-
+// False, the operator told, when the database cannot be opened.
+bool openDatabaseOrTell()
+{
     try {
         OpenDatabase();
     } catch (const DbError& e) {
         LogCaughtError(e);
         showStartupError(e.message());
-        return 1;
+        return false;
     } catch (const std::exception& e) {
         LogCaughtError(e);
         showStartupError(QString::fromUtf8(e.what()));
-        return 1;
+        return false;
     }
+    return true;
+}
+
+// The login, then on a first run the company prompt. False when the program
+// is to end here: the login was left, or termination was asked meanwhile.
+bool logInAndAskForCompany()
+{
+    if (!LoginDialog::Run(LoginMode::StartUp, nullptr))
+        return false;
+
+    // First run: an administrator on a database that still carries the
+    // delivered company name is asked for the company information. The
+    // prompt has no owner, as no main window exists yet.
+    if (NeedsCompanyPrompt(*AppDb, CurrentOperator().type) && HasWindow(WindowId::CompanyInfoFirstRun))
+        OpenWindow(WindowId::CompanyInfoFirstRun, nullptr);
+    CompanyName = LoadCompanyName(*AppDb);
+    // Told to terminate during the login or the first-run prompt: nothing is open yet.
+    return !TerminationRequested();
+}
+
+// The main window over the whole screen until the event loop ends; answers its end code.
+int runMainWindow(QApplication& app)
+{
+    auto mainWindow = std::make_unique<MainWindow>();
+    CreateSharedPopups();
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        mainWindow->setGeometry(screen->availableGeometry());
+    mainWindow->showMaximized();
+    const int rc = app.exec();
+    StopSmsSender();
+    mainWindow.reset();
+    DestroySharedPopups();
+    return rc;
+}
+}
+
+int main(int argc, char** argv)
+{
+    // The school's data is for the program's user alone: every file and
+    // folder the program creates from here on (umask 077).
+    RestrictNewFilesToOwner();
+    // Dates are written "yyyy-mm-dd" and times "hh:mm:ss" everywhere through
+    // core/clock.h; widgets and Qt's own dialogs take the Chinese locale.
+    UseChineseLocale();
+    QApplication app(argc, argv);
+    setUpApplication(app);
+
+    // A second start in the same folder ends at once, without a word.
+    const std::unique_ptr<QLockFile> instanceLock = claimProgramFolder();
+    if (!instanceLock)
+        return 0;
+
+    // Each ui library registers its windows and hand-overs (core/ui/handovers.h).
+    RegisterAllWindows();
+    EndOnTerminationSignals();
+
+    if (!openDatabaseOrTell())
+        return 1;
 
     int rc = 0;
     try {
-        if (!LoginDialog::Run(LoginMode::StartUp, nullptr)) {
+        if (!logInAndAskForCompany()) {
             AppDb->close();
             return 0;
         }
-
-        // First run: an administrator on a database that still carries the
-        // delivered company name is asked for the company information. The
-        // prompt has no owner, as no main window exists yet.
-        if (NeedsCompanyPrompt(*AppDb, CurrentOperator().type) && HasWindow(WindowId::CompanyInfoFirstRun))
-            OpenWindow(WindowId::CompanyInfoFirstRun, nullptr);
-        CompanyName = LoadCompanyName(*AppDb);
-        // Told to terminate during the login or the first-run prompt: nothing is open yet.
-        if (TerminationRequested()) {
-            AppDb->close();
-            return 0;
-        }
-
-        auto mainWindow = std::make_unique<MainWindow>();
-        CreateSharedPopups();
-        if (QScreen* screen = QGuiApplication::primaryScreen())
-            mainWindow->setGeometry(screen->availableGeometry());
-        mainWindow->showMaximized();
-        rc = app.exec();
-        StopSmsSender();
-        mainWindow.reset();
-        DestroySharedPopups();
+        rc = runMainWindow(app);
     } catch (const DbError& e) {
         LogCaughtError(e);
         showStartupError(e.message());
