@@ -9,7 +9,10 @@
 #include <QThread>
 
 #include <memory>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 class FakeGatewayServer : public QObject {
 public:
@@ -166,9 +169,22 @@ void FakeSmsGateway::configure(const QString& appPath) const
 
 quint16 FakeSmsGateway::closedPort()
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
+    // Bound but never listening: a connection to it is refused, and no other
+    // process (tests run several at once) can take the port while this one
+    // holds it, as it could a port merely closed again. Held until the test
+    // program ends.
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return 0;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    socklen_t len = sizeof a;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+        ::close(fd);
+        return 0;
+    }
+    return ntohs(a.sin_port);
 }

@@ -43,7 +43,7 @@ public:
 
     // Points both gateway kinds of the program folder's config.ini at this server.
     void configure(const QString& appPath) const;
-    // A port on 127.0.0.1 where nothing listens.
+    // A port on 127.0.0.1 where nothing listens, kept so while the test runs.
     static quint16 closedPort();
 
     // Used by the server thread.
