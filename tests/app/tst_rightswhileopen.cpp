@@ -23,6 +23,7 @@
 #include "system/ui/systemsettingsdialog.h"
 #include "tests/support/testdb.h"
 #include "tests/support/testservices.h"
+#include "tests/support/ui/listprobe.h"
 #include "workbook/xlsxwriter.h"
 
 #include <QAction>
@@ -111,18 +112,6 @@ QStringList filesUnder(const QString& dir)
             out << f;
     }
     out.sort();
-    return out;
-}
-
-QStringList rowsOf(const ReportList* list)
-{
-    QStringList out;
-    for (int r = 0; r < list->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < list->columnCount(); ++c)
-            cells << list->text(r, c);
-        out << cells.join(QLatin1Char('|'));
-    }
     return out;
 }
 

@@ -20,6 +20,7 @@
 #include "tests/support/fakesmsgateway.h"
 #include "tests/support/testdb.h"
 #include "tests/support/testservices.h"
+#include "tests/support/ui/listprobe.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -36,18 +37,6 @@
 #include <QTimer>
 
 namespace {
-QStringList rowsOf(const ReportList* list)
-{
-    QStringList out;
-    for (int r = 0; r < list->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < list->columnCount(); ++c)
-            cells << list->text(r, c);
-        out << cells.join(QLatin1Char('|'));
-    }
-    return out;
-}
-
 QStringList column(Database& db, const QString& sql)
 {
     QStringList out;

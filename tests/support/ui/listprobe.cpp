@@ -16,6 +16,18 @@ QStringList column(const ReportList* list, int c)
 
 QStringList column(const ReportList& list, int c) { return column(&list, c); }
 
+QStringList rowsOf(const ReportList* list)
+{
+    QStringList out;
+    for (int r = 0; r < list->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < list->columnCount(); ++c)
+            cells << list->text(r, c);
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
 int rowOf(const ReportList* list, const QString& code, int c)
 {
     for (int i = 0; i < list->rowCount(); ++i)

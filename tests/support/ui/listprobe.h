@@ -10,6 +10,8 @@ class ReportList;
 // The texts of one column of a list, top to bottom.
 QStringList column(const ReportList* list, int c = 0);
 QStringList column(const ReportList& list, int c = 0);
+// Every row, its cells joined by '|', top to bottom.
+QStringList rowsOf(const ReportList* list);
 // The first row whose cell c holds that text; -1 when there is none.
 int rowOf(const ReportList* list, const QString& code, int c = 0);
 
