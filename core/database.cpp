@@ -435,7 +435,7 @@ void Database::onUpdate(void* self, int op, const char*, const char* table, qint
     for (WatchedTable& w : static_cast<Database*>(self)->m_watched)
         if (sqlite3_stricmp(w.name.constData(), table) == 0) {
             ++w.version;
-            if (op != SQLITE_INSERT)
+            if (op != SQLITE_INSERT && !static_cast<Database*>(self)->m_counting)
                 ++w.removals;
         }
 }
@@ -464,6 +464,16 @@ quint64 Database::tableRemovals(const char* table)
 {
     const WatchedTable* w = watch(table);
     return w ? w->removals : 0;
+}
+
+int Database::execCounting(const QString& sql, const QVariantList& binds)
+{
+    struct Counting {
+        bool& flag;
+        explicit Counting(bool& f) : flag(f) { flag = true; }
+        ~Counting() { flag = false; }
+    } counting(m_counting);
+    return exec(sql, binds);
 }
 
 unsigned Database::pagerVersion()

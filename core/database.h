@@ -147,6 +147,10 @@ public:
     // Of those changes, the ones that may have taken a row's values away
     // (updates and deletes), counted the same way.
     quint64 tableRemovals(const char* table);
+    // Runs an update that only counts something up in its rows (how often a
+    // receipt was printed, its messages) and takes no value a cache keeps:
+    // it moves tableVersion but not tableRemovals.
+    int execCounting(const QString& sql, const QVariantList& binds);
     // SQLite's data_version: moves when another connection committed (a
     // statement of its own, with a read of its own).
     qint64 dataVersion();
@@ -175,6 +179,7 @@ private:
     };
     WatchedTable* watch(const char* table);
     QList<WatchedTable> m_watched;
+    bool m_counting = false;   // within execCounting
 };
 
 // The program's database: the GUI thread's connection (design name ShareDM1);

@@ -119,12 +119,12 @@ void SetLineItem(Database& db, int lineId, const QString& code, const QString& n
 
 void CountPrint(Database& db, int receiptId)
 {
-    db.exec(QStringLiteral("update ss_sale set printqty=printqty+1 where saleid=?"), {receiptId});
+    db.execCounting(QStringLiteral("update ss_sale set printqty=printqty+1 where saleid=?"), {receiptId});
 }
 
 void CountSms(Database& db, int receiptId)
 {
-    db.exec(QStringLiteral("update ss_sale set smsqty=ifnull(smsqty,0)+1 where saleid=?"), {receiptId});
+    db.execCounting(QStringLiteral("update ss_sale set smsqty=ifnull(smsqty,0)+1 where saleid=?"), {receiptId});
 }
 
 void DeleteLines(Database& db, int receiptId)

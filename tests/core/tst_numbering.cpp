@@ -1,6 +1,7 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/numbering.h"
+#include "core/receiptwriter.h"
 #include "tests/support/statementwatch.h"
 #include "tests/support/testdb.h"
 
@@ -337,14 +338,17 @@ private slots:
     {
         QTest::addColumn<int>("count");
         QTest::addColumn<bool>("restart");
-        QTest::newRow("30000 a day") << 30000 << true;
-        QTest::newRow("30000 a day, running on") << 30000 << false;
-        QTest::newRow("120000 a day") << 120000 << true;
+        QTest::addColumn<bool>("printed");   // each receipt printed and its notice sent before the next drawing
+        QTest::newRow("30000 a day") << 30000 << true << false;
+        QTest::newRow("30000 a day, running on") << 30000 << false << false;
+        QTest::newRow("120000 a day") << 120000 << true << false;
+        QTest::newRow("30000 a day, each printed") << 30000 << true << true;
     }
     void pastTheWidthReadsOnlyAFewRows()
     {
         QFETCH(int, count);
         QFETCH(bool, restart);
+        QFETCH(bool, printed);
         TestDb t;
         QVERIFY2(t.ok(), qPrintable(t.error()));
         Database& db = t.db();
@@ -354,6 +358,11 @@ private slots:
         for (int i = 1; i <= 3; ++i) {
             const QString code = NextNumber(db, NumberingRule::Receipts);
             addReceipts(db, {code});
+            if (printed) {
+                const int id = db.scalar(QStringLiteral("select max(saleid) from ss_sale")).toInt();
+                ReceiptWriter::CountPrint(db, id);
+                ReceiptWriter::CountSms(db, id);
+            }
             ScanWatch watch;
             ScanWatch::resetCounters(h);
             sqlite3_trace_v2(h, SQLITE_TRACE_PROFILE, &ScanWatch::onTrace, &watch);
