@@ -87,4 +87,17 @@ void CountReminderSms(Database& db, int studentId, const QString& sentDate)
             {sentDate, studentId});
 }
 
+StudentRow FromReceiptTexts(const QString& name, const QString& sex, const QString& className, const QString& contact,
+                            const QString& phone, const QString& address)
+{
+    StudentRow row;
+    row.name = BoundText(name);
+    row.sex = BoundText(sex);
+    row.className = BoundText(className);
+    row.contact = BoundText(contact);
+    row.phone = BoundText(phone);
+    row.address = BoundText(address);
+    return row;
+}
+
 }   // namespace StudentStore

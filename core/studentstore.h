@@ -43,6 +43,10 @@ int Insert(Database& db, const StudentRow& row, QString* written = nullptr);
 // Does a student attend under this name, sex and class (an empty sex or
 // class matches a NULL one)? Throws DbError.
 bool Attending(Database& db, const QString& name, const QString& sex, const QString& className);
+// A new student as a receipt knows him: its name, sex, class, contact, phone
+// and address (empty texts bound as empty, not NULL), nothing else.
+StudentRow FromReceiptTexts(const QString& name, const QString& sex, const QString& className, const QString& contact,
+                            const QString& phone, const QString& address);
 // Inserts the student unless one attends under its name, sex and class.
 // Runs inside the caller's transaction; throws DbError.
 void EnsureAttending(Database& db, const StudentRow& row);

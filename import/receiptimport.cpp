@@ -41,14 +41,8 @@ void studentStep(Database& db, const ImportedReceipt& r)
     // dates moved on; without one a new student is created.
     if (!UpdatePayDates(db, r.studentName, r.sex, r.className, r.receiptDate)) {
         // A new student starts without payment dates.
-        StudentRow row;
-        row.name = r.studentName;
-        row.sex = BoundText(r.sex);
-        row.className = BoundText(r.className);
-        row.contact = BoundText(r.contact);
-        row.phone = BoundText(r.phone);
-        row.address = BoundText(r.address);
-        StudentStore::Insert(db, row);
+        StudentStore::Insert(db, StudentStore::FromReceiptTexts(r.studentName, r.sex, r.className, r.contact, r.phone,
+                                                                r.address));
     }
 }
 

@@ -64,14 +64,8 @@ int countOf(Database& db, const QString& sql, const QVariantList& binds)
 // texts when none attends under its name, sex and class.
 void ensureStudent(Database& db, const ReceiptHeader& h)
 {
-    StudentRow row;
-    row.name = BoundText(h.studentName);
-    row.sex = BoundText(h.sex);
-    row.className = BoundText(h.className);
-    row.contact = BoundText(h.contact);
-    row.phone = BoundText(h.phone);
-    row.address = BoundText(h.address);
-    StudentStore::EnsureAttending(db, row);
+    StudentStore::EnsureAttending(
+        db, StudentStore::FromReceiptTexts(h.studentName, h.sex, h.className, h.contact, h.phone, h.address));
 }
 
 QList<Line> gridLines(const EntryGrid& g)
