@@ -198,3 +198,15 @@ QString DigitsToChinese(const QString& digit)
     }
     return QStringLiteral("零");
 }
+
+bool AmountTooLarge(double amount)
+{
+    // Both decimals of the text count: its whole part may have 13 digits.
+    const QString s = TwoDecimalText(amount);
+    const qsizetype wholeDigits = s.indexOf(QLatin1Char('.')) - (s.startsWith(QLatin1Char('-')) ? 1 : 0);
+    return std::isfinite(amount) && wholeDigits + 2 > kMaxSignificantDigits;
+}
+
+QString AmountTooLargeEnding() { return QStringLiteral("超过15位有效数字（含两位小数），无法准确保存和大写！"); }
+
+QString AmountTooLargeRefusal(const QString& caption) { return caption + AmountTooLargeEnding(); }

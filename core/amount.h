@@ -8,3 +8,11 @@ QString FormatAmount(double x, int decimals);      // 0..5 decimals; another num
 QString AmountDigit(int place, double amount);     // place 0 (分) .. 9 (千万 and above); digit text or empty
 QString AmountToChinese(double amount);            // "零元整" for zero; empty when not representable
 QString DigitsToChinese(const QString& digit);     // one digit (or "-") as a capital digit
+
+// An amount that cannot be stored and said in capitals exactly: its text with
+// two decimals has more than 15 significant digits (9999999999999.99 is the
+// largest that fits).
+bool AmountTooLarge(double amount);
+// The refusal of such an amount (and its end for a caller that names the field first).
+QString AmountTooLargeRefusal(const QString& caption);
+QString AmountTooLargeEnding();

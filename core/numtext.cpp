@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -248,3 +249,53 @@ double ParseNumber(const QString& text, bool* ok)
         *ok = good;
     return good ? v : 0.0;
 }
+
+int SignificantDigits(const QString& text)
+{
+    bool ok = false;
+    ParseNumber(text, &ok);
+    if (!ok)
+        return 0;
+    const QString t = text.trimmed();
+    QString digits;          // the mantissa's digits without the point
+    qsizetype wholeDigits = -1;   // digits before the point; -1: no point seen
+    qsizetype i = 0;
+    if (i < t.size() && (t[i] == QLatin1Char('-') || t[i] == QLatin1Char('+')))
+        ++i;
+    for (; i < t.size() && t[i] != QLatin1Char('e') && t[i] != QLatin1Char('E'); ++i) {
+        if (t[i] == QLatin1Char('.'))
+            wholeDigits = digits.size();
+        else
+            digits += t[i];
+    }
+    if (wholeDigits < 0)
+        wholeDigits = digits.size();
+    if (i < t.size()) {
+        bool expOk = false;
+        const qint64 exponent = t.mid(i + 1).toLongLong(&expOk);
+        if (!expOk)
+            return 0;
+        wholeDigits += exponent;   // finite, so the exponent is small
+    }
+    // Leading zeros carry nothing; the point moves with them.
+    qsizetype first = 0;
+    while (first < digits.size() && digits[first] == QLatin1Char('0'))
+        ++first;
+    if (first == digits.size())
+        return 0;
+    digits = digits.mid(first);
+    wholeDigits -= first;
+    // Zeros after the point carry nothing either; the whole part's zeros count.
+    qsizetype last = digits.size();
+    while (last > 0 && last > wholeDigits && digits[last - 1] == QLatin1Char('0'))
+        --last;
+    return int(std::max<qsizetype>(last, wholeDigits));
+}
+
+bool TooManyDigits(const QString& text) { return SignificantDigits(text) > kMaxSignificantDigits; }
+
+bool TooManyDigits(double v) { return std::isfinite(v) && TooManyDigits(FormatNumber(v)); }
+
+QString TooManyDigitsEnding() { return QStringLiteral("超过15位有效数字，无法准确保存！"); }
+
+QString TooManyDigitsRefusal(const QString& caption) { return caption + TooManyDigitsEnding(); }

@@ -1,3 +1,4 @@
+#include "core/amount.h"
 #include "core/numtext.h"
 
 #include <QRandomGenerator>
@@ -141,6 +142,46 @@ private slots:
         bool good = !ok;
         QCOMPARE(ParseNumber(text, &good), v);
         QCOMPARE(good, ok);
+    }
+
+    // What can be stored exactly: at most 15 significant digits, the zeros of
+    // the whole part counted; as typed text, as a value read from a workbook,
+    // and as an amount with two decimals.
+    void significantDigits_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("digits");
+        QTest::addColumn<bool>("tooMany");        // TooManyDigits of the text
+        QTest::addColumn<bool>("valueTooMany");   // TooManyDigits of its value
+        QTest::addColumn<bool>("amountTooLarge");
+        QTest::newRow("seventeen 9s") << "99999999999999999" << 17 << true << true << true;
+        QTest::newRow("fifteen 9s") << "999999999999999" << 15 << false << false << true;
+        QTest::newRow("largest amount") << "9999999999999.99" << 15 << false << false << false;
+        QTest::newRow("amount of 16 with decimals") << "10000000000000" << 14 << false << false << true;
+        QTest::newRow("1e17: its zeros count") << "1e17" << 18 << true << true << true;
+        QTest::newRow("1E15") << "1E15" << 16 << true << true << true;
+        QTest::newRow("small fraction") << "0.00120" << 2 << false << false << false;
+        QTest::newRow("trailing zeros after the point") << "123.4500" << 5 << false << false << false;
+        QTest::newRow("sixteen after the point") << "0.1234567890123456" << 16 << true << false << false;
+        QTest::newRow("blanks and sign") << " -12.5 " << 3 << false << false << false;
+        QTest::newRow("leading zeros") << "000123" << 3 << false << false << false;
+        QTest::newRow("exponent into the fraction") << "12345e-3" << 5 << false << false << false;
+        QTest::newRow("zero") << "0.000" << 0 << false << false << false;
+        QTest::newRow("no number") << "12a" << 0 << false << false << false;
+    }
+    void significantDigits()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, digits);
+        QFETCH(bool, tooMany);
+        QFETCH(bool, valueTooMany);
+        QFETCH(bool, amountTooLarge);
+        QCOMPARE(SignificantDigits(text), digits);
+        QCOMPARE(TooManyDigits(text), tooMany);
+        QCOMPARE(TooManyDigits(ParseNumber(text)), valueTooMany);
+        QCOMPARE(AmountTooLarge(ParseNumber(text)), amountTooLarge);
+        if (!amountTooLarge)
+            QVERIFY(!AmountToChinese(ParseNumber(text)).isEmpty());
     }
 };
 
