@@ -133,7 +133,34 @@ QString numberIssue(const EntryGrid& g, const QString& defaultCaption, int row, 
         return QStringLiteral("应为数字！");
     if (v < 0 && !allowNegative)
         return QStringLiteral("不能为负！");
+    // Only what a double holds exactly is stored; an amount (the line's
+    // computed amount as well) must also be said in capitals.
+    if (defaultCaption == kAmt && AmountTooLarge(v))
+        return AmountTooLargeEnding();
+    if (TooManyDigits(t))
+        return TooManyDigitsEnding();   // an amount written without fixed decimals
     return QString();
+}
+
+// The receipt's total: the one-item layout's typed 总金额, or the sum of the
+// grid's line amounts. Too many digits for a stored amount are refused.
+QString totalIssue(const QString& typed, double total)
+{
+    const QString caption = QStringLiteral("总金额");
+    if (TooManyDigits(typed))
+        return TooManyDigitsRefusal(caption);
+    if (AmountTooLarge(total))
+        return AmountTooLargeRefusal(caption);
+    return QString();
+}
+
+// The sum of the grid lines' amounts as the save stores it.
+double gridTotal(const QList<Line>& lines)
+{
+    double total = 0;
+    for (const Line& l : lines)
+        total += l.amt;
+    return GeneralNumber(total);
 }
 
 // No stored text may hold a control character (a free text keeps its line
@@ -188,6 +215,10 @@ ValidationIssue gridLineIssue(const EntryGrid& g, int r, bool allowNegative)
         issue.row = r;
         return issue;
     };
+    // A quantity or price too long to store is named before the amount it left uncomputed.
+    for (const QString& c : {kQty, kPrice})
+        if (TooManyDigits(g.cellBy(c, r)))
+            return fail(g.columnByCaption(c), TooManyDigitsEnding());
     for (const QString& c : {kQty, kPrice, kAmt})
         if (g.cellBy(c, r).isEmpty())
             return fail(g.columnByCaption(c), QStringLiteral("不能为空！"));
@@ -233,7 +264,14 @@ ValidationIssue ValidateReceipt(const ReceiptEntry& e)
         if (e.feeItemName.isEmpty()) {
             issue.message = QStringLiteral("收费项目不能为空！");
             issue.focus = ReceiptField::FeeItem;
+            return issue;
         }
+        bool ok = false;
+        const double total = ParseNumber(h.total, &ok);
+        if (ok)
+            issue.message = totalIssue(h.total, total);
+        if (!issue.ok())
+            issue.focus = ReceiptField::Total;
         return issue;
     }
     const EntryGrid& g = e.grid;
@@ -247,8 +285,20 @@ ValidationIssue ValidateReceipt(const ReceiptEntry& e)
         if (!issue.ok())
             return issue;
     }
-    if (!anyLine)
+    if (!anyLine) {
         issue.message = QStringLiteral("收费项目不能为空！");
+        return issue;
+    }
+    // The grid's total is not typed: its refusal points at the last line's amount.
+    issue.message = totalIssue(QString(), gridTotal(gridLines(g)));
+    if (!issue.ok()) {
+        int last = g.rowCount() - 1;
+        while (!g.isLine(last))
+            --last;
+        issue.focus = ReceiptField::Cell;
+        issue.col = g.columnByCaption(kAmt);
+        issue.row = last;
+    }
     return issue;
 }
 
@@ -327,10 +377,7 @@ bool checkForSave(ReceiptEntry& e, const QString& failText, ReceiptAmounts* amou
     ReceiptHeader& h = e.header;
     if (e.layout() == EntryLayout::Grid) {
         amounts->lines = gridLines(e.grid);
-        double total = 0;
-        for (const Line& l : amounts->lines)
-            total += l.amt;
-        amounts->total = ParseNumber(FormatNumber(total));
+        amounts->total = gridTotal(amounts->lines);
         h.total = FormatNumber(amounts->total);
         h.capital = AmountToChinese(amounts->total);
     } else {
