@@ -132,6 +132,11 @@ bool PriceInvalid(const QString& typed)
     return !ok || v < 0;
 }
 
+QString PriceRefusal(const QString& typed)
+{
+    return TooManyDigits(typed) ? TooManyDigitsRefusal(QStringLiteral("单价")) : QString();
+}
+
 QString PriceText(const QString& typed)
 {
     if (PriceInvalid(typed))
@@ -143,6 +148,11 @@ int CountCode(Database& db, const QString& code) { return FeeItemStore::CountCod
 
 int Insert(Database& db, const Item& item, QString* codeWritten, QString* cause)
 {
+    if (const QString refusal = PriceRefusal(item.price); !refusal.isEmpty()) {
+        if (cause)
+            *cause = refusal;
+        return 0;
+    }
     FeeItemRow row;
     row.code = item.code;
     row.name = item.name;
@@ -194,6 +204,11 @@ bool Changed(const Item& loaded, const Item& now) { return !changes(loaded, now)
 
 bool Update(Database& db, int feeItemId, const Item& loaded, const Item& now, QString* cause)
 {
+    if (const QString refusal = PriceRefusal(now.price); !refusal.isEmpty()) {
+        if (cause)
+            *cause = refusal;
+        return false;
+    }
     const ChangedColumns set = changes(loaded, now);
     if (set.isEmpty())
         return true;

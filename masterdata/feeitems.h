@@ -54,6 +54,9 @@ SqlCondition ShowAllCondition(const QString& levelCode);
 QString PriceText(const QString& typed);
 // Does the typed price need replacing by "0" when its box is left?
 bool PriceInvalid(const QString& typed);
+// The refusal of a typed price that cannot be stored exactly (more than 15
+// significant digits), naming the field 单价; empty when it can be stored.
+QString PriceRefusal(const QString& typed);
 
 // The values of one fee item as the dialog edits them.
 struct Item {
@@ -71,11 +74,13 @@ struct Item {
 int CountCode(Database& db, const QString& code);   // throws DbError
 // Inserts an item in one transaction; an empty code takes the next code of the
 // fee-item numbering rule. Returns the new key (0 on failure) and the code written;
-// cause receives what the operator can do about a failure (DbFailureCause).
+// cause receives what the operator can do about a failure (DbFailureCause),
+// or the PriceRefusal of a price that cannot be stored (nothing is written).
 int Insert(Database& db, const Item& item, QString* codeWritten, QString* cause = nullptr);
 // Does now differ from loaded in any field the dialog writes?
 bool Changed(const Item& loaded, const Item& now);
-// Writes the changed fields only (true also when nothing changed).
+// Writes the changed fields only (true also when nothing changed); a price
+// that cannot be stored is refused as Insert refuses it.
 bool Update(Database& db, int feeItemId, const Item& loaded, const Item& now, QString* cause = nullptr);
 // The writes of the list's batch commands; false when the statement failed.
 bool SetFixed(Database& db, int feeItemId, bool fixed);

@@ -319,6 +319,8 @@ SaveResult Save(Database& db, EditMode mode, const Student& loaded, const Studen
     // The days are checked again here: the field may not have been left before
     // the save (a button's accelerator), and a text that is no number never
     // reaches the statement.
+    if (TooManyDigits(now.cycleDays))
+        return r.refuse(TooManyDigitsRefusal(QStringLiteral("天数/日期")), FieldCycleDays);
     if (!CycleDaysValid(now.chargeType, now.cycleDays)) {
         if (now.chargeType != 0)
             return r.refuse(QStringLiteral("天数/日期请填写0至31之间的整数！"), FieldCycleDays);

@@ -228,6 +228,11 @@ bool FeeItemDialog::SaveEditRecord(EditMode mode)
     }
     if (FeeItems::PriceInvalid(priceEdit->text()))
         priceEdit->setText(QStringLiteral("0"));
+    if (const QString refusal = FeeItems::PriceRefusal(priceEdit->text()); !refusal.isEmpty()) {
+        fail(refusal, priceEdit);
+        priceEdit->selectAll();
+        return false;
+    }
 
     FeeItems::Item now;
     now.code = code;
