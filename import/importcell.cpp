@@ -25,7 +25,7 @@ bool forbiddenCharacter(const QString& text, ColumnKind kind, QChar* found)
 
 // A spreadsheet keeps 15 significant digits: a number of more in a column
 // kept as text has lost its last digits before it was saved.
-bool tooManyDigits(double v) { return std::isfinite(v) && std::fabs(v) >= 1e15; }
+bool tooManyDigits(double v) { return TooManyDigits(v); }
 
 ImportValue failed(const QString& failure)
 {
@@ -33,6 +33,13 @@ ImportValue failed(const QString& failure)
     v.blank = false;
     v.failure = failure;
     return v;
+}
+
+// A number of more than 15 significant digits in a number column: it cannot
+// be stored as it stands.
+ImportValue failedTooManyDigits(const QString& column, const QString& value)
+{
+    return failed(TooManyDigitsRefusal(QStringLiteral("列【%1】的值“%2”").arg(column, value)));
 }
 
 ImportValue readText(const SheetCell& cell, ColumnKind kind, const QString& column)
@@ -74,8 +81,12 @@ ImportValue readNumber(const SheetCell& cell, ColumnKind kind, const QString& co
         }
         if (cell.kind != CellKind::Text || !ImportNumber(v.text, &v.number))
             return failed(CellNotNumberText(column, v.text));
+        if (TooManyDigits(AsciiDigits(v.text)))
+            return failedTooManyDigits(column, v.text);
         return v;
     }
+    if (tooManyDigits(v.number))
+        return failedTooManyDigits(column, v.text);
     v.whole = v.number == std::floor(v.number) && std::fabs(v.number) <= 2147483647.0;
     return v;
 }

@@ -86,6 +86,11 @@ ImportedLine ImportedItemLine(const QString& name, double amount, int amountDeci
 bool WriteImportedReceipt(Database& db, ImportedReceipt& r, const QString& operatorName, QString* why, ImportBatch* batch)
 {
     const QString typedCode = r.receiptNumber;
+    if (AmountTooLarge(canonical(r.total))) {
+        if (why)
+            *why = AmountTooLargeRefusal(QStringLiteral("总金额"));
+        return false;
+    }
     try {
         RecordUnit t(db);
         if (r.receiptNumber.isEmpty()) {
@@ -250,7 +255,7 @@ public:
             --m_remaining;
             if (m_lineRows)
                 addLine(cells, firstRow, &rowError);
-            else if (cells.cellError.isEmpty())
+            else if (cells.cellError.isEmpty() && itemAmountsFit(cells))
                 addItemColumns(cells);
             // A cell that does not convert rejects the whole receipt, with a
             // line naming the row, the column and the cell (one per receipt).
@@ -366,6 +371,9 @@ private:
             line.amt = line.qty * line.price;
         else if (line.qty == 1 && line.price == 0)
             line.price = line.amt;
+        // The line's amount, typed or computed, must be stored and said exactly.
+        if (cells.cellError.isEmpty() && AmountTooLarge(line.amt))
+            cells.cellError = AmountTooLargeRefusal(QStringLiteral("金额"));
         if (cells.cellError.isEmpty()) {
             line.amt = roundedAmount(line.amt, m_amountDecimals);
             line.code = ResolveImportedFeeItem(m_db, line.name, line.spec, line.unit, line.price, &m_batch);
@@ -375,6 +383,20 @@ private:
         // A name that could not be read is no empty name: its cell's reason stands.
         if (firstRow && m_receipt.studentName.isEmpty() && !cells.nameUnreadable)
             m_error = *rowError = QStringLiteral("导入失败！学员姓名为空！");
+    }
+
+    // Layout 2: an item amount that cannot be stored and said exactly rejects
+    // the row before any of its items is created.
+    bool itemAmountsFit(RowCells& cells)
+    {
+        for (int n = 0; n < 8; ++n) {
+            if (!cells.itemNames[n].isEmpty() && AmountTooLarge(cells.itemAmounts[n])) {
+                cells.cellError = AmountTooLargeRefusal(
+                    QStringLiteral("列【%1】的值“%2”").arg(cells.itemNames[n], FormatNumber(cells.itemAmounts[n])));
+                return false;
+            }
+        }
+        return true;
     }
 
     // Layout 2: one line per item with a name and an amount; the total is the
