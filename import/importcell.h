@@ -10,6 +10,7 @@
 //   - names, codes and other single values refuse control characters; free
 //     text (addresses, remarks, models) keeps line breaks and tabs inside it;
 //   - a number column takes the number itself, never its text read again;
+//     one of more than 15 significant digits fails (TooManyDigits);
 //   - a date column takes a date cell's date, or a typed date; a date-time
 //     column keeps a time of day.
 // An error value or a formula without a result fails in every column.
