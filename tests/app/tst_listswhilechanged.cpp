@@ -8,9 +8,14 @@
 #include "core/database.h"
 #include "core/globals.h"
 #include "core/ui/handovers.h"
+#include "core/ui/recorddialog.h"
 #include "core/ui/reportlist.h"
 #include "masterdata/staff.h"
 #include "masterdata/students.h"
+#include "masterdata/ui/feeitemdialog.h"
+#include "masterdata/ui/feeitemlistwindow.h"
+#include "masterdata/ui/studentdialog.h"
+#include "masterdata/ui/studentlistwindow.h"
 #include "masterdata/ui/paymentreminderwindow.h"
 #include "masterdata/ui/stafflistwindow.h"
 #include "receipts/ui/receiptquerywindow.h"
@@ -26,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
@@ -47,13 +53,20 @@ QString totalPanel(QWidget* window)
     return QString();
 }
 
-// Runs f on the next modal dialog of type D once it is open.
+// Runs f on the next modal dialog of type D once it is open; a dialog that
+// f left open (a refused save) is closed without saving.
 template <typename D, typename F>
 void whenModal(F f)
 {
     QTimer::singleShot(0, [f] {
-        if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget()))
-            f(d);
+        QPointer<QDialog> d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (auto* typed = qobject_cast<D*>(d.data()))
+            f(typed);
+        if (d && d->isVisible()) {
+            if (auto* r = qobject_cast<RecordDialog*>(d.data()))
+                r->Cancelled = true;
+            d->done(QDialog::Rejected);
+        }
     });
 }
 
@@ -79,6 +92,10 @@ private slots:
             row("短信查询", c);
         for (const char* c : {"删除", "刷新", "排序", "查询"})
             row("系统日志", c);
+        for (const char* c : {"新增", "删除", "刷新", "排序"})
+            row("学员目录", c);
+        for (const char* c : {"删除", "刷新", "排序"})
+            row("项目目录", c);
         row("批量短信", "删除");
         for (const char* c : {"刷新", "排序"})
             row("交费提醒", c);
@@ -109,10 +126,12 @@ private slots:
                     {id, today + QStringLiteral(" 0%1:00:00").arg(id), QStringLiteral("SK-%1").arg(id), QStringLiteral("短信%1").arg(id),
                      QStringLiteral("1380000000%1").arg(id), QStringLiteral("家长%1").arg(id)});
             db.exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,linkman,phone,nextdate,useflag)values(?,?,?,?,?,?,0)"),
-                    {id, QStringLiteral("XS-%1").arg(id), QStringLiteral("学员%1").arg(id), QStringLiteral("家长%1").arg(id),
+                    {100 + id, QStringLiteral("XS-%1").arg(id), QStringLiteral("学员%1").arg(id), QStringLiteral("家长%1").arg(id),
                      QStringLiteral("1380000000%1").arg(id), DateText(Clock::today().addDays(-id))});
             db.exec(QStringLiteral("insert into aa_staff(staffid,tablecode,name,namecode,type,loginflag)values(?,?,?,'',?,1)"),
                     {20 + id, QStringLiteral("YG-2%1").arg(id), QStringLiteral("员工%1").arg(id), QStringLiteral("管理员")});
+            db.exec(QStringLiteral("insert into aa_goods(goodsid,tablecode,name)values(?,?,?)"),
+                    {id, QStringLiteral("XM0%1").arg(id), QStringLiteral("项目%1").arg(id)});
         }
         HandoverScope scope;
         QStringList acted;   // what the record actions were handed
@@ -195,6 +214,48 @@ private slots:
                 return QStringList{shown};
             };
             selected = [w] { return QStringList{w->list->text(w->list->selectedRow(), 1)}; };
+        } else if (window == QStringLiteral("学员目录") || window == QStringLiteral("项目目录")) {
+            const bool students = window == QStringLiteral("学员目录");
+            MasterListWindow* w = students ? static_cast<MasterListWindow*>(new StudentListWindow) : new FeeItemListWindow;
+            open.reset(w);
+            w->show();
+            list = w->list;
+            const int nameColumn = 1;
+            if (change == QStringLiteral("新增"))
+                act = [w] {
+                    whenModal<StudentDialog>([](StudentDialog* d) {
+                        d->nameEdit->setText(QStringLiteral("钱七"));
+                        d->saveAndCloseButton->click();
+                    });
+                    w->addButton->click();
+                };
+            else if (change == QStringLiteral("删除"))
+                act = [w] { w->deleteButton->click(); };
+            else if (change == QStringLiteral("刷新"))
+                act = [w, &db, students] {
+                    db.exec(students ? QStringLiteral("insert into aa_company(companyid,tablecode,name)values(9,'A0','甲')")
+                                     : QStringLiteral("insert into aa_goods(goodsid,tablecode,name)values(9,'A0','甲')"));
+                    w->refreshAction->trigger();
+                };
+            else
+                act = [w, nameColumn] { w->list->columnClicked(nameColumn); };
+            actOnSelected = [w, students] {
+                // 修改 opens the dialog on the selected record.
+                QString shown = QStringLiteral("没有打开");
+                if (students)
+                    whenModal<StudentDialog>([&shown](StudentDialog* d) {
+                        shown = d->nameEdit->text();
+                        d->cancelButton->click();
+                    });
+                else
+                    whenModal<FeeItemDialog>([&shown](FeeItemDialog* d) {
+                        shown = d->nameEdit->text();
+                        d->cancelButton->click();
+                    });
+                w->editButton->click();
+                return QStringList{shown};
+            };
+            selected = [w, nameColumn] { return QStringList{w->list->text(w->list->selectedRow(), nameColumn)}; };
         } else if (window == QStringLiteral("短信查询")) {
             auto* w = new SmsMessageListWindow;
             open.reset(w);
@@ -246,7 +307,7 @@ private slots:
             SetSmsSettings(sms);
             auto* w = new SmsBatchWindow;
             w->Target = BatchSmsTarget::PaymentReminders;
-            w->Ids = {1, 2, 3};
+            w->Ids = {101, 102, 103};
             open.reset(w);
             w->show();
             list = w->list;
@@ -282,7 +343,7 @@ private slots:
 
         const int rowsBefore = list->rowCount();
         act();
-        QVERIFY2(list->rowCount() != rowsBefore || change == QStringLiteral("排序"), "the change changed the rows");
+        QVERIFY2(list->rowCount() != rowsBefore || change == QStringLiteral("排序"), qPrintable(ui.lastText()));
         QCOMPARE(totalPanel(open.get()), QStringLiteral("总记录：%1").arg(list->rowCount()));
         // A list that selects no row after the change leaves nothing to act on.
         if (actOnSelected && list->selectedRow() >= 0)
