@@ -35,6 +35,7 @@ const QList<ReservedActionInfo>& ReservedActions()
         {A::RepairDatabase, "修复数据库", "确定", true, G},
         {A::ReceiptDelete, "单据查询", "删除", true, G},
         {A::ReceiptEdit, "单据查询", "修改单据", true, G},
+        {A::ReceiptEditSave, "单据修改", "保存", false, G},
         {A::ReceiptSingleSms, "单据查询", "单条短信", false, G},
         {A::ReceiptBatchSms, "单据查询", "批量短信", false, G},
         {A::StaffAdd, "员工目录", "新增", false, G},

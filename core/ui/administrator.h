@@ -47,6 +47,7 @@ enum class ReservedAction {
     RepairDatabase,
     ReceiptDelete,
     ReceiptEdit,
+    ReceiptEditSave,
     ReceiptSingleSms,
     ReceiptBatchSms,
     StaffAdd,

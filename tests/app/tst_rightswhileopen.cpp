@@ -18,6 +18,8 @@
 #include "masterdata/staff.h"
 #include "masterdata/ui/paymentreminderwindow.h"
 #include "masterdata/ui/stafflistwindow.h"
+#include "receipts/ui/receipteditwindow.h"
+#include "receipts/ui/receiptgridframe.h"
 #include "receipts/ui/receiptquerywindow.h"
 #include "sms/smssettings.h"
 #include "sms/ui/smsbatchwindow.h"
@@ -104,6 +106,7 @@ QString dataState(Database& db)
     QStringList parts;
     for (const char* sql : {"select count(*) from xt_log", "select count(*) from sm_sms", "select count(*) from aa_goods",
                             "select count(*) from aa_company", "select count(*) from ss_sale", "select count(*) from ss_saledetail",
+                            "select group_concat(companyname,'|') from ss_sale",
                             "select group_concat(name||':'||type,'|') from aa_staff",
                             "select group_concat(cfgvalues,'|') from xt_accountset", "select webname from sm_smsconfig",
                             "select group_concat(username,'|') from xt_userinfo"})
@@ -362,6 +365,16 @@ private slots:
                 act = [w] { w->singleSmsAction->trigger(); };
             else if (action == QStringLiteral("批量短信"))
                 act = [w] { w->batchSmsAction->trigger(); };
+        } else if (window == QStringLiteral("单据修改")) {
+            // The edit window as 修改单据 opened it, with a new student name typed in.
+            auto* w = new ReceiptEditWindow;
+            w->ReceiptId = 5;
+            w->Layout = EntryLayout::Grid;
+            open.reset(w);
+            w->show();
+            QVERIFY(w->GridFrame);
+            w->GridFrame->studentBox->setEditText(QStringLiteral("钱七"));
+            act = [w] { w->GridFrame->saveButton->click(); };
         } else if (window == QStringLiteral("员工目录") || window == QStringLiteral("员工资料")) {
             auto* w = new StaffListWindow;
             open.reset(w);
