@@ -18,6 +18,7 @@
 #include "masterdata/ui/studentlistwindow.h"
 #include "masterdata/ui/paymentreminderwindow.h"
 #include "masterdata/ui/stafflistwindow.h"
+#include "receipts/ui/printstylewindow.h"
 #include "receipts/ui/receiptquerywindow.h"
 #include "sms/smssettings.h"
 #include "sms/ui/smsbatchwindow.h"
@@ -96,6 +97,8 @@ private slots:
             row("学员目录", c);
         for (const char* c : {"删除", "刷新", "排序"})
             row("项目目录", c);
+        for (const char* c : {"删除", "排序"})
+            row("打印配置", c);
         row("批量短信", "删除");
         for (const char* c : {"刷新", "排序"})
             row("交费提醒", c);
@@ -145,6 +148,7 @@ private slots:
         std::function<void()> act;
         std::function<QStringList()> actOnSelected;   // every record action, on the selected record
         std::function<QStringList()> selected;        // what each of them must have been handed
+        bool countPanel = true;                       // the window shows "总记录："
 
         if (window == QStringLiteral("单据查询")) {
             auto* w = new ReceiptQueryWindow;
@@ -256,6 +260,31 @@ private slots:
                 return QStringList{shown};
             };
             selected = [w, nameColumn] { return QStringList{w->list->text(w->list->selectedRow(), nameColumn)}; };
+        } else if (window == QStringLiteral("打印配置")) {
+            for (const char* style : {"乙样式", "甲样式"})
+                db.exec(QStringLiteral("insert into pr_printcfg(stylename,MydefineName,PrintFile,defaultstyle,DefaultName,curno)"
+                                       "values(?,'收据','',0,'收据',3)"),
+                        {QString::fromUtf8(style)});
+            auto* w = new PrintStyleWindow;
+            open.reset(w);
+            w->show();
+            list = w->styleList;
+            countPanel = false;
+            if (change == QStringLiteral("删除"))
+                act = [w] { w->deleteStyleButton->click(); };
+            else
+                act = [w] { w->styleList->columnClicked(0); };
+            // What 修改抬头 and the other style commands work on, and how many styles there are.
+            actOnSelected = [w] {
+                const std::optional<StyleRow> r = w->currentRow();
+                return QStringList{r ? QString::number(r->recId) : QStringLiteral("无"), r ? r->styleName : QString(),
+                                   QString::number(w->rowCount())};
+            };
+            selected = [w] {
+                const int row = w->styleList->selectedRow();
+                return QStringList{w->styleList->hiddenText(row, 0), w->styleList->text(row, 0),
+                                   QString::number(w->styleList->rowCount())};
+            };
         } else if (window == QStringLiteral("短信查询")) {
             auto* w = new SmsMessageListWindow;
             open.reset(w);
@@ -344,7 +373,8 @@ private slots:
         const int rowsBefore = list->rowCount();
         act();
         QVERIFY2(list->rowCount() != rowsBefore || change == QStringLiteral("排序"), qPrintable(ui.lastText()));
-        QCOMPARE(totalPanel(open.get()), QStringLiteral("总记录：%1").arg(list->rowCount()));
+        if (countPanel)
+            QCOMPARE(totalPanel(open.get()), QStringLiteral("总记录：%1").arg(list->rowCount()));
         // A list that selects no row after the change leaves nothing to act on.
         if (actOnSelected && list->selectedRow() >= 0)
             QCOMPARE(actOnSelected(), selected());
