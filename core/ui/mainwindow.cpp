@@ -417,7 +417,8 @@ void MainWindow::runCommand(const QString& name)
     if (it == m_defs.constEnd())
         return;
     const Command c = it.value();
-    if (c.rights != 0 && !RequireAdministrator(this, c.rights == 2 ? RefusalWording::CompanyInfo : RefusalWording::General))
+    if (c.rights != 0
+        && !RequireAdministrator(this, c.rights == 2 ? ReservedAction::CompanyInfoCommand : ReservedAction::MenuCommand))
         return;
     try {
         if (c.own) {

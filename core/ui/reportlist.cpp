@@ -108,6 +108,14 @@ ReportList::ReportList(Options options, QWidget* parent)
                 else if (!deselected.isEmpty())
                     setCurrentRow(deselected.last().top() + 1);
             });
+    // "总记录：" counts the rows the list holds, whoever added or removed them.
+    const auto recount = [this] {
+        if (m_total)
+            m_total->setText(totalText());
+    };
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, recount);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, recount);
+    connect(m_model, &QAbstractItemModel::modelReset, this, recount);
     connect(m_model, &ListModel::checkStateChanged, this, [this] {
         if (m_checked)
             m_checked->setText(checkedText());
@@ -136,8 +144,7 @@ void ReportList::fill(ListRows&& rows)
     ++m_guard;
     m_model->fill(std::move(rows));
     --m_guard;
-    m_loadedCount = m_model->rowCount();
-    if (m_loadedCount > 0)
+    if (m_model->rowCount() > 0)
         selectRow(0);
     else
         setCurrentRow(0);
@@ -325,20 +332,18 @@ void ReportList::updateStatus()
         m_checked->setText(checkedText());
 }
 
-void ReportList::setLoadedCount(int n)
-{
-    m_loadedCount = n;
-    updateStatus();
-}
-
-QString ReportList::totalText() const { return QStringLiteral("总记录：") + QString::number(m_loadedCount); }
+QString ReportList::totalText() const { return QStringLiteral("总记录：") + QString::number(rowCount()); }
 QString ReportList::currentText() const { return QStringLiteral("当前行：") + QString::number(CurrentRow); }
 QString ReportList::checkedText() const { return QStringLiteral("已勾选：") + QString::number(CheckedCount()); }
 
 void ReportList::setCurrentRow(int row)
 {
-    const bool changed = CurrentRow != row;
+    // The same position may hold another record now (the row before it was
+    // removed, the rows were filled again): that is a change as well.
+    const QModelIndex record = row > 0 ? m_model->index(row - 1, 0) : QModelIndex();
+    const bool changed = CurrentRow != row || m_currentRecord != record;
     CurrentRow = row;
+    m_currentRecord = record;
     if (m_current)
         m_current->setText(currentText());
     if (changed)

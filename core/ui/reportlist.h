@@ -21,11 +21,16 @@
 //    space bar, gives every selected row the same new state; 全选/全清/反选;
 //    CheckedCount() is counted from the rows' check marks;
 //  * CurrentRow: 1-based position of the row last selected, 0 when none;
-//  * status panels "总记录：" (rows at the last fill), "当前行：", "已勾选：";
+//    currentRowChanged whenever it moves or another record takes its place
+//    (a fill, a removal), so that what shows the selected record follows it;
+//  * status panels "总记录：" (the rows the list holds, following every fill,
+//    append and removal), "当前行：", "已勾选：", kept by the list itself;
 //  * hidden values in item roles, read through hiddenText(row, k);
 //  * batchRows(): the ticked rows, or the selected row when none is ticked.
 // Rows are model rows (0-based, in list order); a sort moves them, so hold a
 // QPersistentModelIndex (persistentRow) across a sort, never a row number.
+// A window reads its current record from the list (selectedRow, hiddenInt)
+// when an action runs and keeps no copy of it.
 #include "core/ui/listmodel.h"
 
 #include <QLabel>
@@ -62,8 +67,7 @@ public:
     int columnCount() const { return m_model->columnCount(); }
 
     // ---- rows (0-based model rows; -1 = none)
-    // Replaces every row, selects the first (CurrentRow 1) or none (CurrentRow 0)
-    // and records the count for "总记录：".
+    // Replaces every row, selects the first (CurrentRow 1) or none (CurrentRow 0).
     void fill(ListRows&& rows);
     void fillRows(const QList<QStringList>& rows);   // the same from cell lists (visible, then hidden)
     void clearRows();
@@ -113,11 +117,9 @@ public:
     // ---- status panels
     // Adds the panels (each 105 wide) to a status bar: 总记录, 当前行 and, with
     // check boxes, 已勾选. Returns the labels.
+    // The panels follow the rows, the selection and the check marks by themselves.
     QList<QLabel*> attachStatusBar(QStatusBar* bar, int panels = -1);
     void setStatusLabels(QLabel* total, QLabel* current, QLabel* checked = nullptr);
-    void updateStatus();
-    int loadedCount() const { return m_loadedCount; }
-    void setLoadedCount(int n);
     QString totalText() const;
     QString currentText() const;
     QString checkedText() const;
@@ -138,7 +140,7 @@ public:
     int CurrentRow = 0;
 
 signals:
-    void currentRowChanged(int row);   // CurrentRow
+    void currentRowChanged(int row);   // CurrentRow, or the record at it
     void checkStateChanged();          // after CheckedCount changed
     void sorted();
 
@@ -151,12 +153,13 @@ protected:
 
 private:
     void setCurrentRow(int row);
+    void updateStatus();
     ListModel* m_model;
     Options m_options;
     QPointer<QLabel> m_total;
     QPointer<QLabel> m_current;
     QPointer<QLabel> m_checked;
-    int m_loadedCount = 0;
+    QPersistentModelIndex m_currentRecord;   // the record CurrentRow stood for when last announced
     int m_guard = 0;
     QColor m_oddColour;
 };

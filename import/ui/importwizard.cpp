@@ -423,7 +423,7 @@ void ImportWizard::onNextClicked()
             return;
         }
         // Fee items and students are imported by an administrator only (数据导入).
-        if ((importKind == ImportKind::FeeItems || importKind == ImportKind::Students) && !RequireAdministrator(this))
+        if ((importKind == ImportKind::FeeItems || importKind == ImportKind::Students) && !RequireAdministrator(this, ReservedAction::MasterDataImport))
             return;
         errorList->clear();
         successList->clear();

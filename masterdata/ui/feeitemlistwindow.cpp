@@ -89,10 +89,8 @@ void FeeItemListWindow::RefreshList()
         return;
     WaitPopup wait;
     ListRows rows;
-    if (!FeeItems::LoadRows(*AppDb, Condition, &rows)) {
-        list->updateStatus();
-        return;
-    }
+    if (!FeeItems::LoadRows(*AppDb, Condition, &rows))
+        return;   // a failed query keeps the rows shown
     list->fill(std::move(rows));
 }
 

@@ -142,12 +142,7 @@ BatchResult MasterListWindow::DeleteRows()
         [this](int row) { return list->hiddenText(row, m_hiddenCode); }, QStringLiteral("：删除失败！"));
     if (r.handled == 0)
         return r;
-    if (list->rowCount() > 0) {
-        list->selectRow(0);
-    } else {
-        list->CurrentRow = 0;
-        list->updateStatus();
-    }
+    list->selectRow(0);   // none when no row remains
     return r;
 }
 

@@ -76,10 +76,6 @@ PaymentReminderWindow::PaymentReminderWindow(QWidget* parent) : QWidget(parent, 
     connect(reminderSmsButton, &QPushButton::clicked, this, &PaymentReminderWindow::onReminderSmsClicked);
     connect(refreshAction, &QAction::triggered, this, &PaymentReminderWindow::RefreshList);
     connect(exportAction, &QAction::triggered, this, [this] { ExportToExcel(list); });
-    connect(list, &ReportList::currentRowChanged, this, [this] {
-        const int row = list->selectedRow();
-        StudentId = row < 0 ? 0 : list->hiddenInt(row, kHiddenId);
-    });
 }
 
 void PaymentReminderWindow::showEvent(QShowEvent* event)
@@ -106,10 +102,9 @@ void PaymentReminderWindow::onStartReceiptClicked()
     const int row = list->selectedRow();
     if (row < 0)
         return;
-    StudentId = list->hiddenInt(row, kHiddenId);
     // The entry page opens (or comes forward) and takes this student into a new receipt.
     if (Handover().startReceiptForStudent)
-        Handover().startReceiptForStudent(StudentId);
+        Handover().startReceiptForStudent(list->hiddenInt(row, kHiddenId));
     close();
 }
 
@@ -120,7 +115,7 @@ void PaymentReminderWindow::onReminderSmsClicked()
     const QList<int> rows = list->batchRows();
     if (rows.isEmpty())
         return;
-    if (!RequireAdministrator(this))
+    if (!RequireAdministrator(this, ReservedAction::ReminderSms))
         return;
     QList<int> ids;
     for (int r : rows)

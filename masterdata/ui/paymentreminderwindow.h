@@ -18,8 +18,6 @@ class PaymentReminderWindow : public QWidget {
 public:
     explicit PaymentReminderWindow(QWidget* parent = nullptr);
 
-    int StudentId = 0;   // the student of the row selected last
-
     QPushButton* startReceiptButton = nullptr;   // 转入开单
     QPushButton* reminderSmsButton = nullptr;    // 交费提醒短信
     QPushButton* closeButton = nullptr;          // 退出

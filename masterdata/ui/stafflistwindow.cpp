@@ -109,11 +109,6 @@ void followOperatorRecord()
 }
 }   // namespace
 
-bool StaffListWindow::allowed()
-{
-    return RequireAdministrator(this);
-}
-
 void StaffListWindow::openEditor(EditMode mode)
 {
     auto dlg = std::make_unique<StaffDialog>(this);
@@ -124,7 +119,7 @@ void StaffListWindow::openEditor(EditMode mode)
 
 void StaffListWindow::onAddClicked()
 {
-    if (allowed())
+    if (RequireAdministrator(this, ReservedAction::StaffAdd))
         openEditor(EditMode::New);
 }
 
@@ -132,44 +127,47 @@ void StaffListWindow::onEditClicked()
 {
     if (list->selectedRow() < 0)
         return;
-    if (allowed())
+    if (RequireAdministrator(this, ReservedAction::StaffEdit))
         openEditor(EditMode::Change);
 }
 
 void StaffListWindow::onExport()
 {
-    if (allowed())
+    if (RequireAdministrator(this, ReservedAction::StaffExport))
         ExportToExcel(list);
 }
 
 void StaffListWindow::onDeleteClicked()
 {
     const int row = list->selectedRow();
-    if (row < 0 || !AppDb || !allowed())
-        return;
-    const int staffId = list->hiddenInt(row, kHiddenId);
-    QString refusal;
-    try {
-        refusal = Staff::DeleteRefusal(*AppDb, staffId, list->text(row, Staff::CellType));
-    } catch (const DbError& e) {
-        LogCaughtError(e);
-        MsgInfo(this, QStringLiteral("删除失败！"));
-        return;
-    }
-    if (!refusal.isEmpty()) {
-        MsgInfo(this, refusal);
-        return;
-    }
-    if (!MsgAsk(this, QStringLiteral("是否确定删除数据？")))
+    if (row < 0 || !AppDb)
         return;
     const QPersistentModelIndex at = list->persistentRow(row);
+    const int staffId = list->hiddenInt(row, kHiddenId);
+    const QString type = list->text(row, Staff::CellType);
+    const bool confirmed = RequireAdministrator(this, ReservedAction::StaffDelete, [&] {
+        QString refusal;
+        try {
+            refusal = Staff::DeleteRefusal(*AppDb, staffId, type);
+        } catch (const DbError& e) {
+            LogCaughtError(e);
+            MsgInfo(this, QStringLiteral("删除失败！"));
+            return false;
+        }
+        if (!refusal.isEmpty()) {
+            MsgInfo(this, refusal);
+            return false;
+        }
+        return MsgAsk(this, QStringLiteral("是否确定删除数据？"));
+    });
+    if (!confirmed)
+        return;
     if (!Staff::Delete(*AppDb, staffId)) {
         MsgInfo(this, QStringLiteral("删除失败！"));
         return;
     }
     if (at.isValid())
         list->removeRow(at.row(), true);
-    list->updateStatus();
     followOperatorRecord();
 }
 
@@ -249,7 +247,7 @@ bool StaffDialog::IsChanged() const { return Staff::Differs(Loaded, shown()); }
 
 bool StaffDialog::SaveEditRecord(EditMode mode)
 {
-    if (!AppDb)
+    if (!AppDb || !RequireAdministrator(this, ReservedAction::StaffSave))
         return false;
     const Staff::Member now = shown();
     if (mode == EditMode::Change && currentItemRow() >= 0)

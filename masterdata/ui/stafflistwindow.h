@@ -41,7 +41,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    bool allowed();          // an administrator; otherwise the refusal is shown
     void openEditor(EditMode mode);
     bool m_shown = false;
 };

@@ -100,10 +100,8 @@ void Reload(ReportList* list, const std::function<bool(ListRows*)>& load)
         return;
     WaitPopup wait;
     ListRows rows;
-    if (!load(&rows)) {
-        list->updateStatus();
-        return;
-    }
+    if (!load(&rows))
+        return;   // a failed query keeps the rows shown
     list->fill(std::move(rows));
 }
 

@@ -180,31 +180,35 @@ PrintStyleWindow::PrintStyleWindow(QWidget* parent) : QDialog(parent)
 QStringList PrintStyleWindow::rowCells(const StyleRow& r)
 {
     return {r.styleName, r.title, r.printFile, r.isDefault ? QStringLiteral("是") : QStringLiteral("否"),
-            QString::number(r.recId)};
+            QString::number(r.recId), QString::number(r.curNo)};
 }
 
 void PrintStyleWindow::loadRows()
 {
     RunReported(this, [&] {
-        m_rows = AppDb ? ListPrintStyles(*AppDb) : QList<StyleRow>();
         ListRows rows;
-        for (const StyleRow& r : m_rows)
+        for (const StyleRow& r : AppDb ? ListPrintStyles(*AppDb) : QList<StyleRow>())
             rows.append(rowCells(r));
         styleList->fill(std::move(rows));
     });
 }
 
-const StyleRow* PrintStyleWindow::currentRow() const
+std::optional<StyleRow> PrintStyleWindow::currentRow() const
 {
     const int row = styleList->currentIndex().row();
     if (row < 0)
-        return nullptr;
-    const int id = styleList->hiddenInt(row, 0);
-    for (const StyleRow& r : m_rows)
-        if (r.recId == id)
-            return &r;
-    return nullptr;
+        return std::nullopt;
+    StyleRow r;
+    r.styleName = styleList->text(row, 0);
+    r.title = styleList->text(row, 1);
+    r.printFile = styleList->text(row, 2);
+    r.isDefault = styleList->text(row, 3) == QStringLiteral("是");
+    r.recId = styleList->hiddenInt(row, 0);
+    r.curNo = styleList->hiddenInt(row, 1);
+    return r;
 }
+
+int PrintStyleWindow::rowCount() const { return styleList->rowCount(); }
 
 void PrintStyleWindow::setCurrentRow(int index)
 {
@@ -216,7 +220,7 @@ void PrintStyleWindow::runEdit(EditMode mode, const QString& source, const QStri
     PrintStyleDialog dlg(this);
     dlg.editMode = mode;
     dlg.SourceFile = source;
-    if (const StyleRow* r = currentRow(); r && mode == EditMode::Change)
+    if (const std::optional<StyleRow> r = currentRow(); r && mode == EditMode::Change)
         dlg.CurrentRow = *r;
     dlg.prepare();
     if (!name.isEmpty())
@@ -226,20 +230,16 @@ void PrintStyleWindow::runEdit(EditMode mode, const QString& source, const QStri
         return;
     // The saved row shows at once; the list is sorted again only when reopened.
     if (mode == EditMode::Change) {
-        for (StyleRow& r : m_rows)
-            if (r.recId == dlg.SavedRow.recId)
-                r = dlg.SavedRow;
         if (const int row = styleList->currentIndex().row(); row >= 0)
             styleList->rows()->setRowCells(row, rowCells(dlg.SavedRow));
     } else {
-        m_rows.append(dlg.SavedRow);
         styleList->appendRow(rowCells(dlg.SavedRow), true);
     }
 }
 
 void PrintStyleWindow::onEditStyleClicked()
 {
-    const StyleRow* r = currentRow();
+    const std::optional<StyleRow> r = currentRow();
     if (!r)
         return;
     if (r->printFile.isEmpty()) {
@@ -276,7 +276,7 @@ void PrintStyleWindow::onImportReceiptClicked()
 
 void PrintStyleWindow::onExportStyleClicked()
 {
-    const StyleRow* r = currentRow();
+    const std::optional<StyleRow> r = currentRow();
     if (!r)
         return;
     const QString target = Ui().saveFileName(this, QStringLiteral("导出样式"), r->styleName + QStringLiteral(".fr3"),
@@ -288,7 +288,7 @@ void PrintStyleWindow::onExportStyleClicked()
 
 void PrintStyleWindow::onRestoreDefaultClicked()
 {
-    const StyleRow* r = currentRow();
+    const std::optional<StyleRow> r = currentRow();
     if (!r)
         return;
     if (!MsgAsk(this, QStringLiteral("是否确定恢复默认样式？")))
@@ -298,7 +298,7 @@ void PrintStyleWindow::onRestoreDefaultClicked()
 
 void PrintStyleWindow::onDeleteStyleClicked()
 {
-    const StyleRow* r = currentRow();
+    const std::optional<StyleRow> r = currentRow();
     if (!r)
         return;
     if (!MsgAsk(this, QStringLiteral("是否确定删除？")))
@@ -309,7 +309,6 @@ void PrintStyleWindow::onDeleteStyleClicked()
             MsgWarn(this, refused);
             return;
         }
-        m_rows.removeIf([&](const StyleRow& x) { return x.recId == row.recId; });
         if (const int row = styleList->currentIndex().row(); row >= 0)
             styleList->removeRow(row, false);
     });

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -53,15 +54,15 @@ class PrintStyleWindow : public QDialog {
 public:
     explicit PrintStyleWindow(QWidget* parent = nullptr);
 
-    ReportList* styleList = nullptr;   // hidden: the style's RecID
+    ReportList* styleList = nullptr;   // hidden: the style's RecID, its CurNo
     QPushButton *editStyleButton = nullptr, *newStyleButton = nullptr, *changeTitleButton = nullptr, *importReceiptButton = nullptr, *exportStyleButton = nullptr,
                 *restoreDefaultButton = nullptr, *deleteStyleButton = nullptr, *closeButton = nullptr;
 
     // Re-reads the styles (done once when the window is created).
     void loadRows();
-    // The current row (nullptr when the list is empty).
-    const StyleRow* currentRow() const;
-    int rowCount() const { return int(m_rows.size()); }
+    // The style of the selected row, read from the list (none without one).
+    std::optional<StyleRow> currentRow() const;
+    int rowCount() const;
     void setCurrentRow(int index);
 
     // Opens the style dialog (modal); the opener hook lets tests drive it instead.
@@ -78,7 +79,6 @@ public slots:
     void onCloseClicked() { reject(); }
 
 private:
-    QList<StyleRow> m_rows;
     static QStringList rowCells(const StyleRow& row);
     void runEdit(EditMode mode, const QString& source, const QString& name);
 };

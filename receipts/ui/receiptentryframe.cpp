@@ -4,6 +4,7 @@
 #include "core/database.h"
 #include "core/settings.h"
 #include "core/services.h"
+#include "core/ui/administrator.h"
 #include "core/ui/columnlimits.h"
 #include "core/ui/failure.h"
 #include "core/ui/smallui.h"
@@ -352,6 +353,9 @@ bool ReceiptEntryFrame::followChain(QWidget* w, QKeyEvent* key)
 
 void ReceiptEntryFrame::onSaveClicked()
 {
+    // A change of a stored receipt is 修改单据's: saved only while an administrator is logged in.
+    if (m_model.editMode == EditMode::Change && !RequireAdministrator(this, ReservedAction::ReceiptEditSave))
+        return;
     readHeader();
     // A new receipt is saved by whoever is logged in now (开单人 shows it);
     // a changed one keeps the operator who made it.

@@ -239,7 +239,7 @@ void ReceiptQueryWindow::connectCommands()
     connect(blankReceiptsAction, &QAction::triggered, this, &ReceiptQueryWindow::onBlankReceipts);
     connect(exportExcelAction, &QAction::triggered, this, [this] { ExportToExcel(receiptList); });
     connect(receiptList, &QAbstractItemView::doubleClicked, this, &ReceiptQueryWindow::onEditReceipt);
-    connect(receiptList, &ReportList::currentRowChanged, this, &ReceiptQueryWindow::rowSelected);
+    connect(receiptList, &ReportList::currentRowChanged, this, &ReceiptQueryWindow::showSelectedLines);
 }
 
 ReceiptQuery::Range ReceiptQueryWindow::range() const { return Range(qBound(0, rangeBox->currentIndex(), 2)); }
@@ -285,7 +285,6 @@ void ReceiptQueryWindow::QueryReceipts()
     if (!AppDb)
         return;
     LoadingHint hint;
-    SelectedReceiptId = 0;
     // The rows go straight into the list; the old ones are dropped as soon as
     // the query has run (a failing query leaves them), so two lists are never held.
     ListRows rows;
@@ -295,30 +294,32 @@ void ReceiptQueryWindow::QueryReceipts()
         lineList->clearRows();
         receiptList->clearRows();
     });
-    if (started) {
+    if (started)
         receiptList->fill(std::move(rows));   // selects the first row, which shows its lines
-        if (receiptList->selectedRow() >= 0 && SelectedReceiptId == 0)
-            rowSelected();
-    }
-    receiptList->updateStatus();
 }
 
-void ReceiptQueryWindow::rowSelected()
+int ReceiptQueryWindow::selectedReceiptId() const
 {
     const int row = receiptList->selectedRow();
-    if (row < 0)
-        return;
-    SelectedReceiptId = receiptList->hiddenInt(row, HiddenReceiptId);
-    SelectedReceiptLayout = receiptList->hiddenInt(row, HiddenReceiptType) == 1 ? EntryLayout::OneItem : EntryLayout::Grid;
-    ShowReceiptLines();
+    return row < 0 ? 0 : receiptList->hiddenInt(row, HiddenReceiptId);
 }
 
-void ReceiptQueryWindow::ShowReceiptLines()
+EntryLayout ReceiptQueryWindow::layoutOfRow(int row) const
 {
+    return receiptList->hiddenInt(row, HiddenReceiptType) == 1 ? EntryLayout::OneItem : EntryLayout::Grid;
+}
+
+void ReceiptQueryWindow::showSelectedLines()
+{
+    const int receiptId = selectedReceiptId();
+    if (receiptId == 0) {
+        lineList->clearRows();
+        return;
+    }
     if (!AppDb)
         return;
     QList<LineRow> lines;
-    if (!LoadLines(*AppDb, SelectedReceiptId, &lines))
+    if (!LoadLines(*AppDb, receiptId, &lines))
         return;
     ListRows rows;
     rows.reserve(lines.size());
@@ -427,12 +428,7 @@ void ReceiptQueryWindow::onCopyClicked()
     const int row = receiptList->selectedRow();
     if (row < 0 || !Handover().copyReceiptToEntry)
         return;
-    Handover().copyReceiptToEntry(SelectedReceiptId, SelectedReceiptLayout);
-}
-
-bool ReceiptQueryWindow::refuseNonAdministrator()
-{
-    return !RequireAdministrator(this);
+    Handover().copyReceiptToEntry(receiptList->hiddenInt(row, HiddenReceiptId), layoutOfRow(row));
 }
 
 void ReceiptQueryWindow::setRow(int row, const ReceiptRow& receipt)
@@ -446,29 +442,28 @@ void ReceiptQueryWindow::onEditReceipt()
     const int row = receiptList->selectedRow();
     if (row < 0 || !AppDb)
         return;
-    if (refuseNonAdministrator())
-        return;
-    const int receiptId = SelectedReceiptId;
-    if (PrintCount(*AppDb, receiptId) > 0 && !MsgAsk(this, QStringLiteral("单据已被打印，是否确定再次修改？")))
-        return;
-    if (!Handover().editReceipt)
-        return;
     const QPersistentModelIndex keep = receiptList->persistentRow(row);
-    if (!Handover().editReceipt(this, receiptId, SelectedReceiptLayout))
+    const int receiptId = receiptList->hiddenInt(row, HiddenReceiptId);
+    const EntryLayout layout = layoutOfRow(row);
+    if (!RequireAdministrator(this, ReservedAction::ReceiptEdit, [&] {
+            return PrintCount(*AppDb, receiptId) == 0 || MsgAsk(this, QStringLiteral("单据已被打印，是否确定再次修改？"));
+        }))
+        return;
+    if (!Handover().editReceipt || !keep.isValid())
+        return;
+    if (!Handover().editReceipt(this, receiptId, layout))
         return;
     ReceiptRow receipt;
     if (keep.isValid() && ReadReceipt(*AppDb, receiptId, &receipt))
         setRow(keep.row(), receipt);
-    ShowReceiptLines();
+    showSelectedLines();
 }
 
 void ReceiptQueryWindow::onDeleteClicked()
 {
-    if (!AppDb || refuseNonAdministrator())
-        return;
-    if (receiptList->batchRows().isEmpty())
-        return;
-    if (!MsgAsk(this, QStringLiteral("是否确定删除？")))
+    if (!AppDb || !RequireAdministrator(this, ReservedAction::ReceiptDelete, [this] {
+            return !receiptList->batchRows().isEmpty() && MsgAsk(this, QStringLiteral("是否确定删除？"));
+        }))
         return;
     // From the last row up, each receipt in a transaction of its own; a deleted row leaves the list.
     const BatchResult result = BatchRunner::run(
@@ -481,22 +476,20 @@ void ReceiptQueryWindow::onDeleteClicked()
             return true;
         },
         [this](int row) { return receiptList->hiddenText(row, HiddenReceiptNumber); }, DeleteFailedReason());
-    if (receiptList->rowCount() > 0) {
-        receiptList->selectRow(0);
-    } else {
+    if (receiptList->rowCount() > 0)
+        receiptList->selectRow(0);   // its lines show
+    else
         lineList->clearRows();
-        SelectedReceiptId = 0;
-    }
-    receiptList->updateStatus();
     if (!result.failureText.isEmpty())
         ShowFailedRecords(this, result.failureText);
 }
 
 void ReceiptQueryWindow::onShowOpLog()
 {
-    if (receiptList->selectedRow() < 0 || !Handover().showReceiptOpLog)
+    const int receiptId = selectedReceiptId();
+    if (receiptId == 0 || !Handover().showReceiptOpLog)
         return;
-    Handover().showReceiptOpLog(this, SelectedReceiptId);
+    Handover().showReceiptOpLog(this, receiptId);
 }
 
 void ReceiptQueryWindow::onBlankReceipts()
@@ -508,7 +501,7 @@ void ReceiptQueryWindow::onBlankReceipts()
 void ReceiptQueryWindow::onSingleSms()
 {
     const int row = receiptList->selectedRow();
-    if (row < 0 || refuseNonAdministrator())
+    if (row < 0 || !RequireAdministrator(this, ReservedAction::ReceiptSingleSms))
         return;
     if (Handover().openReceiptSms)
         Handover().openReceiptSms(this, receiptList->hiddenInt(row, HiddenReceiptId), receiptList->hiddenText(row, HiddenReceiptNumber));
@@ -516,7 +509,7 @@ void ReceiptQueryWindow::onSingleSms()
 
 void ReceiptQueryWindow::onBatchSms()
 {
-    if (receiptList->batchRows().isEmpty() || refuseNonAdministrator())
+    if (receiptList->batchRows().isEmpty() || !RequireAdministrator(this, ReservedAction::ReceiptBatchSms))
         return;
     QList<int> ids;
     for (int row : receiptList->batchRows())

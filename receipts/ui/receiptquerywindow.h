@@ -36,8 +36,6 @@ public:
     enum Hidden { HiddenReceiptNumber = 0, HiddenReceiptId = 1, HiddenReceiptType = 2 };
 
     SqlCondition Condition;     // the receipt query's current condition
-    int SelectedReceiptId = 0;     // the row last selected (0 after a query until one is)
-    EntryLayout SelectedReceiptLayout = EntryLayout::Grid;   // and its layout
 
     QComboBox* rangeBox = nullptr;      // 查询范围
     QComboBox* fieldBox = nullptr;      // 字段名
@@ -72,8 +70,8 @@ public:
 
     // The receipt query with Condition: refills the list (or, when it fails, keeps it).
     void QueryReceipts();
-    // The lines of SelectedReceiptId.
-    void ShowReceiptLines();
+    // The receipt of the selected row, read from the list (0: no row selected).
+    int selectedReceiptId() const;
 
 public slots:
     void onRangeChanged();          // the range list was changed
@@ -106,7 +104,8 @@ private:
     // Widens the number column to a whole receipt number (never narrows it).
     void fitNumberColumn();
     bool m_shownOnce = false;
-    void rowSelected();
+    EntryLayout layoutOfRow(int row) const;
+    // The lines pane shows the lines of the selected receipt (none without one).
+    void showSelectedLines();
     void setRow(int row, const ReceiptQuery::ReceiptRow& receipt);
-    bool refuseNonAdministrator();
 };

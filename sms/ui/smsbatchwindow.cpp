@@ -61,7 +61,7 @@ SmsBatchWindow::SmsBatchWindow(QWidget* parent) : QDialog(parent)
 
     connect(sendButton, &QPushButton::clicked, this, &SmsBatchWindow::onSendClicked);
     connect(exportButton, &QPushButton::clicked, this, [this] {
-        if (RequireAdministrator(this))
+        if (RequireAdministrator(this, ReservedAction::SmsBatchExport))
             ExportToExcel(list);
     });
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -97,10 +97,9 @@ void SmsBatchWindow::FormShow()
 void SmsBatchWindow::onSendClicked()
 {
     const int n = list->rowCount();
-    if (n == 0 || !AppDb || !RequireAdministrator(this))
-        return;
-    // Asked again after the question: the operator may have changed meanwhile (a lock).
-    if (!MsgAsk(this, QStringLiteral("是否确定全部加入短信发送队列？")) || !RequireAdministrator(this))
+    if (n == 0 || !AppDb || !RequireAdministrator(this, ReservedAction::SmsBatchSend, [this] {
+            return MsgAsk(this, QStringLiteral("是否确定全部加入短信发送队列？"));
+        }))
         return;
     // The rows as they stand on screen (sorted or not), queued as previewed.
     QList<BatchSmsRow> rows;
@@ -124,7 +123,5 @@ void SmsBatchWindow::onListDoubleClicked()
     const int row = list->selectedRow();
     if (row < 0 || !MsgAsk(this, QStringLiteral("是否确定删除数据？")))
         return;
-    const int loaded = list->loadedCount();
     list->removeRow(row, false);
-    list->setLoadedCount(loaded);   // "总记录：" counts the preview as built
 }

@@ -191,11 +191,13 @@ void SmsComposeDialog::onPhraseChosen() { contentEdit->setPlainText(phraseBox->c
 
 void SmsComposeDialog::onImportStudentsClicked()
 {
-    if (!Handover().pickStudents || !RequireAdministrator(this))
+    if (!Handover().pickStudents)
         return;
-    // Asked again once the picker closed: the operator may have changed meanwhile (a lock).
-    const QList<StudentContact> picked = Handover().pickStudents(this);
-    if (!RequireAdministrator(this))
+    QList<StudentContact> picked;
+    if (!RequireAdministrator(this, ReservedAction::SmsComposeImportStudents, [&] {
+            picked = Handover().pickStudents(this);
+            return true;
+        }))
         return;
     for (const StudentContact& s : picked) {
         const QString line = SmsReceiverLine(s.mobile, s.contact);
@@ -206,11 +208,11 @@ void SmsComposeDialog::onImportStudentsClicked()
 
 void SmsComposeDialog::onImportFileClicked()
 {
-    if (!RequireAdministrator(this))
-        return;
-    const QString file = Ui().openFileName(this, QStringLiteral("打开"), QString(),
-                                           QStringLiteral("文本文件(*.txt,*TXT) (*.txt *.TXT)"));
-    if (file.isEmpty() || !RequireAdministrator(this))
+    QString file;
+    if (!RequireAdministrator(this, ReservedAction::SmsComposeImportFile, [&] {
+            file = Ui().openFileName(this, QStringLiteral("打开"), QString(), QStringLiteral("文本文件(*.txt,*TXT) (*.txt *.TXT)"));
+            return !file.isEmpty();
+        }))
         return;
     QString text;
     if (!ReadReceiverFile(file, &text)) {
@@ -222,7 +224,7 @@ void SmsComposeDialog::onImportFileClicked()
 
 void SmsComposeDialog::onSendClicked()
 {
-    if (!AppDb || !RequireAdministrator(this))
+    if (!AppDb || !RequireAdministrator(this, ReservedAction::SmsComposeSend))
         return;
     const QString signature = CurrentSmsSettings().signature;
     const ComposeOutcome o = QueueComposedSms(*AppDb, CurrentOperator().name, receiversEdit->toPlainText(),

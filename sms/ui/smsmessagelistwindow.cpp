@@ -164,26 +164,25 @@ void SmsMessageListWindow::RefreshList()
         LogCaughtError(e);
         // A failed list query leaves the list as it was.
     }
-    list->updateStatus();
     if (AppWaitPopup)
         AppWaitPopup->hide();
 }
 
 void SmsMessageListWindow::onRefreshClicked()
 {
-    if (RequireAdministrator(this))
+    if (RequireAdministrator(this, ReservedAction::SmsListRefresh))
         RefreshList();
 }
 
 void SmsMessageListWindow::onExportClicked()
 {
-    if (RequireAdministrator(this))
+    if (RequireAdministrator(this, ReservedAction::SmsListExport))
         ExportToExcel(list);
 }
 
 void SmsMessageListWindow::onPeriodChosen()
 {
-    if (!RequireAdministrator(this))
+    if (!RequireAdministrator(this, ReservedAction::SmsListRange))
         return;
     Condition = Query{SmsPeriodFromName(periodBox->currentText()), false, QString(), Clock::today()};
     RefreshList();
@@ -192,7 +191,7 @@ void SmsMessageListWindow::onPeriodChosen()
 
 void SmsMessageListWindow::onQueryClicked()
 {
-    if (!RequireAdministrator(this))
+    if (!RequireAdministrator(this, ReservedAction::SmsListQuery))
         return;
     Condition = Query{SmsPeriodFromName(periodBox->currentText()), true, keywordEdit->text(), Clock::today()};
     RefreshList();
@@ -202,10 +201,8 @@ void SmsMessageListWindow::onQueryClicked()
 
 void SmsMessageListWindow::onDeleteClicked()
 {
-    if (list->batchRows().isEmpty() || !AppDb || !RequireAdministrator(this))
-        return;
-    // Asked again after the question: the operator may have changed meanwhile (a lock).
-    if (!MsgAsk(this, QStringLiteral("是否确定删除？")) || !RequireAdministrator(this))
+    if (list->batchRows().isEmpty() || !AppDb
+        || !RequireAdministrator(this, ReservedAction::SmsListDelete, [this] { return MsgAsk(this, QStringLiteral("是否确定删除？")); }))
         return;
     const BatchResult result = BatchRunner::run(
         list, BatchRunner::LastToFirst,
@@ -216,11 +213,7 @@ void SmsMessageListWindow::onDeleteClicked()
             return true;
         },
         [this](int row) { return list->hiddenText(row, HiddenReceiptNumber); }, QStringLiteral("：删除失败！"));
-    if (list->rowCount() > 0)
-        list->selectRow(0);
-    else
-        list->CurrentRow = 0;
+    list->selectRow(0);   // none when no row remains
     showSelectedText();
-    list->updateStatus();
     ShowFailedRecords(this, result.failureText);
 }

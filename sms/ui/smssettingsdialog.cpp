@@ -279,7 +279,7 @@ void SmsSettingsDialog::FormShow()
 
 void SmsSettingsDialog::onSaveClicked()
 {
-    if (!RequireAdministrator(this))
+    if (!RequireAdministrator(this, ReservedAction::SmsSettingsSave))
         return;
     SmsSettings v = m_row.values;
     // A list left without a selection (a stored number outside 0..2) keeps the stored number.

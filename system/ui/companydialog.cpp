@@ -150,7 +150,7 @@ bool CompanyDialog::eventFilter(QObject* watched, QEvent* event)
 
 void CompanyDialog::onSaveClicked()
 {
-    if (!AppDb || !RequireAdministrator(this, RefusalWording::CompanyInfo))
+    if (!AppDb || !RequireAdministrator(this, ReservedAction::CompanyInfoSave))
         return;
     const QString problem = CheckCompanyName(nameEdit->text());
     if (!problem.isEmpty()) {

@@ -95,8 +95,9 @@ void addTab(QWidget* child)
 
 void ClearDatabaseCommand(QWidget* parent)
 {
-    if (!AppDb || !MsgConfirm(parent, QStringLiteral("清空数据后将不能恢复，请谨慎操作，确定继续吗？"))
-        || !RequireAdministrator(parent))
+    if (!AppDb || !RequireAdministrator(parent, ReservedAction::ClearDatabase, [parent] {
+            return MsgConfirm(parent, QStringLiteral("清空数据后将不能恢复，请谨慎操作，确定继续吗？"));
+        }))
         return;
     MsgInfo(parent, ClearDatabase(*AppDb, CurrentOperator().name).message);
 }
@@ -105,10 +106,13 @@ void BackupDatabaseCommand(QWidget* parent)
 {
     if (!AppDb)
         return;
-    // The dialog opens in the program folder, whatever the current directory is.
-    const QString target = Ui().saveFileName(parent, QStringLiteral("备份数据库"),
-                                             AppPath + QLatin1Char('/') + SuggestedBackupName(Clock::today()), BackupFileFilter());
-    if (target.isEmpty() || !RequireAdministrator(parent))
+    QString target;
+    if (!RequireAdministrator(parent, ReservedAction::BackupDatabase, [&] {
+            // The dialog opens in the program folder, whatever the current directory is.
+            target = Ui().saveFileName(parent, QStringLiteral("备份数据库"),
+                                       AppPath + QLatin1Char('/') + SuggestedBackupName(Clock::today()), BackupFileFilter());
+            return !target.isEmpty();
+        }))
         return;
     MaintenanceResult r;
     {
@@ -120,12 +124,14 @@ void BackupDatabaseCommand(QWidget* parent)
 
 void RestoreDatabaseCommand(QWidget* parent)
 {
-    if (!AppDb
-        || !MsgConfirm(parent, QStringLiteral("只能用于同一个版本的数据恢复，不同版本的数据不能恢复\n\n★★特别提醒：该功能不可用于数据升级★★\n\n"
-                                              "数据更新将会覆盖现有所有数据，确定继续吗？")))
-        return;
-    const QString source = Ui().openFileName(parent, QStringLiteral("恢复数据库"), QString(), BackupFileFilter());
-    if (source.isEmpty() || !QFileInfo(source).isFile() || !RequireAdministrator(parent))
+    QString source;
+    if (!AppDb || !RequireAdministrator(parent, ReservedAction::RestoreDatabase, [&] {
+            if (!MsgConfirm(parent, QStringLiteral("只能用于同一个版本的数据恢复，不同版本的数据不能恢复\n\n★★特别提醒：该功能不可用于数据升级★★\n\n"
+                                                   "数据更新将会覆盖现有所有数据，确定继续吗？")))
+                return false;
+            source = Ui().openFileName(parent, QStringLiteral("恢复数据库"), QString(), BackupFileFilter());
+            return !source.isEmpty() && QFileInfo(source).isFile();
+        }))
         return;
     MaintenanceResult r;
     {
@@ -168,7 +174,9 @@ void CompactDatabaseCommand(QWidget* parent)
 
 void RepairDatabaseCommand(QWidget* parent)
 {
-    if (AppDb && MsgConfirm(parent, QStringLiteral("确定要修复数据库吗？")) && RequireAdministrator(parent))
+    if (AppDb && RequireAdministrator(parent, ReservedAction::RepairDatabase, [parent] {
+            return MsgConfirm(parent, QStringLiteral("确定要修复数据库吗？"));
+        }))
         rewriteFile(parent, QStringLiteral("正在修复数据，请稍候......"), RepairDatabase);
 }
 

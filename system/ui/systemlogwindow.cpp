@@ -129,13 +129,13 @@ void SystemLogWindow::LoadLogRows()
 
 void SystemLogWindow::onRefreshClicked()
 {
-    if (RequireAdministrator(this))
+    if (RequireAdministrator(this, ReservedAction::SystemLogRefresh))
         LoadLogRows();
 }
 
 void SystemLogWindow::onQueryClicked()
 {
-    if (!RequireAdministrator(this))
+    if (!RequireAdministrator(this, ReservedAction::SystemLogQuery))
         return;
     Condition = LogQueryFilter(static_cast<LogRange>(rangeBox->currentIndex()), keywordEdit->text(), Clock::today());
     LoadLogRows();
@@ -145,7 +145,7 @@ void SystemLogWindow::onQueryClicked()
 
 void SystemLogWindow::onRangeChanged(int index)
 {
-    if (!RequireAdministrator(this))
+    if (!RequireAdministrator(this, ReservedAction::SystemLogRange))
         return;
     Condition = LogRangeFilter(static_cast<LogRange>(index), Clock::today());
     LoadLogRows();
@@ -157,9 +157,8 @@ void SystemLogWindow::onDeleteClicked()
     if (!AppDb)
         return;
     const QList<int> rows = logList->batchRows();
-    // Asked again after the question: the operator may have changed meanwhile (a lock).
-    if (rows.isEmpty() || !RequireAdministrator(this) || !MsgAsk(this, QStringLiteral("是否确定删除？"))
-        || !RequireAdministrator(this))
+    if (rows.isEmpty()
+        || !RequireAdministrator(this, ReservedAction::SystemLogDelete, [this] { return MsgAsk(this, QStringLiteral("是否确定删除？")); }))
         return;
     QList<QPersistentModelIndex> keep;
     for (int r : rows)
@@ -169,7 +168,6 @@ void SystemLogWindow::onDeleteClicked()
         progress->start(int(keep.size()));
         progress->showNow();
     }
-    const int loaded = logList->loadedCount();
     QString failures;
     for (auto it = keep.crbegin(); it != keep.crend(); ++it) {
         if (!it->isValid())
@@ -182,10 +180,7 @@ void SystemLogWindow::onDeleteClicked()
         if (progress)
             progress->step();
     }
-    if (logList->rowCount() > 0)
-        logList->selectRow(0);
-    logList->setLoadedCount(loaded);   // "总记录：" keeps the count of the last load
-    logList->updateStatus();
+    logList->selectRow(0);   // none when no row remains
     if (progress)
         progress->finish();
     if (!failures.isEmpty())
@@ -194,6 +189,6 @@ void SystemLogWindow::onDeleteClicked()
 
 void SystemLogWindow::onExportClicked()
 {
-    if (RequireAdministrator(this))
+    if (RequireAdministrator(this, ReservedAction::SystemLogExport))
         ExportToExcel(logList);
 }

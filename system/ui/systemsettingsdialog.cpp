@@ -297,7 +297,7 @@ void SystemSettingsDialog::ruleDoubleClicked(int row, int column)
 
 void SystemSettingsDialog::onSaveClicked()
 {
-    if (!AppDb || !RequireAdministrator(this))
+    if (!AppDb || !RequireAdministrator(this, ReservedAction::SystemSettingsSave))
         return;
     // An editor still open hands its text over first.
     if (QWidget* f = focusWidget(); f && (settingsGrid->isAncestorOf(f) || numberingGrid->isAncestorOf(f)))

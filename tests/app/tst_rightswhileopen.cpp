@@ -2,16 +2,25 @@
 // administrator opens them; then a 收款人 takes over, before an action or
 // while its question or file dialog is open (a lock where another operator
 // logs in), and tries every action: each refuses with the refusal text and
-// changes nothing, neither in the database nor on disk. The main window closes
-// the tabs opened under the administrator's right when he leaves.
+// changes nothing, neither in the database nor on disk. The actions tried are
+// the program's own list of reserved actions (core/ui/administrator.h), so an
+// action added there without its case here fails. The main window closes the
+// tabs opened under the administrator's right when he leaves.
 #include "app/registration.h"
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/globals.h"
+#include "core/ui/administrator.h"
 #include "core/ui/handovers.h"
 #include "core/ui/mainwindow.h"
 #include "core/ui/reportlist.h"
 #include "import/ui/importwizard.h"
+#include "masterdata/staff.h"
+#include "masterdata/ui/paymentreminderwindow.h"
+#include "masterdata/ui/stafflistwindow.h"
+#include "receipts/ui/receipteditwindow.h"
+#include "receipts/ui/receiptgridframe.h"
+#include "receipts/ui/receiptquerywindow.h"
 #include "sms/smssettings.h"
 #include "sms/ui/smsbatchwindow.h"
 #include "sms/ui/smscomposedialog.h"
@@ -27,10 +36,12 @@
 #include "workbook/xlsxwriter.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -94,7 +105,9 @@ QString dataState(Database& db)
 {
     QStringList parts;
     for (const char* sql : {"select count(*) from xt_log", "select count(*) from sm_sms", "select count(*) from aa_goods",
-                            "select count(*) from aa_company", "select count(*) from ss_sale",
+                            "select count(*) from aa_company", "select count(*) from ss_sale", "select count(*) from ss_saledetail",
+                            "select group_concat(companyname,'|') from ss_sale",
+                            "select group_concat(name||':'||type,'|') from aa_staff",
                             "select group_concat(cfgvalues,'|') from xt_accountset", "select webname from sm_smsconfig",
                             "select group_concat(username,'|') from xt_userinfo"})
         parts << db.scalar(QString::fromLatin1(sql)).toString();
@@ -143,39 +156,19 @@ private slots:
     void initTestCase() { RegisterAllWindows(); }
     void init() { logIn(QStringLiteral("admin"), QStringLiteral("管理员")); }
 
-    // Every action of every administrator window, tried by a 收款人 who took
-    // over after the window was opened (before: before the action; during:
-    // while the action's question, file dialog or picker is open).
+    // Every reserved action of the program, tried by a 收款人 who took over
+    // after its window was opened (before: before the action; during: while
+    // the action's question, file dialog or picker is open).
     void actionRefusedAfterChangeOfOperator_data()
     {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("action");
         QTest::addColumn<bool>("during");
-        const auto row = [](const char* window, const char* action, bool during = false) {
-            QTest::addRow("%s %s%s", window, action, during ? " 询问中" : "") << QString::fromUtf8(window)
-                                                                            << QString::fromUtf8(action) << during;
-        };
-        for (const char* a : {"刷新", "查询", "查询范围", "删除", "导出Excel"})
-            row("系统日志", a);
-        row("系统日志", "删除", true);
-        for (const char* a : {"刷新", "查询", "查询范围", "删除", "导出Excel"})
-            row("短信查询", a);
-        row("短信查询", "删除", true);
-        for (const char* a : {"发送", "导入学员", "导入文本"})
-            row("发送短信", a);
-        row("发送短信", "导入学员", true);
-        row("发送短信", "导入文本", true);
-        row("批量短信", "发送");
-        row("批量短信", "发送", true);
-        row("批量短信", "导出");
-        row("系统设置", "保存");
-        row("短信参数设置", "保存");
-        row("公司信息", "保存");
-        row("数据导入", "导入");
-        row("清空数据库", "确定", true);
-        row("备份数据库", "保存", true);
-        row("恢复数据库", "打开", true);
-        row("修复数据库", "确定", true);
+        for (const ReservedActionInfo& a : ReservedActions())
+            for (bool during : {false, true})
+                if (!during || a.asks)
+                    QTest::addRow("%s %s%s", a.window, a.name, during ? " 询问中" : "")
+                        << QString::fromUtf8(a.window) << QString::fromUtf8(a.name) << during;
     }
     void actionRefusedAfterChangeOfOperator()
     {
@@ -194,8 +187,8 @@ private slots:
         db.exec(QStringLiteral("insert into sm_sms(smsid,opname,createdate,billstate,sendtimes,billcode,content,mobile,linkman)values"
                                "(1,?,?,1,1,'SK-1','一','13800000001','甲'),(2,?,?,0,0,'','二','13800000002','乙')"),
                 {admin, now, admin, now});
-        db.exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,linkman,phone,nextdate)values"
-                               "(7,'XS-7','赵六','赵母','15000000007','2019-05-01')"));
+        db.exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,linkman,phone,nextdate,useflag)values"
+                               "(7,'XS-7','赵六','赵母','15000000007','2019-04-29',0)"));
         QFile junk(t.dir() + QStringLiteral("/旧备份.db"));
         QVERIFY(junk.open(QIODevice::WriteOnly));
         junk.write("not a database");
@@ -205,11 +198,24 @@ private slots:
         receivers.write("13900000009\r\n");
         receivers.close();
         const QString workbook = writeWorkbook(t.dir() + QStringLiteral("/项目.xlsx"));
+        // A printed receipt of today with its line, and a second administrator,
+        // so that neither the print question nor the last-administrator rule is missed.
+        db.exec(QStringLiteral("insert into ss_sale(saleid,billcode,billdate,opname,companyname,totalamt,cnamt,printqty,smsqty,billtype)"
+                               "values(5,'SK-5',?,?,'赵六',100,'壹佰元整',1,0,0)"),
+                {DateText(Clock::today()), admin});
+        db.exec(QStringLiteral("insert into ss_saledetail(saleid,saledetailid,tablecode,name,qty,price,amt)values(5,50,'XM01','学费',1,100,100)"));
+        db.exec(QStringLiteral("insert into aa_staff(staffid,tablecode,name,namecode,type,loginflag)values(20,'YG-20','王五','ww','管理员',1)"));
+        const Handovers handoversBefore = Handover();
         Handover().pickStudents = [during](QWidget*) {
             if (during)
                 payeeTakesOver();
             return QList<StudentContact>{{7, QStringLiteral("赵六"), QStringLiteral("赵母"), QStringLiteral("15000000007")}};
         };
+        // What a reserved action would open next: counted, never opened.
+        int opened = 0;
+        Handover().editReceipt = [&opened](QWidget*, int, EntryLayout) { return ++opened, true; };
+        Handover().openReceiptSms = [&opened](QWidget*, int, const QString&) { ++opened; };
+        Handover().openBatchSms = [&opened](QWidget*, BatchSmsTarget, const QList<int>&) { ++opened; };
 
         // The window as the administrator opened it, and the action tried.
         std::unique_ptr<QWidget> open;
@@ -333,8 +339,78 @@ private slots:
             act = [] { RestoreDatabaseCommand(nullptr); };
         } else if (window == QStringLiteral("修复数据库")) {
             act = [] { RepairDatabaseCommand(nullptr); };
+        } else if (window == QStringLiteral("主窗口")) {
+            auto* main = new MainWindow;
+            open.reset(main);
+            main->refreshCommands();
+            const QStringList commands = action == QStringLiteral("公司信息")
+                                             ? QStringList{"N7"}
+                                             : QStringList{"N14", "N15", "N19", "N54", "N11", "N12", "N58", "N60", "N61", "N62"};
+            shown = [main] { return QString::number(main->MdiArea->subWindowList().size()); };
+            act = [main, commands] {
+                for (const QString& c : commands)
+                    main->command(c)->trigger();
+            };
+        } else if (window == QStringLiteral("单据查询")) {
+            auto* w = new ReceiptQueryWindow;
+            open.reset(w);
+            w->show();
+            QCOMPARE(w->receiptList->rowCount(), 1);
+            shown = [w] { return rowsOf(w->receiptList).join(QLatin1Char('\n')) + rowsOf(w->lineList).join(QLatin1Char('\n')); };
+            if (action == QStringLiteral("删除"))
+                act = [w] { w->deleteButton->click(); };
+            else if (action == QStringLiteral("修改单据"))
+                act = [w] { w->editReceiptAction->trigger(); };
+            else if (action == QStringLiteral("单条短信"))
+                act = [w] { w->singleSmsAction->trigger(); };
+            else if (action == QStringLiteral("批量短信"))
+                act = [w] { w->batchSmsAction->trigger(); };
+        } else if (window == QStringLiteral("单据修改")) {
+            // The edit window as 修改单据 opened it, with a new student name typed in.
+            auto* w = new ReceiptEditWindow;
+            w->ReceiptId = 5;
+            w->Layout = EntryLayout::Grid;
+            open.reset(w);
+            w->show();
+            QVERIFY(w->GridFrame);
+            w->GridFrame->studentBox->setEditText(QStringLiteral("钱七"));
+            act = [w] { w->GridFrame->saveButton->click(); };
+        } else if (window == QStringLiteral("员工目录") || window == QStringLiteral("员工资料")) {
+            auto* w = new StaffListWindow;
+            open.reset(w);
+            w->show();
+            QVERIFY(w->list->rowCount() >= 2);
+            for (int r = 0; r < w->list->rowCount(); ++r)
+                if (w->list->text(r, 1) == QStringLiteral("王五"))
+                    w->list->selectRow(r);
+            QCOMPARE(w->list->text(w->list->selectedRow(), 1), QStringLiteral("王五"));
+            shown = [w] { return rowsOf(w->list).join(QLatin1Char('\n')); };
+            if (window == QStringLiteral("员工资料")) {
+                // The dialog as 新增 opened it, with a new member typed in.
+                auto* d = new StaffDialog(w);
+                d->editMode = EditMode::New;
+                d->OwnerList = w->list;
+                d->show();
+                d->nameEdit->setText(QStringLiteral("钱七"));
+                act = [d] { d->saveAndCloseButton->click(); };
+            } else if (action == QStringLiteral("新增"))
+                act = [w] { w->addButton->click(); };
+            else if (action == QStringLiteral("修改"))
+                act = [w] { w->editButton->click(); };
+            else if (action == QStringLiteral("删除"))
+                act = [w] { w->deleteButton->click(); };
+            else if (action == QStringLiteral("导出Excel"))
+                act = [w] { w->exportAction->trigger(); };
+        } else if (window == QStringLiteral("交费提醒")) {
+            auto* w = new PaymentReminderWindow;
+            open.reset(w);
+            w->show();
+            QCOMPARE(w->list->rowCount(), 1);
+            w->list->setChecked(0, true);
+            act = [w] { w->reminderSmsButton->click(); };
         }
-        QVERIFY(act);
+        if (!act)
+            QFAIL(qPrintable(QStringLiteral("no case for the reserved action %1 %2").arg(window, action)));
 
         const QString stateBefore = dataState(db);
         const QStringList filesBefore = filesUnder(t.dir());
@@ -344,17 +420,32 @@ private slots:
             ui.whileOpen = payeeTakesOver;
         else
             payeeTakesOver();
+        // A dialog of the action's own that opened all the same is counted and closed.
+        int dialogs = 0;
+        QTimer::singleShot(0, [&dialogs] {
+            if (QWidget* d = QApplication::activeModalWidget()) {
+                ++dialogs;
+                d->close();
+            }
+        });
         act();
         QVERIFY(!ui.whileOpen);   // the operator did change while the action's dialog was open
         QCOMPARE(CurrentOperator().type, QStringLiteral("收款人"));
 
         QVERIFY(!ui.messages.isEmpty());
-        QCOMPARE(ui.lastText(), window == QStringLiteral("公司信息") ? kCompanyRefusal : kRefusal);
+        const bool companyWording = window == QStringLiteral("公司信息") || action == QStringLiteral("公司信息");
+        for (const RecordedMessage& m : std::as_const(ui.messages))
+            if (m.text.startsWith(QStringLiteral("操作被阻止")))
+                QCOMPARE(m.text, companyWording ? kCompanyRefusal : kRefusal);
+        QCOMPARE(ui.lastText(), companyWording ? kCompanyRefusal : kRefusal);
         QCOMPARE(dataState(db), stateBefore);
         QCOMPARE(filesUnder(t.dir()), filesBefore);
         QCOMPARE(shown(), shownBefore);
         QVERIFY(ui.opened.isEmpty());
-        Handover().pickStudents = nullptr;
+        QCOMPARE(opened, 0);
+        QCOMPARE(dialogs, 0);
+        open.reset();
+        Handover() = handoversBefore;
     }
 
     // 更换操作员 to another administrator keeps the administrator's tabs; to a

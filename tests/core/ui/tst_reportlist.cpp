@@ -568,9 +568,10 @@ private slots:
         QCOMPARE(row, 3);   // at the end, outside the sort order
         QCOMPARE(list.selectedRow(), 3);
         QCOMPARE(list.CurrentRow, 4);
-        QCOMPARE(list.loadedCount(), 3);   // 总记录 counts the last fill
+        QCOMPARE(list.totalText(), QStringLiteral("总记录：4"));   // 总记录 counts the rows held
         list.removeRow(0);
         QCOMPARE(list.rowCount(), 3);
+        QCOMPARE(list.totalText(), QStringLiteral("总记录：3"));
         QCOMPARE(list.selectedRow(), -1);   // no other row becomes selected
         QVERIFY(list.selectionModel()->selectedRows().isEmpty());
         list.selectRow(1);

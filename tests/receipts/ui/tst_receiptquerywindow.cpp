@@ -153,7 +153,7 @@ private slots:
         QCOMPARE(w.windowTitle(), QStringLiteral("单据查询"));
         QCOMPARE(column(w.receiptList, 0), (QStringList{"SK'002", "SK-001"}));
         QCOMPARE(w.receiptList->selectedRow(), 0);
-        QCOMPARE(w.SelectedReceiptId, 2);
+        QCOMPARE(w.selectedReceiptId(), 2);
         QCOMPARE(w.receiptList->hiddenText(0, 0), QStringLiteral("SK'002"));
         QCOMPARE(w.receiptList->hiddenInt(0, 2), 1);
         QCOMPARE(column(w.lineList, 1), QStringList{"书费"});
@@ -164,7 +164,7 @@ private slots:
         QCOMPARE(statusTexts(w.listStatusBar), (QStringList{"总记录：2", "当前行：1", "已勾选：0"}));
         // Selecting the other row shows its lines in line order.
         w.receiptList->selectRow(1);
-        QCOMPARE(w.SelectedReceiptId, 1);
+        QCOMPARE(w.selectedReceiptId(), 1);
         QCOMPARE(column(w.lineList, 0), (QStringList{"XM01", "XM02"}));
     }
 

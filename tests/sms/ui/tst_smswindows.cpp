@@ -412,12 +412,12 @@ void TestSmsWindows::batchWindowRowsAndQueue()
     QVERIFY(queued[0].startsWith(first == QStringLiteral("赵六") ? QStringLiteral("赵母|XS-7|6|7|赵六请于")
                                                                  : QStringLiteral("孙父|XS-9|6|9|孙八请于")));
     QVERIFY(queued[0].endsWith(QStringLiteral("交费【校】")));   // the signature once
-    // Double click removes a preview row after asking; the count stays as built.
+    // Double click removes a preview row after asking; the count follows the rows.
     w.list->selectRow(0);
     w.onListDoubleClicked();
     QCOMPARE(ui.lastText(), QStringLiteral("是否确定删除数据？"));
     QCOMPARE(w.list->rowCount(), 1);
-    QCOMPARE(w.list->totalText(), QStringLiteral("总记录：2"));
+    QCOMPARE(w.list->totalText(), QStringLiteral("总记录：1"));
     QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from sm_sms")).toInt(), 2);
 }
 

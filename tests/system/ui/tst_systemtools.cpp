@@ -482,7 +482,7 @@ private slots:
         QCOMPARE(list->rowCount(), 2);
         QCOMPARE(db.scalar(QStringLiteral("select group_concat(logid) from (select logid from xt_log order by logid)")).toString(),
                  QStringLiteral("2,3"));
-        QCOMPARE(list->loadedCount(), 4);
+        QCOMPARE(list->totalText(), QStringLiteral("总记录：2"));   // the count follows the rows
     }
 
     void backupDialogOpensInTheProgramFolder()
