@@ -1,7 +1,9 @@
 // A restore against what happened since its backup, through the real backup,
 // sender, restore and receipt save: a message sent since the backup is not
-// sent again, also when it was deleted since, and a backup after which no receipt could be saved is refused,
-// or, where only its key counters are behind, put right.
+// sent again, also when it was deleted since, a message deleted before it went
+// out stays deleted, a backup after which no receipt could be saved is refused,
+// or, where only its key counters are behind, put right, and a backup whose
+// columns are declared in other words is taken when SQLite treats them alike.
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/schema.h"
