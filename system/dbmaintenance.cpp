@@ -386,7 +386,7 @@ MaintenanceResult RestoreDatabase(Database& db, const QString& source)
     r.ok = true;
     r.message = QStringLiteral("恢复成功！系统将退出，请重新打开系统！");
     if (kept > 0)
-        r.message += QLatin1Char('\n') + QStringLiteral("备份之后已发出或已处理的%1条短信，恢复后不会再次发送。").arg(kept);
+        r.message += QLatin1Char('\n') + QStringLiteral("备份之后已发出、已处理或已删除的%1条短信，恢复后不会再发送。").arg(kept);
     return r;
 }
 

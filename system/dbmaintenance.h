@@ -48,8 +48,8 @@ MaintenanceResult BackupDatabase(Database& db, const QString& target);
 // again, and one deleted there while still to be sent goes from the copy. On
 // success the connection is open on the restored file and the program is to
 // end ("恢复成功！系统将退出，请重新打开系统！", with a line that says how many
-// messages were kept from going out again). A missing source is no error: ok
-// false, empty message.
+// messages sent, handled or deleted since were kept from going out). A missing
+// source is no error: ok false, empty message.
 MaintenanceResult RestoreDatabase(Database& db, const QString& source);
 
 // Compacts the database into <folder>/temp.mdb and renames it over the

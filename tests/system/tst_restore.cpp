@@ -29,7 +29,7 @@ const QString kRefused = QStringLiteral("恢复失败！所选文件不是有效
 // Wide room for a loaded machine.
 constexpr int kWaitMs = 30000;
 
-QString keptLine(int n) { return QStringLiteral("\n备份之后已发出或已处理的%1条短信，恢复后不会再次发送。").arg(n); }
+QString keptLine(int n) { return QStringLiteral("\n备份之后已发出、已处理或已删除的%1条短信，恢复后不会再发送。").arg(n); }
 
 struct RestoreFixture : EntryFixture {
     FakeSmsGateway gateway;
