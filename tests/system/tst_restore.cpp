@@ -446,6 +446,8 @@ private slots:
             {"default '00' of an integer", "sm_sms", billstate, "billstate INTEGER DEFAULT '00',", {}},
             {"default -0", "sm_sms", billstate, "billstate INTEGER DEFAULT -0,", {}},
             {"default (1-1)", "sm_sms", billstate, "billstate INTEGER DEFAULT (1-1),", {}},
+            {"default FALSE", "sm_sms", billstate, "billstate INTEGER DEFAULT FALSE,", {}},
+            {"default 0x0", "sm_sms", billstate, "billstate INTEGER DEFAULT 0x0,", {}},
             {"default 0.0 of a real", "ss_saledetail", qty, "qty           REAL DEFAULT 0.0,", {}},
             {"default '0' of a real", "ss_saledetail", qty, "qty           REAL DEFAULT '0',", {}},
             {"default NULL", "ss_sale", cnamt, "cnamt         TEXT DEFAULT NULL,", {}},
