@@ -275,7 +275,8 @@ bool prepareCopy(const QString& file, const QString& liveFile, const Schema& cur
         Transaction t(copy);
         if (liveHas(copy, "sm_sms")) {
             keepOutcomesOfMessagesGone(copy);
-            *kept = dropMessagesDeletedUnsent(copy) + takeOverOutcomes(copy);
+            *kept = dropMessagesDeletedUnsent(copy);
+            *kept += takeOverOutcomes(copy);
         }
         raiseKeyCounters(copy, current);
         problem->reason = counterAtItsEnd(copy);
