@@ -544,13 +544,15 @@ int Database::NextTableKey(const QString& table)
     // raised to 1, so the next call goes on from there.
     if (!inTransaction())
         throw DbError(QStringLiteral("NextTableKey 必须在事务中调用"));
-    int current = -1;   // no counter row yet
+    qint64 current = -1;   // no counter row yet
     {
         Statement sel(*this, QStringLiteral("select ifnull(maxkey,0) from xt_tablekey where tablename=?"));
         sel.bind(0, table);
         if (sel.next())
-            current = int(sel.integer(0));
+            current = sel.integer(0);
     }
+    if (current >= LargestTableKey)
+        throw DbError(QStringLiteral("数据表 %1 的编号已用尽（xt_tablekey 为 %2）。").arg(table).arg(current));
     if (current < 0) {
         Statement ins(*this, QStringLiteral("insert into xt_tablekey(tablename,maxkey)values(?,1)"));
         ins.bind(0, table);
@@ -560,7 +562,7 @@ int Database::NextTableKey(const QString& table)
     Statement upd(*this, QStringLiteral("update xt_tablekey set maxkey=ifnull(maxkey,0)+1 where tablename=?"));
     upd.bind(0, table);
     upd.run();
-    return current + 1;
+    return int(current + 1);
 }
 
 void Database::RestartTableKeys(const QStringList& keptTables)

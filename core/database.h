@@ -34,6 +34,10 @@ private:
     int m_code = 0;
 };
 
+// The largest key NextTableKey hands out (keys are ints throughout the
+// program): a counter that has reached it can give no table a new row.
+constexpr qint64 LargestTableKey = 2147483647;
+
 class Database;
 
 // The cause of a failed write the operator can act on (the database busy past
@@ -127,6 +131,7 @@ public:
 
     // Next key of a keyed table from xt_tablekey; must run inside a transaction
     // of this connection (atomic against other connections through BEGIN IMMEDIATE).
+    // A counter at LargestTableKey or past it hands out no key: DbError.
     int NextTableKey(const QString& table);
     // Removes the key counter of every table but the kept ones (clearing the
     // data): their next keys start again at 1. Runs in the caller's

@@ -37,8 +37,8 @@ struct SmsListRow {
 // The rows of a filter, newest first. Throws DbError.
 QList<SmsListRow> LoadSmsList(Database& db, const SmsListFilter& filter);
 // Deletes one message in a transaction of its own; false on a database error.
-// A message that was sent, failed or is under way leaves its outcome in
-// sm_smsdeleted for a later restore.
+// The message, in whatever state, leaves its record in sm_smsdeleted, so
+// that a later restore does not send it.
 bool DeleteSms(Database& db, int smsid);
 
 // The phrase names of aa_phrase, in name order (empty when they cannot be read).

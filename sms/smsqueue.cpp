@@ -55,11 +55,11 @@ int BookSmsLeftInFlight(Database& db)
 
 void DeleteQueuedSms(Database& db, int smsid)
 {
-    // What became of a message that went out, or may have, outlives its
-    // row: a restore of a backup that still holds it as unsent reads it.
+    // The deletion and what became of the message (sent, failed, under way
+    // or still waiting) outlive its row: a restore of a backup that still
+    // holds it as unsent reads them and does not send it.
     db.exec(QStringLiteral("insert or replace into sm_smsdeleted(smsid,mobile,content,billstate,sendtimes,senddate,sendstart) "
-                           "select smsid,mobile,content,billstate,sendtimes,senddate,sendstart from sm_sms s where smsid=? and ")
-                + SmsOutcomeCondition("s"),
+                           "select smsid,mobile,content,billstate,sendtimes,senddate,sendstart from sm_sms where smsid=?"),
             {smsid});
     db.exec(QStringLiteral("delete from sm_sms where smsid=?"), {smsid});
 }

@@ -58,9 +58,10 @@ void SmsSendImpossible(Database& db, int smsid);
 // above. Returns how many. Throws DbError.
 int BookSmsLeftInFlight(Database& db);
 
-// Deletes the row; a message that was sent, failed or is under way leaves
-// its outcome in sm_smsdeleted for a later restore. Runs inside the caller's
-// transaction; throws DbError.
+// Deletes the row; the message, in whatever state (sent, failed, under way
+// or still waiting), leaves its record in sm_smsdeleted for a later restore,
+// which sends no message so recorded. Runs inside the caller's transaction;
+// throws DbError.
 void DeleteQueuedSms(Database& db, int smsid);
 
 // Queues the SMS notice of a stored receipt at the moment "when" (after its

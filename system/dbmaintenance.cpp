@@ -154,15 +154,27 @@ QString sameMessage(const char* a, const char* b)
 
 // Into the copy's sm_smsdeleted: what the database being replaced knows of
 // messages the copy will not hold as they are there - its own deleted
-// messages, and its messages with an outcome that the copy lacks. A later
-// restore of an older backup reads them.
+// messages, and its messages that will not be sent (again) and that the copy
+// lacks. A later restore of an older backup reads them. Only a deletion
+// leaves a record of a message still to be sent.
 void keepOutcomesOfMessagesGone(Database& copy)
 {
     if (liveHas(copy, "sm_smsdeleted"))
         copy.exec(QStringLiteral("insert or replace into main.sm_smsdeleted(%1) select %1 from live.sm_smsdeleted").arg(kOutcomeColumns));
-    copy.exec(QStringLiteral("insert or replace into main.sm_smsdeleted(%1) select %1 from live.sm_sms as l where %2 "
-                             "and not exists (select 1 from main.sm_sms as r where %3)")
-                  .arg(kOutcomeColumns, SmsOutcomeCondition("l"), sameMessage("r", "l")));
+    copy.exec(QStringLiteral("insert or replace into main.sm_smsdeleted(%1) select %1 from live.sm_sms as l where %2 and not %3 "
+                             "and not exists (select 1 from main.sm_sms as r where %4)")
+                  .arg(kOutcomeColumns, SmsOutcomeCondition("l"), QueuedSmsCondition("l"), sameMessage("r", "l")));
+}
+
+// A message unsent in the copy that the clerk deleted while it was still to
+// be sent (its record among the deleted is in a state the sender sends) stays
+// deleted: its row goes from the copy, its record stays for a later restore.
+// Returns how many.
+int dropMessagesDeletedUnsent(Database& copy)
+{
+    return copy.exec(QStringLiteral("delete from main.sm_sms as r where %1 and exists (select 1 from main.sm_smsdeleted as m "
+                                    "where %2 and %3)")
+                         .arg(QueuedSmsCondition("r"), sameMessage("m", "r"), QueuedSmsCondition("m")));
 }
 
 // A message unsent in the copy takes over the outcome that the database being
@@ -226,12 +238,30 @@ void raiseKeyCounters(Database& copy, const Schema& current)
     }
 }
 
+// A keyed table whose counter (raised as above) has reached the largest key
+// the program hands out: no row could be added to it. Empty when there is none.
+QString counterAtItsEnd(Database& copy)
+{
+    QSqlQuery q = copy.select(QStringLiteral("select tablename,maxkey from main.xt_tablekey where maxkey>=? order by tablename"),
+                              {LargestTableKey});
+    while (q.next()) {
+        const QString table = q.value(0).toString();
+        if (KeyedTables().contains(table, Qt::CaseInsensitive))
+            return QStringLiteral("数据表 %1 的编号计数器（xt_tablekey）为 %2，已到本程序的最大编号 %3，无法再新增记录。")
+                .arg(table, q.value(1).toString())
+                .arg(LargestTableKey);
+    }
+    return {};
+}
+
 // Readies a checked copy to take the place of the database, in one
 // transaction: what became of its unsent messages in the database being
-// replaced (sent, failed, in flight, also when deleted since) is taken over,
-// so that nothing goes out twice, and its key counters are raised. Returns how
-// many messages that were to be sent are no longer. Throws DbError.
-int prepareCopy(const QString& file, const QString& liveFile, const Schema& current)
+// replaced (sent, failed, in flight, deleted in any state) is taken over, so
+// that nothing goes out twice and no message the clerk deleted goes out, and
+// its key counters are raised. *kept says how many messages that were to be
+// sent are no longer. False with the reason, and the copy as it was, when a
+// key counter cannot go on. Throws DbError.
+bool prepareCopy(const QString& file, const QString& liveFile, const Schema& current, int* kept, FileProblem* problem)
 {
     Database copy(QStringLiteral("restore-prepare"));
     QString error;
@@ -240,19 +270,22 @@ int prepareCopy(const QString& file, const QString& liveFile, const Schema& curr
     // Read only: the database being replaced is not written by the restore.
     copy.exec(QStringLiteral("attach database ? as live"),
               {QStringLiteral("file:") + QUrl::fromLocalFile(liveFile).path(QUrl::FullyEncoded) + QStringLiteral("?mode=ro")});
-    int kept = 0;
+    *kept = 0;
     {
         Transaction t(copy);
         if (liveHas(copy, "sm_sms")) {
             keepOutcomesOfMessagesGone(copy);
-            kept = takeOverOutcomes(copy);
+            *kept = dropMessagesDeletedUnsent(copy);
+            *kept += takeOverOutcomes(copy);
         }
         raiseKeyCounters(copy, current);
-        t.commit();
+        problem->reason = counterAtItsEnd(copy);
+        if (problem->reason.isEmpty())
+            t.commit();
     }
     copy.exec(QStringLiteral("detach database live"));
     copy.close();
-    return kept;
+    return problem->reason.isEmpty();
 }
 }
 
@@ -332,7 +365,10 @@ MaintenanceResult RestoreDatabase(Database& db, const QString& source)
     }
     int kept = 0;
     try {
-        kept = prepareCopy(fresh, db.fileName(), *ReferenceSchema(true, &error));
+        if (!prepareCopy(fresh, db.fileName(), *ReferenceSchema(true, &error), &kept, &problem)) {
+            removeWithCompanions(fresh);
+            return refuse();
+        }
     } catch (const DbError& e) {
         LogCaughtError(e);
         removeWithCompanions(fresh);
@@ -351,7 +387,7 @@ MaintenanceResult RestoreDatabase(Database& db, const QString& source)
     r.ok = true;
     r.message = QStringLiteral("恢复成功！系统将退出，请重新打开系统！");
     if (kept > 0)
-        r.message += QLatin1Char('\n') + QStringLiteral("备份之后已发出或已处理的%1条短信，恢复后不会再次发送。").arg(kept);
+        r.message += QLatin1Char('\n') + QStringLiteral("备份之后已发出、已处理或已删除的%1条短信，恢复后不会再发送。").arg(kept);
     return r;
 }
 

@@ -41,13 +41,15 @@ MaintenanceResult BackupDatabase(Database& db, const QString& target);
 // brought up to date, is compared with the schema this version creates
 // (system/restorecheck.h); a file that fails changes nothing and is refused
 // with the reason. The copy's key counters are raised to the largest key in
-// use (also when they are not whole numbers), and a message unsent in the copy
-// but sent, failed or in flight in the database being replaced - in its rows or
-// among its deleted messages - keeps that state, so that it is not sent again. On
+// use (also when they are not whole numbers); one that then stands at the
+// largest key the program hands out refuses the file. A message unsent in the
+// copy but sent, failed or in flight in the database being replaced - in its
+// rows or among its deleted messages - keeps that state, so that it is not sent
+// again, and one deleted there while still to be sent goes from the copy. On
 // success the connection is open on the restored file and the program is to
 // end ("恢复成功！系统将退出，请重新打开系统！", with a line that says how many
-// messages were kept from going out again). A missing source is no error: ok
-// false, empty message.
+// messages sent, handled or deleted since were kept from going out). A missing
+// source is no error: ok false, empty message.
 MaintenanceResult RestoreDatabase(Database& db, const QString& source);
 
 // Compacts the database into <folder>/temp.mdb and renames it over the

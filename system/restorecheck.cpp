@@ -55,46 +55,108 @@ QString keyProblem(const QString& name, const TableDef& want, const TableDef& ha
     return QStringLiteral("数据表 %1 的主键与本程序的不同。").arg(name);
 }
 
-// How SQLite converts what is stored in a column of the declared type (its
-// rules for a declared type's affinity).
-enum class Affinity { Integer, Text, Blob, Real, Numeric };
+// A scratch database in memory in which SQLite itself shows what it does with
+// a column's declaration: how a column of the declared type stores what is
+// written into it (its type affinity), and what a row inserted without the
+// column holds (its default, evaluated and stored as that column stores it).
+// Only constant expressions can be a default; the size limit keeps one such
+// as zeroblob() of a file made by hand from taking the memory.
+class DeclarationTrial {
+public:
+    DeclarationTrial()
+    {
+        if (sqlite3_open_v2(":memory:", &h_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK)
+            sqlite3_limit(h_, SQLITE_LIMIT_LENGTH, 1 << 16);
+    }
+    ~DeclarationTrial() { sqlite3_close(h_); }
+    DeclarationTrial(const DeclarationTrial&) = delete;
+    DeclarationTrial& operator=(const DeclarationTrial&) = delete;
 
-Affinity affinityOf(const QString& declaredType)
-{
-    const QString t = declaredType.toUpper();
-    if (t.contains(QLatin1String("INT")))
-        return Affinity::Integer;
-    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB")) || t.contains(QLatin1String("TEXT")))
-        return Affinity::Text;
-    if (t.isEmpty() || t.contains(QLatin1String("BLOB")))
-        return Affinity::Blob;
-    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) || t.contains(QLatin1String("DOUB")))
-        return Affinity::Real;
-    return Affinity::Numeric;
-}
+    // The type and value SQLite stores for the text '1', the integer 1 and
+    // the real 1.0 in a column of the declared type: "integer:1,..." for
+    // INTEGER and NUMERIC affinity alike. Empty when SQLite refuses the type.
+    QString storage(const QString& type) { return tryOut(type, QString(), {"'1'", "1", "1.0"}); }
+
+    // What a row inserted without the column holds in a column of the
+    // declared type with that default ("null:NULL" without one); empty when
+    // SQLite refuses the default.
+    QString defaultStored(const QString& type, const ColumnDef& c) { return tryOut(type, c.hasDefault ? c.defaultValue : QString(), {}); }
+
+private:
+    QString tryOut(const QString& type, const QString& defaultValue, const QList<const char*>& values)
+    {
+        if (!h_)
+            return {};
+        // SQLite shows a default expression without its parentheses: it is
+        // tried as shown (a bare word is a text) and then in parentheses.
+        const QString create = QStringLiteral("create table trial(c ") + type;
+        const QString close = QStringLiteral(")");
+        if (defaultValue.isEmpty() ? !runOne((create + close).toUtf8())
+                                   : !runOne((create + QStringLiteral(" default ") + defaultValue + close).toUtf8())
+                                         && !runOne((create + QStringLiteral(" default (") + defaultValue + close + close).toUtf8()))
+            return {};
+        QString stored;
+        bool ok = runOne("insert into trial default values");
+        for (const char* v : values)
+            ok = ok && runOne(QByteArray("insert into trial(c) values(") + v + ')');
+        QString error;
+        ok = ok && ReadRows(h_, "select typeof(c)||':'||quote(c) from trial order by rowid",
+                            [&](sqlite3_stmt* st) { stored += (stored.isEmpty() ? QString() : QStringLiteral(",")) + ColumnText(st, 0); },
+                            &error);
+        runOne("drop table trial");
+        return ok ? stored : QString();
+    }
+    // One statement, nothing after it.
+    bool runOne(const QByteArray& sql)
+    {
+        sqlite3_stmt* st = nullptr;
+        const char* tail = nullptr;
+        int rc = sqlite3_prepare_v2(h_, sql.constData(), int(sql.size()), &st, &tail);
+        const bool alone = rc == SQLITE_OK && st && QByteArray(tail).trimmed().isEmpty();
+        if (alone)
+            rc = sqlite3_step(st);
+        sqlite3_finalize(st);
+        return alone && rc == SQLITE_DONE;
+    }
+    sqlite3* h_ = nullptr;
+};
 
 QString declaredTypeText(const QString& type) { return type.isEmpty() ? QStringLiteral("（未声明）") : type; }
 
 // A program column whose declared type stores its values otherwise than the
-// program's (a student number kept as a number loses its leading zeros), or
-// whose default differs (a row the program inserts without the column gets
-// another value than the program's).
-QString declarationProblem(const QString& name, const ColumnDef& w, const ColumnDef& c)
+// program's (a student number kept as a number loses its leading zeros),
+// whose default is another value (a row the program inserts without the
+// column gets another value than the program's), or whose values compare
+// otherwise (a name that no longer matches without letter case). Declarations
+// are compared by what SQLite does with them, not by their words.
+QString declarationProblem(const QString& name, const ColumnDef& w, const ColumnDef& c, DeclarationTrial& trial)
 {
-    if (affinityOf(c.type) != affinityOf(w.type))
-        return QStringLiteral("数据表 %1 的字段 %2 的类型为 %3，本程序为 %4。").arg(name, c.name, declaredTypeText(c.type), declaredTypeText(w.type));
-    if (c.defaultValue.compare(w.defaultValue, Qt::CaseInsensitive) == 0)
-        return {};
-    if (w.defaultValue.isEmpty())
-        return QStringLiteral("数据表 %1 的字段 %2 有默认值 %3，本程序没有默认值。").arg(name, c.name, c.defaultValue);
-    if (c.defaultValue.isEmpty())
-        return QStringLiteral("数据表 %1 的字段 %2 没有默认值，本程序为 %3。").arg(name, c.name, w.defaultValue);
-    return QStringLiteral("数据表 %1 的字段 %2 的默认值为 %3，本程序为 %4。").arg(name, c.name, c.defaultValue, w.defaultValue);
+    if (c.type != w.type) {
+        const QString stored = trial.storage(c.type);
+        if (stored.isEmpty() || stored != trial.storage(w.type))
+            return QStringLiteral("数据表 %1 的字段 %2 的类型为 %3，本程序为 %4。").arg(name, c.name, declaredTypeText(c.type), declaredTypeText(w.type));
+    }
+    if (c.defaultValue != w.defaultValue) {
+        // Both defaults as a column of the program's type stores them: the
+        // types store alike by now.
+        const QString have = trial.defaultStored(w.type, c);
+        const QString want = trial.defaultStored(w.type, w);
+        if (have.isEmpty() || have != want) {
+            if (!w.hasDefault)
+                return QStringLiteral("数据表 %1 的字段 %2 有默认值 %3，本程序没有默认值。").arg(name, c.name, c.defaultValue);
+            if (!c.hasDefault)
+                return QStringLiteral("数据表 %1 的字段 %2 没有默认值，本程序为 %3。").arg(name, c.name, w.defaultValue);
+            return QStringLiteral("数据表 %1 的字段 %2 的默认值为 %3，本程序为 %4。").arg(name, c.name, c.defaultValue, w.defaultValue);
+        }
+    }
+    if (c.collation != w.collation)
+        return QStringLiteral("数据表 %1 的字段 %2 的排序规则为 %3，本程序为 %4。").arg(name, c.name, c.collation, w.collation);
+    return {};
 }
 
 // A column of the file that a save of the program could not fill or write,
 // or that would store what the program writes otherwise than it expects.
-QString columnProblem(const QString& name, const TableDef& want, const TableDef& have)
+QString columnProblem(const QString& name, const TableDef& want, const TableDef& have, DeclarationTrial& trial)
 {
     for (const ColumnDef& c : have.columns) {
         const ColumnDef* w = want.column(c.name);
@@ -104,7 +166,7 @@ QString columnProblem(const QString& name, const TableDef& want, const TableDef&
             return QStringLiteral("数据表 %1 的字段 %2 不允许为空。").arg(name, c.name);
         if (!w && c.notNull && !c.hasDefault)
             return QStringLiteral("数据表 %1 含有不允许为空的字段 %2。").arg(name, c.name);
-        const QString declared = w ? declarationProblem(name, *w, c) : QString();
+        const QString declared = w ? declarationProblem(name, *w, c, trial) : QString();
         if (!declared.isEmpty())
             return declared;
     }
@@ -128,7 +190,7 @@ QString uniqueIndexProblem(const QString& name, const TableDef& want, const Tabl
 // What makes a table of the file unfit for the program, compared with the
 // table the program creates; empty when nothing does. Extra columns that may
 // stay empty and extra plain indexes are allowed.
-QString tableProblem(const QString& name, const TableDef& want, const TableDef& have, bool constraints)
+QString tableProblem(const QString& name, const TableDef& want, const TableDef& have, bool constraints, DeclarationTrial& trial)
 {
     for (const ColumnDef& c : want.columns)
         if (!have.column(c.name))
@@ -137,7 +199,7 @@ QString tableProblem(const QString& name, const TableDef& want, const TableDef& 
         return {};
     QString reason = keyProblem(name, want, have);
     if (reason.isEmpty())
-        reason = columnProblem(name, want, have);
+        reason = columnProblem(name, want, have, trial);
     if (reason.isEmpty() && have.check && !want.check)
         reason = QStringLiteral("数据表 %1 含有检查约束。").arg(name);
     if (reason.isEmpty())
@@ -217,10 +279,11 @@ bool holdsNoCode(const ReadOnlyFile& f, FileProblem* problem)
 // Every table of the reference is in the file and fit for the program.
 bool matchesReference(const Schema& expected, const Schema& tables, bool constraints, FileProblem* problem)
 {
+    DeclarationTrial trial;
     for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
         if (!tables.contains(it.key()))
             return fail(problem, QStringLiteral("缺少数据表 %1。").arg(it.key()));
-        const QString reason = tableProblem(it.key(), it.value(), tables.value(it.key()), constraints);
+        const QString reason = tableProblem(it.key(), it.value(), tables.value(it.key()), constraints, trial);
         if (!reason.isEmpty())
             return fail(problem, reason);
     }

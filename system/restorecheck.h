@@ -22,7 +22,8 @@ enum class FileCheck {
                  //     triggers, no views), and it has every table and column of the delivered
                  //     database
     Current,     // ... and every table this version uses, with the columns it reads (each with
-                 //     the program's type affinity and default), the primary key and UNIQUE
+                 //     the program's type affinity, default and collation, compared by what
+                 //     SQLite does with them), the primary key and UNIQUE
                  //     indexes the program creates and no other UNIQUE index, no CHECK
                  //     constraint, no column that a save cannot fill
 };

@@ -130,6 +130,18 @@ bool readColumns(sqlite3* h, const QString& table, TableDef* out, QString* error
     if (!ReadRows(h, "select name,type,\"notnull\",dflt_value,hidden,pk from pragma_table_xinfo(?1)", column, error, {table}))
         return false;
     out->primaryKey = key.values();
+    // The collation SQLite compares the column's values with.
+    const QByteArray tableName = table.toUtf8();
+    for (ColumnDef& c : out->columns) {
+        const char* collation = nullptr;
+        const int rc = sqlite3_table_column_metadata(h, "main", tableName.constData(), c.name.toUtf8().constData(), nullptr,
+                                                     &collation, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            *error = SqliteText(h, rc);
+            return false;
+        }
+        c.collation = QString::fromUtf8(collation ? collation : "BINARY").toUpper();
+    }
     return true;
 }
 

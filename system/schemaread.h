@@ -1,6 +1,6 @@
 #pragma once
 // What a restore reads of a database file's tables before it trusts the file:
-// columns, primary key, UNIQUE indexes and CHECK constraints, read through
+// columns (declared type, default, collation), primary key, UNIQUE indexes and CHECK constraints, read through
 // SQLite's own interface on a read-only handle (a file not yet known to be ours
 // is never opened as the program's Database).
 #include <QList>
@@ -18,6 +18,7 @@ struct ColumnDef {
     bool notNull = false;
     bool hasDefault = false;
     QString defaultValue;   // the default as declared (trimmed), empty without one
+    QString collation;      // the collation of its comparisons, upper case (BINARY when none is declared)
     bool generated = false;
 };
 

@@ -184,6 +184,37 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from xt_tablekey where tablename='aa_unit'")).toInt(), 1);
     }
 
+    // The last key the program can hand out is handed out; past it the
+    // counter gives none and stays as it was.
+    void counterStopsAtTheLargestKey_data()
+    {
+        QTest::addColumn<QString>("counter");
+        QTest::addColumn<int>("next");   // 0: no key
+        QTest::newRow("one short of the end") << QStringLiteral("2147483646") << 2147483647;
+        QTest::newRow("at the end") << QStringLiteral("2147483647") << 0;
+        QTest::newRow("past the end") << QStringLiteral("2147483648") << 0;
+        QTest::newRow("largest integer") << QStringLiteral("9223372036854775807") << 0;
+        QTest::newRow("real past the end") << QStringLiteral("1e19") << 0;
+    }
+    void counterStopsAtTheLargestKey()
+    {
+        QFETCH(QString, counter);
+        QFETCH(int, next);
+        TestDb t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        Database& db = t.db();
+        db.exec(QStringLiteral("insert into xt_tablekey(tablename,maxkey) values('ss_sale',") + counter + QLatin1Char(')'));
+        const QString before = db.scalar(QStringLiteral("select quote(maxkey) from xt_tablekey where tablename='ss_sale'")).toString();
+        Transaction tr(db);
+        if (next) {
+            QCOMPARE(db.NextTableKey(QStringLiteral("ss_sale")), next);
+            QCOMPARE(qint64(next), LargestTableKey);
+        } else {
+            QVERIFY_THROWS_EXCEPTION(DbError, db.NextTableKey(QStringLiteral("ss_sale")));
+            QCOMPARE(db.scalar(QStringLiteral("select quote(maxkey) from xt_tablekey where tablename='ss_sale'")).toString(), before);
+        }
+    }
+
     void keyNeedsATransaction()
     {
         TestDb t;

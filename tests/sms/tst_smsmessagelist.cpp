@@ -121,17 +121,17 @@ void TestSmsMessageList::deletes()
     QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from sm_sms")).toInt(), 3);
 }
 
-// A deleted message whose request went out, or may have, leaves its
-// outcome behind in the deleting transaction; one still waiting leaves none.
+// A deleted message leaves its record behind in the deleting transaction,
+// whatever its state: what became of it, or that it was still waiting.
 void TestSmsMessageList::deletionKeepsWhatBecameOfTheMessage_data()
 {
     QTest::addColumn<QString>("state");      // set on message 2 before it is deleted
-    QTest::addColumn<QString>("remembered");   // billstate/sendtimes/senddate/sendstart; empty: nothing
+    QTest::addColumn<QString>("remembered");   // billstate/sendtimes/senddate/sendstart
     QTest::newRow("sent") << "billstate=1,sendtimes=1,senddate='2019-04-12 09:00:03'" << "1/1/2019-04-12 09:00:03/";
     QTest::newRow("failed for good") << "billstate=2,sendtimes=4" << "2/4//";
     QTest::newRow("refused once") << "billstate=2,sendtimes=1" << "2/1//";
     QTest::newRow("in flight") << "sendstart='2019-04-12 09:00:01'" << "0/0//2019-04-12 09:00:01";
-    QTest::newRow("queued") << "billstate=0" << "";
+    QTest::newRow("queued") << "billstate=0" << "0/0//";
 }
 
 void TestSmsMessageList::deletionKeepsWhatBecameOfTheMessage()
@@ -146,7 +146,7 @@ void TestSmsMessageList::deletionKeepsWhatBecameOfTheMessage()
                                            "from sm_smsdeleted where smsid=? and mobile=? and content=?");
     QVERIFY(DeleteSms(t.db(), 2));
     QCOMPARE(t.db().scalar(outcome, {2, QStringLiteral("13800000002"), QStringLiteral("O'Neil 的通知")}).toString(), remembered);
-    QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from sm_smsdeleted")).toInt(), remembered.isEmpty() ? 0 : 1);
+    QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from sm_smsdeleted")).toInt(), 1);
 
     // A deletion that fails leaves nothing behind.
     t.db().exec(QStringLiteral("create trigger keep before delete on sm_sms begin select raise(abort,'kept'); end"));

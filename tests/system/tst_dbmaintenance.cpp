@@ -182,7 +182,7 @@ private slots:
             << QStringLiteral("数据表 aa_company 含有本程序不建立的唯一索引 ux_student_name（name）。");
         QTest::newRow("unique constraint of a rebuilt table")
             << QStringList{QStringLiteral("alter table aa_unit rename to aa_unit_old"),
-                           QStringLiteral("create table aa_unit(unitid integer primary key, name text collate nocase unique, namecode text)"),
+                           QStringLiteral("create table aa_unit(unitid integer primary key, name text collate nocase unique, namecode text collate nocase)"),
                            QStringLiteral("drop table aa_unit_old")}
             << QStringLiteral("数据表 aa_unit 含有本程序不建立的唯一索引 sqlite_autoindex_aa_unit_1（name）。");
         QTest::newRow("receipt numbers no longer unique")
@@ -214,7 +214,7 @@ private slots:
         QTest::newRow("check constraint on a column")
             << QStringList{QStringLiteral("alter table aa_unit rename to aa_unit_old"),
                            QStringLiteral("create table aa_unit(unitid integer primary key, name text collate nocase "
-                                          "CONSTRAINT short Check (length(name)<2), namecode text)"),
+                                          "CONSTRAINT short Check (length(name)<2), namecode text collate nocase)"),
                            QStringLiteral("drop table aa_unit_old")}
             << QStringLiteral("数据表 aa_unit 含有检查约束。");
         QTest::newRow("column the program leaves empty made required")
@@ -224,7 +224,7 @@ private slots:
             << QStringLiteral("数据表 aa_unit 的字段 namecode 不允许为空。");
         QTest::newRow("extra column that a save cannot fill")
             << QStringList{QStringLiteral("alter table aa_unit rename to aa_unit_old"),
-                           QStringLiteral("create table aa_unit(unitid integer primary key, name text collate nocase, namecode text, "
+                           QStringLiteral("create table aa_unit(unitid integer primary key, name text collate nocase, namecode text collate nocase, "
                                           "owner text not null)"),
                            QStringLiteral("drop table aa_unit_old")}
             << QStringLiteral("数据表 aa_unit 含有不允许为空的字段 owner。");
@@ -295,7 +295,7 @@ private slots:
                            QStringLiteral("alter table aa_company add column nickname text"),
                            QStringLiteral("alter table aa_unit rename to aa_unit_old"),
                            QStringLiteral("create table aa_unit(unitid integer primary key, -- check\n"
-                                          "name text collate nocase /* check */, namecode varchar(50), note text default 'check (1)', "
+                                          "name text collate nocase /* check */, namecode varchar(50) collate nocase, note text default 'check (1)', "
                                           "\"check\" integer not null default 0, [check (x)] text, `check it` text)"),
                            QStringLiteral("drop table aa_unit_old"),
                            QStringLiteral("create index ix_aa_company_linkman on aa_company(linkman)")});

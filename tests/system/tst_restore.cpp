@@ -1,7 +1,9 @@
 // A restore against what happened since its backup, through the real backup,
 // sender, restore and receipt save: a message sent since the backup is not
-// sent again, also when it was deleted since, and a backup after which no receipt could be saved is refused,
-// or, where only its key counters are behind, put right.
+// sent again, also when it was deleted since, a message deleted before it went
+// out stays deleted, a backup after which no receipt could be saved is refused,
+// or, where only its key counters are behind, put right, and a backup whose
+// columns are declared in other words is taken when SQLite treats them alike.
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/schema.h"
@@ -27,7 +29,7 @@ const QString kRefused = QStringLiteral("恢复失败！所选文件不是有效
 // Wide room for a loaded machine.
 constexpr int kWaitMs = 30000;
 
-QString keptLine(int n) { return QStringLiteral("\n备份之后已发出或已处理的%1条短信，恢复后不会再次发送。").arg(n); }
+QString keptLine(int n) { return QStringLiteral("\n备份之后已发出、已处理或已删除的%1条短信，恢复后不会再发送。").arg(n); }
 
 struct RestoreFixture : EntryFixture {
     FakeSmsGateway gateway;
@@ -193,11 +195,14 @@ private slots:
             QTest::addRow("sent%s", suffix) << sent << deleted << QStringLiteral("1/1/2019-04-30 10:05:00/") << 1;
             QTest::addRow("failed for good%s", suffix) << QStringLiteral("billstate=2,sendtimes=4") << deleted << QStringLiteral("2/4//")
                                                       << 1;
+            // Deleted while it was still to be sent: the deletion stands.
             QTest::addRow("refused once, to be tried again%s", suffix)
-                << QStringLiteral("billstate=2,sendtimes=1") << deleted << QStringLiteral("2/1//") << 0;
+                << QStringLiteral("billstate=2,sendtimes=1") << deleted << (deleted ? QStringLiteral("<none>") : QStringLiteral("2/1//"))
+                << (deleted ? 1 : 0);
             QTest::addRow("in flight%s", suffix) << QStringLiteral("sendstart='2019-04-30 10:05:00'") << deleted
                                                 << QStringLiteral("0/0//2019-04-30 10:05:00") << 1;
-            QTest::addRow("still queued%s", suffix) << QStringLiteral("linkman=linkman") << deleted << QStringLiteral("0/0//") << 0;
+            QTest::addRow("still queued%s", suffix) << QStringLiteral("linkman=linkman") << deleted
+                                                   << (deleted ? QStringLiteral("<none>") : QStringLiteral("0/0//")) << (deleted ? 1 : 0);
             QTest::addRow("another text sent under its key%s", suffix)
                 << sent + QStringLiteral(",content='另一条'") << deleted << QStringLiteral("0/0//") << 0;
             QTest::addRow("sent to another number%s", suffix)
@@ -344,6 +349,27 @@ private slots:
         QTest::newRow("key counters not numbers") << QStringList{QStringLiteral("update xt_tablekey set maxkey='abc'")} << QString();
         QTest::newRow("key counters not whole numbers")
             << QStringList{QStringLiteral("update xt_tablekey set maxkey=maxkey+0.5")} << QString();
+        QTest::newRow("receipt counter below zero")
+            << QStringList{QStringLiteral("update xt_tablekey set maxkey=-1 where tablename='ss_sale'")} << QString();
+        QTest::newRow("receipt counter past the end, as a real number")
+            << QStringList{QStringLiteral("update xt_tablekey set maxkey=1e19 where tablename='ss_sale'")} << QString();
+        // A counter no key can grow past: every save into its table would fail.
+        const QString atItsEnd = QStringLiteral("数据表 %1 的编号计数器（xt_tablekey）为 %2，已到本程序的最大编号 2147483647，无法再新增记录。");
+        QTest::newRow("receipt counter at the largest integer")
+            << QStringList{QStringLiteral("update xt_tablekey set maxkey=9223372036854775807 where tablename='ss_sale'")}
+            << atItsEnd.arg(QStringLiteral("ss_sale"), QStringLiteral("9223372036854775807"));
+        QTest::newRow("receipt counter at the largest key")
+            << QStringList{QStringLiteral("update xt_tablekey set maxkey=2147483647 where tablename='ss_sale'")}
+            << atItsEnd.arg(QStringLiteral("ss_sale"), QStringLiteral("2147483647"));
+        QTest::newRow("receipt line counter past the largest key")
+            << QStringList{QStringLiteral("update xt_tablekey set maxkey=4294967296 where tablename='ss_saledetail'")}
+            << atItsEnd.arg(QStringLiteral("ss_saledetail"), QStringLiteral("4294967296"));
+        QTest::newRow("message counter at the largest key")
+            << QStringList{QStringLiteral("insert or replace into xt_tablekey(tablename,maxkey) values('sm_sms',2147483647)")}
+            << atItsEnd.arg(QStringLiteral("sm_sms"), QStringLiteral("2147483647"));
+        QTest::newRow("receipt with the largest key, counter behind")
+            << QStringList{QStringLiteral("update ss_sale set saleid=2147483647 where saleid=2")}
+            << atItsEnd.arg(QStringLiteral("ss_sale"), QStringLiteral("2147483647"));
     }
     void backupThatWouldStopSaving()
     {
@@ -384,6 +410,164 @@ private slots:
         QCOMPARE(saved.message.section(QLatin1Char('|'), 0, 0).toInt(), receipts + 1);
         QCOMPARE(f.count(QStringLiteral("ss_sale")), receipts + 1);
         QCOMPARE(f.count(QStringLiteral("xt_log"), QStringLiteral("billid=") + QString::number(receipts + 1)), 1);
+    }
+
+    // A column of a backup declared otherwise, as another tool may have
+    // written it: a declaration that SQLite treats as the program's (type
+    // affinity, default value, collation) is restored, any other refused with
+    // the reason. Either way the data afterwards is the data before (the
+    // backup holds the same rows), and the next receipt saves.
+    void columnDeclarations_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("reason");   // empty: restored
+        const QString type = QStringLiteral("数据表 %1 的字段 %2 的类型为 %3，本程序为 %4。");
+        const QString value = QStringLiteral("数据表 %1 的字段 %2 的默认值为 %3，本程序为 %4。");
+        const QString collation = QStringLiteral("数据表 %1 的字段 %2 的排序规则为 %3，本程序为 %4。");
+        struct Row {
+            const char* name;
+            const char* table;
+            const char* from;
+            const char* to;
+            QString reason;
+        };
+        const char* const billstate = "billstate INTEGER DEFAULT 0,";
+        const char* const qty = "qty           REAL DEFAULT 0,";
+        const char* const printqty = "printqty      INTEGER DEFAULT 0,";
+        const char* const cnamt = "cnamt         TEXT,";
+        const char* const name = "name           TEXT COLLATE NOCASE,";
+        const QList<Row> rows = {
+            // Defaults by value, as the column stores them.
+            {"default '0' of an integer", "sm_sms", billstate, "billstate INTEGER DEFAULT '0',", {}},
+            {"default (0)", "sm_sms", billstate, "billstate INTEGER DEFAULT (0),", {}},
+            {"default 0.0 of an integer", "sm_sms", billstate, "billstate INTEGER DEFAULT 0.0,", {}},
+            {"default '00' of an integer", "sm_sms", billstate, "billstate INTEGER DEFAULT '00',", {}},
+            {"default -0", "sm_sms", billstate, "billstate INTEGER DEFAULT -0,", {}},
+            {"default (1-1)", "sm_sms", billstate, "billstate INTEGER DEFAULT (1-1),", {}},
+            {"default FALSE", "sm_sms", billstate, "billstate INTEGER DEFAULT FALSE,", {}},
+            {"default 0x0", "sm_sms", billstate, "billstate INTEGER DEFAULT 0x0,", {}},
+            {"default 0.0 of a real", "ss_saledetail", qty, "qty           REAL DEFAULT 0.0,", {}},
+            {"default '0' of a real", "ss_saledetail", qty, "qty           REAL DEFAULT '0',", {}},
+            {"default NULL", "ss_sale", cnamt, "cnamt         TEXT DEFAULT NULL,", {}},
+            {"default (NULL)", "ss_sale", cnamt, "cnamt         TEXT DEFAULT (NULL),", {}},
+            {"default 1", "sm_sms", billstate, "billstate INTEGER DEFAULT 1,", value.arg("sm_sms", "billstate", "1", "0")},
+            {"default 'x' of an integer", "sm_sms", billstate, "billstate INTEGER DEFAULT 'x',",
+             value.arg("sm_sms", "billstate", "'x'", "0")},
+            {"default 0.5", "sm_sms", billstate, "billstate INTEGER DEFAULT 0.5,", value.arg("sm_sms", "billstate", "0.5", "0")},
+            {"default 0.01 of a real", "ss_saledetail", qty, "qty           REAL DEFAULT 0.01,",
+             value.arg("ss_saledetail", "qty", "0.01", "0")},
+            {"default NULL for 0", "sm_sms", billstate, "billstate INTEGER DEFAULT NULL,",
+             QStringLiteral("数据表 sm_sms 的字段 billstate 没有默认值，本程序为 0。")},
+            {"default '' of a text", "ss_sale", cnamt, "cnamt         TEXT DEFAULT '',",
+             QStringLiteral("数据表 ss_sale 的字段 cnamt 有默认值 ''，本程序没有默认值。")},
+            {"default too long to try", "ss_sale", cnamt, "cnamt         TEXT DEFAULT (zeroblob(1000000000)),",
+             QStringLiteral("数据表 ss_sale 的字段 cnamt 有默认值 zeroblob(1000000000)，本程序没有默认值。")},
+            // Types by their affinity; INTEGER and NUMERIC alike.
+            {"NUMERIC for INTEGER", "ss_sale", printqty, "printqty      NUMERIC DEFAULT 0,", {}},
+            {"INT for INTEGER", "ss_sale", printqty, "printqty      INT DEFAULT 0,", {}},
+            {"DECIMAL(10,2) for INTEGER", "ss_sale", printqty, "printqty      DECIMAL(10,2) DEFAULT 0,", {}},
+            {"BIGINT with default +0", "ss_sale", printqty, "printqty      BIGINT DEFAULT +0,", {}},
+            {"DOUBLE PRECISION for REAL", "ss_saledetail", qty, "qty           DOUBLE PRECISION DEFAULT 0,", {}},
+            {"FLOAT for REAL", "ss_saledetail", qty, "qty           FLOAT DEFAULT 0,", {}},
+            {"VARCHAR(40) for TEXT", "aa_company", name, "name           VARCHAR(40) COLLATE NOCASE,", {}},
+            {"REAL for INTEGER", "ss_sale", printqty, "printqty      REAL DEFAULT 0,", type.arg("ss_sale", "printqty", "REAL", "INTEGER")},
+            {"TEXT for INTEGER", "ss_sale", printqty, "printqty      TEXT DEFAULT 0,", type.arg("ss_sale", "printqty", "TEXT", "INTEGER")},
+            {"BLOB for INTEGER", "ss_sale", printqty, "printqty      BLOB DEFAULT 0,", type.arg("ss_sale", "printqty", "BLOB", "INTEGER")},
+            {"no type for INTEGER", "ss_sale", printqty, "printqty      DEFAULT 0,",
+             type.arg("ss_sale", "printqty", QStringLiteral("（未声明）"), "INTEGER")},
+            {"NUMERIC for REAL", "ss_saledetail", qty, "qty           NUMERIC DEFAULT 0,", type.arg("ss_saledetail", "qty", "NUMERIC", "REAL")},
+            {"FLOATING POINT for REAL", "ss_saledetail", qty, "qty           FLOATING POINT DEFAULT 0,",
+             type.arg("ss_saledetail", "qty", "FLOATING POINT", "REAL")},
+            {"INTEGER for TEXT", "aa_company", name, "name           INTEGER COLLATE NOCASE,", type.arg("aa_company", "name", "INTEGER", "TEXT")},
+            // Collations by name, in any letter case.
+            {"collate nocase", "aa_company", name, "name           TEXT COLLATE nocase,", {}},
+            {"BINARY for NOCASE", "aa_company", name, "name           TEXT COLLATE BINARY,",
+             collation.arg("aa_company", "name", "BINARY", "NOCASE")},
+            {"RTRIM for NOCASE", "aa_company", name, "name           TEXT COLLATE RTRIM,",
+             collation.arg("aa_company", "name", "RTRIM", "NOCASE")},
+            {"no collation for NOCASE", "aa_company", name, "name           TEXT,", collation.arg("aa_company", "name", "BINARY", "NOCASE")},
+            {"NOCASE for none", "ss_sale", cnamt, "cnamt         TEXT COLLATE NOCASE,", collation.arg("ss_sale", "cnamt", "NOCASE", "BINARY")},
+        };
+        for (const Row& r : rows)
+            QTest::newRow(r.name) << QString::fromLatin1(r.table) << QString::fromLatin1(r.from) << QString::fromLatin1(r.to) << r.reason;
+    }
+    void columnDeclarations()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, reason);
+        RestoreFixture f;
+        QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+        for (const char* student : {"张三", "李四"})
+            QVERIFY(SaveOneReceipt(f.db(), QString::fromUtf8(student)).ok);
+        f.queue(QStringLiteral("13900000001"), QStringLiteral("通知"));
+        const QString bak = f.backup();
+        QVERIFY(!bak.isEmpty());
+        redeclareInFile(bak, table, from, to);
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList before = dumpRows(f.db());
+        const QByteArray bytes = fileBytes(f.tdb.file());
+
+        const MaintenanceResult r = RestoreDatabase(f.db(), bak);
+        QVERIFY(f.db().isOpen());
+        QCOMPARE(dumpRows(f.db()), before);
+        if (reason.isEmpty()) {
+            QCOMPARE(r.message, kRestored);
+            QCOMPARE(f.db().scalar(QStringLiteral("select instr(sql,?)>0 from sqlite_master where type='table' and name=?"), {to, table})
+                         .toInt(),
+                     1);
+        } else {
+            QVERIFY(!r.ok);
+            QCOMPARE(r.message, kRefused + QLatin1Char('\n') + reason);
+            QCOMPARE(fileBytes(f.tdb.file()), bytes);
+            QVERIFY(errorLogText(f.tdb.dir()).contains(reason));
+        }
+        const SaveResult saved = SaveOneReceipt(f.db(), QStringLiteral("王五"));
+        QVERIFY2(saved.ok, qPrintable(saved.message));
+        QCOMPARE(f.count(QStringLiteral("ss_sale")), 3);
+    }
+
+    // The clerk's case: messages queued, backed up, two deleted in the
+    // message list before they went out, the backup restored and the sender
+    // started again: only the one left goes out, and the restore says that two
+    // were kept back. A second restore of the same backup keeps them back too.
+    void messagesDeletedBeforeTheyWentOutStayDeleted()
+    {
+        RestoreFixture f;
+        QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+        QList<int> ids;
+        for (int i = 1; i <= 3; ++i)
+            ids << f.queue(QStringLiteral("1390000000%1").arg(i), QStringLiteral("第%1条通知").arg(i));
+        const QString bak = f.backup();
+        QVERIFY(!bak.isEmpty());
+        for (int id : {ids.at(0), ids.at(2)})
+            QVERIFY(DeleteSms(f.db(), id));
+
+        for (int restore = 0; restore < 2; ++restore) {
+            const MaintenanceResult r = RestoreDatabase(f.db(), bak);
+            QVERIFY2(r.ok, qPrintable(r.message));
+            QCOMPARE(r.message, kRestored + keptLine(2));
+            QCOMPARE(f.state(ids.at(0)), QStringLiteral("<none>"));
+            QCOMPARE(f.state(ids.at(1)), QStringLiteral("0/0//"));
+            QCOMPARE(f.state(ids.at(2)), QStringLiteral("<none>"));
+        }
+        // A message queued now does not take a deleted message's key.
+        const int fresh = f.queue(QStringLiteral("13900000009"), QStringLiteral("恢复之后的通知"));
+        QVERIFY2(fresh > ids.last(), qPrintable(QString::number(fresh)));
+
+        SmsSender sender(f.tdb.file(), quickTiming());
+        sender.setSettings(f.sms);
+        sender.start();
+        QTRY_COMPARE_WITH_TIMEOUT(f.sendState(fresh), QStringLiteral("1/1"), kWaitMs);
+        sender.stop();
+        QCOMPARE(f.sendState(ids.at(1)), QStringLiteral("1/1"));
+        QCOMPARE(f.arrivals(QStringLiteral("13900000001")), 0);
+        QCOMPARE(f.arrivals(QStringLiteral("13900000003")), 0);
+        QCOMPARE(f.sends(), 2);
     }
 
     // The keyed tables are keyed by their row id in the schema this version
