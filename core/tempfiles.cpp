@@ -1,9 +1,10 @@
 #include "core/tempfiles.h"
 
+#include "core/safefile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 const char* const kCompanions[] = {"-journal", "-wal", "-shm"};
@@ -15,11 +16,11 @@ QString listFile(const QString& programFolder)
 
 QStringList readList(const QString& programFolder)
 {
-    QFile f(listFile(programFolder));
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!ReadFileInFolder(listFile(programFolder), &bytes))
         return {};
     QStringList out;
-    for (const QByteArray& line : f.readAll().split('\n')) {
+    for (const QByteArray& line : bytes.split('\n')) {
         const QString name = QString::fromUtf8(line).trimmed();
         if (!name.isEmpty())
             out.append(name);
@@ -33,11 +34,7 @@ void writeList(const QString& programFolder, const QStringList& names)
         QFile::remove(listFile(programFolder));
         return;
     }
-    QSaveFile f(listFile(programFolder));
-    if (!f.open(QIODevice::WriteOnly))
-        return;
-    f.write(names.join(QLatin1Char('\n')).toUtf8() + '\n');
-    f.commit();
+    WriteFileReplacing(listFile(programFolder), names.join(QLatin1Char('\n')).toUtf8() + '\n');
 }
 
 bool isOurs(const QString& file) { return file.endsWith(TemporaryFileSuffix()); }
