@@ -1,10 +1,24 @@
 #include "core/clock.h"
 
+#include <QElapsedTimer>
+
+#include <atomic>
 #include <mutex>
 
 namespace {
 std::mutex g_clockMutex;
 QDateTime g_fixed;
+std::atomic<qint64> g_ticksAdvanced{0};
+
+const QElapsedTimer& monotonicStart()
+{
+    static const QElapsedTimer started = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return started;
+}
 }
 
 QDateTime Clock::now()
@@ -20,6 +34,10 @@ void Clock::setFixed(const QDateTime& moment)
     std::lock_guard lock(g_clockMutex);
     g_fixed = moment;
 }
+
+qint64 Clock::ticks() { return monotonicStart().elapsed() + g_ticksAdvanced.load(); }
+
+void Clock::advanceTicks(qint64 ms) { g_ticksAdvanced += ms; }
 
 QString DateText(const QDate& d)
 {

@@ -1,6 +1,8 @@
 #pragma once
 // The program's clock. "Today" and "now" always come from here (local time),
-// never from SQLite's 'now'. Tests pin it with Clock::setFixed().
+// never from SQLite's 'now'. Tests pin it with Clock::setFixed(). Spans of time
+// (how long no input came) are measured on its monotonic ticks, which a change
+// of the computer's clock does not move; tests move them with advanceTicks().
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -12,6 +14,10 @@ public:
     static QDate today() { return now().date(); }
     // Pin the clock to a moment (tests); an invalid value returns to the system clock.
     static void setFixed(const QDateTime& moment);
+    // Milliseconds on a monotonic clock since some moment of this run.
+    static qint64 ticks();
+    // Moves the ticks on by ms as if that much time had passed (tests).
+    static void advanceTicks(qint64 ms);
 };
 
 // The one place where dates become text: "yyyy-MM-dd" and "yyyy-MM-dd HH:mm:ss".
