@@ -39,6 +39,8 @@ qint64 Clock::ticks() { return monotonicStart().elapsed() + g_ticksAdvanced.load
 
 void Clock::advanceTicks(qint64 ms) { g_ticksAdvanced += ms; }
 
+QDate PeriodQueryDay(bool monthPeriod, const QDate& chosenOn) { return monthPeriod ? Clock::today() : chosenOn; }
+
 QString DateText(const QDate& d)
 {
     return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();

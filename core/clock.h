@@ -20,6 +20,13 @@ public:
     static void advanceTicks(qint64 ms);
 };
 
+// The day a list's period condition is worked out on, each time its query
+// runs: a month period (本月业务, 本月日志, 本月短信) is the month of the
+// program's today at that moment, so that a list refreshed after midnight on
+// the month's last day shows the new month; a day period (今日业务, ...) keeps
+// the day it was chosen on, the date written into its condition then.
+QDate PeriodQueryDay(bool monthPeriod, const QDate& chosenOn);
+
 // The one place where dates become text: "yyyy-MM-dd" and "yyyy-MM-dd HH:mm:ss".
 QString DateText(const QDate& d);                 // empty for an invalid date
 QString StampText(const QDateTime& t);            // empty for an invalid time
