@@ -41,6 +41,15 @@ void Clock::advanceTicks(qint64 ms) { g_ticksAdvanced += ms; }
 
 QDate PeriodQueryDay(bool monthPeriod, const QDate& chosenOn) { return monthPeriod ? Clock::today() : chosenOn; }
 
+QDate LatestCarriedOnDate() { return QDate(9996, 12, 31); }
+
+bool DateCarriesOn(const QDate& d) { return d.isValid() && d <= LatestCarriedOnDate(); }
+
+QString DateTooLateMessage(const QString& field)
+{
+    return QStringLiteral("%1不能晚于%2！").arg(field, DateText(LatestCarriedOnDate()));
+}
+
 QString DateText(const QDate& d)
 {
     return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
@@ -63,6 +72,8 @@ QDate ParseDateText(const QString& s)
         d = QDate::fromString(t.section(QLatin1Char(' '), 0, 0), QStringLiteral("yyyy-M-d"));
     return d;
 }
+
+QString DayEndText(const QDate& d) { return DateText(d) + QLatin1Char('~'); }
 
 QVariant DateValue(const QDate& d)
 {

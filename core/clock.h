@@ -27,9 +27,23 @@ public:
 // the day it was chosen on, the date written into its condition then.
 QDate PeriodQueryDay(bool monthPeriod, const QDate& chosenOn);
 
+// The latest date the program carries on from: a payment cycle adds up to
+// three years to a receipt's date or a student's next payment date, and every
+// date it writes stays within four-digit years, so that the "yyyy-mm-dd"
+// texts compare as the dates they are. A later date is refused where it is
+// typed (DateTooLateMessage names the field) or read (an import cell).
+QDate LatestCarriedOnDate();                       // 9996-12-31
+bool DateCarriesOn(const QDate& d);               // valid and not after it
+QString DateTooLateMessage(const QString& field);  // "<field>不能晚于9996-12-31！"
+
 // The one place where dates become text: "yyyy-MM-dd" and "yyyy-MM-dd HH:mm:ss".
 QString DateText(const QDate& d);                 // empty for an invalid date
 QString StampText(const QDateTime& t);            // empty for an invalid time
 QString NowStamp();                               // StampText(Clock::now())
 QDate ParseDateText(const QString& s);            // accepts "yyyy-MM-dd" (and a time after it); invalid otherwise
 QVariant DateValue(const QDate& d);               // bindable: text, or NULL when invalid
+// The text just after every stored text of the day: "yyyy-mm-dd~" ('~' sorts
+// after a time of day). "col < DayEndText(d)" is up to and including day d,
+// "col > DayEndText(d)" after it, with no day past d written (a day after
+// 9999-12-31 would be a five-digit year that sorts below every date).
+QString DayEndText(const QDate& d);

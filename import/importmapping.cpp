@@ -261,6 +261,11 @@ QString CellNotDateText(const QString& column, const QString& value)
     return QStringLiteral("列【%1】的值“%2”不是日期！").arg(column, value);
 }
 
+QString CellDateTooLateText(const QString& column, const QString& value)
+{
+    return QStringLiteral("列【%1】的值“%2”晚于%3，无法计算下次交费！").arg(column, value, DateText(LatestCarriedOnDate()));
+}
+
 QString CellFormulaText(const QString& column, const QString& formula)
 {
     if (formula == QLatin1String("="))
