@@ -1,6 +1,7 @@
 #include "core/tempfiles.h"
 
 #include "core/safefile.h"
+#include "core/startup.h"
 
 #include <QDir>
 #include <QFile>
@@ -130,7 +131,10 @@ QStringList RemoveLeftoverTemporaryFiles(const QString& programFolder)
             removeInto(name, &removed);
     QFile::remove(listFile(programFolder));
     removeOursIn(programFolder, &removed);
-    removeOursIn(dir.absoluteFilePath(QStringLiteral("自动备份数据")), &removed);
+    // The daily copies' folder and the other folders the program writes in
+    // (a file written there goes under a temporary name first, core/safefile.h).
+    for (const char* folder : ProgramFolders())
+        removeOursIn(dir.absoluteFilePath(QString::fromUtf8(folder)), &removed);
     // The names earlier versions wrote their restore and compaction files under.
     for (const char* old : {"restore.tmp", "temp.mdb"})
         removeInto(dir.absoluteFilePath(QLatin1String(old)), &removed);
