@@ -64,6 +64,14 @@ bool WriteFileReplacing(const QString& path, const QByteArray& bytes, QString* e
     return ok;
 }
 
+bool ReplaceLinkWithFile(const QString& path)
+{
+    if (!QFileInfo(path).isSymLink())
+        return true;
+    QByteArray bytes;
+    return ReadFileInFolder(path, &bytes) && WriteFileReplacing(path, bytes);
+}
+
 bool AppendToFile(const QString& path, const QByteArray& bytes)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);

@@ -14,6 +14,12 @@
 // file, when it cannot be written; a file that stood there is kept then.
 bool WriteFileReplacing(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
+// A symbolic link at path inside its folder becomes a file of the folder
+// holding what the link led to, so that a writer that follows links
+// (QSettings) writes that file. False, nothing changed, for a link leading
+// out of its folder or when the file cannot be written.
+bool ReplaceLinkWithFile(const QString& path);
+
 // Appends bytes to path, creating it (0600) when missing. A symbolic link of
 // that name is not written through: it is replaced by a file holding bytes.
 bool AppendToFile(const QString& path, const QByteArray& bytes);

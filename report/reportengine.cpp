@@ -672,7 +672,9 @@ bool ExportPng(const PreparedReport& report, const QString& file, QString* error
         if (report.pages.size() > 1)
             name = fi.path() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral("_%1.").arg(i + 1)
                    + (fi.suffix().isEmpty() ? QStringLiteral("png") : fi.suffix());
-        if (!RenderPageImage(report.pages[i], 2.0).save(name, "PNG")) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        if (!RenderPageImage(report.pages[i], 2.0).save(&buffer, "PNG") || !WriteFileReplacing(name, png)) {
             if (error)
                 *error = QStringLiteral("无法写入文件“%1”。").arg(QFileInfo(name).fileName());
             return false;

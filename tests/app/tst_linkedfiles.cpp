@@ -10,7 +10,9 @@
 #include "core/tempfiles.h"
 #include "import/importmapping.h"
 #include "receipts/printstyles.h"
+#include "report/reportengine.h"
 #include "report/reportmodel.h"
+#include "sms/smssettings.h"
 #include "tests/support/files.h"
 #include "tests/support/printtemplates.h"
 #include "tests/support/testdb.h"
@@ -33,6 +35,9 @@ enum class Use {
     ErrorLog,             // an entry of the error log
     ImportResult,         // InDataSuccess.txt after an import
     TemporaryFileList,    // the list of temporary files outside the program folder
+    PrintJobPdf,          // a print job without a printer, a PDF in PrintOut/
+    PageImages,           // 导出图片 of the preview
+    GatewayKind,          // config.ini's SM_WebType, saved with the SMS settings
     ExportStyle,          // 导出样式: the style file read
     OpenStyle,            // 编辑样式 and printing: the style file loaded
     RestoreFromMaster,    // 恢复默认样式: Print_bak/Sample.fr3 read
@@ -96,6 +101,21 @@ class TstLinkedFiles : public QObject {
         case Use::TemporaryFileList:
             RememberTemporaryFile(tdb->dir(), outside.filePath(QStringLiteral("backup.bak.copy.qivtmp")));
             return {};
+        case Use::PrintJobPdf:
+        case Use::PageImages: {
+            rpt::PreparedReport pages;
+            pages.pages.append(rpt::PreparedPage{QSizeF(210, 297), false, {}});
+            const QString file = inFolder(use == Use::PrintJobPdf ? QStringLiteral("PrintOut/job-0001.pdf")
+                                                                  : QStringLiteral("PrintOut/page.png"));
+            QString error;
+            if (use == Use::PrintJobPdf)
+                rpt::ExportPdf(pages, file, &error);
+            else
+                rpt::ExportPng(pages, file, &error);
+            return error;
+        }
+        case Use::GatewayKind:
+            return WriteGatewayKind(tdb->dir(), SmsGatewayKind::Gateway2) ? QString() : QStringLiteral("refused");
         case Use::ExportStyle:
             return ExportStyle(firstStyle(), outside.filePath(QStringLiteral("exported.fr3")));
         case Use::OpenStyle: {
@@ -116,6 +136,7 @@ private slots:
         ui = std::make_unique<TestServices>();
         CopyPrintTemplates(tdb->dir());
         QVERIFY(QDir().mkpath(inFolder(QStringLiteral("ErrorLog"))));
+        QVERIFY(QDir().mkpath(inFolder(QStringLiteral("PrintOut"))));
     }
     void cleanup()
     {
@@ -124,29 +145,37 @@ private slots:
     }
 
     // A link planted where the program writes: the file outside is unchanged,
-    // the link replaced by a file of the folder holding what was written.
+    // the link replaced by a file of the folder holding what was written (or,
+    // where the program must read the file first, the write refused).
     void writesReplaceLinks_data()
     {
         QTest::addColumn<int>("use");
         QTest::addColumn<QString>("link");      // planted, relative to the program folder
         QTest::addColumn<QString>("written");   // the file the use writes there
+        QTest::addColumn<bool>("refused");
         const QString style = QStringLiteral("Print/ss_sale1.fr3");
-        QTest::newRow("编辑样式 保存") << int(Use::DesignerSave) << style << style;
-        QTest::newRow("恢复默认样式") << int(Use::RestoreDefault) << style << style;
+        QTest::newRow("编辑样式 保存") << int(Use::DesignerSave) << style << style << false;
+        QTest::newRow("恢复默认样式") << int(Use::RestoreDefault) << style << style << false;
         QTest::newRow("恢复默认样式, its old temporary name")
-            << int(Use::RestoreDefault) << QStringLiteral("Print/ss_sale1.fr3.restore-tmp") << style;
-        QTest::newRow("新增样式") << int(Use::NewStyle) << QStringLiteral("Print/ss_sale2.fr3") << QStringLiteral("Print/ss_sale2.fr3");
+            << int(Use::RestoreDefault) << QStringLiteral("Print/ss_sale1.fr3.restore-tmp") << style << false;
+        QTest::newRow("新增样式") << int(Use::NewStyle) << QStringLiteral("Print/ss_sale2.fr3") << QStringLiteral("Print/ss_sale2.fr3") << false;
         const QString log = QStringLiteral("ErrorLog/2019-04-30.txt");   // the day the test clock shows
-        QTest::newRow("错误日志") << int(Use::ErrorLog) << log << log;
-        QTest::newRow("导入结果") << int(Use::ImportResult) << QStringLiteral("InDataSuccess.txt") << QStringLiteral("InDataSuccess.txt");
+        QTest::newRow("错误日志") << int(Use::ErrorLog) << log << log << false;
+        QTest::newRow("导入结果") << int(Use::ImportResult) << QStringLiteral("InDataSuccess.txt") << QStringLiteral("InDataSuccess.txt") << false;
         QTest::newRow("临时文件清单") << int(Use::TemporaryFileList) << QStringLiteral("temporary-files.qivtmp.list")
-                                << QStringLiteral("temporary-files.qivtmp.list");
+                                << QStringLiteral("temporary-files.qivtmp.list") << false;
+        QTest::newRow("打印到 PDF") << int(Use::PrintJobPdf) << QStringLiteral("PrintOut/job-0001.pdf")
+                                << QStringLiteral("PrintOut/job-0001.pdf") << false;
+        QTest::newRow("导出图片") << int(Use::PageImages) << QStringLiteral("PrintOut/page.png") << QStringLiteral("PrintOut/page.png") << false;
+        QTest::newRow("config.ini, a link leading out") << int(Use::GatewayKind) << QStringLiteral("config.ini")
+                                                       << QStringLiteral("config.ini") << true;
     }
     void writesReplaceLinks()
     {
         QFETCH(int, use);
         QFETCH(QString, link);
         QFETCH(QString, written);
+        QFETCH(bool, refused);
         const QString target = outside.filePath(QStringLiteral("outside.txt"));
         writeFile(target, "outside");
         QFile::remove(inFolder(link));
@@ -156,6 +185,11 @@ private slots:
         const QString message = run(Use(use));
 
         QCOMPARE(readAll(target), QByteArray("outside"));
+        if (refused) {
+            QCOMPARE(message, QStringLiteral("refused"));
+            QVERIFY(isLink(inFolder(link)));
+            return;
+        }
         QVERIFY2(!isLink(inFolder(written)), qPrintable(written));
         QVERIFY2(QFileInfo(inFolder(written)).isFile(), qPrintable(written + QLatin1Char(' ') + message));
         QVERIFY(readAll(inFolder(written)) != QByteArray("outside"));
@@ -197,9 +231,21 @@ private slots:
         QVERIFY(isLink(inFolder(link)));
     }
 
-    // A link that stays inside its folder is read as the file it names.
+    // A link that stays inside its folder is read as the file it names; one
+    // that a writer following links would write through (config.ini under
+    // QSettings) becomes a file of the folder holding what it led to first.
     void linksInsideTheirFolderAreRead()
     {
+        const QString oldIni = inFolder(QStringLiteral("config-old.ini"));
+        writeFile(oldIni, "[Other]\r\nTimeServer=time.example\r\n");
+        QFile::remove(inFolder(QStringLiteral("config.ini")));
+        QVERIFY(QFile::link(QStringLiteral("config-old.ini"), inFolder(QStringLiteral("config.ini"))));
+        QCOMPARE(run(Use::GatewayKind), QString());
+        QVERIFY(!isLink(inFolder(QStringLiteral("config.ini"))));
+        QCOMPARE(readAll(oldIni), QByteArray("[Other]\r\nTimeServer=time.example\r\n"));
+        const QByteArray ini = readAll(inFolder(QStringLiteral("config.ini")));
+        QVERIFY2(ini.contains("TimeServer=time.example") && ini.contains("SM_WebType="), ini.constData());
+
         const QString real = inFolder(QStringLiteral("Print/real.fr3"));
         QVERIFY(QFile::rename(inFolder(QStringLiteral("Print/ss_sale1.fr3")), real));
         QVERIFY(QFile::link(QStringLiteral("real.fr3"), inFolder(QStringLiteral("Print/ss_sale1.fr3"))));
