@@ -8,6 +8,7 @@
 #include "core/globals.h"
 #include "core/safefile.h"
 #include "core/tempfiles.h"
+#include "core/ui/listexport.h"
 #include "import/importmapping.h"
 #include "receipts/printstyles.h"
 #include "report/reportengine.h"
@@ -229,6 +230,16 @@ private slots:
         if (Use(use) == Use::RestoreFromMaster)
             QCOMPARE(readAll(inFolder(QStringLiteral("Print/ss_sale1.fr3"))), style);
         QVERIFY(isLink(inFolder(link)));
+    }
+
+    // 导出Excel picks a name beside the database that no file and no link
+    // holds: a link planted there, leading nowhere yet, is never written through.
+    void exportsTakeANameNoLinkHolds()
+    {
+        const QString target = outside.filePath(QStringLiteral("not-yet.xlsx"));
+        QVERIFY(QFile::link(target, inFolder(QStringLiteral("导出数据.xlsx"))));
+        QCOMPARE(NextExportFile(tdb->dir(), QStringLiteral("xlsx")), inFolder(QStringLiteral("导出数据1.xlsx")));
+        QVERIFY(!QFile::exists(target));
     }
 
     // A link that stays inside its folder is read as the file it names; one
