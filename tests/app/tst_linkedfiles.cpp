@@ -10,6 +10,7 @@
 #include "core/tempfiles.h"
 #include "core/ui/listexport.h"
 #include "import/importmapping.h"
+#include "import/ui/importwizard.h"
 #include "receipts/printstyles.h"
 #include "report/reportengine.h"
 #include "report/reportmodel.h"
@@ -43,6 +44,7 @@ enum class Use {
     OpenStyle,            // 编辑样式 and printing: the style file loaded
     RestoreFromMaster,    // 恢复默认样式: Print_bak/Sample.fr3 read
     NewStyleFromMaster,   // 新增样式: Print_bak/Sample.fr3 read
+    ImportTemplate,       // 导入模板 of the import wizard, opened with the desktop's program
 };
 
 StyleRow firstStyle()
@@ -117,6 +119,14 @@ class TstLinkedFiles : public QObject {
         }
         case Use::GatewayKind:
             return WriteGatewayKind(tdb->dir(), SmsGatewayKind::Gateway2) ? QString() : QStringLiteral("refused");
+        case Use::ImportTemplate: {
+            ReceiptImportWizard wizard{ImportKind::ReceiptsLineRows};
+            ui->clear();
+            wizard.onTemplateClicked();
+            if (!ui->opened.isEmpty())
+                return QStringLiteral("opened");
+            return ui->messages.isEmpty() ? QString() : ui->lastText();
+        }
         case Use::ExportStyle:
             return ExportStyle(firstStyle(), outside.filePath(QStringLiteral("exported.fr3")));
         case Use::OpenStyle: {
@@ -138,6 +148,7 @@ private slots:
         CopyPrintTemplates(tdb->dir());
         QVERIFY(QDir().mkpath(inFolder(QStringLiteral("ErrorLog"))));
         QVERIFY(QDir().mkpath(inFolder(QStringLiteral("PrintOut"))));
+        QVERIFY(QDir().mkpath(inFolder(QStringLiteral("Template"))));
     }
     void cleanup()
     {
@@ -210,6 +221,7 @@ private slots:
         QTest::newRow("编辑样式, 打印") << int(Use::OpenStyle) << QStringLiteral("Print/ss_sale1.fr3");
         QTest::newRow("恢复默认样式 from the master") << int(Use::RestoreFromMaster) << QStringLiteral("Print_bak/Sample.fr3");
         QTest::newRow("新增样式 from the master") << int(Use::NewStyleFromMaster) << QStringLiteral("Print_bak/Sample.fr3");
+        QTest::newRow("导入模板") << int(Use::ImportTemplate) << QStringLiteral("Template/收款收据资料导入模板1.xlsx");
     }
     void readsRefuseLinksLeavingTheirFolder()
     {
