@@ -156,6 +156,10 @@ int main(int argc, char** argv)
     int rc = 0;
     try {
         if (!logInAndAskForCompany()) {
+            // A stop request ends the start-up as the exit sequence ends a
+            // run: with the day's copy.
+            if (TerminationRequested())
+                EndStartUpOnTermination();
             AppDb->close();
             return 0;
         }

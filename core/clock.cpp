@@ -1,10 +1,24 @@
 #include "core/clock.h"
 
+#include <QElapsedTimer>
+
+#include <atomic>
 #include <mutex>
 
 namespace {
 std::mutex g_clockMutex;
 QDateTime g_fixed;
+std::atomic<qint64> g_ticksAdvanced{0};
+
+const QElapsedTimer& monotonicStart()
+{
+    static const QElapsedTimer started = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return started;
+}
 }
 
 QDateTime Clock::now()
@@ -19,6 +33,21 @@ void Clock::setFixed(const QDateTime& moment)
 {
     std::lock_guard lock(g_clockMutex);
     g_fixed = moment;
+}
+
+qint64 Clock::ticks() { return monotonicStart().elapsed() + g_ticksAdvanced.load(); }
+
+void Clock::advanceTicks(qint64 ms) { g_ticksAdvanced += ms; }
+
+QDate PeriodQueryDay(bool monthPeriod, const QDate& chosenOn) { return monthPeriod ? Clock::today() : chosenOn; }
+
+QDate LatestCarriedOnDate() { return QDate(9996, 12, 31); }
+
+bool DateCarriesOn(const QDate& d) { return d.isValid() && d <= LatestCarriedOnDate(); }
+
+QString DateTooLateMessage(const QString& field)
+{
+    return QStringLiteral("%1不能晚于%2！").arg(field, DateText(LatestCarriedOnDate()));
 }
 
 QString DateText(const QDate& d)
@@ -43,6 +72,8 @@ QDate ParseDateText(const QString& s)
         d = QDate::fromString(t.section(QLatin1Char(' '), 0, 0), QStringLiteral("yyyy-M-d"));
     return d;
 }
+
+QString DayEndText(const QDate& d) { return DateText(d) + QLatin1Char('~'); }
 
 QVariant DateValue(const QDate& d)
 {

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/globals.h"
+#include "core/safefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,9 +29,6 @@ void WriteErrorLog(const QString& appPath, const QString& entry)
     const QMutexLocker lock(&writing);
     if (!QDir().mkpath(folder))
         return;
-    QFile f(ErrorLogFile(appPath));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        return;
     // Cut an over-long entry, but never between the two halves of a character.
     qsizetype keep = qMin<qsizetype>(entry.size(), kMaxEntryChars);
     if (keep < entry.size() && keep > 0 && entry.at(keep - 1).isHighSurrogate())
@@ -45,8 +43,7 @@ void WriteErrorLog(const QString& appPath, const QString& entry)
         bytes.append(char(u & 0xFF));
         bytes.append(char(u >> 8));
     }
-    f.write(bytes);
-    f.close();
+    AppendToFile(ErrorLogFile(appPath), bytes);   // never through a link planted in its place
 }
 
 void WriteErrorLog(const QString& entry) { WriteErrorLog(AppPath, entry); }

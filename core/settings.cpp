@@ -106,7 +106,7 @@ QString DueStudentsCondition(int daysAhead, const QDate& today)
     // after it), so comparing the text searches the index on nextdate: a date
     // up to the limit day sorts below the limit followed by '~'. Text that is
     // not a date sorts outside the range.
-    return QStringLiteral("nextdate>='0000-01-01' and nextdate<'") + DateText(limit) + QStringLiteral("~' and useflag=0");
+    return QStringLiteral("nextdate>='0000-01-01' and nextdate<'") + DayEndText(limit) + QStringLiteral("' and useflag=0");
 }
 
 int CountDueStudents(Database& db, int daysAhead, const QDate& today)

@@ -16,6 +16,7 @@
 #include <QTranslator>
 
 #include <atomic>
+#include <vector>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -116,6 +117,12 @@ void folderOwnerOnly(const QString& folder)
 }
 }  // namespace
 
+const std::vector<const char*>& ProgramFolders()
+{
+    static const std::vector<const char*> folders{"自动备份数据", "ErrorLog", "PrintOut", "Update", "Print", "Print_bak", "Template"};
+    return folders;
+}
+
 void TightenProgramFiles(const QString& programFolder, const QString& databaseFile)
 {
     if (!databaseFile.isEmpty()) {
@@ -126,9 +133,9 @@ void TightenProgramFiles(const QString& programFolder, const QString& databaseFi
     if (programFolder.isEmpty())
         return;
     const QDir dir(programFolder);
-    for (const char* folder : {"自动备份数据", "ErrorLog", "PrintOut", "Update"})
+    for (const char* folder : ProgramFolders())
         folderOwnerOnly(dir.absoluteFilePath(QString::fromUtf8(folder)));
-    const QStringList written{QStringLiteral("导出数据*.xlsx"), QStringLiteral("导出数据*.csv"),
+    const QStringList written{QStringLiteral("config.ini"), QStringLiteral("导出数据*.xlsx"), QStringLiteral("导出数据*.csv"),
                               QStringLiteral("InDataSuccess.txt"), QStringLiteral("InDataError.txt")};
     for (const QString& name : dir.entryList(written, QDir::Files | QDir::NoSymLinks))
         ownerOnly(dir.absoluteFilePath(name), false);

@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QCoreApplication;
 class QLockFile;
@@ -28,12 +29,15 @@ void RestrictNewFilesToOwner();
 
 // Takes the group's and the others' rights off what an earlier version (or a
 // copy laid down by hand) left readable in a program folder: the database file
-// and its "-wal", "-shm" and "-journal" (0644 becomes 0600), the folders
-// 自动备份数据, ErrorLog, PrintOut and Update (0755 becomes 0700) and the files
-// in them, and the exports and import result files beside the database. The
+// and its "-wal", "-shm" and "-journal" (0644 becomes 0600), the folders of
+// ProgramFolders() (0755 becomes 0700) and the files in them, and config.ini,
+// the exports and import result files beside the database. The
 // owner's own rights are kept as they are; a symbolic link inside those
 // folders is not followed, and what cannot be changed (another owner's file)
 // is left as it is.
+// The folders the program lays down or writes in its program folder:
+// 自动备份数据, ErrorLog, PrintOut, Update, Print, Print_bak and Template.
+const std::vector<const char*>& ProgramFolders();
 void TightenProgramFiles(const QString& programFolder, const QString& databaseFile);
 
 // The lock that keeps one copy of the program running per program folder

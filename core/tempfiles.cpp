@@ -1,9 +1,11 @@
 #include "core/tempfiles.h"
 
+#include "core/safefile.h"
+#include "core/startup.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 const char* const kCompanions[] = {"-journal", "-wal", "-shm"};
@@ -15,11 +17,11 @@ QString listFile(const QString& programFolder)
 
 QStringList readList(const QString& programFolder)
 {
-    QFile f(listFile(programFolder));
-    if (!f.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (!ReadFileInFolder(listFile(programFolder), &bytes))
         return {};
     QStringList out;
-    for (const QByteArray& line : f.readAll().split('\n')) {
+    for (const QByteArray& line : bytes.split('\n')) {
         const QString name = QString::fromUtf8(line).trimmed();
         if (!name.isEmpty())
             out.append(name);
@@ -33,11 +35,7 @@ void writeList(const QString& programFolder, const QStringList& names)
         QFile::remove(listFile(programFolder));
         return;
     }
-    QSaveFile f(listFile(programFolder));
-    if (!f.open(QIODevice::WriteOnly))
-        return;
-    f.write(names.join(QLatin1Char('\n')).toUtf8() + '\n');
-    f.commit();
+    WriteFileReplacing(listFile(programFolder), names.join(QLatin1Char('\n')).toUtf8() + '\n');
 }
 
 bool isOurs(const QString& file) { return file.endsWith(TemporaryFileSuffix()); }
@@ -133,7 +131,10 @@ QStringList RemoveLeftoverTemporaryFiles(const QString& programFolder)
             removeInto(name, &removed);
     QFile::remove(listFile(programFolder));
     removeOursIn(programFolder, &removed);
-    removeOursIn(dir.absoluteFilePath(QStringLiteral("自动备份数据")), &removed);
+    // The daily copies' folder and the other folders the program writes in
+    // (a file written there goes under a temporary name first, core/safefile.h).
+    for (const char* folder : ProgramFolders())
+        removeOursIn(dir.absoluteFilePath(QString::fromUtf8(folder)), &removed);
     // The names earlier versions wrote their restore and compaction files under.
     for (const char* old : {"restore.tmp", "temp.mdb"})
         removeInto(dir.absoluteFilePath(QLatin1String(old)), &removed);

@@ -22,7 +22,8 @@ void ForgetTemporaryFile(const QString& programFolder, const QString& temp);
 void RemoveWithCompanions(const QString& file);
 
 // At start: removes what a killed run left - every "*.qivtmp" file (with its
-// companions) in the program folder and its daily-copy folder, those listed
+// companions) in the program folder and the folders of ProgramFolders()
+// (core/startup.h: the daily copies' folder, Print/, ErrorLog/, ...), those listed
 // as outside it (each a whole absolute path: no relative name, no "..", no
 // control character), and the restore and compaction files of earlier versions
 // ("restore.tmp", "temp.mdb"). Nothing else is touched. Answers the removed

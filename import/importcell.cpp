@@ -1,5 +1,6 @@
 #include "import/importcell.h"
 
+#include "core/clock.h"
 #include "core/numtext.h"
 #include "import/importmapping.h"
 
@@ -91,11 +92,21 @@ ImportValue readNumber(const SheetCell& cell, ColumnKind kind, const QString& co
     return v;
 }
 
+// A date a payment cycle starts from that the program cannot carry on from fails the row.
+ImportValue cycleStart(const ImportValue& v, const QString& column)
+{
+    if (v.blank || !v.ok())
+        return v;
+    if (const QDate d = ParseDateText(v.text); d.isValid() && !DateCarriesOn(d))
+        return failed(CellDateTooLateText(column, v.text));
+    return v;
+}
+
 ImportValue readDate(const SheetCell& cell, ColumnKind kind, const QString& column)
 {
     ImportValue v;
     v.blank = false;
-    const bool keepTime = kind == ColumnKind::DateTime;
+    const bool keepTime = kind == ColumnKind::DateTime || kind == ColumnKind::CycleStartDateTime;
     if (cell.kind == CellKind::Number && cell.format == CellFormat::Date) {
         // The date the cell shows ("yyyy-mm-dd", with " hh:mm:ss" for a time of
         // day); a time of day alone ("hh:mm:ss") is no date.
@@ -120,7 +131,7 @@ ColumnKind ColumnKindOf(const QString& key)
 {
     const QString bare = bareKey(key);
     static const QStringList numbers{QStringLiteral("单价"), QStringLiteral("数量"), QStringLiteral("金额"), QStringLiteral("天数/日期")};
-    static const QStringList dates{QStringLiteral("入学日期"), QStringLiteral("下次交费"), QStringLiteral("结业日期")};
+    static const QStringList dates{QStringLiteral("入学日期"), QStringLiteral("结业日期")};
     static const QStringList freeTexts{QStringLiteral("地址"), QStringLiteral("备注"), QStringLiteral("规格"), QStringLiteral("单据备注"),
                                        QStringLiteral("明细备注")};
     if (numbers.contains(bare)
@@ -130,8 +141,10 @@ ColumnKind ColumnKindOf(const QString& key)
         return ColumnKind::WholeNumber;
     if (dates.contains(bare))
         return ColumnKind::Date;
+    if (bare == QStringLiteral("下次交费"))
+        return ColumnKind::CycleStartDate;
     if (bare == QStringLiteral("开单日期"))
-        return ColumnKind::DateTime;
+        return ColumnKind::CycleStartDateTime;
     if (freeTexts.contains(bare))
         return ColumnKind::FreeText;
     if (IsTextCodeKey(bare))
@@ -162,6 +175,8 @@ ImportValue ReadImportCell(const SheetCell& cell, ColumnKind kind, const QString
     case ColumnKind::WholeNumber: return readNumber(cell, kind, column);
     case ColumnKind::Date:
     case ColumnKind::DateTime: return readDate(cell, kind, column);
+    case ColumnKind::CycleStartDate:
+    case ColumnKind::CycleStartDateTime: return cycleStart(readDate(cell, kind, column), column);
     }
     return ImportValue();
 }

@@ -26,6 +26,10 @@ enum class ColumnKind {
     WholeNumber,   // a count or a mode, read as it stands
     Date,          // "yyyy-mm-dd"
     DateTime,      // "yyyy-mm-dd", or "yyyy-mm-dd hh:mm:ss" when it has a time of day
+    // Dates a payment cycle starts from (下次交费; 开单日期, which keeps its
+    // time of day): no later than the program carries on from (core/clock.h).
+    CycleStartDate,
+    CycleStartDateTime,
 };
 
 // The kind of a mapping key (with or without its "*").

@@ -4,13 +4,13 @@
 #include "core/errorlog.h"
 #include "core/globals.h"
 #include "core/numtext.h"
+#include "core/safefile.h"
 #include "core/textutil.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <climits>
 
@@ -117,8 +117,7 @@ bool WriteImportResultFile(const QString& path, const QStringList& lines, QStrin
         bytes += l.toUtf8();
         bytes += "\r\n";
     }
-    QSaveFile f(path);
-    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit())
+    if (WriteFileReplacing(path, bytes))
         return true;
     if (error)
         *error = QStringLiteral("文件无法写入：") + QDir::toNativeSeparators(path);
@@ -260,6 +259,11 @@ QString CellNotNumberText(const QString& column, const QString& value)
 QString CellNotDateText(const QString& column, const QString& value)
 {
     return QStringLiteral("列【%1】的值“%2”不是日期！").arg(column, value);
+}
+
+QString CellDateTooLateText(const QString& column, const QString& value)
+{
+    return QStringLiteral("列【%1】的值“%2”晚于%3，无法计算下次交费！").arg(column, value, DateText(LatestCarriedOnDate()));
 }
 
 QString CellFormulaText(const QString& column, const QString& formula)

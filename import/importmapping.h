@@ -81,6 +81,8 @@ QString ImportDateText(const QString& text, bool keepTime = false);
 // column and the cell: 列【单价】的值“1,200.00”不是数字！
 QString CellNotNumberText(const QString& column, const QString& value);
 QString CellNotDateText(const QString& column, const QString& value);
+// A date later than the program carries a payment cycle on from.
+QString CellDateTooLateText(const QString& column, const QString& value);
 // 列【金额】的公式“=B2*C2”没有计算结果！ (without the formula when the file's
 // formula cannot be shown: "=" alone)
 QString CellFormulaText(const QString& column, const QString& formula);

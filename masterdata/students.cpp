@@ -326,6 +326,9 @@ SaveResult Save(Database& db, EditMode mode, const Student& loaded, const Studen
             return r.refuse(QStringLiteral("天数/日期请填写0至31之间的整数！"), FieldCycleDays);
         return r.refuse(QStringLiteral("天数请填写0或大于0的数字！"), FieldCycleDays);
     }
+    // The next payment date is where the next cycle starts from.
+    if (const QDate next = ParseDateText(now.nextDate); next.isValid() && !DateCarriesOn(next))
+        return r.refuse(DateTooLateMessage(QStringLiteral("下次交费")), FieldNextDate);
 
     if (mode == EditMode::Change) {
         r.studentId = studentId;

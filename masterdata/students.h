@@ -128,6 +128,7 @@ enum Field {
     FieldCode,
     FieldName,
     FieldCycleDays,
+    FieldNextDate,
     FieldNameCode,
     FieldSex,
     FieldClass,

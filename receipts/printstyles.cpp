@@ -3,12 +3,11 @@
 #include "core/database.h"
 #include "core/filenames.h"
 #include "core/globals.h"
+#include "core/safefile.h"
 #include "report/reportmodel.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -35,8 +34,6 @@ int nameCount(Database& db, const QString& name, int exceptRecId = 0)
     }
     return db.scalar(sql, binds).toInt();
 }
-
-std::filesystem::path fsPath(const QString& file) { return std::filesystem::path(file.toStdU16String()); }
 
 }  // namespace
 
@@ -97,9 +94,7 @@ StyleResult SaveNewStyle(Database& db, const QString& name, const QString& title
     rpt::Report probe;
     if (!rpt::LoadReport(source, &probe, &r.message))
         return r;
-    std::error_code ec;
-    std::filesystem::copy_file(fsPath(source), fsPath(target), std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) {
+    if (!CopyFileReplacing(source, target)) {
         r.message = QStringLiteral("保存失败！");
         return r;
     }
@@ -153,17 +148,10 @@ QString RestoreDefaultStyle(const StyleRow& row)
     const QString master = MasterTemplateFile();
     if (!QFileInfo(master).isFile())
         return QStringLiteral("报表文件不存在或丢失！");
-    const QString target = StyleFilePath(row.printFile);
-    const QString temp = target + QStringLiteral(".restore-tmp");
-    std::error_code ec;
-    std::filesystem::copy_file(fsPath(master), fsPath(temp), std::filesystem::copy_options::overwrite_existing, ec);
-    if (!ec)
-        std::filesystem::rename(fsPath(temp), fsPath(target), ec);   // replaces the old file in one step
-    if (ec) {
-        QFile::remove(temp);
-        return QStringLiteral("恢复失败！");
-    }
-    return QStringLiteral("恢复成功！");
+    if (LinkLeavesFolder(master))
+        return LinkLeavesFolderMessage(master);
+    // Written under a new name and renamed over the old file (or a link in its place) in one step.
+    return CopyFileReplacing(master, StyleFilePath(row.printFile)) ? QStringLiteral("恢复成功！") : QStringLiteral("恢复失败！");
 }
 
 QString ExportStyle(const StyleRow& row, const QString& target)
@@ -173,17 +161,18 @@ QString ExportStyle(const StyleRow& row, const QString& target)
     const QString source = StyleFilePath(row.printFile);
     if (row.printFile.isEmpty() || !QFileInfo(source).isFile())
         return QStringLiteral("报表文件不存在或丢失！");
-    std::error_code ec;
-    std::filesystem::copy_file(fsPath(source), fsPath(target), std::filesystem::copy_options::overwrite_existing, ec);
-    return ec ? QStringLiteral("导出失败！") : QStringLiteral("导出成功！");
+    if (LinkLeavesFolder(source))
+        return LinkLeavesFolderMessage(source);
+    return CopyFileReplacing(source, target) ? QStringLiteral("导出成功！") : QStringLiteral("导出失败！");
 }
 
-QString DeleteStyle(Database& db, const StyleRow& row)
+void DeleteStyle(Database& db, const StyleRow& row)
 {
-    if (!row.printFile.isEmpty() && !IsPlainFileName(row.printFile))
-        return RefusedFileNameMessage(row.printFile);
+    // A name that is not a plain name inside Print/ names no file of the
+    // program's: the row goes and no file is touched.
+    const bool ownFile = !row.printFile.isEmpty() && IsPlainFileName(row.printFile);
     Transaction t(db);
-    const int others = row.printFile.isEmpty()
+    const int others = !ownFile
                            ? 0
                            : db.scalar(QStringLiteral("select count(RecID) from pr_printcfg where PrintFile=? and RecID<>?"),
                                        {row.printFile, row.recId})
@@ -191,7 +180,6 @@ QString DeleteStyle(Database& db, const StyleRow& row)
     db.exec(QStringLiteral("delete from pr_printcfg where RecID=?"), {row.recId});
     t.commit();
     const QString file = StyleFilePath(row.printFile);
-    if (!row.printFile.isEmpty() && others == 0 && QFileInfo(file).isFile())
-        QFile::remove(file);
-    return {};
+    if (ownFile && others == 0 && (QFileInfo(file).isFile() || QFileInfo(file).isSymLink()))
+        QFile::remove(file);   // a link in Print/ goes itself; what it points to stays
 }

@@ -42,14 +42,17 @@ StyleResult SaveNewStyle(Database& db, const QString& name, const QString& title
 StyleResult ChangeStyle(Database& db, const StyleRow& row, const QString& name, const QString& title, bool isDefault);
 
 // Replaces the style's template by the master template through a temporary
-// copy, so that a failed copy leaves the old file in place. Returns the message
+// copy, so that a failed copy leaves the old file in place; a link in Print/
+// is replaced, never written through (core/safefile.h), and a master template
+// that is a link leaving Print_bak/ is refused with its message. Returns the message
 // to show ("恢复成功！", "恢复失败！", "请选择您要恢复的报表！", "报表文件不存在或丢失！").
 QString RestoreDefaultStyle(const StyleRow& row);
 // Copies the style's template to a chosen file, replacing it. Returns the message.
-// Both refuse a file name that is not a plain name inside Print/.
+// Both refuse a file name that is not a plain name inside Print/; the export
+// refuses a style file that is a link leaving Print/.
 QString ExportStyle(const StyleRow& row, const QString& target);
-// Deletes the style's file (unless another style uses it) and its row; an
-// empty text when done. A file name that is not a plain name inside Print/
-// (core/filenames.h) is refused with its message and nothing is deleted.
-// Throws DbError.
-QString DeleteStyle(Database& db, const StyleRow& row);
+// Deletes the style's file (unless another style uses it) and its row. A file name that is not a plain name inside Print/
+// (core/filenames.h) names no file of the program's: the row is deleted and
+// no file touched. A link in Print/ is deleted itself, never what it points
+// to. Throws DbError.
+void DeleteStyle(Database& db, const StyleRow& row);

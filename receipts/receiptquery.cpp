@@ -83,7 +83,8 @@ SqlCondition RangeCondition(Range range, const QDate& today)
         break;
     case ThisMonth: {
         const QDate first(today.year(), today.month(), 1);
-        c.add(QStringLiteral("a.billdate>=? and a.billdate<?"), {DateText(first), DateText(first.addMonths(1))});
+        const QDate last(today.year(), today.month(), today.daysInMonth());
+        c.add(QStringLiteral("a.billdate>=? and a.billdate<?"), {DateText(first), DayEndText(last)});
         break;
     }
     case AllReceipts:

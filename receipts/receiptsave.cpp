@@ -251,6 +251,11 @@ ValidationIssue ValidateReceipt(const ReceiptEntry& e)
         issue.focus = ReceiptField::ReceiptNumber;
         return issue;
     }
+    if (!DateCarriesOn(h.receiptDate)) {
+        issue.message = DateTooLateMessage(QStringLiteral("开单日期"));
+        issue.focus = ReceiptField::Date;
+        return issue;
+    }
     if (h.studentName.isEmpty()) {
         issue.message = e.layout() == EntryLayout::Grid ? QStringLiteral("学员姓名不能为空！")
                                                                : QStringLiteral("交款单位不能为空！");
@@ -326,11 +331,11 @@ bool UpdatePayDates(Database& db, const QString& name, const QString& sex, const
     const QDate newStored = readDate(4);
     const QDate base = receiptDate > newStored ? nextStored : receiptDate;
 
-    // A receipt of the same student dated later keeps both dates. (Compared as
-    // ">= the next day" so that a stored time of day cannot count the same day.)
+    // A receipt of the same student dated later keeps both dates (a stored
+    // time of day on the same day does not count as later).
     const int later = countOf(db, QStringLiteral("select count(1) as iCnt from ss_sale where companyname=? and ifnull(sex,'')=? "
-                                                 "and ifnull(stuclassname,'')=? and billdate>=?"),
-                              {BoundText(name), BoundText(sex), BoundText(className), DateText(receiptDate.addDays(1))});
+                                                 "and ifnull(stuclassname,'')=? and billdate>?"),
+                              {BoundText(name), BoundText(sex), BoundText(className), DayEndText(receiptDate)});
     if (later != 0)
         return true;
 
@@ -347,6 +352,8 @@ bool UpdatePayDates(Database& db, const QString& name, const QString& sex, const
     } else {
         next = base.addDays(cycleDays);
     }
+    if (next > QDate(9999, 12, 31))
+        throw DbError(QStringLiteral("下次交费日期晚于9999-12-31，无法计算"));
     StudentStore::SetPayDates(db, studentId, DateText(receiptDate), DateText(next));
     return true;
 }

@@ -14,7 +14,7 @@ class ReceiptEntry;
 // message. FeeItem is the one-item layout's 收费项目, Total its 总金额; Cell a
 // cell of the grid layout.
 enum class ReceiptField {
-    None, ReceiptNumber, Student, Sex, Class, Contact, Phone, Address, Operator,
+    None, Date, ReceiptNumber, Student, Sex, Class, Contact, Phone, Address, Operator,
     Supervisor, Accountant, Payee, PaymentMethod, Remark, FeeItem, Total, Cell
 };
 

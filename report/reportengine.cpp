@@ -2,6 +2,7 @@
 
 #include "core/amount.h"
 #include "core/numtext.h"
+#include "core/safefile.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -13,7 +14,6 @@
 #include <QPdfWriter>
 #include <QRawFont>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
@@ -657,11 +657,8 @@ QByteArray PdfDocument(const PreparedReport& report)
 bool ExportPdf(const PreparedReport& report, const QString& file, QString* error)
 {
     const QByteArray bytes = PdfDocument(report);
-    if (!bytes.isEmpty()) {
-        QSaveFile out(file);
-        if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
-            return true;
-    }
+    if (!bytes.isEmpty() && WriteFileReplacing(file, bytes))
+        return true;
     if (error)
         *error = QStringLiteral("无法写入文件“%1”。").arg(QFileInfo(file).fileName());
     return false;
@@ -675,7 +672,9 @@ bool ExportPng(const PreparedReport& report, const QString& file, QString* error
         if (report.pages.size() > 1)
             name = fi.path() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral("_%1.").arg(i + 1)
                    + (fi.suffix().isEmpty() ? QStringLiteral("png") : fi.suffix());
-        if (!RenderPageImage(report.pages[i], 2.0).save(name, "PNG")) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        if (!RenderPageImage(report.pages[i], 2.0).save(&buffer, "PNG") || !WriteFileReplacing(name, png)) {
             if (error)
                 *error = QStringLiteral("无法写入文件“%1”。").arg(QFileInfo(name).fileName());
             return false;

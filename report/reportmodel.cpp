@@ -1,11 +1,11 @@
 #include "report/reportmodel.h"
 
 #include "core/numtext.h"
+#include "core/safefile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <cmath>
@@ -388,6 +388,11 @@ bool LoadReport(const QString& file, Report* out, QString* error)
             *error = QStringLiteral("报表文件不存在或丢失！");
         return false;
     }
+    if (LinkLeavesFolder(file)) {
+        if (error)
+            *error = LinkLeavesFolderMessage(file);
+        return false;
+    }
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)
             *error = QStringLiteral("无法读取报表文件“%1”：%2").arg(QFileInfo(file).fileName(), f.errorString());
@@ -480,10 +485,10 @@ QByteArray SerializeReport(const Report& report)
 
 bool SaveReport(const Report& report, const QString& file, QString* error)
 {
-    QSaveFile f(file);
-    if (!f.open(QIODevice::WriteOnly) || f.write(SerializeReport(report)) < 0 || !f.commit()) {
+    QString why;
+    if (!WriteFileReplacing(file, SerializeReport(report), &why)) {
         if (error)
-            *error = QStringLiteral("保存报表文件“%1”失败：%2").arg(QFileInfo(file).fileName(), f.errorString());
+            *error = QStringLiteral("保存报表文件“%1”失败：%2").arg(QFileInfo(file).fileName(), why);
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/errorlog.h"
 #include "core/operator.h"
+#include "core/safefile.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -51,6 +52,9 @@ bool SmsSendWindowOpen(SmsGatewayKind gatewayKind, const QDateTime& now)
 
 bool WriteGatewayKind(const QString& appPath, SmsGatewayKind kind)
 {
+    // QSettings would write through a link planted as config.ini.
+    if (!ReplaceLinkWithFile(iniFile(appPath)))
+        return false;
     QSettings ini(iniFile(appPath), QSettings::IniFormat);
     ini.setValue(QStringLiteral("Other/SM_WebType"), int(kind));
     ini.sync();

@@ -316,8 +316,10 @@ Fetched downloadSetup(const UpdateInfo& u, const QString& folder, const QString&
         got.error = QStringLiteral("无法创建文件夹：") + QDir::toNativeSeparators(folder);
         return got;
     }
+    // A new file: never one, or a link, that stands under the name already.
+    QFile::remove(part);
     QFile out(part);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         got.error = QStringLiteral("无法创建文件：") + QDir::toNativeSeparators(part);
         return got;
     }

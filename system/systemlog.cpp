@@ -11,13 +11,14 @@
 LogFilter LogRangeFilter(LogRange range, const QDate& today)
 {
     // Time stamps are "yyyy-mm-dd hh:mm:ss" text: a day or a month is the
-    // range of texts from its first day up to (not including) the next one.
+    // range of texts from its first day up to the end of its last.
     switch (range) {
     case LogRange::Today:
-        return {QStringLiteral("opdate>=? and opdate<?"), {DateText(today), DateText(today.addDays(1))}};
+        return {QStringLiteral("opdate>=? and opdate<?"), {DateText(today), DayEndText(today)}};
     case LogRange::ThisMonth: {
         const QDate first(today.year(), today.month(), 1);
-        return {QStringLiteral("opdate>=? and opdate<?"), {DateText(first), DateText(first.addMonths(1))}};
+        const QDate last(today.year(), today.month(), today.daysInMonth());
+        return {QStringLiteral("opdate>=? and opdate<?"), {DateText(first), DayEndText(last)}};
     }
     case LogRange::All: break;
     }

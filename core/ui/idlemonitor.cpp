@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 
-IdleMonitor::IdleMonitor(QObject* parent) : QObject(parent), m_last(Clock::now()) {}
+IdleMonitor::IdleMonitor(QObject* parent) : QObject(parent), m_lastTicks(Clock::ticks()) {}
 
 IdleMonitor::~IdleMonitor()
 {
@@ -22,20 +22,9 @@ void IdleMonitor::install()
     touch();
 }
 
-void IdleMonitor::touch() { m_last = Clock::now(); }
+void IdleMonitor::touch() { m_lastTicks = Clock::ticks(); }
 
-qint64 IdleMonitor::idleSeconds() const
-{
-    const QDateTime now = Clock::now();
-    const qint64 s = m_last.secsTo(now);
-    if (s < 0) {
-        // The clock was set back: count from the new time, or the lock would
-        // wait until the clock has caught up with the last input again.
-        m_last = now;
-        return 0;
-    }
-    return s;
-}
+qint64 IdleMonitor::idleSeconds() const { return qMax<qint64>(0, Clock::ticks() - m_lastTicks) / 1000; }
 
 bool IdleMonitor::lockDue(qint64 idleSeconds, int idleMinutes)
 {

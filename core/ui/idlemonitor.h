@@ -1,7 +1,8 @@
 #pragma once
 // Measures input to this program: an application-wide event filter notes the
-// time (program clock) of the last key, mouse or wheel event.
-#include <QDateTime>
+// moment of the last key, mouse or wheel event on the program clock's
+// monotonic ticks, so that setting the computer's clock forward or back
+// neither locks the program nor delays the lock.
 #include <QObject>
 
 class IdleMonitor : public QObject {
@@ -19,6 +20,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    mutable QDateTime m_last;
+    qint64 m_lastTicks = 0;
     bool m_installed = false;
 };

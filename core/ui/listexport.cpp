@@ -52,7 +52,9 @@ QString NextExportFile(const QString& folder, const QString& ext)
 {
     const QString base = folder + QStringLiteral("/导出数据");
     QString path = base + QLatin1Char('.') + ext;
-    for (int k = 1; QFileInfo::exists(path); ++k)
+    // A name a link holds is taken too, one that leads nowhere included: the
+    // export never writes through a link planted in the program folder.
+    for (int k = 1; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++k)
         path = base + QString::number(k) + QLatin1Char('.') + ext;
     return path;
 }

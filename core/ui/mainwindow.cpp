@@ -636,6 +636,12 @@ void EndOnTerminationSignals()
     });
 }
 
+void EndStartUpOnTermination()
+{
+    if (Handover().dailyCopyOnExit)
+        Handover().dailyCopyOnExit();
+}
+
 void MainWindow::onIdleLockTimer()
 {
     if (IdleMonitor::lockDue(Idle->idleSeconds(), CurrentOperator().idleLockMinutes))

@@ -117,8 +117,13 @@ inline MainWindow* AppMainWindow = nullptr;   // the one main window (design nam
 
 // SIGTERM, SIGHUP and SIGINT (kill, the desktop session ending, Ctrl+C) end
 // the program as 退出系统 does, without the question; before the main window
-// exists they end the login. Once per process, from main().
+// exists they end the login or the first-run company prompt. Once per
+// process, from main().
 void EndOnTerminationSignals();
+// The end of a start-up that a stop request cut short before the main window
+// was shown (in the login or the first-run company prompt): the day's copy of
+// the database is made as the exit sequence makes it. main() calls it.
+void EndStartUpOnTermination();
 
 // Selects (activate true) the main window's tab of a child window by its
 // caption; with activate false the tab goes with its window, so nothing is left to do.

@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/globals.h"
 #include "core/services.h"
+#include "core/safefile.h"
 #include "core/startup.h"
 #include "core/ui/administrator.h"
 #include "core/ui/popups.h"
@@ -561,8 +562,18 @@ void ImportWizard::exportList(QTreeWidget* list, const QString& file)
 void ImportWizard::onExportSuccesses() { exportList(successList, ImportSuccessFile()); }
 void ImportWizard::onExportErrors() { exportList(errorList, ImportErrorFile()); }
 
-void ImportWizard::onTemplateClicked() { Ui().openExternal(ImportTemplatePath(importKind)); }
-void ImportWizard::onOneItemTemplateClicked() { Ui().openExternal(OneItemReceiptsTemplatePath()); }
+void ImportWizard::onTemplateClicked() { openTemplate(ImportTemplatePath(importKind)); }
+void ImportWizard::onOneItemTemplateClicked() { openTemplate(OneItemReceiptsTemplatePath()); }
+
+void ImportWizard::openTemplate(const QString& file)
+{
+    // A template in Template/ that is a link leading out of it is not opened.
+    if (LinkLeavesFolder(file)) {
+        MsgInfo(this, LinkLeavesFolderMessage(file));
+        return;
+    }
+    Ui().openExternal(file);
+}
 
 void ImportWizard::closeEvent(QCloseEvent* e)
 {

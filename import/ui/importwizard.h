@@ -75,6 +75,7 @@ public slots:
     void onExportSuccesses();
     void onExportErrors();
     void onTemplateClicked();
+    void openTemplate(const QString& file);   // opened with the desktop's program
     void onOneItemTemplateClicked();
 
 protected:

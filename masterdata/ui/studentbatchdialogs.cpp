@@ -1,6 +1,8 @@
 #include "masterdata/ui/studentbatchdialogs.h"
 
+#include "core/clock.h"
 #include "core/database.h"
+#include "core/services.h"
 #include "core/ui/windowids.h"
 #include "core/ui/blankdateedit.h"
 #include "core/ui/smallui.h"
@@ -92,6 +94,12 @@ NextPaymentDateDialog::NextPaymentDateDialog(QWidget* parent) : QDialog(parent)
     row->addWidget(dateEdit, 1);
     connect(dateEdit, &BlankDateEdit::edited, this, [this] { NewDate = dateEdit->storedText(); });
     connect(okButton, &QPushButton::clicked, this, [this] {
+        // The next payment date is where the next cycle starts from.
+        if (const QDate d = ParseDateText(dateEdit->storedText()); d.isValid() && !DateCarriesOn(d)) {
+            MsgInfo(this, DateTooLateMessage(QStringLiteral("下次交费")));
+            dateEdit->setFocus();
+            return;
+        }
         Confirmed = true;
         NewDate = dateEdit->storedText();
         accept();

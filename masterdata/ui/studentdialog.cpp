@@ -182,6 +182,7 @@ bool StudentDialog::SaveEditRecord(EditMode mode)
         case Students::FieldCode: focusEnd(numberEdit); break;
         case Students::FieldName: focusEnd(nameEdit); break;
         case Students::FieldCycleDays: focusEnd(daysOrDateEdit); break;
+        case Students::FieldNextDate: nextPaymentDateEdit->setFocus(); break;
         case Students::FieldNameCode: focusEnd(nameCodeEdit); break;
         case Students::FieldSex: sexBox->setFocus(); break;
         case Students::FieldClass: classBox->setFocus(); break;

@@ -305,10 +305,7 @@ void PrintStyleWindow::onDeleteStyleClicked()
         return;
     const StyleRow row = *r;
     RunReported(this, [&] {
-        if (const QString refused = DeleteStyle(*AppDb, row); !refused.isEmpty()) {
-            MsgWarn(this, refused);
-            return;
-        }
+        DeleteStyle(*AppDb, row);
         if (const int row = styleList->currentIndex().row(); row >= 0)
             styleList->removeRow(row, false);
     });

@@ -392,6 +392,7 @@ void ReceiptEntryFrame::onSaveClicked()
 void ReceiptEntryFrame::focusRefusedField(ReceiptField field, int col, int row)
 {
     const QHash<ReceiptField, QWidget*> headerFields{
+        {ReceiptField::Date, receiptDateEdit},
         {ReceiptField::ReceiptNumber, receiptNumberEdit}, {ReceiptField::Student, studentBox},
         {ReceiptField::Sex, sexBox},                       {ReceiptField::Class, classBox},
         {ReceiptField::Contact, contactEdit},              {ReceiptField::Phone, phoneEdit},

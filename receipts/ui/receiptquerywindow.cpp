@@ -113,7 +113,7 @@ ReceiptQueryWindow::ReceiptQueryWindow(QWidget* parent) : QWidget(parent)
     // Opening: today's receipts.
     rangeBox->setCurrentIndex(Today);
     fieldBox->setCurrentIndex(kFirstField);
-    Condition = RangeCondition(Today, Clock::today());
+    ChosenByBoxes = BoxQuery{Today, false, 0, QString(), Clock::today()};
     QueryReceipts();
 }
 
@@ -284,6 +284,14 @@ void ReceiptQueryWindow::QueryReceipts()
 {
     if (!AppDb)
         return;
+    if (ChosenByBoxes) {
+        const BoxQuery& q = *ChosenByBoxes;
+        const QDate day = PeriodQueryDay(q.range == ThisMonth, q.chosenOn);
+        if (!q.byKeyword)
+            Condition = RangeCondition(q.range, day);
+        else if (SqlCondition c; KeywordCondition(q.field, q.keyword, q.range, day, &c) == Keyword::Query)
+            Condition = c;
+    }
     LoadingHint hint;
     // The rows go straight into the list; the old ones are dropped as soon as
     // the query has run (a failing query leaves them), so two lists are never held.
@@ -335,7 +343,7 @@ void ReceiptQueryWindow::showSelectedLines()
 void ReceiptQueryWindow::onRangeChanged()
 {
     // A keyword or advanced condition in force is dropped.
-    Condition = RangeCondition(range(), Clock::today());
+    ChosenByBoxes = BoxQuery{range(), false, 0, QString(), Clock::today()};
     QueryReceipts();
     fieldBox->setFocus();
 }
@@ -343,7 +351,7 @@ void ReceiptQueryWindow::onRangeChanged()
 void ReceiptQueryWindow::onFieldChanged()
 {
     if (fieldBox->currentIndex() == kShowAllField) {
-        Condition = RangeCondition(range(), Clock::today());
+        ChosenByBoxes = BoxQuery{range(), false, 0, QString(), Clock::today()};
         QueryReceipts();
     }
     keywordEdit->setFocus();
@@ -362,7 +370,7 @@ void ReceiptQueryWindow::onQueryClicked()
     case Keyword::Query:
         break;
     }
-    Condition = c;
+    ChosenByBoxes = BoxQuery{range(), true, fieldBox->currentIndex(), keywordEdit->text(), Clock::today()};
     QueryReceipts();
     keywordEdit->setFocus();
     keywordEdit->end(false);
@@ -375,6 +383,7 @@ void ReceiptQueryWindow::onAdvancedQueryClicked()
     if (dialog.Condition.isEmpty())
         return;
     Condition = dialog.Condition;
+    ChosenByBoxes.reset();
     QueryReceipts();
 }
 

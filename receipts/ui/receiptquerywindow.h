@@ -16,6 +16,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class QAction;
 class QComboBox;
 class QHBoxLayout;
@@ -36,6 +38,17 @@ public:
     enum Hidden { HiddenReceiptNumber = 0, HiddenReceiptId = 1, HiddenReceiptType = 2 };
 
     SqlCondition Condition;     // the receipt query's current condition
+    // How Condition was chosen with the range and field boxes (none after
+    // 高级查询): Condition is made from it again at every query, so that
+    // 本月业务 is the month of that moment while 今日业务 keeps its day.
+    struct BoxQuery {
+        ReceiptQuery::Range range = ReceiptQuery::Today;
+        bool byKeyword = false;
+        int field = 0;
+        QString keyword;
+        QDate chosenOn;
+    };
+    std::optional<BoxQuery> ChosenByBoxes;
 
     QComboBox* rangeBox = nullptr;      // 查询范围
     QComboBox* fieldBox = nullptr;      // 字段名

@@ -141,8 +141,9 @@ void SmsMessageListWindow::showSelectedText()
 SmsListFilter SmsMessageListWindow::currentFilter() const
 {
     const Query& q = Condition;
-    return q.byKeyword ? SmsKeywordFilter(CurrentOperator().name, q.keyword, q.period, q.today)
-                       : SmsPeriodFilter(CurrentOperator().name, q.period, q.today);
+    const QDate day = PeriodQueryDay(q.period == SmsPeriod::ThisMonth, q.today);
+    return q.byKeyword ? SmsKeywordFilter(CurrentOperator().name, q.keyword, q.period, day)
+                       : SmsPeriodFilter(CurrentOperator().name, q.period, day);
 }
 
 void SmsMessageListWindow::RefreshList()

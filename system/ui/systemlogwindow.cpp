@@ -83,7 +83,7 @@ void SystemLogWindow::showEvent(QShowEvent* event)
         return;
     m_shown = true;
     rangeBox->setCurrentIndex(0);
-    Condition = LogRangeFilter(LogRange::Today, Clock::today());
+    Condition = Query{LogRange::Today, false, QString(), Clock::today()};
     LoadLogRows();
     keywordEdit->setFocus();
 }
@@ -106,6 +106,13 @@ bool SystemLogWindow::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+LogFilter SystemLogWindow::currentFilter() const
+{
+    const Query& q = Condition;
+    const QDate day = PeriodQueryDay(q.range == LogRange::ThisMonth, q.chosenOn);
+    return q.byKeyword ? LogQueryFilter(q.range, q.keyword, day) : LogRangeFilter(q.range, day);
+}
+
 void SystemLogWindow::LoadLogRows()
 {
     if (!AppDb)
@@ -114,7 +121,7 @@ void SystemLogWindow::LoadLogRows()
     if (hint)
         hint->showNow();
     try {
-        const QList<LogRow> rows = ::LoadLogRows(*AppDb, Condition);
+        const QList<LogRow> rows = ::LoadLogRows(*AppDb, currentFilter());
         ListRows list;
         for (const LogRow& r : rows)
             list.append({r.opName, r.opDate, r.receiptNumber, r.opContent, QString::number(r.logId), r.receiptNumber});
@@ -137,7 +144,7 @@ void SystemLogWindow::onQueryClicked()
 {
     if (!RequireAdministrator(this, ReservedAction::SystemLogQuery))
         return;
-    Condition = LogQueryFilter(static_cast<LogRange>(rangeBox->currentIndex()), keywordEdit->text(), Clock::today());
+    Condition = Query{static_cast<LogRange>(rangeBox->currentIndex()), true, keywordEdit->text(), Clock::today()};
     LoadLogRows();
     keywordEdit->setFocus();
     keywordEdit->end(false);
@@ -147,7 +154,7 @@ void SystemLogWindow::onRangeChanged(int index)
 {
     if (!RequireAdministrator(this, ReservedAction::SystemLogRange))
         return;
-    Condition = LogRangeFilter(static_cast<LogRange>(index), Clock::today());
+    Condition = Query{static_cast<LogRange>(index), false, QString(), Clock::today()};
     LoadLogRows();
     keywordEdit->setFocus();
 }

@@ -25,7 +25,17 @@ public:
     ReportList* logList = nullptr;        // ListView1
     QMenu* popupMenu = nullptr;           // PopupMenu1
     QStatusBar* statusBar = nullptr;      // StatusBar1
-    LogFilter Condition;                  // what the next load shows
+    // What the next load shows, as last chosen: the range and, after 查询,
+    // the keyword, with the day it was chosen on. The filter is made from it
+    // at each load, so that 本月日志 is the month of that moment.
+    struct Query {
+        LogRange range = LogRange::Today;
+        bool byKeyword = false;
+        QString keyword;
+        QDate chosenOn;
+    };
+    Query Condition;
+    LogFilter currentFilter() const;
 
     // Every command of the window is an administrator's: each asks for the
     // right when it runs (core/ui/administrator.h) and does nothing when refused.

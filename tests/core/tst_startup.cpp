@@ -8,12 +8,14 @@
 #include "core/schema.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLockFile>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +36,44 @@ bool makeFile(const QString& path, int mode)
         return false;
     f.close();
     return ::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0;
+}
+
+struct Tightened {
+    QString entry;   // inside the program folder
+    bool folder;
+    int before;
+    int after;
+};
+
+// What an earlier run may have left readable, and what the start leaves of it.
+QList<Tightened> tightenedEntries()
+{
+    QList<Tightened> rows{
+        {QStringLiteral("qivdata18.0.mdb"), false, 0644, 0600},
+        {QStringLiteral("qivdata18.0.mdb-wal"), false, 0644, 0600},
+        {QStringLiteral("qivdata18.0.mdb-shm"), false, 0664, 0600},
+        {QStringLiteral("qivdata18.0.mdb-journal"), false, 0644, 0600},
+        {QStringLiteral("config.ini"), false, 0644, 0600},
+        {QStringLiteral("导出数据.xlsx"), false, 0644, 0600},
+        {QStringLiteral("导出数据3.csv"), false, 0644, 0600},
+        {QStringLiteral("InDataSuccess.txt"), false, 0644, 0600},
+        {QStringLiteral("InDataError.txt"), false, 0666, 0600},
+        {QStringLiteral("自动备份数据/old.bak"), false, 0444, 0400},   // read-only stays read-only
+        {QStringLiteral("Print/ss_sale1.fr3"), false, 0644, 0600},
+        {QStringLiteral("Print/ss_sale7.fr3"), false, 0444, 0400},
+        {QStringLiteral("Print_bak/Sample.fr3"), false, 0644, 0600},
+        {QStringLiteral("Template/学员资料导入模板.xlsx"), false, 0644, 0600},
+        {QStringLiteral("自动备份数据/2019-04-30_data.bak"), false, 0644, 0600},
+        {QStringLiteral("ErrorLog/2019-04-30.txt"), false, 0666, 0600},
+        {QStringLiteral("PrintOut/job-0001.pdf"), false, 0644, 0600},
+        {QStringLiteral("Update/setup-26.run"), false, 0755, 0700},
+        // Not the program's data: as they were.
+        {QStringLiteral("notes.txt"), false, 0644, 0644},
+        {QStringLiteral("Other"), true, 0755, 0755},
+    };
+    for (const char* name : ProgramFolders())
+        rows.append({QString::fromUtf8(name), true, 0755, 0700});
+    return rows;
 }
 
 // A desktop's usual umask while a test lays down the files of "an earlier run".
@@ -100,9 +140,70 @@ private slots:
     }
 
     // A program folder of an earlier version, its data readable by every
-    // account: the start (as main() runs it) leaves it to the owner alone and
-    // touches nothing else.
+    // account: the start (as main() runs it) leaves each file and folder the
+    // program lays down or writes to the owner alone and touches nothing else.
+    // One row per kind of file or folder: where it lies, whether a folder, its
+    // mode before the start and after it.
+    void startTightensWhatAnEarlierRunLeftReadable_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after");
+        for (const Tightened& t : tightenedEntries())
+            QTest::newRow(qPrintable(t.entry)) << t.entry << t.folder << t.before << t.after;
+    }
     void startTightensWhatAnEarlierRunLeftReadable()
+    {
+        QFETCH(QString, entry);
+        QFETCH(bool, folder);
+        QFETCH(int, before);
+        QFETCH(int, after);
+        const UsualUmask umask;
+        QTemporaryDir dir;
+        const QString p = dir.path() + QLatin1Char('/');
+        const QString db = p + QStringLiteral("qivdata18.0.mdb");
+        QString error;
+        QVERIFY2(CreateDeliveredDatabase(db, &error), qPrintable(error));
+        QCOMPARE(::chmod(QFile::encodeName(db).constData(), 0644), 0);
+        const QString path = p + entry;
+        const QString parent = QFileInfo(path).absolutePath();
+        QVERIFY(QDir().mkpath(parent));
+        if (parent != dir.path())
+            QCOMPARE(::chmod(QFile::encodeName(parent).constData(), 0755), 0);
+        if (folder) {
+            QVERIFY(QDir().mkpath(path));
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(before)), 0);
+        } else if (entry != QLatin1String("qivdata18.0.mdb")) {
+            QVERIFY2(makeFile(path, before), qPrintable(path));
+        }
+
+        RestrictNewFilesToOwner();
+        TightenProgramFiles(dir.path(), db);
+
+        QVERIFY2(modeOf(path) == after, qPrintable(QStringLiteral("%1: %2, expected %3")
+                                                        .arg(entry, QString::number(modeOf(path), 8), QString::number(after, 8))));
+        QCOMPARE(QString::number(modeOf(db), 8), QStringLiteral("600"));
+    }
+
+    // Every folder the program lays down or writes has its rows above.
+    void everyProgramFolderHasItsRows()
+    {
+        QStringList folders, files;
+        for (const Tightened& t : tightenedEntries())
+            (t.folder ? folders : files) << t.entry;
+        for (const char* name : ProgramFolders()) {
+            const QString folder = QString::fromUtf8(name);
+            QVERIFY2(folders.contains(folder), qPrintable(folder));
+            QVERIFY2(std::any_of(files.cbegin(), files.cend(),
+                                 [&](const QString& f) { return f.startsWith(folder + QLatin1Char('/')); }),
+                     qPrintable(folder));
+        }
+    }
+
+    // A symbolic link inside a program folder is not followed: what it points
+    // to outside keeps its rights, and so does the link itself.
+    void linksInProgramFoldersAreNotFollowed()
     {
         const UsualUmask umask;
         QTemporaryDir dir, outside;
@@ -110,58 +211,32 @@ private slots:
         const QString db = p + QStringLiteral("qivdata18.0.mdb");
         QString error;
         QVERIFY2(CreateDeliveredDatabase(db, &error), qPrintable(error));
-        QVERIFY(QDir().mkpath(p + QStringLiteral("自动备份数据")));
-        QVERIFY(QDir().mkpath(p + QStringLiteral("ErrorLog")));
-        QVERIFY(QDir().mkpath(p + QStringLiteral("PrintOut")));
-        QVERIFY(QDir().mkpath(p + QStringLiteral("Print")));
-        const QString linked = outside.filePath(QStringLiteral("elsewhere.bak"));
-        QVERIFY(makeFile(linked, 0644));
-        QVERIFY(QFile::link(linked, p + QStringLiteral("自动备份数据/link.bak")));
-        const QList<QPair<QString, int>> before{
-            {db, 0644},
-            {db + QStringLiteral("-wal"), 0644},
-            {db + QStringLiteral("-shm"), 0664},
-            {p + QStringLiteral("自动备份数据/2019-04-30_data.bak"), 0644},
-            {p + QStringLiteral("自动备份数据/old.bak"), 0444},
-            {p + QStringLiteral("ErrorLog/2019-04-30.txt"), 0666},
-            {p + QStringLiteral("PrintOut/job-0001.pdf"), 0644},
-            {p + QStringLiteral("导出数据.xlsx"), 0644},
-            {p + QStringLiteral("导出数据3.csv"), 0644},
-            {p + QStringLiteral("InDataError.txt"), 0644},
-            {p + QStringLiteral("notes.txt"), 0644},
-            {p + QStringLiteral("Print/ss_sale1.fr3"), 0644}};
-        for (const auto& [file, mode] : before)
-            if (file != db)
-                QVERIFY2(makeFile(file, mode), qPrintable(file));
-        QCOMPARE(::chmod(QFile::encodeName(db).constData(), 0644), 0);
-        for (const char* folder : {"自动备份数据", "ErrorLog", "PrintOut", "Print"})
-            QCOMPARE(::chmod(QFile::encodeName(p + QString::fromUtf8(folder)).constData(), 0755), 0);
+        const QString linkedFolder = outside.filePath(QStringLiteral("folder"));
+        QVERIFY(QDir().mkpath(linkedFolder));
+        QCOMPARE(::chmod(QFile::encodeName(linkedFolder).constData(), 0755), 0);
+        QStringList outsideFiles;
+        for (const char* name : ProgramFolders()) {
+            const QString folder = p + QString::fromUtf8(name);
+            QVERIFY(QDir().mkpath(folder));
+            const QString linked = outside.filePath(QString::fromUtf8(name) + QStringLiteral(".txt"));
+            QVERIFY(makeFile(linked, 0644));
+            QVERIFY(QFile::link(linked, folder + QStringLiteral("/link.fr3")));
+            outsideFiles << linked;
+        }
+        const QString linkedIni = outside.filePath(QStringLiteral("config.ini"));
+        QVERIFY(makeFile(linkedIni, 0644));
+        QVERIFY(QFile::link(linkedIni, p + QStringLiteral("config.ini")));
+        outsideFiles << linkedIni;
+        // A program folder that is itself a link is left alone.
+        QVERIFY(QDir(p + QStringLiteral("Template")).removeRecursively());
+        QVERIFY(QFile::link(linkedFolder, p + QStringLiteral("Template")));
 
         RestrictNewFilesToOwner();
         TightenProgramFiles(dir.path(), db);
 
-        const QList<QPair<QString, int>> after{
-            {db, 0600},
-            {db + QStringLiteral("-wal"), 0600},
-            {db + QStringLiteral("-shm"), 0600},
-            {p + QStringLiteral("自动备份数据"), 0700},
-            {p + QStringLiteral("自动备份数据/2019-04-30_data.bak"), 0600},
-            {p + QStringLiteral("自动备份数据/old.bak"), 0400},   // read-only stays read-only
-            {p + QStringLiteral("ErrorLog"), 0700},
-            {p + QStringLiteral("ErrorLog/2019-04-30.txt"), 0600},
-            {p + QStringLiteral("PrintOut"), 0700},
-            {p + QStringLiteral("PrintOut/job-0001.pdf"), 0600},
-            {p + QStringLiteral("导出数据.xlsx"), 0600},
-            {p + QStringLiteral("导出数据3.csv"), 0600},
-            {p + QStringLiteral("InDataError.txt"), 0600},
-            // Not the program's data: as they were.
-            {p + QStringLiteral("notes.txt"), 0644},
-            {p + QStringLiteral("Print"), 0755},
-            {p + QStringLiteral("Print/ss_sale1.fr3"), 0644},
-            {linked, 0644}};
-        for (const auto& [file, mode] : after)
-            QVERIFY2(modeOf(file) == mode, qPrintable(QStringLiteral("%1: %2, expected %3")
-                                                          .arg(file, QString::number(modeOf(file), 8), QString::number(mode, 8))));
+        for (const QString& f : outsideFiles)
+            QVERIFY2(modeOf(f) == 0644, qPrintable(f));
+        QCOMPARE(QString::number(modeOf(linkedFolder), 8), QStringLiteral("755"));
     }
 
     // What the program creates once it has started has no rights for the

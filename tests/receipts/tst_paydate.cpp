@@ -46,6 +46,15 @@ void TestPayDate::update_data()
         << 0 << 30.0 << "2019-04-20" << "2019-05-20" << "2019-04-20" << "2019-04-20" << "2019-04-20" << "2019-05-20";
     QTest::newRow("same day, monthly, from the bill date")
         << 1 << 15.0 << "2019-04-20" << "2019-05-15" << "2019-04-20" << "2019-04-20" << "2019-04-20" << "2019-05-15";
+    // The dates compare as dates up to the last day of all.
+    QTest::newRow("the last day carried on from")
+        << 0 << 30.0 << "" << "" << "9996-12-31" << "" << "9996-12-31" << "9997-01-30";
+    QTest::newRow("36 months to the last day of all")
+        << 15 << 31.0 << "" << "" << "9996-12-31" << "" << "9996-12-31" << "9999-12-31";
+    QTest::newRow("a later receipt on the last day of all")
+        << 0 << 30.0 << "2019-04-20" << "2019-05-20" << "2019-04-25" << "9999-12-31" << "2019-04-20" << "2019-05-20";
+    QTest::newRow("on the last day of all, an earlier receipt stored")
+        << 0 << 0.0 << "" << "" << "9999-12-31" << "2019-04-20" << "9999-12-31" << "";
     QTest::newRow("later receipt stored with a time of day")
         << 0 << 30.0 << "2019-04-20" << "2019-05-20" << "2019-04-10" << "2019-04-11 08:00:00" << "2019-04-20" << "2019-05-20";
 }

@@ -760,7 +760,7 @@ void TestSave::saveSearchesEveryTable()
     for (const QString& sql : texts) {
         const QString plan = QueryPlan(f.db(), sql);
         QVERIFY2(!plan.startsWith(QStringLiteral("SCAN ")) && !plan.contains(QStringLiteral(";SCAN ")), qPrintable(sql + QStringLiteral(" -> ") + plan));
-        if (sql.contains(QStringLiteral("billdate>=?"))) {
+        if (sql.contains(QStringLiteral("billdate>?"))) {
             laterChecked = true;
             QVERIFY2(plan.contains(QStringLiteral("companyname=? AND billdate>?")), qPrintable(plan));
         }

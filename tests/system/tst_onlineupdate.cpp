@@ -202,6 +202,41 @@ private slots:
                  (QStringList{QStringLiteral("setup-26.run"), QStringLiteral("setup-ran.txt")}));
     }
 
+    // Links planted under the download's names in Update are replaced, never
+    // written through: the files they point to stay as they were.
+    void linksUnderTheDownloadsNamesAreReplaced()
+    {
+        TestHttpServer server;
+        server.serve("/update.ini", infoFile(26, "files/setup-26.run", kSetup));
+        server.serve("/files/setup-26.run", kSetup);
+        QVERIFY(server.startAndWait());
+        QTemporaryDir program, outside;
+        writeConfig(program.path(), server.url("/update.ini"));
+        const QString folder = UpdateFolder(program.path());
+        QVERIFY(QDir().mkpath(folder));
+        QStringList targets;
+        for (const char* name : {"setup-26.run.part", "setup-26.run"}) {
+            const QString target = outside.filePath(QString::fromUtf8(name));
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("outside");
+            f.close();
+            QVERIFY(QFile::link(target, folder + QLatin1Char('/') + QString::fromUtf8(name)));
+            targets << target;
+        }
+        TestServices ui;
+        ui.answers = {MsgYes};
+        const UpdateResult r = RunOnlineUpdate(nullptr, program.path(), QString(), 25, fastLimits());
+        QCOMPARE(int(r.outcome), int(UpdateOutcome::Started));
+        QVERIFY(!QFileInfo(r.setupFile).isSymLink());
+        for (const QString& target : targets) {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("outside"));
+        }
+        QTRY_VERIFY(QFile::exists(folder + QStringLiteral("/setup-ran.txt")));
+    }
+
     // Downloads that would never end, or end too big, stop with their reason;
     // nothing says the operation was cancelled, nothing stays behind.
     void downloadsAreBounded_data()

@@ -3,6 +3,7 @@
 // removes exactly those.
 #include "core/database.h"
 #include "system/dbmaintenance.h"
+#include "core/startup.h"
 #include "core/tempfiles.h"
 #include "tests/support/testdb.h"
 
@@ -64,7 +65,13 @@ private slots:
         QVERIFY(QDir(program.path()).mkdir(QStringLiteral("自动备份数据")));
         const QString p = program.path() + QLatin1Char('/');
         const QString e = elsewhere.path() + QLatin1Char('/');
-        const QStringList ours{p + QStringLiteral("qivdata18.0.mdb.restore.qivtmp"),
+        // A file written in one of the program's folders, cut off before its rename.
+        QStringList written;
+        for (const char* folder : ProgramFolders()) {
+            QVERIFY(QDir(program.path()).mkpath(QString::fromUtf8(folder)));
+            written << p + QString::fromUtf8(folder) + QStringLiteral("/ss_sale1.fr3.0badf00d.qivtmp");
+        }
+        const QStringList ours = written + QStringList{p + QStringLiteral("qivdata18.0.mdb.restore.qivtmp"),
                                p + QStringLiteral("qivdata18.0.mdb.restore.qivtmp-wal"),
                                p + QStringLiteral("qivdata18.0.mdb.compact.qivtmp"),
                                p + QStringLiteral("自动备份数据/2019-04-30_data.bak.backup.qivtmp"),
@@ -73,7 +80,7 @@ private slots:
                                p + QStringLiteral("temp.mdb-journal"),
                                e + QStringLiteral("x.bak.backup.qivtmp"),
                                e + QStringLiteral("x.bak.backup.qivtmp-journal")};
-        const QStringList kept{p + QStringLiteral("qivdata18.0.mdb"),     p + QStringLiteral("bak"),
+        const QStringList kept{p + QStringLiteral("Print/ss_sale1.fr3"), p + QStringLiteral("qivdata18.0.mdb"),     p + QStringLiteral("bak"),
                                p + QStringLiteral("notes.tmp"),           p + QStringLiteral("自动备份数据/2019-04-29_data.bak"),
                                e + QStringLiteral("x.bak"),               e + QStringLiteral("x.bak.new"),
                                e + QStringLiteral("other.qivtmp")};

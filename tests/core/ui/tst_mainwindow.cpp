@@ -12,6 +12,7 @@
 #include "system/onlineupdate.h"
 #include "system/ui/register.h"
 #include "system/ui/systemcommands.h"
+#include "tests/support/dbfiles.h"
 #include "tests/support/files.h"
 #include "tests/support/httpserver.h"
 #include "tests/support/testdb.h"
@@ -303,46 +304,73 @@ private slots:
         QVERIFY(t.ok());
         MainWindow w;
         w.FormShow();
-        const QDateTime t0(QDate(2019, 4, 30), QTime(10, 0, 0));
-        Clock::setFixed(t0);
         w.Idle->touch();
         SetOperatorIdleLockMinutes(1);
-        Clock::setFixed(t0.addSecs(59));
+        Clock::advanceTicks(59 * 1000);
         w.onIdleLockTimer();
         QVERIFY(seen.logins.isEmpty());
-        Clock::setFixed(t0.addSecs(60));
+        Clock::advanceTicks(1000);
         w.onIdleLockTimer();
         QCOMPARE(seen.logins, QList<LoginMode>{LoginMode::Unlock});
         QVERIFY(w.idleLockTimer->isActive());
         QCOMPARE(w.Idle->idleSeconds(), 0);
 
         // Input to the program counts.
-        Clock::setFixed(t0.addSecs(600));
+        Clock::advanceTicks(600 * 1000);
         QTest::keyClick(&w, Qt::Key_A);
         QCOMPARE(w.Idle->idleSeconds(), 0);
 
         // 0 minutes never locks by itself; F12 still does.
         SetOperatorIdleLockMinutes(0);
-        Clock::setFixed(t0.addSecs(100000));
+        Clock::advanceTicks(100000 * 1000);
         w.onIdleLockTimer();
         QCOMPARE(seen.logins.size(), 1);
         w.command(QStringLiteral("N29"))->trigger();
         QCOMPARE(seen.logins, QList<LoginMode>({LoginMode::Unlock, LoginMode::Unlock}));
-        // A clock set back counts from the new time.
-        SetOperatorIdleLockMinutes(1);
-        w.Idle->touch();
-        Clock::setFixed(t0.addSecs(100000 - 3600));
-        w.onIdleLockTimer();
-        QCOMPARE(seen.logins.size(), 2);
-        Clock::setFixed(t0.addSecs(100000 - 3600 + 60));
-        w.onIdleLockTimer();
-        QCOMPARE(seen.logins, QList<LoginMode>({LoginMode::Unlock, LoginMode::Unlock, LoginMode::Unlock}));
         SetOperatorIdleLockMinutes(0);
-        Clock::setFixed(QDateTime(QDate(2019, 4, 30), QTime(10, 0, 0)));
 
         QVERIFY(IdleMonitor::lockDue(120, 2));
         QVERIFY(!IdleMonitor::lockDue(119, 2));
         QVERIFY(!IdleMonitor::lockDue(100000, -1));
+    }
+
+    // Idle time is the time that passed, whatever the computer's clock is set
+    // to meanwhile (a time sync on a slow or fast clock): with 10 idle
+    // minutes, the lock comes after 10 minutes without input, never earlier
+    // or later. The data is the same before and after.
+    void idleLockFollowsTimePassedNotTheClock_data()
+    {
+        QTest::addColumn<qint64>("clockMove");   // seconds the computer's clock is set on (back when negative)
+        QTest::addColumn<int>("passed");         // seconds that pass without input
+        QTest::addColumn<bool>("locks");
+        QTest::newRow("set forward an hour, 5 s passed") << qint64(3600) << 5 << false;
+        QTest::newRow("set forward a day, 9 min 59 s passed") << qint64(86400) << 599 << false;
+        QTest::newRow("set back an hour, 10 min passed") << qint64(-3600) << 600 << true;
+        QTest::newRow("set back a year, 10 min passed") << qint64(-365 * 86400) << 600 << true;
+        QTest::newRow("unchanged, 10 min passed") << qint64(0) << 600 << true;
+        QTest::newRow("unchanged, 9 min 59 s passed") << qint64(0) << 599 << false;
+    }
+    void idleLockFollowsTimePassedNotTheClock()
+    {
+        QFETCH(qint64, clockMove);
+        QFETCH(int, passed);
+        QFETCH(bool, locks);
+        TestDb t;
+        QVERIFY(t.ok());
+        const QStringList before = dumpRows(t.db());
+        MainWindow w;
+        w.FormShow();
+        const QDateTime loggedIn(QDate(2027, 1, 31), QTime(22, 0, 0));
+        Clock::setFixed(loggedIn);
+        SetOperatorIdleLockMinutes(10);
+        w.Idle->touch();
+        Clock::setFixed(loggedIn.addSecs(clockMove));
+        Clock::advanceTicks(qint64(passed) * 1000);
+        w.onIdleLockTimer();
+        QCOMPARE(seen.logins, locks ? QList<LoginMode>{LoginMode::Unlock} : QList<LoginMode>{});
+        SetOperatorIdleLockMinutes(0);
+        Clock::setFixed(QDateTime(QDate(2019, 4, 30), QTime(10, 0, 0)));
+        QCOMPARE(dumpRows(t.db()), before);
     }
 
     void changeOfOperator()

@@ -1,12 +1,19 @@
 // SIGTERM, SIGHUP and SIGINT (Ctrl+C) end a running program through its exit sequence without
 // the question, also while a dialog or the exit question itself is open: the
 // sender is stopped, the daily copy made and the folder's lock removed, once.
-// The program runs as a child process that gets the signal.
+// Before the main window, in the first-run company prompt after an
+// administrator's start-up login, a stop request ends the program with the
+// daily copy as well. The program runs as a child process that gets the signal.
+#include "core/database.h"
 #include "core/schema.h"
+#include "core/startup.h"
 #include "core/ui/dialogservices.h"
 #include "core/ui/mainwindow.h"
+#include "core/ui/windowids.h"
+#include "core/ui/windowregistry.h"
 #include "system/dbmaintenance.h"
 #include "system/ui/register.h"
+#include "tests/support/dbfiles.h"
 #include "tests/support/testservices.h"
 #include "tests/support/ui/programchild.h"
 
@@ -19,7 +26,7 @@
 #include <csignal>
 
 namespace {
-enum class Open { Nothing, Dialog, ExitQuestion };
+enum class Open { Nothing, Dialog, ExitQuestion, CompanyPrompt };
 
 // The child: the program's main window over the folder's database. Every
 // question is answered 否, so a question would keep it open; with the exit
@@ -32,6 +39,17 @@ int runChild(const QString& folder, Open open)
     for (int i = 0; i < 10; ++i)
         program.ui.answers.append(MsgNo);
     InstallSystemHandovers();   // the daily copy of the exit sequence
+    if (open == Open::CompanyPrompt) {
+        // As main() runs the start-up: the prompt has no owner, no main
+        // window exists yet, and a stop request ends the start-up there.
+        RegisterSystemWindows();
+        QTimer::singleShot(0, [] { ProgramChild::say("ready"); });
+        OpenWindow(WindowId::CompanyInfoFirstRun, nullptr);
+        program.log(QStringLiteral("prompt ended"));
+        if (TerminationRequested())
+            EndStartUpOnTermination();
+        return program.finish(0);
+    }
     DialogUiServices realBoxes;
     if (open == Open::ExitQuestion)
         SetUiServices(&realBoxes);
@@ -84,6 +102,8 @@ private slots:
         QTest::newRow("SIGTERM with the exit question open") << int(SIGTERM) << int(Open::ExitQuestion);
         QTest::newRow("SIGINT with the exit question open") << int(SIGINT) << int(Open::ExitQuestion);
         QTest::newRow("SIGHUP with the exit question open") << int(SIGHUP) << int(Open::ExitQuestion);
+        QTest::newRow("SIGINT with the company prompt open") << int(SIGINT) << int(Open::CompanyPrompt);
+        QTest::newRow("SIGTERM with the company prompt open") << int(SIGTERM) << int(Open::CompanyPrompt);
     }
     void signalEndsThroughTheExitSequence()
     {
@@ -97,13 +117,19 @@ private slots:
                                                "ready", signal);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY2(log.count(QStringLiteral("sender stopped")) == 1, qPrintable(log));   // one exit sequence
+        // One exit sequence; the sender starts with the main window.
+        QVERIFY2(log.count(QStringLiteral("sender stopped")) == (Open(open) == Open::CompanyPrompt ? 0 : 1), qPrintable(log));
         QVERIFY2(!log.contains(QStringLiteral("message:")), qPrintable(log));   // nothing was asked
         QVERIFY2(log.contains(QStringLiteral("exit 0")), qPrintable(log));
         const QStringList copies = QDir(dir.filePath(QStringLiteral("自动备份数据"))).entryList(QDir::Files);
         QCOMPARE(copies.size(), 1);
         QVERIFY(copies.first().endsWith(QStringLiteral("_data.bak")));
         QVERIFY(CheckDatabaseFile(dir.filePath(QStringLiteral("自动备份数据/")) + copies.first()));
+        // The copy holds the live data as the stop left it.
+        Database live(QStringLiteral("live")), copy(QStringLiteral("copy"));
+        QVERIFY(live.open(dir.filePath(QStringLiteral("qivdata18.0.mdb"))));
+        QVERIFY(copy.open(dir.filePath(QStringLiteral("自动备份数据/")) + copies.first()));
+        QCOMPARE(dumpRows(copy), dumpRows(live));
     }
 };
 

@@ -165,7 +165,7 @@ private slots:
         writeFile(print(row.printFile), "changed by the designer");
         QCOMPARE(RestoreDefaultStyle(row), QStringLiteral("恢复成功！"));
         QCOMPARE(readAll(print(row.printFile)), readAll(master()));
-        QVERIFY(!QFile::exists(print(row.printFile) + QStringLiteral(".restore-tmp")));
+        QCOMPARE(QDir(tdb->dir() + QStringLiteral("/Print")).entryList(QDir::Files), QStringList{row.printFile});
     }
 
     void restoreFailuresKeepTheStyleFile_data()
@@ -181,15 +181,22 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(QString, message);
         StyleRow row = ListPrintStyles(db()).first();
-        writeFile(print(row.printFile), "designed");
+        // What stands under the style's name: its file, or a folder the copy cannot replace.
+        QString kept = print(QStringLiteral("ss_sale1.fr3"));
+        if (fault == QLatin1String("copy")) {
+            QVERIFY(QFile::remove(kept));
+            QVERIFY(QDir().mkpath(kept));
+            kept += QStringLiteral("/x");
+        }
+        writeFile(kept, "designed");
         if (fault == QLatin1String("master"))
             QVERIFY(QFile::remove(master()));
         else if (fault == QLatin1String("name"))
             row.printFile.clear();
-        else   // the temporary copy cannot be made: a folder stands in its place
-            QVERIFY(QDir().mkpath(print(row.printFile) + QStringLiteral(".restore-tmp/x")));
         QCOMPARE(RestoreDefaultStyle(row), message);
-        QCOMPARE(readAll(print(QStringLiteral("ss_sale1.fr3"))), QByteArray("designed"));
+        QCOMPARE(readAll(kept), QByteArray("designed"));
+        // No temporary copy is left behind.
+        QCOMPARE(QDir(tdb->dir() + QStringLiteral("/Print")).entryList({QStringLiteral("*.qivtmp")}, QDir::Files), QStringList());
     }
 
     void deleteKeepsFilesOfOtherStyles()
@@ -316,7 +323,8 @@ private slots:
     }
 
     // A template name read from the table that leaves Print/ (a restored or
-    // edited file can hold one): every command refuses it and touches no file.
+    // edited file can hold one): every command refuses it and touches no file;
+    // 删除样式 removes the style's row alone.
     void hostileFileNamesAreRefused_data()
     {
         QTest::addColumn<QString>("name");
@@ -347,12 +355,6 @@ private slots:
         PrintStyleWindow form;
         form.setCurrentRow(0);
         ui->answers = {MsgYes};
-        form.onDeleteStyleClicked();
-        QCOMPARE(ui->lastText(), refused);
-        QCOMPARE(form.rowCount(), 1);
-        QCOMPARE(ListPrintStyles(db()).size(), 1);
-
-        ui->answers = {MsgYes};
         form.onRestoreDefaultClicked();
         QCOMPARE(ui->lastText(), refused);
 
@@ -372,6 +374,13 @@ private slots:
         QVERIFY(!PrintReceipt(ReceiptPrintAction::Design, 0, QString(), styleId, 1));
         QVERIFY(reports.designed.isEmpty());
         QVERIFY(QDir(tdb->dir() + QStringLiteral("/jobs")).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty());
+
+        ui->clear();
+        ui->answers = {MsgYes};
+        form.onDeleteStyleClicked();
+        QCOMPARE(ui->messages.size(), 1);   // the question alone
+        QCOMPARE(form.rowCount(), 0);
+        QCOMPARE(ListPrintStyles(db()).size(), 0);
 
         if (!victimPath.isEmpty())
             QCOMPARE(readAll(victimPath), victimBefore);

@@ -1,0 +1,42 @@
+#pragma once
+// Reading and writing files inside the program's own folders (Print/,
+// Print_bak/, Template/, ErrorLog/, the program folder itself) without going
+// through a symbolic link planted there. A write goes to a new file of its
+// own (created exclusively, never through a link) and is renamed over the
+// name, so that a link standing there is replaced by a file of the folder and
+// what it pointed to stays as it was. A read refuses a link whose target lies
+// outside the link's folder, with a message for the operator.
+#include <QByteArray>
+#include <QString>
+
+// Writes bytes as the whole content of path (owner-only, 0600), replacing a
+// file or link of that name in one step. False, with a message naming the
+// file, when it cannot be written; a file that stood there is kept then.
+bool WriteFileReplacing(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// A symbolic link at path inside its folder becomes a file of the folder
+// holding what the link led to, so that a writer that follows links
+// (QSettings) writes that file. False, nothing changed, for a link leading
+// out of its folder or when the file cannot be written.
+bool ReplaceLinkWithFile(const QString& path);
+
+// Appends bytes to path, creating it (0600) when missing. A symbolic link of
+// that name is not written through: it is replaced by a file holding bytes.
+bool AppendToFile(const QString& path, const QByteArray& bytes);
+
+// True when path is a symbolic link whose target (followed to the end) is not
+// inside the folder the link lies in; a link that cannot be resolved counts
+// as leaving.
+bool LinkLeavesFolder(const QString& path);
+
+// The operator's message for a file refused by LinkLeavesFolder.
+QString LinkLeavesFolderMessage(const QString& path);
+
+// Reads the whole of path. A link that leaves its folder is refused with
+// LinkLeavesFolderMessage and nothing is read; a missing or unreadable file
+// answers false with a message naming it.
+bool ReadFileInFolder(const QString& path, QByteArray* bytes, QString* error = nullptr);
+
+// Copies source to target: source read as ReadFileInFolder reads it, target
+// written as WriteFileReplacing writes it.
+bool CopyFileReplacing(const QString& source, const QString& target, QString* error = nullptr);

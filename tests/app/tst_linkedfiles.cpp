@@ -1,0 +1,282 @@
+// Symbolic links planted in the program's folders: every file the program
+// writes there replaces a link of its name by a file of the folder, never
+// writing through it, and every file it reads there refuses a link that leads
+// out of its folder, with a message. One table for the writes, one for the
+// reads; the file outside is compared before and after.
+#include "core/database.h"
+#include "core/errorlog.h"
+#include "core/globals.h"
+#include "core/safefile.h"
+#include "core/tempfiles.h"
+#include "core/ui/listexport.h"
+#include "import/importmapping.h"
+#include "import/ui/importwizard.h"
+#include "receipts/printstyles.h"
+#include "report/reportengine.h"
+#include "report/reportmodel.h"
+#include "sms/smssettings.h"
+#include "tests/support/files.h"
+#include "tests/support/printtemplates.h"
+#include "tests/support/testdb.h"
+#include "tests/support/testservices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+// How the program writes or reads the file of a row.
+enum class Use {
+    DesignerSave,         // 打印配置 → 编辑样式 → 保存
+    RestoreDefault,       // 恢复默认样式
+    NewStyle,             // 新增样式: Print/ss_saleN.fr3
+    ErrorLog,             // an entry of the error log
+    ImportResult,         // InDataSuccess.txt after an import
+    TemporaryFileList,    // the list of temporary files outside the program folder
+    PrintJobPdf,          // a print job without a printer, a PDF in PrintOut/
+    PageImages,           // 导出图片 of the preview
+    GatewayKind,          // config.ini's SM_WebType, saved with the SMS settings
+    ExportStyle,          // 导出样式: the style file read
+    OpenStyle,            // 编辑样式 and printing: the style file loaded
+    RestoreFromMaster,    // 恢复默认样式: Print_bak/Sample.fr3 read
+    NewStyleFromMaster,   // 新增样式: Print_bak/Sample.fr3 read
+    ImportTemplate,       // 导入模板 of the import wizard, opened with the desktop's program
+};
+
+StyleRow firstStyle()
+{
+    StyleRow row;
+    row.recId = 1;
+    row.styleName = QStringLiteral("默认收据");
+    row.printFile = QStringLiteral("ss_sale1.fr3");
+    return row;
+}
+
+bool isLink(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+}  // namespace
+
+class TstLinkedFiles : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDb> tdb;
+    std::unique_ptr<TestServices> ui;
+    QTemporaryDir outside;
+
+    QString inFolder(const QString& relative) const { return tdb->dir() + QLatin1Char('/') + relative; }
+    QString master() const { return inFolder(QStringLiteral("Print_bak/Sample.fr3")); }
+
+    // Runs the use; answers the message it gave (empty when none).
+    QString run(Use use)
+    {
+        switch (use) {
+        case Use::DesignerSave: {
+            rpt::Report report;
+            QString error;
+            if (!rpt::LoadReport(master(), &report, &error))
+                return error;
+            rpt::SaveReport(report, StyleFilePath(QStringLiteral("ss_sale1.fr3")), &error);
+            return error;
+        }
+        case Use::RestoreDefault:
+        case Use::RestoreFromMaster:
+            return RestoreDefaultStyle(firstStyle());
+        case Use::NewStyle:
+        case Use::NewStyleFromMaster: {
+            const StyleResult r = SaveNewStyle(tdb->db(), QStringLiteral("新样式"), QStringLiteral("收据"), false, QString());
+            return r.message;
+        }
+        case Use::ErrorLog:
+            WriteErrorLog(tdb->dir(), QStringLiteral("一条记录"));
+            return {};
+        case Use::ImportResult: {
+            QString error;
+            WriteImportResultFile(ImportSuccessFile(), {QStringLiteral("第1行")}, &error);
+            return error;
+        }
+        case Use::TemporaryFileList:
+            RememberTemporaryFile(tdb->dir(), outside.filePath(QStringLiteral("backup.bak.copy.qivtmp")));
+            return {};
+        case Use::PrintJobPdf:
+        case Use::PageImages: {
+            rpt::PreparedReport pages;
+            pages.pages.append(rpt::PreparedPage{QSizeF(210, 297), false, {}});
+            const QString file = inFolder(use == Use::PrintJobPdf ? QStringLiteral("PrintOut/job-0001.pdf")
+                                                                  : QStringLiteral("PrintOut/page.png"));
+            QString error;
+            if (use == Use::PrintJobPdf)
+                rpt::ExportPdf(pages, file, &error);
+            else
+                rpt::ExportPng(pages, file, &error);
+            return error;
+        }
+        case Use::GatewayKind:
+            return WriteGatewayKind(tdb->dir(), SmsGatewayKind::Gateway2) ? QString() : QStringLiteral("refused");
+        case Use::ImportTemplate: {
+            ReceiptImportWizard wizard{ImportKind::ReceiptsLineRows};
+            ui->clear();
+            wizard.onTemplateClicked();
+            if (!ui->opened.isEmpty())
+                return QStringLiteral("opened");
+            return ui->messages.isEmpty() ? QString() : ui->lastText();
+        }
+        case Use::ExportStyle:
+            return ExportStyle(firstStyle(), outside.filePath(QStringLiteral("exported.fr3")));
+        case Use::OpenStyle: {
+            rpt::Report report;
+            QString error;
+            rpt::LoadReport(StyleFilePath(QStringLiteral("ss_sale1.fr3")), &report, &error);
+            return error;
+        }
+        }
+        return {};
+    }
+
+private slots:
+    void init()
+    {
+        tdb = std::make_unique<TestDb>();
+        QVERIFY2(tdb->ok(), qPrintable(tdb->error()));
+        ui = std::make_unique<TestServices>();
+        CopyPrintTemplates(tdb->dir());
+        QVERIFY(QDir().mkpath(inFolder(QStringLiteral("ErrorLog"))));
+        QVERIFY(QDir().mkpath(inFolder(QStringLiteral("PrintOut"))));
+        QVERIFY(QDir().mkpath(inFolder(QStringLiteral("Template"))));
+    }
+    void cleanup()
+    {
+        ui.reset();
+        tdb.reset();
+    }
+
+    // A link planted where the program writes: the file outside is unchanged,
+    // the link replaced by a file of the folder holding what was written (or,
+    // where the program must read the file first, the write refused).
+    void writesReplaceLinks_data()
+    {
+        QTest::addColumn<int>("use");
+        QTest::addColumn<QString>("link");      // planted, relative to the program folder
+        QTest::addColumn<QString>("written");   // the file the use writes there
+        QTest::addColumn<bool>("refused");
+        const QString style = QStringLiteral("Print/ss_sale1.fr3");
+        QTest::newRow("编辑样式 保存") << int(Use::DesignerSave) << style << style << false;
+        QTest::newRow("恢复默认样式") << int(Use::RestoreDefault) << style << style << false;
+        QTest::newRow("恢复默认样式, its old temporary name")
+            << int(Use::RestoreDefault) << QStringLiteral("Print/ss_sale1.fr3.restore-tmp") << style << false;
+        QTest::newRow("新增样式") << int(Use::NewStyle) << QStringLiteral("Print/ss_sale2.fr3") << QStringLiteral("Print/ss_sale2.fr3") << false;
+        const QString log = QStringLiteral("ErrorLog/2019-04-30.txt");   // the day the test clock shows
+        QTest::newRow("错误日志") << int(Use::ErrorLog) << log << log << false;
+        QTest::newRow("导入结果") << int(Use::ImportResult) << QStringLiteral("InDataSuccess.txt") << QStringLiteral("InDataSuccess.txt") << false;
+        QTest::newRow("临时文件清单") << int(Use::TemporaryFileList) << QStringLiteral("temporary-files.qivtmp.list")
+                                << QStringLiteral("temporary-files.qivtmp.list") << false;
+        QTest::newRow("打印到 PDF") << int(Use::PrintJobPdf) << QStringLiteral("PrintOut/job-0001.pdf")
+                                << QStringLiteral("PrintOut/job-0001.pdf") << false;
+        QTest::newRow("导出图片") << int(Use::PageImages) << QStringLiteral("PrintOut/page.png") << QStringLiteral("PrintOut/page.png") << false;
+        QTest::newRow("config.ini, a link leading out") << int(Use::GatewayKind) << QStringLiteral("config.ini")
+                                                       << QStringLiteral("config.ini") << true;
+    }
+    void writesReplaceLinks()
+    {
+        QFETCH(int, use);
+        QFETCH(QString, link);
+        QFETCH(QString, written);
+        QFETCH(bool, refused);
+        const QString target = outside.filePath(QStringLiteral("outside.txt"));
+        writeFile(target, "outside");
+        QFile::remove(inFolder(link));
+        QVERIFY(QFile::link(target, inFolder(link)));
+        const QByteArray dataBefore = tdb->db().scalar(QStringLiteral("select count(*) from pr_printcfg")).toByteArray();
+
+        const QString message = run(Use(use));
+
+        QCOMPARE(readAll(target), QByteArray("outside"));
+        if (refused) {
+            QCOMPARE(message, QStringLiteral("refused"));
+            QVERIFY(isLink(inFolder(link)));
+            return;
+        }
+        QVERIFY2(!isLink(inFolder(written)), qPrintable(written));
+        QVERIFY2(QFileInfo(inFolder(written)).isFile(), qPrintable(written + QLatin1Char(' ') + message));
+        QVERIFY(readAll(inFolder(written)) != QByteArray("outside"));
+        if (Use(use) == Use::RestoreDefault)
+            QCOMPARE(readAll(inFolder(written)), readAll(master()));
+        const int stylesAdded = Use(use) == Use::NewStyle ? 1 : 0;
+        QCOMPARE(tdb->db().scalar(QStringLiteral("select count(*) from pr_printcfg")).toInt(), dataBefore.toInt() + stylesAdded);
+    }
+
+    // A link planted where the program reads, leading out of its folder: the
+    // use is refused with the message and nothing is written from it.
+    void readsRefuseLinksLeavingTheirFolder_data()
+    {
+        QTest::addColumn<int>("use");
+        QTest::addColumn<QString>("link");
+        QTest::newRow("导出样式") << int(Use::ExportStyle) << QStringLiteral("Print/ss_sale1.fr3");
+        QTest::newRow("编辑样式, 打印") << int(Use::OpenStyle) << QStringLiteral("Print/ss_sale1.fr3");
+        QTest::newRow("恢复默认样式 from the master") << int(Use::RestoreFromMaster) << QStringLiteral("Print_bak/Sample.fr3");
+        QTest::newRow("新增样式 from the master") << int(Use::NewStyleFromMaster) << QStringLiteral("Print_bak/Sample.fr3");
+        QTest::newRow("导入模板") << int(Use::ImportTemplate) << QStringLiteral("Template/收款收据资料导入模板1.xlsx");
+    }
+    void readsRefuseLinksLeavingTheirFolder()
+    {
+        QFETCH(int, use);
+        QFETCH(QString, link);
+        // A template of the program's own, which would be read without the link.
+        const QString target = outside.filePath(QStringLiteral("outside.fr3"));
+        writeFile(target, readAll(master()));
+        const QByteArray style = readAll(inFolder(QStringLiteral("Print/ss_sale1.fr3")));
+        QFile::remove(inFolder(link));
+        QVERIFY(QFile::link(target, inFolder(link)));
+        const int styles = tdb->db().scalar(QStringLiteral("select count(*) from pr_printcfg")).toInt();
+
+        QCOMPARE(run(Use(use)), LinkLeavesFolderMessage(inFolder(link)));
+
+        QVERIFY(!QFile::exists(outside.filePath(QStringLiteral("exported.fr3"))));
+        QCOMPARE(tdb->db().scalar(QStringLiteral("select count(*) from pr_printcfg")).toInt(), styles);
+        if (Use(use) == Use::RestoreFromMaster)
+            QCOMPARE(readAll(inFolder(QStringLiteral("Print/ss_sale1.fr3"))), style);
+        QVERIFY(isLink(inFolder(link)));
+    }
+
+    // 导出Excel picks a name beside the database that no file and no link
+    // holds: a link planted there, leading nowhere yet, is never written through.
+    void exportsTakeANameNoLinkHolds()
+    {
+        const QString target = outside.filePath(QStringLiteral("not-yet.xlsx"));
+        QVERIFY(QFile::link(target, inFolder(QStringLiteral("导出数据.xlsx"))));
+        QCOMPARE(NextExportFile(tdb->dir(), QStringLiteral("xlsx")), inFolder(QStringLiteral("导出数据1.xlsx")));
+        QVERIFY(!QFile::exists(target));
+    }
+
+    // A link that stays inside its folder is read as the file it names; one
+    // that a writer following links would write through (config.ini under
+    // QSettings) becomes a file of the folder holding what it led to first.
+    void linksInsideTheirFolderAreRead()
+    {
+        const QString oldIni = inFolder(QStringLiteral("config-old.ini"));
+        writeFile(oldIni, "[Other]\r\nTimeServer=time.example\r\n");
+        QFile::remove(inFolder(QStringLiteral("config.ini")));
+        QVERIFY(QFile::link(QStringLiteral("config-old.ini"), inFolder(QStringLiteral("config.ini"))));
+        QCOMPARE(run(Use::GatewayKind), QString());
+        QVERIFY(!isLink(inFolder(QStringLiteral("config.ini"))));
+        QCOMPARE(readAll(oldIni), QByteArray("[Other]\r\nTimeServer=time.example\r\n"));
+        const QByteArray ini = readAll(inFolder(QStringLiteral("config.ini")));
+        QVERIFY2(ini.contains("TimeServer=time.example") && ini.contains("SM_WebType="), ini.constData());
+
+        const QString real = inFolder(QStringLiteral("Print/real.fr3"));
+        QVERIFY(QFile::rename(inFolder(QStringLiteral("Print/ss_sale1.fr3")), real));
+        QVERIFY(QFile::link(QStringLiteral("real.fr3"), inFolder(QStringLiteral("Print/ss_sale1.fr3"))));
+        QCOMPARE(run(Use::OpenStyle), QString());
+        QCOMPARE(run(Use::ExportStyle), QStringLiteral("导出成功！"));
+        QCOMPARE(readAll(outside.filePath(QStringLiteral("exported.fr3"))), readAll(real));
+    }
+};
+
+QTEST_MAIN(TstLinkedFiles)
+#include "tst_linkedfiles.moc"
