@@ -250,7 +250,7 @@ private slots:
             QCOMPARE(m.text, WorkbookReader::ProtectedText());
     }
 
-    // A sheet too large for the limits is refused saying so, with the limits.
+    // A sheet too large for the limits is refused saying so, naming the limit.
     void tooLargeSheetSaysSo()
     {
         QList<QStringList> rows{{"编号", "名称"}};
@@ -258,7 +258,7 @@ private slots:
             rows.append({QStringLiteral("A%1").arg(i), QStringLiteral("一个名称足够长的项目")});
         const QString file = writeWorkbook(m_db->dir() + QStringLiteral("/大.xlsx"), {{QStringLiteral("项目"), rows}});
         MasterDataImportWizard w(ImportKind::FeeItems);
-        w.workbookLimits.maxPartBytes = 4096;
+        w.workbookLimits.maxSheetBytes = 4096;
         w.show();
         m_ui->fileAnswers = {file};
         w.onBrowseClicked();
@@ -266,8 +266,11 @@ private slots:
         w.sheetBox->setCurrentIndex(0);
         w.onNextClicked();
         QVERIFY(w.workbookStep->isVisible());
-        QCOMPARE(m_ui->lastText(), WorkbookReader::TooLargeText(w.workbookLimits));
-        QVERIFY(m_ui->lastText().contains(QStringLiteral("太大")));
+        // The one limit exceeded, with the sheet's own size.
+        const QString text = m_ui->lastText();
+        QVERIFY2(text.startsWith(QStringLiteral("您要导入的文件太大，无法导入！")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("一个工作表解压后有1MB，不能超过0MB。")), qPrintable(text));
+        QCOMPARE(text.count(QStringLiteral("不能超过")), 1);
     }
 
     // A path typed into the file box (not browsed) lists its sheets: at once
