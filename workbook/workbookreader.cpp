@@ -58,40 +58,36 @@ QString WorkbookReader::FileErrorText() { return QStringLiteral("您要导入的
 
 QString WorkbookReader::TooLargeText(const LimitExceeded& over, const WorkbookLimits& limits)
 {
-    // Sizes in whole megabytes, the file's rounded up so that it never reads as within the limit.
-    const auto mb = [](qint64 bytes, bool up) {
-        constexpr qint64 kMb = 1024 * 1024;
-        return QString::number(up ? (bytes + kMb - 1) / kMb : bytes / kMb) + QStringLiteral("MB");
-    };
+    constexpr qint64 kMb = 1024 * 1024;
+    // The file's figure with its unit ("257MB", "12个", "10001个以上"), sizes
+    // rounded up so that they never read as within the limit.
     const QString more = over.atLeast ? QStringLiteral("以上") : QString();
+    const auto count = [&](const QString& unit) { return QString::number(over.figure) + unit + more; };
+    const QString mb = QString::number((over.figure + kMb - 1) / kMb) + QStringLiteral("MB") + more;
     QString which;
     switch (over.limit) {
-    case WorkbookLimit::FileBytes:
-        which = QStringLiteral("文件有%1%2，不能超过%3。").arg(mb(over.figure, true), more, mb(limits.maxFileBytes, false));
-        break;
+    case WorkbookLimit::FileBytes: which = QStringLiteral("文件有%1，不能超过%2MB。").arg(mb).arg(limits.maxFileBytes / kMb); break;
     case WorkbookLimit::PartBytes:
-        which = QStringLiteral("文件的一个组成部分解压后有%1%2，不能超过%3。").arg(mb(over.figure, true), more, mb(limits.maxPartBytes, false));
+        which = QStringLiteral("文件的一个组成部分解压后有%1，不能超过%2MB。").arg(mb).arg(limits.maxPartBytes / kMb);
         break;
     case WorkbookLimit::SheetBytes:
-        which = QStringLiteral("一个工作表解压后有%1%2，不能超过%3。").arg(mb(over.figure, true), more, mb(limits.maxSheetBytes, false));
+        which = QStringLiteral("一个工作表解压后有%1，不能超过%2MB。").arg(mb).arg(limits.maxSheetBytes / kMb);
         break;
     case WorkbookLimit::ZipEntries:
-        which = QStringLiteral("文件有%1%2个组成部分，不能超过%3个。").arg(over.figure).arg(more).arg(limits.maxZipEntries);
+        which = QStringLiteral("文件有%1组成部分，不能超过%2个。").arg(count(QStringLiteral("个"))).arg(limits.maxZipEntries);
         break;
     case WorkbookLimit::Strings:
-        which = QStringLiteral("文件有%1%2个不同的文字，不能超过%3个。").arg(over.figure).arg(more).arg(limits.maxStrings);
+        which = QStringLiteral("文件有%1不同的文字，不能超过%2个。").arg(count(QStringLiteral("个"))).arg(limits.maxStrings);
         break;
     case WorkbookLimit::StringChars:
-        which = QStringLiteral("文件的文字共有%1%2个字，不能超过%3个字。").arg(over.figure).arg(more).arg(limits.maxStringChars);
+        which = QStringLiteral("文件的文字共有%1字，不能超过%2个字。").arg(count(QStringLiteral("个"))).arg(limits.maxStringChars);
         break;
     case WorkbookLimit::Columns:
-        which = QStringLiteral("工作表有%1%2列，不能超过%3列。").arg(over.figure).arg(more).arg(limits.maxColumns);
+        which = QStringLiteral("工作表有%1，不能超过%2列。").arg(count(QStringLiteral("列"))).arg(limits.maxColumns);
         break;
-    case WorkbookLimit::Rows:
-        which = QStringLiteral("工作表有%1%2行，不能超过%3行。").arg(over.figure).arg(more).arg(limits.maxRows);
-        break;
+    case WorkbookLimit::Rows: which = QStringLiteral("工作表有%1，不能超过%2行。").arg(count(QStringLiteral("行"))).arg(limits.maxRows); break;
     case WorkbookLimit::Cells:
-        which = QStringLiteral("工作表有%1%2个单元格，不能超过%3个单元格。").arg(over.figure).arg(more).arg(limits.maxCells);
+        which = QStringLiteral("工作表有%1单元格，不能超过%2个单元格。").arg(count(QStringLiteral("个"))).arg(limits.maxCells);
         break;
     case WorkbookLimit::None: break;
     }

@@ -11,10 +11,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
+#include <tuple>
 #include <xlsxwriter.h>
 #include <zip.h>
 
@@ -739,6 +741,44 @@ private slots:
         QVERIFY2(text.contains(bytes ? QStringLiteral("有1MB") : QStringLiteral("有%1").arg(figure)), qPrintable(text));
         QVERIFY2(text.contains(QStringLiteral("不能超过%1").arg(bytes ? QStringLiteral("0MB") : QString::number(value))), qPrintable(text));
         QVERIFY(t.rows.isEmpty());
+    }
+
+    // The refusal's sentence for every limit, with the file's figure and the
+    // limit; "以上" where reading stopped at the limit. Every limit has a row.
+    void tooLargeTextNamesEachLimit_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<qint64>("figure");
+        QTest::addColumn<bool>("atLeast");
+        QTest::addColumn<QString>("sentence");
+        const qint64 mb = 1024 * 1024;
+        const QList<std::tuple<const char*, WorkbookLimit, qint64, bool, const char*>> rows{
+            {"file", WorkbookLimit::FileBytes, 300 * mb + 1, false, "文件有301MB，不能超过256MB。"},
+            {"part", WorkbookLimit::PartBytes, 65 * mb, true, "文件的一个组成部分解压后有65MB以上，不能超过64MB。"},
+            {"sheet", WorkbookLimit::SheetBytes, 300 * mb, false, "一个工作表解压后有300MB，不能超过256MB。"},
+            {"zip entries", WorkbookLimit::ZipEntries, 10001, true, "文件有10001个以上组成部分，不能超过10000个。"},
+            {"strings", WorkbookLimit::Strings, 2000001, false, "文件有2000001个不同的文字，不能超过2000000个。"},
+            {"string characters", WorkbookLimit::StringChars, 70000000, false, "文件的文字共有70000000个字，不能超过67108864个字。"},
+            {"columns", WorkbookLimit::Columns, 16385, false, "工作表有16385列，不能超过16384列。"},
+            {"rows", WorkbookLimit::Rows, 1048577, false, "工作表有1048577行，不能超过1048576行。"},
+            {"cells", WorkbookLimit::Cells, 5000000, false, "工作表有5000000个单元格，不能超过4000000个单元格。"}};
+        // A row for every limit there is.
+        QSet<WorkbookLimit> covered;
+        for (const auto& [name, which, figure, atLeast, sentence] : rows) {
+            QTest::newRow(name) << int(which) << figure << atLeast << QString::fromUtf8(sentence);
+            covered.insert(which);
+        }
+        for (int l = int(WorkbookLimit::FileBytes); l <= int(WorkbookLimit::Cells); ++l)
+            QVERIFY2(covered.contains(WorkbookLimit(l)), qPrintable(QString::number(l)));
+    }
+    void tooLargeTextNamesEachLimit()
+    {
+        QFETCH(int, which);
+        QFETCH(qint64, figure);
+        QFETCH(bool, atLeast);
+        QFETCH(QString, sentence);
+        const QString text = WorkbookReader::TooLargeText({WorkbookLimit(which), figure, atLeast}, WorkbookLimits());
+        QCOMPARE(text, QStringLiteral("您要导入的文件太大，无法导入！\r\n") + sentence + QStringLiteral("\r\n请把数据分成几个文件后再导入。"));
     }
 
     // A student sheet of 200,000 rows under 13 column names, its unpacked
