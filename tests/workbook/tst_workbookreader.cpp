@@ -1204,7 +1204,9 @@ private slots:
         QCOMPARE(t.rowTexts(1), QStringList(10));
         QCOMPARE(t.cell(2, 1).text, QStringLiteral("0.3"));
         QCOMPARE(t.cell(2, 5).text, QStringLiteral("FALSE"));
+        // The merged range G4:H5: its value in its first column, its second column empty.
         QCOMPARE(t.cell(2, 6).text, QStringLiteral("合并"));
+        QCOMPARE(t.cell(2, 7).text, QString());
     }
 };
 
