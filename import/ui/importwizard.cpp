@@ -175,6 +175,7 @@ ImportWizard::ImportWizard(Design design, ImportKind kind, QWidget* parent)
                    | Qt::WindowMaximizeButtonHint);
     setMinimumSize(kWizardSize);
     resize(kWizardSize);
+    setSizeGripEnabled(true);
 
     pictureSide = panel(this, "Panel4", QRect(0, 0, 150, 312));
     auto* image = new QLabel(pictureSide);
