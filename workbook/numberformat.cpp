@@ -160,13 +160,54 @@ int NumberFormat::readBracket(Section& s, const QString& code, int i)
         // [$¥-804]: a currency sign and a locale; [$-804]: a locale alone.
         const int dash = inner.indexOf(QLatin1Char('-'));
         appendLiteral(s, inner.mid(1, (dash < 0 ? inner.size() : dash) - 1));
+    } else if (readCondition(inner, &s.condition)) {
+        // [<=9999]: the section serves the numbers it holds for
     } else if (inner.isEmpty() || inner.contains(QLatin1Char('<')) || inner.contains(QLatin1Char('>'))
                || inner.contains(QLatin1Char('=')) || inner.startsWith(QLatin1String("DBNum"), Qt::CaseInsensitive)
                || inner.startsWith(QLatin1String("NatNum"), Qt::CaseInsensitive)) {
-        s.shown = false;   // a condition, or numerals of another script
+        s.shown = false;   // a condition not understood, or numerals of another script
     }
     // anything else (a colour) shows nothing
     return close < 0 ? int(code.size()) : close;
+}
+
+// A condition: an operator and a number ("<=9999", ">-1.5", "<>0").
+bool NumberFormat::readCondition(const QString& inner, Condition* out)
+{
+    static const QList<QPair<QString, Condition::Op>> ops{
+        {QStringLiteral("<="), Condition::LessOrEqual}, {QStringLiteral(">="), Condition::GreaterOrEqual},
+        {QStringLiteral("<>"), Condition::NotEqual},    {QStringLiteral("<"), Condition::Less},
+        {QStringLiteral(">"), Condition::Greater},      {QStringLiteral("="), Condition::Equal}};
+    for (const auto& [text, op] : ops) {
+        if (!inner.startsWith(text))
+            continue;
+        bool ok = false;
+        const double value = ParseNumber(inner.mid(text.size()).trimmed(), &ok);
+        if (!ok)
+            return false;
+        *out = {op, value};
+        return true;
+    }
+    return false;
+}
+
+bool NumberFormat::Condition::holds(double v) const
+{
+    switch (op) {
+    case None: return true;
+    case Less: return v < value;
+    case LessOrEqual: return v <= value;
+    case Greater: return v > value;
+    case GreaterOrEqual: return v >= value;
+    case Equal: return v == value;
+    case NotEqual: return v != value;
+    }
+    return false;
+}
+
+bool NumberFormat::Condition::onlyNegative() const
+{
+    return (op == Less && value <= 0) || (op == LessOrEqual && value < 0);
 }
 
 // A comma at code[i]: between digit places it groups by thousands, after the
@@ -356,24 +397,46 @@ void NumberFormat::fillDecimals(const Section& s, const QList<int>& fracTokens, 
     }
 }
 
+const NumberFormat::Section* NumberFormat::sectionFor(double v, bool* minus) const
+{
+    const int n = int(qMin<qsizetype>(m_sections.size(), 3));   // a fourth section is for text
+    *minus = v < 0;
+    bool conditional = false;
+    for (int i = 0; i < qMin(n, 2); ++i)
+        conditional = conditional || m_sections.at(i).condition.op != Condition::None;
+    if (conditional) {
+        // The first section whose condition holds, else the first one after
+        // them without a condition; a negative number keeps its minus unless
+        // its section is for negative numbers only.
+        for (int i = 0; i < n; ++i) {
+            const Section& s = m_sections.at(i);
+            if (s.condition.op == Condition::None || s.condition.holds(v)) {
+                *minus = v < 0 && !s.condition.onlyNegative();
+                return &s;
+            }
+        }
+        return nullptr;
+    }
+    // One section serves every number (a minus before the negative ones); two
+    // split positive and zero from negative; three give zero its own.
+    if (v < 0 && n >= 2) {
+        *minus = false;
+        return &m_sections.at(1);
+    }
+    if (v == 0 && n >= 3)
+        return &m_sections.at(2);
+    return &m_sections.first();
+}
+
 QString NumberFormat::text(double v) const
 {
     if (!std::isfinite(v))
         return QString();
     if (m_general || m_date || m_sections.isEmpty())
         return FormatNumber(v);
-    // One section serves every number (a minus before the negative ones); two
-    // split positive and zero from negative; three give zero its own.
-    const int n = int(m_sections.size());
-    const Section* s = &m_sections.first();
-    bool minus = v < 0;
-    if (v < 0 && n >= 2) {
-        s = &m_sections.at(1);
-        minus = false;
-    } else if (v == 0 && n >= 3) {
-        s = &m_sections.at(2);
-    }
-    if (!s->shown)
+    bool minus = false;
+    const Section* s = sectionFor(v, &minus);
+    if (!s || !s->shown)
         return FormatNumber(v);
     return render(*s, std::fabs(v), minus);
 }

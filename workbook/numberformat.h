@@ -10,9 +10,13 @@
 // locales in brackets left out. Dates are told apart (isDate) and shown by
 // the reader from the date serial.
 //
+// Sections chosen by a condition ("[<=9999]0000;00000") are chosen as a
+// spreadsheet program does: the first whose condition holds, else the one
+// without a condition after them.
+//
 // Formats this reader does not show digit by digit (fractions, exponents,
-// conditions in brackets, Chinese numerals, "@" used for a number) show the
-// general number text instead.
+// Chinese numerals, "@" used for a number) show the general number text
+// instead.
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -35,8 +39,17 @@ private:
         enum Kind : quint8 { Literal, Zero, Hash, Question, Point, General } kind;
         QString literal;
     };
+    // A section's condition in brackets ("[<=9999]").
+    struct Condition {
+        enum Op : quint8 { None, Less, LessOrEqual, Greater, GreaterOrEqual, Equal, NotEqual } op = None;
+        double value = 0;
+        bool holds(double v) const;
+        // Does it hold for negative numbers only (their minus is then left out)?
+        bool onlyNegative() const;
+    };
     struct Section {
         QList<Token> tokens;
+        Condition condition;
         bool grouping = false;
         int percent = 0;      // each % multiplies by 100
         int thousands = 0;    // each "," after the last digit divides by 1000
@@ -45,6 +58,9 @@ private:
     static Section parseSection(const QString& code);
     static void appendLiteral(Section& s, const QString& text);
     static int readBracket(Section& s, const QString& code, int i);
+    static bool readCondition(const QString& inner, Condition* out);
+    // The section that shows v, and whether v's minus is shown; null when none does.
+    const Section* sectionFor(double v, bool* minus) const;
     static int readComma(Section& s, const QString& code, int i, bool afterPoint);
     static QString render(const Section& s, double magnitude, bool minus);
     static void fillWholePart(const Section& s, const QList<int>& intTokens, const QString& intDigits, QStringList& pieces);

@@ -2,8 +2,6 @@
 
 #include <QSet>
 
-#include <climits>
-
 const SheetCell& SheetTable::cell(int row, int col) const
 {
     static const SheetCell empty;
@@ -31,25 +29,35 @@ QStringList SheetTable::rowTexts(int row) const
     return out;
 }
 
+LimitExceeded UsedRange::exceeds(const WorkbookLimits& limits) const
+{
+    if (width() > limits.maxColumns)
+        return {WorkbookLimit::Columns, width()};
+    if (height() > limits.maxRows)
+        return {WorkbookLimit::Rows, height()};
+    if (width() * height() > limits.maxCells)
+        return {WorkbookLimit::Cells, width() * height()};
+    return {};
+}
+
 bool BuildSheetTable(const QList<PlacedCell>& cells, const QList<CellRange>& merges, const WorkbookLimits& limits,
-                     SheetTable* out)
+                     SheetTable* out, LimitExceeded* exceeded)
 {
     *out = SheetTable();
-    int top = INT_MAX, bottom = -1, left = INT_MAX, right = -1;
-    for (const PlacedCell& c : cells) {
-        if (c.cell.isEmpty())
-            continue;
-        top = qMin(top, c.row);
-        bottom = qMax(bottom, c.row);
-        left = qMin(left, c.col);
-        right = qMax(right, c.col);
-    }
-    if (bottom < 0)
+    UsedRange used;
+    for (const PlacedCell& c : cells)
+        if (!c.cell.isEmpty())
+            used.add(c.row, c.col);
+    if (used.isEmpty())
         return true;   // nothing used: no columns, no rows
-    const qint64 width = qint64(right) - left + 1;
-    const qint64 height = qint64(bottom) - top + 1;
-    if (width > limits.maxColumns || height > limits.maxRows || width * height > limits.maxCells)
+    const LimitExceeded over = used.exceeds(limits);
+    if (over.limit != WorkbookLimit::None) {
+        if (exceeded)
+            *exceeded = over;
         return false;
+    }
+    const int top = used.top, bottom = used.bottom, left = used.left, right = used.right;
+    const qint64 width = used.width(), height = used.height();
 
     // The whole range, header row included, then the header taken off.
     QList<QList<SheetCell>> grid(height, QList<SheetCell>(width));
@@ -57,8 +65,10 @@ bool BuildSheetTable(const QList<PlacedCell>& cells, const QList<CellRange>& mer
         if (!c.cell.isEmpty())
             grid[c.row - top][c.col - left] = c.cell;
 
-    // Merged ranges: the top-left cell in every cell of the range, within the
-    // used range. Overlapping ranges (a damaged file) must not multiply the work.
+    // Merged ranges, within the used range: the top-left cell in the range's
+    // first column on each of its rows (a class name over three rows fills all
+    // three), its other columns empty (a phone number over 联系电话 and 地址 is
+    // no address). Overlapping ranges (a damaged file) must not multiply the work.
     qint64 filled = 0;
     for (const CellRange& m : merges) {
         const int r0 = qMax(m.top, top), r1 = qMin(m.bottom, bottom);
@@ -66,12 +76,15 @@ bool BuildSheetTable(const QList<PlacedCell>& cells, const QList<CellRange>& mer
         if (m.top < top || m.left < left || m.top > bottom || m.left > right || r0 > r1 || c0 > c1)
             continue;   // the top-left cell is outside the used range: it holds nothing
         filled += (qint64(r1) - r0 + 1) * (qint64(c1) - c0 + 1);
-        if (filled > limits.maxCells)
+        if (filled > limits.maxCells) {
+            if (exceeded)
+                *exceeded = {WorkbookLimit::Cells, filled};
             return false;
+        }
         const SheetCell first = grid.at(m.top - top).at(m.left - left);
         for (int r = r0; r <= r1; ++r)
             for (int c = c0; c <= c1; ++c)
-                grid[r - top][c - left] = first;
+                grid[r - top][c - left] = c == m.left ? first : SheetCell();
     }
 
     out->headerRow = top;

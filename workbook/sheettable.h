@@ -1,11 +1,13 @@
 #pragma once
 // One worksheet read as a table: the first row of the used range gives the
 // column names, every row below it (up to the last used row, empty rows
-// included) is one record with one cell per column. Every cell of a merged
-// range reads as its top-left cell.
+// included) is one record with one cell per column. A merged range reads as
+// its top-left cell in its first column, on each of its rows.
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <climits>
 
 // What a cell holds.
 enum class CellKind : quint8 {
@@ -32,8 +34,8 @@ struct SheetCell {
     CellFormat format = CellFormat::General;   // of a number
     double number = 0;   // Number: the value (a date serial when format is Date); Bool: 1 or 0
     // What the cell shows: a Text cell's text; a number as its format shows it
-    // ("123", "000123", "2019-05-01", "2019-05-01 08:30:00", "12:00:05"); "True" or
-    // "False"; an Error cell's error value; a formula without a result: the
+    // ("123", "000123", "2019-05-01", "2019-05-01 08:30:00", "12:00:05"); "TRUE" or
+    // "FALSE"; an Error cell's error value; a formula without a result: the
     // formula ("=B2*C2", "=" alone when the file's formula cannot be shown).
     QString text;
 
@@ -41,6 +43,11 @@ struct SheetCell {
     static SheetCell ofText(const QString& text)
     {
         return text.isEmpty() ? SheetCell() : SheetCell{CellKind::Text, CellFormat::General, 0, text};
+    }
+    // A boolean as a spreadsheet program shows it: "TRUE" or "FALSE".
+    static SheetCell ofBool(bool truth)
+    {
+        return {CellKind::Bool, CellFormat::General, truth ? 1.0 : 0.0, truth ? QStringLiteral("TRUE") : QStringLiteral("FALSE")};
     }
 };
 
@@ -70,13 +77,25 @@ struct SheetTable {
 // so that a hostile workbook cannot take unbounded memory or time.
 struct WorkbookLimits {
     qint64 maxFileBytes = 256LL * 1024 * 1024;    // the workbook file itself
-    qint64 maxPartBytes = 64LL * 1024 * 1024;     // one unpacked part of an .xlsx
+    qint64 maxPartBytes = 64LL * 1024 * 1024;     // one unpacked part of an .xlsx read whole (workbook, styles)
+    qint64 maxSheetBytes = 256LL * 1024 * 1024;   // an unpacked worksheet or shared-string part, read as it unpacks
     int maxZipEntries = 10000;
-    int maxStrings = 1000000;                      // shared-string table entries
-    qint64 maxStringChars = 32LL * 1024 * 1024;    // all shared strings together
+    int maxStrings = 2000000;                      // shared-string table entries
+    qint64 maxStringChars = 64LL * 1024 * 1024;    // all shared strings together
     int maxColumns = 16384;                        // column XFD
     int maxRows = 1048576;
-    qint64 maxCells = 2000000;                     // cells of the used range
+    qint64 maxCells = 4000000;                     // cells of the used range
+};
+
+// One of the limits above.
+enum class WorkbookLimit : quint8 { None, FileBytes, PartBytes, SheetBytes, ZipEntries, Strings, StringChars, Columns, Rows, Cells };
+
+// The limit a workbook exceeds and the file's figure for it; atLeast when
+// reading stopped at the limit and the file holds that much or more.
+struct LimitExceeded {
+    WorkbookLimit limit = WorkbookLimit::None;
+    qint64 figure = 0;
+    bool atLeast = false;
 };
 
 // A cell with its place in the sheet (0-based).
@@ -86,11 +105,29 @@ struct PlacedCell {
     SheetCell cell;
 };
 
+// The box the cells that hold anything span, and the limit it exceeds.
+struct UsedRange {
+    int top = INT_MAX, bottom = -1, left = INT_MAX, right = -1;
+    void add(int row, int col)
+    {
+        top = qMin(top, row);
+        bottom = qMax(bottom, row);
+        left = qMin(left, col);
+        right = qMax(right, col);
+    }
+    bool isEmpty() const { return bottom < 0; }
+    qint64 width() const { return isEmpty() ? 0 : qint64(right) - left + 1; }
+    qint64 height() const { return isEmpty() ? 0 : qint64(bottom) - top + 1; }
+    // The first limit of columns, rows and cells it is beyond; none when within them.
+    LimitExceeded exceeds(const WorkbookLimits& limits) const;
+};
+
 // Builds the table from the cells of a sheet (any order; empty cells are
 // ignored) and its merged ranges. The used range is what the cells that hold
-// anything span; a merged range's top-left cell is copied into each of its
-// other cells within it. Empty header cells become "F" + their position,
-// repeated names get a number appended. False when the used range, or the
-// cells the merged ranges fill, are more than the limits allow.
+// anything span; a merged range's top-left cell reads in the range's first
+// column on each of its rows, its other columns read empty. Empty header
+// cells become "F" + their position, repeated names get a number appended.
+// False, with the limit in `exceeded`, when the used range, or the cells the
+// merged ranges cover, are more than the limits allow.
 bool BuildSheetTable(const QList<PlacedCell>& cells, const QList<CellRange>& merges, const WorkbookLimits& limits,
-                     SheetTable* out);
+                     SheetTable* out, LimitExceeded* exceeded = nullptr);

@@ -56,15 +56,42 @@ QString bareSheetName(const QString& name)
 
 QString WorkbookReader::FileErrorText() { return QStringLiteral("您要导入的文件错误，请重新选择！"); }
 
-QString WorkbookReader::TooLargeText(const WorkbookLimits& limits)
+QString WorkbookReader::TooLargeText(const LimitExceeded& over, const WorkbookLimits& limits)
 {
-    return QStringLiteral("您要导入的文件太大，无法导入！\r\n文件不能超过%1MB；一个工作表解压后不能超过%2MB，"
-                          "不能超过%3行、%4列、%5个单元格。\r\n请把数据分成几个文件后再导入。")
-        .arg(limits.maxFileBytes / (1024 * 1024))
-        .arg(limits.maxPartBytes / (1024 * 1024))
-        .arg(limits.maxRows)
-        .arg(limits.maxColumns)
-        .arg(limits.maxCells);
+    constexpr qint64 kMb = 1024 * 1024;
+    // The file's figure with its unit ("257MB", "12个", "10001个以上"), sizes
+    // rounded up so that they never read as within the limit.
+    const QString more = over.atLeast ? QStringLiteral("以上") : QString();
+    const auto count = [&](const QString& unit) { return QString::number(over.figure) + unit + more; };
+    const QString mb = QString::number((over.figure + kMb - 1) / kMb) + QStringLiteral("MB") + more;
+    QString which;
+    switch (over.limit) {
+    case WorkbookLimit::FileBytes: which = QStringLiteral("文件有%1，不能超过%2MB。").arg(mb).arg(limits.maxFileBytes / kMb); break;
+    case WorkbookLimit::PartBytes:
+        which = QStringLiteral("文件的一个组成部分解压后有%1，不能超过%2MB。").arg(mb).arg(limits.maxPartBytes / kMb);
+        break;
+    case WorkbookLimit::SheetBytes:
+        which = QStringLiteral("一个工作表解压后有%1，不能超过%2MB。").arg(mb).arg(limits.maxSheetBytes / kMb);
+        break;
+    case WorkbookLimit::ZipEntries:
+        which = QStringLiteral("文件有%1组成部分，不能超过%2个。").arg(count(QStringLiteral("个"))).arg(limits.maxZipEntries);
+        break;
+    case WorkbookLimit::Strings:
+        which = QStringLiteral("文件有%1不同的文字，不能超过%2个。").arg(count(QStringLiteral("个"))).arg(limits.maxStrings);
+        break;
+    case WorkbookLimit::StringChars:
+        which = QStringLiteral("文件的文字共有%1字，不能超过%2个字。").arg(count(QStringLiteral("个"))).arg(limits.maxStringChars);
+        break;
+    case WorkbookLimit::Columns:
+        which = QStringLiteral("工作表有%1，不能超过%2列。").arg(count(QStringLiteral("列"))).arg(limits.maxColumns);
+        break;
+    case WorkbookLimit::Rows: which = QStringLiteral("工作表有%1，不能超过%2行。").arg(count(QStringLiteral("行"))).arg(limits.maxRows); break;
+    case WorkbookLimit::Cells:
+        which = QStringLiteral("工作表有%1单元格，不能超过%2个单元格。").arg(count(QStringLiteral("个"))).arg(limits.maxCells);
+        break;
+    case WorkbookLimit::None: break;
+    }
+    return QStringLiteral("您要导入的文件太大，无法导入！\r\n") + which + QStringLiteral("\r\n请把数据分成几个文件后再导入。");
 }
 
 QString WorkbookReader::ProtectedText()
@@ -75,7 +102,7 @@ QString WorkbookReader::ProtectedText()
 QString WorkbookReader::problemText() const
 {
     switch (m_problem) {
-    case Problem::TooLarge: return TooLargeText(m_limits);
+    case Problem::TooLarge: return TooLargeText(m_exceeded, m_limits);
     case Problem::Protected: return ProtectedText();
     case Problem::None:
     case Problem::Damaged: break;
@@ -86,13 +113,18 @@ QString WorkbookReader::problemText() const
 bool WorkbookReader::fail(const QString& why)
 {
     m_detail = why;
-    // The readers say "... too large" or "too many ..." of what the limits bound.
-    if (why.contains(QLatin1String("too large")) || why.startsWith(QLatin1String("too many")))
-        m_problem = Problem::TooLarge;
-    else if (why.startsWith(QLatin1String("encrypted")))
-        m_problem = Problem::Protected;
-    else
-        m_problem = Problem::Damaged;
+    m_exceeded = LimitExceeded();
+    m_problem = why.startsWith(QLatin1String("encrypted")) ? Problem::Protected : Problem::Damaged;
+    return false;
+}
+
+bool WorkbookReader::failTooLarge(const LimitExceeded& over, const QString& why)
+{
+    if (over.limit == WorkbookLimit::None)
+        return fail(why);
+    fail(why);
+    m_exceeded = over;
+    m_problem = Problem::TooLarge;
     return false;
 }
 
@@ -104,7 +136,7 @@ WorkbookReader::Format WorkbookReader::sniff(const QString& path)
         return Format::Unknown;
     }
     if (fi.size() > m_limits.maxFileBytes) {
-        fail(QStringLiteral("file too large"));
+        failTooLarge({WorkbookLimit::FileBytes, fi.size()}, QStringLiteral("file too large"));
         return Format::Unknown;
     }
     QFile f(path);
@@ -188,13 +220,14 @@ bool WorkbookReader::readXlsx(const QString& path, int sheet, QStringList* names
         return fail(QStringLiteral("file unreadable"));
     const QByteArray bytes = f.read(m_limits.maxFileBytes + 1);
     if (bytes.size() > m_limits.maxFileBytes)
-        return fail(QStringLiteral("file too large"));
+        return failTooLarge({WorkbookLimit::FileBytes, f.size(), true}, QStringLiteral("file too large"));
     XlsxWorkbook book(m_limits);
-    if (!book.open(OpenZipParts(bytes, m_limits)))
-        return fail(book.error());
+    LimitExceeded entries;
+    if (!book.open(OpenZipParts(bytes, m_limits, &entries)))
+        return failTooLarge(entries.limit != WorkbookLimit::None ? entries : book.exceeded(), book.error());
     *names = book.sheetNames();
     if (sheet >= 0 && !book.readSheet(sheet, out))
-        return fail(book.error());
+        return failTooLarge(book.exceeded(), book.error());
     return true;
 }
 
@@ -225,8 +258,13 @@ bool WorkbookReader::readXls(const QString& path, int sheet, QStringList* names,
     unsigned short cols = 0;
     if (freexl_worksheet_dimensions(x.h, &rows, &cols) != FREEXL_OK)
         return fail(QStringLiteral("sheet dimensions unreadable"));
-    if (qint64(rows) > m_limits.maxRows || int(cols) > m_limits.maxColumns || qint64(rows) * cols > m_limits.maxCells)
-        return fail(QStringLiteral("sheet too large"));
+    UsedRange stated;
+    if (rows > 0 && cols > 0) {
+        stated.add(0, 0);
+        stated.add(int(rows - 1), cols - 1);
+    }
+    if (const LimitExceeded over = stated.exceeds(m_limits); over.limit != WorkbookLimit::None)
+        return failTooLarge(over, QStringLiteral("sheet too large"));
     // The workbook stream gives every cell but the texts freexl reads (each
     // number typed by its format, formula results, booleans, error values)
     // and the merged ranges.
@@ -251,7 +289,8 @@ bool WorkbookReader::readXls(const QString& path, int sheet, QStringList* names,
                 cells.append({int(r), int(c), cell});
         }
     }
-    if (!BuildSheetTable(cells, extras.merges, m_limits, out))
-        return fail(QStringLiteral("used range too large"));
+    LimitExceeded over;
+    if (!BuildSheetTable(cells, extras.merges, m_limits, out, &over))
+        return failTooLarge(over, QStringLiteral("used range too large"));
     return true;
 }

@@ -23,8 +23,8 @@ public:
 
     // "您要导入的文件错误，请重新选择！"
     static QString FileErrorText();
-    // That the file is too large, with the limits it exceeds.
-    static QString TooLargeText(const WorkbookLimits& limits);
+    // That the file is too large: the one limit it exceeds, with the file's figure.
+    static QString TooLargeText(const LimitExceeded& over, const WorkbookLimits& limits);
     static QString ProtectedText();
     Problem problem() const { return m_problem; }
     // The message of problem() for the operator.
@@ -39,10 +39,13 @@ public:
     bool readSheet(const QString& sheetName, SheetTable* out);
     // What went wrong, for the log and the tests (not for the operator).
     QString detail() const { return m_detail; }
+    // The limit a TooLarge workbook exceeds.
+    LimitExceeded exceeded() const { return m_exceeded; }
 
 private:
     enum class Format { Unknown, Xls, Xlsx };
     bool fail(const QString& why);
+    bool failTooLarge(const LimitExceeded& over, const QString& why);
     Format sniff(const QString& path);
     bool readXls(const QString& path, int sheet, QStringList* names, SheetTable* out);
     bool readXlsx(const QString& path, int sheet, QStringList* names, SheetTable* out);
@@ -52,4 +55,5 @@ private:
     QStringList m_sheets;
     QString m_detail;
     Problem m_problem = Problem::None;
+    LimitExceeded m_exceeded;
 };

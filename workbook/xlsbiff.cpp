@@ -356,10 +356,7 @@ private:
             m_out.cells.append({row, col, c});
     }
     void number(int row, int col, int xf, double d) { add(row, col, NumberCell(d, m_globals.formatOf(xf), m_globals.date1904)); }
-    static SheetCell truth(char b)
-    {
-        return {CellKind::Bool, CellFormat::General, b ? 1.0 : 0.0, b ? QStringLiteral("True") : QStringLiteral("False")};
-    }
+    static SheetCell truth(char b) { return SheetCell::ofBool(b != 0); }
     static SheetCell error(uchar code) { return {CellKind::Error, CellFormat::General, 0, XlsErrorText(code)}; }
 
     void record(quint16 type, const QByteArray& r)

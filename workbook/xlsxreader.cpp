@@ -67,9 +67,38 @@ long ZCALLBACK memSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin)
 int ZCALLBACK memClose(voidpf, voidpf) { return 0; }
 int ZCALLBACK memError(voidpf, voidpf) { return 0; }
 
+// One entry of the ZIP as it unpacks; the size in the directory is a claim,
+// the unpacked bytes are counted.
+class ZipEntryStream : public PartStream {
+public:
+    ZipEntryStream(unzFile zip, qint64 maxBytes) : PartStream(maxBytes), m_zip(zip) {}
+    ~ZipEntryStream() override
+    {
+        if (m_open)
+            unzCloseCurrentFile(m_zip);
+    }
+
+protected:
+    qint64 nextBytes(char* data, qint64 size) override
+    {
+        if (!m_open)
+            return 0;
+        const int n = unzReadCurrentFile(m_zip, data, unsigned(qMin<qint64>(size, 1 << 20)));
+        if (n > 0)
+            return n;
+        m_open = false;
+        const bool checked = unzCloseCurrentFile(m_zip) == UNZ_OK;   // a wrong checksum too
+        return n == 0 && checked ? 0 : -1;
+    }
+
+private:
+    unzFile m_zip;
+    bool m_open = true;
+};
+
 class ZipParts : public XlsxParts {
 public:
-    ZipParts(const QByteArray& zip, const WorkbookLimits& limits) : m_limits(limits)
+    ZipParts(const QByteArray& zip, const WorkbookLimits& limits, LimitExceeded* exceeded) : m_limits(limits)
     {
         m_stream.data = &zip;
         zlib_filefunc64_def f{};
@@ -85,7 +114,13 @@ public:
         if (!m_zip)
             return;
         unz_global_info64 gi{};
-        if (unzGetGlobalInfo64(m_zip, &gi) != UNZ_OK || gi.number_entry > ZPOS64_T(m_limits.maxZipEntries)) {
+        if (unzGetGlobalInfo64(m_zip, &gi) != UNZ_OK) {
+            closeZip();
+            return;
+        }
+        if (gi.number_entry > ZPOS64_T(m_limits.maxZipEntries)) {
+            if (exceeded)
+                *exceeded = {WorkbookLimit::ZipEntries, qint64(qMin<ZPOS64_T>(gi.number_entry, ZPOS64_T(LLONG_MAX)))};
             closeZip();
             return;
         }
@@ -109,6 +144,8 @@ public:
             e.encrypted = (info.flag & 1) != 0;
             m_entries.insert(QString::fromUtf8(name).toLower(), e);
             if (m_entries.size() > m_limits.maxZipEntries) {
+                if (exceeded)
+                    *exceeded = {WorkbookLimit::ZipEntries, m_entries.size(), true};
                 closeZip();
                 return;
             }
@@ -129,39 +166,17 @@ public:
         return it == m_entries.constEnd() ? -1 : qint64(qMin<ZPOS64_T>(it->size, ZPOS64_T(LLONG_MAX)));
     }
 
-    bool read(const QString& path, qint64 maxBytes, QByteArray* out) override
+    std::unique_ptr<PartStream> openStream(const QString& path, qint64 maxBytes) override
     {
-        out->clear();
         const auto it = m_entries.constFind(path.toLower());
         if (!m_zip || it == m_entries.constEnd() || it->encrypted)
-            return false;
-        if (it->size > ZPOS64_T(maxBytes))
-            return false;
+            return nullptr;
         unz64_file_pos pos = it->pos;
         if (unzGoToFilePos64(m_zip, &pos) != UNZ_OK || unzOpenCurrentFile(m_zip) != UNZ_OK)
-            return false;
-        // The size in the directory is a claim; the unpacked bytes are counted.
-        char buf[65536];
-        bool good = true;
-        for (;;) {
-            const int n = unzReadCurrentFile(m_zip, buf, sizeof buf);
-            if (n < 0) {
-                good = false;
-                break;
-            }
-            if (n == 0)
-                break;
-            if (out->size() + n > maxBytes) {
-                good = false;
-                break;
-            }
-            out->append(buf, n);
-        }
-        if (unzCloseCurrentFile(m_zip) != UNZ_OK)   // a wrong checksum too
-            good = false;
-        if (!good)
-            out->clear();
-        return good;
+            return nullptr;
+        auto stream = std::make_unique<ZipEntryStream>(m_zip, maxBytes);
+        stream->open(QIODevice::ReadOnly);
+        return stream;
     }
 
 private:
@@ -183,6 +198,24 @@ private:
     QHash<QString, Entry> m_entries;
 };
 
+class BytesStream : public PartStream {
+public:
+    BytesStream(const QByteArray& bytes, qint64 maxBytes) : PartStream(maxBytes), m_bytes(bytes) {}
+
+protected:
+    qint64 nextBytes(char* data, qint64 size) override
+    {
+        const qint64 n = qMin(size, m_bytes.size() - m_pos);
+        std::memcpy(data, m_bytes.constData() + m_pos, size_t(n));
+        m_pos += n;
+        return n;
+    }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_pos = 0;
+};
+
 class MapPartsImpl : public XlsxParts {
 public:
     explicit MapPartsImpl(const QHash<QString, QByteArray>& parts)
@@ -191,13 +224,14 @@ public:
             m_parts.insert(it.key().toLower(), it.value());
     }
     bool exists(const QString& path) override { return m_parts.contains(path.toLower()); }
-    bool read(const QString& path, qint64 maxBytes, QByteArray* out) override
+    std::unique_ptr<PartStream> openStream(const QString& path, qint64 maxBytes) override
     {
         const auto it = m_parts.constFind(path.toLower());
-        if (it == m_parts.constEnd() || it->size() > maxBytes)
-            return false;
-        *out = *it;
-        return true;
+        if (it == m_parts.constEnd())
+            return nullptr;
+        auto stream = std::make_unique<BytesStream>(*it, maxBytes);
+        stream->open(QIODevice::ReadOnly);
+        return stream;
     }
 
 private:
@@ -249,13 +283,13 @@ struct Relationship {
 };
 
 // The relationships of a part; a missing .rels part is an empty list.
-bool readRels(XlsxParts& parts, const QString& relsPath, qint64 maxBytes, QList<Relationship>* out)
+bool readRels(XlsxParts& parts, const QString& relsPath, qint64 maxBytes, QList<Relationship>* out, bool* tooLarge)
 {
     out->clear();
     if (!parts.exists(relsPath))
         return true;
     QByteArray xml;
-    if (!parts.read(relsPath, maxBytes, &xml))
+    if (!parts.read(relsPath, maxBytes, &xml, tooLarge))
         return false;
     QXmlStreamReader r(xml);
     while (!r.atEnd()) {
@@ -331,13 +365,18 @@ bool readStringItem(QXmlStreamReader& r, QString* text, qint64 maxChars)
 
 // Column number (0-based) and row number (0-based) of a reference like "AB12";
 // false when it is no reference or outside the limits.
-bool parseRef(QStringView ref, const WorkbookLimits& limits, int* row, int* col)
+// The most rows and columns a worksheet can have; the limits bound the used
+// range, and tell the figure when a sheet goes beyond them.
+constexpr int kSheetMaxRows = 1048576;
+constexpr int kSheetMaxColumns = 16384;
+
+bool parseRef(QStringView ref, int* row, int* col)
 {
     int i = 0;
     qint64 c = 0;
     while (i < ref.size() && ((ref[i] >= QLatin1Char('A') && ref[i] <= QLatin1Char('Z')) || (ref[i] >= QLatin1Char('a') && ref[i] <= QLatin1Char('z')))) {
         c = c * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
-        if (c > limits.maxColumns)
+        if (c > kSheetMaxColumns)
             return false;
         ++i;
     }
@@ -347,7 +386,7 @@ bool parseRef(QStringView ref, const WorkbookLimits& limits, int* row, int* col)
     const int digitsFrom = i;
     while (i < ref.size() && ref[i] >= QLatin1Char('0') && ref[i] <= QLatin1Char('9')) {
         rr = rr * 10 + (ref[i].unicode() - '0');
-        if (rr > limits.maxRows)
+        if (rr > kSheetMaxRows)
             return false;
         ++i;
     }
@@ -370,9 +409,48 @@ bool parsePositiveInt(QStringView s, qint64 max, qint64* out)
 
 }  // namespace
 
-std::unique_ptr<XlsxParts> OpenZipParts(const QByteArray& zip, const WorkbookLimits& limits)
+qint64 PartStream::readData(char* data, qint64 maxSize)
 {
-    auto parts = std::make_unique<ZipParts>(zip, limits);
+    if (m_fault != Fault::None)
+        return -1;
+    if (maxSize <= 0)
+        return 0;   // asked for nothing: no end of the part
+    const qint64 n = nextBytes(data, maxSize);
+    if (n < 0) {
+        m_fault = Fault::Damaged;
+        return -1;
+    }
+    m_unpacked += n;
+    if (m_unpacked > m_maxBytes) {
+        m_fault = Fault::TooLarge;
+        return -1;
+    }
+    return n;
+}
+
+bool XlsxParts::read(const QString& path, qint64 maxBytes, QByteArray* out, bool* tooLarge)
+{
+    out->clear();
+    if (claimedSize(path) > maxBytes) {
+        if (tooLarge)
+            *tooLarge = true;
+        return false;
+    }
+    const std::unique_ptr<PartStream> stream = openStream(path, maxBytes);
+    if (!stream)
+        return false;
+    *out = stream->readAll();
+    if (stream->fault() == PartStream::Fault::None)
+        return true;
+    if (tooLarge)
+        *tooLarge = stream->fault() == PartStream::Fault::TooLarge;
+    out->clear();
+    return false;
+}
+
+std::unique_ptr<XlsxParts> OpenZipParts(const QByteArray& zip, const WorkbookLimits& limits, LimitExceeded* exceeded)
+{
+    auto parts = std::make_unique<ZipParts>(zip, limits, exceeded);
     if (!parts->ok())
         return nullptr;
     return parts;
@@ -420,7 +498,65 @@ QString SerialDateText(double serial, bool date1904)
 bool XlsxWorkbook::fail(const QString& why)
 {
     m_error = why;
+    m_exceeded = LimitExceeded();
     return false;
+}
+
+bool XlsxWorkbook::failTooLarge(const LimitExceeded& over, const QString& why)
+{
+    fail(why);
+    m_exceeded = over;
+    return false;
+}
+
+namespace {
+LimitExceeded partTooLarge(WorkbookLimit limit, qint64 claimed, qint64 unpacked)
+{
+    // The package's own claim when it says more than the limit, else what
+    // was unpacked before reading stopped.
+    return claimed > unpacked ? LimitExceeded{limit, claimed} : LimitExceeded{limit, unpacked, true};
+}
+}  // namespace
+
+bool XlsxWorkbook::readPart(const QString& path, const QString& what, QByteArray* out)
+{
+    bool tooLarge = false;
+    if (m_parts->read(path, m_limits.maxPartBytes, out, &tooLarge))
+        return true;
+    return tooLarge ? failPartTooLarge(path, what) : fail(what + QStringLiteral(" unreadable"));
+}
+
+bool XlsxWorkbook::failPartTooLarge(const QString& path, const QString& what)
+{
+    return failTooLarge(partTooLarge(WorkbookLimit::PartBytes, m_parts->claimedSize(path), m_limits.maxPartBytes + 1),
+                        what + QStringLiteral(" too large"));
+}
+
+std::unique_ptr<PartStream> XlsxWorkbook::openSheetPart(const QString& path, const QString& what)
+{
+    const qint64 claimed = m_parts->claimedSize(path);
+    if (claimed > m_limits.maxSheetBytes) {
+        failTooLarge({WorkbookLimit::SheetBytes, claimed}, what + QStringLiteral(" too large"));
+        return nullptr;
+    }
+    std::unique_ptr<PartStream> stream = m_parts->openStream(path, m_limits.maxSheetBytes);
+    if (!stream)
+        fail(what + QStringLiteral(" unreadable"));
+    return stream;
+}
+
+bool XlsxWorkbook::streamFault(const PartStream& stream, const QString& path, const QString& what)
+{
+    switch (stream.fault()) {
+    case PartStream::Fault::None: return false;
+    case PartStream::Fault::TooLarge:
+        failTooLarge(partTooLarge(WorkbookLimit::SheetBytes, m_parts->claimedSize(path), stream.unpacked()),
+                     what + QStringLiteral(" too large"));
+        return true;
+    case PartStream::Fault::Damaged: break;
+    }
+    fail(what + QStringLiteral(" damaged"));
+    return true;
 }
 
 bool XlsxWorkbook::open(std::unique_ptr<XlsxParts> parts)
@@ -435,13 +571,16 @@ bool XlsxWorkbook::open(std::unique_ptr<XlsxParts> parts)
     m_sharedStringsPath.clear();
     m_date1904 = false;
     m_resultsStale = false;
+    m_exceeded = LimitExceeded();
     if (!m_parts)
         return fail(QStringLiteral("not a ZIP package"));
 
     // The workbook part: named by the package relationships, else the usual place.
     QList<Relationship> rels;
-    if (!readRels(*m_parts, QStringLiteral("_rels/.rels"), m_limits.maxPartBytes, &rels))
-        return fail(QStringLiteral("package relationships unreadable"));
+    bool tooLarge = false;
+    if (!readRels(*m_parts, QStringLiteral("_rels/.rels"), m_limits.maxPartBytes, &rels, &tooLarge))
+        return tooLarge ? failPartTooLarge(QStringLiteral("_rels/.rels"), QStringLiteral("package relationships"))
+                        : fail(QStringLiteral("package relationships unreadable"));
     QString workbookPath;
     for (const Relationship& rel : rels)
         if (typeIs(rel.type, "officeDocument"))
@@ -449,12 +588,13 @@ bool XlsxWorkbook::open(std::unique_ptr<XlsxParts> parts)
     if (workbookPath.isEmpty() || !m_parts->exists(workbookPath))
         workbookPath = QStringLiteral("xl/workbook.xml");
     QByteArray xml;
-    if (!m_parts->read(workbookPath, m_limits.maxPartBytes, &xml))
-        return fail(QStringLiteral("no workbook part"));
+    if (!readPart(workbookPath, QStringLiteral("workbook part"), &xml))
+        return false;
 
     QList<Relationship> bookRels;
-    if (!readRels(*m_parts, relsPathOf(workbookPath), m_limits.maxPartBytes, &bookRels))
-        return fail(QStringLiteral("workbook relationships unreadable"));
+    if (!readRels(*m_parts, relsPathOf(workbookPath), m_limits.maxPartBytes, &bookRels, &tooLarge))
+        return tooLarge ? failPartTooLarge(relsPathOf(workbookPath), QStringLiteral("workbook relationships"))
+                        : fail(QStringLiteral("workbook relationships unreadable"));
     const QString folder = folderOf(workbookPath);
     QHash<QString, QString> worksheetById;
     QString stylesPath;
@@ -495,7 +635,7 @@ bool XlsxWorkbook::open(std::unique_ptr<XlsxParts> parts)
             m_sheetNames << r.attributes().value(QLatin1String("name")).toString();
             m_sheetPaths << it.value();
             if (m_sheetNames.size() > m_limits.maxZipEntries)
-                return fail(QStringLiteral("too many sheets"));
+                return failTooLarge({WorkbookLimit::ZipEntries, m_sheetNames.size(), true}, QStringLiteral("too many sheets"));
         }
     }
     if (r.hasError() || !sawWorkbook)
@@ -508,8 +648,8 @@ bool XlsxWorkbook::open(std::unique_ptr<XlsxParts> parts)
 bool XlsxWorkbook::readStyles(const QString& path)
 {
     QByteArray xml;
-    if (!m_parts->read(path, m_limits.maxPartBytes, &xml))
-        return fail(QStringLiteral("styles unreadable"));
+    if (!readPart(path, QStringLiteral("styles"), &xml))
+        return false;
     QHash<int, QString> customCodes;
     QHash<int, int> formatIndexById;   // into m_formats
     m_formats = {NumberFormat()};
@@ -523,7 +663,7 @@ bool XlsxWorkbook::readStyles(const QString& path)
                 const int id = r.attributes().value(QLatin1String("numFmtId")).toInt();
                 customCodes.insert(id, r.attributes().value(QLatin1String("formatCode")).toString());
                 if (customCodes.size() > 100000)
-                    return fail(QStringLiteral("too many number formats"));
+                    return fail(QStringLiteral("styles damaged: more number formats than a spreadsheet program makes"));
             } else if (name == QLatin1String("cellXfs")) {
                 inCellXfs = true;
             } else if (name == QLatin1String("xf") && inCellXfs) {
@@ -536,7 +676,7 @@ bool XlsxWorkbook::readStyles(const QString& path)
                 }
                 m_xfFormats << known.value();
                 if (m_xfFormats.size() > 1000000)
-                    return fail(QStringLiteral("too many cell formats"));
+                    return fail(QStringLiteral("styles damaged: more cell formats than a spreadsheet program makes"));
             }
         } else if (t == QXmlStreamReader::EndElement && r.name() == QLatin1String("cellXfs")) {
             inCellXfs = false;
@@ -549,26 +689,32 @@ bool XlsxWorkbook::readStyles(const QString& path)
 
 bool XlsxWorkbook::readSharedStrings(const QString& path)
 {
-    QByteArray xml;
-    if (m_parts->claimedSize(path) > m_limits.maxPartBytes)
-        return fail(QStringLiteral("shared strings too large"));
-    if (!m_parts->read(path, m_limits.maxPartBytes, &xml))
-        return fail(QStringLiteral("shared strings unreadable"));
-    QXmlStreamReader r(xml);
-    qint64 chars = 0;
+    const std::unique_ptr<PartStream> stream = openSheetPart(path, QStringLiteral("shared strings"));
+    if (!stream)
+        return false;
+    // Past a limit the strings are still counted, not kept, for the figure
+    // the refusal names.
+    QXmlStreamReader r(stream.get());
+    qint64 chars = 0, count = 0;
     while (!r.atEnd()) {
         if (r.readNext() != QXmlStreamReader::StartElement || r.name() != QLatin1String("si"))
             continue;
-        if (m_strings.size() >= m_limits.maxStrings)
-            return fail(QStringLiteral("too many shared strings"));
         QString s;
-        if (!readStringItem(r, &s, m_limits.maxStringChars - chars))
-            return fail(QStringLiteral("shared strings malformed or too long"));
+        if (!readStringItem(r, &s, m_limits.maxSheetBytes))
+            break;
+        ++count;
         chars += s.size();
-        m_strings << s;
+        if (count <= m_limits.maxStrings && chars <= m_limits.maxStringChars)
+            m_strings << s;
     }
+    if (streamFault(*stream, path, QStringLiteral("shared strings")))
+        return false;
     if (r.hasError())
         return fail(QStringLiteral("shared strings malformed: ") + r.errorString());
+    if (count > m_limits.maxStrings)
+        return failTooLarge({WorkbookLimit::Strings, count}, QStringLiteral("too many shared strings"));
+    if (chars > m_limits.maxStringChars)
+        return failTooLarge({WorkbookLimit::StringChars, chars}, QStringLiteral("shared strings too long"));
     return true;
 }
 
@@ -640,10 +786,8 @@ bool XlsxWorkbook::readCell(QXmlStreamReader& r, SheetCell* out)
     } else if (type == QLatin1String("str")) {
         *out = SheetCell::ofText(decodeEscapes(value));
     } else if (type == QLatin1String("b")) {
-        if (hasValue) {
-            const bool truth = value.trimmed() != QLatin1String("0");
-            *out = {CellKind::Bool, CellFormat::General, truth ? 1.0 : 0.0, truth ? QStringLiteral("True") : QStringLiteral("False")};
-        }
+        if (hasValue)
+            *out = SheetCell::ofBool(value.trimmed() != QLatin1String("0"));
     } else if (type == QLatin1String("e")) {
         const QString error = value.trimmed();
         if (!error.isEmpty())
@@ -673,7 +817,7 @@ bool XlsxWorkbook::readMergedRange(QStringView ref, CellRange* out) const
     const int colon = int(ref.indexOf(QLatin1Char(':')));
     const QStringView first = colon < 0 ? ref : ref.left(colon);
     const QStringView last = colon < 0 ? ref : ref.mid(colon + 1);
-    if (!parseRef(first, m_limits, &out->top, &out->left) || !parseRef(last, m_limits, &out->bottom, &out->right))
+    if (!parseRef(first, &out->top, &out->left) || !parseRef(last, &out->bottom, &out->right))
         return false;
     if (out->bottom < out->top)
         std::swap(out->top, out->bottom);
@@ -695,15 +839,17 @@ bool XlsxWorkbook::readSheet(int index, SheetTable* out)
     if (m_formats.isEmpty())
         m_formats = {NumberFormat()};
 
-    QByteArray xml;
-    if (m_parts->claimedSize(m_sheetPaths.at(index)) > m_limits.maxPartBytes)
-        return fail(QStringLiteral("worksheet too large"));
-    if (!m_parts->read(m_sheetPaths.at(index), m_limits.maxPartBytes, &xml))
-        return fail(QStringLiteral("worksheet unreadable"));
+    const QString path = m_sheetPaths.at(index);
+    const std::unique_ptr<PartStream> stream = openSheetPart(path, QStringLiteral("worksheet"));
+    if (!stream)
+        return false;
 
+    // Past the cell limit the cells are still placed, not kept, so that the
+    // refusal names the used range the sheet has.
     QList<PlacedCell> cells;
     QList<CellRange> merges;
-    QXmlStreamReader r(xml);
+    UsedRange beyond;
+    QXmlStreamReader r(stream.get());
     int rowNo = -1;        // 0-based number of the current row
     int colNo = -1;        // of the last cell read in it
     bool sawSheet = false;
@@ -718,9 +864,9 @@ bool XlsxWorkbook::readSheet(int index, SheetTable* out)
             qint64 n = 0;
             if (rv.isEmpty())
                 n = rowNo + 2;
-            else if (!parsePositiveInt(rv, m_limits.maxRows, &n))
+            else if (!parsePositiveInt(rv, kSheetMaxRows, &n))
                 return fail(QStringLiteral("row number out of range"));
-            if (n > m_limits.maxRows)
+            if (n > kSheetMaxRows)
                 return fail(QStringLiteral("row number out of range"));
             rowNo = int(n - 1);
             colNo = -1;
@@ -728,9 +874,9 @@ bool XlsxWorkbook::readSheet(int index, SheetTable* out)
             const QStringView ref = r.attributes().value(QLatin1String("r"));
             int row = rowNo < 0 ? 0 : rowNo;
             int col = colNo + 1;
-            if (!ref.isEmpty() && !parseRef(ref, m_limits, &row, &col))
+            if (!ref.isEmpty() && !parseRef(ref, &row, &col))
                 return fail(QStringLiteral("cell reference out of range: ") + ref.toString());
-            if (col >= m_limits.maxColumns)
+            if (col >= kSheetMaxColumns)
                 return fail(QStringLiteral("column out of range"));
             rowNo = row;
             colNo = col;
@@ -741,21 +887,33 @@ bool XlsxWorkbook::readSheet(int index, SheetTable* out)
                 break;
             if (cell.isEmpty())
                 continue;
-            if (cells.size() >= m_limits.maxCells)
-                return fail(QStringLiteral("too many cells"));
-            cells.append({row, col, cell});
+            if (cells.size() < m_limits.maxCells)
+                cells.append({row, col, cell});
+            else
+                beyond.add(row, col);
         } else if (name == QLatin1String("mergeCell")) {
             CellRange range;
             if (!readMergedRange(r.attributes().value(QLatin1String("ref")), &range))
                 return fail(QStringLiteral("merged range out of range"));
             if (merges.size() >= m_limits.maxCells)
-                return fail(QStringLiteral("too many merged ranges"));
+                return failTooLarge({WorkbookLimit::Cells, merges.size() + 1, true}, QStringLiteral("too many merged ranges"));
             merges.append(range);
         }
     }
+    if (streamFault(*stream, path, QStringLiteral("worksheet")))
+        return false;
     if (r.hasError() || !sawSheet)
         return fail(QStringLiteral("worksheet malformed: ") + r.errorString());
-    if (!BuildSheetTable(cells, merges, m_limits, out))
-        return fail(QStringLiteral("used range too large"));
+    if (!beyond.isEmpty()) {
+        for (const PlacedCell& c : std::as_const(cells))
+            beyond.add(c.row, c.col);
+        const LimitExceeded over = beyond.exceeds(m_limits);
+        if (over.limit == WorkbookLimit::None)
+            return fail(QStringLiteral("worksheet damaged: cells given more than once"));
+        return failTooLarge(over, QStringLiteral("used range too large"));
+    }
+    LimitExceeded over;
+    if (!BuildSheetTable(cells, merges, m_limits, out, &over))
+        return failTooLarge(over, QStringLiteral("used range too large"));
     return true;
 }

@@ -2,7 +2,8 @@
 // Reading .xlsx workbooks (a ZIP of XML parts) from bytes in memory. The
 // bytes are untrusted: every size the file claims is checked against
 // WorkbookLimits before it is believed, unpacking stops at the part limit,
-// and any fault gives a failure, never a partial table.
+// and any fault gives a failure, never a partial table. A worksheet and the
+// shared strings are read as they unpack, never held whole.
 //
 // Parts come from an XlsxParts source: the ZIP reader over minizip for real
 // files, or a plain name -> bytes map (tests and the fuzzer reach the XML
@@ -12,25 +13,54 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 #include <memory>
 
 class QXmlStreamReader;
 
+// A part as it unpacks: a sequential device that stops with a fault when
+// the part is damaged or grows past its limit.
+class PartStream : public QIODevice {
+public:
+    enum class Fault : quint8 { None, TooLarge, Damaged };
+    explicit PartStream(qint64 maxBytes) : m_maxBytes(maxBytes) {}
+    bool isSequential() const override { return true; }
+    Fault fault() const { return m_fault; }
+    qint64 unpacked() const { return m_unpacked; }   // bytes handed out so far
+
+protected:
+    // The next bytes of the part (at most size); 0 at its end, -1 when it is damaged.
+    virtual qint64 nextBytes(char* data, qint64 size) = 0;
+    qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    qint64 m_maxBytes;
+    qint64 m_unpacked = 0;
+    Fault m_fault = Fault::None;
+};
+
 class XlsxParts {
 public:
     virtual ~XlsxParts() = default;
-    // The whole part (path inside the package, no leading "/", compared without
-    // regard to letter case); false when it is missing, damaged or larger than maxBytes.
-    virtual bool read(const QString& path, qint64 maxBytes, QByteArray* out) = 0;
+    // The part (path inside the package, no leading "/", compared without
+    // regard to letter case) opened for reading up to maxBytes; null when it
+    // is missing or cannot be opened. One part at a time.
+    virtual std::unique_ptr<PartStream> openStream(const QString& path, qint64 maxBytes) = 0;
     virtual bool exists(const QString& path) = 0;
     // The unpacked size the package claims for the part; -1 when it does not say.
     virtual qint64 claimedSize(const QString& path) { Q_UNUSED(path); return -1; }
+    // The whole part; false when it is missing, damaged or larger than maxBytes
+    // (then *tooLarge, when given, is set).
+    bool read(const QString& path, qint64 maxBytes, QByteArray* out, bool* tooLarge = nullptr);
 };
 
-// A package over ZIP bytes (kept by reference: they must outlive the object).
-std::unique_ptr<XlsxParts> OpenZipParts(const QByteArray& zip, const WorkbookLimits& limits);
+// A package over ZIP bytes (kept by reference: they must outlive the object);
+// null when they are no ZIP package, or hold more entries than the limit
+// allows (then *exceeded says so).
+std::unique_ptr<XlsxParts> OpenZipParts(const QByteArray& zip, const WorkbookLimits& limits, LimitExceeded* exceeded = nullptr);
 // A package over ready parts.
 std::unique_ptr<XlsxParts> MapParts(const QHash<QString, QByteArray>& parts);
 
@@ -48,9 +78,19 @@ public:
     // Reads one worksheet (index into sheetNames); false when it is damaged or too large.
     bool readSheet(int index, SheetTable* out);
     QString error() const { return m_error; }
+    // The limit the last failure exceeded; none when the workbook is damaged.
+    LimitExceeded exceeded() const { return m_exceeded; }
 
 private:
     bool fail(const QString& why);
+    bool failTooLarge(const LimitExceeded& over, const QString& why);
+    // A part read whole (up to maxPartBytes).
+    bool readPart(const QString& path, const QString& what, QByteArray* out);
+    bool failPartTooLarge(const QString& path, const QString& what);
+    // Opens a part to be read as it unpacks (up to maxSheetBytes).
+    std::unique_ptr<PartStream> openSheetPart(const QString& path, const QString& what);
+    // After reading a streamed part: fails when it stopped at a fault.
+    bool streamFault(const PartStream& stream, const QString& path, const QString& what);
     bool readStyles(const QString& path);
     bool readSharedStrings(const QString& path);
     // Reads the <c> element the reader stands on (an empty cell when it holds nothing).
@@ -70,6 +110,7 @@ private:
     bool m_date1904 = false;
     bool m_resultsStale = false;
     QString m_error;
+    LimitExceeded m_exceeded;
 };
 
 // A date serial number as text: "yyyy-mm-dd", with " hh:mm:ss" when it has a

@@ -48,16 +48,20 @@ int XlsxWriter::addSheet(const QString& name)
 
 lxw_format* XlsxWriter::format(const XlsxCellFormat& f)
 {
-    if (!f.text && !f.bold && !f.centre && !f.border && f.fill < 0)
+    if (!f.text && !f.date && !f.dateTime && !f.bold && !f.centre && !f.border && f.fill < 0)
         return nullptr;
     const quint64 key = quint64(f.text) | quint64(f.bold) << 1 | quint64(f.centre) << 2 | quint64(f.border) << 3
-                        | quint64(qint64(f.fill) + 1) << 4;
+                        | quint64(f.date) << 4 | quint64(f.dateTime) << 5 | quint64(qint64(f.fill) + 1) << 6;
     auto it = m_formats.constFind(key);
     if (it != m_formats.constEnd())
         return it.value();
     lxw_format* fmt = workbook_add_format(m_book);
     if (f.text)
         format_set_num_format(fmt, "@");
+    else if (f.dateTime)
+        format_set_num_format(fmt, "yyyy-mm-dd hh:mm:ss");
+    else if (f.date)
+        format_set_num_format(fmt, "yyyy-mm-dd");
     if (f.bold)
         format_set_bold(fmt);
     if (f.centre)
@@ -102,6 +106,16 @@ bool XlsxWriter::writeNumber(int sheet, int row, int col, double value, const Xl
         return false;
     return check(worksheet_write_number(m_sheets.at(sheet), lxw_row_t(row), lxw_col_t(col), value, format(f)),
                  "write_number");
+}
+
+bool XlsxWriter::writeDateTime(int sheet, int row, int col, const QDate& d, const QTime& time, const XlsxCellFormat& f)
+{
+    if (!m_book || sheet < 0 || sheet >= m_sheets.size())
+        return false;
+    const QTime t = time.isValid() ? time : QTime(0, 0);
+    lxw_datetime when{d.year(), d.month(), d.day(), t.hour(), t.minute(), double(t.second())};
+    return check(worksheet_write_datetime(m_sheets.at(sheet), lxw_row_t(row), lxw_col_t(col), &when, format(f)),
+                 "write_datetime");
 }
 
 bool XlsxWriter::writeBlank(int sheet, int row, int col, const XlsxCellFormat& f)

@@ -3,6 +3,8 @@
 // and formats, string and number cells, with a few cell formats. Rows of a
 // sheet are written in order (the workbook keeps little in memory).
 #include <QByteArray>
+#include <QDate>
+#include <QTime>
 #include <QHash>
 #include <QString>
 #include <QStringEncoder>
@@ -14,6 +16,8 @@ struct lxw_format;
 
 struct XlsxCellFormat {
     bool text = false;        // number format "@"
+    bool date = false;        // number format "yyyy-mm-dd"
+    bool dateTime = false;    // number format "yyyy-mm-dd hh:mm:ss"
     bool bold = false;
     bool centre = false;      // horizontal alignment centred
     bool border = false;      // thin continuous lines on every side
@@ -36,6 +40,8 @@ public:
     bool setColumn(int sheet, int col, double width);
     bool writeString(int sheet, int row, int col, QStringView value, const XlsxCellFormat& format = {});
     bool writeNumber(int sheet, int row, int col, double value, const XlsxCellFormat& format = {});
+    // A date with a time of day (none: midnight) as a date serial; the format says how it shows.
+    bool writeDateTime(int sheet, int row, int col, const QDate& date, const QTime& time, const XlsxCellFormat& format);
     bool writeBlank(int sheet, int row, int col, const XlsxCellFormat& format);
     // Writes the file; false with error() when it cannot be written.
     bool close();

@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QDate>
+#include <QTime>
 #include <QStringEncoder>
 #include <charconv>
 #include <cmath>
@@ -129,7 +131,59 @@ bool plainNumber(QStringView v, double* out)
     const auto [end, ec] = std::from_chars(buffer, buffer + n, *out);
     return ec == std::errc() && end == buffer + n && std::isfinite(*out);
 }
+
+// A date as the program writes it ("yyyy-MM-dd", or "yyyy-MM-dd HH:mm:ss"
+// with its time of day; time invalid without one); dates before 1900 have no
+// date serial and are none here.
+bool programDate(QStringView v, QDate* date, QTime* time)
+{
+    if (v.size() != 10 && v.size() != 19)
+        return false;
+    int n[6] = {};
+    static constexpr int from[6] = {0, 5, 8, 11, 14, 17}, width[6] = {4, 2, 2, 2, 2, 2};
+    static constexpr char after[6] = {'-', '-', ' ', ':', ':', '\0'};
+    const int fields = v.size() == 10 ? 3 : 6;
+    for (int f = 0; f < fields; ++f) {
+        for (int i = from[f]; i < from[f] + width[f]; ++i) {
+            const char16_t c = v[i].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            n[f] = n[f] * 10 + (c - u'0');
+        }
+        const qsizetype sep = from[f] + width[f];
+        if (f + 1 < fields && v[sep] != QLatin1Char(after[f]))
+            return false;
+    }
+    *date = QDate(n[0], n[1], n[2]);
+    *time = fields == 6 ? QTime(n[3], n[4], n[5]) : QTime();
+    return date->isValid() && n[0] >= 1900 && (fields == 3 || time->isValid());
 }
+
+// Which columns are date columns: not text columns, every exported cell a
+// date in the program's format or empty, and at least one a date.
+QList<bool> dateColumns(const ExportRows& list, const QList<XlsxCellFormat>& cellFormats)
+{
+    QList<bool> out(list.columnCount(), false);
+    for (int c = 0; c < list.columnCount(); ++c) {
+        if (cellFormats.at(c).text)
+            continue;
+        bool dates = true, any = false;
+        for (int r = 0; r < list.rowCount() && dates; ++r) {
+            if (!list.isExported(r))
+                continue;
+            const QStringView v = list.cell(r, c);
+            QDate date;
+            QTime time;
+            if (v.isEmpty())
+                continue;
+            dates = programDate(v, &date, &time);
+            any = true;
+        }
+        out[c] = dates && any;
+    }
+    return out;
+}
+}  // namespace
 
 bool WriteExportWorkbook(const ExportRows& list, const QString& path, int rowsPerSheet, QString* error,
                          const ExportProgress& progress, const std::function<void()>& lastSheet)
@@ -158,6 +212,12 @@ bool WriteExportWorkbook(const ExportRows& list, const QString& path, int rowsPe
         cell.text = IsTextColumn(list.captions().at(c));
         cellFormats.append(cell);
     }
+    // Date columns: their cells as dates shown in the program's format.
+    const QList<bool> dates = dateColumns(list, cellFormats);
+    XlsxCellFormat dateCell, dateTimeCell;
+    dateCell.border = dateTimeCell.border = true;
+    dateCell.date = true;
+    dateTimeCell.dateTime = true;
 
     int next = 0;
     for (int s = 0; s < sheets; ++s) {
@@ -190,10 +250,14 @@ bool WriteExportWorkbook(const ExportRows& list, const QString& path, int rowsPe
                     const XlsxCellFormat& cell = cellFormats.at(c);
                     const QStringView v = list.cell(next, c);
                     double d;
+                    QDate date;
+                    QTime time;
                     if (hasLineBreak(v))
                         book.writeString(sheet, row, c, oneLine(v), cell);
                     else if (!cell.text && plainNumber(v, &d))
                         book.writeNumber(sheet, row, c, d, cell);
+                    else if (dates.at(c) && programDate(v, &date, &time))
+                        book.writeDateTime(sheet, row, c, date, time, time.isValid() ? dateTimeCell : dateCell);
                     else
                         book.writeString(sheet, row, c, v, cell);
                 }
@@ -220,11 +284,12 @@ bool WriteExportCsv(const ExportRows& list, const QString& path, QString* error,
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return fail();
     // Written a piece at a time: the file of a large list is never whole in memory.
-    // GB18030 reads as GBK wherever GBK can hold the text, and holds every other character too.
-    QStringEncoder encoder("GB18030");
+    // UTF-8 holds every character; its byte-order mark makes spreadsheet
+    // programs read it as UTF-8 with their defaults.
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::WriteBom);
     QString text;
     auto flush = [&] {
-        const QByteArray bytes = encoder.isValid() ? QByteArray(encoder.encode(text)) : text.toUtf8();
+        const QByteArray bytes = encoder.encode(text);
         text.clear();
         return f.write(bytes) == bytes.size();
     };

@@ -2,7 +2,7 @@
 // Export of a report-style list to a workbook in the program folder
 // (导出数据.xlsx, 导出数据1.xlsx, ...), opened through the open-file seam. When
 // the workbook cannot be written, the list is written as CSV instead
-// (导出数据.csv, GB18030, CR LF), without an error-log entry.
+// (导出数据.csv, UTF-8 with a byte-order mark, CR LF), without an error-log entry.
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -43,13 +43,16 @@ QString NextExportFile(const QString& folder, const QString& ext);
 using ExportProgress = std::function<void()>;   // one row taken
 // The workbook: sheets "数据表1", ... of at most rowsPerSheet rows including the
 // header; a first column "ID" is headed "[ID]"; text columns formatted "@";
+// a date column (every cell a date in the program's format, "yyyy-MM-dd" or
+// "yyyy-MM-dd HH:mm:ss", or empty) as dates shown so; elsewhere plain
+// numbers as numbers;
 // widths pixels/10+4; header grey and centred; thin borders around header and rows.
 // lastSheet is called when the last sheet is begun.
 bool WriteExportWorkbook(const ExportRows& list, const QString& path, int rowsPerSheet, QString* error,
                          const ExportProgress& progress = {}, const std::function<void()>& lastSheet = {});
 // The CSV: header unquoted, values quoted with inner quotes doubled, "," after
-// every value, CR and LF inside values become blanks, GB18030 (GBK wherever GBK
-// holds the text), lines end in CR LF.
+// every value, CR and LF inside values become blanks, UTF-8 with a byte-order
+// mark, lines end in CR LF.
 bool WriteExportCsv(const ExportRows& list, const QString& path, QString* error, const ExportProgress& progress = {});
 
 // The export command of every list. An empty list exports nothing. The

@@ -28,6 +28,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QProgressBar>
+#include <QResizeEvent>
+#include <QStyledItemDelegate>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -76,6 +78,25 @@ QLabel* link(QWidget* parent, const char* name, const QString& text, const QStri
     return l;
 }
 
+// A result line wrapped in its column: each row as tall as its wrapped text.
+class WrappedLineDelegate : public QStyledItemDelegate {
+public:
+    explicit WrappedLineDelegate(QTreeWidget* list) : QStyledItemDelegate(list), m_list(list) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const int width = qMax(1, m_list->columnWidth(index.column()) - 2 * kTextMargin);
+        const QRect text = option.fontMetrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap,
+                                                           index.data(Qt::DisplayRole).toString());
+        size.setHeight(qMax(size.height(), text.height() + 4));
+        return size;
+    }
+    static constexpr int kTextMargin = 4;
+
+private:
+    QTreeWidget* m_list;
+};
+
 QTreeWidget* resultList(QWidget* parent, const char* name, const QString& column, int width, const QRect& r)
 {
     auto* t = new QTreeWidget(parent);
@@ -88,6 +109,14 @@ QTreeWidget* resultList(QWidget* parent, const char* name, const QString& column
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSortingEnabled(false);
+    // A reason is read whole: wrapped in the column, and whole in its item's tooltip.
+    t->setWordWrap(true);
+    t->setTextElideMode(Qt::ElideNone);
+    t->header()->setStretchLastSection(true);
+    t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    t->setItemDelegate(new WrappedLineDelegate(t));
+    // A wider or narrower column wraps its lines anew.
+    QObject::connect(t->header(), &QHeaderView::sectionResized, t, [t] { t->doItemsLayout(); });
     t->setToolTip(QStringLiteral("单击右键导出"));
     t->setContextMenuPolicy(Qt::CustomContextMenu);
     return t;
@@ -125,6 +154,15 @@ QPixmap stepPicture(QSize size)
 
 // The mapping and result steps cover the dialog above its buttons.
 const QRect kStepArea(0, 0, 526, 312);
+const QSize kWizardSize(526, 365);   // the least size; the wizard may be made larger
+
+// A result line as an item of its list, its tooltip the whole line.
+QTreeWidgetItem* resultItem(const QString& line)
+{
+    auto* item = new QTreeWidgetItem(QStringList{line});
+    item->setToolTip(0, line);
+    return item;
+}
 
 }  // namespace
 
@@ -135,8 +173,10 @@ ImportWizard::ImportWizard(Design design, ImportKind kind, QWidget* parent)
     setObjectName(QLatin1String(receipts ? WindowId::ReceiptImportWizard : WindowId::ImportWizard));
     setWindowTitle(receipts ? QStringLiteral("导入收据") : QStringLiteral("数据导入"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
-                   | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(526, 365);
+                   | Qt::WindowMaximizeButtonHint);
+    setMinimumSize(kWizardSize);
+    resize(kWizardSize);
+    setSizeGripEnabled(true);
 
     pictureSide = panel(this, "Panel4", QRect(0, 0, 150, 312));
     auto* image = new QLabel(pictureSide);
@@ -211,7 +251,7 @@ void ImportWizard::buildResultStep()
     resultStep = panel(this, "Panel3", kStepArea);
     label(resultStep, "Label9", QStringLiteral("以下成功导入的单据："), 12, 10);
     successList = resultList(resultStep, "ListView3", QStringLiteral("成功信息"), 215, QRect(12, 32, 245, 274));
-    label(resultStep, "Label10", QStringLiteral("以下由于错误未成功导入的单据："), 268, 10);
+    errorLabel = label(resultStep, "Label10", QStringLiteral("以下由于错误未成功导入的单据："), 268, 10);
     errorList = resultList(resultStep, "ListView2", QStringLiteral("错误信息"), 175, QRect(268, 32, 246, 274));
     resultMenu = new QMenu(this);
     resultMenu->setObjectName(QStringLiteral("PopupMenu1"));
@@ -270,6 +310,30 @@ void ImportWizard::showEvent(QShowEvent* e)
         m_shownOnce = true;
         showFirstStep();
     }
+}
+
+void ImportWizard::resizeEvent(QResizeEvent* e)
+{
+    QDialog::resizeEvent(e);
+    if (!closeButton)
+        return;   // not built yet
+    // What the wizard grew by goes to the mapping and the two result lists
+    // (shared between them); the buttons keep to the bottom right.
+    const int dw = qMax(0, width() - kWizardSize.width());
+    const int dh = qMax(0, height() - kWizardSize.height());
+    const QRect area = kStepArea.adjusted(0, 0, dw, dh);
+    mappingStep->setGeometry(area);
+    resultStep->setGeometry(area);
+    mappingTable->setGeometry(12, 32, 502 + dw, 274 + dh);
+    mappingTable->setColumnWidth(1, 350 + dw);
+    const int leftWidth = 245 + dw / 2;
+    successList->setGeometry(12, 32, leftWidth, 274 + dh);
+    errorLabel->move(268 + dw / 2, 10);
+    errorList->setGeometry(268 + dw / 2, 32, 246 + dw - dw / 2, 274 + dh);
+    progressBar->move(10, 326 + dh);
+    backButton->move(250 + dw, 322 + dh);
+    nextButton->move(338 + dw, 322 + dh);
+    closeButton->move(430 + dw, 322 + dh);
 }
 
 void ImportWizard::showFirstStep()
@@ -332,7 +396,7 @@ void ImportWizard::readInBackground(const std::function<void()>& work)
     m_reading = false;
 }
 
-bool ImportWizard::loadSheetNames(const QString& path)
+bool ImportWizard::loadSheetNames(const QString& path, bool chooseOnlySheet)
 {
     // The workbook of the last browse or typed path, good or not, is the one the next step reads.
     m_workbookPath = path;
@@ -347,7 +411,7 @@ bool ImportWizard::loadSheetNames(const QString& path)
     }
     sheetBox->clear();
     sheetBox->addItems(reader.sheetNames());
-    sheetBox->setCurrentIndex(-1);
+    sheetBox->setCurrentIndex(chooseOnlySheet && sheetBox->count() == 1 ? 0 : -1);
     sheetBox->setFocus();
     return true;
 }
@@ -365,7 +429,7 @@ void ImportWizard::onBrowseClicked()
         return;
     }
     workbookEdit->setText(QFileInfo(file).absoluteFilePath());
-    loadSheetNames(workbookEdit->text());
+    loadSheetNames(workbookEdit->text(), false);
 }
 
 void ImportWizard::onWorkbookPathEdited()
@@ -375,7 +439,7 @@ void ImportWizard::onWorkbookPathEdited()
     const QString typed = workbookEdit->text().trimmed();
     if (m_importing || m_reading || typed.isEmpty() || typed == m_workbookPath || !QFileInfo(typed).isFile())
         return;
-    loadSheetNames(typed);
+    loadSheetNames(typed, true);
 }
 
 void ImportWizard::onNextClicked()
@@ -393,8 +457,9 @@ void ImportWizard::onNextClicked()
             workbookEdit->setFocus();
             return;
         }
-        // A path typed since the last read: its sheets are listed first, to be chosen from.
-        if (workbookEdit->text().trimmed() != m_workbookPath && !loadSheetNames(workbookEdit->text().trimmed()))
+        // A path typed since the last read: its sheets are listed first, to be
+        // chosen from (the only one is chosen).
+        if (workbookEdit->text().trimmed() != m_workbookPath && !loadSheetNames(workbookEdit->text().trimmed(), true))
             return;
         if (sheetBox->currentText().isEmpty()) {
             MsgInfo(this, QStringLiteral("请选择您要导入的工作表！"));
@@ -524,9 +589,9 @@ void ImportWizard::runImport()
     if (TerminationRequested())
         run = ImportRun();
     for (const QString& l : run.successLines)
-        successList->addTopLevelItem(new QTreeWidgetItem(QStringList{l}));
+        successList->addTopLevelItem(resultItem(l));
     for (const QString& l : run.errorLines)
-        errorList->addTopLevelItem(new QTreeWidgetItem(QStringList{l}));
+        errorList->addTopLevelItem(resultItem(l));
     for (QWidget* w : std::initializer_list<QWidget*>{backButton, closeButton, mappingTable, errorList, successList})
         w->setEnabled(true);
     nextButton->setEnabled(false);

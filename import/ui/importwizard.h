@@ -47,6 +47,7 @@ public:
     QTableWidget* mappingTable = nullptr;
     QTreeWidget* errorList = nullptr;   // errors
     QTreeWidget* successList = nullptr;   // successes
+    QLabel* errorLabel = nullptr;
     QMenu* resultMenu = nullptr;
     QProgressBar* progressBar = nullptr;
     QPushButton* backButton = nullptr;     // 上一步
@@ -83,6 +84,7 @@ protected:
     ImportWizard(Design design, ImportKind kind, QWidget* parent);
     ~ImportWizard() override;
     void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void reject() override;
     bool eventFilter(QObject* watched, QEvent* e) override;
@@ -98,8 +100,9 @@ private:
     void showStep(int step);
     void fillMapping();
     // The sheet list of the workbook at path (browsed or typed), which the next
-    // step then reads; false, with the message shown, when it cannot be read.
-    bool loadSheetNames(const QString& path);
+    // step then reads, none chosen (the only one chosen when chooseOnlySheet:
+    // a typed path); false, with the message shown, when it cannot be read.
+    bool loadSheetNames(const QString& path, bool chooseOnlySheet);
     // Runs work (a workbook read) on a thread of its own and waits for it
     // while the wizard goes on handling events, the wait popup shown.
     void readInBackground(const std::function<void()>& work);

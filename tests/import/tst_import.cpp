@@ -1164,6 +1164,30 @@ private slots:
         QCOMPARE(text(db(), "select companyname||'/'||totalamt from ss_sale where billcode='M-1'"), QStringLiteral("张合并/15.0"));
     }
 
+    // A phone number merged over 联系电话 and 地址 of one student (F5:G5 in the
+    // clerk's sheet) is the phone number; the address reads empty, as the
+    // sheet shows it. A range over the name and phone of the next student
+    // likewise leaves the phone empty. In both formats.
+    void mergedCellsAcrossColumnsFillTheFirstOnly_data()
+    {
+        QTest::addColumn<bool>("xls");
+        QTest::newRow("xlsx") << false;
+        QTest::newRow("xls") << true;
+    }
+    void mergedCellsAcrossColumnsFillTheFirstOnly()
+    {
+        QFETCH(bool, xls);
+        const Rows students{{"学号", "姓名", "联系电话", "地址"}, {"S1", "甲", "13800138000", "藏起的地址"}, {"S2", "乙", "藏起的电话", "海淀区"}};
+        const QList<QList<int>> merges{{1, 2, 1, 3}, {2, 1, 2, 2}};
+        const SheetTable t = xls ? xlsSheetWithMerges(dir(), students, merges) : scriptSheetOf(dir(), students, merges);
+        const ImportRun run = ImportMasterDataWorker(db(), t, AutoMapColumns(ImportKind::Students, t.columns), ImportKind::Students);
+        QCOMPARE(run.errorLines, QStringList());
+        QCOMPARE(run.successLines.size(), 2);
+        QCOMPARE(text(db(), "select group_concat(name||'/'||ifnull(phone,'')||'/'||ifnull(adr,''), ',') from (select name, phone, adr "
+                            "from aa_company where tablecode like 'S_' order by tablecode)"),
+                 QStringLiteral("甲/13800138000/,乙//海淀区"));
+    }
+
     // A workbook written by a script that stores 0 as every formula's result
     // and marks the workbook for recalculation when it is opened: no formula
     // has a result, so its row or receipt fails naming the cell, and nothing

@@ -10,16 +10,20 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+#include <tuple>
 #include <xlsxwriter.h>
 #include <zip.h>
 
 namespace {
 
 // A ZIP file of the given parts (deflated); an entry named in `encrypted` gets a password.
-bool writeZip(const QString& path, const QList<QPair<QString, QByteArray>>& parts, const QString& encrypted = {})
+bool writeZip(const QString& path, const QList<QPair<QString, QByteArray>>& parts, const QString& encrypted = {}, int level = 9)
 {
     zipFile z = zipOpen64(QFile::encodeName(path).constData(), 0);
     if (!z)
@@ -29,7 +33,7 @@ bool writeZip(const QString& path, const QList<QPair<QString, QByteArray>>& part
         const QByteArray name = p.first.toUtf8();
         const bool lock = p.first == encrypted;
         uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(p.second.constData()), uInt(p.second.size()));
-        if (zipOpenNewFileInZip3(z, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 9, 0, -MAX_WBITS,
+        if (zipOpenNewFileInZip3(z, name.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, level, 0, -MAX_WBITS,
                                  DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, lock ? "secret" : nullptr, lock ? crc : 0)
             != ZIP_OK)
             return false;
@@ -191,7 +195,7 @@ private slots:
         QCOMPARE(r2.at(2), QStringLiteral("2019-05-01"));
         QCOMPARE(r2.at(3), QStringLiteral("2019-05-01 08:30:00"));
         QCOMPARE(r2.at(4), QStringLiteral("12:00:05"));
-        QCOMPARE(r2.at(5), QStringLiteral("True"));
+        QCOMPARE(r2.at(5), QStringLiteral("TRUE"));
         // The writer marks the workbook for recalculation when it is opened:
         // the results it stored with the formulas count as none.
         QCOMPARE(t.cell(0, 6).kind, CellKind::FormulaWithoutResult);
@@ -201,10 +205,10 @@ private slots:
         QCOMPARE(r2.at(9), QStringLiteral("红色"));
         QCOMPARE(t.rowTexts(1), QStringList(10));
         QCOMPARE(t.cell(2, 1).text, QStringLiteral("0.3"));
-        QCOMPARE(t.cell(2, 5).text, QStringLiteral("False"));
-        // Every cell of the merged range reads as its top-left cell.
+        QCOMPARE(t.cell(2, 5).text, QStringLiteral("FALSE"));
+        // The merged range reads as its top-left cell in its first column; its second column reads empty.
         QCOMPARE(t.cell(2, 6).text, QStringLiteral("合并"));
-        QCOMPARE(t.cell(2, 7).text, QStringLiteral("合并"));
+        QCOMPARE(t.cell(2, 7).text, QString());
 
         // A sheet with nothing in it: no columns, no rows.
         QVERIFY(r.readSheet(QStringLiteral("Sheet2"), &t));
@@ -331,6 +335,10 @@ private slots:
                                                     << QString() << QString();
         QTest::newRow("decimals") << QByteArray("<c r=\"B2\" s=\"7\"><v>12</v></c>") << "12" << QString() << QString() << "012.00";
         QTest::newRow("grouping") << QByteArray("<c r=\"B2\" s=\"8\"><v>1234</v></c>") << "1234" << QString() << QString() << "1,234";
+        QTest::newRow("section chosen by value, first") << QByteArray("<c r=\"B2\" s=\"9\"><v>48</v></c>") << "48" << QString()
+                                                         << QString() << "0048";
+        QTest::newRow("section chosen by value, second") << QByteArray("<c r=\"B2\" s=\"9\"><v>123456</v></c>") << "123456"
+                                                          << QString() << QString() << "123456";
     }
     void xlsxErrorValuesAndZeroPaddedNumbers()
     {
@@ -343,9 +351,11 @@ private slots:
             "<?xml version=\"1.0\"?><styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><numFmts>"
             "<numFmt numFmtId=\"164\" formatCode=\"000000\"/><numFmt numFmtId=\"165\" formatCode=\"&quot;XM&quot;0000\"/>"
             "<numFmt numFmtId=\"166\" formatCode=\"0000&quot;号&quot;\"/><numFmt numFmtId=\"167\" formatCode=\"0\"/>"
-            "<numFmt numFmtId=\"168\" formatCode=\"000.00\"/><numFmt numFmtId=\"169\" formatCode=\"#,##000\"/></numFmts>"
+            "<numFmt numFmtId=\"168\" formatCode=\"000.00\"/><numFmt numFmtId=\"169\" formatCode=\"#,##000\"/>"
+            "<numFmt numFmtId=\"170\" formatCode=\"[&lt;=9999]0000;00000\"/></numFmts>"
             "<cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"0\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/>"
-            "<xf numFmtId=\"166\"/><xf numFmtId=\"167\"/><xf numFmtId=\"168\"/><xf numFmtId=\"169\"/></cellXfs></styleSheet>";
+            "<xf numFmtId=\"166\"/><xf numFmtId=\"167\"/><xf numFmtId=\"168\"/><xf numFmtId=\"169\"/><xf numFmtId=\"170\"/>"
+            "</cellXfs></styleSheet>";
         const QByteArray rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>名称</t></is></c><c r=\"B1\" t=\"inlineStr\">"
                                 "<is><t>学号</t></is></c></row><row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>甲</t></is></c>"
             + cell + "</row>";
@@ -405,6 +415,9 @@ private slots:
         QTest::newRow("result to calculate on opening") << BiffCalcOnOpenFormula(1, 1, 0, product) << true << QString() << QString()
                                                         << "=B2*C2" << QString();
         QTest::newRow("LibreOffice's escaped literal") << BiffNumber(1, 1, 103, 4) << true << "103" << QString() << QString() << "S0103";
+        QTest::newRow("section chosen by value, first") << BiffNumber(1, 1, 48, 5) << true << "48" << QString() << QString() << "0048";
+        QTest::newRow("section chosen by value, second") << BiffNumber(1, 1, 12345, 5) << true << "12345" << QString() << QString()
+                                                          << "12345";
     }
     void xlsErrorValuesFormulasAndZeroPaddedNumbers()
     {
@@ -416,7 +429,8 @@ private slots:
         QFETCH(QString, shown);
         QList<QByteArray> globals{BiffFormat(164, QStringLiteral("000000")), BiffFormat(165, QStringLiteral("\"XM\"0000")),
                                   BiffFormat(166, QStringLiteral("000.00")), BiffFormat(167, QStringLiteral("\\S0000")),
-                                  BiffXf(0), BiffXf(164), BiffXf(165), BiffXf(166), BiffXf(167)};
+                                  BiffFormat(168, QStringLiteral("[<=9999]0000;00000")),
+                                  BiffXf(0), BiffXf(164), BiffXf(165), BiffXf(166), BiffXf(167), BiffXf(168)};
         if (calculated)
             globals << BiffRecalcId();
         const QByteArray stream = BiffWorkbook(globals, {BiffDimensions(2, 3), BiffNumber(0, 0, 1), BiffNumber(0, 1, 2), BiffNumber(1, 0, 3), record});
@@ -466,6 +480,17 @@ private slots:
         QTest::newRow("fraction") << "# ?/?" << 1.5 << "1.5";
         QTest::newRow("exponent") << "0.00E+00" << 12345.0 << "12345";
         QTest::newRow("condition") << "[>100]0000;0" << 5.0 << "5";
+        QTest::newRow("condition holds") << "[>100]0000;0" << 500.0 << "0500";
+        QTest::newRow("condition <= in the first section") << "[<=9999]0000;00000" << 48.0 << "0048";
+        QTest::newRow("condition <= at its bound") << "[<=9999]0000;00000" << 9999.0 << "9999";
+        QTest::newRow("condition <= failing: second section") << "[<=9999]0000;00000" << 12345.0 << "12345";
+        QTest::newRow("condition keeps the minus") << "[<=9999]0000;00000" << -48.0 << "-0048";
+        QTest::newRow("condition for negatives drops it") << "[<0]\"欠\"0;0" << -5.0 << "欠5";
+        QTest::newRow("two conditions, the third section") << "[>=100]\"大\"0;[=0]\"零\";0.0" << 5.0 << "5.0";
+        QTest::newRow("two conditions, the second") << "[>=100]\"大\"0;[=0]\"零\";0.0" << 0.0 << "零";
+        QTest::newRow("two conditions, the first") << "[>=100]\"大\"0;[=0]\"零\";0.0" << 100.0 << "大100";
+        QTest::newRow("condition with a colour") << "[Red][<>7]00;\"七\"" << 7.0 << "七";
+        QTest::newRow("condition with decimals") << "[<0.5]\"小\";0" << 0.25 << "小";
         QTest::newRow("General") << "General" << 1e16 << "1E16";
         QTest::newRow("more places than a double holds") << "0.00000000000000000000" << 0.5 << "0.50000000000000000000";
         QTest::newRow("scaled beyond a double") << QString(200, QLatin1Char('%')) + "0" << 2.0 << "2";
@@ -489,9 +514,9 @@ private slots:
         QCOMPARE(NumberFormat::builtIn(2).text(3), QStringLiteral("3.00"));
     }
 
-    // Merged ranges as the .xlsx part lists them: every cell of a range reads
-    // as its top-left cell, within the used range; a range that would fill more
-    // cells than the limits allow fails the sheet.
+    // Merged ranges as the .xlsx part lists them: a range down one column reads
+    // as its top-left cell in every row, within the used range; a range that
+    // would fill more cells than the limits allow fails the sheet.
     void mergedRangesOfAnXlsxSheet()
     {
         const QByteArray rows = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>姓名</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>班级</t></is></c></row>"
@@ -517,8 +542,288 @@ private slots:
         QVERIFY(t.rows.isEmpty());
     }
 
-    // A workbook beyond the limits is refused saying it is too large and what
-    // the limits are; a damaged one with the old words.
+    // A merged range reads as its top-left cell in its first column, on each
+    // of its rows; the other columns it spans read empty, whatever the file
+    // keeps under them. One sheet (B2 a phone number, "藏" under the ranges),
+    // in both formats.
+    void mergedRangesReadAsTheSheetShowsThem_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QList<int>>("range");   // top, left, bottom, right (0-based); empty: none
+        QTest::addColumn<QStringList>("rows");   // the data rows as read, cells joined by "|"
+        for (const char* format : {"xlsx", "xls"}) {
+            QTest::addRow("%s: none", format) << format << QList<int>{}
+                                               << QStringList{"甲|13800138000|藏", "乙|藏|藏", "丙|藏|藏"};
+            QTest::addRow("%s: across two mapped columns", format)
+                << format << QList<int>{1, 1, 1, 2} << QStringList{"甲|13800138000|", "乙|藏|藏", "丙|藏|藏"};
+            QTest::addRow("%s: down one column", format)
+                << format << QList<int>{1, 1, 3, 1} << QStringList{"甲|13800138000|藏", "乙|13800138000|藏", "丙|13800138000|藏"};
+            QTest::addRow("%s: a block of two rows and two columns", format)
+                << format << QList<int>{1, 1, 2, 2} << QStringList{"甲|13800138000|", "乙|13800138000|", "丙|藏|藏"};
+            QTest::addRow("%s: a row from the first column", format)
+                << format << QList<int>{2, 0, 2, 2} << QStringList{"甲|13800138000|藏", "乙||", "丙|藏|藏"};
+        }
+    }
+    void mergedRangesReadAsTheSheetShowsThem()
+    {
+        QFETCH(QString, format);
+        QFETCH(QList<int>, range);
+        QFETCH(QStringList, rows);
+        const QString file = path(QStringLiteral("merged-%1.%2").arg(QTest::currentDataTag()).replace(QLatin1Char(':'), QLatin1Char('_')).arg(format));
+        const QStringList heads{"姓名", "联系电话", "地址"}, names{"甲", "乙", "丙"};
+        const QString hidden = QStringLiteral("藏");
+        if (format == QLatin1String("xlsx")) {
+            lxw_workbook* wb = workbook_new(QFile::encodeName(file).constData());
+            lxw_worksheet* ws = workbook_add_worksheet(wb, "Sheet1");
+            if (!range.isEmpty())
+                worksheet_merge_range(ws, lxw_row_t(range[0]), lxw_col_t(range[1]), lxw_row_t(range[2]), lxw_col_t(range[3]), "", nullptr);
+            // Written after the range: the file keeps them under it.
+            for (int c = 0; c < 3; ++c)
+                worksheet_write_string(ws, 0, lxw_col_t(c), heads.at(c).toUtf8().constData(), nullptr);
+            for (int r = 1; r <= 3; ++r) {
+                worksheet_write_string(ws, lxw_row_t(r), 0, names.at(r - 1).toUtf8().constData(), nullptr);
+                for (int c = 1; c < 3; ++c)
+                    if (r != 1 || c != 1)
+                        worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), hidden.toUtf8().constData(), nullptr);
+            }
+            worksheet_write_number(ws, 1, 1, 13800138000.0, nullptr);
+            QCOMPARE(workbook_close(wb), LXW_NO_ERROR);
+        } else {
+            const QStringList strings = heads + names + QStringList{hidden};
+            QList<QByteArray> cells{BiffDimensions(4, 3)};
+            for (int c = 0; c < 3; ++c)
+                cells << BiffLabelSst(0, c, c);
+            for (int r = 1; r <= 3; ++r) {
+                cells << BiffLabelSst(r, 0, 2 + r);
+                for (int c = 1; c < 3; ++c)
+                    cells << (r == 1 && c == 1 ? BiffNumber(1, 1, 13800138000.0) : BiffLabelSst(r, c, 6));
+            }
+            if (!range.isEmpty())
+                cells << BiffMergedCells({{range[0], range[2], range[1], range[3]}});
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(CompoundFileWith(BiffWorkbook({BiffSst(strings)}, cells)));
+        }
+        WorkbookReader r;
+        QVERIFY2(r.open(file), qPrintable(r.detail()));
+        SheetTable t;
+        QVERIFY2(r.readSheet(r.sheetNames().value(0), &t), qPrintable(r.detail()));
+        QCOMPARE(t.columns, heads);
+        QStringList read;
+        for (int i = 0; i < t.rows.size(); ++i)
+            read << t.rowTexts(i).join(QLatin1Char('|'));
+        QCOMPARE(read, rows);
+    }
+
+    // TRUE and FALSE read as a spreadsheet program shows them, in both formats.
+    void booleansReadAsTheSheetShowsThem_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("truth");
+        QTest::addColumn<QString>("text");
+        for (const char* format : {"xlsx", "xls"}) {
+            QTest::addRow("%s TRUE", format) << format << true << "TRUE";
+            QTest::addRow("%s FALSE", format) << format << false << "FALSE";
+        }
+    }
+    void booleansReadAsTheSheetShowsThem()
+    {
+        QFETCH(QString, format);
+        QFETCH(bool, truth);
+        QFETCH(QString, text);
+        const QString file = path(QStringLiteral("truth-%1.%2").arg(int(truth)).arg(format));
+        if (format == QLatin1String("xlsx")) {
+            lxw_workbook* wb = workbook_new(QFile::encodeName(file).constData());
+            lxw_worksheet* ws = workbook_add_worksheet(wb, "Sheet1");
+            worksheet_write_string(ws, 0, 0, "是否", nullptr);
+            worksheet_write_boolean(ws, 1, 0, truth ? 1 : 0, nullptr);
+            QCOMPARE(workbook_close(wb), LXW_NO_ERROR);
+        } else {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(CompoundFileWith(BiffWorkbook({BiffSst({QStringLiteral("是否")})},
+                                                  {BiffDimensions(2, 1), BiffLabelSst(0, 0, 0), BiffBoolErr(1, 0, truth)})));
+        }
+        WorkbookReader r;
+        QVERIFY2(r.open(file), qPrintable(r.detail()));
+        SheetTable t;
+        QVERIFY2(r.readSheet(r.sheetNames().value(0), &t), qPrintable(r.detail()));
+        QCOMPARE(t.cell(0, 0).kind, CellKind::Bool);
+        QCOMPARE(t.cell(0, 0).text, text);
+    }
+
+    // A workbook beyond one limit is refused naming that limit alone, with
+    // the file's figure for it. One small package (3 columns, 4 rows, 3
+    // shared strings of 6 characters, 6 parts), each limit made small in turn.
+    void refusalNamesTheOneLimitExceeded_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("limit");
+        QTest::addColumn<qint64>("value");
+        QTest::addColumn<int>("which");
+        QTest::addColumn<qint64>("figure");   // -1: the size of the file; -2: of the relationships part; -3: of the sheet part
+        QTest::newRow("file") << "xlsx" << "maxFileBytes" << qint64(100) << int(WorkbookLimit::FileBytes) << qint64(-1);
+        QTest::newRow("part") << "xlsx" << "maxPartBytes" << qint64(50) << int(WorkbookLimit::PartBytes) << qint64(-2);
+        QTest::newRow("sheet") << "xlsx" << "maxSheetBytes" << qint64(200) << int(WorkbookLimit::SheetBytes) << qint64(-3);
+        QTest::newRow("zip entries") << "xlsx" << "maxZipEntries" << qint64(3) << int(WorkbookLimit::ZipEntries) << qint64(6);
+        QTest::newRow("strings") << "xlsx" << "maxStrings" << qint64(2) << int(WorkbookLimit::Strings) << qint64(3);
+        QTest::newRow("string characters") << "xlsx" << "maxStringChars" << qint64(5) << int(WorkbookLimit::StringChars) << qint64(6);
+        QTest::newRow("columns") << "xlsx" << "maxColumns" << qint64(2) << int(WorkbookLimit::Columns) << qint64(3);
+        QTest::newRow("rows") << "xlsx" << "maxRows" << qint64(3) << int(WorkbookLimit::Rows) << qint64(4);
+        QTest::newRow("cells") << "xlsx" << "maxCells" << qint64(10) << int(WorkbookLimit::Cells) << qint64(12);
+        QTest::newRow("xls file") << "xls" << "maxFileBytes" << qint64(100) << int(WorkbookLimit::FileBytes) << qint64(-1);
+        QTest::newRow("xls columns") << "xls" << "maxColumns" << qint64(2) << int(WorkbookLimit::Columns) << qint64(3);
+        QTest::newRow("xls rows") << "xls" << "maxRows" << qint64(3) << int(WorkbookLimit::Rows) << qint64(4);
+        QTest::newRow("xls cells") << "xls" << "maxCells" << qint64(10) << int(WorkbookLimit::Cells) << qint64(12);
+    }
+    void refusalNamesTheOneLimitExceeded()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, limit);
+        QFETCH(qint64, value);
+        QFETCH(int, which);
+        QFETCH(qint64, figure);
+        const QString file = path(QStringLiteral("limit-%1.%2").arg(limit).arg(format));
+        QByteArray sheetPart;
+        if (format == QLatin1String("xlsx")) {
+            QByteArray rows = "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c><c r=\"C1\" t=\"s\"><v>2</v></c></row>";
+            for (int r = 2; r <= 4; ++r)
+                for (const char* col : {"A", "B", "C"})
+                    rows += QByteArray("<c r=\"") + col + QByteArray::number(r) + "\"><v>" + QByteArray::number(r) + "</v></c>";
+            sheetPart = sheetXml(rows);
+            QVERIFY(writeZip(file, package(sheetPart, "<sst><si><t>姓名</t></si><si><t>电话</t></si><si><t>地址</t></si></sst>")));
+        } else {
+            QList<QByteArray> cells{BiffDimensions(4, 3)};
+            for (int c = 0; c < 3; ++c)
+                cells << BiffLabelSst(0, c, c);
+            for (int r = 1; r <= 3; ++r)
+                for (int c = 0; c < 3; ++c)
+                    cells << BiffNumber(r, c, r);
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(CompoundFileWith(BiffWorkbook({BiffSst({"姓名", "电话", "地址"})}, cells)));
+        }
+        WorkbookLimits limits;
+        const QHash<QString, std::function<void(qint64)>> set{
+            {"maxFileBytes", [&](qint64 v) { limits.maxFileBytes = v; }},   {"maxPartBytes", [&](qint64 v) { limits.maxPartBytes = v; }},
+            {"maxSheetBytes", [&](qint64 v) { limits.maxSheetBytes = v; }}, {"maxZipEntries", [&](qint64 v) { limits.maxZipEntries = int(v); }},
+            {"maxStrings", [&](qint64 v) { limits.maxStrings = int(v); }},  {"maxStringChars", [&](qint64 v) { limits.maxStringChars = v; }},
+            {"maxColumns", [&](qint64 v) { limits.maxColumns = int(v); }},  {"maxRows", [&](qint64 v) { limits.maxRows = int(v); }},
+            {"maxCells", [&](qint64 v) { limits.maxCells = v; }}};
+        QVERIFY(set.contains(limit));
+        // Within every limit the sheet reads.
+        {
+            WorkbookReader r;
+            SheetTable t;
+            QVERIFY2(r.open(file) && r.readSheet(r.sheetNames().value(0), &t), qPrintable(r.detail()));
+            QCOMPARE(t.rows.size(), 3);
+        }
+        set.value(limit)(value);
+        if (figure == -1)
+            figure = QFileInfo(file).size();
+        else if (figure == -2)
+            figure = kRels.size();
+        else if (figure == -3)
+            figure = sheetPart.size();
+        WorkbookReader r(limits);
+        SheetTable t;
+        QVERIFY(!(r.open(file) && r.readSheet(r.sheetNames().value(0), &t)));
+        QCOMPARE(r.problem(), WorkbookReader::Problem::TooLarge);
+        QCOMPARE(int(r.exceeded().limit), which);
+        QCOMPARE(r.exceeded().figure, figure);
+        QVERIFY(!r.exceeded().atLeast);
+        const QString text = r.problemText();
+        QCOMPARE(text, WorkbookReader::TooLargeText(r.exceeded(), limits));
+        QVERIFY2(text.startsWith(QStringLiteral("您要导入的文件太大，无法导入！")), qPrintable(text));
+        QVERIFY2(text.count(QStringLiteral("不能超过")) == 1, qPrintable(text));
+        const bool bytes = which == int(WorkbookLimit::FileBytes) || which == int(WorkbookLimit::PartBytes)
+            || which == int(WorkbookLimit::SheetBytes);
+        QVERIFY2(text.contains(bytes ? QStringLiteral("有1MB") : QStringLiteral("有%1").arg(figure)), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("不能超过%1").arg(bytes ? QStringLiteral("0MB") : QString::number(value))), qPrintable(text));
+        QVERIFY(t.rows.isEmpty());
+    }
+
+    // The refusal's sentence for every limit, with the file's figure and the
+    // limit; "以上" where reading stopped at the limit. Every limit has a row.
+    void tooLargeTextNamesEachLimit_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<qint64>("figure");
+        QTest::addColumn<bool>("atLeast");
+        QTest::addColumn<QString>("sentence");
+        const qint64 mb = 1024 * 1024;
+        const QList<std::tuple<const char*, WorkbookLimit, qint64, bool, const char*>> rows{
+            {"file", WorkbookLimit::FileBytes, 300 * mb + 1, false, "文件有301MB，不能超过256MB。"},
+            {"part", WorkbookLimit::PartBytes, 65 * mb, true, "文件的一个组成部分解压后有65MB以上，不能超过64MB。"},
+            {"sheet", WorkbookLimit::SheetBytes, 300 * mb, false, "一个工作表解压后有300MB，不能超过256MB。"},
+            {"zip entries", WorkbookLimit::ZipEntries, 10001, true, "文件有10001个以上组成部分，不能超过10000个。"},
+            {"strings", WorkbookLimit::Strings, 2000001, false, "文件有2000001个不同的文字，不能超过2000000个。"},
+            {"string characters", WorkbookLimit::StringChars, 70000000, false, "文件的文字共有70000000个字，不能超过67108864个字。"},
+            {"columns", WorkbookLimit::Columns, 16385, false, "工作表有16385列，不能超过16384列。"},
+            {"rows", WorkbookLimit::Rows, 1048577, false, "工作表有1048577行，不能超过1048576行。"},
+            {"cells", WorkbookLimit::Cells, 5000000, false, "工作表有5000000个单元格，不能超过4000000个单元格。"}};
+        // A row for every limit there is.
+        QSet<WorkbookLimit> covered;
+        for (const auto& [name, which, figure, atLeast, sentence] : rows) {
+            QTest::newRow(name) << int(which) << figure << atLeast << QString::fromUtf8(sentence);
+            covered.insert(which);
+        }
+        for (int l = int(WorkbookLimit::FileBytes); l <= int(WorkbookLimit::Cells); ++l)
+            QVERIFY2(covered.contains(WorkbookLimit(l)), qPrintable(QString::number(l)));
+    }
+    void tooLargeTextNamesEachLimit()
+    {
+        QFETCH(int, which);
+        QFETCH(qint64, figure);
+        QFETCH(bool, atLeast);
+        QFETCH(QString, sentence);
+        const QString text = WorkbookReader::TooLargeText({WorkbookLimit(which), figure, atLeast}, WorkbookLimits());
+        QCOMPARE(text, QStringLiteral("您要导入的文件太大，无法导入！\r\n") + sentence + QStringLiteral("\r\n请把数据分成几个文件后再导入。"));
+    }
+
+    // A student sheet of 200,000 rows under 13 column names, its unpacked
+    // XML over 64 MB (each row a number and a long address), reads as it
+    // unpacks, within the default limits: the part is never held whole, and
+    // its used range of 2.6 million cells is allowed.
+    void aLargeSheetReadsAsItUnpacks()
+    {
+        constexpr int kRows = 200000, kColumns = 13;
+        QByteArray strings = "<sst>";
+        for (int c = 0; c < kColumns; ++c)
+            strings += "<si><t>列" + QByteArray::number(c + 1) + "</t></si>";
+        strings += "</sst>";
+        const QByteArray address = QStringLiteral("北京市海淀区中关村大街").repeated(11).toUtf8();   // 330 bytes
+        QByteArray rows;
+        rows.reserve(qsizetype(kRows) * (address.size() + 120));
+        rows += "<row r=\"1\">";
+        for (int c = 0; c < kColumns; ++c)
+            rows += "<c r=\"" + QByteArray(1, char('A' + c)) + "1\" t=\"s\"><v>" + QByteArray::number(c) + "</v></c>";
+        rows += "</row>";
+        for (int r = 2; r <= kRows + 1; ++r) {
+            const QByteArray n = QByteArray::number(r);
+            rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"G" + n + "\" t=\"inlineStr\"><is><t>" + address
+                + "</t></is></c></row>";
+        }
+        const QByteArray sheet = sheetXml(rows);
+        rows.clear();
+        const WorkbookLimits limits;
+        QVERIFY2(sheet.size() > 64LL * 1024 * 1024 && sheet.size() > limits.maxPartBytes, qPrintable(QString::number(sheet.size())));
+        const QString file = path(QStringLiteral("students.xlsx"));
+        QVERIFY(writeZip(file, package(sheet, strings), {}, 1));
+        WorkbookReader r;
+        SheetTable t;
+        QVERIFY2(r.open(file) && r.readSheet(QStringLiteral("数据$"), &t), qPrintable(r.detail()));
+        QCOMPARE(t.columns.size(), kColumns);
+        QCOMPARE(t.columns.last(), QStringLiteral("列13"));
+        QCOMPARE(t.rows.size(), kRows);
+        QCOMPARE(t.cell(0, 0).text, QStringLiteral("2"));
+        QCOMPARE(t.cell(kRows - 1, 0).text, QString::number(kRows + 1));
+        QCOMPARE(t.cell(kRows - 1, 6).text, QString::fromUtf8(address));
+        QCOMPARE(t.cell(kRows - 1, 12).kind, CellKind::Empty);
+    }
+
+    // A workbook beyond the limits is refused saying it is too large and which
+    // limit it exceeds; a damaged one with the old words.
     void tooLargeWorkbooksSaySo()
     {
         const QString file = path(QStringLiteral("large.xlsx"));
@@ -530,7 +835,7 @@ private slots:
             QCOMPARE(workbook_close(wb), LXW_NO_ERROR);
         }
         WorkbookLimits limits;
-        limits.maxPartBytes = 4096;
+        limits.maxSheetBytes = 4096;
         WorkbookReader r(limits);
         QVERIFY2(r.open(file), qPrintable(r.detail()));
         SheetTable t;
@@ -630,14 +935,29 @@ private slots:
         } else if (kind == QLatin1String("zip without workbook")) {
             QVERIFY(writeZip(file, {{QStringLiteral("readme.txt"), "hello"}}));
         } else if (kind == QLatin1String("zip bomb")) {
-            // 200 MB of blanks inside the sheet, packed into a few hundred kilobytes.
+            // More blanks inside the sheet than a sheet may unpack to, packed into a few hundred kilobytes.
+            const qint64 blanks = WorkbookLimits().maxSheetBytes + 1024 * 1024;
             QByteArray big = sheetXml(okRow);
-            big.insert(big.indexOf("<sheetData>"), QByteArray(200 * 1024 * 1024, ' '));
-            QVERIFY(writeZip(file, package(big)));
+            const qsizetype at = big.indexOf("<sheetData>");
+            auto parts = package(QByteArray());
+            parts.removeLast();
+            QVERIFY(writeZip(file, parts));
+            zipFile z = zipOpen64(QFile::encodeName(file).constData(), APPEND_STATUS_ADDINZIP);
+            QVERIFY(z);
+            zip_fileinfo info{};
+            QCOMPARE(zipOpenNewFileInZip(z, "xl/worksheets/sheet1.xml", &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 1), ZIP_OK);
+            zipWriteInFileInZip(z, big.constData(), unsigned(at));
+            const QByteArray piece(16 * 1024 * 1024, ' ');
+            for (qint64 done = 0; done < blanks; done += piece.size())
+                zipWriteInFileInZip(z, piece.constData(), unsigned(piece.size()));
+            zipWriteInFileInZip(z, big.constData() + at, unsigned(big.size() - at));
+            zipCloseFileInZip(z);
+            zipClose(z, nullptr);
         } else if (kind == QLatin1String("huge shared-string table")) {
             QByteArray sst = "<sst>";
-            sst.reserve(12 * 1100000);
-            for (int i = 0; i < 1100000; ++i)
+            const int count = WorkbookLimits().maxStrings + 100000;
+            sst.reserve(12 * qsizetype(count));
+            for (int i = 0; i < count; ++i)
                 sst += "<si><t/></si>";
             sst += "</sst>";
             QVERIFY(writeZip(file, package(sheetXml("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"), sst)));
@@ -733,7 +1053,7 @@ private slots:
         QTest::addColumn<QStringList>("cells");
         const QList<QByteArray> three{BiffNumberFormula(1, 2, 3), BiffBoolErr(2, 0, true), BiffStringFormula(1, 3),
                                       BiffString(QStringLiteral("甲乙"))};
-        const QStringList all{QStringLiteral("1,2,3"), QStringLiteral("2,0,True"), QStringLiteral("1,3,甲乙")};
+        const QStringList all{QStringLiteral("1,2,3"), QStringLiteral("2,0,TRUE"), QStringLiteral("1,3,甲乙")};
         const QByteArray window2 = BiffRecord(0x023E, QByteArray(18, '\0'));
         const QByteArray plain = CompoundFileWith(BiffWorkbook({}, three));
         const int workbookEntry = kXlsDirectoryAt + kXlsDirEntrySize;
@@ -877,14 +1197,16 @@ private slots:
         QCOMPARE(r2.at(2), QStringLiteral("2019-05-01"));
         QCOMPARE(r2.at(3), QStringLiteral("2019-05-01 08:30:00"));
         QCOMPARE(r2.at(4), QStringLiteral("12:00:05"));
-        QCOMPARE(r2.at(5), QStringLiteral("True"));
+        QCOMPARE(r2.at(5), QStringLiteral("TRUE"));
         QCOMPARE(r2.at(6), QStringLiteral("3"));   // a formula's cached number (the text formula's cache was not kept by the program that wrote the file)
         QCOMPARE(r2.at(8), QStringLiteral("2020-02-29"));
         QCOMPARE(r2.at(9), QStringLiteral("红色"));
         QCOMPARE(t.rowTexts(1), QStringList(10));
         QCOMPARE(t.cell(2, 1).text, QStringLiteral("0.3"));
-        QCOMPARE(t.cell(2, 5).text, QStringLiteral("False"));
+        QCOMPARE(t.cell(2, 5).text, QStringLiteral("FALSE"));
+        // The merged range G4:H5: its value in its first column, its second column empty.
         QCOMPARE(t.cell(2, 6).text, QStringLiteral("合并"));
+        QCOMPARE(t.cell(2, 7).text, QString());
     }
 };
 

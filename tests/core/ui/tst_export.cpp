@@ -8,6 +8,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTime>
+#include <QDate>
+#include <QHash>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMap>
 #include <QProgressBar>
@@ -41,7 +45,46 @@ QByteArray zipEntry(const QString& file, const char* name)
 struct Cell {
     QString value;
     bool isString = false;
+    int style = 0;   // the cell format's index
 };
+
+// A CSV export as its reader gets it: a UTF-8 byte-order mark, then UTF-8.
+QString csvFileText(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("(unreadable)");
+    const QByteArray bytes = f.readAll();
+    if (!bytes.startsWith("\xEF\xBB\xBF"))
+        return QStringLiteral("(no byte-order mark)");
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = utf8.decode(bytes.mid(3));
+    return utf8.hasError() ? QStringLiteral("(no UTF-8)") : text;
+}
+
+// The number format code of each cell format of an exported workbook.
+QStringList cellFormatCodes(const QByteArray& styles)
+{
+    QHash<int, QString> codes{{0, QStringLiteral("General")}, {49, QStringLiteral("@")}};
+    QStringList out;
+    QXmlStreamReader x(styles);
+    bool inCellXfs = false;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement() && x.name() == QLatin1String("numFmt"))
+            codes.insert(x.attributes().value(QLatin1String("numFmtId")).toInt(), x.attributes().value(QLatin1String("formatCode")).toString());
+        else if (x.isStartElement() && x.name() == QLatin1String("cellXfs"))
+            inCellXfs = true;
+        else if (x.isEndElement() && x.name() == QLatin1String("cellXfs"))
+            inCellXfs = false;
+        else if (x.isStartElement() && x.name() == QLatin1String("xf") && inCellXfs)
+            out << codes.value(x.attributes().value(QLatin1String("numFmtId")).toInt(), QStringLiteral("?"));
+    }
+    return out;
+}
+
+// A date serial of the 1900 system (from 1 March 1900 on).
+double dateSerial(const QDate& d, const QTime& t = QTime(0, 0)) { return QDate(1899, 12, 30).daysTo(d) + t.msecsSinceStartOfDay() / 86400000.0; }
 
 struct Sheet {
     QString name;
@@ -84,6 +127,7 @@ QList<Sheet> readWorkbook(const QString& file)
         const QByteArray name = "xl/worksheets/sheet" + QByteArray::number(i + 1) + ".xml";
         QXmlStreamReader x(zipEntry(file, name.constData()));
         QString ref, type;
+        int style = 0;
         while (!x.atEnd()) {
             x.readNext();
             if (!x.isStartElement())
@@ -93,15 +137,17 @@ QList<Sheet> readWorkbook(const QString& file)
             } else if (x.name() == QLatin1String("c")) {
                 ref = x.attributes().value(QLatin1String("r")).toString();
                 type = x.attributes().value(QLatin1String("t")).toString();
-                sheets[i].cells.insert(ref, Cell{});
+                style = x.attributes().value(QLatin1String("s")).toInt();
+                sheets[i].cells.insert(ref, Cell{QString(), false, style});
             } else if (x.name() == QLatin1String("v")) {
                 const QString v = x.readElementText();
                 Cell c;
+                c.style = style;
                 c.isString = type == QLatin1String("s") || type == QLatin1String("str");
                 c.value = type == QLatin1String("s") ? shared.value(v.toInt()) : v;
                 sheets[i].cells.insert(ref, c);
             } else if (x.name() == QLatin1String("t") && type == QLatin1String("inlineStr")) {
-                sheets[i].cells.insert(ref, Cell{x.readElementText(), true});
+                sheets[i].cells.insert(ref, Cell{x.readElementText(), true, style});
             }
         }
     }
@@ -336,19 +382,12 @@ private slots:
         list->rows()->setCell(0, 3, QStringLiteral("5\"6"));
         const QString file = dir.path() + QStringLiteral("/x.csv");
         QVERIFY(WriteExportCsv(ExportRows(*list), file, nullptr));
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QByteArray bytes = f.readAll();
-        QStringDecoder gbk("GBK");
-        const QString text = gbk.decode(bytes);
-        const QStringList lines = text.split(QStringLiteral("\r\n"));
+        const QStringList lines = csvFileText(file).split(QStringLiteral("\r\n"));
         QCOMPARE(lines.size(), 6);   // header, four rows, empty after the last CR LF
         QCOMPARE(lines.at(0), QStringLiteral("序号,学员编号,姓名,金额,联系电话,"));
         QCOMPARE(lines.at(1), QStringLiteral("\"1\",\"007\",\"张三\",\"5\"\"6\",\"13800000000\","));
         QCOMPARE(lines.at(2), QStringLiteral("\"2\",\"12\",\"李  四\",\"-3\",\"\","));
         QCOMPARE(lines.at(3), QStringLiteral("\"3\",\"013\",\"王\"\"五\"\"\",\"007\",\"1\","));
-        QVERIFY(bytes.contains("\xd5\xc5\xc8\xfd"));   // 张三 in GBK
-        QVERIFY(!bytes.startsWith("\xEF\xBB\xBF"));
     }
 
     // A long list's CSV is written a piece at a time; the pieces join into the whole file.
@@ -364,13 +403,8 @@ private slots:
         list.fillRows(rows);
         const QString file = dir.path() + QStringLiteral("/x.csv");
         QVERIFY(WriteExportCsv(ExportRows(list), file, nullptr));
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QByteArray bytes = f.readAll();
-        QVERIFY(bytes.size() > 3 * 65536);   // more than one piece
-        QStringDecoder gbk("GBK");
-        const QStringList lines = QString(gbk.decode(bytes)).split(QStringLiteral("\r\n"));
-        QVERIFY(!gbk.hasError());
+        QVERIFY(QFileInfo(file).size() > 3 * 65536);   // more than one piece
+        const QStringList lines = csvFileText(file).split(QStringLiteral("\r\n"));
         QCOMPARE(lines.size(), rows.size() + 2);
         QCOMPARE(lines.at(0), QStringLiteral("学员编号,姓名,备注,"));
         for (int r = 0; r < rows.size(); ++r)
@@ -448,8 +482,9 @@ private slots:
         QVERIFY(ui.messages.isEmpty());
     }
 
-    // Characters outside GBK (a trade mark, an emoji, a rare character, a
-    // fraction, the euro sign) reach the CSV whole; GBK text keeps its GBK bytes.
+    // Every character (a trade mark, an emoji, a rare character, a fraction,
+    // the euro sign, Chinese text) reaches the CSV whole, in UTF-8 after its
+    // byte-order mark, as spreadsheet programs read it with their defaults.
     void csvKeepsEveryCharacter()
     {
         QTemporaryDir dir;
@@ -463,11 +498,9 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
         QVERIFY(!bytes.contains('?'));
-        QVERIFY(bytes.contains("\xd5\xc5\xc8\xfd"));   // 张三 as GBK writes it
-        QStringDecoder gb18030("GB18030");
-        const QString text = gb18030.decode(bytes);
-        QVERIFY(!gb18030.hasError());
-        QCOMPARE(text, QStringLiteral("姓名,备注,\r\n\"%1\",\"%2\",\r\n").arg(row.at(0), row.at(1)));
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF\xE5\xA7\x93\xE5\x90\x8D"));   // the mark, then 姓名 in UTF-8
+        QVERIFY(bytes.contains("\xF0\x9F\x98\x80"));                            // the emoji as UTF-8 writes it
+        QCOMPARE(csvFileText(file), QStringLiteral("姓名,备注,\r\n\"%1\",\"%2\",\r\n").arg(row.at(0), row.at(1)));
     }
 
     // The popup is on screen before the first row is read, and stays up while the rows are written.
@@ -500,16 +533,69 @@ private slots:
             const QList<Sheet> sheets = readWorkbook(ui.opened.at(0));
             QCOMPARE(sheets.at(0).cells.value("C2").value, QStringLiteral("换过"));
         } else {
-            QFile csv(ui.opened.at(0));
-            QVERIFY(csv.open(QIODevice::ReadOnly));
-            QStringDecoder gbk("GBK");
-            const QString text = gbk.decode(csv.readAll());
+            const QString text = csvFileText(ui.opened.at(0));
             QVERIFY2(text.contains(QStringLiteral("\"1\",\"007\",\"换过\",")), qPrintable(text.left(200)));
         }
     }
 
     // Every cell of a list of many rows, over several sheets, ticked rows only:
     // each exported with the list's text, numbers as numbers, text as text.
+    // A date column (each of its cells a date in the program's format, or
+    // empty) is written as dates shown in that format, a time of day kept;
+    // text columns keep their text, and so does a column with anything else
+    // in it. The cell B2, with B3 below it.
+    void datesExportAsDates_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("below");
+        QTest::addColumn<QString>("format");   // the cell's number format; "" for a text cell
+        QTest::addColumn<double>("serial");
+        const double april30 = dateSerial(QDate(2019, 4, 30));
+        QTest::newRow("入学日期") << "入学日期" << "2019-04-30" << "2020-09-01" << "yyyy-mm-dd" << april30;
+        QTest::newRow("an empty cell below") << "入学日期" << "2019-04-30" << "" << "yyyy-mm-dd" << april30;
+        QTest::newRow("开单日期 with a time") << "开单日期" << "2019-04-30 08:15:30" << "2019-05-01 00:00:00" << "yyyy-mm-dd hh:mm:ss"
+                                         << dateSerial(QDate(2019, 4, 30), QTime(8, 15, 30));
+        QTest::newRow("a time of midnight kept") << "开单日期" << "2019-04-30 00:00:00" << "" << "yyyy-mm-dd hh:mm:ss" << april30;
+        QTest::newRow("dates with and without a time") << "日期" << "2019-04-30" << "2019-04-30 12:00:00" << "yyyy-mm-dd" << april30;
+        QTest::newRow("操作时间, leap day") << "操作时间" << "2024-02-29 23:59:59" << "" << "yyyy-mm-dd hh:mm:ss"
+                                        << dateSerial(QDate(2024, 2, 29), QTime(23, 59, 59));
+        QTest::newRow("no such day") << "入学日期" << "2019-02-30" << "" << "" << 0.0;
+        QTest::newRow("no such time") << "开单日期" << "2019-04-30 24:00:00" << "" << "" << 0.0;
+        QTest::newRow("before 1900") << "入学日期" << "1899-12-31" << "" << "" << 0.0;
+        QTest::newRow("not the program's format") << "入学日期" << "2019-4-30" << "" << "" << 0.0;
+        QTest::newRow("minutes only") << "开单日期" << "2019-04-30 08:15" << "" << "" << 0.0;
+        QTest::newRow("full-width digits") << "入学日期" << "２０１９-04-30" << "" << "" << 0.0;
+        QTest::newRow("a text column") << "单据编号" << "2019-04-30" << "" << "" << 0.0;
+        QTest::newRow("a remark column with other text") << "备注" << "2019-04-30" << "交了学费" << "" << 0.0;
+        QTest::newRow("a date over a bad one") << "入学日期" << "2019-04-30" << "2019-13-01" << "" << 0.0;
+    }
+    void datesExportAsDates()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, value);
+        QFETCH(QString, below);
+        QFETCH(QString, format);
+        QFETCH(double, serial);
+        QTemporaryDir dir;
+        ReportList list;
+        list.setColumns({{QStringLiteral("姓名"), 80}, {caption, 80}});
+        list.fillRows({QStringList{QStringLiteral("张三"), value}, QStringList{QStringLiteral("李四"), below}});
+        const QString file = dir.path() + QStringLiteral("/x.xlsx");
+        QString error;
+        QVERIFY2(WriteExportWorkbook(ExportRows(list), file, 1048576, &error), qPrintable(error));
+        const Cell cell = readWorkbook(file).value(0).cells.value(QStringLiteral("B2"));
+        const QStringList codes = cellFormatCodes(zipEntry(file, "xl/styles.xml"));
+        if (format.isEmpty()) {
+            QVERIFY(cell.isString);
+            QCOMPARE(cell.value, value);
+        } else {
+            QVERIFY(!cell.isString);
+            QCOMPARE(codes.value(cell.style), format);
+            QVERIFY2(qAbs(cell.value.toDouble() - serial) < 1e-9, qPrintable(cell.value));
+        }
+    }
+
     void everyCellAsTheListHasIt()
     {
         QTemporaryDir dir;

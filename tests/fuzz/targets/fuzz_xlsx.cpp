@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     WorkbookLimits limits;
     limits.maxPartBytes = 1 << 20;
+    limits.maxSheetBytes = 1 << 20;
     limits.maxStrings = 20000;
     limits.maxStringChars = 1 << 20;
     limits.maxCells = 200000;

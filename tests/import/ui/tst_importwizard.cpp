@@ -250,7 +250,7 @@ private slots:
             QCOMPARE(m.text, WorkbookReader::ProtectedText());
     }
 
-    // A sheet too large for the limits is refused saying so, with the limits.
+    // A sheet too large for the limits is refused saying so, naming the limit.
     void tooLargeSheetSaysSo()
     {
         QList<QStringList> rows{{"编号", "名称"}};
@@ -258,7 +258,7 @@ private slots:
             rows.append({QStringLiteral("A%1").arg(i), QStringLiteral("一个名称足够长的项目")});
         const QString file = writeWorkbook(m_db->dir() + QStringLiteral("/大.xlsx"), {{QStringLiteral("项目"), rows}});
         MasterDataImportWizard w(ImportKind::FeeItems);
-        w.workbookLimits.maxPartBytes = 4096;
+        w.workbookLimits.maxSheetBytes = 4096;
         w.show();
         m_ui->fileAnswers = {file};
         w.onBrowseClicked();
@@ -266,8 +266,11 @@ private slots:
         w.sheetBox->setCurrentIndex(0);
         w.onNextClicked();
         QVERIFY(w.workbookStep->isVisible());
-        QCOMPARE(m_ui->lastText(), WorkbookReader::TooLargeText(w.workbookLimits));
-        QVERIFY(m_ui->lastText().contains(QStringLiteral("太大")));
+        // The one limit exceeded, with the sheet's own size.
+        const QString text = m_ui->lastText();
+        QVERIFY2(text.startsWith(QStringLiteral("您要导入的文件太大，无法导入！")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("一个工作表解压后有1MB，不能超过0MB。")), qPrintable(text));
+        QCOMPARE(text.count(QStringLiteral("不能超过")), 1);
     }
 
     // A path typed into the file box (not browsed) lists its sheets: at once
@@ -284,17 +287,85 @@ private slots:
         QTest::keyClick(w.workbookEdit, Qt::Key_Return);
         QCOMPARE(w.sheetBox->count(), 2);
         QCOMPARE(w.sheetBox->itemText(0), QStringLiteral("项目$"));
+        QCOMPARE(w.sheetBox->currentText(), QString());   // two sheets: none chosen
         w.sheetBox->setCurrentIndex(0);
-        // Another path put in without leaving the box: "下一步" lists its sheets to choose from.
+        // Another path put in without leaving the box: "下一步" lists its sheets,
+        // chooses its only one and goes on.
+        m_ui->clear();
         w.workbookEdit->setText(second);
         w.onNextClicked();
-        QCOMPARE(m_ui->lastText(), QStringLiteral("请选择您要导入的工作表！"));
+        QVERIFY(m_ui->messages.isEmpty());
         QCOMPARE(w.sheetBox->count(), 1);
-        QCOMPARE(w.sheetBox->itemText(0), QStringLiteral("学员$"));
+        QCOMPARE(w.sheetBox->currentText(), QStringLiteral("学员$"));
+        QVERIFY(w.mappingStep->isVisible());
+        QCOMPARE(w.mapping().at(0).column, QString());   // 学号 is no key of fee items: the sheet read is the typed one
+    }
+
+    // A typed path left with Enter: its only sheet is chosen; a browsed file's
+    // only sheet is listed for the operator to choose.
+    void typedPathChoosesTheOnlySheet()
+    {
+        const QString one = writeWorkbook(m_db->dir() + QStringLiteral("/one.xlsx"), {{QStringLiteral("学员"), {{"学号", "姓名"}, {"S1", "甲"}}}});
+        MasterDataImportWizard w(ImportKind::Students);
+        w.show();
+        w.workbookEdit->setFocus();
+        QTest::keyClicks(w.workbookEdit, one);
+        QTest::keyClick(w.workbookEdit, Qt::Key_Return);
+        QCOMPARE(w.sheetBox->count(), 1);
+        QCOMPARE(w.sheetBox->currentText(), QStringLiteral("学员$"));
+        MasterDataImportWizard browsed(ImportKind::Students);
+        browsed.show();
+        m_ui->fileAnswers = {one};
+        browsed.onBrowseClicked();
+        QCOMPARE(browsed.sheetBox->count(), 1);
+        QCOMPARE(browsed.sheetBox->currentText(), QString());
+    }
+
+    // Every result line reads whole on screen: wrapped in its list, whole in
+    // its tooltip, and the wizard can be made larger, its lists growing with it.
+    void resultLinesReadWhole()
+    {
+        // A price that is no number: the reason quotes it, longer than a line of the list.
+        const QString longPrice = QStringLiteral("这不是一个数字而是一段很长很长的文字说明，长到一行放不下它的全部文字");
+        QList<QStringList> rows{{"编号", "名称", "单价"}, {"A1", "学费", "12"}, {"A2", "书费", longPrice}};
+        const QString file = writeWorkbook(m_db->dir() + QStringLiteral("/长.xlsx"), {{QStringLiteral("项目"), rows}});
+        MasterDataImportWizard w(ImportKind::FeeItems);
+        w.show();
+        QVERIFY(w.minimumSize() == QSize(526, 365) && w.maximumWidth() > 526 && w.maximumHeight() > 365);
+        m_ui->fileAnswers = {file};
+        w.onBrowseClicked();
         w.sheetBox->setCurrentIndex(0);
         w.onNextClicked();
         QVERIFY(w.mappingStep->isVisible());
-        QCOMPARE(w.mapping().at(0).column, QString());   // 学号 is no key of fee items: the sheet read is the typed one
+        QSignalSpy finished(&w, &ImportWizard::importFinished);
+        w.onNextClicked();
+        QVERIFY(finished.count() == 1 || finished.wait(10000));
+        QCOMPARE(w.errorList->topLevelItemCount(), 1);
+        QVERIFY2(w.errorList->topLevelItem(0)->text(0).contains(longPrice), qPrintable(w.errorList->topLevelItem(0)->text(0)));
+        for (const QSize size : {QSize(526, 365), QSize(900, 600)}) {
+            w.resize(size);
+            QApplication::processEvents();
+            for (QTreeWidget* list : {w.successList, w.errorList}) {
+                QVERIFY(list->wordWrap());
+                QVERIFY(list->geometry().bottom() < w.progressBar->geometry().top());
+                for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                    QTreeWidgetItem* item = list->topLevelItem(i);
+                    QCOMPARE(item->toolTip(0), item->text(0));
+                    // The row is tall enough for the line wrapped in its column.
+                    const QRect row = list->visualItemRect(item);
+                    const QRect needed = list->fontMetrics().boundingRect(QRect(0, 0, list->columnWidth(0) - 10, 10000),
+                                                                          Qt::TextWordWrap, item->text(0));
+                    QVERIFY2(row.height() >= needed.height(), qPrintable(QStringLiteral("%1 < %2 at %3 px: %4")
+                                                                             .arg(row.height()).arg(needed.height())
+                                                                             .arg(list->columnWidth(0)).arg(item->text(0))));
+                }
+            }
+        }
+        // The larger wizard gives its lists the room it gained, its buttons at the bottom right.
+        QCOMPARE(w.errorList->width(), 246 + 374 - 374 / 2);
+        QCOMPARE(w.successList->width(), 245 + 374 / 2);
+        QCOMPARE(w.closeButton->geometry().bottomRight(), QPoint(430 + 374 + 79, 322 + 235 + 27));
+        QVERIFY(w.close());
     }
 
     // The sheet is read under the wait popup while the wizard goes on
