@@ -124,7 +124,7 @@ struct RecordSaveAnswer {
     // store's update of the record. Nothing changed: ok without a statement. A changed code that countCode finds on a record already is
     // refused; a failed count or write refuses with the focus on failureFocus.
     // alsoWrite runs in the update's transaction (see UpdateChanged).
-    Self& updateChanged(Database& db, const ChangedColumns& set, const std::function<void()>& update, bool codeChanged,
+    Self& updateChanged(Database& db, const ColumnValues& set, const std::function<void()>& update, bool codeChanged,
                         const std::function<int()>& countCode, Field failureFocus, const std::function<void()>& alsoWrite = {})
     {
         if (set.isEmpty()) {
