@@ -13,6 +13,7 @@
 //  * A column with a declared length (core/columnlengths.h) is cut to it.
 #include "core/textutil.h"
 
+#include <QList>
 #include <QString>
 
 // A text as a bound value: an empty text is '', never NULL (as a quoted
@@ -26,6 +27,22 @@ TextShape ColumnShape(const QString& table, const QString& column);
 // declared length. Throws DbError (ControlCharacterRefusal with the column's
 // caption) when it holds a control character the column refuses.
 QString ColumnText(const QString& table, const QString& column, const QString& text);
+
+// A text a save writes, with the caption of its field as the dialog labels it
+// (without the "："), for the refusal that names the field, and the shape of
+// its column (ColumnShape).
+struct SavedText {
+    QString caption;
+    QString text;
+    TextShape shape = TextShape::SingleValue;
+};
+// The refusal of a save one of whose texts holds a character its shape
+// refuses (NUL, U+0001, U+200B, ...; in a single value also a tab or a line
+// break), naming the first such field
+// ("姓名含有不可见的控制字符，请删除后再保存！"); empty when every text is
+// clean. *which receives that field's index, for the dialog to put the focus
+// there. Every dialog that saves texts refuses by it before the store does.
+QString RefuseControlCharacters(const QList<SavedText>& texts, int* which = nullptr);
 
 // One text column with its rule looked up once, for the stores that write
 // the same columns thousands of times in an import.

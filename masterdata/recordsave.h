@@ -19,6 +19,7 @@
 #include "core/errorlog.h"
 #include "core/kinds.h"
 #include "core/numbering.h"
+#include "core/storedtext.h"
 #include "core/textutil.h"
 
 #include <QString>
@@ -27,22 +28,6 @@
 #include <QVariantList>
 
 #include <functional>
-
-// A text a save writes, with the caption of its field as the dialog labels it
-// (without the "："), for the refusal that names the field, and the shape of
-// its column (ColumnShape, core/storedtext.h).
-struct SavedText {
-    QString caption;
-    QString text;
-    TextShape shape = TextShape::SingleValue;
-};
-// The refusal of a save one of whose texts holds a control character its
-// shape refuses (NUL, U+0001, ...; in a single value also a tab or a line
-// break), naming the first such field
-// ("姓名含有不可见的控制字符，请删除后再保存！"); empty when every text is
-// clean. *which receives that field's index. Such a text looks like another
-// on screen, and no search would find it again.
-QString RefuseControlCharacters(const QList<SavedText>& texts, int* which = nullptr);
 
 // Runs update (the store's update of the changed columns, ChangedColumns in
 // core/changedcolumns.h) in a transaction of its own. False when it failed
