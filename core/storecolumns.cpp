@@ -16,8 +16,10 @@ void StoreColumns::describe(int member, const char* name, bool text)
         m_texts.resize(member + 1);
     }
     m_names[member] = name;
-    if (text)
+    if (text) {
+        Q_ASSERT_X(IsKnownTextColumn(QLatin1String(m_table), QLatin1String(name)), "StoreColumns", "a text column the rule does not know");
         m_texts[member].emplace(m_table, name);
+    }
 }
 
 QVariant StoreColumns::stored(int member, const QVariant& value) const

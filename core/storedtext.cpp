@@ -13,8 +13,9 @@ struct Column {
     TextShape shape;
 };
 
-// The text columns the stores write, with the caption a refusal names. A
-// column not listed is a single value.
+// The text columns the writers store, with the caption a refusal names (as
+// the dialogs label the field). Every text column a store's description
+// names is listed (core/storecolumns.h).
 constexpr Column kColumns[] = {
     {"aa_company", "tablecode", "学号", TextShape::SingleValue},
     {"aa_company", "name", "姓名", TextShape::SingleValue},
@@ -65,7 +66,6 @@ constexpr Column kColumns[] = {
     {"aa_goodstype", "tablecode", "编号", TextShape::SingleValue},
     {"aa_goodstype", "name", "名称", TextShape::SingleValue},
     {"aa_goodstype", "namecode", "助记码", TextShape::SingleValue},
-    {"aa_goodstype", "levelcode", "级别码", TextShape::SingleValue},
     {"xt_userinfo", "username", "公司名称", TextShape::SingleValue},
     {"xt_userinfo", "linkman", "联系人", TextShape::SingleValue},
     {"xt_userinfo", "phone", "联系电话", TextShape::SingleValue},
@@ -95,6 +95,16 @@ const Column* find(const QString& table, const QString& column)
     return columns.value(table.toLower() + QLatin1Char('.') + column.toLower(), nullptr);
 }
 }   // namespace
+
+bool IsKnownTextColumn(const QString& table, const QString& column) { return find(table, column) != nullptr; }
+
+QStringList KnownTextColumns()
+{
+    QStringList out;
+    for (const Column& c : kColumns)
+        out << QLatin1String(c.table) + QLatin1Char('.') + QLatin1String(c.column);
+    return out;
+}
 
 TextShape ColumnShape(const QString& table, const QString& column)
 {

@@ -33,7 +33,7 @@ const StoreColumns& categoryColumns()
                                                          {C::NameCode, "namecode", text},
                                                          {C::Code, "tablecode", text},
                                                          {C::ParentId, "parentid"},
-                                                         {C::LevelCode, "levelcode", text}});
+                                                         {C::LevelCode, "levelcode"}});   // made here
     return described;
 }
 
