@@ -16,6 +16,7 @@
 #include "masterdata/staff.h"
 #include "masterdata/students.h"
 #include "receipts/printstyles.h"
+#include "sms/smssettings.h"
 #include "system/company.h"
 #include "system/gridconfig.h"
 #include "system/systemsettings.h"
@@ -334,6 +335,16 @@ Write numberingRule(QString NumberingRuleSettings::*member)
     };
 }
 
+// The settings row answers false for a refused text, with no message.
+Write smsConfig(const std::function<void(SmsSettings&, const QString&)>& set)
+{
+    return [set](Database& db, const QString& text) {
+        SmsConfigRow row = LoadSmsConfig(db);
+        set(row.values, text);
+        return SaveSmsConfig(db, row.smsconfigid, row.values) ? QString() : QStringLiteral("保存失败！");
+    };
+}
+
 QList<Writer> writers()
 {
     using S = StudentColumn;
@@ -445,6 +456,18 @@ QList<Writer> writers()
         {"numbering rules", "xt_billconfig", "startno", "起始编号", false, numberingRule(&NumberingRuleSettings::startNo)},
         {"numbering rules", "xt_billconfig", "example", "例子", false, numberingRule(&NumberingRuleSettings::example)},
     };
+    w.append({"message settings", "sm_smsconfig", "webname", "", false,
+              smsConfig([](SmsSettings& v, const QString& t) { v.accountName = t; })});
+    w.append({"message settings", "sm_smsconfig", "webpwd", "", false,
+              smsConfig([](SmsSettings& v, const QString& t) { v.accountPassword = t; })});
+    w.append({"message settings", "sm_smsconfig", "companyname", "", false,
+              smsConfig([](SmsSettings& v, const QString& t) { v.companyShortName = t; })});
+    w.append({"message settings", "sm_smsconfig", "signature", "", false,
+              smsConfig([](SmsSettings& v, const QString& t) { v.signature = t; })});
+    static const char* const templates[] = {"templet1", "templet2", "templet3", "templet4", "templet5", "templet6"};
+    for (int i = 0; i < 6; ++i)
+        w.append({"message settings", "sm_smsconfig", templates[i], "", true,
+                  smsConfig([i](SmsSettings& v, const QString& t) { v.templates[i] = t; })});
     const QList<std::pair<SimpleKind, const char*>> named{{SimpleKind::Unit, "aa_unit"},
                                                           {SimpleKind::Remark, "aa_remark"},
                                                           {SimpleKind::StuClass, "aa_stuclass"},
@@ -464,6 +487,7 @@ QList<Writer> writers()
 }   // namespace
 
 Q_DECLARE_METATYPE(Write)
+Q_DECLARE_METATYPE(std::function<QString(const QString&, int*)>)
 
 class TstTextRule : public QObject {
     Q_OBJECT
@@ -536,6 +560,66 @@ private slots:
         const QString refusal = write(db, text);
         QCOMPARE(refusal, QString());
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from %1 where %2=?").arg(table, column), {stored}).toInt(), 1);
+    }
+
+    // The checks the company and message settings dialogs make before their
+    // save name the field as the dialog labels it and tell which it is.
+    void dialogChecks_data()
+    {
+        QTest::addColumn<std::function<QString(const QString&, int*)>>("check");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("field");
+        QTest::addColumn<bool>("freeText");
+        using Check = std::function<QString(const QString&, int*)>;
+        auto company = [](QString CompanyInfo::*member) {
+            return Check([member](const QString& text, int* field) {
+                CompanyInfo c;
+                c.*member = text;
+                CompanyText which = CompanyText::Name;
+                const QString refusal = CheckCompanyTexts(c, &which);
+                *field = int(which);
+                return refusal;
+            });
+        };
+        QTest::newRow("公司名称") << company(&CompanyInfo::name) << "公司名称" << int(CompanyText::Name) << false;
+        QTest::newRow("联系人") << company(&CompanyInfo::contact) << "联系人" << int(CompanyText::Contact) << false;
+        QTest::newRow("联系电话") << company(&CompanyInfo::phone) << "联系电话" << int(CompanyText::Phone) << false;
+        QTest::newRow("传真") << company(&CompanyInfo::fax) << "传真" << int(CompanyText::Fax) << false;
+        QTest::newRow("邮编") << company(&CompanyInfo::zip) << "邮编" << int(CompanyText::Zip) << false;
+        QTest::newRow("地址") << company(&CompanyInfo::address) << "地址" << int(CompanyText::Address) << true;
+        QTest::newRow("公司简介") << company(&CompanyInfo::remark) << "公司简介" << int(CompanyText::Remark) << true;
+        auto sms = [](const std::function<void(SmsSettings&, const QString&)>& set) {
+            return Check([set](const QString& text, int* field) {
+                SmsSettings v;
+                set(v, text);
+                SmsText which;
+                const QString refusal = CheckSmsTexts(v, &which);
+                *field = int(which.field) * 10 + which.templateIndex;
+                return refusal;
+            });
+        };
+        QTest::newRow("账号") << sms([](SmsSettings& v, const QString& t) { v.accountName = t; }) << "账号"
+                            << int(SmsTextField::Account) * 10 - 1 << false;
+        QTest::newRow("密码") << sms([](SmsSettings& v, const QString& t) { v.accountPassword = t; }) << "密码"
+                            << int(SmsTextField::Password) * 10 - 1 << false;
+        QTest::newRow("短信格式 4") << sms([](SmsSettings& v, const QString& t) { v.templates[3] = t; }) << "短信格式"
+                                  << int(SmsTextField::Template) * 10 + 3 << true;
+        QTest::newRow("公司简称") << sms([](SmsSettings& v, const QString& t) { v.companyShortName = t; }) << "公司简称"
+                              << int(SmsTextField::ShortName) * 10 - 1 << false;
+        QTest::newRow("短信签名") << sms([](SmsSettings& v, const QString& t) { v.signature = t; }) << "短信签名"
+                              << int(SmsTextField::Signature) * 10 - 1 << false;
+    }
+    void dialogChecks()
+    {
+        QFETCH(std::function<QString(const QString&, int*)>, check);
+        QFETCH(QString, caption);
+        QFETCH(int, field);
+        QFETCH(bool, freeText);
+        int which = -100;
+        QCOMPARE(check(QStringLiteral("王五\u200B"), &which), ControlCharacterRefusal(caption));
+        QCOMPARE(which, field);
+        QCOMPARE(check(QStringLiteral("一\r\n二"), &which).isEmpty(), freeText);
+        QCOMPARE(check(QStringLiteral("一二"), &which), QString());
     }
 
     // An empty text as each path writes it: '' where the dialogs save a field
