@@ -16,6 +16,7 @@
 #include "masterdata/staff.h"
 #include "masterdata/students.h"
 #include "receipts/printstyles.h"
+#include "sms/smsqueue.h"
 #include "sms/smssettings.h"
 #include "system/company.h"
 #include "system/gridconfig.h"
@@ -345,6 +346,16 @@ Write smsConfig(const std::function<void(SmsSettings&, const QString&)>& set)
     };
 }
 
+Write queuedSms(QString SmsQueueRow::*member)
+{
+    return [member](Database& db, const QString& text) {
+        SmsQueueRow row{QStringLiteral("张三"), QStringLiteral("2019-04-30 10:00:00"), QStringLiteral("您好"),
+                        QStringLiteral("13800000000"), QStringLiteral("王明"), QStringLiteral("R1")};
+        row.*member = text;
+        return inTransaction(db, [&] { InsertQueuedSms(db, row); });
+    };
+}
+
 QList<Writer> writers()
 {
     using S = StudentColumn;
@@ -464,6 +475,11 @@ QList<Writer> writers()
               smsConfig([](SmsSettings& v, const QString& t) { v.companyShortName = t; })});
     w.append({"message settings", "sm_smsconfig", "signature", "", false,
               smsConfig([](SmsSettings& v, const QString& t) { v.signature = t; })});
+    w.append({"message queue", "sm_sms", "opname", "操作员", false, queuedSms(&SmsQueueRow::operatorName)});
+    w.append({"message queue", "sm_sms", "content", "发送内容", true, queuedSms(&SmsQueueRow::content)});
+    w.append({"message queue", "sm_sms", "mobile", "手机号码", false, queuedSms(&SmsQueueRow::mobile)});
+    w.append({"message queue", "sm_sms", "linkman", "联系人", false, queuedSms(&SmsQueueRow::contact)});
+    w.append({"message queue", "sm_sms", "billcode", "单据编号", false, queuedSms(&SmsQueueRow::receiptNumber)});
     static const char* const templates[] = {"templet1", "templet2", "templet3", "templet4", "templet5", "templet6"};
     for (int i = 0; i < 6; ++i)
         w.append({"message settings", "sm_smsconfig", templates[i], "", true,
