@@ -110,6 +110,34 @@ QList<NumberingRuleSettings> LoadNumberingRules(Database& db)
     return rules;
 }
 
+QString CheckSystemSettingsTexts(const QList<AccountSetting>& settings, const QList<NumberingRuleSettings>& rules,
+                                 SettingsTextPlace* place)
+{
+    for (int i = 0; i < settings.size(); ++i) {
+        const QString refusal = RefuseControlCharacters({{QStringLiteral("值"), settings.at(i).value}});
+        if (!refusal.isEmpty()) {
+            if (place)
+                *place = {false, i, 0};
+            return refusal;
+        }
+    }
+    for (int i = 0; i < rules.size(); ++i) {
+        const NumberingRuleSettings& r = rules.at(i);
+        int which = -1;
+        const QString refusal = RefuseControlCharacters({{QStringLiteral("单据代号"), r.mark},
+                                                         {QStringLiteral("编号方式"), r.codeType},
+                                                         {QStringLiteral("分隔符"), r.separator},
+                                                         {QStringLiteral("起始编号"), r.startNo}},
+                                                        &which);
+        if (!refusal.isEmpty()) {
+            if (place)
+                *place = {true, i, which};
+            return refusal;
+        }
+    }
+    return QString();
+}
+
 void SaveSystemSettings(Database& db, const QList<AccountSetting>& settings, const QList<NumberingRuleSettings>& rules)
 {
     // Empty texts are stored as empty text, never as NULL; each as its column

@@ -624,6 +624,25 @@ private slots:
                               << int(SmsTextField::ShortName) * 10 - 1 << false;
         QTest::newRow("短信签名") << sms([](SmsSettings& v, const QString& t) { v.signature = t; }) << "短信签名"
                               << int(SmsTextField::Signature) * 10 - 1 << false;
+        auto settings = [](bool rule, QString NumberingRuleSettings::*member) {
+            return Check([rule, member](const QString& text, int* field) {
+                QList<AccountSetting> values(2);
+                QList<NumberingRuleSettings> rules(2);
+                if (rule)
+                    rules[1].*member = text;
+                else
+                    values[1].value = text;
+                SettingsTextPlace place;
+                const QString refusal = CheckSystemSettingsTexts(values, rules, &place);
+                *field = int(place.rule) * 100 + place.row * 10 + place.field;
+                return refusal;
+            });
+        };
+        QTest::newRow("值") << settings(false, nullptr) << "值" << 10 << false;
+        QTest::newRow("单据代号") << settings(true, &NumberingRuleSettings::mark) << "单据代号" << 110 << false;
+        QTest::newRow("编号方式") << settings(true, &NumberingRuleSettings::codeType) << "编号方式" << 111 << false;
+        QTest::newRow("分隔符") << settings(true, &NumberingRuleSettings::separator) << "分隔符" << 112 << false;
+        QTest::newRow("起始编号") << settings(true, &NumberingRuleSettings::startNo) << "起始编号" << 113 << false;
     }
     void dialogChecks()
     {
