@@ -9,11 +9,11 @@
 namespace FeeItemStore {
 
 namespace {
-const StoreColumns& columns()
+const StoreColumnsOf<FeeItemColumn>& columns()
 {
     using C = FeeItemColumn;
     constexpr auto text = StoreColumns::Kind::Text;
-    static const StoreColumns described("aa_goods", {{C::Key, "goodsid"},
+    static const StoreColumnsOf<FeeItemColumn> described("aa_goods", {{C::Key, "goodsid"},
                                                      {C::Code, "tablecode", text},
                                                      {C::Name, "name", text},
                                                      {C::NameCode, "namecode", text},

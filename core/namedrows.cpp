@@ -21,11 +21,11 @@ namespace NamedRows {
 // The table and key names come from SimpleTableOf, never from input; every value is bound.
 
 namespace {
-const StoreColumns& columns(SimpleKind kind)
+const StoreColumnsOf<NamedRowColumn>& columns(SimpleKind kind)
 {
     using C = NamedRowColumn;
     constexpr auto text = StoreColumns::Kind::Text;
-    static const StoreColumns described[] = {
+    static const StoreColumnsOf<NamedRowColumn> described[] = {
         {"aa_unit", {{C::Key, "unitid"}, {C::Name, "name", text}, {C::NameCode, "namecode", text}}},
         {"aa_remark", {{C::Key, "remarkid"}, {C::Name, "name", text}, {C::NameCode, "namecode", text}}},
         {"aa_stuclass", {{C::Key, "stuclassid"}, {C::Name, "name", text}, {C::NameCode, "namecode", text}}},

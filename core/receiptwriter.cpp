@@ -15,11 +15,11 @@ enum class LineColumn { Receipt, Key, Code, Name, Model, Unit, Qty, Price, Amoun
 // The digit places of an amount, from the cents up.
 const char* const kDigitColumnNames[] = {"f1", "j1", "y1", "s1", "b1", "q1", "w1", "sw1", "bw1", "qw1"};
 
-const StoreColumns& headerColumns()
+const StoreColumnsOf<ReceiptColumn>& headerColumns()
 {
     using C = ReceiptColumn;
     constexpr auto text = StoreColumns::Kind::Text;
-    static const StoreColumns described("ss_sale",
+    static const StoreColumnsOf<ReceiptColumn> described("ss_sale",
                                         {{C::Key, "saleid"},
                                          {C::BillType, "billtype"},
                                          {C::Date, "billdate"},
@@ -39,23 +39,23 @@ const StoreColumns& headerColumns()
                                          {C::Total, "totalamt"},
                                          {C::Capital, "cnamt"},
                                          {C::FirstDigit, kDigitColumnNames[0]},
-                                         {int(C::FirstDigit) + 1, kDigitColumnNames[1]},
-                                         {int(C::FirstDigit) + 2, kDigitColumnNames[2]},
-                                         {int(C::FirstDigit) + 3, kDigitColumnNames[3]},
-                                         {int(C::FirstDigit) + 4, kDigitColumnNames[4]},
-                                         {int(C::FirstDigit) + 5, kDigitColumnNames[5]},
-                                         {int(C::FirstDigit) + 6, kDigitColumnNames[6]},
-                                         {int(C::FirstDigit) + 7, kDigitColumnNames[7]},
-                                         {int(C::FirstDigit) + 8, kDigitColumnNames[8]},
+                                         {C(int(C::FirstDigit) + 1), kDigitColumnNames[1]},
+                                         {C(int(C::FirstDigit) + 2), kDigitColumnNames[2]},
+                                         {C(int(C::FirstDigit) + 3), kDigitColumnNames[3]},
+                                         {C(int(C::FirstDigit) + 4), kDigitColumnNames[4]},
+                                         {C(int(C::FirstDigit) + 5), kDigitColumnNames[5]},
+                                         {C(int(C::FirstDigit) + 6), kDigitColumnNames[6]},
+                                         {C(int(C::FirstDigit) + 7), kDigitColumnNames[7]},
+                                         {C(int(C::FirstDigit) + 8), kDigitColumnNames[8]},
                                          {C::LastDigit, kDigitColumnNames[9]}});
     return described;
 }
 
-const StoreColumns& lineColumns()
+const StoreColumnsOf<LineColumn>& lineColumns()
 {
     using C = LineColumn;
     constexpr auto text = StoreColumns::Kind::Text;
-    static const StoreColumns described("ss_saledetail",
+    static const StoreColumnsOf<LineColumn> described("ss_saledetail",
                                         {{C::Receipt, "saleid"},
                                          {C::Key, "saledetailid"},
                                          {C::Code, "tablecode", text},
@@ -67,14 +67,14 @@ const StoreColumns& lineColumns()
                                          {C::Amount, "amt"},
                                          {C::Remark, "remark", text},
                                          {C::FirstDigit, kDigitColumnNames[0]},
-                                         {int(C::FirstDigit) + 1, kDigitColumnNames[1]},
-                                         {int(C::FirstDigit) + 2, kDigitColumnNames[2]},
-                                         {int(C::FirstDigit) + 3, kDigitColumnNames[3]},
-                                         {int(C::FirstDigit) + 4, kDigitColumnNames[4]},
-                                         {int(C::FirstDigit) + 5, kDigitColumnNames[5]},
-                                         {int(C::FirstDigit) + 6, kDigitColumnNames[6]},
-                                         {int(C::FirstDigit) + 7, kDigitColumnNames[7]},
-                                         {int(C::FirstDigit) + 8, kDigitColumnNames[8]},
+                                         {C(int(C::FirstDigit) + 1), kDigitColumnNames[1]},
+                                         {C(int(C::FirstDigit) + 2), kDigitColumnNames[2]},
+                                         {C(int(C::FirstDigit) + 3), kDigitColumnNames[3]},
+                                         {C(int(C::FirstDigit) + 4), kDigitColumnNames[4]},
+                                         {C(int(C::FirstDigit) + 5), kDigitColumnNames[5]},
+                                         {C(int(C::FirstDigit) + 6), kDigitColumnNames[6]},
+                                         {C(int(C::FirstDigit) + 7), kDigitColumnNames[7]},
+                                         {C(int(C::FirstDigit) + 8), kDigitColumnNames[8]},
                                          {C::LastDigit, kDigitColumnNames[9]}});
     return described;
 }

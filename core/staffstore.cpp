@@ -6,11 +6,11 @@
 namespace StaffStore {
 
 namespace {
-const StoreColumns& columns()
+const StoreColumnsOf<StaffColumn>& columns()
 {
     using C = StaffColumn;
     constexpr auto text = StoreColumns::Kind::Text;
-    static const StoreColumns described("aa_staff", {{C::Key, "staffid"},
+    static const StoreColumnsOf<StaffColumn> described("aa_staff", {{C::Key, "staffid"},
                                                      {C::Code, "tablecode", text},
                                                      {C::Name, "name", text},
                                                      {C::NameCode, "namecode", text},

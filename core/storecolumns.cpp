@@ -3,12 +3,6 @@
 #include "core/database.h"
 #include "core/rowinsert.h"
 
-StoreColumns::StoreColumns(const char* table, std::initializer_list<Column> columns) : m_table(table)
-{
-    for (const Column& c : columns)
-        describe(c.member, c.name, c.kind == Kind::Text);
-}
-
 void StoreColumns::describe(int member, const char* name, bool text)
 {
     if (member >= int(m_names.size())) {
@@ -31,7 +25,7 @@ QVariant StoreColumns::stored(int member, const QVariant& value) const
     return s.isNull() ? value : QVariant(text->text(s));
 }
 
-void StoreColumns::insert(Database& db, const ColumnValues& row) const
+void StoreColumns::insertRow(Database& db, const ColumnValues& row) const
 {
     RowInsert insert(m_table);
     for (qsizetype i = 0; i < row.members().size(); ++i) {

@@ -15,11 +15,11 @@ int CountCode(Database& db, const QString& code)
 }
 
 namespace {
-const StoreColumns& columns()
+const StoreColumnsOf<StudentColumn>& columns()
 {
     using C = StudentColumn;
     constexpr auto text = StoreColumns::Kind::Text;
-    static const StoreColumns described("aa_company",
+    static const StoreColumnsOf<StudentColumn> described("aa_company",
                                         {{C::Key, "companyid"},
                                          {C::Code, "tablecode", text},
                                          {C::Name, "name", text},

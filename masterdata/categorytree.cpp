@@ -24,11 +24,11 @@ QChar successor(QChar c)
 // each text column's rule.
 enum class CategoryColumn { Key, Name, NameCode, Code, ParentId, LevelCode };
 
-const StoreColumns& categoryColumns()
+const StoreColumnsOf<CategoryColumn>& categoryColumns()
 {
     using C = CategoryColumn;
     constexpr auto text = StoreColumns::Kind::Text;
-    static const StoreColumns described("aa_goodstype", {{C::Key, "goodstypeid"},
+    static const StoreColumnsOf<CategoryColumn> described("aa_goodstype", {{C::Key, "goodstypeid"},
                                                          {C::Name, "name", text},
                                                          {C::NameCode, "namecode", text},
                                                          {C::Code, "tablecode", text},

@@ -38,11 +38,11 @@ namespace {
 // once with each text column's rule.
 enum class CompanyColumn { Key, Name, Contact, Phone, Fax, Zip, Address, UserQty, Remark };
 
-const StoreColumns& companyColumns()
+const StoreColumnsOf<CompanyColumn>& companyColumns()
 {
     using C = CompanyColumn;
     constexpr auto text = StoreColumns::Kind::Text;
-    static const StoreColumns described("xt_userinfo", {{C::Key, "userinfoid"},
+    static const StoreColumnsOf<CompanyColumn> described("xt_userinfo", {{C::Key, "userinfoid"},
                                                         {C::Name, "username", text},
                                                         {C::Contact, "linkman", text},
                                                         {C::Phone, "phone", text},
