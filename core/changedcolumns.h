@@ -1,36 +1,56 @@
 #pragma once
-// The set clause of an update that writes only what changed: each store's
-// update of a stored row takes one (core/studentstore.h, core/feeitemstore.h,
-// core/staffstore.h, core/namedrows.h, core/receiptwriter.h), filled by the save that knows what
-// changed.
+// The columns one write of a store's row sets, with their values: a new row
+// (the columns its path sets) or the changed columns of a stored one (filled
+// by the save that knows what changed). The columns are the store's members
+// (StudentColumn, FeeItemColumn, ...: core/studentstore.h and the other
+// stores); their SQL names and rules are the store's description
+// (StoreColumns, core/storecolumns.h), which writes the set.
 #include "core/storedtext.h"
 
+#include <QList>
 #include <QString>
-#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 
-class Database;
+#include <optional>
 
-// The set clause of an update: column=? for each changed column, by commas,
-// and the values those placeholders stand for, in order.
-class ChangedColumns {
+// The members (by index in their store's description) and their values, in order.
+class ColumnValues {
 public:
-    // column=? with the text bound, when changed.
-    void text(bool changed, const char* column, const QString& value);
-    // column=? with the value bound: a number, a flag, or a null QVariant for NULL.
-    void value(const char* column, const QVariant& value);
-    QString clause() const { return m_columns.join(QLatin1Char(',')); }
-    const QVariantList& binds() const { return m_binds; }
-    bool isEmpty() const { return m_columns.isEmpty(); }
+    const QList<int>& members() const { return m_members; }
+    const QVariantList& values() const { return m_values; }
+    bool isEmpty() const { return m_members.isEmpty(); }
+
+protected:
+    void put(int member, const QVariant& value)
+    {
+        m_members << member;
+        m_values << value;
+    }
 
 private:
-    QStringList m_columns;
-    QVariantList m_binds;
+    QList<int> m_members;
+    QVariantList m_values;
 };
 
-// Runs "update <table> set <set> where <where>", the set's values bound before
-// whereBinds; for the stores, which name their own table. Runs in the caller's
-// transaction; throws DbError.
-void UpdateChangedColumns(Database& db, const char* table, const ChangedColumns& set, const char* where,
-                          const QVariantList& whereBinds);
+// The set of one store's members.
+template <typename Member>
+class ChangedColumns : public ColumnValues {
+public:
+    // A text, when changed (an empty one as '', never NULL).
+    void text(bool changed, Member member, const QString& value)
+    {
+        if (changed)
+            put(int(member), BoundText(value));
+    }
+    // The value: a text as it stands (a null one for NULL), a number, a flag,
+    // a null QVariant for NULL.
+    void value(Member member, const QVariant& value) { put(int(member), value); }
+    // The value when the path sets it (a text as it stands).
+    template <typename T>
+    void value(Member member, const std::optional<T>& value)
+    {
+        if (value)
+            put(int(member), QVariant(*value));
+    }
+};

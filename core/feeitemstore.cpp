@@ -1,36 +1,50 @@
 #include "core/feeitemstore.h"
 
-#include "core/changedcolumns.h"
 #include "core/database.h"
 #include "core/numbering.h"
 #include "core/pinyin.h"
-#include "core/rowinsert.h"
+#include "core/storecolumns.h"
 #include "core/storedtext.h"
 
 namespace FeeItemStore {
 
 namespace {
+const StoreColumnsOf<FeeItemColumn>& columns()
+{
+    using C = FeeItemColumn;
+    constexpr auto text = StoreColumns::Kind::Text;
+    static const StoreColumnsOf<FeeItemColumn> described("aa_goods", {{C::Key, "goodsid"},
+                                                     {C::Code, "tablecode", text},
+                                                     {C::Name, "name", text},
+                                                     {C::NameCode, "namecode", text},
+                                                     {C::Category, "goodstypeid"},
+                                                     {C::Model, "goodsmodal", text},
+                                                     {C::Unit, "unit_name", text},
+                                                     {C::Price, "price"},
+                                                     {C::Barcode, "barcode", text},
+                                                     {C::Fixed, "fixflag"}});
+    return described;
+}
+
 int insert(Database& db, const FeeItemRow& row, bool numberEmptyCode, QString* written)
 {
-    // The text columns with their rules, and each column's bit in the insert.
-    enum Bit { Name, NameCode, Category, Model, Unit, Price, Barcode, Fixed, Code, Key };
-    static const TextColumn name("aa_goods", "name"), nameCode("aa_goods", "namecode"), model("aa_goods", "goodsmodal"),
-        unit("aa_goods", "unit_name"), barcode("aa_goods", "barcode"), code("aa_goods", "tablecode");
-    RowInsert insert("aa_goods");
-    insert.addText(Name, name, row.name);
-    insert.addText(NameCode, nameCode, row.nameCode ? *row.nameCode : MakeNameCode(row.name));
-    insert.addIfSet(Category, "goodstypeid", row.categoryId);
-    insert.addText(Model, model, row.model);
-    insert.addText(Unit, unit, row.unit);
-    insert.add(Price, "price", row.price);
-    insert.addText(Barcode, barcode, row.barcode);
+    using C = FeeItemColumn;
+    FeeItemChanges values;
+    values.value(C::Name, row.name);
+    values.value(C::NameCode, row.nameCode ? *row.nameCode : MakeNameCode(row.name));
+    values.value(C::Category, row.categoryId);
+    values.value(C::Model, row.model);
+    values.value(C::Unit, row.unit);
+    values.value(C::Price, row.price);
+    values.value(C::Barcode, row.barcode);
     if (row.fixed)
-        insert.add(Fixed, "fixflag", *row.fixed ? -1 : 0);
+        values.value(C::Fixed, *row.fixed ? -1 : 0);
     // A numbered path takes a code as typed, trimmed; a line's code is taken as it stands.
     const QString itemCode = numberEmptyCode ? TypedOrNextNumber(db, row.code, NumberingRule::FeeItems) : row.code;
-    insert.addText(Code, code, itemCode);
-    const int key = insert.addNewKey(db, Key, "goodsid");
-    insert.exec(db);
+    values.value(C::Code, itemCode);
+    const int key = db.NextTableKey(QStringLiteral("aa_goods"));
+    values.value(C::Key, key);
+    columns().insert(db, values);
     if (written)
         *written = itemCode;
     return key;
@@ -70,19 +84,20 @@ void EnsureByCode(Database& db, const FeeItemRow& row)
         insert(db, row, false, nullptr);
 }
 
-void Update(Database& db, int feeItemId, const ChangedColumns& set)
-{
-    UpdateChangedColumns(db, "aa_goods", set, "goodsid=?", {feeItemId});
-}
+void Update(Database& db, int feeItemId, const FeeItemChanges& set) { columns().update(db, set, FeeItemColumn::Key, feeItemId); }
 
 void SetFixed(Database& db, int feeItemId, bool fixed)
 {
-    db.exec(QStringLiteral("update aa_goods set fixflag=? where goodsid=?"), {fixed ? -1 : 0, feeItemId});
+    FeeItemChanges set;
+    set.value(FeeItemColumn::Fixed, fixed ? -1 : 0);
+    Update(db, feeItemId, set);
 }
 
 void SetCategory(Database& db, int feeItemId, qint64 categoryId)
 {
-    db.exec(QStringLiteral("update aa_goods set goodstypeid=? where goodsid=?"), {categoryId, feeItemId});
+    FeeItemChanges set;
+    set.value(FeeItemColumn::Category, categoryId);
+    Update(db, feeItemId, set);
 }
 
 void Delete(Database& db, int feeItemId) { db.exec(QStringLiteral("delete from aa_goods where goodsid=?"), {feeItemId}); }

@@ -6,12 +6,29 @@
 // the next number of the fee-item numbering; it writes each text as its
 // column holds it (core/storedtext.h). Each path writes the columns it sets
 // in FeeItemRow; a column left unset is not written.
+#include "core/changedcolumns.h"
+
 #include <QString>
 
 #include <optional>
 
-class ChangedColumns;
 class Database;
+
+// The columns of a fee item a write sets (aa_goods; described once in the
+// store, with each text column's rule).
+enum class FeeItemColumn {
+    Key,        // goodsid
+    Code,       // tablecode
+    Name,
+    NameCode,
+    Category,   // goodstypeid
+    Model,      // goodsmodal
+    Unit,       // unit_name
+    Price,
+    Barcode,
+    Fixed,      // fixflag: -1 fixed price, 0 not
+};
+using FeeItemChanges = ChangedColumns<FeeItemColumn>;
 
 struct FeeItemRow {
     QString code;                         // tablecode: trimmed by Insert, as it stands for EnsureByCode
@@ -44,7 +61,7 @@ void EnsureByCode(Database& db, const FeeItemRow& row);
 
 // Writes the changed columns of the item (the dialog's save). Runs in the
 // caller's transaction; throws DbError.
-void Update(Database& db, int feeItemId, const ChangedColumns& set);
+void Update(Database& db, int feeItemId, const FeeItemChanges& set);
 // fixflag (-1 fixed price, 0 not). Throws DbError.
 void SetFixed(Database& db, int feeItemId, bool fixed);
 // goodstypeid (0: none). Throws DbError.

@@ -1,8 +1,8 @@
 #include "core/namedrows.h"
 
-#include "core/changedcolumns.h"
 #include "core/database.h"
 #include "core/pinyin.h"
+#include "core/storecolumns.h"
 #include "core/storedtext.h"
 
 const SimpleTable& SimpleTableOf(SimpleKind kind)
@@ -20,6 +20,21 @@ namespace NamedRows {
 
 // The table and key names come from SimpleTableOf, never from input; every value is bound.
 
+namespace {
+const StoreColumnsOf<NamedRowColumn>& columns(SimpleKind kind)
+{
+    using C = NamedRowColumn;
+    constexpr auto text = StoreColumns::Kind::Text;
+    static const StoreColumnsOf<NamedRowColumn> described[] = {
+        {"aa_unit", {{C::Key, "unitid"}, {C::Name, "name", text}, {C::NameCode, "namecode", text}}},
+        {"aa_remark", {{C::Key, "remarkid"}, {C::Name, "name", text}, {C::NameCode, "namecode", text}}},
+        {"aa_stuclass", {{C::Key, "stuclassid"}, {C::Name, "name", text}, {C::NameCode, "namecode", text}}},
+        {"aa_chargetype", {{C::Key, "chargetypeid"}, {C::Name, "name", text}, {C::NameCode, "namecode", text}}},
+    };
+    return described[int(kind)];
+}
+}   // namespace
+
 int CountName(Database& db, SimpleKind kind, const QString& name)
 {
     const SimpleTable& c = SimpleTableOf(kind);
@@ -28,11 +43,12 @@ int CountName(Database& db, SimpleKind kind, const QString& name)
 
 int Insert(Database& db, SimpleKind kind, const QString& name, const QString& nameCode)
 {
-    const SimpleTable& c = SimpleTableOf(kind);
-    const QString stored = ColumnText(c.table, QStringLiteral("name"), name);
-    const QString storedCode = ColumnText(c.table, QStringLiteral("namecode"), nameCode);
-    const int key = db.NextTableKey(c.table);
-    db.exec(QStringLiteral("insert into %1(name,namecode,%2)values(?,?,?)").arg(c.table, c.keyColumn), {stored, storedCode, key});
+    NamedRowChanges values;
+    values.value(NamedRowColumn::Name, name);
+    values.value(NamedRowColumn::NameCode, nameCode);
+    const int key = db.NextTableKey(SimpleTableOf(kind).table);
+    values.value(NamedRowColumn::Key, key);
+    columns(kind).insert(db, values);
     return key;
 }
 
@@ -42,15 +58,13 @@ void Ensure(Database& db, SimpleKind kind, const QString& name)
         return;
     // A remark's line breaks and tabs stay out of its mnemonic code, a single value.
     QString nameCode = MakeNameCode(name);
-    nameCode.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+    nameCode.removeIf([](QChar c) { return HasControlCharacter(QString(c)); });
     Insert(db, kind, name, nameCode);
 }
 
-void Update(Database& db, SimpleKind kind, int key, const ChangedColumns& set)
+void Update(Database& db, SimpleKind kind, int key, const NamedRowChanges& set)
 {
-    const SimpleTable& c = SimpleTableOf(kind);
-    db.exec(QStringLiteral("update %1 set ").arg(c.table) + set.clause() + QStringLiteral(" where %1=?").arg(c.keyColumn),
-            set.binds() + QVariantList{key});
+    columns(kind).update(db, set, NamedRowColumn::Key, key);
 }
 
 void Delete(Database& db, SimpleKind kind, int key)

@@ -3,9 +3,10 @@
 // each row holds a key, a name and a mnemonic code; other records refer to
 // the rows by name. Every row of them is written here: by their own list
 // windows, and found or created by the receipt save and the imports.
+#include "core/changedcolumns.h"
+
 #include <QString>
 
-class ChangedColumns;
 class Database;
 
 enum class SimpleKind { Unit, Remark, StuClass, Chargetype };
@@ -16,6 +17,15 @@ struct SimpleTable {
     QString keyColumn;       // unitid ...
 };
 const SimpleTable& SimpleTableOf(SimpleKind kind);
+
+// The columns of a name row a write sets (described once in the store, with
+// each text column's rule).
+enum class NamedRowColumn {
+    Key,        // unitid ...
+    Name,
+    NameCode,
+};
+using NamedRowChanges = ChangedColumns<NamedRowColumn>;
 
 namespace NamedRows {
 // How many rows carry this name (the column compares without regard to
@@ -30,7 +40,7 @@ int Insert(Database& db, SimpleKind kind, const QString& name, const QString& na
 void Ensure(Database& db, SimpleKind kind, const QString& name);
 // Writes the changed columns (name, namecode) of the row key. Runs in the
 // caller's transaction; throws DbError.
-void Update(Database& db, SimpleKind kind, int key, const ChangedColumns& set);
+void Update(Database& db, SimpleKind kind, int key, const NamedRowChanges& set);
 // Deletes the row key, or every row of the table. Throw DbError.
 void Delete(Database& db, SimpleKind kind, int key);
 void DeleteAll(Database& db, SimpleKind kind);

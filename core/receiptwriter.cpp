@@ -1,37 +1,95 @@
 #include "core/receiptwriter.h"
 
 #include "core/amount.h"
-#include "core/changedcolumns.h"
 #include "core/database.h"
-#include "core/rowinsert.h"
+#include "core/storecolumns.h"
 #include "core/storedtext.h"
 
-#include <QVariantList>
 
 namespace ReceiptWriter {
 
 namespace {
+// The columns of a line a write sets.
+enum class LineColumn { Receipt, Key, Code, Name, Model, Unit, Qty, Price, Amount, Remark, FirstDigit, LastDigit = FirstDigit + 9 };
+
 // The digit places of an amount, from the cents up.
 const char* const kDigitColumnNames[] = {"f1", "j1", "y1", "s1", "b1", "q1", "w1", "sw1", "bw1", "qw1"};
-const QString kDigitColumns = QStringLiteral("f1,j1,y1,s1,b1,q1,w1,sw1,bw1,qw1");   // the same, by commas
 
-// The ten digit texts of an amount; above the leading digit an empty text, never NULL.
-QVariantList digitsOf(double amount)
+const StoreColumnsOf<ReceiptColumn>& headerColumns()
 {
-    QVariantList out;
-    for (int place = 0; place < 10; ++place)
-        out << BoundText(AmountDigit(place, amount));
-    return out;
+    using C = ReceiptColumn;
+    constexpr auto text = StoreColumns::Kind::Text;
+    static const StoreColumnsOf<ReceiptColumn> described("ss_sale",
+                                        {{C::Key, "saleid"},
+                                         {C::BillType, "billtype"},
+                                         {C::Date, "billdate"},
+                                         {C::Number, "billcode", text},
+                                         {C::OpName, "opname", text},
+                                         {C::Student, "companyname", text},
+                                         {C::Sex, "sex", text},
+                                         {C::Class, "stuclassname", text},
+                                         {C::Contact, "linkman", text},
+                                         {C::Phone, "phone", text},
+                                         {C::Address, "adr", text},
+                                         {C::Supervisor, "zgname", text},
+                                         {C::Accountant, "kjname", text},
+                                         {C::Payee, "skrname", text},
+                                         {C::PaymentMethod, "skfsname", text},
+                                         {C::Remark, "remark", text},
+                                         {C::Total, "totalamt"},
+                                         {C::Capital, "cnamt"},
+                                         {C::FirstDigit, kDigitColumnNames[0]},
+                                         {C(int(C::FirstDigit) + 1), kDigitColumnNames[1]},
+                                         {C(int(C::FirstDigit) + 2), kDigitColumnNames[2]},
+                                         {C(int(C::FirstDigit) + 3), kDigitColumnNames[3]},
+                                         {C(int(C::FirstDigit) + 4), kDigitColumnNames[4]},
+                                         {C(int(C::FirstDigit) + 5), kDigitColumnNames[5]},
+                                         {C(int(C::FirstDigit) + 6), kDigitColumnNames[6]},
+                                         {C(int(C::FirstDigit) + 7), kDigitColumnNames[7]},
+                                         {C(int(C::FirstDigit) + 8), kDigitColumnNames[8]},
+                                         {C::LastDigit, kDigitColumnNames[9]}});
+    return described;
 }
 
-QString placeholders(qsizetype n)
+const StoreColumnsOf<LineColumn>& lineColumns()
 {
-    QString marks(n * 2 - 1, QLatin1Char(','));
-    for (qsizetype i = 0; i < marks.size(); i += 2)
-        marks[i] = QLatin1Char('?');
-    return marks;
+    using C = LineColumn;
+    constexpr auto text = StoreColumns::Kind::Text;
+    static const StoreColumnsOf<LineColumn> described("ss_saledetail",
+                                        {{C::Receipt, "saleid"},
+                                         {C::Key, "saledetailid"},
+                                         {C::Code, "tablecode", text},
+                                         {C::Name, "name", text},
+                                         {C::Model, "goodsmodal", text},
+                                         {C::Unit, "unit_name", text},
+                                         {C::Qty, "qty"},
+                                         {C::Price, "price"},
+                                         {C::Amount, "amt"},
+                                         {C::Remark, "remark", text},
+                                         {C::FirstDigit, kDigitColumnNames[0]},
+                                         {C(int(C::FirstDigit) + 1), kDigitColumnNames[1]},
+                                         {C(int(C::FirstDigit) + 2), kDigitColumnNames[2]},
+                                         {C(int(C::FirstDigit) + 3), kDigitColumnNames[3]},
+                                         {C(int(C::FirstDigit) + 4), kDigitColumnNames[4]},
+                                         {C(int(C::FirstDigit) + 5), kDigitColumnNames[5]},
+                                         {C(int(C::FirstDigit) + 6), kDigitColumnNames[6]},
+                                         {C(int(C::FirstDigit) + 7), kDigitColumnNames[7]},
+                                         {C(int(C::FirstDigit) + 8), kDigitColumnNames[8]},
+                                         {C::LastDigit, kDigitColumnNames[9]}});
+    return described;
+}
+
+// The ten digit texts of an amount into the set's digit columns; above the
+// leading digit an empty text, never NULL.
+template <typename Member>
+void setDigits(ChangedColumns<Member>& set, double amount)
+{
+    for (int place = 0; place < 10; ++place)
+        set.value(Member(int(Member::FirstDigit) + place), BoundText(AmountDigit(place, amount)));
 }
 }   // namespace
+
+const char* ColumnName(ReceiptColumn column) { return headerColumns().name(int(column)); }
 
 int TakeReceiptKey(Database& db) { return db.NextTableKey(QStringLiteral("ss_sale")); }
 
@@ -45,76 +103,63 @@ bool NumberTaken(Database& db, const QString& number, int exceptReceiptId)
 
 void InsertHeader(Database& db, int receiptId, const ReceiptRow& row)
 {
-    // The text columns with their rules, and each column's bit in the insert.
-    enum Bit {
-        Key, BillType, Date, Number, OpName, Student, Sex, Class, Contact, Phone, Address, Supervisor, Accountant, Payee,
-        PaymentMethod, Remark, Total, Capital, Digits
-    };
-    static const TextColumn number("ss_sale", "billcode"), opName("ss_sale", "opname"), student("ss_sale", "companyname"),
-        sex("ss_sale", "sex"), className("ss_sale", "stuclassname"), contact("ss_sale", "linkman"), phone("ss_sale", "phone"),
-        address("ss_sale", "adr"), supervisor("ss_sale", "zgname"), accountant("ss_sale", "kjname"), payee("ss_sale", "skrname"),
-        paymentMethod("ss_sale", "skfsname"), remark("ss_sale", "remark");
-    RowInsert insert("ss_sale");
-    insert.add(Key, "saleid", receiptId);
-    insert.add(BillType, "billtype", row.billType);
-    insert.add(Date, "billdate", row.date);
-    insert.addText(Number, number, row.number);
-    insert.addText(OpName, opName, row.opName);
-    insert.addText(Student, student, row.studentName);
-    insert.addText(Sex, sex, row.sex);
-    insert.addText(Class, className, row.className);
-    insert.addText(Contact, contact, row.contact);
-    insert.addText(Phone, phone, row.phone);
-    insert.addText(Address, address, row.address);
-    insert.addText(Supervisor, supervisor, row.supervisor);
-    insert.addText(Accountant, accountant, row.accountant);
-    insert.addText(Payee, payee, row.payee);
-    insert.addText(PaymentMethod, paymentMethod, row.paymentMethod);
-    insert.addText(Remark, remark, row.remark);
-    insert.add(Total, "totalamt", row.total);
-    insert.add(Capital, "cnamt", row.capital);
-    const QVariantList digits = digitsOf(row.total);
-    for (int i = 0; i < 10; ++i)
-        insert.add(Digits, kDigitColumnNames[i], digits.at(i));
-    insert.exec(db);
+    using C = ReceiptColumn;
+    ReceiptChanges values;
+    values.value(C::Key, receiptId);
+    values.value(C::BillType, row.billType);
+    values.value(C::Date, row.date);
+    values.value(C::Number, row.number);
+    values.value(C::OpName, row.opName);
+    values.value(C::Student, row.studentName);
+    values.value(C::Sex, row.sex);
+    values.value(C::Class, row.className);
+    values.value(C::Contact, row.contact);
+    values.value(C::Phone, row.phone);
+    values.value(C::Address, row.address);
+    values.value(C::Supervisor, row.supervisor);
+    values.value(C::Accountant, row.accountant);
+    values.value(C::Payee, row.payee);
+    values.value(C::PaymentMethod, row.paymentMethod);
+    values.value(C::Remark, row.remark);
+    values.value(C::Total, row.total);
+    values.value(C::Capital, row.capital);
+    setDigits(values, row.total);
+    headerColumns().insert(db, values);
 }
 
 void InsertLine(Database& db, int receiptId, const ReceiptLineRow& l)
 {
-    static const TextColumn code("ss_saledetail", "tablecode"), name("ss_saledetail", "name"), spec("ss_saledetail", "goodsmodal"),
-        unit("ss_saledetail", "unit_name"), remark("ss_saledetail", "remark");
-    static const QString sql = QStringLiteral("insert into ss_saledetail(saleid,saledetailid,tablecode,name,goodsmodal,unit_name,"
-                                              "qty,price,amt,remark,")
-        + kDigitColumns + QStringLiteral(")values(") + placeholders(20) + QLatin1Char(')');
-    QVariantList v{receiptId,
-                   0,
-                   code.text(BoundText(l.code)),
-                   name.text(BoundText(l.name)),
-                   spec.text(BoundText(l.spec)),
-                   unit.text(BoundText(l.unit)),
-                   l.qty,
-                   l.price,
-                   l.amt,
-                   remark.text(BoundText(l.remark))};
-    v[1] = db.NextTableKey(QStringLiteral("ss_saledetail"));
-    v << digitsOf(l.amt);
-    db.exec(sql, v);
+    using C = LineColumn;
+    ChangedColumns<LineColumn> values;
+    values.value(C::Receipt, receiptId);
+    values.value(C::Key, db.NextTableKey(QStringLiteral("ss_saledetail")));
+    values.text(true, C::Code, l.code);
+    values.text(true, C::Name, l.name);
+    values.text(true, C::Model, l.spec);
+    values.text(true, C::Unit, l.unit);
+    values.value(C::Qty, l.qty);
+    values.value(C::Price, l.price);
+    values.value(C::Amount, l.amt);
+    values.text(true, C::Remark, l.remark);
+    setDigits(values, l.amt);
+    lineColumns().insert(db, values);
 }
 
-void UpdateHeader(Database& db, int receiptId, const ChangedColumns& changed, double total, const QString& capital)
+void UpdateHeader(Database& db, int receiptId, const ReceiptChanges& changed, double total, const QString& capital)
 {
-    ChangedColumns set = changed;
-    set.value("totalamt", total);
-    set.value("cnamt", capital);
-    const QVariantList digits = digitsOf(total);
-    for (int i = 0; i < 10; ++i)
-        set.value(kDigitColumnNames[i], digits.at(i));
-    UpdateChangedColumns(db, "ss_sale", set, "saleid=?", {receiptId});
+    ReceiptChanges set = changed;
+    set.value(ReceiptColumn::Total, total);
+    set.value(ReceiptColumn::Capital, capital);
+    setDigits(set, total);
+    headerColumns().update(db, set, ReceiptColumn::Key, receiptId);
 }
 
 void SetLineItem(Database& db, int lineId, const QString& code, const QString& name)
 {
-    db.exec(QStringLiteral("update ss_saledetail set tablecode=?,name=? where saledetailid=?"), {code, name, lineId});
+    ChangedColumns<LineColumn> set;
+    set.value(LineColumn::Code, code);
+    set.value(LineColumn::Name, name);
+    lineColumns().update(db, set, LineColumn::Key, lineId);
 }
 
 void CountPrint(Database& db, int receiptId)

@@ -10,12 +10,39 @@
 // in ReceiptRow; a column left unset is not written (NULL). The writer lives
 // in core because the message bookkeeping (sms/) counts a receipt's messages
 // and may not reach the receipts library.
+#include "core/changedcolumns.h"
+
 #include <QString>
 
 #include <optional>
 
-class ChangedColumns;
 class Database;
+
+// The columns of a receipt's header a write sets (ss_sale; described once in
+// the writer, with each text column's rule).
+enum class ReceiptColumn {
+    Key,             // saleid
+    BillType,
+    Date,            // billdate
+    Number,          // billcode
+    OpName,
+    Student,         // companyname
+    Sex,
+    Class,           // stuclassname
+    Contact,         // linkman
+    Phone,
+    Address,         // adr
+    Supervisor,      // zgname
+    Accountant,      // kjname
+    Payee,           // skrname
+    PaymentMethod,   // skfsname
+    Remark,
+    Total,           // totalamt
+    Capital,         // cnamt
+    FirstDigit,      // f1, the cents; then the places up to qw1
+    LastDigit = FirstDigit + 9,
+};
+using ReceiptChanges = ChangedColumns<ReceiptColumn>;
 
 struct ReceiptRow {
     int billType = 0;                         // 0 grid, 1 one-item
@@ -57,7 +84,9 @@ void InsertLine(Database& db, int receiptId, const ReceiptLineRow& line);
 // Writes the changed columns of a stored receipt's header (an edited
 // receipt) and always its total with its capital words and digit places.
 // Runs inside the caller's transaction; throws DbError.
-void UpdateHeader(Database& db, int receiptId, const ChangedColumns& changed, double total, const QString& capital);
+void UpdateHeader(Database& db, int receiptId, const ReceiptChanges& changed, double total, const QString& capital);
+// The SQL name of a header column (to read a stored header's value).
+const char* ColumnName(ReceiptColumn column);
 // The fee item (code and name) of one stored line (an edited one-item
 // receipt of several lines). Runs inside the caller's transaction; throws DbError.
 void SetLineItem(Database& db, int lineId, const QString& code, const QString& name);

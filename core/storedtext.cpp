@@ -13,8 +13,9 @@ struct Column {
     TextShape shape;
 };
 
-// The text columns the stores write, with the caption a refusal names. A
-// column not listed is a single value.
+// The text columns the writers store, with the caption a refusal names (as
+// the dialogs label the field). Every text column a store's description
+// names is listed (core/storecolumns.h).
 constexpr Column kColumns[] = {
     {"aa_company", "tablecode", "学号", TextShape::SingleValue},
     {"aa_company", "name", "姓名", TextShape::SingleValue},
@@ -51,9 +52,51 @@ constexpr Column kColumns[] = {
     {"ss_saledetail", "remark", "备注", TextShape::FreeText},
     // The receipt remarks are remark texts, taken from receipts as written.
     {"aa_remark", "name", "备注", TextShape::FreeText},
+    {"aa_remark", "namecode", "助记码", TextShape::SingleValue},
     {"aa_unit", "name", "单位", TextShape::SingleValue},
+    {"aa_unit", "namecode", "助记码", TextShape::SingleValue},
     {"aa_stuclass", "name", "班级", TextShape::SingleValue},
+    {"aa_stuclass", "namecode", "助记码", TextShape::SingleValue},
     {"aa_chargetype", "name", "方式", TextShape::SingleValue},
+    {"aa_chargetype", "namecode", "助记码", TextShape::SingleValue},
+    {"aa_staff", "tablecode", "编号", TextShape::SingleValue},
+    {"aa_staff", "name", "姓名", TextShape::SingleValue},
+    {"aa_staff", "namecode", "助记码", TextShape::SingleValue},
+    {"aa_staff", "type", "类型", TextShape::SingleValue},
+    {"aa_goodstype", "tablecode", "编号", TextShape::SingleValue},
+    {"aa_goodstype", "name", "名称", TextShape::SingleValue},
+    {"aa_goodstype", "namecode", "助记码", TextShape::SingleValue},
+    {"xt_userinfo", "username", "公司名称", TextShape::SingleValue},
+    {"xt_userinfo", "linkman", "联系人", TextShape::SingleValue},
+    {"xt_userinfo", "phone", "联系电话", TextShape::SingleValue},
+    {"xt_userinfo", "fax", "传真", TextShape::SingleValue},
+    {"xt_userinfo", "zip", "邮编", TextShape::SingleValue},
+    {"xt_userinfo", "adr", "地址", TextShape::FreeText},
+    {"xt_userinfo", "remark", "公司简介", TextShape::FreeText},
+    {"g_config", "colcaption", "自定义列名", TextShape::SingleValue},
+    {"pr_printcfg", "stylename", "样式名称", TextShape::SingleValue},
+    {"pr_printcfg", "mydefinename", "自定义抬头", TextShape::SingleValue},
+    {"xt_accountset", "cfgvalues", "值", TextShape::SingleValue},
+    {"sm_sms", "opname", "操作员", TextShape::SingleValue},
+    {"sm_sms", "content", "发送内容", TextShape::FreeText},
+    {"sm_sms", "mobile", "手机号码", TextShape::SingleValue},
+    {"sm_sms", "linkman", "联系人", TextShape::SingleValue},
+    {"sm_sms", "billcode", "单据编号", TextShape::SingleValue},
+    {"sm_smsconfig", "webname", "账号", TextShape::SingleValue},
+    {"sm_smsconfig", "webpwd", "密码", TextShape::SingleValue},
+    {"sm_smsconfig", "templet1", "短信格式", TextShape::FreeText},
+    {"sm_smsconfig", "templet2", "短信格式", TextShape::FreeText},
+    {"sm_smsconfig", "templet3", "短信格式", TextShape::FreeText},
+    {"sm_smsconfig", "templet4", "短信格式", TextShape::FreeText},
+    {"sm_smsconfig", "templet5", "短信格式", TextShape::FreeText},
+    {"sm_smsconfig", "templet6", "短信格式", TextShape::FreeText},
+    {"sm_smsconfig", "companyname", "公司简称", TextShape::SingleValue},
+    {"sm_smsconfig", "signature", "短信签名", TextShape::SingleValue},
+    {"xt_billconfig", "billmark", "单据代号", TextShape::SingleValue},
+    {"xt_billconfig", "codetype", "编号方式", TextShape::SingleValue},
+    {"xt_billconfig", "separator", "分隔符", TextShape::SingleValue},
+    {"xt_billconfig", "startno", "起始编号", TextShape::SingleValue},
+    {"xt_billconfig", "example", "例子", TextShape::SingleValue},
 };
 
 const Column* find(const QString& table, const QString& column)
@@ -68,6 +111,16 @@ const Column* find(const QString& table, const QString& column)
 }
 }   // namespace
 
+bool IsKnownTextColumn(const QString& table, const QString& column) { return find(table, column) != nullptr; }
+
+QStringList KnownTextColumns()
+{
+    QStringList out;
+    for (const Column& c : kColumns)
+        out << QLatin1String(c.table) + QLatin1Char('.') + QLatin1String(c.column);
+    return out;
+}
+
 TextShape ColumnShape(const QString& table, const QString& column)
 {
     const Column* c = find(table, column);
@@ -80,6 +133,18 @@ QString ColumnText(const QString& table, const QString& column, const QString& t
     if (HasControlCharacter(text, c ? c->shape : TextShape::SingleValue))
         throw DbError(ControlCharacterRefusal(c ? QString::fromUtf8(c->caption) : column));
     return FitToColumn(table, column, text);
+}
+
+QString RefuseControlCharacters(const QList<SavedText>& texts, int* which)
+{
+    for (int i = 0; i < texts.size(); ++i) {
+        if (HasControlCharacter(texts.at(i).text, texts.at(i).shape)) {
+            if (which)
+                *which = i;
+            return ControlCharacterRefusal(texts.at(i).caption);
+        }
+    }
+    return QString();
 }
 
 TextColumn::TextColumn(const char* table, const char* column) : m_column(column)

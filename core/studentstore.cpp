@@ -1,10 +1,9 @@
 #include "core/studentstore.h"
 
-#include "core/changedcolumns.h"
 #include "core/database.h"
 #include "core/numbering.h"
 #include "core/pinyin.h"
-#include "core/rowinsert.h"
+#include "core/storecolumns.h"
 #include "core/storedtext.h"
 
 namespace StudentStore {
@@ -15,34 +14,57 @@ int CountCode(Database& db, const QString& code)
         .toInt();
 }
 
+namespace {
+const StoreColumnsOf<StudentColumn>& columns()
+{
+    using C = StudentColumn;
+    constexpr auto text = StoreColumns::Kind::Text;
+    static const StoreColumnsOf<StudentColumn> described("aa_company",
+                                        {{C::Key, "companyid"},
+                                         {C::Code, "tablecode", text},
+                                         {C::Name, "name", text},
+                                         {C::NameCode, "namecode", text},
+                                         {C::Sex, "sex", text},
+                                         {C::Class, "stuclass_name", text},
+                                         {C::Contact, "linkman", text},
+                                         {C::Phone, "phone", text},
+                                         {C::Address, "adr", text},
+                                         {C::InDate, "indate"},
+                                         {C::ChargeType, "chargetype"},
+                                         {C::CycleDays, "cycledays"},
+                                         {C::NextDate, "nextdate"},
+                                         {C::OutDate, "outdate"},
+                                         {C::Left, "useflag"},
+                                         {C::Remark, "remark", text}});
+    return described;
+}
+}   // namespace
+
 int Insert(Database& db, const StudentRow& row, QString* written)
 {
-    // The text columns with their rules, and each column's bit in the insert.
-    enum Bit { Name, NameCode, Sex, Class, Contact, Phone, Address, InDate, ChargeType, CycleDays, NextDate, OutDate, Left, Remark, Code, Key };
-    static const TextColumn name("aa_company", "name"), nameCode("aa_company", "namecode"), sex("aa_company", "sex"),
-        className("aa_company", "stuclass_name"), contact("aa_company", "linkman"), phone("aa_company", "phone"),
-        address("aa_company", "adr"), remark("aa_company", "remark"), code("aa_company", "tablecode");
-    RowInsert insert("aa_company");
-    insert.addText(Name, name, row.name);
-    insert.addText(NameCode, nameCode, row.nameCode ? *row.nameCode : MakeNameCode(row.name));
-    insert.addText(Sex, sex, row.sex);
-    insert.addText(Class, className, row.className);
-    insert.addText(Contact, contact, row.contact);
-    insert.addText(Phone, phone, row.phone);
-    insert.addText(Address, address, row.address);
-    insert.addIfSet(InDate, "indate", row.inDate);
-    insert.addIfSet(ChargeType, "chargetype", row.chargeType);
-    insert.addIfSet(CycleDays, "cycledays", row.cycleDays);
-    insert.addIfSet(NextDate, "nextdate", row.nextDate);
-    insert.addIfSet(OutDate, "outdate", row.outDate);
+    using C = StudentColumn;
+    StudentChanges values;
+    values.value(C::Name, row.name);
+    values.value(C::NameCode, row.nameCode ? *row.nameCode : MakeNameCode(row.name));
+    values.value(C::Sex, row.sex);
+    values.value(C::Class, row.className);
+    values.value(C::Contact, row.contact);
+    values.value(C::Phone, row.phone);
+    values.value(C::Address, row.address);
+    values.value(C::InDate, row.inDate);
+    values.value(C::ChargeType, row.chargeType);
+    values.value(C::CycleDays, row.cycleDays);
+    values.value(C::NextDate, row.nextDate);
+    values.value(C::OutDate, row.outDate);
     if (row.left)
-        insert.add(Left, "useflag", *row.left ? -1 : 0);
-    insert.addText(Remark, remark, row.remark);
+        values.value(C::Left, *row.left ? -1 : 0);
+    values.value(C::Remark, row.remark);
 
     const QString number = TypedOrNextNumber(db, row.code, NumberingRule::Students);
-    insert.addText(Code, code, number);
-    const int key = insert.addNewKey(db, Key, "companyid");
-    insert.exec(db);
+    values.value(C::Code, number);
+    const int key = db.NextTableKey(QStringLiteral("aa_company"));
+    values.value(C::Key, key);
+    columns().insert(db, values);
     if (written)
         *written = number;
     return key;
@@ -64,10 +86,7 @@ void EnsureAttending(Database& db, const StudentRow& row)
     Insert(db, row);
 }
 
-void Update(Database& db, int studentId, const ChangedColumns& set)
-{
-    UpdateChangedColumns(db, "aa_company", set, "companyid=?", {studentId});
-}
+void Update(Database& db, int studentId, const StudentChanges& set) { columns().update(db, set, StudentColumn::Key, studentId); }
 
 void Delete(Database& db, int studentId) { db.exec(QStringLiteral("delete from aa_company where companyid=?"), {studentId}); }
 

@@ -8,13 +8,36 @@
 // characters refused, free text kept, declared lengths). Each path writes
 // the columns it sets in StudentRow; a column left unset is not written (the
 // table's default stays).
+#include "core/changedcolumns.h"
+
 #include <QString>
 #include <QVariant>
 
 #include <optional>
 
-class ChangedColumns;
 class Database;
+
+// The columns of a student a write sets (aa_company; described once in the
+// store, with each text column's rule).
+enum class StudentColumn {
+    Key,          // companyid
+    Code,         // tablecode
+    Name,
+    NameCode,
+    Sex,
+    Class,        // stuclass_name
+    Contact,      // linkman
+    Phone,
+    Address,      // adr
+    InDate,
+    ChargeType,
+    CycleDays,
+    NextDate,
+    OutDate,
+    Left,         // useflag: -1 left, 0 attending
+    Remark,
+};
+using StudentChanges = ChangedColumns<StudentColumn>;
 
 struct StudentRow {
     QString code;                         // tablecode, trimmed by the store; empty: the next number
@@ -53,7 +76,7 @@ void EnsureAttending(Database& db, const StudentRow& row);
 
 // Writes the changed columns of the student (the dialog's save, the batch
 // commands). Runs in the caller's transaction; throws DbError.
-void Update(Database& db, int studentId, const ChangedColumns& set);
+void Update(Database& db, int studentId, const StudentChanges& set);
 // Deletes the student. Runs in the caller's transaction; throws DbError.
 void Delete(Database& db, int studentId);
 // The date of the latest payment (newdate, "yyyy-mm-dd"), alone or with the

@@ -114,11 +114,26 @@ QString UrlEncodeAnsi(const QString& text)
 bool HasControlCharacter(const QString& text, TextShape shape, QChar* found)
 {
     const bool freeText = shape == TextShape::FreeText;
-    for (QChar c : text) {
-        // The control characters (category Cc) are exactly U+0000..U+001F and U+007F..U+009F.
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
         const char16_t u = c.unicode();
-        if (u >= 0x20 && (u < 0x7F || u > 0x9F))
+        if (u >= 0x20 && u < 0x7F)
+            continue;   // printable ASCII, the most of every text
+        char32_t point = u;
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate())
+            point = QChar::surrogateToUcs4(c, text.at(i + 1));
+        switch (QChar::category(point)) {
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            break;
+        default:
+            if (point > 0xFFFF)
+                ++i;
             continue;
+        }
         if (freeText && (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r')))
             continue;
         if (found)

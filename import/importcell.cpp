@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/numtext.h"
+#include "core/textutil.h"
 #include "import/importmapping.h"
 
 #include <cmath>
@@ -10,18 +11,11 @@ namespace {
 
 QString bareKey(const QString& key) { return key.startsWith(QLatin1Char('*')) ? key.mid(1) : key; }
 
-// The first character the kind may not hold inside its text; false when none.
+// The first character the kind may not hold inside its text (the stores'
+// rule, core/textutil.h); false when none.
 bool forbiddenCharacter(const QString& text, ColumnKind kind, QChar* found)
 {
-    for (QChar c : text) {
-        if (c.category() != QChar::Other_Control)
-            continue;
-        if (kind == ColumnKind::FreeText && (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r')))
-            continue;
-        *found = c;
-        return true;
-    }
-    return false;
+    return HasControlCharacter(text, kind == ColumnKind::FreeText ? TextShape::FreeText : TextShape::SingleValue, found);
 }
 
 // A spreadsheet keeps 15 significant digits: a number of more in a column

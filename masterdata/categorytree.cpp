@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/errorlog.h"
 #include "core/sqlcondition.h"
+#include "core/storecolumns.h"
 #include "masterdata/recordsave.h"
 
 #include <QHash>
@@ -17,6 +18,23 @@ QChar successor(QChar c)
     if (i < 0 || i + 1 >= kAlphabet.size())
         return QLatin1Char('0');
     return kAlphabet.at(i + 1);
+}
+
+// The columns of a category a write sets (aa_goodstype), described once with
+// each text column's rule.
+enum class CategoryColumn { Key, Name, NameCode, Code, ParentId, LevelCode };
+
+const StoreColumnsOf<CategoryColumn>& categoryColumns()
+{
+    using C = CategoryColumn;
+    constexpr auto text = StoreColumns::Kind::Text;
+    static const StoreColumnsOf<CategoryColumn> described("aa_goodstype", {{C::Key, "goodstypeid"},
+                                                         {C::Name, "name", text},
+                                                         {C::NameCode, "namecode", text},
+                                                         {C::Code, "tablecode", text},
+                                                         {C::ParentId, "parentid"},
+                                                         {C::LevelCode, "levelcode"}});   // made here
+    return described;
 }
 
 }   // namespace
@@ -94,9 +112,15 @@ QString AddCategory(Database& db, const QString& name, const QString& nameCode, 
                        .toInt()
                 == 0)
             return QStringLiteral("您所选择的隶属于(父项)已被其他用户删除，请重新选择！");
-        const int key = db.NextTableKey(QStringLiteral("aa_goodstype"));
-        db.exec(QStringLiteral("insert into aa_goodstype(name,namecode,tablecode,parentid,levelcode,goodstypeid)values(?,?,?,?,?,?)"),
-                {name, nameCode, code, parentId, levelCode, key});
+        using C = CategoryColumn;
+        ChangedColumns<CategoryColumn> values;
+        values.value(C::Name, name);
+        values.value(C::NameCode, nameCode);
+        values.value(C::Code, code);
+        values.value(C::ParentId, parentId);
+        values.value(C::LevelCode, levelCode);
+        values.value(C::Key, db.NextTableKey(QStringLiteral("aa_goodstype")));
+        categoryColumns().insert(db, values);
         t.commit();
         return QString();
     } catch (const DbError& e) {
@@ -107,11 +131,11 @@ QString AddCategory(Database& db, const QString& name, const QString& nameCode, 
 
 QString ChangeCategory(Database& db, int id, const QString* name, const QString* nameCode, const QString* code)
 {
-    ChangedColumns set;
+    ChangedColumns<CategoryColumn> set;
     if (name)
-        set.value("name", *name);
+        set.value(CategoryColumn::Name, *name);
     if (nameCode)
-        set.value("namecode", *nameCode);
+        set.value(CategoryColumn::NameCode, *nameCode);
     if (code) {
         try {
             if (db.scalar(QStringLiteral("select count(goodstypeid) as iCnt from aa_goodstype where tablecode=?"), {*code}).toInt() > 0)
@@ -120,12 +144,12 @@ QString ChangeCategory(Database& db, int id, const QString* name, const QString*
             LogCaughtError(e);
             return WithDbFailureCause(QStringLiteral("保存失败！"), e);
         }
-        set.value("tablecode", *code);
+        set.value(CategoryColumn::Code, *code);
     }
     if (set.isEmpty())
         return QString();
     QString cause;
-    if (!UpdateChanged(db, [&] { UpdateChangedColumns(db, "aa_goodstype", set, "goodstypeid=?", {id}); }, &cause))
+    if (!UpdateChanged(db, [&] { categoryColumns().update(db, set, CategoryColumn::Key, id); }, &cause))
         return WithDbFailureCause(QStringLiteral("保存失败！"), cause);
     return QString();
 }

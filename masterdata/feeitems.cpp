@@ -175,27 +175,28 @@ int Insert(Database& db, const Item& item, QString* codeWritten, QString* cause)
 
 namespace {
 // The changed columns and their values.
-ChangedColumns changes(const Item& loaded, const Item& now)
+FeeItemChanges changes(const Item& loaded, const Item& now)
 {
-    ChangedColumns set;
+    using C = FeeItemColumn;
+    FeeItemChanges set;
     if (now.code != loaded.code)
-        set.value("tablecode", now.code);
+        set.value(C::Code, now.code);
     if (now.name != loaded.name)
-        set.value("name", now.name);
+        set.value(C::Name, now.name);
     if (now.nameCode != loaded.nameCode)
-        set.value("namecode", now.nameCode);
+        set.value(C::NameCode, now.nameCode);
     if (now.typeId != loaded.typeId)
-        set.value("goodstypeid", now.typeId);
+        set.value(C::Category, now.typeId);
     if (now.modal != loaded.modal)
-        set.value("goodsmodal", now.modal);
+        set.value(C::Model, now.modal);
     if (now.unit != loaded.unit)
-        set.value("unit_name", now.unit);
+        set.value(C::Unit, now.unit);
     if (ParseNumber(PriceText(now.price)) != ParseNumber(PriceText(loaded.price)))
-        set.value("price", ParseNumber(PriceText(now.price)));
+        set.value(C::Price, ParseNumber(PriceText(now.price)));
     if (now.barcode != loaded.barcode)
-        set.value("barcode", now.barcode);
+        set.value(C::Barcode, now.barcode);
     if (now.fixed != loaded.fixed)
-        set.value("fixflag", now.fixed ? -1 : 0);
+        set.value(C::Fixed, now.fixed ? -1 : 0);
     return set;
 }
 }   // namespace
@@ -209,7 +210,7 @@ bool Update(Database& db, int feeItemId, const Item& loaded, const Item& now, QS
             *cause = refusal;
         return false;
     }
-    const ChangedColumns set = changes(loaded, now);
+    const FeeItemChanges set = changes(loaded, now);
     if (set.isEmpty())
         return true;
     return UpdateChanged(db, [&] { FeeItemStore::Update(db, feeItemId, set); }, cause);

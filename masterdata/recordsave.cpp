@@ -4,18 +4,6 @@
 #include "core/numbering.h"
 #include "core/textutil.h"
 
-QString RefuseControlCharacters(const QList<SavedText>& texts, int* which)
-{
-    for (int i = 0; i < texts.size(); ++i) {
-        if (HasControlCharacter(texts.at(i).text, texts.at(i).shape)) {
-            if (which)
-                *which = i;
-            return ControlCharacterRefusal(texts.at(i).caption);
-        }
-    }
-    return QString();
-}
-
 bool UpdateChanged(Database& db, const std::function<void()>& update, QString* cause, const std::function<void()>& alsoWrite)
 {
     try {

@@ -19,6 +19,7 @@
 #include "core/errorlog.h"
 #include "core/kinds.h"
 #include "core/numbering.h"
+#include "core/storedtext.h"
 #include "core/textutil.h"
 
 #include <QString>
@@ -27,22 +28,6 @@
 #include <QVariantList>
 
 #include <functional>
-
-// A text a save writes, with the caption of its field as the dialog labels it
-// (without the "："), for the refusal that names the field, and the shape of
-// its column (ColumnShape, core/storedtext.h).
-struct SavedText {
-    QString caption;
-    QString text;
-    TextShape shape = TextShape::SingleValue;
-};
-// The refusal of a save one of whose texts holds a control character its
-// shape refuses (NUL, U+0001, ...; in a single value also a tab or a line
-// break), naming the first such field
-// ("姓名含有不可见的控制字符，请删除后再保存！"); empty when every text is
-// clean. *which receives that field's index. Such a text looks like another
-// on screen, and no search would find it again.
-QString RefuseControlCharacters(const QList<SavedText>& texts, int* which = nullptr);
 
 // Runs update (the store's update of the changed columns, ChangedColumns in
 // core/changedcolumns.h) in a transaction of its own. False when it failed
@@ -124,7 +109,7 @@ struct RecordSaveAnswer {
     // store's update of the record. Nothing changed: ok without a statement. A changed code that countCode finds on a record already is
     // refused; a failed count or write refuses with the focus on failureFocus.
     // alsoWrite runs in the update's transaction (see UpdateChanged).
-    Self& updateChanged(Database& db, const ChangedColumns& set, const std::function<void()>& update, bool codeChanged,
+    Self& updateChanged(Database& db, const ColumnValues& set, const std::function<void()>& update, bool codeChanged,
                         const std::function<int()>& countCode, Field failureFocus, const std::function<void()>& alsoWrite = {})
     {
         if (set.isEmpty()) {

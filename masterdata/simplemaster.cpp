@@ -53,11 +53,11 @@ int Insert(Database& db, const SimpleTable& c, const QString& name, const QStrin
 
 bool Update(Database& db, const SimpleTable& c, int key, const QString* name, const QString* nameCode, QString* cause)
 {
-    ChangedColumns set;
+    NamedRowChanges set;
     if (name)
-        set.value("name", *name);
+        set.value(NamedRowColumn::Name, *name);
     if (nameCode)
-        set.value("namecode", *nameCode);
+        set.value(NamedRowColumn::NameCode, *nameCode);
     if (set.isEmpty())
         return true;
     return UpdateChanged(db, [&] { NamedRows::Update(db, c.kind, key, set); }, cause);

@@ -98,15 +98,16 @@ bool Differs(const Member& loaded, const Member& now)
     return now.code != loaded.code || !ChangedSet(loaded, now).isEmpty();
 }
 
-ChangedColumns ChangedSet(const Member& loaded, const Member& now)
+StaffChanges ChangedSet(const Member& loaded, const Member& now)
 {
-    ChangedColumns set;
-    set.text(now.code.trimmed() != loaded.code, "tablecode", now.code.trimmed());
-    set.text(now.name != loaded.name, "name", now.name);
-    set.text(now.nameCode != loaded.nameCode, "namecode", now.nameCode);
-    set.text(now.type != loaded.type, "type", now.type);
+    using C = StaffColumn;
+    StaffChanges set;
+    set.text(now.code.trimmed() != loaded.code, C::Code, now.code.trimmed());
+    set.text(now.name != loaded.name, C::Name, now.name);
+    set.text(now.nameCode != loaded.nameCode, C::NameCode, now.nameCode);
+    set.text(now.type != loaded.type, C::Type, now.type);
     if (now.login != loaded.login)
-        set.value("loginflag", now.login ? -1 : 0);
+        set.value(C::Login, now.login ? -1 : 0);
     return set;
 }
 
@@ -136,14 +137,15 @@ SaveResult Save(Database& db, EditMode mode, const Member& loaded, const Member&
             std::function<void()> renameRemembered;
             if (now.name != loaded.name)
                 renameRemembered = [&] { RenameRememberedLogin(db, loaded.name, now.name); };
-            const ChangedColumns set = ChangedSet(loaded, now);
+            const StaffChanges set = ChangedSet(loaded, now);
             return r.updateChanged(db, set, [&] { StaffStore::Update(db, staffId, set); }, code != loaded.code,
                                    [&] { return CountCode(db, code); }, FieldCode, renameRemembered);
         }
         if (CountCode(db, code) > 0)
             return r.refuse(QStringLiteral("编号重复！"), FieldName);
         r.staffId = r.insertNumbered(db, QStringLiteral("aa_staff"), NumberingRule::Staff, code, [&](const QString& written, int key) {
-            StaffStore::Insert(db, key, written, now.name, now.nameCode, now.type, now.login);
+            // A new member's empty mnemonic code is written as '', never NULL.
+            StaffStore::Insert(db, key, written, now.name, BoundText(now.nameCode), now.type, now.login);
         });
         return r;
     } catch (const DbError& e) {

@@ -6,6 +6,7 @@
 //
 // A staff row: caption tablecode; cells name, namecode, type; then the hidden
 // cells staffid and the login flag ("-1" or "0").
+#include "core/staffstore.h"
 #include "masterdata/recordsave.h"
 
 #include <QList>
@@ -43,7 +44,7 @@ struct Member {
 Member FromRow(const QStringList& cells);
 QStringList ToRow(const Member& m, int staffId);
 bool Differs(const Member& loaded, const Member& now);
-ChangedColumns ChangedSet(const Member& loaded, const Member& now);
+StaffChanges ChangedSet(const Member& loaded, const Member& now);
 
 enum Field { FieldNone, FieldCode, FieldName, FieldType, FieldNameCode };
 struct SaveResult : RecordSaveAnswer<SaveResult, Field> {

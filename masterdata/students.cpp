@@ -270,31 +270,32 @@ bool Differs(const Student& loaded, const Student& now)
     return now.code != loaded.code || !ChangedSet(loaded, now).isEmpty();
 }
 
-ChangedColumns ChangedSet(const Student& loaded, const Student& now)
+StudentChanges ChangedSet(const Student& loaded, const Student& now)
 {
-    ChangedColumns set;
-    auto date = [&set](bool changed, const char* column, const QString& value) {
+    using C = StudentColumn;
+    StudentChanges set;
+    auto date = [&set](bool changed, C column, const QString& value) {
         if (changed)
             set.value(column, dateOrNull(value));
     };
-    set.text(now.code.trimmed() != loaded.code, "tablecode", now.code.trimmed());
-    set.text(now.name != loaded.name, "name", now.name);
-    set.text(now.nameCode != loaded.nameCode, "namecode", now.nameCode);
-    set.text(now.sex != loaded.sex, "sex", now.sex);
-    set.text(now.className != loaded.className, "stuclass_name", now.className);
-    set.text(now.contact != loaded.contact, "linkman", now.contact);
-    set.text(now.phone != loaded.phone, "phone", now.phone);
-    set.text(now.address != loaded.address, "adr", now.address);
-    date(now.inDate != loaded.inDate, "indate", now.inDate);
+    set.text(now.code.trimmed() != loaded.code, C::Code, now.code.trimmed());
+    set.text(now.name != loaded.name, C::Name, now.name);
+    set.text(now.nameCode != loaded.nameCode, C::NameCode, now.nameCode);
+    set.text(now.sex != loaded.sex, C::Sex, now.sex);
+    set.text(now.className != loaded.className, C::Class, now.className);
+    set.text(now.contact != loaded.contact, C::Contact, now.contact);
+    set.text(now.phone != loaded.phone, C::Phone, now.phone);
+    set.text(now.address != loaded.address, C::Address, now.address);
+    date(now.inDate != loaded.inDate, C::InDate, now.inDate);
     if (now.chargeType != loaded.chargeType)
-        set.value("chargetype", now.chargeType);
+        set.value(C::ChargeType, now.chargeType);
     if (!sameDays(now.cycleDays, loaded.cycleDays))
-        set.value("cycledays", ParseNumber(now.cycleDays));   // only reached with a valid number
-    date(now.nextDate != loaded.nextDate, "nextdate", now.nextDate);
-    date(now.outDate != loaded.outDate, "outdate", now.outDate);
+        set.value(C::CycleDays, ParseNumber(now.cycleDays));   // only reached with a valid number
+    date(now.nextDate != loaded.nextDate, C::NextDate, now.nextDate);
+    date(now.outDate != loaded.outDate, C::OutDate, now.outDate);
     if (now.left != loaded.left)
-        set.value("useflag", now.left ? -1 : 0);
-    set.text(now.remark != loaded.remark, "remark", now.remark);
+        set.value(C::Left, now.left ? -1 : 0);
+    set.text(now.remark != loaded.remark, C::Remark, now.remark);
     return set;
 }
 
@@ -333,7 +334,7 @@ SaveResult Save(Database& db, EditMode mode, const Student& loaded, const Studen
     if (mode == EditMode::Change) {
         r.studentId = studentId;
         r.code = code;
-        const ChangedColumns set = ChangedSet(loaded, now);
+        const StudentChanges set = ChangedSet(loaded, now);
         return r.updateChanged(db, set, [&] { StudentStore::Update(db, studentId, set); }, code != loaded.code,
                                [&] { return CountCode(db, code); }, FieldName);
     }
@@ -344,19 +345,20 @@ SaveResult Save(Database& db, EditMode mode, const Student& loaded, const Studen
         StudentRow row;
         row.code = code;
         row.name = now.name;
-        row.nameCode = now.nameCode;
-        row.contact = now.contact;
-        row.sex = now.sex;
-        row.className = now.className;
-        row.phone = now.phone;
-        row.address = now.address;
+        // The dialog writes an empty text as '', never NULL.
+        row.nameCode = BoundText(now.nameCode);
+        row.contact = BoundText(now.contact);
+        row.sex = BoundText(now.sex);
+        row.className = BoundText(now.className);
+        row.phone = BoundText(now.phone);
+        row.address = BoundText(now.address);
         row.inDate = DateValue(ParseDateText(now.inDate));
         row.chargeType = now.chargeType;
         row.cycleDays = ParseNumber(now.cycleDays);
         row.nextDate = DateValue(ParseDateText(now.nextDate));
         row.outDate = DateValue(ParseDateText(now.outDate));
         row.left = now.left;
-        row.remark = now.remark;
+        row.remark = BoundText(now.remark);
         r.studentId = r.insertRecord(db, [&](QString* written) { return StudentStore::Insert(db, row, written); });
         return r;
     } catch (const DbError& e) {
@@ -366,24 +368,24 @@ SaveResult Save(Database& db, EditMode mode, const Student& loaded, const Studen
     }
 }
 
-ChangedColumns SetClass(const QString& className)
+StudentChanges SetClass(const QString& className)
 {
-    ChangedColumns set;
-    set.text(true, "stuclass_name", className);
+    StudentChanges set;
+    set.text(true, StudentColumn::Class, className);
     return set;
 }
 
-ChangedColumns SetSex(const QString& sex)
+StudentChanges SetSex(const QString& sex)
 {
-    ChangedColumns set;
-    set.text(true, "sex", sex);
+    StudentChanges set;
+    set.text(true, StudentColumn::Sex, sex);
     return set;
 }
 
-ChangedColumns SetNextDate(const QString& date)
+StudentChanges SetNextDate(const QString& date)
 {
-    ChangedColumns set;
-    set.value("nextdate", dateOrNull(date));
+    StudentChanges set;
+    set.value(StudentColumn::NextDate, dateOrNull(date));
     return set;
 }
 
@@ -392,7 +394,7 @@ bool DeleteOne(Database& db, int studentId)
     return WriteOk([&] { StudentStore::Delete(db, studentId); });
 }
 
-bool UpdateOne(Database& db, int studentId, const ChangedColumns& set, QStringList* cells)
+bool UpdateOne(Database& db, int studentId, const StudentChanges& set, QStringList* cells)
 {
     if (!UpdateChanged(db, [&] { StudentStore::Update(db, studentId, set); }))
         return false;

@@ -9,6 +9,7 @@
 // useflag ("-1" or "0") and chargetype. The student list, the batch updates,
 // the dialog and the picker all share it.
 #include "core/sqlcondition.h"
+#include "core/studentstore.h"
 #include "masterdata/recordsave.h"
 
 #include <QDate>
@@ -121,7 +122,7 @@ bool CycleDaysValid(int chargeType, const QString& typed, double* value = nullpt
 // Does the dialog hold anything else than the snapshot? (code as typed, days as numbers)
 bool Differs(const Student& loaded, const Student& now);
 // The set clause of the changed fields only (empty when nothing changed).
-ChangedColumns ChangedSet(const Student& loaded, const Student& now);
+StudentChanges ChangedSet(const Student& loaded, const Student& now);
 
 enum Field {
     FieldNone,
@@ -151,15 +152,15 @@ int CountCode(Database& db, const QString& code);   // throws DbError
 // ---- the batch commands
 // The set clauses of 更新班级, 更新性别 and 更新下次交费. The empty first choice
 // of the class and sex boxes stores '' (not NULL); an empty date stores NULL.
-ChangedColumns SetClass(const QString& className);
-ChangedColumns SetSex(const QString& sex);
-ChangedColumns SetNextDate(const QString& date);
+StudentChanges SetClass(const QString& className);
+StudentChanges SetSex(const QString& sex);
+StudentChanges SetNextDate(const QString& date);
 
 // One student of a batch command: deleted in a transaction of its own, or
 // the set clause written and the row read back (cells empty when it is not
 // found again). False when the statement failed.
 bool DeleteOne(Database& db, int studentId);
-bool UpdateOne(Database& db, int studentId, const ChangedColumns& set, QStringList* cells);
+bool UpdateOne(Database& db, int studentId, const StudentChanges& set, QStringList* cells);
 
 // ---- payment reminders
 // The reminder list's columns: 应交费日期 first, then the student.

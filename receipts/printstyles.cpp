@@ -4,6 +4,7 @@
 #include "core/filenames.h"
 #include "core/globals.h"
 #include "core/safefile.h"
+#include "core/storedtext.h"
 #include "report/reportmodel.h"
 
 #include <QFile>
@@ -56,6 +57,31 @@ QString PrintFolder() { return AppPath + QStringLiteral("/Print"); }
 QString MasterTemplateFile() { return AppPath + QStringLiteral("/Print_bak/Sample.fr3"); }
 QString StyleFilePath(const QString& printFile) { return FileInFolder(PrintFolder(), printFile); }
 
+namespace {
+// The name and the title as their columns hold them (core/storedtext.h).
+const TextColumn& nameColumn()
+{
+    static const TextColumn c("pr_printcfg", "stylename");
+    return c;
+}
+const TextColumn& titleColumn()
+{
+    static const TextColumn c("pr_printcfg", "mydefinename");
+    return c;
+}
+
+// False, with the refusal in r, when the name or the title holds a character
+// its column refuses.
+bool textsClean(const QString& name, const QString& title, StyleResult& r)
+{
+    int which = -1;
+    r.message = RefuseControlCharacters({{QStringLiteral("样式名称"), name}, {QStringLiteral("自定义抬头"), title}}, &which);
+    r.focusName = which == 0;
+    r.focusTitle = which == 1;
+    return r.message.isEmpty();
+}
+}   // namespace
+
 int NextStyleNumber(Database& db)
 {
     int n = db.scalar(QStringLiteral("select max(curno) as iMax from pr_printcfg")).toInt() + 1;
@@ -77,6 +103,8 @@ StyleResult SaveNewStyle(Database& db, const QString& name, const QString& title
         r.focusName = true;
         return r;
     }
+    if (!textsClean(name, title, r))
+        return r;
     const int n = NextStyleNumber(db);
     const QString printFile = QStringLiteral("ss_sale%1.fr3").arg(n);
     const QString target = StyleFilePath(printFile);
@@ -103,7 +131,7 @@ StyleResult SaveNewStyle(Database& db, const QString& name, const QString& title
         Transaction t(db);
         db.exec(QStringLiteral("insert into pr_printcfg(stylename,defaultstyle,DefaultName,MydefineName,PrintFile,curno) "
                                "values(?,?,?,?,?,?)"),
-                {name, isDefault ? -1 : 0, QStringLiteral("收据"), title, printFile, n});
+                {nameColumn().text(name), isDefault ? -1 : 0, QStringLiteral("收据"), titleColumn().text(title), printFile, n});
         recId = db.scalar(QStringLiteral("select last_insert_rowid()")).toInt();
         t.commit();
     } catch (...) {
@@ -111,7 +139,7 @@ StyleResult SaveNewStyle(Database& db, const QString& name, const QString& title
         throw;
     }
     r.ok = true;
-    r.row = StyleRow{recId, name, title, printFile, isDefault, n};
+    r.row = StyleRow{recId, nameColumn().text(name), titleColumn().text(title), printFile, isDefault, n};
     return r;
 }
 
@@ -123,6 +151,8 @@ StyleResult ChangeStyle(Database& db, const StyleRow& row, const QString& name, 
         r.focusName = true;
         return r;
     }
+    if (!textsClean(name, title, r))
+        return r;
     // A new spelling of the style's own name (only the letter case changed) is no duplicate.
     if (name != row.styleName && nameCount(db, name, row.recId) > 0) {
         r.message = QStringLiteral("样式名称重复！");
@@ -130,11 +160,11 @@ StyleResult ChangeStyle(Database& db, const StyleRow& row, const QString& name, 
         return r;
     }
     db.exec(QStringLiteral("update pr_printcfg set stylename=?,defaultstyle=?,MydefineName=? where RecID=?"),
-            {name, isDefault ? -1 : 0, title, row.recId});
+            {nameColumn().text(name), isDefault ? -1 : 0, titleColumn().text(title), row.recId});
     r.ok = true;
     r.row = row;
-    r.row.styleName = name;
-    r.row.title = title;
+    r.row.styleName = nameColumn().text(name);
+    r.row.title = titleColumn().text(title);
     r.row.isDefault = isDefault;
     return r;
 }

@@ -32,6 +32,7 @@ struct StyleResult {
     bool ok = false;
     QString message;          // for the operator; empty on success
     bool focusName = false;   // the message is about the style name
+    bool focusTitle = false;  // the message is about the title (自定义抬头)
     StyleRow row;             // the saved row
 };
 

@@ -1,7 +1,6 @@
 #include "receipts/receiptsave.h"
 
 #include "core/amount.h"
-#include "core/changedcolumns.h"
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/errorlog.h"
@@ -471,41 +470,43 @@ void updateHeader(Database& db, ReceiptEntry& e, int receiptId, const ReceiptAmo
     WriteOpLog(db, e.operatorName(), OpLog::ChangedReceipt(), h.receiptNumber, receiptId, OpLogKind::Receipt);
 
     const QSqlRecord& m = e.master;
-    ChangedColumns set;
-    auto change = [&](const char* col, const QString& screen) {
-        if (storedText(m, col) != screen)
-            set.value(col, screen);
+    using C = ReceiptColumn;
+    ReceiptChanges set;
+    auto stored = [&m](C column) { return storedText(m, ReceiptWriter::ColumnName(column)); };
+    auto change = [&](C column, const QString& screen) {
+        if (stored(column) != screen)
+            set.value(column, screen);
     };
     const QString date = DateText(h.receiptDate);
-    if (DateText(ParseDateText(storedText(m, "billdate"))) != date) {
-        set.value("billdate", date);
+    if (DateText(ParseDateText(stored(C::Date))) != date) {
+        set.value(C::Date, date);
     }
-    change("billcode", h.receiptNumber);
-    if (storedText(m, "companyname") != h.studentName) {
+    change(C::Number, h.receiptNumber);
+    if (stored(C::Student) != h.studentName) {
         ensureStudent(db, h);
-        change("companyname", h.studentName);
+        change(C::Student, h.studentName);
     }
-    change("sex", h.sex);
-    if (storedText(m, "stuclassname") != h.className) {
+    change(C::Sex, h.sex);
+    if (stored(C::Class) != h.className) {
         if (!h.className.isEmpty())
             NamedRows::Ensure(db, SimpleKind::StuClass, h.className);
-        change("stuclassname", h.className);
+        change(C::Class, h.className);
     }
-    change("linkman", h.contact);
-    change("phone", h.phone);
-    change("adr", h.address);
-    change("zgname", h.supervisor);
-    change("kjname", h.accountant);
-    change("skrname", h.payee);
-    if (storedText(m, "skfsname") != h.paymentMethod) {
+    change(C::Contact, h.contact);
+    change(C::Phone, h.phone);
+    change(C::Address, h.address);
+    change(C::Supervisor, h.supervisor);
+    change(C::Accountant, h.accountant);
+    change(C::Payee, h.payee);
+    if (stored(C::PaymentMethod) != h.paymentMethod) {
         if (!h.paymentMethod.isEmpty())
             NamedRows::Ensure(db, SimpleKind::Chargetype, h.paymentMethod);
-        change("skfsname", h.paymentMethod);
+        change(C::PaymentMethod, h.paymentMethod);
     }
-    if (storedText(m, "remark") != h.remark) {
+    if (stored(C::Remark) != h.remark) {
         if (!h.remark.isEmpty())
             NamedRows::Ensure(db, SimpleKind::Remark, h.remark);
-        change("remark", h.remark);
+        change(C::Remark, h.remark);
     }
     ReceiptWriter::UpdateHeader(db, receiptId, set, a.total, h.capital);
 }

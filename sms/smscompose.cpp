@@ -4,6 +4,7 @@
 #include "core/database.h"
 #include "core/errorlog.h"
 #include "core/startup.h"
+#include "core/storedtext.h"
 #include "core/textutil.h"
 #include "sms/smsqueue.h"
 #include "sms/smstemplate.h"
@@ -59,6 +60,17 @@ ComposeOutcome QueueComposedSms(Database& db, const QString& operatorName, const
     }
     const QString text = ComposedSmsText(contentText, signature);
     const QList<SmsReceiver> receivers = ParseSmsReceivers(receiverText);
+    // The texts stored with the messages hold to their columns' rule (core/storedtext.h).
+    for (const SmsReceiver& r : receivers)
+        if (HasControlCharacter(r.name, ColumnShape(QStringLiteral("sm_sms"), QStringLiteral("linkman")))) {
+            o.message = ControlCharacterRefusal(QStringLiteral("接收手机号码和联系人"));
+            return o;
+        }
+    if (HasControlCharacter(text, ColumnShape(QStringLiteral("sm_sms"), QStringLiteral("content")))) {
+        o.message = ControlCharacterRefusal(QStringLiteral("发送内容"));
+        o.focus = ComposeOutcome::Content;
+        return o;
+    }
     try {
         Transaction t(db);
         for (const SmsReceiver& r : receivers)

@@ -11,12 +11,17 @@
 
 int InsertQueuedSms(Database& db, const SmsQueueRow& row)
 {
+    // Each text as its column holds it (core/storedtext.h), an empty one as ''.
+    static const TextColumn opName("sm_sms", "opname"), content("sm_sms", "content"), mobile("sm_sms", "mobile"),
+        contact("sm_sms", "linkman"), number("sm_sms", "billcode");
+    const QVariantList texts{opName.text(BoundText(row.operatorName)), content.text(BoundText(row.content)),
+                             mobile.text(BoundText(row.mobile)), contact.text(BoundText(row.contact)),
+                             number.text(BoundText(row.receiptNumber))};
     const int key = db.NextTableKey(QStringLiteral("sm_sms"));
     const int referId = row.source == SmsSource::FreeMessage ? key : row.referReceiptId;
     db.exec(QStringLiteral("insert into sm_sms(opname,createdate,billstate,sendtimes,billtype,content,mobile,linkman,"
                            "billcode,referbilltype,referbillid,smsid)values(?,?,0,0,0,?,?,?,?,?,?,?)"),
-            {BoundText(row.operatorName), row.createDate, BoundText(row.content), BoundText(row.mobile), BoundText(row.contact),
-             BoundText(row.receiptNumber), int(row.source), referId, key});
+            {texts.at(0), row.createDate, texts.at(1), texts.at(2), texts.at(3), texts.at(4), int(row.source), referId, key});
     return key;
 }
 

@@ -4,6 +4,7 @@
 #include "core/errorlog.h"
 #include "core/operator.h"
 #include "core/safefile.h"
+#include "core/storedtext.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -82,20 +83,39 @@ SmsConfigRow LoadSmsConfig(Database& db)
     return row;
 }
 
+QString CheckSmsTexts(const SmsSettings& v, SmsText* which)
+{
+    const QString table = QStringLiteral("sm_smsconfig");
+    QList<SavedText> texts{{QStringLiteral("账号"), v.accountName, ColumnShape(table, QStringLiteral("webname"))},
+                           {QStringLiteral("密码"), v.accountPassword, ColumnShape(table, QStringLiteral("webpwd"))}};
+    for (int i = 0; i < 6; ++i)
+        texts.append({QStringLiteral("短信格式"), v.templates.value(i), ColumnShape(table, QLatin1String(kTemplateColumns[i]))});
+    texts.append({QStringLiteral("公司简称"), v.companyShortName, ColumnShape(table, QStringLiteral("companyname"))});
+    texts.append({QStringLiteral("短信签名"), v.signature, ColumnShape(table, QStringLiteral("signature"))});
+    int i = -1;
+    const QString refusal = RefuseControlCharacters(texts, &i);
+    if (which && i >= 0) {
+        which->field = i < 2 ? SmsTextField(i) : i < 8 ? SmsTextField::Template : SmsTextField(i - 5);
+        which->templateIndex = i >= 2 && i < 8 ? i - 2 : -1;
+    }
+    return refusal;
+}
+
 bool SaveSmsConfig(Database& db, int smsconfigid, const SmsSettings& v)
 {
     if (db.inTransaction())
         return false;   // the update runs in a transaction of its own
     try {
         Transaction t(db);
-        QVariantList binds{int(v.sendType), v.defaultTemplate, v.accountName, v.accountPassword};
+        // Each text as its column holds it (core/storedtext.h), an empty one
+        // as '', never NULL.
+        static const TextColumn account("sm_smsconfig", "webname"), password("sm_smsconfig", "webpwd"),
+            shortName("sm_smsconfig", "companyname"), signature("sm_smsconfig", "signature");
+        QVariantList binds{int(v.sendType), v.defaultTemplate, account.text(BoundText(v.accountName)),
+                           password.text(BoundText(v.accountPassword))};
         for (int i = 0; i < 6; ++i)
-            binds << v.templates.value(i);
-        binds << v.companyShortName << v.signature << smsconfigid;
-        // Empty texts are stored as empty text, never NULL.
-        for (QVariant& b : binds)
-            if (b.typeId() == QMetaType::QString && b.toString().isNull())
-                b = QStringLiteral("");
+            binds << ColumnText(QStringLiteral("sm_smsconfig"), QLatin1String(kTemplateColumns[i]), BoundText(v.templates.value(i)));
+        binds << shortName.text(BoundText(v.companyShortName)) << signature.text(BoundText(v.signature)) << smsconfigid;
         db.exec(QStringLiteral("update sm_smsconfig set sendtype=?,defaulttemplet=?,webname=?,webpwd=?,templet1=?,templet2=?,"
                                "templet3=?,templet4=?,templet5=?,templet6=?,companyname=?,signature=? where smsconfigid=?"),
                 binds);

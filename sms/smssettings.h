@@ -68,9 +68,22 @@ struct SmsConfigRow {
 
 // Reads the first row of sm_smsconfig (lowest smsconfigid). Throws DbError.
 SmsConfigRow LoadSmsConfig(Database& db);
+// The texts of the settings dialog, in its order.
+enum class SmsTextField { Account, Password, Template, ShortName, Signature };
+struct SmsText {
+    SmsTextField field = SmsTextField::Account;
+    int templateIndex = -1;   // for a template: 0..5
+};
+// The refusal of a text the settings may not hold (a control character, an
+// invisible format character; the templates keep line breaks and tabs),
+// naming its field as the dialog labels it
+// ("账号含有不可见的控制字符，请删除后再保存！"); empty when all are clean.
+// *which receives the field.
+QString CheckSmsTexts(const SmsSettings& values, SmsText* which);
 // Writes the edited values into the row smsconfigid in one update (bound
-// values; no row matching still counts as saved). Returns false on a database
-// error, the row unchanged.
+// values, each text as its column holds it; no row matching still counts as
+// saved). Returns false on a database error or a refused text, the row
+// unchanged.
 bool SaveSmsConfig(Database& db, int smsconfigid, const SmsSettings& values);
 
 // Told of every change of the settings of the run (GUI thread).

@@ -1,8 +1,9 @@
 #include "system/company.h"
 
-#include "core/columnlengths.h"
 #include "core/database.h"
 #include "core/settings.h"
+#include "core/storecolumns.h"
+#include "core/storedtext.h"
 
 #include <QSqlQuery>
 
@@ -32,28 +33,66 @@ QString UserQtyText(const QString& text)
     return ParseSettingInt(text, &v) ? text : QStringLiteral("1000");
 }
 
+namespace {
+// The columns of the company's row a save writes (xt_userinfo), described
+// once with each text column's rule.
+enum class CompanyColumn { Key, Name, Contact, Phone, Fax, Zip, Address, UserQty, Remark };
+
+const StoreColumnsOf<CompanyColumn>& companyColumns()
+{
+    using C = CompanyColumn;
+    constexpr auto text = StoreColumns::Kind::Text;
+    static const StoreColumnsOf<CompanyColumn> described("xt_userinfo", {{C::Key, "userinfoid"},
+                                                        {C::Name, "username", text},
+                                                        {C::Contact, "linkman", text},
+                                                        {C::Phone, "phone", text},
+                                                        {C::Fax, "fax", text},
+                                                        {C::Zip, "zip", text},
+                                                        {C::Address, "adr", text},
+                                                        {C::UserQty, "userqty"},
+                                                        {C::Remark, "remark", text}});
+    return described;
+}
+
+const QString kTable = QStringLiteral("xt_userinfo");
+}   // namespace
+
+QString CheckCompanyTexts(const CompanyInfo& c, CompanyText* which)
+{
+    auto shape = [](const char* column) { return ColumnShape(kTable, QLatin1String(column)); };
+    const QList<SavedText> texts{{QStringLiteral("公司名称"), c.name, shape("username")},
+                                 {QStringLiteral("联系人"), c.contact, shape("linkman")},
+                                 {QStringLiteral("联系电话"), c.phone, shape("phone")},
+                                 {QStringLiteral("传真"), c.fax, shape("fax")},
+                                 {QStringLiteral("邮编"), c.zip, shape("zip")},
+                                 {QStringLiteral("地址"), c.address, shape("adr")},
+                                 {QStringLiteral("公司简介"), c.remark, shape("remark")}};
+    int i = -1;
+    const QString refusal = RefuseControlCharacters(texts, &i);
+    if (which && i >= 0)
+        *which = CompanyText(i);
+    return refusal;
+}
+
 void SaveCompanyInfo(Database& db, const CompanyInfo& c)
 {
-    auto text = [](const QString& s) { return s.isNull() ? QStringLiteral("") : s; };
+    using C = CompanyColumn;
     int qty = 0;
-    const QVariant userQty = ParseSettingInt(c.userQty, &qty) ? QVariant(qty) : QVariant();
-    // Each text held to its column's declared length.
-    auto fit = [&text](const char* column, const QString& s) {
-        return FitToColumn(QStringLiteral("xt_userinfo"), QLatin1String(column), text(s));
-    };
-    const QVariantList values{fit("username", c.name), fit("linkman", c.contact), fit("phone", c.phone), fit("fax", c.fax),
-                              fit("zip", c.zip),       fit("adr", c.address),     userQty,                fit("remark", c.remark)};
+    ChangedColumns<CompanyColumn> values;
+    // Each text as a text, an empty one '' (never NULL), held to its column's rule.
+    values.text(true, C::Name, c.name);
+    values.text(true, C::Contact, c.contact);
+    values.text(true, C::Phone, c.phone);
+    values.text(true, C::Fax, c.fax);
+    values.text(true, C::Zip, c.zip);
+    values.text(true, C::Address, c.address);
+    values.value(C::UserQty, ParseSettingInt(c.userQty, &qty) ? QVariant(qty) : QVariant());
+    values.text(true, C::Remark, c.remark);
     Transaction t(db);
     const QVariant newest = db.scalar(QStringLiteral("select max(userinfoid) from xt_userinfo"));
-    if (newest.isNull()) {
-        db.exec(QStringLiteral("insert into xt_userinfo(username,linkman,phone,fax,zip,adr,userqty,remark)values(?,?,?,?,?,?,?,?)"),
-                values);
-    } else {
-        QVariantList binds = values;
-        binds.append(newest);
-        db.exec(QStringLiteral("update xt_userinfo set username=?,linkman=?,phone=?,fax=?,zip=?,adr=?,userqty=?,remark=? "
-                               "where userinfoid=?"),
-                binds);
-    }
+    if (newest.isNull())
+        companyColumns().insert(db, values);
+    else
+        companyColumns().update(db, values, C::Key, newest);
     t.commit();
 }

@@ -30,5 +30,15 @@ CompanyInfo LoadCompanyInfo(Database& db);
 QString CheckCompanyName(const QString& name);
 // The user count as the box keeps it: "1000" when it is not a whole number.
 QString UserQtyText(const QString& text);
-// Updates the newest row, or adds the first one; older rows stay. Throws DbError.
+// The texts of the information in the dialog's order.
+enum class CompanyText { Name, Contact, Phone, Fax, Zip, Address, Remark };
+// The refusal of a text the information may not hold (a control character,
+// an invisible format character; the address and the profile keep line
+// breaks and tabs), naming its field as the dialog labels it
+// ("公司名称含有不可见的控制字符，请删除后再保存！"); empty when all are clean.
+// *which receives the field.
+QString CheckCompanyTexts(const CompanyInfo& info, CompanyText* which);
+// Updates the newest row, or adds the first one; older rows stay. Each text
+// is written as its column holds it (core/storedtext.h: cut to its length;
+// a refused text throws DbError). Throws DbError.
 void SaveCompanyInfo(Database& db, const CompanyInfo& info);

@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/errorlog.h"
 #include "core/settings.h"
+#include "core/storedtext.h"
 
 #include <QSqlQuery>
 
@@ -31,6 +32,8 @@ QString CheckGridColumns(const QList<GridColumnSetting>& rows, GridColumnRefusal
         };
         if (r.caption.isEmpty())
             return refuse(GridColumnField::Caption, QStringLiteral("不能为空！"));
+        if (HasControlCharacter(r.caption, ColumnShape(QStringLiteral("g_config"), QStringLiteral("colcaption"))))
+            return refuse(GridColumnField::Caption, QStringLiteral("的") + ControlCharacterRefusal(QStringLiteral("自定义列名")));
         int width = 0;
         if (!ParseSettingInt(r.width, &width) || (width < 1 && r.defaultCaption == code))
             return refuse(GridColumnField::Width, QStringLiteral("的列宽必须为大于0的整数！"));
@@ -50,6 +53,8 @@ QString SaveGridColumns(Database& db, const QList<GridColumnSetting>& rows, Grid
     const QString problem = CheckGridColumns(rows, refused);
     if (!problem.isEmpty())
         return problem;
+    // The caption as its column holds it (core/storedtext.h).
+    static const TextColumn caption("g_config", "colcaption");
     try {
         Transaction t(db);
         for (const GridColumnSetting& r : rows) {
@@ -57,7 +62,7 @@ QString SaveGridColumns(Database& db, const QList<GridColumnSetting>& rows, Grid
             ParseSettingInt(r.width, &width);
             ParseSettingInt(r.order, &order);
             db.exec(QStringLiteral("update g_config set colcaption=?,colwidth=?,colno=? where defaultcaption=? and gridname=?"),
-                    {r.caption, width, order, r.defaultCaption, QString::fromUtf8(kEntryGridName)});
+                    {caption.text(r.caption), width, order, r.defaultCaption, QString::fromUtf8(kEntryGridName)});
         }
         t.commit();
     } catch (const DbError& e) {

@@ -4,6 +4,7 @@
 #include "core/database.h"
 #include "core/numbering.h"
 #include "core/settings.h"
+#include "core/storedtext.h"
 
 #include <QSqlQuery>
 
@@ -109,18 +110,50 @@ QList<NumberingRuleSettings> LoadNumberingRules(Database& db)
     return rules;
 }
 
+QString CheckSystemSettingsTexts(const QList<AccountSetting>& settings, const QList<NumberingRuleSettings>& rules,
+                                 SettingsTextPlace* place)
+{
+    for (int i = 0; i < settings.size(); ++i) {
+        const QString refusal = RefuseControlCharacters({{QStringLiteral("值"), settings.at(i).value}});
+        if (!refusal.isEmpty()) {
+            if (place)
+                *place = {false, i, 0};
+            return refusal;
+        }
+    }
+    for (int i = 0; i < rules.size(); ++i) {
+        const NumberingRuleSettings& r = rules.at(i);
+        int which = -1;
+        const QString refusal = RefuseControlCharacters({{QStringLiteral("单据代号"), r.mark},
+                                                         {QStringLiteral("编号方式"), r.codeType},
+                                                         {QStringLiteral("分隔符"), r.separator},
+                                                         {QStringLiteral("起始编号"), r.startNo}},
+                                                        &which);
+        if (!refusal.isEmpty()) {
+            if (place)
+                *place = {true, i, which};
+            return refusal;
+        }
+    }
+    return QString();
+}
+
 void SaveSystemSettings(Database& db, const QList<AccountSetting>& settings, const QList<NumberingRuleSettings>& rules)
 {
-    // Empty texts are stored as empty text, never as NULL.
-    auto text = [](const QString& s) { return s.isNull() ? QStringLiteral("") : s; };
+    // Empty texts are stored as empty text, never as NULL; each as its column
+    // holds it (core/storedtext.h: cut to its length, a refused one throws).
+    static const TextColumn value("xt_accountset", "cfgvalues"), mark("xt_billconfig", "billmark"),
+        codeType("xt_billconfig", "codetype"), separator("xt_billconfig", "separator"), startNo("xt_billconfig", "startno"),
+        example("xt_billconfig", "example");
     Transaction t(db);
     for (const AccountSetting& s : settings)
-        WriteAccountSetting(db, s.id, text(s.value));
+        WriteAccountSetting(db, s.id, value.text(BoundText(s.value)));
     for (const NumberingRuleSettings& r : rules)
         db.exec(QStringLiteral("update xt_billconfig set billmark=?,codetype=?,separator=?,startno=?,example=?,"
                                "dateseparator=?,notype=? where billconfigid=?"),
-                {text(r.mark), text(r.codeType), text(r.separator), text(r.startNo), text(r.example),
-                 r.dateSeparator ? -1 : 0, r.restartPerPrefix ? -1 : 0, r.id});
+                {mark.text(BoundText(r.mark)), codeType.text(BoundText(r.codeType)), separator.text(BoundText(r.separator)),
+                 startNo.text(BoundText(r.startNo)), example.text(BoundText(r.example)), r.dateSeparator ? -1 : 0,
+                 r.restartPerPrefix ? -1 : 0, r.id});
     t.commit();
     // Codes drawn from now on follow the rules just saved.
     InvalidateNumberingRules();

@@ -53,5 +53,18 @@ QString NumberingRuleExample(const NumberingRuleSettings& rule, const QDate& tod
 // The rows the dialog shows (typeflag 0, by remark and key; every rule). Throw DbError.
 QList<AccountSetting> LoadAccountSettingRows(Database& db);
 QList<NumberingRuleSettings> LoadNumberingRules(Database& db);
-// Writes every row in one transaction; throws DbError (nothing is written then).
+// Where a refused text of the dialog is: a setting's value (rule false) or a
+// numbering rule's field (rule true: 0 单据代号, 1 编号方式, 2 分隔符, 3 起始编号), by row.
+struct SettingsTextPlace {
+    bool rule = false;
+    int row = -1;
+    int field = 0;
+};
+// The refusal of a value or a rule's text the columns do not take (a control
+// or invisible format character), naming the column as the dialog heads it
+// ("值含有不可见的控制字符，请删除后再保存！"); empty when all are clean.
+QString CheckSystemSettingsTexts(const QList<AccountSetting>& settings, const QList<NumberingRuleSettings>& rules,
+                                 SettingsTextPlace* place);
+// Writes every row in one transaction, each text as its column holds it
+// (core/storedtext.h); throws DbError (nothing is written then).
 void SaveSystemSettings(Database& db, const QList<AccountSetting>& settings, const QList<NumberingRuleSettings>& rules);

@@ -106,7 +106,7 @@ bool StudentListWindow::deleteRecord(Database& db, int row)
     return Students::DeleteOne(db, list->hiddenInt(row, kHiddenId));
 }
 
-QString StudentListWindow::UpdateRows(const ChangedColumns& set)
+QString StudentListWindow::UpdateRows(const StudentChanges& set)
 {
     return updateBatchRows([&](Database& db, int row, QStringList* cells) {
                // A student not found again keeps his old texts (no cells).
@@ -115,7 +115,7 @@ QString StudentListWindow::UpdateRows(const ChangedColumns& set)
         .failureText;
 }
 
-void StudentListWindow::UpdateCheckedStudents(const ChangedColumns& set) { showUpdateResult(UpdateRows(set)); }
+void StudentListWindow::UpdateCheckedStudents(const StudentChanges& set) { showUpdateResult(UpdateRows(set)); }
 
 void StudentListWindow::updateFromValueDialog(StudentValueDialog::Kind kind)
 {

@@ -3,12 +3,12 @@
 // on the left filters by class, the query box by keyword; the list ticks
 // students for the batch commands (delete, 更新班级, 更新性别, 更新下次交费).
 #include "core/sqlcondition.h"
+#include "core/studentstore.h"
 #include "masterdata/ui/masterlistwindow.h"
 #include "masterdata/ui/studentbatchdialogs.h"
 
 #include <QString>
 
-class ChangedColumns;
 class QAction;
 class QMenu;
 
@@ -35,9 +35,9 @@ public:
 
     // Writes the set clause into the ticked students (or the selected one) and
     // shows "修改成功！" or the failed students.
-    void UpdateCheckedStudents(const ChangedColumns& set);
+    void UpdateCheckedStudents(const StudentChanges& set);
     // The same without the result message; the failure text.
-    QString UpdateRows(const ChangedColumns& set);
+    QString UpdateRows(const StudentChanges& set);
 
 protected:
     void setConditionAll() override;

@@ -129,6 +129,8 @@ bool PrintStyleDialog::onSaveClicked()
             MsgInfo(this, r.message);
             if (r.focusName)
                 styleNameEdit->setFocus();
+            else if (r.focusTitle)
+                titleEdit->setFocus();
             return;
         }
         SavedRow = r.row;

@@ -293,6 +293,25 @@ void SmsSettingsDialog::onSaveClicked()
         v.templates[i] = templateEdits[i]->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     v.companyShortName = companyShortNameEdit->text();
     v.signature = signatureEdit->text();
+    SmsText which;
+    const QString refusal = CheckSmsTexts(v, &which);
+    if (!refusal.isEmpty()) {
+        MsgInfo(this, refusal);
+        QWidget* field = accountEdit;
+        switch (which.field) {
+        case SmsTextField::Account: field = accountEdit; break;
+        case SmsTextField::Password: field = passwordEdit; break;
+        case SmsTextField::Template:
+            templatePages->setCurrentIndex(which.templateIndex);
+            field = templateEdits[which.templateIndex];
+            break;
+        case SmsTextField::ShortName: field = companyShortNameEdit; break;
+        case SmsTextField::Signature: field = signatureEdit; break;
+        }
+        pages->setCurrentIndex(0);   // the page of every one of them
+        field->setFocus();
+        return;
+    }
     if (!AppDb || !SaveSmsSettings(*AppDb, AppPath, m_row.smsconfigid, v,
                                      gatewayRadios[1]->isChecked() ? SmsGatewayKind::Gateway2 : SmsGatewayKind::Gateway1)) {
         MsgInfo(this, QStringLiteral("保存失败！"));

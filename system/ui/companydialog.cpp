@@ -160,6 +160,14 @@ void CompanyDialog::onSaveClicked()
     }
     CompanyInfo c{nameEdit->text(), contactEdit->text(), phoneEdit->text(), faxEdit->text(), postcodeEdit->text(), addressEdit->text(), userCountEdit->text(),
                   profileEdit->toPlainText()};
+    CompanyText which = CompanyText::Name;
+    const QString refusal = CheckCompanyTexts(c, &which);
+    if (!refusal.isEmpty()) {
+        MsgInfo(this, refusal);
+        QWidget* const fields[] = {nameEdit, contactEdit, phoneEdit, faxEdit, postcodeEdit, addressEdit, profileEdit};
+        fields[int(which)]->setFocus();
+        return;
+    }
     try {
         SaveCompanyInfo(*AppDb, c);
     } catch (const DbError& e) {

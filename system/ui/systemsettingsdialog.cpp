@@ -302,6 +302,16 @@ void SystemSettingsDialog::onSaveClicked()
     // An editor still open hands its text over first.
     if (QWidget* f = focusWidget(); f && (settingsGrid->isAncestorOf(f) || numberingGrid->isAncestorOf(f)))
         saveButton->setFocus();
+    SettingsTextPlace place;
+    const QString refusal = CheckSystemSettingsTexts(m_settings, m_rules, &place);
+    if (!refusal.isEmpty()) {
+        MsgInfo(this, refusal);
+        QTableWidget* grid = place.rule ? numberingGrid : settingsGrid;
+        pages->setCurrentWidget(grid);
+        grid->setCurrentCell(place.row, place.rule ? RMark + place.field : int(SValue));
+        grid->setFocus();
+        return;
+    }
     try {
         SaveSystemSettings(*AppDb, m_settings, m_rules);
     } catch (const DbError& e) {

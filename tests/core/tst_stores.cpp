@@ -67,6 +67,14 @@ private slots:
         QTest::newRow("NUL") << QString(QChar(0)) << true << true;
         QTest::newRow("DEL") << QStringLiteral("\u007F") << true << true;
         QTest::newRow("U+0085") << QStringLiteral("\u0085") << true << true;
+        QTest::newRow("U+200B") << QStringLiteral("王五\u200B") << true << true;
+        QTest::newRow("U+FEFF") << QStringLiteral("\uFEFFa") << true << true;
+        QTest::newRow("U+00AD") << QStringLiteral("a\u00ADb") << true << true;
+        QTest::newRow("U+2028") << QStringLiteral("一\u2028二") << true << true;
+        QTest::newRow("U+2029") << QStringLiteral("一\u2029二") << true << true;
+        QTest::newRow("U+E0001") << QStringLiteral("a\U000E0001") << true << true;
+        QTest::newRow("U+1F600 (a picture, no format)") << QStringLiteral("a\U0001F600") << false << false;
+        QTest::newRow("U+3000 (a wide space)") << QStringLiteral("一\u3000二") << false << false;
     }
     void rule()
     {
@@ -76,8 +84,10 @@ private slots:
         QCOMPARE(HasControlCharacter(text), singleValue);
         QCOMPARE(HasControlCharacter(text, TextShape::FreeText), freeText);
         QChar found;
-        if (HasControlCharacter(text, TextShape::FreeText, &found))
-            QCOMPARE(found.category(), QChar::Other_Control);
+        if (HasControlCharacter(text, TextShape::FreeText, &found) && !found.isSurrogate())
+            QVERIFY(QList<QChar::Category>({QChar::Other_Control, QChar::Other_Format, QChar::Separator_Line,
+                                            QChar::Separator_Paragraph})
+                        .contains(found.category()));
     }
 
     // Every text column a store writes, with a line break, a tab and U+0001:

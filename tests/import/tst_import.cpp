@@ -466,8 +466,9 @@ private slots:
 
     // An imported receipt's free texts (地址, 单据备注, a line's 规格 and
     // 明细备注) keep the line breaks and tabs the cells hold, in the receipt
-    // and in the student and fee item it creates; U+0001 in any of them, or a
-    // line break in a name, fails the receipt and writes nothing.
+    // and in the student and fee item it creates; U+0001 or an invisible
+    // format character in any of them, or a line break in a name, fails the
+    // receipt and writes nothing.
     void receiptWriteKeepsFreeTextLineBreaks_data()
     {
         QTest::addColumn<QString>("field");
@@ -475,11 +476,12 @@ private slots:
         QTest::addColumn<bool>("kept");
         for (const char* field : {"地址", "单据备注", "规格", "明细备注", "学员姓名", "名称"})
             for (const auto& [what, c] : QList<std::pair<const char*, QString>>{
-                     {"line break", QStringLiteral("\n")}, {"tab", QStringLiteral("\t")}, {"U+0001", QStringLiteral("\u0001")}}) {
+                     {"line break", QStringLiteral("\n")}, {"tab", QStringLiteral("\t")}, {"U+0001", QStringLiteral("\u0001")},
+                     {"U+200B", QStringLiteral("\u200B")}, {"U+FEFF", QStringLiteral("\uFEFF")}, {"U+2028", QStringLiteral("\u2028")}}) {
                 const QString f = QString::fromUtf8(field);
                 const bool freeText = f != QStringLiteral("学员姓名") && f != QStringLiteral("名称");
                 QTest::addRow("%s, %s", field, what) << f << QStringLiteral("甲") + c + QStringLiteral("乙")
-                                                     << (freeText && c != QStringLiteral("\u0001"));
+                                                     << (freeText && (c == QStringLiteral("\n") || c == QStringLiteral("\t")));
             }
     }
     void receiptWriteKeepsFreeTextLineBreaks()

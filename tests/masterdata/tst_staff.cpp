@@ -174,11 +174,11 @@ void TestStaff::loginFlagAlone()
     const Member loaded = admin();
     Member now = loaded;
     now.login = false;
-    QCOMPARE(ChangedSet(loaded, now).clause(), QStringLiteral("loginflag=?"));
-    QCOMPARE(ChangedSet(loaded, now).binds(), QVariantList{0});
+    QCOMPARE(ChangedSet(loaded, now).members(), QList<int>{int(StaffColumn::Login)});
+    QCOMPARE(ChangedSet(loaded, now).values(), QVariantList{0});
     now.name = QStringLiteral("O'Neil");
-    QCOMPARE(ChangedSet(loaded, now).clause(), QStringLiteral("name=?,loginflag=?"));
-    QCOMPARE(ChangedSet(loaded, now).binds(), (QVariantList{QStringLiteral("O'Neil"), 0}));
+    QCOMPARE(ChangedSet(loaded, now).members(), (QList<int>{int(StaffColumn::Name), int(StaffColumn::Login)}));
+    QCOMPARE(ChangedSet(loaded, now).values(), (QVariantList{QStringLiteral("O'Neil"), 0}));
 }
 
 void TestStaff::deleteInOwnTransaction()

@@ -11,7 +11,7 @@
 #include <QSqlQuery>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(ChangedColumns)
+Q_DECLARE_METATYPE(StudentChanges)
 
 using namespace Students;
 
@@ -401,16 +401,16 @@ void TestStudents::updateWritesOnlyChanges()
     now.cycleDays = QStringLiteral("30.0");   // the same number
     QVERIFY(ChangedSet(loaded, now).isEmpty());
     now.left = true;
-    QCOMPARE(ChangedSet(loaded, now).clause(), QStringLiteral("useflag=?"));
-    QCOMPARE(ChangedSet(loaded, now).binds(), QVariantList{-1});
+    QCOMPARE(ChangedSet(loaded, now).members(), QList<int>{int(StudentColumn::Left)});
+    QCOMPARE(ChangedSet(loaded, now).values(), QVariantList{-1});
     now.inDate.clear();
     now.name = QStringLiteral("甲'");
-    const ChangedColumns set = ChangedSet(loaded, now);
-    QCOMPARE(set.clause(), QStringLiteral("name=?,indate=?,useflag=?"));
-    QCOMPARE(set.binds().size(), 3);
-    QCOMPARE(set.binds().at(0).toString(), QStringLiteral("甲'"));
-    QVERIFY(set.binds().at(1).isNull());   // a cleared date is stored as NULL
-    QCOMPARE(set.binds().at(2).toInt(), -1);
+    const StudentChanges set = ChangedSet(loaded, now);
+    QCOMPARE(set.members(), (QList<int>{int(StudentColumn::Name), int(StudentColumn::InDate), int(StudentColumn::Left)}));
+    QCOMPARE(set.values().size(), 3);
+    QCOMPARE(set.values().at(0).toString(), QStringLiteral("甲'"));
+    QVERIFY(set.values().at(1).isNull());   // a cleared date is stored as NULL
+    QCOMPARE(set.values().at(2).toInt(), -1);
     now.code = QStringLiteral(" A ");   // trimmed: unchanged, but the box differs from the snapshot
     QVERIFY(Differs(loaded, now));
     r = Save(*AppDb, EditMode::Change, loaded, now, 1);
@@ -552,7 +552,7 @@ void TestStudents::batchSexOnTwo()
 
 void TestStudents::batchValues_data()
 {
-    QTest::addColumn<ChangedColumns>("set");
+    QTest::addColumn<StudentChanges>("set");
     QTest::addColumn<QString>("column");
     QTest::addColumn<QVariant>("stored");
     QTest::newRow("empty class stores ''") << SetClass(QString()) << "stuclass_name" << QVariant(QString(""));
@@ -564,7 +564,7 @@ void TestStudents::batchValues_data()
 
 void TestStudents::batchValues()
 {
-    QFETCH(ChangedColumns, set);
+    QFETCH(StudentChanges, set);
     QFETCH(QString, column);
     QFETCH(QVariant, stored);
     TestDb t;
