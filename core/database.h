@@ -128,6 +128,9 @@ public:
     // Next key of a keyed table from xt_tablekey; must run inside a transaction
     // of this connection (atomic against other connections through BEGIN IMMEDIATE).
     int NextTableKey(const QString& table);
+    // The next count keys of the table at once (count >= 1): the first of them;
+    // the others follow it one by one.
+    int NextTableKeys(const QString& table, int count);
     // Removes the key counter of every table but the kept ones (clearing the
     // data): their next keys start again at 1. Runs in the caller's
     // transaction; throws DbError.

@@ -19,8 +19,9 @@ const QString kDigitColumns = QStringLiteral("f1,j1,y1,s1,b1,q1,w1,sw1,bw1,qw1")
 QVariantList digitsOf(double amount)
 {
     QVariantList out;
-    for (int place = 0; place < 10; ++place)
-        out << BoundText(AmountDigit(place, amount));
+    out.reserve(10);
+    for (const QString& digit : AmountDigits(amount))
+        out << BoundText(digit);
     return out;
 }
 
@@ -79,7 +80,8 @@ void InsertHeader(Database& db, int receiptId, const ReceiptRow& row)
     insert.exec(db);
 }
 
-void InsertLine(Database& db, int receiptId, const ReceiptLineRow& l)
+namespace {
+void insertLine(Database& db, int receiptId, int lineId, const ReceiptLineRow& l)
 {
     static const TextColumn code("ss_saledetail", "tablecode"), name("ss_saledetail", "name"), spec("ss_saledetail", "goodsmodal"),
         unit("ss_saledetail", "unit_name"), remark("ss_saledetail", "remark");
@@ -87,7 +89,7 @@ void InsertLine(Database& db, int receiptId, const ReceiptLineRow& l)
                                               "qty,price,amt,remark,")
         + kDigitColumns + QStringLiteral(")values(") + placeholders(20) + QLatin1Char(')');
     QVariantList v{receiptId,
-                   0,
+                   lineId,
                    code.text(BoundText(l.code)),
                    name.text(BoundText(l.name)),
                    spec.text(BoundText(l.spec)),
@@ -96,9 +98,24 @@ void InsertLine(Database& db, int receiptId, const ReceiptLineRow& l)
                    l.price,
                    l.amt,
                    remark.text(BoundText(l.remark))};
-    v[1] = db.NextTableKey(QStringLiteral("ss_saledetail"));
     v << digitsOf(l.amt);
     db.exec(sql, v);
+}
+
+}   // namespace
+
+void InsertLine(Database& db, int receiptId, const ReceiptLineRow& l)
+{
+    insertLine(db, receiptId, db.NextTableKey(QStringLiteral("ss_saledetail")), l);
+}
+
+void InsertLines(Database& db, int receiptId, const QList<ReceiptLineRow>& lines)
+{
+    if (lines.isEmpty())
+        return;
+    const int first = db.NextTableKeys(QStringLiteral("ss_saledetail"), int(lines.size()));
+    for (int i = 0; i < lines.size(); ++i)
+        insertLine(db, receiptId, first + i, lines[i]);
 }
 
 void UpdateHeader(Database& db, int receiptId, const ChangedColumns& changed, double total, const QString& capital)

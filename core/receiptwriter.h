@@ -10,6 +10,7 @@
 // in ReceiptRow; a column left unset is not written (NULL). The writer lives
 // in core because the message bookkeeping (sms/) counts a receipt's messages
 // and may not reach the receipts library.
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -54,6 +55,9 @@ void InsertHeader(Database& db, int receiptId, const ReceiptRow& row);
 // Inserts a line of the receipt under a new key. Runs inside the caller's
 // transaction; throws DbError.
 void InsertLine(Database& db, int receiptId, const ReceiptLineRow& line);
+// Inserts the lines of the receipt in their order under new keys, taken at
+// once. Runs inside the caller's transaction; throws DbError.
+void InsertLines(Database& db, int receiptId, const QList<ReceiptLineRow>& lines);
 // Writes the changed columns of a stored receipt's header (an edited
 // receipt) and always its total with its capital words and digit places.
 // Runs inside the caller's transaction; throws DbError.

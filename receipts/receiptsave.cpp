@@ -20,6 +20,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSet>
 #include <QSqlRecord>
 #include <QStringList>
 #include <QVariantList>
@@ -99,21 +100,29 @@ QString oneItemFeeItemCode(Database& db, const QString& name, double total)
 
 void writeGridLines(Database& db, int receiptId, const QList<Line>& lines)
 {
-    for (const Line& l : lines)
-        ReceiptWriter::InsertLine(db, receiptId, l);
-    // Master rows the lines refer to: each test sees the rows created before it.
+    ReceiptWriter::InsertLines(db, receiptId, lines);
+    // Master rows the lines refer to: each test sees the rows created before
+    // it, so a code, unit or remark met again on a later line is there already.
+    QSet<QString> codes, units, remarks;
     for (const Line& l : lines) {
-        FeeItemRow item;
-        item.code = BoundText(l.code);
-        item.name = BoundText(l.name);
-        item.model = BoundText(l.spec);
-        item.unit = BoundText(l.unit);
-        item.price = l.price;
-        FeeItemStore::EnsureByCode(db, item);
-        if (!l.unit.isEmpty())
+        if (!codes.contains(l.code)) {
+            codes << l.code;
+            FeeItemRow item;
+            item.code = BoundText(l.code);
+            item.name = BoundText(l.name);
+            item.model = BoundText(l.spec);
+            item.unit = BoundText(l.unit);
+            item.price = l.price;
+            FeeItemStore::EnsureByCode(db, item);
+        }
+        if (!l.unit.isEmpty() && !units.contains(l.unit)) {
+            units << l.unit;
             NamedRows::Ensure(db, SimpleKind::Unit, l.unit);
-        if (!l.remark.isEmpty())
+        }
+        if (!l.remark.isEmpty() && !remarks.contains(l.remark)) {
+            remarks << l.remark;
             NamedRows::Ensure(db, SimpleKind::Remark, l.remark);
+        }
     }
 }
 
@@ -167,7 +176,10 @@ ValidationIssue headerTextIssue(const ReceiptEntry& e)
         {QStringLiteral("备注"), h.remark, "remark", ReceiptField::Remark},
         {QStringLiteral("收费项目"), grid ? QString() : e.feeItemName, "name", ReceiptField::FeeItem}};
     for (const Text& t : texts) {
-        if (HasControlCharacter(t.text, ColumnShape(QStringLiteral("ss_sale"), QLatin1String(t.column)))) {
+        // A text without any control character passes under every shape:
+        // the column's shape is looked up only for one that has some.
+        if (HasControlCharacter(t.text)
+            && HasControlCharacter(t.text, ColumnShape(QStringLiteral("ss_sale"), QLatin1String(t.column)))) {
             issue.message = ControlCharacterRefusal(t.caption);
             issue.focus = t.field;
             return issue;
@@ -191,15 +203,16 @@ ValidationIssue gridLineIssue(const EntryGrid& g, int r, bool allowNegative)
     for (const QString& c : {kQty, kPrice, kAmt})
         if (g.cellBy(c, r).isEmpty())
             return fail(g.columnByCaption(c), QStringLiteral("不能为空！"));
-    const QString line = QStringLiteral("ss_saledetail");
-    const QList<QPair<QString, TextShape>> cells{{kCode, TextShape::SingleValue},
-                                                  {kName, TextShape::SingleValue},
-                                                  {kSpec, ColumnShape(line, QStringLiteral("goodsmodal"))},
-                                                  {kUnit, TextShape::SingleValue},
-                                                  {kRemark, ColumnShape(line, QStringLiteral("remark"))}};
-    for (const auto& [c, shape] : cells)
-        if (HasControlCharacter(g.cellBy(c, r), shape))
+    // Each cell with the column of ss_saledetail whose shape it takes (none: a single value),
+    // looked up only for a text with a control character.
+    const QList<QPair<QString, const char*>> cells{
+        {kCode, nullptr}, {kName, nullptr}, {kSpec, "goodsmodal"}, {kUnit, nullptr}, {kRemark, "remark"}};
+    for (const auto& [c, column] : cells) {
+        const QString text = g.cellBy(c, r);
+        if (HasControlCharacter(text)
+            && (!column || HasControlCharacter(text, ColumnShape(QStringLiteral("ss_saledetail"), QLatin1String(column)))))
             return fail(g.columnByCaption(c), ControlCharacterRefusal(QString()));   // the caption comes first
+    }
     for (const QString& c : {kQty, kPrice, kAmt}) {
         int col = -1;
         const QString ending = numberIssue(g, c, r, allowNegative, &col);
