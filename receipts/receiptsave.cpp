@@ -267,10 +267,16 @@ ValidationIssue ValidateReceipt(const ReceiptEntry& e)
 
 bool UpdatePayDates(Database& db, const QString& name, const QString& sex, const QString& className, const QDate& receiptDate)
 {
-    const QVariantList q = db.firstRow(QStringLiteral("select companyid,cycledays,chargetype,nextdate,newdate from aa_company "
-                                                      "where name=? and ifnull(sex,'')=? and ifnull(stuclass_name,'')=? and useflag=0 "
-                                                      "order by companyid limit 1"),
-                                       {BoundText(name), BoundText(sex), BoundText(className)});
+    // The student's row, and the count of the student's receipts dated later
+    // than this one (compared as ">= the next day" so that a stored time of
+    // day cannot count the same day), read together.
+    const QVariantList q = db.firstRow(
+        QStringLiteral("select companyid,cycledays,chargetype,nextdate,newdate,"
+                       "(select count(1) from ss_sale where companyname=?1 and ifnull(sex,'')=?2 and ifnull(stuclassname,'')=?3 "
+                       "and billdate>=?4) from aa_company "
+                       "where name=?1 and ifnull(sex,'')=?2 and ifnull(stuclass_name,'')=?3 and useflag=0 "
+                       "order by companyid limit 1"),
+        {BoundText(name), BoundText(sex), BoundText(className), DateText(receiptDate.addDays(1))});
     if (q.isEmpty())
         return false;
     const int studentId = q.value(0).toInt();
@@ -289,11 +295,8 @@ bool UpdatePayDates(Database& db, const QString& name, const QString& sex, const
     const QDate newStored = readDate(4);
     const QDate base = receiptDate > newStored ? nextStored : receiptDate;
 
-    // A receipt of the same student dated later keeps both dates. (Compared as
-    // ">= the next day" so that a stored time of day cannot count the same day.)
-    const int later = countOf(db, QStringLiteral("select count(1) as iCnt from ss_sale where companyname=? and ifnull(sex,'')=? "
-                                                 "and ifnull(stuclassname,'')=? and billdate>=?"),
-                              {BoundText(name), BoundText(sex), BoundText(className), DateText(receiptDate.addDays(1))});
+    // A receipt of the same student dated later keeps both dates.
+    const int later = q.value(5).toInt();
     if (later != 0)
         return true;
 
