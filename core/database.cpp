@@ -541,19 +541,26 @@ int Database::NextTableKey(const QString& table) { return NextTableKeys(table, 1
 
 int Database::NextTableKeys(const QString& table, int count)
 {
-    // BEGIN IMMEDIATE already holds the write lock, so raising the counter and
-    // reading it back is atomic against other connections. A NULL counter
-    // reads as 0 and is raised by count, so the next call goes on from there.
+    // BEGIN IMMEDIATE already holds the write lock, so read-then-raise is
+    // atomic against other connections. A NULL counter reads as 0 and is
+    // raised by count, so the next call goes on from there. (Read and raised
+    // in two statements: one "update ... returning" takes SQLite longer.)
     if (!inTransaction())
         throw DbError(QStringLiteral("NextTableKey 必须在事务中调用"));
+    int current = -1;   // no counter row yet
     {
-        Statement upd(*this, QStringLiteral("update xt_tablekey set maxkey=ifnull(maxkey,0)+? where tablename=? returning maxkey"));
+        Statement sel(*this, QStringLiteral("select ifnull(maxkey,0) from xt_tablekey where tablename=?"));
+        sel.bind(0, table);
+        if (sel.next())
+            current = int(sel.integer(0));
+    }
+    if (current >= 0) {
+        Statement upd(*this, QStringLiteral("update xt_tablekey set maxkey=ifnull(maxkey,0)+? where tablename=?"));
         upd.bind(0, qint64(count));
         upd.bind(1, table);
-        if (upd.next())
-            return int(upd.integer(0)) - count + 1;
+        upd.run();
+        return current + 1;
     }
-    // No counter row yet.
     Statement ins(*this, QStringLiteral("insert into xt_tablekey(tablename,maxkey)values(?,?)"));
     ins.bind(0, table);
     ins.bind(1, qint64(count));
