@@ -21,11 +21,10 @@
 // shows after it; the event loop's painting afterwards is not in it) and one
 // floor receipt in turn within each iteration, each in wall-clock and in the
 // thread's processor time, so that the machine's drifting load falls on all
-// alike; the ratios are the medians of the iterations' own. It also splits the
-// save's and the floor's time at their commit: the commit's write of the log
-// and its wait for the disk (save_commit_us, floor_commit_us, from SQLite's
-// commit hook to its log hook) and the pages it wrote (save_pages,
-// floor_pages).
+// alike; the ratios are the medians of the iterations' own. It also splits
+// each side's time at its commit: the commit's write of the log and its wait
+// for the disk (*_commit_us, from SQLite's commit hook to its log hook) and
+// the pages it wrote (*_pages).
 #include "bench/support/benchprogram.h"
 #include "bench/support/benchwindows.h"
 #include "core/clock.h"
