@@ -1,33 +1,45 @@
-// Saving a 10-line receipt on the scale database (--receipts=N, 100,000 by
-// default; 10,000 students), against the bare statements the save runs
-// (prepared once, bound, in one BEGIN IMMEDIATE ... COMMIT). Every receipt
-// goes to the next student of the generated pool (the save to the first
-// half, the bare statements to the second), as at a real counter, so the
-// check for a later receipt of the student reads what it reads there. The
-// bare statements store numbers of the same shape as the save's (the day
-// before, after its last number), so that both sides write the same index
-// entries. Any failing statement ends the run.
+// Saving a 3-line receipt on the scale database (--receipts=N, 100,000 by
+// default; 10,000 students), against the floor: the least a receipt of 3
+// lines needs written (its key, the log row's key and row, the receipt row,
+// the lines' keys and rows, the student's payment dates read and written: ten
+// statements on SQLite directly, prepared once, bound, in one BEGIN IMMEDIATE
+// ... COMMIT on the program's connection with its pragmas). Every receipt goes
+// to the next student of the generated pool (the save and the click to the
+// first half, the floor to the second), as at a real counter. The floor
+// stores numbers of the same shape as the save's (the day before, after its
+// last number), so that both sides write the same index entries, and the
+// same header and line texts as the save's receipt. Any failing statement
+// ends the run.
 //
 // Preparing the screen (a fresh entry page, its lists, a number drawn, the
-// student and the lines picked, and later dropping it) is not timed, and both
-// sides do it before every receipt: on a loaded machine a commit's wait for
+// student and the lines picked, and later dropping it) is not timed, and every
+// side does it before every receipt: on a loaded machine a commit's wait for
 // the disk grows with the processor time the thread spent just before it, so
-// a side that skipped it would wait less for the same write. BM_SaveAgainstBare
-// times one save and one bare receipt in turn within each iteration and
-// reports both (save_us, bare_us), so that the machine's drifting load falls
-// on both alike. It also splits each side's time at its commit: the commit's
-// write of the log and its wait for the disk (save_commit_us, bare_commit_us,
-// from SQLite's commit hook to its log hook) and the pages it wrote
-// (save_pages, bare_pages), so that a difference shows whether it lies in the
-// statements or in the wait.
+// a side that skipped it would wait less for the same write.
+// BM_SaveAgainstFloor times one save, one click on 保存新增 (the entry frame's
+// whole handler: the header read, the checks, the save and what the frame
+// shows after it; the event loop's painting afterwards is not in it) and one
+// floor receipt in turn within each iteration, each in wall-clock and in the
+// thread's processor time, so that the machine's drifting load falls on all
+// alike; the ratios are the medians of the iterations' own. It also splits
+// each side's time at its commit: the commit's write of the log and its wait
+// for the disk (*_commit_us, from SQLite's commit hook to its log hook) and
+// the pages it wrote (*_pages).
 #include "bench/support/benchprogram.h"
+#include "bench/support/benchwindows.h"
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/amount.h"
 #include "core/globals.h"
+#include "core/numtext.h"
 #include "core/numbering.h"
 #include "core/settings.h"
 #include "receipts/receiptmodel.h"
 #include "receipts/receiptsave.h"
+#include "receipts/ui/receiptgridframe.h"
+
+#include <QComboBox>
+#include <QPushButton>
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -36,6 +48,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <sqlite3.h>
 #include <vector>
@@ -45,34 +58,35 @@ namespace {
 QList<QSqlRecord> g_students;
 QList<QSqlRecord> g_items;
 
-// The next student of one half of the pool (0 the save's, 1 the bare statements').
+// The next student of one half of the pool (0 the save's and the click's, 1 the floor's).
 const QSqlRecord& nextStudent(int half)
 {
     static int next[2] = {0, 0};
     const int n = int(g_students.size() / 2);
     return g_students[half * n + (next[half]++ % n)];
 }
-const int kLines = 10;
+const int kLines = 3;
 
 Database& db() { return g_db->db(); }
 
 QString text(const QSqlRecord& r, const char* f) { return r.value(QLatin1String(f)).toString(); }
 
-// The entry page made ready for the student's receipt, as the operator makes it.
+// The entry page made ready for the student's receipt, as the frame's side
+// makes it too: the lines picked, then the student (whose texts fill the
+// header; the pick fills the first rows with the fixed fee items, which the
+// scale data has), 现金.
 std::unique_ptr<ReceiptEntry> preparedEntry(const QSqlRecord& student)
 {
     auto e = std::make_unique<ReceiptEntry>(db(), EntryLayout::Grid, CurrentAccountSettings);
     e->FillCombos();
     e->ResetOrLoadReceipt();
-    e->header.studentName = text(student, "name");
-    e->header.sex = text(student, "sex");
-    e->header.className = text(student, "stuclass_name");
-    e->header.phone = text(student, "phone");
-    e->header.paymentMethod = QStringLiteral("现金");
     for (int r = 1; r <= kLines; ++r) {
         e->CurrentRow = r;
         e->ApplyFeeItemPick(g_items[r - 1]);
     }
+    e->CurrentRow = 1;
+    e->ApplyStudentPick(student);
+    e->header.paymentMethod = QStringLiteral("现金");
     return e;
 }
 
@@ -100,31 +114,67 @@ void BM_SaveReceipt(benchmark::State& state)
 }
 BENCHMARK(BM_SaveReceipt)->Unit(benchmark::kMicrosecond);
 
-struct Bare {
-    QSqlQuery q;
-    explicit Bare(const QString& sql) : q(db().conn())
+// One statement of the floor, prepared once on the program's connection.
+class FloorStatement {
+public:
+    FloorStatement(sqlite3* db, const char* sql) : m_db(db)
     {
-        if (!q.prepare(sql))
-            BenchFail(sql, q.lastError().text());
+        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr) != SQLITE_OK)
+            BenchFail(QString::fromUtf8(sql), QString::fromUtf8(sqlite3_errmsg(db)));
     }
-    QVariant run(const QVariantList& binds)
+    ~FloorStatement() { sqlite3_finalize(m_stmt); }
+    FloorStatement(const FloorStatement&) = delete;
+    FloorStatement& operator=(const FloorStatement&) = delete;
+    FloorStatement& text(int i, const QString& v)
     {
-        for (int i = 0; i < binds.size(); ++i)
-            q.bindValue(i, binds[i]);
-        if (!q.exec())
-            BenchFail(q.lastQuery(), q.lastError().text());
-        QVariant v;
-        if (q.isSelect() && q.next())
-            v = q.value(0);
-        q.finish();
-        return v;
+        sqlite3_bind_text16(m_stmt, i, v.utf16(), int(v.size() * 2), SQLITE_TRANSIENT);
+        return *this;
     }
+    // An empty text as NULL, as the save leaves an empty header field.
+    FloorStatement& given(int i, const QString& v)
+    {
+        if (v.isEmpty())
+            sqlite3_bind_null(m_stmt, i);
+        else
+            text(i, v);
+        return *this;
+    }
+    FloorStatement& number(int i, double v)
+    {
+        sqlite3_bind_double(m_stmt, i, v);
+        return *this;
+    }
+    FloorStatement& integer(int i, qint64 v)
+    {
+        sqlite3_bind_int64(m_stmt, i, v);
+        return *this;
+    }
+    // Runs the statement; the first row's first column (0 without a row).
+    qint64 run()
+    {
+        qint64 first = 0;
+        int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            first = sqlite3_column_int64(m_stmt, 0);
+        while (rc == SQLITE_ROW)
+            rc = sqlite3_step(m_stmt);
+        if (rc != SQLITE_DONE)
+            BenchFail(QString::fromUtf8(sqlite3_sql(m_stmt)), QString::fromUtf8(sqlite3_errmsg(m_db)));
+        sqlite3_reset(m_stmt);
+        return first;
+    }
+    sqlite3_stmt* handle() const { return m_stmt; }
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
 };
 
-// The statements of the save, prepared once through Qt, for one receipt each run.
-class BareSave {
+// The floor: one receipt of the prepared entry written with the least
+// statements, prepared once.
+class Floor {
 public:
-    BareSave()
+    Floor()
     {
         // Numbers of the save's shape on the day before the pinned day, after its last one.
         const QDateTime pinned = Clock::now();
@@ -136,92 +186,119 @@ public:
         m_width = int(digits);
         m_next = first.right(digits).toInt();
     }
-    void run(const QSqlRecord& student)
+    // What the floor writes of an entry: its header and the lines of its
+    // grid, read before the timing (the save reads them from the screen's
+    // model as part of its work).
+    struct Receipt {
+        ReceiptHeader header;
+        QString operatorName;
+        struct Line {
+            QString code, name, spec, unit;
+            double qty = 0, price = 0, amt = 0;
+        };
+        QList<Line> lines;
+        double total = 0;
+    };
+    static Receipt receiptOf(const ReceiptEntry& e)
     {
+        Receipt out{e.header, e.operatorName(), {}, 0};
+        const EntryGrid& g = e.grid;
+        for (int r = 1; r < g.rowCount(); ++r) {
+            if (!g.isLine(r))
+                continue;
+            Receipt::Line l{g.cellBy(QStringLiteral("编号"), r), g.cellBy(QStringLiteral("名称"), r),
+                            g.cellBy(QStringLiteral("规格"), r), g.cellBy(QStringLiteral("单位"), r),
+                            ParseNumber(g.cellBy(QStringLiteral("数量"), r)), ParseNumber(g.cellBy(QStringLiteral("单价"), r)),
+                            ParseNumber(g.cellBy(QStringLiteral("金额"), r))};
+            out.total += l.amt;
+            out.lines << l;
+        }
+        if (out.lines.size() != kLines)
+            BenchFail(QStringLiteral("the floor's receipt"), QStringLiteral("%1 lines").arg(out.lines.size()));
+        return out;
+    }
+    void run(const Receipt& r)
+    {
+        const ReceiptHeader& h = r.header;
         const QString code = m_prefix + QStringLiteral("%1").arg(m_next++, m_width, 10, QLatin1Char('0'));
-        const QString name = text(student, "name"), sex = text(student, "sex"), klass = text(student, "stuclass_name");
-        begin.run({});
-        codeTaken.run({code, 0});
-        const int receiptId = keySel.run({QStringLiteral("ss_sale")}).toInt() + 1;
-        keyUpd.run({QStringLiteral("ss_sale")});
-        savepoint.run({});
-        const int logId = keySel.run({QStringLiteral("xt_log")}).toInt() + 1;
-        keyUpd.run({QStringLiteral("xt_log")});
-        log.run({CurrentOperator().name, NowStamp(), QStringLiteral("【新增】单据"), code, receiptId, 1, logId});
-        release.run({});
-        studentCount.run({name, sex, klass});
-        cls.run({klass});
-        paymentMethod.run({QStringLiteral("现金")});
-        receipt.run({receiptId, 0, today, code, CurrentOperator().name, name, sex, klass, text(student, "phone"), QStringLiteral("现金"), 1000.0,
-                     QStringLiteral("壹仟元整"), "0", "0", "0", "0", "0", "1", "", "", "", ""});
+        begin.run();
+        const qint64 receiptId = key.text(1, kReceipts).integer(2, 1).run();
+        const qint64 logId = key.text(1, kLog).integer(2, 1).run();
+        const qint64 lastLineId = key.text(1, kLinesTable).integer(2, kLines).run();
+        log.text(1, r.operatorName).text(2, NowStamp()).text(3, kNewReceipt).text(4, code).integer(5, receiptId).integer(6, 1)
+            .integer(7, logId)
+            .run();
+        receipt.integer(1, receiptId).text(2, DateText(h.receiptDate)).text(3, code).text(4, r.operatorName)
+            .text(5, h.studentName).given(6, h.sex).given(7, h.className).given(8, h.contact).given(9, h.phone)
+            .given(10, h.address).given(11, h.supervisor).given(12, h.accountant).given(13, h.payee)
+            .given(14, h.paymentMethod).number(15, r.total).text(16, AmountToChinese(r.total));
+        const QStringList totalDigits = AmountDigits(r.total);
+        for (int place = 0; place < 10; ++place)
+            receipt.text(17 + place, totalDigits[place]);
+        receipt.run();
         for (int i = 0; i < kLines; ++i) {
-            const QSqlRecord& it = g_items[i];
-            const int lineId = keySel.run({QStringLiteral("ss_saledetail")}).toInt() + 1;
-            keyUpd.run({QStringLiteral("ss_saledetail")});
-            line.run({receiptId, lineId, text(it, "tablecode"), text(it, "name"), text(it, "goodsmodal"), text(it, "unit_name"), 1.0,
-                      it.value("price").toDouble(), it.value("price").toDouble(), QString(), "0", "0", "0", "0", "1", "", "", "", "", ""});
+            const Receipt::Line& l = r.lines[i];
+            line.integer(1, receiptId).integer(2, lastLineId - kLines + 1 + i).text(3, l.code).text(4, l.name).text(5, l.spec)
+                .text(6, l.unit).number(7, l.qty).number(8, l.price).number(9, l.amt).text(10, QString());
+            const QStringList digits = AmountDigits(l.amt);
+            for (int place = 0; place < 10; ++place)
+                line.text(11 + place, digits[place]);
+            line.run();
         }
-        for (int i = 0; i < kLines; ++i) {
-            feeItem.run({text(g_items[i], "tablecode")});
-            unit.run({text(g_items[i], "unit_name")});
-        }
-        const int studentId = payRow.run({name, sex, klass}).toInt();
-        later.run({name, sex, klass, tomorrow});
-        payUpd.run({today, today, studentId});
-        commit.run({});
+        // The student's payment dates: paid today, next due a cycle on.
+        payRow.text(1, h.studentName).text(2, h.sex).text(3, h.className);
+        const qint64 studentId = payRow.run();
+        const QDate day = h.receiptDate;
+        payUpdate.text(1, DateText(day)).text(2, DateText(day.addDays(30))).integer(3, studentId).run();
+        commit.run();
     }
 
 private:
+    const QString kReceipts = QStringLiteral("ss_sale"), kLog = QStringLiteral("xt_log"),
+                  kLinesTable = QStringLiteral("ss_saledetail"), kNewReceipt = QStringLiteral("【新增】单据");
     QString m_prefix;
     int m_width = 4;
     int m_next = 1;
-    const QString today = DateText(Clock::today()), tomorrow = DateText(Clock::today().addDays(1));
-    Bare begin{QStringLiteral("BEGIN IMMEDIATE")}, commit{QStringLiteral("COMMIT")};
-    Bare savepoint{QStringLiteral("SAVEPOINT oplog")}, release{QStringLiteral("RELEASE oplog")};
-    Bare codeTaken{QStringLiteral("select count(saleid) from ss_sale where billcode=? and saleid<>?")};
-    Bare keySel{QStringLiteral("select maxkey from xt_tablekey where tablename=?")};
-    Bare keyUpd{QStringLiteral("update xt_tablekey set maxkey=ifnull(maxkey,0)+1 where tablename=?")};
-    Bare log{QStringLiteral("insert into xt_log(opname,opdate,opcontent,billcode,billid,logflag,logid)values(?,?,?,?,?,?,?)")};
-    Bare studentCount{QStringLiteral("select count(companyid) from aa_company where name=? and ifnull(sex,'')=? and ifnull(stuclass_name,'')=? and useflag=0")};
-    Bare cls{QStringLiteral("select count(stuclassid) from aa_stuclass where name=?")};
-    Bare paymentMethod{QStringLiteral("select count(chargetypeid) from aa_chargetype where name=?")};
-    Bare receipt{QStringLiteral("insert into ss_sale(saleid,billtype,billdate,billcode,opname,companyname,sex,stuclassname,phone,skfsname,"
-                                "totalamt,cnamt,f1,j1,y1,s1,b1,q1,w1,sw1,bw1,qw1)values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")};
-    Bare line{QStringLiteral("insert into ss_saledetail(saleid,saledetailid,tablecode,name,goodsmodal,unit_name,qty,price,amt,remark,"
-                             "f1,j1,y1,s1,b1,q1,w1,sw1,bw1,qw1)values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")};
-    Bare feeItem{QStringLiteral("select count(goodsid) from aa_goods where tablecode=?")};
-    Bare unit{QStringLiteral("select count(unitid) from aa_unit where name=?")};
-    Bare payRow{QStringLiteral("select companyid,cycledays,chargetype,nextdate,newdate from aa_company where name=? and ifnull(sex,'')=? "
-                               "and ifnull(stuclass_name,'')=? and useflag=0 order by companyid limit 1")};
-    Bare later{QStringLiteral("select count(1) from ss_sale where companyname=? and ifnull(sex,'')=? and ifnull(stuclassname,'')=? and billdate>=?")};
-    Bare payUpd{QStringLiteral("update aa_company set newdate=?,nextdate=? where companyid=?")};
+    sqlite3* m_h = static_cast<sqlite3*>(db().sqliteHandle());
+    FloorStatement begin{m_h, "BEGIN IMMEDIATE"}, commit{m_h, "COMMIT"};
+    FloorStatement key{m_h, "update xt_tablekey set maxkey=ifnull(maxkey,0)+?2 where tablename=?1 returning maxkey"};
+    FloorStatement log{m_h, "insert into xt_log(opname,opdate,opcontent,billcode,billid,logflag,logid)values(?,?,?,?,?,?,?)"};
+    FloorStatement receipt{m_h, "insert into ss_sale(saleid,billtype,billdate,billcode,opname,companyname,sex,stuclassname,linkman,"
+                                "phone,adr,zgname,kjname,skrname,skfsname,totalamt,cnamt,f1,j1,y1,s1,b1,q1,w1,sw1,bw1,qw1)"
+                                "values(?1,0,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15,?16,?17,?18,?19,?20,?21,?22,?23,?24,"
+                                "?25,?26)"};
+    FloorStatement line{m_h, "insert into ss_saledetail(saleid,saledetailid,tablecode,name,goodsmodal,unit_name,qty,price,amt,"
+                             "remark,f1,j1,y1,s1,b1,q1,w1,sw1,bw1,qw1)values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"};
+    FloorStatement payRow{m_h, "select companyid,cycledays,chargetype,nextdate,newdate from aa_company where name=?1 and "
+                               "ifnull(sex,'')=?2 and ifnull(stuclass_name,'')=?3 and useflag=0 order by companyid limit 1"};
+    FloorStatement payUpdate{m_h, "update aa_company set newdate=?,nextdate=? where companyid=?"};
 };
 
 // One for the program, so that its numbers go on across the benchmarks'
 // runs; dropped before the database closes.
-std::unique_ptr<BareSave> g_bare;
-BareSave& bareSave()
+std::unique_ptr<Floor> g_floor;
+Floor& floorSide()
 {
-    if (!g_bare)
-        g_bare = std::make_unique<BareSave>();
-    return *g_bare;
+    if (!g_floor)
+        g_floor = std::make_unique<Floor>();
+    return *g_floor;
 }
 
-void BM_BareSql(benchmark::State& state)
+void BM_Floor(benchmark::State& state)
 {
-    BareSave& bare = bareSave();
+    Floor& floor = floorSide();
     std::unique_ptr<ReceiptEntry> e;
     for (auto _ : state) {
         state.PauseTiming();
         e.reset();
-        const QSqlRecord& student = nextStudent(1);
-        e = preparedEntry(student);   // the same preparation as the save's, not used
+        e = preparedEntry(nextStudent(1));
+        const Floor::Receipt r = Floor::receiptOf(*e);
         state.ResumeTiming();
-        bare.run(student);
+        floor.run(r);
     }
     e.reset();
 }
-BENCHMARK(BM_BareSql)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Floor)->Unit(benchmark::kMicrosecond);
 
 // The commit of the receipt being timed: from SQLite's commit hook (the
 // statements are done) to its log hook (the log written and synced). The log
@@ -275,66 +352,146 @@ private:
     int m_logPages = 0;
 };
 
-// A save and a bare receipt in turn, each timed on its own; the iteration's
-// time is their sum, save_us and bare_us each side's mean, ratio the median
-// of the pairs' ratios (a checkpoint of the log falls on one side's commit
-// now and then: the median leaves those pairs out).
-void BM_SaveAgainstBare(benchmark::State& state)
+// The thread's processor time.
+double cpuMicroseconds()
 {
-    BareSave& bare = bareSave();
-    double saved = 0, bared = 0, savedCommit = 0, baredCommit = 0, savedPages = 0, baredPages = 0;
-    std::vector<double> ratios;
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
+// Wall-clock and processor time of one side, from start() to stop().
+struct Stopwatch {
+    Clocked::time_point wall;
+    double cpu = 0;
+    void start()
+    {
+        wall = Clocked::now();
+        cpu = cpuMicroseconds();
+    }
+    std::pair<double, double> stop() const { return {microseconds(wall), cpuMicroseconds() - cpu}; }
+};
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::nth_element(v.begin(), v.begin() + qsizetype(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// The entry frame of the grid layout with the student's receipt entered, as
+// the operator leaves it before clicking 保存新增: a new receipt, the lines
+// picked, the student picked (which shows the header and the grid).
+void prepareFrame(ReceiptGridFrame& frame, const QSqlRecord& student)
+{
+    frame.ResetOrLoadReceipt();
+    ReceiptEntry& e = frame.model();
+    for (int r = 1; r <= kLines; ++r) {
+        e.CurrentRow = r;
+        e.ApplyFeeItemPick(g_items[r - 1]);
+    }
+    e.CurrentRow = 1;
+    frame.ApplyStudentPick(student);
+    frame.findChild<QComboBox*>(QStringLiteral("BoxSKFS"))->setEditText(QStringLiteral("现金"));
+}
+
+// A save, a click on 保存新增 and a floor receipt in turn, each timed on its
+// own in wall-clock and processor time; the iteration's time is their sum.
+// *_us and *_cpu_us are each side's means; the ratios (wall, cpu) the medians
+// of the iterations' own (a checkpoint of the log falls on one side's commit
+// now and then: the median leaves those out).
+void BM_SaveAgainstFloor(benchmark::State& state)
+{
+    Floor& floor = floorSide();
+    ReceiptGridFrame frame(nullptr);
+    frame.resize(1000, 560);
+    frame.FillCombos();
+    frame.show();
+    QApplication::processEvents();
+    double sums[3][2] = {}, savedCommit = 0, clickedCommit = 0, flooredCommit = 0, savedPages = 0, clickedPages = 0, flooredPages = 0;
+    std::vector<double> ratios[2][2];   // [save, click][wall, cpu]
     std::unique_ptr<ReceiptEntry> e;
     CommitClock clock;
     double commitUs = 0;
     int pages = 0;
+    Stopwatch watch;
     for (auto _ : state) {
         e.reset();
         e = preparedEntry(nextStudent(0));
         clock.take(&commitUs, &pages);
-        auto t = Clocked::now();
+        watch.start();
         save(*e);
-        const double s = microseconds(t);
+        const auto saved = watch.stop();
         clock.take(&commitUs, &pages);
         savedCommit += commitUs;
         savedPages += pages;
+
         e.reset();
-        const QSqlRecord& student = nextStudent(1);
-        e = preparedEntry(student);
+        prepareFrame(frame, nextStudent(0));
+        QApplication::processEvents();
         clock.take(&commitUs, &pages);
-        t = Clocked::now();
-        bare.run(student);
-        const double b = microseconds(t);
+        watch.start();
+        frame.saveButton->click();
+        const auto clicked = watch.stop();
         clock.take(&commitUs, &pages);
-        baredCommit += commitUs;
-        baredPages += pages;
-        saved += s;
-        bared += b;
-        ratios.push_back(s / b);
-        state.SetIterationTime((s + b) / 1e6);
+        clickedCommit += commitUs;
+        clickedPages += pages;
+        if (frame.ReceiptId() == 0 || frame.saveButton->isEnabled())
+            BenchFail(QStringLiteral("保存新增"), QStringLiteral("the receipt was not saved"));
+        QApplication::processEvents();
+
+        e = preparedEntry(nextStudent(1));
+        const Floor::Receipt r = Floor::receiptOf(*e);
+        clock.take(&commitUs, &pages);
+        watch.start();
+        floor.run(r);
+        const auto floored = watch.stop();
+        clock.take(&commitUs, &pages);
+        flooredCommit += commitUs;
+        flooredPages += pages;
+
+        const std::pair<double, double> sides[3] = {saved, clicked, floored};
+        for (int side = 0; side < 3; ++side) {
+            sums[side][0] += sides[side].first;
+            sums[side][1] += sides[side].second;
+        }
+        ratios[0][0].push_back(saved.first / floored.first);
+        ratios[0][1].push_back(saved.second / floored.second);
+        ratios[1][0].push_back(clicked.first / floored.first);
+        ratios[1][1].push_back(clicked.second / floored.second);
+        state.SetIterationTime((saved.first + clicked.first + floored.first) / 1e6);
     }
     e.reset();
-    state.counters["save_us"] = benchmark::Counter(saved, benchmark::Counter::kAvgIterations);
-    state.counters["bare_us"] = benchmark::Counter(bared, benchmark::Counter::kAvgIterations);
-    state.counters["save_commit_us"] = benchmark::Counter(savedCommit, benchmark::Counter::kAvgIterations);
-    state.counters["bare_commit_us"] = benchmark::Counter(baredCommit, benchmark::Counter::kAvgIterations);
-    state.counters["save_pages"] = benchmark::Counter(savedPages, benchmark::Counter::kAvgIterations);
-    state.counters["bare_pages"] = benchmark::Counter(baredPages, benchmark::Counter::kAvgIterations);
-    if (!ratios.empty()) {
-        std::nth_element(ratios.begin(), ratios.begin() + qsizetype(ratios.size() / 2), ratios.end());
-        state.counters["ratio"] = ratios[ratios.size() / 2];
+    const char* names[3] = {"save", "click", "floor"};
+    for (int side = 0; side < 3; ++side) {
+        state.counters[std::string(names[side]) + "_us"] = benchmark::Counter(sums[side][0], benchmark::Counter::kAvgIterations);
+        state.counters[std::string(names[side]) + "_cpu_us"] = benchmark::Counter(sums[side][1], benchmark::Counter::kAvgIterations);
     }
+    state.counters["save_commit_us"] = benchmark::Counter(savedCommit, benchmark::Counter::kAvgIterations);
+    state.counters["click_commit_us"] = benchmark::Counter(clickedCommit, benchmark::Counter::kAvgIterations);
+    state.counters["floor_commit_us"] = benchmark::Counter(flooredCommit, benchmark::Counter::kAvgIterations);
+    state.counters["save_pages"] = benchmark::Counter(savedPages, benchmark::Counter::kAvgIterations);
+    state.counters["click_pages"] = benchmark::Counter(clickedPages, benchmark::Counter::kAvgIterations);
+    state.counters["floor_pages"] = benchmark::Counter(flooredPages, benchmark::Counter::kAvgIterations);
+    state.counters["save_ratio"] = median(ratios[0][0]);
+    state.counters["save_ratio_cpu"] = median(ratios[0][1]);
+    state.counters["click_ratio"] = median(ratios[1][0]);
+    state.counters["click_ratio_cpu"] = median(ratios[1][1]);
 }
-BENCHMARK(BM_SaveAgainstBare)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveAgainstFloor)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    BenchProgram program(argc, argv, BenchProgram::Logic);
+    QuietPlatformNotes();
+    BenchProgram program(argc, argv, BenchProgram::Screens);
     if (!program.openScaleDatabase())
         return 1;
+    QuietServices quiet;
     LoadAccountSettings(g_db->db());
+    SetOperatorDefaultPrint(false);   // no preview after the click's save
     EntryGridRowCount = kLines + 1;
     {
         QSqlQuery q = g_db->db().select(QStringLiteral("select * from aa_company where useflag=0 order by companyid"));
@@ -349,6 +506,6 @@ int main(int argc, char** argv)
         return 1;
     }
     const int rc = program.run();
-    g_bare.reset();
+    g_floor.reset();
     return rc;
 }

@@ -22,12 +22,18 @@ PAIRS = [
     ("bench_numbering", "BM_NextNumber_RestartPerDay", "BM_BareSql_RestartPerDay", 2.0),
     ("bench_numbering", "BM_NextNumber_RunOn", "BM_BareSql_RunOn", 2.0),
     ("bench_numbering", "BM_NextTableKey", "BM_BareSql_TableKey", None),
-    ("bench_save", "BM_SaveReceipt", "BM_BareSql", 1.3),
+    ("bench_save", "BM_SaveReceipt", "BM_Floor", 1.3),
 ]
 # Both sides timed in turn within one benchmark (each iteration one of each):
 # the ratio of the two counters.
 SIDE_BY_SIDE = [
-    ("bench_save", "BM_SaveAgainstBare/min_time:2.000/manual_time", "save_us", "bare_us", "BM_SaveAgainstBare: save_us / bare_us", 1.3),
+    ("bench_save", "BM_SaveAgainstFloor/min_time:2.000/manual_time", a, b, title, goal)
+    for a, b, title, goal in [
+        ("save_cpu_us", "floor_cpu_us", "BM_SaveAgainstFloor: the save / the floor, processor time", 1.3),
+        ("save_us", "floor_us", "BM_SaveAgainstFloor: the save / the floor, wall-clock", None),
+        ("click_cpu_us", "floor_cpu_us", "BM_SaveAgainstFloor: the click on 保存新增 / the floor, processor time", 1.5),
+        ("click_us", "floor_us", "BM_SaveAgainstFloor: the click on 保存新增 / the floor, wall-clock", None),
+    ]
 ]
 # Numbers drawn on a day that already has N codes, against the draw at 1,000 codes.
 CODES_BASE = "BM_CodesADay/1000/manual_time"
@@ -211,7 +217,7 @@ def main():
     print(f"Ratios: each round's own (the medians of its repetitions), the median of the {len(rounds(folder))} rounds "
           "with their range in brackets.")
     print()
-    print("| Ratio to the bare statements | goal | 10,000 | 100,000 | 1,000,000 |")
+    print("| Ratio to the bare statements (the save: to its floor) | goal | 10,000 | 100,000 | 1,000,000 |")
     print("|---|---:|---:|---:|---:|")
     for bench, name, bare, goal in PAIRS:
         if not any(m.get((bench, name, s)) for s in SIZES):
@@ -224,20 +230,21 @@ def main():
             print(f"| {title} (side by side) | {'≤ %.1f×' % goal if goal else ''} | " + " | ".join(cells) + " |")
     pair = SIDE_BY_SIDE[0][1]
     if any(m.get(("bench_save", pair, s)) for s in SIZES):
-        c = medians(folder, ["save_us", "bare_us", "save_commit_us", "bare_commit_us", "save_pages", "bare_pages", "ratio"])
+        sides = ("save", "click", "floor")
+        c = medians(folder, [f"{side}_{k}" for side in sides for k in ("us", "cpu_us")]
+                    + [f"{side}_{k}" for side in sides for k in ("commit_us", "pages")])
         print()
-        print("| BM_SaveAgainstBare (medians) | receipts | whole | commit (log written and synced) | outside the commit | "
-              "pages a commit | median pair ratio |")
-        print("|---|---:|---:|---:|---:|---:|---:|")
+        print("| BM_SaveAgainstFloor (medians) | receipts | wall-clock | processor | commit (log written and synced) | "
+              "pages a commit |")
+        print("|---|---:|---:|---:|---:|---:|")
         for s in SIZES:
             v = c.get(("bench_save", pair, s))
             if not v:
                 continue
-            for side in ("save", "bare"):
-                whole, commit = v[f"{side}_us"], v[f"{side}_commit_us"]
-                ratio = f"{v['ratio']:.2f}×" if side == "save" else ""
-                print(f"| {side} | {s:,} | {fmt(whole)} | {fmt(commit)} | {fmt(whole - commit)} | "
-                      f"{v[f'{side}_pages']:.1f} | {ratio} |")
+            for side in sides:
+                commit = fmt(v[f"{side}_commit_us"]) if f"{side}_commit_us" in v else ""
+                pages = f"{v[f'{side}_pages']:.1f}" if f"{side}_pages" in v else ""
+                print(f"| {side} | {s:,} | {fmt(v[f'{side}_us'])} | {fmt(v[f'{side}_cpu_us'])} | {commit} | {pages} |")
     if any(m.get(("bench_numbering", CODES_BASE, s)) for s in SIZES):
         print()
         print("| Codes already drawn that day: draw / the draw at 1,000 | goal | 10,000 | 100,000 | 1,000,000 |")

@@ -40,9 +40,10 @@ QString FormatAmount(double x, int decimals)
     return FormatNumber(x);
 }
 
-QString AmountDigit(int place, double amount)
+namespace {
+// One digit place of an amount's two-decimal text.
+QString digitOf(const QString& s, int place)
 {
-    const QString s = TwoDecimalText(amount);
     const qsizetype n = s.size();
     if (n < 4)
         return QString();
@@ -64,6 +65,19 @@ QString AmountDigit(int place, double amount)
     default:
         return QString();
     }
+}
+}   // namespace
+
+QString AmountDigit(int place, double amount) { return digitOf(TwoDecimalText(amount), place); }
+
+QStringList AmountDigits(double amount)
+{
+    const QString s = TwoDecimalText(amount);
+    QStringList out;
+    out.reserve(10);
+    for (int place = 0; place < 10; ++place)
+        out << digitOf(s, place);
+    return out;
 }
 
 namespace {

@@ -2,10 +2,12 @@
 // Amounts: rounding, formatting to the configured decimals, digit places and
 // amounts in Chinese capital money words.
 #include <QString>
+#include <QStringList>
 
 double RoundTwoDecimals(double x);                 // half away from zero on the decimal value
 QString FormatAmount(double x, int decimals);      // 0..5 decimals; another number (-1): the general number text
 QString AmountDigit(int place, double amount);     // place 0 (分) .. 9 (千万 and above); digit text or empty
+QStringList AmountDigits(double amount);           // the ten places at once, AmountDigit(0) first
 QString AmountToChinese(double amount);            // "零元整" for zero; empty when not representable
 QString DigitsToChinese(const QString& digit);     // one digit (or "-") as a capital digit
 

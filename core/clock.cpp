@@ -50,14 +50,58 @@ QString DateTooLateMessage(const QString& field)
     return QStringLiteral("%1不能晚于%2！").arg(field, DateText(LatestCarriedOnDate()));
 }
 
+namespace {
+// Writes v as width digits at out, with leading zeros, and moves out past them.
+void putDigits(QChar*& out, int v, int width)
+{
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = QChar(char16_t(u'0' + v % 10));
+        v /= 10;
+    }
+    out += width;
+}
+
+// yyyy-MM-dd written straight for the years of four digits (the others as Qt writes them).
+bool putDate(QChar*& out, const QDate& d)
+{
+    int year = 0, month = 0, day = 0;
+    d.getDate(&year, &month, &day);
+    if (year < 1 || year > 9999)
+        return false;
+    putDigits(out, year, 4);
+    *out++ = QLatin1Char('-');
+    putDigits(out, month, 2);
+    *out++ = QLatin1Char('-');
+    putDigits(out, day, 2);
+    return true;
+}
+}   // namespace
+
 QString DateText(const QDate& d)
 {
-    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    if (!d.isValid())
+        return QString();
+    QString text(10, Qt::Uninitialized);
+    QChar* out = text.data();
+    return putDate(out, d) ? text : d.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 QString StampText(const QDateTime& t)
 {
-    return t.isValid() ? t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+    if (!t.isValid())
+        return QString();
+    QString text(19, Qt::Uninitialized);
+    QChar* out = text.data();
+    if (!putDate(out, t.date()))
+        return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QTime time = t.time();
+    *out++ = QLatin1Char(' ');
+    putDigits(out, time.hour(), 2);
+    *out++ = QLatin1Char(':');
+    putDigits(out, time.minute(), 2);
+    *out++ = QLatin1Char(':');
+    putDigits(out, time.second(), 2);
+    return text;
 }
 
 QString NowStamp() { return StampText(Clock::now()); }
@@ -67,6 +111,22 @@ QDate ParseDateText(const QString& s)
     const QString t = s.trimmed();
     if (t.size() < 8)
         return {};
+    // The program's own shape, yyyy-mm-dd, read straight.
+    auto digits = [&t](int from, int count) {
+        int v = 0;
+        for (int i = from; i < from + count; ++i) {
+            const char16_t c = t.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            v = v * 10 + (c - u'0');
+        }
+        return v;
+    };
+    if (t.size() >= 10 && t.at(4) == QLatin1Char('-') && t.at(7) == QLatin1Char('-')) {
+        const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
+        if (year >= 0 && month >= 0 && day >= 0 && QDate::isValid(year, month, day))
+            return QDate(year, month, day);
+    }
     QDate d = QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
     if (!d.isValid())
         d = QDate::fromString(t.section(QLatin1Char(' '), 0, 0), QStringLiteral("yyyy-M-d"));

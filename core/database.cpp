@@ -537,11 +537,14 @@ void* Database::sqliteHandle()
     return nullptr;
 }
 
-int Database::NextTableKey(const QString& table)
+int Database::NextTableKey(const QString& table) { return NextTableKeys(table, 1); }
+
+int Database::NextTableKeys(const QString& table, int count)
 {
     // BEGIN IMMEDIATE already holds the write lock, so read-then-raise is
     // atomic against other connections. A NULL counter reads as 0 and is
-    // raised to 1, so the next call goes on from there.
+    // raised by count, so the next call goes on from there. (Read and raised
+    // in two statements: one "update ... returning" takes SQLite longer.)
     if (!inTransaction())
         throw DbError(QStringLiteral("NextTableKey 必须在事务中调用"));
     qint64 current = -1;   // no counter row yet
@@ -551,18 +554,20 @@ int Database::NextTableKey(const QString& table)
         if (sel.next())
             current = sel.integer(0);
     }
-    if (current >= LargestTableKey)
+    if (current >= 0 && current > LargestTableKey - count)
         throw DbError(QStringLiteral("数据表 %1 的编号已用尽（xt_tablekey 为 %2）。").arg(table).arg(current));
-    if (current < 0) {
-        Statement ins(*this, QStringLiteral("insert into xt_tablekey(tablename,maxkey)values(?,1)"));
-        ins.bind(0, table);
-        ins.run();
-        return 1;
+    if (current >= 0) {
+        Statement upd(*this, QStringLiteral("update xt_tablekey set maxkey=ifnull(maxkey,0)+? where tablename=?"));
+        upd.bind(0, qint64(count));
+        upd.bind(1, table);
+        upd.run();
+        return int(current + 1);
     }
-    Statement upd(*this, QStringLiteral("update xt_tablekey set maxkey=ifnull(maxkey,0)+1 where tablename=?"));
-    upd.bind(0, table);
-    upd.run();
-    return int(current + 1);
+    Statement ins(*this, QStringLiteral("insert into xt_tablekey(tablename,maxkey)values(?,?)"));
+    ins.bind(0, table);
+    ins.bind(1, qint64(count));
+    ins.run();
+    return 1;
 }
 
 void Database::RestartTableKeys(const QStringList& keptTables)

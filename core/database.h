@@ -133,6 +133,9 @@ public:
     // of this connection (atomic against other connections through BEGIN IMMEDIATE).
     // A counter at LargestTableKey or past it hands out no key: DbError.
     int NextTableKey(const QString& table);
+    // The next count keys of the table at once (count >= 1): the first of them;
+    // the others follow it one by one.
+    int NextTableKeys(const QString& table, int count);
     // Removes the key counter of every table but the kept ones (clearing the
     // data): their next keys start again at 1. Runs in the caller's
     // transaction; throws DbError.

@@ -240,6 +240,20 @@ double ParseNumber(const QString& text, bool* ok)
     }
     double v = 0;
     if (good) {
+        // The plain decimal the program writes, read straight; any other
+        // shape (a leading plus, an exponent out of range) goes through the
+        // locale's reading below.
+        char digits[64];
+        if (t.size() < qsizetype(sizeof digits)) {
+            for (qsizetype i = 0; i < t.size(); ++i)
+                digits[i] = char(t.at(i).unicode());
+            const auto [end, error] = std::from_chars(digits, digits + t.size(), v);
+            if (error == std::errc() && end == digits + t.size() && std::isfinite(v)) {
+                if (ok)
+                    *ok = true;
+                return v;
+            }
+        }
         QLocale c = QLocale::c();
         c.setNumberOptions(QLocale::RejectGroupSeparator);
         v = c.toDouble(t, &good);

@@ -84,8 +84,9 @@ const StoreColumnsOf<LineColumn>& lineColumns()
 template <typename Member>
 void setDigits(ChangedColumns<Member>& set, double amount)
 {
+    const auto digits = AmountDigits(amount);
     for (int place = 0; place < 10; ++place)
-        set.value(Member(int(Member::FirstDigit) + place), BoundText(AmountDigit(place, amount)));
+        set.value(Member(int(Member::FirstDigit) + place), BoundText(digits[place]));
 }
 }   // namespace
 
@@ -127,12 +128,13 @@ void InsertHeader(Database& db, int receiptId, const ReceiptRow& row)
     headerColumns().insert(db, values);
 }
 
-void InsertLine(Database& db, int receiptId, const ReceiptLineRow& l)
+namespace {
+void insertLine(Database& db, int receiptId, int lineId, const ReceiptLineRow& l)
 {
     using C = LineColumn;
     ChangedColumns<LineColumn> values;
     values.value(C::Receipt, receiptId);
-    values.value(C::Key, db.NextTableKey(QStringLiteral("ss_saledetail")));
+    values.value(C::Key, lineId);
     values.text(true, C::Code, l.code);
     values.text(true, C::Name, l.name);
     values.text(true, C::Model, l.spec);
@@ -143,6 +145,22 @@ void InsertLine(Database& db, int receiptId, const ReceiptLineRow& l)
     values.text(true, C::Remark, l.remark);
     setDigits(values, l.amt);
     lineColumns().insert(db, values);
+}
+
+}   // namespace
+
+void InsertLine(Database& db, int receiptId, const ReceiptLineRow& l)
+{
+    insertLine(db, receiptId, db.NextTableKey(QStringLiteral("ss_saledetail")), l);
+}
+
+void InsertLines(Database& db, int receiptId, const QList<ReceiptLineRow>& lines)
+{
+    if (lines.isEmpty())
+        return;
+    const int first = db.NextTableKeys(QStringLiteral("ss_saledetail"), int(lines.size()));
+    for (int i = 0; i < lines.size(); ++i)
+        insertLine(db, receiptId, first + i, lines[i]);
 }
 
 void UpdateHeader(Database& db, int receiptId, const ReceiptChanges& changed, double total, const QString& capital)

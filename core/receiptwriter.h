@@ -12,6 +12,7 @@
 // and may not reach the receipts library.
 #include "core/changedcolumns.h"
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -81,6 +82,9 @@ void InsertHeader(Database& db, int receiptId, const ReceiptRow& row);
 // Inserts a line of the receipt under a new key. Runs inside the caller's
 // transaction; throws DbError.
 void InsertLine(Database& db, int receiptId, const ReceiptLineRow& line);
+// Inserts the lines of the receipt in their order under new keys, taken at
+// once. Runs inside the caller's transaction; throws DbError.
+void InsertLines(Database& db, int receiptId, const QList<ReceiptLineRow>& lines);
 // Writes the changed columns of a stored receipt's header (an edited
 // receipt) and always its total with its capital words and digit places.
 // Runs inside the caller's transaction; throws DbError.

@@ -127,8 +127,10 @@ bool WriteImportedReceipt(Database& db, ImportedReceipt& r, const QString& opera
         row.total = r.total;
         row.capital = BoundText(AmountToChinese(r.total));
         ReceiptWriter::InsertHeader(db, receiptId, row);
+        QList<ReceiptLineRow> lines;
         for (const ImportedLine& l : r.lines)
-            ReceiptWriter::InsertLine(db, receiptId, {l.code, l.name, l.spec, l.unit, l.remark, l.qty, l.price, l.amt});
+            lines.append({l.code, l.name, l.spec, l.unit, l.remark, l.qty, l.price, l.amt});
+        ReceiptWriter::InsertLines(db, receiptId, lines);
         if (!r.className.isEmpty() && batch)
             batch->ensureNamed(SimpleKind::StuClass, r.className);
         else if (!r.className.isEmpty())

@@ -19,6 +19,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSet>
 #include <QSqlRecord>
 #include <QStringList>
 #include <QVariantList>
@@ -98,21 +99,29 @@ QString oneItemFeeItemCode(Database& db, const QString& name, double total)
 
 void writeGridLines(Database& db, int receiptId, const QList<Line>& lines)
 {
-    for (const Line& l : lines)
-        ReceiptWriter::InsertLine(db, receiptId, l);
-    // Master rows the lines refer to: each test sees the rows created before it.
+    ReceiptWriter::InsertLines(db, receiptId, lines);
+    // Master rows the lines refer to: each test sees the rows created before
+    // it, so a code, unit or remark met again on a later line is there already.
+    QSet<QString> codes, units, remarks;
     for (const Line& l : lines) {
-        FeeItemRow item;
-        item.code = BoundText(l.code);
-        item.name = BoundText(l.name);
-        item.model = BoundText(l.spec);
-        item.unit = BoundText(l.unit);
-        item.price = l.price;
-        FeeItemStore::EnsureByCode(db, item);
-        if (!l.unit.isEmpty())
+        if (!codes.contains(l.code)) {
+            codes << l.code;
+            FeeItemRow item;
+            item.code = BoundText(l.code);
+            item.name = BoundText(l.name);
+            item.model = BoundText(l.spec);
+            item.unit = BoundText(l.unit);
+            item.price = l.price;
+            FeeItemStore::EnsureByCode(db, item);
+        }
+        if (!l.unit.isEmpty() && !units.contains(l.unit)) {
+            units << l.unit;
             NamedRows::Ensure(db, SimpleKind::Unit, l.unit);
-        if (!l.remark.isEmpty())
+        }
+        if (!l.remark.isEmpty() && !remarks.contains(l.remark)) {
+            remarks << l.remark;
             NamedRows::Ensure(db, SimpleKind::Remark, l.remark);
+        }
     }
 }
 
@@ -193,7 +202,10 @@ ValidationIssue headerTextIssue(const ReceiptEntry& e)
         {QStringLiteral("备注"), h.remark, "remark", ReceiptField::Remark},
         {QStringLiteral("收费项目"), grid ? QString() : e.feeItemName, "name", ReceiptField::FeeItem}};
     for (const Text& t : texts) {
-        if (HasControlCharacter(t.text, ColumnShape(QStringLiteral("ss_sale"), QLatin1String(t.column)))) {
+        // A text without any control character passes under every shape:
+        // the column's shape is looked up only for one that has some.
+        if (HasControlCharacter(t.text)
+            && HasControlCharacter(t.text, ColumnShape(QStringLiteral("ss_sale"), QLatin1String(t.column)))) {
             issue.message = ControlCharacterRefusal(t.caption);
             issue.focus = t.field;
             return issue;
@@ -221,15 +233,16 @@ ValidationIssue gridLineIssue(const EntryGrid& g, int r, bool allowNegative)
     for (const QString& c : {kQty, kPrice, kAmt})
         if (g.cellBy(c, r).isEmpty())
             return fail(g.columnByCaption(c), QStringLiteral("不能为空！"));
-    const QString line = QStringLiteral("ss_saledetail");
-    const QList<QPair<QString, TextShape>> cells{{kCode, TextShape::SingleValue},
-                                                  {kName, TextShape::SingleValue},
-                                                  {kSpec, ColumnShape(line, QStringLiteral("goodsmodal"))},
-                                                  {kUnit, TextShape::SingleValue},
-                                                  {kRemark, ColumnShape(line, QStringLiteral("remark"))}};
-    for (const auto& [c, shape] : cells)
-        if (HasControlCharacter(g.cellBy(c, r), shape))
+    // Each cell with the column of ss_saledetail whose shape it takes (none: a single value),
+    // looked up only for a text with a control character.
+    const QList<QPair<QString, const char*>> cells{
+        {kCode, nullptr}, {kName, nullptr}, {kSpec, "goodsmodal"}, {kUnit, nullptr}, {kRemark, "remark"}};
+    for (const auto& [c, column] : cells) {
+        const QString text = g.cellBy(c, r);
+        if (HasControlCharacter(text)
+            && (!column || HasControlCharacter(text, ColumnShape(QStringLiteral("ss_saledetail"), QLatin1String(column)))))
             return fail(g.columnByCaption(c), ControlCharacterRefusal(QString()));   // the caption comes first
+    }
     for (const QString& c : {kQty, kPrice, kAmt}) {
         int col = -1;
         const QString ending = numberIssue(g, c, r, allowNegative, &col);
@@ -308,10 +321,17 @@ ValidationIssue ValidateReceipt(const ReceiptEntry& e)
 
 bool UpdatePayDates(Database& db, const QString& name, const QString& sex, const QString& className, const QDate& receiptDate)
 {
-    const QVariantList q = db.firstRow(QStringLiteral("select companyid,cycledays,chargetype,nextdate,newdate from aa_company "
-                                                      "where name=? and ifnull(sex,'')=? and ifnull(stuclass_name,'')=? and useflag=0 "
-                                                      "order by companyid limit 1"),
-                                       {BoundText(name), BoundText(sex), BoundText(className)});
+    // The student's row, and the count of the student's receipts dated later
+    // than this one (compared as "> the day's end" so that a stored time of
+    // day cannot count the same day, and no day past 9999-12-31 is written),
+    // read together.
+    const QVariantList q = db.firstRow(
+        QStringLiteral("select companyid,cycledays,chargetype,nextdate,newdate,"
+                       "(select count(1) from ss_sale where companyname=?1 and ifnull(sex,'')=?2 and ifnull(stuclassname,'')=?3 "
+                       "and billdate>?4) from aa_company "
+                       "where name=?1 and ifnull(sex,'')=?2 and ifnull(stuclass_name,'')=?3 and useflag=0 "
+                       "order by companyid limit 1"),
+        {BoundText(name), BoundText(sex), BoundText(className), DayEndText(receiptDate)});
     if (q.isEmpty())
         return false;
     const int studentId = q.value(0).toInt();
@@ -330,11 +350,8 @@ bool UpdatePayDates(Database& db, const QString& name, const QString& sex, const
     const QDate newStored = readDate(4);
     const QDate base = receiptDate > newStored ? nextStored : receiptDate;
 
-    // A receipt of the same student dated later keeps both dates (a stored
-    // time of day on the same day does not count as later).
-    const int later = countOf(db, QStringLiteral("select count(1) as iCnt from ss_sale where companyname=? and ifnull(sex,'')=? "
-                                                 "and ifnull(stuclassname,'')=? and billdate>?"),
-                              {BoundText(name), BoundText(sex), BoundText(className), DayEndText(receiptDate)});
+    // A receipt of the same student dated later keeps both dates.
+    const int later = q.value(5).toInt();
     if (later != 0)
         return true;
 

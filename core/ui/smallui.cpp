@@ -3,6 +3,10 @@
 #include "core/services.h"
 
 #include <QAbstractScrollArea>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTreeView>
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -30,6 +34,44 @@ void CheckAllBoxes(QWidget* panel, bool checked)
             continue;   // exactly the check box class, not a subclass
         static_cast<QCheckBox*>(child)->setChecked(checked);
     }
+}
+
+QSize LookupListSize(const QAbstractItemView* view)
+{
+    int width = 2 * view->frameWidth() + view->verticalScrollBar()->sizeHint().width();
+    int height = 2 * view->frameWidth();
+    int rowHeight = view->fontMetrics().height() + 4;
+    if (const auto* table = qobject_cast<const QTableView*>(view)) {
+        width += table->horizontalHeader()->length();
+        if (!table->horizontalHeader()->isHidden())
+            height += table->horizontalHeader()->sizeHint().height();
+        rowHeight = table->verticalHeader()->defaultSectionSize();
+    } else if (const auto* tree = qobject_cast<const QTreeView*>(view)) {
+        // A tree without a caption row sizes its one column by its texts and their indentation.
+        width += tree->header()->isHidden() ? view->sizeHintForColumn(0) : tree->header()->length();
+        if (!tree->header()->isHidden())
+            height += tree->header()->sizeHint().height();
+        if (tree->model() && tree->model()->rowCount() > 0)
+            rowHeight = qMax(rowHeight, tree->sizeHintForRow(0));
+    }
+    return {width, height + LookupListRows * rowHeight};
+}
+
+QRect LookupListPlace(const QSize& wanted, const QRect& field, const QRect& room)
+{
+    const int below = room.bottom() - field.bottom();
+    const int above = field.top() - room.top();
+    int h = wanted.height();
+    int y = field.bottom() + 1;
+    if (below < h && above >= h) {
+        y = field.top() - h;
+    } else if (below < h) {
+        h = qMax(below, above);
+        y = below >= above ? y : room.top();
+    }
+    const int w = qMin(qMax(wanted.width(), field.width() + 1), room.width());
+    const int x = qBound(room.left(), field.left(), room.right() + 1 - w);
+    return {x, y, w, h};
 }
 
 void PopupUnder(QWidget* control, QMenu* menu)

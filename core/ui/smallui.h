@@ -3,11 +3,14 @@
 #include <QLabel>
 #include <QString>
 
+class QAbstractItemView;
 class QAbstractScrollArea;
 class QAction;
 class QEvent;
 class QMenu;
 class QPushButton;
+class QRect;
+class QSize;
 class QWidget;
 
 // True for a key press of Return or Enter.
@@ -31,6 +34,19 @@ QPushButton* PlainButton(QWidget* parent, const char* name, const QString& text)
 QAction* NamedAction(QMenu* menu, const char* name, const QString& text);
 // Pops the menu up where the view is right-clicked.
 void SetContextMenu(QAbstractScrollArea* view, QMenu* menu);
+// The lists that hang under a field while it is typed in or dropped down
+// (the receipt's student and fee-item lookups, the fee item's category list)
+// share one size: at least LookupListRows rows and every column side by side.
+inline constexpr int LookupListRows = 8;
+// The size that shows LookupListRows rows of the view and all its columns
+// without scrolling sideways (the vertical scroll bar included).
+QSize LookupListSize(const QAbstractItemView* view);
+// Where a list of the wanted size hangs from a field (both in the coordinates
+// of the list's parent, whose rectangle room is): under the field, or above it
+// where the room below is too small; as wide as the field at least. Where the
+// room is smaller than wanted in a direction, the list takes the larger side
+// and scrolls.
+QRect LookupListPlace(const QSize& wanted, const QRect& field, const QRect& room);
 // Closes the window a page lives in (its tab in the main window), or the page itself.
 void CloseHostWindow(QWidget* page);
 

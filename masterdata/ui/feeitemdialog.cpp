@@ -7,6 +7,7 @@
 #include "core/services.h"
 #include "core/storedtext.h"
 #include "core/ui/reportlist.h"
+#include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
 #include "masterdata/feeitems.h"
 #include "masterdata/recordsave.h"
@@ -302,9 +303,11 @@ void FeeItemDialog::applyCategoryPick()
 
 void FeeItemDialog::placeCategoryList()
 {
+    // The picker's one-pixel border lines around its tree.
+    const QSize wanted = LookupListSize(categoryPicker->tree) + QSize(2, 2);
     QWidget* anchor = categoryEdit->parentWidget();
-    const QPoint p = anchor->mapTo(fieldPanel, QPoint(0, anchor->height() - 1));
-    categoryPicker->setGeometry(p.x(), p.y(), 211, 120);
+    const QRect field(anchor->mapTo(fieldPanel, QPoint(0, 0)), anchor->size());
+    categoryPicker->setGeometry(LookupListPlace(wanted, field, fieldPanel->rect()));
 }
 
 void FeeItemDialog::toggleCategoryList()

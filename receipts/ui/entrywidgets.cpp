@@ -87,6 +87,14 @@ bool isEnter(QEvent* e)
     return k == Qt::Key_Return || k == Qt::Key_Enter;
 }
 
+bool isTab(QEvent* e)
+{
+    if (e->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(e);
+    return key->key() == Qt::Key_Tab && !(key->modifiers() & ~Qt::KeypadModifier);
+}
+
 QObject* comboOf(QObject* o)
 {
     if (auto* le = qobject_cast<QLineEdit*>(o))

@@ -40,6 +40,8 @@ void setComboItems(QComboBox* box, const QStringList& items);
 void setComboText(QComboBox* box, const QString& text);
 
 bool isEnter(QEvent* e);
+// A key press of Tab alone (Shift+Tab goes back).
+bool isTab(QEvent* e);
 // The combo box whose line edit received an event, else the receiver itself.
 QObject* comboOf(QObject* o);
 bool isInside(QObject* o, QWidget* w);

@@ -57,10 +57,6 @@ OneItemReceiptFrame::OneItemReceiptFrame(QWidget* parent)
 void OneItemReceiptFrame::buildItemFields()
 {
     LookupSpec feeItem = feeItemLookupSpec(headerPanel, {100, 380, 100, 40, 100});
-    feeItem.place = [this] {
-        const QPoint p = feeItemBox->mapTo(this, QPoint(0, feeItemBox->height() - 1));
-        feeItemLookup->setGeometry(p.x(), p.y(), feeItemBox->width() + 1, 140);
-    };
     feeItem.typed = [this](const QString& text) { m_model.feeItemName = text; };   // a name typed without a pick is the receipt's item
     addLookup(feeItem, feeItemBox, feeItemLookup);
     feeItemBox->lineEdit()->setPlaceholderText(QStringLiteral("可输入项目编号/名称/助记码进行快速查找"));
@@ -122,6 +118,10 @@ QLabel* OneItemReceiptFrame::copiesLabel()
 }
 
 QWidget* OneItemReceiptFrame::afterStudentPick() { return paymentMethodBox; }
+
+void OneItemReceiptFrame::enterLines() { enterField(feeItemBox); }
+
+void OneItemReceiptFrame::showSavedTotal() { showLayoutPart(); }
 
 void OneItemReceiptFrame::applyEditLook(bool) {}
 

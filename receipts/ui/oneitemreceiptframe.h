@@ -15,6 +15,8 @@ protected:
     void focusLayoutField(ReceiptField field, int col, int row) override;
     void applyEditLook(bool edit) override;
     void pickFeeItem() override;
+    void enterLines() override;
+    void showSavedTotal() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

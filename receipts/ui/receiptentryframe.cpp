@@ -288,6 +288,12 @@ bool ReceiptEntryFrame::eventFilter(QObject* watched, QEvent* event)
     watched = comboOf(watched);
     if (watched == studentBox && event->type() == QEvent::KeyPress)
         return lookupKey(event, studentLookup, [this] { pickStudent(); }, [this] { enterField(sexBox); });
+    // The lines follow the header: Tab from its last field goes into them,
+    // not to the buttons below them, which come first in the widgets' order.
+    if (watched == remarkBox && isTab(event)) {
+        enterLines();
+        return true;
+    }
     if (isEnter(event) && followChain(qobject_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event)))
         return true;
     return QFrame::eventFilter(watched, event);
@@ -361,12 +367,7 @@ void ReceiptEntryFrame::onSaveClicked()
     // a changed one keeps the operator who made it.
     if (m_model.editMode == EditMode::New)
         m_model.header.opName = m_model.operatorName();
-    const ValidationIssue issue = ValidateReceipt(m_model);
-    if (!issue.ok()) {
-        MsgInfo(this, issue.message);
-        focusRefusedField(issue.focus, issue.col, issue.row);
-        return;
-    }
+    // The save checks the receipt first: a refusal comes back with its field.
     const SaveResult r = SaveReceipt(m_model, CurrentSmsSettings());
     if (!r.ok) {
         MsgInfo(this, r.message);
@@ -380,8 +381,13 @@ void ReceiptEntryFrame::onSaveClicked()
         window()->close();
         return;
     }
-    showHeader();
-    showLayoutPart();
+    // What the save changed on screen, and nothing else: the number (one drawn
+    // again), the operator who saved it and the total.
+    m_syncing = true;
+    receiptNumberEdit->setText(m_model.header.receiptNumber);
+    operatorEdit->setText(m_model.header.opName);
+    m_syncing = false;
+    showSavedTotal();
     saveButton->setEnabled(false);
     if (previewAfterSaveCheck->isChecked() && printStyleBox->count() > 0)
         onPreviewClicked();

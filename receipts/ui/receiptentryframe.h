@@ -71,7 +71,11 @@ protected:
     // Layout hooks.
     virtual void showLayoutPart() = 0;        // the layout's own fields from the model
     virtual void readLayoutPart() = 0;        // the layout's own fields into the model
+    virtual void showSavedTotal() = 0;        // the total as the save set it
     virtual QWidget* afterStudentPick() = 0;  // where the focus goes after a student pick
+    // The focus into the receipt's lines: the grid's current row, or 收费项目
+    // (Tab from 备注, the header's last field).
+    virtual void enterLines() = 0;
     // The focus into a refused field of the layout's own (a grid cell, 收费项目, 总金额).
     virtual void focusLayoutField(ReceiptField field, int col, int row) = 0;
     virtual void applyEditLook(bool edit) = 0;
@@ -88,8 +92,8 @@ protected:
     QWidget* saveOrPreview() const;
 
     // One lookup: an editable box and the hidden list under the frame that the
-    // box types into. Typing (or the box's drop-down button) places the list,
-    // fills it from read a page at a time (scrolled to its end, the list reads
+    // box types into. Typing (or the box's drop-down button) places the list
+    // under or over the box (placeLookup), fills it from read a page at a time (scrolled to its end, the list reads
     // the next page) and shows it; a click on a row picks it. Esc closes an
     // open list without picking and goes no further; the keyboard leaving the
     // box closes it too.
@@ -100,7 +104,6 @@ protected:
         QList<QPair<QString, int>> columns;   // caption and width of each field
         QStringList fields;
         std::function<QList<QSqlRecord>(const QString& text, int limit, int offset)> read;
-        std::function<void()> place;                    // positions the list (none: placed elsewhere)
         std::function<void(const QString& text)> typed; // the layout's own use of a typed text (optional)
         std::function<void()> pick;
     };
@@ -111,10 +114,10 @@ protected:
     LookupSpec feeItemLookupSpec(QWidget* boxParent, const QList<int>& widths);
     // Starts a lookup over the rows read reads, a page at a time, and selects its first row.
     void fillLookup(QTableView* lookup, const std::function<QList<QSqlRecord>(int limit, int offset)>& read);
-    // The size that shows rows rows of a lookup and all its columns without
-    // scrolling sideways.
-    static QSize lookupSize(QTableView* list, int rows);
-    static constexpr int kLookupRows = 8;   // rows a lookup shows at least, where there is room
+    // The list hung under its box (or over it where the room below is too
+    // small) within the frame, as every lookup list of the program is sized
+    // (LookupListPlace, core/ui/smallui.h): eight rows and every column.
+    void placeLookup(QTableView* list, QWidget* box);
     void pickStudent();
     QSqlRecord currentFeeItem() const;
     virtual void pickFeeItem() = 0;

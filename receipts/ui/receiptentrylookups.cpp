@@ -1,6 +1,7 @@
 #include "receipts/ui/receiptentryframe.h"
 
 #include "core/ui/failure.h"
+#include "core/ui/smallui.h"
 #include "receipts/ui/entrywidgets.h"
 #include "receipts/ui/pagedrecordmodel.h"
 
@@ -94,11 +95,6 @@ ReceiptEntryFrame::LookupSpec ReceiptEntryFrame::studentLookupSpec()
                        {QStringLiteral("性别"), 40}, {QStringLiteral("班级"), 80}};
     student.fields = kStudentFields;
     student.read = [this](const QString& text, int limit, int offset) { return m_model.LookupStudents(text, limit, offset); };
-    student.place = [this] {
-        const int w = studentBox->width() > 333 ? studentBox->width() + 1 : 333;
-        const QPoint p = studentBox->mapTo(this, QPoint(0, studentBox->height() - 1));
-        studentLookup->setGeometry(p.x(), p.y(), w, 120);
-    };
     student.pick = [this] { pickStudent(); };
     return student;
 }
@@ -134,9 +130,8 @@ void ReceiptEntryFrame::addLookup(const LookupSpec& spec, QComboBox*& boxOut, QT
         list->selectRow(index.row());
         pick();
     });
-    auto open = [this, list, read = spec.read, place = spec.place](const QString& text) {
-        if (place)
-            place();
+    auto open = [this, box, list, read = spec.read](const QString& text) {
+        placeLookup(list, box);
         fillLookup(list, [read, text](int limit, int offset) { return read(text, limit, offset); });
         list->show();
         list->raise();
@@ -199,14 +194,10 @@ bool ReceiptEntryFrame::lookupKey(QEvent* event, QTableView* grid, const std::fu
     return false;
 }
 
-QSize ReceiptEntryFrame::lookupSize(QTableView* list, int rows)
+void ReceiptEntryFrame::placeLookup(QTableView* list, QWidget* box)
 {
-    int width = 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width();
-    for (int c = 0; c < list->model()->columnCount(); ++c)
-        width += list->columnWidth(c);
-    const int height =
-        2 * list->frameWidth() + list->horizontalHeader()->sizeHint().height() + rows * list->verticalHeader()->defaultSectionSize();
-    return {width, height};
+    const QRect field(box->mapTo(this, QPoint(0, 0)), box->size());
+    list->setGeometry(LookupListPlace(LookupListSize(list), field, rect()));
 }
 
 void ReceiptEntryFrame::pickStudent()

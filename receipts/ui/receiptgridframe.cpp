@@ -153,7 +153,7 @@ void ReceiptGridFrame::buildFloatingEditors()
         m_model.grid.setCellBy(kCode, m_model.CurrentRow, text);
         showRow(m_model.CurrentRow);
     };
-    addLookup(feeItem, feeItemBox, feeItemLookup);   // placed with the cell editors
+    addLookup(feeItem, feeItemBox, feeItemLookup);
     feeItemBox->setToolTip(QStringLiteral("提示：可以直接输入编号、名称、助记码等进行模糊查询"));
     feeItemBox->hide();
     unitBox = makeCombo(lineGrid->viewport(), "BoxUnit");
@@ -197,6 +197,10 @@ QWidget* ReceiptGridFrame::buildTotalsPanel()
 }
 
 QWidget* ReceiptGridFrame::afterStudentPick() { return supervisorBox; }
+
+void ReceiptGridFrame::enterLines() { ClickCell(1, m_model.CurrentRow); }
+
+void ReceiptGridFrame::showSavedTotal() { showTotals(); }
 
 void ReceiptGridFrame::readLayoutPart()
 {
@@ -311,31 +315,9 @@ void ReceiptGridFrame::placeEditors()
         return false;
     };
     if (place(feeItemBox, kCode))
-        placeFeeItemLookup(rect);
+        placeLookup(feeItemLookup, feeItemBox);
     place(unitBox, kUnit);
     place(lineRemarkBox, kRemark);
-}
-
-// The item lookup of the cell being entered: under the cell, or above it when
-// the room below is too small, at least eight rows high and wide enough for
-// every column, as far as the frame has room (where it has less, the side
-// with more room, the list scrolling).
-void ReceiptGridFrame::placeFeeItemLookup(const QRect& cell)
-{
-    const QSize wanted = lookupSize(feeItemLookup, kLookupRows);
-    const QPoint cellTop = lineGrid->viewport()->mapTo(this, cell.topLeft());
-    const int below = height() - (cellTop.y() + cell.height());
-    const int above = cellTop.y();
-    int h = wanted.height();
-    int y = cellTop.y() + cell.height();
-    if (below < h && above >= h) {
-        y = cellTop.y() - h;
-    } else if (below < h) {
-        h = qMax(below, above);
-        y = below >= above ? y : 0;
-    }
-    const int w = qMin(wanted.width(), width());
-    feeItemLookup->setGeometry(qBound(0, cellTop.x(), width() - w), y, w, h);
 }
 
 void ReceiptGridFrame::leaveFeeItemEditor()
@@ -527,7 +509,7 @@ bool ReceiptGridFrame::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     if (comboOf(watched) == remarkBox && isEnter(event)) {
-        ClickCell(1, m_model.CurrentRow);
+        enterLines();
         return true;
     }
     return ReceiptEntryFrame::eventFilter(watched, event);

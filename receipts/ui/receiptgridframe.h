@@ -24,6 +24,8 @@ protected:
     void focusLayoutField(ReceiptField field, int col, int row) override;
     void applyEditLook(bool edit) override;
     void pickFeeItem() override;
+    void enterLines() override;
+    void showSavedTotal() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -40,7 +42,6 @@ private:
     void selectCell(int col, int row);
     void leaveFeeItemEditor();
     void placeEditors();
-    void placeFeeItemLookup(const QRect& cell);
     void onLineCellChanged(int tableRow, int col);
     void onBarcodeEntered();
     void onClearRowClicked();

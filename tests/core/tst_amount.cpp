@@ -8,6 +8,21 @@
 class TstAmount : public QObject {
     Q_OBJECT
 private slots:
+    // The ten digit places at once are those of one place at a time.
+    void amountDigitsAtOnce_data()
+    {
+        QTest::addColumn<double>("amount");
+        for (double a : {0.0, 0.05, 1.0, 12.5, 300.0, 1234567.89, 99999999.99, 123456789012.34, -45.6})
+            QTest::newRow(qPrintable(QString::number(a, 'f', 2))) << a;
+    }
+    void amountDigitsAtOnce()
+    {
+        QFETCH(double, amount);
+        const QStringList digits = AmountDigits(amount);
+        QCOMPARE(digits.size(), 10);
+        for (int place = 0; place < 10; ++place)
+            QCOMPARE(digits.at(place), AmountDigit(place, amount));
+    }
     void amountToChinese_data()
     {
         QTest::addColumn<double>("amount");

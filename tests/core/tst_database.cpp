@@ -215,6 +215,35 @@ private slots:
         }
     }
 
+    // Several keys taken at once: the first of them is returned, the counter
+    // stands on the last, and a single key goes on from there; also for a
+    // table without a counter yet and one whose counter is NULL.
+    void severalKeysAtOnce_data()
+    {
+        QTest::addColumn<QString>("counter");   // the row inserted first ("" none)
+        QTest::addColumn<int>("first");
+        QTest::newRow("no counter") << QString() << 1;
+        QTest::newRow("null counter") << QStringLiteral("insert into xt_tablekey(tablename,maxkey) values('aa_unit',null)") << 1;
+        QTest::newRow("counter at 41") << QStringLiteral("insert into xt_tablekey(tablename,maxkey) values('aa_unit',41)") << 42;
+    }
+
+    void severalKeysAtOnce()
+    {
+        QFETCH(QString, counter);
+        QFETCH(int, first);
+        TestDb t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        Database& db = t.db();
+        if (!counter.isEmpty())
+            db.exec(counter);
+        Transaction tr(db);
+        QCOMPARE(db.NextTableKeys(QStringLiteral("aa_unit"), 3), first);
+        QCOMPARE(db.NextTableKey(QStringLiteral("aa_unit")), first + 3);
+        tr.commit();
+        QCOMPARE(db.scalar(QStringLiteral("select maxkey from xt_tablekey where tablename='aa_unit'")).toInt(), first + 3);
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from xt_tablekey where tablename='aa_unit'")).toInt(), 1);
+    }
+
     void keyNeedsATransaction()
     {
         TestDb t;

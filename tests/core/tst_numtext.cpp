@@ -1,6 +1,7 @@
 #include "core/amount.h"
 #include "core/numtext.h"
 
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -182,6 +183,30 @@ private slots:
         QCOMPARE(AmountTooLarge(ParseNumber(text)), amountTooLarge);
         if (!amountTooLarge)
             QVERIFY(!AmountToChinese(ParseNumber(text)).isEmpty());
+    }
+
+    // Every shape of number text reads as the C locale reads it (group
+    // separators refused, a finite number only), the plain ones included.
+    void parseNumberReadsAsTheLocale_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char* t : {"5.", ".5", "-.5", "+7", "+-5", "--5", "-+5", "1e5", "1e+5", "1E-05", "1e", "e5", "1.2.3", "007",
+                              "-0", "0.1", "1e-400", "1e308", "2e308", "123456789012345678901234567890", "4.35", "-", "+", "."})
+            QTest::newRow(t) << QString::fromLatin1(t);
+    }
+    void parseNumberReadsAsTheLocale()
+    {
+        QFETCH(QString, text);
+        QLocale c = QLocale::c();
+        c.setNumberOptions(QLocale::RejectGroupSeparator);
+        bool localeOk = false;
+        double expected = c.toDouble(text, &localeOk);
+        localeOk = localeOk && std::isfinite(expected);
+        if (!localeOk)
+            expected = 0;
+        bool good = !localeOk;
+        QCOMPARE(ParseNumber(text, &good), expected);
+        QCOMPARE(good, localeOk);
     }
 };
 

@@ -1,0 +1,204 @@
+// Every lookup list of the program (the list that hangs under a field while
+// it is typed in or dropped down) at the screen sizes the program runs on:
+// each shows at least eight rows and every column without scrolling sideways,
+// lies within its window and leaves its field in view. And Tab from 备注, the
+// receipt header's last field, goes into the receipt's lines in both layouts.
+#include "core/database.h"
+#include "core/globals.h"
+#include "core/settings.h"
+#include "masterdata/ui/categorytreewindow.h"
+#include "masterdata/ui/feeitemdialog.h"
+#include "receipts/ui/oneitemreceiptframe.h"
+#include "receipts/ui/receiptgridframe.h"
+#include "tests/support/builders.h"
+#include "tests/support/testdb.h"
+#include "tests/support/testservices.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+struct Fixture {
+    TestDb tdb;
+    TestServices ui;
+    Fixture()
+    {
+        if (!tdb.ok())
+            return;
+        LoadAccountSettings(tdb.db());
+        EntryGridRowCount = 5;
+        Transaction t(tdb.db());
+        // Twelve of each, all found by "X": more than the eight rows a list shows.
+        for (int i = 1; i <= 12; ++i) {
+            const QString n = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+            Student(i).code(QStringLiteral("X") + n).name(QStringLiteral("学员") + n).className(QStringLiteral("一班")).add(tdb.db());
+            FeeItem(i).code(QStringLiteral("X") + n).name(QStringLiteral("项目") + n).price(i).add(tdb.db());
+        }
+        t.commit();
+    }
+};
+
+// The widget that has the keyboard, as the operator sees it: the editable box
+// rather than its inner line edit.
+QWidget* focused()
+{
+    QWidget* w = QApplication::focusWidget();
+    if (w && (qobject_cast<QComboBox*>(w->parentWidget()) || qobject_cast<QAbstractSpinBox*>(w->parentWidget())))
+        return w->parentWidget();
+    return w;
+}
+
+// A receipt frame of the layout with a new receipt, active, at the room the
+// entry page has on the screen.
+std::unique_ptr<ReceiptEntryFrame> newReceiptFrame(bool grid, const QSize& room)
+{
+    std::unique_ptr<ReceiptEntryFrame> frame;
+    if (grid)
+        frame = std::make_unique<ReceiptGridFrame>(nullptr);
+    else
+        frame = std::make_unique<OneItemReceiptFrame>(nullptr);
+    frame->resize(room);
+    frame->setEditMode(EditMode::New);
+    frame->FillCombos();
+    frame->ResetOrLoadReceipt();
+    frame->show();
+    frame->activateWindow();
+    if (!QTest::qWaitForWindowActive(frame.get()))
+        return nullptr;
+    return frame;
+}
+
+int columnsWidth(const QAbstractItemView* view)
+{
+    if (const auto* table = qobject_cast<const QTableView*>(view))
+        return table->horizontalHeader()->length();
+    const auto* tree = static_cast<const QTreeView*>(view);
+    return tree->header()->isHidden() ? view->sizeHintForColumn(0) : tree->header()->length();
+}
+
+}   // namespace
+
+class TestLookupLists : public QObject {
+    Q_OBJECT
+private slots:
+    void everyLookupShowsEightRowsAndEveryColumn_data();
+    void everyLookupShowsEightRowsAndEveryColumn();
+    void tabFromTheRemarkEntersTheLines_data();
+    void tabFromTheRemarkEntersTheLines();
+};
+
+void TestLookupLists::everyLookupShowsEightRowsAndEveryColumn_data()
+{
+    QTest::addColumn<QString>("lookup");
+    QTest::addColumn<QSize>("room");   // the window's room at the screen size
+    const QList<QPair<const char*, QSize>> screens{{"1024x768", QSize(1000, 560)}, {"1920x1080", QSize(1896, 872)}};
+    for (const char* lookup : {"student, grid", "student, one item", "fee item, grid row 1", "fee item, grid last row",
+                               "fee item, one item", "category, fee item"})
+        for (const auto& [screen, room] : screens)
+            QTest::newRow(qPrintable(QStringLiteral("%1 at %2").arg(QLatin1String(lookup), QLatin1String(screen))))
+                << QString::fromLatin1(lookup) << room;
+}
+
+void TestLookupLists::everyLookupShowsEightRowsAndEveryColumn()
+{
+    QFETCH(QString, lookup);
+    QFETCH(QSize, room);
+    Fixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    std::unique_ptr<QWidget> window;
+    QAbstractItemView* list = nullptr;
+    QWidget* popup = nullptr;   // what hangs under the field: the list, or a frame around it
+    QWidget* field = nullptr;
+    if (lookup.startsWith(QLatin1String("category"))) {
+        auto* dlg = new FeeItemDialog;
+        window.reset(dlg);
+        dlg->editMode = EditMode::New;
+        dlg->show();
+        dlg->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dlg));
+        dlg->categoryEdit->setFocus();
+        QTest::keyClicks(dlg->categoryEdit, QStringLiteral("x"));
+        popup = dlg->categoryPicker;
+        list = dlg->categoryPicker->tree;
+        field = dlg->categoryEdit->parentWidget();
+    } else {
+        const bool grid = lookup.contains(QLatin1String("grid"));
+        std::unique_ptr<ReceiptEntryFrame> frame = newReceiptFrame(grid, room);
+        QVERIFY(frame);
+        auto* box = frame->findChild<QComboBox*>(lookup.startsWith(QLatin1String("student")) ? QStringLiteral("BoxCompany")
+                                                                                             : QStringLiteral("BoxGoods"));
+        QVERIFY(box);
+        if (grid && lookup.startsWith(QLatin1String("fee item"))) {
+            auto* gridFrame = static_cast<ReceiptGridFrame*>(frame.get());
+            const int row = lookup.endsWith(QLatin1String("last row")) ? gridFrame->model().grid.lastRow() : 1;
+            gridFrame->ClickCell(gridFrame->model().grid.columnByCaption("编号"), row);
+        } else {
+            box->setFocus();
+        }
+        QTRY_VERIFY(box->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("X"));
+        list = frame->findChild<QTableView*>(lookup.startsWith(QLatin1String("student")) ? QStringLiteral("CompanyDB")
+                                                                                        : QStringLiteral("GoodsDB"));
+        popup = list;
+        field = box;
+        window = std::move(frame);
+    }
+    QVERIFY(list && popup && field);
+    QTRY_VERIFY(popup->isVisible());
+    QCoreApplication::processEvents();
+    QVERIFY(list->model()->rowCount() > 0);
+    const int rowHeight = list->visualRect(list->model()->index(0, 0)).height();
+    QVERIFY(rowHeight > 0);
+    QVERIFY2(list->viewport()->height() >= 8 * rowHeight,
+             qPrintable(QStringLiteral("%1 px for rows of %2 px").arg(list->viewport()->height()).arg(rowHeight)));
+    QVERIFY(!list->horizontalScrollBar()->isVisible());
+    QVERIFY2(list->viewport()->width() >= columnsWidth(list),
+             qPrintable(QStringLiteral("%1 px for columns of %2 px").arg(list->viewport()->width()).arg(columnsWidth(list))));
+    QWidget* host = popup->parentWidget();
+    QVERIFY(host->rect().contains(popup->geometry()));
+    // The field typed in stays in view: the list lies wholly below or wholly above it.
+    const QRect at(field->mapTo(host, QPoint(0, 0)), field->size());
+    QVERIFY(popup->geometry().top() >= at.bottom() || popup->geometry().bottom() <= at.top());
+}
+
+void TestLookupLists::tabFromTheRemarkEntersTheLines_data()
+{
+    QTest::addColumn<bool>("grid");
+    QTest::newRow("grid") << true;
+    QTest::newRow("one item") << false;
+}
+
+void TestLookupLists::tabFromTheRemarkEntersTheLines()
+{
+    QFETCH(bool, grid);
+    Fixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    std::unique_ptr<ReceiptEntryFrame> frame = newReceiptFrame(grid, QSize(1000, 560));
+    QVERIFY(frame);
+    auto* remark = frame->findChild<QComboBox*>(QStringLiteral("Edit9"));
+    remark->setFocus();
+    QTRY_COMPARE(focused(), static_cast<QWidget*>(remark));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    // The grid's item editor on its first cell, or 收费项目.
+    QVERIFY(focused());
+    QCOMPARE(focused()->objectName(), QStringLiteral("BoxGoods"));
+    if (grid) {
+        QCOMPARE(frame->model().CurrentRow, 1);
+        QCOMPARE(frame->model().CurrentCol, frame->model().grid.columnByCaption("编号"));
+    }
+}
+
+QTEST_MAIN(TestLookupLists)
+#include "tst_lookuplists.moc"
