@@ -32,7 +32,7 @@ QString UserQtyText(const QString& text)
     return ParseSettingInt(text, &v) ? text : QStringLiteral("1000");
 }
 
-void SaveCompanyInfo(Database& db, const CompanyInfo& c)
+QString SaveCompanyInfo(Database& db, const CompanyInfo& c)
 {
     auto text = [](const QString& s) { return s.isNull() ? QStringLiteral("") : s; };
     int qty = 0;
@@ -56,4 +56,5 @@ void SaveCompanyInfo(Database& db, const CompanyInfo& c)
                 binds);
     }
     t.commit();
+    return values.first().toString();
 }

@@ -30,5 +30,6 @@ CompanyInfo LoadCompanyInfo(Database& db);
 QString CheckCompanyName(const QString& name);
 // The user count as the box keeps it: "1000" when it is not a whole number.
 QString UserQtyText(const QString& text);
-// Updates the newest row, or adds the first one; older rows stay. Throws DbError.
-void SaveCompanyInfo(Database& db, const CompanyInfo& info);
+// Updates the newest row, or adds the first one; older rows stay. Returns the
+// name as written (held to its column), for the receipts of the run. Throws DbError.
+QString SaveCompanyInfo(Database& db, const CompanyInfo& info);

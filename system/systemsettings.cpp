@@ -122,6 +122,11 @@ void SaveSystemSettings(Database& db, const QList<AccountSetting>& settings, con
                 {text(r.mark), text(r.codeType), text(r.separator), text(r.startNo), text(r.example),
                  r.dateSeparator ? -1 : 0, r.restartPerPrefix ? -1 : 0, r.id});
     t.commit();
-    // Codes drawn from now on follow the rules just saved.
+    // Codes drawn from now on follow the rules just saved; the settings of
+    // the run take what was written.
     InvalidateNumberingRules();
+    QList<StoredAccountSetting> written;
+    for (const AccountSetting& s : settings)
+        written.append({s.key, text(s.value)});
+    TakeAccountSettings(written);
 }

@@ -53,5 +53,7 @@ QString NumberingRuleExample(const NumberingRuleSettings& rule, const QDate& tod
 // The rows the dialog shows (typeflag 0, by remark and key; every rule). Throw DbError.
 QList<AccountSetting> LoadAccountSettingRows(Database& db);
 QList<NumberingRuleSettings> LoadNumberingRules(Database& db);
-// Writes every row in one transaction; throws DbError (nothing is written then).
+// Writes every row in one transaction; throws DbError (nothing is written
+// then). Once written, the settings of the run take the settings' texts
+// (TakeAccountSettings, core/settings.h) and codes follow the rules.
 void SaveSystemSettings(Database& db, const QList<AccountSetting>& settings, const QList<NumberingRuleSettings>& rules);

@@ -478,14 +478,11 @@ void TestSmsWindows::savedSettingsReachTheSender()
     t.db().exec(QStringLiteral("update sm_smsconfig set webname='old',webpwd='pw'"));
     RegisterSmsWindows();
     Handovers& h = Handover();
-    const auto keep = h.reloadSettings;
-    int reloads = 0;
-    h.reloadSettings = [&reloads, &t] {   // what the main window does
-        ++reloads;
-        LoadAccountSettings(t.db());
-        ReloadSmsSettings(true);
-    };
-    h.reloadSettings();
+    int loads = 0;
+    const auto counted = QObject::connect(&SmsSettingsSource::instance(), &SmsSettingsSource::changed, [&loads] { ++loads; });
+    LoadAccountSettings(t.db());   // what the main window does at its first showing
+    ReloadSmsSettings(true);
+    const int loadsAtFirst = loads;
     h.startSmsSender();
     QTRY_COMPARE(gw.requests(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsGateway::Balance)).size(), 1);   // the load asks for the balance
     auto queue = [&t](int id) {
@@ -495,7 +492,7 @@ void TestSmsWindows::savedSettingsReachTheSender()
     };
     const QString sendPath = SmsGatewayPath(SmsGatewayKind::Gateway1, SmsGateway::Send);
     queue(1);
-    QTRY_COMPARE(gw.requests(sendPath).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(gw.requests(sendPath).size(), 1, 15000);   // the queue is polled every 3 s
     QVERIFY(gw.requests(sendPath)[0].body.startsWith("user=old&pwd=pw&"));
 
     QTimer::singleShot(0, [] {
@@ -505,13 +502,13 @@ void TestSmsWindows::savedSettingsReachTheSender()
         }
     });
     QVERIFY(OpenWindow(QString::fromLatin1(WindowId::SmsSettings), nullptr));
-    QCOMPARE(reloads, 1);   // the first load only
+    QCOMPARE(loads, loadsAtFirst + 1);   // the save, told once
     QCOMPARE(CurrentSmsSettings().accountName, QStringLiteral("new"));
     queue(2);
-    QTRY_COMPARE(gw.requests(sendPath).size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(gw.requests(sendPath).size(), 2, 15000);
     QVERIFY(gw.requests(sendPath)[1].body.startsWith("user=new&pwd=pw&"));
     h.stopSmsSender();
-    h.reloadSettings = keep;
+    QObject::disconnect(counted);
     SmsEnabled = false;
 }
 
