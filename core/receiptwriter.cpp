@@ -56,7 +56,7 @@ void InsertHeader(Database& db, int receiptId, const ReceiptRow& row)
         paymentMethod("ss_sale", "skfsname"), remark("ss_sale", "remark");
     RowInsert insert("ss_sale");
     insert.add(Key, "saleid", receiptId);
-    insert.add(BillType, "billtype", row.billType);
+    insert.add(BillType, "billtype", int(row.layout));
     insert.add(Date, "billdate", row.date);
     insert.addText(Number, number, row.number);
     insert.addText(OpName, opName, row.opName);

@@ -10,6 +10,8 @@
 // in ReceiptRow; a column left unset is not written (NULL). The writer lives
 // in core because the message bookkeeping (sms/) counts a receipt's messages
 // and may not reach the receipts library.
+#include "core/kinds.h"
+
 #include <QString>
 
 #include <optional>
@@ -18,7 +20,7 @@ class ChangedColumns;
 class Database;
 
 struct ReceiptRow {
-    int billType = 0;                         // 0 grid, 1 one-item
+    EntryLayout layout = EntryLayout::Grid;   // billtype
     QString number;                           // billcode
     QString date;                             // billdate, "yyyy-mm-dd"
     QString opName;

@@ -181,7 +181,7 @@ AccountSettings CurrentAccountSettings()
     AccountSettings s;
     s.entryGridRowCount = EntryGridRowCount;
     s.allowNegative = AllowNegative;
-    s.receiptSampleMode = ReceiptSampleMode;
+    s.storedLayout = ReceiptSampleMode ? EntryLayout::OneItem : EntryLayout::Grid;
     s.receiptNumberEditable = ReceiptNumberEditable;
     s.amountFormula = AmountFormula;
     s.amountDecimals = AmountDecimals;

@@ -6,6 +6,8 @@
 // told through AccountSettingsSource::changed. Also the payment-reminder
 // count that the main window shows with them. The SMS settings have their own
 // source in sms/.
+#include "core/kinds.h"
+
 #include <QDate>
 #include <QList>
 #include <QObject>
@@ -37,7 +39,7 @@ struct AccountSettingsResult {
 struct AccountSettings {
     int entryGridRowCount = 0;      // rows of the entry grid (below 2: 5)
     bool allowNegative = false;     // negative quantities, prices and amounts accepted
-    bool receiptSampleMode = false; // the one-item layout is the stored choice
+    EntryLayout storedLayout = EntryLayout::Grid;   // the entry page's stored choice (receiptsample)
     bool receiptNumberEditable = false;  // the operator may type the receipt number
     QString amountFormula;          // empty: 数量*单价
     int amountDecimals = -1;        // decimals of a computed line amount (-1: the general number text)

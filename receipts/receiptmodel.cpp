@@ -403,7 +403,7 @@ QSqlRecord ReceiptEntry::StudentById(int studentId)
 void ReceiptEntry::preloadFixedItems()
 {
     if (m_layout == EntryLayout::Grid) {
-        if (settings().receiptSampleMode)
+        if (settings().storedLayout == EntryLayout::OneItem)
             return;
         QSqlQuery q = m_db.select(QStringLiteral("select * from aa_goods where fixflag<>0 order by tablecode limit ?"),
                                   {grid.rowCount() - 1});

@@ -56,7 +56,7 @@ QList<ListColumn> listColumns(const QList<SearchColumn>& columns)
 QStringList rowCells(const ReceiptRow& r)
 {
     QStringList cells = r.cells;
-    cells << r.receiptNumber << QString::number(r.receiptId) << QString::number(r.receiptType);
+    cells << r.receiptNumber << QString::number(r.receiptId) << QString::number(int(r.layout));
     return cells;
 }
 
@@ -309,7 +309,7 @@ void ReceiptQueryWindow::rowSelected()
     if (row < 0)
         return;
     SelectedReceiptId = receiptList->hiddenInt(row, HiddenReceiptId);
-    SelectedReceiptLayout = receiptList->hiddenInt(row, HiddenReceiptType) == 1 ? EntryLayout::OneItem : EntryLayout::Grid;
+    SelectedReceiptLayout = EntryLayoutOf(receiptList->hiddenInt(row, HiddenReceiptType));
     ShowReceiptLines();
 }
 
