@@ -168,8 +168,8 @@ void takeHeader(ImportedReceipt& r, const QString& key, const ImportValue& v, co
     if (key == QStringLiteral("单据编号")) r.receiptNumber = t;
     else if (key == QStringLiteral("开单日期")) {
         if (!v.blank) {
-            r.receiptDate = ParseDateText(t);
-            r.receiptTime = t.size() > 10 ? QTime::fromString(t.mid(11), QStringLiteral("HH:mm:ss")) : QTime();
+            r.receiptDate = v.date;
+            r.receiptTime = v.time;
         }
     }
     else if (key == QStringLiteral("开单人")) r.opName = t.isEmpty() ? operatorName : t;
