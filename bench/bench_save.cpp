@@ -102,7 +102,7 @@ BENCHMARK(BM_SaveReceipt)->Unit(benchmark::kMicrosecond);
 
 struct Bare {
     QSqlQuery q;
-    explicit Bare(const QString& sql) : q(db().conn())
+    explicit Bare(const QString& sql) : q(QSqlDatabase::database(QStringLiteral("ShareConn")))
     {
         if (!q.prepare(sql))
             BenchFail(sql, q.lastError().text());

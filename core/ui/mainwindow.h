@@ -52,7 +52,6 @@ public:
     // stopped, the daily copy made): the process was told to terminate.
     void CloseWithoutQuestion();
     QMdiSubWindow* childByCaption(const QString& caption) const;
-    QAction* command(const QString& name) const { return m_commands.value(name); }
     // Enables each command whose window is registered.
     void refreshCommands();
     void LayoutStatusPanels();

@@ -67,7 +67,6 @@ public:
     bool openFile(const QString& file, QString* error);
     void setReport(const Report& report, const QString& file);
     const Report& report() const { return m_report; }
-    Report& editableReport() { return m_report; }
     QString fileName() const { return m_file; }
     bool saved() const { return m_saved; }
     bool modified() const { return m_modified; }

@@ -121,20 +121,20 @@ private slots:
         TestDb t;
         QVERIFY(t.ok());
         MainWindow w;
-        QVERIFY(!w.command(QStringLiteral("N36"))->isEnabled());
-        QVERIFY(!w.command(QStringLiteral("N63"))->isEnabled());   // no SMS subsystem yet
-        QVERIFY(w.command(QStringLiteral("N29"))->isEnabled());
-        QVERIFY(w.command(QStringLiteral("N1"))->isEnabled());
+        QVERIFY(!w.findChild<QAction*>(QStringLiteral("N36"))->isEnabled());
+        QVERIFY(!w.findChild<QAction*>(QStringLiteral("N63"))->isEnabled());   // no SMS subsystem yet
+        QVERIFY(w.findChild<QAction*>(QStringLiteral("N29"))->isEnabled());
+        QVERIFY(w.findChild<QAction*>(QStringLiteral("N1"))->isEnabled());
         QVERIFY(!w.paymentReminderButton->isEnabled());
         registerTab(QStringLiteral("TForm_AA_Company"), QStringLiteral("学员目录"));
         registerModal(QStringLiteral("TForm_AA_Company_Edit2"));
         w.refreshCommands();
-        QVERIFY(w.command(QStringLiteral("N36"))->isEnabled());
+        QVERIFY(w.findChild<QAction*>(QStringLiteral("N36"))->isEnabled());
         QVERIFY(w.paymentReminderButton->isEnabled());
         w.paymentReminderButton->click();
         w.paymentReminderButton->click();
         QCOMPARE(seen.opened.value(QStringLiteral("TForm_AA_Company_Edit2")), 2);   // a new one per click
-        QCOMPARE(w.command(QStringLiteral("N29"))->shortcut(), QKeySequence(Qt::Key_F12));
+        QCOMPARE(w.findChild<QAction*>(QStringLiteral("N29"))->shortcut(), QKeySequence(Qt::Key_F12));
     }
 
     void firstShowing()
@@ -197,10 +197,10 @@ private slots:
         MainWindow w;
         w.FormShow();
         w.refreshCommands();
-        w.command(QStringLiteral("N2"))->trigger();
-        w.command(QStringLiteral("N1"))->trigger();
+        w.findChild<QAction*>(QStringLiteral("N2"))->trigger();
+        w.findChild<QAction*>(QStringLiteral("N1"))->trigger();
         QCOMPARE(w.MdiArea->activeSubWindow()->windowTitle(), QStringLiteral("单据录入"));
-        w.command(QStringLiteral("N2"))->trigger();
+        w.findChild<QAction*>(QStringLiteral("N2"))->trigger();
         QCOMPARE(seen.opened.value(QStringLiteral("TForm_SS_History")), 1);
         QCOMPARE(seen.opened.value(QStringLiteral("TForm_SS_Sale")), 1);
         QCOMPARE(w.MdiArea->activeSubWindow()->windowTitle(), QStringLiteral("单据查询"));
@@ -230,20 +230,20 @@ private slots:
         MainWindow w;
         w.FormShow();
         w.refreshCommands();
-        w.command(QStringLiteral("N18"))->trigger();
+        w.findChild<QAction*>(QStringLiteral("N18"))->trigger();
         QCOMPARE(w.tabBar->count(), 2);
         QVERIFY(w.tabBar->tabButton(tabIndex(w, QStringLiteral("单据录入")), QTabBar::RightSide) == nullptr);
         QVERIFY(w.tabBar->tabButton(tabIndex(w, QStringLiteral("单据明细")), QTabBar::RightSide) != nullptr);
         QCOMPARE(w.tabBar->tabButton(tabIndex(w, QStringLiteral("单据明细")), QTabBar::RightSide)->toolTip(),
                  QStringLiteral("关闭当前窗体"));
 
-        w.command(QStringLiteral("N1"))->trigger();
+        w.findChild<QAction*>(QStringLiteral("N1"))->trigger();
         QTest::mouseDClick(w.tabBar, Qt::LeftButton);
         w.CloseActiveChild();
         flushDeletes();
         QCOMPARE(w.MdiArea->subWindowList().size(), 2);
 
-        w.command(QStringLiteral("N18"))->trigger();
+        w.findChild<QAction*>(QStringLiteral("N18"))->trigger();
         QTest::mouseDClick(w.tabBar, Qt::LeftButton);
         flushDeletes();
         QCOMPARE(captions(w), QStringList{QStringLiteral("单据录入")});
@@ -285,7 +285,7 @@ private slots:
         MainWindow w;
         w.refreshCommands();
         SetOperatorType(type);
-        w.command(command)->trigger();
+        w.findChild<QAction*>(command)->trigger();
         if (refusal.isEmpty()) {
             QVERIFY(ui.messages.isEmpty());
             QCOMPARE(seen.opened.value(cls), 1);
@@ -326,7 +326,7 @@ private slots:
         Clock::setFixed(t0.addSecs(100000));
         w.onIdleLockTimer();
         QCOMPARE(seen.logins.size(), 1);
-        w.command(QStringLiteral("N29"))->trigger();
+        w.findChild<QAction*>(QStringLiteral("N29"))->trigger();
         QCOMPARE(seen.logins, QList<LoginMode>({LoginMode::Unlock, LoginMode::Unlock}));
         // A clock set back counts from the new time.
         SetOperatorIdleLockMinutes(1);
@@ -352,7 +352,7 @@ private slots:
         MainWindow w;
         w.FormShow();
         seen.loginAnswer = false;
-        w.command(QStringLiteral("objectN14TMenuItem1"))->trigger();
+        w.findChild<QAction*>(QStringLiteral("objectN14TMenuItem1"))->trigger();
         QCOMPARE(seen.logins, QList<LoginMode>{LoginMode::ChangeOperator});
         // A cancelled change leaves the idle lock running, as it was.
         QVERIFY(w.idleLockTimer->isActive());
@@ -362,7 +362,7 @@ private slots:
         seen.loginAnswer = true;
         SetOperatorName(QStringLiteral("李四"));
         SetOperatorType(QStringLiteral("收款人"));
-        w.command(QStringLiteral("objectN14TMenuItem1"))->trigger();
+        w.findChild<QAction*>(QStringLiteral("objectN14TMenuItem1"))->trigger();
         QVERIFY(w.idleLockTimer->isActive());
         QCOMPARE(w.Panels[5]->text(), QStringLiteral("姓名：李四"));
         QCOMPARE(w.Panels[6]->text(), QStringLiteral("类型：收款人"));
@@ -500,7 +500,7 @@ private slots:
         w.show();
         w.refreshCommands();
         QVERIFY(!w.UpdateStarted);
-        w.command(QStringLiteral("N41"))->trigger();
+        w.findChild<QAction*>(QStringLiteral("N41"))->trigger();
         const QString copy = DailyCopyFile(t.dir(), QDate(2019, 4, 30));
         if (setupRuns) {
             QTRY_VERIFY(!w.isVisible());
@@ -544,7 +544,7 @@ private slots:
         MainWindow w;
         w.show();
         w.refreshCommands();
-        QAction* menu = w.command(QStringLiteral("N41"));
+        QAction* menu = w.findChild<QAction*>(QStringLiteral("N41"));
         QAction* tool = w.findChild<QAction*>(QStringLiteral("ToolButton4"));
         QVERIFY(tool);
         QVERIFY(menu->isEnabled());
@@ -590,7 +590,7 @@ private slots:
             LoginDialog::QuitFromLock = true;
             return false;
         };
-        w.command(QStringLiteral("N29"))->trigger();
+        w.findChild<QAction*>(QStringLiteral("N29"))->trigger();
         QVERIFY(!w.idleLockTimer->isActive());
         QVERIFY(w.close());
         QVERIFY(ui.messages.isEmpty());
@@ -624,9 +624,9 @@ private slots:
         Handover().runSmsBalanceQuery = [&asked] { asked++; };
         Handover().smsAccountSet = [account] { return !account.isEmpty(); };
         MainWindow w;
-        QVERIFY(w.command(QStringLiteral("N63"))->isEnabled());
+        QVERIFY(w.findChild<QAction*>(QStringLiteral("N63"))->isEnabled());
         SmsEnabled = enabled;
-        w.command(QStringLiteral("N63"))->trigger();
+        w.findChild<QAction*>(QStringLiteral("N63"))->trigger();
         QCOMPARE(ui.lastText(), message);
         QCOMPARE(asked, queries);
         Handover().runSmsBalanceQuery = nullptr;
@@ -661,7 +661,7 @@ private slots:
             actual << items;
         }
         QCOMPARE(actual, expected);
-        QCOMPARE(w.command(QStringLiteral("N22"))->toolTip(), QStringLiteral("此功能需连接上互联网"));
+        QCOMPARE(w.findChild<QAction*>(QStringLiteral("N22"))->toolTip(), QStringLiteral("此功能需连接上互联网"));
 
         // The toolbar, left to right: object name, caption and hint; "|" a separator.
         const QStringList tools{
@@ -749,9 +749,9 @@ private slots:
         registerModal(cls);
         MainWindow w;
         w.refreshCommands();
-        QVERIFY(w.command(command)->isEnabled());
+        QVERIFY(w.findChild<QAction*>(command)->isEnabled());
         SetOperatorType(QStringLiteral("会计/收款人"));
-        w.command(command)->trigger();
+        w.findChild<QAction*>(command)->trigger();
         if (rights == 0) {
             QVERIFY(ui.messages.isEmpty());
             QCOMPARE(seen.opened.value(cls), 1);
@@ -763,7 +763,7 @@ private slots:
                                  : QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请在基础数据->员工目录->员工资料中增加管理员权限！"));
             QCOMPARE(seen.opened.value(cls), 0);
             SetOperatorType(QStringLiteral("收款人管理员"));
-            w.command(command)->trigger();
+            w.findChild<QAction*>(command)->trigger();
             QCOMPARE(seen.opened.value(cls), 1);
             QCOMPARE(ui.messages.size(), 1);
         }

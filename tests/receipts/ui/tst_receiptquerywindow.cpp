@@ -24,6 +24,7 @@
 #include "tests/support/testservices.h"
 #include "tests/support/ui/listprobe.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QStyleOptionViewItem>
 #include <QCheckBox>
@@ -130,14 +131,14 @@ private slots:
         main.FormShow();
         main.refreshCommands();
         for (const char* name : {"N2", "N10", "N18"})
-            QVERIFY2(main.command(QString::fromLatin1(name)) && main.command(QString::fromLatin1(name))->isEnabled(), name);
+            QVERIFY2(main.findChild<QAction*>(QString::fromLatin1(name)) && main.findChild<QAction*>(QString::fromLatin1(name))->isEnabled(), name);
         for (const char* name : {"ToolButton3", "ToolButton1", "ToolButton15"}) {
             auto* b = main.findChild<QWidget*>(QString::fromLatin1(name));
             QVERIFY2(b && b->isEnabled(), name);
         }
         const QStringList captions{QStringLiteral("单据查询"), QStringLiteral("单据明细"), QStringLiteral("单据汇总")};
         for (const char* name : {"N2", "N18", "N10", "N2"})
-            main.command(QString::fromLatin1(name))->trigger();
+            main.findChild<QAction*>(QString::fromLatin1(name))->trigger();
         QStringList open;
         for (QMdiSubWindow* s : main.MdiArea->subWindowList())
             open << s->widget()->windowTitle();

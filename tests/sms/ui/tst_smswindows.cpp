@@ -22,6 +22,7 @@
 #include "tests/support/testservices.h"
 #include "tests/support/ui/listprobe.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -522,7 +523,7 @@ void TestSmsWindows::mainWindowCommandsEnabled()
     MainWindow w;
     w.refreshCommands();
     for (const char* name : {"N60", "N61", "N62", "N63"})
-        QVERIFY2(w.command(QString::fromLatin1(name))->isEnabled(), name);
+        QVERIFY2(w.findChild<QAction*>(QString::fromLatin1(name))->isEnabled(), name);
 }
 
 // Exit, backup, restore, compaction and repair stop the sender through its

@@ -20,6 +20,7 @@
 #include "tests/support/testdb.h"
 #include "tests/support/testservices.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -115,7 +116,7 @@ private slots:
         MainWindow w;
         w.refreshCommands();
         for (const char* n : {"N7", "N14", "N15", "N54", "N11", "N12", "N3", "N58", "N28", "N4", "N17", "N22", "N41", "N57", "N52"})
-            QVERIFY2(w.command(QString::fromLatin1(n))->isEnabled(), n);
+            QVERIFY2(w.findChild<QAction*>(QString::fromLatin1(n))->isEnabled(), n);
         for (const char* b : {"ToolButton4", "ToolButton14"}) {
             auto* a = w.findChild<QAction*>(QString::fromLatin1(b));
             QVERIFY2(a && a->isEnabled(), b);
