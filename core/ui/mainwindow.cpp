@@ -745,8 +745,4 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void ShowMainTab(bool activate, const QString& caption)
-{
-    if (activate && Handover().activateChild)
-        Handover().activateChild(caption);
-}
+

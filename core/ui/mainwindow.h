@@ -122,7 +122,3 @@ inline MainWindow* AppMainWindow = nullptr;   // the one main window (design nam
 // the program as 退出系统 does, without the question; before the main window
 // exists they end the login. Once per process, from main().
 void EndOnTerminationSignals();
-
-// Selects (activate true) the main window's tab of a child window by its
-// caption; with activate false the tab goes with its window, so nothing is left to do.
-void ShowMainTab(bool activate, const QString& caption);

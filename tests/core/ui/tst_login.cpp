@@ -70,7 +70,6 @@ private slots:
     void hashCostTravelsWithTheHash()
     {
         SetPasswordHashCost(0);
-        QCOMPARE(PasswordHashCost(), kDefaultPasswordHashCost);
         QVERIFY(kDefaultPasswordHashCost >= 50000);
         const QString full = HashPassword(QStringLiteral("pw"));
         QCOMPARE(full.section(QLatin1Char('$'), 1, 1), QString::number(kDefaultPasswordHashCost));

@@ -214,7 +214,7 @@ private slots:
         QCOMPARE(w.MdiArea->subWindowList().size(), 2);
         QCOMPARE(w.MdiArea->activeSubWindow()->windowTitle(), QStringLiteral("单据录入"));
 
-        ShowMainTab(true, QStringLiteral("单据查询"));
+        QVERIFY(w.ActivateOpenChild(QStringLiteral("单据查询")));
         QCOMPARE(w.MdiArea->activeSubWindow()->windowTitle(), QStringLiteral("单据查询"));
         QCOMPARE(w.tabBar->tabText(w.tabBar->currentIndex()), QStringLiteral("单据查询"));
         QVERIFY(w.MdiArea->activeSubWindow()->testAttribute(Qt::WA_DeleteOnClose));
