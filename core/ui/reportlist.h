@@ -85,7 +85,6 @@ public:
     QString hiddenText(int row, int k) const { return m_model->hiddenText(row, k); }
     int hiddenInt(int row, int k) const { return m_model->hiddenInt(row, k); }
 
-    void setTotalsRow(int row, bool totals = true) { m_model->setTotals(row, totals); }
     bool isTotalsRow(int row) const { return m_model->isTotals(row); }
 
     // ---- sorting

@@ -89,7 +89,6 @@ public:
     QGroupBox* groupingBox = nullptr;     // 汇总类型
     QButtonGroup* Groupings = nullptr;    // ids 0..5
     int grouping() const;
-    void setGrouping(int g);
 
 protected:
     void runQuery() override;

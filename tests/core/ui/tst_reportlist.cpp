@@ -306,7 +306,7 @@ private slots:
         ReportList list(ReportList::CheckBoxes);
         setUp(list, kRows);
         list.setChecked(1, true);
-        list.setTotalsRow(1);
+        list.rows()->setTotals(1);
         list.rows()->setIcon(1, 0);
         list.rows()->setRowCells(1, {"c", "套", "7", "k9"});
         QCOMPARE(list.rows()->cells(1), (QStringList{"c", "套", "7", "k9"}));
@@ -846,7 +846,7 @@ private slots:
         ReportList list(ReportList::CheckBoxes);
         setUp(list, {{"a", "", "1"}, {"b", "", "2"}, {"c", "", "3"}, {"d", "", "4"}, {"e", "", "5"}});
         list.setChecked(2, true);
-        list.setTotalsRow(4);
+        list.rows()->setTotals(4);
         list.selectRow(3);
         // The current row carries the style's focus frame; keep it off the rows compared.
         list.setFocusPolicy(Qt::NoFocus);

@@ -24,6 +24,7 @@
 #include "tests/support/testservices.h"
 #include "tests/support/ui/listprobe.h"
 
+#include <QButtonGroup>
 #include <QAction>
 #include <QApplication>
 #include <QStyleOptionViewItem>
@@ -657,7 +658,7 @@ private slots:
         // In the fee items' code order: XM09, no longer a fee item, has no code there and comes first.
         QCOMPARE(column(w.resultList, 0), (QStringList{"XM09", "XM01", "XM02", "XM03", "-"}));
         QCOMPARE(w.resultList->text(0, 1), QString());
-        w.setGrouping(ReceiptLines::Students);
+        w.Groupings->button(ReceiptLines::Students)->setChecked(true);
         QCOMPARE(w.resultList->columnCount(), 6);   // nothing computed yet
         w.refreshAction->trigger();
         QCOMPARE(w.resultList->columnCount(), 3);
