@@ -124,8 +124,6 @@ public:
     // ---- colours
     // A window's own text colour per row (an invalid colour keeps the list's).
     void setRowTextColour(std::function<QColor(const ListModel&, int row)> colour);
-    // The background the row at this position is drawn with (ListModel::rowTint).
-    QColor rowBackground(int row) const;
     // The tint of the odd positions (2nd, 4th, ...) of this list; invalid: the shared tool-tip base.
     void setOddRowColour(const QColor& colour);
     QColor oddRowColour() const { return m_oddColour; }

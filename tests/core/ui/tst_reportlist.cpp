@@ -848,6 +848,11 @@ private slots:
         list.setChecked(2, true);
         list.rows()->setTotals(4);
         list.selectRow(3);
+        // The tint of a row as the list's state says it should be.
+        auto rowBackground = [&list](int row) {
+            return ListModel::rowTint(row, list.selectionModel()->isRowSelected(row, {}), list.isChecked(row), list.isTotalsRow(row),
+                                      list.oddRowColour());
+        };
         // The current row carries the style's focus frame; keep it off the rows compared.
         list.setFocusPolicy(Qt::NoFocus);
         list.selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
@@ -857,18 +862,18 @@ private slots:
         const QImage shot = list.viewport()->grab().toImage();
         for (int row = 0; row < 5; ++row) {
             const QRect cell = list.visualRect(list.indexOfRow(row, 1));
-            QColor expected = list.rowBackground(row);
+            QColor expected = rowBackground(row);
             if (!expected.isValid())
                 expected = list.palette().color(QPalette::Base);
             QVERIFY2(QColor(shot.pixel(cell.center())).rgb() == expected.rgb(), qPrintable(QString::number(row)));
         }
-        QCOMPARE(list.rowBackground(3), ListModel::aqua());
-        QCOMPARE(list.rowBackground(4), ListModel::moneyGreen());
-        QCOMPARE(list.rowBackground(1), ListModel::oddRowColour());
+        QCOMPARE(rowBackground(3), ListModel::aqua());
+        QCOMPARE(rowBackground(4), ListModel::moneyGreen());
+        QCOMPARE(rowBackground(1), ListModel::oddRowColour());
         // A list with an odd-row colour of its own draws it.
         const QColor pink(255, 240, 244);
         list.setOddRowColour(pink);
-        QCOMPARE(list.rowBackground(1), pink);
+        QCOMPARE(rowBackground(1), pink);
         const QPoint oddCell = list.visualRect(list.indexOfRow(1, 1)).center();
         QTRY_COMPARE(QColor(list.viewport()->grab().toImage().pixel(oddCell)).rgb(), pink.rgb());
     }
