@@ -85,7 +85,6 @@ public:
     QString hiddenText(int row, int k) const { return m_model->hiddenText(row, k); }
     int hiddenInt(int row, int k) const { return m_model->hiddenInt(row, k); }
 
-    bool isTotalsRow(int row) const { return m_model->isTotals(row); }
 
     // ---- sorting
     // A click on a column heading: SortAsText, SortColumn, flip SortInvert, sort.

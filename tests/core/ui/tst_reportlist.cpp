@@ -311,7 +311,7 @@ private slots:
         list.rows()->setRowCells(1, {"c", "套", "7", "k9"});
         QCOMPARE(list.rows()->cells(1), (QStringList{"c", "套", "7", "k9"}));
         QVERIFY(list.isChecked(1));
-        QVERIFY(list.isTotalsRow(1));
+        QVERIFY(list.rows()->isTotals(1));
         QCOMPARE(list.rows()->icon(1), 0);
         QCOMPARE(list.CheckedCount(), 1);
     }
@@ -850,7 +850,7 @@ private slots:
         list.selectRow(3);
         // The tint of a row as the list's state says it should be.
         auto rowBackground = [&list](int row) {
-            return ListModel::rowTint(row, list.selectionModel()->isRowSelected(row, {}), list.isChecked(row), list.isTotalsRow(row),
+            return ListModel::rowTint(row, list.selectionModel()->isRowSelected(row, {}), list.isChecked(row), list.rows()->isTotals(row),
                                       list.oddRowColour());
         };
         // The current row carries the style's focus frame; keep it off the rows compared.

@@ -625,7 +625,7 @@ private slots:
         w.show();
         QCOMPARE(w.objectName(), QStringLiteral("TForm_SS_Detail1"));
         QCOMPARE(w.resultList->rowCount(), 8);   // 7 lines of April and the totals row
-        QVERIFY(w.resultList->isTotalsRow(7));
+        QVERIFY(w.resultList->rows()->isTotals(7));
         QCOMPARE(w.resultList->text(7, 20), QStringLiteral("82.8"));
         QCOMPARE(statusTexts(w.listStatusBar), (QStringList{"总记录：8", "当前行：1"}));
         // 全清 then 查询: every line.
