@@ -70,7 +70,6 @@ public:
     QString fileName() const { return m_file; }
     bool saved() const { return m_saved; }
     bool modified() const { return m_modified; }
-    DesignCanvas* canvas() const { return m_canvas; }
     QTreeWidget* tree() const { return m_tree; }
 
     int currentPage() const { return m_page; }
