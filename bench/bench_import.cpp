@@ -30,7 +30,7 @@ Database& db() { return g_db->db(); }
 
 struct Bare {
     QSqlQuery q;
-    explicit Bare(const QString& sql) : q(db().conn())
+    explicit Bare(const QString& sql) : q(QSqlDatabase::database(QStringLiteral("ShareConn")))
     {
         if (!q.prepare(sql))
             std::fprintf(stderr, "%s: %s\n", qPrintable(sql), qPrintable(q.lastError().text()));

@@ -51,8 +51,10 @@ BENCHMARK(BM_ReminderCount)->Unit(benchmark::kMillisecond);
 
 void BM_LoadAccountSettings(benchmark::State& state)
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(LoadAccountSettings(g_db->db()).reminderCount);
+    for (auto _ : state) {
+        LoadAccountSettings(g_db->db());
+        benchmark::DoNotOptimize(ShownAccountSettings(g_db->db()).reminderCount);
+    }
 }
 BENCHMARK(BM_LoadAccountSettings)->Unit(benchmark::kMillisecond);
 

@@ -31,7 +31,7 @@ void setRestart(bool restart)
 
 QSqlQuery prepare(const QString& sql)
 {
-    QSqlQuery q(db().conn());
+    QSqlQuery q(QSqlDatabase::database(QStringLiteral("ShareConn")));
     q.setForwardOnly(true);
     if (!q.prepare(sql))
         BenchFail(sql, q.lastError().text());

@@ -13,7 +13,9 @@
 #include "receipts/ui/receiptlineswindow.h"
 #include "receipts/ui/receiptquerywindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QSqlQuery>
@@ -104,7 +106,7 @@ void BM_TotalsWindow(benchmark::State& state)
     state.SetLabel(ReceiptLines::GroupingNames().at(g).toStdString());
     ReceiptTotalsWindow w;
     w.dateCheck->setChecked(false);
-    w.setGrouping(g);
+    w.Groupings->button(g)->setChecked(true);
     for (auto _ : state) {
         w.onQueryClicked();
         benchmark::DoNotOptimize(w.resultList->rowCount());

@@ -109,7 +109,6 @@ public:
     QString fileName() const { return m_file; }
     // Different for every open() in this process, for caches tied to one connection.
     quint64 serial() const { return m_serial; }
-    QSqlDatabase& conn() { return m_db; }   // ShareConn
 
     // exec, scalar and firstRow run through the statement cache: a text seen
     // before is not compiled again.

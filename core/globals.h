@@ -11,7 +11,7 @@ inline bool LoginOwnerIsMainForm = false;
 
 // The operator logged in is held by core/operator.h.
 
-// Loaded settings (xt_accountset)
+// The account settings (xt_accountset): written only by their source, core/settings.cpp
 inline QString SoftName;
 inline int EntryGridRowCount = 0;
 inline bool AllowNegative = false;

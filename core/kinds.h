@@ -12,6 +12,8 @@ enum class EditMode { New, Change };
 // The two receipt-entry layouts: the grid of lines, or one fee item (无明细模式).
 // Stored as the numbers of ss_sale.billtype and of the entry page's stored choice.
 enum class EntryLayout { Grid = 0, OneItem = 1 };
+// The layout a stored number stands for: 1 the one item, any other the grid.
+inline EntryLayout EntryLayoutOf(int stored) { return stored == 1 ? EntryLayout::OneItem : EntryLayout::Grid; }
 
 // What a batch of SMS is about: ticked receipts, or students due to pay. The
 // queue stores it as the message's source (sm_sms.referbilltype 4 or 6).

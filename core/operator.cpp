@@ -1,7 +1,5 @@
 #include "core/operator.h"
 
-#include "core/settings.h"
-
 namespace {
 Operator& held()
 {
@@ -9,6 +7,8 @@ Operator& held()
     return op;
 }
 }   // namespace
+
+bool IsAdministrator(const QString& operatorType) { return operatorType.contains(QStringLiteral("管理员")); }
 
 bool Operator::isAdministrator() const { return IsAdministrator(type); }
 
@@ -26,6 +26,16 @@ void SetCurrentOperator(const Operator& op)
         return;
     held() = op;
     emit OperatorSource::instance().changed();
+}
+
+void TakeSavedStaffRecord(qint64 staffId, const QString& name, const QString& type, bool mayLogIn)
+{
+    if (staffId == 0 || staffId != held().staffId || !mayLogIn)
+        return;
+    Operator op = held();
+    op.name = name;
+    op.type = type;
+    SetCurrentOperator(op);
 }
 
 QString AdministratorRefusalText()

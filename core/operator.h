@@ -29,11 +29,21 @@ signals:
     void changed();
 };
 
+// An operator type with "管理员" anywhere in it has administrator rights (the
+// staff rules ask it of a type not yet saved; Operator::isAdministrator of the
+// operator logged in).
+bool IsAdministrator(const QString& operatorType);
+
 // The operator logged in (GUI thread).
 const Operator& CurrentOperator();
 // Replaces him (a login), or his values (his own settings, his record saved);
 // the listeners are told when anything differs.
 void SetCurrentOperator(const Operator& op);
+
+// A staff record was saved with these values: when it is the operator logged
+// in and he may still log in, his name and type take them and the listeners
+// are told (his other values are not in the record's dialog). Nothing is read.
+void TakeSavedStaffRecord(qint64 staffId, const QString& name, const QString& type, bool mayLogIn);
 
 // The refusal of an action reserved to administrators.
 QString AdministratorRefusalText();

@@ -46,6 +46,5 @@ inline QString SmsOneReceipt() { return QStringLiteral("【单条业务】手工
 inline QString SmsSeveralReceipts() { return QStringLiteral("【批量业务】手工发送短信通知"); }
 inline QString SmsFree() { return QStringLiteral("【其它】手工发送短信通知"); }
 inline QString SmsPaymentReminders() { return QStringLiteral("【批量交费提醒】手工发送短信通知"); }
-inline QString SmsCheckOutReminders() { return QStringLiteral("【批量退房提醒】手工发送短信通知"); }
 inline QString DatabaseCleared() { return QStringLiteral("清空数据"); }
 }  // namespace OpLog

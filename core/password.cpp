@@ -72,7 +72,6 @@ bool VerifyPassword(const QVariant& stored, const QString& typed)
 
 void SetPasswordHashCost(int iterations) { g_iterations = iterations > 0 ? iterations : kDefaultPasswordHashCost; }
 
-int PasswordHashCost() { return g_iterations; }
 
 bool WritePasswordRows(Database& db, const std::function<void()>& write)
 {

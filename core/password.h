@@ -17,7 +17,6 @@ class Database;
 // stops an older hash from matching. 0 restores the default.
 inline constexpr int kDefaultPasswordHashCost = 50000;
 void SetPasswordHashCost(int iterations);
-int PasswordHashCost();
 
 // The value to store for a new password (the empty password stays '').
 QString HashPassword(const QString& password);

@@ -107,7 +107,7 @@ void InsertHeader(Database& db, int receiptId, const ReceiptRow& row)
     using C = ReceiptColumn;
     ReceiptChanges values;
     values.value(C::Key, receiptId);
-    values.value(C::BillType, row.billType);
+    values.value(C::BillType, int(row.layout));
     values.value(C::Date, row.date);
     values.value(C::Number, row.number);
     values.value(C::OpName, row.opName);

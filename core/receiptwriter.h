@@ -11,6 +11,7 @@
 // in core because the message bookkeeping (sms/) counts a receipt's messages
 // and may not reach the receipts library.
 #include "core/changedcolumns.h"
+#include "core/kinds.h"
 
 #include <QList>
 #include <QString>
@@ -46,7 +47,7 @@ enum class ReceiptColumn {
 using ReceiptChanges = ChangedColumns<ReceiptColumn>;
 
 struct ReceiptRow {
-    int billType = 0;                         // 0 grid, 1 one-item
+    EntryLayout layout = EntryLayout::Grid;   // billtype
     QString number;                           // billcode
     QString date;                             // billdate, "yyyy-mm-dd"
     QString opName;

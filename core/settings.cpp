@@ -51,41 +51,34 @@ int intOr(const QString& text, int fallback)
     return ParseSettingInt(text, &v) ? v : fallback;
 }
 
-void loadFunctionSettings(Database& db)
+// One stored setting into the settings of the run (keys the program does
+// not use are left alone).
+void takeSetting(const QString& key, const QString& text)
 {
-    QSqlQuery q;
-    try {
-        q = db.select(QStringLiteral("select cfgkey,cfgvalues from xt_accountset a where 1=1  order by accountsetid desc"));
-    } catch (const DbError& e) {
-        LogCaughtError(e);
-        return;   // the values keep what they held
-    }
-    while (q.next()) {
-        const QString key = q.value(0).toString();
-        const QString text = q.value(1).toString();
-        if (key == QLatin1String("rowcnt")) {
-            int v;
-            // A count below 0 (or one that has no successor) is no count of rows.
-            EntryGridRowCount = (ParseSettingInt(text, &v) && v >= 0 && v < std::numeric_limits<int>::max()) ? v + 1 : 5;
-        } else if (key == QLatin1String("softname")) {
-            SoftName = text;
-        } else if (key == QLatin1String("editminus")) {
-            AllowNegative = intOr(text, 0) != 0;
-        } else if (key == QLatin1String("receiptsample")) {
-            ReceiptSampleMode = intOr(text, 0) != 0;
-        } else if (key == QLatin1String("amtpoint")) {
-            AmountDecimals = intOr(text, -1);
-        } else if (key == QLatin1String("jfahead")) {
-            ReminderDaysAhead = intOr(text, 0);
-        } else if (key == QLatin1String("editbillcode")) {
-            ReceiptNumberEditable = intOr(text, 0) != 0;
-        } else if (key == QLatin1String("smstate")) {
-            SmsEnabled = intOr(text, 0) != 0;
-        } else if (key == QLatin1String("printfixed")) {
-            PrintCheckedInOneJob = intOr(text, 0) != 0;
-        }
+    if (key == QLatin1String("rowcnt")) {
+        int v;
+        // A count below 0 (or one that has no successor) is no count of rows.
+        EntryGridRowCount = (ParseSettingInt(text, &v) && v >= 0 && v < std::numeric_limits<int>::max()) ? v + 1 : 5;
+    } else if (key == QLatin1String("softname")) {
+        SoftName = text;
+    } else if (key == QLatin1String("editminus")) {
+        AllowNegative = intOr(text, 0) != 0;
+    } else if (key == QLatin1String("receiptsample")) {
+        ReceiptSampleMode = intOr(text, 0) != 0;
+    } else if (key == QLatin1String("amtpoint")) {
+        AmountDecimals = intOr(text, -1);
+    } else if (key == QLatin1String("jfahead")) {
+        ReminderDaysAhead = intOr(text, 0);
+    } else if (key == QLatin1String("editbillcode")) {
+        ReceiptNumberEditable = intOr(text, 0) != 0;
+    } else if (key == QLatin1String("smstate")) {
+        SmsEnabled = intOr(text, 0) != 0;
+    } else if (key == QLatin1String("printfixed")) {
+        PrintCheckedInOneJob = intOr(text, 0) != 0;
     }
 }
+
+void told() { emit AccountSettingsSource::instance().changed(); }
 
 }
 
@@ -118,12 +111,36 @@ int CountDueStudents(Database& db, int daysAhead, const QDate& today)
 
 QString ReminderCaption(int count) { return QStringLiteral("交费提醒(") + QString::number(count) + QStringLiteral(")"); }
 
-AccountSettingsResult LoadAccountSettings(Database& db)
+AccountSettingsSource& AccountSettingsSource::instance()
+{
+    static AccountSettingsSource source;
+    return source;
+}
+
+void LoadAccountSettings(Database& db)
+{
+    AmountFormula = QStringLiteral("数量*单价");
+    try {
+        QSqlQuery q = db.select(QStringLiteral("select cfgkey,cfgvalues from xt_accountset a where 1=1  order by accountsetid desc"));
+        while (q.next())
+            takeSetting(q.value(0).toString(), q.value(1).toString());
+    } catch (const DbError& e) {
+        LogCaughtError(e);   // the values keep what they held
+    }
+    told();
+}
+
+void TakeAccountSettings(const QList<StoredAccountSetting>& written)
+{
+    for (const StoredAccountSetting& s : written)
+        takeSetting(s.key, s.text);
+    told();
+}
+
+AccountSettingsResult ShownAccountSettings(Database& db)
 {
     AccountSettingsResult r;
-    loadFunctionSettings(db);
     r.caption = SoftName.trimmed().isEmpty() ? QString::fromUtf8(kAppTitle) : SoftName;
-    AmountFormula = QStringLiteral("数量*单价");
     try {
         r.reminderCount = CountDueStudents(db, ReminderDaysAhead, Clock::today());
     } catch (const DbError& e) {
@@ -154,8 +171,6 @@ QString LoadCompanyName(Database& db)
     }
 }
 
-bool IsAdministrator(const QString& operatorType) { return operatorType.contains(QStringLiteral("管理员")); }
-
 bool NeedsCompanyPrompt(Database& db, const QString& operatorType)
 {
     return IsAdministrator(operatorType) && LoadCompanyName(db).contains(QStringLiteral("蓝澈"));
@@ -166,7 +181,7 @@ AccountSettings CurrentAccountSettings()
     AccountSettings s;
     s.entryGridRowCount = EntryGridRowCount;
     s.allowNegative = AllowNegative;
-    s.receiptSampleMode = ReceiptSampleMode;
+    s.storedLayout = ReceiptSampleMode ? EntryLayout::OneItem : EntryLayout::Grid;
     s.receiptNumberEditable = ReceiptNumberEditable;
     s.amountFormula = AmountFormula;
     s.amountDecimals = AmountDecimals;

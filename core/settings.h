@@ -1,8 +1,16 @@
 #pragma once
-// The settings loader: xt_accountset into the program-wide values
-// (core/globals.h), and the payment-reminder count. Plain C++: the main window
-// shows what it returns. The SMS settings have their own loader in sms/.
+// The account settings (xt_accountset) of the run: one source, held in the
+// program-wide values (core/globals.h) and written only here, by the loader
+// and by the saves that hand over what they wrote (the system settings, the
+// entry page's layout); nothing is read back after a save. Every change is
+// told through AccountSettingsSource::changed. Also the payment-reminder
+// count that the main window shows with them. The SMS settings have their own
+// source in sms/.
+#include "core/kinds.h"
+
 #include <QDate>
+#include <QList>
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -13,6 +21,7 @@ class Database;
 // nothing after the digits, within 32 bits.
 bool ParseSettingInt(const QString& text, int* value);
 
+// What the main window shows of the account settings.
 struct AccountSettingsResult {
     QString caption;            // the main window's caption
     int reminderCount = 0;      // -1 when the count failed
@@ -23,14 +32,14 @@ struct AccountSettingsResult {
 };
 
 // The account settings that receipt logic needs, with the operator logged in,
-// as one value: logic takes it as an argument, or asks an AccountSettingsSource
+// as one value: logic takes it as an argument, or asks an AccountSettingsReader
 // for it at the moment of use, and never reads the program-wide variables,
 // which belong to the GUI thread. CurrentAccountSettings copies them (GUI
 // thread only): the one reader, and the source the screens hand to logic.
 struct AccountSettings {
     int entryGridRowCount = 0;      // rows of the entry grid (below 2: 5)
     bool allowNegative = false;     // negative quantities, prices and amounts accepted
-    bool receiptSampleMode = false; // the one-item layout is the stored choice
+    EntryLayout storedLayout = EntryLayout::Grid;   // the entry page's stored choice (receiptsample)
     bool receiptNumberEditable = false;  // the operator may type the receipt number
     QString amountFormula;          // empty: 数量*单价
     int amountDecimals = -1;        // decimals of a computed line amount (-1: the general number text)
@@ -41,17 +50,42 @@ AccountSettings CurrentAccountSettings();
 // Where an object that lives across uses (the entry page's receipt) asks for
 // the settings each time it needs them, so that a settings save or a change of
 // operator holds from its next use on.
-using AccountSettingsSource = std::function<AccountSettings()>;
+using AccountSettingsReader = std::function<AccountSettings()>;
 
 // Writes one setting's text (xt_accountset.cfgvalues of the row accountSetId):
 // the system settings' save and the entry page's choice of layout. Runs in
 // the caller's transaction, or alone; throws DbError.
 void WriteAccountSetting(Database& db, int accountSetId, const QString& value);
 
-// One pass of the loader. Keys whose text is not a whole number load as their
-// fall-back (rowcnt 5, amtpoint -1, jfahead 0, the yes/no keys 0) and the loader
-// goes on; a failing count is reported in the result, the rest still loads.
-AccountSettingsResult LoadAccountSettings(Database& db);
+// Told after every load of the account settings and every change a save hands
+// over (GUI thread): what shows them or keeps a value made from them follows
+// (the main window's caption, SMS panel and reminder count; the SMS switch of
+// the SMS settings). Readers that ask at the moment of use need not listen.
+class AccountSettingsSource : public QObject {
+    Q_OBJECT
+public:
+    static AccountSettingsSource& instance();
+signals:
+    void changed();
+};
+
+// One setting as xt_accountset stores it.
+struct StoredAccountSetting {
+    QString key;    // cfgkey
+    QString text;   // cfgvalues
+};
+
+// One pass of the loader: every row of the table into the settings of the run,
+// then the listeners are told. Keys whose text is not a whole number load as
+// their fall-back (rowcnt 5, amtpoint -1, jfahead 0, the yes/no keys 0) and the
+// loader goes on; a table that cannot be read leaves the values as they were.
+void LoadAccountSettings(Database& db);
+// The settings of the run take the texts a save has just written, as the
+// loader takes them, and the listeners are told once; nothing is read back.
+void TakeAccountSettings(const QList<StoredAccountSetting>& written);
+// What the main window shows of the settings of the run: its caption, the SMS
+// panels, and the reminder count (a failing count is reported in the result).
+AccountSettingsResult ShownAccountSettings(Database& db);
 
 // Students still attending (useflag 0) with a next payment date that is overdue
 // or within daysAhead days from today, today included: the one definition of
@@ -64,8 +98,6 @@ QString ReminderCaption(int count);   // "交费提醒(" + count + ")"
 
 // username of the newest xt_userinfo row (empty when there is none or it cannot be read).
 QString LoadCompanyName(Database& db);
-// An operator type with "管理员" anywhere in it has administrator rights.
-bool IsAdministrator(const QString& operatorType);
-// The first-run company prompt: an administrator on a database whose company
+// The first-run company prompt: an administrator (IsAdministrator, core/operator.h) on a database whose company
 // name still holds the delivered default word.
 bool NeedsCompanyPrompt(Database& db, const QString& operatorType);

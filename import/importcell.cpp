@@ -91,7 +91,7 @@ ImportValue cycleStart(const ImportValue& v, const QString& column)
 {
     if (v.blank || !v.ok())
         return v;
-    if (const QDate d = ParseDateText(v.text); d.isValid() && !DateCarriesOn(d))
+    if (v.date.isValid() && !DateCarriesOn(v.date))
         return failed(CellDateTooLateText(column, v.text));
     return v;
 }
@@ -101,21 +101,28 @@ ImportValue readDate(const SheetCell& cell, ColumnKind kind, const QString& colu
     ImportValue v;
     v.blank = false;
     const bool keepTime = kind == ColumnKind::DateTime || kind == ColumnKind::CycleStartDateTime;
+    ImportDate when;
     if (cell.kind == CellKind::Number && cell.format == CellFormat::Date) {
         // The date the cell shows ("yyyy-mm-dd", with " hh:mm:ss" for a time of
         // day); a time of day alone ("hh:mm:ss") is no date.
-        if (cell.text.size() < 10)
+        when.date = QDate::fromString(cell.text.left(10), QStringLiteral("yyyy-MM-dd"));
+        if (cell.text.size() > 10)
+            when.time = QTime::fromString(cell.text.mid(11), QStringLiteral("HH:mm:ss"));
+        if (cell.text.size() < 10 || !when.date.isValid())
             return failed(CellNotDateText(column, cell.text));
-        v.text = keepTime ? cell.text : cell.text.left(10);
-        return v;
+    } else {
+        const QString text = TrimCell(cell.text);
+        v.blank = text.isEmpty();
+        if (v.blank)
+            return v;
+        if (cell.kind != CellKind::Bool)
+            when = ParseImportDate(text);
+        if (!when.date.isValid())
+            return failed(CellNotDateText(column, text));
     }
-    const QString text = TrimCell(cell.text);
-    v.blank = text.isEmpty();
-    if (v.blank)
-        return v;
-    v.text = cell.kind == CellKind::Bool ? QString() : ImportDateText(text, keepTime);
-    if (v.text.isEmpty())
-        return failed(CellNotDateText(column, text));
+    v.date = when.date;
+    v.time = keepTime ? when.time : QTime();
+    v.text = DateText(v.date);
     return v;
 }
 

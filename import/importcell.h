@@ -16,7 +16,9 @@
 // An error value or a formula without a result fails in every column.
 #include "workbook/sheettable.h"
 
+#include <QDate>
 #include <QString>
+#include <QTime>
 
 enum class ColumnKind {
     Text,          // a name or another single value (a class, a sex, a list name)
@@ -37,7 +39,9 @@ ColumnKind ColumnKindOf(const QString& key);
 
 struct ImportValue {
     bool blank = true;    // nothing in the cell (blanks only count as nothing in the trimmed kinds)
-    QString text;         // a text kind's text, a date kind's date; a number kind's cell as the sheet shows it
+    QString text;         // a text kind's text, a date kind's date as "yyyy-mm-dd"; a number kind's cell as the sheet shows it
+    QDate date;           // a date kind's date
+    QTime time;           // DateTime: the time of day given (invalid when none other than midnight)
     double number = 0;    // Number and WholeNumber
     bool whole = false;   // WholeNumber: the cell holds a whole number (in int's range)
     QString failure;      // why the cell does not convert: the end of a result line naming the column

@@ -218,7 +218,7 @@ bool ParseWholeNumber(const QString& raw, int* value)
     return true;
 }
 
-QString ImportDateText(const QString& raw, bool keepTime)
+ImportDate ParseImportDate(const QString& raw)
 {
     const QString text = AsciiDigits(TrimCell(raw));
     static const QRegularExpression re(QStringLiteral(
@@ -229,26 +229,26 @@ QString ImportDateText(const QString& raw, bool keepTime)
         const bool separated = m.capturedLength(2) > 0;
         const QDate d(m.captured(1).toInt(), m.captured(separated ? 3 : 5).toInt(), m.captured(separated ? 4 : 6).toInt());
         if (!d.isValid())
-            return QString();
+            return {};
         if (m.capturedLength(7) > 0) {
             const int h = m.captured(7).toInt(), mi = m.captured(8).toInt(), s = m.captured(9).toInt();
             if (h > 23 || mi > 59 || s > 59)
-                return QString();
-            if (keepTime && (h != 0 || mi != 0 || s != 0))
-                return DateText(d) + QStringLiteral(" %1:%2:%3").arg(h, 2, 10, QLatin1Char('0')).arg(mi, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'));
+                return {};
+            if (h != 0 || mi != 0 || s != 0)
+                return {d, QTime(h, mi, s)};
         }
-        return DateText(d);
+        return {d, QTime()};
     }
     // A date serial: what a date reads as in a cell that has no date format.
     // Below 1910 a number is far likelier a year or an amount than a date.
     static const QRegularExpression serial(QStringLiteral("^[0-9]{4,7}(?:\\.[0-9]+)?$"));
     if (!serial.match(text).hasMatch())
-        return QString();
+        return {};
     bool ok = false;
     const double v = ParseNumber(text, &ok);
     if (!ok || v < 3654 || v >= 2958466)
-        return QString();
-    return DateText(QDate(1899, 12, 30).addDays(qint64(v)));
+        return {};
+    return {QDate(1899, 12, 30).addDays(qint64(v)), QTime()};
 }
 
 QString CellNotNumberText(const QString& column, const QString& value)

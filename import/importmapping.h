@@ -6,7 +6,9 @@
 #include "workbook/sheettable.h"
 
 #include <QList>
+#include <QDate>
 #include <QString>
+#include <QTime>
 #include <QStringList>
 #include <functional>
 
@@ -73,9 +75,13 @@ bool ParseWholeNumber(const QString& text, int* value);
 // A date typed or read from a sheet as "yyyy-mm-dd": year, month and day
 // separated by "-", "/" or ".", or written 2019年9月3日, with or without a time
 // of day after it; or a date serial of a spreadsheet (a number in a cell
-// without a date format, 1910 onwards). With keepTime a time of day other
-// than midnight stays: "yyyy-mm-dd hh:mm:ss". Empty when the text is no date.
-QString ImportDateText(const QString& text, bool keepTime = false);
+// without a date format, 1910 onwards). The date is invalid when the text is
+// no date; the time of day is invalid when none other than midnight is given.
+struct ImportDate {
+    QDate date;
+    QTime time;
+};
+ImportDate ParseImportDate(const QString& text);
 
 // The end of a result line for a cell that does not convert, naming the sheet
 // column and the cell: 列【单价】的值“1,200.00”不是数字！

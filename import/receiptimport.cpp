@@ -108,7 +108,7 @@ bool WriteImportedReceipt(Database& db, ImportedReceipt& r, const QString& opera
         r.total = canonical(r.total);
         // Every header text is written, an empty one as ''.
         ReceiptRow row;
-        row.billType = r.mode;
+        row.layout = r.layout;
         row.number = r.receiptNumber;
         // A time of day the 开单日期 cell gave is kept: yyyy-mm-dd hh:mm:ss.
         row.date = r.receiptTime.isValid() ? StampText(QDateTime(r.receiptDate, r.receiptTime)) : DateText(r.receiptDate);
@@ -175,8 +175,8 @@ void takeHeader(ImportedReceipt& r, const QString& key, const ImportValue& v, co
     if (key == QStringLiteral("单据编号")) r.receiptNumber = t;
     else if (key == QStringLiteral("开单日期")) {
         if (!v.blank) {
-            r.receiptDate = ParseDateText(t);
-            r.receiptTime = t.size() > 10 ? QTime::fromString(t.mid(11), QStringLiteral("HH:mm:ss")) : QTime();
+            r.receiptDate = v.date;
+            r.receiptTime = v.time;
         }
     }
     else if (key == QStringLiteral("开单人")) r.opName = t.isEmpty() ? operatorName : t;
@@ -328,7 +328,7 @@ private:
         }
         const ImportValue mode = m_columns.size() > 1 ? read(i, m_columns.at(1)) : ImportValue();
         m_firstCellError = mode.failure;
-        m_receipt.mode = mode.whole && mode.number != 0 ? 1 : 0;
+        m_receipt.layout = mode.whole && mode.number != 0 ? EntryLayout::OneItem : EntryLayout::Grid;
     }
 
     // The header, line and item cells of a row; line rows take the header

@@ -9,6 +9,7 @@
 // fails. A cell that does not convert (a number, a date, a formula without a
 // result, an error value, a name not in its list) rejects its whole receipt
 // with a line naming the row, column and cell; its own row creates nothing.
+#include "core/kinds.h"
 #include "import/importmapping.h"
 
 #include <QDate>
@@ -25,7 +26,7 @@ struct ImportedLine {
 };
 
 struct ImportedReceipt {
-    int mode = 0;                 // billtype: 0 with detail lines, 1 without
+    EntryLayout layout = EntryLayout::Grid;   // with detail lines, or one item without (收据模式)
     QString receiptNumber;             // empty: drawn when written
     QDate receiptDate;
     QTime receiptTime;            // a time of day the 开单日期 cell gives; invalid when none

@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/errorlog.h"
 #include "core/login.h"
+#include "core/operator.h"
 #include "core/password.h"
 #include "core/settings.h"
 #include "core/staffstore.h"

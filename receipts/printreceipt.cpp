@@ -88,8 +88,7 @@ void RecordPrint(Database& db, const QString& operatorName, int receiptId, const
 {
     try {
         Transaction t(db);
-        const QString text = (blankText ? QStringLiteral("【打印】空白单据【") : QStringLiteral("【打印】单据【")) + styleName
-                             + QStringLiteral("】");
+        const QString text = blankText ? OpLog::PrintedBlankReceipt(styleName) : OpLog::PrintedReceipt(styleName);
         WriteOpLog(db, operatorName, text, receiptNumber, receiptId, OpLogKind::Receipt);
         ReceiptWriter::CountPrint(db, receiptId);
         t.commit();

@@ -47,12 +47,6 @@ QList<StyleRow> ListPrintStyles(Database& db)
     return out;
 }
 
-StyleRow ReadStyleRow(Database& db, int recId)
-{
-    QSqlQuery q = db.select(QStringLiteral("select * from pr_printcfg where RecID=?"), {recId});
-    return q.next() ? rowFrom(q) : StyleRow();
-}
-
 QString PrintFolder() { return AppPath + QStringLiteral("/Print"); }
 QString MasterTemplateFile() { return AppPath + QStringLiteral("/Print_bak/Sample.fr3"); }
 QString StyleFilePath(const QString& printFile) { return FileInFolder(PrintFolder(), printFile); }

@@ -17,7 +17,6 @@ struct StyleRow {
 
 // Every style in the order of all style lists: "defaultstyle asc,RecID asc".
 QList<StyleRow> ListPrintStyles(Database& db);
-StyleRow ReadStyleRow(Database& db, int recId);
 
 QString PrintFolder();            // AppPath + "/Print"
 QString MasterTemplateFile();     // AppPath + "/Print_bak/Sample.fr3"

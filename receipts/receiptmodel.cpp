@@ -207,7 +207,7 @@ void EntryGrid::fillRowFromFeeItem(int row, const QSqlRecord& feeItem)
 
 // ------------------------------------------------------------ ReceiptEntry
 
-ReceiptEntry::ReceiptEntry(Database& db, EntryLayout layout, AccountSettingsSource settings)
+ReceiptEntry::ReceiptEntry(Database& db, EntryLayout layout, AccountSettingsReader settings)
     : grid(settings), m_db(db), m_layout(layout), m_settings(std::move(settings))
 {
 }
@@ -403,7 +403,7 @@ QSqlRecord ReceiptEntry::StudentById(int studentId)
 void ReceiptEntry::preloadFixedItems()
 {
     if (m_layout == EntryLayout::Grid) {
-        if (settings().receiptSampleMode)
+        if (settings().storedLayout == EntryLayout::OneItem)
             return;
         QSqlQuery q = m_db.select(QStringLiteral("select * from aa_goods where fixflag<>0 order by tablecode limit ?"),
                                   {grid.rowCount() - 1});
@@ -539,10 +539,11 @@ void ReceiptEntry::LeaveOneItemTotal()
 
 bool StoreReceiptLayout(Database& db, EntryLayout layout)
 {
-    const int receiptLayoutSetting = 4;   // xt_accountset row of the entry layout
-    return WriteOk([&] {
-        WriteAccountSetting(db, receiptLayoutSetting, layout == EntryLayout::OneItem ? QStringLiteral("1") : QStringLiteral("0"));
-    });
+    const int receiptLayoutSetting = 4;   // xt_accountset row of the entry layout (receiptsample)
+    const QString text = layout == EntryLayout::OneItem ? QStringLiteral("1") : QStringLiteral("0");
+    const bool stored = WriteOk([&] { WriteAccountSetting(db, receiptLayoutSetting, text); });
+    TakeAccountSettings({{QStringLiteral("receiptsample"), text}});
+    return stored;
 }
 
 bool ReceiptNumberTaken(Database& db, const QString& receiptNumber)

@@ -57,7 +57,7 @@ public:
     // The line-amount formula over 数量 and 单价 (empty: 数量*单价) and the
     // decimals a computed amount is rounded to (-1: none) are the settings'
     // (amountFormula, amountDecimals), asked of settings at every computation.
-    explicit EntryGrid(AccountSettingsSource settings) : m_settings(std::move(settings)) {}
+    explicit EntryGrid(AccountSettingsReader settings) : m_settings(std::move(settings)) {}
 
     // Lays the grid out from the g_config rows of "单据录入明细" with rowCount rows
     // (row 0 holds the captions). Every data cell is emptied.
@@ -96,7 +96,7 @@ public:
     void fillRowFromFeeItem(int row, const QSqlRecord& feeItem);
 
 private:
-    AccountSettingsSource m_settings;
+    AccountSettingsReader m_settings;
     QVector<QStringList> m_cells;   // [row][col]
     QStringList m_captions;
     QStringList m_defaults;
@@ -105,7 +105,9 @@ private:
     QString m_capital;
 };
 
-// Stores the layout the entry page shows (the stored choice); false when the write failed.
+// Stores the layout the entry page shows (the stored choice), and the settings
+// of the run take it (TakeAccountSettings), written or not; false when the
+// write failed.
 bool StoreReceiptLayout(Database& db, EntryLayout layout);
 // The layout a stored receipt is edited in: its own, but the grid whenever it
 // holds more than one line, so that every line stays editable and the lines
@@ -122,7 +124,7 @@ public:
     // program-wide value and keeps no copy, so that on an entry page open for
     // the whole run a settings save or a change of operator holds from the next
     // keystroke, pick, reset or save on.
-    ReceiptEntry(Database& db, EntryLayout layout, AccountSettingsSource settings);
+    ReceiptEntry(Database& db, EntryLayout layout, AccountSettingsReader settings);
 
     Database& db() { return m_db; }
     EntryLayout layout() const { return m_layout; }
@@ -193,7 +195,7 @@ private:
 
     Database& m_db;
     EntryLayout m_layout;
-    AccountSettingsSource m_settings;
+    AccountSettingsReader m_settings;
 };
 
 // Chooses the default selection of a staff or payment list: the only entry, or nothing.

@@ -161,7 +161,7 @@ bool ReadReceipt(Database& db, int receiptId, ReceiptRow* row)
     row->cells = rows.cells(0).mid(0, 18);
     row->receiptNumber = rows.cell(0, 18).toString();
     row->receiptId = rows.cell(0, 19).toInt();
-    row->receiptType = rows.cell(0, 20).toInt();
+    row->layout = EntryLayoutOf(rows.cell(0, 20).toInt());
     row->printed = rows.icon(0) == kPrintedIcon;
     return true;
 }

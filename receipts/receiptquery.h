@@ -6,6 +6,7 @@
 // Conditions here test the receipt table under the alias a (line subqueries
 // use b); they are not interchangeable with those of the lines list or the
 // totals, which put the lines under a and the receipts under b.
+#include "core/kinds.h"
 #include "core/sqlcondition.h"
 #include "receipts/querycolumns.h"
 
@@ -67,7 +68,7 @@ struct ReceiptRow {
     QStringList cells;        // the 18 visible cells
     QString receiptNumber;         // hidden values, in this order
     int receiptId = 0;
-    int receiptType = 0;
+    EntryLayout layout = EntryLayout::Grid;   // billtype
     bool printed = false;     // printqty > 0: the printed-state image
 };
 // One receipt again (after it was edited); false when it no longer exists.

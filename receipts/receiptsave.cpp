@@ -445,7 +445,7 @@ void insertHeader(Database& db, ReceiptEntry& e, int receiptId, const QString& n
     WriteOpLog(db, operatorName, OpLog::NewReceipt(), number, receiptId, OpLogKind::Receipt);
 
     ReceiptRow row;
-    row.billType = e.layout() == EntryLayout::Grid ? 0 : 1;
+    row.layout = e.layout();
     row.date = DateText(h.receiptDate);
     row.number = number;
     row.opName = operatorName;

@@ -35,7 +35,6 @@ public:
     void first() { m_cursor = 0; }
     void next() { ++m_cursor; }
     bool eof() const { return m_cursor >= m_rows.size(); }
-    int cursor() const { return m_cursor; }
     // Value of a column in the current row; invalid when past the end or unknown.
     QVariant value(const QString& column) const;
     bool hasColumn(const QString& column) const;

@@ -370,16 +370,6 @@ ParseFailure parseChecked(const QByteArray& xml, Report* out, QString* why)
 }
 }  // namespace
 
-bool ParseReport(const QByteArray& xml, Report* out, QString* error)
-{
-    QString why;
-    if (parseChecked(xml, out, &why) == ParseFailure::None)
-        return true;
-    if (error)
-        *error = why;
-    return false;
-}
-
 bool LoadReport(const QString& file, Report* out, QString* error)
 {
     QFile f(file);

@@ -98,7 +98,6 @@ QString TemplateSizeProblem(const Page& page);
 // Reads a template. On any failure the result is false, *error holds a message
 // for the operator and *out is left untouched (a template is never half-loaded).
 bool LoadReport(const QString& file, Report* out, QString* error);
-bool ParseReport(const QByteArray& xml, Report* out, QString* error);
 // Writes a template through a temporary file that replaces the old one.
 bool SaveReport(const Report& report, const QString& file, QString* error);
 QByteArray SerializeReport(const Report& report);

@@ -55,13 +55,13 @@ QString encodeField(const QString& value, SmsGatewayKind kind)
     return QString::fromLatin1(bytes.toPercentEncoding("-._~"));
 }
 
-SmsGatewayOutcome success(int mode, bool inSendWindow, const QString& balance)
+SmsGatewayOutcome success(SmsRequest mode, bool inSendWindow, const QString& balance)
 {
     SmsGatewayOutcome o;
     o.ok = true;
-    o.accepted = mode != SmsGateway::Balance;
+    o.accepted = mode != SmsRequest::Balance;
     o.gatewayText = inSendWindow ? kStatusOk : kStatusOutsideHours;
-    if (mode == SmsGateway::Balance)
+    if (mode == SmsRequest::Balance)
         o.balanceText = QStringLiteral("剩余条数：") + balance;
     return o;
 }
@@ -86,7 +86,7 @@ struct MalformedReply {};
 
 // Gateway1: an XML document whose element holds "Code" (0 or more: success, the
 // balance for a balance query) and "Result" (the error text).
-SmsGatewayOutcome readXmlReply(int mode, const QString& reply, bool inSendWindow)
+SmsGatewayOutcome readXmlReply(SmsRequest mode, const QString& reply, bool inSendWindow)
 {
     if (reply.isEmpty() || !reply.contains(QLatin1String("</APIResult>")))
         return failure(kStatusUnknown);
@@ -130,7 +130,7 @@ SmsGatewayOutcome readXmlReply(int mode, const QString& reply, bool inSendWindow
 QString codeAfterSix(const QString& item) { return item.mid(6).trimmed(); }
 
 // Gateway2: items separated by "&".
-SmsGatewayOutcome readItemReply(int mode, const QString& reply, bool inSendWindow)
+SmsGatewayOutcome readItemReply(SmsRequest mode, const QString& reply, bool inSendWindow)
 {
     if (reply.isEmpty())
         return failure(kStatusUnknown);
@@ -141,7 +141,7 @@ SmsGatewayOutcome readItemReply(int mode, const QString& reply, bool inSendWindo
         return items.at(i);
     };
     QString code;
-    if (mode != SmsGateway::Balance) {
+    if (mode != SmsRequest::Balance) {
         const QString first = item(0).trimmed();
         if (first == QLatin1String("num=0")) {
             code = codeAfterSix(item(4));
@@ -242,27 +242,27 @@ private:
 
 }   // namespace
 
-QString SmsGatewayPath(SmsGatewayKind kind, int mode)
+QString SmsGatewayPath(SmsGatewayKind kind, SmsRequest mode)
 {
     if (kind == SmsGatewayKind::Gateway1)
-        return mode == SmsGateway::Balance ? QStringLiteral("/WebAPI/SmsAPI.asmx/GetBalance")
+        return mode == SmsRequest::Balance ? QStringLiteral("/WebAPI/SmsAPI.asmx/GetBalance")
                                            : QStringLiteral("/WebAPI/SmsAPI.asmx/SendSmsExt");
-    return mode == SmsGateway::Balance ? QStringLiteral("/send/getfee.aspx?") : QStringLiteral("/send/gsend.aspx?");
+    return mode == SmsRequest::Balance ? QStringLiteral("/send/getfee.aspx?") : QStringLiteral("/send/gsend.aspx?");
 }
 
-QString SmsRequestBody(SmsGatewayKind kind, int mode, const QString& account, const QString& password, const QString& mobile,
+QString SmsRequestBody(SmsGatewayKind kind, SmsRequest mode, const QString& account, const QString& password, const QString& mobile,
                        const QString& content)
 {
     const QString acct = encodeField(account, kind);
     const QString pwd = encodeField(password, kind);
     if (kind == SmsGatewayKind::Gateway1) {
-        if (mode == SmsGateway::Balance)
+        if (mode == SmsRequest::Balance)
             return QStringLiteral("user=") + acct + QStringLiteral("&pwd=") + pwd;
         return QStringLiteral("user=") + acct + QStringLiteral("&pwd=") + pwd + QStringLiteral("&mobiles=") +
                encodeField(mobile, kind) + QStringLiteral("&contents=") + escapeFormSeparators(UrlEncodeUtf8(content)) +
                QStringLiteral("&chid=0&sendtime=");
     }
-    if (mode == SmsGateway::Balance)
+    if (mode == SmsRequest::Balance)
         return QStringLiteral("name=") + acct + QStringLiteral("&pwd=") + pwd;
     return QStringLiteral("name=") + acct + QStringLiteral("&pwd=") + pwd + QStringLiteral("&dst=") + encodeField(mobile, kind) +
            QStringLiteral("&msg=") + escapeFormSeparators(UrlEncodeAnsi(content));
@@ -317,7 +317,7 @@ namespace {
 
 // The gateway's URL for the kind and mode; empty with *failure set when the
 // address cannot make one.
-QUrl gatewayUrl(const SmsGatewayAddress& address, SmsGatewayKind kind, int mode, QString* failure)
+QUrl gatewayUrl(const SmsGatewayAddress& address, SmsGatewayKind kind, SmsRequest mode, QString* failure)
 {
     if (address.host.isEmpty()) {
         *failure = QStringLiteral("no gateway host configured");
@@ -429,7 +429,7 @@ void readWholeReply(QNetworkReply* reply, const SmsGatewayLimits& limits, SmsExc
 
 }  // namespace
 
-SmsExchange SmsGatewayExchange(const SmsGatewayAddress& address, SmsGatewayKind kind, int mode, const QString& body,
+SmsExchange SmsGatewayExchange(const SmsGatewayAddress& address, SmsGatewayKind kind, SmsRequest mode, const QString& body,
                                const SmsGatewayLimits& limits, SmsRequestCancel* cancel)
 {
     SmsExchange x;
@@ -485,14 +485,7 @@ SmsExchange SmsGatewayExchange(const SmsGatewayAddress& address, SmsGatewayKind 
     return x;
 }
 
-QString SmsGatewayPost(const SmsGatewayAddress& address, SmsGatewayKind kind, int mode, const QString& body, int timeoutMs)
-{
-    SmsGatewayLimits limits;
-    limits.connectMs = limits.replyMs = timeoutMs;
-    return SmsGatewayExchange(address, kind, mode, body, limits).reply;
-}
-
-SmsGatewayOutcome ReadSmsGatewayReply(SmsGatewayKind kind, int mode, const QString& reply, bool inSendWindow)
+SmsGatewayOutcome ReadSmsGatewayReply(SmsGatewayKind kind, SmsRequest mode, const QString& reply, bool inSendWindow)
 {
     try {
         return kind == SmsGatewayKind::Gateway1 ? readXmlReply(mode, reply, inSendWindow) : readItemReply(mode, reply, inSendWindow);

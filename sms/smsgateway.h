@@ -10,20 +10,24 @@
 
 class QObject;
 
+// What a request asks of a gateway.
+enum class SmsRequest {
+    Balance,   // the number of messages left
+    Send,      // one message to one number
+};
+
 namespace SmsGateway {
-inline constexpr int Balance = 0;   // mode: ask for the number of messages left
-inline constexpr int Send = 1;      // mode: send one message to one number
 inline constexpr int DefaultTimeoutMs = 5000;
 }
 
-// The request path of a gateway kind and mode (Gateway2 keeps its trailing "?").
-QString SmsGatewayPath(SmsGatewayKind kind, int mode);
+// The request path of a gateway kind and request (Gateway2 keeps its trailing "?").
+QString SmsGatewayPath(SmsGatewayKind kind, SmsRequest mode);
 
 // The form body of a request. The message text goes through the gateway's
 // encoder (UTF-8 for Gateway1, GBK for Gateway2) and then has "&", "=" and "?"
 // escaped; the account, the password and the number have every character but
 // letters, digits and "-._~" escaped, so no value can add a parameter.
-QString SmsRequestBody(SmsGatewayKind kind, int mode, const QString& account, const QString& password,
+QString SmsRequestBody(SmsGatewayKind kind, SmsRequest mode, const QString& account, const QString& password,
                        const QString& mobile, const QString& content);
 
 // How long one request may take. The connection must be open and the request
@@ -72,12 +76,8 @@ struct SmsExchange {
 // One HTTP POST of the body as a form to the gateway's path, through Qt
 // Network on the calling thread (a local event loop runs until the exchange
 // ends). No redirect is followed and no proxy is used. Never throws.
-SmsExchange SmsGatewayExchange(const SmsGatewayAddress& address, SmsGatewayKind kind, int mode, const QString& body,
+SmsExchange SmsGatewayExchange(const SmsGatewayAddress& address, SmsGatewayKind kind, SmsRequest mode, const QString& body,
                                const SmsGatewayLimits& limits = {}, SmsRequestCancel* cancel = nullptr);
-// The reply text of SmsGatewayExchange, or the empty text when there is none;
-// timeoutMs bounds the connection and the reply each.
-QString SmsGatewayPost(const SmsGatewayAddress& address, SmsGatewayKind kind, int mode, const QString& body,
-                       int timeoutMs = SmsGateway::DefaultTimeoutMs);
 
 // What a reply means.
 struct SmsGatewayOutcome {
@@ -89,7 +89,7 @@ struct SmsGatewayOutcome {
 };
 
 // Reads a reply (empty: no reply). inSendWindow chooses the text of success.
-SmsGatewayOutcome ReadSmsGatewayReply(SmsGatewayKind kind, int mode, const QString& reply, bool inSendWindow);
+SmsGatewayOutcome ReadSmsGatewayReply(SmsGatewayKind kind, SmsRequest mode, const QString& reply, bool inSendWindow);
 // The outcome of an error raised while a request was handled ("网关状态：异常").
 SmsGatewayOutcome SmsGatewayFault();
 

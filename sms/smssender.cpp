@@ -209,7 +209,7 @@ bool SmsSender::settleBookings(const SmsSettings& s)
     return m_unbooked.isEmpty();
 }
 
-SmsExchange SmsSender::exchange(const SmsSettings& s, int mode, const QString& body)
+SmsExchange SmsSender::exchange(const SmsSettings& s, SmsRequest mode, const QString& body)
 {
     SmsGatewayLimits limits;
     limits.connectMs = m_timing.connectTimeoutMs;
@@ -317,8 +317,8 @@ void SmsSender::sendTurn(const SmsSettings& s)
     }
 
     const SmsExchange x =
-        exchange(s, SmsGateway::Send, SmsRequestBody(s.gatewayKind, SmsGateway::Send, s.accountName, s.accountPassword, mobile, content));
-    SmsGatewayOutcome outcome = ReadSmsGatewayReply(s.gatewayKind, SmsGateway::Send, x.reply, m_inSendWindow);
+        exchange(s, SmsRequest::Send, SmsRequestBody(s.gatewayKind, SmsRequest::Send, s.accountName, s.accountPassword, mobile, content));
+    SmsGatewayOutcome outcome = ReadSmsGatewayReply(s.gatewayKind, SmsRequest::Send, x.reply, m_inSendWindow);
     Booking booking;
     if (!x.mayHaveArrived) {
         booking = Booking::NotSent;       // never handed over, or no connection made: stays queued
@@ -352,10 +352,10 @@ void SmsSender::balanceQuery(const SmsSettings& s)
         return;
     m_inSendWindow = SmsSendWindowOpen(s.gatewayKind, Clock::now());
     const SmsExchange x = exchange(
-        s, SmsGateway::Balance, SmsRequestBody(s.gatewayKind, SmsGateway::Balance, s.accountName, s.accountPassword, QString(), QString()));
+        s, SmsRequest::Balance, SmsRequestBody(s.gatewayKind, SmsRequest::Balance, s.accountName, s.accountPassword, QString(), QString()));
     if (m_stopRequested && !x.answered)
         return;   // ended by the stop: nothing to show
-    const SmsGatewayOutcome outcome = ReadSmsGatewayReply(s.gatewayKind, SmsGateway::Balance, x.reply, m_inSendWindow);
+    const SmsGatewayOutcome outcome = ReadSmsGatewayReply(s.gatewayKind, SmsRequest::Balance, x.reply, m_inSendWindow);
     postStatus(outcome.gatewayText, outcome.balanceText);
     endWith(outcome.ok);
 }

@@ -96,7 +96,7 @@ private:
     bool ensureDatabase();
     void book(int smsid, Booking booking, const QString& operatorName);
     bool settleBookings(const SmsSettings& s);
-    SmsExchange exchange(const SmsSettings& s, int mode, const QString& body);
+    SmsExchange exchange(const SmsSettings& s, SmsRequest mode, const QString& body);
     void postStatus(const QString& gatewayText, const QString& balanceText);
     QString programFolder() const;
     void logError(const QString& text) const;

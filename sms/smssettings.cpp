@@ -202,9 +202,11 @@ bool SaveSmsSettings(Database& db, const QString& appPath, int smsconfigid, cons
     return true;
 }
 
-void ApplySmsConfig(const SmsSettings& v)
+void SetSmsEnabled(bool enabled)
 {
-    applyRow(v);
+    if (held().enabled == enabled)
+        return;
+    held().enabled = enabled;
     told();
 }
 

@@ -5,7 +5,8 @@
 // run: one snapshot of the row, config.ini and the switch, built in one place
 // (LoadSmsSettings) when the account settings are loaded, and changed in one
 // place when the settings dialog saves (SaveSmsSettings: what was written
-// goes into the snapshot, nothing is read back). The operator is not kept
+// goes into the snapshot, nothing is read back); the switch follows the
+// account settings' saves (SetSmsEnabled). The operator is not kept
 // here: CurrentSmsSettings() adds the current operator (core/operator.h) to
 // each copy it hands out. Every change is told through SmsSettingsSource::
 // changed (the sender takes a fresh copy); the sender thread works on the copy
@@ -110,8 +111,8 @@ void LoadSmsSettings(Database& db, const QString& appPath, bool enabled);
 // snapshot takes what was written without reading it back. False when the row
 // could not be saved: then nothing has changed.
 bool SaveSmsSettings(Database& db, const QString& appPath, int smsconfigid, const SmsSettings& values, SmsGatewayKind gatewayKind);
-// Replaces the row's values in the settings of the run by those of a saved
-// settings row (the switch and config.ini stay as last loaded).
-void ApplySmsConfig(const SmsSettings& values);
-// Replaces the whole snapshot (tests, and a load of values read elsewhere).
+// The SMS switch of the account settings (smstate) as they were loaded or
+// saved: the snapshot takes it, told when it differs (nothing is read).
+void SetSmsEnabled(bool enabled);
+// Test seam: replaces the whole snapshot, as if it had been loaded so.
 void SetSmsSettings(const SmsSettings& values);

@@ -1,5 +1,6 @@
 #include "system/company.h"
 
+#include "core/columnlengths.h"
 #include "core/database.h"
 #include "core/settings.h"
 #include "core/storecolumns.h"
@@ -74,7 +75,7 @@ QString CheckCompanyTexts(const CompanyInfo& c, CompanyText* which)
     return refusal;
 }
 
-void SaveCompanyInfo(Database& db, const CompanyInfo& c)
+QString SaveCompanyInfo(Database& db, const CompanyInfo& c)
 {
     using C = CompanyColumn;
     int qty = 0;
@@ -95,4 +96,5 @@ void SaveCompanyInfo(Database& db, const CompanyInfo& c)
     else
         companyColumns().update(db, values, C::Key, newest);
     t.commit();
+    return FitToColumn(kTable, QStringLiteral("username"), c.name);
 }

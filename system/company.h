@@ -40,5 +40,6 @@ enum class CompanyText { Name, Contact, Phone, Fax, Zip, Address, Remark };
 QString CheckCompanyTexts(const CompanyInfo& info, CompanyText* which);
 // Updates the newest row, or adds the first one; older rows stay. Each text
 // is written as its column holds it (core/storedtext.h: cut to its length;
-// a refused text throws DbError). Throws DbError.
-void SaveCompanyInfo(Database& db, const CompanyInfo& info);
+// a refused text throws DbError). Returns the name as written, for the
+// receipts of the run. Throws DbError.
+QString SaveCompanyInfo(Database& db, const CompanyInfo& info);

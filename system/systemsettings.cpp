@@ -155,6 +155,11 @@ void SaveSystemSettings(Database& db, const QList<AccountSetting>& settings, con
                  startNo.text(BoundText(r.startNo)), example.text(BoundText(r.example)), r.dateSeparator ? -1 : 0,
                  r.restartPerPrefix ? -1 : 0, r.id});
     t.commit();
-    // Codes drawn from now on follow the rules just saved.
+    // Codes drawn from now on follow the rules just saved; the settings of
+    // the run take what was written.
     InvalidateNumberingRules();
+    QList<StoredAccountSetting> written;
+    for (const AccountSetting& s : settings)
+        written.append({s.key, text(s.value)});
+    TakeAccountSettings(written);
 }

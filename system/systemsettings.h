@@ -66,5 +66,7 @@ struct SettingsTextPlace {
 QString CheckSystemSettingsTexts(const QList<AccountSetting>& settings, const QList<NumberingRuleSettings>& rules,
                                  SettingsTextPlace* place);
 // Writes every row in one transaction, each text as its column holds it
-// (core/storedtext.h); throws DbError (nothing is written then).
+// (core/storedtext.h); throws DbError (nothing is written then). Once
+// written, the settings of the run take the settings' texts
+// (TakeAccountSettings, core/settings.h) and codes follow the rules.
 void SaveSystemSettings(Database& db, const QList<AccountSetting>& settings, const QList<NumberingRuleSettings>& rules);

@@ -72,9 +72,6 @@ public:
     bool open(std::unique_ptr<XlsxParts> parts);
     QStringList sheetNames() const { return m_sheetNames; }   // workbook order, as the file names them
     bool date1904() const { return m_date1904; }
-    // Is the workbook marked to be recalculated in full when it is opened?
-    // Its formulas' stored results then count as none (scripts store 0).
-    bool resultsStale() const { return m_resultsStale; }
     // Reads one worksheet (index into sheetNames); false when it is damaged or too large.
     bool readSheet(int index, SheetTable* out);
     QString error() const { return m_error; }
@@ -108,7 +105,7 @@ private:
     QList<int> m_xfFormats;         // per cell format: its number format, an index into m_formats
     QList<NumberFormat> m_formats;  // the distinct number formats; the first is the general one
     bool m_date1904 = false;
-    bool m_resultsStale = false;
+    bool m_resultsStale = false;    // marked to be recalculated when opened: stored formula results count as none
     QString m_error;
     LimitExceeded m_exceeded;
 };

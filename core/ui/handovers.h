@@ -32,8 +32,6 @@ struct Handovers {
     std::function<bool(const QString& caption)> activateChild;
     // Adds a widget as a tab of the main window (main client size, deleted on close) and shows it.
     std::function<void(QWidget* child)> addChild;
-    // Re-reads the account settings into the program-wide values and the status bar.
-    std::function<void()> reloadSettings;
     // Shows the SMS sender's state: panel 2 (gateway) and panel 3 (messages
     // left); an empty text leaves its panel as it is. GUI thread.
     std::function<void(const QString& gatewayText, const QString& balanceText)> showSmsStatus;

@@ -50,7 +50,6 @@ public:
     Qt::Alignment columnAlignment(int column) const;
     bool isColumnNumeric(int column) const;   // sorts as numbers (column 0 never does)
     void setCheckable(bool on);               // rows carry a check box in column 0
-    bool isCheckable() const { return m_checkable; }
     // The icons rows may show in column 0 (a row's icon index picks one; -1 none).
     void setIcons(const QList<QIcon>& icons);
     const QList<QIcon>& icons() const { return m_icons; }

@@ -104,12 +104,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     // change of operator, his own settings or a rename of his record.
     connect(&OperatorSource::instance(), &OperatorSource::changed, this, &MainWindow::writeOperatorPanels);
     connect(&OperatorSource::instance(), &OperatorSource::changed, this, &MainWindow::closeTabsBeyondRights);
+    // The caption, the SMS panel and the reminder count follow every load and
+    // save of the account settings.
+    connect(&AccountSettingsSource::instance(), &AccountSettingsSource::changed, this, &MainWindow::showAccountSettings);
 
     Handovers& h = Handover();
     h.mainWindow = this;
     h.activateChild = [this](const QString& c) { return ActivateOpenChild(c); };
     h.addChild = [this](QWidget* w) { AddChild(w); };
-    h.reloadSettings = [this] { LoadAccountSettings(); };
     h.quitWithoutExitSequence = [this] { QuitWithoutExitSequence(); };
     h.closeForSetup = [this] {
         UpdateStarted = true;
@@ -137,7 +139,6 @@ MainWindow::~MainWindow()
         h.mainWindow = nullptr;
         h.activateChild = nullptr;
         h.addChild = nullptr;
-        h.reloadSettings = nullptr;
         h.showSmsStatus = nullptr;
         h.quitWithoutExitSequence = nullptr;
         h.closeForSetup = nullptr;
@@ -517,7 +518,17 @@ void MainWindow::LoadAccountSettings()
 {
     if (!AppDb)
         return;
-    const AccountSettingsResult r = ::LoadAccountSettings(*AppDb);
+    ::LoadAccountSettings(*AppDb);   // shown by showAccountSettings, which the source tells
+    // The SMS settings' owner loads them and hands them to the sender, which
+    // asks for the balance when it can send and shows the gateway's state.
+    ReloadSmsSettings(true);
+}
+
+void MainWindow::showAccountSettings()
+{
+    if (!AppDb)
+        return;
+    const AccountSettingsResult r = ShownAccountSettings(*AppDb);
     setWindowTitle(r.caption);
     if (m_remindAction && r.reminderCount >= 0)
         m_remindAction->setText(ReminderCaption(r.reminderCount));
@@ -526,9 +537,6 @@ void MainWindow::LoadAccountSettings()
         Panels[2]->setText(r.gatewayText);
     if (!r.balanceText.isEmpty())
         Panels[3]->setText(r.balanceText);
-    // The SMS settings' owner loads them and hands them to the sender, which
-    // asks for the balance when it can send and shows the gateway's state.
-    ReloadSmsSettings(true);
     if (!r.reminderError.isEmpty()) {
         if (m_deferErrors)
             m_deferredError = r.reminderError;
@@ -744,8 +752,4 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void ShowMainTab(bool activate, const QString& caption)
-{
-    if (activate && Handover().activateChild)
-        Handover().activateChild(caption);
-}
+

@@ -39,6 +39,7 @@ public:
     // First showing: settings, receipt page, status bar, idle lock, SMS sender.
     // Runs once; scheduled by the first show, callable directly.
     void FormShow();
+    // Loads the account settings and the SMS settings (the first showing).
     void LoadAccountSettings();
     bool ActivateOpenChild(const QString& caption);
     // Adds a child as one tab at the main client size and shows it; when a child
@@ -51,7 +52,6 @@ public:
     // stopped, the daily copy made): the process was told to terminate.
     void CloseWithoutQuestion();
     QMdiSubWindow* childByCaption(const QString& caption) const;
-    QAction* command(const QString& name) const { return m_commands.value(name); }
     // Enables each command whose window is registered.
     void refreshCommands();
     void LayoutStatusPanels();
@@ -92,6 +92,9 @@ private:
     void buildStatusBar();
     void updateTabButtons();
     void writeOperatorPanels();
+    // The caption, the SMS state panels and the reminder count of the account
+    // settings of the moment (AccountSettingsSource).
+    void showAccountSettings();
     // A non-administrator taking over closes the tabs that need the right he
     // lacks (系统日志, 短信查询), so that he does not see what they list; a
     // tab whose own question or file dialog is open at that moment stays, its
@@ -125,6 +128,3 @@ void EndOnTerminationSignals();
 // the database is made as the exit sequence makes it. main() calls it.
 void EndStartUpOnTermination();
 
-// Selects (activate true) the main window's tab of a child window by its
-// caption; with activate false the tab goes with its window, so nothing is left to do.
-void ShowMainTab(bool activate, const QString& caption);

@@ -92,7 +92,6 @@ protected:
     // Focus into a line edit with the caret after its last character.
     static void focusEnd(QLineEdit* edit);
 
-    QVBoxLayout* buttonColumn() const { return m_buttons; }
 
 private:
     void step(int direction);

@@ -364,13 +364,6 @@ void ReportList::setOddRowColour(const QColor& colour)
     viewport()->update();
 }
 
-QColor ReportList::rowBackground(int row) const
-{
-    if (row < 0 || row >= rowCount())
-        return {};
-    return ListModel::rowTint(row, selectionModel()->isRowSelected(row, {}), isChecked(row), isTotalsRow(row), m_oddColour);
-}
-
 // ---------------------------------------------------------------- keys
 
 void ReportList::keyPressEvent(QKeyEvent* event)

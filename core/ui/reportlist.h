@@ -89,8 +89,6 @@ public:
     QString hiddenText(int row, int k) const { return m_model->hiddenText(row, k); }
     int hiddenInt(int row, int k) const { return m_model->hiddenInt(row, k); }
 
-    void setTotalsRow(int row, bool totals = true) { m_model->setTotals(row, totals); }
-    bool isTotalsRow(int row) const { return m_model->isTotals(row); }
 
     // ---- sorting
     // A click on a column heading: SortAsText, SortColumn, flip SortInvert, sort.
@@ -127,8 +125,6 @@ public:
     // ---- colours
     // A window's own text colour per row (an invalid colour keeps the list's).
     void setRowTextColour(std::function<QColor(const ListModel&, int row)> colour);
-    // The background the row at this position is drawn with (ListModel::rowTint).
-    QColor rowBackground(int row) const;
     // The tint of the odd positions (2nd, 4th, ...) of this list; invalid: the shared tool-tip base.
     void setOddRowColour(const QColor& colour);
     QColor oddRowColour() const { return m_oddColour; }

@@ -20,11 +20,6 @@
 
 #include <typeinfo>
 
-void ShowInfo(const QString& text, QWidget* parent)
-{
-    MsgInfo(parent, text);
-}
-
 void CheckAllBoxes(QWidget* panel, bool checked)
 {
     if (!panel)

@@ -15,8 +15,6 @@ class QWidget;
 
 // True for a key press of Return or Enter.
 bool IsEnterKey(const QEvent* event);
-// A modal information box: caption "提示", information icon, OK.
-void ShowInfo(const QString& text, QWidget* parent = nullptr);
 // Ticks or clears every check box that is a direct child of the panel. Check
 // boxes nested deeper, and controls of other classes (subclasses of the check
 // box included), are left alone.

@@ -539,21 +539,6 @@ ImportMapping ImportWizard::mapping() const
     return m;
 }
 
-bool ImportWizard::setMappedColumn(const QString& key, const QString& column)
-{
-    for (int r = 0; r < mappingTable->rowCount(); ++r) {
-        if (mappingTable->item(r, 0)->text() != key)
-            continue;
-        auto* combo = qobject_cast<QComboBox*>(mappingTable->cellWidget(r, 1));
-        const int i = combo ? combo->findText(column) : -1;
-        if (i < 0)
-            return false;
-        combo->setCurrentIndex(i);
-        return true;
-    }
-    return false;
-}
-
 void ImportWizard::runImport()
 {
     m_importing = true;

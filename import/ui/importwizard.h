@@ -58,9 +58,6 @@ public:
 
     // The mapping as the editor shows it.
     ImportMapping mapping() const;
-    // Picks a column for a mapping row by key (tests; the operator uses the drop-down).
-    bool setMappedColumn(const QString& key, const QString& column);
-    bool importing() const { return m_importing; }
     // Is a workbook being read (on its own thread) now?
     bool readingWorkbook() const { return m_reading; }
 

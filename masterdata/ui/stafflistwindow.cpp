@@ -94,20 +94,6 @@ void StaffListWindow::RefreshList()
     });
 }
 
-namespace {
-// The operator logged in follows his own record: a new name or type holds at
-// once for the status bar, the lock, the log and his rights.
-void followOperatorRecord()
-{
-    if (!AppDb)
-        return;
-    try {
-        FollowOperatorRecord(*AppDb);
-    } catch (const DbError& e) {
-        LogCaughtError(e);   // he stays as he was until the next lock or login
-    }
-}
-}   // namespace
 
 void StaffListWindow::openEditor(EditMode mode)
 {
@@ -168,7 +154,8 @@ void StaffListWindow::onDeleteClicked()
     }
     if (at.isValid())
         list->removeRow(at.row(), true);
-    followOperatorRecord();
+    // The operator logged in keeps his values when his own record goes: the
+    // next lock lets any operator log in.
 }
 
 // ---------------------------------------------------------------- the dialog
@@ -268,10 +255,12 @@ bool StaffDialog::SaveEditRecord(EditMode mode)
     }
     if (!r.written)
         return true;
-    followOperatorRecord();
     Staff::Member saved = now;
     saved.code = r.code;
     RecordId = r.staffId;
+    // The operator logged in follows his own record as saved: a new name or
+    // type holds at once for the status bar, the lock, the log and his rights.
+    TakeSavedStaffRecord(RecordId, saved.name, saved.type, saved.login);
     if (mode == EditMode::Change) {
         OwnerList->rows()->setRowCells(currentItemRow(), Staff::ToRow(saved, RecordId));
         LoadEditFields(FieldLoad::Remember);

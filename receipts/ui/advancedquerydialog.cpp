@@ -82,9 +82,10 @@ AdvancedQueryDialog::AdvancedQueryDialog(QWidget* parent) : QDialog(parent)
 
 void AdvancedQueryDialog::showEvent(QShowEvent* event)
 {
-    const QDate today = Clock::today();
-    fromDateEdit->setDate(QDate(today.year(), today.month(), 1));
-    toDateEdit->setDate(today);
+    // The period of the starting state, worked out when the dialog shows.
+    const GroupCondition::Input start = GroupCondition::Defaults(Clock::today());
+    fromDateEdit->setDate(start.from);
+    toDateEdit->setDate(start.to);
     QDialog::showEvent(event);
 }
 

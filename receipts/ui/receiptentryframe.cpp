@@ -132,11 +132,6 @@ void ReceiptEntryFrame::chain(std::initializer_list<QWidget*> path)
         m_chain.insert(*it, *(it + 1));
 }
 
-QWidget* ReceiptEntryFrame::saveOrPreview() const
-{
-    return saveButton->isEnabled() ? static_cast<QWidget*>(saveButton) : static_cast<QWidget*>(previewButton);
-}
-
 void ReceiptEntryFrame::showPickLists()
 {
     setComboItems(classBox, m_model.lists.classes);

@@ -89,7 +89,6 @@ protected:
     void showPickLists();
     // Enter in each widget of the path moves the focus to the next one.
     void chain(std::initializer_list<QWidget*> path);
-    QWidget* saveOrPreview() const;
 
     // One lookup: an editable box and the hidden list under the frame that the
     // box types into. Typing (or the box's drop-down button) places the list

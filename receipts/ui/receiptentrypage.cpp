@@ -178,7 +178,6 @@ void ReceiptEntryPage::showLayout(EntryLayout layout, bool checkCode)
         }
     }
     other->hide();
-    ReceiptSampleMode = oneItem;
     centreOneItem();
     target->FocusStudent();
     storeLayout(layout);

@@ -235,12 +235,6 @@ ReceiptTotalsWindow::ReceiptTotalsWindow(QWidget* parent)
 
 int ReceiptTotalsWindow::grouping() const { return qMax(0, Groupings->checkedId()); }
 
-void ReceiptTotalsWindow::setGrouping(int g)
-{
-    if (QAbstractButton* b = Groupings->button(g))
-        b->setChecked(true);
-}
-
 void ReceiptTotalsWindow::runQuery()
 {
     if (!AppDb)

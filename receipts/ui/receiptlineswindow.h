@@ -77,7 +77,6 @@ class ReceiptLinesWindow : public LinesReportWindow {
     Q_OBJECT
 public:
     explicit ReceiptLinesWindow(QWidget* parent = nullptr);
-    void QueryDetails() { runQuery(); }
 
 protected:
     void runQuery() override;
@@ -90,8 +89,6 @@ public:
     QGroupBox* groupingBox = nullptr;     // 汇总类型
     QButtonGroup* Groupings = nullptr;    // ids 0..5
     int grouping() const;
-    void setGrouping(int g);
-    void RunTotals() { runQuery(); }
 
 protected:
     void runQuery() override;

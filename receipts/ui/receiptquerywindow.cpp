@@ -56,7 +56,7 @@ QList<ListColumn> listColumns(const QList<SearchColumn>& columns)
 QStringList rowCells(const ReceiptRow& r)
 {
     QStringList cells = r.cells;
-    cells << r.receiptNumber << QString::number(r.receiptId) << QString::number(r.receiptType);
+    cells << r.receiptNumber << QString::number(r.receiptId) << QString::number(int(r.layout));
     return cells;
 }
 
@@ -314,7 +314,7 @@ int ReceiptQueryWindow::selectedReceiptId() const
 
 EntryLayout ReceiptQueryWindow::layoutOfRow(int row) const
 {
-    return receiptList->hiddenInt(row, HiddenReceiptType) == 1 ? EntryLayout::OneItem : EntryLayout::Grid;
+    return EntryLayoutOf(receiptList->hiddenInt(row, HiddenReceiptType));
 }
 
 void ReceiptQueryWindow::showSelectedLines()

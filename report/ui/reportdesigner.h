@@ -67,11 +67,9 @@ public:
     bool openFile(const QString& file, QString* error);
     void setReport(const Report& report, const QString& file);
     const Report& report() const { return m_report; }
-    Report& editableReport() { return m_report; }
     QString fileName() const { return m_file; }
     bool saved() const { return m_saved; }
     bool modified() const { return m_modified; }
-    DesignCanvas* canvas() const { return m_canvas; }
     QTreeWidget* tree() const { return m_tree; }
 
     int currentPage() const { return m_page; }

@@ -6,6 +6,7 @@
 #include "core/ui/windowids.h"
 #include "core/ui/windowregistry.h"
 #include "core/operator.h"
+#include "core/settings.h"
 #include "sms/smssender.h"
 #include "sms/ui/smsbatchwindow.h"
 #include "sms/ui/smscomposedialog.h"
@@ -60,7 +61,8 @@ void reloadSettings(bool resume)
 }
 
 // The sender hears of every change of the settings and of the operator
-// (whose name its log rows carry) from their sources.
+// (whose name its log rows carry) from their sources; the SMS switch follows
+// the account settings as they are loaded and saved.
 void listenToSources()
 {
     static bool listening = false;
@@ -76,6 +78,8 @@ void listenToSources()
         if (g_sender)
             tellSender(false);
     });
+    QObject::connect(&AccountSettingsSource::instance(), &AccountSettingsSource::changed, QCoreApplication::instance(),
+                     [] { SetSmsEnabled(SmsEnabled); });
 }
 
 void openSettings(QWidget* mainWindow)

@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 #include "core/errorlog.h"
+#include "core/globals.h"
 #include "core/services.h"
 #include "core/ui/administrator.h"
 #include "core/ui/columnlimits.h"
@@ -169,7 +170,8 @@ void CompanyDialog::onSaveClicked()
         return;
     }
     try {
-        SaveCompanyInfo(*AppDb, c);
+        // Receipts printed from now on carry the name just written; nothing is read back.
+        CompanyName = SaveCompanyInfo(*AppDb, c);
     } catch (const DbError& e) {
         LogCaughtError(e);
         MsgError(this, QStringLiteral("保存失败！\n") + e.message());

@@ -42,5 +42,5 @@ private:
 // The first-run prompt: shown when an administrator logs into a database whose
 // company name still holds the delivered default word. True when it saved.
 bool RunCompanyFirstRunPrompt();
-// 公司信息 from the menu; true when it saved (the caller reloads CompanyName).
+// 公司信息 from the menu; true when it saved (CompanyName holds the name saved).
 bool RunCompanyDialog(QWidget* owner);

@@ -279,21 +279,14 @@ void OnlineUpdateCommand(QWidget* parent)
 void RegisterSystemToolWindows()
 {
     auto id = [](const char* s) { return QString::fromLatin1(s); };
-    RegisterWindow(id(WindowId::Settings), [](QWidget* owner) {
-        SystemSettingsDialog d(owner);
-        d.exec();
-        if (d.Changed && Handover().reloadSettings)
-            Handover().reloadSettings();
-    });
+    // A save hands what it wrote to the settings source (SaveSystemSettings),
+    // whose listeners follow; nothing is read again.
+    RegisterWindow(id(WindowId::Settings), runModal<SystemSettingsDialog>);
     RegisterWindow(id(WindowId::GridColumns), runModal<GridColumnsDialog>);
     RegisterWindow(id(WindowId::MySettings), runModal<MySettingsDialog>);
     RegisterWindow(id(WindowId::ChangePassword), runModal<ChangePasswordDialog>);
     RegisterWindow(id(WindowId::About), runModal<AboutDialog>);
-    RegisterWindow(id(WindowId::CompanyInfo), [](QWidget* owner) {
-        // The name printed on receipts is read again only when the dialog saved.
-        if (RunCompanyDialog(owner) && AppDb)
-            CompanyName = LoadCompanyName(*AppDb);
-    });
+    RegisterWindow(id(WindowId::CompanyInfo), [](QWidget* owner) { RunCompanyDialog(owner); });
     RegisterWindow(id(WindowId::CompanyInfoFirstRun), [](QWidget*) { RunCompanyFirstRunPrompt(); });
     RegisterWindow(id(WindowId::SystemLog), [](QWidget*) { addTab(new SystemLogWindow); });
     RegisterWindow(id(WindowId::UpdateLog), [](QWidget*) { addTab(new VersionHistoryWindow); });

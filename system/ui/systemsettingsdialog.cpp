@@ -319,6 +319,5 @@ void SystemSettingsDialog::onSaveClicked()
         MsgError(this, QStringLiteral("保存失败！\n") + e.message());
         return;
     }
-    Changed = true;
     accept();
 }

@@ -2,7 +2,7 @@
 // 系统设置: the function settings and the numbering rules, edited on copies of
 // their rows. A value is corrected the moment it is entered (system/systemsettings.h);
 // 保存 writes every row in one short transaction, any other way out discards
-// the edits. The opener reads Changed afterwards.
+// the edits.
 #include "system/systemsettings.h"
 
 #include <QDialog>
@@ -15,7 +15,6 @@ class SystemSettingsDialog : public QDialog {
     Q_OBJECT
 public:
     explicit SystemSettingsDialog(QWidget* parent = nullptr);
-    bool Changed = false;
 
     QTabWidget* pages = nullptr;             // PageControl1
     QTableWidget* settingsGrid = nullptr;    // DBGrid1: 功能配置

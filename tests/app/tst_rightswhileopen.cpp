@@ -465,25 +465,25 @@ private slots:
             MainWindow main;
             main.refreshCommands();
             for (const char* command : {"N15", "N62", "N37"})
-                main.command(QString::fromLatin1(command))->trigger();
+                main.findChild<QAction*>(QString::fromLatin1(command))->trigger();
             for (const char* caption : {"系统日志", "短信查询", "员工目录"})
                 QVERIFY2(main.childByCaption(QString::fromUtf8(caption)), caption);
             QVERIFY(ui.messages.isEmpty());
 
             login = [] { logIn(QStringLiteral("王五"), QStringLiteral("主管/管理员")); };
-            main.command(QStringLiteral("objectN14TMenuItem1"))->trigger();
+            main.findChild<QAction*>(QStringLiteral("objectN14TMenuItem1"))->trigger();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QVERIFY(main.childByCaption(QStringLiteral("系统日志")));
             QVERIFY(main.childByCaption(QStringLiteral("短信查询")));
 
             login = payeeTakesOver;
-            main.command(QStringLiteral("objectN14TMenuItem1"))->trigger();
+            main.findChild<QAction*>(QStringLiteral("objectN14TMenuItem1"))->trigger();
             QTRY_VERIFY(!main.childByCaption(QStringLiteral("系统日志")));
             QTRY_VERIFY(!main.childByCaption(QStringLiteral("短信查询")));
             QVERIFY(main.childByCaption(QStringLiteral("员工目录")));
             QVERIFY(ui.messages.isEmpty());
 
-            main.command(QStringLiteral("N15"))->trigger();
+            main.findChild<QAction*>(QStringLiteral("N15"))->trigger();
             QCOMPARE(ui.lastText(), kRefusal);
             QVERIFY(!main.childByCaption(QStringLiteral("系统日志")));
         }

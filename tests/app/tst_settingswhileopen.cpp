@@ -7,6 +7,7 @@
 #include "app/registration.h"
 #include "core/database.h"
 #include "core/globals.h"
+#include "core/settings.h"
 #include "core/ui/handovers.h"
 #include "core/ui/mainwindow.h"
 #include "core/ui/reportlist.h"
@@ -18,6 +19,7 @@
 #include "receipts/ui/receiptentrypage.h"
 #include "receipts/ui/receiptquerywindow.h"
 #include "report/reportservices.h"
+#include "sms/smssettings.h"
 #include "sms/ui/smssettingsdialog.h"
 #include "system/ui/systemsettingsdialog.h"
 #include "tests/support/builders.h"
@@ -31,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -307,11 +310,36 @@ private slots:
         QVERIFY2(p.start(stored), qPrintable(p.t.error()));
         QTEST(p.use(use), "usedBefore");
 
-        if (key == QLatin1String("sendtype") || key == QLatin1String("webname"))
+        // A save tells the listeners of its own source once, and the SMS
+        // settings hear of the account settings only when their switch moves.
+        const bool smsSetting = key == QLatin1String("sendtype") || key == QLatin1String("webname");
+        QSignalSpy accountTold(&AccountSettingsSource::instance(), &AccountSettingsSource::changed);
+        QSignalSpy smsTold(&SmsSettingsSource::instance(), &SmsSettingsSource::changed);
+        if (smsSetting)
             p.saveSmsSetting(key, after);
         else
             p.saveSystemSetting(key, after);
+        QCOMPARE(accountTold.size(), smsSetting ? 0 : 1);
+        QCOMPARE(smsTold.size(), smsSetting || key == QLatin1String("smstate") ? 1 : 0);
         QTEST(p.use(use), "usedAfter");
+    }
+
+    // The entry page's choice of layout is a writer of the account settings
+    // too: the settings of the run take it and the listeners are told.
+    void layoutChoiceTellsTheListeners()
+    {
+        OpenProgram p;
+        QVERIFY2(p.start({{QStringLiteral("receiptsample"), QStringLiteral("0")}}), qPrintable(p.t.error()));
+        QVERIFY(!ReceiptSampleMode);
+        QSignalSpy accountTold(&AccountSettingsSource::instance(), &AccountSettingsSource::changed);
+        p.page()->layoutSwitchButton->click();
+        QCOMPARE(accountTold.size(), 1);
+        QVERIFY(ReceiptSampleMode);
+        QCOMPARE(p.t.db().scalar(QStringLiteral("select cfgvalues from xt_accountset where cfgkey='receiptsample'")).toString(),
+                 QStringLiteral("1"));
+        p.page()->layoutSwitchButton->click();
+        QCOMPARE(accountTold.size(), 2);
+        QVERIFY(!ReceiptSampleMode);
     }
 };
 

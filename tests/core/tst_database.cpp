@@ -312,7 +312,7 @@ private slots:
         QVERIFY2(t.ok(), qPrintable(t.error()));
         Database& db = t.db();
         QCOMPARE(db.scalar(QStringLiteral("select quote(?)"), {value}).toString(), quoted);
-        QSqlQuery viaQt(db.conn());
+        QSqlQuery viaQt(QSqlDatabase::database(QStringLiteral("ShareConn")));   // the connection of AppDb
         QVERIFY(viaQt.prepare(QStringLiteral("select quote(?), ?")));
         viaQt.bindValue(0, value);
         viaQt.bindValue(1, value);

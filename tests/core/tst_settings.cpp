@@ -104,7 +104,8 @@ private slots:
         TestDb t;
         QVERIFY(t.ok());
         setKey(t.db(), QStringLiteral("softname"), softname);
-        QCOMPARE(LoadAccountSettings(t.db()).caption, caption);
+        LoadAccountSettings(t.db());
+        QCOMPARE(ShownAccountSettings(t.db()).caption, caption);
     }
 
     void badYesNoValueLoadsAsZeroAndLoaderGoesOn()
@@ -160,7 +161,8 @@ private slots:
         addStudent(t.db(), 5, QStringLiteral("2019-04-29"), -1);
         addStudent(t.db(), 6, QVariant(QMetaType::fromType<QString>()));
         setKey(t.db(), QStringLiteral("jfahead"), jfahead);
-        const AccountSettingsResult r = LoadAccountSettings(t.db());
+        LoadAccountSettings(t.db());
+        const AccountSettingsResult r = ShownAccountSettings(t.db());
         QCOMPARE(r.reminderCount, count);
         QVERIFY(r.reminderError.isEmpty());
         QCOMPARE(ReminderCaption(r.reminderCount), QStringLiteral("交费提醒(%1)").arg(count));
@@ -204,7 +206,8 @@ private slots:
         QVERIFY(t.ok());
         t.db().exec(QStringLiteral("alter table aa_company rename to aa_company_old"));
         setKey(t.db(), QStringLiteral("smstate"), QStringLiteral("1"));
-        const AccountSettingsResult r = LoadAccountSettings(t.db());
+        LoadAccountSettings(t.db());
+        const AccountSettingsResult r = ShownAccountSettings(t.db());
         QCOMPARE(r.reminderCount, -1);
         QVERIFY(!r.reminderError.isEmpty());
         QCOMPARE(r.smsStateText, QStringLiteral("短信功能已开启"));
@@ -217,7 +220,8 @@ private slots:
     {
         TestDb t;
         QVERIFY(t.ok());
-        AccountSettingsResult r = LoadAccountSettings(t.db());
+        LoadAccountSettings(t.db());
+        AccountSettingsResult r = ShownAccountSettings(t.db());
         QVERIFY(!SmsEnabled);
         QCOMPARE(r.smsStateText, QStringLiteral("短信功能未开启"));
         QCOMPARE(r.gatewayText, QStringLiteral("网关状态：未知"));
@@ -225,7 +229,8 @@ private slots:
 
         // On: the gateway's panels are left to the sender.
         setKey(t.db(), QStringLiteral("smstate"), QStringLiteral("1"));
-        r = LoadAccountSettings(t.db());
+        LoadAccountSettings(t.db());
+        r = ShownAccountSettings(t.db());
         QVERIFY(SmsEnabled);
         QCOMPARE(r.smsStateText, QStringLiteral("短信功能已开启"));
         QVERIFY(r.gatewayText.isEmpty());

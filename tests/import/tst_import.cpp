@@ -7,6 +7,7 @@
 #include "core/globals.h"
 #include "core/numtext.h"
 #include "import/importbatch.h"
+#include "import/importcell.h"
 #include "import/importmapping.h"
 #include "import/importtemplates.h"
 #include "import/masterdataimport.h"
@@ -449,6 +450,44 @@ class TstImport : public QObject {
     }
 
 private slots:
+    // A date column hands on the date and the time of day it read, typed:
+    // a date cell's, or a typed date's; only a date-time column keeps the time.
+    void dateCellsHandTheirDateOn_data()
+    {
+        QTest::addColumn<SheetCell>("cell");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QDate>("date");   // invalid: the cell fails
+        QTest::addColumn<QTime>("time");
+        const SheetCell dateCell{CellKind::Number, CellFormat::Date, 43586.35416666666, QStringLiteral("2019-05-01 08:30:00")};
+        const int dateKind = int(ColumnKind::Date), dateTimeKind = int(ColumnKind::DateTime);
+        QTest::newRow("date cell, date-time column") << dateCell << dateTimeKind << QDate(2019, 5, 1) << QTime(8, 30);
+        QTest::newRow("date cell, date column") << dateCell << dateKind << QDate(2019, 5, 1) << QTime();
+        QTest::newRow("time alone") << SheetCell{CellKind::Number, CellFormat::Date, 0.5, QStringLiteral("12:00:00")} << dateTimeKind
+                                    << QDate() << QTime();
+        QTest::newRow("typed with a time") << SheetCell::ofText(QStringLiteral("2019年9月3日 7:05")) << dateTimeKind << QDate(2019, 9, 3)
+                                           << QTime(7, 5);
+        QTest::newRow("typed at midnight") << SheetCell::ofText(QStringLiteral("2019/9/3 00:00:00")) << dateTimeKind << QDate(2019, 9, 3)
+                                           << QTime();
+        QTest::newRow("serial as text") << SheetCell::ofText(QStringLiteral("43466")) << dateKind << QDate(2019, 1, 1) << QTime();
+        QTest::newRow("no date") << SheetCell::ofText(QStringLiteral("2019-02-30")) << dateKind << QDate() << QTime();
+        QTest::newRow("truth value") << SheetCell{CellKind::Bool, CellFormat::General, 1, QStringLiteral("True")} << dateKind << QDate()
+                                     << QTime();
+    }
+    void dateCellsHandTheirDateOn()
+    {
+        QFETCH(SheetCell, cell);
+        QFETCH(int, kind);
+        QFETCH(QDate, date);
+        QFETCH(QTime, time);
+        const ImportValue v = ReadImportCell(cell, ColumnKind(kind), QStringLiteral("开单日期"));
+        QCOMPARE(v.ok(), date.isValid());
+        if (!v.ok())
+            return;
+        QCOMPARE(v.date, date);
+        QCOMPARE(v.time, time);
+        QCOMPARE(v.text, DateText(date));
+    }
+
     void init()
     {
         m_db = std::make_unique<TestDb>();

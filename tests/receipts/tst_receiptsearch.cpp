@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/globals.h"
+#include "core/operator.h"
 #include "core/settings.h"
 #include "receipts/groupcondition.h"
 #include "receipts/querycolumns.h"

@@ -19,8 +19,8 @@ void TestSmsAlongside::receiptsSavedWhileSending()
     EntryFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     FakeSmsGateway gw;
-    gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Send), QByteArray("num=1&success=1&faile=&err=&errid=0"));
-    gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Balance), QByteArray("id=500"));
+    gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsRequest::Send), QByteArray("num=1&success=1&faile=&err=&errid=0"));
+    gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsRequest::Balance), QByteArray("id=500"));
     SmsSettings settings;
     settings.enabled = true;
     settings.accountName = QStringLiteral("a");
@@ -61,7 +61,7 @@ void TestSmsAlongside::receiptsSavedWhileSending()
     QCOMPARE(f.count("ss_sale"), kReceipts);
     QTRY_COMPARE_WITH_TIMEOUT(f.count("sm_sms", QStringLiteral("billstate=1")), kReceipts, 15000);
     sender.stop();
-    QCOMPARE(gw.requests(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Send)).size(), kReceipts);
+    QCOMPARE(gw.requests(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsRequest::Send)).size(), kReceipts);
     QCOMPARE(f.count("sm_sms", QStringLiteral("sendtimes<>1")), 0);
     QCOMPARE(f.count("ss_sale", QStringLiteral("smsqty<>1")), 0);
     QCOMPARE(f.count("xt_log", QStringLiteral("logflag=1 and opcontent='【单据保存】后自动发送短信通知'")), kReceipts);

@@ -176,19 +176,14 @@ private slots:
         Report r = before;
         QString error;
         QCOMPARE(LoadReport(file, &r, &error), loads);
-        Report parsed = before;
-        QString parseError;
-        QCOMPARE(ParseReport(s, &parsed, &parseError), loads);
         if (loads) {
             QCOMPARE(r.pages.first().copies, copies);
             QCOMPARE(r.pages.first().rowsPerPage, rows);
             return;
         }
         QCOMPARE(r, before);   // never half-loaded
-        QCOMPARE(parsed, before);
         QVERIFY(error.contains(QStringLiteral("big.fr3")));
         QVERIFY2(error.contains(QStringLiteral("报表模板过大")), qPrintable(error));
-        QVERIFY(parseError.contains(QStringLiteral("报表模板过大")));
     }
 
     // Damaged copies of the shipped template are refused or read whole, never crash.
@@ -197,6 +192,9 @@ private slots:
         const QByteArray base = shipped();
         QVERIFY(!base.isEmpty());
         QRandomGenerator rng(20190430);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString file = dir.filePath(QStringLiteral("mutated.fr3"));
         int refused = 0;
         for (int round = 0; round < 400; ++round) {
             QByteArray b = base;
@@ -209,9 +207,13 @@ private slots:
                 default: b.insert(at, b.mid(int(rng.bounded(b.size())), 1 + int(rng.bounded(40)))); break;
                 }
             }
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(b);
+            f.close();
             Report r;
             QString error;
-            if (!ParseReport(b, &r, &error)) {
+            if (!LoadReport(file, &r, &error)) {
                 ++refused;
                 QVERIFY(!error.isEmpty());
                 QVERIFY(r.pages.isEmpty());

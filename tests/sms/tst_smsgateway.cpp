@@ -228,48 +228,48 @@ private slots:
 
 void TestSmsGateway::paths()
 {
-    QCOMPARE(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsGateway::Send), QStringLiteral("/WebAPI/SmsAPI.asmx/SendSmsExt"));
-    QCOMPARE(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsGateway::Balance), QStringLiteral("/WebAPI/SmsAPI.asmx/GetBalance"));
-    QCOMPARE(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Send), QStringLiteral("/send/gsend.aspx?"));
-    QCOMPARE(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Balance), QStringLiteral("/send/getfee.aspx?"));
+    QCOMPARE(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsRequest::Send), QStringLiteral("/WebAPI/SmsAPI.asmx/SendSmsExt"));
+    QCOMPARE(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsRequest::Balance), QStringLiteral("/WebAPI/SmsAPI.asmx/GetBalance"));
+    QCOMPARE(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsRequest::Send), QStringLiteral("/send/gsend.aspx?"));
+    QCOMPARE(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsRequest::Balance), QStringLiteral("/send/getfee.aspx?"));
 }
 
 void TestSmsGateway::requestBodies_data()
 {
     QTest::addColumn<SmsGatewayKind>("kind");
-    QTest::addColumn<int>("mode");
+    QTest::addColumn<SmsRequest>("mode");
     QTest::addColumn<QString>("account");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("content");
     QTest::addColumn<QString>("body");
     const QString chinese = QStringLiteral("你好 世界");
     QTest::newRow("kind 0 send, UTF-8, blank as %20")
-        << SmsGatewayKind::Gateway1 << 1 << "school1" << "pw123" << chinese
+        << SmsGatewayKind::Gateway1 << SmsRequest::Send << "school1" << "pw123" << chinese
         << "user=school1&pwd=pw123&mobiles=13800138000&contents=%E4%BD%A0%E5%A5%BD%20%E4%B8%96%E7%95%8C&chid=0&sendtime=";
-    QTest::newRow("kind 1 send, GBK") << SmsGatewayKind::Gateway2 << 1 << "school1" << "pw123" << chinese
+    QTest::newRow("kind 1 send, GBK") << SmsGatewayKind::Gateway2 << SmsRequest::Send << "school1" << "pw123" << chinese
                                       << "name=school1&pwd=pw123&dst=13800138000&msg=%C4%E3%BA%C3%20%CA%C0%BD%E7";
-    QTest::newRow("kind 0 balance") << SmsGatewayKind::Gateway1 << 0 << "school1" << "pw123" << QString() << "user=school1&pwd=pw123";
-    QTest::newRow("kind 1 balance") << SmsGatewayKind::Gateway2 << 0 << "school1" << "pw123" << QString() << "name=school1&pwd=pw123";
+    QTest::newRow("kind 0 balance") << SmsGatewayKind::Gateway1 << SmsRequest::Balance << "school1" << "pw123" << QString() << "user=school1&pwd=pw123";
+    QTest::newRow("kind 1 balance") << SmsGatewayKind::Gateway2 << SmsRequest::Balance << "school1" << "pw123" << QString() << "name=school1&pwd=pw123";
     // No value can add or end a parameter.
-    QTest::newRow("separators in the text, kind 0") << SmsGatewayKind::Gateway1 << 1 << "a" << "b" << "x&pwd=y?z"
+    QTest::newRow("separators in the text, kind 0") << SmsGatewayKind::Gateway1 << SmsRequest::Send << "a" << "b" << "x&pwd=y?z"
                                                     << "user=a&pwd=b&mobiles=13800138000&contents=x%26pwd%3Dy%3Fz&chid=0&sendtime=";
-    QTest::newRow("separators in the text, kind 1") << SmsGatewayKind::Gateway2 << 1 << "a" << "b" << "1+1=2&"
+    QTest::newRow("separators in the text, kind 1") << SmsGatewayKind::Gateway2 << SmsRequest::Send << "a" << "b" << "1+1=2&"
                                                     << "name=a&pwd=b&dst=13800138000&msg=1%2B1%3D2%26";
-    QTest::newRow("specials in account and password") << SmsGatewayKind::Gateway2 << 0 << "a&dst=1" << "p w%=?" << QString()
+    QTest::newRow("specials in account and password") << SmsGatewayKind::Gateway2 << SmsRequest::Balance << "a&dst=1" << "p w%=?" << QString()
                                                       << "name=a%26dst%3D1&pwd=p%20w%25%3D%3F";
-    QTest::newRow("Chinese password, kind 0") << SmsGatewayKind::Gateway1 << 0 << "学校" << "x.y-z_~" << QString()
+    QTest::newRow("Chinese password, kind 0") << SmsGatewayKind::Gateway1 << SmsRequest::Balance << "学校" << "x.y-z_~" << QString()
                                               << "user=%E5%AD%A6%E6%A0%A1&pwd=x.y-z_~";
 }
 
 void TestSmsGateway::requestBodies()
 {
     QFETCH(SmsGatewayKind, kind);
-    QFETCH(int, mode);
+    QFETCH(SmsRequest, mode);
     QFETCH(QString, account);
     QFETCH(QString, password);
     QFETCH(QString, content);
     QFETCH(QString, body);
-    const QString mobile = mode == SmsGateway::Send ? QStringLiteral("13800138000") : QString();
+    const QString mobile = mode == SmsRequest::Send ? QStringLiteral("13800138000") : QString();
     QCOMPARE(SmsRequestBody(kind, mode, account, password, mobile, content), body);
 }
 
@@ -278,9 +278,9 @@ void TestSmsGateway::postedAsForm()
     FakeSmsGateway gw;
     gw.setReply(QStringLiteral("/send/gsend.aspx?"), QByteArray("num=1&success=13800138000&faile=&err=&errid=0"));
     const SmsGatewayAddress at{QStringLiteral("127.0.0.1"), gw.port()};
-    const QString body = SmsRequestBody(SmsGatewayKind::Gateway2, 1, QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("13800138000"),
+    const QString body = SmsRequestBody(SmsGatewayKind::Gateway2, SmsRequest::Send, QStringLiteral("u"), QStringLiteral("p"), QStringLiteral("13800138000"),
                                         QStringLiteral("你好 世界"));
-    QCOMPARE(SmsGatewayPost(at, SmsGatewayKind::Gateway2, 1, body), QStringLiteral("num=1&success=13800138000&faile=&err=&errid=0"));
+    QCOMPARE(SmsGatewayExchange(at, SmsGatewayKind::Gateway2, SmsRequest::Send, body).reply, QStringLiteral("num=1&success=13800138000&faile=&err=&errid=0"));
     const auto seen = gw.requests();
     QCOMPARE(seen.size(), 1);
     QCOMPARE(seen[0].path, QStringLiteral("/send/gsend.aspx?"));
@@ -303,7 +303,7 @@ void TestSmsGateway::errorTexts()
 void TestSmsGateway::replies_data()
 {
     QTest::addColumn<SmsGatewayKind>("kind");
-    QTest::addColumn<int>("mode");
+    QTest::addColumn<SmsRequest>("mode");
     QTest::addColumn<QString>("reply");
     QTest::addColumn<bool>("inWindow");
     QTest::addColumn<bool>("ok");
@@ -311,60 +311,60 @@ void TestSmsGateway::replies_data()
     QTest::addColumn<QString>("gateway");
     QTest::addColumn<QString>("balance");
     const QString x0 = QString::fromUtf8(apiResult("<Code>0</Code><Result>成功</Result>"));
-    QTest::newRow("0 send code 0") << SmsGatewayKind::Gateway1 << 1 << x0 << true << true << true << kOk << QString();
-    QTest::newRow("0 send outside hours") << SmsGatewayKind::Gateway1 << 1 << x0 << false << true << true << kOutside << QString();
-    QTest::newRow("0 balance code 0") << SmsGatewayKind::Gateway1 << 0 << x0 << true << true << false << kOk << "剩余条数：0";
-    QTest::newRow("0 balance 120") << SmsGatewayKind::Gateway1 << 0 << QString::fromUtf8(apiResult("<Code>\n 120 \n</Code>")) << true << true
+    QTest::newRow("0 send code 0") << SmsGatewayKind::Gateway1 << SmsRequest::Send << x0 << true << true << true << kOk << QString();
+    QTest::newRow("0 send outside hours") << SmsGatewayKind::Gateway1 << SmsRequest::Send << x0 << false << true << true << kOutside << QString();
+    QTest::newRow("0 balance code 0") << SmsGatewayKind::Gateway1 << SmsRequest::Balance << x0 << true << true << false << kOk << "剩余条数：0";
+    QTest::newRow("0 balance 120") << SmsGatewayKind::Gateway1 << SmsRequest::Balance << QString::fromUtf8(apiResult("<Code>\n 120 \n</Code>")) << true << true
                                    << false << kOk << "剩余条数：120";
     QTest::newRow("0 error with its text")
-        << SmsGatewayKind::Gateway1 << 1 << QString::fromUtf8(apiResult("<Code>-3</Code><Result>密码错误</Result>")) << true << false << false
+        << SmsGatewayKind::Gateway1 << SmsRequest::Send << QString::fromUtf8(apiResult("<Code>-3</Code><Result>密码错误</Result>")) << true << false << false
         << "网关状态：密码错误" << kNoBalance;
     QTest::newRow("0 later node wins")
-        << SmsGatewayKind::Gateway1 << 0 << QString::fromUtf8(apiResult("<Code>-1</Code><Code>7</Code>")) << true << true << false << kOk
+        << SmsGatewayKind::Gateway1 << SmsRequest::Balance << QString::fromUtf8(apiResult("<Code>-1</Code><Code>7</Code>")) << true << true << false << kOk
         << "剩余条数：7";
-    QTest::newRow("0 no reply") << SmsGatewayKind::Gateway1 << 1 << QString() << true << false << false << kUnknown << kNoBalance;
-    QTest::newRow("0 without end tag") << SmsGatewayKind::Gateway1 << 0 << "<APIResult><Code>5</Code>" << true << false << false << kUnknown
+    QTest::newRow("0 no reply") << SmsGatewayKind::Gateway1 << SmsRequest::Send << QString() << true << false << false << kUnknown << kNoBalance;
+    QTest::newRow("0 without end tag") << SmsGatewayKind::Gateway1 << SmsRequest::Balance << "<APIResult><Code>5</Code>" << true << false << false << kUnknown
                                        << kNoBalance;
-    QTest::newRow("0 missing code") << SmsGatewayKind::Gateway1 << 1 << QString::fromUtf8(apiResult("<Result>x</Result>")) << true << false
+    QTest::newRow("0 missing code") << SmsGatewayKind::Gateway1 << SmsRequest::Send << QString::fromUtf8(apiResult("<Result>x</Result>")) << true << false
                                     << false << kFault << kNoBalance;
-    QTest::newRow("0 non-numeric code") << SmsGatewayKind::Gateway1 << 0 << QString::fromUtf8(apiResult("<Code>abc</Code>")) << true << false
+    QTest::newRow("0 non-numeric code") << SmsGatewayKind::Gateway1 << SmsRequest::Balance << QString::fromUtf8(apiResult("<Code>abc</Code>")) << true << false
                                         << false << kFault << kNoBalance;
-    QTest::newRow("0 broken XML") << SmsGatewayKind::Gateway1 << 0 << "<APIResult><Code>1</Cod></APIResult>" << true << false << false << kFault
+    QTest::newRow("0 broken XML") << SmsGatewayKind::Gateway1 << SmsRequest::Balance << "<APIResult><Code>1</Cod></APIResult>" << true << false << false << kFault
                                   << kNoBalance;
 
-    QTest::newRow("1 send num=1") << SmsGatewayKind::Gateway2 << 1 << "num=1&success=13800138000&faile=&err=&errid=0" << true << true << true
+    QTest::newRow("1 send num=1") << SmsGatewayKind::Gateway2 << SmsRequest::Send << "num=1&success=13800138000&faile=&err=&errid=0" << true << true << true
                                   << kOk << QString();
-    QTest::newRow("1 send num=1 alone") << SmsGatewayKind::Gateway2 << 1 << "num=1\r\n" << true << true << true << kOk << QString();
-    QTest::newRow("1 send 6008") << SmsGatewayKind::Gateway2 << 1 << "num=0&success=&faile=13800138000&err=无效&errid=6008" << true << false
+    QTest::newRow("1 send num=1 alone") << SmsGatewayKind::Gateway2 << SmsRequest::Send << "num=1\r\n" << true << true << true << kOk << QString();
+    QTest::newRow("1 send 6008") << SmsGatewayKind::Gateway2 << SmsRequest::Send << "num=0&success=&faile=13800138000&err=无效&errid=6008" << true << false
                                  << false << "网关状态：无效的手机号码" << kNoBalance;
-    QTest::newRow("1 send unknown code") << SmsGatewayKind::Gateway2 << 1 << "num=0&success=&faile=1&err=x&errid=6999" << true << false << false
+    QTest::newRow("1 send unknown code") << SmsGatewayKind::Gateway2 << SmsRequest::Send << "num=0&success=&faile=1&err=x&errid=6999" << true << false << false
                                          << "网关状态：未知" << kNoBalance;
-    QTest::newRow("1 send code too short") << SmsGatewayKind::Gateway2 << 1 << "num=0&success=&faile=1&err=x&errid" << true << false << false
+    QTest::newRow("1 send code too short") << SmsGatewayKind::Gateway2 << SmsRequest::Send << "num=0&success=&faile=1&err=x&errid" << true << false << false
                                            << "网关状态：未知" << kNoBalance;
-    QTest::newRow("1 send too few items") << SmsGatewayKind::Gateway2 << 1 << "num=0&success=&faile=1" << true << false << false << kFault
+    QTest::newRow("1 send too few items") << SmsGatewayKind::Gateway2 << SmsRequest::Send << "num=0&success=&faile=1" << true << false << false << kFault
                                           << kNoBalance;
-    QTest::newRow("1 send num=-1 is no acceptance") << SmsGatewayKind::Gateway2 << 1 << "num=-1&a&b&c&errid=6002" << true << false << false
+    QTest::newRow("1 send num=-1 is no acceptance") << SmsGatewayKind::Gateway2 << SmsRequest::Send << "num=-1&a&b&c&errid=6002" << true << false << false
                                                     << kUnknown << kNoBalance;
-    QTest::newRow("1 send num=abc") << SmsGatewayKind::Gateway2 << 1 << "num=abc" << true << false << false << kUnknown << kNoBalance;
-    QTest::newRow("1 send HTML") << SmsGatewayKind::Gateway2 << 1 << "<html><body>Server Error</body></html>" << true << false << false
+    QTest::newRow("1 send num=abc") << SmsGatewayKind::Gateway2 << SmsRequest::Send << "num=abc" << true << false << false << kUnknown << kNoBalance;
+    QTest::newRow("1 send HTML") << SmsGatewayKind::Gateway2 << SmsRequest::Send << "<html><body>Server Error</body></html>" << true << false << false
                                  << kUnknown << kNoBalance;
-    QTest::newRow("1 send no reply") << SmsGatewayKind::Gateway2 << 1 << QString() << true << false << false << kUnknown << kNoBalance;
-    QTest::newRow("1 balance") << SmsGatewayKind::Gateway2 << 0 << "id=350&x" << true << true << false << kOk << "剩余条数：350";
-    QTest::newRow("1 balance outside hours") << SmsGatewayKind::Gateway2 << 0 << "id=0" << false << true << false << kOutside << "剩余条数：0";
-    QTest::newRow("1 balance negative 6010") << SmsGatewayKind::Gateway2 << 0 << "id=-1&x&errid=6010" << true << false << false
+    QTest::newRow("1 send no reply") << SmsGatewayKind::Gateway2 << SmsRequest::Send << QString() << true << false << false << kUnknown << kNoBalance;
+    QTest::newRow("1 balance") << SmsGatewayKind::Gateway2 << SmsRequest::Balance << "id=350&x" << true << true << false << kOk << "剩余条数：350";
+    QTest::newRow("1 balance outside hours") << SmsGatewayKind::Gateway2 << SmsRequest::Balance << "id=0" << false << true << false << kOutside << "剩余条数：0";
+    QTest::newRow("1 balance negative 6010") << SmsGatewayKind::Gateway2 << SmsRequest::Balance << "id=-1&x&errid=6010" << true << false << false
                                              << "网关状态：用户密码不正确" << kNoBalance;
-    QTest::newRow("1 balance negative, few items") << SmsGatewayKind::Gateway2 << 0 << "id=-1&x" << true << false << false << kFault
+    QTest::newRow("1 balance negative, few items") << SmsGatewayKind::Gateway2 << SmsRequest::Balance << "id=-1&x" << true << false << false << kFault
                                                    << kNoBalance;
-    QTest::newRow("1 balance negative, code too short") << SmsGatewayKind::Gateway2 << 0 << "id=-1&x&err" << true << false << false << kUnknown
+    QTest::newRow("1 balance negative, code too short") << SmsGatewayKind::Gateway2 << SmsRequest::Balance << "id=-1&x&err" << true << false << false << kUnknown
                                                         << kNoBalance;
-    QTest::newRow("1 balance without id=") << SmsGatewayKind::Gateway2 << 0 << "num=3" << true << false << false << kUnknown << kNoBalance;
-    QTest::newRow("1 balance id not a number") << SmsGatewayKind::Gateway2 << 0 << "id=ab" << true << false << false << kUnknown << kNoBalance;
+    QTest::newRow("1 balance without id=") << SmsGatewayKind::Gateway2 << SmsRequest::Balance << "num=3" << true << false << false << kUnknown << kNoBalance;
+    QTest::newRow("1 balance id not a number") << SmsGatewayKind::Gateway2 << SmsRequest::Balance << "id=ab" << true << false << false << kUnknown << kNoBalance;
 }
 
 void TestSmsGateway::replies()
 {
     QFETCH(SmsGatewayKind, kind);
-    QFETCH(int, mode);
+    QFETCH(SmsRequest, mode);
     QFETCH(QString, reply);
     QFETCH(bool, inWindow);
     const SmsGatewayOutcome o = ReadSmsGatewayReply(kind, mode, reply, inWindow);
@@ -378,7 +378,7 @@ void TestSmsGateway::replies()
 void TestSmsGateway::faults_data()
 {
     QTest::addColumn<SmsGatewayKind>("kind");
-    QTest::addColumn<int>("mode");
+    QTest::addColumn<SmsRequest>("mode");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("silent");
@@ -389,30 +389,30 @@ void TestSmsGateway::faults_data()
     for (SmsGatewayKind kind : {SmsGatewayKind::Gateway1, SmsGatewayKind::Gateway2}) {
         auto row = [kind](const char* name) -> QTestData& { return QTest::addRow("kind %d %s", int(kind), name); };
         const QByteArray good = kind == SmsGatewayKind::Gateway1 ? apiResult("<Code>42</Code>") : QByteArray("id=42");
-        row("good balance") << kind << 0 << good << 200 << false << false << kOk << "剩余条数：42";
-        row("HTTP 500") << kind << 0 << good << 500 << false << false << kUnknown << kNoBalance;
-        row("HTML page") << kind << 1 << html << 200 << false << false << kUnknown << kNoBalance;
-        row("no reply in time") << kind << 1 << good << 200 << true << false << kUnknown << kNoBalance;
-        row("closed port") << kind << 0 << good << 200 << false << true << kUnknown << kNoBalance;
+        row("good balance") << kind << SmsRequest::Balance << good << 200 << false << false << kOk << "剩余条数：42";
+        row("HTTP 500") << kind << SmsRequest::Balance << good << 500 << false << false << kUnknown << kNoBalance;
+        row("HTML page") << kind << SmsRequest::Send << html << 200 << false << false << kUnknown << kNoBalance;
+        row("no reply in time") << kind << SmsRequest::Send << good << 200 << true << false << kUnknown << kNoBalance;
+        row("closed port") << kind << SmsRequest::Balance << good << 200 << false << true << kUnknown << kNoBalance;
     }
-    QTest::newRow("kind 0 XML without end tag") << SmsGatewayKind::Gateway1 << 0 << QByteArray("<APIResult><Code>1</Code>") << 200 << false
+    QTest::newRow("kind 0 XML without end tag") << SmsGatewayKind::Gateway1 << SmsRequest::Balance << QByteArray("<APIResult><Code>1</Code>") << 200 << false
                                                 << false << kUnknown << kNoBalance;
-    QTest::newRow("kind 0 missing code") << SmsGatewayKind::Gateway1 << 1 << apiResult("<Result>ok</Result>") << 200 << false << false << kFault
+    QTest::newRow("kind 0 missing code") << SmsGatewayKind::Gateway1 << SmsRequest::Send << apiResult("<Result>ok</Result>") << 200 << false << false << kFault
                                          << kNoBalance;
-    QTest::newRow("kind 0 non-numeric code") << SmsGatewayKind::Gateway1 << 1 << apiResult("<Code>x1</Code>") << 200 << false << false << kFault
+    QTest::newRow("kind 0 non-numeric code") << SmsGatewayKind::Gateway1 << SmsRequest::Send << apiResult("<Code>x1</Code>") << 200 << false << false << kFault
                                              << kNoBalance;
-    QTest::newRow("kind 1 unknown code") << SmsGatewayKind::Gateway2 << 1 << QByteArray("num=0&a=&b=&c=&errid=6001") << 200 << false << false
+    QTest::newRow("kind 1 unknown code") << SmsGatewayKind::Gateway2 << SmsRequest::Send << QByteArray("num=0&a=&b=&c=&errid=6001") << 200 << false << false
                                          << kUnknown << kNoBalance;
-    QTest::newRow("kind 1 too few items") << SmsGatewayKind::Gateway2 << 1 << QByteArray("num=0&a=1") << 200 << false << false << kFault
+    QTest::newRow("kind 1 too few items") << SmsGatewayKind::Gateway2 << SmsRequest::Send << QByteArray("num=0&a=1") << 200 << false << false << kFault
                                           << kNoBalance;
-    QTest::newRow("kind 1 GBK reply") << SmsGatewayKind::Gateway2 << 1 << QByteArray("num=0&a&b&c&errid=6013") << 200 << false << false
+    QTest::newRow("kind 1 GBK reply") << SmsGatewayKind::Gateway2 << SmsRequest::Send << QByteArray("num=0&a&b&c&errid=6013") << 200 << false << false
                                       << "网关状态：该企业用户余额不足" << kNoBalance;
 }
 
 void TestSmsGateway::faults()
 {
     QFETCH(SmsGatewayKind, kind);
-    QFETCH(int, mode);
+    QFETCH(SmsRequest, mode);
     QFETCH(QByteArray, body);
     QFETCH(int, status);
     QFETCH(bool, silent);
@@ -430,7 +430,9 @@ void TestSmsGateway::faults()
     const int deadlineMs = silent ? 300 : 30000;
     QElapsedTimer took;
     took.start();
-    const QString reply = SmsGatewayPost(at, kind, mode, request, deadlineMs);
+    SmsGatewayLimits limits;
+    limits.connectMs = limits.replyMs = deadlineMs;
+    const QString reply = SmsGatewayExchange(at, kind, mode, request, limits).reply;
     if (silent)
         QVERIFY2(took.elapsed() < 10000, qPrintable(QString::number(took.elapsed())));
     const SmsGatewayOutcome o = ReadSmsGatewayReply(kind, mode, reply, true);
@@ -485,14 +487,14 @@ void TestSmsGateway::reachAndDeadline()
     QFETCH(FakeSmsGateway::Reply, reply);
     QFETCH(bool, closedPort);
     FakeSmsGateway gw;
-    gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Send), reply);
+    gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsRequest::Send), reply);
     const SmsGatewayAddress at{QStringLiteral("127.0.0.1"), closedPort ? FakeSmsGateway::closedPort() : gw.port()};
     SmsGatewayLimits limits;
     limits.connectMs = 1000;
     limits.replyMs = 1000;
     QElapsedTimer took;
     took.start();
-    const SmsExchange x = SmsGatewayExchange(at, SmsGatewayKind::Gateway2, SmsGateway::Send, QStringLiteral("name=u&pwd=p&dst=13800138000&msg=x"), limits);
+    const SmsExchange x = SmsGatewayExchange(at, SmsGatewayKind::Gateway2, SmsRequest::Send, QStringLiteral("name=u&pwd=p&dst=13800138000&msg=x"), limits);
     const qint64 ms = took.elapsed();
     QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));   // connect and reply bounds, with room for a busy machine
     QTEST(x.answered, "answered");
@@ -507,7 +509,7 @@ void TestSmsGateway::cancelEndsRequest()
     FakeSmsGateway gw;
     FakeSmsGateway::Reply r{"num=1"};
     r.silent = true;
-    gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Send), r);
+    gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsRequest::Send), r);
     const SmsGatewayAddress at{QStringLiteral("127.0.0.1"), gw.port()};
     SmsRequestCancel cancel;
     SmsGatewayLimits limits;
@@ -520,18 +522,18 @@ void TestSmsGateway::cancelEndsRequest()
     });
     QElapsedTimer took;
     took.start();
-    const SmsExchange x = SmsGatewayExchange(at, SmsGatewayKind::Gateway2, SmsGateway::Send, QStringLiteral("name=u"), limits, &cancel);
+    const SmsExchange x = SmsGatewayExchange(at, SmsGatewayKind::Gateway2, SmsRequest::Send, QStringLiteral("name=u"), limits, &cancel);
     canceller.join();
     QVERIFY(took.elapsed() < 10000);   // far below the reply's own 60 s, with room for a busy machine
     QVERIFY(!x.answered);
     QVERIFY(x.mayHaveArrived);
     // Cancelled before it starts: nothing goes out.
-    const SmsExchange before = SmsGatewayExchange(at, SmsGatewayKind::Gateway2, SmsGateway::Send, QStringLiteral("name=u"), limits, &cancel);
+    const SmsExchange before = SmsGatewayExchange(at, SmsGatewayKind::Gateway2, SmsRequest::Send, QStringLiteral("name=u"), limits, &cancel);
     QVERIFY(!before.mayHaveArrived);
     QCOMPARE(gw.requests().size(), 1);
     cancel.reset();
-    gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Send), QByteArray("num=1"));
-    QCOMPARE(SmsGatewayExchange(at, SmsGatewayKind::Gateway2, SmsGateway::Send, QStringLiteral("name=u"), limits, &cancel).reply, QStringLiteral("num=1"));
+    gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsRequest::Send), QByteArray("num=1"));
+    QCOMPARE(SmsGatewayExchange(at, SmsGatewayKind::Gateway2, SmsRequest::Send, QStringLiteral("name=u"), limits, &cancel).reply, QStringLiteral("num=1"));
 }
 
 // A cancel at any moment, from before the connection opens to after the
@@ -558,7 +560,7 @@ void TestSmsGateway::cancelAtAnyMoment()
     SteadyClock::duration toGateway{};
     for (int id = 1; id <= kWarmUp; ++id) {
         const auto start = SteadyClock::now();
-        QCOMPARE(SmsGatewayExchange(at, SmsGatewayKind::Gateway2, SmsGateway::Send, body(id, true), limits).reply, QStringLiteral("num=1"));
+        QCOMPARE(SmsGatewayExchange(at, SmsGatewayKind::Gateway2, SmsRequest::Send, body(id, true), limits).reply, QStringLiteral("num=1"));
         toGateway += gw.arrivedAt(id) - start;
     }
     toGateway /= kWarmUp;
@@ -585,14 +587,14 @@ void TestSmsGateway::cancelAtAnyMoment()
             canceller.onArrival(id);
         else
             canceller.atTime(id, start + std::chrono::nanoseconds(random.bounded(qint64(span.count()) + 1)));
-        const SmsExchange x = SmsGatewayExchange(at, SmsGatewayKind::Gateway2, SmsGateway::Send, body(id, moment == AtTimeAnswered), limits, &cancel);
+        const SmsExchange x = SmsGatewayExchange(at, SmsGatewayKind::Gateway2, SmsRequest::Send, body(id, moment == AtTimeAnswered), limits, &cancel);
         canceller.disarm();
         cancel.reset();
         results.push_back({moment, x});
     }
     const qint64 ms = took.elapsed();
     // Answered, it tells that the gateway has read and counted every request before it.
-    QCOMPARE(SmsGatewayExchange(at, SmsGatewayKind::Gateway2, SmsGateway::Send, body(0, true), limits).reply, QStringLiteral("num=1"));
+    QCOMPARE(SmsGatewayExchange(at, SmsGatewayKind::Gateway2, SmsRequest::Send, body(0, true), limits).reply, QStringLiteral("num=1"));
 
     int arrived = 0, saidMayHave = 0, wrong = 0, twice = 0, answeredUnseen = 0, earlyArrived = 0;
     for (int i = 0; i < kExchanges; ++i) {

@@ -80,10 +80,10 @@ struct SenderFixture {
         settings.gatewayKind = kind;
         settings.gateways[0] = settings.gateways[1] = {QStringLiteral("127.0.0.1"), gw.port()};
         settings.operatorName = QStringLiteral("王老师");
-        gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Send), kAccepted);
-        gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Balance), QByteArray("id=99"));
-        gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsGateway::Send), QByteArray("<APIResult><Code>0</Code></APIResult>"));
-        gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsGateway::Balance), QByteArray("<APIResult><Code>99</Code></APIResult>"));
+        gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsRequest::Send), kAccepted);
+        gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsRequest::Balance), QByteArray("id=99"));
+        gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsRequest::Send), QByteArray("<APIResult><Code>0</Code></APIResult>"));
+        gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsRequest::Balance), QByteArray("<APIResult><Code>99</Code></APIResult>"));
     }
 
     Database& db() { return tdb.db(); }
@@ -94,11 +94,11 @@ struct SenderFixture {
                                  "'','',?,?)"),
                   {smsid, content, mobile, type, id ? id : smsid});
     }
-    int sends() const { return gw.requests(SmsGatewayPath(settings.gatewayKind, SmsGateway::Send)).size(); }
-    int balances() const { return gw.requests(SmsGatewayPath(settings.gatewayKind, SmsGateway::Balance)).size(); }
+    int sends() const { return gw.requests(SmsGatewayPath(settings.gatewayKind, SmsRequest::Send)).size(); }
+    int balances() const { return gw.requests(SmsGatewayPath(settings.gatewayKind, SmsRequest::Balance)).size(); }
     QString sentTo(int i) const
     {
-        const QByteArray body = gw.requests(SmsGatewayPath(settings.gatewayKind, SmsGateway::Send)).value(i).body;
+        const QByteArray body = gw.requests(SmsGatewayPath(settings.gatewayKind, SmsRequest::Send)).value(i).body;
         const QByteArray key = settings.gatewayKind == SmsGatewayKind::Gateway1 ? "mobiles=" : "dst=";
         const int at = body.indexOf(key) + key.size();
         return QString::fromLatin1(body.mid(at, 11));
@@ -107,7 +107,7 @@ struct SenderFixture {
     int arrivals(const QString& mobile) const
     {
         int n = 0;
-        for (const auto& r : gw.requests(SmsGatewayPath(settings.gatewayKind, SmsGateway::Send)))
+        for (const auto& r : gw.requests(SmsGatewayPath(settings.gatewayKind, SmsRequest::Send)))
             if (r.body.contains(mobile.toLatin1()))
                 ++n;
         return n;
@@ -264,8 +264,8 @@ void TestSmsSender::afterErrorWaitsForGoodBalance()
 {
     SenderFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Send), kRejected);
-    f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Balance), QByteArray("id=-1&x&errid=6010"));
+    f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsRequest::Send), kRejected);
+    f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsRequest::Balance), QByteArray("id=-1&x&errid=6010"));
     f.queue(1, QStringLiteral("13900000001"));
     f.queue(2, QStringLiteral("13900000002"));
     SmsSender sender(f.tdb.file(), fastTiming());
@@ -283,8 +283,8 @@ void TestSmsSender::afterErrorWaitsForGoodBalance()
     QCOMPARE(sender.state(), SmsSender::AfterError);
     QVERIFY(!log.balance.contains(QStringLiteral("剩余条数：88")));
 
-    f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Send), kAccepted);
-    f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Balance), QByteArray("id=88"));
+    f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsRequest::Send), kAccepted);
+    f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsRequest::Balance), QByteArray("id=88"));
     QTRY_COMPARE(f.state(2), QStringLiteral("1/1"));
     sender.stop();
     QCOMPARE(f.state(1), QStringLiteral("1/2"));
@@ -297,7 +297,7 @@ void TestSmsSender::rejectedRowGivesWayAfterFourTries()
 {
     SenderFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Send), kRejected);
+    f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsRequest::Send), kRejected);
     f.queue(1, QStringLiteral("13900000001"));
     f.queue(2, QStringLiteral("13900000002"));
     // The test moves the sender's clock: each step lets exactly one poll and
@@ -319,7 +319,7 @@ void TestSmsSender::rejectedRowGivesWayAfterFourTries()
         QCOMPARE(f.sends(), tries);
         QCOMPARE(f.state(2), QStringLiteral("0/0"));   // waits behind the oldest
     }
-    f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Send), kAccepted);
+    f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsRequest::Send), kAccepted);
     clock->now += 1000;
     QTRY_COMPARE_WITH_TIMEOUT(f.state(2), QStringLiteral("1/1"), 30000);
     sender.stop();
@@ -411,7 +411,7 @@ void TestSmsSender::balanceQueryOnRequest()
     t.balanceIntervalMs = 60000;   // only the request asks
     SmsSender sender(f.tdb.file(), t);
     StatusLog log(sender);
-    const QString path = SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Balance);
+    const QString path = SmsGatewayPath(SmsGatewayKind::Gateway2, SmsRequest::Balance);
     f.gw.setReply(path, FakeSmsGateway::Reply{"", 500});
     sender.setSettings(f.settings);
     sender.requestBalanceQuery();   // before the start: run at the first turn
@@ -472,7 +472,7 @@ void TestSmsSender::newSettingsAreUsed()
     f.queue(2, QStringLiteral("13900000002"));
     QTRY_COMPARE(f.state(2), QStringLiteral("1/1"));
     sender.stop();
-    const auto kind0 = f.gw.requests(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsGateway::Send));
+    const auto kind0 = f.gw.requests(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsRequest::Send));
     QCOMPARE(kind0.size(), 1);
     QVERIFY(kind0[0].body.startsWith("user=other&pwd=secret&mobiles=13900000002&contents="));
 }
@@ -509,7 +509,7 @@ void TestSmsSender::settingsDecideTheState()
     QVERIFY(!sender.inSendWindow());
 
     // A failed balance query leaves the sender waiting after an error.
-    f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsGateway::Balance), FakeSmsGateway::Reply{"", 500});
+    f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsRequest::Balance), FakeSmsGateway::Reply{"", 500});
     sender.requestBalanceQuery();
     QTRY_COMPARE(sender.state(), SmsSender::AfterError);
     QCOMPARE(f.balances(), 2);
@@ -574,14 +574,14 @@ void TestSmsSender::arrivalsPerGatewayBehaviour()
     QFETCH(QString, state);
     SenderFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Send), reply);
+    f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsRequest::Send), reply);
     if (closedPort)
         f.settings.gateways[1].port = FakeSmsGateway::closedPort();
     // A refused message is tried again after the next good balance query; the
     // gateway refuses those too here, so the row is looked at between tries
     // however slowly the machine runs (the tries themselves have a test of their own).
     if (state == QLatin1String("2/1"))
-        f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Balance), QByteArray("id=-1&x&errid=6010"));
+        f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsRequest::Balance), QByteArray("id=-1&x&errid=6010"));
     f.queue(1, QStringLiteral("13900000001"));
     SmsSender sender(f.tdb.file(), realBounds());
     StatusLog log(sender);
@@ -594,7 +594,7 @@ void TestSmsSender::arrivalsPerGatewayBehaviour()
         QTRY_VERIFY_WITH_TIMEOUT(f.state(1) == state && !f.inFlight(1), 20000);
         // The gateway is told all is well again: after the balance query the
         // sender polls on, and a later message goes out, but not this one again.
-        f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Send), kAccepted);
+        f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsRequest::Send), kAccepted);
         if (state == QLatin1String("2/4")) {
             f.queue(2, QStringLiteral("13900000002"));
             QTRY_VERIFY_WITH_TIMEOUT(f.state(2) == QLatin1String("1/1"), 20000);
@@ -640,7 +640,7 @@ void TestSmsSender::stopEndsRequestInTime()
     QFETCH(bool, databaseLocked);
     SenderFixture f;
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
-    f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Send), reply);
+    f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsRequest::Send), reply);
     f.queue(1, QStringLiteral("13900000001"));
     SmsSenderTiming t = realBounds();
     t.replyTimeoutMs = 60000;   // far beyond the stop's bound: only the stop can end it
@@ -680,7 +680,7 @@ void TestSmsSender::stopAsTheGatewayReadsIsNeverResent()
     QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
     FakeSmsGateway::Reply silent{kAccepted};
     silent.silent = true;
-    f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Send), silent);
+    f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsRequest::Send), silent);
     SmsSenderTiming t = realBounds();
     t.replyTimeoutMs = 60000;   // only the stop ends a request
     SmsSender sender(f.tdb.file(), t);
@@ -705,7 +705,7 @@ void TestSmsSender::stopAsTheGatewayReadsIsNeverResent()
         }
     }
     // A later run with a gateway that accepts sends a new message, and none of these again.
-    f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Send), kAccepted);
+    f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsRequest::Send), kAccepted);
     f.queue(kStops + 1, mobile(kStops + 1));
     sender.start();
     QTRY_COMPARE_WITH_TIMEOUT(f.state(kStops + 1), QStringLiteral("1/1"), 20000);
@@ -774,7 +774,7 @@ void TestSmsSender::killedMidRequestSendsAtMostOnce()
             r.silent = true;
         else
             r.delayMs = 30000;
-        f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Send), r);
+        f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsRequest::Send), r);
         const QString mobile = QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0'));
         f.queue(i, mobile);
         QProcess child;
@@ -790,7 +790,7 @@ void TestSmsSender::killedMidRequestSendsAtMostOnce()
     }
     // Started again with a gateway that accepts: the killed messages are
     // booked as failed and none goes out again; a new one does.
-    f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Send), kAccepted);
+    f.gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsRequest::Send), kAccepted);
     f.queue(100, QStringLiteral("13900000100"));
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -128,14 +128,15 @@ void TestSmsSettings::snapshotAndApply()
     QVERIFY(!CurrentSmsSettings().canSend());
     QCOMPARE(CurrentSmsSettings().operatorName, QStringLiteral("王老师"));
 
-    // A saved row changes the row's values but not the gateway kind (the load reads that).
+    // A save puts the row's values and the gateway kind chosen into the
+    // settings of the run (the value's own kind is not the choice).
     SmsSettings v;
     v.sendType = SmsSendType::AfterPrint;
     v.templates = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"),
                    QStringLiteral("6")};
     v.signature = QStringLiteral("【新】");
     v.gatewayKind = SmsGatewayKind::Gateway2;
-    ApplySmsConfig(v);
+    QVERIFY(SaveSmsSettings(t.db(), t.dir(), LoadSmsConfig(t.db()).smsconfigid, v, SmsGatewayKind::Gateway1));
     s = CurrentSmsSettings();
     QCOMPARE(s.sendType, SmsSendType::AfterPrint);
     QCOMPARE(s.templates, v.templates);

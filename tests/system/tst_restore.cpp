@@ -43,8 +43,8 @@ struct RestoreFixture : EntryFixture {
         sms.gatewayKind = SmsGatewayKind::Gateway2;
         sms.gateways[0] = sms.gateways[1] = {QStringLiteral("127.0.0.1"), gateway.port()};
         sms.operatorName = QStringLiteral("王老师");
-        gateway.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Send), QByteArray("num=1&success=1&faile=&err=&errid=0"));
-        gateway.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Balance), QByteArray("id=99"));
+        gateway.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsRequest::Send), QByteArray("num=1&success=1&faile=&err=&errid=0"));
+        gateway.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsRequest::Balance), QByteArray("id=99"));
     }
 
     // A free message queued as the compose window queues it; its key.
@@ -87,11 +87,11 @@ struct RestoreFixture : EntryFixture {
     int arrivals(const QString& mobile) const
     {
         int n = 0;
-        for (const auto& r : gateway.requests(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Send)))
+        for (const auto& r : gateway.requests(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsRequest::Send)))
             n += r.body.contains("dst=" + mobile.toLatin1()) ? 1 : 0;
         return n;
     }
-    int sends() const { return int(gateway.requests(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsGateway::Send)).size()); }
+    int sends() const { return int(gateway.requests(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsRequest::Send)).size()); }
 };
 
 // A monotonic clock moved by the test; reads counts the sender's looks at it.

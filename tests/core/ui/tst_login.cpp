@@ -1,6 +1,7 @@
 #include "core/database.h"
 #include "core/globals.h"
 #include "core/login.h"
+#include "core/operator.h"
 #include "core/password.h"
 #include "core/ui/logindialog.h"
 #include "tests/support/builders.h"
@@ -11,6 +12,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -65,12 +67,44 @@ private slots:
         QCOMPARE(HashPassword(QString()), QString(QLatin1String("")));
     }
 
+    // A saved staff record reaches the operator logged in only when it is his
+    // and he may still log in: his name and type take the values saved (his
+    // other values stay), nothing is read, and the listeners are told once.
+    void savedStaffRecordReachesTheOperator_data()
+    {
+        QTest::addColumn<qint64>("staffId");
+        QTest::addColumn<bool>("mayLogIn");
+        QTest::addColumn<bool>("followed");
+        QTest::newRow("his record") << qint64(1) << true << true;
+        QTest::newRow("his record, no longer logging in") << qint64(1) << false << false;
+        QTest::newRow("another's record") << qint64(2) << true << false;
+        QTest::newRow("a new record") << qint64(0) << true << false;
+    }
+    void savedStaffRecordReachesTheOperator()
+    {
+        QFETCH(qint64, staffId);
+        QFETCH(bool, mayLogIn);
+        QFETCH(bool, followed);
+        Operator op;
+        op.staffId = 1;
+        op.name = QStringLiteral("admin");
+        op.type = QStringLiteral("管理员");
+        op.idleLockMinutes = 5;
+        SetCurrentOperator(op);
+        QSignalSpy told(&OperatorSource::instance(), &OperatorSource::changed);
+        TakeSavedStaffRecord(staffId, QStringLiteral("张校长"), QStringLiteral("收款人"), mayLogIn);
+        QCOMPARE(told.size(), followed ? 1 : 0);
+        QCOMPARE(CurrentOperator().name, followed ? QStringLiteral("张校长") : QStringLiteral("admin"));
+        QCOMPARE(CurrentOperator().isAdministrator(), !followed);
+        QCOMPARE(CurrentOperator().idleLockMinutes, 5);
+        QCOMPARE(CurrentOperator().staffId, qint64(1));
+    }
+
     // The program hashes at its full cost; a hash made at another cost still
     // verifies, as each hash carries its own count.
     void hashCostTravelsWithTheHash()
     {
         SetPasswordHashCost(0);
-        QCOMPARE(PasswordHashCost(), kDefaultPasswordHashCost);
         QVERIFY(kDefaultPasswordHashCost >= 50000);
         const QString full = HashPassword(QStringLiteral("pw"));
         QCOMPARE(full.section(QLatin1Char('$'), 1, 1), QString::number(kDefaultPasswordHashCost));

@@ -122,20 +122,20 @@ private slots:
         TestDb t;
         QVERIFY(t.ok());
         MainWindow w;
-        QVERIFY(!w.command(QStringLiteral("N36"))->isEnabled());
-        QVERIFY(!w.command(QStringLiteral("N63"))->isEnabled());   // no SMS subsystem yet
-        QVERIFY(w.command(QStringLiteral("N29"))->isEnabled());
-        QVERIFY(w.command(QStringLiteral("N1"))->isEnabled());
+        QVERIFY(!w.findChild<QAction*>(QStringLiteral("N36"))->isEnabled());
+        QVERIFY(!w.findChild<QAction*>(QStringLiteral("N63"))->isEnabled());   // no SMS subsystem yet
+        QVERIFY(w.findChild<QAction*>(QStringLiteral("N29"))->isEnabled());
+        QVERIFY(w.findChild<QAction*>(QStringLiteral("N1"))->isEnabled());
         QVERIFY(!w.paymentReminderButton->isEnabled());
         registerTab(QStringLiteral("TForm_AA_Company"), QStringLiteral("学员目录"));
         registerModal(QStringLiteral("TForm_AA_Company_Edit2"));
         w.refreshCommands();
-        QVERIFY(w.command(QStringLiteral("N36"))->isEnabled());
+        QVERIFY(w.findChild<QAction*>(QStringLiteral("N36"))->isEnabled());
         QVERIFY(w.paymentReminderButton->isEnabled());
         w.paymentReminderButton->click();
         w.paymentReminderButton->click();
         QCOMPARE(seen.opened.value(QStringLiteral("TForm_AA_Company_Edit2")), 2);   // a new one per click
-        QCOMPARE(w.command(QStringLiteral("N29"))->shortcut(), QKeySequence(Qt::Key_F12));
+        QCOMPARE(w.findChild<QAction*>(QStringLiteral("N29"))->shortcut(), QKeySequence(Qt::Key_F12));
     }
 
     void firstShowing()
@@ -198,10 +198,10 @@ private slots:
         MainWindow w;
         w.FormShow();
         w.refreshCommands();
-        w.command(QStringLiteral("N2"))->trigger();
-        w.command(QStringLiteral("N1"))->trigger();
+        w.findChild<QAction*>(QStringLiteral("N2"))->trigger();
+        w.findChild<QAction*>(QStringLiteral("N1"))->trigger();
         QCOMPARE(w.MdiArea->activeSubWindow()->windowTitle(), QStringLiteral("单据录入"));
-        w.command(QStringLiteral("N2"))->trigger();
+        w.findChild<QAction*>(QStringLiteral("N2"))->trigger();
         QCOMPARE(seen.opened.value(QStringLiteral("TForm_SS_History")), 1);
         QCOMPARE(seen.opened.value(QStringLiteral("TForm_SS_Sale")), 1);
         QCOMPARE(w.MdiArea->activeSubWindow()->windowTitle(), QStringLiteral("单据查询"));
@@ -215,7 +215,7 @@ private slots:
         QCOMPARE(w.MdiArea->subWindowList().size(), 2);
         QCOMPARE(w.MdiArea->activeSubWindow()->windowTitle(), QStringLiteral("单据录入"));
 
-        ShowMainTab(true, QStringLiteral("单据查询"));
+        QVERIFY(w.ActivateOpenChild(QStringLiteral("单据查询")));
         QCOMPARE(w.MdiArea->activeSubWindow()->windowTitle(), QStringLiteral("单据查询"));
         QCOMPARE(w.tabBar->tabText(w.tabBar->currentIndex()), QStringLiteral("单据查询"));
         QVERIFY(w.MdiArea->activeSubWindow()->testAttribute(Qt::WA_DeleteOnClose));
@@ -231,20 +231,20 @@ private slots:
         MainWindow w;
         w.FormShow();
         w.refreshCommands();
-        w.command(QStringLiteral("N18"))->trigger();
+        w.findChild<QAction*>(QStringLiteral("N18"))->trigger();
         QCOMPARE(w.tabBar->count(), 2);
         QVERIFY(w.tabBar->tabButton(tabIndex(w, QStringLiteral("单据录入")), QTabBar::RightSide) == nullptr);
         QVERIFY(w.tabBar->tabButton(tabIndex(w, QStringLiteral("单据明细")), QTabBar::RightSide) != nullptr);
         QCOMPARE(w.tabBar->tabButton(tabIndex(w, QStringLiteral("单据明细")), QTabBar::RightSide)->toolTip(),
                  QStringLiteral("关闭当前窗体"));
 
-        w.command(QStringLiteral("N1"))->trigger();
+        w.findChild<QAction*>(QStringLiteral("N1"))->trigger();
         QTest::mouseDClick(w.tabBar, Qt::LeftButton);
         w.CloseActiveChild();
         flushDeletes();
         QCOMPARE(w.MdiArea->subWindowList().size(), 2);
 
-        w.command(QStringLiteral("N18"))->trigger();
+        w.findChild<QAction*>(QStringLiteral("N18"))->trigger();
         QTest::mouseDClick(w.tabBar, Qt::LeftButton);
         flushDeletes();
         QCOMPARE(captions(w), QStringList{QStringLiteral("单据录入")});
@@ -286,7 +286,7 @@ private slots:
         MainWindow w;
         w.refreshCommands();
         SetOperatorType(type);
-        w.command(command)->trigger();
+        w.findChild<QAction*>(command)->trigger();
         if (refusal.isEmpty()) {
             QVERIFY(ui.messages.isEmpty());
             QCOMPARE(seen.opened.value(cls), 1);
@@ -325,7 +325,7 @@ private slots:
         Clock::advanceTicks(100000 * 1000);
         w.onIdleLockTimer();
         QCOMPARE(seen.logins.size(), 1);
-        w.command(QStringLiteral("N29"))->trigger();
+        w.findChild<QAction*>(QStringLiteral("N29"))->trigger();
         QCOMPARE(seen.logins, QList<LoginMode>({LoginMode::Unlock, LoginMode::Unlock}));
         SetOperatorIdleLockMinutes(0);
 
@@ -380,7 +380,7 @@ private slots:
         MainWindow w;
         w.FormShow();
         seen.loginAnswer = false;
-        w.command(QStringLiteral("objectN14TMenuItem1"))->trigger();
+        w.findChild<QAction*>(QStringLiteral("objectN14TMenuItem1"))->trigger();
         QCOMPARE(seen.logins, QList<LoginMode>{LoginMode::ChangeOperator});
         // A cancelled change leaves the idle lock running, as it was.
         QVERIFY(w.idleLockTimer->isActive());
@@ -390,7 +390,7 @@ private slots:
         seen.loginAnswer = true;
         SetOperatorName(QStringLiteral("李四"));
         SetOperatorType(QStringLiteral("收款人"));
-        w.command(QStringLiteral("objectN14TMenuItem1"))->trigger();
+        w.findChild<QAction*>(QStringLiteral("objectN14TMenuItem1"))->trigger();
         QVERIFY(w.idleLockTimer->isActive());
         QCOMPARE(w.Panels[5]->text(), QStringLiteral("姓名：李四"));
         QCOMPARE(w.Panels[6]->text(), QStringLiteral("类型：收款人"));
@@ -528,7 +528,7 @@ private slots:
         w.show();
         w.refreshCommands();
         QVERIFY(!w.UpdateStarted);
-        w.command(QStringLiteral("N41"))->trigger();
+        w.findChild<QAction*>(QStringLiteral("N41"))->trigger();
         const QString copy = DailyCopyFile(t.dir(), QDate(2019, 4, 30));
         if (setupRuns) {
             QTRY_VERIFY(!w.isVisible());
@@ -572,7 +572,7 @@ private slots:
         MainWindow w;
         w.show();
         w.refreshCommands();
-        QAction* menu = w.command(QStringLiteral("N41"));
+        QAction* menu = w.findChild<QAction*>(QStringLiteral("N41"));
         QAction* tool = w.findChild<QAction*>(QStringLiteral("ToolButton4"));
         QVERIFY(tool);
         QVERIFY(menu->isEnabled());
@@ -618,7 +618,7 @@ private slots:
             LoginDialog::QuitFromLock = true;
             return false;
         };
-        w.command(QStringLiteral("N29"))->trigger();
+        w.findChild<QAction*>(QStringLiteral("N29"))->trigger();
         QVERIFY(!w.idleLockTimer->isActive());
         QVERIFY(w.close());
         QVERIFY(ui.messages.isEmpty());
@@ -652,9 +652,9 @@ private slots:
         Handover().runSmsBalanceQuery = [&asked] { asked++; };
         Handover().smsAccountSet = [account] { return !account.isEmpty(); };
         MainWindow w;
-        QVERIFY(w.command(QStringLiteral("N63"))->isEnabled());
+        QVERIFY(w.findChild<QAction*>(QStringLiteral("N63"))->isEnabled());
         SmsEnabled = enabled;
-        w.command(QStringLiteral("N63"))->trigger();
+        w.findChild<QAction*>(QStringLiteral("N63"))->trigger();
         QCOMPARE(ui.lastText(), message);
         QCOMPARE(asked, queries);
         Handover().runSmsBalanceQuery = nullptr;
@@ -689,7 +689,7 @@ private slots:
             actual << items;
         }
         QCOMPARE(actual, expected);
-        QCOMPARE(w.command(QStringLiteral("N22"))->toolTip(), QStringLiteral("此功能需连接上互联网"));
+        QCOMPARE(w.findChild<QAction*>(QStringLiteral("N22"))->toolTip(), QStringLiteral("此功能需连接上互联网"));
 
         // The toolbar, left to right: object name, caption and hint; "|" a separator.
         const QStringList tools{
@@ -777,9 +777,9 @@ private slots:
         registerModal(cls);
         MainWindow w;
         w.refreshCommands();
-        QVERIFY(w.command(command)->isEnabled());
+        QVERIFY(w.findChild<QAction*>(command)->isEnabled());
         SetOperatorType(QStringLiteral("会计/收款人"));
-        w.command(command)->trigger();
+        w.findChild<QAction*>(command)->trigger();
         if (rights == 0) {
             QVERIFY(ui.messages.isEmpty());
             QCOMPARE(seen.opened.value(cls), 1);
@@ -791,7 +791,7 @@ private slots:
                                  : QStringLiteral("操作被阻止！\r\n原因：您没有此项权限！\r\n建议：请在基础数据->员工目录->员工资料中增加管理员权限！"));
             QCOMPARE(seen.opened.value(cls), 0);
             SetOperatorType(QStringLiteral("收款人管理员"));
-            w.command(command)->trigger();
+            w.findChild<QAction*>(command)->trigger();
             QCOMPARE(seen.opened.value(cls), 1);
             QCOMPARE(ui.messages.size(), 1);
         }

@@ -306,12 +306,12 @@ private slots:
         ReportList list(ReportList::CheckBoxes);
         setUp(list, kRows);
         list.setChecked(1, true);
-        list.setTotalsRow(1);
+        list.rows()->setTotals(1);
         list.rows()->setIcon(1, 0);
         list.rows()->setRowCells(1, {"c", "套", "7", "k9"});
         QCOMPARE(list.rows()->cells(1), (QStringList{"c", "套", "7", "k9"}));
         QVERIFY(list.isChecked(1));
-        QVERIFY(list.isTotalsRow(1));
+        QVERIFY(list.rows()->isTotals(1));
         QCOMPARE(list.rows()->icon(1), 0);
         QCOMPARE(list.CheckedCount(), 1);
     }
@@ -847,8 +847,13 @@ private slots:
         ReportList list(ReportList::CheckBoxes);
         setUp(list, {{"a", "", "1"}, {"b", "", "2"}, {"c", "", "3"}, {"d", "", "4"}, {"e", "", "5"}});
         list.setChecked(2, true);
-        list.setTotalsRow(4);
+        list.rows()->setTotals(4);
         list.selectRow(3);
+        // The tint of a row as the list's state says it should be.
+        auto rowBackground = [&list](int row) {
+            return ListModel::rowTint(row, list.selectionModel()->isRowSelected(row, {}), list.isChecked(row), list.rows()->isTotals(row),
+                                      list.oddRowColour());
+        };
         // The current row carries the style's focus frame; keep it off the rows compared.
         list.setFocusPolicy(Qt::NoFocus);
         list.selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
@@ -858,18 +863,18 @@ private slots:
         const QImage shot = list.viewport()->grab().toImage();
         for (int row = 0; row < 5; ++row) {
             const QRect cell = list.visualRect(list.indexOfRow(row, 1));
-            QColor expected = list.rowBackground(row);
+            QColor expected = rowBackground(row);
             if (!expected.isValid())
                 expected = list.palette().color(QPalette::Base);
             QVERIFY2(QColor(shot.pixel(cell.center())).rgb() == expected.rgb(), qPrintable(QString::number(row)));
         }
-        QCOMPARE(list.rowBackground(3), ListModel::aqua());
-        QCOMPARE(list.rowBackground(4), ListModel::moneyGreen());
-        QCOMPARE(list.rowBackground(1), ListModel::oddRowColour());
+        QCOMPARE(rowBackground(3), ListModel::aqua());
+        QCOMPARE(rowBackground(4), ListModel::moneyGreen());
+        QCOMPARE(rowBackground(1), ListModel::oddRowColour());
         // A list with an odd-row colour of its own draws it.
         const QColor pink(255, 240, 244);
         list.setOddRowColour(pink);
-        QCOMPARE(list.rowBackground(1), pink);
+        QCOMPARE(rowBackground(1), pink);
         const QPoint oddCell = list.visualRect(list.indexOfRow(1, 1)).center();
         QTRY_COMPARE(QColor(list.viewport()->grab().toImage().pixel(oddCell)).rgb(), pink.rgb());
     }

@@ -21,17 +21,6 @@ public:
 class TstSmallUi : public QObject {
     Q_OBJECT
 private slots:
-    void showInfo()
-    {
-        TestServices services;
-        ShowInfo(QStringLiteral("保存成功！"));
-        QCOMPARE(services.messages.size(), 1);
-        QCOMPARE(services.messages[0].caption, QStringLiteral("提示"));
-        QCOMPARE(services.messages[0].text, QStringLiteral("保存成功！"));
-        QCOMPARE(services.messages[0].icon, MsgIcon::Information);
-        QCOMPARE(services.messages[0].buttons, int(MsgOk));
-    }
-
     void checkAllBoxes_data()
     {
         QTest::addColumn<bool>("checked");

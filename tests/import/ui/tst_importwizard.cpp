@@ -55,6 +55,22 @@ QStringList texts(QTreeWidget* list)
     return out;
 }
 
+// Picks a sheet column for the mapping row of a key in its drop-down, as the operator does.
+bool chooseColumn(ImportWizard& w, const QString& key, const QString& column)
+{
+    for (int r = 0; r < w.mappingTable->rowCount(); ++r) {
+        if (w.mappingTable->item(r, 0)->text() != key)
+            continue;
+        auto* combo = qobject_cast<QComboBox*>(w.mappingTable->cellWidget(r, 1));
+        const int i = combo ? combo->findText(column) : -1;
+        if (i < 0)
+            return false;
+        combo->setCurrentIndex(i);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 class TstImportWizard : public QObject {
@@ -133,7 +149,7 @@ private slots:
         QCOMPARE(w.mapping().at(0).column, QStringLiteral("编号"));
         w.onNextClicked();
         QCOMPARE(m_ui->lastText(), QStringLiteral("带*号的为必选字段，请重新选择！"));
-        QVERIFY(w.setMappedColumn(QStringLiteral("*名称"), QStringLiteral("名称")));
+        QVERIFY(chooseColumn(w, QStringLiteral("*名称"), QStringLiteral("名称")));
 
         // Step 3: the run, during which closing is refused.
         bool closedWhileImporting = true;

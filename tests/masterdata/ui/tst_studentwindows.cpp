@@ -584,8 +584,8 @@ private slots:
         // The main window enables 学员目录, 员工目录 and the reminder button.
         MainWindow main;
         main.refreshCommands();
-        QVERIFY(main.command(QStringLiteral("N36"))->isEnabled());
-        QVERIFY(main.command(QStringLiteral("N37"))->isEnabled());
+        QVERIFY(main.findChild<QAction*>(QStringLiteral("N36"))->isEnabled());
+        QVERIFY(main.findChild<QAction*>(QStringLiteral("N37"))->isEnabled());
         QVERIFY(main.paymentReminderButton->isEnabled());
     }
 

@@ -32,6 +32,15 @@ public:
     }
 };
 
+// A style as the style lists read it (an empty one when there is none).
+StyleRow styleRow(Database& db, int recId)
+{
+    for (const StyleRow& r : ListPrintStyles(db))
+        if (r.recId == recId)
+            return r;
+    return StyleRow();
+}
+
 }  // namespace
 
 class TstPrintStyles : public QObject {
@@ -101,7 +110,7 @@ private slots:
         QCOMPARE(readAll(print(r.row.printFile)), readAll(master()));
         for (const QString& f : otherFiles)
             QCOMPARE(readAll(print(f)), QByteArray("mine"));
-        const StyleRow back = ReadStyleRow(db(), r.row.recId);
+        const StyleRow back = styleRow(db(), r.row.recId);
         QCOMPARE(back.styleName, QStringLiteral("新样式"));
         QCOMPARE(db().scalar(QStringLiteral("select DefaultName from pr_printcfg where RecID=?"), {r.row.recId}).toString(),
                  QStringLiteral("收据"));
@@ -139,22 +148,22 @@ private slots:
     void renameChecksOtherNames()
     {
         addRow(QStringLiteral("O'Brien样式"), QStringLiteral("ss_sale2.fr3"), 2);
-        const StyleRow mine = ReadStyleRow(db(), db().scalar(QStringLiteral("select RecID from pr_printcfg where curno=2")).toInt());
+        const StyleRow mine = styleRow(db(), db().scalar(QStringLiteral("select RecID from pr_printcfg where curno=2")).toInt());
         QCOMPARE(mine.styleName, QStringLiteral("O'Brien样式"));
         StyleResult r = ChangeStyle(db(), mine, mine.styleName, QStringLiteral("发票"), true);
         QVERIFY2(r.ok, qPrintable(r.message));
-        QCOMPARE(ReadStyleRow(db(), mine.recId).title, QStringLiteral("发票"));
-        QVERIFY(ReadStyleRow(db(), mine.recId).isDefault);
+        QCOMPARE(styleRow(db(), mine.recId).title, QStringLiteral("发票"));
+        QVERIFY(styleRow(db(), mine.recId).isDefault);
         r = ChangeStyle(db(), mine, QStringLiteral("默认收据"), QStringLiteral("x"), false);
         QVERIFY(!r.ok);
         QCOMPARE(r.message, QStringLiteral("样式名称重复！"));
-        QCOMPARE(ReadStyleRow(db(), mine.recId).title, QStringLiteral("发票"));
+        QCOMPARE(styleRow(db(), mine.recId).title, QStringLiteral("发票"));
         // Only the letter case of its own name changes: no duplicate; another style's name in other case is one.
-        r = ChangeStyle(db(), ReadStyleRow(db(), mine.recId), QStringLiteral("O'BRIEN样式"), QStringLiteral("发票"), true);
+        r = ChangeStyle(db(), styleRow(db(), mine.recId), QStringLiteral("O'BRIEN样式"), QStringLiteral("发票"), true);
         QVERIFY2(r.ok, qPrintable(r.message));
-        QCOMPARE(ReadStyleRow(db(), mine.recId).styleName, QStringLiteral("O'BRIEN样式"));
+        QCOMPARE(styleRow(db(), mine.recId).styleName, QStringLiteral("O'BRIEN样式"));
         addRow(QStringLiteral("Abc"), QStringLiteral("ss_sale3.fr3"), 3);
-        r = ChangeStyle(db(), ReadStyleRow(db(), mine.recId), QStringLiteral("ABC"), QStringLiteral("x"), false);
+        r = ChangeStyle(db(), styleRow(db(), mine.recId), QStringLiteral("ABC"), QStringLiteral("x"), false);
         QVERIFY(!r.ok);
         QCOMPARE(r.message, QStringLiteral("样式名称重复！"));
     }

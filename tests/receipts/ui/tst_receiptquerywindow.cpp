@@ -24,6 +24,8 @@
 #include "tests/support/testservices.h"
 #include "tests/support/ui/listprobe.h"
 
+#include <QButtonGroup>
+#include <QAction>
 #include <QApplication>
 #include <QStyleOptionViewItem>
 #include <QCheckBox>
@@ -130,14 +132,14 @@ private slots:
         main.FormShow();
         main.refreshCommands();
         for (const char* name : {"N2", "N10", "N18"})
-            QVERIFY2(main.command(QString::fromLatin1(name)) && main.command(QString::fromLatin1(name))->isEnabled(), name);
+            QVERIFY2(main.findChild<QAction*>(QString::fromLatin1(name)) && main.findChild<QAction*>(QString::fromLatin1(name))->isEnabled(), name);
         for (const char* name : {"ToolButton3", "ToolButton1", "ToolButton15"}) {
             auto* b = main.findChild<QWidget*>(QString::fromLatin1(name));
             QVERIFY2(b && b->isEnabled(), name);
         }
         const QStringList captions{QStringLiteral("单据查询"), QStringLiteral("单据明细"), QStringLiteral("单据汇总")};
         for (const char* name : {"N2", "N18", "N10", "N2"})
-            main.command(QString::fromLatin1(name))->trigger();
+            main.findChild<QAction*>(QString::fromLatin1(name))->trigger();
         QStringList open;
         for (QMdiSubWindow* s : main.MdiArea->subWindowList())
             open << s->widget()->windowTitle();
@@ -623,7 +625,7 @@ private slots:
         w.show();
         QCOMPARE(w.objectName(), QStringLiteral("TForm_SS_Detail1"));
         QCOMPARE(w.resultList->rowCount(), 8);   // 7 lines of April and the totals row
-        QVERIFY(w.resultList->isTotalsRow(7));
+        QVERIFY(w.resultList->rows()->isTotals(7));
         QCOMPARE(w.resultList->text(7, 20), QStringLiteral("82.8"));
         QCOMPARE(statusTexts(w.listStatusBar), (QStringList{"总记录：8", "当前行：1"}));
         // 全清 then 查询: every line.
@@ -656,7 +658,7 @@ private slots:
         // In the fee items' code order: XM09, no longer a fee item, has no code there and comes first.
         QCOMPARE(column(w.resultList, 0), (QStringList{"XM09", "XM01", "XM02", "XM03", "-"}));
         QCOMPARE(w.resultList->text(0, 1), QString());
-        w.setGrouping(ReceiptLines::Students);
+        w.Groupings->button(ReceiptLines::Students)->setChecked(true);
         QCOMPARE(w.resultList->columnCount(), 6);   // nothing computed yet
         w.refreshAction->trigger();
         QCOMPARE(w.resultList->columnCount(), 3);

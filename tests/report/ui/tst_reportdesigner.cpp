@@ -110,7 +110,8 @@ private slots:
         ReportDesignerDialog d;
         QString error;
         QVERIFY2(d.openFile(file, &error), qPrintable(error));
-        DesignCanvas* c = d.canvas();
+        auto* c = d.findChild<DesignCanvas*>();
+        QVERIFY(c);
         const double s = c->scale();
         Report expected = control;
         if (change == QLatin1String("move")) {

@@ -22,6 +22,7 @@
 #include "tests/support/testservices.h"
 #include "tests/support/ui/listprobe.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -427,7 +428,7 @@ void TestSmsWindows::registeredHandovers()
     QVERIFY2(t.ok(), qPrintable(t.error()));
     FakeSmsGateway gw;
     gw.configure(t.dir());
-    gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsGateway::Balance), QByteArray("<APIResult><Code>321</Code></APIResult>"));
+    gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsRequest::Balance), QByteArray("<APIResult><Code>321</Code></APIResult>"));
     RegisterSmsWindows();
     for (const char* id : {WindowId::SmsSettings, WindowId::SmsSend, WindowId::SmsQuery})
         QVERIFY(HasWindow(QString::fromLatin1(id)));
@@ -472,30 +473,27 @@ void TestSmsWindows::savedSettingsReachTheSender()
     TestServices ui;
     FakeSmsGateway gw;
     gw.configure(t.dir());
-    gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsGateway::Send), QByteArray("<APIResult><Code>0</Code></APIResult>"));
-    gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsGateway::Balance), QByteArray("<APIResult><Code>50</Code></APIResult>"));
+    gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsRequest::Send), QByteArray("<APIResult><Code>0</Code></APIResult>"));
+    gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsRequest::Balance), QByteArray("<APIResult><Code>50</Code></APIResult>"));
     t.db().exec(QStringLiteral("update xt_accountset set cfgvalues='1' where cfgkey='smstate'"));
     t.db().exec(QStringLiteral("update sm_smsconfig set webname='old',webpwd='pw'"));
     RegisterSmsWindows();
     Handovers& h = Handover();
-    const auto keep = h.reloadSettings;
-    int reloads = 0;
-    h.reloadSettings = [&reloads, &t] {   // what the main window does
-        ++reloads;
-        LoadAccountSettings(t.db());
-        ReloadSmsSettings(true);
-    };
-    h.reloadSettings();
+    int loads = 0;
+    const auto counted = QObject::connect(&SmsSettingsSource::instance(), &SmsSettingsSource::changed, [&loads] { ++loads; });
+    LoadAccountSettings(t.db());   // what the main window does at its first showing
+    ReloadSmsSettings(true);
+    const int loadsAtFirst = loads;
     h.startSmsSender();
-    QTRY_COMPARE(gw.requests(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsGateway::Balance)).size(), 1);   // the load asks for the balance
+    QTRY_COMPARE(gw.requests(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsRequest::Balance)).size(), 1);   // the load asks for the balance
     auto queue = [&t](int id) {
         t.db().exec(QStringLiteral("insert into sm_sms(smsid,opname,createdate,billstate,sendtimes,billtype,content,mobile,"
                                    "referbilltype,referbillid)values(?,'admin','2019-04-30 09:00:00',0,0,0,'x','13900000001',5,?)"),
                     {id, id});
     };
-    const QString sendPath = SmsGatewayPath(SmsGatewayKind::Gateway1, SmsGateway::Send);
+    const QString sendPath = SmsGatewayPath(SmsGatewayKind::Gateway1, SmsRequest::Send);
     queue(1);
-    QTRY_COMPARE(gw.requests(sendPath).size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(gw.requests(sendPath).size(), 1, 15000);   // the queue is polled every 3 s
     QVERIFY(gw.requests(sendPath)[0].body.startsWith("user=old&pwd=pw&"));
 
     QTimer::singleShot(0, [] {
@@ -505,13 +503,13 @@ void TestSmsWindows::savedSettingsReachTheSender()
         }
     });
     QVERIFY(OpenWindow(QString::fromLatin1(WindowId::SmsSettings), nullptr));
-    QCOMPARE(reloads, 1);   // the first load only
+    QCOMPARE(loads, loadsAtFirst + 1);   // the save, told once
     QCOMPARE(CurrentSmsSettings().accountName, QStringLiteral("new"));
     queue(2);
-    QTRY_COMPARE(gw.requests(sendPath).size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(gw.requests(sendPath).size(), 2, 15000);
     QVERIFY(gw.requests(sendPath)[1].body.startsWith("user=new&pwd=pw&"));
     h.stopSmsSender();
-    h.reloadSettings = keep;
+    QObject::disconnect(counted);
     SmsEnabled = false;
 }
 
@@ -525,7 +523,7 @@ void TestSmsWindows::mainWindowCommandsEnabled()
     MainWindow w;
     w.refreshCommands();
     for (const char* name : {"N60", "N61", "N62", "N63"})
-        QVERIFY2(w.command(QString::fromLatin1(name))->isEnabled(), name);
+        QVERIFY2(w.findChild<QAction*>(QString::fromLatin1(name))->isEnabled(), name);
 }
 
 // Exit, backup, restore, compaction and repair stop the sender through its
@@ -539,8 +537,8 @@ void TestSmsWindows::stopUnderSilentGatewayReturnsInTime()
     gw.configure(t.dir());
     FakeSmsGateway::Reply silent{"<APIResult><Code>0</Code></APIResult>"};
     silent.silent = true;
-    gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsGateway::Send), silent);
-    gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsGateway::Balance), QByteArray("<APIResult><Code>9</Code></APIResult>"));
+    gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsRequest::Send), silent);
+    gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsRequest::Balance), QByteArray("<APIResult><Code>9</Code></APIResult>"));
     t.db().exec(QStringLiteral("update sm_smsconfig set webname='a',webpwd='p'"));
     t.db().exec(QStringLiteral("insert into sm_sms(smsid,opname,createdate,billstate,sendtimes,billtype,content,mobile,"
                                "referbilltype,referbillid)values(1,'admin','2019-04-30 09:00:00',0,0,0,'x','13900000001',5,1)"));
@@ -549,7 +547,7 @@ void TestSmsWindows::stopUnderSilentGatewayReturnsInTime()
     SmsEnabled = true;
     h.reloadSmsSettings(true);
     h.startSmsSender();
-    QTRY_COMPARE_WITH_TIMEOUT(gw.requests(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsGateway::Send)).size(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(gw.requests(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsRequest::Send)).size(), 1, 15000);
     QElapsedTimer took;
     took.start();
     h.stopSmsSender();
@@ -558,14 +556,14 @@ void TestSmsWindows::stopUnderSilentGatewayReturnsInTime()
              QStringLiteral("2/4"));
     // Started again (after a backup) with a gateway that accepts: the failed
     // message stays failed, a new one goes out.
-    gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsGateway::Send), QByteArray("<APIResult><Code>0</Code></APIResult>"));
+    gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsRequest::Send), QByteArray("<APIResult><Code>0</Code></APIResult>"));
     t.db().exec(QStringLiteral("insert into sm_sms(smsid,opname,createdate,billstate,sendtimes,billtype,content,mobile,"
                                "referbilltype,referbillid)values(2,'admin','2019-04-30 09:00:00',0,0,0,'y','13900000002',5,2)"));
     h.startSmsSender();
     h.runSmsBalanceQuery();   // ready again after the failure
     QTRY_COMPARE_WITH_TIMEOUT(t.db().scalar(QStringLiteral("select billstate from sm_sms where smsid=2")).toInt(), 1, 15000);
     h.stopSmsSender();
-    QCOMPARE(gw.requests(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsGateway::Send)).size(), 2);
+    QCOMPARE(gw.requests(SmsGatewayPath(SmsGatewayKind::Gateway1, SmsRequest::Send)).size(), 2);
     QCOMPARE(t.db().scalar(QStringLiteral("select billstate||'/'||sendtimes from sm_sms where smsid=1")).toString(),
              QStringLiteral("2/4"));
     SmsEnabled = false;

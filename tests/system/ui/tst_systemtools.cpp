@@ -20,6 +20,7 @@
 #include "tests/support/testdb.h"
 #include "tests/support/testservices.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -61,7 +63,7 @@ QString stored(Database& db, const char* key)
 }
 
 struct Counters {
-    int stops = 0, starts = 0, quits = 0, reloads = 0;
+    int stops = 0, starts = 0, quits = 0;
     QList<QWidget*> tabs;
 };
 }
@@ -83,7 +85,6 @@ private slots:
         Handover().stopSmsSender = [this] { c.stops++; };
         Handover().startSmsSender = [this] { c.starts++; };
         Handover().quitWithoutExitSequence = [this] { c.quits++; };
-        Handover().reloadSettings = [this] { c.reloads++; };
         Handover().addChild = [this](QWidget* w) {
             c.tabs.append(w);
             w->show();
@@ -95,7 +96,6 @@ private slots:
         Handover().stopSmsSender = nullptr;
         Handover().startSmsSender = nullptr;
         Handover().quitWithoutExitSequence = nullptr;
-        Handover().reloadSettings = nullptr;
         Handover().addChild = nullptr;
     }
 
@@ -116,7 +116,7 @@ private slots:
         MainWindow w;
         w.refreshCommands();
         for (const char* n : {"N7", "N14", "N15", "N54", "N11", "N12", "N3", "N58", "N28", "N4", "N17", "N22", "N41", "N57", "N52"})
-            QVERIFY2(w.command(QString::fromLatin1(n))->isEnabled(), n);
+            QVERIFY2(w.findChild<QAction*>(QString::fromLatin1(n))->isEnabled(), n);
         for (const char* b : {"ToolButton4", "ToolButton14"}) {
             auto* a = w.findChild<QAction*>(QString::fromLatin1(b));
             QVERIFY2(a && a->isEnabled(), b);
@@ -168,7 +168,7 @@ private slots:
         QCOMPARE(stored(t.db(), "rowcnt"), QStringLiteral("10"));
         QVERIFY(!t.db().inTransaction());
         d.saveButton->click();
-        QVERIFY(d.Changed);
+        QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(stored(t.db(), "rowcnt"), QStringLiteral("12"));
         QCOMPARE(stored(t.db(), "editbillcode"), QStringLiteral("0"));
         QCOMPARE(stored(t.db(), "jfahead"), QStringLiteral("7"));
@@ -177,17 +177,22 @@ private slots:
         QVERIFY(ui.messages.isEmpty());
     }
 
-    void settingsReloadOnlyAfterSave_data()
+    // Only a save changes the settings of the run: they take what was
+    // written (the table is not read again), and the listeners are told once.
+    void settingsTakenOnlyAfterSave_data()
     {
         QTest::addColumn<bool>("save");
         QTest::newRow("保存") << true;
         QTest::newRow("退出") << false;
     }
-    void settingsReloadOnlyAfterSave()
+    void settingsTakenOnlyAfterSave()
     {
         QFETCH(bool, save);
         TestDb t;
         QVERIFY(t.ok());
+        LoadAccountSettings(t.db());
+        QCOMPARE(EntryGridRowCount, 11);
+        QSignalSpy told(&AccountSettingsSource::instance(), &AccountSettingsSource::changed);
         onModal([save](QWidget* w) {
             auto* d = qobject_cast<SystemSettingsDialog*>(w);
             QVERIFY(d);
@@ -195,7 +200,8 @@ private slots:
             (save ? d->saveButton : d->closeButton)->click();
         });
         QVERIFY(OpenWindow(id(WindowId::Settings), nullptr));
-        QCOMPARE(c.reloads, save ? 1 : 0);
+        QCOMPARE(told.size(), save ? 1 : 0);
+        QCOMPARE(EntryGridRowCount, save ? 21 : 11);
         QCOMPARE(stored(t.db(), "rowcnt"), save ? QStringLiteral("20") : QStringLiteral("10"));
     }
 
