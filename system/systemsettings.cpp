@@ -145,9 +145,13 @@ void SaveSystemSettings(Database& db, const QList<AccountSetting>& settings, con
     static const TextColumn value("xt_accountset", "cfgvalues"), mark("xt_billconfig", "billmark"),
         codeType("xt_billconfig", "codetype"), separator("xt_billconfig", "separator"), startNo("xt_billconfig", "startno"),
         example("xt_billconfig", "example");
+    QList<StoredAccountSetting> written;
     Transaction t(db);
-    for (const AccountSetting& s : settings)
-        WriteAccountSetting(db, s.id, value.text(BoundText(s.value)));
+    for (const AccountSetting& s : settings) {
+        const QString stored = value.text(BoundText(s.value));
+        WriteAccountSetting(db, s.id, stored);
+        written.append({s.key, stored});
+    }
     for (const NumberingRuleSettings& r : rules)
         db.exec(QStringLiteral("update xt_billconfig set billmark=?,codetype=?,separator=?,startno=?,example=?,"
                                "dateseparator=?,notype=? where billconfigid=?"),
@@ -158,8 +162,5 @@ void SaveSystemSettings(Database& db, const QList<AccountSetting>& settings, con
     // Codes drawn from now on follow the rules just saved; the settings of
     // the run take what was written.
     InvalidateNumberingRules();
-    QList<StoredAccountSetting> written;
-    for (const AccountSetting& s : settings)
-        written.append({s.key, text(s.value)});
     TakeAccountSettings(written);
 }

@@ -349,7 +349,7 @@ private slots:
             shown = [main] { return QString::number(main->MdiArea->subWindowList().size()); };
             act = [main, commands] {
                 for (const QString& c : commands)
-                    main->command(c)->trigger();
+                    main->findChild<QAction*>(c)->trigger();
             };
         } else if (window == QStringLiteral("单据查询")) {
             auto* w = new ReceiptQueryWindow;
