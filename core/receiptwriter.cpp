@@ -37,17 +37,8 @@ const StoreColumnsOf<ReceiptColumn>& headerColumns()
                                          {C::PaymentMethod, "skfsname", text},
                                          {C::Remark, "remark", text},
                                          {C::Total, "totalamt"},
-                                         {C::Capital, "cnamt"},
-                                         {C::FirstDigit, kDigitColumnNames[0]},
-                                         {C(int(C::FirstDigit) + 1), kDigitColumnNames[1]},
-                                         {C(int(C::FirstDigit) + 2), kDigitColumnNames[2]},
-                                         {C(int(C::FirstDigit) + 3), kDigitColumnNames[3]},
-                                         {C(int(C::FirstDigit) + 4), kDigitColumnNames[4]},
-                                         {C(int(C::FirstDigit) + 5), kDigitColumnNames[5]},
-                                         {C(int(C::FirstDigit) + 6), kDigitColumnNames[6]},
-                                         {C(int(C::FirstDigit) + 7), kDigitColumnNames[7]},
-                                         {C(int(C::FirstDigit) + 8), kDigitColumnNames[8]},
-                                         {C::LastDigit, kDigitColumnNames[9]}});
+                                         {C::Capital, "cnamt"}},
+                                        C::FirstDigit, kDigitColumnNames);
     return described;
 }
 
@@ -65,17 +56,8 @@ const StoreColumnsOf<LineColumn>& lineColumns()
                                          {C::Qty, "qty"},
                                          {C::Price, "price"},
                                          {C::Amount, "amt"},
-                                         {C::Remark, "remark", text},
-                                         {C::FirstDigit, kDigitColumnNames[0]},
-                                         {C(int(C::FirstDigit) + 1), kDigitColumnNames[1]},
-                                         {C(int(C::FirstDigit) + 2), kDigitColumnNames[2]},
-                                         {C(int(C::FirstDigit) + 3), kDigitColumnNames[3]},
-                                         {C(int(C::FirstDigit) + 4), kDigitColumnNames[4]},
-                                         {C(int(C::FirstDigit) + 5), kDigitColumnNames[5]},
-                                         {C(int(C::FirstDigit) + 6), kDigitColumnNames[6]},
-                                         {C(int(C::FirstDigit) + 7), kDigitColumnNames[7]},
-                                         {C(int(C::FirstDigit) + 8), kDigitColumnNames[8]},
-                                         {C::LastDigit, kDigitColumnNames[9]}});
+                                         {C::Remark, "remark", text}},
+                                        C::FirstDigit, kDigitColumnNames);
     return described;
 }
 

@@ -12,6 +12,7 @@
 #include <QVariantList>
 
 #include <initializer_list>
+#include <span>
 #include <optional>
 #include <vector>
 
@@ -56,6 +57,15 @@ public:
     {
         for (const Column& c : columns)
             describe(int(c.member), c.name, c.kind == Kind::Text);
+    }
+    // The same, with a run of value columns on the members from first on
+    // (the digit places of an amount).
+    StoreColumnsOf(const char* table, std::initializer_list<Column> columns, Member first, std::span<const char* const> run)
+        : StoreColumnsOf(table, columns)
+    {
+        int member = int(first);
+        for (const char* name : run)
+            describe(member++, name, false);
     }
     // Inserts a row of these columns. Runs in the caller's transaction; throws DbError.
     void insert(Database& db, const ChangedColumns<Member>& row) const { insertRow(db, row); }
