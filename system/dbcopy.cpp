@@ -25,10 +25,14 @@ bool SnapshotDatabase(Database& db, const QString& target, QString* error, const
     if (!fi.absoluteDir().exists())
         return fail(QStringLiteral("目录不存在：%1").arg(QDir::toNativeSeparators(fi.absolutePath())));
 
+    // Listed before it exists, so that a run killed at any moment leaves nothing for long.
+    const QString place = TemporaryNameFor(fi.absoluteFilePath(), QStringLiteral("backup"));
+    RememberTemporaryFile(programFolder, place);
     const QString temp = MakeTemporaryPlace(fi.absoluteFilePath(), QStringLiteral("backup"));
-    if (temp.isEmpty())
-        return fail(QStringLiteral("无法创建临时文件：%1").arg(QDir::toNativeSeparators(TemporaryNameFor(fi.absoluteFilePath(), QStringLiteral("backup")))));
-    RememberTemporaryFile(programFolder, temp);
+    if (temp.isEmpty()) {
+        ForgetTemporaryFile(programFolder, place);
+        return fail(QStringLiteral("无法创建临时文件：%1").arg(QDir::toNativeSeparators(place)));
+    }
     const QByteArray tempName = QFile::encodeName(temp);
     sqlite3* dst = nullptr;
     int rc = sqlite3_open_v2(tempName.constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
