@@ -1,9 +1,13 @@
 #include "core/safefile.h"
 
+#include "core/errorlog.h"
+#include "core/startup.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSettings>
 
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +17,15 @@
 
 namespace {
 QString shownName(const QString& path) { return QDir::toNativeSeparators(QFileInfo(path).fileName()); }
+
+// A link whose target (followed to the end) is not inside the folder the link
+// lies in; a link that cannot be resolved counts as leaving.
+bool linkLeaves(const QFileInfo& link)
+{
+    const QString target = link.canonicalFilePath();   // empty when the link leads nowhere
+    const QString folder = QFileInfo(link.absolutePath()).canonicalFilePath();
+    return target.isEmpty() || folder.isEmpty() || !target.startsWith(folder + QLatin1Char('/'));
+}
 
 bool writeAll(int fd, const QByteArray& bytes)
 {
@@ -44,10 +57,27 @@ int createBeside(const QString& path, QByteArray* tempName)
     }
     return -1;
 }
+
+// The folder path lies in, when it is one of the program's folders (named as
+// in ProgramFolders()) and a symbolic link leading out of the folder it lies
+// in: nothing is written or read in it. Empty otherwise.
+QString leavingProgramFolder(const QString& path)
+{
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    for (const char* name : ProgramFolders())
+        if (folder.fileName() == QString::fromUtf8(name))
+            return folder.isSymLink() && linkLeaves(folder) ? folder.absoluteFilePath() : QString();
+    return {};
+}
 }  // namespace
 
 bool WriteFileReplacing(const QString& path, const QByteArray& bytes, QString* error)
 {
+    if (InFolderLeadingOut(path)) {
+        if (error)
+            *error = LinkLeavesFolderMessage(path);
+        return false;
+    }
     QByteArray temp;
     const int fd = createBeside(path, &temp);
     bool ok = fd >= 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
@@ -74,6 +104,8 @@ bool ReplaceLinkWithFile(const QString& path)
 
 bool AppendToFile(const QString& path, const QByteArray& bytes)
 {
+    if (InFolderLeadingOut(path))
+        return false;
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return errno == ELOOP && WriteFileReplacing(path, bytes);
@@ -84,15 +116,16 @@ bool AppendToFile(const QString& path, const QByteArray& bytes)
 bool LinkLeavesFolder(const QString& path)
 {
     const QFileInfo info(path);
-    if (!info.isSymLink())
-        return false;
-    const QString target = info.canonicalFilePath();   // empty when the link leads nowhere
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-    return target.isEmpty() || folder.isEmpty() || !target.startsWith(folder + QLatin1Char('/'));
+    return (info.isSymLink() && linkLeaves(info)) || InFolderLeadingOut(path);
 }
+
+bool InFolderLeadingOut(const QString& path) { return !leavingProgramFolder(path).isEmpty(); }
 
 QString LinkLeavesFolderMessage(const QString& path)
 {
+    const QString folder = leavingProgramFolder(path);
+    if (!folder.isEmpty())
+        return QStringLiteral("文件夹“%1”是指向程序文件夹以外的链接，不能读写其中的文件“%2”！").arg(shownName(folder), shownName(path));
     return QStringLiteral("文件“%1”是指向所在文件夹以外的链接，不能读取！").arg(shownName(path));
 }
 
@@ -117,4 +150,18 @@ bool CopyFileReplacing(const QString& source, const QString& target, QString* er
 {
     QByteArray bytes;
     return ReadFileInFolder(source, &bytes, error) && WriteFileReplacing(target, bytes, error);
+}
+
+QString ConfigIniFile(const QString& appPath) { return appPath + QStringLiteral("/config.ini"); }
+
+std::unique_ptr<QSettings> OpenConfigIni(const QString& appPath)
+{
+    const QString file = ConfigIniFile(appPath);
+    if (!QFileInfo(file).isSymLink() && !QFile::exists(file))
+        return nullptr;
+    if (LinkLeavesFolder(file)) {
+        WriteErrorLog(appPath, LinkLeavesFolderMessage(file));
+        return nullptr;
+    }
+    return std::make_unique<QSettings>(file, QSettings::IniFormat);
 }

@@ -5,9 +5,14 @@
 // own (created exclusively, never through a link) and is renamed over the
 // name, so that a link standing there is replaced by a file of the folder and
 // what it pointed to stays as it was. A read refuses a link whose target lies
-// outside the link's folder, with a message for the operator.
+// outside the link's folder, with a message for the operator. One of the
+// program's folders (ProgramFolders(), core/startup.h) that is itself a link
+// leading out of the program folder is neither written in nor read from.
 #include <QByteArray>
 #include <QString>
+#include <memory>
+
+class QSettings;
 
 // Writes bytes as the whole content of path (owner-only, 0600), replacing a
 // file or link of that name in one step. False, with a message naming the
@@ -25,9 +30,15 @@ bool ReplaceLinkWithFile(const QString& path);
 bool AppendToFile(const QString& path, const QByteArray& bytes);
 
 // True when path is a symbolic link whose target (followed to the end) is not
-// inside the folder the link lies in; a link that cannot be resolved counts
-// as leaving.
+// inside the folder the link lies in (a link that cannot be resolved counts
+// as leaving), or when path lies in one of the program's folders that is such
+// a link.
 bool LinkLeavesFolder(const QString& path);
+
+// True when path lies in one of the program's folders (named as in
+// ProgramFolders()) that is itself a symbolic link leading out of the folder
+// it lies in: nothing is written or read in it.
+bool InFolderLeadingOut(const QString& path);
 
 // The operator's message for a file refused by LinkLeavesFolder.
 QString LinkLeavesFolderMessage(const QString& path);
@@ -40,3 +51,11 @@ bool ReadFileInFolder(const QString& path, QByteArray* bytes, QString* error = n
 // Copies source to target: source read as ReadFileInFolder reads it, target
 // written as WriteFileReplacing writes it.
 bool CopyFileReplacing(const QString& source, const QString& target, QString* error = nullptr);
+
+// config.ini in the program folder appPath.
+QString ConfigIniFile(const QString& appPath);
+
+// config.ini opened for reading, the one way every reader of it takes: null
+// when there is none, or when it is a link leading out of the program folder;
+// then nothing of it is read and the error log says so.
+std::unique_ptr<QSettings> OpenConfigIni(const QString& appPath);

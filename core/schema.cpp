@@ -1,6 +1,7 @@
 #include "core/schema.h"
 
 #include "core/database.h"
+#include "core/tempfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,10 +44,12 @@ bool CreateDeliveredDatabase(const QString& path, QString* error)
     if (script.isEmpty())
         return fail(QStringLiteral("缺少数据库创建脚本"));
 
-    // Built under a temporary name and renamed into place, so that a failure
-    // never leaves a half-made database under the real name.
-    const QString tmp = target + QStringLiteral(".creating");
-    QFile::remove(tmp);
+    // Built in a private folder of its own (core/tempfiles.h) and renamed into
+    // place, so that a failure never leaves a half-made database under the
+    // real name and nothing is written through a link planted beside it.
+    const QString tmp = MakeTemporaryPlace(target, QStringLiteral("creating"));
+    if (tmp.isEmpty())
+        return fail(QStringLiteral("无法创建数据库文件：%1").arg(QDir::toNativeSeparators(target)));
     sqlite3* h = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(tmp).constData(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     QString msg;
@@ -63,16 +66,16 @@ bool CreateDeliveredDatabase(const QString& path, QString* error)
     }
     sqlite3_close(h);
     if (rc != SQLITE_OK) {
-        QFile::remove(tmp);
+        RemoveTemporaryPlace(tmp);
         return fail(QStringLiteral("无法创建数据库文件：%1\n%2").arg(QDir::toNativeSeparators(target), msg));
     }
     // The school's data is its owner's alone, whatever the umask of the shell
     // that lays it down; rename() refuses an existing target: a file that
     // appeared meanwhile is kept.
-    if (!QFile::setPermissions(tmp, QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !QFile::rename(tmp, target)) {
-        QFile::remove(tmp);
+    const bool ok = QFile::setPermissions(tmp, QFileDevice::ReadOwner | QFileDevice::WriteOwner) && QFile::rename(tmp, target);
+    RemoveTemporaryPlace(tmp);
+    if (!ok)
         return fail(QStringLiteral("无法创建数据库文件：%1").arg(QDir::toNativeSeparators(target)));
-    }
     return true;
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 #include <cerrno>
 #include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -90,30 +91,66 @@ void RestrictNewFilesToOwner() { ::umask(S_IRWXG | S_IRWXO); }
 namespace {
 constexpr mode_t kGroupAndOthers = S_IRWXG | S_IRWXO;
 
-// Clears the group and other bits of a file or folder; a symbolic link is
-// followed only when asked (the database may be one, a folder's entries not).
-void ownerOnly(const QString& path, bool followLink)
+// Clears the group and other bits of the file or folder open as fd.
+void ownerOnlyOpen(int fd)
 {
-    const QByteArray name = QFile::encodeName(path);
     struct stat st;
-    if ((followLink ? ::stat(name.constData(), &st) : ::lstat(name.constData(), &st)) != 0)
+    if (::fstat(fd, &st) != 0 || (st.st_mode & kGroupAndOthers) == 0)
         return;
-    if (S_ISLNK(st.st_mode) || (st.st_mode & kGroupAndOthers) == 0)
-        return;
-    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
-        return;
-    ::chmod(name.constData(), st.st_mode & 07777 & ~kGroupAndOthers);
+    if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))
+        ::fchmod(fd, st.st_mode & 07777 & ~kGroupAndOthers);
 }
 
+// Opens name in the folder dirFd (AT_FDCWD: name is a path) for changing its
+// rights: never a device or a pipe that would block, and a symbolic link is
+// followed only when asked (the database may be one, a folder's entries not).
+// The rights are changed on what was opened, so a link put in its place
+// meanwhile is not followed either.
+int openForRights(int dirFd, const QByteArray& name, bool followLink, int more = 0)
+{
+    return ::openat(dirFd, name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW) | more);
+}
+
+void ownerOnly(const QString& path, bool followLink)
+{
+    const int fd = openForRights(AT_FDCWD, QFile::encodeName(path), followLink);
+    if (fd < 0)
+        return;
+    ownerOnlyOpen(fd);
+    ::close(fd);
+}
+
+// The folder itself, never followed when it is a link, and the files in it
+// (its own entries, read through the folder opened, so that nothing outside it
+// is reached).
 void folderOwnerOnly(const QString& folder)
 {
-    const QDir dir(folder);
-    QFileInfo info(folder);
-    if (info.isSymLink() || !info.isDir())
+    const int dirFd = openForRights(AT_FDCWD, QFile::encodeName(folder), false, O_DIRECTORY);
+    if (dirFd < 0)
         return;
-    ownerOnly(folder, false);
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks))
-        ownerOnly(dir.absoluteFilePath(name), false);
+    ownerOnlyOpen(dirFd);
+    const int listFd = ::dup(dirFd);
+    DIR* entries = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!entries && listFd >= 0)
+        ::close(listFd);
+    while (entries) {
+        const dirent* entry = ::readdir(entries);
+        if (!entry)
+            break;
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        const int fd = openForRights(dirFd, name, false);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+            ownerOnlyOpen(fd);
+        ::close(fd);
+    }
+    if (entries)
+        ::closedir(entries);
+    ::close(dirFd);
 }
 }  // namespace
 

@@ -33,8 +33,9 @@ void RestrictNewFilesToOwner();
 // ProgramFolders() (0755 becomes 0700) and the files in them, and config.ini,
 // the exports and import result files beside the database. The
 // owner's own rights are kept as they are; a symbolic link inside those
-// folders is not followed, and what cannot be changed (another owner's file)
-// is left as it is.
+// folders is not followed, nor a program folder that is itself a link (each is
+// changed through what was opened without following links), and what cannot
+// be changed (another owner's file) is left as it is.
 // The folders the program lays down or writes in its program folder:
 // 自动备份数据, ErrorLog, PrintOut, Update, Print, Print_bak and Template.
 const std::vector<const char*>& ProgramFolders();

@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 const char* const kCompanions[] = {"-journal", "-wal", "-shm"};
 
@@ -54,8 +57,36 @@ bool isWholeAbsolutePath(const QString& path)
     return true;
 }
 
+bool isFolder(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A private folder of MakeTemporaryPlace: its files (a link among them
+// removed itself), then the folder.
+bool removePlace(const QString& folder)
+{
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        QFile::remove(dir.absoluteFilePath(name));
+    return ::rmdir(QFile::encodeName(folder).constData()) == 0;
+}
+
+// The folder of a file that MakeTemporaryPlace answered, else the file.
+QString placeOf(const QString& temp)
+{
+    const QFileInfo info(temp);
+    return info.absolutePath().endsWith(TemporaryFileSuffix()) ? info.absolutePath() : info.absoluteFilePath();
+}
+
 void removeInto(const QString& file, QStringList* removed)
 {
+    if (isFolder(file)) {
+        if (removePlace(file))
+            removed->append(file);
+        return;
+    }
     if (QFile::remove(file))
         removed->append(file);
     for (const char* s : kCompanions)
@@ -70,7 +101,7 @@ void removeOursIn(const QString& folder, QStringList* removed)
         return;
     const QStringList names = dir.entryList({QStringLiteral("*") + TemporaryFileSuffix(),
                                              QStringLiteral("*") + TemporaryFileSuffix() + QStringLiteral("-*")},
-                                            QDir::Files | QDir::Hidden | QDir::System);
+                                            QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
         QString base = name;
         for (const char* s : kCompanions)
@@ -89,6 +120,26 @@ QString TemporaryNameFor(const QString& file, const QString& purpose)
     return file + QLatin1Char('.') + purpose + TemporaryFileSuffix();
 }
 
+QString MakeTemporaryPlace(const QString& file, const QString& purpose)
+{
+    const QString folder = TemporaryNameFor(file, purpose);
+    const QByteArray name = QFile::encodeName(folder);
+    // A file or link a killed run left under the name goes (unlink() removes a
+    // link itself); mkdir() then makes a new folder or fails, never following
+    // a link of the name.
+    ::unlink(name.constData());
+    if (::mkdir(name.constData(), 0700) != 0)
+        return {};
+    return folder + QLatin1Char('/') + QFileInfo(file).fileName();
+}
+
+void RemoveTemporaryPlace(const QString& temp)
+{
+    const QString folder = placeOf(temp);
+    if (folder != QFileInfo(temp).absoluteFilePath())
+        removePlace(folder);
+}
+
 void RemoveWithCompanions(const QString& file)
 {
     QFile::remove(file);
@@ -100,7 +151,7 @@ void RememberTemporaryFile(const QString& programFolder, const QString& temp)
 {
     if (programFolder.isEmpty())
         return;
-    const QString name = QFileInfo(temp).absoluteFilePath();
+    const QString name = placeOf(temp);
     QStringList names = readList(programFolder);
     if (!names.contains(name)) {
         names.append(name);
@@ -110,11 +161,15 @@ void RememberTemporaryFile(const QString& programFolder, const QString& temp)
 
 void ForgetTemporaryFile(const QString& programFolder, const QString& temp)
 {
-    RemoveWithCompanions(temp);
+    const QString name = placeOf(temp);
+    if (name == QFileInfo(temp).absoluteFilePath())
+        RemoveWithCompanions(temp);
+    else
+        removePlace(name);
     if (programFolder.isEmpty())
         return;
     QStringList names = readList(programFolder);
-    if (names.removeAll(QFileInfo(temp).absoluteFilePath()) > 0)
+    if (names.removeAll(name) > 0)
         writeList(programFolder, names);
 }
 

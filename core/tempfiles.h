@@ -12,9 +12,24 @@ QString TemporaryFileSuffix();
 // The temporary name for writing `file`: file + "." + purpose + ".qivtmp".
 QString TemporaryNameFor(const QString& file, const QString& purpose);
 
+// A copy that SQLite writes (a backup, the daily copy, a restore's copy, a
+// compaction) goes into a private folder of its own, TemporaryNameFor(file,
+// purpose), made anew with rights for its owner only: a file or link left
+// under the name is removed first, never followed, and a folder there makes
+// it fail, so that
+// neither the copy nor its "-journal", "-wal" and "-shm" is written through a
+// link planted beforehand. Answers the file to write inside it (the folder +
+// "/" + file's own name), empty when the folder cannot be made. The file is
+// then renamed over `file`, which replaces a link of that name itself.
+QString MakeTemporaryPlace(const QString& file, const QString& purpose);
+// Removes the folder of such a file with the files in it (a link in it is
+// removed, not followed).
+void RemoveTemporaryPlace(const QString& temp);
+
 // A temporary file outside the program folder (a backup beside the operator's
 // chosen file) is listed in the program folder while it exists, so that the
-// next start finds it. Forget removes the file, its companions and the entry.
+// next start finds it. Forget removes the file (a place of MakeTemporaryPlace
+// with its folder), its companions and the entry.
 void RememberTemporaryFile(const QString& programFolder, const QString& temp);
 void ForgetTemporaryFile(const QString& programFolder, const QString& temp);
 
@@ -22,7 +37,7 @@ void ForgetTemporaryFile(const QString& programFolder, const QString& temp);
 void RemoveWithCompanions(const QString& file);
 
 // At start: removes what a killed run left - every "*.qivtmp" file (with its
-// companions) in the program folder and the folders of ProgramFolders()
+// companions) and private folder (with the files in it) in the program folder and the folders of ProgramFolders()
 // (core/startup.h: the daily copies' folder, Print/, ErrorLog/, ...), those listed
 // as outside it (each a whole absolute path: no relative name, no "..", no
 // control character), and the restore and compaction files of earlier versions

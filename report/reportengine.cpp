@@ -657,8 +657,8 @@ QByteArray PdfDocument(const PreparedReport& report)
 bool ExportPdf(const PreparedReport& report, const QString& file, QString* error)
 {
     const QByteArray bytes = PdfDocument(report);
-    if (!bytes.isEmpty() && WriteFileReplacing(file, bytes))
-        return true;
+    if (!bytes.isEmpty())
+        return WriteFileReplacing(file, bytes, error);
     if (error)
         *error = QStringLiteral("无法写入文件“%1”。").arg(QFileInfo(file).fileName());
     return false;

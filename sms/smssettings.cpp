@@ -14,7 +14,7 @@
 
 namespace {
 
-QString iniFile(const QString& appPath) { return appPath + QStringLiteral("/config.ini"); }
+QString iniFile(const QString& appPath) { return ConfigIniFile(appPath); }
 
 // A whole number with blanks around it; anything else gives the fall-back.
 int wholeNumber(const QVariant& v, int fallback)
@@ -172,11 +172,10 @@ void LoadSmsSettings(Database& db, const QString& appPath, bool enabled)
     // config.ini read once: the gateway kind and the addresses of one moment.
     s.gatewayKind = SmsGatewayKind::Gateway1;
     s.gateways[0] = s.gateways[1] = SmsGatewayAddress();
-    if (QFile::exists(iniFile(appPath))) {
-        const QSettings ini(iniFile(appPath), QSettings::IniFormat);
-        s.gatewayKind = gatewayKindIn(ini);
-        s.gateways[0] = gatewayAddressIn(ini, SmsGatewayKind::Gateway1);
-        s.gateways[1] = gatewayAddressIn(ini, SmsGatewayKind::Gateway2);
+    if (const auto ini = OpenConfigIni(appPath)) {
+        s.gatewayKind = gatewayKindIn(*ini);
+        s.gateways[0] = gatewayAddressIn(*ini, SmsGatewayKind::Gateway1);
+        s.gateways[1] = gatewayAddressIn(*ini, SmsGatewayKind::Gateway2);
     }
     SmsConfigRow row;
     try {

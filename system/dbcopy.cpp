@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/safefile.h"
 #include "core/tempfiles.h"
 
 #include <QDir>
@@ -24,9 +25,14 @@ bool SnapshotDatabase(Database& db, const QString& target, QString* error, const
     if (!fi.absoluteDir().exists())
         return fail(QStringLiteral("目录不存在：%1").arg(QDir::toNativeSeparators(fi.absolutePath())));
 
-    const QString temp = TemporaryNameFor(fi.absoluteFilePath(), QStringLiteral("backup"));
-    RemoveWithCompanions(temp);
-    RememberTemporaryFile(programFolder, temp);
+    // Listed before it exists, so that a run killed at any moment leaves nothing for long.
+    const QString place = TemporaryNameFor(fi.absoluteFilePath(), QStringLiteral("backup"));
+    RememberTemporaryFile(programFolder, place);
+    const QString temp = MakeTemporaryPlace(fi.absoluteFilePath(), QStringLiteral("backup"));
+    if (temp.isEmpty()) {
+        ForgetTemporaryFile(programFolder, place);
+        return fail(QStringLiteral("无法创建临时文件：%1").arg(QDir::toNativeSeparators(place)));
+    }
     const QByteArray tempName = QFile::encodeName(temp);
     sqlite3* dst = nullptr;
     int rc = sqlite3_open_v2(tempName.constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -62,7 +68,7 @@ bool SnapshotDatabase(Database& db, const QString& target, QString* error, const
         ForgetTemporaryFile(programFolder, temp);
         return fail(message);
     }
-    // rename() replaces the target in one step.
+    // rename() replaces the target in one step, a link of its name itself.
     if (std::rename(tempName.constData(), QFile::encodeName(fi.absoluteFilePath()).constData()) != 0) {
         ForgetTemporaryFile(programFolder, temp);
         return fail(QStringLiteral("无法替换文件：%1").arg(QDir::toNativeSeparators(target)));
@@ -78,7 +84,8 @@ QString DailyCopyFile(const QString& appPath, const QDate& day)
 
 bool DailyCopy(Database& db, const QString& appPath, const QDate& day)
 {
-    if (!QDir(appPath + QStringLiteral("/自动备份数据")).exists())
+    // A folder of that name that is a link out of the program folder is not written in.
+    if (!QDir(appPath + QStringLiteral("/自动备份数据")).exists() || InFolderLeadingOut(DailyCopyFile(appPath, day)))
         return false;
     return SnapshotDatabase(db, DailyCopyFile(appPath, day), nullptr, appPath);
 }

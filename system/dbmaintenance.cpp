@@ -32,7 +32,6 @@ bool renameOver(const QString& from, const QString& to)
 // new file that stands on its own: no write-ahead log beside it.
 bool copyDatabaseFile(const QString& from, const QString& to, QString* error)
 {
-    removeWithCompanions(to);
     sqlite3* src = nullptr;
     sqlite3* dst = nullptr;
     int rc = sqlite3_open_v2(QFile::encodeName(from).constData(), &src, SQLITE_OPEN_READONLY, nullptr);
@@ -58,7 +57,6 @@ bool copyDatabaseFile(const QString& from, const QString& to, QString* error)
     sqlite3_close(dst);
     sqlite3_close(src);
     if (rc != SQLITE_OK) {
-        removeWithCompanions(to);
         if (error)
             *error = message;
         return false;
@@ -347,37 +345,43 @@ MaintenanceResult RestoreDatabase(Database& db, const QString& source)
     // messages made to agree with the database it replaces.
     if (!CheckFileSchema(source, FileCheck::Delivered, &problem))
         return refuse();
-    const QString fresh = TemporaryNameFor(db.fileName(), QStringLiteral("restore"));
     QString error;
     if (db.inTransaction()) {
         r.error = QStringLiteral("有未完成的事务。");
         r.message = failed;
         return r;
     }
+    const QString fresh = MakeTemporaryPlace(db.fileName(), QStringLiteral("restore"));
+    if (fresh.isEmpty()) {
+        r.error = QStringLiteral("无法创建临时文件：%1").arg(native(TemporaryNameFor(db.fileName(), QStringLiteral("restore"))));
+        r.message = failed;
+        LogDbFailure(r.error);
+        return r;
+    }
     if (!copyDatabaseFile(source, fresh, &error)) {
-        removeWithCompanions(fresh);
+        RemoveTemporaryPlace(fresh);
         problem = {QStringLiteral("无法读取所选文件。"), error};
         return refuse();
     }
     if (!upgradeCopy(fresh, &problem) || !CheckFileSchema(fresh, FileCheck::Current, &problem)) {
-        removeWithCompanions(fresh);
+        RemoveTemporaryPlace(fresh);
         return refuse();
     }
     int kept = 0;
     try {
         if (!prepareCopy(fresh, db.fileName(), *ReferenceSchema(true, &error), &kept, &problem)) {
-            removeWithCompanions(fresh);
+            RemoveTemporaryPlace(fresh);
             return refuse();
         }
     } catch (const DbError& e) {
         LogCaughtError(e);
-        removeWithCompanions(fresh);
+        RemoveTemporaryPlace(fresh);
         r.error = e.message();
         r.message = failed;
         return r;
     }
     const bool ok = replaceLiveFile(db, fresh, &error);
-    removeWithCompanions(fresh);
+    RemoveTemporaryPlace(fresh);
     if (!ok) {
         r.error = error;
         r.message = failed;
@@ -395,8 +399,6 @@ MaintenanceResult CompactDataFile(Database& db)
 {
     MaintenanceResult r;
     const QString folder = dataFolder(db);
-    const QString temp = TemporaryNameFor(db.fileName(), QStringLiteral("compact"));
-    removeWithCompanions(temp);
     // The names earlier versions compacted through.
     removeWithCompanions(folder + QStringLiteral("/temp.mdb"));
     QFile::remove(folder + QStringLiteral("/bak"));
@@ -406,6 +408,8 @@ MaintenanceResult CompactDataFile(Database& db)
         error = QStringLiteral("数据库未打开。");
     } else if (db.inTransaction()) {
         error = QStringLiteral("有未完成的事务。");
+    } else if (const QString temp = MakeTemporaryPlace(db.fileName(), QStringLiteral("compact")); temp.isEmpty()) {
+        error = QStringLiteral("无法创建临时文件：%1").arg(native(TemporaryNameFor(db.fileName(), QStringLiteral("compact"))));
     } else {
         try {
             db.exec(QStringLiteral("VACUUM INTO ?"), {temp});
@@ -413,10 +417,10 @@ MaintenanceResult CompactDataFile(Database& db)
         } catch (const DbError& e) {
             error = e.message();
         }
+        RemoveTemporaryPlace(temp);
     }
     if (!ok)
         LogDbFailure(error);
-    removeWithCompanions(temp);
     if (!db.isOpen() && !db.fileName().isEmpty()) {
         QString openError;
         if (!db.open(db.fileName(), &openError))

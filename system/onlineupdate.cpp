@@ -1,5 +1,6 @@
 #include "system/onlineupdate.h"
 
+#include "core/safefile.h"
 #include "core/services.h"
 
 #include <QCryptographicHash>
@@ -230,9 +231,8 @@ bool ParseUpdateInfo(const QByteArray& text, const QUrl& base, UpdateInfo* info)
 QUrl UpdateInfoAddress(const QString& appPath)
 {
     QString value;
-    const QString file = appPath + QStringLiteral("/config.ini");
-    if (QFile::exists(file))
-        value = QSettings(file, QSettings::IniFormat).value(QStringLiteral("Other/UpdateInfoUrl")).toString().trimmed();
+    if (const auto ini = OpenConfigIni(appPath))
+        value = ini->value(QStringLiteral("Other/UpdateInfoUrl")).toString().trimmed();
     return QUrl(value.isEmpty() ? QString::fromLatin1(kDefaultUpdateInfoUrl) : value);
 }
 
@@ -311,6 +311,11 @@ Fetched downloadSetup(const UpdateInfo& u, const QString& folder, const QString&
                       UpdateDownloadMonitor* monitor, QCryptographicHash& hash)
 {
     Fetched got;
+    // Update/ as a link out of the program folder is not written in (nor made the owner's).
+    if (InFolderLeadingOut(part)) {
+        got.error = LinkLeavesFolderMessage(part);
+        return got;
+    }
     if (!QDir().mkpath(folder)
         || !QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
         got.error = QStringLiteral("无法创建文件夹：") + QDir::toNativeSeparators(folder);

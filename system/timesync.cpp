@@ -1,5 +1,7 @@
 #include "system/timesync.h"
 
+#include "core/safefile.h"
+
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
@@ -142,9 +144,8 @@ SntpAnswer QuerySntp(const QString& host, quint16 port, int timeoutMs)
 void TimeServerAddress(const QString& appPath, QString* host, quint16* port)
 {
     QString value;
-    const QString file = appPath + QStringLiteral("/config.ini");
-    if (QFile::exists(file))
-        value = QSettings(file, QSettings::IniFormat).value(QStringLiteral("Other/TimeServer")).toString().trimmed();
+    if (const auto ini = OpenConfigIni(appPath))
+        value = ini->value(QStringLiteral("Other/TimeServer")).toString().trimmed();
     if (value.isEmpty())
         value = QString::fromLatin1(kDefaultTimeServer);
     quint16 p = 123;

@@ -1,4 +1,5 @@
 #include "core/startup.h"
+#include "core/tempfiles.h"
 #include "core/ui/listexport.h"
 
 #include "core/errorlog.h"
@@ -9,6 +10,7 @@
 #include "core/ui/writtenfile.h"
 #include "workbook/xlsxwriter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -17,6 +19,7 @@
 #include <QTime>
 #include <QStringEncoder>
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 
 ExportRows::ExportRows(const ReportList& list) : m_model(list.rows())
@@ -183,10 +186,30 @@ QList<bool> dateColumns(const ExportRows& list, const QList<XlsxCellFormat>& cel
     }
     return out;
 }
-}  // namespace
 
-bool WriteExportWorkbook(const ExportRows& list, const QString& path, int rowsPerSheet, QString* error,
-                         const ExportProgress& progress, const std::function<void()>& lastSheet)
+// Has write fill a file in a private folder beside path (core/tempfiles.h)
+// and renames it over path when whole, so that a link planted under the name
+// while the export runs is replaced, never written through.
+bool writeInPlace(const QString& path, QString* error, const std::function<bool(const QString& file)>& write)
+{
+    const QString temp = MakeTemporaryPlace(path, QStringLiteral("export"));
+    if (temp.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("无法创建临时文件：%1").arg(QDir::toNativeSeparators(TemporaryNameFor(path, QStringLiteral("export"))));
+        return false;
+    }
+    bool ok = write(temp);
+    if (ok && std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
+        ok = false;
+        if (error)
+            *error = QStringLiteral("无法写入文件：%1").arg(QDir::toNativeSeparators(path));
+    }
+    RemoveTemporaryPlace(temp);
+    return ok;
+}
+
+bool writeWorkbookAt(const ExportRows& list, const QString& path, int rowsPerSheet, QString* error,
+                     const ExportProgress& progress, const std::function<void()>& lastSheet)
 {
     auto fail = [&](const QString& msg) {
         if (error)
@@ -272,7 +295,7 @@ bool WriteExportWorkbook(const ExportRows& list, const QString& path, int rowsPe
     return true;
 }
 
-bool WriteExportCsv(const ExportRows& list, const QString& path, QString* error, const ExportProgress& progress)
+bool writeCsvAt(const ExportRows& list, const QString& path, QString* error, const ExportProgress& progress)
 {
     QFile f(path);
     auto fail = [&] {
@@ -330,6 +353,20 @@ bool WriteExportCsv(const ExportRows& list, const QString& path, QString* error,
         return fail();
     f.close();
     return true;
+}
+}  // namespace
+
+bool WriteExportWorkbook(const ExportRows& list, const QString& path, int rowsPerSheet, QString* error,
+                         const ExportProgress& progress, const std::function<void()>& lastSheet)
+{
+    return writeInPlace(path, error, [&](const QString& file) {
+        return writeWorkbookAt(list, file, rowsPerSheet, error, progress, lastSheet);
+    });
+}
+
+bool WriteExportCsv(const ExportRows& list, const QString& path, QString* error, const ExportProgress& progress)
+{
+    return writeInPlace(path, error, [&](const QString& file) { return writeCsvAt(list, file, error, progress); });
 }
 
 void ExportToExcel(ReportList* list, int rowsPerSheet)

@@ -1,8 +1,10 @@
 // Symbolic links planted in the program's folders: every file the program
 // writes there replaces a link of its name by a file of the folder, never
 // writing through it, and every file it reads there refuses a link that leads
-// out of its folder, with a message. One table for the writes, one for the
-// reads; the file outside is compared before and after.
+// out of its folder, with a message; a program folder that is itself a link
+// leading out is neither written in nor read from. One table for the writes,
+// one for the reads; what lies outside is compared before and after.
+#include "core/clock.h"
 #include "core/database.h"
 #include "core/errorlog.h"
 #include "core/globals.h"
@@ -15,6 +17,10 @@
 #include "report/reportengine.h"
 #include "report/reportmodel.h"
 #include "sms/smssettings.h"
+#include "system/dbcopy.h"
+#include "system/dbmaintenance.h"
+#include "system/onlineupdate.h"
+#include "system/timesync.h"
 #include "tests/support/files.h"
 #include "tests/support/printtemplates.h"
 #include "tests/support/testdb.h"
@@ -45,7 +51,17 @@ enum class Use {
     RestoreFromMaster,    // 恢复默认样式: Print_bak/Sample.fr3 read
     NewStyleFromMaster,   // 新增样式: Print_bak/Sample.fr3 read
     ImportTemplate,       // 导入模板 of the import wizard, opened with the desktop's program
+    DailyCopy,            // the daily copy on exit, 自动备份数据/<day>_data.bak
+    Compact,              // 压缩数据库: the database written anew and renamed into place
+    Restore,              // 恢复数据: a backup's copy brought up to date and renamed into place
+    TimeServer,           // config.ini's TimeServer read
+    UpdateAddress,        // config.ini's UpdateInfoUrl read
+    SmsGateways,          // config.ini's gateway kind and addresses read with the SMS settings
 };
+
+// What a config.ini leading out of the program folder holds, should it be read.
+const QByteArray kOutsideIni = "[Other]\r\nTimeServer=outside.example\r\nUpdateInfoUrl=http://outside.example/u.ini\r\n"
+                               "SM_WebType=1\r\nSM_Gateway1Host=outside.example\r\n";
 
 StyleRow firstStyle()
 {
@@ -95,7 +111,7 @@ class TstLinkedFiles : public QObject {
         }
         case Use::ErrorLog:
             WriteErrorLog(tdb->dir(), QStringLiteral("一条记录"));
-            return {};
+            return QFileInfo(ErrorLogFile(tdb->dir())).isFile() ? QString() : QStringLiteral("refused");
         case Use::ImportResult: {
             QString error;
             WriteImportResultFile(ImportSuccessFile(), {QStringLiteral("第1行")}, &error);
@@ -135,8 +151,53 @@ class TstLinkedFiles : public QObject {
             rpt::LoadReport(StyleFilePath(QStringLiteral("ss_sale1.fr3")), &report, &error);
             return error;
         }
+        case Use::DailyCopy:
+            return ::DailyCopy(tdb->db(), tdb->dir(), Clock::today()) ? QString() : QStringLiteral("refused");
+        case Use::Compact: {
+            const MaintenanceResult r = CompactDataFile(tdb->db());
+            return r.ok ? QString() : r.message + r.error;
+        }
+        case Use::Restore: {
+            const QString backup = outside.filePath(QStringLiteral("restore-source.bak"));
+            if (!BackupDatabase(tdb->db(), backup).ok)
+                return QStringLiteral("no backup");
+            const MaintenanceResult r = RestoreDatabase(tdb->db(), backup);
+            return r.ok ? QString() : r.message;
+        }
+        case Use::TimeServer: {
+            QString host;
+            quint16 port = 0;
+            TimeServerAddress(tdb->dir(), &host, &port);
+            return loggedOr(host);
+        }
+        case Use::UpdateAddress:
+            return loggedOr(UpdateInfoAddress(tdb->dir()).toString());
+        case Use::SmsGateways:
+            LoadSmsSettings(tdb->db(), tdb->dir(), false);
+            return loggedOr(CurrentSmsSettings().gateways[0].host);
         }
         return {};
+    }
+
+    // The message the error log took about config.ini, else what was read.
+    QString loggedOr(const QString& read) const
+    {
+        const QString message = LinkLeavesFolderMessage(inFolder(QStringLiteral("config.ini")));
+        const QByteArray log = readAll(ErrorLogFile(tdb->dir()));
+        const QString text = log.size() > 2 ? QString::fromUtf16(reinterpret_cast<const char16_t*>(log.constData() + 2), (log.size() - 2) / 2)
+                                            : QString();
+        return text.contains(message) ? message : read;
+    }
+
+    // A folder outside holding one file, "outside", for a program folder to
+    // be linked to: the folder's path.
+    QString outsideFolder(const QString& fileName, const QByteArray& bytes)
+    {
+        const QString folder = outside.filePath(QStringLiteral("folder"));
+        if (!QDir().mkpath(folder))
+            return {};
+        writeFile(folder + QLatin1Char('/') + fileName, bytes);
+        return folder;
     }
 
 private slots:
@@ -149,6 +210,7 @@ private slots:
         QVERIFY(QDir().mkpath(inFolder(QStringLiteral("ErrorLog"))));
         QVERIFY(QDir().mkpath(inFolder(QStringLiteral("PrintOut"))));
         QVERIFY(QDir().mkpath(inFolder(QStringLiteral("Template"))));
+        QVERIFY(QDir().mkpath(inFolder(QStringLiteral("自动备份数据"))));
     }
     void cleanup()
     {
@@ -181,6 +243,22 @@ private slots:
         QTest::newRow("导出图片") << int(Use::PageImages) << QStringLiteral("PrintOut/page.png") << QStringLiteral("PrintOut/page.png") << false;
         QTest::newRow("config.ini, a link leading out") << int(Use::GatewayKind) << QStringLiteral("config.ini")
                                                        << QStringLiteral("config.ini") << true;
+        const QString daily = QStringLiteral("自动备份数据/2019-04-30_data.bak");
+        QTest::newRow("每日备份") << int(Use::DailyCopy) << daily << daily << false;
+        QTest::newRow("每日备份, its temporary name") << int(Use::DailyCopy) << daily + QStringLiteral(".backup.qivtmp") << daily << false;
+        const QString db = QStringLiteral("qivdata18.0.mdb");
+        QTest::newRow("压缩数据库, its temporary name") << int(Use::Compact) << db + QStringLiteral(".compact.qivtmp") << db << false;
+        QTest::newRow("压缩数据库, its old journal's name") << int(Use::Compact) << db + QStringLiteral(".compact.qivtmp-journal") << db << false;
+        QTest::newRow("恢复数据, its temporary name") << int(Use::Restore) << db + QStringLiteral(".restore.qivtmp") << db << false;
+        QTest::newRow("恢复数据, its old write-ahead log's name") << int(Use::Restore) << db + QStringLiteral(".restore.qivtmp-wal") << db << false;
+        // The program folder itself a link leading out: nothing is written in it.
+        QTest::newRow("编辑样式 保存, Print/ a link") << int(Use::DesignerSave) << QStringLiteral("Print") << style << true;
+        QTest::newRow("恢复默认样式, Print/ a link") << int(Use::RestoreDefault) << QStringLiteral("Print") << style << true;
+        QTest::newRow("新增样式, Print/ a link") << int(Use::NewStyle) << QStringLiteral("Print") << QStringLiteral("Print/ss_sale2.fr3") << true;
+        QTest::newRow("错误日志, ErrorLog/ a link") << int(Use::ErrorLog) << QStringLiteral("ErrorLog") << log << true;
+        QTest::newRow("打印到 PDF, PrintOut/ a link") << int(Use::PrintJobPdf) << QStringLiteral("PrintOut") << QStringLiteral("PrintOut/job-0001.pdf") << true;
+        QTest::newRow("导出图片, PrintOut/ a link") << int(Use::PageImages) << QStringLiteral("PrintOut") << QStringLiteral("PrintOut/page.png") << true;
+        QTest::newRow("每日备份, 自动备份数据/ a link") << int(Use::DailyCopy) << QStringLiteral("自动备份数据") << daily << true;
     }
     void writesReplaceLinks()
     {
@@ -188,18 +266,31 @@ private slots:
         QFETCH(QString, link);
         QFETCH(QString, written);
         QFETCH(bool, refused);
-        const QString target = outside.filePath(QStringLiteral("outside.txt"));
-        writeFile(target, "outside");
-        QFile::remove(inFolder(link));
+        // A file outside, or for a program folder a folder outside holding one.
+        const bool folderLinked = QFileInfo(inFolder(link)).isDir();
+        QString target = outside.filePath(QStringLiteral("outside.txt"));
+        if (folderLinked) {
+            target = outsideFolder(QStringLiteral("outside.txt"), "outside");
+            QVERIFY(QDir(inFolder(link)).removeRecursively());
+        } else {
+            writeFile(target, "outside");
+            QFile::remove(inFolder(link));
+        }
         QVERIFY(QFile::link(target, inFolder(link)));
         const QByteArray dataBefore = tdb->db().scalar(QStringLiteral("select count(*) from pr_printcfg")).toByteArray();
 
         const QString message = run(Use(use));
 
-        QCOMPARE(readAll(target), QByteArray("outside"));
+        if (folderLinked) {
+            QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("outside.txt")});
+            QCOMPARE(readAll(target + QStringLiteral("/outside.txt")), QByteArray("outside"));
+        } else {
+            QCOMPARE(readAll(target), QByteArray("outside"));
+        }
         if (refused) {
-            QCOMPARE(message, QStringLiteral("refused"));
+            QVERIFY2(!message.isEmpty(), qPrintable(written));
             QVERIFY(isLink(inFolder(link)));
+            QCOMPARE(tdb->db().scalar(QStringLiteral("select count(*) from pr_printcfg")).toInt(), dataBefore.toInt());
             return;
         }
         QVERIFY2(!isLink(inFolder(written)), qPrintable(written));
@@ -217,25 +308,45 @@ private slots:
     {
         QTest::addColumn<int>("use");
         QTest::addColumn<QString>("link");
-        QTest::newRow("导出样式") << int(Use::ExportStyle) << QStringLiteral("Print/ss_sale1.fr3");
-        QTest::newRow("编辑样式, 打印") << int(Use::OpenStyle) << QStringLiteral("Print/ss_sale1.fr3");
-        QTest::newRow("恢复默认样式 from the master") << int(Use::RestoreFromMaster) << QStringLiteral("Print_bak/Sample.fr3");
-        QTest::newRow("新增样式 from the master") << int(Use::NewStyleFromMaster) << QStringLiteral("Print_bak/Sample.fr3");
-        QTest::newRow("导入模板") << int(Use::ImportTemplate) << QStringLiteral("Template/收款收据资料导入模板1.xlsx");
+        QTest::addColumn<QString>("read");   // the file the use reads
+        const QString style = QStringLiteral("Print/ss_sale1.fr3");
+        const QString sample = QStringLiteral("Print_bak/Sample.fr3");
+        const QString importTemplate = QStringLiteral("Template/收款收据资料导入模板1.xlsx");
+        QTest::newRow("导出样式") << int(Use::ExportStyle) << style << style;
+        QTest::newRow("编辑样式, 打印") << int(Use::OpenStyle) << style << style;
+        QTest::newRow("恢复默认样式 from the master") << int(Use::RestoreFromMaster) << sample << sample;
+        QTest::newRow("新增样式 from the master") << int(Use::NewStyleFromMaster) << sample << sample;
+        QTest::newRow("导入模板") << int(Use::ImportTemplate) << importTemplate << importTemplate;
+        const QString ini = QStringLiteral("config.ini");
+        QTest::newRow("config.ini, the time server") << int(Use::TimeServer) << ini << ini;
+        QTest::newRow("config.ini, the update address") << int(Use::UpdateAddress) << ini << ini;
+        QTest::newRow("config.ini, the SMS gateways") << int(Use::SmsGateways) << ini << ini;
+        // The program folder itself a link leading out: nothing is read in it.
+        QTest::newRow("导出样式, Print/ a link") << int(Use::ExportStyle) << QStringLiteral("Print") << style;
+        QTest::newRow("编辑样式, 打印, Print/ a link") << int(Use::OpenStyle) << QStringLiteral("Print") << style;
+        QTest::newRow("恢复默认样式, Print_bak/ a link") << int(Use::RestoreFromMaster) << QStringLiteral("Print_bak") << sample;
+        QTest::newRow("导入模板, Template/ a link") << int(Use::ImportTemplate) << QStringLiteral("Template") << importTemplate;
     }
     void readsRefuseLinksLeavingTheirFolder()
     {
         QFETCH(int, use);
         QFETCH(QString, link);
-        // A template of the program's own, which would be read without the link.
-        const QString target = outside.filePath(QStringLiteral("outside.fr3"));
-        writeFile(target, readAll(master()));
+        QFETCH(QString, read);
+        // A file of the program's own, which would be read without the link.
+        const QByteArray bytes = read.endsWith(QLatin1String(".ini")) ? kOutsideIni : readAll(master());
+        QString target = outside.filePath(QStringLiteral("outside.fr3"));
         const QByteArray style = readAll(inFolder(QStringLiteral("Print/ss_sale1.fr3")));
-        QFile::remove(inFolder(link));
+        if (QFileInfo(inFolder(link)).isDir()) {
+            target = outsideFolder(QFileInfo(read).fileName(), bytes);
+            QVERIFY(QDir(inFolder(link)).removeRecursively());
+        } else {
+            writeFile(target, bytes);
+            QFile::remove(inFolder(link));
+        }
         QVERIFY(QFile::link(target, inFolder(link)));
         const int styles = tdb->db().scalar(QStringLiteral("select count(*) from pr_printcfg")).toInt();
 
-        QCOMPARE(run(Use(use)), LinkLeavesFolderMessage(inFolder(link)));
+        QCOMPARE(run(Use(use)), LinkLeavesFolderMessage(inFolder(read)));
 
         QVERIFY(!QFile::exists(outside.filePath(QStringLiteral("exported.fr3"))));
         QCOMPARE(tdb->db().scalar(QStringLiteral("select count(*) from pr_printcfg")).toInt(), styles);

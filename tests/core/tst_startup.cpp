@@ -202,9 +202,18 @@ private slots:
     }
 
     // A symbolic link inside a program folder is not followed: what it points
-    // to outside keeps its rights, and so does the link itself.
+    // to outside keeps its rights, and so does the link itself. One row per
+    // program folder that is itself a link to a folder outside, left alone
+    // with what it holds.
+    void linksInProgramFoldersAreNotFollowed_data()
+    {
+        QTest::addColumn<QString>("linkedProgramFolder");
+        for (const char* name : ProgramFolders())
+            QTest::newRow(name) << QString::fromUtf8(name);
+    }
     void linksInProgramFoldersAreNotFollowed()
     {
+        QFETCH(QString, linkedProgramFolder);
         const UsualUmask umask;
         QTemporaryDir dir, outside;
         const QString p = dir.path() + QLatin1Char('/');
@@ -214,9 +223,15 @@ private slots:
         const QString linkedFolder = outside.filePath(QStringLiteral("folder"));
         QVERIFY(QDir().mkpath(linkedFolder));
         QCOMPARE(::chmod(QFile::encodeName(linkedFolder).constData(), 0755), 0);
-        QStringList outsideFiles;
+        const QString inLinkedFolder = linkedFolder + QStringLiteral("/held.fr3");
+        QVERIFY(makeFile(inLinkedFolder, 0644));
+        QStringList outsideFiles{inLinkedFolder};
         for (const char* name : ProgramFolders()) {
             const QString folder = p + QString::fromUtf8(name);
+            if (QString::fromUtf8(name) == linkedProgramFolder) {
+                QVERIFY(QFile::link(linkedFolder, folder));
+                continue;
+            }
             QVERIFY(QDir().mkpath(folder));
             const QString linked = outside.filePath(QString::fromUtf8(name) + QStringLiteral(".txt"));
             QVERIFY(makeFile(linked, 0644));
@@ -227,9 +242,6 @@ private slots:
         QVERIFY(makeFile(linkedIni, 0644));
         QVERIFY(QFile::link(linkedIni, p + QStringLiteral("config.ini")));
         outsideFiles << linkedIni;
-        // A program folder that is itself a link is left alone.
-        QVERIFY(QDir(p + QStringLiteral("Template")).removeRecursively());
-        QVERIFY(QFile::link(linkedFolder, p + QStringLiteral("Template")));
 
         RestrictNewFilesToOwner();
         TightenProgramFiles(dir.path(), db);

@@ -43,7 +43,7 @@ void writeFile(const QString& name, const QByteArray& bytes)
 
 QStringList ourFiles(const QString& folder)
 {
-    return QDir(folder).entryList({QStringLiteral("*.qivtmp*")}, QDir::Files | QDir::Hidden);
+    return QDir(folder).entryList({QStringLiteral("*.qivtmp*")}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
 }
 }
 
