@@ -23,9 +23,10 @@
 // literal was), so that it compares equal to a stored empty text.
 inline QString BoundText(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
 
-// Does the rule know table.column, a text column some writer stores? The
-// list of them, as "table.column".
+// Does the rule know table.column, a text column some writer stores?
 bool IsKnownTextColumn(const QString& table, const QString& column);
+// Test seam: the columns the rule knows, as "table.column", for a test that
+// checks every one has a writer.
 QStringList KnownTextColumns();
 // The shape of table.column (names as in SQL, compared without letter case).
 TextShape ColumnShape(const QString& table, const QString& column);

@@ -13,7 +13,6 @@ ReportServices g_base;
 ReportServices* g_default = &g_base;
 ReportServices* g_current = nullptr;
 QString g_folder;
-QStringList g_printed;
 
 QString nextJobFile(const QString& folder)
 {
@@ -31,7 +30,6 @@ void SetDefaultReportServices(ReportServices* services) { g_default = services ?
 void SetReportServices(ReportServices* services) { g_current = services; }
 void SetPrintFolder(const QString& folder) { g_folder = folder; }
 QString PrintFolder() { return g_folder; }
-QStringList PrintedFiles() { return g_printed; }
 
 bool ReportServices::print(const PreparedReport& pages, const QString& jobName, QWidget* parent)
 {
@@ -57,7 +55,6 @@ bool PrintToFolder(const PreparedReport& pages, QWidget* parent)
         MsgError(parent, QStringLiteral("打印失败：%1").arg(error));
         return false;
     }
-    g_printed.append(file);
     if (fallback)
         MsgInfo(parent, QStringLiteral("没有找到默认打印机，打印内容已保存为文件：\n%1").arg(QDir::toNativeSeparators(file)));
     return true;

@@ -47,7 +47,5 @@ bool PrintToFolder(const PreparedReport& pages, QWidget* parent);
 // default printer, falling back to <program folder>/PrintOut when there is none).
 void SetPrintFolder(const QString& folder);
 QString PrintFolder();
-// The PDF files the print folder received in this run, oldest first.
-QStringList PrintedFiles();
 
 }  // namespace rpt

@@ -19,16 +19,6 @@ QList<SheetCell> TextCells(const QStringList& texts)
     return out;
 }
 
-QStringList SheetTable::rowTexts(int row) const
-{
-    QStringList out;
-    if (row < 0 || row >= rows.size())
-        return out;
-    for (const SheetCell& c : rows.at(row))
-        out << c.text;
-    return out;
-}
-
 LimitExceeded UsedRange::exceeds(const WorkbookLimits& limits) const
 {
     if (width() > limits.maxColumns)

@@ -69,8 +69,6 @@ struct SheetTable {
     int sheetRowNumber(int i) const { return headerRow + 2 + i; }
     // rows[row][col]; an empty cell outside the table (col -1: an unmapped column).
     const SheetCell& cell(int row, int col) const;
-    // What the cells of a row show (tests and messages).
-    QStringList rowTexts(int row) const;
 };
 
 // The upper bounds a workbook must stay within; anything beyond is refused,

@@ -559,7 +559,6 @@ void ImportWizard::runImport()
             AppProgressPopup->step();
         if (done % every == 0 || done == total)
             progressBar->repaint();
-        emit rowImported(done, total);
     };
     ImportRun run;
     if (AppDb) {
@@ -582,7 +581,6 @@ void ImportWizard::runImport()
     nextButton->setEnabled(false);
     progressBar->hide();
     m_importing = false;
-    emit importFinished();
 }
 
 void ImportWizard::onBackClicked()

@@ -58,13 +58,6 @@ public:
 
     // The mapping as the editor shows it.
     ImportMapping mapping() const;
-    // Is a workbook being read (on its own thread) now?
-    bool readingWorkbook() const { return m_reading; }
-
-signals:
-    // After every sheet row of a run (tests watch the wizard while it imports).
-    void rowImported(int done, int total);
-    void importFinished();
 
 public slots:
     void onBrowseClicked();

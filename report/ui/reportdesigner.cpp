@@ -510,26 +510,6 @@ void ReportDesignerDialog::select(int band, int object)
     m_canvas->update();
 }
 
-void ReportDesignerDialog::selectBand(int band) { select(band, -1); }
-
-bool ReportDesignerDialog::selectObject(const QString& name)
-{
-    for (int pi = 0; pi < m_report.pages.size(); ++pi) {
-        const Page& p = m_report.pages[pi];
-        for (int bi = 0; bi < p.bands.size(); ++bi)
-            for (int oi = 0; oi < p.bands[bi].objects.size(); ++oi)
-                if (p.bands[bi].objects[oi].name.compare(name, Qt::CaseInsensitive) == 0) {
-                    if (pi != m_page) {
-                        m_page = pi;
-                        m_canvas->relayout();
-                    }
-                    select(bi, oi);
-                    return true;
-                }
-    }
-    return false;
-}
-
 ReportObject* ReportDesignerDialog::currentObject()
 {
     Band* b = currentBand();

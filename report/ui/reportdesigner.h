@@ -66,17 +66,10 @@ public:
     // Loads the template; false (with the loader's message) when it is not one of ours or damaged.
     bool openFile(const QString& file, QString* error);
     void setReport(const Report& report, const QString& file);
-    const Report& report() const { return m_report; }
-    QString fileName() const { return m_file; }
     bool saved() const { return m_saved; }
-    bool modified() const { return m_modified; }
-    QTreeWidget* tree() const { return m_tree; }
 
-    int currentPage() const { return m_page; }
     int selectedBand() const { return m_band; }
     int selectedObject() const { return m_object; }
-    void selectBand(int band);
-    bool selectObject(const QString& name);
     void select(int band, int object);
     ReportObject* currentObject();
     Band* currentBand();

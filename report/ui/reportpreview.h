@@ -18,12 +18,9 @@ class ReportPreviewDialog : public QDialog {
 public:
     explicit ReportPreviewDialog(const PreparedReport& pages, QWidget* parent = nullptr);
 
-    int currentPage() const { return m_page; }   // 0-based
     int pageCount() const { return m_pages.pageCount(); }
     void setCurrentPage(int index);
-    double zoom() const { return m_zoom; }
     void setZoom(double zoom);
-    const PreparedReport& pages() const { return m_pages; }
     // The last print from the preview was refused and none went through after it.
     bool printRefused() const { return m_printRefused; }
     // Gives every page this paper (mm, as the page shows it) and orientation.

@@ -22,6 +22,17 @@
 
 namespace {
 
+// What the cells of a table's row show (empty: no such row).
+QStringList rowTexts(const SheetTable& table, int row)
+{
+    QStringList out;
+    if (row < 0 || row >= table.rows.size())
+        return out;
+    for (const SheetCell& c : table.rows.at(row))
+        out << c.text;
+    return out;
+}
+
 // A ZIP file of the given parts (deflated); an entry named in `encrypted` gets a password.
 bool writeZip(const QString& path, const QList<QPair<QString, QByteArray>>& parts, const QString& encrypted = {}, int level = 9)
 {
@@ -189,7 +200,7 @@ private slots:
         QCOMPARE(t.columns.size(), 10);
         QCOMPARE(t.columns.at(0), QStringLiteral("名称"));
         QCOMPARE(t.rows.size(), 3);   // rows 2 to 4: nothing but the merged range G4:H5 is in row 5
-        const QStringList r2 = t.rowTexts(0);
+        const QStringList r2 = rowTexts(t, 0);
         QCOMPARE(r2.at(0), QStringLiteral("学费"));
         QCOMPARE(r2.at(1), QStringLiteral("1234567890.12346"));
         QCOMPARE(r2.at(2), QStringLiteral("2019-05-01"));
@@ -203,7 +214,7 @@ private slots:
         QCOMPARE(t.cell(0, 7).kind, CellKind::FormulaWithoutResult);
         QCOMPARE(r2.at(8), QStringLiteral("2020-02-29"));
         QCOMPARE(r2.at(9), QStringLiteral("红色"));
-        QCOMPARE(t.rowTexts(1), QStringList(10));
+        QCOMPARE(rowTexts(t, 1), QStringList(10));
         QCOMPARE(t.cell(2, 1).text, QStringLiteral("0.3"));
         QCOMPARE(t.cell(2, 5).text, QStringLiteral("FALSE"));
         // The merged range reads as its top-left cell in its first column; its second column reads empty.
@@ -287,7 +298,7 @@ private slots:
         QCOMPARE(t.headerRow, 2);
         QCOMPARE(t.sheetRowNumber(0), 4);
         QCOMPARE(t.columns.size(), 4);   // the formula in E5 widens the used range
-        QCOMPARE(t.rowTexts(0), (QStringList{QStringLiteral("=1+1"), QStringLiteral("4"), QString(), QString()}));
+        QCOMPARE(rowTexts(t, 0), (QStringList{QStringLiteral("=1+1"), QStringLiteral("4"), QString(), QString()}));
         QCOMPARE(formulaOf(t, 0, 0), QStringLiteral("=1+1"));
         QCOMPARE(formulaOf(t, 0, 1), QString());
         QCOMPARE(formulaOf(t, 0, 2), QString());
@@ -611,7 +622,7 @@ private slots:
         QCOMPARE(t.columns, heads);
         QStringList read;
         for (int i = 0; i < t.rows.size(); ++i)
-            read << t.rowTexts(i).join(QLatin1Char('|'));
+            read << rowTexts(t, i).join(QLatin1Char('|'));
         QCOMPARE(read, rows);
     }
 
@@ -1191,7 +1202,7 @@ private slots:
         QVERIFY2(r.readSheet(QStringLiteral("学员$"), &t), qPrintable(r.detail()));
         QCOMPARE(t.columns.first(), QStringLiteral("名称"));
         QCOMPARE(t.rows.size(), 3);
-        const QStringList r2 = t.rowTexts(0);
+        const QStringList r2 = rowTexts(t, 0);
         QCOMPARE(r2.at(0), QStringLiteral("学费"));
         QCOMPARE(r2.at(1), QStringLiteral("1234567890.12346"));
         QCOMPARE(r2.at(2), QStringLiteral("2019-05-01"));
@@ -1201,7 +1212,7 @@ private slots:
         QCOMPARE(r2.at(6), QStringLiteral("3"));   // a formula's cached number (the text formula's cache was not kept by the program that wrote the file)
         QCOMPARE(r2.at(8), QStringLiteral("2020-02-29"));
         QCOMPARE(r2.at(9), QStringLiteral("红色"));
-        QCOMPARE(t.rowTexts(1), QStringList(10));
+        QCOMPARE(rowTexts(t, 1), QStringList(10));
         QCOMPARE(t.cell(2, 1).text, QStringLiteral("0.3"));
         QCOMPARE(t.cell(2, 5).text, QStringLiteral("FALSE"));
         // The merged range G4:H5: its value in its first column, its second column empty.

@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QProgressBar>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -53,7 +54,7 @@ int runChild(const QString& folder, ImportKind kind, const QString& workbook)
             wizard->onBrowseClicked();
             wizard->sheetBox->setCurrentIndex(0);
             wizard->onNextClicked();
-            QObject::connect(wizard, &ImportWizard::rowImported, wizard, [](int done, int) {
+            QObject::connect(wizard->progressBar, &QProgressBar::valueChanged, wizard, [](int done) {
                 if (done == 1000)
                     ProgramChild::say("importing");
             });

@@ -24,7 +24,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -153,14 +152,15 @@ private slots:
 
         // Step 3: the run, during which closing is refused.
         bool closedWhileImporting = true;
-        connect(&w, &ImportWizard::rowImported, &w, [&] {
+        connect(w.progressBar, &QProgressBar::valueChanged, &w, [&](int done) {
+            if (done == 0)   // the bar set back before the run
+                return;
             closedWhileImporting = w.close();
             QVERIFY(!w.closeButton->isEnabled() && !w.backButton->isEnabled());
         });
-        QSignalSpy finished(&w, &ImportWizard::importFinished);
         w.onNextClicked();
         QVERIFY(w.resultStep->isVisible());
-        QVERIFY(finished.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(w.progressBar->isHidden(), 10000);   // the run is over
         QVERIFY(!closedWhileImporting);
         QVERIFY(w.isVisible());
         QCOMPARE(texts(w.successList), QStringList{"导入成功！行(2)"});
@@ -353,9 +353,8 @@ private slots:
         w.sheetBox->setCurrentIndex(0);
         w.onNextClicked();
         QVERIFY(w.mappingStep->isVisible());
-        QSignalSpy finished(&w, &ImportWizard::importFinished);
         w.onNextClicked();
-        QVERIFY(finished.count() == 1 || finished.wait(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(w.progressBar->isHidden(), 10000);   // the run is over
         QCOMPARE(w.errorList->topLevelItemCount(), 1);
         QVERIFY2(w.errorList->topLevelItem(0)->text(0).contains(longPrice), qPrintable(w.errorList->topLevelItem(0)->text(0)));
         for (const QSize size : {QSize(526, 365), QSize(900, 600)}) {
@@ -404,7 +403,7 @@ private slots:
         bool popupShown = true, buttonsOff = true;
         QTimer tick;
         connect(&tick, &QTimer::timeout, this, [&] {
-            if (!w.readingWorkbook())
+            if (!w.workbookStep->isVisible())   // the mapping step follows the read
                 return;
             ++ticksWhileReading;
             popupShown = popupShown && AppWaitPopup->isVisible();

@@ -429,8 +429,8 @@ private slots:
         form.copiesEdit->setText(QStringLiteral("3"));
         form.onPrintClicked();
         form.onPrintClicked();
-        QCOMPARE(QDir(tdb->dir() + QStringLiteral("/jobs")).entryList({QStringLiteral("*.pdf")}, QDir::Files).size(), 2);
-        QCOMPARE(rpt::PrintedFiles().last().startsWith(tdb->dir()), true);
+        QCOMPARE(QDir(tdb->dir() + QStringLiteral("/jobs")).entryList({QStringLiteral("*.pdf")}, QDir::Files),
+                 (QStringList{QStringLiteral("job-0001.pdf"), QStringLiteral("job-0002.pdf")}));
         QCOMPARE(db().scalar(QStringLiteral("select count(*) from xt_log where opcontent='【打印】空白单据【默认收据】'")).toInt(), 2);
     }
 

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QtTest>
 
 using namespace rpt;
@@ -71,6 +72,34 @@ QPair<int, int> locate(const Report& r, const QString& name)
             if (p.bands[b].objects[o].name == name)
                 return {b, o};
     return {-1, -1};
+}
+
+// The designer's tree of pages, bands and objects.
+QTreeWidget* designerTree(ReportDesignerDialog& d) { return d.findChild<QTreeWidget*>(QStringLiteral("TreeReport")); }
+
+// Selects a band of the first page as the operator does: by its row in the tree.
+bool pickInTree(ReportDesignerDialog& d, int band)
+{
+    QTreeWidgetItem* page = designerTree(d)->topLevelItem(0);
+    if (!page || band < 0 || band >= page->childCount())
+        return false;
+    designerTree(d)->setCurrentItem(page->child(band));
+    return d.selectedBand() == band && d.selectedObject() < 0;
+}
+
+// Selects an object by its row in the tree, found by the name its caption
+// shows ("文本：Memo3  ...", "线条：Line8").
+bool pickInTree(ReportDesignerDialog& d, const QString& name)
+{
+    QTreeWidget* tree = designerTree(d);
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        const bool object = (*it)->parent() && (*it)->parent()->parent();
+        if (object && (*it)->text(0).section(QStringLiteral("："), 1).section(QStringLiteral("  "), 0, 0) == name) {
+            tree->setCurrentItem(*it);
+            return d.currentObject() && d.currentObject()->name == name;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -136,7 +165,7 @@ private slots:
             QRectF& e = expected.pages[0].bands[b].objects[o].rect;
             e = QRectF(e.topLeft(), e.bottomRight() + QPointF(-100, 5));
         } else if (change == QLatin1String("add")) {
-            d.selectBand(locate(control, QStringLiteral("Title")).first);
+            QVERIFY(pickInTree(d, locate(control, QStringLiteral("Title")).first));
             ReportObject* o = d.addObject(ObjectKind::Text);
             QVERIFY(o);
             TextEditDialog t(*o);
@@ -147,12 +176,12 @@ private slots:
             QCOMPARE(o->text, QStringLiteral("文本") + entry);
             expected.pages[0].bands[0].objects.append(*o);
         } else if (change == QLatin1String("delete")) {
-            QVERIFY(d.selectObject(QStringLiteral("Memo3")));
+            QVERIFY(pickInTree(d, QStringLiteral("Memo3")));
             QVERIFY(d.deleteSelected());
             const auto [b, o] = locate(control, QStringLiteral("Memo3"));
             expected.pages[0].bands[b].objects.removeAt(o);
         } else if (change == QLatin1String("band")) {
-            d.selectBand(0);
+            QVERIFY(pickInTree(d, 0));
             QVERIFY(!d.setBandHeight(500));   // more than the page holds
             QVERIFY(d.setBandHeight(40));
             expected.pages[0].bands[0].height = 40;
@@ -171,13 +200,18 @@ private slots:
             d.markModified();
             expected.pages[0].leftMargin = 20;
         } else if (change == QLatin1String("keys")) {
-            QVERIFY(d.selectObject(QStringLiteral("Memo2")));
+            QVERIFY(pickInTree(d, QStringLiteral("Memo2")));
             QTest::keyClick(&d, Qt::Key_Right, Qt::ControlModifier);
             QTest::keyClick(&d, Qt::Key_Down);
             const auto [b, o] = locate(control, QStringLiteral("Memo2"));
             expected.pages[0].bands[b].objects[o].rect.translate(1, 0.1);
         }
-        QVERIFY(d.modified());
+        {   // the changed template is not given up without asking
+            TestServices ui;
+            ui.answers = {MsgNo};
+            d.cancel();
+            QCOMPARE(ui.lastText(), QStringLiteral("报表已修改，是否放弃修改？"));
+        }
         QVERIFY(d.save());
         QVERIFY(d.saved());
 
@@ -218,7 +252,7 @@ private slots:
         ReportDesignerDialog d;
         QString error;
         QVERIFY(d.openFile(file, &error));
-        QVERIFY(d.selectObject(QStringLiteral("Title")));
+        QVERIFY(pickInTree(d, QStringLiteral("Title")));
         d.moveSelected(5, 5);
         d.cancel();
         QCOMPARE(ui.lastText(), QStringLiteral("报表已修改，是否放弃修改？"));
@@ -275,7 +309,8 @@ private slots:
         ReportDesignerDialog d;
         QString error;
         QVERIFY(d.openFile(file, &error));
-        QTreeWidget* t = d.tree();
+        QTreeWidget* t = designerTree(d);
+        QVERIFY(t);
         QCOMPARE(t->topLevelItemCount(), 1);
         QCOMPARE(t->topLevelItem(0)->childCount(), 5);
         QVERIFY(t->topLevelItem(0)->child(0)->text(0).contains(QStringLiteral("ReportTitle1")));
@@ -328,7 +363,7 @@ private slots:
         QTimer::singleShot(0, [] {
             auto* d = qobject_cast<ReportDesignerDialog*>(QApplication::activeModalWidget());
             QVERIFY(d);
-            QVERIFY(d->selectObject(QStringLiteral("Title")));
+            QVERIFY(pickInTree(*d, QStringLiteral("Title")));
             d->moveSelected(0, 2);
             d->save();
         });
@@ -354,10 +389,9 @@ private slots:
         QCOMPARE(label->text(), QStringLiteral("第 1 页 / 共 2 页"));
         p.nextPage();
         p.nextPage();
-        QCOMPARE(p.currentPage(), 1);
-        QCOMPARE(label->text(), QStringLiteral("第 2 页 / 共 2 页"));
+        QCOMPARE(label->text(), QStringLiteral("第 2 页 / 共 2 页"));   // stays on the last
         p.firstPage();
-        QCOMPARE(p.currentPage(), 0);
+        QCOMPARE(label->text(), QStringLiteral("第 1 页 / 共 2 页"));
         const int w = view->pixmap().width();
         p.setZoom(2.0);
         QVERIFY(view->pixmap().width() > w * 1.9);
@@ -399,8 +433,21 @@ private slots:
         });
         button->click();
         QVERIFY(seen);
-        QCOMPARE(p.pages().pages.first().paper, QSizeF(100, 210));
-        QVERIFY(p.pages().pages.first().landscape);
+        // The page setup opened again shows the paper the pages now have.
+        QSizeF shown;
+        int orientation = -1;
+        QTimer::singleShot(0, this, [&] {
+            auto* dlg = qobject_cast<PaperSetupDialog*>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            shown = QSizeF(dlg->findChild<QDoubleSpinBox*>(QStringLiteral("SpinWidth"))->value(),
+                           dlg->findChild<QDoubleSpinBox*>(QStringLiteral("SpinHeight"))->value());
+            orientation = dlg->findChild<QComboBox*>(QStringLiteral("BoxOrientation"))->currentIndex();
+            dlg->reject();
+        });
+        QVERIFY(!p.pageSetup());
+        QCOMPARE(shown, QSizeF(100, 210));
+        QCOMPARE(orientation, 1);   // landscape
         QVERIFY(view->pixmap().height() > view->pixmap().width());
         ui.fileAnswers = {dir.filePath(QStringLiteral("turned.pdf"))};
         QVERIFY(p.exportPdf());
