@@ -36,6 +36,11 @@ protected:
     void updateRow(Database& db, const ColumnValues& set, int keyMember, const QVariant& key) const;
 
 private:
+    // The statement that writes these members, an insert (keyMember < 0) or
+    // an update of the row keyMember names; made once per thread.
+    QString statement(const QList<int>& members, int keyMember) const;
+    void write(Database& db, const ColumnValues& set, int keyMember, const QVariant* key) const;
+
     const char* m_table;
     std::vector<const char*> m_names;
     std::vector<std::optional<TextColumn>> m_texts;
