@@ -37,7 +37,9 @@ protected:
 
 private:
     // The statement that writes these members, an insert (keyMember < 0) or
-    // an update of the row keyMember names; made once per thread.
+    // an update of the row keyMember names; made once per thread and found
+    // again by the description's address, so a description lives as long as
+    // the program (each store's is a static).
     QString statement(const QList<int>& members, int keyMember) const;
     void write(Database& db, const ColumnValues& set, int keyMember, const QVariant* key) const;
 
