@@ -22,6 +22,13 @@ public:
     bool isEmpty() const { return m_members.isEmpty(); }
 
 protected:
+    // Room for a whole row of the widest store (a receipt's header), so that
+    // collecting a row does not grow the lists column by column.
+    ColumnValues()
+    {
+        m_members.reserve(kRowColumns);
+        m_values.reserve(kRowColumns);
+    }
     void put(int member, const QVariant& value)
     {
         m_members << member;
@@ -29,6 +36,7 @@ protected:
     }
 
 private:
+    static constexpr int kRowColumns = 32;
     QList<int> m_members;
     QVariantList m_values;
 };

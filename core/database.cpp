@@ -198,6 +198,12 @@ void Statement::bind(int index, qint64 value)
         fail();
 }
 
+void Statement::bind(int index, const QVariant& value)
+{
+    if (bindValue(m_stmt, index + 1, value) != SQLITE_OK)
+        fail();
+}
+
 bool Statement::next()
 {
     const int rc = sqlite3_step(m_stmt);

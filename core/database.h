@@ -68,6 +68,7 @@ public:
     void bind(const QVariantList& values);           // all parameters, in order; throws DbError
     void bind(int index, const QString& text);       // parameter index from 0
     void bind(int index, qint64 value);
+    void bind(int index, const QVariant& value);     // as bind(values) binds each
     // Steps to the next row: false when there is none. Throws DbError.
     bool next();
     // Runs the statement to its end; the rows it changed.

@@ -1,7 +1,8 @@
 #include "core/storecolumns.h"
 
 #include "core/database.h"
-#include "core/rowinsert.h"
+
+#include <vector>
 
 void StoreColumns::describe(int member, const char* name, bool text)
 {
@@ -25,26 +26,62 @@ QVariant StoreColumns::stored(int member, const QVariant& value) const
     return s.isNull() ? value : QVariant(text->text(s));
 }
 
-void StoreColumns::insertRow(Database& db, const ColumnValues& row) const
+QString StoreColumns::statement(const QList<int>& members, int keyMember) const
 {
-    RowInsert insert(m_table);
-    for (qsizetype i = 0; i < row.members().size(); ++i) {
-        const int member = row.members().at(i);
-        insert.add(name(member), stored(member, row.values().at(i)));
+    // The statements this thread made, found again by the description, the
+    // members in order and the key (none for an insert): a program writes
+    // few column sets, and comparing a few members costs less than a key
+    // made of the columns' names for every row.
+    struct Made {
+        const StoreColumns* columns;
+        QList<int> members;
+        int keyMember;
+        QString sql;
+    };
+    thread_local std::vector<Made> made;
+    for (const Made& m : made)
+        if (m.columns == this && m.keyMember == keyMember && m.members == members)
+            return m.sql;
+    QString sql;
+    if (keyMember < 0) {
+        sql = QStringLiteral("insert into ") + QLatin1String(m_table) + QLatin1Char('(');
+        QString marks;
+        for (qsizetype i = 0; i < members.size(); ++i) {
+            if (i > 0) {
+                sql += QLatin1Char(',');
+                marks += QLatin1Char(',');
+            }
+            sql += QLatin1String(name(members.at(i)));
+            marks += QLatin1Char('?');
+        }
+        sql += QStringLiteral(")values(") + marks + QLatin1Char(')');
+    } else {
+        sql = QStringLiteral("update ") + QLatin1String(m_table) + QStringLiteral(" set ");
+        for (qsizetype i = 0; i < members.size(); ++i) {
+            if (i > 0)
+                sql += QLatin1Char(',');
+            sql += QLatin1String(name(members.at(i))) + QStringLiteral("=?");
+        }
+        sql += QStringLiteral(" where ") + QLatin1String(name(keyMember)) + QStringLiteral("=?");
     }
-    insert.exec(db);
+    made.push_back({this, members, keyMember, sql});
+    return sql;
 }
+
+void StoreColumns::write(Database& db, const ColumnValues& set, int keyMember, const QVariant* key) const
+{
+    Statement st(db, statement(set.members(), keyMember));
+    const qsizetype count = set.members().size();
+    for (qsizetype i = 0; i < count; ++i)
+        st.bind(int(i), stored(set.members().at(i), set.values().at(i)));
+    if (key)
+        st.bind(int(count), *key);
+    st.run();
+}
+
+void StoreColumns::insertRow(Database& db, const ColumnValues& row) const { write(db, row, -1, nullptr); }
 
 void StoreColumns::updateRow(Database& db, const ColumnValues& set, int keyMember, const QVariant& key) const
 {
-    QString sql = QStringLiteral("update ") + QLatin1String(m_table) + QStringLiteral(" set ");
-    QVariantList binds;
-    for (qsizetype i = 0; i < set.members().size(); ++i) {
-        const int member = set.members().at(i);
-        if (i > 0)
-            sql += QLatin1Char(',');
-        sql += QLatin1String(name(member)) + QStringLiteral("=?");
-        binds << stored(member, set.values().at(i));
-    }
-    db.exec(sql + QStringLiteral(" where ") + QLatin1String(name(keyMember)) + QStringLiteral("=?"), binds << key);
+    write(db, set, keyMember, &key);
 }

@@ -36,6 +36,13 @@ protected:
     void updateRow(Database& db, const ColumnValues& set, int keyMember, const QVariant& key) const;
 
 private:
+    // The statement that writes these members, an insert (keyMember < 0) or
+    // an update of the row keyMember names; made once per thread and found
+    // again by the description's address, so a description lives as long as
+    // the program (each store's is a static).
+    QString statement(const QList<int>& members, int keyMember) const;
+    void write(Database& db, const ColumnValues& set, int keyMember, const QVariant* key) const;
+
     const char* m_table;
     std::vector<const char*> m_names;
     std::vector<std::optional<TextColumn>> m_texts;
