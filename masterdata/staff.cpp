@@ -123,10 +123,11 @@ SaveResult Save(Database& db, EditMode mode, const Member& loaded, const Member&
     const QString code = now.code.trimmed();
     if (!r.codeAndNameGiven(mode, code, now.name, QStringLiteral("编号不能为空！")))
         return r;
-    if (!r.textsClean({{FieldCode, QStringLiteral("编号"), code},
-                       {FieldName, QStringLiteral("姓名"), now.name},
-                       {FieldNameCode, QStringLiteral("助记码"), now.nameCode},
-                       {FieldType, QStringLiteral("类型"), now.type}}))
+    if (!r.textsClean(db, "aa_staff",
+                      {{FieldCode, QStringLiteral("编号"), code, "tablecode"},
+                       {FieldName, QStringLiteral("姓名"), now.name, "name"},
+                       {FieldNameCode, QStringLiteral("助记码"), now.nameCode, "namecode"},
+                       {FieldType, QStringLiteral("类型"), now.type, "type"}}))
         return r;
     try {
         if (mode == EditMode::Change) {

@@ -307,15 +307,16 @@ SaveResult Save(Database& db, EditMode mode, const Student& loaded, const Studen
     const QString code = now.code.trimmed();
     if (!r.codeAndNameGiven(mode, code, now.name, QStringLiteral("学号不能为空！")))
         return r;
-    if (!r.textsClean({{FieldCode, QStringLiteral("学号"), code},
-                       {FieldName, QStringLiteral("姓名"), now.name},
-                       {FieldNameCode, QStringLiteral("助记码"), now.nameCode},
-                       {FieldSex, QStringLiteral("性别"), now.sex},
-                       {FieldClass, QStringLiteral("班级"), now.className},
-                       {FieldContact, QStringLiteral("联系人"), now.contact},
-                       {FieldPhone, QStringLiteral("联系电话"), now.phone},
-                       {FieldAddress, QStringLiteral("地址"), now.address, ColumnShape(kTable, QStringLiteral("adr"))},
-                       {FieldRemark, QStringLiteral("备注"), now.remark, ColumnShape(kTable, QStringLiteral("remark"))}}))
+    if (!r.textsClean(db, "aa_company",
+                      {{FieldCode, QStringLiteral("学号"), code, "tablecode"},
+                       {FieldName, QStringLiteral("姓名"), now.name, "name"},
+                       {FieldNameCode, QStringLiteral("助记码"), now.nameCode, "namecode"},
+                       {FieldSex, QStringLiteral("性别"), now.sex, "sex"},
+                       {FieldClass, QStringLiteral("班级"), now.className, "stuclass_name"},
+                       {FieldContact, QStringLiteral("联系人"), now.contact, "linkman"},
+                       {FieldPhone, QStringLiteral("联系电话"), now.phone, "phone"},
+                       {FieldAddress, QStringLiteral("地址"), now.address, "adr"},
+                       {FieldRemark, QStringLiteral("备注"), now.remark, "remark"}}))
         return r;
     // The days are checked again here: the field may not have been left before
     // the save (a button's accelerator), and a text that is no number never
@@ -327,8 +328,11 @@ SaveResult Save(Database& db, EditMode mode, const Student& loaded, const Studen
             return r.refuse(QStringLiteral("天数/日期请填写0至31之间的整数！"), FieldCycleDays);
         return r.refuse(QStringLiteral("天数请填写0或大于0的数字！"), FieldCycleDays);
     }
-    // The next payment date is where the next cycle starts from.
-    if (const QDate next = ParseDateText(now.nextDate); next.isValid() && !DateCarriesOn(next))
+    // The next payment date is where the next cycle starts from: a typed one
+    // is held to the last day a cycle carries on from. One the program
+    // computed from a cycle, or any stored one, stays as it is.
+    if (const QDate next = ParseDateText(now.nextDate);
+        now.nextDate != loaded.nextDate && next.isValid() && !DateCarriesOn(next))
         return r.refuse(DateTooLateMessage(QStringLiteral("下次交费")), FieldNextDate);
 
     if (mode == EditMode::Change) {

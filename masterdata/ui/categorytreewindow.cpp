@@ -1,5 +1,6 @@
 #include "masterdata/ui/categorytreewindow.h"
 
+#include "core/ui/failure.h"
 #include "core/database.h"
 #include "core/pinyin.h"
 #include "core/services.h"
@@ -280,7 +281,13 @@ bool CategoryDialog::Save()
     if (code.trimmed().isEmpty())
         return fail(QStringLiteral("编号不能为空！"), codeEdit);
     int which = -1;
-    const QString refusal = RefuseControlCharacters({{QStringLiteral("名称"), name}, {QStringLiteral("编号"), code}}, &which);
+    QString refusal;
+    if (!RunReported(this, [&] {
+            refusal = RefuseIncomingTexts(db, {{QStringLiteral("名称"), name, QStringLiteral("aa_goodstype"), QStringLiteral("name")},
+                                               {QStringLiteral("编号"), code, QStringLiteral("aa_goodstype"), QStringLiteral("tablecode")}},
+                                          &which);
+        }))
+        return false;
     if (!refusal.isEmpty())
         return fail(refusal, which == 0 ? nameEdit : codeEdit);
     if (editMode == EditMode::Change) {

@@ -1,5 +1,6 @@
 #include "masterdata/ui/feeitemdialog.h"
 
+#include "core/ui/failure.h"
 #include "core/database.h"
 #include "core/errorlog.h"
 #include "core/numtext.h"
@@ -217,13 +218,18 @@ bool FeeItemDialog::SaveEditRecord(EditMode mode)
     {
         const QList<QWidget*> fields{codeEdit, nameEdit, nameCodeEdit, modelEdit, unitBox, barcodeEdit};
         int which = -1;
-        const QString refusal = RefuseControlCharacters({{QStringLiteral("编号"), code},
-                                                         {QStringLiteral("名称"), nameEdit->text()},
-                                                         {QStringLiteral("助记码"), nameCodeEdit->text()},
-                                                         {QStringLiteral("规格"), modelEdit->text(), ColumnShape(QStringLiteral("aa_goods"), QStringLiteral("goodsmodal"))},
-                                                         {QStringLiteral("单位"), unitBox->currentText()},
-                                                         {QStringLiteral("条码"), barcodeEdit->text()}},
-                                                        &which);
+        QString refusal;
+        const QString table = QStringLiteral("aa_goods");
+        if (!RunReported(this, [&] {
+                refusal = RefuseIncomingTexts(db, {{QStringLiteral("编号"), code, table, QStringLiteral("tablecode")},
+                                                   {QStringLiteral("名称"), nameEdit->text(), table, QStringLiteral("name")},
+                                                   {QStringLiteral("助记码"), nameCodeEdit->text(), table, QStringLiteral("namecode")},
+                                                   {QStringLiteral("规格"), modelEdit->text(), table, QStringLiteral("goodsmodal")},
+                                                   {QStringLiteral("单位"), unitBox->currentText(), table, QStringLiteral("unit_name")},
+                                                   {QStringLiteral("条码"), barcodeEdit->text(), table, QStringLiteral("barcode")}},
+                                              &which);
+            }))
+            return false;
         if (!refusal.isEmpty())
             return fail(refusal, fields.at(which));
     }

@@ -1,5 +1,6 @@
 #include "masterdata/ui/simplemasterlistwindow.h"
 
+#include "core/ui/failure.h"
 #include "core/database.h"
 #include "core/errorlog.h"
 #include "core/pinyin.h"
@@ -279,10 +280,14 @@ bool SimpleMasterDialog::SaveEditRecord(EditMode mode)
     if (name.isEmpty())
         return fail(m_config.emptyName);
     int which = -1;
-    const QString refusal = RefuseControlCharacters({{QString(m_config.nameLabel).remove(QStringLiteral("：")), name,
-                                                      ColumnShape(m_config.table, QStringLiteral("name"))},
-                                                     {QStringLiteral("助记码"), code, ColumnShape(m_config.table, QStringLiteral("namecode"))}},
-                                                    &which);
+    QString refusal;
+    if (!RunReported(this, [&] {
+            refusal = RefuseIncomingTexts(
+                db, {{QString(m_config.nameLabel).remove(QStringLiteral("：")), name, m_config.table, QStringLiteral("name")},
+                     {QStringLiteral("助记码"), code, m_config.table, QStringLiteral("namecode")}},
+                &which);
+        }))
+        return false;
     if (!refusal.isEmpty()) {
         MsgInfo(this, refusal);
         focusEnd(which == 0 ? nameEdit : nameCodeEdit);

@@ -1,6 +1,7 @@
 #include "sms/ui/smssettingsdialog.h"
 
 #include "core/database.h"
+#include "core/ui/failure.h"
 #include "core/errorlog.h"
 #include "core/globals.h"
 #include "core/services.h"
@@ -294,7 +295,9 @@ void SmsSettingsDialog::onSaveClicked()
     v.companyShortName = companyShortNameEdit->text();
     v.signature = signatureEdit->text();
     SmsText which;
-    const QString refusal = CheckSmsTexts(v, &which);
+    QString refusal;
+    if (!AppDb || !RunReported(this, [&] { refusal = CheckSmsTexts(*AppDb, v, &which); }))
+        return;
     if (!refusal.isEmpty()) {
         MsgInfo(this, refusal);
         QWidget* field = accountEdit;

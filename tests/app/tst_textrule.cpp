@@ -536,9 +536,13 @@ private slots:
             {"U+200B", QStringLiteral("\u200B")}, {"U+FEFF", QStringLiteral("\uFEFF")},  {"U+2028", QStringLiteral("\u2028")}};
         for (const Writer& w : writers()) {
             const QString table = QLatin1String(w.table), column = QLatin1String(w.column);
+            // A message's content is the program's own composition: its
+            // store holds it as composed (what a clerk types into it is
+            // judged in the compose window).
+            const bool composed = table == QLatin1String("sm_sms") && column == QLatin1String("content");
             for (const auto& [what, c] : characters) {
                 const QString text = QStringLiteral("一") + c + QStringLiteral("二");
-                const bool kept = w.freeText && (c == QStringLiteral("\t") || c == QStringLiteral("\r\n"));
+                const bool kept = composed || (w.freeText && (c == QStringLiteral("\t") || c == QStringLiteral("\r\n")));
                 // Columns as short as one character hold the first character alone.
                 QString stored = kept ? FitToColumn(table, column, text) : QString();
                 QTest::addRow("%s %s.%s, %s", w.name, w.table, w.column, what)
@@ -569,7 +573,8 @@ private slots:
             const QString refusal = write(db, text);
             QVERIFY2(!refusal.isEmpty(), "not refused");
             if (!caption.isEmpty())
-                QVERIFY2(refusal.contains(ControlCharacterRefusal(caption)), qPrintable(refusal));
+                QVERIFY2(refusal.contains(ControlCharacterRefusal(caption, *FindRefusedCharacter(text, ColumnShape(table, column)))),
+                         qPrintable(refusal));
             QCOMPARE(db.scalar(QStringLiteral("select count(*) from %1 where %2=?").arg(table, column), {text}).toInt(), 0);
             return;
         }
@@ -592,7 +597,7 @@ private slots:
                 CompanyInfo c;
                 c.*member = text;
                 CompanyText which = CompanyText::Name;
-                const QString refusal = CheckCompanyTexts(c, &which);
+                const QString refusal = CheckCompanyTexts(*AppDb, c, &which);
                 *field = int(which);
                 return refusal;
             });
@@ -609,7 +614,7 @@ private slots:
                 SmsSettings v;
                 set(v, text);
                 SmsText which;
-                const QString refusal = CheckSmsTexts(v, &which);
+                const QString refusal = CheckSmsTexts(*AppDb, v, &which);
                 *field = int(which.field) * 10 + which.templateIndex;
                 return refusal;
             });
@@ -633,7 +638,7 @@ private slots:
                 else
                     values[1].value = text;
                 SettingsTextPlace place;
-                const QString refusal = CheckSystemSettingsTexts(values, rules, &place);
+                const QString refusal = CheckSystemSettingsTexts(*AppDb, values, rules, &place);
                 *field = int(place.rule) * 100 + place.row * 10 + place.field;
                 return refusal;
             });
@@ -650,8 +655,10 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(int, field);
         QFETCH(bool, freeText);
+        TestDb t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
         int which = -100;
-        QCOMPARE(check(QStringLiteral("王五\u200B"), &which), ControlCharacterRefusal(caption));
+        QCOMPARE(check(QStringLiteral("王五\u200B"), &which), caption + QStringLiteral("第3个字符是看不见的零宽空格（U+200B），请删除后再保存！"));
         QCOMPARE(which, field);
         QCOMPARE(check(QStringLiteral("一\r\n二"), &which).isEmpty(), freeText);
         QCOMPARE(check(QStringLiteral("一二"), &which), QString());

@@ -1,5 +1,6 @@
 // The student rules: the list rows and filters, the saves of the student
 // dialog, the batch commands, the picker's order and the payment reminders.
+#include "core/textutil.h"
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/listrows.h"
@@ -317,9 +318,11 @@ void TestStudents::freeTextKeepsLineBreaksAndTabs_data()
         for (const auto& [field, caption, freeText] : fields)
             for (const auto& [what, c] : characters) {
                 const bool kept = freeText && c != QStringLiteral("\u0001");
+                const QString text = QStringLiteral("X") + c + QStringLiteral("Y");
+                const TextShape shape = freeText ? TextShape::FreeText : TextShape::SingleValue;
                 QTest::addRow("%s %s %s", mode == EditMode::New ? "new" : "edited", qPrintable(caption), what)
-                    << int(mode) << field << QStringLiteral("X") + c + QStringLiteral("Y")
-                    << (kept ? QString() : caption + QStringLiteral("含有不可见的控制字符，请删除后再保存！"));
+                    << int(mode) << field << text
+                    << (kept ? QString() : ControlCharacterRefusal(caption, *FindRefusedCharacter(text, shape)));
             }
 }
 

@@ -92,7 +92,7 @@ void TestSmsCompose::composeChecks()
     QFETCH(QString, content);
     TestDb t;
     QVERIFY2(t.ok(), qPrintable(t.error()));
-    const ComposeOutcome o = QueueComposedSms(t.db(), QStringLiteral("admin"), receivers, content, QStringLiteral("【校】"), 0, QString());
+    const ComposeOutcome o = QueueComposedSms(t.db(), QStringLiteral("admin"), receivers, content, QString(), QStringLiteral("【校】"), 0, QString());
     QTEST(o.message, "message");
     QTEST(int(o.focus), "focus");
     QVERIFY(!o.queued);
@@ -106,7 +106,7 @@ void TestSmsCompose::composeQueuesFreeMessages()
     QVERIFY2(t.ok(), qPrintable(t.error()));
     const ComposeOutcome o = QueueComposedSms(t.db(), QStringLiteral("王老师"),
                                               QStringLiteral("139 1234 5678, O'Neil\nbad\n13800138000"),
-                                              QStringLiteral("明天\r\n放假"), QStringLiteral("【校】"), 0, QString());
+                                              QStringLiteral("明天\r\n放假"), QString(), QStringLiteral("【校】"), 0, QString());
     QCOMPARE(o.message, QStringLiteral("加入发送队列成功！"));
     QVERIFY(o.queued);
     QCOMPARE(o.count, 2);
@@ -130,7 +130,7 @@ void TestSmsCompose::composeQueuesReceiptMessages()
     TestDb t;
     QVERIFY2(t.ok(), qPrintable(t.error()));
     QueueComposedSms(t.db(), QStringLiteral("admin"), QStringLiteral("13912345678\n13912345678"), QStringLiteral("x"),
-                     QString(), 12, QStringLiteral("SK-12"));
+                     QString(), QString(), 12, QStringLiteral("SK-12"));
     QSqlQuery q = t.db().select(QStringLiteral("select billcode,referbilltype,referbillid from sm_sms order by smsid"));
     for (int i = 0; i < 2; ++i) {   // the same number twice: two rows
         QVERIFY(q.next());

@@ -1,4 +1,5 @@
 // The fee-item list and the fee-item dialog.
+#include "core/textutil.h"
 #include "core/database.h"
 #include "core/ui/reportlist.h"
 #include "masterdata/ui/feeitemlistwindow.h"
@@ -449,7 +450,8 @@ private slots:
         const QString g1 = AppDb->scalar(QStringLiteral("select tablecode||name||namecode||goodsmodal||unit_name||barcode from aa_goods "
                                                         "where goodsid=1")).toString();
         QVERIFY(!dlg.SaveEditRecord(EditMode(mode)));
-        QCOMPARE(ui->lastText(), field + QStringLiteral("含有不可见的控制字符，请删除后再保存！"));
+        const TextShape shape = field == QStringLiteral("规格") ? TextShape::FreeText : TextShape::SingleValue;
+        QCOMPARE(ui->lastText(), ControlCharacterRefusal(field, *FindRefusedCharacter(text, shape)));
         QVERIFY(dlg.focusWidget() == edit || edit->isAncestorOf(dlg.focusWidget()));
         QCOMPARE(count(QStringLiteral("select count(*) from aa_goods")), items);
         QCOMPARE(AppDb->scalar(QStringLiteral("select tablecode||name||namecode||goodsmodal||unit_name||barcode from aa_goods "
