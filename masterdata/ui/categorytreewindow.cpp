@@ -1,5 +1,6 @@
 #include "masterdata/ui/categorytreewindow.h"
 
+#include "core/ui/columnlimits.h"
 #include "core/ui/failure.h"
 #include "core/database.h"
 #include "core/pinyin.h"
@@ -222,10 +223,10 @@ CategoryDialog::CategoryDialog(QWidget* parent) : RecordDialog(parent, false)
     codeLabel = new QLabel(QStringLiteral("编号："), fieldPanel);
     nameEdit = new QLineEdit(fieldPanel);
     nameEdit->setObjectName(QStringLiteral("Edit1"));
-    nameEdit->setMaxLength(50);
+    LimitToLength(nameEdit, 50);
     codeEdit = new QLineEdit(fieldPanel);
     codeEdit->setObjectName(QStringLiteral("Edit2"));
-    codeEdit->setMaxLength(50);
+    LimitToLength(codeEdit, 50);
     grid->addWidget(nameLabel, 0, 0);
     grid->addWidget(nameEdit, 0, 1);
     grid->addWidget(codeLabel, 1, 0);

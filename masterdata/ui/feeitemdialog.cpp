@@ -1,5 +1,6 @@
 #include "masterdata/ui/feeitemdialog.h"
 
+#include "core/ui/columnlimits.h"
 #include "core/ui/failure.h"
 #include "core/database.h"
 #include "core/errorlog.h"
@@ -42,7 +43,7 @@ FeeItemDialog::FeeItemDialog(QWidget* parent) : RecordDialog(parent)
     auto line = [&](const char* name, int maxLength) {
         auto* e = new QLineEdit(fieldPanel);
         e->setObjectName(QString::fromLatin1(name));
-        e->setMaxLength(maxLength);
+        LimitToLength(e, maxLength);
         return e;
     };
     fixedCheck = new QCheckBox(QStringLiteral("固定项目"), fieldPanel);
@@ -78,7 +79,7 @@ FeeItemDialog::FeeItemDialog(QWidget* parent) : RecordDialog(parent)
     unitBox->setObjectName(QStringLiteral("ComboBox1"));
     unitBox->setEditable(true);
     unitBox->setInsertPolicy(QComboBox::NoInsert);
-    unitBox->lineEdit()->setMaxLength(50);
+    LimitToLength(unitBox->lineEdit(), 50);
     addField(QStringLiteral("单位："), unitBox);
     priceEdit = line("Edit3", 50);
     priceEdit->setText(QStringLiteral("0"));

@@ -1,5 +1,6 @@
 #include "masterdata/ui/simplemasterlistwindow.h"
 
+#include "core/ui/columnlimits.h"
 #include "core/ui/failure.h"
 #include "core/database.h"
 #include "core/errorlog.h"
@@ -191,12 +192,12 @@ SimpleMasterDialog::SimpleMasterDialog(SimpleKind kind, QWidget* parent)
     nameLabel->setObjectName(QStringLiteral("Label4"));
     nameEdit = new QLineEdit(fieldPanel);
     nameEdit->setObjectName(QStringLiteral("Edit1"));
-    nameEdit->setMaxLength(50);
+    LimitToLength(nameEdit, 50);
     nameCodeLabel = new QLabel(QStringLiteral("助记码："), fieldPanel);
     nameCodeLabel->setObjectName(QStringLiteral("Label1"));
     nameCodeEdit = new QLineEdit(fieldPanel);
     nameCodeEdit->setObjectName(QStringLiteral("Edit2"));
-    nameCodeEdit->setMaxLength(50);
+    LimitToLength(nameCodeEdit, 50);
     grid->addWidget(nameLabel, 0, 0);
     grid->addWidget(nameEdit, 0, 1);
     grid->addWidget(nameCodeLabel, 1, 0);

@@ -75,7 +75,7 @@ void SmsSettingsDialog::buildSettingsPage()
     sl->addWidget(buildTemplatesBox(settings), 1);
     pages->addTab(settings, QStringLiteral("参数设置"));
     for (QLineEdit* e : {accountEdit, passwordEdit, companyShortNameEdit, signatureEdit})
-        e->setMaxLength(50);
+        LimitToLength(e, 50);
 }
 
 // Send type, default template, account and password.

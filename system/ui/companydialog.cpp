@@ -35,7 +35,7 @@ CompanyDialog::CompanyDialog(QWidget* parent) : QDialog(parent)
     auto edit = [&](const char* name, int maxLength) {
         auto* e = new QLineEdit(panel);
         e->setObjectName(QString::fromLatin1(name));
-        e->setMaxLength(maxLength);
+        LimitToLength(e, maxLength);
         e->installEventFilter(this);
         return e;
     };
