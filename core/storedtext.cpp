@@ -214,7 +214,7 @@ QString TextColumn::text(Database& db, const QString& value) const
     if (isStored(db, value))
         return value;
     if (refused)
-        throw DbError(ControlCharacterRefusal(caption(), *refused));
+        throw DbError::Refusal(ControlCharacterRefusal(caption(), *refused));
     return FitToLength(m_length, value);
 }
 

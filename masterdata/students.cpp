@@ -393,18 +393,20 @@ StudentChanges SetNextDate(const QString& date)
     return set;
 }
 
-bool DeleteOne(Database& db, int studentId)
+void DeleteOne(Database& db, int studentId)
 {
-    return WriteOk([&] { StudentStore::Delete(db, studentId); });
+    Transaction t(db);
+    StudentStore::Delete(db, studentId);
+    t.commit();
 }
 
-bool UpdateOne(Database& db, int studentId, const StudentChanges& set, QStringList* cells)
+void UpdateOne(Database& db, int studentId, const StudentChanges& set, QStringList* cells)
 {
-    if (!UpdateChanged(db, [&] { StudentStore::Update(db, studentId, set); }))
-        return false;
+    Transaction t(db);
+    StudentStore::Update(db, studentId, set);
+    t.commit();
     if (cells && !ReadRow(db, studentId, cells))
         cells->clear();
-    return true;
 }
 
 QStringList ReminderCaptions()

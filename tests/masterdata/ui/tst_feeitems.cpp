@@ -223,7 +223,7 @@ private slots:
         // A failing row gives one "：修改失败！" line.
         AppDb->exec(QStringLiteral("create trigger keep_g3 before update on aa_goods when old.tablecode='G3' "
                                       "begin select raise(abort,'locked'); end"));
-        const BatchResult r = w->UpdateRows([](Database& db, int id) { return FeeItems::SetCategory(db, id, -1); });
+        const BatchResult r = w->UpdateRows([](Database& db, int id) { FeeItems::SetCategory(db, id, -1); });
         QCOMPARE(r.failureText, QStringLiteral("G3：修改失败！\r\n"));
         QCOMPARE(count(QStringLiteral("select goodstypeid from aa_goods where tablecode='G1'")), 0);
         QCOMPARE(lc->text(rowOf(w->list, QStringLiteral("G1")), 3), QString());
