@@ -51,6 +51,10 @@ int InsertRecord(Database& db, const std::function<int(QString* written)>& inser
 int InsertNumbered(Database& db, const QString& table, NumberingRule numberingRule, const QString& typedCode, QString* written,
                    const std::function<void(const QString& code, int key)>& insert);
 
+// The code a save writes: the stored one as it is when the clerk left the
+// field untouched, a typed one without the blanks around it.
+inline QString SavedCode(const QString& loaded, const QString& now) { return now == loaded ? loaded : now.trimmed(); }
+
 // The answer of a save. Self is the save's result type, which derives from
 // this and adds the record's key; Field is its dialog's field enumeration
 // (0 none, FieldCode, FieldName).

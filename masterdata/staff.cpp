@@ -103,7 +103,8 @@ StaffChanges ChangedSet(const Member& loaded, const Member& now)
 {
     using C = StaffColumn;
     StaffChanges set;
-    set.text(now.code.trimmed() != loaded.code, C::Code, now.code.trimmed());
+    const QString code = SavedCode(loaded.code, now.code);
+    set.text(code != loaded.code, C::Code, code);
     set.text(now.name != loaded.name, C::Name, now.name);
     set.text(now.nameCode != loaded.nameCode, C::NameCode, now.nameCode);
     set.text(now.type != loaded.type, C::Type, now.type);
@@ -120,7 +121,7 @@ int CountCode(Database& db, const QString& code)
 SaveResult Save(Database& db, EditMode mode, const Member& loaded, const Member& now, int staffId)
 {
     SaveResult r;
-    const QString code = now.code.trimmed();
+    const QString code = SavedCode(loaded.code, now.code);
     if (!r.codeAndNameGiven(mode, code, now.name, QStringLiteral("编号不能为空！")))
         return r;
     if (!r.textsClean(db, "aa_staff",

@@ -278,7 +278,8 @@ StudentChanges ChangedSet(const Student& loaded, const Student& now)
         if (changed)
             set.value(column, dateOrNull(value));
     };
-    set.text(now.code.trimmed() != loaded.code, C::Code, now.code.trimmed());
+    const QString code = SavedCode(loaded.code, now.code);
+    set.text(code != loaded.code, C::Code, code);
     set.text(now.name != loaded.name, C::Name, now.name);
     set.text(now.nameCode != loaded.nameCode, C::NameCode, now.nameCode);
     set.text(now.sex != loaded.sex, C::Sex, now.sex);
@@ -304,7 +305,7 @@ int CountCode(Database& db, const QString& code) { return StudentStore::CountCod
 SaveResult Save(Database& db, EditMode mode, const Student& loaded, const Student& now, int studentId)
 {
     SaveResult r;
-    const QString code = now.code.trimmed();
+    const QString code = SavedCode(loaded.code, now.code);
     if (!r.codeAndNameGiven(mode, code, now.name, QStringLiteral("学号不能为空！")))
         return r;
     if (!r.textsClean(db, "aa_company",

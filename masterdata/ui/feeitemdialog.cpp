@@ -211,7 +211,7 @@ bool FeeItemDialog::SaveEditRecord(EditMode mode)
     if (!AppDb)
         return false;
     Database& db = *AppDb;
-    const QString code = codeEdit->text().trimmed();
+    const QString code = mode == EditMode::Change ? SavedCode(LoadedCode, codeEdit->text()) : codeEdit->text().trimmed();
     if (mode == EditMode::Change && code.isEmpty())
         return fail(QStringLiteral("编号不能为空！"), codeEdit);
     if (nameEdit->text().isEmpty())
