@@ -17,6 +17,8 @@
 #include "receipts/receiptmodel.h"
 #include "receipts/receiptquery.h"
 #include "receipts/receiptsave.h"
+#include "receipts/ui/oneitemreceiptframe.h"
+#include "receipts/ui/receiptgridframe.h"
 #include "receipts/ui/receiptprinting.h"
 #include "report/reportservices.h"
 #include "sms/smssettings.h"
@@ -24,6 +26,7 @@
 #include "tests/support/testdb.h"
 #include "tests/support/testservices.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -311,6 +314,48 @@ private slots:
             ListRows rows;
             QVERIFY(ReceiptQuery::LoadReceipts(db(), condition, &rows));
             QVERIFY(rows.size() >= 1);
+        }
+    }
+
+    // The same on the entry page itself, in both layouts: every box shows
+    // what the picks put into it and gives it back to the save unchanged.
+    void entryPageKeepsStoredTexts_data() { storedFieldsWork_data(); }
+    void entryPageKeepsStoredTexts()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, text);
+        const Field f = fields().at(field);
+        plant(f, text);
+        // The fee item comes with the student's pick, as a fixed item does.
+        db().exec(QStringLiteral("update aa_goods set fixflag=-1"));
+        const QString masters = masterCounts();
+        for (const EntryLayout layout : {EntryLayout::Grid, EntryLayout::OneItem}) {
+            std::unique_ptr<ReceiptEntryFrame> frame;
+            if (layout == EntryLayout::Grid)
+                frame = std::make_unique<ReceiptGridFrame>();
+            else
+                frame = std::make_unique<OneItemReceiptFrame>();
+            frame->resize(1000, 600);
+            frame->setEditMode(EditMode::New);
+            frame->FillCombos();
+            frame->ResetOrLoadReceipt();
+            frame->show();
+            QVERIFY(QTest::qWaitForWindowExposed(frame.get()));
+            frame->ApplyStudentPick(frame->model().LookupStudents(QString()).value(0));
+            // The receipt's remark picked from its list.
+            auto* remarks = frame->findChild<QComboBox*>(QStringLiteral("Edit9"));
+            QVERIFY(remarks);
+            remarks->setCurrentIndex(remarks->findText(value(QStringLiteral("select name from aa_remark")).toString(), Qt::MatchExactly));
+            if (layout == EntryLayout::Grid)
+                frame->model().SetGridCell(frame->model().grid.columnByCaption(QStringLiteral("备注")), 1, remarks->currentText());
+            ui->messages.clear();
+            frame->onSaveClicked();
+            QVERIFY2(ui->messages.isEmpty(), qPrintable(ui->lastText()));
+            const int receiptId = frame->model().ReceiptId;
+            QVERIFY(receiptId > 0);
+            if (layout == EntryLayout::Grid ? f.grid : f.oneItem)
+                QCOMPARE(held(f, receiptId), text);
+            QCOMPARE(masterCounts(), masters);
         }
     }
 
