@@ -375,12 +375,17 @@ bool UpdatePayDates(Database& db, const QString& name, const QString& sex, const
         const QString t = NextPayDate(chargeType, cycleDays, base);
         next = QDate::fromString(t, QStringLiteral("yyyy-M-d"));
         if (!next.isValid())
-            throw DbError(QStringLiteral("下次交费日期无法计算"));
+            throw DbError::Refusal(QStringLiteral("下次交费日期无法计算！"));
     } else {
         next = base.addDays(cycleDays);
     }
+    // A typed date is held to the last day a cycle carries on from, so only a
+    // next payment date an earlier version stored can lead past the last day
+    // of all: the receipt is refused with the reason, and the stored date
+    // stays as it is.
     if (next > QDate(9999, 12, 31))
-        throw DbError(QStringLiteral("下次交费日期晚于9999-12-31，无法计算"));
+        throw DbError::Refusal(QStringLiteral("学员的下次交费日期（%1）再加一个交费周期就晚于9999-12-31，无法计算！请先修改该学员的下次交费日期。")
+                                   .arg(DateText(nextStored)));
     StudentStore::SetPayDates(db, studentId, DateText(receiptDate), DateText(next));
     return true;
 }
