@@ -583,6 +583,78 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from %1 where %2=?").arg(table, column), {stored}).toInt(), 1);
     }
 
+    // A text the database already holds in the column (a record an earlier
+    // version wrote, a field written again unchanged) passes every writer
+    // whole: never refused for its characters, never cut.
+    void storedTextsPassWhole_data()
+    {
+        QTest::addColumn<Write>("write");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("text");
+        const QList<std::pair<const char*, QString>> characters{
+            {"tab", QStringLiteral("\t")}, {"U+200B", QStringLiteral("\u200B")}, {"U+FEFF", QStringLiteral("\uFEFF")},
+            {"U+2028", QStringLiteral("\u2028")}};
+        for (const Writer& w : writers()) {
+            if (QLatin1String(w.table) == QLatin1String("xt_userinfo"))
+                continue;   // those writers empty the table first: below
+            const QString table = QLatin1String(w.table), column = QLatin1String(w.column);
+            for (const auto& [what, c] : characters)
+                QTest::addRow("%s %s.%s, %s", w.name, w.table, w.column, what)
+                    << w.write << table << column << QStringLiteral("一") + c + QStringLiteral("二");
+            if (const int length = DeclaredLength(table, column); length > 0)
+                QTest::addRow("%s %s.%s, too long", w.name, w.table, w.column)
+                    << w.write << table << column << QString(length + 3, QChar(u'长'));
+        }
+        // The company's information saved again over the stored row.
+        const QList<std::pair<const char*, QString CompanyInfo::*>> company{
+            {"username", &CompanyInfo::name}, {"linkman", &CompanyInfo::contact}, {"phone", &CompanyInfo::phone},
+            {"fax", &CompanyInfo::fax},       {"zip", &CompanyInfo::zip},         {"adr", &CompanyInfo::address},
+            {"remark", &CompanyInfo::remark}};
+        for (const auto& [column, member] : company) {
+            const Write write = [member](Database& db, const QString& text) {
+                return ownTransaction([&] {
+                    CompanyInfo c = LoadCompanyInfo(db);
+                    c.*member = text;
+                    SaveCompanyInfo(db, c);
+                });
+            };
+            for (const auto& [what, c] : characters)
+                QTest::addRow("company saved again xt_userinfo.%s, %s", column, what)
+                    << write << "xt_userinfo" << column << QStringLiteral("一") + c + QStringLiteral("二");
+            QTest::addRow("company saved again xt_userinfo.%s, too long", column)
+                << write << "xt_userinfo" << column
+                << QString(DeclaredLength(QStringLiteral("xt_userinfo"), QLatin1String(column)) + 3, QChar(u'长'));
+        }
+    }
+    void storedTextsPassWhole()
+    {
+        QFETCH(Write, write);
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(QString, text);
+        TestDb t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        if (table == QLatin1String("pr_printcfg"))
+            CopyPrintTemplates(t.dir());
+        Database& db = t.db();
+        // Stored in one row of the table, as an earlier version wrote it.
+        const QString find = QStringLiteral("select count(*) from %1 where %2=? collate binary").arg(table, column);
+        if (db.scalar(QStringLiteral("select count(*) from ") + table).toInt() > 0)
+            db.exec(QStringLiteral("update %1 set %2=? where rowid=(select min(rowid) from %1)").arg(table, column), {text});
+        else
+            db.exec(QStringLiteral("insert into %1(%2)values(?)").arg(table, column), {text});
+        const int before = db.scalar(find, {text}).toInt();
+        QCOMPARE(before, 1);
+        const QString refusal = write(db, text);
+        // A code or name that must be unique may still be refused as taken.
+        QVERIFY2(!refusal.contains(QStringLiteral("字符")), qPrintable(refusal));
+        if (refusal.isEmpty())
+            QVERIFY(db.scalar(find, {text}).toInt() >= 1);
+        if (const int length = DeclaredLength(table, column); length > 0 && text.size() > length)
+            QCOMPARE(db.scalar(find, {text.left(length)}).toInt(), 0);   // nothing cut
+    }
+
     // The checks the company and message settings dialogs make before their
     // save name the field as the dialog labels it and tell which it is.
     void dialogChecks_data()
