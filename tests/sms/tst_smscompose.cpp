@@ -20,6 +20,8 @@ private slots:
     void composeChecks_data();
     void composeChecks();
     void composeQueuesFreeMessages();
+    void composeJudgesWhatWasTyped_data();
+    void composeJudgesWhatWasTyped();
     void composeQueuesReceiptMessages();
     void batchPreview_data();
     void batchPreview();
@@ -123,6 +125,47 @@ void TestSmsCompose::composeQueuesFreeMessages()
         QCOMPARE(got.join(QLatin1Char('|')), e);
     }
     QVERIFY(!q.next());
+}
+
+// The content the program filled in from stored records (a receipt's
+// template) is sent as it is, whatever it holds; what the clerk typed beside
+// it is held to the rule, named by its place in the content. A receiver's
+// name passes when a stored student holds it.
+void TestSmsCompose::composeJudgesWhatWasTyped_data()
+{
+    QTest::addColumn<QString>("receivers");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("filled");
+    QTest::addColumn<QString>("message");
+    const QString ok = QStringLiteral("加入发送队列成功！");
+    const QString filled = QStringLiteral("张\u200B三已缴费");
+    QTest::newRow("filled, sent as it is") << "13912345678" << filled << filled << ok;
+    QTest::newRow("filled, a word typed after it") << "13912345678" << filled + QStringLiteral("，谢谢") << filled << ok;
+    QTest::newRow("filled, the character typed again after it")
+        << "13912345678" << filled + QStringLiteral("谢\u200B谢") << filled
+        << QStringLiteral("发送内容第8个字符是看不见的零宽空格（U+200B），请删除后再保存！");
+    QTest::newRow("typed without a fill") << "13912345678" << QStringLiteral("明天\uFEFF放假") << QString()
+                                          << QStringLiteral("发送内容第3个字符是看不见的零宽不换行空格（U+FEFF），请删除后再保存！");
+    QTest::newRow("a stored student's name") << "13912345678,张\u200B三" << QStringLiteral("你好") << QString() << ok;
+    QTest::newRow("a name no student has")
+        << "13912345678,李\u200B四" << QStringLiteral("你好") << QString()
+        << QStringLiteral("接收手机号码和联系人中的联系人“李\u200B四”第2个字符是看不见的零宽空格（U+200B），请删除后再保存！");
+}
+
+void TestSmsCompose::composeJudgesWhatWasTyped()
+{
+    QFETCH(QString, receivers);
+    QFETCH(QString, content);
+    QFETCH(QString, filled);
+    QFETCH(QString, message);
+    TestDb t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    t.db().exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,phone)values(1,'S1','张\u200B三','13912345678')"));
+    const ComposeOutcome o = QueueComposedSms(t.db(), QStringLiteral("admin"), receivers, content, filled, QString(), 0, QString());
+    QCOMPARE(o.message, message);
+    QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from sm_sms")).toInt(), o.queued ? 1 : 0);
+    if (o.queued)
+        QCOMPARE(t.db().scalar(QStringLiteral("select content from sm_sms")).toString(), content);
 }
 
 void TestSmsCompose::composeQueuesReceiptMessages()
