@@ -53,23 +53,18 @@ QString StyleFilePath(const QString& printFile) { return FileInFolder(PrintFolde
 
 namespace {
 // The name and the title as their columns hold them (core/storedtext.h).
-const TextColumn& nameColumn()
-{
-    static const TextColumn c("pr_printcfg", "stylename");
-    return c;
-}
-const TextColumn& titleColumn()
-{
-    static const TextColumn c("pr_printcfg", "mydefinename");
-    return c;
-}
+const TextColumn& nameColumn() { return TextColumnOf("pr_printcfg", "stylename"); }
+const TextColumn& titleColumn() { return TextColumnOf("pr_printcfg", "mydefinename"); }
 
 // False, with the refusal in r, when the name or the title holds a character
-// its column refuses.
-bool textsClean(const QString& name, const QString& title, StyleResult& r)
+// its column refuses and the database does not hold that text already.
+// Throws DbError.
+bool textsClean(Database& db, const QString& name, const QString& title, StyleResult& r)
 {
     int which = -1;
-    r.message = RefuseControlCharacters({{QStringLiteral("样式名称"), name}, {QStringLiteral("自定义抬头"), title}}, &which);
+    r.message = RefuseIncomingTexts(db, {{QStringLiteral("样式名称"), name, "pr_printcfg", "stylename"},
+                                         {QStringLiteral("自定义抬头"), title, "pr_printcfg", "mydefinename"}},
+                                    &which);
     r.focusName = which == 0;
     r.focusTitle = which == 1;
     return r.message.isEmpty();
@@ -97,7 +92,7 @@ StyleResult SaveNewStyle(Database& db, const QString& name, const QString& title
         r.focusName = true;
         return r;
     }
-    if (!textsClean(name, title, r))
+    if (!textsClean(db, name, title, r))
         return r;
     const int n = NextStyleNumber(db);
     const QString printFile = QStringLiteral("ss_sale%1.fr3").arg(n);
@@ -121,11 +116,14 @@ StyleResult SaveNewStyle(Database& db, const QString& name, const QString& title
         return r;
     }
     int recId = 0;
+    QString storedName, storedTitle;
     try {
         Transaction t(db);
+        storedName = nameColumn().text(db, name);
+        storedTitle = titleColumn().text(db, title);
         db.exec(QStringLiteral("insert into pr_printcfg(stylename,defaultstyle,DefaultName,MydefineName,PrintFile,curno) "
                                "values(?,?,?,?,?,?)"),
-                {nameColumn().text(name), isDefault ? -1 : 0, QStringLiteral("收据"), titleColumn().text(title), printFile, n});
+                {storedName, isDefault ? -1 : 0, QStringLiteral("收据"), storedTitle, printFile, n});
         recId = db.scalar(QStringLiteral("select last_insert_rowid()")).toInt();
         t.commit();
     } catch (...) {
@@ -133,7 +131,7 @@ StyleResult SaveNewStyle(Database& db, const QString& name, const QString& title
         throw;
     }
     r.ok = true;
-    r.row = StyleRow{recId, nameColumn().text(name), titleColumn().text(title), printFile, isDefault, n};
+    r.row = StyleRow{recId, storedName, storedTitle, printFile, isDefault, n};
     return r;
 }
 
@@ -145,7 +143,7 @@ StyleResult ChangeStyle(Database& db, const StyleRow& row, const QString& name, 
         r.focusName = true;
         return r;
     }
-    if (!textsClean(name, title, r))
+    if (!textsClean(db, name, title, r))
         return r;
     // A new spelling of the style's own name (only the letter case changed) is no duplicate.
     if (name != row.styleName && nameCount(db, name, row.recId) > 0) {
@@ -153,12 +151,14 @@ StyleResult ChangeStyle(Database& db, const StyleRow& row, const QString& name, 
         r.focusName = true;
         return r;
     }
+    const QString storedName = nameColumn().text(db, name);
+    const QString storedTitle = titleColumn().text(db, title);
     db.exec(QStringLiteral("update pr_printcfg set stylename=?,defaultstyle=?,MydefineName=? where RecID=?"),
-            {nameColumn().text(name), isDefault ? -1 : 0, titleColumn().text(title), row.recId});
+            {storedName, isDefault ? -1 : 0, storedTitle, row.recId});
     r.ok = true;
     r.row = row;
-    r.row.styleName = nameColumn().text(name);
-    r.row.title = titleColumn().text(title);
+    r.row.styleName = storedName;
+    r.row.title = storedTitle;
     r.row.isDefault = isDefault;
     return r;
 }
