@@ -4,6 +4,7 @@
 #include "core/database.h"
 #include "core/errorlog.h"
 #include "core/oplog.h"
+#include "core/safefile.h"
 #include "core/schema.h"
 #include "core/tempfiles.h"
 #include "system/dbcopy.h"
@@ -401,7 +402,7 @@ MaintenanceResult CompactDataFile(Database& db)
     const QString folder = dataFolder(db);
     // The names earlier versions compacted through.
     removeWithCompanions(folder + QStringLiteral("/temp.mdb"));
-    QFile::remove(folder + QStringLiteral("/bak"));
+    RemoveFromFolder(folder + QStringLiteral("/bak"));
     QString error;
     bool ok = false;
     if (!db.isOpen()) {
