@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QUrl>
+#include <QScopeGuard>
 #include <cstdio>
 #include <sqlite3.h>
 
@@ -63,6 +64,37 @@ bool copyDatabaseFile(const QString& from, const QString& to, QString* error)
         return false;
     }
     return true;
+}
+
+// The file a restore reads its chosen source through, so that nothing is
+// left beside the operator's file. A database in rollback-journal mode is read
+// where it is: a read-only connection writes nothing there. One in
+// write-ahead-log mode would get a "-shm" and a "-wal" beside it from any
+// connection, read-only too, unless it has its own there already (a database
+// open in a running program, read through them as SQLite reads it alongside
+// its writer); otherwise no program has it open, and it is copied with its
+// "-wal", if any, into the restore's private folder (MakeTemporaryPlace) and
+// read there. Empty, with the cause, when it cannot be copied.
+QString readableSource(const QString& source, const QString& fresh, QString* error)
+{
+    QByteArray header;
+    if (QFile f(source); f.open(QIODevice::ReadOnly))
+        header = f.read(20);
+    // Bytes 18 and 19 of the header: the file format versions, 2 for WAL.
+    const bool walMode = header.size() == 20 && header.startsWith(QByteArray("SQLite format 3", 16)) && (header[18] == 2 || header[19] == 2);
+    const QString wal = source + QStringLiteral("-wal");
+    if (!walMode || (QFileInfo::exists(wal) && QFileInfo::exists(source + QStringLiteral("-shm"))))
+        return source;
+    const QString copy = QFileInfo(fresh).absolutePath() + QStringLiteral("/chosen.bak");
+    for (const auto& [from, to] : {std::pair{source, copy}, std::pair{wal, copy + QStringLiteral("-wal")}}) {
+        if (from == wal && !QFileInfo::exists(wal))
+            continue;
+        if (QFile in(from); !in.copy(to)) {
+            *error = QStringLiteral("%1：%2").arg(native(from), in.errorString());
+            return {};
+        }
+    }
+    return copy;
 }
 
 // Puts a checked file in the place of the live database and opens the
@@ -344,9 +376,6 @@ MaintenanceResult RestoreDatabase(Database& db, const QString& source)
     // and column this version reads, with its keys and unique indexes and no
     // constraint of another's making. Only then are its key counters and
     // messages made to agree with the database it replaces.
-    if (!CheckFileSchema(source, FileCheck::Delivered, &problem))
-        return refuse();
-    QString error;
     if (db.inTransaction()) {
         r.error = QStringLiteral("有未完成的事务。");
         r.message = failed;
@@ -359,31 +388,33 @@ MaintenanceResult RestoreDatabase(Database& db, const QString& source)
         LogDbFailure(r.error);
         return r;
     }
-    if (!copyDatabaseFile(source, fresh, &error)) {
-        RemoveTemporaryPlace(fresh);
+    // The private folder goes on every way out, with what is left in it.
+    const auto placeRemoved = qScopeGuard([&fresh] { RemoveTemporaryPlace(fresh); });
+    QString error;
+    const QString chosen = readableSource(source, fresh, &error);
+    if (chosen.isEmpty()) {
         problem = {QStringLiteral("无法读取所选文件。"), error};
         return refuse();
     }
-    if (!upgradeCopy(fresh, &problem) || !CheckFileSchema(fresh, FileCheck::Current, &problem)) {
-        RemoveTemporaryPlace(fresh);
+    if (!CheckFileSchema(chosen, FileCheck::Delivered, &problem))
+        return refuse();
+    if (!copyDatabaseFile(chosen, fresh, &error)) {
+        problem = {QStringLiteral("无法读取所选文件。"), error};
         return refuse();
     }
+    if (!upgradeCopy(fresh, &problem) || !CheckFileSchema(fresh, FileCheck::Current, &problem))
+        return refuse();
     int kept = 0;
     try {
-        if (!prepareCopy(fresh, db.fileName(), *ReferenceSchema(true, &error), &kept, &problem)) {
-            RemoveTemporaryPlace(fresh);
+        if (!prepareCopy(fresh, db.fileName(), *ReferenceSchema(true, &error), &kept, &problem))
             return refuse();
-        }
     } catch (const DbError& e) {
         LogCaughtError(e);
-        RemoveTemporaryPlace(fresh);
         r.error = e.message();
         r.message = failed;
         return r;
     }
-    const bool ok = replaceLiveFile(db, fresh, &error);
-    RemoveTemporaryPlace(fresh);
-    if (!ok) {
+    if (!replaceLiveFile(db, fresh, &error)) {
         r.error = error;
         r.message = failed;
         LogDbFailure(error);
