@@ -183,29 +183,47 @@ QString sameMessage(const char* a, const char* b)
         .arg(QLatin1String(a), QLatin1String(b));
 }
 
-// Into the copy's sm_smsdeleted: what the database being replaced knows of
-// messages the copy will not hold as they are there - its own deleted
-// messages, and its messages that will not be sent (again) and that the copy
-// lacks. A later restore of an older backup reads them. Only a deletion
-// leaves a record of a message still to be sent.
-void keepOutcomesOfMessagesGone(Database& copy)
+// Adds records to the copy's sm_smsdeleted from the rows the select gives
+// (kOutcomeColumns and delflag). A record of the same key is replaced, but
+// the clerk's deletion of the same message stands whichever side records it.
+void mergeIntoDeleted(Database& copy, const QString& select)
 {
-    if (liveHas(copy, "sm_smsdeleted"))
-        copy.exec(QStringLiteral("insert or replace into main.sm_smsdeleted(%1) select %1 from live.sm_smsdeleted").arg(kOutcomeColumns));
-    copy.exec(QStringLiteral("insert or replace into main.sm_smsdeleted(%1) select %1 from live.sm_sms as l where %2 and not %3 "
-                             "and not exists (select 1 from main.sm_sms as r where %4)")
-                  .arg(kOutcomeColumns, SmsOutcomeCondition("l"), QueuedSmsCondition("l"), sameMessage("r", "l")));
+    copy.exec(QStringLiteral("insert into main.sm_smsdeleted(%1,delflag) %2 on conflict(smsid) do update set "
+                             "delflag=case when mobile is excluded.mobile and content is excluded.content "
+                             "then min(delflag,excluded.delflag) else excluded.delflag end,"
+                             "mobile=excluded.mobile,content=excluded.content,billstate=excluded.billstate,"
+                             "sendtimes=excluded.sendtimes,senddate=excluded.senddate,sendstart=excluded.sendstart")
+                  .arg(kOutcomeColumns, select));
 }
 
-// A message unsent in the copy that the clerk deleted while it was still to
-// be sent (its record among the deleted is in a state the sender sends) stays
-// deleted: its row goes from the copy, its record stays for a later restore.
-// Returns how many.
-int dropMessagesDeletedUnsent(Database& copy)
+// Into the copy's sm_smsdeleted: what the database being replaced knows of
+// messages the copy will not hold as they are there - the messages the clerk
+// deleted there (delflag -1; the records of a version before the flag count
+// as such), and its messages that will not be sent (again) and that the copy
+// lacks (delflag 0). A later restore of an older backup reads them.
+void keepOutcomesOfMessagesGone(Database& copy)
 {
-    return copy.exec(QStringLiteral("delete from main.sm_sms as r where %1 and exists (select 1 from main.sm_smsdeleted as m "
-                                    "where %2 and %3)")
-                         .arg(QueuedSmsCondition("r"), sameMessage("m", "r"), QueuedSmsCondition("m")));
+    if (liveHas(copy, "sm_smsdeleted")) {
+        const bool flagged =
+            copy.scalar(QStringLiteral("select count(*) from pragma_table_info('sm_smsdeleted','live') where name='delflag'")).toInt() > 0;
+        mergeIntoDeleted(copy, QStringLiteral("select %1,%2 from live.sm_smsdeleted where true")
+                                   .arg(kOutcomeColumns, flagged ? QStringLiteral("delflag") : QStringLiteral("-1")));
+    }
+    mergeIntoDeleted(copy, QStringLiteral("select %1,0 from live.sm_sms as l where %2 and not %3 "
+                                          "and not exists (select 1 from main.sm_sms as r where %4)")
+                               .arg(kOutcomeColumns, SmsOutcomeCondition("l"), QueuedSmsCondition("l"), sameMessage("r", "l")));
+}
+
+// A message the clerk deleted stays deleted, whatever its state in the copy
+// or when it was deleted: its row goes from the copy, its record stays for a
+// later restore. Returns how many of them the copy held as still to be sent.
+int dropMessagesDeleted(Database& copy)
+{
+    const QString deleted = QStringLiteral("exists (select 1 from main.sm_smsdeleted as m where m.delflag<>0 and %1)").arg(sameMessage("m", "r"));
+    const int queued =
+        copy.scalar(QStringLiteral("select count(*) from main.sm_sms as r where %1 and %2").arg(QueuedSmsCondition("r"), deleted)).toInt();
+    copy.exec(QStringLiteral("delete from main.sm_sms as r where ") + deleted);
+    return queued;
 }
 
 // A message unsent in the copy takes over the outcome that the database being
@@ -286,10 +304,11 @@ QString counterAtItsEnd(Database& copy)
 }
 
 // Readies a checked copy to take the place of the database, in one
-// transaction: what became of its unsent messages in the database being
-// replaced (sent, failed, in flight, deleted in any state) is taken over, so
-// that nothing goes out twice and no message the clerk deleted goes out, and
-// its key counters are raised. *kept says how many messages that were to be
+// transaction: every message the clerk deleted (in the database being
+// replaced or before) goes from it, whatever its state, what became of its
+// other unsent messages there (sent, failed, in flight) is taken over, so
+// that nothing goes out twice and no deleted message comes back, and its key
+// counters are raised. *kept says how many messages that were to be
 // sent are no longer. False with the reason, and the copy as it was, when a
 // key counter cannot go on. Throws DbError.
 bool prepareCopy(const QString& file, const QString& liveFile, const Schema& current, int* kept, FileProblem* problem)
@@ -306,7 +325,7 @@ bool prepareCopy(const QString& file, const QString& liveFile, const Schema& cur
         Transaction t(copy);
         if (liveHas(copy, "sm_sms")) {
             keepOutcomesOfMessagesGone(copy);
-            *kept = dropMessagesDeletedUnsent(copy);
+            *kept = dropMessagesDeleted(copy);
             *kept += takeOverOutcomes(copy);
         }
         raiseKeyCounters(copy, current);
