@@ -117,17 +117,22 @@ void removeOursIn(const QString& folder, QStringList* removed)
 
 // The lock file QSettings writes config.ini under (QLockFile), left behind by
 // a run killed while it wrote: removed when it is a plain file whose writer
-// is gone (QLockFile's own test of a stale lock). A link of that name, or
-// anything else, is not the program's and stays.
+// is gone (QLockFile's own test of a stale lock), or whose content the kill
+// cut off before it named a writer (QLockFile would wait for it to age). A
+// lock a running writer holds stays; a link of that name, or anything else,
+// is not the program's and stays too.
 void removeStaleLock(const QString& lockFile, QStringList* removed)
 {
     struct stat st;
     if (::lstat(QFile::encodeName(lockFile).constData(), &st) != 0 || !S_ISREG(st.st_mode) || InFolderLeadingOut(lockFile))
         return;
     QLockFile lock(lockFile);
-    if (!lock.tryLock(0))
+    qint64 pid = 0;
+    QString host, app;
+    if (lock.tryLock(0))
+        lock.unlock();
+    else if (lock.getLockInfo(&pid, &host, &app) || !lock.removeStaleLockFile())
         return;
-    lock.unlock();
     removed->append(lockFile);
 }
 }

@@ -232,6 +232,10 @@ private slots:
 
         QVERIFY(RemoveLeftoverTemporaryFiles(t.dir()).contains(lock));
         QVERIFY(!QFile::exists(lock));
+        // Killed between making the lock file and writing who holds it.
+        writeFile(lock, QByteArray());
+        QVERIFY(RemoveLeftoverTemporaryFiles(t.dir()).contains(lock));
+        QVERIFY(!QFile::exists(lock));
 
         // A writer holds the lock right now: it stays.
         {
