@@ -69,6 +69,16 @@ bool textsClean(Database& db, const QString& name, const QString& title, StyleRe
     r.focusTitle = which == 1;
     return r.message.isEmpty();
 }
+
+// A failed copy into Print/: the message alone when the folder is a link
+// leading out of the program folder (as the export and printing say it),
+// else the failure with its cause.
+QString failureMessage(const QString& failed, const QString& target, const QString& why)
+{
+    if (InFolderLeadingOut(target))
+        return LinkLeavesFolderMessage(target);
+    return why.isEmpty() ? failed : failed + QStringLiteral("\r\n") + why;
+}
 }   // namespace
 
 int NextStyleNumber(Database& db)
@@ -111,8 +121,8 @@ StyleResult SaveNewStyle(Database& db, const QString& name, const QString& title
     rpt::Report probe;
     if (!rpt::LoadReport(source, &probe, &r.message))
         return r;
-    if (!CopyFileReplacing(source, target)) {
-        r.message = QStringLiteral("保存失败！");
+    if (QString why; !CopyFileReplacing(source, target, &why)) {
+        r.message = failureMessage(QStringLiteral("保存失败！"), target, why);
         return r;
     }
     int recId = 0;
@@ -127,7 +137,7 @@ StyleResult SaveNewStyle(Database& db, const QString& name, const QString& title
         recId = db.scalar(QStringLiteral("select last_insert_rowid()")).toInt();
         t.commit();
     } catch (...) {
-        QFile::remove(target);   // no orphan file for a style that was not stored
+        RemoveFromFolder(target);   // no orphan file for a style that was not stored
         throw;
     }
     r.ok = true;
@@ -172,10 +182,12 @@ QString RestoreDefaultStyle(const StyleRow& row)
     const QString master = MasterTemplateFile();
     if (!QFileInfo(master).isFile())
         return QStringLiteral("报表文件不存在或丢失！");
-    if (LinkLeavesFolder(master))
+    if (PassesThroughLinkOut(master))
         return LinkLeavesFolderMessage(master);
     // Written under a new name and renamed over the old file (or a link in its place) in one step.
-    return CopyFileReplacing(master, StyleFilePath(row.printFile)) ? QStringLiteral("恢复成功！") : QStringLiteral("恢复失败！");
+    const QString target = StyleFilePath(row.printFile);
+    QString why;
+    return CopyFileReplacing(master, target, &why) ? QStringLiteral("恢复成功！") : failureMessage(QStringLiteral("恢复失败！"), target, why);
 }
 
 QString ExportStyle(const StyleRow& row, const QString& target)
@@ -185,7 +197,7 @@ QString ExportStyle(const StyleRow& row, const QString& target)
     const QString source = StyleFilePath(row.printFile);
     if (row.printFile.isEmpty() || !QFileInfo(source).isFile())
         return QStringLiteral("报表文件不存在或丢失！");
-    if (LinkLeavesFolder(source))
+    if (PassesThroughLinkOut(source))
         return LinkLeavesFolderMessage(source);
     return CopyFileReplacing(source, target) ? QStringLiteral("导出成功！") : QStringLiteral("导出失败！");
 }
@@ -204,6 +216,8 @@ void DeleteStyle(Database& db, const StyleRow& row)
     db.exec(QStringLiteral("delete from pr_printcfg where RecID=?"), {row.recId});
     t.commit();
     const QString file = StyleFilePath(row.printFile);
+    // A link in Print/ goes itself, what it points to stays; nothing goes from a
+    // Print/ that is itself a link out of the program folder.
     if (ownFile && others == 0 && (QFileInfo(file).isFile() || QFileInfo(file).isSymLink()))
-        QFile::remove(file);   // a link in Print/ goes itself; what it points to stays
+        RemoveFromFolder(file);
 }

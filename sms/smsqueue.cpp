@@ -63,9 +63,9 @@ void DeleteQueuedSms(Database& db, int smsid)
 {
     // The deletion and what became of the message (sent, failed, under way
     // or still waiting) outlive its row: a restore of a backup that still
-    // holds it as unsent reads them and does not send it.
-    db.exec(QStringLiteral("insert or replace into sm_smsdeleted(smsid,mobile,content,billstate,sendtimes,senddate,sendstart) "
-                           "select smsid,mobile,content,billstate,sendtimes,senddate,sendstart from sm_sms where smsid=?"),
+    // holds it leaves it out, whatever its state there, and never sends it.
+    db.exec(QStringLiteral("insert or replace into sm_smsdeleted(smsid,mobile,content,billstate,sendtimes,senddate,sendstart,delflag) "
+                           "select smsid,mobile,content,billstate,sendtimes,senddate,sendstart,-1 from sm_sms where smsid=?"),
             {smsid});
     db.exec(QStringLiteral("delete from sm_sms where smsid=?"), {smsid});
 }
