@@ -47,7 +47,14 @@ private:
     bool fail(const QString& why);
     bool failTooLarge(const LimitExceeded& over, const QString& why);
     Format sniff(const QString& path);
+    // The sheet names and, for sheet >= 0, that sheet of an .xls workbook.
     bool readXls(const QString& path, int sheet, QStringList* names, SheetTable* out);
+    bool readXlsSheetNames(const void* xls, QStringList* names);
+    // The size the sheet states (freexl's), refused beyond the limits.
+    bool statedXlsSize(const void* xls, int sheet, unsigned int* rows, unsigned short* cols);
+    // The sheet as freexl reads it, its numbers and formula results from the workbook stream.
+    bool readXlsThroughFreexl(const QString& path, int sheet, SheetTable* out);
+    bool buildTable(SheetTableBuilder& builder, const QList<CellRange>& merges, SheetTable* out);
     bool readXlsx(const QString& path, int sheet, QStringList* names, SheetTable* out);
 
     WorkbookLimits m_limits;
