@@ -2,7 +2,9 @@
 // into the wizard (its sheet list read on the wizard's reading thread, the
 // only sheet chosen), then 下一步 (the sheet read into the table the mapping
 // and the import work on), timed to the mapping shown. The files are written
-// by this program into a temporary folder before any timing:
+// by this program before any timing, into a temporary folder, or into the
+// folder FEE_BENCH_WORKBOOKS names, where they are left for the reference
+// readers in Python (bench/read_workbooks.py):
 //
 // - receipts.xlsx: 200,000 receipt lines of 13 columns (the import template's
 //   columns, 单据编号 one text per row, names, classes, items and payment
@@ -51,8 +53,12 @@ constexpr int kReceiptRows = 200000;
 constexpr int kStudentRows = 65535;   // with the header, every row a BIFF8 sheet has
 
 std::unique_ptr<QTemporaryDir> g_dir;
+QString g_keptDir;   // FEE_BENCH_WORKBOOKS
 
-QString filePath(const char* name) { return g_dir->filePath(QString::fromLatin1(name)); }
+QString filePath(const char* name)
+{
+    return g_keptDir.isEmpty() ? g_dir->filePath(QString::fromLatin1(name)) : QDir(g_keptDir).filePath(QString::fromLatin1(name));
+}
 
 // The rows of both sheets, made alike for the .xls and the .xlsx: a cell is
 // a text, a number or a date serial (a whole day).
@@ -249,6 +255,9 @@ int main(int argc, char** argv)
     QuietPlatformNotes();
     CreateSharedPopups();
     g_dir = std::make_unique<QTemporaryDir>();
+    g_keptDir = qEnvironmentVariable("FEE_BENCH_WORKBOOKS");
+    if (!g_keptDir.isEmpty() && !QDir().mkpath(g_keptDir))
+        BenchFail(QStringLiteral("making the folder"), g_keptDir);
     writeXlsx(filePath("receipts.xlsx"), kReceiptHeader, kReceiptRows, receiptRow);
     writeXlsx(filePath("students.xlsx"), kStudentHeader, kStudentRows, studentRow);
     writeXls(filePath("students.xls"), kStudentHeader, kStudentRows, studentRow);
