@@ -49,6 +49,45 @@ QByteArray dirEntry(const QString& name, int type, quint32 child, quint32 start,
     return e;
 }
 
+// A compound file's header of 512-byte sectors: its FAT sectors (the first
+// `fatSectors`, all listed in the header), where the directory, the mini FAT
+// and the DIFAT start.
+QByteArray compoundHeader(quint32 fatSectors, quint32 dirSector, quint32 cutoff, quint32 miniFatStart, quint32 miniFatCount,
+                          quint32 difatStart, quint32 difatCount)
+{
+    QByteArray header(512, '\0');
+    header.replace(0, 8, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
+    put16(header, 0x18, 0x3E);
+    put16(header, 0x1A, 3);
+    put16(header, 0x1C, 0xFFFE);
+    put16(header, 0x1E, 9);
+    put16(header, 0x20, 6);
+    put32(header, 0x2C, fatSectors);
+    put32(header, 0x30, dirSector);
+    put32(header, 0x38, cutoff);
+    put32(header, 0x3C, miniFatStart);
+    put32(header, 0x40, miniFatCount);
+    put32(header, 0x44, difatStart);
+    put32(header, 0x48, difatCount);
+    for (int i = 0; i < 109; ++i)
+        put32(header, 0x4C + 4 * i, quint32(i) < fatSectors ? quint32(i) : kFree);
+    return header;
+}
+
+// The directory sector: the root entry, "Workbook", two unused entries.
+QByteArray workbookDirectory(quint32 rootStart, quint32 rootSize, quint32 streamStart, quint32 streamSize)
+{
+    QByteArray dir = dirEntry(QStringLiteral("Root Entry"), 5, 1, rootStart, rootSize)
+        + dirEntry(QStringLiteral("Workbook"), 2, kFree, streamStart, streamSize);
+    for (int i = 0; i < 2; ++i) {
+        QByteArray unused(128, '\0');
+        for (int at : {68, 72, 76})
+            put32(unused, at, kFree);
+        dir += unused;
+    }
+    return dir;
+}
+
 }  // namespace
 
 QByteArray BiffRecord(quint16 type, const QByteArray& body) { return le16(type) + le16(quint32(body.size())) + body; }
@@ -275,22 +314,7 @@ QByteArray LargeCompoundFileWith(const QByteArray& stream)
     fat << kEnd;   // the directory
     for (quint32 i = 0; i < streamSectors; ++i)
         fat << (i + 1 < streamSectors ? streamStart + i + 1 : kEnd);
-    QByteArray header(S, '\0');
-    header.replace(0, 8, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
-    put16(header, 0x18, 0x3E);
-    put16(header, 0x1A, 3);
-    put16(header, 0x1C, 0xFFFE);
-    put16(header, 0x1E, 9);
-    put16(header, 0x20, 6);
-    put32(header, 0x2C, fatSectors);
-    put32(header, 0x30, dirSector);
-    put32(header, 0x38, 4096);
-    put32(header, 0x3C, kEnd);
-    put32(header, 0x40, 0);
-    put32(header, 0x44, difatSectors ? difatStart : kEnd);
-    put32(header, 0x48, difatSectors);
-    for (int i = 0; i < inHeader; ++i)
-        put32(header, 0x4C + 4 * i, quint32(i) < fatSectors ? quint32(i) : kFree);
+    const QByteArray header = compoundHeader(fatSectors, dirSector, 4096, kEnd, 0, difatSectors ? difatStart : kEnd, difatSectors);
     QByteArray fatBytes(qsizetype(fatSectors) * S, '\xFF');
     for (int i = 0; i < fat.size(); ++i)
         put32(fatBytes, 4 * i, fat.at(i));
@@ -302,14 +326,7 @@ QByteArray LargeCompoundFileWith(const QByteArray& stream)
         }
         put32(difat, qsizetype(d) * S + S - 4, d + 1 < difatSectors ? difatStart + d + 1 : kEnd);
     }
-    QByteArray dir = dirEntry(QStringLiteral("Root Entry"), 5, 1, kEnd, 0)
-        + dirEntry(QStringLiteral("Workbook"), 2, kFree, streamStart, quint32(stream.size()));
-    for (int i = 0; i < 2; ++i) {
-        QByteArray unused(128, '\0');
-        for (int at : {68, 72, 76})
-            put32(unused, at, kFree);
-        dir += unused;
-    }
+    const QByteArray dir = workbookDirectory(kEnd, 0, streamStart, quint32(stream.size()));
     return header + fatBytes + difat + dir + stream + QByteArray(qsizetype(streamSectors) * S - stream.size(), '\0');
 }
 
@@ -348,32 +365,10 @@ QByteArray CompoundFileWith(const QByteArray& stream, quint32 cutoff)
         body = stream + QByteArray(sectorsFor(stream.size(), S) * S - stream.size(), '\0');
     }
     Q_ASSERT(fat.size() <= S / 4);
-    QByteArray header(S, '\0');
-    header.replace(0, 8, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
-    put16(header, 0x18, 0x3E);
-    put16(header, 0x1A, 3);
-    put16(header, 0x1C, 0xFFFE);
-    put16(header, 0x1E, 9);
-    put16(header, 0x20, 6);
-    put32(header, 0x2C, 1);   // FAT sectors
-    put32(header, 0x30, 1);   // first directory sector
-    put32(header, 0x38, cutoff);
-    put32(header, 0x3C, miniFatStart);
-    put32(header, 0x40, miniFatCount);
-    put32(header, 0x44, kEnd);
-    put32(header, 0x4C, 0);
-    for (int i = 1; i < 109; ++i)
-        put32(header, 0x4C + 4 * i, kFree);
+    const QByteArray header = compoundHeader(1, 1, cutoff, miniFatStart, miniFatCount, kEnd, 0);
     QByteArray fatSector(S, '\xFF');
     for (int i = 0; i < fat.size(); ++i)
         put32(fatSector, 4 * i, fat.at(i));
-    QByteArray dir = dirEntry(QStringLiteral("Root Entry"), 5, 1, rootStart, rootSize)
-        + dirEntry(QStringLiteral("Workbook"), 2, kFree, streamStart, quint32(stream.size()));
-    for (int i = 0; i < 2; ++i) {
-        QByteArray unused(128, '\0');
-        for (int at : {68, 72, 76})
-            put32(unused, at, kFree);
-        dir += unused;
-    }
+    const QByteArray dir = workbookDirectory(rootStart, rootSize, streamStart, quint32(stream.size()));
     return header + fatSector + dir + body;
 }
