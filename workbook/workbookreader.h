@@ -1,7 +1,8 @@
 #pragma once
 // Opening an Excel workbook for import. The format is told by the file's
-// content, not its name: an OLE2 compound file is read as .xls through
-// libfreexl, a ZIP package as .xlsx (workbook/xlsxreader.h). A missing,
+// content, not its name: an OLE2 compound file is read as .xls (libfreexl
+// for its globals, the sheet from its workbook stream: workbook/xlsbiff.h), a
+// ZIP package as .xlsx (workbook/xlsxreader.h). A missing,
 // encrypted, damaged or foreign file, or one beyond WorkbookLimits, fails as
 // a whole with FileErrorText(); no partial sheet list or table is handed out.
 #include "workbook/sheettable.h"
