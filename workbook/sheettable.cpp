@@ -83,6 +83,13 @@ void SheetTableBuilder::place(int row, int col, SheetCell cell)
     cells[at] = std::move(cell);
 }
 
+void SheetTableBuilder::expectRows(int rows)
+{
+    const int n = qBound(0, rows, m_limits.maxRows);
+    m_rows.reserve(n);
+    m_first.reserve(n);
+}
+
 bool SheetTableBuilder::holds(int row, int col) const
 {
     const int i = row - m_top;

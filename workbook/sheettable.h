@@ -137,6 +137,8 @@ public:
     void place(int row, int col, SheetCell cell);
     // Does a cell given before hold that place?
     bool holds(int row, int col) const;
+    // Room for the rows a sheet says it has (from its first), made at once.
+    void expectRows(int rows);
 
     enum class Outcome { Built, TooLarge, GivenTwice };
     // The table of the cells and merged ranges: TooLarge, with the limit in

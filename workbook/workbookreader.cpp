@@ -9,6 +9,8 @@
 #include <QHash>
 
 #include <freexl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +50,44 @@ SheetCell xlsCell(const FreeXL_CellValue& v)
         return SheetCell();
     }
 }
+
+// An .xls file's bytes, mapped from the file where it can be (else read), so
+// that the pages of its workbook stream that the reader has passed can be
+// given back: a large sheet is never held twice, once as the file and again
+// as the table.
+class XlsFileBytes {
+public:
+    XlsFileBytes(const QString& path, qint64 maxBytes) : m_file(path)
+    {
+        if (!m_file.open(QIODevice::ReadOnly))
+            return;
+        const qint64 size = qMin(m_file.size(), maxBytes);
+        if (uchar* map = size > 0 ? m_file.map(0, size) : nullptr)
+            m_bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(map), size);
+        else
+            m_bytes = m_file.read(maxBytes);
+    }
+    const QByteArray& bytes() const { return m_bytes; }
+    // The reader of `stream` (a part of these bytes, or a copy) is past `at`:
+    // the whole pages of the mapped file before it go back to the page cache.
+    void pass(const QByteArray& stream, qint64 at)
+    {
+        const char* begin = m_bytes.constData();
+        if (stream.constData() < begin || stream.constData() >= begin + m_bytes.size() || !m_file.isOpen())
+            return;   // a copy, or read into memory
+        static const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
+        const quintptr from = (quintptr(stream.constData()) + m_passed + page - 1) / page * page;
+        const quintptr to = (quintptr(stream.constData()) + qBound<qint64>(0, at, stream.size())) / page * page;
+        if (to > from)
+            madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+        m_passed = qMax(m_passed, qBound<qint64>(0, at, stream.size()));
+    }
+
+private:
+    QFile m_file;
+    QByteArray m_bytes;
+    qint64 m_passed = 0;
+};
 
 QString bareSheetName(const QString& name)
 {
@@ -252,17 +292,12 @@ bool WorkbookReader::readXls(const QString& path, int sheet, QStringList* names,
     // The sheet from the workbook stream alone; through freexl (which reads
     // every cell of every sheet) only when the stream holds anything that
     // reading does not take whole.
-    QByteArray stream;
-    {
-        QFile f(path);
-        if (f.open(QIODevice::ReadOnly))
-            stream = ReadXlsWorkbookStream(f.read(m_limits.maxFileBytes), m_limits.maxFileBytes);
-    }
+    XlsFileBytes file(path, m_limits.maxFileBytes);
+    const QByteArray stream = XlsWorkbookStreamIn(file.bytes(), m_limits.maxFileBytes);
     SheetTableBuilder builder(m_limits);
     QList<CellRange> merges;
-    if (!ReadXlsSheet(stream, sheet, int(rows), cols, m_limits, &builder, &merges))
+    if (!ReadXlsSheet(stream, sheet, int(rows), cols, m_limits, &builder, &merges, [&](qint64 at) { file.pass(stream, at); }))
         return readXlsThroughFreexl(path, sheet, out);
-    stream.clear();
     return buildTable(builder, merges, out);
 }
 

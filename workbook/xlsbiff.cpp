@@ -74,7 +74,10 @@ public:
     }
 
     // The stream of that name (compared without case), empty when it is missing.
-    QByteArray stream(const QStringList& names, qint64 maxBytes)
+    // With `inPlace`, a stream whose sectors follow one another in the file
+    // (as a file written in one go has them) is handed out as a view of the
+    // file's own bytes, not copied.
+    QByteArray stream(const QStringList& names, qint64 maxBytes, bool inPlace = false)
     {
         if (!m_ok)
             return {};
@@ -97,6 +100,8 @@ public:
                 continue;
             if (size > maxBytes)
                 return {};
+            if (size >= u32(m_f, 0x38) && inPlace && isRun(start, size))
+                return QByteArray::fromRawData(m_f.constData() + offset(start), size);
             if (size >= u32(m_f, 0x38))
                 return chain(start, maxBytes, size).left(size);
             return miniChain(miniStream, start, size);
@@ -126,6 +131,21 @@ private:
     {
         const qint64 at = (qint64(sector) + 1) * m_sectorSize;
         return sector < 0xFFFFFFFA && at + m_sectorSize <= m_f.size() ? at : -1;
+    }
+
+    // Is the chain from start one run of consecutive sectors, ended where it
+    // covers `size` bytes?
+    bool isRun(quint32 start, qint64 size) const
+    {
+        const qint64 sectors = (size + m_sectorSize - 1) / m_sectorSize;
+        if (sectors < 1 || sectors > m_sectors || offset(start) < 0 || offset(quint32(start + sectors - 1)) < 0)
+            return false;
+        for (qint64 i = 0; i < sectors; ++i) {
+            const quint32 s = quint32(start + i);
+            if (s >= quint32(m_fat.size()) || m_fat.at(int(s)) != (i + 1 < sectors ? s + 1 : kEndOfChain))
+                return false;
+        }
+        return true;
     }
 
     QByteArray chain(quint32 start, qint64 maxBytes, qint64 expected = 0) const
@@ -250,6 +270,12 @@ QByteArray ReadXlsWorkbookStream(const QByteArray& file, qint64 maxBytes)
 {
     CompoundFile cf(file);
     return cf.stream({QStringLiteral("Workbook"), QStringLiteral("Book")}, maxBytes);
+}
+
+QByteArray XlsWorkbookStreamIn(const QByteArray& file, qint64 maxBytes)
+{
+    CompoundFile cf(file);
+    return cf.stream({QStringLiteral("Workbook"), QStringLiteral("Book")}, maxBytes, true);
 }
 
 bool IsEncryptedPackage(const QByteArray& file)
@@ -442,8 +468,9 @@ class XlsSheetReader {
 public:
     using Put = std::function<void(int row, int col, SheetCell cell)>;
     XlsSheetReader(const QByteArray& wb, const XlsGlobals& globals, const WorkbookLimits& limits, Put put,
-                   const QStringList* strings = nullptr)
-        : m_wb(wb), m_globals(globals), m_limits(limits), m_put(std::move(put)), m_strings(strings), m_numbers(globals.date1904)
+                   const QStringList* strings = nullptr, const std::function<void(qint64)>& passed = {})
+        : m_wb(wb), m_globals(globals), m_limits(limits), m_put(std::move(put)), m_strings(strings), m_passed(passed),
+          m_numbers(globals.date1904)
     {
     }
 
@@ -452,7 +479,12 @@ public:
     bool read(qint64 at, QList<CellRange>* merges)
     {
         m_merges = merges;
+        qint64 told = at;
         while (at + 4 <= m_wb.size() && !m_beyond) {
+            if (m_passed && at - told >= kPassedStep) {
+                m_passed(at);   // the records before this one are not read again
+                told = at;
+            }
             const quint16 type = u16(m_wb, at);
             const quint16 len = u16(m_wb, at + 2);
             const QByteArray r = QByteArray::fromRawData(m_wb.constData() + at + 4, qMin<qint64>(len, m_wb.size() - at - 4));
@@ -619,6 +651,8 @@ private:
     const WorkbookLimits& m_limits;
     Put m_put;
     const QStringList* m_strings;
+    std::function<void(qint64)> m_passed;
+    static constexpr qint64 kPassedStep = 256 * 1024;
     NumberCells m_numbers;
     QList<CellRange>* m_merges = nullptr;
     qint64 m_count = 0;
@@ -645,7 +679,7 @@ XlsSheetExtras ReadXlsExtraCells(const QByteArray& file, int sheetIndex, const W
 }
 
 bool ReadXlsSheet(const QByteArray& workbookStream, int sheetIndex, int rows, int columns, const WorkbookLimits& limits,
-                  SheetTableBuilder* builder, QList<CellRange>* merges)
+                  SheetTableBuilder* builder, QList<CellRange>* merges, const std::function<void(qint64)>& passed)
 {
     const XlsGlobals globals = readGlobals(workbookStream);
     if (!globals.biff8 || globals.encrypted || sheetIndex < 0 || sheetIndex >= globals.sheetOffsets.size())
@@ -653,6 +687,7 @@ bool ReadXlsSheet(const QByteArray& workbookStream, int sheetIndex, int rows, in
     QStringList strings;
     if (globals.sharedStringsAt >= 0 && !readSharedStrings(workbookStream, globals.sharedStringsAt, limits, &strings))
         return false;
+    builder->expectRows(rows);
     bool whole = true;
     auto put = [&](int row, int col, SheetCell cell) {
         // Outside the size the sheet states, or given twice: freexl makes of
@@ -662,6 +697,9 @@ bool ReadXlsSheet(const QByteArray& workbookStream, int sheetIndex, int rows, in
         else
             builder->place(row, col, std::move(cell));
     };
-    XlsSheetReader reader(workbookStream, globals, limits, put, &strings);
-    return reader.read(globals.sheetOffsets.at(sheetIndex), merges) && whole;
+    const qint64 sheetAt = globals.sheetOffsets.at(sheetIndex);
+    if (passed)
+        passed(sheetAt);   // the globals are read
+    XlsSheetReader reader(workbookStream, globals, limits, put, &strings, passed);
+    return reader.read(sheetAt, merges) && whole;
 }

@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <functional>
 
 // The workbook stream ("Workbook", or "Book" in older files) of a compound
 // file; empty when it is missing, cannot be followed or is larger than maxBytes.
@@ -24,6 +25,10 @@ struct XlsSheetExtras {
     QList<CellRange> merges;
     bool isEmpty() const { return cells.isEmpty() && merges.isEmpty(); }
 };
+
+// The same, within the file's own bytes (no copy) when its sectors follow
+// one another, as a file written in one go has them: valid as long as `file`.
+QByteArray XlsWorkbookStreamIn(const QByteArray& file, qint64 maxBytes);
 
 // Is the compound file an encrypted package (a workbook saved with a password
 // to open it: streams "EncryptionInfo" and "EncryptedPackage")?
@@ -48,6 +53,7 @@ XlsSheetExtras ReadXlsExtraCells(const QByteArray& file, int sheetIndex, const W
 // table cut short, a text cut short or of another kind, a text that is no
 // valid UTF-16, a cell outside the stated size or given twice, a cell or
 // range beyond the limits): the sheet is then to be read through freexl, and
-// what the builder holds is of no use.
+// what the builder holds is of no use. `passed`, when given, is told now and
+// then the offset before which the stream is not read again.
 bool ReadXlsSheet(const QByteArray& workbookStream, int sheetIndex, int rows, int columns, const WorkbookLimits& limits,
-                  SheetTableBuilder* builder, QList<CellRange>* merges);
+                  SheetTableBuilder* builder, QList<CellRange>* merges, const std::function<void(qint64)>& passed = {});

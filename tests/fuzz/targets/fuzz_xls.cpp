@@ -6,8 +6,8 @@
 // the first four sheets is read under tight limits, for what freexl leaves
 // out and as a whole sheet into a table. Whatever the reader hands back must
 // stay within those limits (a table's rows each as wide as its columns), the
-// workbook stream found can be no larger than the file, and a packed stream
-// reads back as it was.
+// workbook stream found can be no larger than the file, found in place it is
+// the same, and a packed stream reads back as it was.
 #include "tests/support/xlsfile.h"
 #include "workbook/xlsbiff.h"
 
@@ -31,6 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (stream.size() > file.size() || stream.size() > maxStream)
         std::abort();
     if (packed && input.size() <= maxStream && stream != input)
+        std::abort();
+    // Found in place (no copy) where its sectors follow one another: the same bytes.
+    if (XlsWorkbookStreamIn(file, maxStream) != stream)
         std::abort();
     for (int sheet = 0; sheet < 4; ++sheet) {
         const XlsSheetExtras extras = ReadXlsExtraCells(file, sheet, limits);
