@@ -51,40 +51,56 @@ SheetCell xlsCell(const FreeXL_CellValue& v)
     }
 }
 
-// An .xls file's bytes, mapped from the file where it can be (else read), so
-// that the pages of its workbook stream that the reader has passed can be
-// given back: a large sheet is never held twice, once as the file and again
-// as the table.
+// An .xls file's bytes, read into pages of their own (not a mapping of the
+// file, which another program may cut short while it is read), so that the
+// pages of its workbook stream that the reader has passed can be given back:
+// a large sheet is never held twice, once as the file and again as the table.
 class XlsFileBytes {
 public:
-    XlsFileBytes(const QString& path, qint64 maxBytes) : m_file(path)
+    XlsFileBytes(const QString& path, qint64 maxBytes)
     {
-        if (!m_file.open(QIODevice::ReadOnly))
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
             return;
-        const qint64 size = qMin(m_file.size(), maxBytes);
-        if (uchar* map = size > 0 ? m_file.map(0, size) : nullptr)
-            m_bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(map), size);
-        else
-            m_bytes = m_file.read(maxBytes);
+        const qint64 size = qMin(f.size(), maxBytes);
+        void* pages = size > 0 ? mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) : MAP_FAILED;
+        if (pages == MAP_FAILED) {
+            m_bytes = f.read(maxBytes);
+            return;
+        }
+        m_pages = pages;
+        m_size = size;
+        const qint64 read = f.read(static_cast<char*>(pages), size);
+        m_bytes = QByteArray::fromRawData(static_cast<const char*>(pages), qMax<qint64>(0, read));
     }
+    ~XlsFileBytes()
+    {
+        if (m_pages)
+            munmap(m_pages, size_t(m_size));
+    }
+    XlsFileBytes(const XlsFileBytes&) = delete;
+    XlsFileBytes& operator=(const XlsFileBytes&) = delete;
+
     const QByteArray& bytes() const { return m_bytes; }
     // The reader of `stream` (a part of these bytes, or a copy) is past `at`:
-    // the whole pages of the mapped file before it go back to the page cache.
+    // the whole pages before it are given back.
     void pass(const QByteArray& stream, qint64 at)
     {
         const char* begin = m_bytes.constData();
-        if (stream.constData() < begin || stream.constData() >= begin + m_bytes.size() || !m_file.isOpen())
-            return;   // a copy, or read into memory
+        if (!m_pages || stream.constData() < begin || stream.constData() >= begin + m_bytes.size())
+            return;   // a copy, or read into the heap
         static const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
-        const quintptr from = (quintptr(stream.constData()) + m_passed + page - 1) / page * page;
-        const quintptr to = (quintptr(stream.constData()) + qBound<qint64>(0, at, stream.size())) / page * page;
+        const qint64 upTo = qBound<qint64>(0, at, stream.size());
+        const quintptr from = (quintptr(stream.constData()) + quintptr(m_passed) + page - 1) / page * page;
+        const quintptr to = (quintptr(stream.constData()) + quintptr(upTo)) / page * page;
         if (to > from)
             madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
-        m_passed = qMax(m_passed, qBound<qint64>(0, at, stream.size()));
+        m_passed = qMax(m_passed, upTo);
     }
 
 private:
-    QFile m_file;
+    void* m_pages = nullptr;
+    qint64 m_size = 0;
     QByteArray m_bytes;
     qint64 m_passed = 0;
 };
