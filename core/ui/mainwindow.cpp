@@ -329,7 +329,7 @@ void MainWindow::buildToolBar()
     tb->addSeparator();
     QAction* remind = button("ToolButton17", ReminderCaption(0), QString(), QStyle::SP_MessageBoxInformation, QString());
     connect(remind, &QAction::triggered, this, [this] {
-        RunReported(this, [this] { OpenWindow(QString::fromLatin1(WindowId::PaymentReminders), this); });
+        RunReported(this, QStringLiteral("打开交费提醒失败！"), [this] { OpenWindow(QString::fromLatin1(WindowId::PaymentReminders), this); });
     });
     paymentReminderButton = qobject_cast<QToolButton*>(tb->widgetForAction(remind));
     m_remindAction = remind;
@@ -431,7 +431,7 @@ void MainWindow::runCommand(const QString& name)
             OpenWindow(c.windowClass, this);
         }
     } catch (const std::exception& e) {
-        ReportFailure(this, e);
+        ReportFailure(this, QStringLiteral("执行“%1”失败！").arg(m_commands.value(name)->text()), e);
     }
     refreshCommands();
 }
@@ -488,16 +488,12 @@ void MainWindow::FormShow()
     QString failure = m_deferredError;
     try {
         onReceiptEntry();
-    } catch (const DbError& e) {
+    } catch (const std::exception& e) {
         LogCaughtError(e);
         if (AppDb)
             AppDb->rollback();
         if (failure.isEmpty())
-            failure = e.message();
-    } catch (const std::exception& e) {
-        LogCaughtError(e);
-        if (failure.isEmpty())
-            failure = QString::fromUtf8(e.what());
+            failure = ClerkFailureText(QStringLiteral("打开单据录入失败！"), e);
     }
     m_deferErrors = false;
     m_deferredError.clear();

@@ -163,7 +163,7 @@ void SmsComposeDialog::FormShow()
             contentEdit->setPlainText(AppDb ? FillSmsTemplate(*AppDb, sms, SmsFill::Receipt, ReceiptId, TemplateText) : QString());
         } catch (const DbError& e) {
             LogCaughtError(e);
-            MsgError(this, e.message());
+            MsgError(this, ClerkFailureText(QStringLiteral("填写短信内容失败！"), e));
         }
     } else {
         contentEdit->setPlainText(CurrentSmsSettings().signature);
@@ -183,7 +183,7 @@ void SmsComposeDialog::onTemplateChosen()
         contentEdit->setPlainText(AppDb ? FillSmsTemplate(*AppDb, sms, SmsFill::Receipt, ReceiptId, TemplateText) : QString());
     } catch (const DbError& e) {
         LogCaughtError(e);
-        MsgError(this, e.message());
+        MsgError(this, ClerkFailureText(QStringLiteral("填写短信内容失败！"), e));
     }
 }
 

@@ -129,7 +129,7 @@ void CompanyDialog::showEvent(QShowEvent* event)
             profileEdit->setPlainText(c.remark);
         } catch (const DbError& e) {
             LogCaughtError(e);
-            MsgError(this, e.message());
+            MsgError(this, ClerkFailureText(QStringLiteral("读取公司信息失败！"), e));
         }
     }
     nameEdit->setFocus();
@@ -174,7 +174,7 @@ void CompanyDialog::onSaveClicked()
         CompanyName = SaveCompanyInfo(*AppDb, c);
     } catch (const DbError& e) {
         LogCaughtError(e);
-        MsgError(this, QStringLiteral("保存失败！\n") + e.message());
+        MsgError(this, ClerkFailureText(QStringLiteral("保存失败！"), e));
         return;
     }
     if (OpenedFromMenu == 1)

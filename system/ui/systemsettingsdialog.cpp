@@ -189,7 +189,7 @@ void SystemSettingsDialog::load()
         m_rules = LoadNumberingRules(*AppDb);
     } catch (const DbError& e) {
         LogCaughtError(e);
-        MsgError(this, e.message());
+        MsgError(this, ClerkFailureText(QStringLiteral("读取系统设置失败！"), e));
         return;
     }
     m_filling = true;
@@ -316,7 +316,7 @@ void SystemSettingsDialog::onSaveClicked()
         SaveSystemSettings(*AppDb, m_settings, m_rules);
     } catch (const DbError& e) {
         LogCaughtError(e);
-        MsgError(this, QStringLiteral("保存失败！\n") + e.message());
+        MsgError(this, ClerkFailureText(QStringLiteral("保存失败！"), e));
         return;
     }
     accept();
