@@ -264,9 +264,10 @@ QMenu* MainWindow::buildHelpMenu(QMenuBar* bar)
 {
     QMenu* m = bar->addMenu(QStringLiteral("帮助(&H)"));
     addCommand(m, QStringLiteral("N41"), QStringLiteral("在线升级"), ownCommand([this] {
-                   // One update at a time: the command is off while one runs (its
-                   // download keeps the window working); UpdateStarted is set only
-                   // once a setup runs (closeForSetup).
+                   // Once 在线升级 was used in the run, whatever comes of it,
+                   // closing no longer asks. One update at a time: the command
+                   // is off while one runs (its download keeps the window working).
+                   UpdateStarted = true;
                    m_updateRunning = true;
                    refreshCommands();
                    const auto done = qScopeGuard([this] { m_updateRunning = false; });
