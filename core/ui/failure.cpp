@@ -10,15 +10,7 @@ void ReportFailure(QWidget* parent, const QString& failText, const std::exceptio
         AppDb->rollback();
     const QString shown = ClerkFailureText(failText, e);
     // The log keeps what went wrong as it was told: SQLite's text and the statement.
-    QString logged = failText;
-    if (const auto* db = dynamic_cast<const DbError*>(&e)) {
-        logged += db->message();
-        if (!db->sql().isEmpty())
-            logged += QStringLiteral(" [") + db->sql().simplified() + QLatin1Char(']');
-    } else {
-        logged += QString::fromUtf8(e.what());
-    }
-    WriteErrorLog(ErrorLogEntry(kScreenFailureCode, logged));
+    WriteErrorLog(ErrorLogEntry(kScreenFailureCode, failText + CaughtErrorText(e)));
     MsgError(parent, shown);
 }
 
