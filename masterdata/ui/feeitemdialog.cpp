@@ -221,7 +221,7 @@ bool FeeItemDialog::SaveEditRecord(EditMode mode)
         int which = -1;
         QString refusal;
         const QString table = QStringLiteral("aa_goods");
-        if (!RunReported(this, [&] {
+        if (!RunReported(this, QStringLiteral("保存失败！"), [&] {
                 refusal = RefuseIncomingTexts(db, {{QStringLiteral("编号"), code, table, QStringLiteral("tablecode")},
                                                    {QStringLiteral("名称"), nameEdit->text(), table, QStringLiteral("name")},
                                                    {QStringLiteral("助记码"), nameCodeEdit->text(), table, QStringLiteral("namecode")},

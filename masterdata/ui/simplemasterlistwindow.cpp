@@ -282,7 +282,7 @@ bool SimpleMasterDialog::SaveEditRecord(EditMode mode)
         return fail(m_config.emptyName);
     int which = -1;
     QString refusal;
-    if (!RunReported(this, [&] {
+    if (!RunReported(this, QStringLiteral("保存失败！"), [&] {
             refusal = RefuseIncomingTexts(
                 db, {{QString(m_config.nameLabel).remove(QStringLiteral("：")), name, m_config.table, QStringLiteral("name")},
                      {QStringLiteral("助记码"), code, m_config.table, QStringLiteral("namecode")}},

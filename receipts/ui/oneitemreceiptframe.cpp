@@ -143,7 +143,7 @@ void OneItemReceiptFrame::readLayoutPart()
 
 void OneItemReceiptFrame::pickFeeItem()
 {
-    RunReported(this, [&] { m_model.ApplyFeeItemPick(currentFeeItem()); });
+    RunReported(this, QStringLiteral("选取收费项目失败！"), [&] { m_model.ApplyFeeItemPick(currentFeeItem()); });
     showLayoutPart();
     feeItemLookup->hide();
     enterField(totalAmountEdit);

@@ -209,7 +209,7 @@ bool ReceiptEntryFrame::ResetOrLoadReceipt()
     try {
         ok = m_model.ResetOrLoadReceipt();
     } catch (const std::exception& e) {
-        ReportFailure(this, e);
+        ReportFailure(this, m_model.editMode == EditMode::Change ? QStringLiteral("读取单据失败！") : QStringLiteral("新单失败！"), e);
         ok = false;
     }
     showHeader();
@@ -236,7 +236,7 @@ bool ReceiptEntryFrame::ResetOrLoadReceipt()
 
 void ReceiptEntryFrame::CopyReceipt(int receiptId)
 {
-    RunReported(this, [&] { m_model.CopyReceipt(receiptId); });
+    RunReported(this, QStringLiteral("复制单据失败！"), [&] { m_model.CopyReceipt(receiptId); });
     showHeader();
     showLayoutPart();
     saveButton->setEnabled(m_model.SaveEnabled);
@@ -257,7 +257,7 @@ void ReceiptEntryFrame::ApplyStudentPick(const QSqlRecord& student)
         return;
     }
     readHeader();
-    RunReported(this, [&] { m_model.ApplyStudentPick(student); });
+    RunReported(this, QStringLiteral("选取学员失败！"), [&] { m_model.ApplyStudentPick(student); });
     showHeader();
     showLayoutPart();
     if (QWidget* next = afterStudentPick())
@@ -415,7 +415,7 @@ void ReceiptEntryFrame::onPreviewClicked()
     }
     bool printed = true;   // without a print style nothing is printed, and the notice still goes
     if (printStyleBox->count() > 0) {
-        RunReported(this, [&] {
+        RunReported(this, QStringLiteral("打印失败！"), [&] {
             printed = PrintReceipt(ReceiptPrintAction::Print, m_model.ReceiptId, m_model.SavedReceiptNumber,
                                    printStyleBox->currentData().toInt(), 1, this);
         });

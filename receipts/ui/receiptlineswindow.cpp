@@ -10,6 +10,7 @@
 #include "core/ui/windowids.h"
 #include "receipts/ui/searchwidgets.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDateEdit>
@@ -23,7 +24,48 @@
 #include <QRadioButton>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QVBoxLayout>
+
+namespace {
+// Paints the button it watches with its caption in red. The button keeps the
+// window's palette: a style sheet or palette of its own would make a palette
+// for every window, and the style keeps its picture of the button (8 kB) for
+// each palette it painted, long after the window closed. The red palette the
+// button is painted with is one for every window.
+class RedCaption : public QObject {
+public:
+    explicit RedCaption(QPushButton* button) : QObject(button), m_button(button) { button->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_button || event->type() != QEvent::Paint)
+            return false;
+        static const QPalette red = [] {
+            QPalette p = QApplication::palette("QPushButton");
+            p.setColor(QPalette::ButtonText, Qt::red);
+            return p;
+        }();
+        QStylePainter painter(m_button);
+        QStyleOptionButton option;
+        OptionOf::read(m_button, &option);
+        option.palette = red;
+        painter.drawControl(QStyle::CE_PushButton, option);
+        return true;
+    }
+
+private:
+    // The button's own style option (QPushButton::initStyleOption is protected).
+    struct OptionOf : QPushButton {
+        static void read(const QPushButton* button, QStyleOptionButton* option)
+        {
+            (button->*(&OptionOf::initStyleOption))(option);
+        }
+    };
+
+    QPushButton* m_button;
+};
+}  // namespace
 
 LinesReportWindow::LinesReportWindow(const char* windowId, const QString& caption, bool withContact, QWidget* parent)
     : QWidget(parent), m_withContact(withContact)
@@ -110,7 +152,7 @@ void LinesReportWindow::buildFilterButtons()
     QFont bold = queryButton->font();
     bold.setBold(true);
     queryButton->setFont(bold);
-    queryButton->setStyleSheet(QStringLiteral("color: red;"));
+    new RedCaption(queryButton);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(checkAllButton);
     buttons->addWidget(clearAllButton);

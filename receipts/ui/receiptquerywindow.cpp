@@ -403,7 +403,7 @@ void ReceiptQueryWindow::onPrintClicked()
         }
     } catch (const DbError& e) {
         LogCaughtError(e);
-        MsgError(this, e.message());
+        MsgError(this, ClerkFailureText(QStringLiteral("读取打印样式失败！"), e));
         return;
     }
     PopupUnder(printButton, printMenu);
