@@ -159,7 +159,7 @@ void SimpleMasterListWindow::onDeleteClicked()
     if (!MsgAsk(this, QStringLiteral("是否确定删除数据？")))
         return;
     if (SimpleMaster::DeleteOne(*AppDb, m_config, list->hiddenText(row, 0)))
-        list->removeRow(row, true);
+        list->removeRow(row);
     else
         MsgInfo(this, QStringLiteral("删除失败！"));
 }

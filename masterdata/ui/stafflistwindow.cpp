@@ -153,7 +153,7 @@ void StaffListWindow::onDeleteClicked()
         return;
     }
     if (at.isValid())
-        list->removeRow(at.row(), true);
+        list->removeRow(at.row());
     // The operator logged in keeps his values when his own record goes: the
     // next lock lets any operator log in.
 }

@@ -309,6 +309,6 @@ void PrintStyleWindow::onDeleteStyleClicked()
     RunReported(this, [&] {
         DeleteStyle(*AppDb, row);
         if (const int row = styleList->currentIndex().row(); row >= 0)
-            styleList->removeRow(row, false);
+            styleList->removeRow(row);
     });
 }
