@@ -92,6 +92,7 @@ FeeItemDialog::FeeItemDialog(QWidget* parent) : RecordDialog(parent)
     categoryPicker->hide();
 
     setEnterChain({codeEdit, nameEdit, nameCodeEdit, categoryEdit, modelEdit, unitBox, priceEdit, barcodeEdit});
+    followNameWithCode(nameEdit, nameCodeEdit);
     // One application-wide filter serves the field exits and the drop-down's
     // rule that any mouse button elsewhere closes it.
     qApp->installEventFilter(this);
@@ -354,11 +355,7 @@ void FeeItemDialog::resizeEvent(QResizeEvent* event)
     }
 }
 
-void FeeItemDialog::onNameEditExit()
-{
-    if (nameCodeEdit->text().isEmpty())
-        nameCodeEdit->setText(MakeNameCode(nameEdit->text()));
-}
+void FeeItemDialog::onNameEditExit() { refillNameCode(); }
 
 void FeeItemDialog::onNameCodeEditExit()
 {

@@ -206,7 +206,7 @@ SimpleMasterDialog::SimpleMasterDialog(SimpleKind kind, QWidget* parent)
     setTabOrder(saveAndNewButton, saveAndCloseButton);
     setTabOrder(saveAndCloseButton, cancelButton);
     setEnterChain({nameEdit, nameCodeEdit});
-    nameEdit->installEventFilter(this);
+    followNameWithCode(nameEdit, nameCodeEdit);
     nameCodeEdit->installEventFilter(this);
     resize(347, 163);
 }
@@ -222,11 +222,7 @@ bool SimpleMasterDialog::eventFilter(QObject* watched, QEvent* event)
     return RecordDialog::eventFilter(watched, event);
 }
 
-void SimpleMasterDialog::onNameEditExit()
-{
-    if (nameCodeEdit->text().isEmpty())
-        nameCodeEdit->setText(MakeNameCode(nameEdit->text()));
-}
+void SimpleMasterDialog::onNameEditExit() { refillNameCode(); }
 
 void SimpleMasterDialog::onNameCodeEditExit()
 {

@@ -189,7 +189,7 @@ StaffDialog::StaffDialog(QWidget* parent) : RecordDialog(parent)
     form->addRow(QStringLiteral("类型："), typeBox);
     form->addRow(QString(), loginCheck);
     setEnterChain({codeEdit, nameEdit, nameCodeEdit, typeBox});
-    nameEdit->installEventFilter(this);
+    followNameWithCode(nameEdit, nameCodeEdit);
     nameCodeEdit->installEventFilter(this);
     resize(347 + 130, 260);
 }
@@ -274,9 +274,9 @@ bool StaffDialog::SaveEditRecord(EditMode mode)
 
 bool StaffDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (isFieldExit(event) && (watched == nameEdit || watched == nameCodeEdit)) {
-        if (nameCodeEdit->text().isEmpty() && !nameEdit->text().isEmpty())
-            nameCodeEdit->setText(MakeNameCode(nameEdit->text()));
-    }
+    if (isFieldExit(event) && watched == nameEdit)
+        refillNameCode();
+    if (isFieldExit(event) && watched == nameCodeEdit && nameCodeEdit->text().isEmpty() && !nameEdit->text().isEmpty())
+        nameCodeEdit->setText(MakeNameCode(nameEdit->text()));
     return RecordDialog::eventFilter(watched, event);
 }

@@ -92,6 +92,7 @@ StudentDialog::StudentDialog(QWidget* parent) : RecordDialog(parent)
     for (QWidget* w : {static_cast<QWidget*>(nameEdit), static_cast<QWidget*>(nameCodeEdit), static_cast<QWidget*>(contactEdit),
                        static_cast<QWidget*>(daysOrDateEdit)})
         w->installEventFilter(this);
+    followNameWithCode(nameEdit, nameCodeEdit);
     resize(690 + 130, 424);
     LimitToColumns(this, QStringLiteral("aa_company"), {{QStringLiteral("ComboBox2"), QStringLiteral("sex")}});
 }
@@ -218,8 +219,7 @@ void StudentDialog::onNameEditExit()
     Students::MirrorNameAndContact(&name, &contact);
     nameEdit->setText(name);
     contactEdit->setText(contact);
-    if (nameCodeEdit->text().isEmpty())
-        nameCodeEdit->setText(MakeNameCode(nameEdit->text()));
+    refillNameCode();
 }
 
 void StudentDialog::onContactEditExit()
