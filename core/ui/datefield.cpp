@@ -194,9 +194,12 @@ QDate DateField::typedDate(const QString& text) const
         else if (m_section == DaySection && text.size() <= 2)
             d = QDate(m_base.year(), m_base.month(), v);
     }
-    if (!d.isValid() || d < minimumDate() || d > maximumDate())
-        return QDate();
-    return d;
+    return withinRange(d);
+}
+
+QDate DateField::withinRange(const QDate& d) const
+{
+    return d.isValid() && d >= minimumDate() && d <= maximumDate() ? d : QDate();
 }
 
 bool DateField::finishTyping()
@@ -212,13 +215,9 @@ bool DateField::finishTyping()
         showHeld();
         return true;
     }
-    holdDate(d.isValid() ? d : m_before);
-    showHeld();
-    if (!d.isValid()) {
-        refuse(text);
-        return false;
-    }
-    return true;
+    if (!d.isValid())
+        holdDate(m_before);
+    return takeOrRefuse(d, text);
 }
 
 bool DateField::takeText(const QString& text)
@@ -228,17 +227,17 @@ bool DateField::takeText(const QString& text)
         endTyping();
         holdDate(m_before);
     }
-    QDate d = ParseTypedDate(text);
-    if (d.isValid() && (d < minimumDate() || d > maximumDate()))
-        d = QDate();
+    return takeOrRefuse(withinRange(ParseTypedDate(text)), text);
+}
+
+bool DateField::takeOrRefuse(const QDate& d, const QString& text)
+{
     if (d.isValid())
         holdDate(d);
     showHeld();
-    if (!d.isValid()) {
+    if (!d.isValid())
         refuse(text);
-        return false;
-    }
-    return true;
+    return d.isValid();
 }
 
 void DateField::refuse(const QString& text)

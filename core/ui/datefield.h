@@ -79,6 +79,9 @@ private:
     void forwardToText(QKeyEvent* event);
     void typedTextChanged();
     QDate typedDate(const QString& text) const;
+    QDate withinRange(const QDate& d) const;   // invalid outside the field's range
+    // Holds the date a text stands for and shows it; none: the text is refused.
+    bool takeOrRefuse(const QDate& d, const QString& text);
     void endTyping();
     void refuse(const QString& text);
     void pasteClipboard();

@@ -77,6 +77,19 @@ void whenModal(F f)
     });
 }
 
+// 修改 of a list window: the name its record dialog D opens on.
+template <typename D>
+QStringList nameEditOpensOn(QPushButton* editButton)
+{
+    QString shown = QStringLiteral("没有打开");
+    whenModal<D>([&shown](D* d) {
+        shown = d->nameEdit->text();
+        d->cancelButton->click();
+    });
+    editButton->click();
+    return QStringList{shown};
+}
+
 }   // namespace
 
 class TstListsWhileChanged : public QObject {
@@ -218,16 +231,8 @@ private slots:
                 };
             else
                 act = [w] { w->list->columnClicked(1); };
-            actOnSelected = [w] {
-                // 修改 opens the dialog on the selected member.
-                QString shown = QStringLiteral("没有打开");
-                whenModal<StaffDialog>([&shown](StaffDialog* d) {
-                    shown = d->nameEdit->text();
-                    d->cancelButton->click();
-                });
-                w->editButton->click();
-                return QStringList{shown};
-            };
+            // 修改 opens the dialog on the selected member.
+            actOnSelected = [w] { return nameEditOpensOn<StaffDialog>(w->editButton); };
             selected = [w] { return QStringList{w->list->text(w->list->selectedRow(), 1)}; };
         } else if (window == QStringLiteral("学员目录") || window == QStringLiteral("项目目录")) {
             const bool students = window == QStringLiteral("学员目录");
@@ -254,21 +259,9 @@ private slots:
                 };
             else
                 act = [w, nameColumn] { w->list->columnClicked(nameColumn); };
+            // 修改 opens the dialog on the selected record.
             actOnSelected = [w, students] {
-                // 修改 opens the dialog on the selected record.
-                QString shown = QStringLiteral("没有打开");
-                if (students)
-                    whenModal<StudentDialog>([&shown](StudentDialog* d) {
-                        shown = d->nameEdit->text();
-                        d->cancelButton->click();
-                    });
-                else
-                    whenModal<FeeItemDialog>([&shown](FeeItemDialog* d) {
-                        shown = d->nameEdit->text();
-                        d->cancelButton->click();
-                    });
-                w->editButton->click();
-                return QStringList{shown};
+                return students ? nameEditOpensOn<StudentDialog>(w->editButton) : nameEditOpensOn<FeeItemDialog>(w->editButton);
             };
             selected = [w, nameColumn] { return QStringList{w->list->text(w->list->selectedRow(), nameColumn)}; };
         } else if (window == QStringLiteral("打印配置")) {
@@ -366,16 +359,8 @@ private slots:
             list = w->list;
             countPanel = false;
             act = [w] { w->deleteButton->click(); };
-            actOnSelected = [w] {
-                // 修改 opens the dialog on the selected record.
-                QString shown = QStringLiteral("没有打开");
-                whenModal<SimpleMasterDialog>([&shown](SimpleMasterDialog* d) {
-                    shown = d->nameEdit->text();
-                    d->cancelButton->click();
-                });
-                w->editButton->click();
-                return QStringList{shown};
-            };
+            // 修改 opens the dialog on the selected record.
+            actOnSelected = [w] { return nameEditOpensOn<SimpleMasterDialog>(w->editButton); };
             selected = [w] { return QStringList{w->list->text(w->list->selectedRow(), 0)}; };
         } else if (window == QStringLiteral("交费提醒")) {
             auto* w = new PaymentReminderWindow;

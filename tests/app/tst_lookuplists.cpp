@@ -83,6 +83,18 @@ std::unique_ptr<ReceiptEntryFrame> newReceiptFrame(bool grid, const QSize& room)
     return frame;
 }
 
+// A new fee item dialog, active; null when it did not become active.
+std::unique_ptr<FeeItemDialog> newFeeItemDialog()
+{
+    auto dlg = std::make_unique<FeeItemDialog>();
+    dlg->editMode = EditMode::New;
+    dlg->show();
+    dlg->activateWindow();
+    if (!QTest::qWaitForWindowActive(dlg.get()))
+        return nullptr;
+    return dlg;
+}
+
 int columnsWidth(const QAbstractItemView* view)
 {
     if (const auto* table = qobject_cast<const QTableView*>(view))
@@ -127,12 +139,10 @@ void TestLookupLists::everyLookupShowsEightRowsAndEveryColumn()
     QWidget* popup = nullptr;   // what hangs under the field: the list, or a frame around it
     QWidget* field = nullptr;
     if (lookup.startsWith(QLatin1String("category"))) {
-        auto* dlg = new FeeItemDialog;
-        window.reset(dlg);
-        dlg->editMode = EditMode::New;
-        dlg->show();
-        dlg->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(dlg));
+        std::unique_ptr<FeeItemDialog> opened = newFeeItemDialog();
+        QVERIFY(opened);
+        FeeItemDialog* dlg = opened.get();
+        window = std::move(opened);
         dlg->categoryEdit->setFocus();
         QTest::keyClicks(dlg->categoryEdit, QStringLiteral("x"));
         popup = dlg->categoryPicker;
@@ -203,12 +213,10 @@ void TestLookupLists::everyLookupTakesTheKeys()
     std::function<QString()> current;   // the text of the list's current row that a pick takes
     std::function<QString()> picked;    // what the field holds
     if (lookup.startsWith(QLatin1String("category"))) {
-        auto* dlg = new FeeItemDialog;
-        window.reset(dlg);
-        dlg->editMode = EditMode::New;
-        dlg->show();
-        dlg->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(dlg));
+        std::unique_ptr<FeeItemDialog> opened = newFeeItemDialog();
+        QVERIFY(opened);
+        FeeItemDialog* dlg = opened.get();
+        window = std::move(opened);
         enter = [dlg] { dlg->categoryEdit->setFocus(); };
         keys = dlg->categoryEdit;
         popup = dlg->categoryPicker;

@@ -35,49 +35,34 @@ struct Opened {
     QString table;
 };
 
+// The dialog D adding to a new list window W.
+template <typename W, typename D>
+void openWith(Opened& o, W* list, D* dialog, const QString& table)
+{
+    o.list.reset(list);
+    dialog->OwnerList = list->list;
+    o.dialog.reset(dialog);
+    o.name = dialog->nameEdit;
+    o.code = dialog->nameCodeEdit;
+    o.table = table;
+}
+
 Opened open(const QString& which)
 {
     Opened o;
     if (which == QLatin1String("员工资料")) {
-        auto* w = new StaffListWindow;
-        o.list.reset(w);
-        auto* d = new StaffDialog;
-        d->OwnerList = w->list;
-        o.dialog.reset(d);
-        o.name = d->nameEdit;
-        o.code = d->nameCodeEdit;
-        o.table = QStringLiteral("aa_staff");
+        openWith(o, new StaffListWindow, new StaffDialog, QStringLiteral("aa_staff"));
     } else if (which == QLatin1String("学员资料")) {
-        auto* w = new StudentListWindow;
-        o.list.reset(w);
-        auto* d = new StudentDialog;
-        d->OwnerList = w->list;
-        o.dialog.reset(d);
-        o.name = d->nameEdit;
-        o.code = d->nameCodeEdit;
-        o.table = QStringLiteral("aa_company");
+        openWith(o, new StudentListWindow, new StudentDialog, QStringLiteral("aa_company"));
     } else if (which == QLatin1String("项目资料")) {
-        auto* w = new FeeItemListWindow;
-        o.list.reset(w);
-        auto* d = new FeeItemDialog;
-        d->OwnerList = w->list;
-        o.dialog.reset(d);
-        o.name = d->nameEdit;
-        o.code = d->nameCodeEdit;
-        o.table = QStringLiteral("aa_goods");
+        openWith(o, new FeeItemListWindow, new FeeItemDialog, QStringLiteral("aa_goods"));
     } else {
         const SimpleKind kind = which == QLatin1String("单位资料")   ? SimpleKind::Unit
                                 : which == QLatin1String("备注资料") ? SimpleKind::Remark
                                 : which == QLatin1String("班级资料") ? SimpleKind::StuClass
                                                                      : SimpleKind::Chargetype;
         auto* w = new SimpleMasterListWindow(kind);
-        o.list.reset(w);
-        auto* d = static_cast<SimpleMasterDialog*>(w->createEditDialog());
-        d->OwnerList = w->list;
-        o.dialog.reset(d);
-        o.name = d->nameEdit;
-        o.code = d->nameCodeEdit;
-        o.table = SimpleTableOf(kind).table;
+        openWith(o, w, static_cast<SimpleMasterDialog*>(w->createEditDialog()), SimpleTableOf(kind).table);
     }
     o.dialog->editMode = EditMode::New;
     return o;
