@@ -355,6 +355,17 @@ void DateField::focusOutEvent(QFocusEvent* event)
     QDateEdit::focusOutEvent(event);
 }
 
+void DateField::hideEvent(QHideEvent* event)
+{
+    // A window closed or put away while a date was being typed: the field
+    // keeps what it holds, and no click elsewhere later answers for it.
+    if (m_typing) {
+        endTyping();
+        showHeld();
+    }
+    QDateEdit::hideEvent(event);
+}
+
 void DateField::wheelEvent(QWheelEvent* event)
 {
     if (m_typing && !finishTyping())

@@ -16,7 +16,8 @@
 // the typing began. A whole date with a two-digit day ends the typing by
 // itself; Enter, Tab, the focus leaving, a click elsewhere in the window, a
 // command key (Alt+S ...), the arrows and the calendar end it too. Esc gives
-// up the typing and goes no further.
+// up the typing and goes no further; the field put away (its window closed)
+// ends it keeping what the field holds.
 //
 // When the typing ends on a text that stands for no date (a day that does not
 // exist, 2027-02-30, included) the text is refused: the field holds and shows
@@ -60,6 +61,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void stepBy(int steps) override;

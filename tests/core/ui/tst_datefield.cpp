@@ -60,6 +60,7 @@ private slots:
     void refusedClickIsNotCarriedOut();
     void refusedCommandKeyDoesNotRun();
     void escapeGivesTheTypingUp();
+    void closingTheWindowEndsTheTyping();
     void contextMenuPasteReadsTheWholeText();
     void typingEditsLikeALineEdit();
 };
@@ -220,6 +221,28 @@ void TestDateField::escapeGivesTheTypingUp()
     QVERIFY(ui.messages.isEmpty());
     QTest::keyClick(w.field, Qt::Key_Escape);   // not typing: the window's
     QCOMPARE(escapes, 1);
+}
+
+// A window closed while a text that is no date stands typed: the field keeps
+// what it held, and a click in another window later asks nothing about it.
+void TestDateField::closingTheWindowEndsTheTyping()
+{
+    TestServices ui;
+    Window w(true);
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    w.field->setFocus();
+    QTRY_VERIFY(w.field->hasFocus());
+    QTest::keyClicks(w.field, QStringLiteral("2027-02"));
+    QVERIFY(w.field->isTyping());
+    w.window.close();
+    QVERIFY(!w.field->isTyping());
+    QCOMPARE(w.stored(), QString());
+    QPushButton other(QStringLiteral("其他"));
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    QTest::mouseClick(&other, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QVERIFY(ui.messages.isEmpty());
 }
 
 // The context menu's paste reads the clipboard whole, as Ctrl+V does.
