@@ -616,7 +616,7 @@ void ImportWizard::onOneItemTemplateClicked() { openTemplate(OneItemReceiptsTemp
 void ImportWizard::openTemplate(const QString& file)
 {
     // A template in Template/ that is a link leading out of it is not opened.
-    if (LinkLeavesFolder(file)) {
+    if (PassesThroughLinkOut(file)) {
         MsgInfo(this, LinkLeavesFolderMessage(file));
         return;
     }
