@@ -1,11 +1,11 @@
 #include "receipts/ui/oneitemreceiptframe.h"
 
+#include "core/ui/datefield.h"
 #include "core/ui/failure.h"
 #include "receipts/receiptsave.h"
 #include "receipts/ui/entrywidgets.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QPushButton>

@@ -310,6 +310,6 @@ void PrintStyleWindow::onDeleteStyleClicked()
     RunReported(this, QStringLiteral("删除失败！"), [&] {
         DeleteStyle(*AppDb, row);
         if (const int row = styleList->currentIndex().row(); row >= 0)
-            styleList->removeRow(row, false);
+            styleList->removeRow(row);
     });
 }

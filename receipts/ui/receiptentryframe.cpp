@@ -6,6 +6,7 @@
 #include "core/services.h"
 #include "core/ui/administrator.h"
 #include "core/ui/columnlimits.h"
+#include "core/ui/datefield.h"
 #include "core/ui/failure.h"
 #include "core/ui/smallui.h"
 #include "receipts/printreceipt.h"
@@ -18,7 +19,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -52,10 +52,8 @@ void ReceiptEntryFrame::buildHeaderFields()
     headerPanel->setObjectName(QStringLiteral("HeaderPanel"));
     titleLabel = new QLabel(this);
     titleLabel->setObjectName(QStringLiteral("Title"));
-    receiptDateEdit = new QDateEdit(headerPanel);
+    receiptDateEdit = new DateField(headerPanel, QStringLiteral("开单日期"));
     receiptDateEdit->setObjectName(QStringLiteral("DateTimePicker1"));
-    receiptDateEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    receiptDateEdit->setCalendarPopup(true);
     receiptNumberEdit = makeEdit(headerPanel, "Edit1");
     operatorEdit = makeEdit(headerPanel, "EditOP");
     operatorEdit->setReadOnly(true);

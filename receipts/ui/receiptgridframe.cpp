@@ -2,6 +2,7 @@
 
 #include "core/services.h"
 #include "core/ui/celleditors.h"
+#include "core/ui/datefield.h"
 #include "core/ui/failure.h"
 #include "core/ui/smallui.h"
 #include "receipts/receiptsave.h"
@@ -9,7 +10,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QPushButton>
 #include <QFocusEvent>
 #include <QGridLayout>

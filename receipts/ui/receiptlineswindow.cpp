@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -124,8 +123,8 @@ void LinesReportWindow::buildFilterPanel()
     dateCheck = new QCheckBox(QStringLiteral("开单日期："), filterPanel);
     dateCheck->setObjectName(QStringLiteral("CheckBox0"));
     dateCheck->setChecked(true);
-    fromDateEdit = NewDatePicker(filterPanel, "DateTimePicker1");
-    toDateEdit = NewDatePicker(filterPanel, "DateTimePicker2");
+    fromDateEdit = NewDatePicker(filterPanel, "DateTimePicker1", QStringLiteral("开单日期"));
+    toDateEdit = NewDatePicker(filterPanel, "DateTimePicker2", QStringLiteral("开单日期"));
     m_grid->addWidget(dateCheck, m_panelRow, 0);
     m_grid->addWidget(fromDateEdit, m_panelRow++, 1);
     m_grid->addWidget(new QLabel(QStringLiteral("至"), filterPanel), m_panelRow, 0, Qt::AlignRight);

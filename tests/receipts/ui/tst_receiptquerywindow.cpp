@@ -519,7 +519,7 @@ private slots:
         QCOMPARE(*failed, QStringLiteral("SK'002：删除失败！"));
         QCOMPARE(column(w.receiptList, 0), (QStringList{"SK-004", "SK'002", "SK-001"}));
         QCOMPARE(w.CheckedCount(), 1);
-        QCOMPARE(w.receiptList->selectedRow(), 0);
+        QCOMPARE(w.receiptList->selectedRow(), 1);   // the next after the one deleted
         QCOMPARE(f->count("ss_sale", "saleid=3"), 0);
         QCOMPARE(f->count("ss_saledetail", "saleid=3"), 0);
         QCOMPARE(f->count("xt_log", "billid=3 and opcontent='【删除】单据'"), 1);
