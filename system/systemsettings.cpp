@@ -65,15 +65,52 @@ QString NumberingRuleExample(const NumberingRuleSettings& rule, const QDate& tod
     return rule.mark + rule.separator + date + rule.separator + rule.startNo;
 }
 
-void CorrectNumberingRule(NumberingRuleSettings& rule, const QDate& today)
+namespace {
+QString& textOf(NumberingRuleSettings& rule, NumberingRuleText text)
+{
+    switch (text) {
+    case NumberingRuleText::Mark: return rule.mark;
+    case NumberingRuleText::CodeType: return rule.codeType;
+    case NumberingRuleText::Separator: return rule.separator;
+    case NumberingRuleText::StartNo: break;
+    }
+    return rule.startNo;
+}
+
+void correctText(NumberingRuleSettings& rule, NumberingRuleText text)
 {
     // The mark and the separator hold no more than their columns do.
-    rule.mark = FitToColumn(QStringLiteral("xt_billconfig"), QStringLiteral("billmark"), rule.mark);
-    rule.separator = FitToColumn(QStringLiteral("xt_billconfig"), QStringLiteral("separator"), rule.separator);
-    if (!CodeTypeChoices().contains(rule.codeType))
-        rule.codeType = QStringLiteral("自定义");
-    if (!StartNoChoices().contains(rule.startNo))
-        rule.startNo = QStringLiteral("0001");
+    switch (text) {
+    case NumberingRuleText::Mark:
+        rule.mark = FitToColumn(QStringLiteral("xt_billconfig"), QStringLiteral("billmark"), rule.mark);
+        break;
+    case NumberingRuleText::Separator:
+        rule.separator = FitToColumn(QStringLiteral("xt_billconfig"), QStringLiteral("separator"), rule.separator);
+        break;
+    case NumberingRuleText::CodeType:
+        if (!CodeTypeChoices().contains(rule.codeType))
+            rule.codeType = QStringLiteral("自定义");
+        break;
+    case NumberingRuleText::StartNo:
+        if (!StartNoChoices().contains(rule.startNo))
+            rule.startNo = QStringLiteral("0001");
+        break;
+    }
+}
+}   // namespace
+
+void CorrectNumberingRule(NumberingRuleSettings& rule, const QDate& today)
+{
+    for (NumberingRuleText text : {NumberingRuleText::Mark, NumberingRuleText::CodeType, NumberingRuleText::Separator,
+                                   NumberingRuleText::StartNo})
+        correctText(rule, text);
+    rule.example = NumberingRuleExample(rule, today);
+}
+
+void EnterNumberingRuleText(NumberingRuleSettings& rule, NumberingRuleText text, const QString& value, const QDate& today)
+{
+    textOf(rule, text) = value;
+    correctText(rule, text);
     rule.example = NumberingRuleExample(rule, today);
 }
 

@@ -47,6 +47,13 @@ QStringList StartNoChoices();     // 01 ... 00000001
 // Corrects a rule as it is written: an unknown 编号方式 becomes "自定义", an
 // unknown 起始编号 "0001"; the example is rebuilt from the day given.
 void CorrectNumberingRule(NumberingRuleSettings& rule, const QDate& today);
+// The texts of a rule the clerk enters, in the grid's order.
+enum class NumberingRuleText { Mark, CodeType, Separator, StartNo };
+// The clerk entered value into one text of a rule: it is corrected as
+// CorrectNumberingRule corrects it and the example is rebuilt; the rule's
+// other texts stay as they are (one an older version stored, outside the
+// pick lists or longer than its column, included).
+void EnterNumberingRuleText(NumberingRuleSettings& rule, NumberingRuleText text, const QString& value, const QDate& today);
 // mark + separator [+ date part + separator] + start number.
 QString NumberingRuleExample(const NumberingRuleSettings& rule, const QDate& today);
 

@@ -12,6 +12,8 @@
 
 namespace {
 const char* const kLimitProperty = "typingLimit";
+const char* const kStoredProperty = "storedText";   // the stored text a plain-text box was given
+const char* const kShownProperty = "shownText";     // and the box's text of it
 
 // The edit from before to after cut so that after is no longer than allowed:
 // what the edit inserted (between the text the two share at their start and
@@ -116,6 +118,24 @@ void LimitToColumns(QWidget* root, const QString& table, const QList<QPair<QStri
 {
     for (const auto& bc : boxColumns)
         LimitToColumn(root->findChild<QWidget*>(bc.first), table, bc.second);
+}
+
+void ShowStoredText(QPlainTextEdit* box, const QString& stored)
+{
+    box->setPlainText(stored);
+    box->setProperty(kStoredProperty, stored);
+    box->setProperty(kShownProperty, box->toPlainText());
+}
+
+QString TextToSave(const QPlainTextEdit* box, const QString& lineBreak)
+{
+    QString text = box->toPlainText();
+    const QVariant shown = box->property(kShownProperty);
+    if (shown.isValid() && text == shown.toString())
+        return box->property(kStoredProperty).toString();
+    if (lineBreak != QLatin1String("\n"))
+        text.replace(QLatin1Char('\n'), lineBreak);
+    return text;
 }
 
 QWidget* LengthLimitDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStyledItemDelegate>
 
+class QPlainTextEdit;
 class QWidget;
 
 // Limits one box: a line edit (also an editable combo box's) or a plain-text
@@ -21,6 +22,15 @@ void LimitToColumn(QWidget* box, const QString& table, const QString& column);
 void LimitToColumns(QWidget* root, const QString& table, const QList<QPair<QString, QString>>& boxColumns);
 // The limit LimitToLength set on the box (0: none).
 int TypingLimit(const QWidget* box);
+
+// A plain-text box hands its text back with "\n" for every line break (a
+// stored CR LF, a line separator U+2028) and a space for a no-break space,
+// so a stored text it shows would come back changed. ShowStoredText puts a
+// stored text into the box; TextToSave gives it back as it was stored while
+// the box still shows it, else what the clerk made of it, each line break
+// written as lineBreak.
+void ShowStoredText(QPlainTextEdit* box, const QString& stored);
+QString TextToSave(const QPlainTextEdit* box, const QString& lineBreak = QStringLiteral("\n"));
 
 // A grid column's delegate whose line editor takes at most `length` characters.
 class LengthLimitDelegate : public QStyledItemDelegate {

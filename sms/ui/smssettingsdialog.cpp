@@ -266,7 +266,7 @@ void SmsSettingsDialog::FormShow()
     accountEdit->setText(v.accountName);
     passwordEdit->setText(v.accountPassword);
     for (int i = 0; i < 6; ++i)
-        templateEdits[i]->setPlainText(v.templates.value(i));
+        ShowStoredText(templateEdits[i], v.templates.value(i));
     companyShortNameEdit->setText(v.companyShortName);
     signatureEdit->setText(v.signature);
     accountEdit->setFocus();
@@ -291,7 +291,7 @@ void SmsSettingsDialog::onSaveClicked()
     v.accountName = accountEdit->text();
     v.accountPassword = passwordEdit->text();
     for (int i = 0; i < 6; ++i)
-        v.templates[i] = templateEdits[i]->toPlainText().replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+        v.templates[i] = TextToSave(templateEdits[i], QStringLiteral("\r\n"));
     v.companyShortName = companyShortNameEdit->text();
     v.signature = signatureEdit->text();
     SmsText which;

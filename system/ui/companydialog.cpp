@@ -127,7 +127,7 @@ void CompanyDialog::showEvent(QShowEvent* event)
             postcodeEdit->setText(c.zip);
             addressEdit->setText(c.address);
             userCountEdit->setText(c.userQty);
-            profileEdit->setPlainText(c.remark);
+            ShowStoredText(profileEdit, c.remark);
         } catch (const DbError& e) {
             LogCaughtError(e);
             MsgError(this, ClerkFailureText(QStringLiteral("读取公司信息失败！"), e));
@@ -161,7 +161,7 @@ void CompanyDialog::onSaveClicked()
         return;
     }
     CompanyInfo c{nameEdit->text(), contactEdit->text(), phoneEdit->text(), faxEdit->text(), postcodeEdit->text(), addressEdit->text(), userCountEdit->text(),
-                  profileEdit->toPlainText()};
+                  TextToSave(profileEdit)};
     CompanyText which = CompanyText::Name;
     QString refusal;
     if (!RunReported(this, QStringLiteral("保存失败！"), [&] { refusal = CheckCompanyTexts(*AppDb, c, &which); }))

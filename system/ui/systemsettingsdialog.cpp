@@ -25,6 +25,7 @@
 
 namespace {
 enum SettingColumn { SName, SValue, SRemark };
+// The texts from 单据代号 to 起始编号 stand in the order of NumberingRuleText.
 enum RuleColumn { RType, RMark, RCodeType, RSeparator, RStartNo, RRestart, RDateSeparator, RExample };
 
 QIcon ellipsisIcon()
@@ -268,18 +269,10 @@ void SystemSettingsDialog::settingDoubleClicked(int row, int column)
 
 void SystemSettingsDialog::ruleEdited(int row, int column)
 {
-    if (m_filling || row < 0 || row >= m_rules.size())
+    if (m_filling || row < 0 || row >= m_rules.size() || column < RMark || column > RStartNo)
         return;
-    NumberingRuleSettings& r = m_rules[row];
-    const QString text = numberingGrid->item(row, column)->text();
-    switch (column) {
-    case RMark: r.mark = text; break;
-    case RCodeType: r.codeType = text; break;
-    case RSeparator: r.separator = text; break;
-    case RStartNo: r.startNo = text; break;
-    default: return;
-    }
-    CorrectNumberingRule(r, Clock::today());
+    // Only the text entered is corrected: the rule's other texts stay as stored.
+    EnterNumberingRuleText(m_rules[row], NumberingRuleText(column - RMark), numberingGrid->item(row, column)->text(), Clock::today());
     showRule(row);
 }
 
@@ -292,7 +285,7 @@ void SystemSettingsDialog::ruleDoubleClicked(int row, int column)
         r.restartPerPrefix = !r.restartPerPrefix;
     else
         r.dateSeparator = !r.dateSeparator;
-    CorrectNumberingRule(r, Clock::today());
+    r.example = NumberingRuleExample(r, Clock::today());
     showRule(row);
 }
 
