@@ -21,8 +21,9 @@ struct TextColumnEntry {
     // column itself last.
     std::array<const char*, 4> from = {};
     // A text the program composes (a message from its template and a
-    // record's fields): only its length is held here; what the clerk types
-    // into it is judged where it is typed.
+    // record's fields, a numbering rule's example from its texts): only its
+    // length is held here; what the clerk types into it is judged where it
+    // is typed.
     bool composed = false;
 };
 
@@ -112,7 +113,8 @@ constexpr TextColumnEntry kColumns[] = {
     {"xt_billconfig", "codetype", "编号方式", TextShape::SingleValue},
     {"xt_billconfig", "separator", "分隔符", TextShape::SingleValue},
     {"xt_billconfig", "startno", "起始编号", TextShape::SingleValue},
-    {"xt_billconfig", "example", "例子", TextShape::SingleValue},
+    // The example is composed by the program from the rule's texts.
+    {"xt_billconfig", "example", "例子", TextShape::SingleValue, {}, true},
 };
 
 const TextColumnEntry* find(const QString& table, const QString& column)

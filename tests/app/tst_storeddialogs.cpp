@@ -114,9 +114,6 @@ struct Field {
     // What the screen's refusal says before the field's own words (the grid
     // of 表格列配置 names the column's row first).
     QString refusalHead = {};
-    // Why a save of an unrelated change still fails while the field holds a
-    // stored text with a character its column refuses (empty: it does not).
-    QString knownFault = {};
 
     TextShape shape() const { return date ? TextShape::SingleValue : ColumnShape(table, column); }
 };
@@ -512,13 +509,8 @@ Screen systemSettingsDialog()
     s.fields[2].corrected = QStringLiteral("自定义");
     s.fields[4].corrected = QStringLiteral("0001");
     // The example (例子) is built from the rule's texts whenever one of them is
-    // entered; the rule of text columns still judges it as a text that comes
-    // in, so a stored mark, separator or start number with a character the
-    // column refuses makes the save fail with "保存失败！\n例子第…". The example
-    // column is the program's composition and wants the rule's "composed"
-    // mark (core/storedtext.cpp), as a message's content has.
-    for (int i : {1, 3, 4})
-        s.fields[i].knownFault = QStringLiteral("例子 is held as text that comes in (core/storedtext.cpp)");
+    // entered, stored ones included: the program's composition, which the
+    // save writes as it is.
     // The clerk changes another text of the same rule.
     s.changes = {typedChange(QStringLiteral("startno"), Box(rules, rule, 4), QStringLiteral("000001"), field.read("startno")),
                  typedChange(QStringLiteral("billmark"), Box(rules, rule, 1), QStringLiteral("XF"), field.read("billmark"))};
@@ -709,8 +701,6 @@ private slots:
             QVERIFY(change);
             runScreen(s, f, [&](QDialog* d) { change->make(d, text); }, &out);
             QVERIFY2(out.reached, "the dialog did not open on the record");
-            if (!f.knownFault.isEmpty() && FindRefusedCharacter(text, f.shape()))
-                QEXPECT_FAIL("", qPrintable(f.knownFault), Abort);
             QCOMPARE(shown(ui), s.successMessages.join(QLatin1Char('|')));
             QVERIFY(out.saved);
             QCOMPARE(db.scalar(QStringLiteral("select %1 from %2 where %3").arg(f.column, f.table, f.key)).toString(), text);

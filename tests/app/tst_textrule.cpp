@@ -536,10 +536,12 @@ private slots:
             {"U+200B", QStringLiteral("\u200B")}, {"U+FEFF", QStringLiteral("\uFEFF")},  {"U+2028", QStringLiteral("\u2028")}};
         for (const Writer& w : writers()) {
             const QString table = QLatin1String(w.table), column = QLatin1String(w.column);
-            // A message's content is the program's own composition: its
-            // store holds it as composed (what a clerk types into it is
-            // judged in the compose window).
-            const bool composed = table == QLatin1String("sm_sms") && column == QLatin1String("content");
+            // A message's content and a numbering rule's example are the
+            // program's own compositions: their stores hold them as composed
+            // (what a clerk types into a message is judged in the compose
+            // window; the example is made of the rule's texts).
+            const bool composed = (table == QLatin1String("sm_sms") && column == QLatin1String("content"))
+                || (table == QLatin1String("xt_billconfig") && column == QLatin1String("example"));
             for (const auto& [what, c] : characters) {
                 const QString text = QStringLiteral("一") + c + QStringLiteral("二");
                 const bool kept = composed || (w.freeText && (c == QStringLiteral("\t") || c == QStringLiteral("\r\n")));
