@@ -278,7 +278,7 @@ private slots:
         QVERIFY2(ui.messages.isEmpty(), qPrintable(ui.lastText()));
         const QList<int> after = jobs(QStringLiteral("Kasse"));
         QCOMPARE(after.size(), before.size() + 1);
-        QTRY_VERIFY(QFile::exists(jobDocument(after.last())));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(jobDocument(after.last())), 30000);   // cupsd is a process of its own
         const QString received = pdfText(jobDocument(after.last()));
         for (const QString& word : text.split(QLatin1Char(' ')))
             QVERIFY2(received.contains(word), qPrintable(word + QStringLiteral(" not in ") + received));
