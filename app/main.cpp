@@ -1,6 +1,7 @@
 // The program's entry point: rights on its files, formats, single instance,
 // database, login, the first-run company prompt, the main window and the
 // shared popups.
+#include "app/programfolder.h"
 #include "app/registration.h"
 #include "core/database.h"
 #include "core/errorlog.h"
@@ -8,7 +9,6 @@
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/startup.h"
-#include "core/tempfiles.h"
 #include "core/ui/handovers.h"
 #include "core/ui/logindialog.h"
 #include "core/ui/mainwindow.h"
@@ -16,7 +16,6 @@
 #include "core/ui/windowids.h"
 #include "core/ui/windowregistry.h"
 #include "core/operator.h"
-#include "system/onlineupdate.h"
 
 #include <QApplication>
 #include <QDir>
@@ -61,23 +60,6 @@ void setUpApplication(QApplication& app)
     const QString title = QString::fromUtf8(kAppTitle);
     // The name only: a display name would be appended to every window caption.
     QApplication::setApplicationName(title);
-}
-
-// One running copy per program folder: null when another copy holds it.
-std::unique_ptr<QLockFile> claimProgramFolder()
-{
-    std::unique_ptr<QLockFile> instanceLock = TakeInstanceLock(AppPath);
-    if (!instanceLock)
-        return instanceLock;
-    // What a killed run left behind: only this copy works in the folder now.
-    if (instanceLock->isLocked()) {
-        RemoveLeftoverTemporaryFiles(AppPath);
-        RemoveLeftoverUpdateFiles(AppPath);
-    }
-    // What an earlier version left readable by every account: the database
-    // with its companions, the daily copies, the error log, exports.
-    TightenProgramFiles(AppPath, ConnectionString);
-    return instanceLock;
 }
 
 // False, the operator told, when the database cannot be opened.
@@ -142,7 +124,7 @@ int main(int argc, char** argv)
     setUpApplication(app);
 
     // A second start in the same folder ends at once, without a word.
-    const std::unique_ptr<QLockFile> instanceLock = claimProgramFolder();
+    const std::unique_ptr<QLockFile> instanceLock = ClaimProgramFolder(AppPath, ConnectionString);
     if (!instanceLock)
         return 0;
 

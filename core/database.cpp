@@ -21,6 +21,13 @@ DbError::DbError(const QString& message, const QString& sql, int code)
 {
 }
 
+DbError DbError::Refusal(const QString& message)
+{
+    DbError e(message);
+    e.m_refusal = true;
+    return e;
+}
+
 // ---------------------------------------------------------------------------
 // Statement cache
 
@@ -304,6 +311,8 @@ QString unwritableCause(const QString& file, bool openedReadOnly)
 
 QString DbFailureCause(const DbError& e)
 {
+    if (e.isRefusal())
+        return e.message();
     switch (e.code() & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:

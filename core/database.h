@@ -27,11 +27,17 @@ public:
     QString sql() const { return m_sql; }
     // SQLite's extended result code when SQLite reported the failure, else 0.
     int code() const { return m_code; }
+    // A refusal of what a write was given, in words for the clerk (a text the
+    // text rule refuses, naming the field and the character): shown beside a
+    // failure as its cause (DbFailureCause).
+    static DbError Refusal(const QString& message);
+    bool isRefusal() const { return m_refusal; }
 
 private:
     QString m_message;
     QString m_sql;
     int m_code = 0;
+    bool m_refusal = false;
 };
 
 // The largest key NextTableKey hands out (keys are ints throughout the
@@ -41,7 +47,8 @@ constexpr qint64 LargestTableKey = 2147483647;
 class Database;
 
 // The cause of a failed write the operator can act on (the database busy past
-// the timeout, a full disk, a read-only file), in Chinese; empty otherwise.
+// the timeout, a full disk, a read-only file, a refusal of what the write was
+// given), in Chinese; empty otherwise.
 QString DbFailureCause(const DbError& e);
 // The operator's failure message with that cause beside it, as a save shows it
 // ("保存失败！" CR LF "数据库正被其他程序占用…"); the message alone when no cause is named.

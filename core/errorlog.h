@@ -9,6 +9,9 @@
 // Error-log code of an error caught where it happened: the work goes on, or
 // its caller says on screen what failed.
 inline constexpr int kCaughtDbErrorCode = 10003;
+// Error-log code of a file or folder of the program left alone because it is
+// a link leading out of the program folder (core/safefile.h).
+inline constexpr int kLinkOutCode = 10004;
 
 // Appends exactly the text given (the caller supplies the line break).
 void WriteErrorLog(const QString& entry);

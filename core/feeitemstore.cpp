@@ -31,7 +31,7 @@ int insert(Database& db, const FeeItemRow& row, bool numberEmptyCode, QString* w
     using C = FeeItemColumn;
     FeeItemChanges values;
     values.value(C::Name, row.name);
-    values.value(C::NameCode, row.nameCode ? *row.nameCode : MakeNameCode(row.name));
+    values.value(C::NameCode, row.nameCode ? *row.nameCode : DerivedNameCode(row.name));
     values.value(C::Category, row.categoryId);
     values.value(C::Model, row.model);
     values.value(C::Unit, row.unit);

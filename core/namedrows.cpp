@@ -56,10 +56,7 @@ void Ensure(Database& db, SimpleKind kind, const QString& name)
 {
     if (CountName(db, kind, name) > 0)
         return;
-    // A remark's line breaks and tabs stay out of its mnemonic code, a single value.
-    QString nameCode = MakeNameCode(name);
-    nameCode.removeIf([](QChar c) { return HasControlCharacter(QString(c)); });
-    Insert(db, kind, name, nameCode);
+    Insert(db, kind, name, DerivedNameCode(name));
 }
 
 void Update(Database& db, SimpleKind kind, int key, const NamedRowChanges& set)

@@ -1,5 +1,7 @@
 #include "core/pinyin.h"
 
+#include "core/textutil.h"
+
 #include <QStringEncoder>
 
 #include <optional>
@@ -77,6 +79,13 @@ QByteArray PinyinInitialsGbk(const QByteArray& gbk)
 // counted exactly: it stops before the character that would pass 255 bytes.
 // A character GBK cannot hold (one outside the Basic Multilingual Plane
 // included) becomes one "?".
+QString DerivedNameCode(const QString& name)
+{
+    QString code = MakeNameCode(name);
+    code.removeIf([](QChar c) { return HasControlCharacter(QString(c)); });
+    return code;
+}
+
 QString MakeNameCode(const QString& name)
 {
     if (name.isEmpty())

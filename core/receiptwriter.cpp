@@ -136,13 +136,35 @@ void InsertLine(Database& db, int receiptId, const ReceiptLineRow& l)
     insertLine(db, receiptId, db.NextTableKey(QStringLiteral("ss_saledetail")), l);
 }
 
-void InsertLines(Database& db, int receiptId, const QList<ReceiptLineRow>& lines)
+namespace {
+// Inserts the lines under new keys taken at once; the first key, or 0 for none.
+int insertLines(Database& db, int receiptId, const QList<ReceiptLineRow>& lines)
 {
     if (lines.isEmpty())
-        return;
+        return 0;
     const int first = db.NextTableKeys(QStringLiteral("ss_saledetail"), int(lines.size()));
     for (int i = 0; i < lines.size(); ++i)
         insertLine(db, receiptId, first + i, lines[i]);
+    return first;
+}
+
+void deleteLines(Database& db, int receiptId)
+{
+    db.exec(QStringLiteral("delete from ss_saledetail where saleid=?"), {receiptId});
+}
+}   // namespace
+
+void InsertLines(Database& db, int receiptId, const QList<ReceiptLineRow>& lines) { insertLines(db, receiptId, lines); }
+
+void ReplaceLines(Database& db, int receiptId, const QList<ReceiptLineRow>& lines)
+{
+    const int first = insertLines(db, receiptId, lines);
+    if (first == 0) {
+        deleteLines(db, receiptId);
+        return;
+    }
+    db.exec(QStringLiteral("delete from ss_saledetail where saleid=? and saledetailid not between ? and ?"),
+            {receiptId, first, first + int(lines.size()) - 1});
 }
 
 void UpdateHeader(Database& db, int receiptId, const ReceiptChanges& changed, double total, const QString& capital)
@@ -172,15 +194,10 @@ void CountSms(Database& db, int receiptId)
     db.execCounting(QStringLiteral("update ss_sale set smsqty=ifnull(smsqty,0)+1 where saleid=?"), {receiptId});
 }
 
-void DeleteLines(Database& db, int receiptId)
-{
-    db.exec(QStringLiteral("delete from ss_saledetail where saleid=?"), {receiptId});
-}
-
 void DeleteReceipt(Database& db, int receiptId)
 {
     db.exec(QStringLiteral("delete from ss_sale where saleid=?"), {receiptId});
-    DeleteLines(db, receiptId);
+    deleteLines(db, receiptId);
 }
 
 }   // namespace ReceiptWriter

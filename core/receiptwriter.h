@@ -86,6 +86,11 @@ void InsertLine(Database& db, int receiptId, const ReceiptLineRow& line);
 // Inserts the lines of the receipt in their order under new keys, taken at
 // once. Runs inside the caller's transaction; throws DbError.
 void InsertLines(Database& db, int receiptId, const QList<ReceiptLineRow>& lines);
+// The receipt's stored lines replaced by these (an edited receipt): the new
+// lines are written while the old ones still stand, so that a text an old
+// line held is written again as it is (core/storedtext.h), then the old ones
+// go. Runs inside the caller's transaction; throws DbError.
+void ReplaceLines(Database& db, int receiptId, const QList<ReceiptLineRow>& lines);
 // Writes the changed columns of a stored receipt's header (an edited
 // receipt) and always its total with its capital words and digit places.
 // Runs inside the caller's transaction; throws DbError.
@@ -100,8 +105,6 @@ void CountPrint(Database& db, int receiptId);
 // One more message sent about the receipt (smsqty + 1, a NULL count read as
 // 0). Throws DbError.
 void CountSms(Database& db, int receiptId);
-// Deletes the receipt's lines. Runs inside the caller's transaction; throws DbError.
-void DeleteLines(Database& db, int receiptId);
 // Deletes the receipt and its lines. Runs inside the caller's transaction;
 // throws DbError.
 void DeleteReceipt(Database& db, int receiptId);

@@ -113,7 +113,7 @@ bool AppendToFile(const QString& path, const QByteArray& bytes)
     return ::close(fd) == 0 && ok;
 }
 
-bool LinkLeavesFolder(const QString& path)
+bool PassesThroughLinkOut(const QString& path)
 {
     const QFileInfo info(path);
     return (info.isSymLink() && linkLeaves(info)) || InFolderLeadingOut(path);
@@ -131,7 +131,7 @@ QString LinkLeavesFolderMessage(const QString& path)
 
 bool ReadFileInFolder(const QString& path, QByteArray* bytes, QString* error)
 {
-    if (LinkLeavesFolder(path)) {
+    if (PassesThroughLinkOut(path)) {
         if (error)
             *error = LinkLeavesFolderMessage(path);
         return false;
@@ -159,9 +159,22 @@ std::unique_ptr<QSettings> OpenConfigIni(const QString& appPath)
     const QString file = ConfigIniFile(appPath);
     if (!QFileInfo(file).isSymLink() && !QFile::exists(file))
         return nullptr;
-    if (LinkLeavesFolder(file)) {
-        WriteErrorLog(appPath, LinkLeavesFolderMessage(file));
+    if (PassesThroughLinkOut(file)) {
+        WriteErrorLog(appPath, ErrorLogEntry(kLinkOutCode, LinkLeavesFolderMessage(file)));
         return nullptr;
     }
     return std::make_unique<QSettings>(file, QSettings::IniFormat);
+}
+
+QStringList FolderEntries(const QString& folder, const QStringList& nameFilters, QDir::Filters filters)
+{
+    if (PassesThroughLinkOut(folder))
+        return {};
+    return QDir(folder).entryList(nameFilters, filters);
+}
+
+bool RemoveFromFolder(const QString& path)
+{
+    // unlink() of a link removes the link itself.
+    return !InFolderLeadingOut(path) && QFile::remove(path);
 }

@@ -7,9 +7,12 @@
 // what it pointed to stays as it was. A read refuses a link whose target lies
 // outside the link's folder, with a message for the operator. One of the
 // program's folders (ProgramFolders(), core/startup.h) that is itself a link
-// leading out of the program folder is neither written in nor read from.
+// leading out of the program folder is neither written in, read from, listed
+// nor swept.
 #include <QByteArray>
+#include <QDir>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QSettings;
@@ -29,21 +32,23 @@ bool ReplaceLinkWithFile(const QString& path);
 // that name is not written through: it is replaced by a file holding bytes.
 bool AppendToFile(const QString& path, const QByteArray& bytes);
 
-// True when path is a symbolic link whose target (followed to the end) is not
-// inside the folder the link lies in (a link that cannot be resolved counts
-// as leaving), or when path lies in one of the program's folders that is such
-// a link.
-bool LinkLeavesFolder(const QString& path);
+// The one check of every read, write and walk in the program's folders: true
+// when reaching path passes through a symbolic link that leads out of the
+// folder the link lies in - path itself is such a link (its target, followed
+// to the end, is not inside that folder; a link that cannot be resolved counts
+// as leaving), or path lies in one of the program's folders (ProgramFolders())
+// that is one. Such a file is not read, such a folder not entered or listed.
+bool PassesThroughLinkOut(const QString& path);
 
 // True when path lies in one of the program's folders (named as in
 // ProgramFolders()) that is itself a symbolic link leading out of the folder
-// it lies in: nothing is written or read in it.
+// it lies in: nothing is written, read, listed or removed in it.
 bool InFolderLeadingOut(const QString& path);
 
-// The operator's message for a file refused by LinkLeavesFolder.
+// The operator's message for a path refused by PassesThroughLinkOut.
 QString LinkLeavesFolderMessage(const QString& path);
 
-// Reads the whole of path. A link that leaves its folder is refused with
+// Reads the whole of path. A path that passes through a link out is refused with
 // LinkLeavesFolderMessage and nothing is read; a missing or unreadable file
 // answers false with a message naming it.
 bool ReadFileInFolder(const QString& path, QByteArray* bytes, QString* error = nullptr);
@@ -59,3 +64,14 @@ QString ConfigIniFile(const QString& appPath);
 // when there is none, or when it is a link leading out of the program folder;
 // then nothing of it is read and the error log says so.
 std::unique_ptr<QSettings> OpenConfigIni(const QString& appPath);
+
+// The walks of the program's folders (the sweeps at start, the search for a
+// free name, a private folder emptied) list and remove through these two, so
+// that they make the same check as the reads and writes.
+//
+// The names in folder that QDir lists with those filters; none, the folder not
+// entered, when it passes through a link out (PassesThroughLinkOut).
+QStringList FolderEntries(const QString& folder, const QStringList& nameFilters, QDir::Filters filters);
+// Removes the file (a symbolic link itself, never what it points to) unless it
+// lies in a program folder leading out (InFolderLeadingOut); true when it was removed.
+bool RemoveFromFolder(const QString& path);

@@ -308,6 +308,21 @@ void AddDeletedSmsOutcomes(Database& db)
     t.commit();
 }
 
+void AddSmsDeletionFlag(Database& db)
+{
+    if (!db.tableExists(QStringLiteral("sm_smsdeleted")) || db.columnExists(QStringLiteral("sm_smsdeleted"), QStringLiteral("delflag")))
+        return;
+    Transaction t(db);
+    if (db.columnExists(QStringLiteral("sm_smsdeleted"), QStringLiteral("delflag")))
+        return;
+    addColumn(db, "sm_smsdeleted", "delflag", "INTEGER NOT NULL DEFAULT 0");
+    // The records written before cannot tell a deletion from an outcome a
+    // restore carried over; each is taken for a deletion, so that no message
+    // the clerk deleted comes back.
+    db.exec(QStringLiteral("update sm_smsdeleted set delflag=-1"));
+    t.commit();
+}
+
 void RunUpgradeSteps(Database& db)
 {
     UpgradeStudentCycle(db);
@@ -321,6 +336,7 @@ void RunUpgradeSteps(Database& db)
     AddScaleIndexes(db);
     AddSmsSendStart(db);
     AddDeletedSmsOutcomes(db);
+    AddSmsDeletionFlag(db);
 }
 
 QString QueuedSmsCondition(const char* alias)

@@ -50,3 +50,8 @@ void AddSmsSendStart(Database& db);
 // deleting transaction and read by a restore, so that a backup that still holds
 // such a message as unsent does not send it again.
 void AddDeletedSmsOutcomes(Database& db);
+// sm_smsdeleted.delflag: -1 for a message the clerk deleted, which stays
+// deleted after every restore whatever its state was; 0 for a message that went
+// with a restore of a backup without it, whose outcome is kept. Records of an
+// older version are taken for deletions.
+void AddSmsDeletionFlag(Database& db);

@@ -1,6 +1,7 @@
 #include "core/startup.h"
 
 #include "core/globals.h"
+#include "core/safefile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -170,11 +171,15 @@ void TightenProgramFiles(const QString& programFolder, const QString& databaseFi
     if (programFolder.isEmpty())
         return;
     const QDir dir(programFolder);
-    for (const char* folder : ProgramFolders())
-        folderOwnerOnly(dir.absoluteFilePath(QString::fromUtf8(folder)));
+    // A folder that passes through a link out of the program folder is not
+    // entered (core/safefile.h); the rights of the others are changed through
+    // what was opened without following a link.
+    for (const char* name : ProgramFolders())
+        if (const QString folder = dir.absoluteFilePath(QString::fromUtf8(name)); !PassesThroughLinkOut(folder))
+            folderOwnerOnly(folder);
     const QStringList written{QStringLiteral("config.ini"), QStringLiteral("导出数据*.xlsx"), QStringLiteral("导出数据*.csv"),
                               QStringLiteral("InDataSuccess.txt"), QStringLiteral("InDataError.txt")};
-    for (const QString& name : dir.entryList(written, QDir::Files | QDir::NoSymLinks))
+    for (const QString& name : FolderEntries(programFolder, written, QDir::Files | QDir::NoSymLinks))
         ownerOnly(dir.absoluteFilePath(name), false);
 }
 

@@ -8,22 +8,20 @@ void StoreColumns::describe(int member, const char* name, bool text)
 {
     if (member >= int(m_names.size())) {
         m_names.resize(member + 1, nullptr);
-        m_texts.resize(member + 1);
+        m_texts.resize(member + 1, nullptr);
     }
     m_names[member] = name;
-    if (text) {
-        Q_ASSERT_X(IsKnownTextColumn(QLatin1String(m_table), QLatin1String(name)), "StoreColumns", "a text column the rule does not know");
-        m_texts[member].emplace(m_table, name);
-    }
+    if (text)
+        m_texts[member] = &TextColumnOf(QLatin1String(m_table), QLatin1String(name));   // ends the program for a column the rule does not know
 }
 
-QVariant StoreColumns::stored(int member, const QVariant& value) const
+QVariant StoreColumns::stored(Database& db, int member, const QVariant& value) const
 {
-    const std::optional<TextColumn>& text = m_texts.at(member);
+    const TextColumn* text = m_texts.at(member);
     if (!text || value.typeId() != QMetaType::QString)
         return value;
     const QString s = value.toString();
-    return s.isNull() ? value : QVariant(text->text(s));
+    return s.isNull() ? value : QVariant(text->text(db, s));
 }
 
 QString StoreColumns::statement(const QList<int>& members, int keyMember) const
@@ -73,7 +71,7 @@ void StoreColumns::write(Database& db, const ColumnValues& set, int keyMember, c
     Statement st(db, statement(set.members(), keyMember));
     const qsizetype count = set.members().size();
     for (qsizetype i = 0; i < count; ++i)
-        st.bind(int(i), stored(set.members().at(i), set.values().at(i)));
+        st.bind(int(i), stored(db, set.members().at(i), set.values().at(i)));
     if (key)
         st.bind(int(count), *key);
     st.run();

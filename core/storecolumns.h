@@ -13,7 +13,6 @@
 
 #include <initializer_list>
 #include <span>
-#include <optional>
 #include <vector>
 
 class Database;
@@ -25,9 +24,10 @@ public:
     const char* table() const { return m_table; }
     const char* name(int member) const { return m_names.at(member); }
     // The value as the member's column holds it: a text by its column's rule
-    // (throws DbError naming the column's caption on a refused text), NULL
-    // and any other value as given.
-    QVariant stored(int member, const QVariant& value) const;
+    // (as it is when the database holds it already; throws DbError naming
+    // the column's caption on a refused text), NULL and any other value as
+    // given.
+    QVariant stored(Database& db, int member, const QVariant& value) const;
 
 protected:
     explicit StoreColumns(const char* table) : m_table(table) {}
@@ -45,7 +45,7 @@ private:
 
     const char* m_table;
     std::vector<const char*> m_names;
-    std::vector<std::optional<TextColumn>> m_texts;
+    std::vector<const TextColumn*> m_texts;   // null for a value column
 };
 
 // The description of a store whose members are Member: only that store's

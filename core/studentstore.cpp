@@ -45,7 +45,7 @@ int Insert(Database& db, const StudentRow& row, QString* written)
     using C = StudentColumn;
     StudentChanges values;
     values.value(C::Name, row.name);
-    values.value(C::NameCode, row.nameCode ? *row.nameCode : MakeNameCode(row.name));
+    values.value(C::NameCode, row.nameCode ? *row.nameCode : DerivedNameCode(row.name));
     values.value(C::Sex, row.sex);
     values.value(C::Class, row.className);
     values.value(C::Contact, row.contact);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,7 +36,7 @@ QStringList readList(const QString& programFolder)
 void writeList(const QString& programFolder, const QStringList& names)
 {
     if (names.isEmpty()) {
-        QFile::remove(listFile(programFolder));
+        RemoveFromFolder(listFile(programFolder));
         return;
     }
     WriteFileReplacing(listFile(programFolder), names.join(QLatin1Char('\n')).toUtf8() + '\n');
@@ -64,13 +65,14 @@ bool isFolder(const QString& path)
 }
 
 // A private folder of MakeTemporaryPlace: its files (a link among them
-// removed itself), then the folder.
+// removed itself), then the folder. A folder that passes through a link out
+// is not entered (core/safefile.h), and rmdir() removes no link.
 bool removePlace(const QString& folder)
 {
     const QDir dir(folder);
-    for (const QString& name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-        QFile::remove(dir.absoluteFilePath(name));
-    return ::rmdir(QFile::encodeName(folder).constData()) == 0;
+    for (const QString& name : FolderEntries(folder, {}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        RemoveFromFolder(dir.absoluteFilePath(name));
+    return !InFolderLeadingOut(folder) && ::rmdir(QFile::encodeName(folder).constData()) == 0;
 }
 
 // The folder of a file that MakeTemporaryPlace answered, else the file.
@@ -87,19 +89,20 @@ void removeInto(const QString& file, QStringList* removed)
             removed->append(file);
         return;
     }
-    if (QFile::remove(file))
+    if (RemoveFromFolder(file))
         removed->append(file);
     for (const char* s : kCompanions)
-        if (QFile::remove(file + QLatin1String(s)))
+        if (RemoveFromFolder(file + QLatin1String(s)))
             removed->append(file + QLatin1String(s));
 }
 
+// The files and private folders of ours in folder; a folder that passes
+// through a link out of the program folder is not entered (core/safefile.h).
 void removeOursIn(const QString& folder, QStringList* removed)
 {
     const QDir dir(folder);
-    if (!dir.exists())
-        return;
-    const QStringList names = dir.entryList({QStringLiteral("*") + TemporaryFileSuffix(),
+    const QStringList names = FolderEntries(folder,
+                                            {QStringLiteral("*") + TemporaryFileSuffix(),
                                              QStringLiteral("*") + TemporaryFileSuffix() + QStringLiteral("-*")},
                                             QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
@@ -110,6 +113,27 @@ void removeOursIn(const QString& folder, QStringList* removed)
         if (isOurs(base))
             removeInto(dir.absoluteFilePath(base), removed);
     }
+}
+
+// The lock file QSettings writes config.ini under (QLockFile), left behind by
+// a run killed while it wrote: removed when it is a plain file whose writer
+// is gone (QLockFile's own test of a stale lock), or whose content the kill
+// cut off before it named a writer (QLockFile would wait for it to age). A
+// lock a running writer holds stays; a link of that name, or anything else,
+// is not the program's and stays too.
+void removeStaleLock(const QString& lockFile, QStringList* removed)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(lockFile).constData(), &st) != 0 || !S_ISREG(st.st_mode) || InFolderLeadingOut(lockFile))
+        return;
+    QLockFile lock(lockFile);
+    qint64 pid = 0;
+    QString host, app;
+    if (lock.tryLock(0))
+        lock.unlock();
+    else if (lock.getLockInfo(&pid, &host, &app) || !lock.removeStaleLockFile())
+        return;
+    removed->append(lockFile);
 }
 }
 
@@ -123,6 +147,8 @@ QString TemporaryNameFor(const QString& file, const QString& purpose)
 QString MakeTemporaryPlace(const QString& file, const QString& purpose)
 {
     const QString folder = TemporaryNameFor(file, purpose);
+    if (InFolderLeadingOut(folder))
+        return {};
     const QByteArray name = QFile::encodeName(folder);
     // A file or link a killed run left under the name goes (unlink() removes a
     // link itself); mkdir() then makes a new folder or fails, never following
@@ -142,9 +168,9 @@ void RemoveTemporaryPlace(const QString& temp)
 
 void RemoveWithCompanions(const QString& file)
 {
-    QFile::remove(file);
+    RemoveFromFolder(file);
     for (const char* s : kCompanions)
-        QFile::remove(file + QLatin1String(s));
+        RemoveFromFolder(file + QLatin1String(s));
 }
 
 void RememberTemporaryFile(const QString& programFolder, const QString& temp)
@@ -184,7 +210,7 @@ QStringList RemoveLeftoverTemporaryFiles(const QString& programFolder)
     for (const QString& name : readList(programFolder))
         if (isWholeAbsolutePath(name) && isOurs(name))
             removeInto(name, &removed);
-    QFile::remove(listFile(programFolder));
+    RemoveFromFolder(listFile(programFolder));
     removeOursIn(programFolder, &removed);
     // The daily copies' folder and the other folders the program writes in
     // (a file written there goes under a temporary name first, core/safefile.h).
@@ -193,5 +219,6 @@ QStringList RemoveLeftoverTemporaryFiles(const QString& programFolder)
     // The names earlier versions wrote their restore and compaction files under.
     for (const char* old : {"restore.tmp", "temp.mdb"})
         removeInto(dir.absoluteFilePath(QLatin1String(old)), &removed);
+    removeStaleLock(ConfigIniFile(programFolder) + QStringLiteral(".lock"), &removed);
     return removed;
 }

@@ -19,11 +19,12 @@ QString TemporaryNameFor(const QString& file, const QString& purpose);
 // it fail, so that
 // neither the copy nor its "-journal", "-wal" and "-shm" is written through a
 // link planted beforehand. Answers the file to write inside it (the folder +
-// "/" + file's own name), empty when the folder cannot be made. The file is
+// "/" + file's own name), empty when the folder cannot be made or would lie
+// in a program folder that is a link leading out (core/safefile.h). The file is
 // then renamed over `file`, which replaces a link of that name itself.
 QString MakeTemporaryPlace(const QString& file, const QString& purpose);
 // Removes the folder of such a file with the files in it (a link in it is
-// removed, not followed).
+// removed, not followed; a folder that passes through a link out is not entered).
 void RemoveTemporaryPlace(const QString& temp);
 
 // A temporary file outside the program folder (a backup beside the operator's
@@ -37,10 +38,12 @@ void ForgetTemporaryFile(const QString& programFolder, const QString& temp);
 void RemoveWithCompanions(const QString& file);
 
 // At start: removes what a killed run left - every "*.qivtmp" file (with its
-// companions) and private folder (with the files in it) in the program folder and the folders of ProgramFolders()
-// (core/startup.h: the daily copies' folder, Print/, ErrorLog/, ...), those listed
-// as outside it (each a whole absolute path: no relative name, no "..", no
-// control character), and the restore and compaction files of earlier versions
-// ("restore.tmp", "temp.mdb"). Nothing else is touched. Answers the removed
-// files' names.
+// companions) and private folder (with the files in it) in the program folder
+// and the folders of ProgramFolders() (core/startup.h: the daily copies'
+// folder, Print/, ErrorLog/, ...), those listed as outside it (each a whole
+// absolute path: no relative name, no "..", no control character), the
+// restore and compaction files of earlier versions ("restore.tmp",
+// "temp.mdb"), and a stale "config.ini.lock" that QSettings left. Nothing else
+// is touched: a folder that passes through a link out of the program folder
+// is not entered (core/safefile.h). Answers the removed files' names.
 QStringList RemoveLeftoverTemporaryFiles(const QString& programFolder);

@@ -111,18 +111,26 @@ QString UrlEncodeAnsi(const QString& text)
     });
 }
 
-bool HasControlCharacter(const QString& text, TextShape shape, QChar* found)
+std::optional<RefusedCharacter> FindRefusedCharacter(const QString& text, TextShape shape)
 {
     const bool freeText = shape == TextShape::FreeText;
     const qsizetype n = text.size();
+    int position = 0;
     for (qsizetype i = 0; i < n; ++i) {
+        ++position;
         const QChar c = text.at(i);
         const char16_t u = c.unicode();
         if (u >= 0x20 && u < 0x7F)
             continue;   // printable ASCII, the most of every text
         char32_t point = u;
-        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate())
-            point = QChar::surrogateToUcs4(c, text.at(i + 1));
+        if (c.isSurrogate()) {
+            // A whole character outside the basic plane, or half of one, which
+            // is refused whatever it would have been.
+            if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate())
+                point = QChar::surrogateToUcs4(c, text.at(i + 1));
+            else
+                return RefusedCharacter{point, position};
+        }
         switch (QChar::category(point)) {
         case QChar::Other_Control:
         case QChar::Other_Format:
@@ -134,16 +142,75 @@ bool HasControlCharacter(const QString& text, TextShape shape, QChar* found)
                 ++i;
             continue;
         }
-        if (freeText && (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r')))
+        if (freeText && (u == u'\t' || u == u'\n' || u == u'\r'))
             continue;
-        if (found)
-            *found = c;
-        return true;
+        return RefusedCharacter{point, position};
     }
-    return false;
+    return std::nullopt;
 }
 
-QString ControlCharacterRefusal(const QString& caption)
+namespace {
+// The name a message gives a character the clerk can type on purpose (a tab,
+// a line break), or empty for an invisible one.
+QString TypedCharacterName(char32_t point)
 {
-    return caption + QStringLiteral("含有不可见的控制字符，请删除后再保存！");
+    switch (point) {
+    case U'\t':
+        return QStringLiteral("制表符");
+    case U'\n':
+    case U'\r':   // alone, or the first half of a CR LF
+        return QStringLiteral("换行符");
+    default:
+        return QString();
+    }
+}
+
+// What an invisible character is, as the clerk is told.
+QString InvisibleCharacterName(char32_t point)
+{
+    switch (point) {
+    case 0x00AD:
+        return QStringLiteral("软连字符");
+    case 0x200B:
+        return QStringLiteral("零宽空格");
+    case 0x200C:
+        return QStringLiteral("零宽非连接符");
+    case 0x200D:
+        return QStringLiteral("零宽连接符");
+    case 0x200E:
+        return QStringLiteral("从左至右标记");
+    case 0x200F:
+        return QStringLiteral("从右至左标记");
+    case 0x2028:
+        return QStringLiteral("行分隔符");
+    case 0x2029:
+        return QStringLiteral("段落分隔符");
+    case 0x2060:
+        return QStringLiteral("零宽不换行符");
+    case 0xFEFF:
+        return QStringLiteral("零宽不换行空格");
+    default:
+        break;
+    }
+    if (point >= 0xD800 && point <= 0xDFFF)
+        return QStringLiteral("不成对的代理字符");
+    return QChar::category(point) == QChar::Other_Control ? QStringLiteral("控制字符") : QStringLiteral("格式字符");
+}
+}   // namespace
+
+QString CharacterCode(char32_t point)
+{
+    const QString name = TypedCharacterName(point);
+    if (!name.isEmpty())
+        return name;
+    return QStringLiteral("U+") + QString::number(uint(point), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+}
+
+QString ControlCharacterRefusal(const QString& caption, const RefusedCharacter& character)
+{
+    const QString typed = TypedCharacterName(character.point);
+    const QString what = !typed.isEmpty()
+        ? typed
+        : QStringLiteral("看不见的%1（%2）").arg(InvisibleCharacterName(character.point), CharacterCode(character.point));
+    return QStringLiteral("%1第%2个字符是%3，请删除后再保存！").arg(caption).arg(character.position).arg(what);
 }

@@ -12,10 +12,10 @@ namespace {
 QString bareKey(const QString& key) { return key.startsWith(QLatin1Char('*')) ? key.mid(1) : key; }
 
 // The first character the kind may not hold inside its text (the stores'
-// rule, core/textutil.h); false when none.
-bool forbiddenCharacter(const QString& text, ColumnKind kind, QChar* found)
+// rule, core/textutil.h), if any.
+std::optional<RefusedCharacter> forbiddenCharacter(const QString& text, ColumnKind kind)
 {
-    return HasControlCharacter(text, kind == ColumnKind::FreeText ? TextShape::FreeText : TextShape::SingleValue, found);
+    return FindRefusedCharacter(text, kind == ColumnKind::FreeText ? TextShape::FreeText : TextShape::SingleValue);
 }
 
 // A spreadsheet keeps 15 significant digits: a number of more in a column
@@ -46,9 +46,8 @@ ImportValue readText(const SheetCell& cell, ColumnKind kind, const QString& colu
     if (kind == ColumnKind::TextCode)
         v.text = AsciiDigitsAndLetters(v.text);
     v.blank = v.text.isEmpty();
-    QChar bad;
-    if (forbiddenCharacter(v.text, kind, &bad))
-        return failed(CellControlCharacterText(column, bad));
+    if (const std::optional<RefusedCharacter> bad = forbiddenCharacter(v.text, kind))
+        return failed(CellControlCharacterText(column, *bad));
     return v;
 }
 
@@ -65,9 +64,8 @@ ImportValue readNumber(const SheetCell& cell, ColumnKind kind, const QString& co
         v.blank = TrimCell(cell.text).isEmpty();
         if (v.blank)
             return v;
-        QChar bad;
-        if (forbiddenCharacter(TrimCell(cell.text), ColumnKind::Text, &bad))
-            return failed(CellControlCharacterText(column, bad));
+        if (const std::optional<RefusedCharacter> bad = forbiddenCharacter(TrimCell(cell.text), ColumnKind::Text))
+            return failed(CellControlCharacterText(column, *bad));
         if (kind == ColumnKind::WholeNumber) {
             int whole = 0;
             v.whole = ParseWholeNumber(v.text, &whole);

@@ -278,16 +278,9 @@ QString CellErrorValueText(const QString& column, const QString& error)
     return QStringLiteral("列【%1】的值“%2”是错误值！").arg(column, error);
 }
 
-QString CellControlCharacterText(const QString& column, QChar character)
+QString CellControlCharacterText(const QString& column, const RefusedCharacter& character)
 {
-    QString name;
-    if (character == QLatin1Char('\t'))
-        name = QStringLiteral("制表符");
-    else if (character == QLatin1Char('\n') || character == QLatin1Char('\r'))
-        name = QStringLiteral("换行符");
-    else
-        name = QStringLiteral("U+") + QStringLiteral("%1").arg(character.unicode(), 4, 16, QLatin1Char('0')).toUpper();
-    return QStringLiteral("列【%1】的值含有不可见的控制字符（%2）！").arg(column, name);
+    return QStringLiteral("列【%1】的值含有不可见的控制字符（%2）！").arg(column, CharacterCode(character.point));
 }
 
 QString CellLongNumberText(const QString& column, const QString& value)

@@ -3,6 +3,7 @@
 // the keys of each import kind, the automatic matching of sheet columns to
 // keys, the run's result lines, the error-log entry and the result files.
 #include "core/kinds.h"
+#include "core/textutil.h"
 #include "workbook/sheettable.h"
 
 #include <QList>
@@ -94,8 +95,10 @@ QString CellDateTooLateText(const QString& column, const QString& value);
 QString CellFormulaText(const QString& column, const QString& formula);
 // 列【单价】的值“#DIV/0!”是错误值！
 QString CellErrorValueText(const QString& column, const QString& error);
-// The character named: 列【姓名】的值含有不可见的控制字符（制表符）！, （换行符）, （U+0001）
-QString CellControlCharacterText(const QString& column, QChar character);
+// The character named: 列【姓名】的值含有不可见的控制字符（制表符）！, （换行符）,
+// （U+0001）, （U+E0001） (a character outside the basic plane whole, a lone
+// half of one as itself)
+QString CellControlCharacterText(const QString& column, const RefusedCharacter& character);
 // A number of more than 15 digits in a column kept as text: 列【学号】的数字“1.10101199003071E17”
 // 超过15位，电子表格只保存前15位，后面的数字已经丢失！请先把该列设置为文本格式，再重新输入。
 QString CellLongNumberText(const QString& column, const QString& value);

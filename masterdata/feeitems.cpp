@@ -216,19 +216,25 @@ bool Update(Database& db, int feeItemId, const Item& loaded, const Item& now, QS
     return UpdateChanged(db, [&] { FeeItemStore::Update(db, feeItemId, set); }, cause);
 }
 
-bool SetFixed(Database& db, int feeItemId, bool fixed)
+void SetFixed(Database& db, int feeItemId, bool fixed)
 {
-    return WriteOk([&] { FeeItemStore::SetFixed(db, feeItemId, fixed); });
+    Transaction t(db);
+    FeeItemStore::SetFixed(db, feeItemId, fixed);
+    t.commit();
 }
 
-bool SetCategory(Database& db, int feeItemId, int pickedId)
+void SetCategory(Database& db, int feeItemId, int pickedId)
 {
-    return WriteOk([&] { FeeItemStore::SetCategory(db, feeItemId, pickedId < 1 ? 0 : pickedId); });
+    Transaction t(db);
+    FeeItemStore::SetCategory(db, feeItemId, pickedId < 1 ? 0 : pickedId);
+    t.commit();
 }
 
-bool Delete(Database& db, int feeItemId)
+void Delete(Database& db, int feeItemId)
 {
-    return WriteOk([&] { FeeItemStore::Delete(db, feeItemId); });
+    Transaction t(db);
+    FeeItemStore::Delete(db, feeItemId);
+    t.commit();
 }
 
 }   // namespace FeeItems

@@ -82,10 +82,11 @@ bool Changed(const Item& loaded, const Item& now);
 // Writes the changed fields only (true also when nothing changed); a price
 // that cannot be stored is refused as Insert refuses it.
 bool Update(Database& db, int feeItemId, const Item& loaded, const Item& now, QString* cause = nullptr);
-// The writes of the list's batch commands; false when the statement failed.
-bool SetFixed(Database& db, int feeItemId, bool fixed);
-bool SetCategory(Database& db, int feeItemId, int pickedId);   // below 1 (the root): no category
-bool Delete(Database& db, int feeItemId);
+// The writes of the list's batch commands, each in a transaction of its own.
+// Throw DbError (the batch lists the row with its cause).
+void SetFixed(Database& db, int feeItemId, bool fixed);
+void SetCategory(Database& db, int feeItemId, int pickedId);   // below 1 (the root): no category
+void Delete(Database& db, int feeItemId);
 // One of those writes, for a batch command of the list.
-using RowWrite = std::function<bool(Database& db, int feeItemId)>;
+using RowWrite = std::function<void(Database& db, int feeItemId)>;
 }   // namespace FeeItems

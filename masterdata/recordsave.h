@@ -7,7 +7,8 @@
 //  * the answer of a save: ok, or a refusal with the field to focus;
 //  * an edited record keeps a code, and every record has a name;
 //  * no text a record writes holds a control character, except the line
-//    breaks and tabs inside a free text (core/storedtext.h);
+//    breaks and tabs inside a free text, unless the database holds that
+//    very text already (an unchanged field, a pick: core/storedtext.h);
 //  * an update writes only when something changed and refuses a new code
 //    that another record has;
 //  * a new record is written by its store (core/studentstore.h,
@@ -50,6 +51,10 @@ int InsertRecord(Database& db, const std::function<int(QString* written)>& inser
 int InsertNumbered(Database& db, const QString& table, NumberingRule numberingRule, const QString& typedCode, QString* written,
                    const std::function<void(const QString& code, int key)>& insert);
 
+// The code a save writes: the stored one as it is when the clerk left the
+// field untouched, a typed one without the blanks around it.
+inline QString SavedCode(const QString& loaded, const QString& now) { return now == loaded ? loaded : now.trimmed(); }
+
 // The answer of a save. Self is the save's result type, which derives from
 // this and adds the record's key; Field is its dialog's field enumeration
 // (0 none, FieldCode, FieldName).
@@ -83,22 +88,33 @@ struct RecordSaveAnswer {
         return true;
     }
 
-    // A text the record writes, with the field a refusal focuses.
+    // A text the record writes into its column of the record's table, with
+    // the field a refusal focuses.
     struct FieldText {
         Field field;
         QString caption;
         QString text;
-        TextShape shape = TextShape::SingleValue;
+        const char* column;
     };
-    // Are the record's texts free of control characters? False, refused
-    // naming the first field that is not (see RefuseControlCharacters).
-    bool textsClean(const QList<FieldText>& texts)
+    // May the record's texts be written? A text with a character its column
+    // refuses is refused naming the first such field, the character and its
+    // place, unless the database holds it already (an unchanged field, a
+    // value picked from a list: RefuseIncomingTexts). False, refused, when
+    // one is refused or the lookup failed.
+    bool textsClean(Database& db, const char* table, const QList<FieldText>& texts)
     {
-        QList<SavedText> saved;
+        QList<IncomingText> incoming;
         for (const FieldText& t : texts)
-            saved.append({t.caption, t.text, t.shape});
+            incoming.append({t.caption, t.text, table, t.column});
         int which = -1;
-        const QString refusal = RefuseControlCharacters(saved, &which);
+        QString refusal;
+        try {
+            refusal = RefuseIncomingTexts(db, incoming, &which);
+        } catch (const DbError& e) {
+            LogCaughtError(e);
+            refuse(WithDbFailureCause(QStringLiteral("保存失败！"), e), texts.value(0).field);
+            return false;
+        }
         if (refusal.isEmpty())
             return true;
         refuse(refusal, texts.at(which).field);

@@ -103,7 +103,8 @@ StaffChanges ChangedSet(const Member& loaded, const Member& now)
 {
     using C = StaffColumn;
     StaffChanges set;
-    set.text(now.code.trimmed() != loaded.code, C::Code, now.code.trimmed());
+    const QString code = SavedCode(loaded.code, now.code);
+    set.text(code != loaded.code, C::Code, code);
     set.text(now.name != loaded.name, C::Name, now.name);
     set.text(now.nameCode != loaded.nameCode, C::NameCode, now.nameCode);
     set.text(now.type != loaded.type, C::Type, now.type);
@@ -120,13 +121,14 @@ int CountCode(Database& db, const QString& code)
 SaveResult Save(Database& db, EditMode mode, const Member& loaded, const Member& now, int staffId)
 {
     SaveResult r;
-    const QString code = now.code.trimmed();
+    const QString code = SavedCode(loaded.code, now.code);
     if (!r.codeAndNameGiven(mode, code, now.name, QStringLiteral("编号不能为空！")))
         return r;
-    if (!r.textsClean({{FieldCode, QStringLiteral("编号"), code},
-                       {FieldName, QStringLiteral("姓名"), now.name},
-                       {FieldNameCode, QStringLiteral("助记码"), now.nameCode},
-                       {FieldType, QStringLiteral("类型"), now.type}}))
+    if (!r.textsClean(db, "aa_staff",
+                      {{FieldCode, QStringLiteral("编号"), code, "tablecode"},
+                       {FieldName, QStringLiteral("姓名"), now.name, "name"},
+                       {FieldNameCode, QStringLiteral("助记码"), now.nameCode, "namecode"},
+                       {FieldType, QStringLiteral("类型"), now.type, "type"}}))
         return r;
     try {
         if (mode == EditMode::Change) {

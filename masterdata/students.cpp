@@ -278,7 +278,8 @@ StudentChanges ChangedSet(const Student& loaded, const Student& now)
         if (changed)
             set.value(column, dateOrNull(value));
     };
-    set.text(now.code.trimmed() != loaded.code, C::Code, now.code.trimmed());
+    const QString code = SavedCode(loaded.code, now.code);
+    set.text(code != loaded.code, C::Code, code);
     set.text(now.name != loaded.name, C::Name, now.name);
     set.text(now.nameCode != loaded.nameCode, C::NameCode, now.nameCode);
     set.text(now.sex != loaded.sex, C::Sex, now.sex);
@@ -304,18 +305,19 @@ int CountCode(Database& db, const QString& code) { return StudentStore::CountCod
 SaveResult Save(Database& db, EditMode mode, const Student& loaded, const Student& now, int studentId)
 {
     SaveResult r;
-    const QString code = now.code.trimmed();
+    const QString code = SavedCode(loaded.code, now.code);
     if (!r.codeAndNameGiven(mode, code, now.name, QStringLiteral("学号不能为空！")))
         return r;
-    if (!r.textsClean({{FieldCode, QStringLiteral("学号"), code},
-                       {FieldName, QStringLiteral("姓名"), now.name},
-                       {FieldNameCode, QStringLiteral("助记码"), now.nameCode},
-                       {FieldSex, QStringLiteral("性别"), now.sex},
-                       {FieldClass, QStringLiteral("班级"), now.className},
-                       {FieldContact, QStringLiteral("联系人"), now.contact},
-                       {FieldPhone, QStringLiteral("联系电话"), now.phone},
-                       {FieldAddress, QStringLiteral("地址"), now.address, ColumnShape(kTable, QStringLiteral("adr"))},
-                       {FieldRemark, QStringLiteral("备注"), now.remark, ColumnShape(kTable, QStringLiteral("remark"))}}))
+    if (!r.textsClean(db, "aa_company",
+                      {{FieldCode, QStringLiteral("学号"), code, "tablecode"},
+                       {FieldName, QStringLiteral("姓名"), now.name, "name"},
+                       {FieldNameCode, QStringLiteral("助记码"), now.nameCode, "namecode"},
+                       {FieldSex, QStringLiteral("性别"), now.sex, "sex"},
+                       {FieldClass, QStringLiteral("班级"), now.className, "stuclass_name"},
+                       {FieldContact, QStringLiteral("联系人"), now.contact, "linkman"},
+                       {FieldPhone, QStringLiteral("联系电话"), now.phone, "phone"},
+                       {FieldAddress, QStringLiteral("地址"), now.address, "adr"},
+                       {FieldRemark, QStringLiteral("备注"), now.remark, "remark"}}))
         return r;
     // The days are checked again here: the field may not have been left before
     // the save (a button's accelerator), and a text that is no number never
@@ -327,8 +329,11 @@ SaveResult Save(Database& db, EditMode mode, const Student& loaded, const Studen
             return r.refuse(QStringLiteral("天数/日期请填写0至31之间的整数！"), FieldCycleDays);
         return r.refuse(QStringLiteral("天数请填写0或大于0的数字！"), FieldCycleDays);
     }
-    // The next payment date is where the next cycle starts from.
-    if (const QDate next = ParseDateText(now.nextDate); next.isValid() && !DateCarriesOn(next))
+    // The next payment date is where the next cycle starts from: a typed one
+    // is held to the last day a cycle carries on from. One the program
+    // computed from a cycle, or any stored one, stays as it is.
+    if (const QDate next = ParseDateText(now.nextDate);
+        now.nextDate != loaded.nextDate && next.isValid() && !DateCarriesOn(next))
         return r.refuse(DateTooLateMessage(QStringLiteral("下次交费")), FieldNextDate);
 
     if (mode == EditMode::Change) {
@@ -389,18 +394,20 @@ StudentChanges SetNextDate(const QString& date)
     return set;
 }
 
-bool DeleteOne(Database& db, int studentId)
+void DeleteOne(Database& db, int studentId)
 {
-    return WriteOk([&] { StudentStore::Delete(db, studentId); });
+    Transaction t(db);
+    StudentStore::Delete(db, studentId);
+    t.commit();
 }
 
-bool UpdateOne(Database& db, int studentId, const StudentChanges& set, QStringList* cells)
+void UpdateOne(Database& db, int studentId, const StudentChanges& set, QStringList* cells)
 {
-    if (!UpdateChanged(db, [&] { StudentStore::Update(db, studentId, set); }))
-        return false;
+    Transaction t(db);
+    StudentStore::Update(db, studentId, set);
+    t.commit();
     if (cells && !ReadRow(db, studentId, cells))
         cells->clear();
-    return true;
 }
 
 QStringList ReminderCaptions()

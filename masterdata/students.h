@@ -158,9 +158,9 @@ StudentChanges SetNextDate(const QString& date);
 
 // One student of a batch command: deleted in a transaction of its own, or
 // the set clause written and the row read back (cells empty when it is not
-// found again). False when the statement failed.
-bool DeleteOne(Database& db, int studentId);
-bool UpdateOne(Database& db, int studentId, const StudentChanges& set, QStringList* cells);
+// found again). Throw DbError (the batch lists the row with its cause).
+void DeleteOne(Database& db, int studentId);
+void UpdateOne(Database& db, int studentId, const StudentChanges& set, QStringList* cells);
 
 // ---- payment reminders
 // The reminder list's columns: 应交费日期 first, then the student.

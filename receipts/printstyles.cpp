@@ -53,26 +53,31 @@ QString StyleFilePath(const QString& printFile) { return FileInFolder(PrintFolde
 
 namespace {
 // The name and the title as their columns hold them (core/storedtext.h).
-const TextColumn& nameColumn()
-{
-    static const TextColumn c("pr_printcfg", "stylename");
-    return c;
-}
-const TextColumn& titleColumn()
-{
-    static const TextColumn c("pr_printcfg", "mydefinename");
-    return c;
-}
+const TextColumn& nameColumn() { return TextColumnOf("pr_printcfg", "stylename"); }
+const TextColumn& titleColumn() { return TextColumnOf("pr_printcfg", "mydefinename"); }
 
 // False, with the refusal in r, when the name or the title holds a character
-// its column refuses.
-bool textsClean(const QString& name, const QString& title, StyleResult& r)
+// its column refuses and the database does not hold that text already.
+// Throws DbError.
+bool textsClean(Database& db, const QString& name, const QString& title, StyleResult& r)
 {
     int which = -1;
-    r.message = RefuseControlCharacters({{QStringLiteral("样式名称"), name}, {QStringLiteral("自定义抬头"), title}}, &which);
+    r.message = RefuseIncomingTexts(db, {{QStringLiteral("样式名称"), name, "pr_printcfg", "stylename"},
+                                         {QStringLiteral("自定义抬头"), title, "pr_printcfg", "mydefinename"}},
+                                    &which);
     r.focusName = which == 0;
     r.focusTitle = which == 1;
     return r.message.isEmpty();
+}
+
+// A failed copy into Print/: the message alone when the folder is a link
+// leading out of the program folder (as the export and printing say it),
+// else the failure with its cause.
+QString failureMessage(const QString& failed, const QString& target, const QString& why)
+{
+    if (InFolderLeadingOut(target))
+        return LinkLeavesFolderMessage(target);
+    return why.isEmpty() ? failed : failed + QStringLiteral("\r\n") + why;
 }
 }   // namespace
 
@@ -97,7 +102,7 @@ StyleResult SaveNewStyle(Database& db, const QString& name, const QString& title
         r.focusName = true;
         return r;
     }
-    if (!textsClean(name, title, r))
+    if (!textsClean(db, name, title, r))
         return r;
     const int n = NextStyleNumber(db);
     const QString printFile = QStringLiteral("ss_sale%1.fr3").arg(n);
@@ -116,24 +121,27 @@ StyleResult SaveNewStyle(Database& db, const QString& name, const QString& title
     rpt::Report probe;
     if (!rpt::LoadReport(source, &probe, &r.message))
         return r;
-    if (!CopyFileReplacing(source, target)) {
-        r.message = QStringLiteral("保存失败！");
+    if (QString why; !CopyFileReplacing(source, target, &why)) {
+        r.message = failureMessage(QStringLiteral("保存失败！"), target, why);
         return r;
     }
     int recId = 0;
+    QString storedName, storedTitle;
     try {
         Transaction t(db);
+        storedName = nameColumn().text(db, name);
+        storedTitle = titleColumn().text(db, title);
         db.exec(QStringLiteral("insert into pr_printcfg(stylename,defaultstyle,DefaultName,MydefineName,PrintFile,curno) "
                                "values(?,?,?,?,?,?)"),
-                {nameColumn().text(name), isDefault ? -1 : 0, QStringLiteral("收据"), titleColumn().text(title), printFile, n});
+                {storedName, isDefault ? -1 : 0, QStringLiteral("收据"), storedTitle, printFile, n});
         recId = db.scalar(QStringLiteral("select last_insert_rowid()")).toInt();
         t.commit();
     } catch (...) {
-        QFile::remove(target);   // no orphan file for a style that was not stored
+        RemoveFromFolder(target);   // no orphan file for a style that was not stored
         throw;
     }
     r.ok = true;
-    r.row = StyleRow{recId, nameColumn().text(name), titleColumn().text(title), printFile, isDefault, n};
+    r.row = StyleRow{recId, storedName, storedTitle, printFile, isDefault, n};
     return r;
 }
 
@@ -145,7 +153,7 @@ StyleResult ChangeStyle(Database& db, const StyleRow& row, const QString& name, 
         r.focusName = true;
         return r;
     }
-    if (!textsClean(name, title, r))
+    if (!textsClean(db, name, title, r))
         return r;
     // A new spelling of the style's own name (only the letter case changed) is no duplicate.
     if (name != row.styleName && nameCount(db, name, row.recId) > 0) {
@@ -153,12 +161,14 @@ StyleResult ChangeStyle(Database& db, const StyleRow& row, const QString& name, 
         r.focusName = true;
         return r;
     }
+    const QString storedName = nameColumn().text(db, name);
+    const QString storedTitle = titleColumn().text(db, title);
     db.exec(QStringLiteral("update pr_printcfg set stylename=?,defaultstyle=?,MydefineName=? where RecID=?"),
-            {nameColumn().text(name), isDefault ? -1 : 0, titleColumn().text(title), row.recId});
+            {storedName, isDefault ? -1 : 0, storedTitle, row.recId});
     r.ok = true;
     r.row = row;
-    r.row.styleName = nameColumn().text(name);
-    r.row.title = titleColumn().text(title);
+    r.row.styleName = storedName;
+    r.row.title = storedTitle;
     r.row.isDefault = isDefault;
     return r;
 }
@@ -172,10 +182,12 @@ QString RestoreDefaultStyle(const StyleRow& row)
     const QString master = MasterTemplateFile();
     if (!QFileInfo(master).isFile())
         return QStringLiteral("报表文件不存在或丢失！");
-    if (LinkLeavesFolder(master))
+    if (PassesThroughLinkOut(master))
         return LinkLeavesFolderMessage(master);
     // Written under a new name and renamed over the old file (or a link in its place) in one step.
-    return CopyFileReplacing(master, StyleFilePath(row.printFile)) ? QStringLiteral("恢复成功！") : QStringLiteral("恢复失败！");
+    const QString target = StyleFilePath(row.printFile);
+    QString why;
+    return CopyFileReplacing(master, target, &why) ? QStringLiteral("恢复成功！") : failureMessage(QStringLiteral("恢复失败！"), target, why);
 }
 
 QString ExportStyle(const StyleRow& row, const QString& target)
@@ -185,7 +197,7 @@ QString ExportStyle(const StyleRow& row, const QString& target)
     const QString source = StyleFilePath(row.printFile);
     if (row.printFile.isEmpty() || !QFileInfo(source).isFile())
         return QStringLiteral("报表文件不存在或丢失！");
-    if (LinkLeavesFolder(source))
+    if (PassesThroughLinkOut(source))
         return LinkLeavesFolderMessage(source);
     return CopyFileReplacing(source, target) ? QStringLiteral("导出成功！") : QStringLiteral("导出失败！");
 }
@@ -204,6 +216,8 @@ void DeleteStyle(Database& db, const StyleRow& row)
     db.exec(QStringLiteral("delete from pr_printcfg where RecID=?"), {row.recId});
     t.commit();
     const QString file = StyleFilePath(row.printFile);
+    // A link in Print/ goes itself, what it points to stays; nothing goes from a
+    // Print/ that is itself a link out of the program folder.
     if (ownFile && others == 0 && (QFileInfo(file).isFile() || QFileInfo(file).isSymLink()))
-        QFile::remove(file);   // a link in Print/ goes itself; what it points to stays
+        RemoveFromFolder(file);
 }

@@ -36,7 +36,9 @@ struct StyleResult {
 };
 
 // A new style from sourceFile (empty: the master template): copies the file to
-// Print/ss_saleN.fr3, then appends the row. Nothing is appended when the copy fails.
+// Print/ss_saleN.fr3, then appends the row. Nothing is appended when the copy
+// fails: "保存失败！" with the cause, or the message of a Print/ that is a link
+// leading out of the program folder (core/safefile.h).
 StyleResult SaveNewStyle(Database& db, const QString& name, const QString& title, bool isDefault, const QString& sourceFile);
 // Changes name, title and default mark of a style; the name must stay unique.
 StyleResult ChangeStyle(Database& db, const StyleRow& row, const QString& name, const QString& title, bool isDefault);
@@ -45,7 +47,9 @@ StyleResult ChangeStyle(Database& db, const StyleRow& row, const QString& name, 
 // copy, so that a failed copy leaves the old file in place; a link in Print/
 // is replaced, never written through (core/safefile.h), and a master template
 // that is a link leaving Print_bak/ is refused with its message. Returns the message
-// to show ("恢复成功！", "恢复失败！", "请选择您要恢复的报表！", "报表文件不存在或丢失！").
+// to show ("恢复成功！", "恢复失败！" with the cause, "请选择您要恢复的报表！",
+// "报表文件不存在或丢失！", or the message of a Print/ or Print_bak/ that is a
+// link leading out of the program folder).
 QString RestoreDefaultStyle(const StyleRow& row);
 // Copies the style's template to a chosen file, replacing it. Returns the message.
 // Both refuse a file name that is not a plain name inside Print/; the export
@@ -54,5 +58,6 @@ QString ExportStyle(const StyleRow& row, const QString& target);
 // Deletes the style's file (unless another style uses it) and its row. A file name that is not a plain name inside Print/
 // (core/filenames.h) names no file of the program's: the row is deleted and
 // no file touched. A link in Print/ is deleted itself, never what it points
-// to. Throws DbError.
+// to, and nothing in a Print/ that is itself a link leading out of the program
+// folder. Throws DbError.
 void DeleteStyle(Database& db, const StyleRow& row);

@@ -126,7 +126,7 @@ public:
     // keystroke, pick, reset or save on.
     ReceiptEntry(Database& db, EntryLayout layout, AccountSettingsReader settings);
 
-    Database& db() { return m_db; }
+    Database& db() const { return m_db; }
     EntryLayout layout() const { return m_layout; }
     AccountSettings settings() const { return m_settings(); }
     QString operatorName() const { return m_settings().operatorName; }

@@ -97,9 +97,13 @@ QString oneItemFeeItemCode(Database& db, const QString& name, double total)
     return FeeItemStore::EnsureByName(db, item);
 }
 
-void writeGridLines(Database& db, int receiptId, const QList<Line>& lines)
+// Writes the lines of a new receipt, or replaces an edited one's.
+void writeGridLines(Database& db, int receiptId, const QList<Line>& lines, bool newMode)
 {
-    ReceiptWriter::InsertLines(db, receiptId, lines);
+    if (newMode)
+        ReceiptWriter::InsertLines(db, receiptId, lines);
+    else
+        ReceiptWriter::ReplaceLines(db, receiptId, lines);
     // Master rows the lines refer to: each test sees the rows created before
     // it, so a code, unit or remark met again on a later line is there already.
     QSet<QString> codes, units, remarks;
@@ -171,9 +175,20 @@ double gridTotal(const QList<Line>& lines)
     return GeneralNumber(total);
 }
 
-// No stored text may hold a control character (a free text keeps its line
-// breaks and tabs, core/storedtext.h): it would look like another text on
-// screen, and no search would find it again.
+// The character of a receipt's text that its column refuses, if any (a free
+// text keeps its line breaks and tabs, core/storedtext.h): such a text would
+// look like another one on screen, and no search would find it again. A text
+// the database holds already passes as it is: a student, class, fee item,
+// unit, remark, payment method or staff member picked or typed as stored,
+// the operator's own name, a default, an edited receipt's unchanged field.
+// Throws DbError.
+std::optional<RefusedCharacter> refusedIn(Database& db, const char* table, const char* column, const QString& text)
+{
+    if (!HasControlCharacter(text))
+        return std::nullopt;   // the most of every receipt: nothing to look up
+    return TextColumnOf(QLatin1String(table), QLatin1String(column)).refusedCharacter(db, text);
+}
+
 ValidationIssue headerTextIssue(const ReceiptEntry& e)
 {
     ValidationIssue issue;
@@ -183,7 +198,7 @@ ValidationIssue headerTextIssue(const ReceiptEntry& e)
     struct Text {
         QString caption;
         QString text;
-        const char* column;   // of ss_sale, whose shape the text takes
+        const char* column;   // of ss_sale, whose rule the text takes
         ReceiptField field;
     };
     const QList<Text> texts{
@@ -200,13 +215,13 @@ ValidationIssue headerTextIssue(const ReceiptEntry& e)
         {QStringLiteral("收款人"), h.payee, "skrname", ReceiptField::Payee},
         {QStringLiteral("收款方式"), h.paymentMethod, "skfsname", ReceiptField::PaymentMethod},
         {QStringLiteral("备注"), h.remark, "remark", ReceiptField::Remark},
-        {QStringLiteral("收费项目"), grid ? QString() : e.feeItemName, "name", ReceiptField::FeeItem}};
+        {QStringLiteral("收费项目"), grid ? QString() : e.feeItemName, nullptr, ReceiptField::FeeItem}};
     for (const Text& t : texts) {
-        // A text without any control character passes under every shape:
-        // the column's shape is looked up only for one that has some.
-        if (HasControlCharacter(t.text)
-            && HasControlCharacter(t.text, ColumnShape(QStringLiteral("ss_sale"), QLatin1String(t.column)))) {
-            issue.message = ControlCharacterRefusal(t.caption);
+        // The one-item layout's fee item is the name of its only line.
+        const std::optional<RefusedCharacter> refused =
+            t.column ? refusedIn(e.db(), "ss_sale", t.column, t.text) : refusedIn(e.db(), "ss_saledetail", "name", t.text);
+        if (refused) {
+            issue.message = ControlCharacterRefusal(t.caption, *refused);
             issue.focus = t.field;
             return issue;
         }
@@ -216,7 +231,7 @@ ValidationIssue headerTextIssue(const ReceiptEntry& e)
 
 // One line of the grid: quantity, price and amount filled in and numbers,
 // and no control character in its texts.
-ValidationIssue gridLineIssue(const EntryGrid& g, int r, bool allowNegative)
+ValidationIssue gridLineIssue(Database& db, const EntryGrid& g, int r, bool allowNegative)
 {
     ValidationIssue issue;
     auto fail = [&](int col, const QString& ending) {
@@ -233,16 +248,12 @@ ValidationIssue gridLineIssue(const EntryGrid& g, int r, bool allowNegative)
     for (const QString& c : {kQty, kPrice, kAmt})
         if (g.cellBy(c, r).isEmpty())
             return fail(g.columnByCaption(c), QStringLiteral("不能为空！"));
-    // Each cell with the column of ss_saledetail whose shape it takes (none: a single value),
-    // looked up only for a text with a control character.
+    // Each cell with the column of ss_saledetail whose rule it takes.
     const QList<QPair<QString, const char*>> cells{
-        {kCode, nullptr}, {kName, nullptr}, {kSpec, "goodsmodal"}, {kUnit, nullptr}, {kRemark, "remark"}};
-    for (const auto& [c, column] : cells) {
-        const QString text = g.cellBy(c, r);
-        if (HasControlCharacter(text)
-            && (!column || HasControlCharacter(text, ColumnShape(QStringLiteral("ss_saledetail"), QLatin1String(column)))))
-            return fail(g.columnByCaption(c), ControlCharacterRefusal(QString()));   // the caption comes first
-    }
+        {kCode, "tablecode"}, {kName, "name"}, {kSpec, "goodsmodal"}, {kUnit, "unit_name"}, {kRemark, "remark"}};
+    for (const auto& [c, column] : cells)
+        if (const std::optional<RefusedCharacter> refused = refusedIn(db, "ss_saledetail", column, g.cellBy(c, r)))
+            return fail(g.columnByCaption(c), ControlCharacterRefusal(QString(), *refused));   // the caption comes first
     for (const QString& c : {kQty, kPrice, kAmt}) {
         int col = -1;
         const QString ending = numberIssue(g, c, r, allowNegative, &col);
@@ -298,7 +309,7 @@ ValidationIssue ValidateReceipt(const ReceiptEntry& e)
         if (!g.isLine(r))
             continue;
         anyLine = true;
-        issue = gridLineIssue(g, r, allowNegative);
+        issue = gridLineIssue(e.db(), g, r, allowNegative);
         if (!issue.ok())
             return issue;
     }
@@ -364,12 +375,17 @@ bool UpdatePayDates(Database& db, const QString& name, const QString& sex, const
         const QString t = NextPayDate(chargeType, cycleDays, base);
         next = QDate::fromString(t, QStringLiteral("yyyy-M-d"));
         if (!next.isValid())
-            throw DbError(QStringLiteral("下次交费日期无法计算"));
+            throw DbError::Refusal(QStringLiteral("下次交费日期无法计算！"));
     } else {
         next = base.addDays(cycleDays);
     }
+    // A typed date is held to the last day a cycle carries on from, so only a
+    // next payment date an earlier version stored can lead past the last day
+    // of all: the receipt is refused with the reason, and the stored date
+    // stays as it is.
     if (next > QDate(9999, 12, 31))
-        throw DbError(QStringLiteral("下次交费日期晚于9999-12-31，无法计算"));
+        throw DbError::Refusal(QStringLiteral("学员的下次交费日期（%1）再加一个交费周期就晚于9999-12-31，无法计算！请先修改该学员的下次交费日期。")
+                                   .arg(DateText(nextStored)));
     StudentStore::SetPayDates(db, studentId, DateText(receiptDate), DateText(next));
     return true;
 }
@@ -389,7 +405,14 @@ struct ReceiptAmounts {
 // False with the refusal in *result when the receipt may not be saved.
 bool checkForSave(ReceiptEntry& e, const QString& failText, ReceiptAmounts* amounts, SaveResult* result)
 {
-    const ValidationIssue issue = ValidateReceipt(e);
+    ValidationIssue issue;
+    try {
+        issue = ValidateReceipt(e);
+    } catch (const DbError& ex) {
+        LogCaughtError(ex);
+        result->message = WithDbFailureCause(failText, ex);
+        return false;
+    }
     if (!issue.ok()) {
         result->message = issue.message;
         result->focus = issue.focus;
@@ -535,9 +558,7 @@ void updateHeader(Database& db, ReceiptEntry& e, int receiptId, const ReceiptAmo
 void writeLines(Database& db, const ReceiptEntry& e, int receiptId, bool newMode, const ReceiptAmounts& a)
 {
     if (e.layout() == EntryLayout::Grid) {
-        if (!newMode)
-            ReceiptWriter::DeleteLines(db, receiptId);
-        writeGridLines(db, receiptId, a.lines);
+        writeGridLines(db, receiptId, a.lines, newMode);
         return;
     }
     const int stored =
@@ -556,15 +577,16 @@ void writeLines(Database& db, const ReceiptEntry& e, int receiptId, bool newMode
         }
         return;
     }
-    if (!newMode)
-        ReceiptWriter::DeleteLines(db, receiptId);
     Line l;
     l.code = oneItemFeeItemCode(db, e.feeItemName, a.total);
     l.name = e.feeItemName;
     l.qty = 1;
     l.price = a.total;
     l.amt = a.total;
-    ReceiptWriter::InsertLine(db, receiptId, l);
+    if (newMode)
+        ReceiptWriter::InsertLine(db, receiptId, l);
+    else
+        ReceiptWriter::ReplaceLines(db, receiptId, {l});
 }
 
 }   // namespace

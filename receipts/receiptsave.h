@@ -26,8 +26,10 @@ struct ValidationIssue {
     bool ok() const { return message.isEmpty(); }
 };
 
-// The checks before anything touches the database, in the order the operator
-// meets them; the first failure is returned.
+// The checks before anything is written, in the order the operator meets
+// them; the first failure is returned. A text is looked up only when it holds
+// a character its column refuses (a text the database holds passes). Throws
+// DbError.
 ValidationIssue ValidateReceipt(const ReceiptEntry& entry);
 
 struct SaveResult {

@@ -674,11 +674,14 @@ bool ExportPng(const PreparedReport& report, const QString& file, QString* error
                    + (fi.suffix().isEmpty() ? QStringLiteral("png") : fi.suffix());
         QByteArray png;
         QBuffer buffer(&png);
-        if (!RenderPageImage(report.pages[i], 2.0).save(&buffer, "PNG") || !WriteFileReplacing(name, png)) {
+        if (!RenderPageImage(report.pages[i], 2.0).save(&buffer, "PNG")) {
             if (error)
                 *error = QStringLiteral("无法写入文件“%1”。").arg(QFileInfo(name).fileName());
             return false;
         }
+        // Says why a file was not written (a folder that is a link out, core/safefile.h).
+        if (!WriteFileReplacing(name, png, error))
+            return false;
     }
     return !report.pages.isEmpty();
 }

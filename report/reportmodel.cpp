@@ -378,7 +378,7 @@ bool LoadReport(const QString& file, Report* out, QString* error)
             *error = QStringLiteral("报表文件不存在或丢失！");
         return false;
     }
-    if (LinkLeavesFolder(file)) {
+    if (PassesThroughLinkOut(file)) {
         if (error)
             *error = LinkLeavesFolderMessage(file);
         return false;

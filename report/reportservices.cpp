@@ -1,6 +1,7 @@
 #include "report/reportservices.h"
 
 #include "core/globals.h"
+#include "core/safefile.h"
 #include "core/services.h"
 
 #include <QDir>
@@ -45,6 +46,12 @@ bool PrintToFolder(const PreparedReport& pages, QWidget* parent)
     const bool fallback = folder.isEmpty();
     if (fallback)
         folder = (AppPath.isEmpty() ? QDir::tempPath() : AppPath) + QStringLiteral("/PrintOut");
+    // A PrintOut/ that is a link leading out of the program folder is not
+    // looked into for a free name, nor written in (core/safefile.h).
+    if (const QString first = QDir(folder).filePath(QStringLiteral("job-0001.pdf")); InFolderLeadingOut(first)) {
+        MsgError(parent, QStringLiteral("打印失败：%1").arg(LinkLeavesFolderMessage(first)));
+        return false;
+    }
     if (!QDir().mkpath(folder)) {
         MsgError(parent, QStringLiteral("打印失败：无法创建文件夹“%1”。").arg(folder));
         return false;

@@ -40,7 +40,9 @@ void SetReportServices(ReportServices* services);
 void SetDefaultReportServices(ReportServices* services);
 
 // Writes the pages as one PDF file into the print folder (when none is set:
-// <program folder>/PrintOut, telling the operator where the file went).
+// <program folder>/PrintOut, telling the operator where the file went). A
+// PrintOut/ that is a link leading out of the program folder is refused with
+// the message of core/safefile.h.
 bool PrintToFolder(const PreparedReport& pages, QWidget* parent);
 
 // Print jobs go to PDF files in this folder instead of a printer (empty: the

@@ -43,9 +43,36 @@ QString ComposedSmsText(const QString& content, const QString& signature)
     return t + signature;
 }
 
+namespace {
+// The first character of the content that its column refuses among what the
+// clerk typed: the part of the content between what it shares with the
+// filled text at its start and at its end. Its place counts from the
+// content's first character.
+std::optional<RefusedCharacter> refusedInTyped(const QString& content, const QString& filled)
+{
+    qsizetype start = 0;
+    const qsizetype shortest = qMin(content.size(), filled.size());
+    while (start < shortest && content.at(start) == filled.at(start))
+        ++start;
+    qsizetype end = 0;
+    while (end < shortest - start && content.at(content.size() - 1 - end) == filled.at(filled.size() - 1 - end))
+        ++end;
+    // Never between the halves of a character.
+    if (start > 0 && content.at(start - 1).isHighSurrogate())
+        --start;
+    if (end > 0 && content.at(content.size() - end).isLowSurrogate())
+        --end;
+    const QString typed = content.mid(start, content.size() - start - end);
+    std::optional<RefusedCharacter> refused = FindRefusedCharacter(typed, ColumnShape(QStringLiteral("sm_sms"), QStringLiteral("content")));
+    if (refused)
+        refused->position += int(QStringView(content).left(start).toUcs4().size());
+    return refused;
+}
+}   // namespace
+
 ComposeOutcome QueueComposedSms(Database& db, const QString& operatorName, const QString& receiverText,
-                                const QString& contentText, const QString& signature, int receiptId,
-                                const QString& receiptNumber)
+                                const QString& contentText, const QString& filledContent, const QString& signature,
+                                int receiptId, const QString& receiptNumber)
 {
     ComposeOutcome o;
     const QString created = NowStamp();
@@ -60,15 +87,25 @@ ComposeOutcome QueueComposedSms(Database& db, const QString& operatorName, const
     }
     const QString text = ComposedSmsText(contentText, signature);
     const QList<SmsReceiver> receivers = ParseSmsReceivers(receiverText);
-    // The texts stored with the messages hold to their columns' rule (core/storedtext.h).
-    for (const SmsReceiver& r : receivers)
-        if (HasControlCharacter(r.name, ColumnShape(QStringLiteral("sm_sms"), QStringLiteral("linkman")))) {
-            o.message = ControlCharacterRefusal(QStringLiteral("接收手机号码和联系人"));
-            return o;
-        }
-    if (HasControlCharacter(text, ColumnShape(QStringLiteral("sm_sms"), QStringLiteral("content")))) {
-        o.message = ControlCharacterRefusal(QStringLiteral("发送内容"));
+    // The texts stored with the messages hold to their columns' rule
+    // (core/storedtext.h): what was typed is judged, what the database holds
+    // passes.
+    if (const std::optional<RefusedCharacter> refused = refusedInTyped(contentText, filledContent)) {
+        o.message = ControlCharacterRefusal(QStringLiteral("发送内容"), *refused);
         o.focus = ComposeOutcome::Content;
+        return o;
+    }
+    try {
+        QList<IncomingText> names;
+        for (const SmsReceiver& r : receivers)
+            names.append({QStringLiteral("接收手机号码和联系人中的联系人“%1”").arg(r.name), r.name, QStringLiteral("sm_sms"),
+                          QStringLiteral("linkman")});
+        o.message = RefuseIncomingTexts(db, names);
+        if (!o.message.isEmpty())
+            return o;
+    } catch (const DbError& e) {
+        LogCaughtError(e);
+        o.message = QStringLiteral("发送失败！");
         return o;
     }
     try {

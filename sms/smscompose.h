@@ -38,9 +38,14 @@ struct ComposeOutcome {
 // Sends from the compose dialog: checks the boxes and queues one row per valid
 // receiver, all with the same creation time, in one transaction. receiptId 0 is a
 // free message (source 5), otherwise one about that receipt (source 3).
+// filledContent is the text the program last put into the content box (a
+// template filled with the receipt's fields, a phrase, the signature): what
+// the clerk typed beside it is held to the content's rule, what the program
+// filled in from stored records is sent as it is. A receiver's name passes
+// when the database holds it (a student picked from the list).
 ComposeOutcome QueueComposedSms(Database& db, const QString& operatorName, const QString& receiverText,
-                                const QString& contentText, const QString& signature, int receiptId,
-                                const QString& receiptNumber);
+                                const QString& contentText, const QString& filledContent, const QString& signature,
+                                int receiptId, const QString& receiptNumber);
 
 // One row of the batch window's preview.
 struct BatchSmsRow {

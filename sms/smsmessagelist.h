@@ -38,7 +38,7 @@ struct SmsListRow {
 QList<SmsListRow> LoadSmsList(Database& db, const SmsListFilter& filter);
 // Deletes one message in a transaction of its own; false on a database error.
 // The message, in whatever state, leaves its record in sm_smsdeleted, so
-// that a later restore does not send it.
+// that it stays deleted after a later restore and is never sent again.
 bool DeleteSms(Database& db, int smsid);
 
 // The phrase names of aa_phrase, in name order (empty when they cannot be read).

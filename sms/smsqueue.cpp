@@ -11,12 +11,13 @@
 
 int InsertQueuedSms(Database& db, const SmsQueueRow& row)
 {
-    // Each text as its column holds it (core/storedtext.h), an empty one as ''.
-    static const TextColumn opName("sm_sms", "opname"), content("sm_sms", "content"), mobile("sm_sms", "mobile"),
-        contact("sm_sms", "linkman"), number("sm_sms", "billcode");
-    const QVariantList texts{opName.text(BoundText(row.operatorName)), content.text(BoundText(row.content)),
-                             mobile.text(BoundText(row.mobile)), contact.text(BoundText(row.contact)),
-                             number.text(BoundText(row.receiptNumber))};
+    // Each text as its column holds it (core/storedtext.h), an empty one as
+    // ''; the content is the program's composition, judged where it was typed.
+    auto stored = [&db](const char* column, const QString& text) {
+        return TextColumnOf(QStringLiteral("sm_sms"), QLatin1String(column)).text(db, BoundText(text));
+    };
+    const QVariantList texts{stored("opname", row.operatorName), stored("content", row.content), stored("mobile", row.mobile),
+                             stored("linkman", row.contact), stored("billcode", row.receiptNumber)};
     const int key = db.NextTableKey(QStringLiteral("sm_sms"));
     const int referId = row.source == SmsSource::FreeMessage ? key : row.referReceiptId;
     db.exec(QStringLiteral("insert into sm_sms(opname,createdate,billstate,sendtimes,billtype,content,mobile,linkman,"
@@ -62,9 +63,9 @@ void DeleteQueuedSms(Database& db, int smsid)
 {
     // The deletion and what became of the message (sent, failed, under way
     // or still waiting) outlive its row: a restore of a backup that still
-    // holds it as unsent reads them and does not send it.
-    db.exec(QStringLiteral("insert or replace into sm_smsdeleted(smsid,mobile,content,billstate,sendtimes,senddate,sendstart) "
-                           "select smsid,mobile,content,billstate,sendtimes,senddate,sendstart from sm_sms where smsid=?"),
+    // holds it leaves it out, whatever its state there, and never sends it.
+    db.exec(QStringLiteral("insert or replace into sm_smsdeleted(smsid,mobile,content,billstate,sendtimes,senddate,sendstart,delflag) "
+                           "select smsid,mobile,content,billstate,sendtimes,senddate,sendstart,-1 from sm_sms where smsid=?"),
             {smsid});
     db.exec(QStringLiteral("delete from sm_sms where smsid=?"), {smsid});
 }

@@ -59,8 +59,9 @@ void SmsSendImpossible(Database& db, int smsid);
 int BookSmsLeftInFlight(Database& db);
 
 // Deletes the row; the message, in whatever state (sent, failed, under way
-// or still waiting), leaves its record in sm_smsdeleted for a later restore,
-// which sends no message so recorded. Runs inside the caller's transaction;
+// or still waiting), leaves its record in sm_smsdeleted, marked as the
+// clerk's deletion, for a later restore, which leaves the message out of the
+// restored data and never sends it. Runs inside the caller's transaction;
 // throws DbError.
 void DeleteQueuedSms(Database& db, int smsid);
 

@@ -83,17 +83,17 @@ SmsConfigRow LoadSmsConfig(Database& db)
     return row;
 }
 
-QString CheckSmsTexts(const SmsSettings& v, SmsText* which)
+QString CheckSmsTexts(Database& db, const SmsSettings& v, SmsText* which)
 {
-    const QString table = QStringLiteral("sm_smsconfig");
-    QList<SavedText> texts{{QStringLiteral("账号"), v.accountName, ColumnShape(table, QStringLiteral("webname"))},
-                           {QStringLiteral("密码"), v.accountPassword, ColumnShape(table, QStringLiteral("webpwd"))}};
+    const char* table = "sm_smsconfig";
+    QList<IncomingText> texts{{QStringLiteral("账号"), v.accountName, table, "webname"},
+                              {QStringLiteral("密码"), v.accountPassword, table, "webpwd"}};
     for (int i = 0; i < 6; ++i)
-        texts.append({QStringLiteral("短信格式"), v.templates.value(i), ColumnShape(table, QLatin1String(kTemplateColumns[i]))});
-    texts.append({QStringLiteral("公司简称"), v.companyShortName, ColumnShape(table, QStringLiteral("companyname"))});
-    texts.append({QStringLiteral("短信签名"), v.signature, ColumnShape(table, QStringLiteral("signature"))});
+        texts.append({QStringLiteral("短信格式"), v.templates.value(i), table, kTemplateColumns[i]});
+    texts.append({QStringLiteral("公司简称"), v.companyShortName, table, "companyname"});
+    texts.append({QStringLiteral("短信签名"), v.signature, table, "signature"});
     int i = -1;
-    const QString refusal = RefuseControlCharacters(texts, &i);
+    const QString refusal = RefuseIncomingTexts(db, texts, &i);
     if (which && i >= 0) {
         which->field = i < 2 ? SmsTextField(i) : i < 8 ? SmsTextField::Template : SmsTextField(i - 5);
         which->templateIndex = i >= 2 && i < 8 ? i - 2 : -1;
@@ -109,13 +109,14 @@ bool SaveSmsConfig(Database& db, int smsconfigid, const SmsSettings& v)
         Transaction t(db);
         // Each text as its column holds it (core/storedtext.h), an empty one
         // as '', never NULL.
-        static const TextColumn account("sm_smsconfig", "webname"), password("sm_smsconfig", "webpwd"),
-            shortName("sm_smsconfig", "companyname"), signature("sm_smsconfig", "signature");
-        QVariantList binds{int(v.sendType), v.defaultTemplate, account.text(BoundText(v.accountName)),
-                           password.text(BoundText(v.accountPassword))};
+        auto stored = [&db](const char* column, const QString& text) {
+            return TextColumnOf("sm_smsconfig", column).text(db, BoundText(text));
+        };
+        QVariantList binds{int(v.sendType), v.defaultTemplate, stored("webname", v.accountName),
+                           stored("webpwd", v.accountPassword)};
         for (int i = 0; i < 6; ++i)
-            binds << ColumnText(QStringLiteral("sm_smsconfig"), QLatin1String(kTemplateColumns[i]), BoundText(v.templates.value(i)));
-        binds << shortName.text(BoundText(v.companyShortName)) << signature.text(BoundText(v.signature)) << smsconfigid;
+            binds << stored(kTemplateColumns[i], v.templates.value(i));
+        binds << stored("companyname", v.companyShortName) << stored("signature", v.signature) << smsconfigid;
         db.exec(QStringLiteral("update sm_smsconfig set sendtype=?,defaulttemplet=?,webname=?,webpwd=?,templet1=?,templet2=?,"
                                "templet3=?,templet4=?,templet5=?,templet6=?,companyname=?,signature=? where smsconfigid=?"),
                 binds);

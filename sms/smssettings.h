@@ -75,12 +75,13 @@ struct SmsText {
     SmsTextField field = SmsTextField::Account;
     int templateIndex = -1;   // for a template: 0..5
 };
-// The refusal of a text the settings may not hold (a control character, an
-// invisible format character; the templates keep line breaks and tabs),
-// naming its field as the dialog labels it
-// ("账号含有不可见的控制字符，请删除后再保存！"); empty when all are clean.
-// *which receives the field.
-QString CheckSmsTexts(const SmsSettings& values, SmsText* which);
+// The refusal of a typed text the settings may not hold (a control
+// character, an invisible format character; the templates keep line breaks
+// and tabs), naming its field as the dialog labels it, the character and its
+// place ("账号第1个字符是看不见的零宽空格（U+200B），请删除后再保存！"); empty
+// when all may be saved. A text the database holds already (a field the
+// clerk did not change) passes. *which receives the field. Throws DbError.
+QString CheckSmsTexts(Database& db, const SmsSettings& values, SmsText* which);
 // Writes the edited values into the row smsconfigid in one update (bound
 // values, each text as its column holds it; no row matching still counts as
 // saved). Returns false on a database error or a refused text, the row

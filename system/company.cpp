@@ -58,18 +58,18 @@ const StoreColumnsOf<CompanyColumn>& companyColumns()
 const QString kTable = QStringLiteral("xt_userinfo");
 }   // namespace
 
-QString CheckCompanyTexts(const CompanyInfo& c, CompanyText* which)
+QString CheckCompanyTexts(Database& db, const CompanyInfo& c, CompanyText* which)
 {
-    auto shape = [](const char* column) { return ColumnShape(kTable, QLatin1String(column)); };
-    const QList<SavedText> texts{{QStringLiteral("公司名称"), c.name, shape("username")},
-                                 {QStringLiteral("联系人"), c.contact, shape("linkman")},
-                                 {QStringLiteral("联系电话"), c.phone, shape("phone")},
-                                 {QStringLiteral("传真"), c.fax, shape("fax")},
-                                 {QStringLiteral("邮编"), c.zip, shape("zip")},
-                                 {QStringLiteral("地址"), c.address, shape("adr")},
-                                 {QStringLiteral("公司简介"), c.remark, shape("remark")}};
+    const char* table = "xt_userinfo";
+    const QList<IncomingText> texts{{QStringLiteral("公司名称"), c.name, table, "username"},
+                                    {QStringLiteral("联系人"), c.contact, table, "linkman"},
+                                    {QStringLiteral("联系电话"), c.phone, table, "phone"},
+                                    {QStringLiteral("传真"), c.fax, table, "fax"},
+                                    {QStringLiteral("邮编"), c.zip, table, "zip"},
+                                    {QStringLiteral("地址"), c.address, table, "adr"},
+                                    {QStringLiteral("公司简介"), c.remark, table, "remark"}};
     int i = -1;
-    const QString refusal = RefuseControlCharacters(texts, &i);
+    const QString refusal = RefuseIncomingTexts(db, texts, &i);
     if (which && i >= 0)
         *which = CompanyText(i);
     return refusal;
@@ -96,5 +96,5 @@ QString SaveCompanyInfo(Database& db, const CompanyInfo& c)
     else
         companyColumns().update(db, values, C::Key, newest);
     t.commit();
-    return FitToColumn(kTable, QStringLiteral("username"), c.name);
+    return TextColumnOf("xt_userinfo", "username").text(db, c.name);   // as written now
 }

@@ -32,14 +32,16 @@ QString CheckCompanyName(const QString& name);
 QString UserQtyText(const QString& text);
 // The texts of the information in the dialog's order.
 enum class CompanyText { Name, Contact, Phone, Fax, Zip, Address, Remark };
-// The refusal of a text the information may not hold (a control character,
-// an invisible format character; the address and the profile keep line
-// breaks and tabs), naming its field as the dialog labels it
-// ("公司名称含有不可见的控制字符，请删除后再保存！"); empty when all are clean.
-// *which receives the field.
-QString CheckCompanyTexts(const CompanyInfo& info, CompanyText* which);
+// The refusal of a typed text the information may not hold (a control
+// character, an invisible format character; the address and the profile
+// keep line breaks and tabs), naming its field as the dialog labels it, the
+// character and its place ("公司名称第3个字符是看不见的零宽空格（U+200B），
+// 请删除后再保存！"); empty when all may be saved. A text the database holds
+// already (a field the clerk did not change) passes. *which receives the
+// field. Throws DbError.
+QString CheckCompanyTexts(Database& db, const CompanyInfo& info, CompanyText* which);
 // Updates the newest row, or adds the first one; older rows stay. Each text
-// is written as its column holds it (core/storedtext.h: cut to its length;
-// a refused text throws DbError). Returns the name as written, for the
+// is written as its column holds it (core/storedtext.h: as stored, or cut to
+// its length; a refused text throws DbError). Returns the name as written, for the
 // receipts of the run. Throws DbError.
 QString SaveCompanyInfo(Database& db, const CompanyInfo& info);

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/errorlog.h"
 #include "core/safefile.h"
 #include "core/tempfiles.h"
 
@@ -84,8 +85,14 @@ QString DailyCopyFile(const QString& appPath, const QDate& day)
 
 bool DailyCopy(Database& db, const QString& appPath, const QDate& day)
 {
-    // A folder of that name that is a link out of the program folder is not written in.
-    if (!QDir(appPath + QStringLiteral("/自动备份数据")).exists() || InFolderLeadingOut(DailyCopyFile(appPath, day)))
+    const QString target = DailyCopyFile(appPath, day);
+    // A folder of that name that is a link out of the program folder is not
+    // written in; the error log says why the day has no copy.
+    if (InFolderLeadingOut(target)) {
+        WriteErrorLog(appPath, ErrorLogEntry(kLinkOutCode, QStringLiteral("没有保存当天的数据备份：") + LinkLeavesFolderMessage(target)));
         return false;
-    return SnapshotDatabase(db, DailyCopyFile(appPath, day), nullptr, appPath);
+    }
+    if (!QDir(appPath + QStringLiteral("/自动备份数据")).exists())
+        return false;
+    return SnapshotDatabase(db, target, nullptr, appPath);
 }

@@ -19,7 +19,8 @@ bool SnapshotDatabase(Database& db, const QString& target, QString* error = null
                       const SnapshotCheck& check = {});
 
 // The daily copy on exit: <appPath>/自动备份数据/<yyyy-mm-dd>_data.bak. The folder
-// is expected to exist; when it does not, is a link leading out of the program
-// folder (core/safefile.h), or the copy fails, nothing is said.
+// is expected to exist; when it does not, or the copy fails, nothing is said.
+// A folder that is a link leading out of the program folder (core/safefile.h)
+// is not written in, and the error log says so.
 QString DailyCopyFile(const QString& appPath, const QDate& day);
 bool DailyCopy(Database& db, const QString& appPath, const QDate& day);

@@ -4,6 +4,7 @@
 #include "core/database.h"
 #include "core/errorlog.h"
 #include "core/oplog.h"
+#include "core/safefile.h"
 #include "core/schema.h"
 #include "core/tempfiles.h"
 #include "system/dbcopy.h"
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QUrl>
+#include <QScopeGuard>
 #include <cstdio>
 #include <sqlite3.h>
 
@@ -62,6 +64,37 @@ bool copyDatabaseFile(const QString& from, const QString& to, QString* error)
         return false;
     }
     return true;
+}
+
+// The file a restore reads its chosen source through, so that nothing is
+// left beside the operator's file. A database in rollback-journal mode is read
+// where it is: a read-only connection writes nothing there. One in
+// write-ahead-log mode would get a "-shm" and a "-wal" beside it from any
+// connection, read-only too, unless it has its own there already (a database
+// open in a running program, read through them as SQLite reads it alongside
+// its writer); otherwise no program has it open, and it is copied with its
+// "-wal", if any, into the restore's private folder (MakeTemporaryPlace) and
+// read there. Empty, with the cause, when it cannot be copied.
+QString readableSource(const QString& source, const QString& fresh, QString* error)
+{
+    QByteArray header;
+    if (QFile f(source); f.open(QIODevice::ReadOnly))
+        header = f.read(20);
+    // Bytes 18 and 19 of the header: the file format versions, 2 for WAL.
+    const bool walMode = header.size() == 20 && header.startsWith(QByteArray("SQLite format 3", 16)) && (header[18] == 2 || header[19] == 2);
+    const QString wal = source + QStringLiteral("-wal");
+    if (!walMode || (QFileInfo::exists(wal) && QFileInfo::exists(source + QStringLiteral("-shm"))))
+        return source;
+    const QString copy = QFileInfo(fresh).absolutePath() + QStringLiteral("/chosen.bak");
+    for (const auto& [from, to] : {std::pair{source, copy}, std::pair{wal, copy + QStringLiteral("-wal")}}) {
+        if (from == wal && !QFileInfo::exists(wal))
+            continue;
+        if (QFile in(from); !in.copy(to)) {
+            *error = QStringLiteral("%1：%2").arg(native(from), in.errorString());
+            return {};
+        }
+    }
+    return copy;
 }
 
 // Puts a checked file in the place of the live database and opens the
@@ -150,29 +183,47 @@ QString sameMessage(const char* a, const char* b)
         .arg(QLatin1String(a), QLatin1String(b));
 }
 
-// Into the copy's sm_smsdeleted: what the database being replaced knows of
-// messages the copy will not hold as they are there - its own deleted
-// messages, and its messages that will not be sent (again) and that the copy
-// lacks. A later restore of an older backup reads them. Only a deletion
-// leaves a record of a message still to be sent.
-void keepOutcomesOfMessagesGone(Database& copy)
+// Adds records to the copy's sm_smsdeleted from the rows the select gives
+// (kOutcomeColumns and delflag). A record of the same key is replaced, but
+// the clerk's deletion of the same message stands whichever side records it.
+void mergeIntoDeleted(Database& copy, const QString& select)
 {
-    if (liveHas(copy, "sm_smsdeleted"))
-        copy.exec(QStringLiteral("insert or replace into main.sm_smsdeleted(%1) select %1 from live.sm_smsdeleted").arg(kOutcomeColumns));
-    copy.exec(QStringLiteral("insert or replace into main.sm_smsdeleted(%1) select %1 from live.sm_sms as l where %2 and not %3 "
-                             "and not exists (select 1 from main.sm_sms as r where %4)")
-                  .arg(kOutcomeColumns, SmsOutcomeCondition("l"), QueuedSmsCondition("l"), sameMessage("r", "l")));
+    copy.exec(QStringLiteral("insert into main.sm_smsdeleted(%1,delflag) %2 on conflict(smsid) do update set "
+                             "delflag=case when mobile is excluded.mobile and content is excluded.content "
+                             "then min(delflag,excluded.delflag) else excluded.delflag end,"
+                             "mobile=excluded.mobile,content=excluded.content,billstate=excluded.billstate,"
+                             "sendtimes=excluded.sendtimes,senddate=excluded.senddate,sendstart=excluded.sendstart")
+                  .arg(kOutcomeColumns, select));
 }
 
-// A message unsent in the copy that the clerk deleted while it was still to
-// be sent (its record among the deleted is in a state the sender sends) stays
-// deleted: its row goes from the copy, its record stays for a later restore.
-// Returns how many.
-int dropMessagesDeletedUnsent(Database& copy)
+// Into the copy's sm_smsdeleted: what the database being replaced knows of
+// messages the copy will not hold as they are there - the messages the clerk
+// deleted there (delflag -1; the records of a version before the flag count
+// as such), and its messages that will not be sent (again) and that the copy
+// lacks (delflag 0). A later restore of an older backup reads them.
+void keepOutcomesOfMessagesGone(Database& copy)
 {
-    return copy.exec(QStringLiteral("delete from main.sm_sms as r where %1 and exists (select 1 from main.sm_smsdeleted as m "
-                                    "where %2 and %3)")
-                         .arg(QueuedSmsCondition("r"), sameMessage("m", "r"), QueuedSmsCondition("m")));
+    if (liveHas(copy, "sm_smsdeleted")) {
+        const bool flagged =
+            copy.scalar(QStringLiteral("select count(*) from pragma_table_info('sm_smsdeleted','live') where name='delflag'")).toInt() > 0;
+        mergeIntoDeleted(copy, QStringLiteral("select %1,%2 from live.sm_smsdeleted where true")
+                                   .arg(kOutcomeColumns, flagged ? QStringLiteral("delflag") : QStringLiteral("-1")));
+    }
+    mergeIntoDeleted(copy, QStringLiteral("select %1,0 from live.sm_sms as l where %2 and not %3 "
+                                          "and not exists (select 1 from main.sm_sms as r where %4)")
+                               .arg(kOutcomeColumns, SmsOutcomeCondition("l"), QueuedSmsCondition("l"), sameMessage("r", "l")));
+}
+
+// A message the clerk deleted stays deleted, whatever its state in the copy
+// or when it was deleted: its row goes from the copy, its record stays for a
+// later restore. Returns how many of them the copy held as still to be sent.
+int dropMessagesDeleted(Database& copy)
+{
+    const QString deleted = QStringLiteral("exists (select 1 from main.sm_smsdeleted as m where m.delflag<>0 and %1)").arg(sameMessage("m", "r"));
+    const int queued =
+        copy.scalar(QStringLiteral("select count(*) from main.sm_sms as r where %1 and %2").arg(QueuedSmsCondition("r"), deleted)).toInt();
+    copy.exec(QStringLiteral("delete from main.sm_sms as r where ") + deleted);
+    return queued;
 }
 
 // A message unsent in the copy takes over the outcome that the database being
@@ -253,10 +304,11 @@ QString counterAtItsEnd(Database& copy)
 }
 
 // Readies a checked copy to take the place of the database, in one
-// transaction: what became of its unsent messages in the database being
-// replaced (sent, failed, in flight, deleted in any state) is taken over, so
-// that nothing goes out twice and no message the clerk deleted goes out, and
-// its key counters are raised. *kept says how many messages that were to be
+// transaction: every message the clerk deleted (in the database being
+// replaced or before) goes from it, whatever its state, what became of its
+// other unsent messages there (sent, failed, in flight) is taken over, so
+// that nothing goes out twice and no deleted message comes back, and its key
+// counters are raised. *kept says how many messages that were to be
 // sent are no longer. False with the reason, and the copy as it was, when a
 // key counter cannot go on. Throws DbError.
 bool prepareCopy(const QString& file, const QString& liveFile, const Schema& current, int* kept, FileProblem* problem)
@@ -273,7 +325,7 @@ bool prepareCopy(const QString& file, const QString& liveFile, const Schema& cur
         Transaction t(copy);
         if (liveHas(copy, "sm_sms")) {
             keepOutcomesOfMessagesGone(copy);
-            *kept = dropMessagesDeletedUnsent(copy);
+            *kept = dropMessagesDeleted(copy);
             *kept += takeOverOutcomes(copy);
         }
         raiseKeyCounters(copy, current);
@@ -343,9 +395,6 @@ MaintenanceResult RestoreDatabase(Database& db, const QString& source)
     // and column this version reads, with its keys and unique indexes and no
     // constraint of another's making. Only then are its key counters and
     // messages made to agree with the database it replaces.
-    if (!CheckFileSchema(source, FileCheck::Delivered, &problem))
-        return refuse();
-    QString error;
     if (db.inTransaction()) {
         r.error = QStringLiteral("有未完成的事务。");
         r.message = failed;
@@ -358,31 +407,33 @@ MaintenanceResult RestoreDatabase(Database& db, const QString& source)
         LogDbFailure(r.error);
         return r;
     }
-    if (!copyDatabaseFile(source, fresh, &error)) {
-        RemoveTemporaryPlace(fresh);
+    // The private folder goes on every way out, with what is left in it.
+    const auto placeRemoved = qScopeGuard([&fresh] { RemoveTemporaryPlace(fresh); });
+    QString error;
+    const QString chosen = readableSource(source, fresh, &error);
+    if (chosen.isEmpty()) {
         problem = {QStringLiteral("无法读取所选文件。"), error};
         return refuse();
     }
-    if (!upgradeCopy(fresh, &problem) || !CheckFileSchema(fresh, FileCheck::Current, &problem)) {
-        RemoveTemporaryPlace(fresh);
+    if (!CheckFileSchema(chosen, FileCheck::Delivered, &problem))
+        return refuse();
+    if (!copyDatabaseFile(chosen, fresh, &error)) {
+        problem = {QStringLiteral("无法读取所选文件。"), error};
         return refuse();
     }
+    if (!upgradeCopy(fresh, &problem) || !CheckFileSchema(fresh, FileCheck::Current, &problem))
+        return refuse();
     int kept = 0;
     try {
-        if (!prepareCopy(fresh, db.fileName(), *ReferenceSchema(true, &error), &kept, &problem)) {
-            RemoveTemporaryPlace(fresh);
+        if (!prepareCopy(fresh, db.fileName(), *ReferenceSchema(true, &error), &kept, &problem))
             return refuse();
-        }
     } catch (const DbError& e) {
         LogCaughtError(e);
-        RemoveTemporaryPlace(fresh);
         r.error = e.message();
         r.message = failed;
         return r;
     }
-    const bool ok = replaceLiveFile(db, fresh, &error);
-    RemoveTemporaryPlace(fresh);
-    if (!ok) {
+    if (!replaceLiveFile(db, fresh, &error)) {
         r.error = error;
         r.message = failed;
         LogDbFailure(error);
@@ -401,7 +452,7 @@ MaintenanceResult CompactDataFile(Database& db)
     const QString folder = dataFolder(db);
     // The names earlier versions compacted through.
     removeWithCompanions(folder + QStringLiteral("/temp.mdb"));
-    QFile::remove(folder + QStringLiteral("/bak"));
+    RemoveFromFolder(folder + QStringLiteral("/bak"));
     QString error;
     bool ok = false;
     if (!db.isOpen()) {

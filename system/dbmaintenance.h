@@ -42,10 +42,14 @@ MaintenanceResult BackupDatabase(Database& db, const QString& target);
 // (system/restorecheck.h); a file that fails changes nothing and is refused
 // with the reason. The copy's key counters are raised to the largest key in
 // use (also when they are not whole numbers); one that then stands at the
-// largest key the program hands out refuses the file. A message unsent in the
-// copy but sent, failed or in flight in the database being replaced - in its
-// rows or among its deleted messages - keeps that state, so that it is not sent
-// again, and one deleted there while still to be sent goes from the copy. On
+// largest key the program hands out refuses the file. A message the clerk
+// deleted (recorded in sm_smsdeleted, in the database being replaced or in the
+// copy) goes from the copy whatever its state, and stays recorded; a message
+// unsent in the copy but sent, failed or in flight in the database being
+// replaced - in its rows or among the messages a restore took away - keeps
+// that state, so that it is not sent again. The chosen file is read without
+// leaving anything beside it (one in write-ahead-log mode without its own
+// "-shm" is copied into the restore's private folder first). On
 // success the connection is open on the restored file and the program is to
 // end ("恢复成功！系统将退出，请重新打开系统！", with a line that says how many
 // messages sent, handled or deleted since were kept from going out). A missing

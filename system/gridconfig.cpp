@@ -18,7 +18,7 @@ QList<GridColumnSetting> LoadGridColumns(Database& db)
     return rows;
 }
 
-QString CheckGridColumns(const QList<GridColumnSetting>& rows, GridColumnRefusal* refused)
+QString CheckGridColumns(Database& db, const QList<GridColumnSetting>& rows, GridColumnRefusal* refused)
 {
     const QString seq = QStringLiteral("序");
     const QString code = QStringLiteral("编号");
@@ -32,8 +32,9 @@ QString CheckGridColumns(const QList<GridColumnSetting>& rows, GridColumnRefusal
         };
         if (r.caption.isEmpty())
             return refuse(GridColumnField::Caption, QStringLiteral("不能为空！"));
-        if (HasControlCharacter(r.caption, ColumnShape(QStringLiteral("g_config"), QStringLiteral("colcaption"))))
-            return refuse(GridColumnField::Caption, QStringLiteral("的") + ControlCharacterRefusal(QStringLiteral("自定义列名")));
+        if (const QString typed = RefuseIncomingTexts(db, {{QStringLiteral("自定义列名"), r.caption, "g_config", "colcaption"}});
+            !typed.isEmpty())
+            return refuse(GridColumnField::Caption, QStringLiteral("的") + typed);
         int width = 0;
         if (!ParseSettingInt(r.width, &width) || (width < 1 && r.defaultCaption == code))
             return refuse(GridColumnField::Width, QStringLiteral("的列宽必须为大于0的整数！"));
@@ -50,19 +51,19 @@ QString CheckGridColumns(const QList<GridColumnSetting>& rows, GridColumnRefusal
 
 QString SaveGridColumns(Database& db, const QList<GridColumnSetting>& rows, GridColumnRefusal* refused)
 {
-    const QString problem = CheckGridColumns(rows, refused);
-    if (!problem.isEmpty())
-        return problem;
     // The caption as its column holds it (core/storedtext.h).
-    static const TextColumn caption("g_config", "colcaption");
+    const TextColumn& caption = TextColumnOf("g_config", "colcaption");
     try {
+        const QString problem = CheckGridColumns(db, rows, refused);
+        if (!problem.isEmpty())
+            return problem;
         Transaction t(db);
         for (const GridColumnSetting& r : rows) {
             int width = 0, order = 0;
             ParseSettingInt(r.width, &width);
             ParseSettingInt(r.order, &order);
             db.exec(QStringLiteral("update g_config set colcaption=?,colwidth=?,colno=? where defaultcaption=? and gridname=?"),
-                    {caption.text(r.caption), width, order, r.defaultCaption, QString::fromUtf8(kEntryGridName)});
+                    {caption.text(db, r.caption), width, order, r.defaultCaption, QString::fromUtf8(kEntryGridName)});
         }
         t.commit();
     } catch (const DbError& e) {

@@ -28,7 +28,7 @@ struct GridColumnRefusal {
 };
 // The message of the first row that breaks a rule, or empty when all pass;
 // *refused (when given) receives the row and its value.
-QString CheckGridColumns(const QList<GridColumnSetting>& rows, GridColumnRefusal* refused = nullptr);
+QString CheckGridColumns(Database& db, const QList<GridColumnSetting>& rows, GridColumnRefusal* refused = nullptr);
 // Checks, then writes every row in one transaction. Returns empty on success,
 // else the message to show (a rule's message, or "保存失败！" for a database error).
 QString SaveGridColumns(Database& db, const QList<GridColumnSetting>& rows, GridColumnRefusal* refused = nullptr);

@@ -250,12 +250,13 @@ QStringList RemoveLeftoverUpdateFiles(const QString& appPath)
     if (appPath.isEmpty())
         return removed;
     static const QRegularExpression ours(QStringLiteral("^setup-[0-9]+\\.run(\\.part)?$"));
+    // Update/ as a link out of the program folder is not entered (core/safefile.h).
     const QDir folder(UpdateFolder(appPath));
-    for (const QFileInfo& f : folder.entryInfoList(QDir::Files)) {
-        if (!ours.match(f.fileName()).hasMatch())
+    for (const QString& name : FolderEntries(folder.path(), {}, QDir::Files)) {
+        if (!ours.match(name).hasMatch())
             continue;
-        if (QFile::remove(f.absoluteFilePath()))
-            removed.append(f.absoluteFilePath());
+        if (const QString file = folder.absoluteFilePath(name); RemoveFromFolder(file))
+            removed.append(file);
     }
     return removed;
 }
@@ -322,7 +323,7 @@ Fetched downloadSetup(const UpdateInfo& u, const QString& folder, const QString&
         return got;
     }
     // A new file: never one, or a link, that stands under the name already.
-    QFile::remove(part);
+    RemoveFromFolder(part);
     QFile out(part);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         got.error = QStringLiteral("无法创建文件：") + QDir::toNativeSeparators(part);
@@ -348,9 +349,9 @@ Fetched downloadSetup(const UpdateInfo& u, const QString& folder, const QString&
 // Gives the checked download its name and starts it as a program.
 void startSetup(QWidget* parent, const QString& part, const QString& target, const QString& folder, UpdateResult& r)
 {
-    QFile::remove(target);
+    RemoveFromFolder(target);
     if (!QFile::rename(part, target)) {
-        QFile::remove(part);
+        RemoveFromFolder(part);
         r.outcome = UpdateOutcome::DownloadFailed;
         tell(parent, QStringLiteral("下载升级文件失败，请稍后再试！\n无法写入：") + QDir::toNativeSeparators(target));
         return;
@@ -383,18 +384,18 @@ UpdateResult RunOnlineUpdate(QWidget* parent, const QString& appPath, const QStr
     QCryptographicHash hash(QCryptographicHash::Sha256);
     const Fetched got = downloadSetup(u, folder, part, limits, monitor, hash);
     if (got.cancelled) {
-        QFile::remove(part);
+        RemoveFromFolder(part);
         r.outcome = UpdateOutcome::Cancelled;
         return r;
     }
     if (!got.ok) {
-        QFile::remove(part);
+        RemoveFromFolder(part);
         r.outcome = UpdateOutcome::DownloadFailed;
         tell(parent, QStringLiteral("下载升级文件失败，请稍后再试！\n") + got.error);
         return r;
     }
     if (hash.result() != u.sha256) {
-        QFile::remove(part);
+        RemoveFromFolder(part);
         r.outcome = UpdateOutcome::HashMismatch;
         tell(parent, QStringLiteral("下载的升级文件校验不符，已删除，请稍后再试！"));
         return r;

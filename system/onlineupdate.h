@@ -73,7 +73,8 @@ QString UpdateFolder(const QString& appPath);
 // At start: removes from the program's Update folder what an earlier run left
 // there - a download that was cut off ("setup-26.run.part") and a setup that
 // has run ("setup-26.run"). Other names, and everything outside that folder,
-// are left alone. Answers the removed files.
+// are left alone; an Update folder that is a link leading out of the program
+// folder is not entered (core/safefile.h). Answers the removed files.
 QStringList RemoveLeftoverUpdateFiles(const QString& appPath);
 
 // Watches the setup's download: begin when it starts, progress as it arrives

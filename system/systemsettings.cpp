@@ -110,11 +110,11 @@ QList<NumberingRuleSettings> LoadNumberingRules(Database& db)
     return rules;
 }
 
-QString CheckSystemSettingsTexts(const QList<AccountSetting>& settings, const QList<NumberingRuleSettings>& rules,
+QString CheckSystemSettingsTexts(Database& db, const QList<AccountSetting>& settings, const QList<NumberingRuleSettings>& rules,
                                  SettingsTextPlace* place)
 {
     for (int i = 0; i < settings.size(); ++i) {
-        const QString refusal = RefuseControlCharacters({{QStringLiteral("值"), settings.at(i).value}});
+        const QString refusal = RefuseIncomingTexts(db, {{QStringLiteral("值"), settings.at(i).value, "xt_accountset", "cfgvalues"}});
         if (!refusal.isEmpty()) {
             if (place)
                 *place = {false, i, 0};
@@ -124,11 +124,13 @@ QString CheckSystemSettingsTexts(const QList<AccountSetting>& settings, const QL
     for (int i = 0; i < rules.size(); ++i) {
         const NumberingRuleSettings& r = rules.at(i);
         int which = -1;
-        const QString refusal = RefuseControlCharacters({{QStringLiteral("单据代号"), r.mark},
-                                                         {QStringLiteral("编号方式"), r.codeType},
-                                                         {QStringLiteral("分隔符"), r.separator},
-                                                         {QStringLiteral("起始编号"), r.startNo}},
-                                                        &which);
+        const char* table = "xt_billconfig";
+        const QString refusal = RefuseIncomingTexts(db,
+                                                    {{QStringLiteral("单据代号"), r.mark, table, "billmark"},
+                                                     {QStringLiteral("编号方式"), r.codeType, table, "codetype"},
+                                                     {QStringLiteral("分隔符"), r.separator, table, "separator"},
+                                                     {QStringLiteral("起始编号"), r.startNo, table, "startno"}},
+                                                    &which);
         if (!refusal.isEmpty()) {
             if (place)
                 *place = {true, i, which};
@@ -141,22 +143,27 @@ QString CheckSystemSettingsTexts(const QList<AccountSetting>& settings, const QL
 void SaveSystemSettings(Database& db, const QList<AccountSetting>& settings, const QList<NumberingRuleSettings>& rules)
 {
     // Empty texts are stored as empty text, never as NULL; each as its column
-    // holds it (core/storedtext.h: cut to its length, a refused one throws).
-    static const TextColumn value("xt_accountset", "cfgvalues"), mark("xt_billconfig", "billmark"),
-        codeType("xt_billconfig", "codetype"), separator("xt_billconfig", "separator"), startNo("xt_billconfig", "startno"),
-        example("xt_billconfig", "example");
+    // holds it (core/storedtext.h: as stored, or cut to its length; a refused
+    // one throws).
+    const TextColumn& value = TextColumnOf("xt_accountset", "cfgvalues");
+    const TextColumn& mark = TextColumnOf("xt_billconfig", "billmark");
+    const TextColumn& codeType = TextColumnOf("xt_billconfig", "codetype");
+    const TextColumn& separator = TextColumnOf("xt_billconfig", "separator");
+    const TextColumn& startNo = TextColumnOf("xt_billconfig", "startno");
+    const TextColumn& example = TextColumnOf("xt_billconfig", "example");
     QList<StoredAccountSetting> written;
     Transaction t(db);
     for (const AccountSetting& s : settings) {
-        const QString stored = value.text(BoundText(s.value));
+        const QString stored = value.text(db, BoundText(s.value));
         WriteAccountSetting(db, s.id, stored);
         written.append({s.key, stored});
     }
     for (const NumberingRuleSettings& r : rules)
         db.exec(QStringLiteral("update xt_billconfig set billmark=?,codetype=?,separator=?,startno=?,example=?,"
                                "dateseparator=?,notype=? where billconfigid=?"),
-                {mark.text(BoundText(r.mark)), codeType.text(BoundText(r.codeType)), separator.text(BoundText(r.separator)),
-                 startNo.text(BoundText(r.startNo)), example.text(BoundText(r.example)), r.dateSeparator ? -1 : 0,
+                {mark.text(db, BoundText(r.mark)), codeType.text(db, BoundText(r.codeType)),
+                 separator.text(db, BoundText(r.separator)), startNo.text(db, BoundText(r.startNo)),
+                 example.text(db, BoundText(r.example)), r.dateSeparator ? -1 : 0,
                  r.restartPerPrefix ? -1 : 0, r.id});
     t.commit();
     // Codes drawn from now on follow the rules just saved; the settings of

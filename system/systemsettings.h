@@ -60,10 +60,12 @@ struct SettingsTextPlace {
     int row = -1;
     int field = 0;
 };
-// The refusal of a value or a rule's text the columns do not take (a control
-// or invisible format character), naming the column as the dialog heads it
-// ("值含有不可见的控制字符，请删除后再保存！"); empty when all are clean.
-QString CheckSystemSettingsTexts(const QList<AccountSetting>& settings, const QList<NumberingRuleSettings>& rules,
+// The refusal of a typed value or rule text the columns do not take (a
+// control or invisible format character), naming the column as the dialog
+// heads it, the character and its place ("值第1个字符是制表符，请删除后再保存！");
+// empty when all may be saved. A text the database holds already (a cell
+// the clerk did not change) passes. Throws DbError.
+QString CheckSystemSettingsTexts(Database& db, const QList<AccountSetting>& settings, const QList<NumberingRuleSettings>& rules,
                                  SettingsTextPlace* place);
 // Writes every row in one transaction, each text as its column holds it
 // (core/storedtext.h); throws DbError (nothing is written then). Once

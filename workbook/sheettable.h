@@ -120,12 +120,51 @@ struct UsedRange {
     LimitExceeded exceeds(const WorkbookLimits& limits) const;
 };
 
+// Gathers the cells of a sheet as they are read, each held once, row by row
+// in the storage the table is made of, and makes the table of them. The
+// used range is what the cells that hold anything span; a merged range's
+// top-left cell reads in the range's first column on each of its rows, its
+// other columns read empty. Empty header cells become "F" + their position,
+// repeated names get a number appended.
+class SheetTableBuilder {
+public:
+    explicit SheetTableBuilder(const WorkbookLimits& limits) : m_limits(limits) {}
+
+    // A cell at its place in the sheet (0-based; an empty one is left out). A
+    // cell given again for the same place replaces the one before. Past the
+    // limits the cells are still counted into the used range, not kept, so
+    // that a refusal names the range the sheet has.
+    void place(int row, int col, SheetCell cell);
+    // Does a cell given before hold that place?
+    bool holds(int row, int col) const;
+    // Room for the rows a sheet says it has (from its first), made at once.
+    void expectRows(int rows);
+
+    enum class Outcome { Built, TooLarge, GivenTwice };
+    // The table of the cells and merged ranges: TooLarge, with the limit in
+    // `exceeded`, when the used range, or the cells the merged ranges cover,
+    // are more than the limits allow; GivenTwice when more cells were given
+    // than the limits allow within a range that holds fewer (the same places
+    // given again and again). The cells are handed over: the builder is empty after.
+    Outcome build(const QList<CellRange>& merges, SheetTable* out, LimitExceeded* exceeded);
+
+private:
+    QList<SheetCell>* rowAt(int row);
+    void drop();
+
+    WorkbookLimits m_limits;
+    // Rows m_top onwards, each holding its cells from m_first[i] on.
+    QList<QList<SheetCell>> m_rows;
+    QList<int> m_first;
+    int m_top = 0;
+    UsedRange m_used;        // of every cell that holds anything
+    qint64 m_given = 0;      // cells given (the ones given again counted again)
+    bool m_kept = true;      // false once the cells were too many to keep
+};
+
 // Builds the table from the cells of a sheet (any order; empty cells are
-// ignored) and its merged ranges. The used range is what the cells that hold
-// anything span; a merged range's top-left cell reads in the range's first
-// column on each of its rows, its other columns read empty. Empty header
-// cells become "F" + their position, repeated names get a number appended.
-// False, with the limit in `exceeded`, when the used range, or the cells the
-// merged ranges cover, are more than the limits allow.
+// ignored) and its merged ranges, as SheetTableBuilder does. False, with the
+// limit in `exceeded`, when the used range, or the cells the merged ranges
+// cover, are more than the limits allow.
 bool BuildSheetTable(const QList<PlacedCell>& cells, const QList<CellRange>& merges, const WorkbookLimits& limits,
                      SheetTable* out, LimitExceeded* exceeded = nullptr);

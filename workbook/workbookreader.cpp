@@ -9,16 +9,20 @@
 #include <QHash>
 
 #include <freexl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
 // Closes a freexl handle on every path out.
 struct XlsHandle {
     const void* h = nullptr;
-    ~XlsHandle()
+    ~XlsHandle() { close(); }
+    void close()
     {
         if (h)
             freexl_close(h);
+        h = nullptr;
     }
 };
 
@@ -46,6 +50,60 @@ SheetCell xlsCell(const FreeXL_CellValue& v)
         return SheetCell();
     }
 }
+
+// An .xls file's bytes, read into pages of their own (not a mapping of the
+// file, which another program may cut short while it is read), so that the
+// pages of its workbook stream that the reader has passed can be given back:
+// a large sheet is never held twice, once as the file and again as the table.
+class XlsFileBytes {
+public:
+    XlsFileBytes(const QString& path, qint64 maxBytes)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return;
+        const qint64 size = qMin(f.size(), maxBytes);
+        void* pages = size > 0 ? mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) : MAP_FAILED;
+        if (pages == MAP_FAILED) {
+            m_bytes = f.read(maxBytes);
+            return;
+        }
+        m_pages = pages;
+        m_size = size;
+        const qint64 read = f.read(static_cast<char*>(pages), size);
+        m_bytes = QByteArray::fromRawData(static_cast<const char*>(pages), qMax<qint64>(0, read));
+    }
+    ~XlsFileBytes()
+    {
+        if (m_pages)
+            munmap(m_pages, size_t(m_size));
+    }
+    XlsFileBytes(const XlsFileBytes&) = delete;
+    XlsFileBytes& operator=(const XlsFileBytes&) = delete;
+
+    const QByteArray& bytes() const { return m_bytes; }
+    // The reader of `stream` (a part of these bytes, or a copy) is past `at`:
+    // the whole pages before it are given back.
+    void pass(const QByteArray& stream, qint64 at)
+    {
+        const char* begin = m_bytes.constData();
+        if (!m_pages || stream.constData() < begin || stream.constData() >= begin + m_bytes.size())
+            return;   // a copy, or read into the heap
+        static const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
+        const qint64 upTo = qBound<qint64>(0, at, stream.size());
+        const quintptr from = (quintptr(stream.constData()) + quintptr(m_passed) + page - 1) / page * page;
+        const quintptr to = (quintptr(stream.constData()) + quintptr(upTo)) / page * page;
+        if (to > from)
+            madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+        m_passed = qMax(m_passed, upTo);
+    }
+
+private:
+    void* m_pages = nullptr;
+    qint64 m_size = 0;
+    QByteArray m_bytes;
+    qint64 m_passed = 0;
+};
 
 QString bareSheetName(const QString& name)
 {
@@ -233,38 +291,75 @@ bool WorkbookReader::readXlsx(const QString& path, int sheet, QStringList* names
 
 bool WorkbookReader::readXls(const QString& path, int sheet, QStringList* names, SheetTable* out)
 {
+    // freexl reads the workbook's globals, not its cells: whether it is a
+    // workbook, whether it is locked, its sheets, the size each states.
     XlsHandle x;
-    const QByteArray file = QFile::encodeName(path);
-    if (freexl_open(file.constData(), &x.h) != FREEXL_OK)
+    if (freexl_open_info(QFile::encodeName(path).constData(), &x.h) != FREEXL_OK)
         return fail(QStringLiteral("freexl cannot open the file"));
+    if (!readXlsSheetNames(x.h, names))
+        return false;
+    if (sheet < 0)
+        return true;
+    unsigned int rows = 0;
+    unsigned short cols = 0;
+    if (!statedXlsSize(x.h, sheet, &rows, &cols))
+        return false;
+    x.close();
+    // The sheet from the workbook stream alone; through freexl (which reads
+    // every cell of every sheet) only when the stream holds anything that
+    // reading does not take whole.
+    XlsFileBytes file(path, m_limits.maxFileBytes);
+    const QByteArray stream = XlsWorkbookStreamIn(file.bytes(), m_limits.maxFileBytes);
+    SheetTableBuilder builder(m_limits);
+    QList<CellRange> merges;
+    if (!ReadXlsSheet(stream, sheet, int(rows), cols, m_limits, &builder, &merges, [&](qint64 at) { file.pass(stream, at); }))
+        return readXlsThroughFreexl(path, sheet, out);
+    return buildTable(builder, merges, out);
+}
+
+bool WorkbookReader::readXlsSheetNames(const void* xls, QStringList* names)
+{
     unsigned int info = 0;
-    if (freexl_get_info(x.h, FREEXL_BIFF_PASSWORD, &info) != FREEXL_OK || info != FREEXL_BIFF_PLAIN)
+    if (freexl_get_info(xls, FREEXL_BIFF_PASSWORD, &info) != FREEXL_OK || info != FREEXL_BIFF_PLAIN)
         return fail(QStringLiteral("encrypted workbook"));
     unsigned int count = 0;
-    if (freexl_get_info(x.h, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count > 65535)
+    if (freexl_get_info(xls, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count > 65535)
         return fail(QStringLiteral("no sheet count"));
     names->clear();
     for (unsigned int i = 0; i < count; ++i) {
         const char* name = nullptr;
-        if (freexl_get_worksheet_name(x.h, static_cast<unsigned short>(i), &name) != FREEXL_OK || !name)
+        if (freexl_get_worksheet_name(xls, static_cast<unsigned short>(i), &name) != FREEXL_OK || !name)
             return fail(QStringLiteral("sheet name unreadable"));
         *names << QString::fromUtf8(name);
     }
-    if (sheet < 0)
-        return true;
-    if (freexl_select_active_worksheet(x.h, static_cast<unsigned short>(sheet)) != FREEXL_OK)
+    return true;
+}
+
+bool WorkbookReader::statedXlsSize(const void* xls, int sheet, unsigned int* rows, unsigned short* cols)
+{
+    if (freexl_select_active_worksheet(xls, static_cast<unsigned short>(sheet)) != FREEXL_OK)
         return fail(QStringLiteral("sheet cannot be selected"));
-    unsigned int rows = 0;
-    unsigned short cols = 0;
-    if (freexl_worksheet_dimensions(x.h, &rows, &cols) != FREEXL_OK)
+    if (freexl_worksheet_dimensions(xls, rows, cols) != FREEXL_OK)
         return fail(QStringLiteral("sheet dimensions unreadable"));
     UsedRange stated;
-    if (rows > 0 && cols > 0) {
+    if (*rows > 0 && *cols > 0) {
         stated.add(0, 0);
-        stated.add(int(rows - 1), cols - 1);
+        stated.add(int(*rows - 1), *cols - 1);
     }
     if (const LimitExceeded over = stated.exceeds(m_limits); over.limit != WorkbookLimit::None)
         return failTooLarge(over, QStringLiteral("sheet too large"));
+    return true;
+}
+
+bool WorkbookReader::readXlsThroughFreexl(const QString& path, int sheet, SheetTable* out)
+{
+    XlsHandle x;
+    if (freexl_open(QFile::encodeName(path).constData(), &x.h) != FREEXL_OK)
+        return fail(QStringLiteral("freexl cannot open the file"));
+    unsigned int rows = 0;
+    unsigned short cols = 0;
+    if (!statedXlsSize(x.h, sheet, &rows, &cols))
+        return false;
     // The workbook stream gives every cell but the texts freexl reads (each
     // number typed by its format, formula results, booleans, error values)
     // and the merged ranges.
@@ -275,22 +370,26 @@ bool WorkbookReader::readXls(const QString& path, int sheet, QStringList* names,
             extras = ReadXlsExtraCells(f.read(m_limits.maxFileBytes), sheet, m_limits);
     }
     QHash<qint64, SheetCell> typed;
-    for (const PlacedCell& c : extras.cells)
+    for (const PlacedCell& c : std::as_const(extras.cells))
         typed.insert((qint64(c.row) << 16) | c.col, c.cell);
-    QList<PlacedCell> cells;
+    extras.cells.clear();
+    SheetTableBuilder builder(m_limits);
     for (unsigned int r = 0; r < rows; ++r) {
         for (unsigned short c = 0; c < cols; ++c) {
             FreeXL_CellValue v;
             if (freexl_get_cell_value(x.h, r, c, &v) != FREEXL_OK)
                 return fail(QStringLiteral("cell unreadable"));
             const auto more = typed.constFind((qint64(r) << 16) | c);
-            const SheetCell cell = more != typed.constEnd() ? more.value() : xlsCell(v);
-            if (!cell.isEmpty())
-                cells.append({int(r), int(c), cell});
+            builder.place(int(r), int(c), more != typed.constEnd() ? more.value() : xlsCell(v));
         }
     }
+    return buildTable(builder, extras.merges, out);
+}
+
+bool WorkbookReader::buildTable(SheetTableBuilder& builder, const QList<CellRange>& merges, SheetTable* out)
+{
     LimitExceeded over;
-    if (!BuildSheetTable(cells, extras.merges, m_limits, out, &over))
-        return failTooLarge(over, QStringLiteral("used range too large"));
-    return true;
+    if (builder.build(merges, out, &over) == SheetTableBuilder::Outcome::Built)
+        return true;
+    return failTooLarge(over, QStringLiteral("used range too large"));
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Opening an Excel workbook for import. The format is told by the file's
-// content, not its name: an OLE2 compound file is read as .xls through
-// libfreexl, a ZIP package as .xlsx (workbook/xlsxreader.h). A missing,
+// content, not its name: an OLE2 compound file is read as .xls (libfreexl
+// for its globals, the sheet from its workbook stream: workbook/xlsbiff.h), a
+// ZIP package as .xlsx (workbook/xlsxreader.h). A missing,
 // encrypted, damaged or foreign file, or one beyond WorkbookLimits, fails as
 // a whole with FileErrorText(); no partial sheet list or table is handed out.
 #include "workbook/sheettable.h"
@@ -47,7 +48,14 @@ private:
     bool fail(const QString& why);
     bool failTooLarge(const LimitExceeded& over, const QString& why);
     Format sniff(const QString& path);
+    // The sheet names and, for sheet >= 0, that sheet of an .xls workbook.
     bool readXls(const QString& path, int sheet, QStringList* names, SheetTable* out);
+    bool readXlsSheetNames(const void* xls, QStringList* names);
+    // The size the sheet states (freexl's), refused beyond the limits.
+    bool statedXlsSize(const void* xls, int sheet, unsigned int* rows, unsigned short* cols);
+    // The sheet as freexl reads it, its numbers and formula results from the workbook stream.
+    bool readXlsThroughFreexl(const QString& path, int sheet, SheetTable* out);
+    bool buildTable(SheetTableBuilder& builder, const QList<CellRange>& merges, SheetTable* out);
     bool readXlsx(const QString& path, int sheet, QStringList* names, SheetTable* out);
 
     WorkbookLimits m_limits;

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -73,7 +74,10 @@ public:
     }
 
     // The stream of that name (compared without case), empty when it is missing.
-    QByteArray stream(const QStringList& names, qint64 maxBytes)
+    // With `inPlace`, a stream whose sectors follow one another in the file
+    // (as a file written in one go has them) is handed out as a view of the
+    // file's own bytes, not copied.
+    QByteArray stream(const QStringList& names, qint64 maxBytes, bool inPlace = false)
     {
         if (!m_ok)
             return {};
@@ -96,8 +100,10 @@ public:
                 continue;
             if (size > maxBytes)
                 return {};
+            if (size >= u32(m_f, 0x38) && inPlace && isRun(start, size))
+                return QByteArray::fromRawData(m_f.constData() + offset(start), size);
             if (size >= u32(m_f, 0x38))
-                return chain(start, maxBytes).left(size);
+                return chain(start, maxBytes, size).left(size);
             return miniChain(miniStream, start, size);
         }
         return {};
@@ -127,9 +133,25 @@ private:
         return sector < 0xFFFFFFFA && at + m_sectorSize <= m_f.size() ? at : -1;
     }
 
-    QByteArray chain(quint32 start, qint64 maxBytes) const
+    // Is the chain from start one run of consecutive sectors, ended where it
+    // covers `size` bytes?
+    bool isRun(quint32 start, qint64 size) const
+    {
+        const qint64 sectors = (size + m_sectorSize - 1) / m_sectorSize;
+        if (sectors < 1 || sectors > m_sectors || offset(start) < 0 || offset(quint32(start + sectors - 1)) < 0)
+            return false;
+        for (qint64 i = 0; i < sectors; ++i) {
+            const quint32 s = quint32(start + i);
+            if (s >= quint32(m_fat.size()) || m_fat.at(int(s)) != (i + 1 < sectors ? s + 1 : kEndOfChain))
+                return false;
+        }
+        return true;
+    }
+
+    QByteArray chain(quint32 start, qint64 maxBytes, qint64 expected = 0) const
     {
         QByteArray out;
+        out.reserve(qBound<qint64>(0, expected, qMin<qint64>(maxBytes, m_f.size())) + m_sectorSize);
         quint32 s = start;
         for (qint64 steps = 0; s != kEndOfChain && steps <= m_sectors; ++steps) {
             const qint64 at = offset(s);
@@ -250,6 +272,12 @@ QByteArray ReadXlsWorkbookStream(const QByteArray& file, qint64 maxBytes)
     return cf.stream({QStringLiteral("Workbook"), QStringLiteral("Book")}, maxBytes);
 }
 
+QByteArray XlsWorkbookStreamIn(const QByteArray& file, qint64 maxBytes)
+{
+    CompoundFile cf(file);
+    return cf.stream({QStringLiteral("Workbook"), QStringLiteral("Book")}, maxBytes, true);
+}
+
 bool IsEncryptedPackage(const QByteArray& file)
 {
     CompoundFile cf(file);
@@ -266,12 +294,15 @@ struct XlsGlobals {
     bool date1904 = false;
     bool calculated = false;            // a spreadsheet program has calculated the results
     bool encrypted = false;
+    bool biff8 = false;                 // the stream's first record says BIFF8 (Excel 97 and later)
+    qint64 sharedStringsAt = -1;        // where the SST record starts, if there is one
 
-    NumberFormat formatOf(int xf) const
+    // The number format id of a cell style; -1 (the general format) for a style the file lacks.
+    int formatId(int xf) const { return xf < 0 || xf >= xfFormats.size() ? -1 : xfFormats.at(xf); }
+    NumberFormat format(int id) const
     {
-        if (xf < 0 || xf >= xfFormats.size())
+        if (id < 0)
             return NumberFormat();
-        const int id = xfFormats.at(xf);
         const auto it = formats.constFind(id);
         return it != formats.constEnd() ? it.value() : NumberFormat::builtIn(id);
     }
@@ -280,11 +311,14 @@ struct XlsGlobals {
 XlsGlobals readGlobals(const QByteArray& wb)
 {
     XlsGlobals g;
+    g.biff8 = u16(wb, 0) == 0x0809 && u16(wb, 4) == 0x0600;
     qint64 at = 0;
     while (at + 4 <= wb.size()) {
         const quint16 type = u16(wb, at);
         const quint16 len = u16(wb, at + 2);
         const QByteArray r = wb.mid(at + 4, len);
+        if (type == 0x00FC && g.sharedStringsAt < 0)
+            g.sharedStringsAt = at;
         at += 4 + len;
         if (type == 0x0085 && r.size() >= 6) {
             g.sheetOffsets << u32(r, 0);
@@ -307,20 +341,153 @@ XlsGlobals readGlobals(const QByteArray& wb)
     return g;
 }
 
-// Reads the cell records of one sheet from `at` to its EOF.
+// A text as freexl hands it over (a C string of UTF-8): false when it is no
+// valid UTF-16 (freexl refuses the whole file then); cut at a NUL character.
+bool asFreexlText(QString* s)
+{
+    if (!QStringView(*s).isValidUtf16())
+        return false;
+    const qsizetype nul = s->indexOf(QChar(0));
+    if (nul >= 0)
+        s->truncate(nul);
+    return true;
+}
+
+// The body of a record and of the CONTINUE records that follow it, read as
+// one run of bytes; a string's characters that run on into the next record
+// start there with a flags byte of their own.
+class ContinuedRecord {
+public:
+    ContinuedRecord(const QByteArray& wb, qint64 recordAt) : m_wb(wb)
+    {
+        qint64 at = recordAt;
+        do {
+            const qint64 len = u16(wb, at + 2);
+            if (at + 4 + len > wb.size())
+                break;   // cut short: what is there
+            m_pieces.append({at + 4, at + 4 + len});
+            at += 4 + len;
+        } while (at + 4 <= wb.size() && u16(wb, at) == 0x003C);
+    }
+
+    bool bytes(int n, quint32* out)
+    {
+        *out = 0;
+        for (int i = 0; i < n; ++i) {
+            if (!toNextPieceAtEnd())
+                return false;
+            *out |= quint32(uchar(m_wb[m_at++])) << (8 * i);
+        }
+        return true;
+    }
+    bool skip(qint64 n)
+    {
+        while (n > 0) {
+            if (!toNextPieceAtEnd())
+                return false;
+            const qint64 step = qMin(n, m_pieces.at(m_piece).second - m_at);
+            m_at += step;
+            n -= step;
+        }
+        return true;
+    }
+    // The characters of a string, one byte or two each as `wide` says at first
+    // and as the flags byte of each record they run on into says after.
+    bool characters(int count, bool wide, QString* out)
+    {
+        out->resize(count);
+        QChar* to = out->data();
+        for (int i = 0; i < count; ++i) {
+            if (m_piece < m_pieces.size() && m_at >= m_pieces.at(m_piece).second) {
+                quint32 flags = 0;
+                if (!toNextPieceAtEnd() || !bytes(1, &flags))
+                    return false;
+                wide = flags & 0x01;
+            }
+            quint32 unit = 0;
+            if (m_piece >= m_pieces.size() || m_at + (wide ? 2 : 1) > m_pieces.at(m_piece).second || !bytes(wide ? 2 : 1, &unit))
+                return false;
+            to[i] = QChar(char16_t(unit));
+        }
+        return true;
+    }
+
+private:
+    bool toNextPieceAtEnd()
+    {
+        if (m_piece < 0 || (m_piece < m_pieces.size() && m_at >= m_pieces.at(m_piece).second)) {
+            ++m_piece;
+            if (m_piece >= m_pieces.size())
+                return false;
+            m_at = m_pieces.at(m_piece).first;
+        }
+        return m_piece < m_pieces.size();
+    }
+
+    const QByteArray& m_wb;
+    QList<std::pair<qint64, qint64>> m_pieces;   // each record body: from, to
+    int m_piece = -1;
+    qint64 m_at = 0;
+};
+
+// The shared-string table (the SST record and its CONTINUE records): every
+// string it says it holds, formatting runs and phonetic data left out; false
+// when it is cut short, holds more strings than the limit or a text freexl
+// refuses.
+bool readSharedStrings(const QByteArray& wb, qint64 sstAt, const WorkbookLimits& limits, QStringList* out)
+{
+    ContinuedRecord r(wb, sstAt);
+    quint32 total = 0, unique = 0;
+    if (!r.bytes(4, &total) || !r.bytes(4, &unique) || qint64(unique) > limits.maxStrings || qint64(unique) * 3 > wb.size())
+        return false;
+    out->reserve(unique);
+    qint64 chars = 0;
+    for (quint32 i = 0; i < unique; ++i) {
+        quint32 count = 0, flags = 0, runs = 0, phonetic = 0;
+        if (!r.bytes(2, &count) || !r.bytes(1, &flags))
+            return false;
+        if ((flags & 0x08) && !r.bytes(2, &runs))
+            return false;
+        if ((flags & 0x04) && !r.bytes(4, &phonetic))
+            return false;
+        QString s;
+        if (!r.characters(int(count), flags & 0x01, &s) || !r.skip(4 * qint64(runs)) || !r.skip(phonetic) || !asFreexlText(&s))
+            return false;
+        chars += s.size();
+        if (chars > limits.maxStringChars)
+            return false;
+        out->append(s);
+    }
+    return true;
+}
+
+// Reads the cell records of one sheet from `at` to its EOF, each cell to
+// `put`. With `strings` given it reads the text cells too (the whole sheet),
+// else only what freexl leaves out.
 class XlsSheetReader {
 public:
-    XlsSheetReader(const QByteArray& wb, const XlsGlobals& globals, const WorkbookLimits& limits)
-        : m_wb(wb), m_globals(globals), m_limits(limits)
+    using Put = std::function<void(int row, int col, SheetCell cell)>;
+    XlsSheetReader(const QByteArray& wb, const XlsGlobals& globals, const WorkbookLimits& limits, Put put,
+                   const QStringList* strings = nullptr, const std::function<void(qint64)>& passed = {})
+        : m_wb(wb), m_globals(globals), m_limits(limits), m_put(std::move(put)), m_strings(strings), m_passed(passed),
+          m_numbers(globals.date1904)
     {
     }
 
-    XlsSheetExtras read(qint64 at)
+    // False when a cell or merged range lies beyond the limits (a damaged
+    // file), or, reading the whole sheet, a text cell cannot be taken whole.
+    bool read(qint64 at, QList<CellRange>* merges)
     {
+        m_merges = merges;
+        qint64 told = at;
         while (at + 4 <= m_wb.size() && !m_beyond) {
+            if (m_passed && at - told >= kPassedStep) {
+                m_passed(at);   // the records before this one are not read again
+                told = at;
+            }
             const quint16 type = u16(m_wb, at);
             const quint16 len = u16(m_wb, at + 2);
-            const QByteArray r = m_wb.mid(at + 4, len);
+            const QByteArray r = QByteArray::fromRawData(m_wb.constData() + at + 4, qMin<qint64>(len, m_wb.size() - at - 4));
             at += 4 + len;
             if (type == 0x000A)
                 break;
@@ -340,22 +507,28 @@ public:
                 continue;
             m_pendingString = false;
             record(type, r);
+            if (m_strings)
+                text(type, r);
         }
-        if (m_beyond)
-            return {};
-        return std::move(m_out);
+        return !m_beyond;
     }
 
 private:
-    void add(int row, int col, const SheetCell& c)
+    void add(int row, int col, SheetCell c)
     {
         // A cell beyond the limits means a damaged file: no extra cells at all.
-        if (row >= m_limits.maxRows || col >= m_limits.maxColumns || m_out.cells.size() >= m_limits.maxCells)
+        if (row >= m_limits.maxRows || col >= m_limits.maxColumns || m_count >= m_limits.maxCells) {
             m_beyond = true;
-        else if (!c.isEmpty())
-            m_out.cells.append({row, col, c});
+        } else if (!c.isEmpty()) {
+            ++m_count;
+            m_put(row, col, std::move(c));
+        }
     }
-    void number(int row, int col, int xf, double d) { add(row, col, NumberCell(d, m_globals.formatOf(xf), m_globals.date1904)); }
+    void number(int row, int col, int xf, double d)
+    {
+        const int id = m_globals.formatId(xf);
+        add(row, col, m_numbers.cell(d, id, [&] { return m_globals.format(id); }));
+    }
     static SheetCell truth(char b) { return SheetCell::ofBool(b != 0); }
     static SheetCell error(uchar code) { return {CellKind::Error, CellFormat::General, 0, XlsErrorText(code)}; }
 
@@ -377,19 +550,64 @@ private:
             for (qint64 i = 0; 4 + i * 6 + 6 <= r.size() - 2 && !m_beyond; ++i)
                 number(row, first + int(i), u16(r, 4 + i * 6), rkNumber(u32(r, 4 + i * 6 + 2)));
         } else if (type == 0x00E5 && r.size() >= 2) {
-            // MERGEDCELLS: a count, then first row, last row, first and last column of each range.
-            const int count = u16(r, 0);
-            for (int i = 0; i < count && 2 + i * 8 + 8 <= r.size(); ++i) {
-                const qint64 o = 2 + i * 8;
-                CellRange m{u16(r, o), u16(r, o + 4), u16(r, o + 2), u16(r, o + 6)};
-                if (m.bottom < m.top || m.right < m.left || m.bottom >= m_limits.maxRows || m.right >= m_limits.maxColumns
-                    || m_out.merges.size() >= m_limits.maxCells) {
-                    m_beyond = true;
-                    return;
-                }
-                m_out.merges.append(m);
-            }
+            mergedCells(r);
         }
+    }
+
+    // MERGEDCELLS: a count, then first row, last row, first and last column of each range.
+    void mergedCells(const QByteArray& r)
+    {
+        const int count = u16(r, 0);
+        for (int i = 0; i < count && 2 + i * 8 + 8 <= r.size(); ++i) {
+            const qint64 o = 2 + i * 8;
+            CellRange m{u16(r, o), u16(r, o + 4), u16(r, o + 2), u16(r, o + 6)};
+            if (m.bottom < m.top || m.right < m.left || m.bottom >= m_limits.maxRows || m.right >= m_limits.maxColumns
+                || m_merges->size() >= m_limits.maxCells) {
+                m_beyond = true;
+                return;
+            }
+            m_merges->append(m);
+        }
+    }
+
+    // The text cells freexl reads: from the shared-string table (LABELSST) or
+    // in the record (LABEL); any other kind of text record, or one that is cut
+    // short, is not taken.
+    void text(quint16 type, const QByteArray& r)
+    {
+        if (type == 0x00FD) {
+            const quint32 index = u32(r, 6);
+            if (r.size() < 10 || index >= quint32(m_strings->size()))
+                m_beyond = true;
+            else
+                add(u16(r, 0), u16(r, 2), SheetCell::ofText(m_strings->at(int(index))));
+        } else if (type == 0x0204) {
+            QString s;
+            if (!labelText(r, &s))
+                m_beyond = true;
+            else
+                add(u16(r, 0), u16(r, 2), SheetCell::ofText(s));
+        } else if (type == 0x00D6) {
+            m_beyond = true;   // RSTRING (a text with runs, from older programs): left to freexl
+        }
+    }
+
+    // LABEL: row, column, style, then the characters with their count (two
+    // bytes) and flags byte.
+    static bool labelText(const QByteArray& r, QString* out)
+    {
+        if (r.size() < 9)
+            return false;
+        const int count = u16(r, 6);
+        const uchar flags = uchar(r[8]);
+        const qint64 at = 9 + ((flags & 0x08) ? 2 : 0) + ((flags & 0x04) ? 4 : 0);
+        const int width = (flags & 0x01) ? 2 : 1;
+        if (at + qint64(count) * width > r.size())
+            return false;
+        out->resize(count);
+        for (int i = 0; i < count; ++i)
+            (*out)[i] = QChar(char16_t(width == 2 ? u16(r, at + 2 * i) : uchar(r[at + i])));
+        return asFreexlText(out);
     }
 
     void formula(const QByteArray& r)
@@ -431,7 +649,13 @@ private:
     const QByteArray& m_wb;
     const XlsGlobals& m_globals;
     const WorkbookLimits& m_limits;
-    XlsSheetExtras m_out;
+    Put m_put;
+    const QStringList* m_strings;
+    std::function<void(qint64)> m_passed;
+    static constexpr qint64 kPassedStep = 256 * 1024;
+    NumberCells m_numbers;
+    QList<CellRange>* m_merges = nullptr;
+    qint64 m_count = 0;
     bool m_beyond = false;
     bool m_pendingString = false;
     int m_pendingRow = 0, m_pendingCol = 0;
@@ -447,5 +671,35 @@ XlsSheetExtras ReadXlsExtraCells(const QByteArray& file, int sheetIndex, const W
     const XlsGlobals globals = readGlobals(wb);
     if (globals.encrypted || sheetIndex < 0 || sheetIndex >= globals.sheetOffsets.size())
         return {};
-    return XlsSheetReader(wb, globals, limits).read(globals.sheetOffsets.at(sheetIndex));
+    XlsSheetExtras extras;
+    XlsSheetReader reader(wb, globals, limits, [&](int row, int col, SheetCell cell) { extras.cells.append({row, col, std::move(cell)}); });
+    if (!reader.read(globals.sheetOffsets.at(sheetIndex), &extras.merges))
+        return {};
+    return extras;
+}
+
+bool ReadXlsSheet(const QByteArray& workbookStream, int sheetIndex, int rows, int columns, const WorkbookLimits& limits,
+                  SheetTableBuilder* builder, QList<CellRange>* merges, const std::function<void(qint64)>& passed)
+{
+    const XlsGlobals globals = readGlobals(workbookStream);
+    if (!globals.biff8 || globals.encrypted || sheetIndex < 0 || sheetIndex >= globals.sheetOffsets.size())
+        return false;
+    QStringList strings;
+    if (globals.sharedStringsAt >= 0 && !readSharedStrings(workbookStream, globals.sharedStringsAt, limits, &strings))
+        return false;
+    builder->expectRows(rows);
+    bool whole = true;
+    auto put = [&](int row, int col, SheetCell cell) {
+        // Outside the size the sheet states, or given twice: freexl makes of
+        // it what it makes, so the sheet is read its way.
+        if (row >= rows || col >= columns || builder->holds(row, col))
+            whole = false;
+        else
+            builder->place(row, col, std::move(cell));
+    };
+    const qint64 sheetAt = globals.sheetOffsets.at(sheetIndex);
+    if (passed)
+        passed(sheetAt);   // the globals are read
+    XlsSheetReader reader(workbookStream, globals, limits, put, &strings, passed);
+    return reader.read(sheetAt, merges) && whole;
 }

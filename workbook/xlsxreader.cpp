@@ -561,7 +561,28 @@ bool XlsxWorkbook::streamFault(const PartStream& stream, const QString& path, co
 
 bool XlsxWorkbook::open(std::unique_ptr<XlsxParts> parts)
 {
+    forget();
     m_parts = std::move(parts);
+    if (!m_parts)
+        return fail(QStringLiteral("not a ZIP package"));
+    const QString workbookPath = findWorkbookPart();
+    if (workbookPath.isEmpty())
+        return false;
+    QByteArray xml;
+    if (!readPart(workbookPath, QStringLiteral("workbook part"), &xml))
+        return false;
+    QHash<QString, QString> worksheetById;
+    QString stylesPath;
+    if (!readWorkbookRelationships(workbookPath, &worksheetById, &stylesPath) || !readWorkbookPart(xml, worksheetById))
+        return false;
+    if (!stylesPath.isEmpty() && m_parts->exists(stylesPath) && !readStyles(stylesPath))
+        return false;
+    return true;
+}
+
+void XlsxWorkbook::forget()
+{
+    m_parts.reset();
     m_sheetNames.clear();
     m_sheetPaths.clear();
     m_strings.clear();
@@ -572,41 +593,54 @@ bool XlsxWorkbook::open(std::unique_ptr<XlsxParts> parts)
     m_date1904 = false;
     m_resultsStale = false;
     m_exceeded = LimitExceeded();
-    if (!m_parts)
-        return fail(QStringLiteral("not a ZIP package"));
+}
 
-    // The workbook part: named by the package relationships, else the usual place.
+QString XlsxWorkbook::findWorkbookPart()
+{
+    // Named by the package relationships, else the usual place.
     QList<Relationship> rels;
     bool tooLarge = false;
-    if (!readRels(*m_parts, QStringLiteral("_rels/.rels"), m_limits.maxPartBytes, &rels, &tooLarge))
-        return tooLarge ? failPartTooLarge(QStringLiteral("_rels/.rels"), QStringLiteral("package relationships"))
-                        : fail(QStringLiteral("package relationships unreadable"));
+    if (!readRels(*m_parts, QStringLiteral("_rels/.rels"), m_limits.maxPartBytes, &rels, &tooLarge)) {
+        if (tooLarge)
+            failPartTooLarge(QStringLiteral("_rels/.rels"), QStringLiteral("package relationships"));
+        else
+            fail(QStringLiteral("package relationships unreadable"));
+        return QString();
+    }
     QString workbookPath;
     for (const Relationship& rel : rels)
         if (typeIs(rel.type, "officeDocument"))
             workbookPath = resolveTarget(QString(), rel.target);
     if (workbookPath.isEmpty() || !m_parts->exists(workbookPath))
         workbookPath = QStringLiteral("xl/workbook.xml");
-    QByteArray xml;
-    if (!readPart(workbookPath, QStringLiteral("workbook part"), &xml))
-        return false;
+    return workbookPath;
+}
 
+bool XlsxWorkbook::readWorkbookRelationships(const QString& workbookPath, QHash<QString, QString>* worksheetById, QString* stylesPath)
+{
     QList<Relationship> bookRels;
+    bool tooLarge = false;
     if (!readRels(*m_parts, relsPathOf(workbookPath), m_limits.maxPartBytes, &bookRels, &tooLarge))
         return tooLarge ? failPartTooLarge(relsPathOf(workbookPath), QStringLiteral("workbook relationships"))
                         : fail(QStringLiteral("workbook relationships unreadable"));
     const QString folder = folderOf(workbookPath);
-    QHash<QString, QString> worksheetById;
-    QString stylesPath;
     for (const Relationship& rel : bookRels) {
         if (typeIs(rel.type, "worksheet"))
-            worksheetById.insert(rel.id, resolveTarget(folder, rel.target));
+            worksheetById->insert(rel.id, resolveTarget(folder, rel.target));
         else if (typeIs(rel.type, "sharedStrings"))
             m_sharedStringsPath = resolveTarget(folder, rel.target);
         else if (typeIs(rel.type, "styles"))
-            stylesPath = resolveTarget(folder, rel.target);
+            *stylesPath = resolveTarget(folder, rel.target);
     }
+    return true;
+}
 
+namespace {
+bool isTrue(QStringView v) { return v == QLatin1String("1") || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0; }
+}  // namespace
+
+bool XlsxWorkbook::readWorkbookPart(const QByteArray& xml, const QHash<QString, QString>& worksheetById)
+{
     QXmlStreamReader r(xml);
     bool sawWorkbook = false;
     while (!r.atEnd()) {
@@ -616,14 +650,12 @@ bool XlsxWorkbook::open(std::unique_ptr<XlsxParts> parts)
         if (name == QLatin1String("workbook")) {
             sawWorkbook = true;
         } else if (name == QLatin1String("workbookPr")) {
-            const QStringView v = r.attributes().value(QLatin1String("date1904"));
-            m_date1904 = v == QLatin1String("1") || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+            m_date1904 = isTrue(r.attributes().value(QLatin1String("date1904")));
         } else if (name == QLatin1String("calcPr")) {
             // A workbook to be recalculated in full when it is opened (as
             // scripts write it): its stored formula results were computed by
             // no spreadsheet program and stand for nothing.
-            const QStringView v = r.attributes().value(QLatin1String("fullCalcOnLoad"));
-            m_resultsStale = v == QLatin1String("1") || v.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+            m_resultsStale = isTrue(r.attributes().value(QLatin1String("fullCalcOnLoad")));
         } else if (name == QLatin1String("sheet")) {
             QString id;
             for (const QXmlStreamAttribute& a : r.attributes())
@@ -640,8 +672,6 @@ bool XlsxWorkbook::open(std::unique_ptr<XlsxParts> parts)
     }
     if (r.hasError() || !sawWorkbook)
         return fail(QStringLiteral("workbook part malformed: ") + r.errorString());
-    if (!stylesPath.isEmpty() && m_parts->exists(stylesPath) && !readStyles(stylesPath))
-        return false;
     return true;
 }
 
@@ -730,11 +760,11 @@ SheetCell NumberCell(double value, const NumberFormat& format, bool date1904)
     return {CellKind::Number, CellFormat::Custom, value, format.text(value)};
 }
 
-SheetCell XlsxWorkbook::numberCell(double value, int style) const
+SheetCell XlsxWorkbook::numberCell(double value, int style)
 {
     static const NumberFormat general;
-    const NumberFormat& format = style >= 0 && style < m_xfFormats.size() ? m_formats.at(m_xfFormats.at(style)) : general;
-    return NumberCell(value, format, m_date1904);
+    const int formatIndex = style >= 0 && style < m_xfFormats.size() ? m_xfFormats.at(style) : -1;
+    return m_numbers->cell(value, formatIndex, [&]() -> const NumberFormat& { return formatIndex < 0 ? general : m_formats.at(formatIndex); });
 }
 
 bool XlsxWorkbook::readCell(QXmlStreamReader& r, SheetCell* out)
@@ -843,77 +873,94 @@ bool XlsxWorkbook::readSheet(int index, SheetTable* out)
     const std::unique_ptr<PartStream> stream = openSheetPart(path, QStringLiteral("worksheet"));
     if (!stream)
         return false;
-
-    // Past the cell limit the cells are still placed, not kept, so that the
-    // refusal names the used range the sheet has.
-    QList<PlacedCell> cells;
+    // The cells go straight into the table's rows as they unpack.
+    m_numbers = std::make_unique<NumberCells>(m_date1904);
+    SheetTableBuilder builder(m_limits);
     QList<CellRange> merges;
-    UsedRange beyond;
     QXmlStreamReader r(stream.get());
-    int rowNo = -1;        // 0-based number of the current row
-    int colNo = -1;        // of the last cell read in it
     bool sawSheet = false;
-    while (!r.atEnd()) {
-        if (r.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        const QStringView name = r.name();
-        if (name == QLatin1String("worksheet")) {
-            sawSheet = true;
-        } else if (name == QLatin1String("row")) {
-            const QStringView rv = r.attributes().value(QLatin1String("r"));
-            qint64 n = 0;
-            if (rv.isEmpty())
-                n = rowNo + 2;
-            else if (!parsePositiveInt(rv, kSheetMaxRows, &n))
-                return fail(QStringLiteral("row number out of range"));
-            if (n > kSheetMaxRows)
-                return fail(QStringLiteral("row number out of range"));
-            rowNo = int(n - 1);
-            colNo = -1;
-        } else if (name == QLatin1String("c")) {
-            const QStringView ref = r.attributes().value(QLatin1String("r"));
-            int row = rowNo < 0 ? 0 : rowNo;
-            int col = colNo + 1;
-            if (!ref.isEmpty() && !parseRef(ref, &row, &col))
-                return fail(QStringLiteral("cell reference out of range: ") + ref.toString());
-            if (col >= kSheetMaxColumns)
-                return fail(QStringLiteral("column out of range"));
-            rowNo = row;
-            colNo = col;
-            SheetCell cell;
-            if (!readCell(r, &cell))
-                return false;
-            if (r.hasError())
-                break;
-            if (cell.isEmpty())
-                continue;
-            if (cells.size() < m_limits.maxCells)
-                cells.append({row, col, cell});
-            else
-                beyond.add(row, col);
-        } else if (name == QLatin1String("mergeCell")) {
-            CellRange range;
-            if (!readMergedRange(r.attributes().value(QLatin1String("ref")), &range))
-                return fail(QStringLiteral("merged range out of range"));
-            if (merges.size() >= m_limits.maxCells)
-                return failTooLarge({WorkbookLimit::Cells, merges.size() + 1, true}, QStringLiteral("too many merged ranges"));
-            merges.append(range);
-        }
-    }
+    const bool read = readSheetElements(r, &builder, &merges, &sawSheet);
+    m_numbers.reset();
+    if (!read)
+        return false;
     if (streamFault(*stream, path, QStringLiteral("worksheet")))
         return false;
     if (r.hasError() || !sawSheet)
         return fail(QStringLiteral("worksheet malformed: ") + r.errorString());
-    if (!beyond.isEmpty()) {
-        for (const PlacedCell& c : std::as_const(cells))
-            beyond.add(c.row, c.col);
-        const LimitExceeded over = beyond.exceeds(m_limits);
-        if (over.limit == WorkbookLimit::None)
-            return fail(QStringLiteral("worksheet damaged: cells given more than once"));
-        return failTooLarge(over, QStringLiteral("used range too large"));
-    }
     LimitExceeded over;
-    if (!BuildSheetTable(cells, merges, m_limits, out, &over))
-        return failTooLarge(over, QStringLiteral("used range too large"));
+    switch (builder.build(merges, out, &over)) {
+    case SheetTableBuilder::Outcome::Built: return true;
+    case SheetTableBuilder::Outcome::GivenTwice: return fail(QStringLiteral("worksheet damaged: cells given more than once"));
+    case SheetTableBuilder::Outcome::TooLarge: break;
+    }
+    return failTooLarge(over, QStringLiteral("used range too large"));
+}
+
+bool XlsxWorkbook::readSheetElements(QXmlStreamReader& r, SheetTableBuilder* builder, QList<CellRange>* merges, bool* sawSheet)
+{
+    SheetPlace place;
+    while (!r.atEnd()) {
+        if (r.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QStringView name = r.name();
+        bool ok = true;
+        if (name == QLatin1String("worksheet"))
+            *sawSheet = true;
+        else if (name == QLatin1String("row"))
+            ok = startRow(r, &place);
+        else if (name == QLatin1String("c"))
+            ok = readPlacedCell(r, &place, builder);
+        else if (name == QLatin1String("mergeCell"))
+            ok = readMergeCell(r, merges);
+        if (!ok)
+            return false;
+        if (r.hasError())
+            break;
+    }
+    return true;
+}
+
+bool XlsxWorkbook::startRow(QXmlStreamReader& r, SheetPlace* place)
+{
+    const QStringView rv = r.attributes().value(QLatin1String("r"));
+    qint64 n = 0;
+    if (rv.isEmpty())
+        n = place->row + 2;
+    else if (!parsePositiveInt(rv, kSheetMaxRows, &n))
+        return fail(QStringLiteral("row number out of range"));
+    if (n > kSheetMaxRows)
+        return fail(QStringLiteral("row number out of range"));
+    place->row = int(n - 1);
+    place->col = -1;
+    return true;
+}
+
+bool XlsxWorkbook::readPlacedCell(QXmlStreamReader& r, SheetPlace* place, SheetTableBuilder* builder)
+{
+    const QStringView ref = r.attributes().value(QLatin1String("r"));
+    int row = place->row < 0 ? 0 : place->row;
+    int col = place->col + 1;
+    if (!ref.isEmpty() && !parseRef(ref, &row, &col))
+        return fail(QStringLiteral("cell reference out of range: ") + ref.toString());
+    if (col >= kSheetMaxColumns)
+        return fail(QStringLiteral("column out of range"));
+    place->row = row;
+    place->col = col;
+    SheetCell cell;
+    if (!readCell(r, &cell))
+        return false;
+    if (!r.hasError())
+        builder->place(row, col, std::move(cell));
+    return true;
+}
+
+bool XlsxWorkbook::readMergeCell(QXmlStreamReader& r, QList<CellRange>* merges)
+{
+    CellRange range;
+    if (!readMergedRange(r.attributes().value(QLatin1String("ref")), &range))
+        return fail(QStringLiteral("merged range out of range"));
+    if (merges->size() >= m_limits.maxCells)
+        return failTooLarge({WorkbookLimit::Cells, merges->size() + 1, true}, QStringLiteral("too many merged ranges"));
+    merges->append(range);
     return true;
 }

@@ -16,9 +16,12 @@
 #include <QIODevice>
 #include <QString>
 #include <QStringList>
+#include <cstring>
 #include <memory>
+#include <utility>
 
 class QXmlStreamReader;
+class SheetTableBuilder;
 
 // A part as it unpacks: a sequential device that stops with a fault when
 // the part is damaged or grows past its limit.
@@ -64,6 +67,43 @@ std::unique_ptr<XlsxParts> OpenZipParts(const QByteArray& zip, const WorkbookLim
 // A package over ready parts.
 std::unique_ptr<XlsxParts> MapParts(const QHash<QString, QByteArray>& parts);
 
+// A date serial number as text: "yyyy-mm-dd", with " hh:mm:ss" when it has a
+// time of day, "hh:mm:ss" alone below one day; empty when out of range.
+QString SerialDateText(double serial, bool date1904);
+// A number cell in that format: the date text of a date serial in a date
+// format, else what the format shows of the number.
+SheetCell NumberCell(double value, const NumberFormat& format, bool date1904);
+
+// Number cells of one sheet, each distinct number in each format made once:
+// a sheet's numbers repeat (quantities, prices, amounts, dates), and the
+// cells of one number and format share one text instead of holding a copy
+// each. `formatKey` names the format within the sheet's workbook. At most a
+// few thousand are kept at a time.
+class NumberCells {
+public:
+    explicit NumberCells(bool date1904) : m_date1904(date1904) {}
+    // The format is asked for only when the cell is not made yet.
+    template <class FormatOf>
+    SheetCell cell(double value, int formatKey, FormatOf formatOf)
+    {
+        quint64 bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        const Key key{formatKey, bits};
+        const auto it = m_made.constFind(key);
+        if (it != m_made.constEnd())
+            return it.value();
+        if (m_made.size() >= kKept)
+            m_made.clear();
+        return m_made.insert(key, NumberCell(value, formatOf(), m_date1904)).value();
+    }
+
+private:
+    using Key = std::pair<int, quint64>;
+    static constexpr qsizetype kKept = 8192;
+    bool m_date1904;
+    QHash<Key, SheetCell> m_made;
+};
+
 class XlsxWorkbook {
 public:
     explicit XlsxWorkbook(const WorkbookLimits& limits = {}) : m_limits(limits) {}
@@ -79,8 +119,26 @@ public:
     LimitExceeded exceeded() const { return m_exceeded; }
 
 private:
+    // Where the reader stands in a worksheet: the 0-based number of the
+    // current row, and of the last cell read in it.
+    struct SheetPlace {
+        int row = -1;
+        int col = -1;
+    };
     bool fail(const QString& why);
     bool failTooLarge(const LimitExceeded& over, const QString& why);
+    void forget();   // back to no workbook
+    // The workbook part's path (the package relationships name it); empty
+    // (and failed) when they cannot be read.
+    QString findWorkbookPart();
+    bool readWorkbookRelationships(const QString& workbookPath, QHash<QString, QString>* worksheetById, QString* stylesPath);
+    // The sheets, the date system and whether formula results are stale.
+    bool readWorkbookPart(const QByteArray& xml, const QHash<QString, QString>& worksheetById);
+    // The worksheet's rows, cells and merged ranges, each cell into the builder as it is read.
+    bool readSheetElements(QXmlStreamReader& r, SheetTableBuilder* builder, QList<CellRange>* merges, bool* sawSheet);
+    bool startRow(QXmlStreamReader& r, SheetPlace* place);
+    bool readPlacedCell(QXmlStreamReader& r, SheetPlace* place, SheetTableBuilder* builder);
+    bool readMergeCell(QXmlStreamReader& r, QList<CellRange>* merges);
     // A part read whole (up to maxPartBytes).
     bool readPart(const QString& path, const QString& what, QByteArray* out);
     bool failPartTooLarge(const QString& path, const QString& what);
@@ -92,7 +150,7 @@ private:
     bool readSharedStrings(const QString& path);
     // Reads the <c> element the reader stands on (an empty cell when it holds nothing).
     bool readCell(QXmlStreamReader& r, SheetCell* out);
-    SheetCell numberCell(double value, int style) const;
+    SheetCell numberCell(double value, int style);
     bool readMergedRange(QStringView ref, CellRange* out) const;
 
     WorkbookLimits m_limits;
@@ -104,15 +162,9 @@ private:
     QStringList m_strings;
     QList<int> m_xfFormats;         // per cell format: its number format, an index into m_formats
     QList<NumberFormat> m_formats;  // the distinct number formats; the first is the general one
+    std::unique_ptr<NumberCells> m_numbers;   // of the sheet being read
     bool m_date1904 = false;
     bool m_resultsStale = false;    // marked to be recalculated when opened: stored formula results count as none
     QString m_error;
     LimitExceeded m_exceeded;
 };
-
-// A date serial number as text: "yyyy-mm-dd", with " hh:mm:ss" when it has a
-// time of day, "hh:mm:ss" alone below one day; empty when out of range.
-QString SerialDateText(double serial, bool date1904);
-// A number cell in that format: the date text of a date serial in a date
-// format, else what the format shows of the number.
-SheetCell NumberCell(double value, const NumberFormat& format, bool date1904);

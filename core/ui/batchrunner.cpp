@@ -1,5 +1,6 @@
 #include "core/ui/batchrunner.h"
 
+#include "core/database.h"
 #include "core/errorlog.h"
 #include "core/startup.h"
 #include "core/ui/popups.h"
@@ -48,8 +49,13 @@ BatchResult BatchRunner::run(ReportList* list, Order order, const std::function<
         const int row = at.row();
         const QString rowCode = code ? code(row) : QString();
         bool ok = false;
+        QString cause;
         try {
             ok = action(row);
+        } catch (const DbError& e) {
+            LogCaughtError(e);   // the row is listed as failed, with the cause the clerk can act on
+            cause = DbFailureCause(e);
+            ok = false;
         } catch (const std::exception& e) {
             LogCaughtError(e);   // the row is listed as failed
             ok = false;
@@ -60,7 +66,7 @@ BatchResult BatchRunner::run(ReportList* list, Order order, const std::function<
         }
         if (!ok) {
             ++r.failed;
-            r.failureText += rowCode + reason + QStringLiteral("\r\n");
+            r.failureText += rowCode + reason + cause + QStringLiteral("\r\n");
         }
         ++r.handled;
         BatchProgress::step();

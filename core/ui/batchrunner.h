@@ -2,8 +2,9 @@
 // The one routine of the list windows' batch commands: it walks the rows a
 // command works on (the ticked rows, or the selected row when none is ticked)
 // under the progress popup, runs the action on each, and collects one failure
-// line per row whose action failed: the row's code, the reason and CR LF.
-// Failures do not stop the walk. The windows show the collected text in the
+// line per row whose action failed: the row's code, the reason, the cause an
+// action's DbError gives the clerk (DbFailureCause: a refused text, a busy or
+// full disk, ...) and CR LF. Failures do not stop the walk. The windows show the collected text in the
 // failed-records window (ShowFailedRecords).
 #include <QList>
 #include <QString>

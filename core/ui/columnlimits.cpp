@@ -6,6 +6,82 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextCursor>
+#include <QValidator>
+
+#include <memory>
+
+namespace {
+const char* const kLimitProperty = "typingLimit";
+
+// The edit from before to after cut so that after is no longer than allowed:
+// what the edit inserted (between the text the two share at their start and
+// at their end) loses its end, as a maximum length cuts a paste, never
+// between the halves of a character. *position receives the place just after
+// what was kept.
+QString cutInserted(const QString& before, const QString& after, int allowed, int* position)
+{
+    qsizetype start = 0;
+    const qsizetype shortest = qMin(before.size(), after.size());
+    while (start < shortest && before.at(start) == after.at(start))
+        ++start;
+    qsizetype end = 0;
+    while (end < shortest - start && before.at(before.size() - 1 - end) == after.at(after.size() - 1 - end))
+        ++end;
+    const qsizetype inserted = after.size() - start - end;
+    qsizetype keep = qMax<qsizetype>(0, inserted - (after.size() - allowed));
+    if (keep > 0 && after.at(start + keep - 1).isHighSurrogate())
+        --keep;
+    *position = int(start + keep);
+    return after.left(start + keep) + after.right(end);
+}
+
+// A line edit's limit: it judges every change of the text. One the program
+// made (setText and the like clear the undo history first) is taken whole;
+// one the clerk made may leave the text no longer than the limit, or than it
+// was before.
+class TypingLengthValidator : public QValidator {
+public:
+    TypingLengthValidator(int length, QLineEdit* box) : QValidator(box), m_box(box), m_length(length) {}
+
+    State validate(QString& input, int& position) const override
+    {
+        const bool typed = m_box->isUndoAvailable();
+        const int allowed = qMax(m_length, int(m_shown.size()));
+        if (typed && input.size() > allowed)
+            input = cutInserted(m_shown, input, allowed, &position);
+        m_shown = input;
+        return Acceptable;
+    }
+
+private:
+    QLineEdit* m_box;
+    int m_length;
+    mutable QString m_shown;   // the text as it was last taken
+};
+
+void limitPlainText(QPlainTextEdit* plain, int length)
+{
+    // A plain-text box has no validator: what the clerk typed or pasted
+    // beyond the limit is cut off again at once, the caret kept after what
+    // was kept. A text the program set (setPlainText empties the undo
+    // history) is taken whole.
+    auto shown = std::make_shared<QString>(plain->toPlainText());
+    QObject::connect(plain, &QPlainTextEdit::textChanged, plain, [plain, length, shown] {
+        const QString text = plain->toPlainText();
+        const int allowed = qMax(length, int(shown->size()));
+        if (!plain->document()->isUndoAvailable() || text.size() <= allowed) {
+            *shown = text;
+            return;
+        }
+        int position = 0;
+        *shown = cutInserted(*shown, text, allowed, &position);
+        plain->setPlainText(*shown);
+        QTextCursor c = plain->textCursor();
+        c.setPosition(position);
+        plain->setTextCursor(c);
+    });
+}
+}   // namespace
 
 void LimitToLength(QWidget* box, int length)
 {
@@ -13,27 +89,22 @@ void LimitToLength(QWidget* box, int length)
         return;
     if (auto* combo = qobject_cast<QComboBox*>(box))
         box = combo->lineEdit();
+    if (!box)
+        return;
+    box->setProperty(kLimitProperty, length);
     if (auto* line = qobject_cast<QLineEdit*>(box)) {
-        line->setMaxLength(length);
+        line->setValidator(new TypingLengthValidator(length, line));
         return;
     }
-    if (auto* plain = qobject_cast<QPlainTextEdit*>(box)) {
-        // A plain-text box has no maximum length: what is typed or pasted
-        // beyond it is cut off again at once, the caret kept where it can be.
-        QObject::connect(plain, &QPlainTextEdit::textChanged, plain, [plain, length] {
-            const QString text = plain->toPlainText();
-            if (text.size() <= length)
-                return;
-            int cut = length;
-            if (text.at(cut - 1).isHighSurrogate())
-                --cut;
-            const int position = qMin(plain->textCursor().position(), cut);
-            plain->setPlainText(text.left(cut));
-            QTextCursor c = plain->textCursor();
-            c.setPosition(position);
-            plain->setTextCursor(c);
-        });
-    }
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(box))
+        limitPlainText(plain, length);
+}
+
+int TypingLimit(const QWidget* box)
+{
+    if (auto* combo = qobject_cast<const QComboBox*>(box))
+        box = combo->lineEdit();
+    return box ? box->property(kLimitProperty).toInt() : 0;
 }
 
 void LimitToColumn(QWidget* box, const QString& table, const QString& column)

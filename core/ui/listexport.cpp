@@ -208,6 +208,74 @@ bool writeInPlace(const QString& path, QString* error, const std::function<bool(
     return ok;
 }
 
+// How the export writes each column's cells: bordered, text columns as text
+// ("@"), date columns as dates shown in the program's format.
+struct ExportFormats {
+    QList<XlsxCellFormat> columns;
+    QList<bool> dates;
+    XlsxCellFormat dateCell, dateTimeCell;
+};
+
+ExportFormats exportFormats(const ExportRows& list)
+{
+    ExportFormats f;
+    for (int c = 0; c < list.columnCount(); ++c) {
+        XlsxCellFormat cell;
+        cell.border = true;
+        cell.text = IsTextColumn(list.captions().at(c));
+        f.columns.append(cell);
+    }
+    f.dates = dateColumns(list, f.columns);
+    f.dateCell.border = f.dateTimeCell.border = true;
+    f.dateCell.date = true;
+    f.dateTimeCell.dateTime = true;
+    return f;
+}
+
+// Adds the s-th sheet with the column widths and the header row; its index, -1 when it cannot be added.
+int addExportSheet(XlsxWriter& book, int s, const ExportRows& list, const ExportFormats& formats)
+{
+    const int sheet = book.addSheet(QStringLiteral("数据表") + QString::number(s + 1));
+    if (sheet < 0)
+        return -1;
+    for (int c = 0; c < list.columnCount(); ++c) {
+        XlsxCellFormat colFmt;
+        colFmt.text = formats.columns.at(c).text;
+        book.setColumn(sheet, c, list.widths().value(c) / 10 + 4, colFmt);
+    }
+    XlsxCellFormat head;
+    head.centre = true;
+    head.border = true;
+    head.fill = 0x808080;
+    for (int c = 0; c < list.columnCount(); ++c) {
+        head.text = formats.columns.at(c).text;
+        book.writeString(sheet, 0, c, headerCaption(list, c), head);
+    }
+    return sheet;
+}
+
+// The list's row r as the sheet's row `row`: a cell with line breaks as one
+// line of text, a plain number as a number outside the text columns, a date
+// of a date column as a date, the rest as text.
+void writeExportRow(XlsxWriter& book, int sheet, int row, const ExportRows& list, int r, const ExportFormats& formats)
+{
+    for (int c = 0; c < list.columnCount(); ++c) {
+        const XlsxCellFormat& cell = formats.columns.at(c);
+        const QStringView v = list.cell(r, c);
+        double d;
+        QDate date;
+        QTime time;
+        if (hasLineBreak(v))
+            book.writeString(sheet, row, c, oneLine(v), cell);
+        else if (!cell.text && plainNumber(v, &d))
+            book.writeNumber(sheet, row, c, d, cell);
+        else if (formats.dates.at(c) && programDate(v, &date, &time))
+            book.writeDateTime(sheet, row, c, date, time, time.isValid() ? formats.dateTimeCell : formats.dateCell);
+        else
+            book.writeString(sheet, row, c, v, cell);
+    }
+}
+
 bool writeWorkbookAt(const ExportRows& list, const QString& path, int rowsPerSheet, QString* error,
                      const ExportProgress& progress, const std::function<void()>& lastSheet)
 {
@@ -216,11 +284,10 @@ bool writeWorkbookAt(const ExportRows& list, const QString& path, int rowsPerShe
             *error = msg;
         return false;
     };
-    const int nCols = list.columnCount();
     const int nRows = list.rowCount();
     if (rowsPerSheet < 2)
         return fail(QStringLiteral("每个工作表的行数无效"));
-    if (nCols > 702)
+    if (list.columnCount() > 702)
         return fail(QStringLiteral("列数超过702列"));
     const int perSheet = rowsPerSheet - 1;
     const int sheets = qMax(1, (nRows + perSheet - 1) / perSheet);
@@ -228,64 +295,21 @@ bool writeWorkbookAt(const ExportRows& list, const QString& path, int rowsPerShe
     XlsxWriter book(path);
     if (!book.isOpen())
         return fail(book.error());
-    QList<XlsxCellFormat> cellFormats;   // per column: bordered, text columns "@"
-    for (int c = 0; c < nCols; ++c) {
-        XlsxCellFormat cell;
-        cell.border = true;
-        cell.text = IsTextColumn(list.captions().at(c));
-        cellFormats.append(cell);
-    }
-    // Date columns: their cells as dates shown in the program's format.
-    const QList<bool> dates = dateColumns(list, cellFormats);
-    XlsxCellFormat dateCell, dateTimeCell;
-    dateCell.border = dateTimeCell.border = true;
-    dateCell.date = true;
-    dateTimeCell.dateTime = true;
-
+    const ExportFormats formats = exportFormats(list);
     int next = 0;
     for (int s = 0; s < sheets; ++s) {
-        const int sheet = book.addSheet(QStringLiteral("数据表") + QString::number(s + 1));
+        const int sheet = addExportSheet(book, s, list, formats);
         if (sheet < 0)
             return fail(book.error());
-        for (int c = 0; c < nCols; ++c) {
-            XlsxCellFormat colFmt;
-            colFmt.text = cellFormats.at(c).text;
-            book.setColumn(sheet, c, list.widths().value(c) / 10 + 4, colFmt);
-        }
-        XlsxCellFormat head;
-        head.centre = true;
-        head.border = true;
-        head.fill = 0x808080;
-        for (int c = 0; c < nCols; ++c) {
-            head.text = cellFormats.at(c).text;
-            book.writeString(sheet, 0, c, headerCaption(list, c), head);
-        }
         if (s == sheets - 1 && lastSheet)
             lastSheet();
         int row = 1;
-        const int end = qMin(nRows, next + perSheet);
-        for (; next < end; ++next) {
+        for (const int end = qMin(nRows, next + perSheet); next < end; ++next) {
             // A stop request: no file is left (the writer removes a workbook never closed).
             if (TerminationRequested())
                 return fail(QStringLiteral("程序正在退出，导出已停止。"));
-            if (list.isExported(next)) {
-                for (int c = 0; c < nCols; ++c) {
-                    const XlsxCellFormat& cell = cellFormats.at(c);
-                    const QStringView v = list.cell(next, c);
-                    double d;
-                    QDate date;
-                    QTime time;
-                    if (hasLineBreak(v))
-                        book.writeString(sheet, row, c, oneLine(v), cell);
-                    else if (!cell.text && plainNumber(v, &d))
-                        book.writeNumber(sheet, row, c, d, cell);
-                    else if (dates.at(c) && programDate(v, &date, &time))
-                        book.writeDateTime(sheet, row, c, date, time, time.isValid() ? dateTimeCell : dateCell);
-                    else
-                        book.writeString(sheet, row, c, v, cell);
-                }
-                ++row;
-            }
+            if (list.isExported(next))
+                writeExportRow(book, sheet, row++, list, next, formats);
             if (progress)
                 progress();
         }

@@ -400,19 +400,21 @@ bool ImportWizard::loadSheetNames(const QString& path, bool chooseOnlySheet)
 {
     // The workbook of the last browse or typed path, good or not, is the one the next step reads.
     m_workbookPath = path;
-    WorkbookReader reader(workbookLimits);
+    m_workbook.reset();
+    auto reader = std::make_unique<WorkbookReader>(workbookLimits);
     bool opened = false;
-    readInBackground([&] { opened = reader.open(path); });
+    readInBackground([&] { opened = reader->open(path); });
     if (!opened) {
-        qWarning("workbook not readable: %s", qPrintable(reader.detail()));
-        MsgInfo(this, reader.problemText());
+        qWarning("workbook not readable: %s", qPrintable(reader->detail()));
+        MsgInfo(this, reader->problemText());
         workbookEdit->setFocus();
         return false;
     }
     sheetBox->clear();
-    sheetBox->addItems(reader.sheetNames());
+    sheetBox->addItems(reader->sheetNames());
     sheetBox->setCurrentIndex(chooseOnlySheet && sheetBox->count() == 1 ? 0 : -1);
     sheetBox->setFocus();
+    m_workbook = std::move(reader);
     return true;
 }
 
@@ -466,15 +468,21 @@ void ImportWizard::onNextClicked()
             sheetBox->setFocus();
             return;
         }
-        // The sheet of the workbook last browsed or typed.
-        WorkbookReader reader(workbookLimits);
+        // The sheet of the workbook last browsed or typed, from the workbook
+        // opened for its list (opened again when it could not be read then).
+        const bool opened = m_workbook != nullptr;
+        if (!opened)
+            m_workbook = std::make_unique<WorkbookReader>(workbookLimits);
+        WorkbookReader* reader = m_workbook.get();
         SheetTable sheet;
         bool read = false;
         const QString sheetName = sheetBox->currentText();
-        readInBackground([&] { read = reader.open(m_workbookPath) && reader.readSheet(sheetName, &sheet); });
+        readInBackground([&] { read = (opened || reader->open(m_workbookPath)) && reader->readSheet(sheetName, &sheet); });
         if (!read) {
-            qWarning("sheet not readable: %s", qPrintable(reader.detail()));
-            MsgInfo(this, reader.problemText());
+            qWarning("sheet not readable: %s", qPrintable(reader->detail()));
+            MsgInfo(this, reader->problemText());
+            if (!opened)
+                m_workbook.reset();
             workbookEdit->setFocus();
             return;
         }
@@ -616,7 +624,7 @@ void ImportWizard::onOneItemTemplateClicked() { openTemplate(OneItemReceiptsTemp
 void ImportWizard::openTemplate(const QString& file)
 {
     // A template in Template/ that is a link leading out of it is not opened.
-    if (LinkLeavesFolder(file)) {
+    if (PassesThroughLinkOut(file)) {
         MsgInfo(this, LinkLeavesFolderMessage(file));
         return;
     }

@@ -3,7 +3,10 @@
 // sheet; step 2 the column mapping; step 3 the result lists. A workbook is
 // read (its sheet list when it is browsed or its path typed, the chosen sheet
 // on "下一步") on a thread of its own under the wait popup: the wizard keeps
-// painting and answering meanwhile, with its buttons disabled. The import runs
+// painting and answering meanwhile, with its buttons disabled. The workbook
+// whose sheets are listed stays open for "下一步", which reads only the
+// chosen sheet from it (an .xls workbook's cells are read once, there); a
+// path browsed or typed anew opens its workbook anew. The import runs
 // on the GUI thread right after "下一步" returns (the progress bar and the
 // progress popup repaint as it goes); while it runs every button is disabled
 // and closing the wizard is ignored. The work itself is the import library's
@@ -14,6 +17,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 
 class QComboBox;
 class QFrame;
@@ -25,6 +29,7 @@ class QPushButton;
 class QTableWidget;
 class QToolButton;
 class QTreeWidget;
+class WorkbookReader;
 
 class ImportWizard : public QDialog {
     Q_OBJECT
@@ -102,6 +107,9 @@ private:
 
     Design m_design;
     QString m_workbookPath;     // the workbook of the last browse, good or not
+    // That workbook opened, its sheets listed; none when it could not be read.
+    // Used on the reading thread only, while the wizard waits for it.
+    std::unique_ptr<WorkbookReader> m_workbook;
     SheetTable m_sheet;
     bool m_importing = false;
     bool m_reading = false;

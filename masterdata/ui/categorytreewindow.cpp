@@ -1,5 +1,7 @@
 #include "masterdata/ui/categorytreewindow.h"
 
+#include "core/ui/columnlimits.h"
+#include "core/ui/failure.h"
 #include "core/database.h"
 #include "core/pinyin.h"
 #include "core/services.h"
@@ -221,10 +223,10 @@ CategoryDialog::CategoryDialog(QWidget* parent) : RecordDialog(parent, false)
     codeLabel = new QLabel(QStringLiteral("编号："), fieldPanel);
     nameEdit = new QLineEdit(fieldPanel);
     nameEdit->setObjectName(QStringLiteral("Edit1"));
-    nameEdit->setMaxLength(50);
+    LimitToLength(nameEdit, 50);
     codeEdit = new QLineEdit(fieldPanel);
     codeEdit->setObjectName(QStringLiteral("Edit2"));
-    codeEdit->setMaxLength(50);
+    LimitToLength(codeEdit, 50);
     grid->addWidget(nameLabel, 0, 0);
     grid->addWidget(nameEdit, 0, 1);
     grid->addWidget(codeLabel, 1, 0);
@@ -280,7 +282,13 @@ bool CategoryDialog::Save()
     if (code.trimmed().isEmpty())
         return fail(QStringLiteral("编号不能为空！"), codeEdit);
     int which = -1;
-    const QString refusal = RefuseControlCharacters({{QStringLiteral("名称"), name}, {QStringLiteral("编号"), code}}, &which);
+    QString refusal;
+    if (!RunReported(this, [&] {
+            refusal = RefuseIncomingTexts(db, {{QStringLiteral("名称"), name, QStringLiteral("aa_goodstype"), QStringLiteral("name")},
+                                               {QStringLiteral("编号"), code, QStringLiteral("aa_goodstype"), QStringLiteral("tablecode")}},
+                                          &which);
+        }))
+        return false;
     if (!refusal.isEmpty())
         return fail(refusal, which == 0 ? nameEdit : codeEdit);
     if (editMode == EditMode::Change) {

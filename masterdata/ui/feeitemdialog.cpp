@@ -1,5 +1,7 @@
 #include "masterdata/ui/feeitemdialog.h"
 
+#include "core/ui/columnlimits.h"
+#include "core/ui/failure.h"
 #include "core/database.h"
 #include "core/errorlog.h"
 #include "core/numtext.h"
@@ -41,7 +43,7 @@ FeeItemDialog::FeeItemDialog(QWidget* parent) : RecordDialog(parent)
     auto line = [&](const char* name, int maxLength) {
         auto* e = new QLineEdit(fieldPanel);
         e->setObjectName(QString::fromLatin1(name));
-        e->setMaxLength(maxLength);
+        LimitToLength(e, maxLength);
         return e;
     };
     fixedCheck = new QCheckBox(QStringLiteral("固定项目"), fieldPanel);
@@ -77,7 +79,7 @@ FeeItemDialog::FeeItemDialog(QWidget* parent) : RecordDialog(parent)
     unitBox->setObjectName(QStringLiteral("ComboBox1"));
     unitBox->setEditable(true);
     unitBox->setInsertPolicy(QComboBox::NoInsert);
-    unitBox->lineEdit()->setMaxLength(50);
+    LimitToLength(unitBox->lineEdit(), 50);
     addField(QStringLiteral("单位："), unitBox);
     priceEdit = line("Edit3", 50);
     priceEdit->setText(QStringLiteral("0"));
@@ -209,7 +211,7 @@ bool FeeItemDialog::SaveEditRecord(EditMode mode)
     if (!AppDb)
         return false;
     Database& db = *AppDb;
-    const QString code = codeEdit->text().trimmed();
+    const QString code = mode == EditMode::Change ? SavedCode(LoadedCode, codeEdit->text()) : codeEdit->text().trimmed();
     if (mode == EditMode::Change && code.isEmpty())
         return fail(QStringLiteral("编号不能为空！"), codeEdit);
     if (nameEdit->text().isEmpty())
@@ -217,13 +219,18 @@ bool FeeItemDialog::SaveEditRecord(EditMode mode)
     {
         const QList<QWidget*> fields{codeEdit, nameEdit, nameCodeEdit, modelEdit, unitBox, barcodeEdit};
         int which = -1;
-        const QString refusal = RefuseControlCharacters({{QStringLiteral("编号"), code},
-                                                         {QStringLiteral("名称"), nameEdit->text()},
-                                                         {QStringLiteral("助记码"), nameCodeEdit->text()},
-                                                         {QStringLiteral("规格"), modelEdit->text(), ColumnShape(QStringLiteral("aa_goods"), QStringLiteral("goodsmodal"))},
-                                                         {QStringLiteral("单位"), unitBox->currentText()},
-                                                         {QStringLiteral("条码"), barcodeEdit->text()}},
-                                                        &which);
+        QString refusal;
+        const QString table = QStringLiteral("aa_goods");
+        if (!RunReported(this, [&] {
+                refusal = RefuseIncomingTexts(db, {{QStringLiteral("编号"), code, table, QStringLiteral("tablecode")},
+                                                   {QStringLiteral("名称"), nameEdit->text(), table, QStringLiteral("name")},
+                                                   {QStringLiteral("助记码"), nameCodeEdit->text(), table, QStringLiteral("namecode")},
+                                                   {QStringLiteral("规格"), modelEdit->text(), table, QStringLiteral("goodsmodal")},
+                                                   {QStringLiteral("单位"), unitBox->currentText(), table, QStringLiteral("unit_name")},
+                                                   {QStringLiteral("条码"), barcodeEdit->text(), table, QStringLiteral("barcode")}},
+                                              &which);
+            }))
+            return false;
         if (!refusal.isEmpty())
             return fail(refusal, fields.at(which));
     }

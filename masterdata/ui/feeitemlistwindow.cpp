@@ -162,7 +162,10 @@ bool FeeItemListWindow::deleteRecord(Database& db, int row)
 {
     bool ok = false;
     const int id = list->hiddenText(row, FeeItems::HiddenFeeItemId).toInt(&ok);
-    return ok && FeeItems::Delete(db, id);
+    if (!ok)
+        return false;
+    FeeItems::Delete(db, id);
+    return true;
 }
 
 BatchResult FeeItemListWindow::UpdateRows(const FeeItems::RowWrite& write)
@@ -171,8 +174,9 @@ BatchResult FeeItemListWindow::UpdateRows(const FeeItems::RowWrite& write)
         const QString id = list->hiddenText(row, FeeItems::HiddenFeeItemId);
         bool ok = false;
         const int key = id.toInt(&ok);
-        if (!ok || !write(db, key))
+        if (!ok)
             return false;
+        write(db, key);
         FeeItems::ReadRow(db, id, cells);
         return true;
     });
@@ -198,19 +202,19 @@ void FeeItemListWindow::onUpdateCategory()
     if (!picker.Picked)
         return;
     const CategoryNode d = NodeData(picker.selectedNode());
-    UpdateCheckedItems([id = d.id](Database& db, int feeItemId) { return FeeItems::SetCategory(db, feeItemId, id); });
+    UpdateCheckedItems([id = d.id](Database& db, int feeItemId) { FeeItems::SetCategory(db, feeItemId, id); });
 }
 
 void FeeItemListWindow::onSetFixed()
 {
     if (list->rowCount() == 0)
         return;
-    UpdateCheckedItems([](Database& db, int feeItemId) { return FeeItems::SetFixed(db, feeItemId, true); });
+    UpdateCheckedItems([](Database& db, int feeItemId) { FeeItems::SetFixed(db, feeItemId, true); });
 }
 
 void FeeItemListWindow::onClearFixed()
 {
     if (list->rowCount() == 0)
         return;
-    UpdateCheckedItems([](Database& db, int feeItemId) { return FeeItems::SetFixed(db, feeItemId, false); });
+    UpdateCheckedItems([](Database& db, int feeItemId) { FeeItems::SetFixed(db, feeItemId, false); });
 }

@@ -1,5 +1,7 @@
 #include "masterdata/ui/simplemasterlistwindow.h"
 
+#include "core/ui/columnlimits.h"
+#include "core/ui/failure.h"
 #include "core/database.h"
 #include "core/errorlog.h"
 #include "core/pinyin.h"
@@ -190,12 +192,12 @@ SimpleMasterDialog::SimpleMasterDialog(SimpleKind kind, QWidget* parent)
     nameLabel->setObjectName(QStringLiteral("Label4"));
     nameEdit = new QLineEdit(fieldPanel);
     nameEdit->setObjectName(QStringLiteral("Edit1"));
-    nameEdit->setMaxLength(50);
+    LimitToLength(nameEdit, 50);
     nameCodeLabel = new QLabel(QStringLiteral("助记码："), fieldPanel);
     nameCodeLabel->setObjectName(QStringLiteral("Label1"));
     nameCodeEdit = new QLineEdit(fieldPanel);
     nameCodeEdit->setObjectName(QStringLiteral("Edit2"));
-    nameCodeEdit->setMaxLength(50);
+    LimitToLength(nameCodeEdit, 50);
     grid->addWidget(nameLabel, 0, 0);
     grid->addWidget(nameEdit, 0, 1);
     grid->addWidget(nameCodeLabel, 1, 0);
@@ -279,10 +281,14 @@ bool SimpleMasterDialog::SaveEditRecord(EditMode mode)
     if (name.isEmpty())
         return fail(m_config.emptyName);
     int which = -1;
-    const QString refusal = RefuseControlCharacters({{QString(m_config.nameLabel).remove(QStringLiteral("：")), name,
-                                                      ColumnShape(m_config.table, QStringLiteral("name"))},
-                                                     {QStringLiteral("助记码"), code, ColumnShape(m_config.table, QStringLiteral("namecode"))}},
-                                                    &which);
+    QString refusal;
+    if (!RunReported(this, [&] {
+            refusal = RefuseIncomingTexts(
+                db, {{QString(m_config.nameLabel).remove(QStringLiteral("：")), name, m_config.table, QStringLiteral("name")},
+                     {QStringLiteral("助记码"), code, m_config.table, QStringLiteral("namecode")}},
+                &which);
+        }))
+        return false;
     if (!refusal.isEmpty()) {
         MsgInfo(this, refusal);
         focusEnd(which == 0 ? nameEdit : nameCodeEdit);

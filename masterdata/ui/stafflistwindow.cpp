@@ -1,5 +1,6 @@
 #include "masterdata/ui/stafflistwindow.h"
 
+#include "core/ui/columnlimits.h"
 #include "core/database.h"
 #include "core/errorlog.h"
 #include "core/ui/administrator.h"
@@ -168,7 +169,7 @@ StaffDialog::StaffDialog(QWidget* parent) : RecordDialog(parent)
     auto line = [this](const char* name, int maxLength) {
         auto* e = new QLineEdit(fieldPanel);
         e->setObjectName(QString::fromLatin1(name));
-        e->setMaxLength(maxLength);
+        LimitToLength(e, maxLength);
         return e;
     };
     codeEdit = line("Edit1", 50);
@@ -179,7 +180,7 @@ StaffDialog::StaffDialog(QWidget* parent) : RecordDialog(parent)
     typeBox->setObjectName(QStringLiteral("ComboBox1"));
     typeBox->setEditable(true);
     typeBox->setInsertPolicy(QComboBox::NoInsert);
-    typeBox->lineEdit()->setMaxLength(50);
+    LimitToLength(typeBox->lineEdit(), 50);
     typeBox->addItems({QStringLiteral("管理员"), QStringLiteral("主管"), QStringLiteral("会计"), QStringLiteral("收款人")});
     loginCheck = new QCheckBox(QStringLiteral("登陆标志"), fieldPanel);
     loginCheck->setObjectName(QStringLiteral("CheckBox1"));

@@ -25,7 +25,7 @@ StudentDialog::StudentDialog(QWidget* parent) : RecordDialog(parent)
     auto line = [this](const char* name, int maxLength) {
         auto* e = new QLineEdit(fieldPanel);
         e->setObjectName(QString::fromLatin1(name));
-        e->setMaxLength(maxLength);
+        LimitToLength(e, maxLength);
         return e;
     };
     auto combo = [this](const char* name, bool editable) {
@@ -34,7 +34,7 @@ StudentDialog::StudentDialog(QWidget* parent) : RecordDialog(parent)
         c->setEditable(editable);
         if (editable) {
             c->setInsertPolicy(QComboBox::NoInsert);
-            c->lineEdit()->setMaxLength(50);
+            LimitToLength(c->lineEdit(), 50);
         }
         return c;
     };

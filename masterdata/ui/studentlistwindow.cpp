@@ -103,14 +103,16 @@ void StudentListWindow::openEditor(EditMode mode)
 
 bool StudentListWindow::deleteRecord(Database& db, int row)
 {
-    return Students::DeleteOne(db, list->hiddenInt(row, kHiddenId));
+    Students::DeleteOne(db, list->hiddenInt(row, kHiddenId));
+    return true;
 }
 
 QString StudentListWindow::UpdateRows(const StudentChanges& set)
 {
     return updateBatchRows([&](Database& db, int row, QStringList* cells) {
                // A student not found again keeps his old texts (no cells).
-               return Students::UpdateOne(db, list->hiddenInt(row, kHiddenId), set, cells);
+               Students::UpdateOne(db, list->hiddenInt(row, kHiddenId), set, cells);
+               return true;
            })
         .failureText;
 }

@@ -1,5 +1,6 @@
 #include "receipts/ui/blankreceiptdialog.h"
 
+#include "core/ui/columnlimits.h"
 #include "core/database.h"
 #include "core/errorlog.h"
 #include "core/services.h"
@@ -41,7 +42,7 @@ BlankReceiptDialog::BlankReceiptDialog(QWidget* parent) : QDialog(parent)
     printStyleBox->setToolTip(QStringLiteral("打印样式"));
     copiesEdit = new QLineEdit(QStringLiteral("1"), this);
     copiesEdit->setObjectName(QStringLiteral("Edit2"));
-    copiesEdit->setMaxLength(50);
+    LimitToLength(copiesEdit, 50);
     grid->addWidget(new QLabel(QStringLiteral("打印样式："), this), 0, 0);
     grid->addWidget(printStyleBox, 1, 0);
     grid->addWidget(new QLabel(QStringLiteral("打印份数："), this), 0, 1);

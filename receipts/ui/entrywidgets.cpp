@@ -1,5 +1,7 @@
 #include "receipts/ui/entrywidgets.h"
 
+#include "core/ui/columnlimits.h"
+
 #include <QEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -30,7 +32,7 @@ QLineEdit* makeEdit(QWidget* parent, const char* name, int maxLen)
     auto* e = new QLineEdit(parent);
     e->setObjectName(QLatin1String(name));
     if (maxLen > 0)
-        e->setMaxLength(maxLen);
+        LimitToLength(e, maxLen);
     return e;
 }
 

@@ -1,5 +1,6 @@
 #include "receipts/ui/printstylewindow.h"
 
+#include "core/ui/columnlimits.h"
 #include "core/database.h"
 #include "core/filenames.h"
 #include "core/services.h"
@@ -37,10 +38,10 @@ PrintStyleDialog::PrintStyleDialog(QWidget* parent) : QDialog(parent)
     kindBox->setObjectName(QStringLiteral("ComboBox1"));
     styleNameEdit = new QLineEdit(this);
     styleNameEdit->setObjectName(QStringLiteral("Edit1"));
-    styleNameEdit->setMaxLength(50);
+    LimitToLength(styleNameEdit, 50);
     titleEdit = new QLineEdit(this);
     titleEdit->setObjectName(QStringLiteral("Edit2"));
-    titleEdit->setMaxLength(50);
+    LimitToLength(titleEdit, 50);
     auto* l3 = new QLabel(QStringLiteral("打印文件："), this);
     l3->setStyleSheet(QStringLiteral("color: gray"));
     printFileEdit = new QLineEdit(this);

@@ -160,13 +160,13 @@ void SmsComposeDialog::FormShow()
             if (!receiver.isEmpty())
                 receiversEdit->setPlainText(receiver);
             TemplateText = SmsTemplateByType(sms, sms.defaultTemplate);
-            contentEdit->setPlainText(AppDb ? FillSmsTemplate(*AppDb, sms, SmsFill::Receipt, ReceiptId, TemplateText) : QString());
+            showContent(AppDb ? FillSmsTemplate(*AppDb, sms, SmsFill::Receipt, ReceiptId, TemplateText) : QString());
         } catch (const DbError& e) {
             LogCaughtError(e);
             MsgError(this, e.message());
         }
     } else {
-        contentEdit->setPlainText(CurrentSmsSettings().signature);
+        showContent(CurrentSmsSettings().signature);
     }
     receiversEdit->setFocus();
 }
@@ -176,18 +176,24 @@ void SmsComposeDialog::onTemplateChosen()
     const SmsSettings sms = CurrentSmsSettings();
     TemplateText = SmsTemplateByType(sms, templateBox->currentData().toInt());
     if (!AboutReceipt) {
-        contentEdit->setPlainText(TemplateText);
+        showContent(TemplateText);
         return;
     }
     try {
-        contentEdit->setPlainText(AppDb ? FillSmsTemplate(*AppDb, sms, SmsFill::Receipt, ReceiptId, TemplateText) : QString());
+        showContent(AppDb ? FillSmsTemplate(*AppDb, sms, SmsFill::Receipt, ReceiptId, TemplateText) : QString());
     } catch (const DbError& e) {
         LogCaughtError(e);
         MsgError(this, e.message());
     }
 }
 
-void SmsComposeDialog::onPhraseChosen() { contentEdit->setPlainText(phraseBox->currentText()); }
+void SmsComposeDialog::showContent(const QString& text)
+{
+    m_filledContent = text;
+    contentEdit->setPlainText(text);
+}
+
+void SmsComposeDialog::onPhraseChosen() { showContent(phraseBox->currentText()); }
 
 void SmsComposeDialog::onImportStudentsClicked()
 {
@@ -228,12 +234,12 @@ void SmsComposeDialog::onSendClicked()
         return;
     const QString signature = CurrentSmsSettings().signature;
     const ComposeOutcome o = QueueComposedSms(*AppDb, CurrentOperator().name, receiversEdit->toPlainText(),
-                                              contentEdit->toPlainText(), signature, AboutReceipt ? ReceiptId : 0,
-                                              AboutReceipt ? ReceiptNumber : QString());
+                                              contentEdit->toPlainText(), m_filledContent, signature,
+                                              AboutReceipt ? ReceiptId : 0, AboutReceipt ? ReceiptNumber : QString());
     MsgInfo(this, o.message);
     if (o.queued) {
         receiversEdit->clear();
-        contentEdit->setPlainText(signature);
+        showContent(signature);
     }
     if (o.focus == ComposeOutcome::Content)
         contentEdit->setFocus();

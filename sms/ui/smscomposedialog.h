@@ -51,6 +51,12 @@ private:
     QGroupBox* buildContentBox();
     QHBoxLayout* buildBottomBar();
     void wireInputs();
+    // Puts a text the program filled in (a template, a phrase, the
+    // signature) into the content box and remembers it: what the clerk
+    // types beside it is judged at sending, what it holds from the stored
+    // records is sent as it is.
+    void showContent(const QString& text);
 
     bool m_shown = false;
+    QString m_filledContent;
 };

@@ -1,6 +1,7 @@
 #include "sms/ui/smssettingsdialog.h"
 
 #include "core/database.h"
+#include "core/ui/failure.h"
 #include "core/errorlog.h"
 #include "core/globals.h"
 #include "core/services.h"
@@ -74,7 +75,7 @@ void SmsSettingsDialog::buildSettingsPage()
     sl->addWidget(buildTemplatesBox(settings), 1);
     pages->addTab(settings, QStringLiteral("参数设置"));
     for (QLineEdit* e : {accountEdit, passwordEdit, companyShortNameEdit, signatureEdit})
-        e->setMaxLength(50);
+        LimitToLength(e, 50);
 }
 
 // Send type, default template, account and password.
@@ -294,7 +295,9 @@ void SmsSettingsDialog::onSaveClicked()
     v.companyShortName = companyShortNameEdit->text();
     v.signature = signatureEdit->text();
     SmsText which;
-    const QString refusal = CheckSmsTexts(v, &which);
+    QString refusal;
+    if (!AppDb || !RunReported(this, [&] { refusal = CheckSmsTexts(*AppDb, v, &which); }))
+        return;
     if (!refusal.isEmpty()) {
         MsgInfo(this, refusal);
         QWidget* field = accountEdit;

@@ -1,6 +1,7 @@
 #include "system/ui/companydialog.h"
 
 #include "core/database.h"
+#include "core/ui/failure.h"
 #include "core/errorlog.h"
 #include "core/globals.h"
 #include "core/services.h"
@@ -34,7 +35,7 @@ CompanyDialog::CompanyDialog(QWidget* parent) : QDialog(parent)
     auto edit = [&](const char* name, int maxLength) {
         auto* e = new QLineEdit(panel);
         e->setObjectName(QString::fromLatin1(name));
-        e->setMaxLength(maxLength);
+        LimitToLength(e, maxLength);
         e->installEventFilter(this);
         return e;
     };
@@ -162,7 +163,9 @@ void CompanyDialog::onSaveClicked()
     CompanyInfo c{nameEdit->text(), contactEdit->text(), phoneEdit->text(), faxEdit->text(), postcodeEdit->text(), addressEdit->text(), userCountEdit->text(),
                   profileEdit->toPlainText()};
     CompanyText which = CompanyText::Name;
-    const QString refusal = CheckCompanyTexts(c, &which);
+    QString refusal;
+    if (!RunReported(this, [&] { refusal = CheckCompanyTexts(*AppDb, c, &which); }))
+        return;
     if (!refusal.isEmpty()) {
         MsgInfo(this, refusal);
         QWidget* const fields[] = {nameEdit, contactEdit, phoneEdit, faxEdit, postcodeEdit, addressEdit, profileEdit};

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/columnlengths.h"
 #include "core/database.h"
+#include "core/ui/failure.h"
 #include "core/errorlog.h"
 #include "core/services.h"
 #include "core/ui/administrator.h"
@@ -303,7 +304,9 @@ void SystemSettingsDialog::onSaveClicked()
     if (QWidget* f = focusWidget(); f && (settingsGrid->isAncestorOf(f) || numberingGrid->isAncestorOf(f)))
         saveButton->setFocus();
     SettingsTextPlace place;
-    const QString refusal = CheckSystemSettingsTexts(m_settings, m_rules, &place);
+    QString refusal;
+    if (!RunReported(this, [&] { refusal = CheckSystemSettingsTexts(*AppDb, m_settings, m_rules, &place); }))
+        return;
     if (!refusal.isEmpty()) {
         MsgInfo(this, refusal);
         QTableWidget* grid = place.rule ? numberingGrid : settingsGrid;

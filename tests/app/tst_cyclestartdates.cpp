@@ -102,6 +102,65 @@ private slots:
         if (!refusal.isEmpty())
             QCOMPARE(dumpRows(f.db()), before);
     }
+
+    // A next payment date the program computed from a cycle (a receipt on the
+    // last day carried on from, a monthly cycle) is stored as computed and
+    // never refused at a later save of the student where it was not changed;
+    // one an earlier version stored beyond that day stays too. Typed anew it
+    // is held to the last day.
+    void computedDatesStay()
+    {
+        EntryFixture f;
+        QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+        f.exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,useflag,chargetype,cycledays)"
+                              "values(1,'XY1','陈一',0,1,5)"));   // monthly, on the 5th
+        f.exec(QStringLiteral("insert or replace into xt_tablekey(tablename,maxkey)values('aa_company',1)"));
+        ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings);
+        NewReceipt(e);
+        e.ApplyStudentPick(e.StudentById(1));
+        e.header.receiptDate = QDate(9996, 12, 31);
+        TypeLine(e, 1, QStringLiteral("A"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("100"));
+        const SaveResult saved = SaveReceipt(e, SmsSettings{});
+        QVERIFY2(saved.ok, qPrintable(saved.message));
+        QCOMPARE(f.value(QStringLiteral("select nextdate from aa_company where companyid=1")).toString(), QStringLiteral("9997-01-05"));
+
+        QStringList cells;
+        QVERIFY(Students::ReadRow(f.db(), 1, &cells));
+        const Students::Student loaded = Students::FromRow(cells);
+        Students::Student now = loaded;
+        now.phone = QStringLiteral("13800000000");
+        Students::SaveResult r = Students::Save(f.db(), EditMode::Change, loaded, now, 1);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(f.value(QStringLiteral("select phone||'|'||nextdate from aa_company where companyid=1")).toString(),
+                 QStringLiteral("13800000000|9997-01-05"));
+        now.nextDate = QStringLiteral("9997-01-06");
+        r = Students::Save(f.db(), EditMode::Change, loaded, now, 1);
+        QCOMPARE(r.message, QStringLiteral("下次交费不能晚于9996-12-31！"));
+        QCOMPARE(r.focus, Students::FieldNextDate);
+    }
+
+    // A next payment date an earlier version stored so late that one more
+    // cycle passes the last day of all refuses the receipt with the reason;
+    // nothing is written.
+    void receiptPastTheLastDayIsRefused()
+    {
+        EntryFixture f;
+        QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+        f.exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,useflag,chargetype,cycledays,nextdate,newdate)"
+                              "values(1,'XY1','陈一',0,0,30,'9999-12-20','9996-11-20')"));
+        f.exec(QStringLiteral("insert or replace into xt_tablekey(tablename,maxkey)values('aa_company',1)"));
+        const QStringList before = dumpRows(f.db());
+        ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings);
+        NewReceipt(e);
+        e.ApplyStudentPick(e.StudentById(1));
+        e.header.receiptDate = QDate(9996, 12, 31);
+        TypeLine(e, 1, QStringLiteral("A"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("100"));
+        const SaveResult r = SaveReceipt(e, SmsSettings{});
+        QVERIFY(!r.ok);
+        QCOMPARE(r.message, QStringLiteral("保存新增失败！\r\n学员的下次交费日期（9999-12-20）再加一个交费周期就晚于9999-12-31，无法计算！"
+                                           "请先修改该学员的下次交费日期。"));
+        QCOMPARE(dumpRows(f.db()), before);
+    }
 };
 
 QTEST_MAIN(TstCycleStartDates)

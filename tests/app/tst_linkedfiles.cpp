@@ -4,11 +4,13 @@
 // out of its folder, with a message; a program folder that is itself a link
 // leading out is neither written in nor read from. One table for the writes,
 // one for the reads; what lies outside is compared before and after.
+#include "app/programfolder.h"
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/errorlog.h"
 #include "core/globals.h"
 #include "core/safefile.h"
+#include "core/startup.h"
 #include "core/tempfiles.h"
 #include "core/ui/listexport.h"
 #include "import/importmapping.h"
@@ -16,19 +18,24 @@
 #include "receipts/printstyles.h"
 #include "report/reportengine.h"
 #include "report/reportmodel.h"
+#include "report/reportservices.h"
 #include "sms/smssettings.h"
 #include "system/dbcopy.h"
 #include "system/dbmaintenance.h"
 #include "system/onlineupdate.h"
 #include "system/timesync.h"
 #include "tests/support/files.h"
+#include "tests/support/httpserver.h"
 #include "tests/support/printtemplates.h"
 #include "tests/support/testdb.h"
 #include "tests/support/testservices.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -57,7 +64,34 @@ enum class Use {
     TimeServer,           // config.ini's TimeServer read
     UpdateAddress,        // config.ini's UpdateInfoUrl read
     SmsGateways,          // config.ini's gateway kind and addresses read with the SMS settings
+    Start,                // the start: the folder's lock, the sweeps of leftovers, the rights tightened
+    DeleteStyle,          // 删除样式: the style's file removed from Print/
+    PrintJob,             // a print job without a printer, into PrintOut/ under a free name
+    OnlineUpdate,         // 在线升级: the setup downloaded into Update/
 };
+
+// What a program folder linked out of the program folder leads to holds: the
+// program's own leftovers by name, and files of the names its commands use.
+const char* const kOutsideFiles[] = {"setup-9.run", "setup-9.run.part", "setup-26.run.part", "a.qivtmp", "x.qivtmp-wal",
+                                     "box.qivtmp/inner.txt", "ss_sale1.fr3", "ss_sale2.fr3", "Sample.fr3",
+                                     "收款收据资料导入模板1.xlsx", "2019-04-30.txt", "2019-04-30_data.bak", "job-0001.pdf"};
+
+// The folder and every entry under it with its kind, rights and content.
+QStringList snapshot(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    for (QString path = folder; !path.isEmpty(); path = it.hasNext() ? it.next() : QString()) {
+        struct stat st;
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+            continue;
+        const QByteArray content = S_ISREG(st.st_mode) ? QCryptographicHash::hash(readAll(path), QCryptographicHash::Sha256).toHex()
+                                                       : QByteArray();
+        out << QStringLiteral("%1 %2 %3").arg(path.mid(folder.size())).arg(st.st_mode, 0, 8).arg(QString::fromLatin1(content));
+    }
+    out.sort();
+    return out;
+}
 
 // What a config.ini leading out of the program folder holds, should it be read.
 const QByteArray kOutsideIni = "[Other]\r\nTimeServer=outside.example\r\nUpdateInfoUrl=http://outside.example/u.ini\r\n"
@@ -175,6 +209,32 @@ class TstLinkedFiles : public QObject {
         case Use::SmsGateways:
             LoadSmsSettings(tdb->db(), tdb->dir(), false);
             return loggedOr(CurrentSmsSettings().gateways[0].host);
+        case Use::Start:
+            return ClaimProgramFolder(tdb->dir(), tdb->file()) ? QString() : QStringLiteral("locked");
+        case Use::DeleteStyle:
+            ::DeleteStyle(tdb->db(), firstStyle());
+            return {};
+        case Use::PrintJob: {
+            rpt::PreparedReport pages;
+            pages.pages.append(rpt::PreparedPage{QSizeF(210, 297), false, {}});
+            ui->clear();
+            rpt::PrintToFolder(pages, nullptr);
+            return ui->lastText();
+        }
+        case Use::OnlineUpdate: {
+            const QByteArray setup("#!/bin/sh\n");
+            TestHttpServer server;
+            server.serve("/update.ini", "[Update]\nVersion=26\nDate=2019-05-20\nUrl=setup-26.run\nSha256="
+                                            + QCryptographicHash::hash(setup, QCryptographicHash::Sha256).toHex() + "\n");
+            server.serve("/setup-26.run", setup);
+            if (!server.startAndWait())
+                return QStringLiteral("no server");
+            writeFile(inFolder(QStringLiteral("config.ini")), "[Other]\nUpdateInfoUrl=" + server.url("/update.ini").toUtf8() + "\n");
+            ui->clear();
+            ui->answers = {MsgYes};
+            RunOnlineUpdate(nullptr, tdb->dir(), QString(), 25);
+            return ui->lastText();
+        }
         }
         return {};
     }
@@ -183,10 +243,7 @@ class TstLinkedFiles : public QObject {
     QString loggedOr(const QString& read) const
     {
         const QString message = LinkLeavesFolderMessage(inFolder(QStringLiteral("config.ini")));
-        const QByteArray log = readAll(ErrorLogFile(tdb->dir()));
-        const QString text = log.size() > 2 ? QString::fromUtf16(reinterpret_cast<const char16_t*>(log.constData() + 2), (log.size() - 2) / 2)
-                                            : QString();
-        return text.contains(message) ? message : read;
+        return errorLogText(tdb->dir()).contains(message) ? message : read;
     }
 
     // A folder outside holding one file, "outside", for a program folder to
@@ -353,6 +410,71 @@ private slots:
         if (Use(use) == Use::RestoreFromMaster)
             QCOMPARE(readAll(inFolder(QStringLiteral("Print/ss_sale1.fr3"))), style);
         QVERIFY(isLink(inFolder(link)));
+    }
+
+    // Each program folder as a link leading out of the program folder, to a
+    // folder that holds files named as the program's leftovers and as the
+    // files its commands use: the start (its lock, its sweeps, the rights it
+    // tightens) and every command that touches the folder leave what lies
+    // outside as it was, entries, rights and contents alike; a command says why
+    // it did nothing (the daily copy in the error log).
+    void linkedFolderLeavesTheOutsideAlone_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<int>("use");
+        QTest::addColumn<QString>("said");   // the file whose refusal the use shows; empty: none
+        for (const char* folder : ProgramFolders())
+            QTest::addRow("%s, the start", folder) << QString::fromUtf8(folder) << int(Use::Start) << QString();
+        const QString print = QStringLiteral("Print");
+        const QString style = QStringLiteral("Print/ss_sale1.fr3");
+        QTest::newRow("Print, 编辑样式 保存") << print << int(Use::DesignerSave) << style;
+        QTest::newRow("Print, 编辑样式 and printing") << print << int(Use::OpenStyle) << style;
+        QTest::newRow("Print, 新增样式") << print << int(Use::NewStyle) << QStringLiteral("Print/ss_sale2.fr3");
+        QTest::newRow("Print, 恢复默认样式") << print << int(Use::RestoreDefault) << style;
+        QTest::newRow("Print, 导出样式") << print << int(Use::ExportStyle) << style;
+        QTest::newRow("Print, 删除样式") << print << int(Use::DeleteStyle) << QString();
+        const QString sample = QStringLiteral("Print_bak/Sample.fr3");
+        QTest::newRow("Print_bak, 恢复默认样式") << QStringLiteral("Print_bak") << int(Use::RestoreFromMaster) << sample;
+        QTest::newRow("Print_bak, 新增样式") << QStringLiteral("Print_bak") << int(Use::NewStyleFromMaster) << sample;
+        QTest::newRow("ErrorLog, an entry") << QStringLiteral("ErrorLog") << int(Use::ErrorLog) << QString();
+        const QString job = QStringLiteral("PrintOut/job-0001.pdf");
+        QTest::newRow("PrintOut, 打印 without a printer") << QStringLiteral("PrintOut") << int(Use::PrintJob) << job;
+        QTest::newRow("PrintOut, a PDF") << QStringLiteral("PrintOut") << int(Use::PrintJobPdf) << job;
+        QTest::newRow("PrintOut, 导出图片") << QStringLiteral("PrintOut") << int(Use::PageImages) << QStringLiteral("PrintOut/page.png");
+        QTest::newRow("Update, 在线升级") << QStringLiteral("Update") << int(Use::OnlineUpdate) << QStringLiteral("Update/setup-26.run.part");
+        QTest::newRow("Template, 导入模板") << QStringLiteral("Template") << int(Use::ImportTemplate)
+                                         << QStringLiteral("Template/收款收据资料导入模板1.xlsx");
+        QTest::newRow("自动备份数据, the daily copy") << QStringLiteral("自动备份数据") << int(Use::DailyCopy)
+                                                 << QStringLiteral("自动备份数据/2019-04-30_data.bak");
+    }
+    void linkedFolderLeavesTheOutsideAlone()
+    {
+        QFETCH(QString, folder);
+        QFETCH(int, use);
+        QFETCH(QString, said);
+        const QString target = outside.filePath(QStringLiteral("linked"));
+        for (const char* name : kOutsideFiles) {
+            const QString file = target + QLatin1Char('/') + QString::fromUtf8(name);
+            QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+            writeFile(file, QByteArray("outside: ") + name);
+            QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                    | QFileDevice::ReadOther));
+        }
+        QVERIFY(::chmod(QFile::encodeName(target + QStringLiteral("/box.qivtmp")).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(target).constData(), 0755) == 0);
+        if (QFileInfo(inFolder(folder)).isDir())
+            QVERIFY(QDir(inFolder(folder)).removeRecursively());
+        QVERIFY(QFile::link(target, inFolder(folder)));
+        const QStringList before = snapshot(target);
+
+        const QString message = run(Use(use));
+
+        QCOMPARE(snapshot(target), before);
+        QVERIFY(isLink(inFolder(folder)));
+        if (!said.isEmpty()) {
+            const QString shown = Use(use) == Use::DailyCopy ? errorLogText(tdb->dir()) : message;
+            QVERIFY2(shown.contains(LinkLeavesFolderMessage(inFolder(said))), qPrintable(shown));
+        }
     }
 
     // 导出Excel picks a name beside the database that no file and no link

@@ -536,9 +536,13 @@ private slots:
             {"U+200B", QStringLiteral("\u200B")}, {"U+FEFF", QStringLiteral("\uFEFF")},  {"U+2028", QStringLiteral("\u2028")}};
         for (const Writer& w : writers()) {
             const QString table = QLatin1String(w.table), column = QLatin1String(w.column);
+            // A message's content is the program's own composition: its
+            // store holds it as composed (what a clerk types into it is
+            // judged in the compose window).
+            const bool composed = table == QLatin1String("sm_sms") && column == QLatin1String("content");
             for (const auto& [what, c] : characters) {
                 const QString text = QStringLiteral("一") + c + QStringLiteral("二");
-                const bool kept = w.freeText && (c == QStringLiteral("\t") || c == QStringLiteral("\r\n"));
+                const bool kept = composed || (w.freeText && (c == QStringLiteral("\t") || c == QStringLiteral("\r\n")));
                 // Columns as short as one character hold the first character alone.
                 QString stored = kept ? FitToColumn(table, column, text) : QString();
                 QTest::addRow("%s %s.%s, %s", w.name, w.table, w.column, what)
@@ -569,13 +573,86 @@ private slots:
             const QString refusal = write(db, text);
             QVERIFY2(!refusal.isEmpty(), "not refused");
             if (!caption.isEmpty())
-                QVERIFY2(refusal.contains(ControlCharacterRefusal(caption)), qPrintable(refusal));
+                QVERIFY2(refusal.contains(ControlCharacterRefusal(caption, *FindRefusedCharacter(text, ColumnShape(table, column)))),
+                         qPrintable(refusal));
             QCOMPARE(db.scalar(QStringLiteral("select count(*) from %1 where %2=?").arg(table, column), {text}).toInt(), 0);
             return;
         }
         const QString refusal = write(db, text);
         QCOMPARE(refusal, QString());
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from %1 where %2=?").arg(table, column), {stored}).toInt(), 1);
+    }
+
+    // A text the database already holds in the column (a record an earlier
+    // version wrote, a field written again unchanged) passes every writer
+    // whole: never refused for its characters, never cut.
+    void storedTextsPassWhole_data()
+    {
+        QTest::addColumn<Write>("write");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("text");
+        const QList<std::pair<const char*, QString>> characters{
+            {"tab", QStringLiteral("\t")}, {"U+200B", QStringLiteral("\u200B")}, {"U+FEFF", QStringLiteral("\uFEFF")},
+            {"U+2028", QStringLiteral("\u2028")}};
+        for (const Writer& w : writers()) {
+            if (QLatin1String(w.table) == QLatin1String("xt_userinfo"))
+                continue;   // those writers empty the table first: below
+            const QString table = QLatin1String(w.table), column = QLatin1String(w.column);
+            for (const auto& [what, c] : characters)
+                QTest::addRow("%s %s.%s, %s", w.name, w.table, w.column, what)
+                    << w.write << table << column << QStringLiteral("一") + c + QStringLiteral("二");
+            if (const int length = DeclaredLength(table, column); length > 0)
+                QTest::addRow("%s %s.%s, too long", w.name, w.table, w.column)
+                    << w.write << table << column << QString(length + 3, QChar(u'长'));
+        }
+        // The company's information saved again over the stored row.
+        const QList<std::pair<const char*, QString CompanyInfo::*>> company{
+            {"username", &CompanyInfo::name}, {"linkman", &CompanyInfo::contact}, {"phone", &CompanyInfo::phone},
+            {"fax", &CompanyInfo::fax},       {"zip", &CompanyInfo::zip},         {"adr", &CompanyInfo::address},
+            {"remark", &CompanyInfo::remark}};
+        for (const auto& [column, member] : company) {
+            const Write write = [member](Database& db, const QString& text) {
+                return ownTransaction([&] {
+                    CompanyInfo c = LoadCompanyInfo(db);
+                    c.*member = text;
+                    SaveCompanyInfo(db, c);
+                });
+            };
+            for (const auto& [what, c] : characters)
+                QTest::addRow("company saved again xt_userinfo.%s, %s", column, what)
+                    << write << "xt_userinfo" << column << QStringLiteral("一") + c + QStringLiteral("二");
+            QTest::addRow("company saved again xt_userinfo.%s, too long", column)
+                << write << "xt_userinfo" << column
+                << QString(DeclaredLength(QStringLiteral("xt_userinfo"), QLatin1String(column)) + 3, QChar(u'长'));
+        }
+    }
+    void storedTextsPassWhole()
+    {
+        QFETCH(Write, write);
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(QString, text);
+        TestDb t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        if (table == QLatin1String("pr_printcfg"))
+            CopyPrintTemplates(t.dir());
+        Database& db = t.db();
+        // Stored in one row of the table, as an earlier version wrote it.
+        const QString find = QStringLiteral("select count(*) from %1 where %2=? collate binary").arg(table, column);
+        if (db.scalar(QStringLiteral("select count(*) from ") + table).toInt() > 0)
+            db.exec(QStringLiteral("update %1 set %2=? where rowid=(select min(rowid) from %1)").arg(table, column), {text});
+        else
+            db.exec(QStringLiteral("insert into %1(%2)values(?)").arg(table, column), {text});
+        const int before = db.scalar(find, {text}).toInt();
+        QCOMPARE(before, 1);
+        const QString refusal = write(db, text);
+        // A code or name that must be unique may still be refused as taken.
+        QVERIFY2(!refusal.contains(QStringLiteral("字符")), qPrintable(refusal));
+        if (refusal.isEmpty())
+            QVERIFY(db.scalar(find, {text}).toInt() >= 1);
+        if (const int length = DeclaredLength(table, column); length > 0 && text.size() > length)
+            QCOMPARE(db.scalar(find, {text.left(length)}).toInt(), 0);   // nothing cut
     }
 
     // The checks the company and message settings dialogs make before their
@@ -592,7 +669,7 @@ private slots:
                 CompanyInfo c;
                 c.*member = text;
                 CompanyText which = CompanyText::Name;
-                const QString refusal = CheckCompanyTexts(c, &which);
+                const QString refusal = CheckCompanyTexts(*AppDb, c, &which);
                 *field = int(which);
                 return refusal;
             });
@@ -609,7 +686,7 @@ private slots:
                 SmsSettings v;
                 set(v, text);
                 SmsText which;
-                const QString refusal = CheckSmsTexts(v, &which);
+                const QString refusal = CheckSmsTexts(*AppDb, v, &which);
                 *field = int(which.field) * 10 + which.templateIndex;
                 return refusal;
             });
@@ -633,7 +710,7 @@ private slots:
                 else
                     values[1].value = text;
                 SettingsTextPlace place;
-                const QString refusal = CheckSystemSettingsTexts(values, rules, &place);
+                const QString refusal = CheckSystemSettingsTexts(*AppDb, values, rules, &place);
                 *field = int(place.rule) * 100 + place.row * 10 + place.field;
                 return refusal;
             });
@@ -650,8 +727,10 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(int, field);
         QFETCH(bool, freeText);
+        TestDb t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
         int which = -100;
-        QCOMPARE(check(QStringLiteral("王五\u200B"), &which), ControlCharacterRefusal(caption));
+        QCOMPARE(check(QStringLiteral("王五\u200B"), &which), caption + QStringLiteral("第3个字符是看不见的零宽空格（U+200B），请删除后再保存！"));
         QCOMPARE(which, field);
         QCOMPARE(check(QStringLiteral("一\r\n二"), &which).isEmpty(), freeText);
         QCOMPARE(check(QStringLiteral("一二"), &which), QString());

@@ -190,7 +190,7 @@ private slots:
         QTest::newRow("sm_sms") << "sm_sms"
             << "smsid,opname,createdate,senddate,billstate,sendtimes,content,recdate,mobile,billtype,linkman,remark,billcode,"
                "referbilltype,referbillid,sendstart";
-        QTest::newRow("sm_smsdeleted") << "sm_smsdeleted" << "smsid,mobile,content,billstate,sendtimes,senddate,sendstart";
+        QTest::newRow("sm_smsdeleted") << "sm_smsdeleted" << "smsid,mobile,content,billstate,sendtimes,senddate,sendstart,delflag";
         QTest::newRow("xt_tablekey") << "xt_tablekey" << "tablename,maxkey";
         QTest::newRow("xt_log") << "xt_log" << "logid,opname,opdate,opcontent,billcode,billid,logflag";
         QTest::newRow("xt_accountset") << "xt_accountset" << "accountsetid,cfgkey,cfgvalues,name,remark,typeflag";

@@ -59,35 +59,65 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("singleValue");   // refused as a single value
         QTest::addColumn<bool>("freeText");      // refused as a free text
-        QTest::newRow("plain") << QStringLiteral("一号 楼") << false << false;
-        QTest::newRow("line feed") << QStringLiteral("一\n二") << true << false;
-        QTest::newRow("CR LF") << QStringLiteral("一\r\n二") << true << false;
-        QTest::newRow("tab") << QStringLiteral("一\t二") << true << false;
-        QTest::newRow("U+0001") << QStringLiteral("一\u0001二") << true << true;
-        QTest::newRow("NUL") << QString(QChar(0)) << true << true;
-        QTest::newRow("DEL") << QStringLiteral("\u007F") << true << true;
-        QTest::newRow("U+0085") << QStringLiteral("\u0085") << true << true;
-        QTest::newRow("U+200B") << QStringLiteral("王五\u200B") << true << true;
-        QTest::newRow("U+FEFF") << QStringLiteral("\uFEFFa") << true << true;
-        QTest::newRow("U+00AD") << QStringLiteral("a\u00ADb") << true << true;
-        QTest::newRow("U+2028") << QStringLiteral("一\u2028二") << true << true;
-        QTest::newRow("U+2029") << QStringLiteral("一\u2029二") << true << true;
-        QTest::newRow("U+E0001") << QStringLiteral("a\U000E0001") << true << true;
-        QTest::newRow("U+1F600 (a picture, no format)") << QStringLiteral("a\U0001F600") << false << false;
-        QTest::newRow("U+3000 (a wide space)") << QStringLiteral("一\u3000二") << false << false;
+        QTest::addColumn<uint>("point");         // the character a free text refuses, or a single value when none
+        QTest::addColumn<int>("position");       // its place, counted in characters from 1
+        QTest::addColumn<QString>("refusal");    // as a dialog names it under the caption 姓名
+        QTest::newRow("plain") << QStringLiteral("一号 楼") << false << false << 0u << 0 << QString();
+        QTest::newRow("line feed") << QStringLiteral("一\n二") << true << false << 0x0Au << 2
+                                   << QStringLiteral("姓名第2个字符是换行符，请删除后再保存！");
+        QTest::newRow("CR LF") << QStringLiteral("一\r\n二") << true << false << 0x0Du << 2
+                               << QStringLiteral("姓名第2个字符是换行符，请删除后再保存！");
+        QTest::newRow("tab") << QStringLiteral("一二\t") << true << false << 0x09u << 3
+                             << QStringLiteral("姓名第3个字符是制表符，请删除后再保存！");
+        QTest::newRow("U+0001") << QStringLiteral("一\u0001二") << true << true << 0x01u << 2
+                                << QStringLiteral("姓名第2个字符是看不见的控制字符（U+0001），请删除后再保存！");
+        QTest::newRow("NUL") << QString(QChar(0)) << true << true << 0u << 1
+                             << QStringLiteral("姓名第1个字符是看不见的控制字符（U+0000），请删除后再保存！");
+        QTest::newRow("DEL") << QStringLiteral("\u007F") << true << true << 0x7Fu << 1
+                             << QStringLiteral("姓名第1个字符是看不见的控制字符（U+007F），请删除后再保存！");
+        QTest::newRow("U+0085") << QStringLiteral("\u0085") << true << true << 0x85u << 1
+                                << QStringLiteral("姓名第1个字符是看不见的控制字符（U+0085），请删除后再保存！");
+        QTest::newRow("U+200B") << QStringLiteral("张\u200B三") << true << true << 0x200Bu << 2
+                                << QStringLiteral("姓名第2个字符是看不见的零宽空格（U+200B），请删除后再保存！");
+        QTest::newRow("U+FEFF") << QStringLiteral("\uFEFFa") << true << true << 0xFEFFu << 1
+                                << QStringLiteral("姓名第1个字符是看不见的零宽不换行空格（U+FEFF），请删除后再保存！");
+        QTest::newRow("U+00AD") << QStringLiteral("a\u00ADb") << true << true << 0xADu << 2
+                                << QStringLiteral("姓名第2个字符是看不见的软连字符（U+00AD），请删除后再保存！");
+        QTest::newRow("U+2028") << QStringLiteral("一\u2028二") << true << true << 0x2028u << 2
+                                << QStringLiteral("姓名第2个字符是看不见的行分隔符（U+2028），请删除后再保存！");
+        QTest::newRow("U+2029") << QStringLiteral("一\u2029二") << true << true << 0x2029u << 2
+                                << QStringLiteral("姓名第2个字符是看不见的段落分隔符（U+2029），请删除后再保存！");
+        // A character outside the basic plane is named whole, and counts once
+        // in the places after it.
+        QTest::newRow("U+E0001") << QStringLiteral("a\U000E0001") << true << true << 0xE0001u << 2
+                                 << QStringLiteral("姓名第2个字符是看不见的格式字符（U+E0001），请删除后再保存！");
+        QTest::newRow("U+E0001 after a picture") << QStringLiteral("\U0001F600\U000E0001") << true << true << 0xE0001u << 2
+                                                 << QStringLiteral("姓名第2个字符是看不见的格式字符（U+E0001），请删除后再保存！");
+        // Half of a character, which no file or database can hold.
+        QTest::newRow("lone high surrogate") << QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b") << true << true << 0xD800u << 2
+                                             << QStringLiteral("姓名第2个字符是看不见的不成对的代理字符（U+D800），请删除后再保存！");
+        QTest::newRow("lone low surrogate at the end") << QStringLiteral("ab") + QChar(0xDC00) << true << true << 0xDC00u << 3
+                                                      << QStringLiteral("姓名第3个字符是看不见的不成对的代理字符（U+DC00），请删除后再保存！");
+        QTest::newRow("U+1F600 (a picture, no format)") << QStringLiteral("a\U0001F600") << false << false << 0u << 0 << QString();
+        QTest::newRow("U+3000 (a wide space)") << QStringLiteral("一\u3000二") << false << false << 0u << 0 << QString();
     }
     void rule()
     {
         QFETCH(QString, text);
         QFETCH(bool, singleValue);
         QFETCH(bool, freeText);
+        QFETCH(uint, point);
+        QFETCH(int, position);
+        QFETCH(QString, refusal);
         QCOMPARE(HasControlCharacter(text), singleValue);
         QCOMPARE(HasControlCharacter(text, TextShape::FreeText), freeText);
-        QChar found;
-        if (HasControlCharacter(text, TextShape::FreeText, &found) && !found.isSurrogate())
-            QVERIFY(QList<QChar::Category>({QChar::Other_Control, QChar::Other_Format, QChar::Separator_Line,
-                                            QChar::Separator_Paragraph})
-                        .contains(found.category()));
+        const std::optional<RefusedCharacter> found = FindRefusedCharacter(text);
+        QCOMPARE(found.has_value(), singleValue);
+        if (!found)
+            return;
+        QCOMPARE(uint(found->point), point);
+        QCOMPARE(found->position, position);
+        QCOMPARE(ControlCharacterRefusal(QStringLiteral("姓名"), *found), refusal);
     }
 
     // Every text column a store writes, with a line break, a tab and U+0001:
@@ -144,7 +174,7 @@ private slots:
             refusal = e.message();
         }
         if (!freeText) {
-            QCOMPARE(refusal, caption + QStringLiteral("含有不可见的控制字符，请删除后再保存！"));
+            QCOMPARE(refusal, ControlCharacterRefusal(caption, *FindRefusedCharacter(text)));
             QCOMPARE(db.scalar(QStringLiteral("select count(*) from ") + table).toInt(), rows);
             return;
         }

@@ -1,6 +1,7 @@
 // A master-data save that fails says why beside "保存失败！", as a receipt save
 // does, and the error is in the error log: here another program holds the
 // database's write lock.
+#include "core/textutil.h"
 #include "core/database.h"
 #include "core/errorlog.h"
 #include "masterdata/categorytree.h"
@@ -153,7 +154,7 @@ private slots:
     void controlCharactersAreRefused_data()
     {
         QTest::addColumn<Refusal>("save");
-        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("refusal");
         QTest::addColumn<int>("focus");
         using Students::Student;
         using Staff::Member;
@@ -180,18 +181,26 @@ private slots:
         admin.name = QStringLiteral("admin");
         for (const EditMode mode : {EditMode::New, EditMode::Change}) {
             const char* how = mode == EditMode::Change ? "edited" : "new";
-            for (const auto& [field, caption, text, member] : studentFields)
+            // The refusal names the field, the character and its place.
+            auto refusal = [](const QString& caption, const QString& text, TextShape shape) {
+                return ControlCharacterRefusal(caption, *FindRefusedCharacter(text, shape));
+            };
+            for (const auto& [field, caption, text, member] : studentFields) {
+                const bool free = field == Students::FieldAddress || field == Students::FieldRemark;
                 QTest::addRow("student %s %s", how, qPrintable(caption))
-                    << refusalOf(mode, student, QStringLiteral("S9001"), member, text, &Students::Save) << caption << field;
+                    << refusalOf(mode, student, QStringLiteral("S9001"), member, text, &Students::Save)
+                    << refusal(caption, text, free ? TextShape::FreeText : TextShape::SingleValue) << field;
+            }
             for (const auto& [field, caption, text, member] : staffFields)
                 QTest::addRow("staff member %s %s", how, qPrintable(caption))
-                    << refusalOf(mode, admin, QStringLiteral("YG009"), member, text, &Staff::Save) << caption << field;
+                    << refusalOf(mode, admin, QStringLiteral("YG009"), member, text, &Staff::Save)
+                    << refusal(caption, text, TextShape::SingleValue) << field;
         }
     }
     void controlCharactersAreRefused()
     {
         QFETCH(Refusal, save);
-        QFETCH(QString, caption);
+        QFETCH(QString, refusal);
         QFETCH(int, focus);
         TestDb t;
         QVERIFY(t.ok());
@@ -199,9 +208,9 @@ private slots:
         const QString stored = QStringLiteral("select (select group_concat(tablecode||name||ifnull(namecode,'')||ifnull(sex,'')) from aa_company)"
                                               "||(select group_concat(tablecode||name||ifnull(namecode,'')||type) from aa_staff)");
         const QString before = t.db().scalar(stored).toString();
-        const auto refusal = save(t.db());
-        QCOMPARE(refusal.first, caption + QStringLiteral("含有不可见的控制字符，请删除后再保存！"));
-        QCOMPARE(refusal.second, focus);
+        const auto answer = save(t.db());
+        QCOMPARE(answer.first, refusal);
+        QCOMPARE(answer.second, focus);
         QCOMPARE(t.db().scalar(stored).toString(), before);
     }
 };

@@ -1,5 +1,6 @@
 // The student rules: the list rows and filters, the saves of the student
 // dialog, the batch commands, the picker's order and the payment reminders.
+#include "core/textutil.h"
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/listrows.h"
@@ -317,9 +318,11 @@ void TestStudents::freeTextKeepsLineBreaksAndTabs_data()
         for (const auto& [field, caption, freeText] : fields)
             for (const auto& [what, c] : characters) {
                 const bool kept = freeText && c != QStringLiteral("\u0001");
+                const QString text = QStringLiteral("X") + c + QStringLiteral("Y");
+                const TextShape shape = freeText ? TextShape::FreeText : TextShape::SingleValue;
                 QTest::addRow("%s %s %s", mode == EditMode::New ? "new" : "edited", qPrintable(caption), what)
-                    << int(mode) << field << QStringLiteral("X") + c + QStringLiteral("Y")
-                    << (kept ? QString() : caption + QStringLiteral("含有不可见的控制字符，请删除后再保存！"));
+                    << int(mode) << field << text
+                    << (kept ? QString() : ControlCharacterRefusal(caption, *FindRefusedCharacter(text, shape)));
             }
 }
 
@@ -521,10 +524,10 @@ void TestStudents::batchDeleteThreeOneFails()
     addStudent(3, QStringLiteral("C"), QStringLiteral("丙"));
     AppDb->exec(QStringLiteral("create trigger keep_b before delete on aa_company when old.companyid=2 "
                                   "begin select raise(abort,'kept'); end"));
-    QVERIFY(DeleteOne(*AppDb, 3));
-    QVERIFY(!DeleteOne(*AppDb, 2));
+    DeleteOne(*AppDb, 3);
+    QVERIFY_THROWS_EXCEPTION(DbError, DeleteOne(*AppDb, 2));
     QVERIFY(!AppDb->inTransaction());
-    QVERIFY(DeleteOne(*AppDb, 1));
+    DeleteOne(*AppDb, 1);
     QCOMPARE(value(QStringLiteral("select group_concat(tablecode) from aa_company")).toString(), QStringLiteral("B"));
 }
 
@@ -536,8 +539,8 @@ void TestStudents::batchSexOnTwo()
     addStudent(2, QStringLiteral("B"), QStringLiteral("乙"), {QString(), QStringLiteral("男")});
     addStudent(3, QStringLiteral("C"), QStringLiteral("丙"), {QString(), QStringLiteral("男")});
     QStringList cells;
-    QVERIFY(UpdateOne(*AppDb, 1, SetSex(QStringLiteral("女")), &cells));
-    QVERIFY(UpdateOne(*AppDb, 3, SetSex(QStringLiteral("女")), &cells));
+    UpdateOne(*AppDb, 1, SetSex(QStringLiteral("女")), &cells);
+    UpdateOne(*AppDb, 3, SetSex(QStringLiteral("女")), &cells);
     QCOMPARE(value(QStringLiteral("select group_concat(tablecode) from aa_company where sex='女'")).toString(), QStringLiteral("A,C"));
     // The row read back as a load writes it.
     QCOMPARE(cells.at(CellSex), QStringLiteral("女"));
@@ -546,7 +549,8 @@ void TestStudents::batchSexOnTwo()
 
     AppDb->exec(QStringLiteral("create trigger no_upd before update on aa_company when old.companyid=1 "
                                   "begin select raise(abort,'no'); end"));
-    QVERIFY(!UpdateOne(*AppDb, 1, SetSex(QStringLiteral("男")), &cells));
+    QVERIFY_THROWS_EXCEPTION(DbError, UpdateOne(*AppDb, 1, SetSex(QStringLiteral("男")), &cells));
+    QVERIFY(!AppDb->inTransaction());
     QCOMPARE(value(QStringLiteral("select sex from aa_company where companyid=1")).toString(), QStringLiteral("女"));
 }
 
@@ -570,7 +574,7 @@ void TestStudents::batchValues()
     TestDb t;
     QVERIFY(t.ok());
     addStudent(1, QStringLiteral("A"), QStringLiteral("甲"), {QStringLiteral("一班"), QStringLiteral("男"), 0, QStringLiteral("2019-01-01")});
-    QVERIFY(UpdateOne(*AppDb, 1, set, nullptr));
+    UpdateOne(*AppDb, 1, set, nullptr);
     const QVariant v = value(QStringLiteral("select ") + column + QStringLiteral(" from aa_company where companyid=1"));
     QCOMPARE(v.isNull(), !stored.isValid());
     if (stored.isValid())

@@ -1,5 +1,6 @@
 // Saving receipts of both layouts: what a save writes, what validation refuses,
 // edits, receipt numbers taken meanwhile and receipts deleted meanwhile.
+#include "core/textutil.h"
 #include "core/amount.h"
 #include "core/clock.h"
 #include "core/pinyin.h"
@@ -160,17 +161,22 @@ void TestSave::validationRefuses_data()
     QTest::newRow("quantity negative") << int(QtyNegative) << QStringLiteral("第1行，数量不能为负！") << 1;
     QTest::newRow("renamed caption") << int(PriceRenamedCaption) << QStringLiteral("第1行，价格应为数字！") << 1;
     QTest::newRow("price negative") << int(PriceNegativeRow2) << QStringLiteral("第2行，单价不能为负！") << 2;
-    // No stored text may hold a control character (a free text keeps line
-    // breaks and tabs: freeTextKeepsLineBreaksAndTabs).
-    const QString hidden = QStringLiteral("含有不可见的控制字符，请删除后再保存！");
-    QTest::newRow("grid, name with NUL") << int(GridNameNul) << QStringLiteral("学员姓名") + hidden << -1;
+    // No typed text may hold a control character (a free text keeps line
+    // breaks and tabs: freeTextKeepsLineBreaksAndTabs); the refusal names the
+    // character and its place.
+    const QString nul = QStringLiteral("第2个字符是看不见的控制字符（U+0000），请删除后再保存！");
+    QTest::newRow("grid, name with NUL") << int(GridNameNul) << QStringLiteral("学员姓名") + nul << -1;
     // Named as its field's caption reads in the one-item layout too.
-    QTest::newRow("one item, name with NUL") << int(OneItemNameNul) << QStringLiteral("学员姓名") + hidden << -1;
-    QTest::newRow("remark with U+0001") << int(RemarkControl) << QStringLiteral("备注") + hidden << -1;
-    QTest::newRow("address with a bell") << int(AddressControl) << QStringLiteral("地址") + hidden << -1;
-    QTest::newRow("one item, fee item with a control character") << int(OneItemFeeItemControl) << QStringLiteral("收费项目") + hidden << -1;
-    QTest::newRow("line name with NUL") << int(LineNameNulRow2) << QStringLiteral("第2行，名称") + hidden << 2;
-    QTest::newRow("line unit with a control character") << int(LineUnitControl) << QStringLiteral("第1行，单位") + hidden << 1;
+    QTest::newRow("one item, name with NUL") << int(OneItemNameNul) << QStringLiteral("学员姓名") + nul << -1;
+    QTest::newRow("remark with U+0001") << int(RemarkControl)
+                                        << QStringLiteral("备注第2个字符是看不见的控制字符（U+0001），请删除后再保存！") << -1;
+    QTest::newRow("address with a bell") << int(AddressControl)
+                                         << QStringLiteral("地址第7个字符是看不见的控制字符（U+0007），请删除后再保存！") << -1;
+    QTest::newRow("one item, fee item with a control character")
+        << int(OneItemFeeItemControl) << QStringLiteral("收费项目第3个字符是看不见的控制字符（U+001B），请删除后再保存！") << -1;
+    QTest::newRow("line name with NUL") << int(LineNameNulRow2) << QStringLiteral("第2行，名称") + nul << 2;
+    QTest::newRow("line unit with a control character")
+        << int(LineUnitControl) << QStringLiteral("第1行，单位第2个字符是看不见的控制字符（U+0085），请删除后再保存！") << 1;
 }
 
 void TestSave::validationRefuses()
@@ -459,8 +465,10 @@ void TestSave::freeTextKeepsLineBreaksAndTabs_data()
     for (const auto& [field, name, caption, freeText] : fields)
         for (const auto& [what, c] : characters) {
             const bool kept = freeText && c != QStringLiteral("\u0001");
-            QTest::addRow("%s, %s", name, what) << field << QStringLiteral("X") + c + QStringLiteral("Y")
-                                                << (kept ? QString() : caption + QStringLiteral("含有不可见的控制字符，请删除后再保存！"));
+            const QString text = QStringLiteral("X") + c + QStringLiteral("Y");
+            const TextShape shape = freeText ? TextShape::FreeText : TextShape::SingleValue;
+            QTest::addRow("%s, %s", name, what) << field << text
+                                                << (kept ? QString() : ControlCharacterRefusal(caption, *FindRefusedCharacter(text, shape)));
         }
 }
 

@@ -20,6 +20,8 @@ private slots:
     void composeChecks_data();
     void composeChecks();
     void composeQueuesFreeMessages();
+    void composeJudgesWhatWasTyped_data();
+    void composeJudgesWhatWasTyped();
     void composeQueuesReceiptMessages();
     void batchPreview_data();
     void batchPreview();
@@ -92,7 +94,7 @@ void TestSmsCompose::composeChecks()
     QFETCH(QString, content);
     TestDb t;
     QVERIFY2(t.ok(), qPrintable(t.error()));
-    const ComposeOutcome o = QueueComposedSms(t.db(), QStringLiteral("admin"), receivers, content, QStringLiteral("【校】"), 0, QString());
+    const ComposeOutcome o = QueueComposedSms(t.db(), QStringLiteral("admin"), receivers, content, QString(), QStringLiteral("【校】"), 0, QString());
     QTEST(o.message, "message");
     QTEST(int(o.focus), "focus");
     QVERIFY(!o.queued);
@@ -106,7 +108,7 @@ void TestSmsCompose::composeQueuesFreeMessages()
     QVERIFY2(t.ok(), qPrintable(t.error()));
     const ComposeOutcome o = QueueComposedSms(t.db(), QStringLiteral("王老师"),
                                               QStringLiteral("139 1234 5678, O'Neil\nbad\n13800138000"),
-                                              QStringLiteral("明天\r\n放假"), QStringLiteral("【校】"), 0, QString());
+                                              QStringLiteral("明天\r\n放假"), QString(), QStringLiteral("【校】"), 0, QString());
     QCOMPARE(o.message, QStringLiteral("加入发送队列成功！"));
     QVERIFY(o.queued);
     QCOMPARE(o.count, 2);
@@ -125,12 +127,53 @@ void TestSmsCompose::composeQueuesFreeMessages()
     QVERIFY(!q.next());
 }
 
+// The content the program filled in from stored records (a receipt's
+// template) is sent as it is, whatever it holds; what the clerk typed beside
+// it is held to the rule, named by its place in the content. A receiver's
+// name passes when a stored student holds it.
+void TestSmsCompose::composeJudgesWhatWasTyped_data()
+{
+    QTest::addColumn<QString>("receivers");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("filled");
+    QTest::addColumn<QString>("message");
+    const QString ok = QStringLiteral("加入发送队列成功！");
+    const QString filled = QStringLiteral("张\u200B三已缴费");
+    QTest::newRow("filled, sent as it is") << "13912345678" << filled << filled << ok;
+    QTest::newRow("filled, a word typed after it") << "13912345678" << filled + QStringLiteral("，谢谢") << filled << ok;
+    QTest::newRow("filled, the character typed again after it")
+        << "13912345678" << filled + QStringLiteral("谢\u200B谢") << filled
+        << QStringLiteral("发送内容第8个字符是看不见的零宽空格（U+200B），请删除后再保存！");
+    QTest::newRow("typed without a fill") << "13912345678" << QStringLiteral("明天\uFEFF放假") << QString()
+                                          << QStringLiteral("发送内容第3个字符是看不见的零宽不换行空格（U+FEFF），请删除后再保存！");
+    QTest::newRow("a stored student's name") << "13912345678,张\u200B三" << QStringLiteral("你好") << QString() << ok;
+    QTest::newRow("a name no student has")
+        << "13912345678,李\u200B四" << QStringLiteral("你好") << QString()
+        << QStringLiteral("接收手机号码和联系人中的联系人“李\u200B四”第2个字符是看不见的零宽空格（U+200B），请删除后再保存！");
+}
+
+void TestSmsCompose::composeJudgesWhatWasTyped()
+{
+    QFETCH(QString, receivers);
+    QFETCH(QString, content);
+    QFETCH(QString, filled);
+    QFETCH(QString, message);
+    TestDb t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    t.db().exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,phone)values(1,'S1','张\u200B三','13912345678')"));
+    const ComposeOutcome o = QueueComposedSms(t.db(), QStringLiteral("admin"), receivers, content, filled, QString(), 0, QString());
+    QCOMPARE(o.message, message);
+    QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from sm_sms")).toInt(), o.queued ? 1 : 0);
+    if (o.queued)
+        QCOMPARE(t.db().scalar(QStringLiteral("select content from sm_sms")).toString(), content);
+}
+
 void TestSmsCompose::composeQueuesReceiptMessages()
 {
     TestDb t;
     QVERIFY2(t.ok(), qPrintable(t.error()));
     QueueComposedSms(t.db(), QStringLiteral("admin"), QStringLiteral("13912345678\n13912345678"), QStringLiteral("x"),
-                     QString(), 12, QStringLiteral("SK-12"));
+                     QString(), QString(), 12, QStringLiteral("SK-12"));
     QSqlQuery q = t.db().select(QStringLiteral("select billcode,referbilltype,referbillid from sm_sms order by smsid"));
     for (int i = 0; i < 2; ++i) {   // the same number twice: two rows
         QVERIFY(q.next());

@@ -122,16 +122,17 @@ void TestSmsMessageList::deletes()
 }
 
 // A deleted message leaves its record behind in the deleting transaction,
-// whatever its state: what became of it, or that it was still waiting.
+// whatever its state: what became of it, or that it was still waiting, and
+// that the clerk deleted it.
 void TestSmsMessageList::deletionKeepsWhatBecameOfTheMessage_data()
 {
     QTest::addColumn<QString>("state");      // set on message 2 before it is deleted
-    QTest::addColumn<QString>("remembered");   // billstate/sendtimes/senddate/sendstart
-    QTest::newRow("sent") << "billstate=1,sendtimes=1,senddate='2019-04-12 09:00:03'" << "1/1/2019-04-12 09:00:03/";
-    QTest::newRow("failed for good") << "billstate=2,sendtimes=4" << "2/4//";
-    QTest::newRow("refused once") << "billstate=2,sendtimes=1" << "2/1//";
-    QTest::newRow("in flight") << "sendstart='2019-04-12 09:00:01'" << "0/0//2019-04-12 09:00:01";
-    QTest::newRow("queued") << "billstate=0" << "0/0//";
+    QTest::addColumn<QString>("remembered");   // billstate/sendtimes/senddate/sendstart/delflag
+    QTest::newRow("sent") << "billstate=1,sendtimes=1,senddate='2019-04-12 09:00:03'" << "1/1/2019-04-12 09:00:03//-1";
+    QTest::newRow("failed for good") << "billstate=2,sendtimes=4" << "2/4///-1";
+    QTest::newRow("refused once") << "billstate=2,sendtimes=1" << "2/1///-1";
+    QTest::newRow("in flight") << "sendstart='2019-04-12 09:00:01'" << "0/0//2019-04-12 09:00:01/-1";
+    QTest::newRow("queued") << "billstate=0" << "0/0///-1";
 }
 
 void TestSmsMessageList::deletionKeepsWhatBecameOfTheMessage()
@@ -142,7 +143,7 @@ void TestSmsMessageList::deletionKeepsWhatBecameOfTheMessage()
     QVERIFY2(t.ok(), qPrintable(t.error()));
     seed(t.db());
     t.db().exec(QStringLiteral("update sm_sms set ") + state + QStringLiteral(" where smsid in (1,2)"));
-    const QString outcome = QStringLiteral("select billstate||'/'||sendtimes||'/'||ifnull(senddate,'')||'/'||ifnull(sendstart,'') "
+    const QString outcome = QStringLiteral("select billstate||'/'||sendtimes||'/'||ifnull(senddate,'')||'/'||ifnull(sendstart,'')||'/'||delflag "
                                            "from sm_smsdeleted where smsid=? and mobile=? and content=?");
     QVERIFY(DeleteSms(t.db(), 2));
     QCOMPARE(t.db().scalar(outcome, {2, QStringLiteral("13800000002"), QStringLiteral("O'Neil 的通知")}).toString(), remembered);

@@ -49,6 +49,45 @@ QByteArray dirEntry(const QString& name, int type, quint32 child, quint32 start,
     return e;
 }
 
+// A compound file's header of 512-byte sectors: its FAT sectors (the first
+// `fatSectors`, all listed in the header), where the directory, the mini FAT
+// and the DIFAT start.
+QByteArray compoundHeader(quint32 fatSectors, quint32 dirSector, quint32 cutoff, quint32 miniFatStart, quint32 miniFatCount,
+                          quint32 difatStart, quint32 difatCount)
+{
+    QByteArray header(512, '\0');
+    header.replace(0, 8, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
+    put16(header, 0x18, 0x3E);
+    put16(header, 0x1A, 3);
+    put16(header, 0x1C, 0xFFFE);
+    put16(header, 0x1E, 9);
+    put16(header, 0x20, 6);
+    put32(header, 0x2C, fatSectors);
+    put32(header, 0x30, dirSector);
+    put32(header, 0x38, cutoff);
+    put32(header, 0x3C, miniFatStart);
+    put32(header, 0x40, miniFatCount);
+    put32(header, 0x44, difatStart);
+    put32(header, 0x48, difatCount);
+    for (int i = 0; i < 109; ++i)
+        put32(header, 0x4C + 4 * i, quint32(i) < fatSectors ? quint32(i) : kFree);
+    return header;
+}
+
+// The directory sector: the root entry, "Workbook", two unused entries.
+QByteArray workbookDirectory(quint32 rootStart, quint32 rootSize, quint32 streamStart, quint32 streamSize)
+{
+    QByteArray dir = dirEntry(QStringLiteral("Root Entry"), 5, 1, rootStart, rootSize)
+        + dirEntry(QStringLiteral("Workbook"), 2, kFree, streamStart, streamSize);
+    for (int i = 0; i < 2; ++i) {
+        QByteArray unused(128, '\0');
+        for (int at : {68, 72, 76})
+            put32(unused, at, kFree);
+        dir += unused;
+    }
+    return dir;
+}
+
 }  // namespace
 
 QByteArray BiffRecord(quint16 type, const QByteArray& body) { return le16(type) + le16(quint32(body.size())) + body; }
@@ -174,6 +213,28 @@ QByteArray BiffSst(const QStringList& strings)
     return BiffRecord(0x00FC, body);
 }
 
+QByteArray BiffSstRecords(const QStringList& strings)
+{
+    constexpr qsizetype kMaxBody = 8224;
+    QByteArray out;
+    QByteArray body(8, '\0');
+    put32(body, 0, quint32(strings.size()));
+    put32(body, 4, quint32(strings.size()));
+    quint16 type = 0x00FC;
+    for (const QString& s : strings) {
+        QByteArray item = le16(quint32(s.size())) + "\x01";
+        for (QChar c : s)
+            item += le16(c.unicode());
+        if (body.size() + item.size() > kMaxBody) {
+            out += BiffRecord(type, body);
+            type = 0x003C;   // CONTINUE
+            body.clear();
+        }
+        body += item;
+    }
+    return out + BiffRecord(type, body);
+}
+
 QByteArray BiffLabelSst(int row, int col, int index)
 {
     QByteArray i(4, '\0');
@@ -227,6 +288,48 @@ QByteArray BiffInsertAfterFirstBof(const QByteArray& stream, const QByteArray& r
     return out;
 }
 
+QByteArray LargeCompoundFileWith(const QByteArray& stream)
+{
+    constexpr int S = 512, perSector = S / 4, inHeader = 109;
+    const quint32 streamSectors = quint32((stream.size() + S - 1) / S);
+    // FAT sectors and DIFAT sectors each describe themselves too: grow both
+    // until they cover every sector.
+    quint32 fatSectors = 1, difatSectors = 0;
+    for (;;) {
+        const quint32 total = fatSectors + difatSectors + 1 + streamSectors;
+        const quint32 needFat = (total + perSector - 1) / perSector;
+        const quint32 needDifat = needFat > inHeader ? (needFat - inHeader + perSector - 2) / (perSector - 1) : 0;
+        if (needFat == fatSectors && needDifat == difatSectors)
+            break;
+        fatSectors = needFat;
+        difatSectors = needDifat;
+    }
+    // Sectors: the FAT, the DIFAT, the directory, the stream.
+    const quint32 difatStart = fatSectors, dirSector = fatSectors + difatSectors, streamStart = dirSector + 1;
+    QList<quint32> fat;
+    for (quint32 i = 0; i < fatSectors; ++i)
+        fat << kFatSector;
+    for (quint32 i = 0; i < difatSectors; ++i)
+        fat << 0xFFFFFFFC;   // a DIFAT sector
+    fat << kEnd;   // the directory
+    for (quint32 i = 0; i < streamSectors; ++i)
+        fat << (i + 1 < streamSectors ? streamStart + i + 1 : kEnd);
+    const QByteArray header = compoundHeader(fatSectors, dirSector, 4096, kEnd, 0, difatSectors ? difatStart : kEnd, difatSectors);
+    QByteArray fatBytes(qsizetype(fatSectors) * S, '\xFF');
+    for (int i = 0; i < fat.size(); ++i)
+        put32(fatBytes, 4 * i, fat.at(i));
+    QByteArray difat(qsizetype(difatSectors) * S, '\xFF');
+    for (quint32 d = 0; d < difatSectors; ++d) {
+        for (int i = 0; i < perSector - 1; ++i) {
+            const quint32 fatIndex = inHeader + d * (perSector - 1) + quint32(i);
+            put32(difat, qsizetype(d) * S + 4 * i, fatIndex < fatSectors ? fatIndex : kFree);
+        }
+        put32(difat, qsizetype(d) * S + S - 4, d + 1 < difatSectors ? difatStart + d + 1 : kEnd);
+    }
+    const QByteArray dir = workbookDirectory(kEnd, 0, streamStart, quint32(stream.size()));
+    return header + fatBytes + difat + dir + stream + QByteArray(qsizetype(streamSectors) * S - stream.size(), '\0');
+}
+
 QByteArray CompoundFileWith(const QByteArray& stream, quint32 cutoff)
 {
     constexpr int S = 512;
@@ -262,32 +365,10 @@ QByteArray CompoundFileWith(const QByteArray& stream, quint32 cutoff)
         body = stream + QByteArray(sectorsFor(stream.size(), S) * S - stream.size(), '\0');
     }
     Q_ASSERT(fat.size() <= S / 4);
-    QByteArray header(S, '\0');
-    header.replace(0, 8, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
-    put16(header, 0x18, 0x3E);
-    put16(header, 0x1A, 3);
-    put16(header, 0x1C, 0xFFFE);
-    put16(header, 0x1E, 9);
-    put16(header, 0x20, 6);
-    put32(header, 0x2C, 1);   // FAT sectors
-    put32(header, 0x30, 1);   // first directory sector
-    put32(header, 0x38, cutoff);
-    put32(header, 0x3C, miniFatStart);
-    put32(header, 0x40, miniFatCount);
-    put32(header, 0x44, kEnd);
-    put32(header, 0x4C, 0);
-    for (int i = 1; i < 109; ++i)
-        put32(header, 0x4C + 4 * i, kFree);
+    const QByteArray header = compoundHeader(1, 1, cutoff, miniFatStart, miniFatCount, kEnd, 0);
     QByteArray fatSector(S, '\xFF');
     for (int i = 0; i < fat.size(); ++i)
         put32(fatSector, 4 * i, fat.at(i));
-    QByteArray dir = dirEntry(QStringLiteral("Root Entry"), 5, 1, rootStart, rootSize)
-        + dirEntry(QStringLiteral("Workbook"), 2, kFree, streamStart, quint32(stream.size()));
-    for (int i = 0; i < 2; ++i) {
-        QByteArray unused(128, '\0');
-        for (int at : {68, 72, 76})
-            put32(unused, at, kFree);
-        dir += unused;
-    }
+    const QByteArray dir = workbookDirectory(rootStart, rootSize, streamStart, quint32(stream.size()));
     return header + fatSector + dir + body;
 }

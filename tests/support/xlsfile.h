@@ -41,6 +41,9 @@ QByteArray BiffXf(int format);
 QByteArray BiffRecalcId();
 // The shared-string table (globals) and a cell showing one of its strings.
 QByteArray BiffSst(const QStringList& strings);
+// The same for any number of strings: the table goes on in CONTINUE records
+// (each string whole in one of them), as a record holds at most 8,224 bytes.
+QByteArray BiffSstRecords(const QStringList& strings);
 QByteArray BiffLabelSst(int row, int col, int index);
 
 // A FILEPASS record, as an encrypted workbook has it right after its first
@@ -58,6 +61,10 @@ QByteArray BiffInsertAfterFirstBof(const QByteArray& stream, const QByteArray& r
 // "Workbook", two unused entries), then the mini FAT (sector 2) and the mini
 // stream, or the stream itself.
 QByteArray CompoundFileWith(const QByteArray& stream, quint32 cutoff = 4096);
+// A compound file of any size holding `stream` (4,096 bytes or more) as
+// "Workbook" in 512-byte sectors: the FAT, as many sectors as it takes (past
+// 109 of them listed in DIFAT sectors), then the directory and the stream.
+QByteArray LargeCompoundFileWith(const QByteArray& stream);
 constexpr int kXlsDirectoryAt = 1024;   // file offsets of that layout
 constexpr int kXlsMiniFatAt = 1536;
 constexpr int kXlsDirEntrySize = 128;

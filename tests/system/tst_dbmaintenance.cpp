@@ -84,6 +84,65 @@ private slots:
         QCOMPARE(leftovers(t.dir()), QStringList{SuggestedBackupName(Clock::today())});
     }
 
+    // A restore reads the chosen file without leaving anything beside it: a
+    // backup of the program's (rollback journal), a copy of a database in
+    // write-ahead-log mode with or without its log (rows only in the log are
+    // restored), and a database another program has open.
+    void restoreLeavesNothingBesideTheChosenFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("students");   // in the restored data
+        QTest::newRow("backup of the program") << QStringLiteral("backup") << 5;
+        QTest::newRow("WAL mode, no log beside it") << QStringLiteral("wal") << 5;
+        QTest::newRow("WAL mode, copied with its log") << QStringLiteral("wal with log") << 6;
+        QTest::newRow("open in another program") << QStringLiteral("open") << 6;
+    }
+    void restoreLeavesNothingBesideTheChosenFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, students);
+        TestDb t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        addBusinessRows(t.db(), 1, 5);
+        const QString folder = t.dir() + QStringLiteral("/chosen");
+        QVERIFY(QDir().mkpath(folder));
+        QString chosen = folder + QStringLiteral("/x.bak");
+        QVERIFY(BackupDatabase(t.db(), chosen).ok);
+        sqlite3* other = nullptr;
+        auto run = [&](const char* sql) { return sqlite3_exec(other, sql, nullptr, nullptr, nullptr) == SQLITE_OK; };
+        if (kind != QLatin1String("backup")) {
+            QCOMPARE(sqlite3_open_v2(QFile::encodeName(chosen).constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+            QVERIFY(run("PRAGMA journal_mode=WAL") && run("PRAGMA wal_autocheckpoint=0"));
+            if (kind != QLatin1String("wal"))
+                QVERIFY(run("insert into aa_company(companyid,tablecode,name)values(6,'XY00006','后来的学员')"));
+            if (kind == QLatin1String("wal with log")) {
+                // Copied as it stands, the new row only in the log.
+                const QString copy = folder + QStringLiteral("/y.bak");
+                QVERIFY(QFile::copy(chosen, copy) && QFile::copy(chosen + QStringLiteral("-wal"), copy + QStringLiteral("-wal")));
+                chosen = copy;
+            }
+            if (kind != QLatin1String("open")) {
+                sqlite3_close(other);
+                other = nullptr;
+            }
+        }
+        const auto listing = [&] {
+            QStringList files;
+            for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+                files << f.fileName() + QLatin1Char(' ') + QString::number(f.size());
+            return files;
+        };
+        const QStringList before = listing();
+
+        const MaintenanceResult r = RestoreDatabase(t.db(), chosen);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(listing(), before);
+        if (other)
+            sqlite3_close(other);
+        QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from aa_company")).toInt(), students);
+        QCOMPARE(leftovers(t.dir()), QStringList());
+    }
+
     void restoreOfABadFileChangesNothing_data()
     {
         QTest::addColumn<QByteArray>("kind");

@@ -1,7 +1,7 @@
 // A restore against what happened since its backup, through the real backup,
 // sender, restore and receipt save: a message sent since the backup is not
-// sent again, also when it was deleted since, a message deleted before it went
-// out stays deleted, a backup after which no receipt could be saved is refused,
+// sent again, a message the clerk deleted since stays deleted in whatever
+// state it was deleted, a backup after which no receipt could be saved is refused,
 // or, where only its key counters are behind, put right, and a backup whose
 // columns are declared in other words is taken when SQLite treats them alike.
 #include "core/clock.h"
@@ -192,17 +192,17 @@ private slots:
         QTest::addColumn<QString>("restored");
         QTest::addColumn<int>("kept");
         const QString sent = QStringLiteral("billstate=1,sendtimes=1,senddate='2019-04-30 10:05:00'");
+        // Deleted in whatever state: the deletion stands, and the message is not sent.
         for (bool deleted : {false, true}) {
             const char* suffix = deleted ? ", then deleted" : "";
-            QTest::addRow("sent%s", suffix) << sent << deleted << QStringLiteral("1/1/2019-04-30 10:05:00/") << 1;
-            QTest::addRow("failed for good%s", suffix) << QStringLiteral("billstate=2,sendtimes=4") << deleted << QStringLiteral("2/4//")
-                                                      << 1;
-            // Deleted while it was still to be sent: the deletion stands.
+            const QString none = QStringLiteral("<none>");
+            QTest::addRow("sent%s", suffix) << sent << deleted << (deleted ? none : QStringLiteral("1/1/2019-04-30 10:05:00/")) << 1;
+            QTest::addRow("failed for good%s", suffix) << QStringLiteral("billstate=2,sendtimes=4") << deleted
+                                                      << (deleted ? none : QStringLiteral("2/4//")) << 1;
             QTest::addRow("refused once, to be tried again%s", suffix)
-                << QStringLiteral("billstate=2,sendtimes=1") << deleted << (deleted ? QStringLiteral("<none>") : QStringLiteral("2/1//"))
-                << (deleted ? 1 : 0);
+                << QStringLiteral("billstate=2,sendtimes=1") << deleted << (deleted ? none : QStringLiteral("2/1//")) << (deleted ? 1 : 0);
             QTest::addRow("in flight%s", suffix) << QStringLiteral("sendstart='2019-04-30 10:05:00'") << deleted
-                                                << QStringLiteral("0/0//2019-04-30 10:05:00") << 1;
+                                                << (deleted ? none : QStringLiteral("0/0//2019-04-30 10:05:00")) << 1;
             QTest::addRow("still queued%s", suffix) << QStringLiteral("linkman=linkman") << deleted
                                                    << (deleted ? QStringLiteral("<none>") : QStringLiteral("0/0//")) << (deleted ? 1 : 0);
             QTest::addRow("another text sent under its key%s", suffix)
@@ -242,7 +242,8 @@ private slots:
 
     // The operator's case: ten messages queued, backed up, all delivered,
     // three deleted in the message list, the backup restored and the sender
-    // started again: every message reaches the gateway once.
+    // started again: every message reaches the gateway once, and the three
+    // deleted stay deleted.
     void messagesDeletedSinceTheBackupAreNotSentAgain()
     {
         RestoreFixture f;
@@ -267,8 +268,10 @@ private slots:
         const MaintenanceResult r = RestoreDatabase(f.db(), bak);
         QVERIFY2(r.ok, qPrintable(r.message));
         QCOMPARE(r.message, kRestored + keptLine(10));
-        for (int id : ids)
-            QCOMPARE(f.state(id), QStringLiteral("1/1/2019-04-30 10:00:00/"));
+        for (int id : ids) {
+            const bool deleted = id == ids.at(1) || id == ids.at(4) || id == ids.at(8);
+            QCOMPARE(f.state(id), deleted ? QStringLiteral("<none>") : QStringLiteral("1/1/2019-04-30 10:00:00/"));
+        }
 
         // The next start's sender has nothing of these to send: a message
         // queued now is the next to go out, and the only one.
@@ -287,7 +290,8 @@ private slots:
 
     // What the data knew of a message outlives a restore of a backup that
     // never held it: restoring a later backup that holds it unsent afterwards
-    // does not send it, and its key is not handed out again meanwhile.
+    // does not send it (and leaves it out when the clerk had deleted it), and
+    // its key is not handed out again meanwhile.
     void outcomeOutlivesARestoreWithoutTheMessage_data()
     {
         QTest::addColumn<bool>("deleted");
@@ -317,7 +321,7 @@ private slots:
         r = RestoreDatabase(f.db(), with);
         QVERIFY2(r.ok, qPrintable(r.message));
         QCOMPARE(r.message, kRestored + keptLine(1));
-        QCOMPARE(f.state(id), QStringLiteral("1/1/2019-04-30 10:05:00/"));
+        QCOMPARE(f.state(id), deleted ? QStringLiteral("<none>") : QStringLiteral("1/1/2019-04-30 10:05:00/"));
     }
 
     // Files after which receipts could no longer be saved: refused with the
@@ -570,6 +574,101 @@ private slots:
         QCOMPARE(f.arrivals(QStringLiteral("13900000001")), 0);
         QCOMPARE(f.arrivals(QStringLiteral("13900000003")), 0);
         QCOMPARE(f.sends(), 2);
+    }
+
+    // The clerk deletes a message in 短信查询 after the real sender sent it,
+    // after it failed, or while its request was open at the gateway; a backup
+    // made before, when it was still to be sent, is restored (twice): the
+    // message is not in the list, and the sender started again never sends it.
+    void deletedMessageStaysDeletedWhateverItsState_data()
+    {
+        QTest::addColumn<FakeSmsGateway::Reply>("reply");
+        QTest::addColumn<QString>("deletedWhen");   // billstate/sendtimes, or "in flight"
+        FakeSmsGateway::Reply r{QByteArray("num=1&success=1&faile=&err=&errid=0")};
+        QTest::newRow("sent") << r << QStringLiteral("1/1");
+        r.status = 500;
+        QTest::newRow("failed for good") << r << QStringLiteral("2/4");
+        r = FakeSmsGateway::Reply{};
+        r.silent = true;
+        QTest::newRow("request open at the gateway") << r << QStringLiteral("in flight");
+    }
+    void deletedMessageStaysDeletedWhateverItsState()
+    {
+        QFETCH(FakeSmsGateway::Reply, reply);
+        QFETCH(QString, deletedWhen);
+        RestoreFixture f;
+        QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+        const QString mobile = QStringLiteral("13900000001");
+        const int id = f.queue(mobile, QStringLiteral("通知"));
+        const QString bak = f.backup();
+        QVERIFY(!bak.isEmpty());
+        const QString sendPath = SmsGatewayPath(SmsGatewayKind::Gateway2, SmsRequest::Send);
+        f.gateway.setReply(sendPath, reply);
+        {
+            SmsSender sender(f.tdb.file(), quickTiming());
+            sender.setSettings(f.sms);
+            sender.start();
+            if (deletedWhen == QLatin1String("in flight")) {
+                // The gateway holds the request; the mark says it is under way.
+                QTRY_COMPARE_WITH_TIMEOUT(f.arrivals(mobile), 1, kWaitMs);
+                QTRY_VERIFY_WITH_TIMEOUT(!f.state(id).endsWith(QLatin1Char('/')), kWaitMs);
+            } else {
+                QTRY_COMPARE_WITH_TIMEOUT(f.sendState(id), deletedWhen, kWaitMs);
+            }
+            QVERIFY(DeleteSms(f.db(), id));
+            sender.stop();
+        }
+        QCOMPARE(f.arrivals(mobile), 1);
+        QCOMPARE(f.state(id), QStringLiteral("<none>"));
+
+        const SmsListFilter all = SmsPeriodFilter(CurrentOperator().name, SmsPeriod::All, Clock::today());
+        for (int restore = 0; restore < 2; ++restore) {
+            const MaintenanceResult r = RestoreDatabase(f.db(), bak);
+            QVERIFY2(r.ok, qPrintable(r.message));
+            QCOMPARE(r.message, kRestored + keptLine(1));
+            QCOMPARE(f.state(id), QStringLiteral("<none>"));
+            QVERIFY(LoadSmsList(f.db(), all).isEmpty());
+        }
+
+        // The next start's sender: a message queued now goes out, the deleted one never again.
+        f.gateway.setReply(sendPath, QByteArray("num=1&success=1&faile=&err=&errid=0"));
+        const int fresh = f.queue(QStringLiteral("13900000002"), QStringLiteral("恢复之后的通知"));
+        SmsSender again(f.tdb.file(), quickTiming());
+        again.setSettings(f.sms);
+        again.start();
+        QTRY_COMPARE_WITH_TIMEOUT(f.sendState(fresh), QStringLiteral("1/1"), kWaitMs);
+        again.stop();
+        QCOMPARE(f.arrivals(mobile), 1);
+        QCOMPARE(f.sends(), 2);
+        QCOMPARE(LoadSmsList(f.db(), all).size(), 1);
+    }
+
+    // A backup of a version that recorded deleted messages without telling a
+    // deletion from an outcome a restore carried over: its records count as
+    // deletions, so the messages stay deleted.
+    void recordsOfAnOlderVersionCountAsDeletions()
+    {
+        RestoreFixture f;
+        QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+        const int deleted = f.queue(QStringLiteral("13900000001"), QStringLiteral("通知"));
+        const int kept = f.queue(QStringLiteral("13900000002"), QStringLiteral("另一个通知"));
+        f.exec(QStringLiteral("update sm_sms set billstate=1,sendtimes=1 where smsid=?"), {deleted});
+        const QString withBoth = f.backup();
+        QVERIFY(!withBoth.isEmpty());
+        QVERIFY(DeleteSms(f.db(), deleted));
+        // The data as the older version left it.
+        f.exec(QStringLiteral("alter table sm_smsdeleted drop column delflag"));
+        const QString older = f.tdb.dir() + QStringLiteral("/older.bak");
+        QVERIFY(BackupDatabase(f.db(), older).ok);
+        RunUpgradeSteps(f.db());
+        QCOMPARE(f.db().scalar(QStringLiteral("select delflag from sm_smsdeleted where smsid=?"), {deleted}).toInt(), -1);
+
+        MaintenanceResult r = RestoreDatabase(f.db(), older);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        r = RestoreDatabase(f.db(), withBoth);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(f.state(deleted), QStringLiteral("<none>"));
+        QCOMPARE(f.state(kept), QStringLiteral("0/0//"));
     }
 
     // The keyed tables are keyed by their row id in the schema this version

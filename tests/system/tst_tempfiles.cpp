@@ -5,13 +5,16 @@
 #include "system/dbmaintenance.h"
 #include "core/startup.h"
 #include "core/tempfiles.h"
+#include "tests/support/files.h"
 #include "tests/support/testdb.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileSystemWatcher>
+#include <QLockFile>
 #include <QProcess>
+#include <QSettings>
 #include <QtTest>
 
 #include <csignal>
@@ -20,6 +23,14 @@ namespace {
 // The child: runs one maintenance command over and over until it is killed.
 int runChild(const QString& op, const QString& dbFile, const QString& argument)
 {
+    if (op == QLatin1String("settings")) {
+        // config.ini written as the SMS settings write it, under QSettings' lock file.
+        QSettings ini(argument, QSettings::IniFormat);
+        for (int i = 0;; ++i) {
+            ini.setValue(QStringLiteral("Other/SM_WebType"), i % 3);
+            ini.sync();
+        }
+    }
     Database db(QStringLiteral("child"));
     QString error;
     if (!db.open(dbFile, &error))
@@ -32,13 +43,6 @@ int runChild(const QString& op, const QString& dbFile, const QString& argument)
         else
             CompactDataFile(db);
     }
-}
-
-void writeFile(const QString& name, const QByteArray& bytes)
-{
-    QFile f(name);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 QStringList ourFiles(const QString& folder)
@@ -199,6 +203,55 @@ private slots:
         QVERIFY(CheckDatabaseFile(target));
         QCOMPARE(t.db().scalar(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
         QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from ss_saledetail")).toInt(), 20000);
+    }
+
+    // QSettings writes config.ini under a lock file of its own: a run killed
+    // while it writes leaves "config.ini.lock", which the next start removes.
+    // A lock that a running writer holds, and a link of that name, stay.
+    void killedSettingsWriteLeavesNoLockAfterTheNextStart()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        const QString ini = t.dir() + QStringLiteral("/config.ini");
+        const QString lock = ini + QStringLiteral(".lock");
+        bool caught = false;
+        for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+            QProcess child;
+            QFileSystemWatcher watcher({t.dir()});
+            connect(&watcher, &QFileSystemWatcher::directoryChanged, &child, [&] {
+                if (QFile::exists(lock) && child.processId() > 0)
+                    ::kill(pid_t(child.processId()), SIGKILL);
+            });
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), QStringLiteral("settings"), t.file(), ini});
+            QVERIFY(child.waitForStarted());
+            QTRY_COMPARE_WITH_TIMEOUT(child.state(), QProcess::NotRunning, 60000);
+            QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+            caught = QFile::exists(lock);
+        }
+        QVERIFY2(caught, "the child was never killed while it wrote config.ini");
+
+        QVERIFY(RemoveLeftoverTemporaryFiles(t.dir()).contains(lock));
+        QVERIFY(!QFile::exists(lock));
+        // Killed between making the lock file and writing who holds it.
+        writeFile(lock, QByteArray());
+        QVERIFY(RemoveLeftoverTemporaryFiles(t.dir()).contains(lock));
+        QVERIFY(!QFile::exists(lock));
+
+        // A writer holds the lock right now: it stays.
+        {
+            QLockFile held(lock);
+            QVERIFY(held.tryLock(0));
+            QVERIFY(!RemoveLeftoverTemporaryFiles(t.dir()).contains(lock));
+            QVERIFY(QFile::exists(lock));
+        }
+        // A link of that name is no lock of the program's: it and what it leads to stay.
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath(QStringLiteral("target"));
+        writeFile(target, "not a lock");
+        QVERIFY(QFile::link(target, lock));
+        QVERIFY(!RemoveLeftoverTemporaryFiles(t.dir()).contains(lock));
+        QVERIFY(QFileInfo(lock).isSymLink());
+        QCOMPARE(readAll(target), QByteArray("not a lock"));
     }
 };
 

@@ -1221,6 +1221,89 @@ private slots:
         QVERIFY(t.columns.isEmpty() && t.rows.isEmpty());
     }
 
+    // An .xls sheet is read from the workbook stream alone, sparing freexl's
+    // reading of every cell (a day at a time for each date); it reads exactly
+    // as the sheet read through freexl: shared strings whose characters run on
+    // into CONTINUE records (one byte or two each, as each record's flags byte
+    // says), formatting runs and phonetic data left out, a NUL inside a text
+    // (freexl's texts end there), text cells of their own, dates of both date
+    // systems. The same sheet without its stated size is one the stream
+    // reading does not take: it is read through freexl.
+    void xlsSheetReadFromTheStreamReadsAsThroughFreexl_data()
+    {
+        QTest::addColumn<bool>("date1904");
+        QTest::newRow("1900") << false;
+        QTest::newRow("1904") << true;
+    }
+    void xlsSheetReadFromTheStreamReadsAsThroughFreexl()
+    {
+        QFETCH(bool, date1904);
+        auto le16 = [](int v) { return QByteArray(1, char(v & 0xFF)) + char((v >> 8) & 0xFF); };
+        auto le32 = [&](int v) { return le16(v & 0xFFFF) + le16(v >> 16); };
+        auto wide = [&](const QString& t) {
+            QByteArray b;
+            for (QChar c : t)
+                b += le16(c.unicode());
+            return b;
+        };
+        // Strings 0–2 the header; 3 "abcdé中" begun in one byte a character
+        // and ended in two; 4 "一班" with two formatting runs; 5 "x\0y" with
+        // phonetic data.
+        const QByteArray sst = BiffRecord(0x00FC, le32(6) + le32(6) + le16(2) + "\x01" + wide(QStringLiteral("名称"))
+                                                      + le16(2) + "\x01" + wide(QStringLiteral("班级")) + le16(2) + "\x01"
+                                                      + wide(QStringLiteral("日期")) + le16(6) + QByteArray(1, '\0') + "abc")
+            + BiffRecord(0x003C, "\x01" + wide(QStringLiteral("dé中")) + le16(2) + "\x09" + le16(2) + wide(QStringLiteral("一班"))
+                                     + QByteArray(8, '\1'))
+            + BiffRecord(0x003C, le16(3) + "\x04" + le32(6) + QByteArray("x\0y", 3) + QByteArray(6, '\3'));
+        auto label = [&](int row, int col, const QByteArray& flagsAndChars, int count) {
+            return BiffRecord(0x0204, le16(row) + le16(col) + le16(0) + le16(count) + flagsAndChars);
+        };
+        QList<QByteArray> globals{BiffFormat(164, QStringLiteral("yyyy-mm-dd")), BiffXf(0), BiffXf(164), sst};
+        if (date1904)
+            globals.prepend(BiffRecord(0x0022, le16(1)));
+        const QList<QByteArray> cells{BiffLabelSst(0, 0, 0), BiffLabelSst(0, 1, 1), BiffLabelSst(0, 2, 2),
+                                      BiffLabelSst(1, 0, 3), BiffLabelSst(1, 1, 4), BiffRk(1, 2, 43586, 1),
+                                      BiffLabelSst(2, 0, 5), BiffNumber(2, 2, 60.5, 1),
+                                      label(3, 0, "\x01" + wide(QStringLiteral("张三")), 2), label(3, 1, QByteArray("\x00Tom", 4), 3),
+                                      BiffRk(3, 2, 61, 1)};
+        const QByteArray stated = BiffWorkbook(globals, QList<QByteArray>{BiffDimensions(4, 3)} + cells);
+        const QByteArray unstated = BiffWorkbook(globals, cells);
+        SheetTableBuilder builder({});
+        QList<CellRange> merges;
+        QVERIFY(ReadXlsSheet(stated, 0, 4, 3, {}, &builder, &merges));
+
+        auto read = [&](const QByteArray& stream, const QString& name, SheetTable* t) {
+            const QString file = path(name);
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(CompoundFileWith(stream));
+            f.close();
+            WorkbookReader r;
+            QVERIFY2(r.open(file) && r.readSheet(QStringLiteral("Sheet1"), t), qPrintable(r.detail()));
+        };
+        SheetTable fromStream, throughFreexl;
+        read(stated, QStringLiteral("stated.xls"), &fromStream);
+        read(unstated, QStringLiteral("unstated.xls"), &throughFreexl);
+        QCOMPARE(fromStream.columns, (QStringList{QStringLiteral("名称"), QStringLiteral("班级"), QStringLiteral("日期")}));
+        QCOMPARE(rowTexts(fromStream, 0), (QStringList{QStringLiteral("abcdé中"), QStringLiteral("一班"),
+                                                      date1904 ? QStringLiteral("2023-05-02") : QStringLiteral("2019-05-01")}));
+        QCOMPARE(rowTexts(fromStream, 1).mid(0, 2), (QStringList{QStringLiteral("x"), QString()}));
+        QCOMPARE(rowTexts(fromStream, 2), (QStringList{QStringLiteral("张三"), QStringLiteral("Tom"),
+                                                      date1904 ? QStringLiteral("1904-03-02") : QStringLiteral("1900-03-01")}));
+        QCOMPARE(throughFreexl.columns, fromStream.columns);
+        QCOMPARE(throughFreexl.rows.size(), fromStream.rows.size());
+        for (int r = 0; r < fromStream.rows.size(); ++r) {
+            for (int c = 0; c < fromStream.columns.size(); ++c) {
+                const SheetCell& a = fromStream.cell(r, c);
+                const SheetCell& b = throughFreexl.cell(r, c);
+                QCOMPARE(a.text, b.text);
+                QCOMPARE(int(a.kind), int(b.kind));
+                QCOMPARE(int(a.format), int(b.format));
+                QCOMPARE(a.number, b.number);
+            }
+        }
+    }
+
     void xlsFilesMadeByASpreadsheetProgram()
     {
         const QString file = QStringLiteral(FEE_SOURCE_DIR "/tests/workbook/data/cells.xls");

@@ -1,6 +1,7 @@
 // The batch runner over a report list: which rows, in which order, failure
 // lines, and actions that remove their own row.
 #include "core/startup.h"
+#include "core/database.h"
 #include "core/ui/batchrunner.h"
 #include "core/ui/reportlist.h"
 
@@ -98,6 +99,36 @@ private slots:
         for (int i = 0; i < list.rowCount(); ++i)
             left << list.text(i, 0);
         QCOMPARE(left, remaining);
+    }
+
+    // A row whose action fails says why, where the clerk can act on it: a
+    // refused text, the database busy; SQLite's own words stay in the log.
+    void failureLinesSayWhy_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("refused text") << 0 << "C3：修改失败！班级第2个字符是看不见的零宽空格（U+200B），请删除后再保存！\r\n";
+        QTest::newRow("database busy") << 1 << "C3：修改失败！数据库正被其他程序占用，等待超时，请稍后再试。\r\n";
+        QTest::newRow("SQLite's own text") << 2 << "C3：修改失败！\r\n";
+    }
+    void failureLinesSayWhy()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, line);
+        ReportList list(ReportList::CheckBoxes);
+        fillFive(list);
+        list.setChecked(2, true);
+        const BatchResult r = BatchRunner::run(
+            &list, BatchRunner::FirstToLast,
+            [&](int) -> bool {
+                if (kind == 0)
+                    throw DbError::Refusal(QStringLiteral("班级第2个字符是看不见的零宽空格（U+200B），请删除后再保存！"));
+                throw DbError(kind == 1 ? QStringLiteral("database is locked") : QStringLiteral("no such table: aa_company"),
+                              QStringLiteral("update aa_company set stuclass_name=?"), kind == 1 ? 5 : 1);
+            },
+            [&](int row) { return list.hiddenText(row, 0); }, QStringLiteral("：修改失败！"));
+        QCOMPARE(r.failed, 1);
+        QCOMPARE(r.failureText, line);
     }
 
     // A stop request (SIGTERM) during the run ends it before the next row:

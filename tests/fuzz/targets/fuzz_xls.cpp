@@ -3,9 +3,11 @@
 // file (0xD0) is taken as the whole file; any other input is a workbook
 // stream alone, packed into a compound file here, so that mutations can add
 // and remove whole records without breaking the sectors around them. Each of
-// the first four sheets is read under tight limits. Whatever the reader hands
-// back must stay within those limits, the workbook stream found can be no
-// larger than the file, and a packed stream reads back as it was.
+// the first four sheets is read under tight limits, for what freexl leaves
+// out and as a whole sheet into a table. Whatever the reader hands back must
+// stay within those limits (a table's rows each as wide as its columns), the
+// workbook stream found can be no larger than the file, found in place it is
+// the same, and a packed stream reads back as it was.
 #include "tests/support/xlsfile.h"
 #include "workbook/xlsbiff.h"
 
@@ -30,6 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     if (packed && input.size() <= maxStream && stream != input)
         std::abort();
+    // Found in place (no copy) where its sectors follow one another: the same bytes.
+    if (XlsWorkbookStreamIn(file, maxStream) != stream)
+        std::abort();
     for (int sheet = 0; sheet < 4; ++sheet) {
         const XlsSheetExtras extras = ReadXlsExtraCells(file, sheet, limits);
         if (extras.cells.size() > limits.maxCells || extras.merges.size() > limits.maxCells)
@@ -44,6 +49,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (m.top < 0 || m.top > m.bottom || m.bottom >= limits.maxRows || m.left < 0 || m.left > m.right
                 || m.right >= limits.maxColumns)
                 std::abort();
+        }
+        SheetTableBuilder builder(limits);
+        QList<CellRange> merges;
+        SheetTable table;
+        LimitExceeded over;
+        if (ReadXlsSheet(stream, sheet, limits.maxRows, limits.maxColumns, limits, &builder, &merges)
+            && builder.build(merges, &table, &over) == SheetTableBuilder::Outcome::Built) {
+            if (table.rows.size() >= limits.maxRows || table.columns.size() > limits.maxColumns
+                || (table.rows.size() + 1) * table.columns.size() > limits.maxCells)
+                std::abort();
+            for (const QList<SheetCell>& row : table.rows)
+                if (row.size() != table.columns.size())
+                    std::abort();
         }
     }
     return 0;

@@ -172,7 +172,8 @@ private slots:
         dlg.codeEdit->setText(onName ? QStringLiteral("X01") : QStringLiteral("X\n01"));
         const int rows = AppDb->scalar(QStringLiteral("select count(*) from aa_goodstype")).toInt();
         dlg.onSaveAndNewClicked();
-        QCOMPARE(ui->lastText(), (onName ? QStringLiteral("名称") : QStringLiteral("编号")) + QStringLiteral("含有不可见的控制字符，请删除后再保存！"));
+        QCOMPARE(ui->lastText(), onName ? QStringLiteral("名称第2个字符是看不见的控制字符（U+0000），请删除后再保存！")
+                                        : QStringLiteral("编号第2个字符是换行符，请删除后再保存！"));
         QVERIFY(!dlg.Saved);
         QCOMPARE(dlg.focusWidget(), onName ? dlg.nameEdit : dlg.codeEdit);
         QCOMPARE(AppDb->scalar(QStringLiteral("select count(*) from aa_goodstype")).toInt(), rows);

@@ -1,4 +1,5 @@
 // The fee-item list and the fee-item dialog.
+#include "core/textutil.h"
 #include "core/database.h"
 #include "core/ui/reportlist.h"
 #include "masterdata/ui/feeitemlistwindow.h"
@@ -222,7 +223,7 @@ private slots:
         // A failing row gives one "：修改失败！" line.
         AppDb->exec(QStringLiteral("create trigger keep_g3 before update on aa_goods when old.tablecode='G3' "
                                       "begin select raise(abort,'locked'); end"));
-        const BatchResult r = w->UpdateRows([](Database& db, int id) { return FeeItems::SetCategory(db, id, -1); });
+        const BatchResult r = w->UpdateRows([](Database& db, int id) { FeeItems::SetCategory(db, id, -1); });
         QCOMPARE(r.failureText, QStringLiteral("G3：修改失败！\r\n"));
         QCOMPARE(count(QStringLiteral("select goodstypeid from aa_goods where tablecode='G1'")), 0);
         QCOMPARE(lc->text(rowOf(w->list, QStringLiteral("G1")), 3), QString());
@@ -449,7 +450,8 @@ private slots:
         const QString g1 = AppDb->scalar(QStringLiteral("select tablecode||name||namecode||goodsmodal||unit_name||barcode from aa_goods "
                                                         "where goodsid=1")).toString();
         QVERIFY(!dlg.SaveEditRecord(EditMode(mode)));
-        QCOMPARE(ui->lastText(), field + QStringLiteral("含有不可见的控制字符，请删除后再保存！"));
+        const TextShape shape = field == QStringLiteral("规格") ? TextShape::FreeText : TextShape::SingleValue;
+        QCOMPARE(ui->lastText(), ControlCharacterRefusal(field, *FindRefusedCharacter(text, shape)));
         QVERIFY(dlg.focusWidget() == edit || edit->isAncestorOf(dlg.focusWidget()));
         QCOMPARE(count(QStringLiteral("select count(*) from aa_goods")), items);
         QCOMPARE(AppDb->scalar(QStringLiteral("select tablecode||name||namecode||goodsmodal||unit_name||barcode from aa_goods "

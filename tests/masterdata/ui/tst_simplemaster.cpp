@@ -137,7 +137,8 @@ private slots:
         dlg->nameCodeEdit->setText(onName ? QStringLiteral("YB") : QStringLiteral("Y\tB"));
         const int rows = count(QStringLiteral("select count(*) from ") + c.table);
         QVERIFY(!dlg->SaveEditRecord(EditMode(mode)));
-        QCOMPARE(ui->lastText(), caption + QStringLiteral("含有不可见的控制字符，请删除后再保存！"));
+        QCOMPARE(ui->lastText(), caption + (onName ? QStringLiteral("第2个字符是看不见的控制字符（U+0000），请删除后再保存！")
+                                                   : QStringLiteral("第2个字符是制表符，请删除后再保存！")));
         QCOMPARE(dlg->focusWidget(), onName ? dlg->nameEdit : dlg->nameCodeEdit);
         QCOMPARE(count(QStringLiteral("select count(*) from ") + c.table), rows);
         QCOMPARE(count(QStringLiteral("select count(*) from %1 where name='旧名' and namecode='JM'").arg(c.table)), 1);

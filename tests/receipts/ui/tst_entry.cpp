@@ -1278,7 +1278,8 @@ void TestEntry::typingAfterAFieldRefusal_data()
     QTest::addColumn<bool>("grid");
     QTest::addColumn<QString>("field");     // the refused field's object name
     QTest::addColumn<QString>("message");
-    const QString refusal = QStringLiteral("含有不可见的控制字符，请删除后再保存！");
+    // "新生" U+0001 "甲" pasted: the third character.
+    const QString refusal = QStringLiteral("第3个字符是看不见的控制字符（U+0001），请删除后再保存！");
     QTest::newRow("grid, 学员姓名") << true << "BoxCompany" << QStringLiteral("学员姓名") + refusal;
     QTest::newRow("grid, 联系人") << true << "Edit7" << QStringLiteral("联系人") + refusal;
     QTest::newRow("grid, 收款方式") << true << "BoxSKFS" << QStringLiteral("收款方式") + refusal;

@@ -126,6 +126,8 @@ private slots:
         QTest::newRow("duplicate any case") << "样式'A" << "" << "样式名称重复！";
         QTest::newRow("missing source") << "新" << "/nonexistent/x.fr3" << "模板报表文件不存在或丢失！";
         QTest::newRow("foreign source") << "新" << "FOREIGN" << "报表文件“foreign.fr3”不是本程序的报表模板或已损坏，无法打开。";
+        // A folder stands under the new style's file name: the copy fails and says why.
+        QTest::newRow("copy fails") << "新" << "FOLDER" << "保存失败！\r\n无法写入文件“ss_sale3.fr3”。";
     }
     void newStyleFailures()
     {
@@ -136,13 +138,19 @@ private slots:
             source = tdb->dir() + QStringLiteral("/foreign.fr3");
             writeFile(source, "<?xml version=\"1.0\"?><TfrxReport Version=\"6.2.11\"/>");
         }
+        const bool folderInTheWay = source == QLatin1String("FOLDER");
+        if (folderInTheWay) {
+            source.clear();
+            QVERIFY(QDir().mkpath(print(QStringLiteral("ss_sale3.fr3"))));
+        }
         addRow(QStringLiteral("样式'a"), QStringLiteral("ss_sale2.fr3"), 2);
         const int before = db().scalar(QStringLiteral("select count(*) from pr_printcfg")).toInt();
         const StyleResult r = SaveNewStyle(db(), name, QStringLiteral("收据"), false, source);
         QVERIFY(!r.ok);
-        QCOMPARE(r.message.section(QLatin1Char('\n'), 0, 0), message);
+        QCOMPARE(r.message.left(message.size()), message);
         QCOMPARE(db().scalar(QStringLiteral("select count(*) from pr_printcfg")).toInt(), before);
-        QVERIFY(!QFile::exists(print(QStringLiteral("ss_sale3.fr3"))));
+        QCOMPARE(QFileInfo(print(QStringLiteral("ss_sale3.fr3"))).isDir(), folderInTheWay);
+        QVERIFY(!QFileInfo(print(QStringLiteral("ss_sale3.fr3"))).isFile());
     }
 
     void renameChecksOtherNames()
@@ -183,7 +191,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("no master") << "master" << "报表文件不存在或丢失！";
         QTest::newRow("no file name") << "name" << "请选择您要恢复的报表！";
-        QTest::newRow("copy fails") << "copy" << "恢复失败！";
+        QTest::newRow("copy fails") << "copy" << "恢复失败！\r\n无法写入文件“ss_sale1.fr3”。";
     }
     void restoreFailuresKeepTheStyleFile()
     {

@@ -1,5 +1,6 @@
 // The SMS settings dialog's boxes take no more characters than their columns
 // of sm_smsconfig hold (account, password, company short name, signature: 50).
+#include "core/ui/columnlimits.h"
 #include "sms/smssettings.h"
 #include "sms/ui/smssettingsdialog.h"
 #include "tests/support/testdb.h"
@@ -30,7 +31,7 @@ private slots:
         d.show();
         auto* edit = d.findChild<QLineEdit*>(box);
         QVERIFY(edit);
-        QCOMPARE(edit->maxLength(), 50);
+        QCOMPARE(TypingLimit(edit), 50);
         edit->clear();
         edit->insert(QString(60, QChar(0x77ED)));
         QCOMPARE(edit->text().size(), 50);

@@ -66,8 +66,8 @@ private slots:
         QWidget* w = d->findChild<QWidget*>(box);
         QVERIFY(w);
         const QString tooLong = QString(length, QChar(0x4E2D)) + QStringLiteral("多出");
+        QCOMPARE(TypingLimit(w), length);
         if (auto* line = qobject_cast<QLineEdit*>(w)) {
-            QCOMPARE(line->maxLength(), length);
             line->clear();
             line->setFocus();
             line->insert(tooLong);   // as a paste does
@@ -97,8 +97,57 @@ private slots:
         LimitToColumns(&root, QStringLiteral("aa_company"),
                        {{QStringLiteral("ComboBox2"), QStringLiteral("sex")}, {QStringLiteral("Edit1"), QStringLiteral("name")},
                         {QStringLiteral("Gone"), QStringLiteral("sex")}});
-        QCOMPARE(sex->lineEdit()->maxLength(), 10);
-        QCOMPARE(name->maxLength(), 32767);
+        QCOMPARE(TypingLimit(sex), 10);
+        QCOMPARE(TypingLimit(name), 0);
+    }
+
+    // The limit holds what is typed or pasted. A text the program shows (a
+    // stored record's field an earlier version let grow longer) stays whole,
+    // and an edit of it may leave it no longer than it was.
+    void storedTextsStayWhole_data()
+    {
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("line edit") << false;
+        QTest::newRow("plain text") << true;
+    }
+    void storedTextsStayWhole()
+    {
+        QFETCH(bool, plain);
+        QWidget root;
+        QLineEdit line(&root);
+        QPlainTextEdit memo(&root);
+        QWidget* box = plain ? static_cast<QWidget*>(&memo) : &line;
+        LimitToLength(box, 5);
+        auto text = [&] { return plain ? memo.toPlainText() : line.text(); };
+        auto show = [&](const QString& t) { plain ? memo.setPlainText(t) : line.setText(t); };
+        root.show();
+        box->setFocus();
+        show(QStringLiteral("一二三四五六七"));   // seven characters, stored so
+        QCOMPARE(text(), QStringLiteral("一二三四五六七"));
+        // Typed at the end: nothing more.
+        QTest::keyClick(box, Qt::Key_End, plain ? Qt::ControlModifier : Qt::NoModifier);
+        QTest::keyClicks(box, QStringLiteral("x"));
+        QCOMPARE(text(), QStringLiteral("一二三四五六七"));
+        // One taken away: it grows no more again.
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, QStringLiteral("xy"));
+        QCOMPARE(text(), QStringLiteral("一二三四五六"));
+        // A paste in the middle loses its own end, never the stored text after it.
+        if (plain) {
+            QTextCursor c = memo.textCursor();
+            c.setPosition(1);
+            memo.setTextCursor(c);
+            memo.insertPlainText(QStringLiteral("AB"));
+        } else {
+            line.setCursorPosition(1);
+            line.insert(QStringLiteral("AB"));
+        }
+        QCOMPARE(text(), QStringLiteral("一二三四五六"));
+        // Shown anew, a short text takes typing up to the limit only.
+        show(QStringLiteral("甲"));
+        QTest::keyClick(box, Qt::Key_End, plain ? Qt::ControlModifier : Qt::NoModifier);
+        QTest::keyClicks(box, QStringLiteral("abcdef"));
+        QCOMPARE(text(), QStringLiteral("甲abcd"));
     }
 
     // The numbering grid: the mark takes 8 characters, the separator 1.
