@@ -69,8 +69,6 @@ const int kLines = 3;
 
 Database& db() { return g_db->db(); }
 
-QString text(const QSqlRecord& r, const char* f) { return r.value(QLatin1String(f)).toString(); }
-
 // The entry page made ready for the student's receipt, as the frame's side
 // makes it too: the lines picked, then the student (whose texts fill the
 // header; the pick fills the first rows with the fixed fee items, which the

@@ -133,6 +133,46 @@ QDate ParseDateText(const QString& s)
     return d;
 }
 
+QDate ParseTypedDate(const QString& text)
+{
+    const QString t = text.trimmed();
+    // The parts' texts: the year's four digits, then month and day.
+    QStringView year, month, day;
+    if (t.size() == 8 && t.at(4).isDigit()) {
+        year = QStringView(t).mid(0, 4);
+        month = QStringView(t).mid(4, 2);
+        day = QStringView(t).mid(6, 2);
+    } else if (t.size() >= 8 && t.size() <= 10) {
+        const QChar separator = t.at(4);
+        if (separator != QLatin1Char('-') && separator != QLatin1Char('/') && separator != QLatin1Char('.'))
+            return QDate();
+        const qsizetype second = t.indexOf(separator, 5);
+        if (second < 0 || t.indexOf(separator, second + 1) >= 0)
+            return QDate();
+        year = QStringView(t).mid(0, 4);
+        month = QStringView(t).mid(5, second - 5);
+        day = QStringView(t).mid(second + 1);
+    } else {
+        return QDate();
+    }
+    // Each part plain ASCII digits: no sign, no blank, no other script's digits.
+    const auto number = [](QStringView part, qsizetype minSize, qsizetype maxSize) {
+        if (part.size() < minSize || part.size() > maxSize)
+            return -1;
+        int v = 0;
+        for (const QChar c : part) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return -1;
+            v = v * 10 + (c.unicode() - u'0');
+        }
+        return v;
+    };
+    const int y = number(year, 4, 4), m = number(month, 1, 2), d = number(day, 1, 2);
+    if (y <= 0 || m < 0 || d < 0 || !QDate::isValid(y, m, d))
+        return QDate();
+    return QDate(y, m, d);
+}
+
 QString DayEndText(const QDate& d) { return DateText(d) + QLatin1Char('~'); }
 
 QVariant DateValue(const QDate& d)

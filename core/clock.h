@@ -41,6 +41,11 @@ QString DateText(const QDate& d);                 // empty for an invalid date
 QString StampText(const QDateTime& t);            // empty for an invalid time
 QString NowStamp();                               // StampText(Clock::now())
 QDate ParseDateText(const QString& s);            // accepts "yyyy-MM-dd" (and a time after it); invalid otherwise
+// A date as people type or paste it, read whole: 2027-07-01, 2027/7/1,
+// 2027.07.01 (one kind of separator, month and day of one or two digits) or
+// 20270701, blanks around allowed. Invalid for any other text and for a day
+// that does not exist (2027-02-30): never shifted to another day.
+QDate ParseTypedDate(const QString& text);
 QVariant DateValue(const QDate& d);               // bindable: text, or NULL when invalid
 // The text just after every stored text of the day: "yyyy-mm-dd~" ('~' sorts
 // after a time of day). "col < DayEndText(d)" is up to and including day d,

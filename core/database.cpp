@@ -16,17 +16,13 @@
 
 Database* AppDb = nullptr;
 
-DbError::DbError(const QString& message, const QString& sql, int code)
-    : std::runtime_error(message.toStdString()), m_message(message), m_sql(sql), m_code(code)
+DbError::DbError(const QString& message, const QString& sql, int code, DbErrorKind kind)
+    : std::runtime_error(message.toStdString()), m_message(message), m_sql(sql), m_code(code),
+      m_kind(code != 0 ? DbErrorKind::Engine : kind)
 {
 }
 
-DbError DbError::Refusal(const QString& message)
-{
-    DbError e(message);
-    e.m_refusal = true;
-    return e;
-}
+DbError DbError::Refusal(const QString& message) { return DbError(message, {}, 0, DbErrorKind::Refusal); }
 
 // ---------------------------------------------------------------------------
 // Statement cache
@@ -113,7 +109,7 @@ sqlite3_stmt* Database::borrow(const QString& sql, CachedStatement** entry)
         const int code = sqlite3_extended_errcode(h);
         const QString error = errorText(h);
         sqlite3_finalize(stmt);
-        throw DbError(error, sql, code);
+        throw DbError(error, sql, code, DbErrorKind::Engine);
     }
     if (!stmt)
         throw DbError(QStringLiteral("空语句"), sql);
@@ -180,7 +176,7 @@ void Statement::fail()
     const int code = sqlite3_extended_errcode(h);
     const QString error = errorText(h);
     sqlite3_reset(m_stmt);
-    throw DbError(error, m_sql, code);
+    throw DbError(error, m_sql, code, DbErrorKind::Engine);
 }
 
 void Statement::bind(const QVariantList& values)
@@ -309,9 +305,16 @@ QString unwritableCause(const QString& file, bool openedReadOnly)
 }
 }  // namespace
 
+QString KeyCounterAtItsEnd(const QString& table, const QString& counter)
+{
+    return QStringLiteral("数据表 %1 的编号计数器（xt_tablekey）为 %2，已到本程序的最大编号 %3，无法再新增记录。")
+        .arg(table, counter)
+        .arg(LargestTableKey);
+}
+
 QString DbFailureCause(const DbError& e)
 {
-    if (e.isRefusal())
+    if (e.kind() == DbErrorKind::KeysUsedUp || e.kind() == DbErrorKind::Refusal)
         return e.message();
     switch (e.code() & 0xff) {
     case SQLITE_BUSY:
@@ -334,6 +337,14 @@ QString WithDbFailureCause(const QString& failText, const QString& cause)
 }
 
 QString WithDbFailureCause(const QString& failText, const DbError& e) { return WithDbFailureCause(failText, DbFailureCause(e)); }
+
+QString ClerkFailureText(const QString& failText, const std::exception& e)
+{
+    const auto* db = dynamic_cast<const DbError*>(&e);
+    if (!db)
+        return failText;
+    return WithDbFailureCause(failText, db->kind() == DbErrorKind::Program ? db->message() : DbFailureCause(*db));
+}
 
 bool Database::open(const QString& file, QString* error)
 {
@@ -405,11 +416,11 @@ bool Database::isOpen() const { return m_db.isValid() && m_db.isOpen(); }
 static void prepareAndRun(QSqlQuery& q, const QString& sql, const QVariantList& binds)
 {
     if (!q.prepare(sql))
-        throw DbError(q.lastError().text(), sql);
+        throw DbError(q.lastError().text(), sql, q.lastError().nativeErrorCode().toInt(), DbErrorKind::Engine);
     for (int i = 0; i < binds.size(); ++i)
         q.bindValue(i, binds.at(i));
     if (!q.exec())
-        throw DbError(q.lastError().text(), sql);
+        throw DbError(q.lastError().text(), sql, q.lastError().nativeErrorCode().toInt(), DbErrorKind::Engine);
 }
 
 int Database::exec(const QString& sql, const QVariantList& binds)
@@ -570,7 +581,7 @@ int Database::NextTableKeys(const QString& table, int count)
             current = sel.integer(0);
     }
     if (current >= 0 && current > LargestTableKey - count)
-        throw DbError(QStringLiteral("数据表 %1 的编号已用尽（xt_tablekey 为 %2）。").arg(table).arg(current));
+        throw DbError(KeyCounterAtItsEnd(table, QString::number(current)), {}, 0, DbErrorKind::KeysUsedUp);
     if (current >= 0) {
         Statement upd(*this, QStringLiteral("update xt_tablekey set maxkey=ifnull(maxkey,0)+? where tablename=?"));
         upd.bind(0, qint64(count));

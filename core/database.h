@@ -20,24 +20,31 @@
 
 struct sqlite3_stmt;
 
+// What a DbError's message is: a text of the program's own (in Chinese), the
+// database engine's own text (SQLite's or Qt's driver's, for the error log
+// only), the program's text that a table's key counter gives no more keys, or
+// a refusal of what a write was given (a typed text the text rule refuses).
+enum class DbErrorKind { Program, Engine, KeysUsedUp, Refusal };
+
 class DbError : public std::runtime_error {
 public:
-    DbError(const QString& message, const QString& sql = {}, int code = 0);
+    // A code other than 0 makes the message the engine's text.
+    DbError(const QString& message, const QString& sql = {}, int code = 0, DbErrorKind kind = DbErrorKind::Program);
     QString message() const { return m_message; }
     QString sql() const { return m_sql; }
     // SQLite's extended result code when SQLite reported the failure, else 0.
     int code() const { return m_code; }
+    DbErrorKind kind() const { return m_kind; }
     // A refusal of what a write was given, in words for the clerk (a text the
     // text rule refuses, naming the field and the character): shown beside a
     // failure as its cause (DbFailureCause).
     static DbError Refusal(const QString& message);
-    bool isRefusal() const { return m_refusal; }
 
 private:
     QString m_message;
     QString m_sql;
     int m_code = 0;
-    bool m_refusal = false;
+    DbErrorKind m_kind = DbErrorKind::Program;
 };
 
 // The largest key NextTableKey hands out (keys are ints throughout the
@@ -46,14 +53,23 @@ constexpr qint64 LargestTableKey = 2147483647;
 
 class Database;
 
+// Why a table can take no new row: its key counter stands at the largest key
+// or past it (the text of the refused save and of the refused restore).
+QString KeyCounterAtItsEnd(const QString& table, const QString& counter);
+
 // The cause of a failed write the operator can act on (the database busy past
-// the timeout, a full disk, a read-only file, a refusal of what the write was
-// given), in Chinese; empty otherwise.
+// the timeout, a full disk, a read-only file, a table whose keys are used up,
+// a refusal of what the write was given), in Chinese; empty otherwise.
 QString DbFailureCause(const DbError& e);
 // The operator's failure message with that cause beside it, as a save shows it
 // ("保存失败！" CR LF "数据库正被其他程序占用…"); the message alone when no cause is named.
 QString WithDbFailureCause(const QString& failText, const QString& cause);
 QString WithDbFailureCause(const QString& failText, const DbError& e);
+// What the clerk is shown of an action that failed with e: failText, which
+// names the action ("保存失败！"), and below it the cause above or the
+// program's own message the error carries. The database engine's text, and
+// that of any other exception, is never shown: it goes to the error log.
+QString ClerkFailureText(const QString& failText, const std::exception& e);
 
 // Opening refuses a database on a disk with less free space than this.
 constexpr qint64 kMinimumFreeBytes = 2 * 1024 * 1024;

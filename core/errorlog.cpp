@@ -71,8 +71,7 @@ void LogDbFailure(const QString& text, const std::source_location& where)
     WriteErrorLog(ErrorLogEntry(kCaughtDbErrorCode, placeOf(where) + QStringLiteral("：") + text));
 }
 
-namespace {
-QString caughtText(const std::exception& e, const QString& context)
+QString CaughtErrorText(const std::exception& e, const QString& context)
 {
     QString text = context.isEmpty() ? QString() : context + QStringLiteral("：");
     if (const auto* db = dynamic_cast<const DbError*>(&e)) {
@@ -84,15 +83,14 @@ QString caughtText(const std::exception& e, const QString& context)
     }
     return text;
 }
-}
 
 void LogCaughtError(const std::exception& e, const QString& context, const std::source_location& where)
 {
-    LogDbFailure(caughtText(e, context), where);
+    LogDbFailure(CaughtErrorText(e, context), where);
 }
 
 void LogCaughtErrorIn(const QString& appPath, const std::exception& e, const QString& context,
                       const std::source_location& where)
 {
-    WriteErrorLog(appPath, ErrorLogEntry(kCaughtDbErrorCode, placeOf(where) + QStringLiteral("：") + caughtText(e, context)));
+    WriteErrorLog(appPath, ErrorLogEntry(kCaughtDbErrorCode, placeOf(where) + QStringLiteral("：") + CaughtErrorText(e, context)));
 }

@@ -22,6 +22,10 @@ QString ErrorLogEntry(int code, const QString& message);
 // Path of today's log file under appPath.
 QString ErrorLogFile(const QString& appPath);
 
+// What the error log says of a caught exception: "<context：><message>
+// [<statement>]" (a DbError's own text and its statement; what() of any other).
+QString CaughtErrorText(const std::exception& e, const QString& context = {});
+
 // The one way a caught database error reaches the error log, whatever the
 // screen shows of it: "[time]\t错误代码：10003\t错误信息：<file:line function>：
 // <context：><message> [<statement>]". Safe from any thread.

@@ -146,7 +146,7 @@ AccountSettingsResult ShownAccountSettings(Database& db)
     } catch (const DbError& e) {
         LogCaughtError(e);
         r.reminderCount = -1;
-        r.reminderError = e.message();
+        r.reminderError = ClerkFailureText(QStringLiteral("统计交费提醒失败！"), e);
     }
 
     // The SMS settings themselves are loaded by their owner (sms/), which also

@@ -139,6 +139,10 @@ bool WriteImportedReceipt(Database& db, ImportedReceipt& r, const QString& opera
         return true;
     } catch (const std::exception& e) {
         LogCaughtError(e);
+        // The cause the clerk can act on (a full disk, a table whose keys are used up) is named.
+        const auto* db = dynamic_cast<const DbError*>(&e);
+        if (why && why->isEmpty() && db)
+            *why = DbFailureCause(*db);
     }
     r.receiptNumber = typedCode;
     return false;

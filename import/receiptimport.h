@@ -49,7 +49,7 @@ ImportedLine ImportedItemLine(const QString& name, double amount, int amountDeci
 // Writes one receipt with its log row, student (created, or its payment dates
 // moved on), lines (each with its fee item's code) and class, in one
 // transaction. A receipt number already stored fails the receipt (*why then
-// says so). True when committed; false after a whole rollback. An empty number
+// says so, as it names a cause the clerk can act on: DbFailureCause). True when committed; false after a whole rollback. An empty number
 // is filled with the one drawn. The log row names operatorName. With a batch,
 // classes the run has already met are not looked up again.
 bool WriteImportedReceipt(Database& db, ImportedReceipt& receipt, const QString& operatorName, QString* why = nullptr,

@@ -44,7 +44,7 @@ Result load(Database& db, const QString& sql, const QVariantList& binds, int col
     } catch (const DbError& e) {
         LogCaughtError(e);
         r.ok = false;
-        r.error = e.message();
+        r.error = ClerkFailureText(QStringLiteral("查询失败！"), e);
     }
     r.rows.finishRow();
     if (!r.rows.isEmpty())

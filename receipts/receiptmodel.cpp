@@ -180,14 +180,35 @@ void EntryGrid::recalcRowAmount(int col, int row)
     sumAmounts();
 }
 
+bool EntryGrid::numbersFit(int row) const
+{
+    for (const QString& c : {kQty, kPrice, kAmt})
+        if (TooManyDigits(cellBy(c, row)))
+            return false;
+    bool ok = false;
+    const double amount = ParseNumber(cellBy(kAmt, row), &ok);
+    return !ok || !AmountTooLarge(amount);
+}
+
 void EntryGrid::sumAmounts()
 {
     double sum = 0;
+    bool fits = true;
     for (int r = 1; r < rowCount(); ++r) {
         const QString amt = cellBy(kAmt, r);
-        if (cellBy(kCode, r).isEmpty() || amt.isEmpty())
+        if (cellBy(kCode, r).isEmpty())
             continue;
-        sum += ParseNumber(amt);   // a left-over text that is not a number counts as 0
+        fits = fits && numbersFit(r);
+        if (!amt.isEmpty())
+            sum += ParseNumber(amt);   // a left-over text that is not a number counts as 0
+    }
+    // No total rather than a wrong one: a line that cannot be stored as it
+    // stands has lost digits, and so would a total too large to store.
+    sum = GeneralNumber(sum);
+    if (!fits || AmountTooLarge(sum)) {
+        m_total.clear();
+        m_capital.clear();
+        return;
     }
     m_total = FormatNumber(sum);
     m_capital = AmountToChinese(sum);
@@ -526,7 +547,8 @@ void ReceiptEntry::SetOneItemTotal(const QString& t)
     header.total = t;
     bool ok = false;
     const double v = ParseNumber(t, &ok);
-    header.capital = ok ? AmountToChinese(v) : QString();
+    // No capitals for a total that cannot be stored as typed: they would say another amount.
+    header.capital = ok && !TooManyDigits(t) && !AmountTooLarge(v) ? AmountToChinese(v) : QString();
 }
 
 void ReceiptEntry::LeaveOneItemTotal()

@@ -87,7 +87,11 @@ public:
     void setDefaultQty(int row);
     // The amount rule: an edit of the quantity, price or amount recomputes the amount.
     void recalcRowAmount(int col, int row);
-    // Total and total in capitals of the lines.
+    // Can the line's numbers be stored as they stand: 数量, 单价 and 金额
+    // within 15 significant digits, and 金额 said in capitals?
+    bool numbersFit(int row) const;
+    // Total and total in capitals of the lines; both empty while a line's
+    // numbers do not fit or the total is too large to store.
     void sumAmounts();
     QString totalText() const { return m_total; }
     QString capitalText() const { return m_capital; }

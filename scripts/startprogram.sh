@@ -5,6 +5,20 @@
 set -euo pipefail
 exe=$1
 shift
+# Qt keeps its runtime files in XDG_RUNTIME_DIR, which a login session sets;
+# without one (root under sudo or su, ssh without a session manager, a
+# container) Qt says "XDG_RUNTIME_DIR not set" at every start and uses
+# /tmp/runtime-USER. The same folder is made here, for this account alone
+# (0700), and handed to the program; one of another owner or a link is left
+# alone, and Qt then speaks as before.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  runtime=/tmp/runtime-$(id -un)
+  [ -e "$runtime" ] || [ -L "$runtime" ] || mkdir -m 0700 "$runtime" 2>/dev/null || true
+  if [ -d "$runtime" ] && [ ! -L "$runtime" ] && [ -O "$runtime" ]; then
+    chmod 0700 "$runtime"
+    export XDG_RUNTIME_DIR=$runtime
+  fi
+fi
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec "$exe" "$@"
 fi

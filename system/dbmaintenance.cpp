@@ -296,9 +296,7 @@ QString counterAtItsEnd(Database& copy)
     while (q.next()) {
         const QString table = q.value(0).toString();
         if (KeyedTables().contains(table, Qt::CaseInsensitive))
-            return QStringLiteral("数据表 %1 的编号计数器（xt_tablekey）为 %2，已到本程序的最大编号 %3，无法再新增记录。")
-                .arg(table, q.value(1).toString())
-                .arg(LargestTableKey);
+            return KeyCounterAtItsEnd(table, q.value(1).toString());
     }
     return {};
 }

@@ -18,8 +18,28 @@ QList<GridColumnSetting> LoadGridColumns(Database& db)
     return rows;
 }
 
+namespace {
+// A whole number above the largest one a width or an order takes (leading
+// blanks and a plus sign allowed, as ParseSettingInt reads them).
+bool pastTheLargest(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i) == QLatin1Char(' '))
+        ++i;
+    if (i < text.size() && text.at(i) == QLatin1Char('+'))
+        ++i;
+    if (i == text.size())
+        return false;
+    for (; i < text.size(); ++i)
+        if (text.at(i) < QLatin1Char('0') || text.at(i) > QLatin1Char('9'))
+            return false;
+    return !ParseSettingInt(text, nullptr);
+}
+}  // namespace
+
 QString CheckGridColumns(Database& db, const QList<GridColumnSetting>& rows, GridColumnRefusal* refused)
 {
+    const QString largest = QStringLiteral("不能大于%1！").arg(kLargestGridNumber);
     const QString seq = QStringLiteral("序");
     const QString code = QStringLiteral("编号");
     for (int i = 0; i < rows.size(); ++i) {
@@ -36,9 +56,13 @@ QString CheckGridColumns(Database& db, const QList<GridColumnSetting>& rows, Gri
             !typed.isEmpty())
             return refuse(GridColumnField::Caption, QStringLiteral("的") + typed);
         int width = 0;
+        if (pastTheLargest(r.width))
+            return refuse(GridColumnField::Width, QStringLiteral("的列宽") + largest);
         if (!ParseSettingInt(r.width, &width) || (width < 1 && r.defaultCaption == code))
             return refuse(GridColumnField::Width, QStringLiteral("的列宽必须为大于0的整数！"));
         int order = 0;
+        if (pastTheLargest(r.order))
+            return refuse(GridColumnField::Order, QStringLiteral("的顺序") + largest);
         if (!ParseSettingInt(r.order, &order) || (order < 1 && r.defaultCaption != seq))
             return refuse(GridColumnField::Order, QStringLiteral("的顺序必须为大于0的整数！"));
         if (r.defaultCaption == seq && order != 0)

@@ -18,6 +18,10 @@ struct GridColumnSetting {
     QString order;            // 自定义顺序, as typed
 };
 
+// The largest width and the largest order a row takes (a whole number of 32
+// bits); a larger one is refused with this number named.
+inline constexpr int kLargestGridNumber = 2147483647;
+
 // The rows by position (colno, then recid). Throws DbError.
 QList<GridColumnSetting> LoadGridColumns(Database& db);
 // The value of a row a refusal points at.

@@ -37,6 +37,8 @@ BatchResult BatchRunner::run(ReportList* list, Order order, const std::function<
         rows.append(list->persistentRow(row));
     if (rows.isEmpty())
         return r;
+    // A row removed by an action selects the next one once, when the run ends.
+    const ReportList::RemovalBatch removals(list);
     BatchProgress::start(int(rows.size()));
     const qsizetype n = rows.size();
     for (qsizetype i = 0; i < n; ++i) {

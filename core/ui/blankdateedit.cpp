@@ -9,13 +9,10 @@
 
 namespace {
 const QString kBlankText = QStringLiteral("    -  -");
-const QString kFormat = QStringLiteral("yyyy-MM-dd");
 }   // namespace
 
-BlankDateEdit::BlankDateEdit(QWidget* parent) : QDateEdit(parent)
+BlankDateEdit::BlankDateEdit(QWidget* parent, const QString& caption) : DateField(parent, caption)
 {
-    setDisplayFormat(kFormat);
-    setCalendarPopup(true);
     setDateRange(QDate(1900, 1, 1), QDate(9999, 12, 31));
     setBlank();
     // A click in the calendar is a pick even when it lands on the date shown
@@ -28,7 +25,7 @@ BlankDateEdit::BlankDateEdit(QWidget* parent) : QDateEdit(parent)
             const QSignalBlocker block(this);
             setDate(d);
         }
-        showState();
+        showHeld();
         emit edited();
     });
     connect(this, &QDateEdit::dateChanged, this, [this] {
@@ -36,7 +33,7 @@ BlankDateEdit::BlankDateEdit(QWidget* parent) : QDateEdit(parent)
             return;
         if (m_blank) {
             m_blank = false;
-            showState();
+            showHeld();
         }
         emit edited();
     });
@@ -53,16 +50,29 @@ void BlankDateEdit::setPickedDate(const QDate& d)
     m_fromCode = true;
     m_blank = !d.isValid();
     setDate(m_blank ? Clock::today() : d);
-    showState();
+    showHeld();
     m_fromCode = false;
 }
 
 QString BlankDateEdit::textFromDateTime(const QDateTime& dt) const
 {
-    return m_blank ? kBlankText : QDateEdit::textFromDateTime(dt);
+    return m_blank ? kBlankText : DateField::textFromDateTime(dt);
 }
 
-void BlankDateEdit::showState()
+QDate BlankDateEdit::heldDate() const { return m_blank ? QDate() : date(); }
+
+void BlankDateEdit::holdDate(const QDate& d)
+{
+    if (d.isValid() == !m_blank && (m_blank || d == date()))
+        return;   // held already
+    m_fromCode = true;
+    m_blank = !d.isValid();
+    setDate(m_blank ? Clock::today() : d);
+    m_fromCode = false;
+    emit edited();
+}
+
+void BlankDateEdit::showHeld()
 {
     // Redraws the text from the state (the date may not have changed).
     lineEdit()->setText(textFromDateTime(dateTime()));
@@ -71,7 +81,7 @@ void BlankDateEdit::showState()
 void BlankDateEdit::becomeDate()
 {
     m_blank = false;
-    showState();
+    showHeld();
     setCurrentSection(QDateTimeEdit::DaySection);
     emit edited();
 }
@@ -79,7 +89,7 @@ void BlankDateEdit::becomeDate()
 void BlankDateEdit::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
-    if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+    if (!isTyping() && (key == Qt::Key_Backspace || key == Qt::Key_Delete)) {
         if (!m_blank) {
             setBlank();
             emit edited();
@@ -89,37 +99,29 @@ void BlankDateEdit::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if (m_blank) {
-        const QString t = event->text();
-        const bool digit = t.size() == 1 && t.at(0).isDigit();
-        if (digit || key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
-            // Typing starts from today's date, shown in full.
-            const Section typedInto = currentSection();
-            becomeDate();
-            if (!digit)
-                return;
-            // The digit replaces the section the caret stood in (the year
-            // when the picker was entered by Tab or Enter).
-            setSelectedSection(typedInto == NoSection ? YearSection : typedInto);
-        }
+    if (!isTyping() && m_blank
+        && (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp || key == Qt::Key_PageDown)) {
+        // The keys step from today's date, shown in full.
+        becomeDate();
+        return;
     }
-    QDateEdit::keyPressEvent(event);
+    DateField::keyPressEvent(event);
 }
 
 void BlankDateEdit::wheelEvent(QWheelEvent* event)
 {
-    if (m_blank) {
+    if (m_blank && !isTyping()) {
         becomeDate();
         return;
     }
-    QDateEdit::wheelEvent(event);
+    DateField::wheelEvent(event);
 }
 
 void BlankDateEdit::stepBy(int steps)
 {
-    if (m_blank) {
+    if (m_blank && !isTyping()) {
         becomeDate();
         return;
     }
-    QDateEdit::stepBy(steps);
+    DateField::stepBy(steps);
 }

@@ -4,29 +4,23 @@
 #include "core/errorlog.h"
 #include "core/services.h"
 
-QString FailureText(const std::exception& e)
-{
-    if (const auto* db = dynamic_cast<const DbError*>(&e))
-        return db->message();
-    return QString::fromUtf8(e.what());
-}
-
-void ReportFailure(QWidget* parent, const std::exception& e)
+void ReportFailure(QWidget* parent, const QString& failText, const std::exception& e)
 {
     if (AppDb && AppDb->inTransaction())
         AppDb->rollback();
-    const QString text = FailureText(e);
-    WriteErrorLog(ErrorLogEntry(kScreenFailureCode, text));
-    MsgError(parent, text);
+    const QString shown = ClerkFailureText(failText, e);
+    // The log keeps what went wrong as it was told: SQLite's text and the statement.
+    WriteErrorLog(ErrorLogEntry(kScreenFailureCode, failText + CaughtErrorText(e)));
+    MsgError(parent, shown);
 }
 
-bool RunReported(QWidget* parent, const std::function<void()>& work)
+bool RunReported(QWidget* parent, const QString& failText, const std::function<void()>& work)
 {
     try {
         work();
         return true;
     } catch (const std::exception& e) {
-        ReportFailure(parent, e);
+        ReportFailure(parent, failText, e);
         return false;
     }
 }

@@ -7,6 +7,11 @@
 // list that keeps its rows, a count that is given up, a notice not queued):
 // its catch still writes the error to the log through LogCaughtError
 // (core/errorlog.h), so no caught error is dropped.
+//
+// The box names the action that failed (failText, "保存失败！") and below it
+// the cause the clerk can act on or the program's own message
+// (ClerkFailureText, core/database.h); SQLite's own text goes to the error
+// log only.
 #include <QString>
 #include <exception>
 #include <functional>
@@ -17,10 +22,7 @@ class QWidget;
 inline constexpr int kScreenFailureCode = 10002;
 
 // Runs work; true when it finished, false when it failed (and was reported).
-bool RunReported(QWidget* parent, const std::function<void()>& work);
+bool RunReported(QWidget* parent, const QString& failText, const std::function<void()>& work);
 
 // Reports a failure already caught (rolls back, logs, shows).
-void ReportFailure(QWidget* parent, const std::exception& e);
-
-// The operator's text of an exception (a DbError's own message).
-QString FailureText(const std::exception& e);
+void ReportFailure(QWidget* parent, const QString& failText, const std::exception& e);

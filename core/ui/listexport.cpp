@@ -38,6 +38,8 @@ int ExportRows::rowCount() const { return m_model->rowCount(); }
 
 bool ExportRows::isExported(int row) const { return !m_onlyChecked || m_model->isChecked(row); }
 
+bool ExportRows::isTotals(int row) const { return m_model->isTotals(row); }
+
 QStringView ExportRows::cell(int row, int c) const { return m_model->textView(row, m_columns.at(c)); }
 
 bool IsTextColumn(const QString& caption)
@@ -162,8 +164,10 @@ bool programDate(QStringView v, QDate* date, QTime* time)
     return date->isValid() && n[0] >= 1900 && (fields == 3 || time->isValid());
 }
 
-// Which columns are date columns: not text columns, every exported cell a
-// date in the program's format or empty, and at least one a date.
+// Which columns are date columns, decided by the column's records: not text
+// columns, every exported record's cell a date in the program's format or
+// empty, and at least one a date. A totals row ("-" under a date) is no
+// record: its cells are written as text.
 QList<bool> dateColumns(const ExportRows& list, const QList<XlsxCellFormat>& cellFormats)
 {
     QList<bool> out(list.columnCount(), false);
@@ -172,7 +176,7 @@ QList<bool> dateColumns(const ExportRows& list, const QList<XlsxCellFormat>& cel
             continue;
         bool dates = true, any = false;
         for (int r = 0; r < list.rowCount() && dates; ++r) {
-            if (!list.isExported(r))
+            if (!list.isExported(r) || list.isTotals(r))
                 continue;
             const QStringView v = list.cell(r, c);
             QDate date;

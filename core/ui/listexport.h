@@ -24,6 +24,7 @@ public:
     int columnCount() const { return int(m_columns.size()); }
     int rowCount() const;
     bool isExported(int row) const;
+    bool isTotals(int row) const;   // the list's totals row (money green)
     // Column c of the export (the c-th visible column of the list).
     QStringView cell(int row, int c) const;
 
@@ -43,9 +44,9 @@ QString NextExportFile(const QString& folder, const QString& ext);
 using ExportProgress = std::function<void()>;   // one row taken
 // The workbook: sheets "数据表1", ... of at most rowsPerSheet rows including the
 // header; a first column "ID" is headed "[ID]"; text columns formatted "@";
-// a date column (every cell a date in the program's format, "yyyy-MM-dd" or
-// "yyyy-MM-dd HH:mm:ss", or empty) as dates shown so; elsewhere plain
-// numbers as numbers;
+// a date column (every cell of its records a date in the program's format,
+// "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss", or empty; a totals row's "-" has no
+// say) as dates shown so; elsewhere plain numbers as numbers;
 // widths pixels/10+4; header grey and centred; thin borders around header and rows.
 // lastSheet is called when the last sheet is begun.
 bool WriteExportWorkbook(const ExportRows& list, const QString& path, int rowsPerSheet, QString* error,

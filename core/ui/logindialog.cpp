@@ -224,7 +224,7 @@ void LoginDialog::onOkClicked()
     try {
         r = PerformLogin(*AppDb, req);
     } catch (const std::exception& e) {
-        ReportFailure(this, e);
+        ReportFailure(this, QStringLiteral("登录失败！"), e);
         return;
     }
     switch (r) {

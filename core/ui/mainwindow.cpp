@@ -264,9 +264,10 @@ QMenu* MainWindow::buildHelpMenu(QMenuBar* bar)
 {
     QMenu* m = bar->addMenu(QStringLiteral("帮助(&H)"));
     addCommand(m, QStringLiteral("N41"), QStringLiteral("在线升级"), ownCommand([this] {
-                   // One update at a time: the command is off while one runs (its
-                   // download keeps the window working); UpdateStarted is set only
-                   // once a setup runs (closeForSetup).
+                   // Once 在线升级 was used in the run, whatever comes of it,
+                   // closing no longer asks. One update at a time: the command
+                   // is off while one runs (its download keeps the window working).
+                   UpdateStarted = true;
                    m_updateRunning = true;
                    refreshCommands();
                    const auto done = qScopeGuard([this] { m_updateRunning = false; });
@@ -329,7 +330,7 @@ void MainWindow::buildToolBar()
     tb->addSeparator();
     QAction* remind = button("ToolButton17", ReminderCaption(0), QString(), QStyle::SP_MessageBoxInformation, QString());
     connect(remind, &QAction::triggered, this, [this] {
-        RunReported(this, [this] { OpenWindow(QString::fromLatin1(WindowId::PaymentReminders), this); });
+        RunReported(this, QStringLiteral("打开交费提醒失败！"), [this] { OpenWindow(QString::fromLatin1(WindowId::PaymentReminders), this); });
     });
     paymentReminderButton = qobject_cast<QToolButton*>(tb->widgetForAction(remind));
     m_remindAction = remind;
@@ -431,7 +432,7 @@ void MainWindow::runCommand(const QString& name)
             OpenWindow(c.windowClass, this);
         }
     } catch (const std::exception& e) {
-        ReportFailure(this, e);
+        ReportFailure(this, QStringLiteral("执行“%1”失败！").arg(m_commands.value(name)->text()), e);
     }
     refreshCommands();
 }
@@ -488,16 +489,12 @@ void MainWindow::FormShow()
     QString failure = m_deferredError;
     try {
         onReceiptEntry();
-    } catch (const DbError& e) {
+    } catch (const std::exception& e) {
         LogCaughtError(e);
         if (AppDb)
             AppDb->rollback();
         if (failure.isEmpty())
-            failure = e.message();
-    } catch (const std::exception& e) {
-        LogCaughtError(e);
-        if (failure.isEmpty())
-            failure = QString::fromUtf8(e.what());
+            failure = ClerkFailureText(QStringLiteral("打开单据录入失败！"), e);
     }
     m_deferErrors = false;
     m_deferredError.clear();

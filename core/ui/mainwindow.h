@@ -31,7 +31,7 @@ public:
     QToolButton* paymentReminderButton = nullptr;    // ToolButton17: 交费提醒(n)
     QLabel* Panels[8] = {};                // StatusBar1's panels
     IdleMonitor* Idle = nullptr;
-    bool UpdateStarted = false;   // an update's setup runs: closing does not ask
+    bool UpdateStarted = false;   // 在线升级 was used in this run: closing does not ask
 
     // Runs the login dialog in a mode and answers whether the login succeeded; tests replace it.
     static std::function<bool(LoginMode mode, QWidget* owner)> LoginRunner;

@@ -1,5 +1,6 @@
 #include "core/ui/recorddialog.h"
 
+#include "core/pinyin.h"
 #include "core/services.h"
 #include "core/ui/reportlist.h"
 #include "core/ui/smallui.h"
@@ -167,8 +168,28 @@ void RecordDialog::setEnterChain(const QList<QWidget*>& chain)
     }
 }
 
+void RecordDialog::followNameWithCode(QLineEdit* name, QLineEdit* code)
+{
+    m_nameEdit = name;
+    m_nameCodeEdit = code;
+    name->installEventFilter(this);
+}
+
+void RecordDialog::refillNameCode()
+{
+    if (!m_nameEdit || !m_nameCodeEdit)
+        return;
+    const QString code = m_nameCodeEdit->text();
+    if (!code.isEmpty() && code != m_codeOfNameOnEntry)
+        return;
+    m_codeOfNameOnEntry = MakeNameCode(m_nameEdit->text());
+    m_nameCodeEdit->setText(m_codeOfNameOnEntry);
+}
+
 bool RecordDialog::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_nameEdit && m_nameCodeEdit && event->type() == QEvent::FocusIn)
+        m_codeOfNameOnEntry = MakeNameCode(m_nameEdit->text());
     if (event->type() == QEvent::KeyPress) {
         auto* ke = static_cast<QKeyEvent*>(event);
         if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {

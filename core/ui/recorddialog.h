@@ -71,6 +71,13 @@ public:
     // Enter in chain[i] moves the focus to chain[i+1] as Tab would (a line
     // edit's text selected); the last moves to 保存新增.
     void setEnterChain(const QList<QWidget*>& chain);
+    // 助记码 follows the name: the dialog names its two fields here and calls
+    // refillNameCode when the name field is left.
+    void followNameWithCode(QLineEdit* name, QLineEdit* code);
+    // The name field left: a code that is empty, or that was made from the
+    // name as it stood when the field was entered, is made again from the name
+    // (after a refused name as well); a code the clerk typed stays.
+    void refillNameCode();
 
     // Every close (Esc, close box, close()) asks first; 取消退出 does not.
     void reject() override;
@@ -98,5 +105,8 @@ private:
 
     QVBoxLayout* m_buttons = nullptr;
     QList<QWidget*> m_chain;
+    QLineEdit* m_nameEdit = nullptr;
+    QLineEdit* m_nameCodeEdit = nullptr;
+    QString m_codeOfNameOnEntry;   // the code made from the name when its field was entered
     bool m_shown = false;
 };

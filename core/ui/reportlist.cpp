@@ -170,22 +170,46 @@ int ReportList::appendRow(const QStringList& cells, bool select)
     return row;
 }
 
-void ReportList::removeRow(int row, bool selectNone)
+void ReportList::removeRow(int row)
 {
     if (row < 0 || row >= rowCount())
         return;
     ++m_guard;
     m_model->removeRow(row);
-    if (selectNone) {
-        selectionModel()->clearSelection();
-        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
-    }
+    // No half state from the view's own rule (a current row without a
+    // selection): the selection is made below, or when the batch ends.
+    selectionModel()->clearSelection();
+    selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     --m_guard;
+    if (m_removalBatches > 0)
+        m_removedPlace = row;
+    else
+        selectAfterRemoval(row);
+    updateStatus();
+}
+
+void ReportList::selectAfterRemoval(int place)
+{
     if (rowCount() == 0)
         setCurrentRow(0);
-    else if (!selectNone && selectedRow() >= 0)
-        setCurrentRow(selectedRow() + 1);
-    updateStatus();
+    else
+        selectRow(qMin(place, rowCount() - 1));
+}
+
+ReportList::RemovalBatch::RemovalBatch(ReportList* list) : m_list(list)
+{
+    if (m_list)
+        ++m_list->m_removalBatches;
+}
+
+ReportList::RemovalBatch::~RemovalBatch()
+{
+    if (!m_list || --m_list->m_removalBatches > 0 || m_list->m_removedPlace < 0)
+        return;
+    const int place = m_list->m_removedPlace;
+    m_list->m_removedPlace = -1;
+    m_list->selectAfterRemoval(place);
+    m_list->updateStatus();
 }
 
 void ReportList::selectRow(int row)

@@ -23,6 +23,7 @@
 //  * CurrentRow: 1-based position of the row last selected, 0 when none;
 //    currentRowChanged whenever it moves or another record takes its place
 //    (a fill, a removal), so that what shows the selected record follows it;
+//  * after a removal (a delete) the list selects the next row, or the new last;
 //  * status panels "总记录：" (the rows the list holds, following every fill,
 //    append and removal), "当前行：", "已勾选：", kept by the list itself;
 //  * hidden values in item roles, read through hiddenText(row, k);
@@ -73,8 +74,23 @@ public:
     void clearRows();
     // Appends a row at the end (outside the sort order), optionally selecting it.
     int appendRow(const QStringList& cells, bool select = true);
-    // Removes a row. With selectNone no other row becomes selected.
-    void removeRow(int row, bool selectNone = true);
+    // Removes a row. The list then selects a row: the one that took its place
+    // (the next), or the new last; none when no row remains. CurrentRow and
+    // the panels follow, so that the window's commands work on that row.
+    void removeRow(int row);
+    // Holds the selection back while a batch command removes rows one by one:
+    // when the batch ends the list selects once, by removeRow's rule, after the
+    // last row removed (a batch from the last row up: after the first).
+    class RemovalBatch {
+    public:
+        explicit RemovalBatch(ReportList* list);
+        ~RemovalBatch();
+        RemovalBatch(const RemovalBatch&) = delete;
+        RemovalBatch& operator=(const RemovalBatch&) = delete;
+
+    private:
+        QPointer<ReportList> m_list;
+    };
     // Makes the row the selected and current one and scrolls it into view.
     void selectRow(int row);
     int selectedRow() const;          // the current selected row, or -1
@@ -149,6 +165,7 @@ protected:
 
 private:
     void setCurrentRow(int row);
+    void selectAfterRemoval(int place);
     void updateStatus();
     ListModel* m_model;
     Options m_options;
@@ -157,6 +174,8 @@ private:
     QPointer<QLabel> m_checked;
     QPersistentModelIndex m_currentRecord;   // the record CurrentRow stood for when last announced
     int m_guard = 0;
+    int m_removalBatches = 0;
+    int m_removedPlace = -1;   // within a batch: where the last removed row stood
     QColor m_oddColour;
 };
 

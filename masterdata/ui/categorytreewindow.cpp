@@ -283,7 +283,7 @@ bool CategoryDialog::Save()
         return fail(QStringLiteral("编号不能为空！"), codeEdit);
     int which = -1;
     QString refusal;
-    if (!RunReported(this, [&] {
+    if (!RunReported(this, QStringLiteral("保存失败！"), [&] {
             refusal = RefuseIncomingTexts(db, {{QStringLiteral("名称"), name, QStringLiteral("aa_goodstype"), QStringLiteral("name")},
                                                {QStringLiteral("编号"), code, QStringLiteral("aa_goodstype"), QStringLiteral("tablecode")}},
                                           &which);

@@ -28,6 +28,7 @@
 #include <QSqlQuery>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 FeeItemDialog::FeeItemDialog(QWidget* parent) : RecordDialog(parent)
@@ -93,16 +94,15 @@ FeeItemDialog::FeeItemDialog(QWidget* parent) : RecordDialog(parent)
     categoryPicker->hide();
 
     setEnterChain({codeEdit, nameEdit, nameCodeEdit, categoryEdit, modelEdit, unitBox, priceEdit, barcodeEdit});
+    followNameWithCode(nameEdit, nameCodeEdit);
     // One application-wide filter serves the field exits and the drop-down's
     // rule that any mouse button elsewhere closes it.
     qApp->installEventFilter(this);
 
     connect(categoryButton, &QToolButton::clicked, this, &FeeItemDialog::toggleCategoryList);
     connect(categoryEdit, &QLineEdit::textEdited, this, [this] {
-        placeCategoryList();
-        categoryPicker->show();
-        categoryPicker->raise();
         CategoryId = 0;
+        openCategoryList();
     });
     connect(categoryPicker->tree, &QTreeWidget::itemDoubleClicked, this, [this] { applyCategoryPick(); });
     resize(347, 478);
@@ -221,7 +221,7 @@ bool FeeItemDialog::SaveEditRecord(EditMode mode)
         int which = -1;
         QString refusal;
         const QString table = QStringLiteral("aa_goods");
-        if (!RunReported(this, [&] {
+        if (!RunReported(this, QStringLiteral("保存失败！"), [&] {
                 refusal = RefuseIncomingTexts(db, {{QStringLiteral("编号"), code, table, QStringLiteral("tablecode")},
                                                    {QStringLiteral("名称"), nameEdit->text(), table, QStringLiteral("name")},
                                                    {QStringLiteral("助记码"), nameCodeEdit->text(), table, QStringLiteral("namecode")},
@@ -317,15 +317,39 @@ void FeeItemDialog::placeCategoryList()
     categoryPicker->setGeometry(LookupListPlace(wanted, field, fieldPanel->rect()));
 }
 
+void FeeItemDialog::openCategoryList()
+{
+    placeCategoryList();
+    QTreeWidget* tree = categoryPicker->tree;
+    QTreeWidgetItem* at = tree->topLevelItem(0);
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if (CategoryId != 0 && NodeData(*it).id == CategoryId)
+            at = *it;
+    if (at) {
+        tree->setCurrentItem(at);
+        tree->scrollToItem(at);
+    }
+    categoryPicker->show();
+    categoryPicker->raise();
+}
+
+void FeeItemDialog::moveInCategoryList(int delta)
+{
+    QTreeWidget* tree = categoryPicker->tree;
+    QTreeWidgetItem* at = tree->currentItem();
+    QTreeWidgetItem* next = !at ? tree->topLevelItem(0) : delta > 0 ? tree->itemBelow(at) : tree->itemAbove(at);
+    if (next) {
+        tree->setCurrentItem(next);
+        tree->scrollToItem(next);
+    }
+}
+
 void FeeItemDialog::toggleCategoryList()
 {
-    if (categoryPicker->isVisible()) {
+    if (categoryPicker->isVisible())
         categoryPicker->hide();
-    } else {
-        placeCategoryList();
-        categoryPicker->show();
-        categoryPicker->raise();
-    }
+    else
+        openCategoryList();
     categoryEdit->end(false);
 }
 
@@ -338,11 +362,7 @@ void FeeItemDialog::resizeEvent(QResizeEvent* event)
     }
 }
 
-void FeeItemDialog::onNameEditExit()
-{
-    if (nameCodeEdit->text().isEmpty())
-        nameCodeEdit->setText(MakeNameCode(nameEdit->text()));
-}
+void FeeItemDialog::onNameEditExit() { refillNameCode(); }
 
 void FeeItemDialog::onNameCodeEditExit()
 {
@@ -365,6 +385,28 @@ void FeeItemDialog::onCategoryEditExit()
 bool FeeItemDialog::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type t = event->type();
+    // The open category list takes the keys of 类别 as the other lookup lists
+    // do: Down and Up move in it, Enter picks, Esc closes it and goes no
+    // further (before the Enter chain and the dialog's Esc).
+    if (watched == categoryEdit && categoryPicker && categoryPicker->isVisible()
+        && (t == QEvent::KeyPress || t == QEvent::ShortcutOverride)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape) {
+            if (t == QEvent::ShortcutOverride)
+                event->accept();
+            else
+                categoryPicker->hide();
+            return true;
+        }
+        if (t == QEvent::KeyPress && (key == Qt::Key_Down || key == Qt::Key_Up)) {
+            moveInCategoryList(key == Qt::Key_Down ? 1 : -1);
+            return true;
+        }
+        if (IsEnterKey(event)) {
+            applyCategoryPick();
+            return true;
+        }
+    }
     if (isFieldExit(event)) {
         if (watched == nameEdit)
             onNameEditExit();

@@ -62,6 +62,10 @@ protected:
 
 private:
     void placeCategoryList();
+    // Opens the category list on the category chosen now (none: its first row).
+    void openCategoryList();
+    // Down (+1) and Up (-1) in the open category list.
+    void moveInCategoryList(int delta);
     // The list row of the values in the boxes: visible cells, then the hidden values.
     QStringList rowCells(const QString& code) const;
     bool fail(const QString& message, QWidget* focus);

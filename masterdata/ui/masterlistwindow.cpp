@@ -136,13 +136,10 @@ BatchResult MasterListWindow::DeleteRows()
         [&](int row) {
             if (!deleteRecord(db, row))
                 return false;
-            list->removeRow(row, false);
+            list->removeRow(row);
             return true;
         },
         [this](int row) { return list->hiddenText(row, m_hiddenCode); }, QStringLiteral("：删除失败！"));
-    if (r.handled == 0)
-        return r;
-    list->selectRow(0);   // none when no row remains
     return r;
 }
 

@@ -161,7 +161,7 @@ void SimpleMasterListWindow::onDeleteClicked()
     if (!MsgAsk(this, QStringLiteral("是否确定删除数据？")))
         return;
     if (SimpleMaster::DeleteOne(*AppDb, m_config, list->hiddenText(row, 0)))
-        list->removeRow(row, true);
+        list->removeRow(row);
     else
         MsgInfo(this, QStringLiteral("删除失败！"));
 }
@@ -208,7 +208,7 @@ SimpleMasterDialog::SimpleMasterDialog(SimpleKind kind, QWidget* parent)
     setTabOrder(saveAndNewButton, saveAndCloseButton);
     setTabOrder(saveAndCloseButton, cancelButton);
     setEnterChain({nameEdit, nameCodeEdit});
-    nameEdit->installEventFilter(this);
+    followNameWithCode(nameEdit, nameCodeEdit);
     nameCodeEdit->installEventFilter(this);
     resize(347, 163);
 }
@@ -224,11 +224,7 @@ bool SimpleMasterDialog::eventFilter(QObject* watched, QEvent* event)
     return RecordDialog::eventFilter(watched, event);
 }
 
-void SimpleMasterDialog::onNameEditExit()
-{
-    if (nameCodeEdit->text().isEmpty())
-        nameCodeEdit->setText(MakeNameCode(nameEdit->text()));
-}
+void SimpleMasterDialog::onNameEditExit() { refillNameCode(); }
 
 void SimpleMasterDialog::onNameCodeEditExit()
 {
@@ -282,7 +278,7 @@ bool SimpleMasterDialog::SaveEditRecord(EditMode mode)
         return fail(m_config.emptyName);
     int which = -1;
     QString refusal;
-    if (!RunReported(this, [&] {
+    if (!RunReported(this, QStringLiteral("保存失败！"), [&] {
             refusal = RefuseIncomingTexts(
                 db, {{QString(m_config.nameLabel).remove(QStringLiteral("：")), name, m_config.table, QStringLiteral("name")},
                      {QStringLiteral("助记码"), code, m_config.table, QStringLiteral("namecode")}},

@@ -154,7 +154,7 @@ void StaffListWindow::onDeleteClicked()
         return;
     }
     if (at.isValid())
-        list->removeRow(at.row(), true);
+        list->removeRow(at.row());
     // The operator logged in keeps his values when his own record goes: the
     // next lock lets any operator log in.
 }
@@ -190,7 +190,7 @@ StaffDialog::StaffDialog(QWidget* parent) : RecordDialog(parent)
     form->addRow(QStringLiteral("类型："), typeBox);
     form->addRow(QString(), loginCheck);
     setEnterChain({codeEdit, nameEdit, nameCodeEdit, typeBox});
-    nameEdit->installEventFilter(this);
+    followNameWithCode(nameEdit, nameCodeEdit);
     nameCodeEdit->installEventFilter(this);
     resize(347 + 130, 260);
 }
@@ -275,9 +275,9 @@ bool StaffDialog::SaveEditRecord(EditMode mode)
 
 bool StaffDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (isFieldExit(event) && (watched == nameEdit || watched == nameCodeEdit)) {
-        if (nameCodeEdit->text().isEmpty() && !nameEdit->text().isEmpty())
-            nameCodeEdit->setText(MakeNameCode(nameEdit->text()));
-    }
+    if (isFieldExit(event) && watched == nameEdit)
+        refillNameCode();
+    if (isFieldExit(event) && watched == nameCodeEdit && nameCodeEdit->text().isEmpty() && !nameEdit->text().isEmpty())
+        nameCodeEdit->setText(MakeNameCode(nameEdit->text()));
     return RecordDialog::eventFilter(watched, event);
 }

@@ -89,7 +89,7 @@ NextPaymentDateDialog::NextPaymentDateDialog(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("更新下次交费"));
     QHBoxLayout* row = buildFrame(this, &promptLabel, &okButton, &cancelButton);
     promptLabel->setText(QStringLiteral("更新下次交费为："));
-    dateEdit = new BlankDateEdit(this);
+    dateEdit = new BlankDateEdit(this, QStringLiteral("下次交费"));
     dateEdit->setObjectName(QStringLiteral("D_Date1"));
     row->addWidget(dateEdit, 1);
     connect(dateEdit, &BlankDateEdit::edited, this, [this] { NewDate = dateEdit->storedText(); });

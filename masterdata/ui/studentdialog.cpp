@@ -38,8 +38,8 @@ StudentDialog::StudentDialog(QWidget* parent) : RecordDialog(parent)
         }
         return c;
     };
-    auto date = [this](const char* name) {
-        auto* d = new BlankDateEdit(fieldPanel);
+    auto date = [this](const char* name, const QString& caption) {
+        auto* d = new BlankDateEdit(fieldPanel, caption);
         d->setObjectName(QString::fromLatin1(name));
         return d;
     };
@@ -53,13 +53,13 @@ StudentDialog::StudentDialog(QWidget* parent) : RecordDialog(parent)
     contactEdit = line("Edit3", 50);
     phoneEdit = line("Edit4", 100);
     addressEdit = line("Edit5", 100);
-    enrolDateEdit = date("D_Date1");
+    enrolDateEdit = date("D_Date1", QStringLiteral("入学日期"));
     chargeTypeBox = combo("BoxChargetype", false);
     chargeTypeBox->setMaxVisibleItems(20);
     daysOrDateEdit = line("Edit10", 50);
     daysOrDateEdit->setToolTip(QStringLiteral("天数"));
-    nextPaymentDateEdit = date("D_Date3");
-    leaveDateEdit = date("D_Date2");
+    nextPaymentDateEdit = date("D_Date3", QStringLiteral("下次交费"));
+    leaveDateEdit = date("D_Date2", QStringLiteral("结业日期"));
     remarkEdit = line("Edit9", 50);
     leftCheck = new QCheckBox(QStringLiteral("已结业/退学"), fieldPanel);
     leftCheck->setObjectName(QStringLiteral("CheckBox1"));
@@ -92,6 +92,7 @@ StudentDialog::StudentDialog(QWidget* parent) : RecordDialog(parent)
     for (QWidget* w : {static_cast<QWidget*>(nameEdit), static_cast<QWidget*>(nameCodeEdit), static_cast<QWidget*>(contactEdit),
                        static_cast<QWidget*>(daysOrDateEdit)})
         w->installEventFilter(this);
+    followNameWithCode(nameEdit, nameCodeEdit);
     resize(690 + 130, 424);
     LimitToColumns(this, QStringLiteral("aa_company"), {{QStringLiteral("ComboBox2"), QStringLiteral("sex")}});
 }
@@ -218,8 +219,7 @@ void StudentDialog::onNameEditExit()
     Students::MirrorNameAndContact(&name, &contact);
     nameEdit->setText(name);
     contactEdit->setText(contact);
-    if (nameCodeEdit->text().isEmpty())
-        nameCodeEdit->setText(MakeNameCode(nameEdit->text()));
+    refillNameCode();
 }
 
 void StudentDialog::onContactEditExit()

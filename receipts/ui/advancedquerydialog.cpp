@@ -6,7 +6,6 @@
 #include "receipts/ui/searchwidgets.h"
 
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,8 +29,8 @@ AdvancedQueryDialog::AdvancedQueryDialog(QWidget* parent) : QDialog(parent)
 
     dateCheck = new QCheckBox(QStringLiteral("开单日期"), this);
     dateCheck->setObjectName(QStringLiteral("CheckBox0"));
-    fromDateEdit = NewDatePicker(this, "DateTimePicker1");
-    toDateEdit = NewDatePicker(this, "DateTimePicker2");
+    fromDateEdit = NewDatePicker(this, "DateTimePicker1", QStringLiteral("开单日期"));
+    toDateEdit = NewDatePicker(this, "DateTimePicker2", QStringLiteral("开单日期"));
     auto* dates = new QHBoxLayout;
     dates->addWidget(dateCheck);
     dates->addWidget(fromDateEdit, 1);

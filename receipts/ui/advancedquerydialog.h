@@ -9,7 +9,7 @@
 #include <QDialog>
 
 class QCheckBox;
-class QDateEdit;
+class DateField;
 class QPushButton;
 
 class AdvancedQueryDialog : public QDialog {
@@ -21,8 +21,8 @@ public:
     SqlCondition Condition;
 
     QCheckBox* dateCheck = nullptr;
-    QDateEdit* fromDateEdit = nullptr;
-    QDateEdit* toDateEdit = nullptr;
+    DateField* fromDateEdit = nullptr;
+    DateField* toDateEdit = nullptr;
     FilterField ReceiptNumber, OpName, Student, StuClass, Contact, Supervisor, Accountant, Receiver, ItemCode, ItemName, LineRemark, Payment;
     QPushButton* okButton = nullptr;   // 确定(&O)
     QPushButton* cancelButton = nullptr;   // 取消(&C)

@@ -1,11 +1,11 @@
 #include "receipts/ui/oneitemreceiptframe.h"
 
+#include "core/ui/datefield.h"
 #include "core/ui/failure.h"
 #include "receipts/receiptsave.h"
 #include "receipts/ui/entrywidgets.h"
 
 #include <QComboBox>
-#include <QDateEdit>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QPushButton>
@@ -143,7 +143,7 @@ void OneItemReceiptFrame::readLayoutPart()
 
 void OneItemReceiptFrame::pickFeeItem()
 {
-    RunReported(this, [&] { m_model.ApplyFeeItemPick(currentFeeItem()); });
+    RunReported(this, QStringLiteral("选取收费项目失败！"), [&] { m_model.ApplyFeeItemPick(currentFeeItem()); });
     showLayoutPart();
     feeItemLookup->hide();
     enterField(totalAmountEdit);

@@ -120,7 +120,7 @@ bool PrintStyleDialog::onSaveClicked()
     if (!m_prepared)
         prepare();
     bool ok = false;
-    RunReported(this, [&] {
+    RunReported(this, QStringLiteral("保存失败！"), [&] {
         if (!AppDb)
             return;
         const StyleResult r = editMode == EditMode::Change
@@ -188,7 +188,7 @@ QStringList PrintStyleWindow::rowCells(const StyleRow& r)
 
 void PrintStyleWindow::loadRows()
 {
-    RunReported(this, [&] {
+    RunReported(this, QStringLiteral("读取打印样式失败！"), [&] {
         ListRows rows;
         for (const StyleRow& r : AppDb ? ListPrintStyles(*AppDb) : QList<StyleRow>())
             rows.append(rowCells(r));
@@ -307,9 +307,9 @@ void PrintStyleWindow::onDeleteStyleClicked()
     if (!MsgAsk(this, QStringLiteral("是否确定删除？")))
         return;
     const StyleRow row = *r;
-    RunReported(this, [&] {
+    RunReported(this, QStringLiteral("删除失败！"), [&] {
         DeleteStyle(*AppDb, row);
         if (const int row = styleList->currentIndex().row(); row >= 0)
-            styleList->removeRow(row, false);
+            styleList->removeRow(row);
     });
 }

@@ -37,7 +37,7 @@ bool ReceiptEditWindow::load()
     m_loaded = true;
     // A receipt holding several lines is edited in the grid whatever its kind.
     if (Layout == EntryLayout::OneItem && AppDb)
-        RunReported(this, [this] { Layout = EditLayoutOf(*AppDb, ReceiptId, Layout); });
+        RunReported(this, QStringLiteral("读取单据失败！"), [this] { Layout = EditLayoutOf(*AppDb, ReceiptId, Layout); });
     if (Layout == EntryLayout::OneItem) {
         // Kept at its fixed size and centred rather than laid out; built while
         // the window is being shown, so it is shown by hand.

@@ -6,6 +6,7 @@
 #include "core/services.h"
 #include "core/ui/administrator.h"
 #include "core/ui/columnlimits.h"
+#include "core/ui/datefield.h"
 #include "core/ui/failure.h"
 #include "core/ui/smallui.h"
 #include "receipts/printreceipt.h"
@@ -18,7 +19,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -52,10 +52,8 @@ void ReceiptEntryFrame::buildHeaderFields()
     headerPanel->setObjectName(QStringLiteral("HeaderPanel"));
     titleLabel = new QLabel(this);
     titleLabel->setObjectName(QStringLiteral("Title"));
-    receiptDateEdit = new QDateEdit(headerPanel);
+    receiptDateEdit = new DateField(headerPanel, QStringLiteral("开单日期"));
     receiptDateEdit->setObjectName(QStringLiteral("DateTimePicker1"));
-    receiptDateEdit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    receiptDateEdit->setCalendarPopup(true);
     receiptNumberEdit = makeEdit(headerPanel, "Edit1");
     operatorEdit = makeEdit(headerPanel, "EditOP");
     operatorEdit->setReadOnly(true);
@@ -209,7 +207,7 @@ bool ReceiptEntryFrame::ResetOrLoadReceipt()
     try {
         ok = m_model.ResetOrLoadReceipt();
     } catch (const std::exception& e) {
-        ReportFailure(this, e);
+        ReportFailure(this, m_model.editMode == EditMode::Change ? QStringLiteral("读取单据失败！") : QStringLiteral("新单失败！"), e);
         ok = false;
     }
     showHeader();
@@ -236,7 +234,7 @@ bool ReceiptEntryFrame::ResetOrLoadReceipt()
 
 void ReceiptEntryFrame::CopyReceipt(int receiptId)
 {
-    RunReported(this, [&] { m_model.CopyReceipt(receiptId); });
+    RunReported(this, QStringLiteral("复制单据失败！"), [&] { m_model.CopyReceipt(receiptId); });
     showHeader();
     showLayoutPart();
     saveButton->setEnabled(m_model.SaveEnabled);
@@ -257,7 +255,7 @@ void ReceiptEntryFrame::ApplyStudentPick(const QSqlRecord& student)
         return;
     }
     readHeader();
-    RunReported(this, [&] { m_model.ApplyStudentPick(student); });
+    RunReported(this, QStringLiteral("选取学员失败！"), [&] { m_model.ApplyStudentPick(student); });
     showHeader();
     showLayoutPart();
     if (QWidget* next = afterStudentPick())
@@ -415,7 +413,7 @@ void ReceiptEntryFrame::onPreviewClicked()
     }
     bool printed = true;   // without a print style nothing is printed, and the notice still goes
     if (printStyleBox->count() > 0) {
-        RunReported(this, [&] {
+        RunReported(this, QStringLiteral("打印失败！"), [&] {
             printed = PrintReceipt(ReceiptPrintAction::Print, m_model.ReceiptId, m_model.SavedReceiptNumber,
                                    printStyleBox->currentData().toInt(), 1, this);
         });

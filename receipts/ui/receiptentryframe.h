@@ -14,7 +14,7 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
+class DateField;
 class QGridLayout;
 class QKeyEvent;
 class QLabel;
@@ -130,7 +130,7 @@ protected:
     QHash<QWidget*, QWidget*> m_chain;
 
     QLabel* titleLabel = nullptr;
-    QDateEdit* receiptDateEdit = nullptr;
+    DateField* receiptDateEdit = nullptr;
     QLabel* receiptNumberLabel = nullptr;
     QLineEdit* operatorEdit = nullptr;
     QComboBox* sexBox = nullptr;

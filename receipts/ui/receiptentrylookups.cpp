@@ -160,7 +160,7 @@ void ReceiptEntryFrame::fillLookup(QTableView* lookup, const std::function<QList
     // A page that cannot be read is reported and ends the list there.
     rowsOf(lookup)->restart([this, read](int limit, int offset) {
         QList<QSqlRecord> rows;
-        if (!RunReported(this, [&] { rows = read(limit, offset); }))
+        if (!RunReported(this, QStringLiteral("读取列表失败！"), [&] { rows = read(limit, offset); }))
             rows.clear();
         return rows;
     });

@@ -174,7 +174,7 @@ void ReceiptEntryPage::showLayout(EntryLayout layout, bool checkCode)
                 target->receiptNumberEdit->setText(code);
             }
         } catch (const std::exception& e) {
-            ReportFailure(this, e);
+            ReportFailure(this, (oneItem ? kToGrid : kToOneItem) + QStringLiteral("失败！"), e);
         }
     }
     other->hide();
@@ -204,7 +204,7 @@ void ReceiptEntryPage::StartReceiptForStudent(int studentId)
     ReceiptEntryFrame* f = visibleFrame();
     f->ResetOrLoadReceipt();
     QSqlRecord student;
-    RunReported(this, [&] { student = f->model().StudentById(studentId); });
+    RunReported(this, QStringLiteral("读取学员资料失败！"), [&] { student = f->model().StudentById(studentId); });
     f->ApplyStudentPick(student);
 }
 

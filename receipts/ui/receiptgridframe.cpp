@@ -2,6 +2,7 @@
 
 #include "core/services.h"
 #include "core/ui/celleditors.h"
+#include "core/ui/datefield.h"
 #include "core/ui/failure.h"
 #include "core/ui/smallui.h"
 #include "receipts/receiptsave.h"
@@ -9,7 +10,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QPushButton>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -417,7 +417,7 @@ void ReceiptGridFrame::NextCell()
 
 void ReceiptGridFrame::pickFeeItem()
 {
-    RunReported(this, [&] { m_model.ApplyFeeItemPick(currentFeeItem()); });
+    RunReported(this, QStringLiteral("选取收费项目失败！"), [&] { m_model.ApplyFeeItemPick(currentFeeItem()); });
     showRow(m_model.CurrentRow);
     showTotals();
     feeItemLookup->hide();
@@ -431,7 +431,7 @@ void ReceiptGridFrame::onBarcodeEntered()
     try {
         ok = m_model.ApplyBarcode(barcodeEdit->text(), &message);
     } catch (const std::exception& e) {
-        ReportFailure(this, e);
+        ReportFailure(this, QStringLiteral("条码录入失败！"), e);
         return;
     }
     if (!ok) {

@@ -10,9 +10,9 @@
 #include "core/ui/windowids.h"
 #include "receipts/ui/searchwidgets.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,7 +23,48 @@
 #include <QRadioButton>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QVBoxLayout>
+
+namespace {
+// Paints the button it watches with its caption in red. The button keeps the
+// window's palette: a style sheet or palette of its own would make a palette
+// for every window, and the style keeps its picture of the button (8 kB) for
+// each palette it painted, long after the window closed. The red palette the
+// button is painted with is one for every window.
+class RedCaption : public QObject {
+public:
+    explicit RedCaption(QPushButton* button) : QObject(button), m_button(button) { button->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_button || event->type() != QEvent::Paint)
+            return false;
+        static const QPalette red = [] {
+            QPalette p = QApplication::palette("QPushButton");
+            p.setColor(QPalette::ButtonText, Qt::red);
+            return p;
+        }();
+        QStylePainter painter(m_button);
+        QStyleOptionButton option;
+        OptionOf::read(m_button, &option);
+        option.palette = red;
+        painter.drawControl(QStyle::CE_PushButton, option);
+        return true;
+    }
+
+private:
+    // The button's own style option (QPushButton::initStyleOption is protected).
+    struct OptionOf : QPushButton {
+        static void read(const QPushButton* button, QStyleOptionButton* option)
+        {
+            (button->*(&OptionOf::initStyleOption))(option);
+        }
+    };
+
+    QPushButton* m_button;
+};
+}  // namespace
 
 LinesReportWindow::LinesReportWindow(const char* windowId, const QString& caption, bool withContact, QWidget* parent)
     : QWidget(parent), m_withContact(withContact)
@@ -82,8 +123,8 @@ void LinesReportWindow::buildFilterPanel()
     dateCheck = new QCheckBox(QStringLiteral("开单日期："), filterPanel);
     dateCheck->setObjectName(QStringLiteral("CheckBox0"));
     dateCheck->setChecked(true);
-    fromDateEdit = NewDatePicker(filterPanel, "DateTimePicker1");
-    toDateEdit = NewDatePicker(filterPanel, "DateTimePicker2");
+    fromDateEdit = NewDatePicker(filterPanel, "DateTimePicker1", QStringLiteral("开单日期"));
+    toDateEdit = NewDatePicker(filterPanel, "DateTimePicker2", QStringLiteral("开单日期"));
     m_grid->addWidget(dateCheck, m_panelRow, 0);
     m_grid->addWidget(fromDateEdit, m_panelRow++, 1);
     m_grid->addWidget(new QLabel(QStringLiteral("至"), filterPanel), m_panelRow, 0, Qt::AlignRight);
@@ -110,7 +151,7 @@ void LinesReportWindow::buildFilterButtons()
     QFont bold = queryButton->font();
     bold.setBold(true);
     queryButton->setFont(bold);
-    queryButton->setStyleSheet(QStringLiteral("color: red;"));
+    new RedCaption(queryButton);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(checkAllButton);
     buttons->addWidget(clearAllButton);

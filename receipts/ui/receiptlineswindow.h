@@ -14,7 +14,7 @@ class PickListBox;
 class QAction;
 class QButtonGroup;
 class QCheckBox;
-class QDateEdit;
+class DateField;
 class QGroupBox;
 class QLineEdit;
 class QMenu;
@@ -30,8 +30,8 @@ public:
 
     QWidget* filterPanel = nullptr;            // the filter panel
     QCheckBox* dateCheck = nullptr;
-    QDateEdit* fromDateEdit = nullptr;
-    QDateEdit* toDateEdit = nullptr;
+    DateField* fromDateEdit = nullptr;
+    DateField* toDateEdit = nullptr;
     FilterField ReceiptNumber, OpName, Student, StuClass, Contact, Supervisor, Accountant, Receiver, Payment, ItemCode, ItemName;
     QPushButton* checkAllButton = nullptr;   // 全选
     QPushButton* clearAllButton = nullptr;   // 全清

@@ -59,7 +59,7 @@ bool PrintReceipt(ReceiptPrintAction action, int receiptId, const QString& recei
         RecordPrint(db, CurrentOperator().name, receiptId, receiptNumber, style.styleName, receiptId < 1);
         return true;
     } catch (const std::exception& e) {
-        ReportFailure(parent, e);
+        ReportFailure(parent, QStringLiteral("打印失败！"), e);
     }
     return false;
 }
@@ -129,6 +129,6 @@ void PrintReceipts(ReportList* list, int styleRecId, QWidget* parent)
             RecordPrint(db, CurrentOperator().name, receiptId, receiptNumber, style.styleName, false);
         }
     } catch (const std::exception& e) {
-        ReportFailure(parent, e);
+        ReportFailure(parent, QStringLiteral("打印失败！"), e);
     }
 }

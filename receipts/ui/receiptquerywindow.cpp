@@ -403,7 +403,7 @@ void ReceiptQueryWindow::onPrintClicked()
         }
     } catch (const DbError& e) {
         LogCaughtError(e);
-        MsgError(this, e.message());
+        MsgError(this, ClerkFailureText(QStringLiteral("读取打印样式失败！"), e));
         return;
     }
     PopupUnder(printButton, printMenu);
@@ -481,14 +481,10 @@ void ReceiptQueryWindow::onDeleteClicked()
             const DeleteTarget target{receiptList->hiddenText(row, HiddenReceiptNumber), receiptList->hiddenInt(row, HiddenReceiptId)};
             if (!DeleteReceipt(*AppDb, CurrentOperator().name, target))
                 return false;
-            receiptList->removeRow(row, true);
+            receiptList->removeRow(row);
             return true;
         },
         [this](int row) { return receiptList->hiddenText(row, HiddenReceiptNumber); }, DeleteFailedReason());
-    if (receiptList->rowCount() > 0)
-        receiptList->selectRow(0);   // its lines show
-    else
-        lineList->clearRows();
     if (!result.failureText.isEmpty())
         ShowFailedRecords(this, result.failureText);
 }

@@ -59,12 +59,10 @@ FilterField NewFilterField(QWidget* parent, int number, const QString& caption, 
     return newField(parent, number, caption, new PickListBox(list, parent), "ComboBox");
 }
 
-QDateEdit* NewDatePicker(QWidget* parent, const char* name)
+DateField* NewDatePicker(QWidget* parent, const char* name, const QString& caption)
 {
-    auto* d = new QDateEdit(parent);
+    auto* d = new DateField(parent, caption);
     d->setObjectName(QString::fromLatin1(name));
-    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    d->setCalendarPopup(true);
     return d;
 }
 

@@ -4,7 +4,7 @@
 #include "receipts/querycolumns.h"
 
 #include <QComboBox>
-#include <QDateEdit>
+#include "core/ui/datefield.h"
 
 // An editable drop-down list of names that loads itself on its first
 // drop-down (a failed load stays empty, silently, and is tried again next
@@ -36,8 +36,8 @@ struct FilterField {
 FilterField NewFilterField(QWidget* parent, int number, const QString& caption);
 FilterField NewFilterField(QWidget* parent, int number, const QString& caption, PickList list);
 
-// A date picker showing "yyyy-MM-dd" with a drop-down calendar.
-QDateEdit* NewDatePicker(QWidget* parent, const char* name);
+// A date field (core/ui/datefield.h) named `name`; caption: its label on screen.
+DateField* NewDatePicker(QWidget* parent, const char* name, const QString& caption);
 
 // The wait popup while a list loads (nothing where the popups are not
 // created, as in tests).

@@ -123,5 +123,5 @@ void SmsBatchWindow::onListDoubleClicked()
     const int row = list->selectedRow();
     if (row < 0 || !MsgAsk(this, QStringLiteral("是否确定删除数据？")))
         return;
-    list->removeRow(row, false);
+    list->removeRow(row);
 }

@@ -163,7 +163,7 @@ void SmsComposeDialog::FormShow()
             showContent(AppDb ? FillSmsTemplate(*AppDb, sms, SmsFill::Receipt, ReceiptId, TemplateText) : QString());
         } catch (const DbError& e) {
             LogCaughtError(e);
-            MsgError(this, e.message());
+            MsgError(this, ClerkFailureText(QStringLiteral("填写短信内容失败！"), e));
         }
     } else {
         showContent(CurrentSmsSettings().signature);
@@ -183,7 +183,7 @@ void SmsComposeDialog::onTemplateChosen()
         showContent(AppDb ? FillSmsTemplate(*AppDb, sms, SmsFill::Receipt, ReceiptId, TemplateText) : QString());
     } catch (const DbError& e) {
         LogCaughtError(e);
-        MsgError(this, e.message());
+        MsgError(this, ClerkFailureText(QStringLiteral("填写短信内容失败！"), e));
     }
 }
 

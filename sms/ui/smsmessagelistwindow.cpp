@@ -214,7 +214,5 @@ void SmsMessageListWindow::onDeleteClicked()
             return true;
         },
         [this](int row) { return list->hiddenText(row, HiddenReceiptNumber); }, QStringLiteral("：删除失败！"));
-    list->selectRow(0);   // none when no row remains
-    showSelectedText();
     ShowFailedRecords(this, result.failureText);
 }

@@ -296,7 +296,7 @@ void SmsSettingsDialog::onSaveClicked()
     v.signature = signatureEdit->text();
     SmsText which;
     QString refusal;
-    if (!AppDb || !RunReported(this, [&] { refusal = CheckSmsTexts(*AppDb, v, &which); }))
+    if (!AppDb || !RunReported(this, QStringLiteral("保存失败！"), [&] { refusal = CheckSmsTexts(*AppDb, v, &which); }))
         return;
     if (!refusal.isEmpty()) {
         MsgInfo(this, refusal);

@@ -130,7 +130,7 @@ void CompanyDialog::showEvent(QShowEvent* event)
             profileEdit->setPlainText(c.remark);
         } catch (const DbError& e) {
             LogCaughtError(e);
-            MsgError(this, e.message());
+            MsgError(this, ClerkFailureText(QStringLiteral("读取公司信息失败！"), e));
         }
     }
     nameEdit->setFocus();
@@ -164,7 +164,7 @@ void CompanyDialog::onSaveClicked()
                   profileEdit->toPlainText()};
     CompanyText which = CompanyText::Name;
     QString refusal;
-    if (!RunReported(this, [&] { refusal = CheckCompanyTexts(*AppDb, c, &which); }))
+    if (!RunReported(this, QStringLiteral("保存失败！"), [&] { refusal = CheckCompanyTexts(*AppDb, c, &which); }))
         return;
     if (!refusal.isEmpty()) {
         MsgInfo(this, refusal);
@@ -177,7 +177,7 @@ void CompanyDialog::onSaveClicked()
         CompanyName = SaveCompanyInfo(*AppDb, c);
     } catch (const DbError& e) {
         LogCaughtError(e);
-        MsgError(this, QStringLiteral("保存失败！\n") + e.message());
+        MsgError(this, ClerkFailureText(QStringLiteral("保存失败！"), e));
         return;
     }
     if (OpenedFromMenu == 1)

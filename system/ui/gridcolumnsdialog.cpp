@@ -67,7 +67,7 @@ void GridColumnsDialog::load()
         rows = LoadGridColumns(*AppDb);
     } catch (const DbError& e) {
         LogCaughtError(e);
-        MsgError(this, e.message());
+        MsgError(this, ClerkFailureText(QStringLiteral("读取表格列配置失败！"), e));
         return;
     }
     columnGrid->clearContents();
@@ -149,7 +149,7 @@ void GridColumnsDialog::onRestoreDefaultsClicked()
         RestoreGridDefaults(*AppDb);
     } catch (const DbError& e) {
         LogCaughtError(e);
-        MsgError(this, e.message());
+        MsgError(this, ClerkFailureText(QStringLiteral("恢复失败！"), e));
         return;
     }
     load();

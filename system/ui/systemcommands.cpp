@@ -84,6 +84,18 @@ void runModal(QWidget* owner)
     d.exec();
 }
 
+// 系统设置. After a save the settings load runs as at the main window's first
+// showing: the save has handed over the account settings it wrote, and the
+// SMS settings are loaded again, which makes a sender that a gateway failure
+// stopped ready again and asks the gateway for the balance (also when the
+// SMS switch did not change).
+void openSystemSettings(QWidget* owner)
+{
+    SystemSettingsDialog dialog(owner);
+    if (dialog.exec() == QDialog::Accepted)
+        ReloadSmsSettings(true);
+}
+
 void addTab(QWidget* child)
 {
     if (Handover().addChild)
@@ -280,8 +292,8 @@ void RegisterSystemToolWindows()
 {
     auto id = [](const char* s) { return QString::fromLatin1(s); };
     // A save hands what it wrote to the settings source (SaveSystemSettings),
-    // whose listeners follow; nothing is read again.
-    RegisterWindow(id(WindowId::Settings), runModal<SystemSettingsDialog>);
+    // whose listeners follow; the SMS settings are then loaded again.
+    RegisterWindow(id(WindowId::Settings), openSystemSettings);
     RegisterWindow(id(WindowId::GridColumns), runModal<GridColumnsDialog>);
     RegisterWindow(id(WindowId::MySettings), runModal<MySettingsDialog>);
     RegisterWindow(id(WindowId::ChangePassword), runModal<ChangePasswordDialog>);

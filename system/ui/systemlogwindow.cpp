@@ -5,6 +5,7 @@
 #include "core/errorlog.h"
 #include "core/services.h"
 #include "core/ui/administrator.h"
+#include "core/ui/batchrunner.h"
 #include "core/ui/failedrecordswindow.h"
 #include "core/ui/listexport.h"
 #include "core/ui/listwindow.h"
@@ -163,35 +164,21 @@ void SystemLogWindow::onDeleteClicked()
 {
     if (!AppDb)
         return;
-    const QList<int> rows = logList->batchRows();
-    if (rows.isEmpty()
+    if (logList->batchRows().isEmpty()
         || !RequireAdministrator(this, ReservedAction::SystemLogDelete, [this] { return MsgAsk(this, QStringLiteral("是否确定删除？")); }))
         return;
-    QList<QPersistentModelIndex> keep;
-    for (int r : rows)
-        keep.append(logList->persistentRow(r));
-    ProgressPopup* progress = AppProgressPopup;
-    if (progress) {
-        progress->start(int(keep.size()));
-        progress->showNow();
-    }
-    QString failures;
-    for (auto it = keep.crbegin(); it != keep.crend(); ++it) {
-        if (!it->isValid())
-            continue;
-        const int row = it->row();
-        if (DeleteLogRow(*AppDb, logList->hiddenText(row, 0).toLongLong()))
+    // From the last row up, each entry in a transaction of its own; a deleted row leaves the list.
+    const BatchResult result = BatchRunner::run(
+        logList, BatchRunner::LastToFirst,
+        [this](int row) {
+            if (!DeleteLogRow(*AppDb, logList->hiddenText(row, 0).toLongLong()))
+                return false;
             logList->removeRow(row);
-        else
-            failures += logList->hiddenText(row, 1) + QStringLiteral("：删除失败！\r\n");
-        if (progress)
-            progress->step();
-    }
-    logList->selectRow(0);   // none when no row remains
-    if (progress)
-        progress->finish();
-    if (!failures.isEmpty())
-        ShowFailedRecords(this, failures);
+            return true;
+        },
+        [this](int row) { return logList->hiddenText(row, 1); }, QStringLiteral("：删除失败！"));
+    if (!result.failureText.isEmpty())
+        ShowFailedRecords(this, result.failureText);
 }
 
 void SystemLogWindow::onExportClicked()

@@ -190,7 +190,7 @@ void SystemSettingsDialog::load()
         m_rules = LoadNumberingRules(*AppDb);
     } catch (const DbError& e) {
         LogCaughtError(e);
-        MsgError(this, e.message());
+        MsgError(this, ClerkFailureText(QStringLiteral("读取系统设置失败！"), e));
         return;
     }
     m_filling = true;
@@ -305,7 +305,7 @@ void SystemSettingsDialog::onSaveClicked()
         saveButton->setFocus();
     SettingsTextPlace place;
     QString refusal;
-    if (!RunReported(this, [&] { refusal = CheckSystemSettingsTexts(*AppDb, m_settings, m_rules, &place); }))
+    if (!RunReported(this, QStringLiteral("保存失败！"), [&] { refusal = CheckSystemSettingsTexts(*AppDb, m_settings, m_rules, &place); }))
         return;
     if (!refusal.isEmpty()) {
         MsgInfo(this, refusal);
@@ -319,7 +319,7 @@ void SystemSettingsDialog::onSaveClicked()
         SaveSystemSettings(*AppDb, m_settings, m_rules);
     } catch (const DbError& e) {
         LogCaughtError(e);
-        MsgError(this, QStringLiteral("保存失败！\n") + e.message());
+        MsgError(this, ClerkFailureText(QStringLiteral("保存失败！"), e));
         return;
     }
     accept();

@@ -2,7 +2,9 @@
 // query or a new record. Afterwards "总记录：" counts the rows the list holds,
 // and every action that works on the selected record (and every pane that
 // shows it) works on the record the list has selected now, never on one the
-// window remembered from before.
+// window remembered from before. After a delete (of the first row, or of the
+// last) every list selects a row, the next or the new last, and "当前行："
+// says which.
 #include "app/registration.h"
 #include "core/clock.h"
 #include "core/database.h"
@@ -11,12 +13,14 @@
 #include "core/ui/recorddialog.h"
 #include "core/ui/reportlist.h"
 #include "masterdata/staff.h"
+#include "masterdata/simplemaster.h"
 #include "masterdata/students.h"
 #include "masterdata/ui/feeitemdialog.h"
 #include "masterdata/ui/feeitemlistwindow.h"
 #include "masterdata/ui/studentdialog.h"
 #include "masterdata/ui/studentlistwindow.h"
 #include "masterdata/ui/paymentreminderwindow.h"
+#include "masterdata/ui/simplemasterlistwindow.h"
 #include "masterdata/ui/stafflistwindow.h"
 #include "receipts/ui/printstylewindow.h"
 #include "receipts/ui/receiptquerywindow.h"
@@ -43,16 +47,18 @@
 
 namespace {
 
-// The first panel of the window's status bar, as the operator reads it.
-QString totalPanel(QWidget* window)
+// The panel of the window's status bar that starts with the caption, as the operator reads it.
+QString statusPanel(QWidget* window, const QString& caption)
 {
     const auto* bar = window->findChild<QStatusBar*>();
     const QList<QLabel*> labels = bar ? bar->findChildren<QLabel*>() : QList<QLabel*>();
     for (const QLabel* l : labels)
-        if (l->text().startsWith(QStringLiteral("总记录：")))
+        if (l->text().startsWith(caption))
             return l->text();
     return QString();
 }
+
+QString totalPanel(QWidget* window) { return statusPanel(window, QStringLiteral("总记录：")); }
 
 // Runs f on the next modal dialog of type D once it is open; a dialog that
 // f left open (a refused save) is closed without saving.
@@ -71,6 +77,19 @@ void whenModal(F f)
     });
 }
 
+// 修改 of a list window: the name its record dialog D opens on.
+template <typename D>
+QStringList nameEditOpensOn(QPushButton* editButton)
+{
+    QString shown = QStringLiteral("没有打开");
+    whenModal<D>([&shown](D* d) {
+        shown = d->nameEdit->text();
+        d->cancelButton->click();
+    });
+    editButton->click();
+    return QStringList{shown};
+}
+
 }   // namespace
 
 class TstListsWhileChanged : public QObject {
@@ -85,21 +104,25 @@ private slots:
         const auto row = [](const char* window, const char* change) {
             QTest::addRow("%s %s", window, change) << QString::fromUtf8(window) << QString::fromUtf8(change);
         };
-        for (const char* c : {"删除", "刷新", "排序", "查询"})
+        for (const char* c : {"删除", "删除末行", "刷新", "排序", "查询"})
             row("单据查询", c);
-        for (const char* c : {"新增", "删除", "刷新", "排序"})
+        for (const char* c : {"新增", "删除", "删除末行", "刷新", "排序"})
             row("员工目录", c);
-        for (const char* c : {"删除", "刷新", "排序", "查询"})
+        for (const char* c : {"删除", "删除末行", "刷新", "排序", "查询"})
             row("短信查询", c);
-        for (const char* c : {"删除", "刷新", "排序", "查询"})
+        for (const char* c : {"删除", "删除末行", "刷新", "排序", "查询"})
             row("系统日志", c);
-        for (const char* c : {"新增", "删除", "刷新", "排序"})
+        for (const char* c : {"新增", "删除", "删除末行", "刷新", "排序"})
             row("学员目录", c);
-        for (const char* c : {"删除", "刷新", "排序"})
+        for (const char* c : {"删除", "删除末行", "刷新", "排序"})
             row("项目目录", c);
-        for (const char* c : {"删除", "排序"})
+        for (const char* c : {"删除", "删除末行", "排序"})
             row("打印配置", c);
-        row("批量短信", "删除");
+        for (const char* c : {"删除", "删除末行"})
+            row("批量短信", c);
+        for (const char* list : {"项目单位", "收据备注", "班级目录", "收款方式"})
+            for (const char* c : {"删除", "删除末行"})
+                row(list, c);
         for (const char* c : {"刷新", "排序"})
             row("交费提醒", c);
     }
@@ -107,6 +130,7 @@ private slots:
     {
         QFETCH(QString, window);
         QFETCH(QString, change);
+        const bool deleting = change.startsWith(QStringLiteral("删除"));
         TestDb t;
         QVERIFY2(t.ok(), qPrintable(t.error()));
         TestServices ui;
@@ -154,7 +178,7 @@ private slots:
             auto* w = new ReceiptQueryWindow;
             open.reset(w);
             list = w->receiptList;
-            if (change == QStringLiteral("删除"))
+            if (deleting)
                 act = [w] { w->deleteButton->click(); };
             else if (change == QStringLiteral("刷新"))
                 act = [w, &db, today] {
@@ -198,7 +222,7 @@ private slots:
                     });
                     w->addButton->click();
                 };
-            else if (change == QStringLiteral("删除"))
+            else if (deleting)
                 act = [w] { w->deleteButton->click(); };
             else if (change == QStringLiteral("刷新"))
                 act = [w, &db] {
@@ -207,16 +231,8 @@ private slots:
                 };
             else
                 act = [w] { w->list->columnClicked(1); };
-            actOnSelected = [w] {
-                // 修改 opens the dialog on the selected member.
-                QString shown = QStringLiteral("没有打开");
-                whenModal<StaffDialog>([&shown](StaffDialog* d) {
-                    shown = d->nameEdit->text();
-                    d->cancelButton->click();
-                });
-                w->editButton->click();
-                return QStringList{shown};
-            };
+            // 修改 opens the dialog on the selected member.
+            actOnSelected = [w] { return nameEditOpensOn<StaffDialog>(w->editButton); };
             selected = [w] { return QStringList{w->list->text(w->list->selectedRow(), 1)}; };
         } else if (window == QStringLiteral("学员目录") || window == QStringLiteral("项目目录")) {
             const bool students = window == QStringLiteral("学员目录");
@@ -233,7 +249,7 @@ private slots:
                     });
                     w->addButton->click();
                 };
-            else if (change == QStringLiteral("删除"))
+            else if (deleting)
                 act = [w] { w->deleteButton->click(); };
             else if (change == QStringLiteral("刷新"))
                 act = [w, &db, students] {
@@ -243,21 +259,9 @@ private slots:
                 };
             else
                 act = [w, nameColumn] { w->list->columnClicked(nameColumn); };
+            // 修改 opens the dialog on the selected record.
             actOnSelected = [w, students] {
-                // 修改 opens the dialog on the selected record.
-                QString shown = QStringLiteral("没有打开");
-                if (students)
-                    whenModal<StudentDialog>([&shown](StudentDialog* d) {
-                        shown = d->nameEdit->text();
-                        d->cancelButton->click();
-                    });
-                else
-                    whenModal<FeeItemDialog>([&shown](FeeItemDialog* d) {
-                        shown = d->nameEdit->text();
-                        d->cancelButton->click();
-                    });
-                w->editButton->click();
-                return QStringList{shown};
+                return students ? nameEditOpensOn<StudentDialog>(w->editButton) : nameEditOpensOn<FeeItemDialog>(w->editButton);
             };
             selected = [w, nameColumn] { return QStringList{w->list->text(w->list->selectedRow(), nameColumn)}; };
         } else if (window == QStringLiteral("打印配置")) {
@@ -270,7 +274,7 @@ private slots:
             w->show();
             list = w->styleList;
             countPanel = false;
-            if (change == QStringLiteral("删除"))
+            if (deleting)
                 act = [w] { w->deleteStyleButton->click(); };
             else
                 act = [w] { w->styleList->columnClicked(0); };
@@ -290,7 +294,7 @@ private slots:
             open.reset(w);
             w->show();
             list = w->list;
-            if (change == QStringLiteral("删除"))
+            if (deleting)
                 act = [w] { w->deleteButton->click(); };
             else if (change == QStringLiteral("刷新"))
                 act = [w, &db, today] {
@@ -315,7 +319,7 @@ private slots:
             open.reset(w);
             w->show();
             list = w->logList;
-            if (change == QStringLiteral("删除"))
+            if (deleting)
                 act = [w] { w->findChild<QAction*>(QStringLiteral("N6"))->trigger(); };
             else if (change == QStringLiteral("刷新"))
                 act = [w, &db, today] {
@@ -340,10 +344,24 @@ private slots:
             open.reset(w);
             w->show();
             list = w->list;
-            act = [w] {
-                w->list->selectRow(0);
-                w->onListDoubleClicked();
-            };
+            act = [w] { w->onListDoubleClicked(); };   // on the selected row
+        } else if (window == QStringLiteral("项目单位") || window == QStringLiteral("收据备注") || window == QStringLiteral("班级目录")
+                   || window == QStringLiteral("收款方式")) {
+            const SimpleKind kind = window == QStringLiteral("项目单位")   ? SimpleKind::Unit
+                                    : window == QStringLiteral("收据备注") ? SimpleKind::Remark
+                                    : window == QStringLiteral("班级目录") ? SimpleKind::StuClass
+                                                                           : SimpleKind::Chargetype;
+            for (const char* name : {"甲", "乙", "丙"})
+                QVERIFY(SimpleMaster::Insert(db, SimpleTableOf(kind), QString::fromUtf8(name), QString()) > 0);
+            auto* w = new SimpleMasterListWindow(kind);
+            open.reset(w);
+            w->show();
+            list = w->list;
+            countPanel = false;
+            act = [w] { w->deleteButton->click(); };
+            // 修改 opens the dialog on the selected record.
+            actOnSelected = [w] { return nameEditOpensOn<SimpleMasterDialog>(w->editButton); };
+            selected = [w] { return QStringList{w->list->text(w->list->selectedRow(), 0)}; };
         } else if (window == QStringLiteral("交费提醒")) {
             auto* w = new PaymentReminderWindow;
             w->show();
@@ -367,14 +385,27 @@ private slots:
         }
         if (!act || !list)
             QFAIL(qPrintable(QStringLiteral("no case for %1 %2").arg(window, change)));
-        QVERIFY(list->rowCount() >= 2);
+        QVERIFY(list->rowCount() >= 3);
         QVERIFY(list->selectedRow() >= 0);
+        // A delete takes the selected row: the first (a fill selects it) or the last.
+        if (change == QStringLiteral("删除末行"))
+            list->selectRow(list->rowCount() - 1);
+        const int deletedAt = list->selectedRow();
+        // The record that comes next after the delete: the next row, or the new last.
+        const QStringList next = list->rows()->cells(deletedAt + 1 < list->rowCount() ? deletedAt + 1 : deletedAt - 1);
 
         const int rowsBefore = list->rowCount();
         act();
         QVERIFY2(list->rowCount() != rowsBefore || change == QStringLiteral("排序"), qPrintable(ui.lastText()));
         if (countPanel)
             QCOMPARE(totalPanel(open.get()), QStringLiteral("总记录：%1").arg(list->rowCount()));
+        if (deleting) {
+            QVERIFY(list->selectedRow() >= 0);
+            QCOMPARE(list->rows()->cells(list->selectedRow()), next);
+            QCOMPARE(list->CurrentRow, list->selectedRow() + 1);
+            if (countPanel)
+                QCOMPARE(statusPanel(open.get(), QStringLiteral("当前行：")), QStringLiteral("当前行：%1").arg(list->CurrentRow));
+        }
         // A list that selects no row after the change leaves nothing to act on.
         if (actOnSelected && list->selectedRow() >= 0)
             QCOMPARE(actOnSelected(), selected());

@@ -1,11 +1,14 @@
 // Every lookup list of the program (the list that hangs under a field while
 // it is typed in or dropped down) at the screen sizes the program runs on:
 // each shows at least eight rows and every column without scrolling sideways,
-// lies within its window and leaves its field in view. And Tab from 备注, the
-// receipt header's last field, goes into the receipt's lines in both layouts.
+// lies within its window and leaves its field in view; each takes the keys of
+// its field alike (Down and Up move in it, Enter picks, Esc closes it and goes
+// no further). And Tab from 备注, the receipt header's last field, goes into
+// the receipt's lines in both layouts.
 #include "core/database.h"
 #include "core/globals.h"
 #include "core/settings.h"
+#include "masterdata/categorytree.h"
 #include "masterdata/ui/categorytreewindow.h"
 #include "masterdata/ui/feeitemdialog.h"
 #include "receipts/ui/oneitemreceiptframe.h"
@@ -25,6 +28,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -79,6 +83,18 @@ std::unique_ptr<ReceiptEntryFrame> newReceiptFrame(bool grid, const QSize& room)
     return frame;
 }
 
+// A new fee item dialog, active; null when it did not become active.
+std::unique_ptr<FeeItemDialog> newFeeItemDialog()
+{
+    auto dlg = std::make_unique<FeeItemDialog>();
+    dlg->editMode = EditMode::New;
+    dlg->show();
+    dlg->activateWindow();
+    if (!QTest::qWaitForWindowActive(dlg.get()))
+        return nullptr;
+    return dlg;
+}
+
 int columnsWidth(const QAbstractItemView* view)
 {
     if (const auto* table = qobject_cast<const QTableView*>(view))
@@ -94,6 +110,8 @@ class TestLookupLists : public QObject {
 private slots:
     void everyLookupShowsEightRowsAndEveryColumn_data();
     void everyLookupShowsEightRowsAndEveryColumn();
+    void everyLookupTakesTheKeys_data();
+    void everyLookupTakesTheKeys();
     void tabFromTheRemarkEntersTheLines_data();
     void tabFromTheRemarkEntersTheLines();
 };
@@ -121,12 +139,10 @@ void TestLookupLists::everyLookupShowsEightRowsAndEveryColumn()
     QWidget* popup = nullptr;   // what hangs under the field: the list, or a frame around it
     QWidget* field = nullptr;
     if (lookup.startsWith(QLatin1String("category"))) {
-        auto* dlg = new FeeItemDialog;
-        window.reset(dlg);
-        dlg->editMode = EditMode::New;
-        dlg->show();
-        dlg->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(dlg));
+        std::unique_ptr<FeeItemDialog> opened = newFeeItemDialog();
+        QVERIFY(opened);
+        FeeItemDialog* dlg = opened.get();
+        window = std::move(opened);
         dlg->categoryEdit->setFocus();
         QTest::keyClicks(dlg->categoryEdit, QStringLiteral("x"));
         popup = dlg->categoryPicker;
@@ -170,6 +186,96 @@ void TestLookupLists::everyLookupShowsEightRowsAndEveryColumn()
     // The field typed in stays in view: the list lies wholly below or wholly above it.
     const QRect at(field->mapTo(host, QPoint(0, 0)), field->size());
     QVERIFY(popup->geometry().top() >= at.bottom() || popup->geometry().bottom() <= at.top());
+}
+
+void TestLookupLists::everyLookupTakesTheKeys_data()
+{
+    QTest::addColumn<QString>("lookup");
+    for (const char* lookup : {"student, grid", "student, one item", "fee item, grid", "fee item, one item", "category, fee item"})
+        QTest::newRow(lookup) << QString::fromLatin1(lookup);
+}
+
+// Typed into, the list opens on its first row; Down moves to the second, Up
+// back and Down again, Enter picks it into the field and closes the list. Typed
+// again, Esc closes the list and nothing else: the window stays, the field
+// keeps what was picked.
+void TestLookupLists::everyLookupTakesTheKeys()
+{
+    QFETCH(QString, lookup);
+    Fixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    for (const char* name : {"甲类", "乙类", "丙类"})
+        QCOMPARE(AddCategory(f.tdb.db(), QString::fromUtf8(name), QString(), QString(), 0), QString());
+    std::unique_ptr<QWidget> window;
+    QWidget* keys = nullptr;   // what has the keyboard
+    QWidget* popup = nullptr;
+    std::function<void()> enter;        // puts the keyboard into the field
+    std::function<QString()> current;   // the text of the list's current row that a pick takes
+    std::function<QString()> picked;    // what the field holds
+    if (lookup.startsWith(QLatin1String("category"))) {
+        std::unique_ptr<FeeItemDialog> opened = newFeeItemDialog();
+        QVERIFY(opened);
+        FeeItemDialog* dlg = opened.get();
+        window = std::move(opened);
+        enter = [dlg] { dlg->categoryEdit->setFocus(); };
+        keys = dlg->categoryEdit;
+        popup = dlg->categoryPicker;
+        QTreeWidget* tree = dlg->categoryPicker->tree;
+        current = [tree] { return tree->currentItem() ? tree->currentItem()->text(0) : QString(); };
+        picked = [dlg] { return dlg->categoryEdit->text(); };
+    } else {
+        const bool grid = lookup.contains(QLatin1String("grid"));
+        const bool student = lookup.startsWith(QLatin1String("student"));
+        std::unique_ptr<ReceiptEntryFrame> frame = newReceiptFrame(grid, QSize(1000, 560));
+        QVERIFY(frame);
+        auto* box = frame->findChild<QComboBox*>(student ? QStringLiteral("BoxCompany") : QStringLiteral("BoxGoods"));
+        auto* list = frame->findChild<QTableView*>(student ? QStringLiteral("CompanyDB") : QStringLiteral("GoodsDB"));
+        QVERIFY(box && list);
+        auto* gridFrame = dynamic_cast<ReceiptGridFrame*>(frame.get());
+        enter = [gridFrame, student, box] {
+            if (gridFrame && !student)
+                gridFrame->ClickCell(gridFrame->model().grid.columnByCaption("编号"), 1);
+            else
+                box->setFocus();
+        };
+        keys = box->lineEdit();
+        popup = list;
+        // A student is picked by name; a fee item into the grid by its code, into 收费项目 by its name.
+        const int column = gridFrame && !student ? 0 : 1;
+        current = [list, column] { return list->model()->index(list->currentIndex().row(), column).data().toString(); };
+        if (gridFrame && !student)
+            picked = [gridFrame] { return gridFrame->model().grid.cellBy("编号", 1); };
+        else
+            picked = [box] { return box->currentText(); };
+        window = std::move(frame);
+    }
+    enter();
+    QTRY_VERIFY(keys->hasFocus());
+    QTest::keyClicks(keys, QStringLiteral("X"));
+    QTRY_VERIFY(popup->isVisible());
+    const QString first = current();
+    QVERIFY(!first.isEmpty());
+    QTest::keyClick(keys, Qt::Key_Down);
+    const QString second = current();
+    QVERIFY(!second.isEmpty() && second != first);
+    QTest::keyClick(keys, Qt::Key_Up);
+    QCOMPARE(current(), first);
+    QTest::keyClick(keys, Qt::Key_Down);
+    QCOMPARE(current(), second);
+    QTest::keyClick(keys, Qt::Key_Return);
+    QVERIFY(!popup->isVisible());
+    QCOMPARE(picked(), second);
+
+    enter();
+    QTRY_VERIFY(keys->hasFocus());
+    QTest::keyClicks(keys, QStringLiteral("X"));
+    QTRY_VERIFY(popup->isVisible());
+    const QString typed = picked();
+    QTest::keyClick(keys, Qt::Key_Escape);
+    QVERIFY(!popup->isVisible());
+    QVERIFY(window->isVisible());
+    QCOMPARE(picked(), typed);
+    QVERIFY2(f.ui.messages.isEmpty(), qPrintable(f.ui.lastText()));
 }
 
 void TestLookupLists::tabFromTheRemarkEntersTheLines_data()

@@ -235,7 +235,7 @@ private slots:
 
 private:
     void receiptOnScreen(EntryFixture& f, int member, const QString& first, const QString& second, const QString& message,
-                         const QString& refusedText);
+                         const QString& refusedText, const QString& stored);
     void feeItemOnScreen(EntryFixture& f, int member, const QString& first, const QString& message);
 };
 
@@ -257,6 +257,8 @@ void TestNumberLimits::refusedOrStoredExactly_data()
     QTest::newRow("grid 数量, 17 digits") << int(GridQuantity) << nines17 << "180" << "第1行，数量" + digits << "";
     QTest::newRow("grid 数量, 15 digits") << int(GridQuantity) << nines15 << "0.01" << "" << largestAmount;
     QTest::newRow("grid 单价, 16 digits") << int(GridPrice) << "1" << "1234567890.123456" << "第1行，单价" + digits << "";
+    QTest::newRow("grid 单价, 16 digits whole") << int(GridPrice) << "1" << "1234567890123456" << "第1行，单价" + digits << "";
+    QTest::newRow("grid 单价, 17 digits") << int(GridPrice) << "1" << nines17 << "第1行，单价" + digits << "";
     QTest::newRow("grid 单价, largest amount") << int(GridPrice) << "1" << largestAmount << "" << largestAmount;
     QTest::newRow("grid 金额 of 数量 × 单价, too large") << int(GridLineAmount) << tooLargeAmount << "1" << "第1行，金额" + amount << "";
     QTest::newRow("grid 金额 of 数量 × 单价, largest") << int(GridLineAmount) << "3333333333333.33" << "3" << "" << largestAmount;
@@ -392,7 +394,7 @@ void TestNumberLimits::refusedOrStoredExactly()
         const QString refusedText = member == GridPrice ? second
                                     : member == GridLineAmount || member == GridTotal ? QString()   // the amount shown
                                                                                       : first;
-        receiptOnScreen(f, member, first, second, message, refusedText);
+        receiptOnScreen(f, member, first, second, message, refusedText, stored);
     } else if (member == FeeItemPriceNew || member == FeeItemPriceChange) {
         EntryFixture f;
         QVERIFY(seedFeeItem(f.db()) > 0);
@@ -401,7 +403,7 @@ void TestNumberLimits::refusedOrStoredExactly()
 }
 
 void TestNumberLimits::receiptOnScreen(EntryFixture& f, int member, const QString& first, const QString& second,
-                                       const QString& message, const QString& refusedText)
+                                       const QString& message, const QString& refusedText, const QString& stored)
 {
     const bool oneItem = oneItemMember(member);
     std::unique_ptr<ReceiptEditWindow> edit;
@@ -454,6 +456,19 @@ void TestNumberLimits::receiptOnScreen(EntryFixture& f, int member, const QStrin
         typeGridLine(*grid, 2, QStringLiteral("1"), second);
     } else {
         typeGridLine(*grid, 1, first, second);
+    }
+    // Before the save, 总金额 and 大写金额 show the total to be stored, or
+    // nothing while it cannot be: never a total that lost digits.
+    auto* totalShown = frame->findChild<QLineEdit*>(oneItem ? QStringLiteral("Edit4") : QStringLiteral("Edit3"));
+    auto* capitalShown = frame->findChild<QLineEdit*>(oneItem ? QStringLiteral("Edit10") : QStringLiteral("Edit5"));
+    QVERIFY(totalShown && capitalShown);
+    if (message.isEmpty()) {
+        QCOMPARE(ParseNumber(totalShown->text()), stored.toDouble());
+        QCOMPARE(capitalShown->text(), AmountToChinese(stored.toDouble()));
+    } else {
+        if (!oneItem)
+            QCOMPARE(totalShown->text(), QString());
+        QCOMPARE(capitalShown->text(), QString());
     }
     f.ui.clear();
     press(Qt::Key_S, Qt::AltModifier);   // 保存 from the keyboard

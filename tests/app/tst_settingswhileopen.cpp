@@ -19,10 +19,12 @@
 #include "receipts/ui/receiptentrypage.h"
 #include "receipts/ui/receiptquerywindow.h"
 #include "report/reportservices.h"
+#include "sms/smsgateway.h"
 #include "sms/smssettings.h"
 #include "sms/ui/smssettingsdialog.h"
 #include "system/ui/systemsettingsdialog.h"
 #include "tests/support/builders.h"
+#include "tests/support/fakesmsgateway.h"
 #include "tests/support/printtemplates.h"
 #include "tests/support/testdb.h"
 #include "tests/support/testservices.h"
@@ -322,6 +324,45 @@ private slots:
         QCOMPARE(accountTold.size(), smsSetting ? 0 : 1);
         QCOMPARE(smsTold.size(), smsSetting || key == QLatin1String("smstate") ? 1 : 0);
         QTEST(p.use(use), "usedAfter");
+    }
+
+    // A save of 系统设置 runs the settings load again, also when the SMS switch
+    // stays as it was: a sender that a gateway failure stopped asks the
+    // gateway for the balance again and, the gateway good again, sends the
+    // message that waited.
+    void systemSettingsSaveResumesTheSender()
+    {
+        TestDb t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        TestServices ui;
+        FakeSmsGateway gw;
+        gw.configure(t.dir());
+        const QString balance = SmsGatewayPath(SmsGatewayKind::Gateway1, SmsRequest::Balance);
+        const QString send = SmsGatewayPath(SmsGatewayKind::Gateway1, SmsRequest::Send);
+        gw.setReply(balance, QByteArray("<APIResult><Code>-1</Code><Result>账号已停用</Result></APIResult>"));
+        gw.setReply(send, QByteArray("<APIResult><Code>0</Code></APIResult>"));
+        t.db().exec(QStringLiteral("update xt_accountset set cfgvalues='1' where cfgkey='smstate'"));
+        t.db().exec(QStringLiteral("update sm_smsconfig set webname='school',webpwd='pw'"));
+        MainWindow main;
+        main.FormShow();
+        QTRY_COMPARE(gw.requests(balance).size(), 1);
+        QTRY_COMPARE(main.Panels[2]->text(), QStringLiteral("网关状态：账号已停用"));
+        t.db().exec(QStringLiteral("insert into sm_sms(smsid,opname,createdate,billstate,sendtimes,billtype,content,mobile,"
+                                   "referbilltype,referbillid)values(1,'admin','2019-04-30 09:00:00',0,0,0,'x','13900000001',5,1)"));
+        gw.setReply(balance, QByteArray("<APIResult><Code>321</Code></APIResult>"));
+
+        onNextDialog<SystemSettingsDialog>([](SystemSettingsDialog* d) {
+            for (int r = 0; r < d->settings().size(); ++r)
+                if (d->settings().at(r).key == QLatin1String("softname"))
+                    d->setSettingValue(r, QStringLiteral("阳光学校收费"));
+            d->saveButton->click();
+        });
+        QVERIFY(OpenWindow(QString::fromLatin1(WindowId::Settings), &main));
+        QVERIFY(SmsEnabled);
+        QTRY_COMPARE(gw.requests(balance).size(), 2);
+        QTRY_COMPARE(main.Panels[3]->text(), QStringLiteral("剩余条数：321"));
+        QTRY_COMPARE_WITH_TIMEOUT(gw.requests(send).size(), 1, 15000);   // the queue is polled every 3 s
+        StopSmsSender();
     }
 
     // The entry page's choice of layout is a writer of the account settings

@@ -32,6 +32,52 @@ private slots:
         QCOMPARE(ParseDateText(text), date);
     }
 
+    // A typed or pasted date is read whole in each of its forms; any other
+    // text, and a day that does not exist, is no date (never another day).
+    void parseTypedDate_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("date");
+        const QDate july1(2027, 7, 1);
+        QTest::newRow("dashes") << "2027-07-01" << july1;
+        QTest::newRow("dashes, one digit") << "2027-7-1" << july1;
+        QTest::newRow("slashes") << "2027/7/1" << july1;
+        QTest::newRow("slashes, two digits") << "2027/07/01" << july1;
+        QTest::newRow("dots") << "2027.07.01" << july1;
+        QTest::newRow("dots, one digit") << "2027.7.1" << july1;
+        QTest::newRow("digits") << "20270701" << july1;
+        QTest::newRow("pasted with blanks and a line break") << " 2027/7/1\n" << july1;
+        QTest::newRow("month and day of two digits each") << "2027-12-31" << QDate(2027, 12, 31);
+        QTest::newRow("a leap day") << "2028-02-29" << QDate(2028, 2, 29);
+        QTest::newRow("no such day") << "2027-02-30" << QDate();
+        QTest::newRow("no such day in digits") << "20270230" << QDate();
+        QTest::newRow("not a leap year") << "2027/2/29" << QDate();
+        QTest::newRow("month 13") << "2027.13.01" << QDate();
+        QTest::newRow("month 0") << "20270001" << QDate();
+        QTest::newRow("day 0") << "2027-07-00" << QDate();
+        QTest::newRow("day 32") << "2027-07-32" << QDate();
+        QTest::newRow("year 0") << "0000-01-01" << QDate();
+        QTest::newRow("separators mixed") << "2027-07/01" << QDate();
+        QTest::newRow("a separator too many") << "2027-07-01-" << QDate();
+        QTest::newRow("three-digit day") << "2027-7-001" << QDate();
+        QTest::newRow("two-digit year") << "27-7-1" << QDate();
+        QTest::newRow("seven digits") << "2027071" << QDate();
+        QTest::newRow("nine digits") << "202707011" << QDate();
+        QTest::newRow("a blank inside") << "2027- 7-1" << QDate();
+        QTest::newRow("a sign") << "2027-+7-1" << QDate();
+        QTest::newRow("full-width digits") << QStringLiteral("２０２７0701") << QDate();
+        QTest::newRow("another separator") << "2027_07_01" << QDate();
+        QTest::newRow("a time after it") << "2027-07-01 08:00" << QDate();
+        QTest::newRow("year only") << "2027" << QDate();
+        QTest::newRow("empty") << "" << QDate();
+    }
+    void parseTypedDate()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDate, date);
+        QCOMPARE(ParseTypedDate(text), date);
+    }
+
     // Dates and stamps are written as Qt's formats write them, for every year.
     void dateAndStampText_data()
     {

@@ -1,7 +1,8 @@
-// Stands in for the program under scripts/startprogram.sh: it writes
-// "started" to LOG, and on SIGINT, SIGTERM or SIGHUP waits a second (a
-// display that died of the same Ctrl+C is gone by then), then writes whether
-// its X display still takes connections, and ends.
+// Stands in for the program under scripts/startprogram.sh: it writes whether
+// it was given a runtime folder of its own account alone (XDG_RUNTIME_DIR,
+// 0700), then "started" to LOG, and on SIGINT, SIGTERM or SIGHUP waits a
+// second (a display that died of the same Ctrl+C is gone by then), then
+// writes whether its X display still takes connections, and ends.
 //   stopprobe LOG
 #include <cerrno>
 #include <csignal>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -34,6 +36,14 @@ bool displayAlive()
     return alive;
 }
 
+// XDG_RUNTIME_DIR names a folder of this account, for it alone (as Qt wants it).
+bool privateRuntimeFolder()
+{
+    const char* folder = std::getenv("XDG_RUNTIME_DIR");
+    struct stat st = {};
+    return folder && ::lstat(folder, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 07777) == 0700;
+}
+
 void writeLine(const char* file, const std::string& line)
 {
     if (FILE* f = std::fopen(file, "a")) {
@@ -52,6 +62,7 @@ int main(int argc, char** argv)
     sigemptyset(&action.sa_mask);
     for (int s : {SIGINT, SIGTERM, SIGHUP})
         ::sigaction(s, &action, nullptr);
+    writeLine(argv[1], std::string("runtime folder ") + (privateRuntimeFolder() ? "private" : "missing"));
     writeLine(argv[1], std::string("started, display ") + (displayAlive() ? "alive" : "gone"));
     while (!g_signal)
         ::pause();

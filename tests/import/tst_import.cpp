@@ -1336,6 +1336,27 @@ private slots:
         QCOMPARE(count(db(), "select count(*) from aa_stuclass where name='一班'"), 1);
     }
 
+    // A table whose key counter can give no new key fails the receipt with
+    // the reason the error log gives; the next receipt fails the same way.
+    void keysUsedUpAreNamed_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("receipts") << "ss_sale";
+        QTest::newRow("receipt lines") << "ss_saledetail";
+        QTest::newRow("students") << "aa_company";
+    }
+    void keysUsedUpAreNamed()
+    {
+        QFETCH(QString, table);
+        db().exec(QStringLiteral("insert or replace into xt_tablekey(tablename,maxkey) values(?,2147483647)"), {table});
+        const SheetTable t = sheetOf(dir(), {kItemColumnsHeader, {"1", "0", "", "", "甲", "", "100", "", ""}});
+        const ImportRun run = ImportReceiptsWorker(db(), t, itemColumnsMapping(t), ImportKind::ReceiptsItemColumns, CurrentOperator().name, AmountDecimals);
+        QCOMPARE(run.errorLines, QStringList{"导入失败！第【1】笔收据！" + KeyCounterAtItsEnd(table, QStringLiteral("2147483647"))});
+        QVERIFY(run.successLines.isEmpty());
+        QCOMPARE(count(db(), "select count(*) from ss_sale"), 0);
+        QCOMPARE(count(db(), "select count(*) from ss_saledetail"), 0);
+    }
+
     void errorsOutsideARowStillEndInTheLog()
     {
         db().exec("alter table aa_goodstype rename to aa_goodstype_gone");

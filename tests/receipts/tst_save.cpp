@@ -34,6 +34,8 @@ private slots:
     void emptyDigitColumnsAreEmptyTexts();
     void failedSaveNamesItsCause_data();
     void failedSaveNamesItsCause();
+    void keysUsedUpAreNamed_data();
+    void keysUsedUpAreNamed();
 };
 
 void TestSave::gridSaveWritesEverything()
@@ -721,6 +723,35 @@ void TestSave::negativeAmountsWhenAllowed()
     QCOMPARE(s.value("b1").toString(), QString());
     QCOMPARE(f.value("select qty from ss_saledetail").toDouble(), -1.0);
     QCOMPARE(f.value("select s1 from ss_saledetail").toString(), QStringLiteral("-"));
+}
+
+// A table whose key counter can give no new key fails the save with the
+// reason the error log gives, beside "保存新增失败！"; nothing of it remains.
+void TestSave::keysUsedUpAreNamed_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::newRow("receipts") << "ss_sale";
+    QTest::newRow("receipt lines") << "ss_saledetail";
+    QTest::newRow("students") << "aa_company";
+}
+
+void TestSave::keysUsedUpAreNamed()
+{
+    QFETCH(QString, table);
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    f.exec(QStringLiteral("insert or replace into xt_tablekey(tablename,maxkey) values('%1',2147483647)").arg(table));
+    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings);
+    NewReceipt(e);
+    e.header.studentName = QStringLiteral("新来的");
+    TypeLine(e, 1, QStringLiteral("XF01"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("100"));
+    const QString counters = f.counters();
+    const SaveResult r = SaveReceipt(e, SmsSettings{});
+    QVERIFY(!r.ok);
+    QCOMPARE(r.message, QStringLiteral("保存新增失败！\r\n") + KeyCounterAtItsEnd(table, QStringLiteral("2147483647")));
+    QCOMPARE(f.count("ss_sale"), 0);
+    QCOMPARE(f.count("ss_saledetail"), 0);
+    QCOMPARE(f.counters(), counters);
 }
 
 QTEST_MAIN(TestSave)

@@ -178,6 +178,13 @@ private slots:
         QTest::newRow("code width 0") << "编号" << "width" << "0" << "保存失败！列名(编号)" + w;
         QTest::newRow("width letters") << "单价" << "width" << "abc" << "保存失败！列名(单价)" + w;
         QTest::newRow("width decimal") << "单价" << "width" << "1.5" << "保存失败！列名(单价)" + w;
+        // A whole number too large is refused with the largest one named.
+        QTest::newRow("width the largest") << "单价" << "width" << "2147483647" << "";
+        QTest::newRow("width past the largest") << "单价" << "width" << "99999999999" << "保存失败！列名(单价)的列宽不能大于2147483647！";
+        QTest::newRow("width one past, signed") << "编号" << "width" << " +2147483648" << "保存失败！列名(编号)的列宽不能大于2147483647！";
+        QTest::newRow("width too small") << "编号" << "width" << "-99999999999" << "保存失败！列名(编号)" + w;
+        QTest::newRow("width past, then a letter") << "单价" << "width" << "99999999999x" << "保存失败！列名(单价)" + w;
+        QTest::newRow("order past the largest") << "单价" << "order" << "99999999999" << "保存失败！列名(单价)的顺序不能大于2147483647！";
         QTest::newRow("order letters") << "单价" << "order" << "abc" << "保存失败！列名(单价)" + o;
         QTest::newRow("order decimal") << "单价" << "order" << "1.5" << "保存失败！列名(单价)" + o;
         QTest::newRow("order 0") << "单价" << "order" << "0" << "保存失败！列名(单价)" + o;

@@ -36,26 +36,28 @@ private slots:
         QTest::addColumn<QStringList>("visited");   // names in the order the action saw them
         QTest::addColumn<QString>("failureText");
         QTest::addColumn<QStringList>("remaining");
+        QTest::addColumn<QString>("selectedAfter");   // the row selected when the run ended; empty none
         const QStringList all{"R1", "R2", "R3", "R4", "R5"};
         QTest::newRow("ticked, first to last") << QList<int>{3, 1} << 0 << false << false << QStringList{}
-                                               << QStringList{"R2", "R4"} << QString() << all;
+                                               << QStringList{"R2", "R4"} << QString() << all << "R1";
         QTest::newRow("ticked, last to first") << QList<int>{0, 2, 4} << 0 << true << false << QStringList{}
-                                               << QStringList{"R5", "R3", "R1"} << QString() << all;
+                                               << QStringList{"R5", "R3", "R1"} << QString() << all << "R1";
         QTest::newRow("none ticked: the selected row") << QList<int>{} << 2 << false << false << QStringList{}
-                                                       << QStringList{"R3"} << QString() << all;
+                                                       << QStringList{"R3"} << QString() << all << "R3";
         QTest::newRow("none ticked, none selected") << QList<int>{} << -1 << false << false << QStringList{}
-                                                    << QStringList{} << QString() << all;
+                                                    << QStringList{} << QString() << all << "";
         QTest::newRow("deleting first to last follows the rows")
             << QList<int>{0, 1, 3} << 0 << false << true << QStringList{} << QStringList{"R1", "R2", "R4"} << QString()
-            << QStringList{"R3", "R5"};
+            << QStringList{"R3", "R5"} << "R5";   // the next after the last removed
         QTest::newRow("deleting last to first") << QList<int>{0, 1, 3} << 0 << true << true << QStringList{}
-                                                << QStringList{"R4", "R2", "R1"} << QString() << QStringList{"R3", "R5"};
+                                                << QStringList{"R4", "R2", "R1"} << QString() << QStringList{"R3", "R5"}
+                                                << "R3";
         QTest::newRow("failures are lines, the walk goes on")
             << QList<int>{0, 1, 2} << 0 << false << true << QStringList{"R2"} << QStringList{"R1", "R2", "R3"}
-            << QStringLiteral("C2：删除失败！\r\n") << QStringList{"R2", "R4", "R5"};
+            << QStringLiteral("C2：删除失败！\r\n") << QStringList{"R2", "R4", "R5"} << "R4";
         QTest::newRow("a throwing action is a failure")
             << QList<int>{1, 4} << 0 << false << false << QStringList{"R2", "R5"} << QStringList{"R2", "R5"}
-            << QStringLiteral("C2：删除失败！\r\nC5：删除失败！\r\n") << all;
+            << QStringLiteral("C2：删除失败！\r\nC5：删除失败！\r\n") << all << "R1";
     }
     void rowsOrderAndFailures()
     {
@@ -67,6 +69,7 @@ private slots:
         QFETCH(QStringList, visited);
         QFETCH(QString, failureText);
         QFETCH(QStringList, remaining);
+        QFETCH(QString, selectedAfter);
         ReportList list(ReportList::CheckBoxes);
         fillFive(list);
         for (int r : ticked)
@@ -87,7 +90,7 @@ private slots:
                     return false;
                 }
                 if (removeEach)
-                    list.removeRow(row, false);
+                    list.removeRow(row);
                 return true;
             },
             [&](int row) { return list.hiddenText(row, 0); }, QStringLiteral("：删除失败！"));
@@ -99,6 +102,10 @@ private slots:
         for (int i = 0; i < list.rowCount(); ++i)
             left << list.text(i, 0);
         QCOMPARE(left, remaining);
+        const int now = list.selectedRow();
+        QCOMPARE(now >= 0 ? list.text(now, 0) : QString(), selectedAfter);
+        if (now >= 0)
+            QCOMPARE(list.CurrentRow, now + 1);
     }
 
     // A row whose action fails says why, where the clerk can act on it: a

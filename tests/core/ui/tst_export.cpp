@@ -596,6 +596,36 @@ private slots:
         }
     }
 
+    // The totals row of 单据明细 holds "-" under 开单日期: the column is still
+    // a date column (its records decide), and the totals row's cells keep
+    // their text or number.
+    void totalsRowLeavesADateColumnDates()
+    {
+        QTemporaryDir dir;
+        ReportList list;
+        list.setColumns({{QStringLiteral("单据编号"), 80}, {QStringLiteral("开单日期"), 80}, {QStringLiteral("金额"), 80, Qt::AlignRight}});
+        list.fillRows({QStringList{QStringLiteral("SK-1"), QStringLiteral("2019-04-30 08:15:30"), QStringLiteral("10")},
+                       QStringList{QStringLiteral("SK-2"), QStringLiteral("2019-05-01 00:00:00"), QStringLiteral("20.5")},
+                       QStringList{QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("30.5")}});
+        list.rows()->setTotals(2);
+        const QString file = dir.path() + QStringLiteral("/x.xlsx");
+        QString error;
+        QVERIFY2(WriteExportWorkbook(ExportRows(list), file, 1048576, &error), qPrintable(error));
+        const QMap<QString, Cell> cells = readWorkbook(file).value(0).cells;
+        const QStringList codes = cellFormatCodes(zipEntry(file, "xl/styles.xml"));
+        const double serials[] = {dateSerial(QDate(2019, 4, 30), QTime(8, 15, 30)), dateSerial(QDate(2019, 5, 1))};
+        for (int r = 0; r < 2; ++r) {
+            const Cell date = cells.value(QStringLiteral("B%1").arg(r + 2));
+            QVERIFY2(!date.isString, qPrintable(date.value));
+            QCOMPARE(codes.value(date.style), QStringLiteral("yyyy-mm-dd hh:mm:ss"));
+            QVERIFY2(qAbs(date.value.toDouble() - serials[r]) < 1e-9, qPrintable(date.value));
+        }
+        QVERIFY(cells.value(QStringLiteral("B4")).isString);
+        QCOMPARE(cells.value(QStringLiteral("B4")).value, QStringLiteral("-"));
+        QVERIFY(!cells.value(QStringLiteral("C4")).isString);
+        QCOMPARE(cells.value(QStringLiteral("C4")).value.toDouble(), 30.5);
+    }
+
     void everyCellAsTheListHasIt()
     {
         QTemporaryDir dir;

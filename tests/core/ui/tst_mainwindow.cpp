@@ -489,25 +489,28 @@ private slots:
         QVERIFY(!QDir(t.dir() + QStringLiteral("/自动备份数据")).exists());
     }
 
-    // Closing asks "是否确定退出？" until an update's setup runs: an update that
-    // ends otherwise (declined, nothing newer, no setup to download) leaves the
-    // question in place; the setup that runs closes the program through the
-    // exit sequence, the daily copy made, without asking.
-    void exitAsksUnlessAnUpdatesSetupRuns_data()
+    // Once 在线升级 was used in the run, whatever came of it (a setup that runs,
+    // declined, nothing newer from a server that answers slowly, no setup to
+    // download), closing no longer asks "是否确定退出？"; the exit sequence
+    // still makes the daily copy. A setup that runs closes the program itself.
+    void exitSkipsTheQuestionOnceAnUpdateWasUsed_data()
     {
         QTest::addColumn<int>("version");     // offered by the information file
         QTest::addColumn<bool>("setupServed");
+        QTest::addColumn<int>("byteGapMs");   // the information file sent one byte at a time, this far apart
         QTest::addColumn<int>("answer");      // to the question about the new version
         QTest::addColumn<bool>("setupRuns");
-        QTest::newRow("setup runs") << 26 << true << int(MsgYes) << true;
-        QTest::newRow("declined") << 26 << true << int(MsgNo) << false;
-        QTest::newRow("no newer version") << 25 << true << int(MsgYes) << false;
-        QTest::newRow("setup not found") << 26 << false << int(MsgYes) << false;
+        QTest::newRow("setup runs") << 26 << true << 0 << int(MsgYes) << true;
+        QTest::newRow("declined") << 26 << true << 0 << int(MsgNo) << false;
+        QTest::newRow("no newer version") << 25 << true << 0 << int(MsgYes) << false;
+        QTest::newRow("no newer version, slowly") << 25 << true << 10 << int(MsgYes) << false;
+        QTest::newRow("setup not found") << 26 << false << 0 << int(MsgYes) << false;
     }
-    void exitAsksUnlessAnUpdatesSetupRuns()
+    void exitSkipsTheQuestionOnceAnUpdateWasUsed()
     {
         QFETCH(int, version);
         QFETCH(bool, setupServed);
+        QFETCH(int, byteGapMs);
         QFETCH(int, answer);
         QFETCH(bool, setupRuns);
         TestDb t;
@@ -515,8 +518,11 @@ private slots:
         QVERIFY(QDir(t.dir()).mkdir(QStringLiteral("自动备份数据")));
         const QByteArray setup("#!/bin/sh\necho started > \"$(dirname \"$0\")/setup-ran.txt\"\n");
         TestHttpServer server;
-        server.serve("/update.ini", "[Update]\nVersion=" + QByteArray::number(version) + "\nDate=2019-05-20\nUrl=setup-26.run\nSha256="
-                                        + QCryptographicHash::hash(setup, QCryptographicHash::Sha256).toHex() + "\n");
+        TestHttpServer::Route info;
+        info.body = "[Update]\nVersion=" + QByteArray::number(version) + "\nDate=2019-05-20\nUrl=setup-26.run\nSha256="
+                    + QCryptographicHash::hash(setup, QCryptographicHash::Sha256).toHex() + "\n";
+        info.pauseMs = byteGapMs;
+        server.route("/update.ini", info);
         if (setupServed)
             server.serve("/setup-26.run", setup);
         QVERIFY(server.startAndWait());
@@ -529,23 +535,20 @@ private slots:
         w.refreshCommands();
         QVERIFY(!w.UpdateStarted);
         w.findChild<QAction*>(QStringLiteral("N41"))->trigger();
+        QVERIFY(w.UpdateStarted);
         const QString copy = DailyCopyFile(t.dir(), QDate(2019, 4, 30));
         if (setupRuns) {
             QTRY_VERIFY(!w.isVisible());
-            QVERIFY(w.UpdateStarted);
             QCOMPARE(ui.messages.size(), 1);   // the new version's question alone
             QVERIFY(QFile::exists(copy));
             QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(UpdateFolder(t.dir()) + QStringLiteral("/setup-ran.txt")), 60000);   // a process of its own
         } else {
             QCoreApplication::processEvents();
             QVERIFY(w.isVisible());
-            QVERIFY(!w.UpdateStarted);
-            ui.answers = {MsgNo};
-            QVERIFY(!w.close());
-            QCOMPARE(ui.lastText(), QStringLiteral("是否确定退出？"));
+            const int told = int(ui.messages.size());   // what the update said
             QVERIFY(!QFile::exists(copy));
-            ui.answers = {MsgYes};
             QVERIFY(w.close());
+            QCOMPARE(ui.messages.size(), told);   // no question
             QVERIFY(QFile::exists(copy));
         }
         registerModal(QStringLiteral("AutoUpgrader1"));
@@ -599,11 +602,10 @@ private slots:
         QCOMPARE(ui.messages.size(), 1);   // one question: the second update never asked
         QVERIFY(menu->isEnabled());
         QVERIFY(tool->isEnabled());
-        QVERIFY(!w.UpdateStarted);
         QCOMPARE(QDir(UpdateFolder(t.dir())).entryList(QDir::Files), QStringList());
         registerModal(QStringLiteral("AutoUpgrader1"));
-        ui.answers = {MsgYes};
         QVERIFY(w.close());
+        QCOMPARE(ui.messages.size(), 1);   // an update was used: closing does not ask
     }
 
     void quittingFromTheLockSkipsTheExitSequence()

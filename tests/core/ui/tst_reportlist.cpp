@@ -572,12 +572,78 @@ private slots:
         list.removeRow(0);
         QCOMPARE(list.rowCount(), 3);
         QCOMPARE(list.totalText(), QStringLiteral("总记录：3"));
-        QCOMPARE(list.selectedRow(), -1);   // no other row becomes selected
-        QVERIFY(list.selectionModel()->selectedRows().isEmpty());
-        list.selectRow(1);
-        list.removeRow(0, false);
-        QCOMPARE(list.selectedRow(), 0);
-        QCOMPARE(list.CurrentRow, 1);
+    }
+
+    // After a removal the list selects the row that took the removed row's
+    // place, or the new last, and 当前行 says so; nothing when no row remains.
+    void removalSelectsTheNextOrTheNewLast_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("selected");   // before; -1 none
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<QString>("nowSelected");   // the key of the row selected after; empty none
+        QTest::newRow("first") << 4 << 0 << 0 << "k2";
+        QTest::newRow("middle") << 4 << 1 << 1 << "k3";
+        QTest::newRow("last") << 4 << 3 << 3 << "k3";
+        QTest::newRow("only") << 1 << 0 << 0 << "";
+        QTest::newRow("another than the selected") << 4 << 3 << 1 << "k3";
+        QTest::newRow("none selected") << 4 << -1 << 3 << "k3";
+    }
+    void removalSelectsTheNextOrTheNewLast()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, selected);
+        QFETCH(int, removed);
+        QFETCH(QString, nowSelected);
+        QStatusBar bar;
+        ReportList list;
+        const QList<QLabel*> labels = list.attachStatusBar(&bar);
+        QList<QStringList> cells;
+        for (int i = 1; i <= rows; ++i)
+            cells.append({QStringLiteral("行%1").arg(i), "个", "1", QStringLiteral("k%1").arg(i)});
+        setUp(list, cells);
+        if (selected >= 0)
+            list.selectRow(selected);
+        else
+            list.selectionModel()->clearSelection();
+        QSignalSpy moved(&list, &ReportList::currentRowChanged);
+        list.removeRow(removed);
+        const int now = list.selectedRow();
+        QCOMPARE(now >= 0 ? list.hiddenText(now, 0) : QString(), nowSelected);
+        QCOMPARE(list.CurrentRow, now + 1);
+        QCOMPARE(labels.at(1)->text(), QStringLiteral("当前行：%1").arg(now + 1));
+        QCOMPARE(labels.at(0)->text(), QStringLiteral("总记录：%1").arg(rows - 1));
+        QCOMPARE(list.selectedRows(), now >= 0 ? QList<int>{now} : QList<int>());
+        QVERIFY(moved.count() >= 1);   // what shows the selected record follows
+        QCOMPARE(moved.last().at(0).toInt(), now + 1);
+    }
+
+    // Rows removed one by one within a batch select once, when it ends: the row
+    // after the last one removed.
+    void removalBatchSelectsOnceAtItsEnd()
+    {
+        ReportList list;
+        QList<QStringList> cells;
+        for (int i = 1; i <= 6; ++i)
+            cells.append({QStringLiteral("行%1").arg(i), "个", "1", QStringLiteral("k%1").arg(i)});
+        setUp(list, cells);
+        list.selectRow(5);
+        QSignalSpy moved(&list, &ReportList::currentRowChanged);
+        {
+            const ReportList::RemovalBatch batch(&list);
+            list.removeRow(4);
+            list.removeRow(1);
+            QCOMPARE(moved.count(), 0);
+            QVERIFY(list.selectedRows().isEmpty());
+        }
+        QCOMPARE(moved.count(), 1);
+        QCOMPARE(list.hiddenText(list.selectedRow(), 0), QStringLiteral("k3"));
+        QCOMPARE(list.CurrentRow, 2);
+        {
+            const ReportList::RemovalBatch nothingRemoved(&list);
+        }
+        QCOMPARE(moved.count(), 1);   // a batch that removed nothing leaves the selection
+        QCOMPARE(list.CurrentRow, 2);
     }
 
     // ---------------------------------------------------------------- check boxes
@@ -791,7 +857,7 @@ private slots:
         QCOMPARE(list.batchRows(), (QList<int>{1, 2}));   // ticked rows in list order
         QCOMPARE(list.hiddenText(list.batchRows().first(), 0), QStringLiteral("k2"));
         list.clearAll();
-        list.removeRow(0);
+        list.selectionModel()->clearSelection();
         QVERIFY(list.batchRows().isEmpty());   // nothing ticked, nothing selected
     }
 

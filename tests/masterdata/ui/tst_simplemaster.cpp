@@ -321,7 +321,8 @@ private slots:
         list->onDeleteClicked();   // the first row is selected after the load
         QCOMPARE(ui->lastText(), QStringLiteral("是否确定删除数据？"));
         QCOMPARE(list->list->rowCount(), 1);
-        QCOMPARE(list->list->selectedRow(), -1);
+        QCOMPARE(list->list->selectedRow(), 0);   // the next row, now the first
+        QCOMPARE(list->list->text(0, 0), QStringLiteral("二班"));
         QCOMPARE(count(QStringLiteral("select count(*) from aa_stuclass")), 1);
         list->onDeleteAll();
         QCOMPARE(ui->lastText(), QStringLiteral("是否确定删除所有数据？"));

@@ -14,6 +14,7 @@
 #include "tests/receipts/tst_entry_fixture.h"
 #include "report/reportservices.h"
 #include "tests/support/builders.h"
+#include "tests/support/files.h"
 #include "tests/support/printtemplates.h"
 
 #include <QAbstractSpinBox>
@@ -584,14 +585,22 @@ void TestEntry::entryFailuresAreShown()
     f.ui.clear();
     f.exec(QStringLiteral("alter table aa_company rename to aa_company_gone"));
     page.StartReceiptForStudent(40);
+    // The box names the action; SQLite's own text goes to the error log.
     QCOMPARE(f.ui.messages.size(), 1);
     QCOMPARE(f.ui.messages.first().caption, QStringLiteral("错误"));
+    QCOMPARE(f.ui.messages.first().text, QStringLiteral("读取学员资料失败！"));
+    QVERIFY(errorLogText(f.tdb.dir()).contains(QStringLiteral("读取学员资料失败！no such table: aa_company")));
     f.exec(QStringLiteral("alter table aa_company_gone rename to aa_company"));
     f.exec(QStringLiteral("alter table ss_sale rename to ss_sale_gone"));
     f.ui.clear();
     page.CopyReceipt(1, EntryLayout::Grid);
     QVERIFY(!f.ui.messages.isEmpty());
     QCOMPARE(f.ui.messages.first().caption, QStringLiteral("错误"));
+    QCOMPARE(f.ui.messages.first().text, QStringLiteral("复制单据失败！"));
+    f.ui.clear();
+    page.onSwitchLayoutClicked();
+    QCOMPARE(f.ui.messages.size(), 1);
+    QCOMPARE(f.ui.messages.first().text, QStringLiteral("切换到无明细模式失败！"));
     f.exec(QStringLiteral("alter table ss_sale_gone rename to ss_sale"));
 }
 

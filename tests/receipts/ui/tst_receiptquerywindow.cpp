@@ -519,7 +519,7 @@ private slots:
         QCOMPARE(*failed, QStringLiteral("SK'002：删除失败！"));
         QCOMPARE(column(w.receiptList, 0), (QStringList{"SK-004", "SK'002", "SK-001"}));
         QCOMPARE(w.CheckedCount(), 1);
-        QCOMPARE(w.receiptList->selectedRow(), 0);
+        QCOMPARE(w.receiptList->selectedRow(), 1);   // the next after the one deleted
         QCOMPARE(f->count("ss_sale", "saleid=3"), 0);
         QCOMPARE(f->count("ss_saledetail", "saleid=3"), 0);
         QCOMPARE(f->count("xt_log", "billid=3 and opcontent='【删除】单据'"), 1);
@@ -646,6 +646,33 @@ private slots:
         w.queryButton->click();
         QCOMPARE(w.resultList->rowCount(), 0);
         QCOMPARE(statusTexts(w.listStatusBar), (QStringList{"总记录：0", "当前行：0"}));
+    }
+
+    // 查询 of 单据明细 and 单据汇总 is painted with a red caption, but keeps the
+    // palette every window has: a palette of each window's own left a picture
+    // of the button in the style's cache after every window closed.
+    void linesWindowsQueryButtonLeavesNothingBehind()
+    {
+        ReceiptLinesWindow lines;
+        ReceiptTotalsWindow totals;
+        lines.show();
+        totals.show();
+        QCOMPARE(lines.queryButton->palette().cacheKey(), lines.checkAllButton->palette().cacheKey());
+        QCOMPARE(totals.queryButton->palette().cacheKey(), lines.queryButton->palette().cacheKey());
+        auto redPixels = [](QPushButton* b) {
+            const QImage image = b->grab().toImage();
+            int red = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    red += c.red() > 200 && c.green() < 80 && c.blue() < 80 ? 1 : 0;
+                }
+            return red;
+        };
+        QVERIFY(redPixels(lines.queryButton) > 10);
+        QVERIFY(redPixels(totals.queryButton) > 10);
+        QCOMPARE(redPixels(lines.checkAllButton), 0);
+        QVERIFY(lines.queryButton->font().bold());
     }
 
     void totalsWindowRegroupsOnlyOnRefresh()
