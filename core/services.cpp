@@ -11,7 +11,6 @@
 #include <QUrl>
 
 namespace {
-constexpr int kOpenerWaitMs = 4000;
 UiServices g_base;
 UiServices* g_default = &g_base;
 UiServices* g_current = nullptr;
@@ -65,7 +64,7 @@ bool UiServices::openExternal(const QString& fileOrUrl)
         opened = status == QProcess::NormalExit && code == 0;
         wait.quit();
     });
-    QTimer::singleShot(kOpenerWaitMs, &wait, &QEventLoop::quit);
+    QTimer::singleShot(openerWaitMs, &wait, &QEventLoop::quit);
     wait.exec(QEventLoop::ExcludeUserInputEvents);
     return finished ? opened : true;
 }

@@ -30,6 +30,11 @@ public:
     // Opens a file with its program, or a web address in the browser; false
     // when no program took it.
     virtual bool openExternal(const QString& fileOrUrl);
+
+    // How long openExternal waits for the opener to tell whether a program
+    // took the file; an opener still running then holds the program it
+    // started, which counts as opened. Tests set their own.
+    int openerWaitMs = 4000;
 };
 
 UiServices& Ui();

@@ -93,12 +93,15 @@ SntpAnswer QuerySntp(const QString& host, quint16 port, int timeoutMs)
     QUdpSocket socket;
     QByteArray request(kPacketSize, '\0');
     request[0] = char(0x23);   // leap indicator 0, version 4, mode 3 (client)
+    // The round trip is timed from before the request's own time is read, so
+    // that the time of the answer (t4) is never earlier than the server's:
+    // the offset is then off by at most half the round trip.
+    QElapsedTimer trip;
+    trip.start();
     // The transmit time carries random low bits: the reply must echo them.
     const qint64 t1 = QDateTime::currentMSecsSinceEpoch();
     const quint64 sent = (msToNtp(t1) & ~quint64(0xffff)) | (QRandomGenerator::global()->generate() & 0xffff);
     qToBigEndian<quint64>(sent, request.data() + 40);
-    QElapsedTimer trip;
-    trip.start();
     if (socket.writeDatagram(request, address, port) != kPacketSize) {
         a.error = QStringLiteral("无法向时间服务器发出请求。");
         return a;

@@ -45,6 +45,9 @@
 #include <memory>
 
 namespace {
+// How long a test waits for what the SMS sender's thread does (the program's
+// own timing: the queue is polled every 3 s): all the time a busy machine needs.
+constexpr int kWaitMs = 60000;
 
 // Print jobs counted instead of printed.
 struct CountingReports : rpt::ReportServices {
@@ -345,8 +348,8 @@ private slots:
         t.db().exec(QStringLiteral("update sm_smsconfig set webname='school',webpwd='pw'"));
         MainWindow main;
         main.FormShow();
-        QTRY_COMPARE(gw.requests(balance).size(), 1);
-        QTRY_COMPARE(main.Panels[2]->text(), QStringLiteral("网关状态：账号已停用"));
+        QTRY_COMPARE_WITH_TIMEOUT(gw.requests(balance).size(), 1, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(main.Panels[2]->text(), QStringLiteral("网关状态：账号已停用"), kWaitMs);
         t.db().exec(QStringLiteral("insert into sm_sms(smsid,opname,createdate,billstate,sendtimes,billtype,content,mobile,"
                                    "referbilltype,referbillid)values(1,'admin','2019-04-30 09:00:00',0,0,0,'x','13900000001',5,1)"));
         gw.setReply(balance, QByteArray("<APIResult><Code>321</Code></APIResult>"));
@@ -359,9 +362,9 @@ private slots:
         });
         QVERIFY(OpenWindow(QString::fromLatin1(WindowId::Settings), &main));
         QVERIFY(SmsEnabled);
-        QTRY_COMPARE(gw.requests(balance).size(), 2);
-        QTRY_COMPARE(main.Panels[3]->text(), QStringLiteral("剩余条数：321"));
-        QTRY_COMPARE_WITH_TIMEOUT(gw.requests(send).size(), 1, 15000);   // the queue is polled every 3 s
+        QTRY_COMPARE_WITH_TIMEOUT(gw.requests(balance).size(), 2, kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(main.Panels[3]->text(), QStringLiteral("剩余条数：321"), kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(gw.requests(send).size(), 1, kWaitMs);
         StopSmsSender();
     }
 

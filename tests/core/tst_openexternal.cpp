@@ -2,8 +2,8 @@
 // tells whether a program took the file; an opener that keeps running holds
 // the program it started, which counts as opened.
 #include "core/services.h"
+#include "tests/support/files.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -31,6 +31,8 @@ private slots:
     }
     void cleanupTestCase() { qputenv("PATH", oldPath); }
 
+    // An opener that ends is waited for (as long as a busy machine needs); one
+    // that keeps running until the test lets it end is not.
     void openerStatusDecides_data()
     {
         QTest::addColumn<QByteArray>("body");
@@ -38,7 +40,11 @@ private slots:
         QTest::newRow("a program took it") << QByteArray("exit 0") << true;
         QTest::newRow("no method available") << QByteArray("echo 'xdg-open: no method available' >&2; exit 3") << false;
         QTest::newRow("file not found") << QByteArray("exit 2") << false;
-        QTest::newRow("program in the foreground") << QByteArray("sleep 30") << true;
+        // Ends when released, else after two minutes with a failure.
+        QTest::newRow("program in the foreground")
+            << QByteArray("i=0; while [ ! -e \"$(dirname \"$0\")/release\" ] && [ $i -lt 1200 ]; do sleep 0.1; i=$((i+1)); done\n"
+                          "[ -e \"$(dirname \"$0\")/release\" ]")
+            << true;
     }
     void openerStatusDecides()
     {
@@ -46,18 +52,20 @@ private slots:
         QFETCH(bool, opened);
         opener(body);
         QFile::remove(bin.filePath(QStringLiteral("asked")));
+        const QString release = bin.filePath(QStringLiteral("release"));
+        QFile::remove(release);
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("导出数据.xlsx"));
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.close();
         UiServices base;
-        QElapsedTimer t;
-        t.start();
+        const bool ends = QTest::currentDataTag() != QLatin1String("program in the foreground");
+        base.openerWaitMs = ends ? 120000 : 100;
         QCOMPARE(base.openExternal(file), opened);
-        QVERIFY(t.elapsed() < 15000);
+        writeFile(release, {});   // the opener in the foreground may end now
         QFile asked(bin.filePath(QStringLiteral("asked")));
-        QTRY_VERIFY(asked.exists());
+        QTRY_VERIFY_WITH_TIMEOUT(asked.exists(), 60000);
         QVERIFY(asked.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(asked.readAll()).trimmed(), file);
     }

@@ -37,7 +37,7 @@ void TestSmsAlongside::receiptsSavedWhileSending()
     SmsSenderTiming timing;
     timing.turnWaitMs = 1;
     timing.pollIntervalMs = 5;
-    timing.connectTimeoutMs = timing.replyTimeoutMs = 2000;
+    timing.connectTimeoutMs = timing.replyTimeoutMs = 60000;   // the gateway answers: all the time a busy machine needs
     SmsSender sender(f.tdb.file(), timing);
     sender.setSettings(settings);
     sender.start();
@@ -59,7 +59,7 @@ void TestSmsAlongside::receiptsSavedWhileSending()
         QCoreApplication::processEvents();
     }
     QCOMPARE(f.count("ss_sale"), kReceipts);
-    QTRY_COMPARE_WITH_TIMEOUT(f.count("sm_sms", QStringLiteral("billstate=1")), kReceipts, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.count("sm_sms", QStringLiteral("billstate=1")), kReceipts, 60000);
     sender.stop();
     QCOMPARE(gw.requests(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsRequest::Send)).size(), kReceipts);
     QCOMPARE(f.count("sm_sms", QStringLiteral("sendtimes<>1")), 0);

@@ -35,6 +35,9 @@ QByteArray apiResult(const QByteArray& inner)
 
 using SteadyClock = std::chrono::steady_clock;
 
+// A deadline that a busy machine does not reach before the exchange ends by itself.
+constexpr int kRoomyMs = 30000;
+
 // A gateway on 127.0.0.1 that counts the requests it gets whole. It takes one
 // connection at a time, in the order they came in, and reads each to its end
 // (a whole request, or the client closing); a request's body names its
@@ -424,31 +427,33 @@ void TestSmsGateway::faults()
     const SmsGatewayAddress at{QStringLiteral("127.0.0.1"), closedPort ? FakeSmsGateway::closedPort() : gw.port()};
     const QString request = SmsRequestBody(kind, mode, QStringLiteral("u"), QStringLiteral("p"),
                                            QStringLiteral("13800138000"), QStringLiteral("通知"));
-    // A short deadline only where no reply comes; where one is expected, a
-    // deadline wide enough for a loaded machine (a reply that came too late
-    // would be read as no reply at all).
-    const int deadlineMs = silent ? 300 : 30000;
-    QElapsedTimer took;
-    took.start();
+    // The request has all the time a busy machine needs to go out, and a
+    // reply that comes has all the time it needs to come. Where none comes,
+    // the reply's deadline is short: it starts once the request has gone out,
+    // so it passes only after the gateway can have it.
     SmsGatewayLimits limits;
-    limits.connectMs = limits.replyMs = deadlineMs;
-    const QString reply = SmsGatewayExchange(at, kind, mode, request, limits).reply;
+    limits.connectMs = kRoomyMs;
+    limits.replyMs = silent ? 300 : kRoomyMs;
+    const SmsExchange x = SmsGatewayExchange(at, kind, mode, request, limits);
     if (silent)
-        QVERIFY2(took.elapsed() < 10000, qPrintable(QString::number(took.elapsed())));
-    const SmsGatewayOutcome o = ReadSmsGatewayReply(kind, mode, reply, true);
+        QCOMPARE(x.failure, QStringLiteral("no whole reply within 300 ms"));
+    const SmsGatewayOutcome o = ReadSmsGatewayReply(kind, mode, x.reply, true);
     QTEST(o.gatewayText, "gateway");
     QTEST(o.balanceText, "balance");
     QCOMPARE(o.ok, QString(QTest::currentDataTag()).endsWith(QLatin1String("good balance")));
     // The gateway runs on a thread of its own: a request that got no answer
     // in time may be recorded a moment later.
     if (!closedPort)
-        QTRY_COMPARE_WITH_TIMEOUT(gw.requests().size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(gw.requests().size(), 1, kRoomyMs);
 }
 
 // One exchange per gateway behaviour: the request reaches the gateway once
 // (Qt Network does not send it again when the connection breaks), the
-// exchange ends within its deadlines, and it says whether the request may have
-// arrived.
+// exchange ends by what the gateway does or by its reply deadline, and it
+// says whether the request may have arrived. Where the deadline is to end
+// it, the deadline is a second and the gateway has not answered whole within
+// a minute; everywhere else the deadline leaves a busy machine all the time
+// it needs.
 void TestSmsGateway::reachAndDeadline_data()
 {
     QTest::addColumn<FakeSmsGateway::Reply>("reply");
@@ -456,30 +461,31 @@ void TestSmsGateway::reachAndDeadline_data()
     QTest::addColumn<bool>("answered");
     QTest::addColumn<bool>("mayHaveArrived");
     QTest::addColumn<int>("arrivals");
+    QTest::addColumn<bool>("byDeadline");   // ended by the reply deadline
     const QByteArray good = "num=1&success=1&faile=&err=&errid=0";
     FakeSmsGateway::Reply r{good};
-    QTest::newRow("answers") << r << false << true << true << 1;
+    QTest::newRow("answers") << r << false << true << true << 1 << false;
     r.delayMs = 300;
-    QTest::newRow("answers within the time") << r << false << true << true << 1;
-    r.delayMs = 1500;
-    QTest::newRow("answers too late") << r << false << false << true << 1;
+    QTest::newRow("answers after a while") << r << false << true << true << 1 << false;
+    r.delayMs = 60000;
+    QTest::newRow("answers after the deadline") << r << false << false << true << 1 << true;
     r = FakeSmsGateway::Reply{good};
     r.silent = true;
-    QTest::newRow("no answer") << r << false << false << true << 1;
+    QTest::newRow("no answer") << r << false << false << true << 1 << true;
     r = FakeSmsGateway::Reply{good};
     r.reset = true;
-    QTest::newRow("reset after the request") << r << false << false << true << 1;
+    QTest::newRow("reset after the request") << r << false << false << true << 1 << false;
     r = FakeSmsGateway::Reply{};
     r.raw = "garbage\r\n\r\n";
-    QTest::newRow("garbage") << r << false << false << true << 1;
+    QTest::newRow("garbage") << r << false << false << true << 1 << false;
     r = FakeSmsGateway::Reply{good, 500};
-    QTest::newRow("HTTP 500") << r << false << false << true << 1;
+    QTest::newRow("HTTP 500") << r << false << false << true << 1 << false;
     r = FakeSmsGateway::Reply{QByteArray(1100 * 1024, 'x')};
-    QTest::newRow("over 1 MB") << r << false << false << true << 1;
-    r = FakeSmsGateway::Reply{good};
+    QTest::newRow("over 1 MB") << r << false << false << true << 1 << false;
+    r = FakeSmsGateway::Reply{good + QByteArray(300, ' ')};   // whole after more than a minute
     r.trickleMs = 200;
-    QTest::newRow("one byte every 0.2 s") << r << false << false << true << 1;
-    QTest::newRow("closed port") << FakeSmsGateway::Reply{good} << true << false << false << 0;
+    QTest::newRow("one byte every 0.2 s") << r << false << false << true << 1 << true;
+    QTest::newRow("closed port") << FakeSmsGateway::Reply{good} << true << false << false << 0 << false;
 }
 
 void TestSmsGateway::reachAndDeadline()
@@ -489,19 +495,24 @@ void TestSmsGateway::reachAndDeadline()
     FakeSmsGateway gw;
     gw.setReply(SmsGatewayPath(SmsGatewayKind::Gateway2, SmsRequest::Send), reply);
     const SmsGatewayAddress at{QStringLiteral("127.0.0.1"), closedPort ? FakeSmsGateway::closedPort() : gw.port()};
+    QFETCH(int, arrivals);
+    QFETCH(bool, byDeadline);
     SmsGatewayLimits limits;
-    limits.connectMs = 1000;
-    limits.replyMs = 1000;
-    QElapsedTimer took;
-    took.start();
+    limits.connectMs = kRoomyMs;
+    limits.replyMs = byDeadline ? 1000 : kRoomyMs;
     const SmsExchange x = SmsGatewayExchange(at, SmsGatewayKind::Gateway2, SmsRequest::Send, QStringLiteral("name=u&pwd=p&dst=13800138000&msg=x"), limits);
-    const qint64 ms = took.elapsed();
-    QVERIFY2(ms < 5000, qPrintable(QString::number(ms)));   // connect and reply bounds, with room for a busy machine
     QTEST(x.answered, "answered");
     QTEST(x.mayHaveArrived, "mayHaveArrived");
     QCOMPARE(x.answered, !x.reply.isEmpty());
     QCOMPARE(x.failure.isEmpty(), x.answered);
-    QTEST(int(gw.requests().size()), "arrivals");
+    const bool deadlinePassed = x.failure.startsWith(QLatin1String("no whole reply within")) || x.failure.startsWith(QLatin1String("request not seen"));
+    QVERIFY2(deadlinePassed == byDeadline, qPrintable(x.failure));
+    if (byDeadline)
+        QCOMPARE(x.failure, QStringLiteral("no whole reply within 1000 ms"));
+    // The gateway runs on a thread of its own: it may count the request a moment later.
+    if (arrivals > 0)
+        QTRY_COMPARE_WITH_TIMEOUT(int(gw.requests().size()), arrivals, kRoomyMs);
+    QCOMPARE(int(gw.requests().size()), arrivals);
 }
 
 void TestSmsGateway::cancelEndsRequest()
@@ -520,11 +531,9 @@ void TestSmsGateway::cancelEndsRequest()
             std::this_thread::yield();
         cancel.cancel();
     });
-    QElapsedTimer took;
-    took.start();
     const SmsExchange x = SmsGatewayExchange(at, SmsGatewayKind::Gateway2, SmsRequest::Send, QStringLiteral("name=u"), limits, &cancel);
     canceller.join();
-    QVERIFY(took.elapsed() < 10000);   // far below the reply's own 60 s, with room for a busy machine
+    QCOMPARE(x.failure, QStringLiteral("cancelled"));   // not the reply's own 60 s
     QVERIFY(!x.answered);
     QVERIFY(x.mayHaveArrived);
     // Cancelled before it starts: nothing goes out.

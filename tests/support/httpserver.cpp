@@ -50,9 +50,14 @@ void TestHttpServer::run()
         if (!server.waitForNewConnection(50))
             continue;
         QTcpSocket* c = server.nextPendingConnection();
+        const auto connected = [&] { return c->state() == QAbstractSocket::ConnectedState && !m_stop; };
         QByteArray request;
-        while (!request.contains("\r\n\r\n") && c->waitForReadyRead(2000))
+        for (;;) {
             request += c->readAll();
+            if (request.contains("\r\n\r\n") || !connected())
+                break;
+            c->waitForReadyRead(50);
+        }
         const QList<QByteArray> first = request.left(request.indexOf("\r\n")).split(' ');
         const QByteArray path = first.size() > 1 ? first.at(1) : QByteArray();
         Route r;
@@ -69,21 +74,25 @@ void TestHttpServer::run()
         const qint64 length = r.generated ? r.generated : r.body.size();
         const QByteArray answer = "HTTP/1.1 " + r.status + "\r\nContent-Type: application/octet-stream\r\nContent-Length: "
                                   + QByteArray::number(length) + "\r\nConnection: close\r\n\r\n";
+        // Written whole unless the client goes away.
         const auto send = [&](const QByteArray& bytes) {
             c->write(bytes);
-            while (c->bytesToWrite() > 0 && c->state() == QAbstractSocket::ConnectedState && c->waitForBytesWritten(2000)) {
-            }
-            return c->state() == QAbstractSocket::ConnectedState && !m_stop;
+            while (c->bytesToWrite() > 0 && connected())
+                c->waitForBytesWritten(50);
+            return connected();
         };
         bool open = send(answer);
         if (r.stall) {
-            while (open && !m_stop && c->state() == QAbstractSocket::ConnectedState)
-                c->waitForReadyRead(50);   // notices the client closing
+            while (connected())   // silence until the client closes
+                c->waitForReadyRead(50);
         } else if (r.generated) {
-            for (qint64 sent = 0; open && sent < r.generated; sent += kBlock) {
-                open = send(data.left(qMin(kBlock, r.generated - sent)));
-                if (open && r.blockPauseMs)
-                    c->waitForReadyRead(r.blockPauseMs);   // the pause, cut short by the client closing
+            const qint64 step = r.pauseMs ? 1 : kBlock;
+            for (qint64 sent = 0; open && sent < r.generated;) {
+                const qint64 n = qMin(sent == 0 ? kBlock : step, r.generated - sent);
+                open = send(data.mid(sent % kBlock, n));
+                sent += n;
+                if (open && r.pauseMs)
+                    c->waitForReadyRead(r.pauseMs);   // the pause, cut short by the client closing
             }
         } else if (r.pauseMs) {
             for (qsizetype i = 0; open && i < r.body.size(); ++i) {
@@ -97,9 +106,9 @@ void TestHttpServer::run()
             send(r.body);
         }
         if (c->state() != QAbstractSocket::UnconnectedState) {
-            c->disconnectFromHost();
-            if (c->state() != QAbstractSocket::UnconnectedState)
-                c->waitForDisconnected(1000);
+            c->disconnectFromHost();   // once what was written has gone out
+            while (c->state() != QAbstractSocket::UnconnectedState && !m_stop)
+                c->waitForDisconnected(50);
         }
         delete c;
     }

@@ -3,8 +3,12 @@
 // caller that blocks on a request is answered): fixed answers by path, every
 // other path gets 404. A route may answer with another status, dribble its
 // body (one byte per pause), stall after the header, break off half-way, or
-// stream a large generated body (blocks of kBlock bytes, with a pause between
-// blocks when asked).
+// stream a large generated body (blocks of kBlock bytes; with a pause, its
+// first block and then one byte per pause, which never ends while a test
+// runs). A stalled answer stays open until the client closes it. The server
+// waits for a request, and for its answer to go out, for as long as the
+// client keeps the connection open: a busy machine makes it slower, never
+// cuts an answer short.
 #include <QByteArray>
 #include <QMap>
 #include <QMutex>
@@ -21,10 +25,9 @@ public:
 
     struct Route {
         QByteArray body;
-        int pauseMs = 0;               // between single bytes
+        int pauseMs = 0;               // between single bytes (of a generated body: after its first block)
         bool stall = false;            // header only, then silence
         qint64 generated = 0;          // block() repeated to this size instead of body
-        int blockPauseMs = 0;          // between generated blocks
         bool cutShort = false;         // the whole length announced, half the body sent, then closed
         QByteArray status = "200 OK";
     };

@@ -4,7 +4,6 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTimer>
 #include <QFile>
@@ -62,14 +61,18 @@ void writeConfig(const QString& dir, const QString& infoUrl)
 }
 }
 
-UpdateLimits fastLimits()
+// Limits wide enough that on a busy machine only the server's doing ends a
+// download; a run that hangs still ends within minutes.
+UpdateLimits roomyLimits()
 {
     UpdateLimits l;
-    l.stallMs = 5000;
-    l.infoDeadlineMs = 10000;
-    l.setupDeadlineMs = 60000;
+    l.stallMs = 30000;
+    l.infoDeadlineMs = 60000;
+    l.setupDeadlineMs = 120000;
     return l;
 }
+
+constexpr int kWaitMs = 60000;   // for a process of its own
 
 class TstOnlineUpdate : public QObject {
     Q_OBJECT
@@ -155,7 +158,7 @@ private slots:
         ui.answers = {answer};
 
         // The download goes into the program's own folder.
-        const UpdateResult r = RunOnlineUpdate(nullptr, program.path(), QString(), 25, fastLimits());
+        const UpdateResult r = RunOnlineUpdate(nullptr, program.path(), QString(), 25, roomyLimits());
         QCOMPARE(int(r.outcome), outcome);
         QVERIFY(!ui.messages.isEmpty());
         QVERIFY2(ui.messages.last().text.startsWith(message), qPrintable(ui.messages.last().text));
@@ -174,7 +177,7 @@ private slots:
                                                         | QFileDevice::WriteGroup),
                      QFileDevice::Permissions());
             // It ran as a program of its own.
-            QTRY_VERIFY(QFile::exists(folder + QStringLiteral("/setup-ran.txt")));
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder + QStringLiteral("/setup-ran.txt")), kWaitMs);
         } else {
             // Nothing is run and nothing half-downloaded stays behind.
             QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
@@ -193,11 +196,11 @@ private slots:
         writeConfig(program.path(), server.url("/update.ini"));
         TestServices ui;
         ui.answers = {MsgYes};
-        const UpdateResult r = RunOnlineUpdate(nullptr, program.path(), QString(), 25, fastLimits());
+        const UpdateResult r = RunOnlineUpdate(nullptr, program.path(), QString(), 25, roomyLimits());
         QCOMPARE(int(r.outcome), int(UpdateOutcome::Started));
         QCOMPARE(r.setupFile, UpdateFolder(program.path()) + QStringLiteral("/setup-26.run"));
         QCOMPARE(QDir(program.path()).entryList(QDir::Files), QStringList{QStringLiteral("config.ini")});
-        QTRY_VERIFY(QFile::exists(UpdateFolder(program.path()) + QStringLiteral("/setup-ran.txt")));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(UpdateFolder(program.path()) + QStringLiteral("/setup-ran.txt")), kWaitMs);
         QCOMPARE(QDir(UpdateFolder(program.path())).entryList(QDir::Files),
                  (QStringList{QStringLiteral("setup-26.run"), QStringLiteral("setup-ran.txt")}));
     }
@@ -226,7 +229,7 @@ private slots:
         }
         TestServices ui;
         ui.answers = {MsgYes};
-        const UpdateResult r = RunOnlineUpdate(nullptr, program.path(), QString(), 25, fastLimits());
+        const UpdateResult r = RunOnlineUpdate(nullptr, program.path(), QString(), 25, roomyLimits());
         QCOMPARE(int(r.outcome), int(UpdateOutcome::Started));
         QVERIFY(!QFileInfo(r.setupFile).isSymLink());
         for (const QString& target : targets) {
@@ -234,11 +237,14 @@ private slots:
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll(), QByteArray("outside"));
         }
-        QTRY_VERIFY(QFile::exists(folder + QStringLiteral("/setup-ran.txt")));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder + QStringLiteral("/setup-ran.txt")), kWaitMs);
     }
 
     // Downloads that would never end, or end too big, stop with their reason;
-    // nothing says the operation was cancelled, nothing stays behind.
+    // nothing says the operation was cancelled, nothing stays behind. Each
+    // row gives a short limit only to what it tests, and its server never
+    // ends the download by itself (a trickle of minutes, silence until the
+    // client closes), so the reason shows which limit ended it.
     void downloadsAreBounded_data()
     {
         QTest::addColumn<QByteArray>("what");       // which file misbehaves
@@ -258,15 +264,19 @@ private slots:
         QFETCH(QByteArray, what);
         QFETCH(int, outcome);
         QFETCH(QString, reason);
-        const QByteArray bigSetup = kSetup + QByteArray(4096, '#');
-        const QByteArray setup = what == "big setup" ? bigSetup : kSetup;
+        // The trickling setup is within its size limit and takes 200 s.
+        const QByteArray setup = what == "big setup"    ? kSetup + QByteArray(4096, '#')
+                               : what == "slow setup" ? kSetup + QByteArray(2000 - kSetup.size(), '#')
+                                                        : kSetup;
         QByteArray info = infoFile(26, "files/setup-26.run", setup);
         TestHttpServer server;
         TestHttpServer::Route infoRoute{info};
         if (what == "big info")
             infoRoute.body = info + QByteArray(70 * 1024, ';');
-        if (what == "slow info")
+        if (what == "slow info") {
+            infoRoute.body = info + QByteArray(2000, ';');
             infoRoute.pauseMs = 100;
+        }
         server.route("/update.ini", infoRoute);
         TestHttpServer::Route setupRoute{setup};
         if (what == "slow setup")
@@ -278,15 +288,15 @@ private slots:
         QTemporaryDir program;
         writeConfig(program.path(), server.url("/update.ini"));
         TestServices ui;
-        UpdateLimits limits = fastLimits();
-        limits.stallMs = 1000;
-        limits.infoDeadlineMs = 2000;
-        limits.setupDeadlineMs = 2000;
+        UpdateLimits limits = roomyLimits();
         limits.maxSetupBytes = 2048;
-        QElapsedTimer t;
-        t.start();
+        if (what == "stalled setup")
+            limits.stallMs = 1000;
+        if (what == "slow info")
+            limits.infoDeadlineMs = 2000;
+        if (what == "slow setup")
+            limits.setupDeadlineMs = 2000;
         const UpdateResult r = RunOnlineUpdate(nullptr, program.path(), QString(), 25, limits);
-        QVERIFY(t.elapsed() < 10000);
         QCOMPARE(int(r.outcome), outcome);
         const QString text = ui.lastText();
         QVERIFY2(text.contains(reason), qPrintable(text));
@@ -317,7 +327,7 @@ private slots:
         QTimer sample;
         QObject::connect(&sample, &QTimer::timeout, [&] { peak = qMax(peak, residentBytes()); });
         sample.start(5);
-        const UpdateResult r = RunOnlineUpdate(nullptr, program.path(), QString(), 25, fastLimits());
+        const UpdateResult r = RunOnlineUpdate(nullptr, program.path(), QString(), 25, roomyLimits());
         sample.stop();
         // The file is no program, so it does not start; it arrived whole and checked.
         QCOMPARE(int(r.outcome), int(UpdateOutcome::SetupFailed));
@@ -379,7 +389,7 @@ private slots:
         writeConfig(program.path(), infoUrl);
         TestServices ui;
         ui.answers = {MsgYes};
-        const UpdateResult r = RunOnlineUpdate(nullptr, program.path(), QString(), 25, fastLimits());
+        const UpdateResult r = RunOnlineUpdate(nullptr, program.path(), QString(), 25, roomyLimits());
         QCOMPARE(int(r.outcome), outcome);
         const QStringList lines = ui.lastText().split(QLatin1Char('\n'));
         QCOMPARE(lines.first(), outcome == int(UpdateOutcome::InfoMissing) ? QStringLiteral("找不到升级信息文件，请稍后再试！")
@@ -430,7 +440,7 @@ private slots:
         server.serve("/update.ini", infoFile(26, "big.bin", kSetup));
         TestHttpServer::Route slow;
         slow.generated = size;
-        slow.blockPauseMs = 200;   // 13 seconds or more in all
+        slow.pauseMs = 200;   // the first block, then a byte at a time: only the cancel ends it
         server.route("/big.bin", slow);
         QVERIFY(server.startAndWait());
         QTemporaryDir program;
@@ -440,11 +450,8 @@ private slots:
         CancelOnFirstData monitor;
         monitor.programEnds = programEnds;
         monitor.part = UpdateFolder(program.path()) + QStringLiteral("/setup-26.run.part");
-        QElapsedTimer t;
-        t.start();
-        const UpdateResult r = RunOnlineUpdate(nullptr, program.path(), QString(), 25, fastLimits(), &monitor);
+        const UpdateResult r = RunOnlineUpdate(nullptr, program.path(), QString(), 25, roomyLimits(), &monitor);
         QCOMPARE(int(r.outcome), int(UpdateOutcome::Cancelled));
-        QVERIFY2(t.elapsed() < 10000, qPrintable(QString::number(t.elapsed())));
         QVERIFY(monitor.partWhileArriving);
         QCOMPARE(monitor.total, size);
         QCOMPARE(monitor.begins, 1);

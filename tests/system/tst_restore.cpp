@@ -106,11 +106,13 @@ struct SteppedClock {
     }
 };
 
+// Short intervals; a request has all the time a busy machine needs.
 SmsSenderTiming quickTiming()
 {
     SmsSenderTiming t;
     t.turnWaitMs = 2;
     t.pollIntervalMs = 30;
+    t.connectTimeoutMs = t.replyTimeoutMs = kWaitMs;
     return t;
 }
 

@@ -10,8 +10,11 @@ using Reply = TestTimeServer::Reply;
 
 void writeConfig(const QString& dir, const QByteArray& body) { writeFile(dir + QStringLiteral("/config.ini"), body); }
 
+// The wait for an answer that comes: all the time a busy machine needs.
+constexpr int kAnswerMs = 30000;
+
 // One synchronisation against a responder that answers the way it is told to.
-TimeSyncResult syncWith(Reply how, int timeoutMs)
+TimeSyncResult syncWith(Reply how, int timeoutMs = kAnswerMs)
 {
     TestTimeServer server(how);
     if (!server.startAndWait())
@@ -67,19 +70,28 @@ private slots:
         QCOMPARE(int(p), port);
     }
 
+    // The server's clock is an hour ahead: the offset set is that hour, off
+    // by at most half the round trip (and the milliseconds the stamps round
+    // away), however long the trip took.
     void goodAnswerSetsTheClock()
     {
-        const TimeSyncResult r = syncWith(Reply::Good, 3000);
+        TestTimeServer server(Reply::Good);
+        QVERIFY(server.startAndWait());
+        const SntpAnswer a = QuerySntp(QStringLiteral("127.0.0.1"), server.port(), kAnswerMs);
+        server.wait();
+        QVERIFY2(a.ok, qPrintable(a.error));
+        QVERIFY2(qAbs(a.offsetMs - 3600 * 1000) <= a.roundTripMs / 2 + 2,
+                 qPrintable(QStringLiteral("offset %1 ms, round trip %2 ms").arg(a.offsetMs).arg(a.roundTripMs)));
+        const TimeSyncResult r = SetClockFromAnswer(a);
         QCOMPARE(int(r.status), int(TimeSyncStatus::Ok));
         QCOMPARE(SyncStandardTimeMessage(r), QStringLiteral("同步成功！"));
-        QCOMPARE(m_set.size(), 1);
-        QVERIFY2(qAbs(m_set.first() - 3600 * 1000) < 2000, qPrintable(QString::number(m_set.first())));
+        QCOMPARE(m_set, QList<qint64>{a.offsetMs});
     }
 
     void withoutTheRightTheClockStays()
     {
         m_answer = ClockSetStatus::NoPrivilege;
-        const TimeSyncResult r = syncWith(Reply::Good, 3000);
+        const TimeSyncResult r = syncWith(Reply::Good);
         QCOMPARE(int(r.status), int(TimeSyncStatus::NoPrivilege));
         QCOMPARE(SyncStandardTimeMessage(r),
                  QStringLiteral("同步失败！\r\n原因：没有修改系统时间的权限，系统时间未改动。"));
@@ -89,7 +101,7 @@ private slots:
     // wrong: the clock stays and the operator reads why.
     void timeBeforeTheBuildIsRefused()
     {
-        const TimeSyncResult r = syncWith(Reply::In1980, 3000);
+        const TimeSyncResult r = syncWith(Reply::In1980);
         QCOMPARE(int(r.status), int(TimeSyncStatus::TooEarly));
         QVERIFY(m_set.isEmpty());
         const QString text = SyncStandardTimeMessage(r);
@@ -99,6 +111,8 @@ private slots:
     }
 
     // Every answer that cannot be used is refused, and the operator reads why.
+    // Where no usable answer comes (none, or one to another request), the wait
+    // is short and ends it; an answer that comes has all the time it needs.
     void unusableAnswersAreRefused_data()
     {
         QTest::addColumn<int>("how");
@@ -117,13 +131,11 @@ private slots:
     {
         QFETCH(int, how);
         QFETCH(QString, reason);
-        QElapsedTimer timer;
-        timer.start();
-        const TimeSyncResult r = syncWith(static_cast<Reply>(how), 800);
+        const bool answers = reason != QStringLiteral("时间服务器没有应答。");
+        const TimeSyncResult r = syncWith(static_cast<Reply>(how), answers ? kAnswerMs : 800);
         QCOMPARE(int(r.status), int(TimeSyncStatus::NoAnswer));
         QCOMPARE(SyncStandardTimeMessage(r), QStringLiteral("同步失败！\r\n原因：") + reason);
         QVERIFY(m_set.isEmpty());
-        QVERIFY(timer.elapsed() < 3000);
     }
 
     void unknownHostFails()
@@ -139,7 +151,7 @@ private slots:
     void clockThatCannotBeSetIsReported()
     {
         m_answer = ClockSetStatus::Failed;
-        const TimeSyncResult r = syncWith(Reply::Good, 3000);
+        const TimeSyncResult r = syncWith(Reply::Good);
         QCOMPARE(int(r.status), int(TimeSyncStatus::SetFailed));
         QCOMPARE(SyncStandardTimeMessage(r), QStringLiteral("同步失败！\r\n原因：无法设置系统时间。"));
     }

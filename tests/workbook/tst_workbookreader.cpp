@@ -8,7 +8,6 @@
 #include "workbook/xlsbiff.h"
 #include "workbook/xlsxreader.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -131,6 +130,24 @@ QString formulaOf(const SheetTable& t, int row, int col)
 {
     const SheetCell& c = t.cell(row, col);
     return c.kind == CellKind::FormulaWithoutResult ? c.text : QString();
+}
+
+// The value of one limit.
+qint64 limitValue(const WorkbookLimits& l, WorkbookLimit which)
+{
+    switch (which) {
+    case WorkbookLimit::None: break;
+    case WorkbookLimit::FileBytes: return l.maxFileBytes;
+    case WorkbookLimit::PartBytes: return l.maxPartBytes;
+    case WorkbookLimit::SheetBytes: return l.maxSheetBytes;
+    case WorkbookLimit::ZipEntries: return l.maxZipEntries;
+    case WorkbookLimit::Strings: return l.maxStrings;
+    case WorkbookLimit::StringChars: return l.maxStringChars;
+    case WorkbookLimit::Columns: return l.maxColumns;
+    case WorkbookLimit::Rows: return l.maxRows;
+    case WorkbookLimit::Cells: return l.maxCells;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -908,20 +925,32 @@ private slots:
         QCOMPARE(t.columns, (QStringList{QStringLiteral("甲 乙"), QStringLiteral("a\rb")}));
     }
 
-    // Every damaged, foreign or hostile file is the one clear failure, reached
-    // within seconds and without taking the memory its sizes claim.
+    // Every damaged, foreign or hostile file is the one clear failure, without
+    // taking the memory its sizes claim: a hostile one is refused by the limit
+    // its figure is beyond (the sizes a package claims, the strings counted,
+    // the used range), so the work stops at that limit, not at the end of
+    // what the file says it holds. How long the refusals take is measured in
+    // bench/bench_workbookrefusal.cpp.
     void badFilesFailAsAWhole_data()
     {
         QTest::addColumn<QString>("kind");
-        for (const char* k : {"missing", "empty", "text", "pdf", "truncated zip", "zip without workbook", "zip bomb",
-                              "huge shared-string table", "million columns", "million rows", "malformed sheet",
-                              "malformed workbook", "string index out of range", "encrypted entry", "ole2 not a workbook",
-                              "corrupt checksum"})
-            QTest::newRow(k) << QString::fromLatin1(k);
+        QTest::addColumn<WorkbookReader::Problem>("problem");
+        QTest::addColumn<WorkbookLimit>("limit");   // the limit a refusal names
+        const auto damaged = WorkbookReader::Problem::Damaged;
+        for (const char* k : {"missing", "empty", "text", "pdf", "truncated zip", "zip without workbook", "million columns",
+                              "malformed sheet", "malformed workbook", "string index out of range", "encrypted entry",
+                              "ole2 not a workbook", "corrupt checksum"})
+            QTest::newRow(k) << QString::fromLatin1(k) << damaged << WorkbookLimit::None;
+        const auto tooLarge = WorkbookReader::Problem::TooLarge;
+        QTest::newRow("zip bomb") << "zip bomb" << tooLarge << WorkbookLimit::SheetBytes;
+        QTest::newRow("huge shared-string table") << "huge shared-string table" << tooLarge << WorkbookLimit::Strings;
+        QTest::newRow("million rows") << "million rows" << tooLarge << WorkbookLimit::Cells;
     }
     void badFilesFailAsAWhole()
     {
         QFETCH(QString, kind);
+        QFETCH(WorkbookReader::Problem, problem);
+        QFETCH(WorkbookLimit, limit);
         const QString file = path(QStringLiteral("bad.xlsx"));
         QFile::remove(file);
         auto writeBytes = [&](const QByteArray& b) {
@@ -1017,8 +1046,6 @@ private slots:
             f.write(b);
         }
 
-        QElapsedTimer timer;
-        timer.start();
         WorkbookReader r;
         bool ok = r.open(file);
         if (ok) {
@@ -1030,7 +1057,10 @@ private slots:
             QVERIFY(r.sheetNames().isEmpty());
         }
         QVERIFY2(!ok, qPrintable(kind));
-        QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(r.problem() == problem, qPrintable(r.detail()));
+        QVERIFY2(r.exceeded().limit == limit, qPrintable(r.detail()));
+        if (limit != WorkbookLimit::None)
+            QVERIFY2(r.exceeded().figure > limitValue(WorkbookLimits(), limit), qPrintable(QString::number(r.exceeded().figure)));
         QCOMPARE(WorkbookReader::FileErrorText(), QStringLiteral("您要导入的文件错误，请重新选择！"));
     }
 

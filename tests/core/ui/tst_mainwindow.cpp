@@ -541,7 +541,7 @@ private slots:
             QTRY_VERIFY(!w.isVisible());
             QCOMPARE(ui.messages.size(), 1);   // the new version's question alone
             QVERIFY(QFile::exists(copy));
-            QTRY_VERIFY(QFile::exists(UpdateFolder(t.dir()) + QStringLiteral("/setup-ran.txt")));
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(UpdateFolder(t.dir()) + QStringLiteral("/setup-ran.txt")), 60000);   // a process of its own
         } else {
             QCoreApplication::processEvents();
             QVERIFY(w.isVisible());
@@ -566,7 +566,7 @@ private slots:
                                         + QByteArray(64, 'a') + "\n");
         TestHttpServer::Route slow;
         slow.generated = 64 * TestHttpServer::kBlock;
-        slow.blockPauseMs = 200;
+        slow.pauseMs = 200;   // the first block, then a byte at a time: only 取消 ends it
         server.route("/setup-26.run", slow);
         QVERIFY(server.startAndWait());
         writeFile(t.dir() + QStringLiteral("/config.ini"), "[Other]\nUpdateInfoUrl=" + server.url("/update.ini").toUtf8() + "\n");

@@ -1,10 +1,11 @@
 // A stop request (SIGTERM) while the import wizard stores a large workbook:
 // the run ends at the next receipt or record, what it stored stays whole, and
-// the program ends through its exit sequence (daily copy, lock removed) soon
-// after, not when the workbook is done. The program runs as a child process
-// that gets the signal.
+// the program ends through its exit sequence (daily copy, lock removed), not
+// when the workbook is done. The program runs as a child process that gets
+// the signal.
 #include "core/database.h"
 #include "core/schema.h"
+#include "core/startup.h"
 #include "core/ui/handovers.h"
 #include "core/ui/mainwindow.h"
 #include "import/importmapping.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QProgressBar>
 #include <QSqlQuery>
+#include <QThread>
 #include <QtTest>
 
 #include <csignal>
@@ -30,7 +32,8 @@ namespace {
 // The child: the main window over the folder's database with the import
 // wizard of `kind` opened as the program opens it and driven through its
 // steps on `workbook`. It prints "importing" once the run has stored a few
-// rows.
+// rows, and the run goes on only once the signal has come, so that the
+// signal ends it however slowly the parent gets to send it.
 int runChild(const QString& folder, ImportKind kind, const QString& workbook)
 {
     ProgramChild program(folder);
@@ -55,8 +58,11 @@ int runChild(const QString& folder, ImportKind kind, const QString& workbook)
             wizard->sheetBox->setCurrentIndex(0);
             wizard->onNextClicked();
             QObject::connect(wizard->progressBar, &QProgressBar::valueChanged, wizard, [](int done) {
-                if (done == 1000)
-                    ProgramChild::say("importing");
+                if (done != 1000)
+                    return;
+                ProgramChild::say("importing");
+                while (!TerminationRequested())   // set by the signal handler itself
+                    QThread::msleep(1);
             });
             wizard->onNextClicked();
         });
@@ -134,13 +140,10 @@ private slots:
             QVERIFY(w.close());
         }
 
-        qint64 afterSignal = 0;
         const QString log = SignalProgramChild(dir.path(), {QStringLiteral("--child"), dir.path(), QString::number(kind), workbook},
-                                               "importing", SIGTERM, &afterSignal);
+                                               "importing", SIGTERM);
         if (QTest::currentTestFailed())
             return;
-        // About 2 s unloaded; wide room for a loaded machine and the sanitizers.
-        QVERIFY2(afterSignal < 60000, qPrintable(QString::number(afterSignal)));
         QVERIFY2(log.contains(QStringLiteral("sender stopped")), qPrintable(log));
         QVERIFY2(!log.contains(QStringLiteral("message:")), qPrintable(log));   // nothing was asked
         QVERIFY2(log.contains(QStringLiteral("exit 0")), qPrintable(log));

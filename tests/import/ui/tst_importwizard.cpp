@@ -160,7 +160,7 @@ private slots:
         });
         w.onNextClicked();
         QVERIFY(w.resultStep->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(w.progressBar->isHidden(), 10000);   // the run is over
+        QTRY_VERIFY_WITH_TIMEOUT(w.progressBar->isHidden(), 60000);   // the run is over
         QVERIFY(!closedWhileImporting);
         QVERIFY(w.isVisible());
         QCOMPARE(texts(w.successList), QStringList{"导入成功！行(2)"});
@@ -354,7 +354,7 @@ private slots:
         w.onNextClicked();
         QVERIFY(w.mappingStep->isVisible());
         w.onNextClicked();
-        QTRY_VERIFY_WITH_TIMEOUT(w.progressBar->isHidden(), 10000);   // the run is over
+        QTRY_VERIFY_WITH_TIMEOUT(w.progressBar->isHidden(), 60000);   // the run is over
         QCOMPARE(w.errorList->topLevelItemCount(), 1);
         QVERIFY2(w.errorList->topLevelItem(0)->text(0).contains(longPrice), qPrintable(w.errorList->topLevelItem(0)->text(0)));
         for (const QSize size : {QSize(526, 365), QSize(900, 600)}) {

@@ -184,7 +184,7 @@ class TstPrintQueue : public QObject {
             run(QStringLiteral("cupsdisable"), r + QStringList{queue});
         // A backend finishing an earlier job rewrites the message: wait until the server shows the reason.
         if (!reason.isEmpty())
-            QTRY_VERIFY2_WITH_TIMEOUT(queueMessage(queue).contains(reason), qPrintable(queueMessage(queue)), 20000);
+            QTRY_VERIFY2_WITH_TIMEOUT(queueMessage(queue).contains(reason), qPrintable(queueMessage(queue)), 60000);
     }
 
 private slots:
@@ -231,7 +231,7 @@ private slots:
         QVERIFY2(cupsd.waitForStarted(), qPrintable(cupsd.errorString()));
         bool up = false;
         QTRY_VERIFY2_WITH_TIMEOUT((run(QStringLiteral("lpstat"), {QStringLiteral("-r")}, &up), up), "cupsd did not start",
-                                  20000);
+                                  60000);
         for (const QString& queue : {QStringLiteral("Kasse"), QStringLiteral("Zweite")}) {
             // A scheduler that has just started may answer lpstat before it takes a new queue:
             // asked again until it does.
@@ -242,7 +242,7 @@ private slots:
                                             QStringLiteral("-P"), ppd},
                                            &ok),
                                        ok),
-                                      qPrintable(queue), 30000);
+                                      qPrintable(queue), 60000);
         }
         run(QStringLiteral("lpadmin"), {QStringLiteral("-d"), QStringLiteral("Kasse")});
         QCOMPARE(QPrinterInfo::defaultPrinterName(), QStringLiteral("Kasse"));
@@ -263,7 +263,7 @@ private slots:
         setQueue(QStringLiteral("Zweite"), true, true);
         // Jobs of the previous test finish first, so that their backends cannot change a queue's
         // state or message while this test reads it.
-        QTRY_VERIFY_WITH_TIMEOUT(activeJobs(QStringLiteral("Kasse")) == 0 && activeJobs(QStringLiteral("Zweite")) == 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(activeJobs(QStringLiteral("Kasse")) == 0 && activeJobs(QStringLiteral("Zweite")) == 0, 60000);
         SetPrintFolder(QString());
     }
 
@@ -278,7 +278,7 @@ private slots:
         QVERIFY2(ui.messages.isEmpty(), qPrintable(ui.lastText()));
         const QList<int> after = jobs(QStringLiteral("Kasse"));
         QCOMPARE(after.size(), before.size() + 1);
-        QTRY_VERIFY(QFile::exists(jobDocument(after.last())));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(jobDocument(after.last())), 60000);   // cupsd is a process of its own
         const QString received = pdfText(jobDocument(after.last()));
         for (const QString& word : text.split(QLatin1Char(' ')))
             QVERIFY2(received.contains(word), qPrintable(word + QStringLiteral(" not in ") + received));

@@ -10,7 +10,6 @@
 #include "tests/support/testdb.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
@@ -65,8 +64,7 @@ void ProgramChild::say(const char* word)
     std::fflush(stdout);
 }
 
-QString SignalProgramChild(const QString& folder, const QStringList& arguments, const QByteArray& word, int signal,
-                           qint64* msecsAfterSignal)
+QString SignalProgramChild(const QString& folder, const QStringList& arguments, const QByteArray& word, int signal)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -79,12 +77,8 @@ QString SignalProgramChild(const QString& folder, const QStringList& arguments, 
         QCOMPARE(child.state(), QProcess::Running);
         QVERIFY(QFile::exists(InstanceLockFile(folder)));
 
-        QElapsedTimer sinceSignal;
-        sinceSignal.start();
         QCOMPARE(::kill(pid_t(child.processId()), signal), 0);
         QTRY_COMPARE_WITH_TIMEOUT(child.state(), QProcess::NotRunning, 120000);
-        if (msecsAfterSignal)
-            *msecsAfterSignal = sinceSignal.elapsed();
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
         QCOMPARE(child.exitCode(), 0);
         QVERIFY(!QFile::exists(InstanceLockFile(folder)));

@@ -40,5 +40,4 @@ private:
 // Parent side. Starts this test program with `arguments`, waits (wide room)
 // until the child prints `word`, sends it `signal` and waits for its normal
 // end with code 0. Fails the current test otherwise. Returns child.log.
-QString SignalProgramChild(const QString& folder, const QStringList& arguments, const QByteArray& word, int signal,
-                           qint64* msecsAfterSignal = nullptr);
+QString SignalProgramChild(const QString& folder, const QStringList& arguments, const QByteArray& word, int signal);

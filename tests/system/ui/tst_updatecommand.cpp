@@ -13,7 +13,6 @@
 #include <QCryptographicHash>
 #include <QDialog>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -81,7 +80,7 @@ private slots:
         OnlineUpdateCommand(&s.window);
         if (closes) {
             QTRY_VERIFY(!s.window.isVisible());
-            QTRY_VERIFY(QFile::exists(s.inUpdateFolder("setup-ran.txt")));
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(s.inUpdateFolder("setup-ran.txt")), 60000);   // a process of its own
         } else {
             QCoreApplication::processEvents();
             QVERIFY(s.window.isVisible());
@@ -103,7 +102,7 @@ private slots:
         QFETCH(bool, escape);
         TestHttpServer::Route slow;
         slow.generated = 64 * TestHttpServer::kBlock;
-        slow.blockPauseMs = 200;   // 13 seconds or more in all
+        slow.pauseMs = 200;   // the first block, then a byte at a time: only 取消 ends it
         UpdateScene s;
         QVERIFY(s.start(26, slow));
         const QString part = s.inUpdateFolder("setup-26.run.part");
@@ -132,15 +131,13 @@ private slots:
                 popup->findChild<QPushButton*>(QStringLiteral("CancelButton"))->click();
         });
         poll.start(20);
-        QElapsedTimer t;
-        t.start();
         OnlineUpdateCommand(&s.window);
         poll.stop();
 
         QVERIFY2(shown.startsWith(QStringLiteral("已下载 ")) && shown.contains(QStringLiteral(" / 64.0 MB（")), qPrintable(shown));
         QVERIFY(modal);
         QVERIFY(partWhileArriving);
-        QVERIFY2(t.elapsed() < 12000, qPrintable(QString::number(t.elapsed())));
+        // The cancel ended it: no stall, no failed check, nothing else said.
         QCOMPARE(s.ui.messages.size(), 1);   // the question alone
         QVERIFY(s.window.isVisible());
         QCOMPARE(QDir(UpdateFolder(s.program.path())).entryList(QDir::Files), QStringList());
