@@ -3,13 +3,202 @@
 #include "core/clock.h"
 #include "core/numtext.h"
 #include "core/textutil.h"
-#include "import/importmapping.h"
 
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <climits>
 #include <cmath>
 
 namespace {
 
-QString bareKey(const QString& key) { return key.startsWith(QLatin1Char('*')) ? key.mid(1) : key; }
+// What a cell's text reads as.
+
+bool isBlank(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u <= 0x20 || (u >= 0x7F && u <= 0x9F) || c.isSpace() || u == 0x200B || u == 0xFEFF;
+}
+
+// Cell text as the imports read it: blanks of every kind (also U+3000, no-break
+// and zero-width spaces) and control characters at both ends removed.
+QString trimCell(const QString& text)
+{
+    int from = 0;
+    int to = int(text.size());
+    while (from < to && isBlank(text.at(from)))
+        ++from;
+    while (to > from && isBlank(text.at(to - 1)))
+        --to;
+    return from == 0 && to == text.size() ? text : text.mid(from, to - from);
+}
+
+// Full-width digits, signs and points as their ASCII forms (a Chinese input
+// method types "３００" and "－５．５"); every other character unchanged.
+QString asciiDigits(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        if (u >= 0xFF10 && u <= 0xFF19)
+            c = QChar(char16_t(u - 0xFF10 + '0'));
+        else if (u == 0xFF0E)
+            c = QLatin1Char('.');
+        else if (u == 0xFF0B)
+            c = QLatin1Char('+');
+        else if (u == 0xFF0D || u == 0x2212)
+            c = QLatin1Char('-');
+    }
+    return out;
+}
+
+// Full-width digits and Latin letters as ASCII ("ＸＭ０１３４" -> "XM0134");
+// every other character unchanged.
+QString asciiDigitsAndLetters(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out) {
+        const char16_t u = c.unicode();
+        if ((u >= 0xFF10 && u <= 0xFF19) || (u >= 0xFF21 && u <= 0xFF3A) || (u >= 0xFF41 && u <= 0xFF5A))
+            c = QChar(char16_t(u - 0xFEE0));   // the full-width forms mirror ASCII
+    }
+    return out;
+}
+
+// A number as the imports read it: trimmed, full-width digits as ASCII, then a
+// plain decimal number in the C locale ("1,200", "￥50", "30元", "二十" are none).
+bool importNumber(const QString& text, double* value)
+{
+    bool ok = false;
+    const double v = ParseNumber(asciiDigits(trimCell(text)), &ok);
+    if (ok)
+        *value = v;
+    return ok;
+}
+
+// A whole number as the imports read it (blanks at both ends and a sign allowed,
+// full-width digits read as ASCII).
+bool parseWholeNumber(const QString& raw, int* value)
+{
+    const QString text = asciiDigits(trimCell(raw));
+    int i = 0;
+    bool negative = false;
+    if (i < text.size() && (text.at(i) == QLatin1Char('-') || text.at(i) == QLatin1Char('+'))) {
+        negative = text.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    if (i >= text.size())
+        return false;
+    qint64 v = 0;
+    for (; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+        v = v * 10 + (c.unicode() - '0');
+        if (v > qint64(INT_MAX) + 1)
+            return false;
+    }
+    v = negative ? -v : v;
+    if (v > INT_MAX || v < INT_MIN)
+        return false;
+    *value = int(v);
+    return true;
+}
+
+// A date typed or read from a sheet as "yyyy-mm-dd": year, month and day
+// separated by "-", "/" or ".", or written 2019年9月3日, with or without a time
+// of day after it; or a date serial of a spreadsheet (a number in a cell
+// without a date format, 1910 onwards). The date is invalid when the text is
+// no date; the time of day is invalid when none other than midnight is given.
+struct ImportDate {
+    QDate date;
+    QTime time;
+};
+ImportDate parseImportDate(const QString& raw)
+{
+    const QString text = asciiDigits(trimCell(raw));
+    static const QRegularExpression re(QStringLiteral(
+        "^([0-9]{4})(?:([-/.])([0-9]{1,2})\\2([0-9]{1,2})|\\s*年\\s*([0-9]{1,2})\\s*月\\s*([0-9]{1,2})\\s*[日号]?)"
+        "(?:(?:\\s+|T)([0-9]{1,2}):([0-9]{1,2})(?::([0-9]{1,2}))?)?$"));
+    const auto m = re.match(text);
+    if (m.hasMatch()) {
+        const bool separated = m.capturedLength(2) > 0;
+        const QDate d(m.captured(1).toInt(), m.captured(separated ? 3 : 5).toInt(), m.captured(separated ? 4 : 6).toInt());
+        if (!d.isValid())
+            return {};
+        if (m.capturedLength(7) > 0) {
+            const int h = m.captured(7).toInt(), mi = m.captured(8).toInt(), s = m.captured(9).toInt();
+            if (h > 23 || mi > 59 || s > 59)
+                return {};
+            if (h != 0 || mi != 0 || s != 0)
+                return {d, QTime(h, mi, s)};
+        }
+        return {d, QTime()};
+    }
+    // A date serial: what a date reads as in a cell that has no date format.
+    // Below 1910 a number is far likelier a year or an amount than a date.
+    static const QRegularExpression serial(QStringLiteral("^[0-9]{4,7}(?:\\.[0-9]+)?$"));
+    if (!serial.match(text).hasMatch())
+        return {};
+    bool ok = false;
+    const double v = ParseNumber(text, &ok);
+    if (!ok || v < 3654 || v >= 2958466)
+        return {};
+    return {QDate(1899, 12, 30).addDays(qint64(v)), QTime()};
+}
+
+// Why a cell does not convert.
+
+// The end of a result line for a cell that does not convert, naming the sheet
+// column and the cell: 列【单价】的值“1,200.00”不是数字！
+QString cellNotNumberText(const QString& column, const QString& value)
+{
+    return QStringLiteral("列【%1】的值“%2”不是数字！").arg(column, value);
+}
+
+QString cellNotDateText(const QString& column, const QString& value)
+{
+    return QStringLiteral("列【%1】的值“%2”不是日期！").arg(column, value);
+}
+
+// A date later than the program carries a payment cycle on from.
+QString cellDateTooLateText(const QString& column, const QString& value)
+{
+    return QStringLiteral("列【%1】的值“%2”晚于%3，无法计算下次交费！").arg(column, value, DateText(LatestCarriedOnDate()));
+}
+
+// 列【金额】的公式“=B2*C2”没有计算结果！ (without the formula when the file's
+// formula cannot be shown: "=" alone)
+QString cellFormulaText(const QString& column, const QString& formula)
+{
+    if (formula == QLatin1String("="))
+        return QStringLiteral("列【%1】的公式没有计算结果！").arg(column);
+    return QStringLiteral("列【%1】的公式“%2”没有计算结果！").arg(column, formula);
+}
+
+// 列【单价】的值“#DIV/0!”是错误值！
+QString cellErrorValueText(const QString& column, const QString& error)
+{
+    return QStringLiteral("列【%1】的值“%2”是错误值！").arg(column, error);
+}
+
+// The character named: 列【姓名】的值含有不可见的控制字符（制表符）！, （换行符）,
+// （U+0001）, （U+E0001） (a character outside the basic plane whole, a lone
+// half of one as itself)
+QString cellControlCharacterText(const QString& column, const RefusedCharacter& character)
+{
+    return QStringLiteral("列【%1】的值含有不可见的控制字符（%2）！").arg(column, CharacterCode(character.point));
+}
+
+// A number of more than 15 digits in a column kept as text: 列【学号】的数字“1.10101199003071E17”
+// 超过15位，电子表格只保存前15位，后面的数字已经丢失！请先把该列设置为文本格式，再重新输入。
+QString cellLongNumberText(const QString& column, const QString& value)
+{
+    return QStringLiteral("列【%1】的数字“%2”超过15位，电子表格只保存前15位，后面的数字已经丢失！请先把该列设置为文本格式，再重新输入。")
+        .arg(column, value);
+}
+
+// Reading a cell for its column's kind.
 
 // The first character the kind may not hold inside its text (the stores'
 // rule, core/textutil.h), if any.
@@ -41,13 +230,13 @@ ImportValue readText(const SheetCell& cell, ColumnKind kind, const QString& colu
 {
     ImportValue v;
     if (cell.kind == CellKind::Number && tooManyDigits(cell.number))
-        return failed(CellLongNumberText(column, cell.text));
-    v.text = TrimCell(cell.text);
+        return failed(cellLongNumberText(column, cell.text));
+    v.text = trimCell(cell.text);
     if (kind == ColumnKind::TextCode)
-        v.text = AsciiDigitsAndLetters(v.text);
+        v.text = asciiDigitsAndLetters(v.text);
     v.blank = v.text.isEmpty();
     if (const std::optional<RefusedCharacter> bad = forbiddenCharacter(v.text, kind))
-        return failed(CellControlCharacterText(column, *bad));
+        return failed(cellControlCharacterText(column, *bad));
     return v;
 }
 
@@ -60,21 +249,21 @@ ImportValue readNumber(const SheetCell& cell, ColumnKind kind, const QString& co
         v.number = cell.number;
     } else {
         // A count and a mode are read as they stand; any other number trimmed.
-        v.text = kind == ColumnKind::WholeNumber ? cell.text : TrimCell(cell.text);
-        v.blank = TrimCell(cell.text).isEmpty();
+        v.text = kind == ColumnKind::WholeNumber ? cell.text : trimCell(cell.text);
+        v.blank = trimCell(cell.text).isEmpty();
         if (v.blank)
             return v;
-        if (const std::optional<RefusedCharacter> bad = forbiddenCharacter(TrimCell(cell.text), ColumnKind::Text))
-            return failed(CellControlCharacterText(column, *bad));
+        if (const std::optional<RefusedCharacter> bad = forbiddenCharacter(trimCell(cell.text), ColumnKind::Text))
+            return failed(cellControlCharacterText(column, *bad));
         if (kind == ColumnKind::WholeNumber) {
             int whole = 0;
-            v.whole = ParseWholeNumber(v.text, &whole);
+            v.whole = parseWholeNumber(v.text, &whole);
             v.number = whole;
             return v;
         }
-        if (cell.kind != CellKind::Text || !ImportNumber(v.text, &v.number))
-            return failed(CellNotNumberText(column, v.text));
-        if (TooManyDigits(AsciiDigits(v.text)))
+        if (cell.kind != CellKind::Text || !importNumber(v.text, &v.number))
+            return failed(cellNotNumberText(column, v.text));
+        if (TooManyDigits(asciiDigits(v.text)))
             return failedTooManyDigits(column, v.text);
         return v;
     }
@@ -90,7 +279,7 @@ ImportValue cycleStart(const ImportValue& v, const QString& column)
     if (v.blank || !v.ok())
         return v;
     if (v.date.isValid() && !DateCarriesOn(v.date))
-        return failed(CellDateTooLateText(column, v.text));
+        return failed(cellDateTooLateText(column, v.text));
     return v;
 }
 
@@ -107,21 +296,38 @@ ImportValue readDate(const SheetCell& cell, ColumnKind kind, const QString& colu
         if (cell.text.size() > 10)
             when.time = QTime::fromString(cell.text.mid(11), QStringLiteral("HH:mm:ss"));
         if (cell.text.size() < 10 || !when.date.isValid())
-            return failed(CellNotDateText(column, cell.text));
+            return failed(cellNotDateText(column, cell.text));
     } else {
-        const QString text = TrimCell(cell.text);
+        const QString text = trimCell(cell.text);
         v.blank = text.isEmpty();
         if (v.blank)
             return v;
         if (cell.kind != CellKind::Bool)
-            when = ParseImportDate(text);
+            when = parseImportDate(text);
         if (!when.date.isValid())
-            return failed(CellNotDateText(column, text));
+            return failed(cellNotDateText(column, text));
     }
     v.date = when.date;
     v.time = keepTime ? when.time : QTime();
     v.text = DateText(v.date);
     return v;
+}
+
+// The kind of a mapping key's column.
+
+QString bareKey(const QString& key) { return key.startsWith(QLatin1Char('*')) ? key.mid(1) : key; }
+
+// Does the mapping key (with or without its "*") name a code the database keeps
+// as text: a 学号, 编号, 助记码, 电话/手机, 邮编, QQ, 账号 or 卡号?
+bool isTextCodeKey(const QString& key)
+{
+    static const QStringList words{QStringLiteral("学号"), QStringLiteral("编号"), QStringLiteral("助记码"), QStringLiteral("电话"),
+                                   QStringLiteral("手机"), QStringLiteral("邮编"), QStringLiteral("QQ"), QStringLiteral("账号"),
+                                   QStringLiteral("卡号")};
+    for (const QString& w : words)
+        if (key.contains(w))
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -146,22 +352,22 @@ ColumnKind ColumnKindOf(const QString& key)
         return ColumnKind::CycleStartDateTime;
     if (freeTexts.contains(bare))
         return ColumnKind::FreeText;
-    if (IsTextCodeKey(bare))
+    if (isTextCodeKey(bare))
         return ColumnKind::TextCode;
     return ColumnKind::Text;
 }
 
 bool CellHoldsAnything(const SheetCell& cell)
 {
-    return cell.kind != CellKind::Empty && (cell.kind != CellKind::Text || !TrimCell(cell.text).isEmpty());
+    return cell.kind != CellKind::Empty && (cell.kind != CellKind::Text || !trimCell(cell.text).isEmpty());
 }
 
 ImportValue ReadImportCell(const SheetCell& cell, ColumnKind kind, const QString& column)
 {
     switch (cell.kind) {
     case CellKind::Empty: return ImportValue();
-    case CellKind::Error: return failed(CellErrorValueText(column, cell.text));
-    case CellKind::FormulaWithoutResult: return failed(CellFormulaText(column, cell.text));
+    case CellKind::Error: return failed(cellErrorValueText(column, cell.text));
+    case CellKind::FormulaWithoutResult: return failed(cellFormulaText(column, cell.text));
     case CellKind::Number:
     case CellKind::Text:
     case CellKind::Bool: break;

@@ -31,6 +31,21 @@ struct Row {
     QString cycleDaysColumn, cycleDaysCell;   // where the days came from, for a refusal
 };
 
+// The end of a result line for a 交费方式 that names no payment cycle, naming
+// the sheet column and the cell: 列【交费方式】的值“每月”不是交费方式！
+QString cellNotChargeCycleText(const QString& column, const QString& value)
+{
+    return QStringLiteral("列【%1】的值“%2”不是交费方式！").arg(column, value);
+}
+
+// Days that do not suit the payment cycle: 列【天数/日期】的值“40”不是0至31之间的整数！
+// for a cycle by the day of the month, 列【天数/日期】的值“-3”不能小于0！ for 固定天数.
+QString cellNotCycleDaysText(const QString& column, const QString& value, bool dayOfMonth)
+{
+    return (dayOfMonth ? QStringLiteral("列【%1】的值“%2”不是0至31之间的整数！") : QStringLiteral("列【%1】的值“%2”不能小于0！"))
+        .arg(column, value);
+}
+
 // Stores one cell, read as its column needs it, by its key. Empty: taken;
 // else the end of the row's result line (the column and the cell) for a cell
 // that does not convert.
@@ -61,7 +76,7 @@ QString take(Row& r, ImportKind kind, const QString& key, const QString& column,
         if (!v.blank) {
             r.cycle = int(ChargeCycleNames().indexOf(v.text));
             if (r.cycle < 0)
-                return CellNotChargeCycleText(column, v.text);
+                return cellNotChargeCycleText(column, v.text);
         }
     }
     else if (key == QStringLiteral("天数/日期")) {
@@ -135,7 +150,7 @@ QString readRow(const SheetTable& sheet, const ImportMapping& mapping, const QLi
     // either order), as the student dialog checks them.
     if (cellError.isEmpty() && kind != ImportKind::FeeItems && !r.cycleDaysCell.isEmpty()
         && !CycleDaysFit(r.cycle, r.cycleDays))
-        cellError = CellNotCycleDaysText(r.cycleDaysColumn, r.cycleDaysCell, r.cycle != 0);
+        cellError = cellNotCycleDaysText(r.cycleDaysColumn, r.cycleDaysCell, r.cycle != 0);
     return cellError;
 }
 

@@ -3,6 +3,7 @@
 // a transaction of its own, with the units (fee items) and classes (students)
 // they name created on the way. Categories are only looked up.
 #include "import/importmapping.h"
+#include "workbook/sheettable.h"
 
 class Database;
 

@@ -11,6 +11,7 @@
 // with a line naming the row, column and cell; its own row creates nothing.
 #include "core/kinds.h"
 #include "import/importmapping.h"
+#include "workbook/sheettable.h"
 
 #include <QDate>
 #include <QTime>
