@@ -124,11 +124,11 @@ SaveResult Save(Database& db, EditMode mode, const Member& loaded, const Member&
     const QString code = SavedCode(loaded.code, now.code);
     if (!r.codeAndNameGiven(mode, code, now.name, QStringLiteral("编号不能为空！")))
         return r;
-    if (!r.textsClean(db, "aa_staff",
-                      {{FieldCode, QStringLiteral("编号"), code, "tablecode"},
-                       {FieldName, QStringLiteral("姓名"), now.name, "name"},
-                       {FieldNameCode, QStringLiteral("助记码"), now.nameCode, "namecode"},
-                       {FieldType, QStringLiteral("类型"), now.type, "type"}}))
+    const auto& columns = StaffStore::Columns();
+    if (!r.textsClean(db, {{FieldCode, &columns.text(StaffColumn::Code), code},
+                           {FieldName, &columns.text(StaffColumn::Name), now.name},
+                           {FieldNameCode, &columns.text(StaffColumn::NameCode), now.nameCode},
+                           {FieldType, &columns.text(StaffColumn::Type), now.type}}))
         return r;
     try {
         if (mode == EditMode::Change) {
@@ -148,7 +148,7 @@ SaveResult Save(Database& db, EditMode mode, const Member& loaded, const Member&
             return r.refuse(QStringLiteral("编号重复！"), FieldName);
         r.staffId = r.insertNumbered(db, QStringLiteral("aa_staff"), NumberingRule::Staff, code, [&](const QString& written, int key) {
             // A new member's empty mnemonic code is written as '', never NULL.
-            StaffStore::Insert(db, key, written, now.name, BoundText(now.nameCode), now.type, now.login);
+            StaffStore::Insert(db, key, StaffRow{written, now.name, now.nameCode, now.type, now.login});
         });
         return r;
     } catch (const DbError& e) {
