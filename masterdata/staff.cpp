@@ -39,9 +39,10 @@ bool LoadRows(Database& db, QList<QStringList>* rows)
     try {
         QSqlQuery q = db.select(QStringLiteral("select * from aa_staff where 1=1  order by tablecode asc"));
         const QSqlRecord r = q.record();
-        const int code = r.indexOf(QStringLiteral("tablecode")), name = r.indexOf(QStringLiteral("name")),
-                  nameCode = r.indexOf(QStringLiteral("namecode")), type = r.indexOf(QStringLiteral("type")),
-                  id = r.indexOf(QStringLiteral("staffid")), login = r.indexOf(QStringLiteral("loginflag"));
+        // Each column found by its field's name in the store's description.
+        auto at = [&r](StaffColumn c) { return r.indexOf(QLatin1String(StaffStore::Columns().name(c))); };
+        const int code = at(StaffColumn::Code), name = at(StaffColumn::Name), nameCode = at(StaffColumn::NameCode),
+                  type = at(StaffColumn::Type), id = at(StaffColumn::Key), login = at(StaffColumn::Login);
         rows->clear();
         while (q.next())
             rows->append({q.value(code).toString(), q.value(name).toString(), q.value(nameCode).toString(),
@@ -105,9 +106,9 @@ StaffChanges ChangedSet(const Member& loaded, const Member& now)
     StaffChanges set;
     const QString code = SavedCode(loaded.code, now.code);
     set.text(code != loaded.code, C::Code, code);
-    set.text(now.name != loaded.name, C::Name, now.name);
-    set.text(now.nameCode != loaded.nameCode, C::NameCode, now.nameCode);
-    set.text(now.type != loaded.type, C::Type, now.type);
+    const std::pair<C, QString Member::*> texts[] = {{C::Name, &Member::name}, {C::NameCode, &Member::nameCode}, {C::Type, &Member::type}};
+    for (const auto& [column, member] : texts)
+        set.text(now.*member != loaded.*member, column, now.*member);
     if (now.login != loaded.login)
         set.value(C::Login, now.login ? -1 : 0);
     return set;

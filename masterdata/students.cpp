@@ -63,23 +63,25 @@ QStringList ColumnCaptions()
 RowColumns::RowColumns(const QSqlQuery& q)
 {
     const QSqlRecord r = q.record();
-    code = r.indexOf(QStringLiteral("tablecode"));
-    name = r.indexOf(QStringLiteral("name"));
-    nameCode = r.indexOf(QStringLiteral("namecode"));
-    sex = r.indexOf(QStringLiteral("sex"));
-    cls = r.indexOf(QStringLiteral("stuclass_name"));
-    contact = r.indexOf(QStringLiteral("linkman"));
-    phone = r.indexOf(QStringLiteral("phone"));
-    address = r.indexOf(QStringLiteral("adr"));
-    inDate = r.indexOf(QStringLiteral("indate"));
-    newDate = r.indexOf(QStringLiteral("newdate"));
-    chargeType = r.indexOf(QStringLiteral("chargetype"));
-    cycleDays = r.indexOf(QStringLiteral("cycledays"));
-    nextDate = r.indexOf(QStringLiteral("nextdate"));
-    outDate = r.indexOf(QStringLiteral("outdate"));
-    remark = r.indexOf(QStringLiteral("remark"));
-    studentId = r.indexOf(QStringLiteral("companyid"));
-    useFlag = r.indexOf(QStringLiteral("useflag"));
+    // Each column found by its field's name in the store's description.
+    auto at = [&r](StudentColumn c) { return r.indexOf(QLatin1String(StudentStore::Columns().name(c))); };
+    code = at(StudentColumn::Code);
+    name = at(StudentColumn::Name);
+    nameCode = at(StudentColumn::NameCode);
+    sex = at(StudentColumn::Sex);
+    cls = at(StudentColumn::Class);
+    contact = at(StudentColumn::Contact);
+    phone = at(StudentColumn::Phone);
+    address = at(StudentColumn::Address);
+    inDate = at(StudentColumn::InDate);
+    newDate = at(StudentColumn::PaidDate);
+    chargeType = at(StudentColumn::ChargeType);
+    cycleDays = at(StudentColumn::CycleDays);
+    nextDate = at(StudentColumn::NextDate);
+    outDate = at(StudentColumn::OutDate);
+    remark = at(StudentColumn::Remark);
+    studentId = at(StudentColumn::Key);
+    useFlag = at(StudentColumn::Left);
 }
 
 QString DateCell(const QString& stored)
@@ -428,7 +430,7 @@ bool LoadReminderRows(Database& db, int daysAhead, const QDate& today, ListRows*
         QSqlQuery q = db.select(sql);
         const QSqlRecord rec = q.record();
         const RowColumns c(q);
-        const int smsDate = rec.indexOf(QStringLiteral("jf_smsdate"));
+        const int smsDate = rec.indexOf(QLatin1String(StudentStore::Columns().name(StudentColumn::ReminderDate)));
         ListRows read;
         while (q.next()) {
             const QStringList s = RowCells(q, c);
