@@ -19,7 +19,9 @@ class ColumnValues {
 public:
     const QList<int>& members() const { return m_members; }
     const QVariantList& values() const { return m_values; }
-    bool isEmpty() const { return m_members.isEmpty(); }
+    // The counters an update adds one to (a NULL count read as 0), after the values.
+    const QList<int>& increments() const { return m_increments; }
+    bool isEmpty() const { return m_members.isEmpty() && m_increments.isEmpty(); }
 
 protected:
     // Room for a whole row of the widest store (a receipt's header), so that
@@ -34,11 +36,13 @@ protected:
         m_members << member;
         m_values << value;
     }
+    void putIncrement(int member) { m_increments << member; }
 
 private:
     static constexpr int kRowColumns = 32;
     QList<int> m_members;
     QVariantList m_values;
+    QList<int> m_increments;
 };
 
 // The set of one store's members.
@@ -54,6 +58,8 @@ public:
     // The value: a text as it stands (a null one for NULL), a number, a flag,
     // a null QVariant for NULL.
     void value(Member member, const QVariant& value) { put(int(member), value); }
+    // One more in a counter column (an update only).
+    void increment(Member member) { putIncrement(int(member)); }
     // The value when the path sets it (a text as it stands).
     template <typename T>
     void value(Member member, const std::optional<T>& value)

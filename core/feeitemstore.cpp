@@ -8,43 +8,44 @@
 
 namespace FeeItemStore {
 
-namespace {
-const StoreColumnsOf<FeeItemColumn>& columns()
+const StoreColumnsOf<FeeItemColumn, FeeItemRow>& Columns()
 {
     using C = FeeItemColumn;
-    constexpr auto text = StoreColumns::Kind::Text;
-    static const StoreColumnsOf<FeeItemColumn> described("aa_goods", {{C::Key, "goodsid"},
-                                                     {C::Code, "tablecode", text},
-                                                     {C::Name, "name", text},
-                                                     {C::NameCode, "namecode", text},
-                                                     {C::Category, "goodstypeid"},
-                                                     {C::Model, "goodsmodal", text},
-                                                     {C::Unit, "unit_name", text},
-                                                     {C::Price, "price"},
-                                                     {C::Barcode, "barcode", text},
-                                                     {C::Fixed, "fixflag"}});
+    using R = FeeItemRow;
+    constexpr auto single = FieldShape::SingleValue;
+    constexpr auto free = FieldShape::FreeText;
+    // An item's texts also come from the receipt lines that named it (an
+    // item a receipt's save creates).
+    static const StoreColumnsOf<FeeItemColumn, FeeItemRow> described(
+        "aa_goods",
+        {{C::Key, {.column = "goodsid"}},
+         {C::Code, {.column = "tablecode", .caption = "编号", .shape = single, .from = {"ss_saledetail.tablecode"}}},
+         {C::Name, {.column = "name", .caption = "名称", .shape = single, .from = {"ss_saledetail.name"}}, &R::name},
+         {C::NameCode, {.column = "namecode", .caption = "助记码", .shape = single}, &R::nameCode},
+         {C::Category, {.column = "goodstypeid", .caption = "类别"}, &R::categoryId},
+         {C::Model, {.column = "goodsmodal", .caption = "规格", .shape = free, .from = {"ss_saledetail.goodsmodal"}}, &R::model},
+         {C::Unit,
+          {.column = "unit_name", .caption = "单位", .shape = single, .from = {"aa_unit.name", "ss_saledetail.unit_name"}},
+          &R::unit},
+         {C::Price, {.column = "price", .caption = "单价"}, &R::price},
+         {C::Barcode, {.column = "barcode", .caption = "条码", .shape = single}, &R::barcode},
+         {C::Fixed, {.column = "fixflag", .caption = "固定"}, &R::fixed}});
     return described;
 }
 
+namespace {
 int insert(Database& db, const FeeItemRow& row, bool numberEmptyCode, QString* written)
 {
     using C = FeeItemColumn;
-    FeeItemChanges values;
-    values.value(C::Name, row.name);
-    values.value(C::NameCode, row.nameCode ? *row.nameCode : DerivedNameCode(row.name));
-    values.value(C::Category, row.categoryId);
-    values.value(C::Model, row.model);
-    values.value(C::Unit, row.unit);
-    values.value(C::Price, row.price);
-    values.value(C::Barcode, row.barcode);
-    if (row.fixed)
-        values.value(C::Fixed, *row.fixed ? -1 : 0);
+    FeeItemChanges values = Columns().rowValues(row);
+    if (!row.nameCode)
+        values.value(C::NameCode, DerivedNameCode(row.name));
     // A numbered path takes a code as typed, trimmed; a line's code is taken as it stands.
     const QString itemCode = numberEmptyCode ? TypedOrNextNumber(db, row.code, NumberingRule::FeeItems) : row.code;
     values.value(C::Code, itemCode);
     const int key = db.NextTableKey(QStringLiteral("aa_goods"));
     values.value(C::Key, key);
-    columns().insert(db, values);
+    Columns().insert(db, values);
     if (written)
         *written = itemCode;
     return key;
@@ -84,7 +85,7 @@ void EnsureByCode(Database& db, const FeeItemRow& row)
         insert(db, row, false, nullptr);
 }
 
-void Update(Database& db, int feeItemId, const FeeItemChanges& set) { columns().update(db, set, FeeItemColumn::Key, feeItemId); }
+void Update(Database& db, int feeItemId, const FeeItemChanges& set) { Columns().update(db, set, FeeItemColumn::Key, feeItemId); }
 
 void SetFixed(Database& db, int feeItemId, bool fixed)
 {

@@ -7,6 +7,7 @@
 // column holds it (core/storedtext.h). Each path writes the columns it sets
 // in FeeItemRow; a column left unset is not written.
 #include "core/changedcolumns.h"
+#include "core/storecolumns.h"
 
 #include <QString>
 
@@ -15,7 +16,7 @@
 class Database;
 
 // The columns of a fee item a write sets (aa_goods; described once in the
-// store, with each text column's rule).
+// store, FeeItemStore::Columns()).
 enum class FeeItemColumn {
     Key,        // goodsid
     Code,       // tablecode
@@ -43,6 +44,9 @@ struct FeeItemRow {
 };
 
 namespace FeeItemStore {
+// The description of aa_goods: each field's column, caption, rule and the
+// FeeItemRow member an insert reads.
+const StoreColumnsOf<FeeItemColumn, FeeItemRow>& Columns();
 // How many fee items carry this code. Throws DbError.
 int CountCode(Database& db, const QString& code);
 // Inserts the item, an empty code taking the next number; returns the key,

@@ -20,20 +20,37 @@ namespace NamedRows {
 
 // The table and key names come from SimpleTableOf, never from input; every value is bound.
 
-namespace {
-const StoreColumnsOf<NamedRowColumn>& columns(SimpleKind kind)
+const StoreColumnsOf<NamedRowColumn>& Columns(SimpleKind kind)
 {
     using C = NamedRowColumn;
-    constexpr auto text = StoreColumns::Kind::Text;
+    constexpr auto single = FieldShape::SingleValue;
+    auto code = FieldEntry{.column = "namecode", .caption = "助记码", .shape = single};
+    // Each name also comes from the records that name it: a unit from the
+    // fee items and receipt lines, a remark from the receipts, a class from
+    // the students and receipts, a payment method from the receipts. The
+    // receipt remarks are remark texts, kept as written.
     static const StoreColumnsOf<NamedRowColumn> described[] = {
-        {"aa_unit", {{C::Key, "unitid"}, {C::Name, "name", text}, {C::NameCode, "namecode", text}}},
-        {"aa_remark", {{C::Key, "remarkid"}, {C::Name, "name", text}, {C::NameCode, "namecode", text}}},
-        {"aa_stuclass", {{C::Key, "stuclassid"}, {C::Name, "name", text}, {C::NameCode, "namecode", text}}},
-        {"aa_chargetype", {{C::Key, "chargetypeid"}, {C::Name, "name", text}, {C::NameCode, "namecode", text}}},
+        {"aa_unit",
+         {{C::Key, {.column = "unitid"}},
+          {C::Name, {.column = "name", .caption = "单位", .shape = single, .from = {"aa_goods.unit_name", "ss_saledetail.unit_name"}}},
+          {C::NameCode, code}}},
+        {"aa_remark",
+         {{C::Key, {.column = "remarkid"}},
+          {C::Name,
+           {.column = "name", .caption = "备注", .shape = FieldShape::FreeText, .from = {"ss_sale.remark", "ss_saledetail.remark"}}},
+          {C::NameCode, code}}},
+        {"aa_stuclass",
+         {{C::Key, {.column = "stuclassid"}},
+          {C::Name,
+           {.column = "name", .caption = "班级", .shape = single, .from = {"aa_company.stuclass_name", "ss_sale.stuclassname"}}},
+          {C::NameCode, code}}},
+        {"aa_chargetype",
+         {{C::Key, {.column = "chargetypeid"}},
+          {C::Name, {.column = "name", .caption = "方式", .shape = single, .from = {"ss_sale.skfsname"}}},
+          {C::NameCode, code}}},
     };
     return described[int(kind)];
 }
-}   // namespace
 
 int CountName(Database& db, SimpleKind kind, const QString& name)
 {
@@ -48,7 +65,7 @@ int Insert(Database& db, SimpleKind kind, const QString& name, const QString& na
     values.value(NamedRowColumn::NameCode, nameCode);
     const int key = db.NextTableKey(SimpleTableOf(kind).table);
     values.value(NamedRowColumn::Key, key);
-    columns(kind).insert(db, values);
+    Columns(kind).insert(db, values);
     return key;
 }
 
@@ -61,7 +78,7 @@ void Ensure(Database& db, SimpleKind kind, const QString& name)
 
 void Update(Database& db, SimpleKind kind, int key, const NamedRowChanges& set)
 {
-    columns(kind).update(db, set, NamedRowColumn::Key, key);
+    Columns(kind).update(db, set, NamedRowColumn::Key, key);
 }
 
 void Delete(Database& db, SimpleKind kind, int key)

@@ -4,6 +4,7 @@
 // the rows by name. Every row of them is written here: by their own list
 // windows, and found or created by the receipt save and the imports.
 #include "core/changedcolumns.h"
+#include "core/storecolumns.h"
 
 #include <QString>
 
@@ -18,8 +19,8 @@ struct SimpleTable {
 };
 const SimpleTable& SimpleTableOf(SimpleKind kind);
 
-// The columns of a name row a write sets (described once in the store, with
-// each text column's rule).
+// The columns of a name row a write sets (described once in the store,
+// NamedRows::Columns()).
 enum class NamedRowColumn {
     Key,        // unitid ...
     Name,
@@ -28,6 +29,8 @@ enum class NamedRowColumn {
 using NamedRowChanges = ChangedColumns<NamedRowColumn>;
 
 namespace NamedRows {
+// The description of the kind's table: each field's column, caption and rule.
+const StoreColumnsOf<NamedRowColumn>& Columns(SimpleKind kind);
 // How many rows carry this name (the column compares without regard to
 // letter case). Throws DbError.
 int CountName(Database& db, SimpleKind kind, const QString& name);

@@ -9,58 +9,72 @@
 namespace ReceiptWriter {
 
 namespace {
-// The columns of a line a write sets.
-enum class LineColumn { Receipt, Key, Code, Name, Model, Unit, Qty, Price, Amount, Remark, FirstDigit, LastDigit = FirstDigit + 9 };
-
 // The digit places of an amount, from the cents up.
 const char* const kDigitColumnNames[] = {"f1", "j1", "y1", "s1", "b1", "q1", "w1", "sw1", "bw1", "qw1"};
+}   // namespace
 
-const StoreColumnsOf<ReceiptColumn>& headerColumns()
+const StoreColumnsOf<ReceiptColumn, ReceiptRow>& HeaderColumns()
 {
     using C = ReceiptColumn;
-    constexpr auto text = StoreColumns::Kind::Text;
-    static const StoreColumnsOf<ReceiptColumn> described("ss_sale",
-                                        {{C::Key, "saleid"},
-                                         {C::BillType, "billtype"},
-                                         {C::Date, "billdate"},
-                                         {C::Number, "billcode", text},
-                                         {C::OpName, "opname", text},
-                                         {C::Student, "companyname", text},
-                                         {C::Sex, "sex", text},
-                                         {C::Class, "stuclassname", text},
-                                         {C::Contact, "linkman", text},
-                                         {C::Phone, "phone", text},
-                                         {C::Address, "adr", text},
-                                         {C::Supervisor, "zgname", text},
-                                         {C::Accountant, "kjname", text},
-                                         {C::Payee, "skrname", text},
-                                         {C::PaymentMethod, "skfsname", text},
-                                         {C::Remark, "remark", text},
-                                         {C::Total, "totalamt"},
-                                         {C::Capital, "cnamt"}},
-                                        C::FirstDigit, kDigitColumnNames);
+    using R = ReceiptRow;
+    constexpr auto single = FieldShape::SingleValue;
+    constexpr auto free = FieldShape::FreeText;
+    // A receipt's texts are picked from the records they name: the student
+    // and his class, the staff members, the payment method, the remark.
+    static const StoreColumnsOf<ReceiptColumn, ReceiptRow> described(
+        "ss_sale",
+        {{C::Key, {.column = "saleid"}},
+         {C::BillType, {.column = "billtype"}},
+         {C::Date, {.column = "billdate", .caption = "开单日期"}, &R::date},
+         {C::Number, {.column = "billcode", .caption = "单据编号", .shape = single}, &R::number},
+         {C::OpName, {.column = "opname", .caption = "开单人", .shape = single, .from = {"aa_staff.name"}}, &R::opName},
+         {C::Student, {.column = "companyname", .caption = "学员姓名", .shape = single, .from = {"aa_company.name"}}, &R::studentName},
+         {C::Sex, {.column = "sex", .caption = "性别", .shape = single, .length = 10, .from = {"aa_company.sex"}}, &R::sex},
+         {C::Class,
+          {.column = "stuclassname", .caption = "学员班级", .shape = single, .from = {"aa_stuclass.name", "aa_company.stuclass_name"}},
+          &R::className},
+         {C::Contact, {.column = "linkman", .caption = "联系人", .shape = single, .from = {"aa_company.linkman"}}, &R::contact},
+         {C::Phone, {.column = "phone", .caption = "联系电话", .shape = single, .from = {"aa_company.phone"}}, &R::phone},
+         {C::Address, {.column = "adr", .caption = "地址", .shape = free, .from = {"aa_company.adr"}}, &R::address},
+         {C::Supervisor, {.column = "zgname", .caption = "主管", .shape = single, .from = {"aa_staff.name"}}, &R::supervisor},
+         {C::Accountant, {.column = "kjname", .caption = "会计", .shape = single, .from = {"aa_staff.name"}}, &R::accountant},
+         {C::Payee, {.column = "skrname", .caption = "收款人", .shape = single, .from = {"aa_staff.name"}}, &R::payee},
+         {C::PaymentMethod,
+          {.column = "skfsname", .caption = "收款方式", .shape = single, .from = {"aa_chargetype.name"}},
+          &R::paymentMethod},
+         {C::Remark, {.column = "remark", .caption = "备注", .shape = free, .from = {"aa_remark.name"}}, &R::remark},
+         {C::Total, {.column = "totalamt", .caption = "总金额"}, &R::total},
+         {C::Capital, {.column = "cnamt", .caption = "大写金额"}, &R::capital},
+         {C::PrintCount, {.column = "printqty"}},
+         {C::SmsCount, {.column = "smsqty"}}},
+        C::FirstDigit, kDigitColumnNames);
     return described;
 }
 
-const StoreColumnsOf<LineColumn>& lineColumns()
+const StoreColumnsOf<LineColumn, ReceiptLineRow>& LineColumns()
 {
     using C = LineColumn;
-    constexpr auto text = StoreColumns::Kind::Text;
-    static const StoreColumnsOf<LineColumn> described("ss_saledetail",
-                                        {{C::Receipt, "saleid"},
-                                         {C::Key, "saledetailid"},
-                                         {C::Code, "tablecode", text},
-                                         {C::Name, "name", text},
-                                         {C::Model, "goodsmodal", text},
-                                         {C::Unit, "unit_name", text},
-                                         {C::Qty, "qty"},
-                                         {C::Price, "price"},
-                                         {C::Amount, "amt"},
-                                         {C::Remark, "remark", text}},
-                                        C::FirstDigit, kDigitColumnNames);
+    using R = ReceiptLineRow;
+    constexpr auto single = FieldShape::SingleValue;
+    constexpr auto free = FieldShape::FreeText;
+    // A line's texts are picked from the fee item, the unit and the remark it names.
+    static const StoreColumnsOf<LineColumn, ReceiptLineRow> described(
+        "ss_saledetail",
+        {{C::Receipt, {.column = "saleid"}},
+         {C::Key, {.column = "saledetailid"}},
+         {C::Code, {.column = "tablecode", .caption = "编号", .shape = single, .from = {"aa_goods.tablecode"}}, &R::code},
+         {C::Name, {.column = "name", .caption = "名称", .shape = single, .from = {"aa_goods.name"}}, &R::name},
+         {C::Model, {.column = "goodsmodal", .caption = "规格", .shape = free, .from = {"aa_goods.goodsmodal"}}, &R::spec},
+         {C::Unit, {.column = "unit_name", .caption = "单位", .shape = single, .from = {"aa_unit.name", "aa_goods.unit_name"}}, &R::unit},
+         {C::Qty, {.column = "qty", .caption = "数量"}, &R::qty},
+         {C::Price, {.column = "price", .caption = "单价"}, &R::price},
+         {C::Amount, {.column = "amt", .caption = "金额"}, &R::amt},
+         {C::Remark, {.column = "remark", .caption = "备注", .shape = free, .from = {"aa_remark.name"}}, &R::remark}},
+        C::FirstDigit, kDigitColumnNames);
     return described;
 }
 
+namespace {
 // The ten digit texts of an amount into the set's digit columns; above the
 // leading digit an empty text, never NULL.
 template <typename Member>
@@ -71,8 +85,6 @@ void setDigits(ChangedColumns<Member>& set, double amount)
         set.value(Member(int(Member::FirstDigit) + place), BoundText(digits[place]));
 }
 }   // namespace
-
-const char* ColumnName(ReceiptColumn column) { return headerColumns().name(int(column)); }
 
 int TakeReceiptKey(Database& db) { return db.NextTableKey(QStringLiteral("ss_sale")); }
 
@@ -86,47 +98,21 @@ bool NumberTaken(Database& db, const QString& number, int exceptReceiptId)
 
 void InsertHeader(Database& db, int receiptId, const ReceiptRow& row)
 {
-    using C = ReceiptColumn;
-    ReceiptChanges values;
-    values.value(C::Key, receiptId);
-    values.value(C::BillType, int(row.layout));
-    values.value(C::Date, row.date);
-    values.value(C::Number, row.number);
-    values.value(C::OpName, row.opName);
-    values.value(C::Student, row.studentName);
-    values.value(C::Sex, row.sex);
-    values.value(C::Class, row.className);
-    values.value(C::Contact, row.contact);
-    values.value(C::Phone, row.phone);
-    values.value(C::Address, row.address);
-    values.value(C::Supervisor, row.supervisor);
-    values.value(C::Accountant, row.accountant);
-    values.value(C::Payee, row.payee);
-    values.value(C::PaymentMethod, row.paymentMethod);
-    values.value(C::Remark, row.remark);
-    values.value(C::Total, row.total);
-    values.value(C::Capital, row.capital);
+    ReceiptChanges values = HeaderColumns().rowValues(row);
+    values.value(ReceiptColumn::Key, receiptId);
+    values.value(ReceiptColumn::BillType, int(row.layout));
     setDigits(values, row.total);
-    headerColumns().insert(db, values);
+    HeaderColumns().insert(db, values);
 }
 
 namespace {
 void insertLine(Database& db, int receiptId, int lineId, const ReceiptLineRow& l)
 {
-    using C = LineColumn;
-    ChangedColumns<LineColumn> values;
-    values.value(C::Receipt, receiptId);
-    values.value(C::Key, lineId);
-    values.text(true, C::Code, l.code);
-    values.text(true, C::Name, l.name);
-    values.text(true, C::Model, l.spec);
-    values.text(true, C::Unit, l.unit);
-    values.value(C::Qty, l.qty);
-    values.value(C::Price, l.price);
-    values.value(C::Amount, l.amt);
-    values.text(true, C::Remark, l.remark);
+    ChangedColumns<LineColumn> values = LineColumns().rowValues(l);
+    values.value(LineColumn::Receipt, receiptId);
+    values.value(LineColumn::Key, lineId);
     setDigits(values, l.amt);
-    lineColumns().insert(db, values);
+    LineColumns().insert(db, values);
 }
 
 }   // namespace
@@ -173,7 +159,7 @@ void UpdateHeader(Database& db, int receiptId, const ReceiptChanges& changed, do
     set.value(ReceiptColumn::Total, total);
     set.value(ReceiptColumn::Capital, capital);
     setDigits(set, total);
-    headerColumns().update(db, set, ReceiptColumn::Key, receiptId);
+    HeaderColumns().update(db, set, ReceiptColumn::Key, receiptId);
 }
 
 void SetLineItem(Database& db, int lineId, const QString& code, const QString& name)
@@ -181,17 +167,21 @@ void SetLineItem(Database& db, int lineId, const QString& code, const QString& n
     ChangedColumns<LineColumn> set;
     set.value(LineColumn::Code, code);
     set.value(LineColumn::Name, name);
-    lineColumns().update(db, set, LineColumn::Key, lineId);
+    LineColumns().update(db, set, LineColumn::Key, lineId);
 }
 
 void CountPrint(Database& db, int receiptId)
 {
-    db.execCounting(QStringLiteral("update ss_sale set printqty=printqty+1 where saleid=?"), {receiptId});
+    ReceiptChanges set;
+    set.increment(ReceiptColumn::PrintCount);
+    HeaderColumns().count(db, set, ReceiptColumn::Key, receiptId);
 }
 
 void CountSms(Database& db, int receiptId)
 {
-    db.execCounting(QStringLiteral("update ss_sale set smsqty=ifnull(smsqty,0)+1 where saleid=?"), {receiptId});
+    ReceiptChanges set;
+    set.increment(ReceiptColumn::SmsCount);
+    HeaderColumns().count(db, set, ReceiptColumn::Key, receiptId);
 }
 
 void DeleteReceipt(Database& db, int receiptId)

@@ -11,6 +11,7 @@
 // in core because the message bookkeeping (sms/) counts a receipt's messages
 // and may not reach the receipts library.
 #include "core/changedcolumns.h"
+#include "core/storecolumns.h"
 #include "core/kinds.h"
 
 #include <QList>
@@ -21,7 +22,7 @@
 class Database;
 
 // The columns of a receipt's header a write sets (ss_sale; described once in
-// the writer, with each text column's rule).
+// the writer, ReceiptWriter::HeaderColumns()).
 enum class ReceiptColumn {
     Key,             // saleid
     BillType,
@@ -41,10 +42,29 @@ enum class ReceiptColumn {
     Remark,
     Total,           // totalamt
     Capital,         // cnamt
+    PrintCount,      // printqty
+    SmsCount,        // smsqty
     FirstDigit,      // f1, the cents; then the places up to qw1
     LastDigit = FirstDigit + 9,
 };
 using ReceiptChanges = ChangedColumns<ReceiptColumn>;
+
+// The columns of a receipt line a write sets (ss_saledetail;
+// ReceiptWriter::LineColumns()).
+enum class LineColumn {
+    Receipt,   // saleid
+    Key,       // saledetailid
+    Code,      // tablecode
+    Name,
+    Model,     // goodsmodal
+    Unit,      // unit_name
+    Qty,
+    Price,
+    Amount,    // amt
+    Remark,
+    FirstDigit,
+    LastDigit = FirstDigit + 9,
+};
 
 struct ReceiptRow {
     EntryLayout layout = EntryLayout::Grid;   // billtype
@@ -73,6 +93,10 @@ struct ReceiptLineRow {
 };
 
 namespace ReceiptWriter {
+// The descriptions of ss_sale and ss_saledetail: each field's column,
+// caption, rule and the row member an insert reads.
+const StoreColumnsOf<ReceiptColumn, ReceiptRow>& HeaderColumns();
+const StoreColumnsOf<LineColumn, ReceiptLineRow>& LineColumns();
 // The key of a new receipt. Runs inside the caller's transaction; throws DbError.
 int TakeReceiptKey(Database& db);
 // Does a receipt other than exceptReceiptId carry this number? Throws DbError.
@@ -95,8 +119,6 @@ void ReplaceLines(Database& db, int receiptId, const QList<ReceiptLineRow>& line
 // receipt) and always its total with its capital words and digit places.
 // Runs inside the caller's transaction; throws DbError.
 void UpdateHeader(Database& db, int receiptId, const ReceiptChanges& changed, double total, const QString& capital);
-// The SQL name of a header column (to read a stored header's value).
-const char* ColumnName(ReceiptColumn column);
 // The fee item (code and name) of one stored line (an edited one-item
 // receipt of several lines). Runs inside the caller's transaction; throws DbError.
 void SetLineItem(Database& db, int lineId, const QString& code, const QString& name);

@@ -82,9 +82,20 @@ void told() { emit AccountSettingsSource::instance().changed(); }
 
 }
 
+const StoreColumnsOf<AccountSettingColumn>& AccountSettingColumns()
+{
+    using C = AccountSettingColumn;
+    static const StoreColumnsOf<AccountSettingColumn> described(
+        "xt_accountset", {{C::Key, {.column = "accountsetid"}},
+                          {C::Value, {.column = "cfgvalues", .caption = "值", .shape = FieldShape::SingleValue}}});
+    return described;
+}
+
 void WriteAccountSetting(Database& db, int accountSetId, const QString& value)
 {
-    db.exec(QStringLiteral("update xt_accountset set cfgvalues=? where accountsetid=?"), {value, accountSetId});
+    ChangedColumns<AccountSettingColumn> set;
+    set.text(true, AccountSettingColumn::Value, value);
+    AccountSettingColumns().update(db, set, AccountSettingColumn::Key, accountSetId);
 }
 
 QString DueStudentsCondition(int daysAhead, const QDate& today)

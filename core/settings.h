@@ -7,6 +7,7 @@
 // count that the main window shows with them. The SMS settings have their own
 // source in sms/.
 #include "core/kinds.h"
+#include "core/storecolumns.h"
 
 #include <QDate>
 #include <QList>
@@ -52,9 +53,13 @@ AccountSettings CurrentAccountSettings();
 // operator holds from its next use on.
 using AccountSettingsReader = std::function<AccountSettings()>;
 
-// Writes one setting's text (xt_accountset.cfgvalues of the row accountSetId):
-// the system settings' save and the entry page's choice of layout. Runs in
-// the caller's transaction, or alone; throws DbError.
+// The columns of a setting's row a write sets (xt_accountset), described
+// once (AccountSettingColumns) with the value's caption and rule.
+enum class AccountSettingColumn { Key, Value };
+const StoreColumnsOf<AccountSettingColumn>& AccountSettingColumns();
+// Writes one setting's text (xt_accountset.cfgvalues of the row accountSetId)
+// by its column's rule: the system settings' save and the entry page's choice
+// of layout. Runs in the caller's transaction, or alone; throws DbError.
 void WriteAccountSetting(Database& db, int accountSetId, const QString& value);
 
 // Told after every load of the account settings and every change a save hands

@@ -5,53 +5,58 @@
 
 namespace StaffStore {
 
-namespace {
-const StoreColumnsOf<StaffColumn>& columns()
+const StoreColumnsOf<StaffColumn, StaffRow>& Columns()
 {
     using C = StaffColumn;
-    constexpr auto text = StoreColumns::Kind::Text;
-    static const StoreColumnsOf<StaffColumn> described("aa_staff", {{C::Key, "staffid"},
-                                                     {C::Code, "tablecode", text},
-                                                     {C::Name, "name", text},
-                                                     {C::NameCode, "namecode", text},
-                                                     {C::Type, "type", text},
-                                                     {C::Login, "loginflag"}});
+    using R = StaffRow;
+    constexpr auto single = FieldShape::SingleValue;
+    static const StoreColumnsOf<StaffColumn, StaffRow> described(
+        "aa_staff", {{C::Key, {.column = "staffid"}},
+                     {C::Code, {.column = "tablecode", .caption = "编号", .shape = single}, &R::code},
+                     {C::Name, {.column = "name", .caption = "姓名", .shape = single}, &R::name},
+                     {C::NameCode, {.column = "namecode", .caption = "助记码", .shape = single}, &R::nameCode},
+                     {C::Type, {.column = "type", .caption = "类型", .shape = single}, &R::type},
+                     {C::Login, {.column = "loginflag", .caption = "登陆标志"}, &R::login},
+                     // The stored hash: its box takes no more than the column held.
+                     {C::Password, {.column = "loginpwd", .caption = "密码", .length = 50}},
+                     {C::IdleMinutes, {.column = "idlemin"}},
+                     {C::PrintPreview, {.column = "printpreview"}},
+                     {C::DefaultPrint, {.column = "defaultprint"}}});
     return described;
 }
-}   // namespace
 
-void Insert(Database& db, int staffId, const QString& code, const QString& name, const QString& nameCode, const QString& type,
-            bool login)
+void Insert(Database& db, int staffId, const StaffRow& row)
 {
-    using C = StaffColumn;
-    StaffChanges values;
-    values.value(C::Code, code);
-    values.value(C::Name, name);
-    values.value(C::NameCode, nameCode);
-    values.value(C::Type, type);
-    values.value(C::Login, login ? -1 : 0);
-    values.value(C::Key, staffId);
-    columns().insert(db, values);
+    StaffChanges values = Columns().rowValues(row);
+    values.value(StaffColumn::Key, staffId);
+    Columns().insert(db, values);
 }
 
-void Update(Database& db, int staffId, const StaffChanges& set) { columns().update(db, set, StaffColumn::Key, staffId); }
+void Update(Database& db, int staffId, const StaffChanges& set) { Columns().update(db, set, StaffColumn::Key, staffId); }
 
 void Delete(Database& db, int staffId) { db.exec(QStringLiteral("delete from aa_staff where staffid=?"), {staffId}); }
 
 void SetPassword(Database& db, qint64 staffId, const QString& stored)
 {
-    db.exec(QStringLiteral("update aa_staff set loginpwd=? where staffid=?"), {stored, staffId});
+    StaffChanges set;
+    set.value(StaffColumn::Password, stored);
+    Columns().update(db, set, StaffColumn::Key, staffId);
 }
 
 void SetPasswordOf(Database& db, const QString& name, const QString& stored)
 {
-    db.exec(QStringLiteral("update aa_staff set loginpwd=? where name=?"), {stored, name});
+    StaffChanges set;
+    set.value(StaffColumn::Password, stored);
+    Columns().update(db, set, StaffColumn::Name, name);
 }
 
 void SetOwnSettings(Database& db, const QString& name, int idleMinutes, bool printPreview, bool defaultPrint)
 {
-    db.exec(QStringLiteral("update aa_staff set idlemin=?,printpreview=?,defaultprint=? where name=?"),
-            {idleMinutes, printPreview ? -1 : 0, defaultPrint ? -1 : 0, name});
+    StaffChanges set;
+    set.value(StaffColumn::IdleMinutes, idleMinutes);
+    set.value(StaffColumn::PrintPreview, printPreview ? -1 : 0);
+    set.value(StaffColumn::DefaultPrint, defaultPrint ? -1 : 0);
+    Columns().update(db, set, StaffColumn::Name, name);
 }
 
 }   // namespace StaffStore

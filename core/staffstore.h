@@ -5,13 +5,14 @@
 // A write of loginpwd belongs inside WritePasswordRows (core/password.h),
 // which its callers open.
 #include "core/changedcolumns.h"
+#include "core/storecolumns.h"
 
 #include <QString>
 
 class Database;
 
-// The columns of a staff member the dialog's update sets (aa_staff;
-// described once in the store, with each text column's rule).
+// The columns of a staff member a write sets (aa_staff; described once in
+// the store, StaffStore::Columns()).
 enum class StaffColumn {
     Key,        // staffid
     Code,       // tablecode
@@ -19,14 +20,29 @@ enum class StaffColumn {
     NameCode,
     Type,
     Login,      // loginflag: -1 may log in, 0 not
+    Password,   // loginpwd: a hash, NULL for none
+    IdleMinutes,    // idlemin
+    PrintPreview,   // printpreview
+    DefaultPrint,   // defaultprint
 };
 using StaffChanges = ChangedColumns<StaffColumn>;
 
+// A new staff member as the staff dialog saves him; no password until one is set.
+struct StaffRow {
+    QString code;
+    QString name;
+    QString nameCode;
+    QString type;
+    bool login = false;
+};
+
 namespace StaffStore {
-// Inserts the member under staffId, each text as given (a null one NULL);
+// The description of aa_staff: each field's column, caption, rule and the
+// StaffRow member an insert reads.
+const StoreColumnsOf<StaffColumn, StaffRow>& Columns();
+// Inserts the member under staffId, each text as given (an empty one '');
 // loginpwd stays NULL (no password until one is set). Runs in the caller's transaction; throws DbError.
-void Insert(Database& db, int staffId, const QString& code, const QString& name, const QString& nameCode, const QString& type,
-            bool login);
+void Insert(Database& db, int staffId, const StaffRow& row);
 // Writes the changed columns of the member. Runs in the caller's
 // transaction; throws DbError.
 void Update(Database& db, int staffId, const StaffChanges& set);

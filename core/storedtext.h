@@ -18,41 +18,37 @@
 //    operator's own name, a default and a field nobody changed all work as
 //    they are and refer to the record they came from. Only a text that the
 //    rule would refuse or cut is looked up.
-// Every writer of every table applies it on insert and on update (the
-// stores through their description, core/storecolumns.h; the owners of the
-// other tables through TextColumnOf); the dialogs, the receipt validation
-// and the imports refuse by it before a save (RefuseIncomingTexts), naming
-// the field as its label reads, the character and its place.
+// Every writer of every table applies it on insert and on update, through
+// its table's description (core/storecolumns.h), which makes each text
+// field's TextColumn from the field's entry; the dialogs, the receipt
+// validation and the imports refuse by it before a save
+// (RefuseIncomingTexts), naming the field as its label reads, the character
+// and its place.
+#include "core/fieldentry.h"
 #include "core/textutil.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // A text as a bound value: an empty text is '', never NULL (as a quoted
 // literal was), so that it compares equal to a stored empty text.
 inline QString BoundText(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
 
-// Does the rule know table.column, a text column some writer stores?
-bool IsKnownTextColumn(const QString& table, const QString& column);
-// Test seam: the columns the rule knows, as "table.column", for a test that
-// checks every one has a writer.
-QStringList KnownTextColumns();
-// The shape of table.column (names as in SQL, compared without letter case).
-// A column the rule does not know ends the program: it is a fault of the
-// program, never a text that silently takes some rule.
-TextShape ColumnShape(const QString& table, const QString& column);
-
 class Database;
-struct TextColumnEntry;
 
-// One text column with its rule looked up once (TextColumnOf).
+// One text column's rule, made by its table's description
+// (core/storecolumns.h) from the field's entry.
 class TextColumn {
 public:
-    explicit TextColumn(const TextColumnEntry& entry);
-    const char* name() const;   // as in SQL
+    TextColumn(const char* table, const FieldEntry& field);
+    const char* table() const { return m_table; }
+    const FieldEntry& field() const { return m_field; }
     QString caption() const;   // as the screens label the field
     TextShape shape() const;
+    int length() const;        // the declared length, 0 for none
     // The text as the column holds it: as it is when the database holds it
     // where the column takes its texts from, else cut to the column's
     // declared length. Throws DbError naming the caption, the character and
@@ -67,25 +63,17 @@ public:
     bool isStored(Database& db, const QString& text) const;
 
 private:
-    const TextColumnEntry* m_entry;
-    int m_length;
+    const char* m_table;
+    FieldEntry m_field;
     QStringList m_lookups;
 };
 
-// The rule of table.column (names as in SQL, compared without letter case),
-// made once for the program's life. A column the rule does not know ends the
-// program: it is a fault of the program, never a text that silently takes
-// some rule.
-const TextColumn& TextColumnOf(const QString& table, const QString& column);
-
-// A text a save is about to write, with the caption of its field as the
-// dialog labels it (without the "：") and the column it is written to (its
-// shape, and where its stored texts are found).
+// A text a save is about to write into column, with the caption of its field
+// as the screen labels it when that differs from the column's caption.
 struct IncomingText {
-    QString caption;
+    const TextColumn* column;
     QString text;
-    QString table;
-    QString column;
+    QString caption = {};
 };
 // The refusal of a save one of whose texts holds a character its column
 // refuses (NUL, U+0001, U+200B, ...; in a single value also a tab or a line

@@ -8,63 +8,58 @@
 
 namespace StudentStore {
 
+
+const StoreColumnsOf<StudentColumn, StudentRow>& Columns()
+{
+    using C = StudentColumn;
+    using R = StudentRow;
+    constexpr auto single = FieldShape::SingleValue;
+    constexpr auto free = FieldShape::FreeText;
+    // A student's texts also come from the receipts that named him (a
+    // student a receipt's save creates).
+    static const StoreColumnsOf<StudentColumn, StudentRow> described(
+        "aa_company",
+        {{C::Key, {.column = "companyid"}},
+         {C::Code, {.column = "tablecode", .caption = "学号", .shape = single}},
+         {C::Name, {.column = "name", .caption = "姓名", .shape = single, .from = {"ss_sale.companyname"}}, &R::name},
+         {C::NameCode, {.column = "namecode", .caption = "助记码", .shape = single}, &R::nameCode},
+         {C::Sex, {.column = "sex", .caption = "性别", .shape = single, .length = 10, .from = {"ss_sale.sex"}}, &R::sex},
+         {C::Class,
+          {.column = "stuclass_name", .caption = "班级", .shape = single, .from = {"aa_stuclass.name", "ss_sale.stuclassname"}},
+          &R::className},
+         {C::Contact, {.column = "linkman", .caption = "联系人", .shape = single, .from = {"ss_sale.linkman"}}, &R::contact},
+         {C::Phone, {.column = "phone", .caption = "联系电话", .shape = single, .from = {"ss_sale.phone"}}, &R::phone},
+         {C::Address, {.column = "adr", .caption = "地址", .shape = free, .from = {"ss_sale.adr"}}, &R::address},
+         {C::InDate, {.column = "indate", .caption = "入学日期"}, &R::inDate},
+         {C::ChargeType, {.column = "chargetype", .caption = "交费方式"}, &R::chargeType},
+         {C::CycleDays, {.column = "cycledays", .caption = "天数/日期"}, &R::cycleDays},
+         {C::NextDate, {.column = "nextdate", .caption = "下次交费"}, &R::nextDate},
+         {C::OutDate, {.column = "outdate", .caption = "结业日期"}, &R::outDate},
+         {C::Left, {.column = "useflag", .caption = "已结业"}, &R::left},
+         {C::Remark, {.column = "remark", .caption = "备注", .shape = free}, &R::remark},
+         {C::PaidDate, {.column = "newdate", .caption = "最新交费"}},
+         {C::ReminderCount, {.column = "jf_smsqty"}},
+         {C::ReminderDate, {.column = "jf_smsdate"}}});
+    return described;
+}
+
 int CountCode(Database& db, const QString& code)
 {
     return db.scalar(QStringLiteral("select count(companyid) as iCnt from aa_company where tablecode=?"), {BoundText(code)})
         .toInt();
 }
 
-namespace {
-const StoreColumnsOf<StudentColumn>& columns()
-{
-    using C = StudentColumn;
-    constexpr auto text = StoreColumns::Kind::Text;
-    static const StoreColumnsOf<StudentColumn> described("aa_company",
-                                        {{C::Key, "companyid"},
-                                         {C::Code, "tablecode", text},
-                                         {C::Name, "name", text},
-                                         {C::NameCode, "namecode", text},
-                                         {C::Sex, "sex", text},
-                                         {C::Class, "stuclass_name", text},
-                                         {C::Contact, "linkman", text},
-                                         {C::Phone, "phone", text},
-                                         {C::Address, "adr", text},
-                                         {C::InDate, "indate"},
-                                         {C::ChargeType, "chargetype"},
-                                         {C::CycleDays, "cycledays"},
-                                         {C::NextDate, "nextdate"},
-                                         {C::OutDate, "outdate"},
-                                         {C::Left, "useflag"},
-                                         {C::Remark, "remark", text}});
-    return described;
-}
-}   // namespace
-
 int Insert(Database& db, const StudentRow& row, QString* written)
 {
     using C = StudentColumn;
-    StudentChanges values;
-    values.value(C::Name, row.name);
-    values.value(C::NameCode, row.nameCode ? *row.nameCode : DerivedNameCode(row.name));
-    values.value(C::Sex, row.sex);
-    values.value(C::Class, row.className);
-    values.value(C::Contact, row.contact);
-    values.value(C::Phone, row.phone);
-    values.value(C::Address, row.address);
-    values.value(C::InDate, row.inDate);
-    values.value(C::ChargeType, row.chargeType);
-    values.value(C::CycleDays, row.cycleDays);
-    values.value(C::NextDate, row.nextDate);
-    values.value(C::OutDate, row.outDate);
-    if (row.left)
-        values.value(C::Left, *row.left ? -1 : 0);
-    values.value(C::Remark, row.remark);
-
+    StudentChanges values = Columns().rowValues(row);
+    if (!row.nameCode)
+        values.value(C::NameCode, DerivedNameCode(row.name));
     const QString number = TypedOrNextNumber(db, row.code, NumberingRule::Students);
     values.value(C::Code, number);
     const int key = db.NextTableKey(QStringLiteral("aa_company"));
     values.value(C::Key, key);
-    columns().insert(db, values);
+    Columns().insert(db, values);
     if (written)
         *written = number;
     return key;
@@ -86,24 +81,31 @@ void EnsureAttending(Database& db, const StudentRow& row)
     Insert(db, row);
 }
 
-void Update(Database& db, int studentId, const StudentChanges& set) { columns().update(db, set, StudentColumn::Key, studentId); }
+void Update(Database& db, int studentId, const StudentChanges& set) { Columns().update(db, set, StudentColumn::Key, studentId); }
 
 void Delete(Database& db, int studentId) { db.exec(QStringLiteral("delete from aa_company where companyid=?"), {studentId}); }
 
 void SetPaidDate(Database& db, int studentId, const QString& paidDate)
 {
-    db.exec(QStringLiteral("update aa_company set newdate=? where companyid=?"), {paidDate, studentId});
+    StudentChanges set;
+    set.value(StudentColumn::PaidDate, paidDate);
+    Update(db, studentId, set);
 }
 
 void SetPayDates(Database& db, int studentId, const QString& paidDate, const QString& nextDate)
 {
-    db.exec(QStringLiteral("update aa_company set newdate=?,nextdate=? where companyid=?"), {paidDate, nextDate, studentId});
+    StudentChanges set;
+    set.value(StudentColumn::PaidDate, paidDate);
+    set.value(StudentColumn::NextDate, nextDate);
+    Update(db, studentId, set);
 }
 
 void CountReminderSms(Database& db, int studentId, const QString& sentDate)
 {
-    db.exec(QStringLiteral("update aa_company set jf_smsqty=ifnull(jf_smsqty,0)+1,jf_smsdate=? where companyid=?"),
-            {sentDate, studentId});
+    StudentChanges set;
+    set.value(StudentColumn::ReminderDate, sentDate);
+    set.increment(StudentColumn::ReminderCount);
+    Update(db, studentId, set);
 }
 
 StudentRow FromReceiptTexts(const QString& name, const QString& sex, const QString& className, const QString& contact,

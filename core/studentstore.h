@@ -9,6 +9,7 @@
 // the columns it sets in StudentRow; a column left unset is not written (the
 // table's default stays).
 #include "core/changedcolumns.h"
+#include "core/storecolumns.h"
 
 #include <QString>
 #include <QVariant>
@@ -18,7 +19,7 @@
 class Database;
 
 // The columns of a student a write sets (aa_company; described once in the
-// store, with each text column's rule).
+// store, StudentStore::Columns()).
 enum class StudentColumn {
     Key,          // companyid
     Code,         // tablecode
@@ -36,6 +37,9 @@ enum class StudentColumn {
     OutDate,
     Left,         // useflag: -1 left, 0 attending
     Remark,
+    PaidDate,         // newdate: the latest payment
+    ReminderCount,    // jf_smsqty: payment reminders sent
+    ReminderDate,     // jf_smsdate: the day the last one went
 };
 using StudentChanges = ChangedColumns<StudentColumn>;
 
@@ -58,6 +62,9 @@ struct StudentRow {
 };
 
 namespace StudentStore {
+// The description of aa_company: each field's column, caption, rule and the
+// StudentRow member an insert reads.
+const StoreColumnsOf<StudentColumn, StudentRow>& Columns();
 // How many students carry this student number. Throws DbError.
 int CountCode(Database& db, const QString& code);
 // Inserts the student; returns the key, *written (when given) the number

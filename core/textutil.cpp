@@ -214,3 +214,13 @@ QString ControlCharacterRefusal(const QString& caption, const RefusedCharacter& 
         : QStringLiteral("看不见的%1（%2）").arg(InvisibleCharacterName(character.point), CharacterCode(character.point));
     return QStringLiteral("%1第%2个字符是%3，请删除后再保存！").arg(caption).arg(character.position).arg(what);
 }
+
+QString FitToLength(int length, const QString& text)
+{
+    if (length <= 0 || text.size() <= length)
+        return text;
+    int cut = length;
+    if (text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut);
+}

@@ -40,3 +40,7 @@ QString CharacterCode(char32_t point);
 // "姓名第2个字符是看不见的零宽空格（U+200B），请删除后再保存！",
 // "备注第3个字符是制表符，请删除后再保存！".
 QString ControlCharacterRefusal(const QString& caption, const RefusedCharacter& character);
+
+// The text cut to length characters, never between the two halves of a
+// character; unchanged for a length of 0 or a text that fits.
+QString FitToLength(int length, const QString& text);

@@ -20,24 +20,21 @@ QChar successor(QChar c)
     return kAlphabet.at(i + 1);
 }
 
-// The columns of a category a write sets (aa_goodstype), described once with
-// each text column's rule.
-enum class CategoryColumn { Key, Name, NameCode, Code, ParentId, LevelCode };
+}   // namespace
 
-const StoreColumnsOf<CategoryColumn>& categoryColumns()
+const StoreColumnsOf<CategoryColumn>& CategoryColumns()
 {
     using C = CategoryColumn;
-    constexpr auto text = StoreColumns::Kind::Text;
-    static const StoreColumnsOf<CategoryColumn> described("aa_goodstype", {{C::Key, "goodstypeid"},
-                                                         {C::Name, "name", text},
-                                                         {C::NameCode, "namecode", text},
-                                                         {C::Code, "tablecode", text},
-                                                         {C::ParentId, "parentid"},
-                                                         {C::LevelCode, "levelcode"}});   // made here
+    constexpr auto single = FieldShape::SingleValue;
+    static const StoreColumnsOf<CategoryColumn> described("aa_goodstype",
+                                                          {{C::Key, {.column = "goodstypeid"}},
+                                                           {C::Name, {.column = "name", .caption = "名称", .shape = single}},
+                                                           {C::NameCode, {.column = "namecode", .caption = "助记码", .shape = single}},
+                                                           {C::Code, {.column = "tablecode", .caption = "编号", .shape = single}},
+                                                           {C::ParentId, {.column = "parentid"}},
+                                                           {C::LevelCode, {.column = "levelcode"}}});   // made here
     return described;
 }
-
-}   // namespace
 
 QList<CategoryNode> LoadCategoryRows(Database& db, const QString& table, const QString& keyField, bool* ok)
 {
@@ -120,7 +117,7 @@ QString AddCategory(Database& db, const QString& name, const QString& nameCode, 
         values.value(C::ParentId, parentId);
         values.value(C::LevelCode, levelCode);
         values.value(C::Key, db.NextTableKey(QStringLiteral("aa_goodstype")));
-        categoryColumns().insert(db, values);
+        CategoryColumns().insert(db, values);
         t.commit();
         return QString();
     } catch (const DbError& e) {
@@ -149,7 +146,7 @@ QString ChangeCategory(Database& db, int id, const QString* name, const QString*
     if (set.isEmpty())
         return QString();
     QString cause;
-    if (!UpdateChanged(db, [&] { categoryColumns().update(db, set, CategoryColumn::Key, id); }, &cause))
+    if (!UpdateChanged(db, [&] { CategoryColumns().update(db, set, CategoryColumn::Key, id); }, &cause))
         return WithDbFailureCause(QStringLiteral("保存失败！"), cause);
     return QString();
 }

@@ -3,11 +3,18 @@
 // key (parentid, -1 at the top) and carrying its path code levelcode (two
 // characters per level from "0123456789abcdefghijklmnopqrstuvwxyz"; the code of
 // a category is a prefix of the codes of all its descendants).
+#include "core/storecolumns.h"
+
 #include <QList>
 #include <QMetaType>
 #include <QString>
 
 class Database;
+
+// The columns of a category a write sets (aa_goodstype), described once
+// (CategoryColumns) with each field's caption and rule.
+enum class CategoryColumn { Key, Name, NameCode, Code, ParentId, LevelCode };
+const StoreColumnsOf<CategoryColumn>& CategoryColumns();
 
 // The record every category tree node carries (the root "全部" has id -1).
 struct CategoryNode {

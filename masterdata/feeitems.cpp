@@ -19,17 +19,20 @@ QString ListFields() { return QStringLiteral("a.*,b.levelcode,b.name as by_goods
 RowColumns::RowColumns(const QSqlQuery& q)
 {
     const QSqlRecord r = q.record();
-    code = r.indexOf(QStringLiteral("tablecode"));
-    name = r.indexOf(QStringLiteral("name"));
-    nameCode = r.indexOf(QStringLiteral("namecode"));
+    // Each column found by its field's name in the store's description (the
+    // category's name is the list's own).
+    auto at = [&r](FeeItemColumn c) { return r.indexOf(QLatin1String(FeeItemStore::Columns().name(c))); };
+    code = at(FeeItemColumn::Code);
+    name = at(FeeItemColumn::Name);
+    nameCode = at(FeeItemColumn::NameCode);
     typeName = r.indexOf(QStringLiteral("by_goodstype"));
-    modal = r.indexOf(QStringLiteral("goodsmodal"));
-    unit = r.indexOf(QStringLiteral("unit_name"));
-    price = r.indexOf(QStringLiteral("price"));
-    barcode = r.indexOf(QStringLiteral("barcode"));
-    feeItemId = r.indexOf(QStringLiteral("goodsid"));
-    typeId = r.indexOf(QStringLiteral("goodstypeid"));
-    fixFlag = r.indexOf(QStringLiteral("fixflag"));
+    modal = at(FeeItemColumn::Model);
+    unit = at(FeeItemColumn::Unit);
+    price = at(FeeItemColumn::Price);
+    barcode = at(FeeItemColumn::Barcode);
+    feeItemId = at(FeeItemColumn::Key);
+    typeId = at(FeeItemColumn::Category);
+    fixFlag = at(FeeItemColumn::Fixed);
 }
 
 QStringList RowCells(const QSqlQuery& q, const RowColumns& c)
@@ -174,27 +177,23 @@ int Insert(Database& db, const Item& item, QString* codeWritten, QString* cause)
 }
 
 namespace {
+// The dialog's texts and the columns they are saved to.
+constexpr std::pair<FeeItemColumn, QString Item::*> kTexts[] = {
+    {FeeItemColumn::Code, &Item::code},   {FeeItemColumn::Name, &Item::name}, {FeeItemColumn::NameCode, &Item::nameCode},
+    {FeeItemColumn::Model, &Item::modal}, {FeeItemColumn::Unit, &Item::unit}, {FeeItemColumn::Barcode, &Item::barcode}};
+
 // The changed columns and their values.
 FeeItemChanges changes(const Item& loaded, const Item& now)
 {
     using C = FeeItemColumn;
     FeeItemChanges set;
-    if (now.code != loaded.code)
-        set.value(C::Code, now.code);
-    if (now.name != loaded.name)
-        set.value(C::Name, now.name);
-    if (now.nameCode != loaded.nameCode)
-        set.value(C::NameCode, now.nameCode);
+    for (const auto& [column, member] : kTexts)
+        if (now.*member != loaded.*member)
+            set.value(column, now.*member);
     if (now.typeId != loaded.typeId)
         set.value(C::Category, now.typeId);
-    if (now.modal != loaded.modal)
-        set.value(C::Model, now.modal);
-    if (now.unit != loaded.unit)
-        set.value(C::Unit, now.unit);
     if (ParseNumber(PriceText(now.price)) != ParseNumber(PriceText(loaded.price)))
         set.value(C::Price, ParseNumber(PriceText(now.price)));
-    if (now.barcode != loaded.barcode)
-        set.value(C::Barcode, now.barcode);
     if (now.fixed != loaded.fixed)
         set.value(C::Fixed, now.fixed ? -1 : 0);
     return set;

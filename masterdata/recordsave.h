@@ -88,24 +88,23 @@ struct RecordSaveAnswer {
         return true;
     }
 
-    // A text the record writes into its column of the record's table, with
-    // the field a refusal focuses.
+    // A text the record writes into its column (whose caption a refusal
+    // names), with the field a refusal focuses.
     struct FieldText {
         Field field;
-        QString caption;
+        const TextColumn* column;
         QString text;
-        const char* column;
     };
     // May the record's texts be written? A text with a character its column
     // refuses is refused naming the first such field, the character and its
     // place, unless the database holds it already (an unchanged field, a
     // value picked from a list: RefuseIncomingTexts). False, refused, when
     // one is refused or the lookup failed.
-    bool textsClean(Database& db, const char* table, const QList<FieldText>& texts)
+    bool textsClean(Database& db, const QList<FieldText>& texts)
     {
         QList<IncomingText> incoming;
         for (const FieldText& t : texts)
-            incoming.append({t.caption, t.text, table, t.column});
+            incoming.append({t.column, t.text});
         int which = -1;
         QString refusal;
         try {

@@ -39,9 +39,10 @@ bool LoadRows(Database& db, QList<QStringList>* rows)
     try {
         QSqlQuery q = db.select(QStringLiteral("select * from aa_staff where 1=1  order by tablecode asc"));
         const QSqlRecord r = q.record();
-        const int code = r.indexOf(QStringLiteral("tablecode")), name = r.indexOf(QStringLiteral("name")),
-                  nameCode = r.indexOf(QStringLiteral("namecode")), type = r.indexOf(QStringLiteral("type")),
-                  id = r.indexOf(QStringLiteral("staffid")), login = r.indexOf(QStringLiteral("loginflag"));
+        // Each column found by its field's name in the store's description.
+        auto at = [&r](StaffColumn c) { return r.indexOf(QLatin1String(StaffStore::Columns().name(c))); };
+        const int code = at(StaffColumn::Code), name = at(StaffColumn::Name), nameCode = at(StaffColumn::NameCode),
+                  type = at(StaffColumn::Type), id = at(StaffColumn::Key), login = at(StaffColumn::Login);
         rows->clear();
         while (q.next())
             rows->append({q.value(code).toString(), q.value(name).toString(), q.value(nameCode).toString(),
@@ -105,9 +106,9 @@ StaffChanges ChangedSet(const Member& loaded, const Member& now)
     StaffChanges set;
     const QString code = SavedCode(loaded.code, now.code);
     set.text(code != loaded.code, C::Code, code);
-    set.text(now.name != loaded.name, C::Name, now.name);
-    set.text(now.nameCode != loaded.nameCode, C::NameCode, now.nameCode);
-    set.text(now.type != loaded.type, C::Type, now.type);
+    const std::pair<C, QString Member::*> texts[] = {{C::Name, &Member::name}, {C::NameCode, &Member::nameCode}, {C::Type, &Member::type}};
+    for (const auto& [column, member] : texts)
+        set.text(now.*member != loaded.*member, column, now.*member);
     if (now.login != loaded.login)
         set.value(C::Login, now.login ? -1 : 0);
     return set;
@@ -124,11 +125,11 @@ SaveResult Save(Database& db, EditMode mode, const Member& loaded, const Member&
     const QString code = SavedCode(loaded.code, now.code);
     if (!r.codeAndNameGiven(mode, code, now.name, QStringLiteral("编号不能为空！")))
         return r;
-    if (!r.textsClean(db, "aa_staff",
-                      {{FieldCode, QStringLiteral("编号"), code, "tablecode"},
-                       {FieldName, QStringLiteral("姓名"), now.name, "name"},
-                       {FieldNameCode, QStringLiteral("助记码"), now.nameCode, "namecode"},
-                       {FieldType, QStringLiteral("类型"), now.type, "type"}}))
+    const auto& columns = StaffStore::Columns();
+    if (!r.textsClean(db, {{FieldCode, &columns.text(StaffColumn::Code), code},
+                           {FieldName, &columns.text(StaffColumn::Name), now.name},
+                           {FieldNameCode, &columns.text(StaffColumn::NameCode), now.nameCode},
+                           {FieldType, &columns.text(StaffColumn::Type), now.type}}))
         return r;
     try {
         if (mode == EditMode::Change) {
@@ -148,7 +149,7 @@ SaveResult Save(Database& db, EditMode mode, const Member& loaded, const Member&
             return r.refuse(QStringLiteral("编号重复！"), FieldName);
         r.staffId = r.insertNumbered(db, QStringLiteral("aa_staff"), NumberingRule::Staff, code, [&](const QString& written, int key) {
             // A new member's empty mnemonic code is written as '', never NULL.
-            StaffStore::Insert(db, key, written, now.name, BoundText(now.nameCode), now.type, now.login);
+            StaffStore::Insert(db, key, StaffRow{written, now.name, now.nameCode, now.type, now.login});
         });
         return r;
     } catch (const DbError& e) {

@@ -26,6 +26,23 @@ const QString kTable = QStringLiteral("aa_company");
 QVariant dateOrNull(const QString& d) { return d.isEmpty() ? QVariant() : QVariant(d); }
 QString flagText(bool on) { return on ? QStringLiteral("-1") : QStringLiteral("0"); }
 
+// The dialog's texts: the field a refusal focuses, the column it is saved
+// to (its caption and rule) and the dialog's member.
+struct DialogText {
+    int field;
+    StudentColumn column;
+    QString Student::*member;
+};
+constexpr DialogText kDialogTexts[] = {
+    {FieldCode, StudentColumn::Code, &Student::code},          {FieldName, StudentColumn::Name, &Student::name},
+    {FieldNameCode, StudentColumn::NameCode, &Student::nameCode}, {FieldSex, StudentColumn::Sex, &Student::sex},
+    {FieldClass, StudentColumn::Class, &Student::className},   {FieldContact, StudentColumn::Contact, &Student::contact},
+    {FieldPhone, StudentColumn::Phone, &Student::phone},       {FieldAddress, StudentColumn::Address, &Student::address},
+    {FieldRemark, StudentColumn::Remark, &Student::remark}};
+// The dialog's dates and their columns.
+constexpr std::pair<StudentColumn, QString Student::*> kDialogDates[] = {
+    {StudentColumn::InDate, &Student::inDate}, {StudentColumn::NextDate, &Student::nextDate}, {StudentColumn::OutDate, &Student::outDate}};
+
 bool loadOrdered(Database& db, const SqlCondition& condition, const QString& order, ListRows* rows)
 {
     const QString sql = QStringLiteral("select * from aa_company a where 1=1  and ") + condition.text
@@ -46,23 +63,25 @@ QStringList ColumnCaptions()
 RowColumns::RowColumns(const QSqlQuery& q)
 {
     const QSqlRecord r = q.record();
-    code = r.indexOf(QStringLiteral("tablecode"));
-    name = r.indexOf(QStringLiteral("name"));
-    nameCode = r.indexOf(QStringLiteral("namecode"));
-    sex = r.indexOf(QStringLiteral("sex"));
-    cls = r.indexOf(QStringLiteral("stuclass_name"));
-    contact = r.indexOf(QStringLiteral("linkman"));
-    phone = r.indexOf(QStringLiteral("phone"));
-    address = r.indexOf(QStringLiteral("adr"));
-    inDate = r.indexOf(QStringLiteral("indate"));
-    newDate = r.indexOf(QStringLiteral("newdate"));
-    chargeType = r.indexOf(QStringLiteral("chargetype"));
-    cycleDays = r.indexOf(QStringLiteral("cycledays"));
-    nextDate = r.indexOf(QStringLiteral("nextdate"));
-    outDate = r.indexOf(QStringLiteral("outdate"));
-    remark = r.indexOf(QStringLiteral("remark"));
-    studentId = r.indexOf(QStringLiteral("companyid"));
-    useFlag = r.indexOf(QStringLiteral("useflag"));
+    // Each column found by its field's name in the store's description.
+    auto at = [&r](StudentColumn c) { return r.indexOf(QLatin1String(StudentStore::Columns().name(c))); };
+    code = at(StudentColumn::Code);
+    name = at(StudentColumn::Name);
+    nameCode = at(StudentColumn::NameCode);
+    sex = at(StudentColumn::Sex);
+    cls = at(StudentColumn::Class);
+    contact = at(StudentColumn::Contact);
+    phone = at(StudentColumn::Phone);
+    address = at(StudentColumn::Address);
+    inDate = at(StudentColumn::InDate);
+    newDate = at(StudentColumn::PaidDate);
+    chargeType = at(StudentColumn::ChargeType);
+    cycleDays = at(StudentColumn::CycleDays);
+    nextDate = at(StudentColumn::NextDate);
+    outDate = at(StudentColumn::OutDate);
+    remark = at(StudentColumn::Remark);
+    studentId = at(StudentColumn::Key);
+    useFlag = at(StudentColumn::Left);
 }
 
 QString DateCell(const QString& stored)
@@ -274,29 +293,20 @@ StudentChanges ChangedSet(const Student& loaded, const Student& now)
 {
     using C = StudentColumn;
     StudentChanges set;
-    auto date = [&set](bool changed, C column, const QString& value) {
-        if (changed)
-            set.value(column, dateOrNull(value));
-    };
     const QString code = SavedCode(loaded.code, now.code);
     set.text(code != loaded.code, C::Code, code);
-    set.text(now.name != loaded.name, C::Name, now.name);
-    set.text(now.nameCode != loaded.nameCode, C::NameCode, now.nameCode);
-    set.text(now.sex != loaded.sex, C::Sex, now.sex);
-    set.text(now.className != loaded.className, C::Class, now.className);
-    set.text(now.contact != loaded.contact, C::Contact, now.contact);
-    set.text(now.phone != loaded.phone, C::Phone, now.phone);
-    set.text(now.address != loaded.address, C::Address, now.address);
-    date(now.inDate != loaded.inDate, C::InDate, now.inDate);
+    for (const DialogText& t : kDialogTexts)
+        if (t.member != &Student::code)
+            set.text(now.*t.member != loaded.*t.member, t.column, now.*t.member);
+    for (const auto& [column, member] : kDialogDates)
+        if (now.*member != loaded.*member)
+            set.value(column, dateOrNull(now.*member));
     if (now.chargeType != loaded.chargeType)
         set.value(C::ChargeType, now.chargeType);
     if (!sameDays(now.cycleDays, loaded.cycleDays))
         set.value(C::CycleDays, ParseNumber(now.cycleDays));   // only reached with a valid number
-    date(now.nextDate != loaded.nextDate, C::NextDate, now.nextDate);
-    date(now.outDate != loaded.outDate, C::OutDate, now.outDate);
     if (now.left != loaded.left)
         set.value(C::Left, now.left ? -1 : 0);
-    set.text(now.remark != loaded.remark, C::Remark, now.remark);
     return set;
 }
 
@@ -308,16 +318,10 @@ SaveResult Save(Database& db, EditMode mode, const Student& loaded, const Studen
     const QString code = SavedCode(loaded.code, now.code);
     if (!r.codeAndNameGiven(mode, code, now.name, QStringLiteral("学号不能为空！")))
         return r;
-    if (!r.textsClean(db, "aa_company",
-                      {{FieldCode, QStringLiteral("学号"), code, "tablecode"},
-                       {FieldName, QStringLiteral("姓名"), now.name, "name"},
-                       {FieldNameCode, QStringLiteral("助记码"), now.nameCode, "namecode"},
-                       {FieldSex, QStringLiteral("性别"), now.sex, "sex"},
-                       {FieldClass, QStringLiteral("班级"), now.className, "stuclass_name"},
-                       {FieldContact, QStringLiteral("联系人"), now.contact, "linkman"},
-                       {FieldPhone, QStringLiteral("联系电话"), now.phone, "phone"},
-                       {FieldAddress, QStringLiteral("地址"), now.address, "adr"},
-                       {FieldRemark, QStringLiteral("备注"), now.remark, "remark"}}))
+    QList<SaveResult::FieldText> texts;
+    for (const DialogText& t : kDialogTexts)
+        texts.append({Students::Field(t.field), &StudentStore::Columns().text(t.column), t.member == &Student::code ? code : now.*t.member});
+    if (!r.textsClean(db, texts))
         return r;
     // The days are checked again here: the field may not have been left before
     // the save (a button's accelerator), and a text that is no number never
@@ -426,7 +430,7 @@ bool LoadReminderRows(Database& db, int daysAhead, const QDate& today, ListRows*
         QSqlQuery q = db.select(sql);
         const QSqlRecord rec = q.record();
         const RowColumns c(q);
-        const int smsDate = rec.indexOf(QStringLiteral("jf_smsdate"));
+        const int smsDate = rec.indexOf(QLatin1String(StudentStore::Columns().name(StudentColumn::ReminderDate)));
         ListRows read;
         while (q.next()) {
             const QStringList s = RowCells(q, c);

@@ -51,10 +51,25 @@ QString PrintFolder() { return AppPath + QStringLiteral("/Print"); }
 QString MasterTemplateFile() { return AppPath + QStringLiteral("/Print_bak/Sample.fr3"); }
 QString StyleFilePath(const QString& printFile) { return FileInFolder(PrintFolder(), printFile); }
 
+const StoreColumnsOf<PrintStyleColumn>& PrintStyleColumns()
+{
+    using C = PrintStyleColumn;
+    constexpr auto single = FieldShape::SingleValue;
+    static const StoreColumnsOf<PrintStyleColumn> described(
+        "pr_printcfg", {{C::Key, {.column = "RecID"}},
+                        {C::Name, {.column = "stylename", .caption = "样式名称", .shape = single, .length = 50}},
+                        {C::Default, {.column = "defaultstyle", .caption = "默认样式"}},
+                        {C::DefaultName, {.column = "DefaultName"}},
+                        {C::Title, {.column = "MydefineName", .caption = "自定义抬头", .shape = single, .length = 50}},
+                        {C::PrintFile, {.column = "PrintFile", .caption = "样式文件"}},
+                        {C::Number, {.column = "curno"}}});
+    return described;
+}
+
 namespace {
 // The name and the title as their columns hold them (core/storedtext.h).
-const TextColumn& nameColumn() { return TextColumnOf("pr_printcfg", "stylename"); }
-const TextColumn& titleColumn() { return TextColumnOf("pr_printcfg", "mydefinename"); }
+const TextColumn& nameColumn() { return PrintStyleColumns().text(PrintStyleColumn::Name); }
+const TextColumn& titleColumn() { return PrintStyleColumns().text(PrintStyleColumn::Title); }
 
 // False, with the refusal in r, when the name or the title holds a character
 // its column refuses and the database does not hold that text already.
@@ -62,9 +77,7 @@ const TextColumn& titleColumn() { return TextColumnOf("pr_printcfg", "mydefinena
 bool textsClean(Database& db, const QString& name, const QString& title, StyleResult& r)
 {
     int which = -1;
-    r.message = RefuseIncomingTexts(db, {{QStringLiteral("样式名称"), name, "pr_printcfg", "stylename"},
-                                         {QStringLiteral("自定义抬头"), title, "pr_printcfg", "mydefinename"}},
-                                    &which);
+    r.message = RefuseIncomingTexts(db, {{&nameColumn(), name}, {&titleColumn(), title}}, &which);
     r.focusName = which == 0;
     r.focusTitle = which == 1;
     return r.message.isEmpty();
@@ -131,9 +144,15 @@ StyleResult SaveNewStyle(Database& db, const QString& name, const QString& title
         Transaction t(db);
         storedName = nameColumn().text(db, name);
         storedTitle = titleColumn().text(db, title);
-        db.exec(QStringLiteral("insert into pr_printcfg(stylename,defaultstyle,DefaultName,MydefineName,PrintFile,curno) "
-                               "values(?,?,?,?,?,?)"),
-                {storedName, isDefault ? -1 : 0, QStringLiteral("收据"), storedTitle, printFile, n});
+        using C = PrintStyleColumn;
+        ChangedColumns<PrintStyleColumn> values;
+        values.value(C::Name, storedName);
+        values.value(C::Default, isDefault ? -1 : 0);
+        values.value(C::DefaultName, QStringLiteral("收据"));
+        values.value(C::Title, storedTitle);
+        values.value(C::PrintFile, printFile);
+        values.value(C::Number, n);
+        PrintStyleColumns().insert(db, values);
         recId = db.scalar(QStringLiteral("select last_insert_rowid()")).toInt();
         t.commit();
     } catch (...) {
@@ -163,8 +182,12 @@ StyleResult ChangeStyle(Database& db, const StyleRow& row, const QString& name, 
     }
     const QString storedName = nameColumn().text(db, name);
     const QString storedTitle = titleColumn().text(db, title);
-    db.exec(QStringLiteral("update pr_printcfg set stylename=?,defaultstyle=?,MydefineName=? where RecID=?"),
-            {storedName, isDefault ? -1 : 0, storedTitle, row.recId});
+    using C = PrintStyleColumn;
+    ChangedColumns<PrintStyleColumn> set;
+    set.value(C::Name, storedName);
+    set.value(C::Default, isDefault ? -1 : 0);
+    set.value(C::Title, storedTitle);
+    PrintStyleColumns().update(db, set, C::Key, row.recId);
     r.ok = true;
     r.row = row;
     r.row.styleName = storedName;

@@ -1,10 +1,17 @@
 #pragma once
 // Print styles: the rows of pr_printcfg and their template files in Print/,
 // with the master template Print_bak/Sample.fr3. The style dialogs call these.
+#include "core/storecolumns.h"
+
 #include <QList>
 #include <QString>
 
 class Database;
+
+// The columns of a print style a write sets (pr_printcfg), described once
+// (PrintStyleColumns) with each field's caption and rule.
+enum class PrintStyleColumn { Key, Name, Default, DefaultName, Title, PrintFile, Number };
+const StoreColumnsOf<PrintStyleColumn>& PrintStyleColumns();
 
 struct StyleRow {
     int recId = 0;

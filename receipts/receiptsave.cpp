@@ -182,11 +182,11 @@ double gridTotal(const QList<Line>& lines)
 // unit, remark, payment method or staff member picked or typed as stored,
 // the operator's own name, a default, an edited receipt's unchanged field.
 // Throws DbError.
-std::optional<RefusedCharacter> refusedIn(Database& db, const char* table, const char* column, const QString& text)
+std::optional<RefusedCharacter> refusedIn(Database& db, const TextColumn& column, const QString& text)
 {
     if (!HasControlCharacter(text))
         return std::nullopt;   // the most of every receipt: nothing to look up
-    return TextColumnOf(QLatin1String(table), QLatin1String(column)).refusedCharacter(db, text);
+    return column.refusedCharacter(db, text);
 }
 
 ValidationIssue headerTextIssue(const ReceiptEntry& e)
@@ -194,36 +194,42 @@ ValidationIssue headerTextIssue(const ReceiptEntry& e)
     ValidationIssue issue;
     const ReceiptHeader& h = e.header;
     const bool grid = e.layout() == EntryLayout::Grid;
-    // Each text named by the caption of its field on screen, the same in both layouts.
+    // Each text with the column whose rule it takes, named by the caption
+    // of its column (as the field on screen reads, the same in both layouts).
     struct Text {
-        QString caption;
+        const TextColumn& column;
         QString text;
-        const char* column;   // of ss_sale, whose rule the text takes
         ReceiptField field;
     };
+    using C = ReceiptColumn;
+    const auto& header = ReceiptWriter::HeaderColumns();
     const QList<Text> texts{
-        {QStringLiteral("单据编号"), h.receiptNumber, "billcode", ReceiptField::ReceiptNumber},
-        {QStringLiteral("学员姓名"), h.studentName, "companyname", ReceiptField::Student},
-        {QStringLiteral("性别"), h.sex, "sex", ReceiptField::Sex},
-        {QStringLiteral("学员班级"), h.className, "stuclassname", ReceiptField::Class},
-        {QStringLiteral("联系人"), h.contact, "linkman", ReceiptField::Contact},
-        {QStringLiteral("联系电话"), h.phone, "phone", ReceiptField::Phone},
-        {QStringLiteral("地址"), h.address, "adr", ReceiptField::Address},
-        {QStringLiteral("开单人"), h.opName, "opname", ReceiptField::Operator},
-        {QStringLiteral("主管"), h.supervisor, "zgname", ReceiptField::Supervisor},
-        {QStringLiteral("会计"), h.accountant, "kjname", ReceiptField::Accountant},
-        {QStringLiteral("收款人"), h.payee, "skrname", ReceiptField::Payee},
-        {QStringLiteral("收款方式"), h.paymentMethod, "skfsname", ReceiptField::PaymentMethod},
-        {QStringLiteral("备注"), h.remark, "remark", ReceiptField::Remark},
-        {QStringLiteral("收费项目"), grid ? QString() : e.feeItemName, nullptr, ReceiptField::FeeItem}};
+        {header.text(C::Number), h.receiptNumber, ReceiptField::ReceiptNumber},
+        {header.text(C::Student), h.studentName, ReceiptField::Student},
+        {header.text(C::Sex), h.sex, ReceiptField::Sex},
+        {header.text(C::Class), h.className, ReceiptField::Class},
+        {header.text(C::Contact), h.contact, ReceiptField::Contact},
+        {header.text(C::Phone), h.phone, ReceiptField::Phone},
+        {header.text(C::Address), h.address, ReceiptField::Address},
+        {header.text(C::OpName), h.opName, ReceiptField::Operator},
+        {header.text(C::Supervisor), h.supervisor, ReceiptField::Supervisor},
+        {header.text(C::Accountant), h.accountant, ReceiptField::Accountant},
+        {header.text(C::Payee), h.payee, ReceiptField::Payee},
+        {header.text(C::PaymentMethod), h.paymentMethod, ReceiptField::PaymentMethod},
+        {header.text(C::Remark), h.remark, ReceiptField::Remark}};
     for (const Text& t : texts) {
-        // The one-item layout's fee item is the name of its only line.
-        const std::optional<RefusedCharacter> refused =
-            t.column ? refusedIn(e.db(), "ss_sale", t.column, t.text) : refusedIn(e.db(), "ss_saledetail", "name", t.text);
-        if (refused) {
-            issue.message = ControlCharacterRefusal(t.caption, *refused);
+        if (const std::optional<RefusedCharacter> refused = refusedIn(e.db(), t.column, t.text)) {
+            issue.message = ControlCharacterRefusal(t.column.caption(), *refused);
             issue.focus = t.field;
             return issue;
+        }
+    }
+    // The one-item layout's fee item is the name of its only line.
+    if (!grid) {
+        if (const std::optional<RefusedCharacter> refused =
+                refusedIn(e.db(), ReceiptWriter::LineColumns().text(LineColumn::Name), e.feeItemName)) {
+            issue.message = ControlCharacterRefusal(QStringLiteral("收费项目"), *refused);
+            issue.focus = ReceiptField::FeeItem;
         }
     }
     return issue;
@@ -249,10 +255,14 @@ ValidationIssue gridLineIssue(Database& db, const EntryGrid& g, int r, bool allo
         if (g.cellBy(c, r).isEmpty())
             return fail(g.columnByCaption(c), QStringLiteral("不能为空！"));
     // Each cell with the column of ss_saledetail whose rule it takes.
-    const QList<QPair<QString, const char*>> cells{
-        {kCode, "tablecode"}, {kName, "name"}, {kSpec, "goodsmodal"}, {kUnit, "unit_name"}, {kRemark, "remark"}};
+    const auto& lines = ReceiptWriter::LineColumns();
+    const QList<QPair<QString, LineColumn>> cells{{kCode, LineColumn::Code},
+                                                  {kName, LineColumn::Name},
+                                                  {kSpec, LineColumn::Model},
+                                                  {kUnit, LineColumn::Unit},
+                                                  {kRemark, LineColumn::Remark}};
     for (const auto& [c, column] : cells)
-        if (const std::optional<RefusedCharacter> refused = refusedIn(db, "ss_saledetail", column, g.cellBy(c, r)))
+        if (const std::optional<RefusedCharacter> refused = refusedIn(db, lines.text(column), g.cellBy(c, r)))
             return fail(g.columnByCaption(c), ControlCharacterRefusal(QString(), *refused));   // the caption comes first
     for (const QString& c : {kQty, kPrice, kAmt}) {
         int col = -1;
@@ -512,7 +522,7 @@ void updateHeader(Database& db, ReceiptEntry& e, int receiptId, const ReceiptAmo
     const QSqlRecord& m = e.master;
     using C = ReceiptColumn;
     ReceiptChanges set;
-    auto stored = [&m](C column) { return storedText(m, ReceiptWriter::ColumnName(column)); };
+    auto stored = [&m](C column) { return storedText(m, ReceiptWriter::HeaderColumns().name(column)); };
     auto change = [&](C column, const QString& screen) {
         if (stored(column) != screen)
             set.value(column, screen);

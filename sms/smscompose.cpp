@@ -63,7 +63,8 @@ std::optional<RefusedCharacter> refusedInTyped(const QString& content, const QSt
     if (end > 0 && content.at(content.size() - end).isLowSurrogate())
         --end;
     const QString typed = content.mid(start, content.size() - start - end);
-    std::optional<RefusedCharacter> refused = FindRefusedCharacter(typed, ColumnShape(QStringLiteral("sm_sms"), QStringLiteral("content")));
+    std::optional<RefusedCharacter> refused =
+        FindRefusedCharacter(typed, SmsQueueColumns().text(SmsQueueColumn::Content).shape());
     if (refused)
         refused->position += int(QStringView(content).left(start).toUcs4().size());
     return refused;
@@ -98,8 +99,8 @@ ComposeOutcome QueueComposedSms(Database& db, const QString& operatorName, const
     try {
         QList<IncomingText> names;
         for (const SmsReceiver& r : receivers)
-            names.append({QStringLiteral("接收手机号码和联系人中的联系人“%1”").arg(r.name), r.name, QStringLiteral("sm_sms"),
-                          QStringLiteral("linkman")});
+            names.append({&SmsQueueColumns().text(SmsQueueColumn::Contact), r.name,
+                          QStringLiteral("接收手机号码和联系人中的联系人“%1”").arg(r.name)});
         o.message = RefuseIncomingTexts(db, names);
         if (!o.message.isEmpty())
             return o;

@@ -9,20 +9,53 @@
 #include "sms/smssettings.h"
 #include "sms/smstemplate.h"
 
+const StoreColumnsOf<SmsQueueColumn, SmsQueueRow>& SmsQueueColumns()
+{
+    using C = SmsQueueColumn;
+    using R = SmsQueueRow;
+    constexpr auto single = FieldShape::SingleValue;
+    // A message's receiver is a stored student or a receipt's, its content
+    // the program's own composition (what the clerk types into it is judged
+    // in the compose window).
+    static const StoreColumnsOf<SmsQueueColumn, SmsQueueRow> described(
+        "sm_sms",
+        {{C::Key, {.column = "smsid"}},
+         {C::OpName, {.column = "opname", .caption = "操作员", .shape = single, .length = 50, .from = {"aa_staff.name"}}, &R::operatorName},
+         {C::CreateDate, {.column = "createdate"}, &R::createDate},
+         {C::State, {.column = "billstate"}},
+         {C::SendTimes, {.column = "sendtimes"}},
+         {C::BillType, {.column = "billtype"}},
+         {C::Content, {.column = "content", .caption = "发送内容", .shape = FieldShape::FreeText, .composed = true}, &R::content},
+         {C::Mobile,
+          {.column = "mobile", .caption = "手机号码", .shape = single, .length = 50, .from = {"aa_company.phone", "ss_sale.phone"}},
+          &R::mobile},
+         {C::Contact,
+          {.column = "linkman",
+           .caption = "联系人",
+           .shape = single,
+           .length = 50,
+           .from = {"aa_company.name", "aa_company.linkman", "ss_sale.companyname", "ss_sale.linkman"}},
+          &R::contact},
+         {C::Number, {.column = "billcode", .caption = "单据编号", .shape = single, .length = 50, .from = {"ss_sale.billcode"}},
+          &R::receiptNumber},
+         {C::Source, {.column = "referbilltype"}},
+         {C::ReferId, {.column = "referbillid"}}});
+    return described;
+}
+
 int InsertQueuedSms(Database& db, const SmsQueueRow& row)
 {
-    // Each text as its column holds it (core/storedtext.h), an empty one as
-    // ''; the content is the program's composition, judged where it was typed.
-    auto stored = [&db](const char* column, const QString& text) {
-        return TextColumnOf(QStringLiteral("sm_sms"), QLatin1String(column)).text(db, BoundText(text));
-    };
-    const QVariantList texts{stored("opname", row.operatorName), stored("content", row.content), stored("mobile", row.mobile),
-                             stored("linkman", row.contact), stored("billcode", row.receiptNumber)};
+    // Each text as its column holds it (core/storedtext.h), an empty one as ''.
+    using C = SmsQueueColumn;
+    ChangedColumns<SmsQueueColumn> values = SmsQueueColumns().rowValues(row);
     const int key = db.NextTableKey(QStringLiteral("sm_sms"));
-    const int referId = row.source == SmsSource::FreeMessage ? key : row.referReceiptId;
-    db.exec(QStringLiteral("insert into sm_sms(opname,createdate,billstate,sendtimes,billtype,content,mobile,linkman,"
-                           "billcode,referbilltype,referbillid,smsid)values(?,?,0,0,0,?,?,?,?,?,?,?)"),
-            {texts.at(0), row.createDate, texts.at(1), texts.at(2), texts.at(3), texts.at(4), int(row.source), referId, key});
+    values.value(C::State, 0);
+    values.value(C::SendTimes, 0);
+    values.value(C::BillType, 0);
+    values.value(C::Source, int(row.source));
+    values.value(C::ReferId, row.source == SmsSource::FreeMessage ? key : row.referReceiptId);
+    values.value(C::Key, key);
+    SmsQueueColumns().insert(db, values);
     return key;
 }
 

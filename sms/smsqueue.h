@@ -2,6 +2,7 @@
 // The message queue sm_sms and every write of its rows: the one insert every
 // writer uses, the states a send gives a row, the deletion of a row; and the
 // automatic notice of a stored receipt.
+#include "core/storecolumns.h"
 #include "sms/smssettings.h"
 
 #include <QString>
@@ -25,6 +26,12 @@ struct SmsQueueRow {
     SmsSource source = SmsSource::FreeMessage;
     int referReceiptId = 0;    // ignored for free messages: their own smsid
 };
+
+// The columns of a queued message a write sets (sm_sms), described once
+// (SmsQueueColumns) with each field's caption, rule and the SmsQueueRow
+// member an insert reads.
+enum class SmsQueueColumn { Key, OpName, CreateDate, State, SendTimes, BillType, Content, Mobile, Contact, Number, Source, ReferId };
+const StoreColumnsOf<SmsQueueColumn, SmsQueueRow>& SmsQueueColumns();
 
 // Inserts one queued row (billstate, sendtimes and billtype 0) with a key from
 // xt_tablekey, inside the caller's open transaction; returns the key. Throws DbError.

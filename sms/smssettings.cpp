@@ -39,9 +39,34 @@ SmsGatewayAddress gatewayAddressIn(const QSettings& ini, SmsGatewayKind kind)
     return a;
 }
 
-const char* const kTemplateColumns[6] = {"templet1", "templet2", "templet3", "templet4", "templet5", "templet6"};
+// The member of each template.
+SmsConfigColumn templateColumn(int i) { return SmsConfigColumn(int(SmsConfigColumn::Template1) + i); }
 
 }   // namespace
+
+const StoreColumnsOf<SmsConfigColumn>& SmsConfigColumns()
+{
+    using C = SmsConfigColumn;
+    constexpr auto single = FieldShape::SingleValue;
+    auto text = [](const char* column) {
+        return FieldEntry{.column = column, .caption = "短信格式", .shape = FieldShape::FreeText};
+    };
+    static const StoreColumnsOf<SmsConfigColumn> described(
+        "sm_smsconfig", {{C::Key, {.column = "smsconfigid"}},
+                         {C::SendType, {.column = "sendtype", .caption = "发送方式"}},
+                         {C::DefaultTemplate, {.column = "defaulttemplet", .caption = "默认格式"}},
+                         {C::Account, {.column = "webname", .caption = "账号", .shape = single, .length = 50}},
+                         {C::Password, {.column = "webpwd", .caption = "密码", .shape = single, .length = 50}},
+                         {C::Template1, text("templet1")},
+                         {C::Template2, text("templet2")},
+                         {C::Template3, text("templet3")},
+                         {C::Template4, text("templet4")},
+                         {C::Template5, text("templet5")},
+                         {C::Template6, text("templet6")},
+                         {C::ShortName, {.column = "companyname", .caption = "公司简称", .shape = single, .length = 50}},
+                         {C::Signature, {.column = "signature", .caption = "短信签名", .shape = single, .length = 50}}});
+    return described;
+}
 
 bool SmsSendWindowOpen(SmsGatewayKind gatewayKind, const QDateTime& now)
 {
@@ -70,28 +95,31 @@ SmsConfigRow LoadSmsConfig(Database& db)
         return row;
     const QSqlRecord r = q.record();
     row.found = true;
-    row.smsconfigid = r.value(QStringLiteral("smsconfigid")).toInt();
+    using C = SmsConfigColumn;
+    const auto& columns = SmsConfigColumns();
+    auto value = [&](C m) { return r.value(QLatin1String(columns.name(m))); };
+    row.smsconfigid = value(C::Key).toInt();
     SmsSettings& s = row.values;
-    s.sendType = SmsSendType(r.value(QStringLiteral("sendtype")).toInt());
-    s.defaultTemplate = r.value(QStringLiteral("defaulttemplet")).toInt();
-    s.accountName = r.value(QStringLiteral("webname")).toString();
-    s.accountPassword = r.value(QStringLiteral("webpwd")).toString();
+    s.sendType = SmsSendType(value(C::SendType).toInt());
+    s.defaultTemplate = value(C::DefaultTemplate).toInt();
+    s.accountName = value(C::Account).toString();
+    s.accountPassword = value(C::Password).toString();
     for (int i = 0; i < 6; ++i)
-        s.templates[i] = r.value(QLatin1String(kTemplateColumns[i])).toString();
-    s.companyShortName = r.value(QStringLiteral("companyname")).toString();
-    s.signature = r.value(QStringLiteral("signature")).toString();
+        s.templates[i] = value(templateColumn(i)).toString();
+    s.companyShortName = value(C::ShortName).toString();
+    s.signature = value(C::Signature).toString();
     return row;
 }
 
 QString CheckSmsTexts(Database& db, const SmsSettings& v, SmsText* which)
 {
-    const char* table = "sm_smsconfig";
-    QList<IncomingText> texts{{QStringLiteral("账号"), v.accountName, table, "webname"},
-                              {QStringLiteral("密码"), v.accountPassword, table, "webpwd"}};
+    using C = SmsConfigColumn;
+    const auto& columns = SmsConfigColumns();
+    QList<IncomingText> texts{{&columns.text(C::Account), v.accountName}, {&columns.text(C::Password), v.accountPassword}};
     for (int i = 0; i < 6; ++i)
-        texts.append({QStringLiteral("短信格式"), v.templates.value(i), table, kTemplateColumns[i]});
-    texts.append({QStringLiteral("公司简称"), v.companyShortName, table, "companyname"});
-    texts.append({QStringLiteral("短信签名"), v.signature, table, "signature"});
+        texts.append({&columns.text(templateColumn(i)), v.templates.value(i)});
+    texts.append({&columns.text(C::ShortName), v.companyShortName});
+    texts.append({&columns.text(C::Signature), v.signature});
     int i = -1;
     const QString refusal = RefuseIncomingTexts(db, texts, &i);
     if (which && i >= 0) {
@@ -109,17 +137,17 @@ bool SaveSmsConfig(Database& db, int smsconfigid, const SmsSettings& v)
         Transaction t(db);
         // Each text as its column holds it (core/storedtext.h), an empty one
         // as '', never NULL.
-        auto stored = [&db](const char* column, const QString& text) {
-            return TextColumnOf("sm_smsconfig", column).text(db, BoundText(text));
-        };
-        QVariantList binds{int(v.sendType), v.defaultTemplate, stored("webname", v.accountName),
-                           stored("webpwd", v.accountPassword)};
+        using C = SmsConfigColumn;
+        ChangedColumns<SmsConfigColumn> set;
+        set.value(C::SendType, int(v.sendType));
+        set.value(C::DefaultTemplate, v.defaultTemplate);
+        set.text(true, C::Account, v.accountName);
+        set.text(true, C::Password, v.accountPassword);
         for (int i = 0; i < 6; ++i)
-            binds << stored(kTemplateColumns[i], v.templates.value(i));
-        binds << stored("companyname", v.companyShortName) << stored("signature", v.signature) << smsconfigid;
-        db.exec(QStringLiteral("update sm_smsconfig set sendtype=?,defaulttemplet=?,webname=?,webpwd=?,templet1=?,templet2=?,"
-                               "templet3=?,templet4=?,templet5=?,templet6=?,companyname=?,signature=? where smsconfigid=?"),
-                binds);
+            set.text(true, templateColumn(i), v.templates.value(i));
+        set.text(true, C::ShortName, v.companyShortName);
+        set.text(true, C::Signature, v.signature);
+        SmsConfigColumns().update(db, set, C::Key, smsconfigid);
         t.commit();
         return true;
     } catch (const DbError& e) {

@@ -11,6 +11,8 @@
 // each copy it hands out. Every change is told through SmsSettingsSource::
 // changed (the sender takes a fresh copy); the sender thread works on the copy
 // it was handed.
+#include "core/storecolumns.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -66,6 +68,15 @@ struct SmsConfigRow {
     int smsconfigid = 0;
     SmsSettings values;     // sendType, defaultTemplate, account, templates, names
 };
+
+// The columns of the message settings' row (sm_smsconfig), described once
+// (SmsConfigColumns) with each field's caption and rule.
+enum class SmsConfigColumn {
+    Key, SendType, DefaultTemplate, Account, Password,
+    Template1, Template2, Template3, Template4, Template5, Template6,
+    ShortName, Signature
+};
+const StoreColumnsOf<SmsConfigColumn>& SmsConfigColumns();
 
 // Reads the first row of sm_smsconfig (lowest smsconfigid). Throws DbError.
 SmsConfigRow LoadSmsConfig(Database& db);

@@ -1,6 +1,5 @@
 #include "system/company.h"
 
-#include "core/columnlengths.h"
 #include "core/database.h"
 #include "core/settings.h"
 #include "core/storecolumns.h"
@@ -34,40 +33,37 @@ QString UserQtyText(const QString& text)
     return ParseSettingInt(text, &v) ? text : QStringLiteral("1000");
 }
 
-namespace {
-// The columns of the company's row a save writes (xt_userinfo), described
-// once with each text column's rule.
-enum class CompanyColumn { Key, Name, Contact, Phone, Fax, Zip, Address, UserQty, Remark };
-
-const StoreColumnsOf<CompanyColumn>& companyColumns()
+const StoreColumnsOf<CompanyColumn, CompanyInfo>& CompanyColumns()
 {
     using C = CompanyColumn;
-    constexpr auto text = StoreColumns::Kind::Text;
-    static const StoreColumnsOf<CompanyColumn> described("xt_userinfo", {{C::Key, "userinfoid"},
-                                                        {C::Name, "username", text},
-                                                        {C::Contact, "linkman", text},
-                                                        {C::Phone, "phone", text},
-                                                        {C::Fax, "fax", text},
-                                                        {C::Zip, "zip", text},
-                                                        {C::Address, "adr", text},
-                                                        {C::UserQty, "userqty"},
-                                                        {C::Remark, "remark", text}});
+    using R = CompanyInfo;
+    constexpr auto single = FieldShape::SingleValue;
+    constexpr auto free = FieldShape::FreeText;
+    static const StoreColumnsOf<CompanyColumn, CompanyInfo> described(
+        "xt_userinfo", {{C::Key, {.column = "userinfoid"}},
+                        {C::Name, {.column = "username", .caption = "公司名称", .shape = single, .length = 200}, &R::name},
+                        {C::Contact, {.column = "linkman", .caption = "联系人", .shape = single, .length = 50}, &R::contact},
+                        {C::Phone, {.column = "phone", .caption = "联系电话", .shape = single, .length = 100}, &R::phone},
+                        {C::Fax, {.column = "fax", .caption = "传真", .shape = single, .length = 50}, &R::fax},
+                        {C::Zip, {.column = "zip", .caption = "邮编", .shape = single, .length = 10}, &R::zip},
+                        {C::Address, {.column = "adr", .caption = "地址", .shape = free, .length = 100}, &R::address},
+                        {C::UserQty, {.column = "userqty", .caption = "用户数", .length = 10}},
+                        {C::Remark, {.column = "remark", .caption = "公司简介", .shape = free, .length = 500}, &R::remark}});
     return described;
 }
 
-const QString kTable = QStringLiteral("xt_userinfo");
+namespace {
+// The texts of the information in the dialog's order (CompanyText).
+constexpr CompanyColumn kTexts[] = {CompanyColumn::Name,    CompanyColumn::Contact, CompanyColumn::Phone, CompanyColumn::Fax,
+                                    CompanyColumn::Zip,     CompanyColumn::Address, CompanyColumn::Remark};
 }   // namespace
 
 QString CheckCompanyTexts(Database& db, const CompanyInfo& c, CompanyText* which)
 {
-    const char* table = "xt_userinfo";
-    const QList<IncomingText> texts{{QStringLiteral("公司名称"), c.name, table, "username"},
-                                    {QStringLiteral("联系人"), c.contact, table, "linkman"},
-                                    {QStringLiteral("联系电话"), c.phone, table, "phone"},
-                                    {QStringLiteral("传真"), c.fax, table, "fax"},
-                                    {QStringLiteral("邮编"), c.zip, table, "zip"},
-                                    {QStringLiteral("地址"), c.address, table, "adr"},
-                                    {QStringLiteral("公司简介"), c.remark, table, "remark"}};
+    const QString typed[] = {c.name, c.contact, c.phone, c.fax, c.zip, c.address, c.remark};   // CompanyText's order
+    QList<IncomingText> texts;
+    for (int i = 0; i < int(std::size(kTexts)); ++i)
+        texts.append({&CompanyColumns().text(kTexts[i]), typed[i]});
     int i = -1;
     const QString refusal = RefuseIncomingTexts(db, texts, &i);
     if (which && i >= 0)
@@ -79,22 +75,15 @@ QString SaveCompanyInfo(Database& db, const CompanyInfo& c)
 {
     using C = CompanyColumn;
     int qty = 0;
-    ChangedColumns<CompanyColumn> values;
     // Each text as a text, an empty one '' (never NULL), held to its column's rule.
-    values.text(true, C::Name, c.name);
-    values.text(true, C::Contact, c.contact);
-    values.text(true, C::Phone, c.phone);
-    values.text(true, C::Fax, c.fax);
-    values.text(true, C::Zip, c.zip);
-    values.text(true, C::Address, c.address);
+    ChangedColumns<CompanyColumn> values = CompanyColumns().rowValues(c);
     values.value(C::UserQty, ParseSettingInt(c.userQty, &qty) ? QVariant(qty) : QVariant());
-    values.text(true, C::Remark, c.remark);
     Transaction t(db);
     const QVariant newest = db.scalar(QStringLiteral("select max(userinfoid) from xt_userinfo"));
     if (newest.isNull())
-        companyColumns().insert(db, values);
+        CompanyColumns().insert(db, values);
     else
-        companyColumns().update(db, values, C::Key, newest);
+        CompanyColumns().update(db, values, C::Key, newest);
     t.commit();
-    return TextColumnOf("xt_userinfo", "username").text(db, c.name);   // as written now
+    return CompanyColumns().text(C::Name).text(db, c.name);   // as written now
 }

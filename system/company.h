@@ -3,6 +3,8 @@
 // The name is what receipts print in their title (CompanyName).
 #include <QString>
 
+#include "core/storecolumns.h"
+
 class Database;
 
 inline constexpr const char* kDefaultCompanyWord = "蓝澈";
@@ -18,10 +20,11 @@ struct CompanyInfo {
     QString remark;     // 公司简介
 };
 
-// Maximum lengths of the boxes.
-namespace CompanyField {
-inline constexpr int Name = 200, Contact = 50, Phone = 100, Fax = 50, Zip = 10, Address = 100, UserQty = 10, Remark = 500;
-}
+// The columns of the company's row a save writes (xt_userinfo), described
+// once (CompanyColumns) with each field's caption, rule, length and the
+// CompanyInfo member it reads.
+enum class CompanyColumn { Key, Name, Contact, Phone, Fax, Zip, Address, UserQty, Remark };
+const StoreColumnsOf<CompanyColumn, CompanyInfo>& CompanyColumns();
 
 // The newest row; empty texts when there is none. Throws DbError.
 CompanyInfo LoadCompanyInfo(Database& db);

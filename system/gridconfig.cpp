@@ -7,6 +7,19 @@
 
 #include <QSqlQuery>
 
+const StoreColumnsOf<GridSettingColumn>& GridSettingColumns()
+{
+    using C = GridSettingColumn;
+    static const StoreColumnsOf<GridSettingColumn> described(
+        "g_config", {{C::Key, {.column = "recid"}},
+                     {C::GridName, {.column = "gridname"}},
+                     {C::DefaultCaption, {.column = "defaultcaption", .caption = "默认列名"}},
+                     {C::Caption, {.column = "colcaption", .caption = "自定义列名", .shape = FieldShape::SingleValue}},
+                     {C::Width, {.column = "colwidth", .caption = "自定义列宽"}},
+                     {C::Order, {.column = "colno", .caption = "自定义顺序"}}});
+    return described;
+}
+
 QList<GridColumnSetting> LoadGridColumns(Database& db)
 {
     QList<GridColumnSetting> rows;
@@ -52,7 +65,7 @@ QString CheckGridColumns(Database& db, const QList<GridColumnSetting>& rows, Gri
         };
         if (r.caption.isEmpty())
             return refuse(GridColumnField::Caption, QStringLiteral("不能为空！"));
-        if (const QString typed = RefuseIncomingTexts(db, {{QStringLiteral("自定义列名"), r.caption, "g_config", "colcaption"}});
+        if (const QString typed = RefuseIncomingTexts(db, {{&GridSettingColumns().text(GridSettingColumn::Caption), r.caption}});
             !typed.isEmpty())
             return refuse(GridColumnField::Caption, QStringLiteral("的") + typed);
         int width = 0;
@@ -75,19 +88,22 @@ QString CheckGridColumns(Database& db, const QList<GridColumnSetting>& rows, Gri
 
 QString SaveGridColumns(Database& db, const QList<GridColumnSetting>& rows, GridColumnRefusal* refused)
 {
-    // The caption as its column holds it (core/storedtext.h).
-    const TextColumn& caption = TextColumnOf("g_config", "colcaption");
     try {
         const QString problem = CheckGridColumns(db, rows, refused);
         if (!problem.isEmpty())
             return problem;
         Transaction t(db);
+        // The caption as its column holds it (core/storedtext.h).
+        using C = GridSettingColumn;
         for (const GridColumnSetting& r : rows) {
             int width = 0, order = 0;
             ParseSettingInt(r.width, &width);
             ParseSettingInt(r.order, &order);
-            db.exec(QStringLiteral("update g_config set colcaption=?,colwidth=?,colno=? where defaultcaption=? and gridname=?"),
-                    {caption.text(db, r.caption), width, order, r.defaultCaption, QString::fromUtf8(kEntryGridName)});
+            ChangedColumns<GridSettingColumn> set;
+            set.text(true, C::Caption, r.caption);
+            set.value(C::Width, width);
+            set.value(C::Order, order);
+            GridSettingColumns().update(db, set, C::DefaultCaption, r.defaultCaption, C::GridName, QString::fromUtf8(kEntryGridName));
         }
         t.commit();
     } catch (const DbError& e) {

@@ -4,12 +4,19 @@
 // edits the texts; saving checks every row first and writes nothing unless all
 // pass. Captions and names are bound, so any text (an apostrophe too) is stored
 // as typed.
+#include "core/storecolumns.h"
+
 #include <QList>
 #include <QString>
 
 class Database;
 
 inline constexpr const char* kEntryGridName = "单据录入明细";
+
+// The columns of a grid column's row a write sets (g_config), described once
+// (GridSettingColumns) with each field's caption and rule.
+enum class GridSettingColumn { Key, GridName, DefaultCaption, Caption, Width, Order };
+const StoreColumnsOf<GridSettingColumn>& GridSettingColumns();
 
 struct GridColumnSetting {
     QString defaultCaption;   // 默认列名 (identifies the row)

@@ -1,6 +1,5 @@
 #include "system/systemsettings.h"
 
-#include "core/columnlengths.h"
 #include "core/database.h"
 #include "core/numbering.h"
 #include "core/settings.h"
@@ -65,7 +64,39 @@ QString NumberingRuleExample(const NumberingRuleSettings& rule, const QDate& tod
     return rule.mark + rule.separator + date + rule.separator + rule.startNo;
 }
 
+const StoreColumnsOf<NumberingRuleColumn>& NumberingRuleColumns()
+{
+    using C = NumberingRuleColumn;
+    constexpr auto single = FieldShape::SingleValue;
+    static const StoreColumnsOf<NumberingRuleColumn> described(
+        "xt_billconfig",
+        {{C::Key, {.column = "billconfigid"}},
+         {C::RuleName, {.column = "billtype", .caption = "单据类型", .length = 20}},
+         {C::Mark, {.column = "billmark", .caption = "单据代号", .shape = single, .length = 8}},
+         {C::CodeType, {.column = "codetype", .caption = "编号方式", .shape = single, .length = 6}},
+         {C::Separator, {.column = "separator", .caption = "分隔符", .shape = single, .length = 1}},
+         {C::StartNo, {.column = "startno", .caption = "起始编号", .shape = single, .length = 8}},
+         // The example is composed by the program from the rule's texts.
+         {C::Example, {.column = "example", .caption = "例子", .shape = single, .length = 50, .composed = true}},
+         {C::TableName, {.column = "tablename", .length = 50}},
+         {C::DateSeparator, {.column = "dateseparator", .caption = "日期分隔"}},
+         {C::RestartPerPrefix, {.column = "notype", .caption = "按前缀编号"}}});
+    return described;
+}
+
+const FieldEntry& NumberingRuleField(NumberingRuleText text)
+{
+    switch (text) {
+    case NumberingRuleText::Mark: return NumberingRuleColumns().field(NumberingRuleColumn::Mark);
+    case NumberingRuleText::CodeType: return NumberingRuleColumns().field(NumberingRuleColumn::CodeType);
+    case NumberingRuleText::Separator: return NumberingRuleColumns().field(NumberingRuleColumn::Separator);
+    case NumberingRuleText::StartNo: break;
+    }
+    return NumberingRuleColumns().field(NumberingRuleColumn::StartNo);
+}
+
 namespace {
+
 QString& textOf(NumberingRuleSettings& rule, NumberingRuleText text)
 {
     switch (text) {
@@ -82,10 +113,10 @@ void correctText(NumberingRuleSettings& rule, NumberingRuleText text)
     // The mark and the separator hold no more than their columns do.
     switch (text) {
     case NumberingRuleText::Mark:
-        rule.mark = FitToColumn(QStringLiteral("xt_billconfig"), QStringLiteral("billmark"), rule.mark);
+        rule.mark = FitToLength(NumberingRuleField(text).length, rule.mark);
         break;
     case NumberingRuleText::Separator:
-        rule.separator = FitToColumn(QStringLiteral("xt_billconfig"), QStringLiteral("separator"), rule.separator);
+        rule.separator = FitToLength(NumberingRuleField(text).length, rule.separator);
         break;
     case NumberingRuleText::CodeType:
         if (!CodeTypeChoices().contains(rule.codeType))
@@ -151,7 +182,8 @@ QString CheckSystemSettingsTexts(Database& db, const QList<AccountSetting>& sett
                                  SettingsTextPlace* place)
 {
     for (int i = 0; i < settings.size(); ++i) {
-        const QString refusal = RefuseIncomingTexts(db, {{QStringLiteral("值"), settings.at(i).value, "xt_accountset", "cfgvalues"}});
+        const QString refusal =
+            RefuseIncomingTexts(db, {{&AccountSettingColumns().text(AccountSettingColumn::Value), settings.at(i).value}});
         if (!refusal.isEmpty()) {
             if (place)
                 *place = {false, i, 0};
@@ -161,12 +193,13 @@ QString CheckSystemSettingsTexts(Database& db, const QList<AccountSetting>& sett
     for (int i = 0; i < rules.size(); ++i) {
         const NumberingRuleSettings& r = rules.at(i);
         int which = -1;
-        const char* table = "xt_billconfig";
+        const auto& columns = NumberingRuleColumns();
+        using C = NumberingRuleColumn;
         const QString refusal = RefuseIncomingTexts(db,
-                                                    {{QStringLiteral("单据代号"), r.mark, table, "billmark"},
-                                                     {QStringLiteral("编号方式"), r.codeType, table, "codetype"},
-                                                     {QStringLiteral("分隔符"), r.separator, table, "separator"},
-                                                     {QStringLiteral("起始编号"), r.startNo, table, "startno"}},
+                                                    {{&columns.text(C::Mark), r.mark},
+                                                     {&columns.text(C::CodeType), r.codeType},
+                                                     {&columns.text(C::Separator), r.separator},
+                                                     {&columns.text(C::StartNo), r.startNo}},
                                                     &which);
         if (!refusal.isEmpty()) {
             if (place)
@@ -182,12 +215,7 @@ void SaveSystemSettings(Database& db, const QList<AccountSetting>& settings, con
     // Empty texts are stored as empty text, never as NULL; each as its column
     // holds it (core/storedtext.h: as stored, or cut to its length; a refused
     // one throws).
-    const TextColumn& value = TextColumnOf("xt_accountset", "cfgvalues");
-    const TextColumn& mark = TextColumnOf("xt_billconfig", "billmark");
-    const TextColumn& codeType = TextColumnOf("xt_billconfig", "codetype");
-    const TextColumn& separator = TextColumnOf("xt_billconfig", "separator");
-    const TextColumn& startNo = TextColumnOf("xt_billconfig", "startno");
-    const TextColumn& example = TextColumnOf("xt_billconfig", "example");
+    const TextColumn& value = AccountSettingColumns().text(AccountSettingColumn::Value);
     QList<StoredAccountSetting> written;
     Transaction t(db);
     for (const AccountSetting& s : settings) {
@@ -195,13 +223,18 @@ void SaveSystemSettings(Database& db, const QList<AccountSetting>& settings, con
         WriteAccountSetting(db, s.id, stored);
         written.append({s.key, stored});
     }
-    for (const NumberingRuleSettings& r : rules)
-        db.exec(QStringLiteral("update xt_billconfig set billmark=?,codetype=?,separator=?,startno=?,example=?,"
-                               "dateseparator=?,notype=? where billconfigid=?"),
-                {mark.text(db, BoundText(r.mark)), codeType.text(db, BoundText(r.codeType)),
-                 separator.text(db, BoundText(r.separator)), startNo.text(db, BoundText(r.startNo)),
-                 example.text(db, BoundText(r.example)), r.dateSeparator ? -1 : 0,
-                 r.restartPerPrefix ? -1 : 0, r.id});
+    using C = NumberingRuleColumn;
+    for (const NumberingRuleSettings& r : rules) {
+        ChangedColumns<NumberingRuleColumn> set;
+        set.text(true, C::Mark, r.mark);
+        set.text(true, C::CodeType, r.codeType);
+        set.text(true, C::Separator, r.separator);
+        set.text(true, C::StartNo, r.startNo);
+        set.text(true, C::Example, r.example);
+        set.value(C::DateSeparator, r.dateSeparator ? -1 : 0);
+        set.value(C::RestartPerPrefix, r.restartPerPrefix ? -1 : 0);
+        NumberingRuleColumns().update(db, set, C::Key, r.id);
+    }
     t.commit();
     // Codes drawn from now on follow the rules just saved; the settings of
     // the run take what was written.

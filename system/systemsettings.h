@@ -3,6 +3,8 @@
 // xt_accountset and the numbering rules of xt_billconfig. The dialog edits
 // copies of the rows; every value is corrected as it is entered, and 保存
 // writes all rows in one short transaction.
+#include "core/storecolumns.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -17,6 +19,14 @@ struct AccountSetting {
     QString name;          // 功能名称
     QString remark;        // 说明
 };
+
+// The columns of a numbering rule's row a write sets (xt_billconfig),
+// described once (NumberingRuleColumns) with each field's caption, rule and
+// length.
+enum class NumberingRuleColumn {
+    Key, RuleName, Mark, CodeType, Separator, StartNo, Example, TableName, DateSeparator, RestartPerPrefix
+};
+const StoreColumnsOf<NumberingRuleColumn>& NumberingRuleColumns();
 
 struct NumberingRuleSettings {
     int id = 0;            // billconfigid
@@ -54,6 +64,8 @@ enum class NumberingRuleText { Mark, CodeType, Separator, StartNo };
 // other texts stay as they are (one an older version stored, outside the
 // pick lists or longer than its column, included).
 void EnterNumberingRuleText(NumberingRuleSettings& rule, NumberingRuleText text, const QString& value, const QDate& today);
+// The field behind a text of the numbering grid: its caption, rule and length.
+const FieldEntry& NumberingRuleField(NumberingRuleText text);
 // mark + separator [+ date part + separator] + start number.
 QString NumberingRuleExample(const NumberingRuleSettings& rule, const QDate& today);
 

@@ -1,6 +1,6 @@
 #include "core/ui/columnlimits.h"
 
-#include "core/columnlengths.h"
+#include "core/storecolumns.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -109,16 +109,7 @@ int TypingLimit(const QWidget* box)
     return box ? box->property(kLimitProperty).toInt() : 0;
 }
 
-void LimitToColumn(QWidget* box, const QString& table, const QString& column)
-{
-    LimitToLength(box, DeclaredLength(table, column));
-}
-
-void LimitToColumns(QWidget* root, const QString& table, const QList<QPair<QString, QString>>& boxColumns)
-{
-    for (const auto& bc : boxColumns)
-        LimitToColumn(root->findChild<QWidget*>(bc.first), table, bc.second);
-}
+void LimitToField(QWidget* box, const FieldEntry& field) { LimitToLength(box, field.length); }
 
 void ShowStoredText(QPlainTextEdit* box, const QString& stored)
 {

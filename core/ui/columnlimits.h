@@ -1,11 +1,11 @@
 #pragma once
 // Edit boxes take no more characters than the text column they are saved to
-// holds (core/columnlengths.h), or than the design gives them. The limit is
+// holds (its field's declared length, core/storecolumns.h), or than the
+// design gives them. The limit is
 // on what the clerk types or pastes: a text the program puts into the box (a
 // stored record's field, however long an earlier version let it be) is shown
 // whole and saved as it was, and an edit may make the text no longer than the
-// limit, or than it already was. Widgets are found by their design object
-// names, so a window names its boxes and their columns in one call.
+// limit, or than it already was.
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -13,13 +13,13 @@
 
 class QPlainTextEdit;
 class QWidget;
+struct FieldEntry;
 
 // Limits one box: a line edit (also an editable combo box's) or a plain-text
 // box. Nothing for a length of 0 (a column without a declared length).
 void LimitToLength(QWidget* box, int length);
-void LimitToColumn(QWidget* box, const QString& table, const QString& column);
-// The same for the boxes under root named (objectName) in pairs with their column.
-void LimitToColumns(QWidget* root, const QString& table, const QList<QPair<QString, QString>>& boxColumns);
+// The same by the field the box is saved to (nothing for a field without a declared length).
+void LimitToField(QWidget* box, const FieldEntry& field);
 // The limit LimitToLength set on the box (0: none).
 int TypingLimit(const QWidget* box);
 

@@ -284,8 +284,8 @@ bool CategoryDialog::Save()
     int which = -1;
     QString refusal;
     if (!RunReported(this, QStringLiteral("保存失败！"), [&] {
-            refusal = RefuseIncomingTexts(db, {{QStringLiteral("名称"), name, QStringLiteral("aa_goodstype"), QStringLiteral("name")},
-                                               {QStringLiteral("编号"), code, QStringLiteral("aa_goodstype"), QStringLiteral("tablecode")}},
+            const auto& columns = CategoryColumns();
+            refusal = RefuseIncomingTexts(db, {{&columns.text(CategoryColumn::Name), name}, {&columns.text(CategoryColumn::Code), code}},
                                           &which);
         }))
         return false;

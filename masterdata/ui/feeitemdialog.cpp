@@ -4,6 +4,7 @@
 #include "core/ui/failure.h"
 #include "core/database.h"
 #include "core/errorlog.h"
+#include "core/feeitemstore.h"
 #include "core/numtext.h"
 #include "core/pinyin.h"
 #include "core/services.h"
@@ -220,14 +221,15 @@ bool FeeItemDialog::SaveEditRecord(EditMode mode)
         const QList<QWidget*> fields{codeEdit, nameEdit, nameCodeEdit, modelEdit, unitBox, barcodeEdit};
         int which = -1;
         QString refusal;
-        const QString table = QStringLiteral("aa_goods");
         if (!RunReported(this, QStringLiteral("保存失败！"), [&] {
-                refusal = RefuseIncomingTexts(db, {{QStringLiteral("编号"), code, table, QStringLiteral("tablecode")},
-                                                   {QStringLiteral("名称"), nameEdit->text(), table, QStringLiteral("name")},
-                                                   {QStringLiteral("助记码"), nameCodeEdit->text(), table, QStringLiteral("namecode")},
-                                                   {QStringLiteral("规格"), modelEdit->text(), table, QStringLiteral("goodsmodal")},
-                                                   {QStringLiteral("单位"), unitBox->currentText(), table, QStringLiteral("unit_name")},
-                                                   {QStringLiteral("条码"), barcodeEdit->text(), table, QStringLiteral("barcode")}},
+                using C = FeeItemColumn;
+                const auto& columns = FeeItemStore::Columns();
+                refusal = RefuseIncomingTexts(db, {{&columns.text(C::Code), code},
+                                                   {&columns.text(C::Name), nameEdit->text()},
+                                                   {&columns.text(C::NameCode), nameCodeEdit->text()},
+                                                   {&columns.text(C::Model), modelEdit->text()},
+                                                   {&columns.text(C::Unit), unitBox->currentText()},
+                                                   {&columns.text(C::Barcode), barcodeEdit->text()}},
                                               &which);
             }))
             return false;

@@ -279,10 +279,11 @@ bool SimpleMasterDialog::SaveEditRecord(EditMode mode)
     int which = -1;
     QString refusal;
     if (!RunReported(this, QStringLiteral("保存失败！"), [&] {
-            refusal = RefuseIncomingTexts(
-                db, {{QString(m_config.nameLabel).remove(QStringLiteral("：")), name, m_config.table, QStringLiteral("name")},
-                     {QStringLiteral("助记码"), code, m_config.table, QStringLiteral("namecode")}},
-                &which);
+            const auto& columns = NamedRows::Columns(m_config.kind);
+            refusal = RefuseIncomingTexts(db,
+                                          {{&columns.text(NamedRowColumn::Name), name, QString(m_config.nameLabel).remove(QStringLiteral("："))},
+                                           {&columns.text(NamedRowColumn::NameCode), code}},
+                                          &which);
         }))
         return false;
     if (!refusal.isEmpty()) {

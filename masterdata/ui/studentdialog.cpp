@@ -94,7 +94,7 @@ StudentDialog::StudentDialog(QWidget* parent) : RecordDialog(parent)
         w->installEventFilter(this);
     followNameWithCode(nameEdit, nameCodeEdit);
     resize(690 + 130, 424);
-    LimitToColumns(this, QStringLiteral("aa_company"), {{QStringLiteral("ComboBox2"), QStringLiteral("sex")}});
+    LimitToField(sexBox, StudentStore::Columns().field(StudentColumn::Sex));
 }
 
 void StudentDialog::FormShow()

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/receiptwriter.h"
 #include "core/settings.h"
 #include "core/services.h"
 #include "core/ui/administrator.h"
@@ -43,7 +44,7 @@ ReceiptEntryFrame::ReceiptEntryFrame(EntryLayout layout, QWidget* parent)
             c->lineEdit()->installEventFilter(this);
     }
     qApp->installEventFilter(this);
-    LimitToColumns(this, QStringLiteral("ss_sale"), {{QStringLiteral("BoxXB"), QStringLiteral("sex")}});
+    LimitToField(sexBox, ReceiptWriter::HeaderColumns().field(ReceiptColumn::Sex));
 }
 
 void ReceiptEntryFrame::buildHeaderFields()

@@ -74,8 +74,11 @@ void SmsSettingsDialog::buildSettingsPage()
     sl->addWidget(buildAccountBox(settings));
     sl->addWidget(buildTemplatesBox(settings), 1);
     pages->addTab(settings, QStringLiteral("参数设置"));
-    for (QLineEdit* e : {accountEdit, passwordEdit, companyShortNameEdit, signatureEdit})
-        LimitToLength(e, 50);
+    using C = SmsConfigColumn;
+    const std::pair<QLineEdit*, C> boxes[] = {
+        {accountEdit, C::Account}, {passwordEdit, C::Password}, {companyShortNameEdit, C::ShortName}, {signatureEdit, C::Signature}};
+    for (const auto& [box, column] : boxes)
+        LimitToField(box, SmsConfigColumns().field(column));
 }
 
 // Send type, default template, account and password.
@@ -200,9 +203,6 @@ void SmsSettingsDialog::wireInputs()
 {
     connect(saveButton, &QPushButton::clicked, this, &SmsSettingsDialog::onSaveClicked);
     connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
-    LimitToColumns(this, QStringLiteral("sm_smsconfig"),
-                   {{QStringLiteral("Edit3"), QStringLiteral("webname")}, {QStringLiteral("MaskEdit2"), QStringLiteral("webpwd")},
-                    {QStringLiteral("Edit1"), QStringLiteral("companyname")}, {QStringLiteral("Edit2"), QStringLiteral("signature")}});
     for (QWidget* w : {static_cast<QWidget*>(sendModeBox), static_cast<QWidget*>(defaultTemplateBox),
                        static_cast<QWidget*>(accountEdit), static_cast<QWidget*>(passwordEdit), static_cast<QWidget*>(signatureEdit)})
         w->installEventFilter(this);

@@ -32,10 +32,10 @@ CompanyDialog::CompanyDialog(QWidget* parent) : QDialog(parent)
     panel->setObjectName(QStringLiteral("Panel1"));
     panel->setFrameShape(QFrame::StyledPanel);
     auto* grid = new QGridLayout(panel);
-    auto edit = [&](const char* name, int maxLength) {
+    auto edit = [&](const char* name, CompanyColumn column) {
         auto* e = new QLineEdit(panel);
         e->setObjectName(QString::fromLatin1(name));
-        LimitToLength(e, maxLength);
+        LimitToField(e, CompanyColumns().field(column));
         e->installEventFilter(this);
         return e;
     };
@@ -46,13 +46,14 @@ CompanyDialog::CompanyDialog(QWidget* parent) : QDialog(parent)
         grid->addWidget(l, row, column);
         return l;
     };
-    nameEdit = edit("Edit1", CompanyField::Name);
-    contactEdit = edit("Edit2", CompanyField::Contact);
-    phoneEdit = edit("Edit3", CompanyField::Phone);
-    faxEdit = edit("Edit4", CompanyField::Fax);
-    postcodeEdit = edit("Edit5", CompanyField::Zip);
-    addressEdit = edit("Edit6", CompanyField::Address);
-    userCountEdit = edit("Edit7", CompanyField::UserQty);
+    using C = CompanyColumn;
+    nameEdit = edit("Edit1", C::Name);
+    contactEdit = edit("Edit2", C::Contact);
+    phoneEdit = edit("Edit3", C::Phone);
+    faxEdit = edit("Edit4", C::Fax);
+    postcodeEdit = edit("Edit5", C::Zip);
+    addressEdit = edit("Edit6", C::Address);
+    userCountEdit = edit("Edit7", C::UserQty);
     userCountEdit->setReadOnly(true);
     profileEdit = new QPlainTextEdit(panel);
     profileEdit->setObjectName(QStringLiteral("Memo1"));
@@ -95,11 +96,7 @@ CompanyDialog::CompanyDialog(QWidget* parent) : QDialog(parent)
     setTabOrder(userCountEdit, profileEdit);
     connect(saveButton, &QPushButton::clicked, this, &CompanyDialog::onSaveClicked);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
-    LimitToColumns(this, QStringLiteral("xt_userinfo"),
-                   {{QStringLiteral("Edit1"), QStringLiteral("username")}, {QStringLiteral("Edit2"), QStringLiteral("linkman")},
-                    {QStringLiteral("Edit3"), QStringLiteral("phone")}, {QStringLiteral("Edit4"), QStringLiteral("fax")},
-                    {QStringLiteral("Edit5"), QStringLiteral("zip")}, {QStringLiteral("Edit6"), QStringLiteral("adr")},
-                    {QStringLiteral("Memo1"), QStringLiteral("remark")}});
+    LimitToField(profileEdit, CompanyColumns().field(C::Remark));
 }
 
 void CompanyDialog::makeFirstRunPrompt()

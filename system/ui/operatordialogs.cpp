@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "core/services.h"
 #include "core/settings.h"
+#include "core/staffstore.h"
 #include "core/ui/columnlimits.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
@@ -165,8 +166,9 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget* parent) : QDialog(parent)
     connect(saveButton, &QPushButton::clicked, this, &ChangePasswordDialog::onSaveClicked);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(resetPasswordButton, &QPushButton::clicked, this, &ChangePasswordDialog::onResetPasswordClicked);
-    LimitToColumns(this, QStringLiteral("aa_staff"),
-                   {{QStringLiteral("Edit3"), QStringLiteral("loginpwd")}, {QStringLiteral("Edit4"), QStringLiteral("loginpwd")}});
+    // The new password takes no more than the stored password's column did.
+    for (QLineEdit* e : {newPasswordEdit, repeatPasswordEdit})
+        LimitToField(e, StaffStore::Columns().field(StaffColumn::Password));
 }
 
 void ChangePasswordDialog::showEvent(QShowEvent* event)

@@ -1,7 +1,6 @@
 #include "system/ui/systemsettingsdialog.h"
 
 #include "core/clock.h"
-#include "core/columnlengths.h"
 #include "core/database.h"
 #include "core/ui/failure.h"
 #include "core/errorlog.h"
@@ -149,11 +148,13 @@ SystemSettingsDialog::SystemSettingsDialog(QWidget* parent) : QDialog(parent)
                         QStringLiteral("例子")},
                        {100, 0, 120, 60, 100, 0, 100, 125});
     // Typed values are held to their columns' declared lengths.
-    const QString rules = QStringLiteral("xt_billconfig");
-    numberingGrid->setItemDelegateForColumn(RMark, new LengthLimitDelegate(DeclaredLength(rules, QStringLiteral("billmark")), this));
-    numberingGrid->setItemDelegateForColumn(RCodeType, new ChoiceDelegate(CodeTypeChoices(), this, DeclaredLength(rules, QStringLiteral("codetype"))));
-    numberingGrid->setItemDelegateForColumn(RSeparator, new ChoiceDelegate(SeparatorChoices(), this, DeclaredLength(rules, QStringLiteral("separator"))));
-    numberingGrid->setItemDelegateForColumn(RStartNo, new ChoiceDelegate(StartNoChoices(), this, DeclaredLength(rules, QStringLiteral("startno"))));
+    auto length = [](NumberingRuleText text) { return NumberingRuleField(text).length; };
+    numberingGrid->setItemDelegateForColumn(RMark, new LengthLimitDelegate(length(NumberingRuleText::Mark), this));
+    numberingGrid->setItemDelegateForColumn(
+        RCodeType, new ChoiceDelegate(CodeTypeChoices(), this, length(NumberingRuleText::CodeType)));
+    numberingGrid->setItemDelegateForColumn(
+        RSeparator, new ChoiceDelegate(SeparatorChoices(), this, length(NumberingRuleText::Separator)));
+    numberingGrid->setItemDelegateForColumn(RStartNo, new ChoiceDelegate(StartNoChoices(), this, length(NumberingRuleText::StartNo)));
     pages->addTab(settingsGrid, QStringLiteral("功能配置"));
     pages->addTab(numberingGrid, QStringLiteral("编号配置"));
     layout->addWidget(pages, 1);

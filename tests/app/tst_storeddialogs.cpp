@@ -12,7 +12,7 @@
 // limit as it is typed.
 #include "app/registration.h"
 #include "core/clock.h"
-#include "core/columnlengths.h"
+#include "tests/app/descriptions.h"
 #include "core/database.h"
 #include "core/storedtext.h"
 #include "core/textutil.h"
@@ -115,7 +115,7 @@ struct Field {
     // of 表格列配置 names the column's row first).
     QString refusalHead = {};
 
-    TextShape shape() const { return date ? TextShape::SingleValue : ColumnShape(table, column); }
+    TextShape shape() const { return date ? TextShape::SingleValue : (DescribedField(table, column).shape == FieldShape::FreeText ? TextShape::FreeText : TextShape::SingleValue); }
 };
 
 // The unrelated change the clerk makes on the screen: writes column (of the
@@ -497,7 +497,7 @@ Screen systemSettingsDialog()
     const FieldsOf field{QStringLiteral("xt_billconfig"), QStringLiteral("billconfigid=1")};
     const QString rules = QStringLiteral("DBGrid2"), rule = QStringLiteral("收费项目");
     auto ruleField = [&](const char* caption, const char* column, int gridColumn) {
-        return field(caption, column, Box(rules, rule, gridColumn), DeclaredLength(field.table, QLatin1String(column)));
+        return field(caption, column, Box(rules, rule, gridColumn), DescribedField(field.table, QLatin1String(column)).length);
     };
     Screen s = recordDialog("系统设置", WindowId::Settings);
     s.saveButton = QStringLiteral("BitBtn4");
@@ -565,7 +565,7 @@ QString textFor(const Field& f, const Form& form)
 {
     if (f.date)
         return QStringLiteral("9997-01-05");   // computed from a monthly cycle after a receipt of 9996-12-31
-    const int declared = DeclaredLength(f.table, f.column);
+    const int declared = DescribedField(f.table, f.column).length;
     if (form.character.isEmpty()) {
         const int most = qMax(declared, f.limit);
         return letters(most > 0 ? most + 10 : 60);

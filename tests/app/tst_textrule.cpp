@@ -4,8 +4,9 @@
 // free text keeps line breaks and tabs and refuses the rest; a text longer
 // than its column's declared length is cut to it. A refused text leaves the
 // table as it was. Every text column the rule knows has its rows here.
-#include "core/columnlengths.h"
+#include "core/settings.h"
 #include "core/database.h"
+#include "tests/app/descriptions.h"
 #include "core/feeitemstore.h"
 #include "core/namedrows.h"
 #include "core/receiptwriter.h"
@@ -35,13 +36,22 @@ namespace {
 // when it wrote.
 using Write = std::function<QString(Database&, const QString& text)>;
 
+// A writer of one column: its table's description and the column's member
+// give the table, the column, the caption, the shape and the length.
 struct Writer {
     const char* name;
-    const char* table;
-    const char* column;
-    const char* caption;   // the refusal names it; empty: the writer answers "保存失败！" only
-    bool freeText;
+    const StoreColumns* columns;
+    int member;
+    bool namesCaption;   // the refusal names the caption; false: the writer answers "保存失败！" only
     Write write;
+
+    const FieldEntry& field() const { return columns->field(member); }
+    QString table() const { return QLatin1String(columns->table()); }
+    QString column() const { return QLatin1String(field().column); }
+    QString caption() const { return namesCaption ? QString::fromUtf8(field().caption) : QString(); }
+    bool freeText() const { return field().shape == FieldShape::FreeText; }
+    TextShape shape() const { return freeText() ? TextShape::FreeText : TextShape::SingleValue; }
+    int length() const { return field().length; }
 };
 
 int firstKey(Database& db, const char* sql) { return db.scalar(QLatin1String(sql)).toInt(); }
@@ -155,7 +165,7 @@ Write staffInsert(StaffColumn member)
         case StaffColumn::Type: type = text; break;
         default: qFatal("not a text");
         }
-        return inTransaction(db, [&] { StaffStore::Insert(db, 900, code, name, nameCode, type, false); });
+        return inTransaction(db, [&] { StaffStore::Insert(db, 900, StaffRow{code, name, nameCode, type, false}); });
     };
 }
 Write staffUpdate(StaffColumn member)
@@ -364,138 +374,133 @@ QList<Writer> writers()
     using R = ReceiptColumn;
     using N = NamedRowColumn;
     QList<Writer> w{
-        {"student insert", "aa_company", "tablecode", "学号", false, studentInsert(S::Code)},
-        {"student insert", "aa_company", "name", "姓名", false, studentInsert(S::Name)},
-        {"student insert", "aa_company", "namecode", "助记码", false, studentInsert(S::NameCode)},
-        {"student insert", "aa_company", "sex", "性别", false, studentInsert(S::Sex)},
-        {"student insert", "aa_company", "stuclass_name", "班级", false, studentInsert(S::Class)},
-        {"student insert", "aa_company", "linkman", "联系人", false, studentInsert(S::Contact)},
-        {"student insert", "aa_company", "phone", "联系电话", false, studentInsert(S::Phone)},
-        {"student insert", "aa_company", "adr", "地址", true, studentInsert(S::Address)},
-        {"student insert", "aa_company", "remark", "备注", true, studentInsert(S::Remark)},
-        {"student update", "aa_company", "tablecode", "学号", false, studentUpdate(S::Code)},
-        {"student update", "aa_company", "name", "姓名", false, studentUpdate(S::Name)},
-        {"student update", "aa_company", "namecode", "助记码", false, studentUpdate(S::NameCode)},
-        {"student update", "aa_company", "sex", "性别", false, studentUpdate(S::Sex)},
-        {"student update", "aa_company", "stuclass_name", "班级", false, studentUpdate(S::Class)},
-        {"student update", "aa_company", "linkman", "联系人", false, studentUpdate(S::Contact)},
-        {"student update", "aa_company", "phone", "联系电话", false, studentUpdate(S::Phone)},
-        {"student update", "aa_company", "adr", "地址", true, studentUpdate(S::Address)},
-        {"student update", "aa_company", "remark", "备注", true, studentUpdate(S::Remark)},
-        {"fee item insert", "aa_goods", "tablecode", "编号", false, feeItemInsert(F::Code)},
-        {"fee item insert", "aa_goods", "name", "名称", false, feeItemInsert(F::Name)},
-        {"fee item insert", "aa_goods", "namecode", "助记码", false, feeItemInsert(F::NameCode)},
-        {"fee item insert", "aa_goods", "goodsmodal", "规格", true, feeItemInsert(F::Model)},
-        {"fee item insert", "aa_goods", "unit_name", "单位", false, feeItemInsert(F::Unit)},
-        {"fee item insert", "aa_goods", "barcode", "条码", false, feeItemInsert(F::Barcode)},
-        {"fee item update", "aa_goods", "tablecode", "编号", false, feeItemUpdate(F::Code)},
-        {"fee item update", "aa_goods", "name", "名称", false, feeItemUpdate(F::Name)},
-        {"fee item update", "aa_goods", "namecode", "助记码", false, feeItemUpdate(F::NameCode)},
-        {"fee item update", "aa_goods", "goodsmodal", "规格", true, feeItemUpdate(F::Model)},
-        {"fee item update", "aa_goods", "unit_name", "单位", false, feeItemUpdate(F::Unit)},
-        {"fee item update", "aa_goods", "barcode", "条码", false, feeItemUpdate(F::Barcode)},
-        {"staff insert", "aa_staff", "tablecode", "编号", false, staffInsert(T::Code)},
-        {"staff insert", "aa_staff", "name", "姓名", false, staffInsert(T::Name)},
-        {"staff insert", "aa_staff", "namecode", "助记码", false, staffInsert(T::NameCode)},
-        {"staff insert", "aa_staff", "type", "类型", false, staffInsert(T::Type)},
-        {"staff update", "aa_staff", "tablecode", "编号", false, staffUpdate(T::Code)},
-        {"staff update", "aa_staff", "name", "姓名", false, staffUpdate(T::Name)},
-        {"staff update", "aa_staff", "namecode", "助记码", false, staffUpdate(T::NameCode)},
-        {"staff update", "aa_staff", "type", "类型", false, staffUpdate(T::Type)},
-        {"receipt insert", "ss_sale", "billcode", "单据编号", false, receiptInsert(R::Number)},
-        {"receipt insert", "ss_sale", "opname", "开单人", false, receiptInsert(R::OpName)},
-        {"receipt insert", "ss_sale", "companyname", "学员姓名", false, receiptInsert(R::Student)},
-        {"receipt insert", "ss_sale", "sex", "性别", false, receiptInsert(R::Sex)},
-        {"receipt insert", "ss_sale", "stuclassname", "学员班级", false, receiptInsert(R::Class)},
-        {"receipt insert", "ss_sale", "linkman", "联系人", false, receiptInsert(R::Contact)},
-        {"receipt insert", "ss_sale", "phone", "联系电话", false, receiptInsert(R::Phone)},
-        {"receipt insert", "ss_sale", "adr", "地址", true, receiptInsert(R::Address)},
-        {"receipt insert", "ss_sale", "zgname", "主管", false, receiptInsert(R::Supervisor)},
-        {"receipt insert", "ss_sale", "kjname", "会计", false, receiptInsert(R::Accountant)},
-        {"receipt insert", "ss_sale", "skrname", "收款人", false, receiptInsert(R::Payee)},
-        {"receipt insert", "ss_sale", "skfsname", "收款方式", false, receiptInsert(R::PaymentMethod)},
-        {"receipt insert", "ss_sale", "remark", "备注", true, receiptInsert(R::Remark)},
-        {"receipt update", "ss_sale", "billcode", "单据编号", false, receiptUpdate(R::Number)},
-        {"receipt update", "ss_sale", "opname", "开单人", false, receiptUpdate(R::OpName)},
-        {"receipt update", "ss_sale", "companyname", "学员姓名", false, receiptUpdate(R::Student)},
-        {"receipt update", "ss_sale", "sex", "性别", false, receiptUpdate(R::Sex)},
-        {"receipt update", "ss_sale", "stuclassname", "学员班级", false, receiptUpdate(R::Class)},
-        {"receipt update", "ss_sale", "linkman", "联系人", false, receiptUpdate(R::Contact)},
-        {"receipt update", "ss_sale", "phone", "联系电话", false, receiptUpdate(R::Phone)},
-        {"receipt update", "ss_sale", "adr", "地址", true, receiptUpdate(R::Address)},
-        {"receipt update", "ss_sale", "zgname", "主管", false, receiptUpdate(R::Supervisor)},
-        {"receipt update", "ss_sale", "kjname", "会计", false, receiptUpdate(R::Accountant)},
-        {"receipt update", "ss_sale", "skrname", "收款人", false, receiptUpdate(R::Payee)},
-        {"receipt update", "ss_sale", "skfsname", "收款方式", false, receiptUpdate(R::PaymentMethod)},
-        {"receipt update", "ss_sale", "remark", "备注", true, receiptUpdate(R::Remark)},
-        {"receipt line insert", "ss_saledetail", "tablecode", "编号", false, lineInsert(&ReceiptLineRow::code)},
-        {"receipt line insert", "ss_saledetail", "name", "名称", false, lineInsert(&ReceiptLineRow::name)},
-        {"receipt line insert", "ss_saledetail", "goodsmodal", "规格", true, lineInsert(&ReceiptLineRow::spec)},
-        {"receipt line insert", "ss_saledetail", "unit_name", "单位", false, lineInsert(&ReceiptLineRow::unit)},
-        {"receipt line insert", "ss_saledetail", "remark", "备注", true, lineInsert(&ReceiptLineRow::remark)},
-        {"receipt line item", "ss_saledetail", "tablecode", "编号", false, lineItem(true)},
-        {"receipt line item", "ss_saledetail", "name", "名称", false, lineItem(false)},
-        {"category add", "aa_goodstype", "name", "", false, categoryAdd(0)},
-        {"category add", "aa_goodstype", "namecode", "", false, categoryAdd(1)},
-        {"category add", "aa_goodstype", "tablecode", "", false, categoryAdd(2)},
-        {"category change", "aa_goodstype", "name", "", false, categoryChange(0)},
-        {"category change", "aa_goodstype", "namecode", "", false, categoryChange(1)},
-        {"category change", "aa_goodstype", "tablecode", "", false, categoryChange(2)},
-        {"company first", "xt_userinfo", "username", "公司名称", false, company(&CompanyInfo::name, true)},
-        {"company first", "xt_userinfo", "linkman", "联系人", false, company(&CompanyInfo::contact, true)},
-        {"company first", "xt_userinfo", "phone", "联系电话", false, company(&CompanyInfo::phone, true)},
-        {"company first", "xt_userinfo", "fax", "传真", false, company(&CompanyInfo::fax, true)},
-        {"company first", "xt_userinfo", "zip", "邮编", false, company(&CompanyInfo::zip, true)},
-        {"company first", "xt_userinfo", "adr", "地址", true, company(&CompanyInfo::address, true)},
-        {"company first", "xt_userinfo", "remark", "公司简介", true, company(&CompanyInfo::remark, true)},
-        {"company update", "xt_userinfo", "username", "公司名称", false, company(&CompanyInfo::name, false)},
-        {"company update", "xt_userinfo", "linkman", "联系人", false, company(&CompanyInfo::contact, false)},
-        {"company update", "xt_userinfo", "phone", "联系电话", false, company(&CompanyInfo::phone, false)},
-        {"company update", "xt_userinfo", "fax", "传真", false, company(&CompanyInfo::fax, false)},
-        {"company update", "xt_userinfo", "zip", "邮编", false, company(&CompanyInfo::zip, false)},
-        {"company update", "xt_userinfo", "adr", "地址", true, company(&CompanyInfo::address, false)},
-        {"company update", "xt_userinfo", "remark", "公司简介", true, company(&CompanyInfo::remark, false)},
-        {"grid columns", "g_config", "colcaption", "自定义列名", false, gridCaption},
-        {"print style new", "pr_printcfg", "stylename", "样式名称", false, printStyle(true, false)},
-        {"print style new", "pr_printcfg", "mydefinename", "自定义抬头", false, printStyle(false, false)},
-        {"print style change", "pr_printcfg", "stylename", "样式名称", false, printStyle(true, true)},
-        {"print style change", "pr_printcfg", "mydefinename", "自定义抬头", false, printStyle(false, true)},
-        {"settings", "xt_accountset", "cfgvalues", "值", false, accountSetting()},
-        {"numbering rules", "xt_billconfig", "billmark", "单据代号", false, numberingRule(&NumberingRuleSettings::mark)},
-        {"numbering rules", "xt_billconfig", "codetype", "编号方式", false, numberingRule(&NumberingRuleSettings::codeType)},
-        {"numbering rules", "xt_billconfig", "separator", "分隔符", false, numberingRule(&NumberingRuleSettings::separator)},
-        {"numbering rules", "xt_billconfig", "startno", "起始编号", false, numberingRule(&NumberingRuleSettings::startNo)},
-        {"numbering rules", "xt_billconfig", "example", "例子", false, numberingRule(&NumberingRuleSettings::example)},
+        {"student insert", &StudentStore::Columns(), int(StudentColumn::Code), true, studentInsert(S::Code)},
+        {"student insert", &StudentStore::Columns(), int(StudentColumn::Name), true, studentInsert(S::Name)},
+        {"student insert", &StudentStore::Columns(), int(StudentColumn::NameCode), true, studentInsert(S::NameCode)},
+        {"student insert", &StudentStore::Columns(), int(StudentColumn::Sex), true, studentInsert(S::Sex)},
+        {"student insert", &StudentStore::Columns(), int(StudentColumn::Class), true, studentInsert(S::Class)},
+        {"student insert", &StudentStore::Columns(), int(StudentColumn::Contact), true, studentInsert(S::Contact)},
+        {"student insert", &StudentStore::Columns(), int(StudentColumn::Phone), true, studentInsert(S::Phone)},
+        {"student insert", &StudentStore::Columns(), int(StudentColumn::Address), true, studentInsert(S::Address)},
+        {"student insert", &StudentStore::Columns(), int(StudentColumn::Remark), true, studentInsert(S::Remark)},
+        {"student update", &StudentStore::Columns(), int(StudentColumn::Code), true, studentUpdate(S::Code)},
+        {"student update", &StudentStore::Columns(), int(StudentColumn::Name), true, studentUpdate(S::Name)},
+        {"student update", &StudentStore::Columns(), int(StudentColumn::NameCode), true, studentUpdate(S::NameCode)},
+        {"student update", &StudentStore::Columns(), int(StudentColumn::Sex), true, studentUpdate(S::Sex)},
+        {"student update", &StudentStore::Columns(), int(StudentColumn::Class), true, studentUpdate(S::Class)},
+        {"student update", &StudentStore::Columns(), int(StudentColumn::Contact), true, studentUpdate(S::Contact)},
+        {"student update", &StudentStore::Columns(), int(StudentColumn::Phone), true, studentUpdate(S::Phone)},
+        {"student update", &StudentStore::Columns(), int(StudentColumn::Address), true, studentUpdate(S::Address)},
+        {"student update", &StudentStore::Columns(), int(StudentColumn::Remark), true, studentUpdate(S::Remark)},
+        {"fee item insert", &FeeItemStore::Columns(), int(FeeItemColumn::Code), true, feeItemInsert(F::Code)},
+        {"fee item insert", &FeeItemStore::Columns(), int(FeeItemColumn::Name), true, feeItemInsert(F::Name)},
+        {"fee item insert", &FeeItemStore::Columns(), int(FeeItemColumn::NameCode), true, feeItemInsert(F::NameCode)},
+        {"fee item insert", &FeeItemStore::Columns(), int(FeeItemColumn::Model), true, feeItemInsert(F::Model)},
+        {"fee item insert", &FeeItemStore::Columns(), int(FeeItemColumn::Unit), true, feeItemInsert(F::Unit)},
+        {"fee item insert", &FeeItemStore::Columns(), int(FeeItemColumn::Barcode), true, feeItemInsert(F::Barcode)},
+        {"fee item update", &FeeItemStore::Columns(), int(FeeItemColumn::Code), true, feeItemUpdate(F::Code)},
+        {"fee item update", &FeeItemStore::Columns(), int(FeeItemColumn::Name), true, feeItemUpdate(F::Name)},
+        {"fee item update", &FeeItemStore::Columns(), int(FeeItemColumn::NameCode), true, feeItemUpdate(F::NameCode)},
+        {"fee item update", &FeeItemStore::Columns(), int(FeeItemColumn::Model), true, feeItemUpdate(F::Model)},
+        {"fee item update", &FeeItemStore::Columns(), int(FeeItemColumn::Unit), true, feeItemUpdate(F::Unit)},
+        {"fee item update", &FeeItemStore::Columns(), int(FeeItemColumn::Barcode), true, feeItemUpdate(F::Barcode)},
+        {"staff insert", &StaffStore::Columns(), int(StaffColumn::Code), true, staffInsert(T::Code)},
+        {"staff insert", &StaffStore::Columns(), int(StaffColumn::Name), true, staffInsert(T::Name)},
+        {"staff insert", &StaffStore::Columns(), int(StaffColumn::NameCode), true, staffInsert(T::NameCode)},
+        {"staff insert", &StaffStore::Columns(), int(StaffColumn::Type), true, staffInsert(T::Type)},
+        {"staff update", &StaffStore::Columns(), int(StaffColumn::Code), true, staffUpdate(T::Code)},
+        {"staff update", &StaffStore::Columns(), int(StaffColumn::Name), true, staffUpdate(T::Name)},
+        {"staff update", &StaffStore::Columns(), int(StaffColumn::NameCode), true, staffUpdate(T::NameCode)},
+        {"staff update", &StaffStore::Columns(), int(StaffColumn::Type), true, staffUpdate(T::Type)},
+        {"receipt insert", &ReceiptWriter::HeaderColumns(), int(ReceiptColumn::Number), true, receiptInsert(R::Number)},
+        {"receipt insert", &ReceiptWriter::HeaderColumns(), int(ReceiptColumn::OpName), true, receiptInsert(R::OpName)},
+        {"receipt insert", &ReceiptWriter::HeaderColumns(), int(ReceiptColumn::Student), true, receiptInsert(R::Student)},
+        {"receipt insert", &ReceiptWriter::HeaderColumns(), int(ReceiptColumn::Sex), true, receiptInsert(R::Sex)},
+        {"receipt insert", &ReceiptWriter::HeaderColumns(), int(ReceiptColumn::Class), true, receiptInsert(R::Class)},
+        {"receipt insert", &ReceiptWriter::HeaderColumns(), int(ReceiptColumn::Contact), true, receiptInsert(R::Contact)},
+        {"receipt insert", &ReceiptWriter::HeaderColumns(), int(ReceiptColumn::Phone), true, receiptInsert(R::Phone)},
+        {"receipt insert", &ReceiptWriter::HeaderColumns(), int(ReceiptColumn::Address), true, receiptInsert(R::Address)},
+        {"receipt insert", &ReceiptWriter::HeaderColumns(), int(ReceiptColumn::Supervisor), true, receiptInsert(R::Supervisor)},
+        {"receipt insert", &ReceiptWriter::HeaderColumns(), int(ReceiptColumn::Accountant), true, receiptInsert(R::Accountant)},
+        {"receipt insert", &ReceiptWriter::HeaderColumns(), int(ReceiptColumn::Payee), true, receiptInsert(R::Payee)},
+        {"receipt insert", &ReceiptWriter::HeaderColumns(), int(ReceiptColumn::PaymentMethod), true, receiptInsert(R::PaymentMethod)},
+        {"receipt insert", &ReceiptWriter::HeaderColumns(), int(ReceiptColumn::Remark), true, receiptInsert(R::Remark)},
+        {"receipt update", &ReceiptWriter::HeaderColumns(), int(ReceiptColumn::Number), true, receiptUpdate(R::Number)},
+        {"receipt update", &ReceiptWriter::HeaderColumns(), int(ReceiptColumn::OpName), true, receiptUpdate(R::OpName)},
+        {"receipt update", &ReceiptWriter::HeaderColumns(), int(ReceiptColumn::Student), true, receiptUpdate(R::Student)},
+        {"receipt update", &ReceiptWriter::HeaderColumns(), int(ReceiptColumn::Sex), true, receiptUpdate(R::Sex)},
+        {"receipt update", &ReceiptWriter::HeaderColumns(), int(ReceiptColumn::Class), true, receiptUpdate(R::Class)},
+        {"receipt update", &ReceiptWriter::HeaderColumns(), int(ReceiptColumn::Contact), true, receiptUpdate(R::Contact)},
+        {"receipt update", &ReceiptWriter::HeaderColumns(), int(ReceiptColumn::Phone), true, receiptUpdate(R::Phone)},
+        {"receipt update", &ReceiptWriter::HeaderColumns(), int(ReceiptColumn::Address), true, receiptUpdate(R::Address)},
+        {"receipt update", &ReceiptWriter::HeaderColumns(), int(ReceiptColumn::Supervisor), true, receiptUpdate(R::Supervisor)},
+        {"receipt update", &ReceiptWriter::HeaderColumns(), int(ReceiptColumn::Accountant), true, receiptUpdate(R::Accountant)},
+        {"receipt update", &ReceiptWriter::HeaderColumns(), int(ReceiptColumn::Payee), true, receiptUpdate(R::Payee)},
+        {"receipt update", &ReceiptWriter::HeaderColumns(), int(ReceiptColumn::PaymentMethod), true, receiptUpdate(R::PaymentMethod)},
+        {"receipt update", &ReceiptWriter::HeaderColumns(), int(ReceiptColumn::Remark), true, receiptUpdate(R::Remark)},
+        {"receipt line insert", &ReceiptWriter::LineColumns(), int(LineColumn::Code), true, lineInsert(&ReceiptLineRow::code)},
+        {"receipt line insert", &ReceiptWriter::LineColumns(), int(LineColumn::Name), true, lineInsert(&ReceiptLineRow::name)},
+        {"receipt line insert", &ReceiptWriter::LineColumns(), int(LineColumn::Model), true, lineInsert(&ReceiptLineRow::spec)},
+        {"receipt line insert", &ReceiptWriter::LineColumns(), int(LineColumn::Unit), true, lineInsert(&ReceiptLineRow::unit)},
+        {"receipt line insert", &ReceiptWriter::LineColumns(), int(LineColumn::Remark), true, lineInsert(&ReceiptLineRow::remark)},
+        {"receipt line item", &ReceiptWriter::LineColumns(), int(LineColumn::Code), true, lineItem(true)},
+        {"receipt line item", &ReceiptWriter::LineColumns(), int(LineColumn::Name), true, lineItem(false)},
+        {"category add", &CategoryColumns(), int(CategoryColumn::Name), false, categoryAdd(0)},
+        {"category add", &CategoryColumns(), int(CategoryColumn::NameCode), false, categoryAdd(1)},
+        {"category add", &CategoryColumns(), int(CategoryColumn::Code), false, categoryAdd(2)},
+        {"category change", &CategoryColumns(), int(CategoryColumn::Name), false, categoryChange(0)},
+        {"category change", &CategoryColumns(), int(CategoryColumn::NameCode), false, categoryChange(1)},
+        {"category change", &CategoryColumns(), int(CategoryColumn::Code), false, categoryChange(2)},
+        {"company first", &CompanyColumns(), int(CompanyColumn::Name), true, company(&CompanyInfo::name, true)},
+        {"company first", &CompanyColumns(), int(CompanyColumn::Contact), true, company(&CompanyInfo::contact, true)},
+        {"company first", &CompanyColumns(), int(CompanyColumn::Phone), true, company(&CompanyInfo::phone, true)},
+        {"company first", &CompanyColumns(), int(CompanyColumn::Fax), true, company(&CompanyInfo::fax, true)},
+        {"company first", &CompanyColumns(), int(CompanyColumn::Zip), true, company(&CompanyInfo::zip, true)},
+        {"company first", &CompanyColumns(), int(CompanyColumn::Address), true, company(&CompanyInfo::address, true)},
+        {"company first", &CompanyColumns(), int(CompanyColumn::Remark), true, company(&CompanyInfo::remark, true)},
+        {"company update", &CompanyColumns(), int(CompanyColumn::Name), true, company(&CompanyInfo::name, false)},
+        {"company update", &CompanyColumns(), int(CompanyColumn::Contact), true, company(&CompanyInfo::contact, false)},
+        {"company update", &CompanyColumns(), int(CompanyColumn::Phone), true, company(&CompanyInfo::phone, false)},
+        {"company update", &CompanyColumns(), int(CompanyColumn::Fax), true, company(&CompanyInfo::fax, false)},
+        {"company update", &CompanyColumns(), int(CompanyColumn::Zip), true, company(&CompanyInfo::zip, false)},
+        {"company update", &CompanyColumns(), int(CompanyColumn::Address), true, company(&CompanyInfo::address, false)},
+        {"company update", &CompanyColumns(), int(CompanyColumn::Remark), true, company(&CompanyInfo::remark, false)},
+        {"grid columns", &GridSettingColumns(), int(GridSettingColumn::Caption), true, gridCaption},
+        {"print style new", &PrintStyleColumns(), int(PrintStyleColumn::Name), true, printStyle(true, false)},
+        {"print style new", &PrintStyleColumns(), int(PrintStyleColumn::Title), true, printStyle(false, false)},
+        {"print style change", &PrintStyleColumns(), int(PrintStyleColumn::Name), true, printStyle(true, true)},
+        {"print style change", &PrintStyleColumns(), int(PrintStyleColumn::Title), true, printStyle(false, true)},
+        {"settings", &AccountSettingColumns(), int(AccountSettingColumn::Value), true, accountSetting()},
+        {"numbering rules", &NumberingRuleColumns(), int(NumberingRuleColumn::Mark), true, numberingRule(&NumberingRuleSettings::mark)},
+        {"numbering rules", &NumberingRuleColumns(), int(NumberingRuleColumn::CodeType), true, numberingRule(&NumberingRuleSettings::codeType)},
+        {"numbering rules", &NumberingRuleColumns(), int(NumberingRuleColumn::Separator), true, numberingRule(&NumberingRuleSettings::separator)},
+        {"numbering rules", &NumberingRuleColumns(), int(NumberingRuleColumn::StartNo), true, numberingRule(&NumberingRuleSettings::startNo)},
+        {"numbering rules", &NumberingRuleColumns(), int(NumberingRuleColumn::Example), true, numberingRule(&NumberingRuleSettings::example)},
     };
-    w.append({"message settings", "sm_smsconfig", "webname", "", false,
-              smsConfig([](SmsSettings& v, const QString& t) { v.accountName = t; })});
-    w.append({"message settings", "sm_smsconfig", "webpwd", "", false,
+    using M = SmsConfigColumn;
+    const StoreColumns* config = &SmsConfigColumns();
+    w.append({"message settings", config, int(M::Account), false, smsConfig([](SmsSettings& v, const QString& t) { v.accountName = t; })});
+    w.append({"message settings", config, int(M::Password), false,
               smsConfig([](SmsSettings& v, const QString& t) { v.accountPassword = t; })});
-    w.append({"message settings", "sm_smsconfig", "companyname", "", false,
+    w.append({"message settings", config, int(M::ShortName), false,
               smsConfig([](SmsSettings& v, const QString& t) { v.companyShortName = t; })});
-    w.append({"message settings", "sm_smsconfig", "signature", "", false,
-              smsConfig([](SmsSettings& v, const QString& t) { v.signature = t; })});
-    w.append({"message queue", "sm_sms", "opname", "操作员", false, queuedSms(&SmsQueueRow::operatorName)});
-    w.append({"message queue", "sm_sms", "content", "发送内容", true, queuedSms(&SmsQueueRow::content)});
-    w.append({"message queue", "sm_sms", "mobile", "手机号码", false, queuedSms(&SmsQueueRow::mobile)});
-    w.append({"message queue", "sm_sms", "linkman", "联系人", false, queuedSms(&SmsQueueRow::contact)});
-    w.append({"message queue", "sm_sms", "billcode", "单据编号", false, queuedSms(&SmsQueueRow::receiptNumber)});
-    static const char* const templates[] = {"templet1", "templet2", "templet3", "templet4", "templet5", "templet6"};
+    w.append({"message settings", config, int(M::Signature), false, smsConfig([](SmsSettings& v, const QString& t) { v.signature = t; })});
     for (int i = 0; i < 6; ++i)
-        w.append({"message settings", "sm_smsconfig", templates[i], "", true,
+        w.append({"message settings", config, int(M::Template1) + i, false,
                   smsConfig([i](SmsSettings& v, const QString& t) { v.templates[i] = t; })});
-    const QList<std::pair<SimpleKind, const char*>> named{{SimpleKind::Unit, "aa_unit"},
-                                                          {SimpleKind::Remark, "aa_remark"},
-                                                          {SimpleKind::StuClass, "aa_stuclass"},
-                                                          {SimpleKind::Chargetype, "aa_chargetype"}};
-    const char* const captions[] = {"单位", "备注", "班级", "方式"};
-    for (const auto& [kind, table] : named) {
-        const char* caption = captions[int(kind)];
-        const bool free = kind == SimpleKind::Remark;
-        w.append({"name row insert", table, "name", caption, free, namedInsert(kind, N::Name)});
-        w.append({"name row insert", table, "namecode", "助记码", false, namedInsert(kind, N::NameCode)});
-        w.append({"name row update", table, "name", caption, free, namedUpdate(kind, N::Name)});
-        w.append({"name row update", table, "namecode", "助记码", false, namedUpdate(kind, N::NameCode)});
+    using Q = SmsQueueColumn;
+    const StoreColumns* queue = &SmsQueueColumns();
+    w.append({"message queue", queue, int(Q::OpName), true, queuedSms(&SmsQueueRow::operatorName)});
+    w.append({"message queue", queue, int(Q::Content), true, queuedSms(&SmsQueueRow::content)});
+    w.append({"message queue", queue, int(Q::Mobile), true, queuedSms(&SmsQueueRow::mobile)});
+    w.append({"message queue", queue, int(Q::Contact), true, queuedSms(&SmsQueueRow::contact)});
+    w.append({"message queue", queue, int(Q::Number), true, queuedSms(&SmsQueueRow::receiptNumber)});
+    for (const SimpleKind kind : {SimpleKind::Unit, SimpleKind::Remark, SimpleKind::StuClass, SimpleKind::Chargetype}) {
+        const StoreColumns* named = &NamedRows::Columns(kind);
+        w.append({"name row insert", named, int(N::Name), true, namedInsert(kind, N::Name)});
+        w.append({"name row insert", named, int(N::NameCode), true, namedInsert(kind, N::NameCode)});
+        w.append({"name row update", named, int(N::Name), true, namedUpdate(kind, N::Name)});
+        w.append({"name row update", named, int(N::NameCode), true, namedUpdate(kind, N::NameCode)});
     }
     return w;
 }
@@ -508,19 +513,49 @@ Q_DECLARE_METATYPE(std::function<QString(const QString&, int*)>)
 class TstTextRule : public QObject {
     Q_OBJECT
 private slots:
-    // Every text column the rule knows (ColumnShape's list) has a writer row,
-    // and every writer row names a column the rule knows with its shape.
+    // Every text field of every table's description has a writer row.
     void everyColumnHasItsRows()
     {
         QSet<QString> covered;
-        for (const Writer& w : writers()) {
-            const QString key = QLatin1String(w.table) + QLatin1Char('.') + QLatin1String(w.column);
-            covered.insert(key);
-            QVERIFY2(IsKnownTextColumn(QLatin1String(w.table), QLatin1String(w.column)), qPrintable(key));
-            QCOMPARE(ColumnShape(QLatin1String(w.table), QLatin1String(w.column)) == TextShape::FreeText, w.freeText);
+        for (const Writer& w : writers())
+            covered.insert(w.table() + QLatin1Char('.') + w.column());
+        for (const StoreColumns* d : AllDescriptions())
+            for (int m = 0; m < d->memberCount(); ++m)
+                if (d->field(m).isText()) {
+                    const QString key = QLatin1String(d->table()) + QLatin1Char('.') + QLatin1String(d->field(m).column);
+                    QVERIFY2(covered.contains(key), qPrintable(key + QStringLiteral(" has no writer row")));
+                }
+    }
+
+    // Every field names a column of its table, and every column a text is
+    // taken from is one: a misspelt name fails here, never falls back.
+    void everyFieldIsAColumn()
+    {
+        TestDb t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        auto columnsOf = [&](const QString& table) {
+            QSet<QString> columns;
+            QSqlQuery q = t.db().select(QStringLiteral("select name from pragma_table_info(?)"), {table});
+            while (q.next())
+                columns.insert(q.value(0).toString().toLower());
+            return columns;
+        };
+        for (const StoreColumns* d : AllDescriptions()) {
+            const QSet<QString> columns = columnsOf(QLatin1String(d->table()));
+            QVERIFY2(!columns.isEmpty(), d->table());
+            for (int m = 0; m < d->memberCount(); ++m) {
+                const FieldEntry& f = d->field(m);
+                QVERIFY2(f.column, qPrintable(QStringLiteral("%1: member %2 undescribed").arg(QLatin1String(d->table())).arg(m)));
+                QVERIFY2(columns.contains(QString::fromLatin1(f.column).toLower()), qPrintable(QLatin1String(d->table()) + '.' + f.column));
+                for (const char* from : f.from) {
+                    if (!from)
+                        break;
+                    const QStringList parts = QString::fromLatin1(from).split(QLatin1Char('.'));
+                    QCOMPARE(parts.size(), 2);
+                    QVERIFY2(columnsOf(parts.at(0)).contains(parts.at(1)), from);
+                }
+            }
         }
-        for (const QString& key : KnownTextColumns())
-            QVERIFY2(covered.contains(key), qPrintable(key + QStringLiteral(" has no writer row")));
     }
 
     void rule_data()
@@ -529,32 +564,32 @@ private slots:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("shape");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("stored");   // what the column then holds; null: refused
         const QList<std::pair<const char*, QString>> characters{
             {"tab", QStringLiteral("\t")},         {"line break", QStringLiteral("\r\n")}, {"U+0001", QStringLiteral("\u0001")},
             {"U+200B", QStringLiteral("\u200B")}, {"U+FEFF", QStringLiteral("\uFEFF")},  {"U+2028", QStringLiteral("\u2028")}};
         for (const Writer& w : writers()) {
-            const QString table = QLatin1String(w.table), column = QLatin1String(w.column);
+            const QString table = w.table(), column = w.column();
+            const QByteArray row = w.name + QByteArray(" ") + table.toLatin1() + '.' + column.toLatin1();
             // A message's content and a numbering rule's example are the
             // program's own compositions: their stores hold them as composed
             // (what a clerk types into a message is judged in the compose
             // window; the example is made of the rule's texts).
-            const bool composed = (table == QLatin1String("sm_sms") && column == QLatin1String("content"))
-                || (table == QLatin1String("xt_billconfig") && column == QLatin1String("example"));
+            const bool composed = w.field().composed;
             for (const auto& [what, c] : characters) {
                 const QString text = QStringLiteral("一") + c + QStringLiteral("二");
-                const bool kept = composed || (w.freeText && (c == QStringLiteral("\t") || c == QStringLiteral("\r\n")));
+                const bool kept = composed || (w.freeText() && (c == QStringLiteral("\t") || c == QStringLiteral("\r\n")));
                 // Columns as short as one character hold the first character alone.
-                QString stored = kept ? FitToColumn(table, column, text) : QString();
-                QTest::addRow("%s %s.%s, %s", w.name, w.table, w.column, what)
-                    << w.write << table << column << QString::fromUtf8(w.caption) << text << stored;
+                QString stored = kept ? FitToLength(w.length(), text) : QString();
+                QTest::addRow("%s, %s", row.constData(), what)
+                    << w.write << table << column << w.caption() << int(w.shape()) << text << stored;
             }
-            const int length = DeclaredLength(table, column);
-            if (length > 0) {
-                const QString text(length + 3, QChar(u'长'));
-                QTest::addRow("%s %s.%s, too long", w.name, w.table, w.column)
-                    << w.write << table << column << QString::fromUtf8(w.caption) << text << text.left(length);
+            if (w.length() > 0) {
+                const QString text(w.length() + 3, QChar(u'长'));
+                QTest::addRow("%s, too long", row.constData())
+                    << w.write << table << column << w.caption() << int(w.shape()) << text << text.left(w.length());
             }
         }
     }
@@ -564,6 +599,7 @@ private slots:
         QFETCH(QString, table);
         QFETCH(QString, column);
         QFETCH(QString, caption);
+        QFETCH(int, shape);
         QFETCH(QString, text);
         QFETCH(QString, stored);
         TestDb t;
@@ -575,7 +611,7 @@ private slots:
             const QString refusal = write(db, text);
             QVERIFY2(!refusal.isEmpty(), "not refused");
             if (!caption.isEmpty())
-                QVERIFY2(refusal.contains(ControlCharacterRefusal(caption, *FindRefusedCharacter(text, ColumnShape(table, column)))),
+                QVERIFY2(refusal.contains(ControlCharacterRefusal(caption, *FindRefusedCharacter(text, TextShape(shape)))),
                          qPrintable(refusal));
             QCOMPARE(db.scalar(QStringLiteral("select count(*) from %1 where %2=?").arg(table, column), {text}).toInt(), 0);
             return;
@@ -593,40 +629,36 @@ private slots:
         QTest::addColumn<Write>("write");
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("column");
+        QTest::addColumn<int>("length");
         QTest::addColumn<QString>("text");
         const QList<std::pair<const char*, QString>> characters{
             {"tab", QStringLiteral("\t")}, {"U+200B", QStringLiteral("\u200B")}, {"U+FEFF", QStringLiteral("\uFEFF")},
             {"U+2028", QStringLiteral("\u2028")}};
-        for (const Writer& w : writers()) {
-            if (QLatin1String(w.table) == QLatin1String("xt_userinfo"))
-                continue;   // those writers empty the table first: below
-            const QString table = QLatin1String(w.table), column = QLatin1String(w.column);
+        QList<Writer> all = writers();
+        // The company's information saved again over the stored row (its
+        // writers above empty the table first).
+        all.removeIf([](const Writer& w) { return w.columns == &CompanyColumns(); });
+        const QList<std::pair<CompanyColumn, QString CompanyInfo::*>> company{
+            {CompanyColumn::Name, &CompanyInfo::name}, {CompanyColumn::Contact, &CompanyInfo::contact},
+            {CompanyColumn::Phone, &CompanyInfo::phone}, {CompanyColumn::Fax, &CompanyInfo::fax},
+            {CompanyColumn::Zip, &CompanyInfo::zip},   {CompanyColumn::Address, &CompanyInfo::address},
+            {CompanyColumn::Remark, &CompanyInfo::remark}};
+        for (const auto& [column, member] : company)
+            all.append({"company saved again", &CompanyColumns(), int(column), true, [member](Database& db, const QString& text) {
+                            return ownTransaction([&] {
+                                CompanyInfo c = LoadCompanyInfo(db);
+                                c.*member = text;
+                                SaveCompanyInfo(db, c);
+                            });
+                        }});
+        for (const Writer& w : all) {
+            const QByteArray row = w.name + QByteArray(" ") + w.table().toLatin1() + '.' + w.column().toLatin1();
             for (const auto& [what, c] : characters)
-                QTest::addRow("%s %s.%s, %s", w.name, w.table, w.column, what)
-                    << w.write << table << column << QStringLiteral("一") + c + QStringLiteral("二");
-            if (const int length = DeclaredLength(table, column); length > 0)
-                QTest::addRow("%s %s.%s, too long", w.name, w.table, w.column)
-                    << w.write << table << column << QString(length + 3, QChar(u'长'));
-        }
-        // The company's information saved again over the stored row.
-        const QList<std::pair<const char*, QString CompanyInfo::*>> company{
-            {"username", &CompanyInfo::name}, {"linkman", &CompanyInfo::contact}, {"phone", &CompanyInfo::phone},
-            {"fax", &CompanyInfo::fax},       {"zip", &CompanyInfo::zip},         {"adr", &CompanyInfo::address},
-            {"remark", &CompanyInfo::remark}};
-        for (const auto& [column, member] : company) {
-            const Write write = [member](Database& db, const QString& text) {
-                return ownTransaction([&] {
-                    CompanyInfo c = LoadCompanyInfo(db);
-                    c.*member = text;
-                    SaveCompanyInfo(db, c);
-                });
-            };
-            for (const auto& [what, c] : characters)
-                QTest::addRow("company saved again xt_userinfo.%s, %s", column, what)
-                    << write << "xt_userinfo" << column << QStringLiteral("一") + c + QStringLiteral("二");
-            QTest::addRow("company saved again xt_userinfo.%s, too long", column)
-                << write << "xt_userinfo" << column
-                << QString(DeclaredLength(QStringLiteral("xt_userinfo"), QLatin1String(column)) + 3, QChar(u'长'));
+                QTest::addRow("%s, %s", row.constData(), what)
+                    << w.write << w.table() << w.column() << w.length() << QStringLiteral("一") + c + QStringLiteral("二");
+            if (w.length() > 0)
+                QTest::addRow("%s, too long", row.constData())
+                    << w.write << w.table() << w.column() << w.length() << QString(w.length() + 3, QChar(u'长'));
         }
     }
     void storedTextsPassWhole()
@@ -634,6 +666,7 @@ private slots:
         QFETCH(Write, write);
         QFETCH(QString, table);
         QFETCH(QString, column);
+        QFETCH(int, length);
         QFETCH(QString, text);
         TestDb t;
         QVERIFY2(t.ok(), qPrintable(t.error()));
@@ -653,7 +686,7 @@ private slots:
         QVERIFY2(!refusal.contains(QStringLiteral("字符")), qPrintable(refusal));
         if (refusal.isEmpty())
             QVERIFY(db.scalar(find, {text}).toInt() >= 1);
-        if (const int length = DeclaredLength(table, column); length > 0 && text.size() > length)
+        if (length > 0 && text.size() > length)
             QCOMPARE(db.scalar(find, {text.left(length)}).toInt(), 0);   // nothing cut
     }
 

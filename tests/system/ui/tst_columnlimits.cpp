@@ -1,7 +1,10 @@
 // Edit boxes take no more characters than the text columns they are saved to
 // hold: the company information, the numbering rules of the system settings,
 // the new password. Widgets are found by their design names.
-#include "core/columnlengths.h"
+#include "core/studentstore.h"
+#include "core/textutil.h"
+#include "system/company.h"
+#include "system/systemsettings.h"
 #include "core/ui/columnlimits.h"
 #include "system/ui/companydialog.h"
 #include "system/ui/operatordialogs.h"
@@ -23,16 +26,15 @@ class TstColumnLimits : public QObject {
 private slots:
     void declaredLengths()
     {
-        QCOMPARE(DeclaredLength(QStringLiteral("xt_billconfig"), QStringLiteral("billmark")), 8);
-        QCOMPARE(DeclaredLength(QStringLiteral("XT_BILLCONFIG"), QStringLiteral("Separator")), 1);
-        QCOMPARE(DeclaredLength(QStringLiteral("xt_userinfo"), QStringLiteral("remark")), 500);
-        QCOMPARE(DeclaredLength(QStringLiteral("aa_company"), QStringLiteral("name")), 0);
-        QCOMPARE(FitToColumn(QStringLiteral("xt_billconfig"), QStringLiteral("billmark"), QStringLiteral("ABCDEFGHIJK")),
-                 QStringLiteral("ABCDEFGH"));
-        QCOMPARE(FitToColumn(QStringLiteral("aa_company"), QStringLiteral("name"), QString(300, QLatin1Char('x'))).size(), 300);
+        QCOMPARE(NumberingRuleField(NumberingRuleText::Mark).length, 8);
+        QCOMPARE(NumberingRuleField(NumberingRuleText::Separator).length, 1);
+        QCOMPARE(CompanyColumns().field(CompanyColumn::Remark).length, 500);
+        QCOMPARE(StudentStore::Columns().field(StudentColumn::Name).length, 0);
+        QCOMPARE(FitToLength(8, QStringLiteral("ABCDEFGHIJK")), QStringLiteral("ABCDEFGH"));
+        QCOMPARE(FitToLength(0, QString(300, QLatin1Char('x'))).size(), 300);
         // Never between the halves of a character.
         const QString wide = QString(7, QLatin1Char('x')) + QString::fromUcs4(U"\U00020000");
-        QCOMPARE(FitToColumn(QStringLiteral("xt_billconfig"), QStringLiteral("billmark"), wide), QString(7, QLatin1Char('x')));
+        QCOMPARE(FitToLength(8, wide), QString(7, QLatin1Char('x')));
     }
 
     void editBoxesTakeTheirColumnsLength_data()
@@ -85,18 +87,15 @@ private slots:
         }
     }
 
-    // By object name: a combo box's line, nothing for a name not there or a column without a declared length.
-    void limitsByObjectName()
+    // By the field: a combo box's line, nothing for a column without a declared length.
+    void limitsByField()
     {
         QWidget root;
         auto* sex = new QComboBox(&root);
-        sex->setObjectName(QStringLiteral("ComboBox2"));
         sex->setEditable(true);
         auto* name = new QLineEdit(&root);
-        name->setObjectName(QStringLiteral("Edit1"));
-        LimitToColumns(&root, QStringLiteral("aa_company"),
-                       {{QStringLiteral("ComboBox2"), QStringLiteral("sex")}, {QStringLiteral("Edit1"), QStringLiteral("name")},
-                        {QStringLiteral("Gone"), QStringLiteral("sex")}});
+        LimitToField(sex, StudentStore::Columns().field(StudentColumn::Sex));
+        LimitToField(name, StudentStore::Columns().field(StudentColumn::Name));
         QCOMPARE(TypingLimit(sex), 10);
         QCOMPARE(TypingLimit(name), 0);
     }
