@@ -1001,6 +1001,13 @@ private slots:
             QTest::addRow("%s student name with U+0001", f) << xls << students << "姓名"
                                                             << (xls ? QStringLiteral("王\u0001明") : QStringLiteral("王_x0001_明")) << ""
                                                             << "列【姓名】的值含有不可见的控制字符（U+0001）！";
+            // Half of a character (a workbook's escape of one) is refused as
+            // itself; a character outside the basic plane is named whole.
+            if (!xls)
+                QTest::addRow("%s student name with half a character", f) << xls << students << "姓名" << QStringLiteral("王_xD800_明")
+                                                                          << "" << "列【姓名】的值含有不可见的控制字符（U+D800）！";
+            QTest::addRow("%s student name with U+E0001", f) << xls << students << "姓名" << QStringLiteral("王\U000E0001明") << ""
+                                                             << "列【姓名】的值含有不可见的控制字符（U+E0001）！";
             // Codes in formats with literal text in every form the format language
             // has: quoted, backslash-escaped (as LibreOffice saves "S"0000), and
             // the characters that stand for themselves.
