@@ -59,6 +59,16 @@ QString take(Place place, EntryFixture& f, const QString& date)
     }
     return {};
 }
+// A receipt of 100 for student 1 dated the last day a cycle carries on from, saved.
+SaveResult receiptOnTheLastDay(EntryFixture& f)
+{
+    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings);
+    NewReceipt(e);
+    e.ApplyStudentPick(e.StudentById(1));
+    e.header.receiptDate = QDate(9996, 12, 31);
+    TypeLine(e, 1, QStringLiteral("A"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("100"));
+    return SaveReceipt(e, SmsSettings{});
+}
 }  // namespace
 
 class TstCycleStartDates : public QObject {
@@ -115,12 +125,7 @@ private slots:
         f.exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,useflag,chargetype,cycledays)"
                               "values(1,'XY1','陈一',0,1,5)"));   // monthly, on the 5th
         f.exec(QStringLiteral("insert or replace into xt_tablekey(tablename,maxkey)values('aa_company',1)"));
-        ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings);
-        NewReceipt(e);
-        e.ApplyStudentPick(e.StudentById(1));
-        e.header.receiptDate = QDate(9996, 12, 31);
-        TypeLine(e, 1, QStringLiteral("A"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("100"));
-        const SaveResult saved = SaveReceipt(e, SmsSettings{});
+        const SaveResult saved = receiptOnTheLastDay(f);
         QVERIFY2(saved.ok, qPrintable(saved.message));
         QCOMPARE(f.value(QStringLiteral("select nextdate from aa_company where companyid=1")).toString(), QStringLiteral("9997-01-05"));
 
@@ -150,12 +155,7 @@ private slots:
                               "values(1,'XY1','陈一',0,0,30,'9999-12-20','9996-11-20')"));
         f.exec(QStringLiteral("insert or replace into xt_tablekey(tablename,maxkey)values('aa_company',1)"));
         const QStringList before = dumpRows(f.db());
-        ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings);
-        NewReceipt(e);
-        e.ApplyStudentPick(e.StudentById(1));
-        e.header.receiptDate = QDate(9996, 12, 31);
-        TypeLine(e, 1, QStringLiteral("A"), QStringLiteral("学费"), QStringLiteral("1"), QStringLiteral("100"));
-        const SaveResult r = SaveReceipt(e, SmsSettings{});
+        const SaveResult r = receiptOnTheLastDay(f);
         QVERIFY(!r.ok);
         QCOMPARE(r.message, QStringLiteral("保存新增失败！\r\n学员的下次交费日期（9999-12-20）再加一个交费周期就晚于9999-12-31，无法计算！"
                                            "请先修改该学员的下次交费日期。"));
