@@ -8,6 +8,7 @@
 // nextdate, outdate, remark; then the hidden cells companyid, tablecode,
 // useflag ("-1" or "0") and chargetype. The student list, the batch updates,
 // the dialog and the picker all share it.
+#include "core/paycycle.h"
 #include "core/sqlcondition.h"
 #include "core/studentstore.h"
 #include "masterdata/recordsave.h"
@@ -98,7 +99,7 @@ struct Student {
     QString phone;
     QString address;
     QString inDate;     // "yyyy-mm-dd" or empty
-    int chargeType = 0;
+    PayCycle cycle = PayCycle::FixedDays;   // 交费方式
     QString cycleDays = QStringLiteral("0");   // as typed
     QString nextDate;
     QString outDate;
@@ -115,9 +116,8 @@ void MirrorNameAndContact(QString* name, QString* contact);
 // Leaving 天数/日期: a negative number or a text that is no number becomes "0".
 QString CycleDaysOnExit(const QString& typed);
 // The typed cycle days as a number; false when the text is no number, is
-// negative, or (for a monthly cycle, chargeType other than 0) is no whole
-// number from 0 to 31.
-bool CycleDaysValid(int chargeType, const QString& typed, double* value = nullptr);
+// negative, or (for a monthly cycle) is no whole number from 0 to 31.
+bool CycleDaysValid(PayCycle cycle, const QString& typed, double* value = nullptr);
 
 // Does the dialog hold anything else than the snapshot? (code as typed, days as numbers)
 bool Differs(const Student& loaded, const Student& now);

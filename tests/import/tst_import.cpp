@@ -662,7 +662,7 @@ private slots:
         QFETCH(QString, days);
         QFETCH(bool, daysFirst);
         QFETCH(QString, failure);
-        QVERIFY(cycle.isEmpty() || ChargeCycleNames().contains(cycle));
+        QVERIFY(cycle.isEmpty() || PayCycleNames().contains(cycle));
         const QStringList header = daysFirst ? QStringList{"学号", "姓名", "天数/日期", "交费方式"} : QStringList{"学号", "姓名", "交费方式", "天数/日期"};
         const QStringList values = daysFirst ? QStringList{"C1", "王小明", days, cycle} : QStringList{"C1", "王小明", cycle, days};
         const SheetTable t = sheetOf(dir(), {header, values});

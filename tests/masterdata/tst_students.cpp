@@ -289,7 +289,7 @@ void TestStudents::saveRefusals()
     QVERIFY(t.ok());
     addStudent(100, QStringLiteral("OLD"), QStringLiteral("旧"));   // above the keys the saves draw
     Student s = named(code, name);
-    s.chargeType = chargeType;
+    s.cycle = PayCycleOf(chargeType);
     s.cycleDays = days;
     const SaveResult r = Save(*AppDb, EditMode(mode), named(QStringLiteral("OLD"), QStringLiteral("旧")), s, 100);
     QCOMPARE(r.message, message);
