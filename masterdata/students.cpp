@@ -232,18 +232,6 @@ Student FromRow(const QStringList& cells)
     return s;
 }
 
-QStringList ToRow(const Student& s, int studentId, const QString& newDate)
-{
-    bool valid = false;
-    const double days = ParseNumber(s.cycleDays, &valid);
-    return {s.code,      s.name,       s.nameCode,   s.sex,       s.className,
-            s.contact,   s.phone,      s.address,        s.inDate,    newDate,
-            PayCycleName(s.cycle),
-            valid ? FormatNumber(days) : s.cycleDays,
-            s.nextDate,  s.outDate,    s.remark,     QString::number(studentId),
-            s.code,      flagText(s.left), QString::number(StoredPayCycle(s.cycle))};
-}
-
 void MirrorNameAndContact(QString* name, QString* contact)
 {
     if (name->isEmpty() && !contact->isEmpty())
@@ -405,13 +393,11 @@ void DeleteOne(Database& db, int studentId)
     t.commit();
 }
 
-void UpdateOne(Database& db, int studentId, const StudentChanges& set, QStringList* cells)
+void UpdateOne(Database& db, int studentId, const StudentChanges& set)
 {
     Transaction t(db);
     StudentStore::Update(db, studentId, set);
     t.commit();
-    if (cells && !ReadRow(db, studentId, cells))
-        cells->clear();
 }
 
 QStringList ReminderCaptions()

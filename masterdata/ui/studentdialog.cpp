@@ -198,19 +198,10 @@ bool StudentDialog::SaveEditRecord(EditMode mode)
     }
     if (!r.written)
         return true;
-    Students::Student saved = now;
-    saved.code = r.code;
-    saved.cycleDays = Students::CycleDaysOnExit(now.cycleDays);
+    // The list has the saved student's row from the store's announcement: a
+    // changed one read again where it stands, a new one appended and selected.
     RecordId = r.studentId;
-    if (mode == EditMode::Change) {
-        const QString newDate = OwnerList->rows()->cells(currentItemRow()).value(Students::CellNewDate);   // 最新交费 stays
-        OwnerList->rows()->setRowCells(currentItemRow(), Students::ToRow(saved, RecordId, newDate));
-        LoadEditFields(FieldLoad::Remember);
-    } else {
-        appendToOwner(Students::ToRow(saved, RecordId, QString()));
-        LoadEditFields(FieldLoad::Clear);
-        editMode = EditMode::New;
-    }
+    rememberSaved(mode);
     return true;
 }
 
