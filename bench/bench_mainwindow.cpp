@@ -53,7 +53,7 @@ void BM_LoadAccountSettings(benchmark::State& state)
 {
     for (auto _ : state) {
         LoadAccountSettings(g_db->db());
-        benchmark::DoNotOptimize(ShownAccountSettings(g_db->db()).reminderCount);
+        benchmark::DoNotOptimize(CountReminders(g_db->db()).reminderCount);
     }
 }
 BENCHMARK(BM_LoadAccountSettings)->Unit(benchmark::kMillisecond);

@@ -68,8 +68,6 @@ QString digitOf(const QString& s, int place)
 }
 }   // namespace
 
-QString AmountDigit(int place, double amount) { return digitOf(TwoDecimalText(amount), place); }
-
 QStringList AmountDigits(double amount)
 {
     const QString s = TwoDecimalText(amount);

@@ -6,8 +6,11 @@
 
 double RoundTwoDecimals(double x);                 // half away from zero on the decimal value
 QString FormatAmount(double x, int decimals);      // 0..5 decimals; another number (-1): the general number text
-QString AmountDigit(int place, double amount);     // place 0 (分) .. 9 (千万 and above); digit text or empty
-QStringList AmountDigits(double amount);           // the ten places at once, AmountDigit(0) first
+// The digit of each of the ten places of the amount with two decimals, place
+// 0 (分) first, then 角, 元, 十 .. 百万 and at place 9 千万 and all above it;
+// a place above the leading digit holds the sign or nothing (every place is
+// empty for a value that is no number).
+QStringList AmountDigits(double amount);
 QString AmountToChinese(double amount);            // "零元整" for zero; empty when not representable
 QString DigitsToChinese(const QString& digit);     // one digit (or "-") as a capital digit
 

@@ -398,9 +398,13 @@ bool Database::open(const QString& file, QString* error)
 void Database::close()
 {
     dropStatements();
-    if (void* h = sqliteHandle())
+    if (void* h = sqliteHandle()) {
         sqlite3_update_hook(static_cast<sqlite3*>(h), nullptr, nullptr);
+        sqlite3_rollback_hook(static_cast<sqlite3*>(h), nullptr, nullptr);
+    }
     m_watched.clear();
+    m_announcements.clear();
+    m_rollbackHooked = false;
     if (m_db.isValid()) {
         if (m_db.isOpen())
             m_db.close();
@@ -537,14 +541,64 @@ void Database::begin()
     exec(QStringLiteral("BEGIN IMMEDIATE"));
 }
 
-void Database::commit() { exec(QStringLiteral("COMMIT")); }
+void Database::commit()
+{
+    exec(QStringLiteral("COMMIT"));
+    tellAnnouncements();
+}
 
 void Database::rollback()
 {
+    m_announcements.clear();
     if (!inTransaction())
         return;
     QSqlQuery q(m_db);
     q.exec(QStringLiteral("ROLLBACK"));
+}
+
+void Database::onRollback(void* self) { static_cast<Database*>(self)->m_announcements.clear(); }
+
+void Database::announce(RecordKind kind, RecordAction action, qint64 key)
+{
+    if (!RecordEvents::instance().heard())
+        return;
+    if (!m_rollbackHooked) {
+        if (auto* h = static_cast<sqlite3*>(sqliteHandle())) {
+            sqlite3_rollback_hook(h, &Database::onRollback, this);
+            m_rollbackHooked = true;
+        }
+    }
+    m_announcements.append({kind, action, key});
+    if (!inTransaction())
+        tellAnnouncements();
+}
+
+void Database::forgetAnnouncementsAfter(int count)
+{
+    if (count >= 0 && count < m_announcements.size())
+        m_announcements.resize(count);
+}
+
+void Database::tellAnnouncements()
+{
+    if (m_announcements.isEmpty())
+        return;
+    // A record once, in the order first written; added when the writes added it.
+    QList<RecordEvent> told;
+    told.reserve(m_announcements.size());
+    QHash<QPair<int, qint64>, qsizetype> at;
+    for (const RecordEvent& e : std::as_const(m_announcements)) {
+        const QPair<int, qint64> record(int(e.kind), e.key);
+        const auto found = at.constFind(record);
+        if (found == at.constEnd()) {
+            at.insert(record, told.size());
+            told.append(e);
+        } else if (e.action == RecordAction::Added) {
+            told[*found].action = RecordAction::Added;
+        }
+    }
+    m_announcements.clear();
+    emit RecordEvents::instance().recordsWritten(told);
 }
 
 bool Database::inTransaction() const

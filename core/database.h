@@ -7,6 +7,8 @@
 // writer, ...). A multi-statement save holds a Transaction guard, runs exec(),
 // NextTableKey() and WriteOpLog() inside it and commits; the guard rolls back
 // when it leaves scope uncommitted.
+#include "core/recordevents.h"
+
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -146,11 +148,23 @@ public:
     bool tableExists(const QString& table);
     bool columnExists(const QString& table, const QString& column);
 
-    // Transactions (BEGIN IMMEDIATE). Only one is open at a time.
+    // Transactions (BEGIN IMMEDIATE). Only one is open at a time. A commit
+    // tells the records the transaction wrote (announce); a rollback, also
+    // one SQLite makes itself after a failure, forgets them.
     void begin();
     void commit();
     void rollback();   // never throws
     bool inTransaction() const;
+
+    // A store's announcement of a record it wrote through this connection
+    // (core/recordevents.h): told by RecordEvents at once outside a
+    // transaction, else when the transaction commits. Nothing is kept when
+    // nobody listens.
+    void announce(RecordKind kind, RecordAction action, qint64 key);
+    // For a savepoint: the announcements waiting now, and forgetting those
+    // made after that count when the savepoint is rolled back.
+    int waitingAnnouncements() const { return int(m_announcements.size()); }
+    void forgetAnnouncementsAfter(int count);
 
     // Next key of a keyed table from xt_tablekey; must run inside a transaction
     // of this connection (atomic against other connections through BEGIN IMMEDIATE).
@@ -196,6 +210,8 @@ private:
     static void giveBack(sqlite3_stmt* stmt, CachedStatement* entry);
     void dropStatements();
     static void onUpdate(void* self, int op, const char* dbName, const char* table, qint64 rowid);
+    static void onRollback(void* self);
+    void tellAnnouncements();
 
     QString m_name;
     QString m_file;
@@ -211,6 +227,8 @@ private:
     WatchedTable* watch(const char* table);
     QList<WatchedTable> m_watched;
     bool m_counting = false;   // within execCounting
+    QList<RecordEvent> m_announcements;   // of the open transaction
+    bool m_rollbackHooked = false;
 };
 
 // The program's database: the GUI thread's connection (design name ShareDM1);

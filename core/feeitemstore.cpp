@@ -46,6 +46,7 @@ int insert(Database& db, const FeeItemRow& row, bool numberEmptyCode, QString* w
     const int key = db.NextTableKey(QStringLiteral("aa_goods"));
     values.value(C::Key, key);
     Columns().insert(db, values);
+    db.announce(RecordKind::FeeItem, RecordAction::Added, key);
     if (written)
         *written = itemCode;
     return key;
@@ -85,7 +86,11 @@ void EnsureByCode(Database& db, const FeeItemRow& row)
         insert(db, row, false, nullptr);
 }
 
-void Update(Database& db, int feeItemId, const FeeItemChanges& set) { Columns().update(db, set, FeeItemColumn::Key, feeItemId); }
+void Update(Database& db, int feeItemId, const FeeItemChanges& set)
+{
+    Columns().update(db, set, FeeItemColumn::Key, feeItemId);
+    db.announce(RecordKind::FeeItem, RecordAction::Changed, feeItemId);
+}
 
 void SetFixed(Database& db, int feeItemId, bool fixed)
 {

@@ -16,6 +16,17 @@ const SimpleTable& SimpleTableOf(SimpleKind kind)
     return tables[int(kind)];
 }
 
+RecordKind RecordKindOf(SimpleKind kind)
+{
+    switch (kind) {
+    case SimpleKind::Unit: return RecordKind::Unit;
+    case SimpleKind::Remark: return RecordKind::ReceiptRemark;
+    case SimpleKind::StuClass: return RecordKind::StudentClass;
+    case SimpleKind::Chargetype: return RecordKind::PaymentMethod;
+    }
+    return RecordKind::Unit;
+}
+
 namespace NamedRows {
 
 // The table and key names come from SimpleTableOf, never from input; every value is bound.
@@ -66,6 +77,7 @@ int Insert(Database& db, SimpleKind kind, const QString& name, const QString& na
     const int key = db.NextTableKey(SimpleTableOf(kind).table);
     values.value(NamedRowColumn::Key, key);
     Columns(kind).insert(db, values);
+    db.announce(RecordKindOf(kind), RecordAction::Added, key);
     return key;
 }
 
@@ -79,6 +91,7 @@ void Ensure(Database& db, SimpleKind kind, const QString& name)
 void Update(Database& db, SimpleKind kind, int key, const NamedRowChanges& set)
 {
     Columns(kind).update(db, set, NamedRowColumn::Key, key);
+    db.announce(RecordKindOf(kind), RecordAction::Changed, key);
 }
 
 void Delete(Database& db, SimpleKind kind, int key)

@@ -2,9 +2,11 @@
 // The four name tables (units, receipt remarks, classes, payment methods):
 // each row holds a key, a name and a mnemonic code; other records refer to
 // the rows by name. Every row of them is written here: by their own list
-// windows, and found or created by the receipt save and the imports.
+// windows, and found or created by the receipt save and the imports. Each row
+// added and each change of a row is announced (core/recordevents.h).
 #include "core/changedcolumns.h"
 #include "core/storecolumns.h"
+#include "core/recordevents.h"
 
 #include <QString>
 
@@ -18,6 +20,8 @@ struct SimpleTable {
     QString keyColumn;       // unitid ...
 };
 const SimpleTable& SimpleTableOf(SimpleKind kind);
+// The kind a row of the table is announced as (core/recordevents.h).
+RecordKind RecordKindOf(SimpleKind kind);
 
 // The columns of a name row a write sets (described once in the store,
 // NamedRows::Columns()).

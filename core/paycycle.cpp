@@ -1,7 +1,5 @@
 #include "core/paycycle.h"
 
-#include <QStringList>
-
 #include <cmath>
 
 namespace {
@@ -12,41 +10,60 @@ const char16_t* const kCycleNames[16] = {
     u"固定八月日期", u"固定九月日期",   u"固定十月日期",   u"固定十一月日期",
     u"固定一年日期", u"固定一年半日期", u"固定两年日期",   u"固定三年日期"};
 
-int MonthsOfCycle(int code)
+bool isCycle(PayCycle cycle) { return cycle >= PayCycle::FixedDays && cycle <= PayCycle::EveryThreeYears; }
+
+int monthsOf(PayCycle cycle)
 {
-    switch (code) {
-    case 13: return 18;
-    case 14: return 24;
-    case 15: return 36;
-    default: return code;
+    switch (cycle) {
+    case PayCycle::EveryYearAndAHalf: return 18;
+    case PayCycle::EveryTwoYears: return 24;
+    case PayCycle::EveryThreeYears: return 36;
+    default: return StoredPayCycle(cycle);   // one to twelve months
     }
 }
 
 } // namespace
 
-QString ChargeCycleName(int code)
+const QList<PayCycle>& PayCycles()
 {
-    if (code < 0 || code > 15)
-        return QString();
-    return QString::fromUtf16(kCycleNames[code]);
+    static const QList<PayCycle> cycles = [] {
+        QList<PayCycle> all;
+        for (int n = StoredPayCycle(PayCycle::FixedDays); n <= StoredPayCycle(PayCycle::EveryThreeYears); ++n)
+            all.append(PayCycleOf(n));
+        return all;
+    }();
+    return cycles;
 }
 
-QStringList ChargeCycleNames()
+QString PayCycleName(PayCycle cycle)
+{
+    if (!isCycle(cycle))
+        return QString();
+    return QString::fromUtf16(kCycleNames[StoredPayCycle(cycle)]);
+}
+
+QStringList PayCycleNames()
 {
     QStringList names;
-    names.reserve(16);
-    for (int code = 0; code <= 15; ++code)
-        names << QString::fromUtf16(kCycleNames[code]);
+    names.reserve(PayCycles().size());
+    for (PayCycle cycle : PayCycles())
+        names << PayCycleName(cycle);
     return names;
 }
 
-QString NextPayDate(int code, int dayOfMonth, const QDate& base)
+std::optional<PayCycle> PayCycleNamed(const QString& name)
 {
-    // Code 0 (a fixed number of days) is computed by the caller.
-    if (code < 1 || code > 15 || !base.isValid() || dayOfMonth < 1)
+    for (PayCycle cycle : PayCycles())
+        if (PayCycleName(cycle) == name)
+            return cycle;
+    return std::nullopt;
+}
+
+QString NextPayDate(PayCycle cycle, int dayOfMonth, const QDate& base)
+{
+    if (cycle == PayCycle::FixedDays || !isCycle(cycle) || !base.isValid() || dayOfMonth < 1)
         return QString();
-    const int months = MonthsOfCycle(code);
-    const int total = base.month() - 1 + months;
+    const int total = base.month() - 1 + monthsOf(cycle);
     const int year = base.year() + total / 12;
     const int month = total % 12 + 1;
     const QDate first(year, month, 1);
@@ -56,9 +73,9 @@ QString NextPayDate(int code, int dayOfMonth, const QDate& base)
     return QStringLiteral("%1-%2-%3").arg(year).arg(month).arg(day);
 }
 
-bool CycleDaysFit(int code, double days)
+bool CycleDaysFit(PayCycle cycle, double days)
 {
     if (!(days >= 0))
         return false;
-    return code == 0 || (days <= 31 && days == std::floor(days));
+    return cycle == PayCycle::FixedDays || (days <= 31 && days == std::floor(days));
 }

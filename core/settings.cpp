@@ -78,7 +78,28 @@ void takeSetting(const QString& key, const QString& text)
     }
 }
 
-void told() { emit AccountSettingsSource::instance().changed(); }
+QString captionOf(const QString& softName) { return softName.trimmed().isEmpty() ? QString::fromUtf8(kAppTitle) : softName; }
+
+// The settings a listener follows, as they stand.
+struct Told {
+    QString caption;
+    bool smsEnabled;
+    int reminderDaysAhead;
+};
+Told toldNow() { return {captionOf(SoftName), SmsEnabled, ReminderDaysAhead}; }
+
+// Tells the listeners of each followed setting that differs from before.
+void tellChanges(const Told& before)
+{
+    const Told now = toldNow();
+    AccountSettingsSource& source = AccountSettingsSource::instance();
+    if (now.caption != before.caption)
+        emit source.captionChanged(now.caption);
+    if (now.smsEnabled != before.smsEnabled)
+        emit source.smsEnabledChanged(now.smsEnabled);
+    if (now.reminderDaysAhead != before.reminderDaysAhead)
+        emit source.reminderDaysAheadChanged(now.reminderDaysAhead);
+}
 
 }
 
@@ -128,8 +149,16 @@ AccountSettingsSource& AccountSettingsSource::instance()
     return source;
 }
 
+QString AccountSettingsSource::caption() const { return captionOf(SoftName); }
+bool AccountSettingsSource::smsEnabled() const { return SmsEnabled; }
+int AccountSettingsSource::reminderDaysAhead() const { return ReminderDaysAhead; }
+EntryLayout AccountSettingsSource::entryLayout() const { return ReceiptSampleMode ? EntryLayout::OneItem : EntryLayout::Grid; }
+bool AccountSettingsSource::printCheckedInOneJob() const { return PrintCheckedInOneJob; }
+int AccountSettingsSource::amountDecimals() const { return AmountDecimals; }
+
 void LoadAccountSettings(Database& db)
 {
+    const Told before = toldNow();
     AmountFormula = QStringLiteral("数量*单价");
     try {
         QSqlQuery q = db.select(QStringLiteral("select cfgkey,cfgvalues from xt_accountset a where 1=1  order by accountsetid desc"));
@@ -138,31 +167,23 @@ void LoadAccountSettings(Database& db)
     } catch (const DbError& e) {
         LogCaughtError(e);   // the values keep what they held
     }
-    told();
+    tellChanges(before);
 }
 
 void TakeAccountSettings(const QList<StoredAccountSetting>& written)
 {
+    const Told before = toldNow();
     for (const StoredAccountSetting& s : written)
         takeSetting(s.key, s.text);
-    told();
+    tellChanges(before);
 }
 
-AccountSettingsResult ShownAccountSettings(Database& db)
+SmsSwitchPanels ShownSmsSwitch(bool smsEnabled)
 {
-    AccountSettingsResult r;
-    r.caption = SoftName.trimmed().isEmpty() ? QString::fromUtf8(kAppTitle) : SoftName;
-    try {
-        r.reminderCount = CountDueStudents(db, ReminderDaysAhead, Clock::today());
-    } catch (const DbError& e) {
-        LogCaughtError(e);
-        r.reminderCount = -1;
-        r.reminderError = ClerkFailureText(QStringLiteral("统计交费提醒失败！"), e);
-    }
-
     // The SMS settings themselves are loaded by their owner (sms/), which also
     // shows the gateway's state once it knows the account.
-    if (!SmsEnabled) {
+    SmsSwitchPanels r;
+    if (!smsEnabled) {
         r.smsStateText = QStringLiteral("短信功能未开启");
         r.gatewayText = QStringLiteral("网关状态：未知");
         r.balanceText = QStringLiteral("剩余条数：未知");
@@ -171,6 +192,20 @@ AccountSettingsResult ShownAccountSettings(Database& db)
     r.smsStateText = QStringLiteral("短信功能已开启");
     return r;
 }
+
+ReminderCountResult CountReminders(Database& db)
+{
+    ReminderCountResult r;
+    try {
+        r.reminderCount = CountDueStudents(db, ReminderDaysAhead, Clock::today());
+    } catch (const DbError& e) {
+        LogCaughtError(e);
+        r.reminderCount = -1;
+        r.reminderError = ClerkFailureText(QStringLiteral("统计交费提醒失败！"), e);
+    }
+    return r;
+}
+
 
 QString LoadCompanyName(Database& db)
 {

@@ -2,8 +2,10 @@
 // The account settings (xt_accountset) of the run: one source, held in the
 // program-wide values (core/globals.h) and written only here, by the loader
 // and by the saves that hand over what they wrote (the system settings, the
-// entry page's layout); nothing is read back after a save. Every change is
-// told through AccountSettingsSource::changed. Also the payment-reminder
+// entry page's layout); nothing is read back after a save. Screens read them
+// through AccountSettingsSource's typed getters (logic through
+// CurrentAccountSettings); a setting that a window shows is told by a signal
+// of its own when a load or a save changed it. Also the payment-reminder
 // count that the main window shows with them. The SMS settings have their own
 // source in sms/.
 #include "core/kinds.h"
@@ -22,15 +24,23 @@ class Database;
 // nothing after the digits, within 32 bits.
 bool ParseSettingInt(const QString& text, int* value);
 
-// What the main window shows of the account settings.
-struct AccountSettingsResult {
-    QString caption;            // the main window's caption
-    int reminderCount = 0;      // -1 when the count failed
-    QString reminderError;      // the failure's message (empty when it worked)
+// What the main window shows of the SMS switch.
+struct SmsSwitchPanels {
     QString smsStateText;       // status panel 1
     QString gatewayText;        // status panel 2 (SMS off: unknown; else empty, the sender tells)
     QString balanceText;        // status panel 3 (likewise)
 };
+SmsSwitchPanels ShownSmsSwitch(bool smsEnabled);
+
+// The reminder count the main window shows.
+struct ReminderCountResult {
+    int reminderCount = 0;      // -1 when the count failed
+    QString reminderError;      // the failure's message (empty when it worked)
+};
+// The students due with the days ahead of the settings of the run, at the
+// program's today; a failing count is reported in the result.
+ReminderCountResult CountReminders(Database& db);
+
 
 // The account settings that receipt logic needs, with the operator logged in,
 // as one value: logic takes it as an argument, or asks an AccountSettingsReader
@@ -62,16 +72,27 @@ const StoreColumnsOf<AccountSettingColumn>& AccountSettingColumns();
 // of layout. Runs in the caller's transaction, or alone; throws DbError.
 void WriteAccountSetting(Database& db, int accountSetId, const QString& value);
 
-// Told after every load of the account settings and every change a save hands
-// over (GUI thread): what shows them or keeps a value made from them follows
-// (the main window's caption, SMS panel and reminder count; the SMS switch of
-// the SMS settings). Readers that ask at the moment of use need not listen.
+// The account settings of the run as the screens read them (GUI thread), and
+// the settings a window shows or keeps a value made from, each told by its own
+// signal once a load or a save has changed it, and only then: the main
+// window's caption, its SMS panel and the SMS settings' switch, its reminder
+// count. Readers that ask at the moment of use need not listen.
 class AccountSettingsSource : public QObject {
     Q_OBJECT
 public:
     static AccountSettingsSource& instance();
+
+    QString caption() const;            // softname; the program's title when it is blank
+    bool smsEnabled() const;            // smstate
+    int reminderDaysAhead() const;      // jfahead
+    EntryLayout entryLayout() const;    // receiptsample: the entry page's layout
+    bool printCheckedInOneJob() const;  // printfixed
+    int amountDecimals() const;         // amtpoint (-1: the general number text)
+
 signals:
-    void changed();
+    void captionChanged(const QString& caption);
+    void smsEnabledChanged(bool enabled);
+    void reminderDaysAheadChanged(int daysAhead);
 };
 
 // One setting as xt_accountset stores it.
@@ -81,16 +102,14 @@ struct StoredAccountSetting {
 };
 
 // One pass of the loader: every row of the table into the settings of the run,
-// then the listeners are told. Keys whose text is not a whole number load as
+// then the listeners of the settings it changed are told. Keys whose text is not a whole number load as
 // their fall-back (rowcnt 5, amtpoint -1, jfahead 0, the yes/no keys 0) and the
 // loader goes on; a table that cannot be read leaves the values as they were.
 void LoadAccountSettings(Database& db);
 // The settings of the run take the texts a save has just written, as the
-// loader takes them, and the listeners are told once; nothing is read back.
+// loader takes them, and the listeners of the settings they changed are told
+// once; nothing is read back.
 void TakeAccountSettings(const QList<StoredAccountSetting>& written);
-// What the main window shows of the settings of the run: its caption, the SMS
-// panels, and the reminder count (a failing count is reported in the result).
-AccountSettingsResult ShownAccountSettings(Database& db);
 
 // Students still attending (useflag 0) with a next payment date that is overdue
 // or within daysAhead days from today, today included: the one definition of

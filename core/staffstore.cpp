@@ -30,9 +30,14 @@ void Insert(Database& db, int staffId, const StaffRow& row)
     StaffChanges values = Columns().rowValues(row);
     values.value(StaffColumn::Key, staffId);
     Columns().insert(db, values);
+    db.announce(RecordKind::StaffMember, RecordAction::Added, staffId);
 }
 
-void Update(Database& db, int staffId, const StaffChanges& set) { Columns().update(db, set, StaffColumn::Key, staffId); }
+void Update(Database& db, int staffId, const StaffChanges& set)
+{
+    Columns().update(db, set, StaffColumn::Key, staffId);
+    db.announce(RecordKind::StaffMember, RecordAction::Changed, staffId);
+}
 
 void Delete(Database& db, int staffId) { db.exec(QStringLiteral("delete from aa_staff where staffid=?"), {staffId}); }
 

@@ -60,6 +60,7 @@ int Insert(Database& db, const StudentRow& row, QString* written)
     const int key = db.NextTableKey(QStringLiteral("aa_company"));
     values.value(C::Key, key);
     Columns().insert(db, values);
+    db.announce(RecordKind::Student, RecordAction::Added, key);
     if (written)
         *written = number;
     return key;
@@ -81,7 +82,11 @@ void EnsureAttending(Database& db, const StudentRow& row)
     Insert(db, row);
 }
 
-void Update(Database& db, int studentId, const StudentChanges& set) { Columns().update(db, set, StudentColumn::Key, studentId); }
+void Update(Database& db, int studentId, const StudentChanges& set)
+{
+    Columns().update(db, set, StudentColumn::Key, studentId);
+    db.announce(RecordKind::Student, RecordAction::Changed, studentId);
+}
 
 void Delete(Database& db, int studentId) { db.exec(QStringLiteral("delete from aa_company where companyid=?"), {studentId}); }
 
@@ -105,7 +110,7 @@ void CountReminderSms(Database& db, int studentId, const QString& sentDate)
     StudentChanges set;
     set.value(StudentColumn::ReminderDate, sentDate);
     set.increment(StudentColumn::ReminderCount);
-    Update(db, studentId, set);
+    Columns().update(db, set, StudentColumn::Key, studentId);   // a count: not announced
 }
 
 StudentRow FromReceiptTexts(const QString& name, const QString& sex, const QString& className, const QString& contact,

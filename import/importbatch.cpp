@@ -17,6 +17,7 @@ RecordUnit::RecordUnit(Database& db) : m_db(db)
     if (m_db.inTransaction()) {
         ImportExec(m_db, QStringLiteral("SAVEPOINT importrecord"), {});
         m_savepoint = true;
+        m_announcementsBefore = m_db.waitingAnnouncements();
     } else {
         m_db.begin();
     }
@@ -36,6 +37,7 @@ RecordUnit::~RecordUnit()
     try {
         ImportExec(m_db, QStringLiteral("ROLLBACK TO importrecord"), {});
         ImportExec(m_db, QStringLiteral("RELEASE importrecord"), {});
+        m_db.forgetAnnouncementsAfter(m_announcementsBefore);   // the record's writes are undone
     } catch (const DbError& e) {
         LogCaughtError(e);
         m_db.rollback();

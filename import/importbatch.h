@@ -36,6 +36,7 @@ public:
 private:
     Database& m_db;
     bool m_savepoint = false;
+    int m_announcementsBefore = 0;   // the batch's announcements when the record began
     bool m_done = false;
 };
 

@@ -26,7 +26,7 @@ struct Row {
     qint64 categoryId = 0;
     // students
     QString number, studentName, sex, className, contact, phone, address, inDate, nextDate, outDate, remark;
-    int cycle = 0;
+    PayCycle cycle = PayCycle::FixedDays;
     double cycleDays = 0;
     QString cycleDaysColumn, cycleDaysCell;   // where the days came from, for a refusal
 };
@@ -74,9 +74,10 @@ QString take(Row& r, ImportKind kind, const QString& key, const QString& column,
     else if (key == QStringLiteral("交费方式")) {
         // Empty: the default; any other text must be one of the cycle names.
         if (!v.blank) {
-            r.cycle = int(ChargeCycleNames().indexOf(v.text));
-            if (r.cycle < 0)
+            const std::optional<PayCycle> named = PayCycleNamed(v.text);
+            if (!named)
                 return cellNotChargeCycleText(column, v.text);
+            r.cycle = *named;
         }
     }
     else if (key == QStringLiteral("天数/日期")) {
@@ -118,7 +119,7 @@ void writeStudent(Database& db, ImportBatch& batch, Row& r)
     row.phone = BoundText(r.phone);
     row.address = BoundText(r.address);
     row.inDate = dateOrNull(r.inDate);
-    row.chargeType = r.cycle;
+    row.chargeType = StoredPayCycle(r.cycle);
     row.cycleDays = r.cycleDays;
     row.nextDate = dateOrNull(r.nextDate);
     row.outDate = dateOrNull(r.outDate);
@@ -150,7 +151,7 @@ QString readRow(const SheetTable& sheet, const ImportMapping& mapping, const QLi
     // either order), as the student dialog checks them.
     if (cellError.isEmpty() && kind != ImportKind::FeeItems && !r.cycleDaysCell.isEmpty()
         && !CycleDaysFit(r.cycle, r.cycleDays))
-        cellError = cellNotCycleDaysText(r.cycleDaysColumn, r.cycleDaysCell, r.cycle != 0);
+        cellError = cellNotCycleDaysText(r.cycleDaysColumn, r.cycleDaysCell, r.cycle != PayCycle::FixedDays);
     return cellError;
 }
 

@@ -31,7 +31,7 @@ struct RowColumns {
 QStringList RowCells(const QSqlQuery& q, const RowColumns& c);
 // All rows of the list query with the condition (an empty one: every row).
 bool LoadRows(Database& db, const SqlCondition& condition, ListRows* rows);
-// One item's row again (after a batch update); false when not found or on error.
+// One item's row again (after a save); false when not found or on error.
 bool ReadRow(Database& db, const QString& feeItemId, QStringList* cells);
 
 // The list conditions (on the list query's aliases a = aa_goods, b = aa_goodstype);

@@ -10,10 +10,12 @@ namespace SimpleMaster {
 
 // The table and key names come from SimpleTableOf, never from input; every value is bound.
 
-bool LoadRows(Database& db, const SimpleTable& c, QList<QStringList>* rows)
+namespace {
+// The rows of a select of name, namecode and key.
+bool readRows(Database& db, const QString& sql, const QVariantList& binds, QList<QStringList>* rows)
 {
     try {
-        QSqlQuery q = db.select(QStringLiteral("select name,namecode,%1 from %2 order by name asc").arg(c.keyColumn, c.table));
+        QSqlQuery q = db.select(sql, binds);
         rows->clear();
         while (q.next())
             rows->append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
@@ -22,6 +24,22 @@ bool LoadRows(Database& db, const SimpleTable& c, QList<QStringList>* rows)
         LogCaughtError(e);
         return false;
     }
+}
+}   // namespace
+
+bool LoadRows(Database& db, const SimpleTable& c, QList<QStringList>* rows)
+{
+    return readRows(db, QStringLiteral("select name,namecode,%1 from %2 order by name asc").arg(c.keyColumn, c.table), {}, rows);
+}
+
+bool ReadRow(Database& db, const SimpleTable& c, int key, QStringList* cells)
+{
+    QList<QStringList> rows;
+    if (!readRows(db, QStringLiteral("select name,namecode,%1 from %2 where %1=?").arg(c.keyColumn, c.table), {key}, &rows)
+        || rows.isEmpty())
+        return false;
+    *cells = rows.first();
+    return true;
 }
 
 QStringList Names(Database& db, SimpleKind kind)

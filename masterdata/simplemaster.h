@@ -13,6 +13,8 @@ class Database;
 namespace SimpleMaster {
 // Every row ordered by name: cells name, namecode, key. False when the query failed.
 bool LoadRows(Database& db, const SimpleTable& c, QList<QStringList>* rows);
+// One row again (after a save); false when not found or on error.
+bool ReadRow(Database& db, const SimpleTable& c, int key, QStringList* cells);
 // How many rows carry this name (the column compares without regard to letter case).
 int CountName(Database& db, const SimpleTable& c, const QString& name);   // throws DbError
 // Inserts a row; returns its key, 0 on failure (cause: DbFailureCause).

@@ -34,10 +34,12 @@ QString LastAdminSaveText()
                           "如果该员工有多个类型可以填写为“管理员/主管/会计/收款人”等！");
 }
 
-bool LoadRows(Database& db, QList<QStringList>* rows)
+namespace {
+// The rows of a select over aa_staff.
+bool readRows(Database& db, const QString& sql, const QVariantList& binds, QList<QStringList>* rows)
 {
     try {
-        QSqlQuery q = db.select(QStringLiteral("select * from aa_staff where 1=1  order by tablecode asc"));
+        QSqlQuery q = db.select(sql, binds);
         const QSqlRecord r = q.record();
         // Each column found by its field's name in the store's description.
         auto at = [&r](StaffColumn c) { return r.indexOf(QLatin1String(StaffStore::Columns().name(c))); };
@@ -52,6 +54,21 @@ bool LoadRows(Database& db, QList<QStringList>* rows)
         LogCaughtError(e);
         return false;
     }
+}
+}   // namespace
+
+bool LoadRows(Database& db, QList<QStringList>* rows)
+{
+    return readRows(db, QStringLiteral("select * from aa_staff where 1=1  order by tablecode asc"), {}, rows);
+}
+
+bool ReadRow(Database& db, int staffId, QStringList* cells)
+{
+    QList<QStringList> rows;
+    if (!readRows(db, QStringLiteral("select * from aa_staff where staffid=?"), {staffId}, &rows) || rows.isEmpty())
+        return false;
+    *cells = rows.first();
+    return true;
 }
 
 int OtherAdministrators(Database& db, int staffId)
@@ -88,11 +105,6 @@ Member FromRow(const QStringList& cells)
     m.type = at(CellType);
     m.login = !at(CellLoginFlag).isEmpty() && at(CellLoginFlag) != QLatin1String("0");
     return m;
-}
-
-QStringList ToRow(const Member& m, int staffId)
-{
-    return {m.code, m.name, m.nameCode, m.type, QString::number(staffId), flagText(m.login)};
 }
 
 bool Differs(const Member& loaded, const Member& now)

@@ -26,6 +26,8 @@ QString LastAdminSaveText();       // saving the last administrator without "管
 
 // Every staff member by code. False when the query failed.
 bool LoadRows(Database& db, QList<QStringList>* rows);
+// One member's row again (after a save); false when not found or on error.
+bool ReadRow(Database& db, int staffId, QStringList* cells);
 // How many staff members other than staffId are administrators. Throws DbError.
 int OtherAdministrators(Database& db, int staffId);
 
@@ -42,7 +44,6 @@ struct Member {
     bool login = true;
 };
 Member FromRow(const QStringList& cells);
-QStringList ToRow(const Member& m, int staffId);
 bool Differs(const Member& loaded, const Member& now);
 StaffChanges ChangedSet(const Member& loaded, const Member& now);
 

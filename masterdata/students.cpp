@@ -104,15 +104,15 @@ QStringList RowCells(const QSqlQuery& q, const RowColumns& c)
 {
     auto text = [&q](int i) { return i < 0 ? QString() : q.value(i).toString(); };
     const QString code = text(c.code);
-    const int chargeType = c.chargeType < 0 ? 0 : q.value(c.chargeType).toInt();
+    const PayCycle cycle = PayCycleOf(c.chargeType < 0 ? 0 : q.value(c.chargeType).toInt());
     QStringList cells;
     cells.reserve(CellCount);
     cells << code << text(c.name) << text(c.nameCode) << text(c.sex) << text(c.cls) << text(c.contact) << text(c.phone)
           << text(c.address) << DateCell(text(c.inDate)) << DateCell(text(c.newDate))
-          << ChargeCycleName(chargeType)   // empty outside the 16 cycles
+          << PayCycleName(cycle)   // empty outside the 16 cycles
           << (c.cycleDays < 0 ? QString() : CycleDaysCell(q.value(c.cycleDays))) << DateCell(text(c.nextDate))
           << DateCell(text(c.outDate)) << text(c.remark) << text(c.studentId) << code
-          << flagText(c.useFlag >= 0 && q.value(c.useFlag).toInt() != 0) << QString::number(chargeType);
+          << flagText(c.useFlag >= 0 && q.value(c.useFlag).toInt() != 0) << QString::number(StoredPayCycle(cycle));
     return cells;
 }
 
@@ -222,7 +222,7 @@ Student FromRow(const QStringList& cells)
     s.phone = at(CellPhone);
     s.address = at(CellAddress);
     s.inDate = at(CellInDate);
-    s.chargeType = at(CellChargeType).toInt();
+    s.cycle = PayCycleOf(at(CellChargeType).toInt());
     // A student without cycle days (an imported one) shows the field's default.
     s.cycleDays = at(CellCycleDays).isEmpty() ? QStringLiteral("0") : at(CellCycleDays);
     s.nextDate = at(CellNextDate);
@@ -230,18 +230,6 @@ Student FromRow(const QStringList& cells)
     s.remark = at(CellRemark);
     s.left = !at(CellUseFlag).isEmpty() && at(CellUseFlag) != QLatin1String("0");
     return s;
-}
-
-QStringList ToRow(const Student& s, int studentId, const QString& newDate)
-{
-    bool valid = false;
-    const double days = ParseNumber(s.cycleDays, &valid);
-    return {s.code,      s.name,       s.nameCode,   s.sex,       s.className,
-            s.contact,   s.phone,      s.address,        s.inDate,    newDate,
-            ChargeCycleName(s.chargeType),
-            valid ? FormatNumber(days) : s.cycleDays,
-            s.nextDate,  s.outDate,    s.remark,     QString::number(studentId),
-            s.code,      flagText(s.left), QString::number(s.chargeType)};
 }
 
 void MirrorNameAndContact(QString* name, QString* contact)
@@ -261,11 +249,11 @@ QString CycleDaysOnExit(const QString& typed)
     return typed;
 }
 
-bool CycleDaysValid(int chargeType, const QString& typed, double* value)
+bool CycleDaysValid(PayCycle cycle, const QString& typed, double* value)
 {
     bool ok = false;
     const double v = ParseNumber(typed, &ok);
-    if (!ok || !CycleDaysFit(chargeType, v))
+    if (!ok || !CycleDaysFit(cycle, v))
         return false;
     if (value)
         *value = v;
@@ -301,8 +289,8 @@ StudentChanges ChangedSet(const Student& loaded, const Student& now)
     for (const auto& [column, member] : kDialogDates)
         if (now.*member != loaded.*member)
             set.value(column, dateOrNull(now.*member));
-    if (now.chargeType != loaded.chargeType)
-        set.value(C::ChargeType, now.chargeType);
+    if (now.cycle != loaded.cycle)
+        set.value(C::ChargeType, StoredPayCycle(now.cycle));
     if (!sameDays(now.cycleDays, loaded.cycleDays))
         set.value(C::CycleDays, ParseNumber(now.cycleDays));   // only reached with a valid number
     if (now.left != loaded.left)
@@ -328,8 +316,8 @@ SaveResult Save(Database& db, EditMode mode, const Student& loaded, const Studen
     // reaches the statement.
     if (TooManyDigits(now.cycleDays))
         return r.refuse(TooManyDigitsRefusal(QStringLiteral("天数/日期")), FieldCycleDays);
-    if (!CycleDaysValid(now.chargeType, now.cycleDays)) {
-        if (now.chargeType != 0)
+    if (!CycleDaysValid(now.cycle, now.cycleDays)) {
+        if (now.cycle != PayCycle::FixedDays)
             return r.refuse(QStringLiteral("天数/日期请填写0至31之间的整数！"), FieldCycleDays);
         return r.refuse(QStringLiteral("天数请填写0或大于0的数字！"), FieldCycleDays);
     }
@@ -362,7 +350,7 @@ SaveResult Save(Database& db, EditMode mode, const Student& loaded, const Studen
         row.phone = BoundText(now.phone);
         row.address = BoundText(now.address);
         row.inDate = DateValue(ParseDateText(now.inDate));
-        row.chargeType = now.chargeType;
+        row.chargeType = StoredPayCycle(now.cycle);
         row.cycleDays = ParseNumber(now.cycleDays);
         row.nextDate = DateValue(ParseDateText(now.nextDate));
         row.outDate = DateValue(ParseDateText(now.outDate));
@@ -405,13 +393,11 @@ void DeleteOne(Database& db, int studentId)
     t.commit();
 }
 
-void UpdateOne(Database& db, int studentId, const StudentChanges& set, QStringList* cells)
+void UpdateOne(Database& db, int studentId, const StudentChanges& set)
 {
     Transaction t(db);
     StudentStore::Update(db, studentId, set);
     t.commit();
-    if (cells && !ReadRow(db, studentId, cells))
-        cells->clear();
 }
 
 QStringList ReminderCaptions()

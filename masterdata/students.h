@@ -8,6 +8,7 @@
 // nextdate, outdate, remark; then the hidden cells companyid, tablecode,
 // useflag ("-1" or "0") and chargetype. The student list, the batch updates,
 // the dialog and the picker all share it.
+#include "core/paycycle.h"
 #include "core/sqlcondition.h"
 #include "core/studentstore.h"
 #include "masterdata/recordsave.h"
@@ -65,7 +66,7 @@ QString CycleDaysCell(const QVariant& stored);
 bool LoadRows(Database& db, const SqlCondition& condition, ListRows* rows);
 // The picker: the same rows, students still attending first, each group by number.
 bool LoadPickerRows(Database& db, const SqlCondition& condition, ListRows* rows);
-// One student's row again (after a batch update); false when not found or on error.
+// One student's row again (after a save); false when not found or on error.
 bool ReadRow(Database& db, int studentId, QStringList* cells);
 // The names of the classes (aa_stuclass), by name; empty when the read failed
 // (written to the error log).
@@ -98,7 +99,7 @@ struct Student {
     QString phone;
     QString address;
     QString inDate;     // "yyyy-mm-dd" or empty
-    int chargeType = 0;
+    PayCycle cycle = PayCycle::FixedDays;   // 交费方式
     QString cycleDays = QStringLiteral("0");   // as typed
     QString nextDate;
     QString outDate;
@@ -107,17 +108,14 @@ struct Student {
 };
 // The values of a row of the list (the snapshot of the dialog).
 Student FromRow(const QStringList& cells);
-// The row of a saved student; newDate is kept from the old row on update, empty on insert.
-QStringList ToRow(const Student& s, int studentId, const QString& newDate);
 
 // Leaving 姓名 or 联系人: an empty one takes the other.
 void MirrorNameAndContact(QString* name, QString* contact);
 // Leaving 天数/日期: a negative number or a text that is no number becomes "0".
 QString CycleDaysOnExit(const QString& typed);
 // The typed cycle days as a number; false when the text is no number, is
-// negative, or (for a monthly cycle, chargeType other than 0) is no whole
-// number from 0 to 31.
-bool CycleDaysValid(int chargeType, const QString& typed, double* value = nullptr);
+// negative, or (for a monthly cycle) is no whole number from 0 to 31.
+bool CycleDaysValid(PayCycle cycle, const QString& typed, double* value = nullptr);
 
 // Does the dialog hold anything else than the snapshot? (code as typed, days as numbers)
 bool Differs(const Student& loaded, const Student& now);
@@ -156,11 +154,10 @@ StudentChanges SetClass(const QString& className);
 StudentChanges SetSex(const QString& sex);
 StudentChanges SetNextDate(const QString& date);
 
-// One student of a batch command: deleted in a transaction of its own, or
-// the set clause written and the row read back (cells empty when it is not
-// found again). Throw DbError (the batch lists the row with its cause).
+// One student of a batch command, in a transaction of its own: deleted, or
+// the set clause written. Throw DbError (the batch lists the row with its cause).
 void DeleteOne(Database& db, int studentId);
-void UpdateOne(Database& db, int studentId, const StudentChanges& set, QStringList* cells);
+void UpdateOne(Database& db, int studentId, const StudentChanges& set);
 
 // ---- payment reminders
 // The reminder list's columns: 应交费日期 first, then the student.

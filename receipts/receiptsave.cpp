@@ -357,7 +357,7 @@ bool UpdatePayDates(Database& db, const QString& name, const QString& sex, const
         return false;
     const int studentId = q.value(0).toInt();
     const int cycleDays = static_cast<int>(std::nearbyint(q.value(1).toDouble()));
-    const int chargeType = static_cast<int>(std::nearbyint(q.value(2).toDouble()));
+    const PayCycle cycle = PayCycleOf(static_cast<int>(std::nearbyint(q.value(2).toDouble())));
     auto readDate = [&](int i) {
         const QString t = q.value(i).toString();
         if (t.isEmpty())
@@ -381,8 +381,8 @@ bool UpdatePayDates(Database& db, const QString& name, const QString& sex, const
         return true;
     }
     QDate next;
-    if (chargeType != 0) {
-        const QString t = NextPayDate(chargeType, cycleDays, base);
+    if (cycle != PayCycle::FixedDays) {
+        const QString t = NextPayDate(cycle, cycleDays, base);
         next = QDate::fromString(t, QStringLiteral("yyyy-M-d"));
         if (!next.isValid())
             throw DbError::Refusal(QStringLiteral("下次交费日期无法计算！"));

@@ -54,10 +54,8 @@ Insert prepared(Database& db, const QString& sql) { return Insert{db, sql}; }
 QVariantList digitColumns(double amount)
 {
     QVariantList d;
-    for (int place = 0; place <= 9; ++place) {
-        const QString digit = AmountDigit(place, amount);
+    for (const QString& digit : AmountDigits(amount))
         d << (digit.isNull() ? QStringLiteral("") : digit);
-    }
     return d;
 }
 

@@ -104,9 +104,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent)
     // change of operator, his own settings or a rename of his record.
     connect(&OperatorSource::instance(), &OperatorSource::changed, this, &MainWindow::writeOperatorPanels);
     connect(&OperatorSource::instance(), &OperatorSource::changed, this, &MainWindow::closeTabsBeyondRights);
-    // The caption, the SMS panel and the reminder count follow every load and
-    // save of the account settings.
-    connect(&AccountSettingsSource::instance(), &AccountSettingsSource::changed, this, &MainWindow::showAccountSettings);
 
     Handovers& h = Handover();
     h.mainWindow = this;
@@ -158,19 +155,19 @@ QAction* MainWindow::addCommand(QMenu* menu, const QString& name, const QString&
     return a;
 }
 
-MainWindow::Command MainWindow::modalCommand(const char* id, int rights)
+MainWindow::Command MainWindow::modalCommand(const char* id, std::optional<ReservedAction> reserved)
 {
-    return Command{QString::fromLatin1(id), QString(), rights, {}};
+    return Command{QString::fromLatin1(id), QString(), reserved, {}};
 }
 
-MainWindow::Command MainWindow::tabCommand(const char* id, const QString& caption, int rights)
+MainWindow::Command MainWindow::tabCommand(const char* id, const QString& caption, std::optional<ReservedAction> reserved)
 {
-    return Command{QString::fromLatin1(id), caption, rights, {}};
+    return Command{QString::fromLatin1(id), caption, reserved, {}};
 }
 
-MainWindow::Command MainWindow::ownCommand(std::function<void()> f, int rights)
+MainWindow::Command MainWindow::ownCommand(std::function<void()> f)
 {
-    return Command{QString(), QString(), rights, std::move(f)};
+    return Command{QString(), QString(), std::nullopt, std::move(f)};
 }
 
 // Each menu refreshes its commands' enabled state as it opens.
@@ -186,17 +183,17 @@ void MainWindow::buildMenus()
 QMenu* MainWindow::buildSystemMenu(QMenuBar* bar)
 {
     QMenu* m = bar->addMenu(QStringLiteral("系统(&S)"));
-    addCommand(m, QStringLiteral("N7"), QStringLiteral("公司信息"), modalCommand(WindowId::CompanyInfo, 2));
+    addCommand(m, QStringLiteral("N7"), QStringLiteral("公司信息"), modalCommand(WindowId::CompanyInfo, ReservedAction::CompanyInfoCommand));
     m->addSeparator();
-    addCommand(m, QStringLiteral("N14"), QStringLiteral("系统设置"), modalCommand(WindowId::Settings, 1));
-    addCommand(m, QStringLiteral("N15"), QStringLiteral("系统日志"), tabCommand(WindowId::SystemLog, QStringLiteral("系统日志"), 1));
-    addCommand(m, QStringLiteral("N19"), QStringLiteral("数据导入"), modalCommand(WindowId::ImportWizard, 1));
+    addCommand(m, QStringLiteral("N14"), QStringLiteral("系统设置"), modalCommand(WindowId::Settings, ReservedAction::MenuCommand));
+    addCommand(m, QStringLiteral("N15"), QStringLiteral("系统日志"), tabCommand(WindowId::SystemLog, QStringLiteral("系统日志"), ReservedAction::MenuCommand));
+    addCommand(m, QStringLiteral("N19"), QStringLiteral("数据导入"), modalCommand(WindowId::ImportWizard, ReservedAction::MenuCommand));
     m->addSeparator();
-    addCommand(m, QStringLiteral("N54"), QStringLiteral("清空数据库"), modalCommand(WindowId::ClearDatabase, 1));
-    addCommand(m, QStringLiteral("N11"), QStringLiteral("备份数据库"), modalCommand(WindowId::BackupDatabase, 1));
-    addCommand(m, QStringLiteral("N12"), QStringLiteral("恢复数据库"), modalCommand(WindowId::RestoreDatabase, 1));
+    addCommand(m, QStringLiteral("N54"), QStringLiteral("清空数据库"), modalCommand(WindowId::ClearDatabase, ReservedAction::MenuCommand));
+    addCommand(m, QStringLiteral("N11"), QStringLiteral("备份数据库"), modalCommand(WindowId::BackupDatabase, ReservedAction::MenuCommand));
+    addCommand(m, QStringLiteral("N12"), QStringLiteral("恢复数据库"), modalCommand(WindowId::RestoreDatabase, ReservedAction::MenuCommand));
     addCommand(m, QStringLiteral("N3"), QStringLiteral("压缩数据库"), modalCommand(WindowId::CompactDatabase));
-    addCommand(m, QStringLiteral("N58"), QStringLiteral("修复数据库"), modalCommand(WindowId::RepairDatabase, 1));
+    addCommand(m, QStringLiteral("N58"), QStringLiteral("修复数据库"), modalCommand(WindowId::RepairDatabase, ReservedAction::MenuCommand));
     m->addSeparator();
     addCommand(m, QStringLiteral("N28"), QStringLiteral("更改登陆密码"), modalCommand(WindowId::ChangePassword));
     m->addSeparator();
@@ -242,9 +239,9 @@ QMenu* MainWindow::buildToolsMenu(QMenuBar* bar)
     addCommand(m, QStringLiteral("N5"), QStringLiteral("打印配置"), modalCommand(WindowId::PrintStyleList));
     addCommand(m, QStringLiteral("N17"), QStringLiteral("表格列配置"), modalCommand(WindowId::GridColumns));
     m->addSeparator();
-    addCommand(m, QStringLiteral("N60"), QStringLiteral("短信参数设置"), modalCommand(WindowId::SmsSettings, 1));
-    addCommand(m, QStringLiteral("N61"), QStringLiteral("发送短信"), modalCommand(WindowId::SmsSend, 1));
-    addCommand(m, QStringLiteral("N62"), QStringLiteral("短信查询"), tabCommand(WindowId::SmsQuery, QStringLiteral("短信查询"), 1));
+    addCommand(m, QStringLiteral("N60"), QStringLiteral("短信参数设置"), modalCommand(WindowId::SmsSettings, ReservedAction::MenuCommand));
+    addCommand(m, QStringLiteral("N61"), QStringLiteral("发送短信"), modalCommand(WindowId::SmsSend, ReservedAction::MenuCommand));
+    addCommand(m, QStringLiteral("N62"), QStringLiteral("短信查询"), tabCommand(WindowId::SmsQuery, QStringLiteral("短信查询"), ReservedAction::MenuCommand));
     addCommand(m, QStringLiteral("N63"), QStringLiteral("查询余额"), ownCommand([this] { onSmsBalanceQuery(); }));
     m->addSeparator();
     addCommand(m, QStringLiteral("N22"), QStringLiteral("同步标准时间"), modalCommand(WindowId::SyncStandardTime))
@@ -419,8 +416,7 @@ void MainWindow::runCommand(const QString& name)
     if (it == m_defs.constEnd())
         return;
     const Command c = it.value();
-    if (c.rights != 0
-        && !RequireAdministrator(this, c.rights == 2 ? ReservedAction::CompanyInfoCommand : ReservedAction::MenuCommand))
+    if (c.reserved && !RequireAdministrator(this, *c.reserved))
         return;
     try {
         if (c.own) {
@@ -458,7 +454,7 @@ void MainWindow::closeTabsBeyondRights()
     if (CurrentOperator().isAdministrator())
         return;
     for (const Command& c : std::as_const(m_defs)) {
-        if (c.rights == 0 || c.tabCaption.isEmpty())
+        if (!c.reserved || c.tabCaption.isEmpty())
             continue;
         QMdiSubWindow* s = childByCaption(c.tabCaption);
         if (s && !hasOwnDialogOpen(s))
@@ -485,7 +481,7 @@ void MainWindow::FormShow()
     // A failure on the way is shown at the end: the window still opens with
     // the receipt page, the idle lock and the SMS sender.
     m_deferErrors = true;
-    LoadAccountSettings();
+    loadAndShowSettings();
     QString failure = m_deferredError;
     try {
         onReceiptEntry();
@@ -511,29 +507,42 @@ void MainWindow::FormShow()
         MsgError(this, failure);
 }
 
-void MainWindow::LoadAccountSettings()
+void MainWindow::loadAndShowSettings()
 {
     if (!AppDb)
         return;
-    ::LoadAccountSettings(*AppDb);   // shown by showAccountSettings, which the source tells
+    LoadAccountSettings(*AppDb);
+    AccountSettingsSource& settings = AccountSettingsSource::instance();
+    setWindowTitle(settings.caption());
+    showSmsSwitch(settings.smsEnabled());
+    showReminderCount();
+    // From now on each shows again when a save changes its setting, and only
+    // then: the reminder count is not counted again for another setting.
+    connect(&settings, &AccountSettingsSource::captionChanged, this, &QWidget::setWindowTitle);
+    connect(&settings, &AccountSettingsSource::smsEnabledChanged, this, &MainWindow::showSmsSwitch);
+    connect(&settings, &AccountSettingsSource::reminderDaysAheadChanged, this, &MainWindow::showReminderCount);
     // The SMS settings' owner loads them and hands them to the sender, which
     // asks for the balance when it can send and shows the gateway's state.
     ReloadSmsSettings(true);
 }
 
-void MainWindow::showAccountSettings()
+void MainWindow::showSmsSwitch(bool smsEnabled)
 {
-    if (!AppDb)
-        return;
-    const AccountSettingsResult r = ShownAccountSettings(*AppDb);
-    setWindowTitle(r.caption);
-    if (m_remindAction && r.reminderCount >= 0)
-        m_remindAction->setText(ReminderCaption(r.reminderCount));
+    const SmsSwitchPanels r = ShownSmsSwitch(smsEnabled);
     Panels[1]->setText(r.smsStateText);
     if (!r.gatewayText.isEmpty())
         Panels[2]->setText(r.gatewayText);
     if (!r.balanceText.isEmpty())
         Panels[3]->setText(r.balanceText);
+}
+
+void MainWindow::showReminderCount()
+{
+    if (!AppDb)
+        return;
+    const ReminderCountResult r = CountReminders(*AppDb);
+    if (m_remindAction && r.reminderCount >= 0)
+        m_remindAction->setText(ReminderCaption(r.reminderCount));
     if (!r.reminderError.isEmpty()) {
         if (m_deferErrors)
             m_deferredError = r.reminderError;
@@ -677,7 +686,7 @@ void MainWindow::onChangeOperator()
 
 void MainWindow::onSmsBalanceQuery()
 {
-    const bool enabled = SmsEnabled;
+    const bool enabled = AccountSettingsSource::instance().smsEnabled();
     const bool accountMissing = !Handover().smsAccountSet || !Handover().smsAccountSet();
     if (!enabled) {
         MsgInfo(this, QStringLiteral("请在菜单系统->系统设置中开启短信功能！"));

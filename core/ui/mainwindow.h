@@ -5,10 +5,12 @@
 // that window is registered (core/ui/windowregistry.h) or its hand-over is set
 // (core/ui/handovers.h); the main window fills its own hand-overs.
 #include "core/login.h"
+#include "core/ui/administrator.h"
 
 #include <QMainWindow>
 #include <QHash>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -39,8 +41,6 @@ public:
     // First showing: settings, receipt page, status bar, idle lock, SMS sender.
     // Runs once; scheduled by the first show, callable directly.
     void FormShow();
-    // Loads the account settings and the SMS settings (the first showing).
-    void LoadAccountSettings();
     bool ActivateOpenChild(const QString& caption);
     // Adds a child as one tab at the main client size and shows it; when a child
     // with the same caption is open, that one is activated and the new one discarded.
@@ -74,14 +74,16 @@ private:
     struct Command {
         QString windowClass;      // registered window id; empty for the window's own commands
         QString tabCaption;       // MDI child caption; empty for modal dialogs
-        int rights = 0;           // 0 all, 1 admin, 2 admin (company-information wording)
+        // The gate's entry when only an administrator may run it (MenuCommand,
+        // or CompanyInfoCommand with 公司信息's wording); none: everyone may.
+        std::optional<ReservedAction> reserved;
         std::function<void()> own;
     };
     QAction* addCommand(class QMenu* menu, const QString& name, const QString& text, const Command& c);
     void runCommand(const QString& name);
-    static Command modalCommand(const char* windowId, int rights = 0);
-    static Command tabCommand(const char* windowId, const QString& caption, int rights = 0);
-    static Command ownCommand(std::function<void()> handler, int rights = 0);
+    static Command modalCommand(const char* windowId, std::optional<ReservedAction> reserved = std::nullopt);
+    static Command tabCommand(const char* windowId, const QString& caption, std::optional<ReservedAction> reserved = std::nullopt);
+    static Command ownCommand(std::function<void()> handler);
     void buildMenus();
     class QMenu* buildSystemMenu(class QMenuBar* bar);
     class QMenu* buildMasterDataMenu(class QMenuBar* bar);
@@ -92,9 +94,13 @@ private:
     void buildStatusBar();
     void updateTabButtons();
     void writeOperatorPanels();
-    // The caption, the SMS state panels and the reminder count of the account
-    // settings of the moment (AccountSettingsSource).
-    void showAccountSettings();
+    // The first showing: loads the account settings and shows them all (the
+    // caption, the SMS state panels, the reminder count), from then on
+    // follows each one that a load or a save changes (AccountSettingsSource),
+    // and has the SMS settings loaded for the sender.
+    void loadAndShowSettings();
+    void showReminderCount();
+    void showSmsSwitch(bool smsEnabled);
     // A non-administrator taking over closes the tabs that need the right he
     // lacks (系统日志, 短信查询), so that he does not see what they list; a
     // tab whose own question or file dialog is open at that moment stays, its

@@ -217,9 +217,14 @@ void RecordDialog::selectInOwner(int row)
         OwnerList->selectRow(row);
 }
 
-int RecordDialog::appendToOwner(const QStringList& cells)
+void RecordDialog::rememberSaved(EditMode mode)
 {
-    return OwnerList ? OwnerList->appendRow(cells, true) : -1;
+    if (mode == EditMode::Change) {
+        LoadEditFields(FieldLoad::Remember);
+        return;
+    }
+    LoadEditFields(FieldLoad::Clear);
+    editMode = EditMode::New;
 }
 
 bool RecordDialog::isFieldExit(QEvent* event)

@@ -3,8 +3,10 @@
 // tables, fee items, categories, and later students and staff):
 //  * a new record or a change of the current one (editMode), set by the opening list;
 //  * OwnerList / CurrentItem: the list that opened the dialog and the row being
-//    edited; the dialog writes the database and rewrites or appends that row
-//    itself, so the list is never reloaded;
+//    edited; the dialog writes the database through the record's store, whose
+//    announcement the list follows (core/ui/recordfollower.h: a changed row
+//    read again, a new one appended and selected), so the list is never
+//    reloaded and the dialog never touches its rows;
 //  * 前一记录 / 后一记录 step through OwnerList (with no current row they do nothing);
 //  * the change question "当前数据已更改，是否保存？" (Yes/No/Cancel) before every
 //    close and every step; 取消退出 closes without asking;
@@ -92,8 +94,10 @@ protected:
     int ownerSelected() const;
     // Makes a row of the owner list selected, focused and visible.
     void selectInOwner(int row);
-    // Appends a row to the owner list with these cells (visible, then hidden) and selects it.
-    int appendToOwner(const QStringList& cells);
+    // After a save that wrote (the owner list follows the store): a change
+    // remembers the current row as saved, a new record clears the fields for
+    // the next one (the new row is the owner's selected one).
+    void rememberSaved(EditMode mode);
     // Is this event a field being left (not the window losing the focus to a popup or box)?
     static bool isFieldExit(QEvent* event);
     // Focus into a line edit with the caret after its last character.

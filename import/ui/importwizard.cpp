@@ -1,7 +1,7 @@
 #include "import/ui/importwizard.h"
 
 #include "core/database.h"
-#include "core/globals.h"
+#include "core/settings.h"
 #include "core/services.h"
 #include "core/safefile.h"
 #include "core/startup.h"
@@ -571,7 +571,8 @@ void ImportWizard::runImport()
     ImportRun run;
     if (AppDb) {
         const ImportMapping m = mapping();
-        run = m_design == Design::Receipts ? ImportReceiptsWorker(*AppDb, m_sheet, m, importKind, CurrentOperator().name, AmountDecimals, progress)
+        run = m_design == Design::Receipts ? ImportReceiptsWorker(*AppDb, m_sheet, m, importKind, CurrentOperator().name,
+                                                                        AccountSettingsSource::instance().amountDecimals(), progress)
                                            : ImportMasterDataWorker(*AppDb, m_sheet, m, importKind, progress);
     }
     if (AppProgressPopup)

@@ -191,51 +191,34 @@ bool FeeItemDialog::fail(const QString& message, QWidget* focus)
     return false;
 }
 
-QStringList FeeItemDialog::rowCells(const QString& code) const
+bool FeeItemDialog::textsAccepted(Database& db, EditMode mode, const QString& code)
 {
-    return {code,
-            nameEdit->text(),
-            nameCodeEdit->text(),
-            categoryEdit->text(),
-            modelEdit->text(),
-            unitBox->currentText(),
-            FeeItems::PriceText(priceEdit->text()),
-            barcodeEdit->text(),
-            QString::number(RecordId),
-            code,
-            QString::number(CategoryId),
-            fixedCheck->isChecked() ? QStringLiteral("-1") : QStringLiteral("0")};
-}
-
-bool FeeItemDialog::SaveEditRecord(EditMode mode)
-{
-    if (!AppDb)
-        return false;
-    Database& db = *AppDb;
-    const QString code = mode == EditMode::Change ? SavedCode(LoadedCode, codeEdit->text()) : codeEdit->text().trimmed();
     if (mode == EditMode::Change && code.isEmpty())
         return fail(QStringLiteral("编号不能为空！"), codeEdit);
     if (nameEdit->text().isEmpty())
         return fail(QStringLiteral("名称不能为空！"), nameEdit);
-    {
-        const QList<QWidget*> fields{codeEdit, nameEdit, nameCodeEdit, modelEdit, unitBox, barcodeEdit};
-        int which = -1;
-        QString refusal;
-        if (!RunReported(this, QStringLiteral("保存失败！"), [&] {
-                using C = FeeItemColumn;
-                const auto& columns = FeeItemStore::Columns();
-                refusal = RefuseIncomingTexts(db, {{&columns.text(C::Code), code},
-                                                   {&columns.text(C::Name), nameEdit->text()},
-                                                   {&columns.text(C::NameCode), nameCodeEdit->text()},
-                                                   {&columns.text(C::Model), modelEdit->text()},
-                                                   {&columns.text(C::Unit), unitBox->currentText()},
-                                                   {&columns.text(C::Barcode), barcodeEdit->text()}},
-                                              &which);
-            }))
-            return false;
-        if (!refusal.isEmpty())
-            return fail(refusal, fields.at(which));
-    }
+    const QList<QWidget*> fields{codeEdit, nameEdit, nameCodeEdit, modelEdit, unitBox, barcodeEdit};
+    int which = -1;
+    QString refusal;
+    if (!RunReported(this, QStringLiteral("保存失败！"), [&] {
+            using C = FeeItemColumn;
+            const auto& columns = FeeItemStore::Columns();
+            refusal = RefuseIncomingTexts(db, {{&columns.text(C::Code), code},
+                                               {&columns.text(C::Name), nameEdit->text()},
+                                               {&columns.text(C::NameCode), nameCodeEdit->text()},
+                                               {&columns.text(C::Model), modelEdit->text()},
+                                               {&columns.text(C::Unit), unitBox->currentText()},
+                                               {&columns.text(C::Barcode), barcodeEdit->text()}},
+                                          &which);
+        }))
+        return false;
+    if (!refusal.isEmpty())
+        return fail(refusal, fields.at(which));
+    return true;
+}
+
+bool FeeItemDialog::priceAccepted()
+{
     if (FeeItems::PriceInvalid(priceEdit->text()))
         priceEdit->setText(QStringLiteral("0"));
     if (const QString refusal = FeeItems::PriceRefusal(priceEdit->text()); !refusal.isEmpty()) {
@@ -243,7 +226,11 @@ bool FeeItemDialog::SaveEditRecord(EditMode mode)
         priceEdit->selectAll();
         return false;
     }
+    return true;
+}
 
+FeeItems::Item FeeItemDialog::shownItem(const QString& code) const
+{
     FeeItems::Item now;
     now.code = code;
     now.name = nameEdit->text();
@@ -254,43 +241,71 @@ bool FeeItemDialog::SaveEditRecord(EditMode mode)
     now.price = priceEdit->text();
     now.barcode = barcodeEdit->text();
     now.fixed = fixedCheck->isChecked();
+    return now;
+}
+
+FeeItems::Item FeeItemDialog::loadedItem() const
+{
+    FeeItems::Item loaded;
+    loaded.code = LoadedCode;
+    loaded.name = LoadedName;
+    loaded.nameCode = LoadedNameCode;
+    loaded.typeId = LoadedCategoryId;
+    loaded.modal = LoadedModal;
+    loaded.unit = LoadedUnit;
+    loaded.price = FormatNumber(LoadedPrice);
+    loaded.barcode = LoadedBarcode;
+    loaded.fixed = LoadedFixFlag != 0;
+    return loaded;
+}
+
+bool FeeItemDialog::saveChange(Database& db, const FeeItems::Item& now, bool* written)
+{
+    *written = false;
+    const int row = currentItemRow();
+    if (row < 0)
+        return fail(QStringLiteral("保存失败！"), codeEdit);
+    RecordId = OwnerList->hiddenInt(row, FeeItems::HiddenFeeItemId);
+    const FeeItems::Item loaded = loadedItem();
+    if (!FeeItems::Changed(loaded, now))
+        return true;   // nothing changed, nothing written
+    if (now.code != LoadedCode && FeeItems::CountCode(db, now.code) > 0)
+        return fail(QStringLiteral("编号重复！"), codeEdit);
+    QString cause;
+    if (!FeeItems::Update(db, RecordId, loaded, now, &cause))
+        return fail(WithDbFailureCause(QStringLiteral("保存失败！"), cause), codeEdit);
+    *written = true;
+    return true;
+}
+
+bool FeeItemDialog::saveNew(Database& db, const FeeItems::Item& now)
+{
+    if (FeeItems::CountCode(db, now.code) >= 1)
+        return fail(QStringLiteral("编号重复！"), codeEdit);
+    QString written;
+    QString cause;
+    RecordId = FeeItems::Insert(db, now, &written, &cause);
+    if (RecordId == 0)
+        return fail(WithDbFailureCause(QStringLiteral("保存失败！"), cause), codeEdit);
+    return true;
+}
+
+bool FeeItemDialog::SaveEditRecord(EditMode mode)
+{
+    if (!AppDb)
+        return false;
+    Database& db = *AppDb;
+    const QString code = mode == EditMode::Change ? SavedCode(LoadedCode, codeEdit->text()) : codeEdit->text().trimmed();
+    if (!textsAccepted(db, mode, code) || !priceAccepted())
+        return false;
+    const FeeItems::Item now = shownItem(code);
     try {
-        if (mode == EditMode::Change) {
-            const int row = currentItemRow();
-            if (row < 0)
-                return fail(QStringLiteral("保存失败！"), codeEdit);
-            RecordId = OwnerList->hiddenInt(row, FeeItems::HiddenFeeItemId);
-            FeeItems::Item loaded;
-            loaded.code = LoadedCode;
-            loaded.name = LoadedName;
-            loaded.nameCode = LoadedNameCode;
-            loaded.typeId = LoadedCategoryId;
-            loaded.modal = LoadedModal;
-            loaded.unit = LoadedUnit;
-            loaded.price = FormatNumber(LoadedPrice);
-            loaded.barcode = LoadedBarcode;
-            loaded.fixed = LoadedFixFlag != 0;
-            if (!FeeItems::Changed(loaded, now))
-                return true;   // nothing changed, nothing written
-            if (code != LoadedCode && FeeItems::CountCode(db, code) > 0)
-                return fail(QStringLiteral("编号重复！"), codeEdit);
-            QString cause;
-            if (!FeeItems::Update(db, RecordId, loaded, now, &cause))
-                return fail(WithDbFailureCause(QStringLiteral("保存失败！"), cause), codeEdit);
-            OwnerList->rows()->setRowCells(row, rowCells(code));
-            LoadEditFields(FieldLoad::Remember);
-            return true;
-        }
-        if (FeeItems::CountCode(db, code) >= 1)
-            return fail(QStringLiteral("编号重复！"), codeEdit);
-        QString written;
-        QString cause;
-        RecordId = FeeItems::Insert(db, now, &written, &cause);
-        if (RecordId == 0)
-            return fail(WithDbFailureCause(QStringLiteral("保存失败！"), cause), codeEdit);
-        appendToOwner(rowCells(written));
-        LoadEditFields(FieldLoad::Clear);
-        editMode = EditMode::New;
+        bool written = true;
+        if (mode == EditMode::Change ? !saveChange(db, now, &written) : !saveNew(db, now))
+            return false;
+        // The list has the saved item's row from the store's announcement.
+        if (written)
+            rememberSaved(mode);
         return true;
     } catch (const DbError& e) {
         LogCaughtError(e);

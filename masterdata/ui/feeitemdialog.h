@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QToolButton;
 class CategoryPickerFrame;
+class Database;
 
 namespace FeeItems {
 struct Item;
@@ -66,7 +67,17 @@ private:
     void openCategoryList();
     // Down (+1) and Up (-1) in the open category list.
     void moveInCategoryList(int delta);
-    // The list row of the values in the boxes: visible cells, then the hidden values.
-    QStringList rowCells(const QString& code) const;
+    // The steps of a save, each false after its message (the focus on the field):
+    // the code and the name given and no text refused (code as it is written);
+    bool textsAccepted(Database& db, EditMode mode, const QString& code);
+    // the price stored exactly (a price that is no number becomes 0);
+    bool priceAccepted();
+    // the change of the stored item (nothing written when nothing changed: *written false);
+    bool saveChange(Database& db, const FeeItems::Item& now, bool* written);
+    // the insert of a new item.
+    bool saveNew(Database& db, const FeeItems::Item& now);
+    // The values in the boxes (with the code as it is written), and as loaded.
+    FeeItems::Item shownItem(const QString& code) const;
+    FeeItems::Item loadedItem() const;
     bool fail(const QString& message, QWidget* focus);
 };

@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/globals.h"
 #include "core/ui/listwindow.h"
+#include "core/ui/recordfollower.h"
 #include "core/ui/reportlist.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
@@ -63,6 +64,9 @@ FeeItemListWindow::FeeItemListWindow(QWidget* parent) : MasterListWindow(parent,
         return rows.hiddenText(row, FeeItems::HiddenFixFlag) != QStringLiteral("0") ? QColor(Qt::red) : QColor();
     });
     statusBar = AddSideAndList(this, layout, sideTabs, list, 3);
+    FollowRecords(list, RecordKind::FeeItem, FeeItems::HiddenFeeItemId, [](qint64 key, QStringList* cells) {
+        return AppDb && FeeItems::ReadRow(*AppDb, QString::number(key), cells);
+    });
 
     startListPopup();
     copyAction = NamedAction(listMenu, "N10", QStringLiteral("复制项目"));
@@ -170,14 +174,12 @@ bool FeeItemListWindow::deleteRecord(Database& db, int row)
 
 BatchResult FeeItemListWindow::UpdateRows(const FeeItems::RowWrite& write)
 {
-    return updateBatchRows([&](Database& db, int row, QStringList* cells) {
-        const QString id = list->hiddenText(row, FeeItems::HiddenFeeItemId);
+    return updateBatchRows([&](Database& db, int row) {
         bool ok = false;
-        const int key = id.toInt(&ok);
+        const int key = list->hiddenText(row, FeeItems::HiddenFeeItemId).toInt(&ok);
         if (!ok)
             return false;
         write(db, key);
-        FeeItems::ReadRow(db, id, cells);
         return true;
     });
 }

@@ -152,24 +152,14 @@ void MasterListWindow::onDeleteClicked()
     ShowFailedRecords(this, DeleteRows().failureText);
 }
 
-BatchResult MasterListWindow::updateBatchRows(const std::function<bool(Database& db, int row, QStringList* cells)>& update)
+BatchResult MasterListWindow::updateBatchRows(const std::function<bool(Database& db, int row)>& update)
 {
     if (!AppDb)
         return {};
     Database& db = *AppDb;
-    const BatchResult r = BatchRunner::run(
-        list, BatchRunner::FirstToLast,
-        [&](int row) {
-            QStringList cells;
-            if (!update(db, row, &cells))
-                return false;
-            if (!cells.isEmpty())
-                list->rows()->setRowCells(row, cells);
-            return true;
-        },
+    return BatchRunner::run(
+        list, BatchRunner::FirstToLast, [&](int row) { return update(db, row); },
         [this](int row) { return list->hiddenText(row, m_hiddenCode); }, QStringLiteral("：修改失败！"));
-    list->viewport()->update();
-    return r;
 }
 
 void MasterListWindow::showUpdateResult(const QString& failureText)

@@ -94,9 +94,9 @@ protected:
 
     // Are there rows, and rows a batch command works on?
     bool hasBatchRows() const;
-    // The update walk in list order: update writes a row's record and gives its
-    // cells read back (none: the row keeps its texts); false: a failure line.
-    BatchResult updateBatchRows(const std::function<bool(Database& db, int row, QStringList* cells)>& update);
+    // The update walk in list order: update writes a row's record (the list
+    // reads its row again from the store's announcement); false: a failure line.
+    BatchResult updateBatchRows(const std::function<bool(Database& db, int row)>& update);
     // "修改成功！", or the failed rows.
     void showUpdateResult(const QString& failureText);
 

@@ -4,7 +4,6 @@
 #include "core/database.h"
 #include "core/ui/administrator.h"
 #include "core/ui/windowids.h"
-#include "core/globals.h"
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/ui/listexport.h"
@@ -91,7 +90,7 @@ void PaymentReminderWindow::RefreshList()
 {
     // Read at every refresh: a settings save holds for a window already open,
     // and the list agrees with the reminder count of the main window.
-    const int daysAhead = ReminderDaysAhead;
+    const int daysAhead = AccountSettingsSource::instance().reminderDaysAhead();
     StudentWidgets::Reload(list, [daysAhead](ListRows* rows) {
         return Students::LoadReminderRows(*AppDb, daysAhead, Clock::today(), rows);
     });

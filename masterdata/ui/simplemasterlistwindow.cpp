@@ -9,6 +9,7 @@
 #include "core/storedtext.h"
 #include "core/ui/listexport.h"
 #include "core/ui/listwindow.h"
+#include "core/ui/recordfollower.h"
 #include "core/ui/reportlist.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
@@ -81,6 +82,9 @@ SimpleMasterListWindow::SimpleMasterListWindow(SimpleKind kind, QWidget* parent)
 
     list = NewListView(this, ReportList::None);
     list->setColumns({{m_config.firstColumn, 160}, {QStringLiteral("助记码"), 160}});
+    FollowRecords(list, RecordKindOf(kind), 0, [kind](qint64 key, QStringList* cells) {
+        return AppDb && SimpleMaster::ReadRow(*AppDb, SimpleTableOf(kind), int(key), cells);
+    });
     layout->addWidget(list, 1);
 
     listMenu = new QMenu(this);
@@ -307,8 +311,7 @@ bool SimpleMasterDialog::SaveEditRecord(EditMode mode)
             if (!SimpleMaster::Update(db, m_config, RecordId, nameChanged ? &name : nullptr,
                                       codeChanged ? &code : nullptr, &cause))
                 return fail(WithDbFailureCause(QStringLiteral("保存失败！"), cause));
-            OwnerList->rows()->setRowCells(row, {name, code, QString::number(RecordId)});
-            LoadEditFields(FieldLoad::Remember);
+            rememberSaved(mode);   // the list has the row again from the store's announcement
             return true;
         }
         if (SimpleMaster::CountName(db, m_config, name) > 0)
@@ -318,9 +321,7 @@ bool SimpleMasterDialog::SaveEditRecord(EditMode mode)
         if (key == 0)
             return fail(WithDbFailureCause(QStringLiteral("保存失败！"), cause));
         RecordId = key;
-        appendToOwner({name, code, QString::number(key)});
-        LoadEditFields(FieldLoad::Clear);
-        editMode = EditMode::New;
+        rememberSaved(mode);   // the list appended the new row from the store's announcement
         return true;
     } catch (const DbError& e) {
         LogCaughtError(e);

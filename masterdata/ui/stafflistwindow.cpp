@@ -11,6 +11,7 @@
 #include "core/settings.h"
 #include "core/ui/listexport.h"
 #include "core/ui/listwindow.h"
+#include "core/ui/recordfollower.h"
 #include "core/ui/reportlist.h"
 #include "core/ui/smallui.h"
 #include "core/login.h"
@@ -58,6 +59,8 @@ StaffListWindow::StaffListWindow(QWidget* parent) : QWidget(parent)
     list->setColumns({{captions.at(0), 160}, {captions.at(1), 200}, {captions.at(2), 100}, {captions.at(3), 200}});
     layout->addWidget(list, 1);
     statusBar = NewListStatusBar(this, list, 2);
+    FollowRecords(list, RecordKind::StaffMember, kHiddenId,
+                  [](qint64 key, QStringList* cells) { return AppDb && Staff::ReadRow(*AppDb, int(key), cells); });
     layout->addWidget(statusBar);
 
     listMenu = NewListPopup(this, list, "PopupMenu1", "N6", &refreshAction);
@@ -256,20 +259,12 @@ bool StaffDialog::SaveEditRecord(EditMode mode)
     }
     if (!r.written)
         return true;
-    Staff::Member saved = now;
-    saved.code = r.code;
     RecordId = r.staffId;
     // The operator logged in follows his own record as saved: a new name or
     // type holds at once for the status bar, the lock, the log and his rights.
-    TakeSavedStaffRecord(RecordId, saved.name, saved.type, saved.login);
-    if (mode == EditMode::Change) {
-        OwnerList->rows()->setRowCells(currentItemRow(), Staff::ToRow(saved, RecordId));
-        LoadEditFields(FieldLoad::Remember);
-    } else {
-        appendToOwner(Staff::ToRow(saved, RecordId));
-        LoadEditFields(FieldLoad::Clear);
-        editMode = EditMode::New;
-    }
+    TakeSavedStaffRecord(RecordId, now.name, now.type, now.login);
+    // The list has the saved member's row from the store's announcement.
+    rememberSaved(mode);
     return true;
 }
 

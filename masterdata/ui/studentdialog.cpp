@@ -103,7 +103,7 @@ void StudentDialog::FormShow()
     if (AppDb)
         classBox->addItems(Students::ClassNames(*AppDb));
     chargeTypeBox->clear();
-    chargeTypeBox->addItems(ChargeCycleNames());
+    chargeTypeBox->addItems(PayCycleNames());
     RecordDialog::FormShow();
 }
 
@@ -119,8 +119,9 @@ Students::Student StudentDialog::shown() const
     s.phone = phoneEdit->text();
     s.address = addressEdit->text();
     s.inDate = enrolDateEdit->storedText();
-    // A cycle outside the list (a damaged row) keeps its stored number.
-    s.chargeType = chargeTypeBox->currentIndex() < 0 ? Loaded.chargeType : chargeTypeBox->currentIndex();
+    // The box lists the cycles in their order; a cycle outside the list (a
+    // damaged row) keeps the value it was loaded with.
+    s.cycle = chargeTypeBox->currentIndex() < 0 ? Loaded.cycle : PayCycles().value(chargeTypeBox->currentIndex());
     s.cycleDays = daysOrDateEdit->text();
     s.nextDate = nextPaymentDateEdit->storedText();
     s.outDate = leaveDateEdit->storedText();
@@ -140,7 +141,7 @@ void StudentDialog::showValues(const Students::Student& s)
     phoneEdit->setText(s.phone);
     addressEdit->setText(s.address);
     enrolDateEdit->setStoredText(s.inDate);
-    chargeTypeBox->setCurrentIndex(s.chargeType >= 0 && s.chargeType < chargeTypeBox->count() ? s.chargeType : -1);
+    chargeTypeBox->setCurrentIndex(int(PayCycles().indexOf(s.cycle)));
     daysOrDateEdit->setText(s.cycleDays);
     nextPaymentDateEdit->setStoredText(s.nextDate);
     leaveDateEdit->setStoredText(s.outDate);
@@ -197,19 +198,10 @@ bool StudentDialog::SaveEditRecord(EditMode mode)
     }
     if (!r.written)
         return true;
-    Students::Student saved = now;
-    saved.code = r.code;
-    saved.cycleDays = Students::CycleDaysOnExit(now.cycleDays);
+    // The list has the saved student's row from the store's announcement: a
+    // changed one read again where it stands, a new one appended and selected.
     RecordId = r.studentId;
-    if (mode == EditMode::Change) {
-        const QString newDate = OwnerList->rows()->cells(currentItemRow()).value(Students::CellNewDate);   // 最新交费 stays
-        OwnerList->rows()->setRowCells(currentItemRow(), Students::ToRow(saved, RecordId, newDate));
-        LoadEditFields(FieldLoad::Remember);
-    } else {
-        appendToOwner(Students::ToRow(saved, RecordId, QString()));
-        LoadEditFields(FieldLoad::Clear);
-        editMode = EditMode::New;
-    }
+    rememberSaved(mode);
     return true;
 }
 

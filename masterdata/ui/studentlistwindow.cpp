@@ -47,6 +47,7 @@ StudentListWindow::StudentListWindow(QWidget* parent) : MasterListWindow(parent,
     list = NewListView(this, ReportList::CheckBoxes);
     StudentWidgets::SetStudentColumns(list, {140, 120, 120, 60, 120, 100, 160, 200, 85, 85, 100, 70, 85, 85, 200});
     statusBar = AddSideAndList(this, layout, sideTabs, list, 3);
+    StudentWidgets::FollowStudents(list);
 
     startListPopup();
     updateClassAction = NamedAction(listMenu, "N4", QStringLiteral("更新班级"));
@@ -109,9 +110,8 @@ bool StudentListWindow::deleteRecord(Database& db, int row)
 
 QString StudentListWindow::UpdateRows(const StudentChanges& set)
 {
-    return updateBatchRows([&](Database& db, int row, QStringList* cells) {
-               // A student not found again keeps his old texts (no cells).
-               Students::UpdateOne(db, list->hiddenInt(row, kHiddenId), set, cells);
+    return updateBatchRows([&](Database& db, int row) {
+               Students::UpdateOne(db, list->hiddenInt(row, kHiddenId), set);
                return true;
            })
         .failureText;

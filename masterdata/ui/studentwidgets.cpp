@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 #include "core/ui/popups.h"
+#include "core/ui/recordfollower.h"
 #include "core/ui/reportlist.h"
 #include "masterdata/ui/masterutil.h"
 #include "masterdata/students.h"
@@ -92,6 +93,12 @@ void SetStudentColumns(ReportList* list, const QList<int>& widths)
         const QString flag = m.hiddenText(row, useFlag);
         return !flag.isEmpty() && flag != QLatin1String("0") ? QColor(Qt::red) : QColor();
     });
+}
+
+void FollowStudents(ReportList* list)
+{
+    FollowRecords(list, RecordKind::Student, Students::CellStudentId - Students::kVisibleColumns,
+                  [](qint64 key, QStringList* cells) { return AppDb && Students::ReadRow(*AppDb, int(key), cells); });
 }
 
 void Reload(ReportList* list, const std::function<bool(ListRows*)>& load)

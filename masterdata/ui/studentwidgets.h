@@ -34,6 +34,8 @@ QString SelectedClass(const QTreeWidget* tree);
 // The student columns with these widths (学号 ... 备注; 天数/日期 right-aligned)
 // and the red text of students who have left.
 void SetStudentColumns(ReportList* list, const QList<int>& widths);
+// The list follows the students the stores add and change (core/ui/recordfollower.h).
+void FollowStudents(ReportList* list);
 // Reloads a list under the wait popup: load gives the rows (cells visible then
 // hidden); when it fails the list keeps its rows and rewrites its status.
 void Reload(ReportList* list, const std::function<bool(ListRows*)>& load);

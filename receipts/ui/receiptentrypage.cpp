@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 #include "core/globals.h"
+#include "core/settings.h"
 #include "core/numbering.h"
 #include "core/services.h"
 #include "core/ui/failure.h"
@@ -112,9 +113,10 @@ void ReceiptEntryPage::build()
     OneItemFrame->ResetOrLoadReceipt();
     m_built = true;
 
-    layoutSwitchButton->setText(ReceiptSampleMode ? kToOneItem : kToGrid);
-    GridFrame->setVisible(!ReceiptSampleMode);
-    OneItemFrame->setVisible(ReceiptSampleMode);
+    const bool oneItem = AccountSettingsSource::instance().entryLayout() == EntryLayout::OneItem;
+    layoutSwitchButton->setText(oneItem ? kToOneItem : kToGrid);
+    GridFrame->setVisible(!oneItem);
+    OneItemFrame->setVisible(oneItem);
     centreOneItem();
 }
 

@@ -3,7 +3,7 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/errorlog.h"
-#include "core/globals.h"
+#include "core/settings.h"
 #include "core/numbering.h"
 #include "core/ui/administrator.h"
 #include "core/ui/batchrunner.h"
@@ -414,7 +414,7 @@ void ReceiptQueryWindow::PrintChecked(int styleRecId)
     const QList<int> rows = receiptList->batchRows();
     if (rows.isEmpty())
         return;
-    if (PrintCheckedInOneJob) {
+    if (AccountSettingsSource::instance().printCheckedInOneJob()) {
         PrintReceipts(receiptList, styleRecId, this);
         return;
     }

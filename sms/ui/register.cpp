@@ -55,14 +55,14 @@ void reloadSettings(bool resume)
     {
         const QSignalBlocker quiet(&SmsSettingsSource::instance());
         if (AppDb)
-            LoadSmsSettings(*AppDb, AppPath, SmsEnabled);
+            LoadSmsSettings(*AppDb, AppPath, AccountSettingsSource::instance().smsEnabled());
     }
     tellSender(resume);
 }
 
 // The sender hears of every change of the settings and of the operator
 // (whose name its log rows carry) from their sources; the SMS switch follows
-// the account settings as they are loaded and saved.
+// the account settings when a load or a save changes it.
 void listenToSources()
 {
     static bool listening = false;
@@ -78,8 +78,8 @@ void listenToSources()
         if (g_sender)
             tellSender(false);
     });
-    QObject::connect(&AccountSettingsSource::instance(), &AccountSettingsSource::changed, QCoreApplication::instance(),
-                     [] { SetSmsEnabled(SmsEnabled); });
+    QObject::connect(&AccountSettingsSource::instance(), &AccountSettingsSource::smsEnabledChanged,
+                     QCoreApplication::instance(), &SetSmsEnabled);
 }
 
 void openSettings(QWidget* mainWindow)

@@ -22,6 +22,11 @@
 #include "masterdata/ui/paymentreminderwindow.h"
 #include "masterdata/ui/simplemasterlistwindow.h"
 #include "masterdata/ui/stafflistwindow.h"
+#include "masterdata/ui/studentpickerwindow.h"
+#include "core/feeitemstore.h"
+#include "core/namedrows.h"
+#include "core/staffstore.h"
+#include "core/studentstore.h"
 #include "receipts/ui/printstylewindow.h"
 #include "receipts/ui/receiptquerywindow.h"
 #include "sms/smssettings.h"
@@ -409,6 +414,140 @@ private slots:
         // A list that selects no row after the change leaves nothing to act on.
         if (actOnSelected && list->selectedRow() >= 0)
             QCOMPARE(actOnSelected(), selected());
+    }
+
+    // A list follows the records its stores write elsewhere (another
+    // window, the receipt save, an import) once the write is stored: a
+    // changed record's row is read again where it stands, the selection,
+    // the ticks and the count kept; a new record's row is appended and
+    // selected; a write that rolled back leaves the rows alone.
+    void rowsFollowTheStores_data()
+    {
+        QTest::addColumn<QString>("window");
+        for (const char* w : {"学员目录", "选择学员", "员工目录", "项目目录", "项目单位", "收款方式"})
+            QTest::newRow(w) << QString::fromUtf8(w);
+    }
+    void rowsFollowTheStores()
+    {
+        QFETCH(QString, window);
+        TestDb t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        TestServices ui;
+        Database& db = t.db();
+        for (int id = 1; id <= 3; ++id) {
+            db.exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,useflag)values(?,?,?,0)"),
+                    {id, QStringLiteral("XS-%1").arg(id), QStringLiteral("学员%1").arg(id)});
+            db.exec(QStringLiteral("insert into aa_staff(staffid,tablecode,name,namecode,type,loginflag)values(?,?,?,'','会计',1)"),
+                    {20 + id, QStringLiteral("YG-2%1").arg(id), QStringLiteral("员工%1").arg(id)});
+            db.exec(QStringLiteral("insert into aa_goods(goodsid,tablecode,name)values(?,?,?)"),
+                    {id, QStringLiteral("XM0%1").arg(id), QStringLiteral("项目%1").arg(id)});
+        }
+        db.exec(QStringLiteral("insert into xt_tablekey(tablename,maxkey)values('aa_company',10),('aa_goods',10)"));
+        std::unique_ptr<QWidget> open;
+        ReportList* list = nullptr;
+        int nameColumn = 1;
+        std::function<void(qint64 key, const QString& name)> change;   // the record's name, in a write of the store
+        std::function<void(const QString& name)> add;                   // a new record of that name
+        if (window == QStringLiteral("学员目录") || window == QStringLiteral("选择学员")) {
+            if (window == QStringLiteral("学员目录")) {
+                auto* w = new StudentListWindow;
+                open.reset(w);
+                list = w->list;
+            } else {
+                auto* w = new StudentPickerWindow;
+                open.reset(w);
+                list = w->list;
+            }
+            change = [&db](qint64 key, const QString& name) {
+                StudentChanges set;
+                set.value(StudentColumn::Name, name);
+                StudentStore::Update(db, int(key), set);
+            };
+            add = [&db](const QString& name) {
+                StudentRow row;
+                row.name = name;
+                StudentStore::Insert(db, row);
+            };
+        } else if (window == QStringLiteral("员工目录")) {
+            auto* w = new StaffListWindow;
+            open.reset(w);
+            list = w->list;
+            change = [&db](qint64 key, const QString& name) {
+                StaffChanges set;
+                set.value(StaffColumn::Name, name);
+                StaffStore::Update(db, int(key), set);
+            };
+            add = [&db](const QString& name) { StaffStore::Insert(db, 90, StaffRow{QStringLiteral("YG-90"), name, QString(), QStringLiteral("会计"), true}); };
+        } else if (window == QStringLiteral("项目目录")) {
+            auto* w = new FeeItemListWindow;
+            open.reset(w);
+            list = w->list;
+            change = [&db](qint64 key, const QString& name) {
+                FeeItemChanges set;
+                set.value(FeeItemColumn::Name, name);
+                FeeItemStore::Update(db, int(key), set);
+            };
+            add = [&db](const QString& name) {
+                FeeItemRow row;
+                row.name = name;
+                FeeItemStore::Insert(db, row);
+            };
+        } else {
+            const SimpleKind kind = window == QStringLiteral("项目单位") ? SimpleKind::Unit : SimpleKind::Chargetype;
+            for (const char* name : {"甲", "乙", "丙"})
+                QVERIFY(SimpleMaster::Insert(db, SimpleTableOf(kind), QString::fromUtf8(name), QString()) > 0);
+            auto* w = new SimpleMasterListWindow(kind);
+            open.reset(w);
+            list = w->list;
+            nameColumn = 0;
+            change = [&db, kind](qint64 key, const QString& name) {
+                NamedRowChanges set;
+                set.value(NamedRowColumn::Name, name);
+                NamedRows::Update(db, kind, int(key), set);
+            };
+            add = [&db, kind](const QString& name) { NamedRows::Insert(db, kind, name, QString()); };
+        }
+        open->show();
+        const int rows = list->rowCount();
+        QVERIFY(rows >= 3);
+        list->columnClicked(nameColumn);   // rows out of key order
+        list->columnClicked(nameColumn);
+        list->selectRow(1);
+        if (list->hasCheckBoxes())
+            list->setChecked(0, true);
+        const QStringList second = list->rows()->cells(1);
+        const QStringList third = list->rows()->cells(2);
+
+        {
+            Transaction tr(db);
+            change(list->hiddenInt(0, 0), QStringLiteral("改名"));
+            QVERIFY(list->text(0, nameColumn) != QStringLiteral("改名"));   // not before the commit
+            tr.commit();
+        }
+        QCOMPARE(list->text(0, nameColumn), QStringLiteral("改名"));
+        QCOMPARE(list->rows()->cells(1), second);
+        QCOMPARE(list->selectedRow(), 1);
+        if (list->hasCheckBoxes())
+            QVERIFY(list->isChecked(0));
+
+        {
+            Transaction tr(db);
+            change(list->hiddenInt(2, 0), QStringLiteral("不存"));
+            add(QStringLiteral("不存"));
+        }
+        QCOMPARE(list->rows()->cells(2), third);
+        QCOMPARE(list->rowCount(), rows);
+
+        {
+            Transaction tr(db);
+            add(QStringLiteral("新来"));
+            tr.commit();
+        }
+        QCOMPARE(list->rowCount(), rows + 1);
+        QCOMPARE(list->text(rows, nameColumn), QStringLiteral("新来"));
+        QCOMPARE(list->selectedRow(), rows);
+        if (const QString total = totalPanel(open.get()); !total.isEmpty())
+            QCOMPARE(total, QStringLiteral("总记录：%1").arg(rows + 1));
     }
 
 private:

@@ -315,16 +315,22 @@ private slots:
         QVERIFY2(p.start(stored), qPrintable(p.t.error()));
         QTEST(p.use(use), "usedBefore");
 
-        // A save tells the listeners of its own source once, and the SMS
-        // settings hear of the account settings only when their switch moves.
+        // A save tells the listeners of the one setting it changed, once, and
+        // no other; the SMS settings hear of the account settings only when
+        // their switch moves.
         const bool smsSetting = key == QLatin1String("sendtype") || key == QLatin1String("webname");
-        QSignalSpy accountTold(&AccountSettingsSource::instance(), &AccountSettingsSource::changed);
+        AccountSettingsSource& source = AccountSettingsSource::instance();
+        QSignalSpy captionTold(&source, &AccountSettingsSource::captionChanged);
+        QSignalSpy switchTold(&source, &AccountSettingsSource::smsEnabledChanged);
+        QSignalSpy daysTold(&source, &AccountSettingsSource::reminderDaysAheadChanged);
         QSignalSpy smsTold(&SmsSettingsSource::instance(), &SmsSettingsSource::changed);
         if (smsSetting)
             p.saveSmsSetting(key, after);
         else
             p.saveSystemSetting(key, after);
-        QCOMPARE(accountTold.size(), smsSetting ? 0 : 1);
+        QCOMPARE(captionTold.size(), key == QLatin1String("softname") ? 1 : 0);
+        QCOMPARE(switchTold.size(), key == QLatin1String("smstate") ? 1 : 0);
+        QCOMPARE(daysTold.size(), key == QLatin1String("jfahead") ? 1 : 0);
         QCOMPARE(smsTold.size(), smsSetting || key == QLatin1String("smstate") ? 1 : 0);
         QTEST(p.use(use), "usedAfter");
     }
@@ -368,22 +374,41 @@ private slots:
         StopSmsSender();
     }
 
+    // The main window counts the students due again when their days ahead
+    // change, not for a save of another setting.
+    void reminderCountFollowsItsOwnSetting()
+    {
+        OpenProgram p;
+        QVERIFY2(p.start({{QStringLiteral("jfahead"), QStringLiteral("0")}}), qPrintable(p.t.error()));
+        QCOMPARE(p.use(QStringLiteral("reminder button")), QStringLiteral("交费提醒(0)"));
+        Student(2).code(QStringLiteral("XY2")).name(QStringLiteral("卫三")).nextDate(QDate(2019, 4, 1)).add(p.t.db());
+        p.saveSystemSetting(QStringLiteral("softname"), QStringLiteral("阳光学校收费"));
+        p.saveSystemSetting(QStringLiteral("jfahead"), QStringLiteral("0"));
+        QCOMPARE(p.use(QStringLiteral("caption")), QStringLiteral("阳光学校收费"));
+        QCOMPARE(p.use(QStringLiteral("reminder button")), QStringLiteral("交费提醒(0)"));
+        p.saveSystemSetting(QStringLiteral("jfahead"), QStringLiteral("7"));
+        QCOMPARE(p.use(QStringLiteral("reminder button")), QStringLiteral("交费提醒(2)"));
+    }
+
     // The entry page's choice of layout is a writer of the account settings
-    // too: the settings of the run take it and the listeners are told.
-    void layoutChoiceTellsTheListeners()
+    // too: the settings of the run take it, and since no window shows the
+    // layout, no listener is told (nor the reminder count counted again).
+    void layoutChoiceTakenWithoutTellingOthers()
     {
         OpenProgram p;
         QVERIFY2(p.start({{QStringLiteral("receiptsample"), QStringLiteral("0")}}), qPrintable(p.t.error()));
-        QVERIFY(!ReceiptSampleMode);
-        QSignalSpy accountTold(&AccountSettingsSource::instance(), &AccountSettingsSource::changed);
+        AccountSettingsSource& source = AccountSettingsSource::instance();
+        QCOMPARE(source.entryLayout(), EntryLayout::Grid);
+        QSignalSpy captionTold(&source, &AccountSettingsSource::captionChanged);
+        QSignalSpy switchTold(&source, &AccountSettingsSource::smsEnabledChanged);
+        QSignalSpy daysTold(&source, &AccountSettingsSource::reminderDaysAheadChanged);
         p.page()->layoutSwitchButton->click();
-        QCOMPARE(accountTold.size(), 1);
-        QVERIFY(ReceiptSampleMode);
+        QCOMPARE(source.entryLayout(), EntryLayout::OneItem);
         QCOMPARE(p.t.db().scalar(QStringLiteral("select cfgvalues from xt_accountset where cfgkey='receiptsample'")).toString(),
                  QStringLiteral("1"));
         p.page()->layoutSwitchButton->click();
-        QCOMPARE(accountTold.size(), 2);
-        QVERIFY(!ReceiptSampleMode);
+        QCOMPARE(source.entryLayout(), EntryLayout::Grid);
+        QCOMPARE(captionTold.size() + switchTold.size() + daysTold.size(), 0);
     }
 };
 

@@ -8,20 +8,25 @@
 class TstAmount : public QObject {
     Q_OBJECT
 private slots:
-    // The ten digit places at once are those of one place at a time.
-    void amountDigitsAtOnce_data()
+    // The ten places read from the highest down are the amount with two
+    // decimals, without its point.
+    void amountDigitsReadBack_data()
     {
         QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("text");
         for (double a : {0.0, 0.05, 1.0, 12.5, 300.0, 1234567.89, 99999999.99, 123456789012.34, -45.6})
-            QTest::newRow(qPrintable(QString::number(a, 'f', 2))) << a;
+            QTest::newRow(qPrintable(QString::number(a, 'f', 2))) << a << FormatAmount(a, 2);
     }
-    void amountDigitsAtOnce()
+    void amountDigitsReadBack()
     {
         QFETCH(double, amount);
+        QFETCH(QString, text);
         const QStringList digits = AmountDigits(amount);
         QCOMPARE(digits.size(), 10);
-        for (int place = 0; place < 10; ++place)
-            QCOMPARE(digits.at(place), AmountDigit(place, amount));
+        QString read;
+        for (int place = 9; place >= 0; --place)
+            read += digits.at(place);
+        QCOMPARE(read, QString(text).remove(QLatin1Char('.')));
     }
     void amountToChinese_data()
     {
@@ -96,24 +101,20 @@ private slots:
     {
         QFETCH(double, amount);
         QFETCH(QStringList, places);
-        for (int p = 0; p < 10; ++p)
-            QCOMPARE(AmountDigit(p, amount), places[p]);
-        QCOMPARE(AmountDigit(-1, amount), QString());
-        QCOMPARE(AmountDigit(10, amount), QString());
+        QCOMPARE(AmountDigits(amount), places);
     }
 
     void amountDigitNotANumber()
     {
         const double nan = std::numeric_limits<double>::quiet_NaN();
-        for (int p = 0; p < 10; ++p)
-            QCOMPARE(AmountDigit(p, nan), QString());
+        QCOMPARE(AmountDigits(nan), QStringList(10, QString()));
     }
 
     // The capital amount, the digit columns and the formatted amount agree on rounding.
     void roundingAgrees()
     {
         QCOMPARE(FormatAmount(2.675, 2), QStringLiteral("2.68"));
-        QCOMPARE(AmountDigit(0, 2.675) + AmountDigit(1, 2.675), QStringLiteral("86"));
+        QCOMPARE(AmountDigits(2.675).at(0) + AmountDigits(2.675).at(1), QStringLiteral("86"));
         QCOMPARE(AmountToChinese(2.675), QStringLiteral("贰元陆角捌分"));
         QCOMPARE(RoundTwoDecimals(2.675), 2.68);
         QCOMPARE(RoundTwoDecimals(-2.675), -2.68);

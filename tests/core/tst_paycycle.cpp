@@ -8,7 +8,7 @@ class TstPayCycle : public QObject {
 private slots:
     void names()
     {
-        const QStringList names = ChargeCycleNames();
+        const QStringList names = PayCycleNames();
         QCOMPARE(names.size(), 16);
         QCOMPARE(names.first(), QStringLiteral("固定天数"));
         QCOMPARE(names[1], QStringLiteral("固定每月日期"));
@@ -17,11 +17,22 @@ private slots:
         QCOMPARE(names[13], QStringLiteral("固定一年半日期"));
         QCOMPARE(names[14], QStringLiteral("固定两年日期"));
         QCOMPARE(names.last(), QStringLiteral("固定三年日期"));
-        for (int code = 0; code < 16; ++code)
-            QCOMPARE(ChargeCycleName(code), names[code]);
-        QCOMPARE(ChargeCycleName(-1), QString());
-        QCOMPARE(ChargeCycleName(16), QString());
-        QCOMPARE(ChargeCycleName(1000000), QString());
+        QCOMPARE(PayCycles().size(), 16);
+        for (int code = 0; code < 16; ++code) {
+            // The stored number of a cycle is its place in the list of names.
+            const PayCycle cycle = PayCycleOf(code);
+            QCOMPARE(PayCycles().at(code), cycle);
+            QCOMPARE(StoredPayCycle(cycle), code);
+            QCOMPARE(PayCycleName(cycle), names[code]);
+            QVERIFY(PayCycleNamed(names[code]) == cycle);
+        }
+        // A stored number that is no cycle has no name, and keeps its number.
+        for (int stored : {-1, 16, 1000000}) {
+            QCOMPARE(PayCycleName(PayCycleOf(stored)), QString());
+            QCOMPARE(StoredPayCycle(PayCycleOf(stored)), stored);
+        }
+        QVERIFY(!PayCycleNamed(QStringLiteral("固定每月")));
+        QVERIFY(!PayCycleNamed(QString()));
     }
 
     void nextPayDate_data()
@@ -79,7 +90,7 @@ private slots:
         QFETCH(int, day);
         QFETCH(QDate, base);
         QFETCH(QString, next);
-        QCOMPARE(NextPayDate(code, day, base), next);
+        QCOMPARE(NextPayDate(PayCycleOf(code), day, base), next);
     }
 };
 

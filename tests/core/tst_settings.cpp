@@ -6,6 +6,7 @@
 #include "tests/support/testdb.h"
 
 #include <QFile>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace {
@@ -105,7 +106,55 @@ private slots:
         QVERIFY(t.ok());
         setKey(t.db(), QStringLiteral("softname"), softname);
         LoadAccountSettings(t.db());
-        QCOMPARE(ShownAccountSettings(t.db()).caption, caption);
+        QCOMPARE(AccountSettingsSource::instance().caption(), caption);
+    }
+
+    // A load or a save tells the listeners of each setting it changed, once
+    // with the new value, and no listener of a setting that kept its value:
+    // a caption that shows the same, the same switch or days ahead written
+    // again, a setting no window shows.
+    void listenersToldOnlyOfChanges_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("told");   // the signal and its value; empty: none
+        QTest::newRow("caption") << "softname" << "阳光学校" << "caption 阳光学校";
+        QTest::newRow("blank caption shows the title") << "softname" << "   " << "";
+        QTest::newRow("switch on") << "smstate" << "1" << "switch true";
+        QTest::newRow("switch written again") << "smstate" << "0" << "";
+        QTest::newRow("switch as another number") << "smstate" << "-1" << "switch true";
+        QTest::newRow("days ahead") << "jfahead" << "3" << "days 3";
+        QTest::newRow("days written again") << "jfahead" << "0" << "";
+        QTest::newRow("days that are no number") << "jfahead" << "x" << "";
+        QTest::newRow("rows") << "rowcnt" << "20" << "";
+        QTest::newRow("layout") << "receiptsample" << "1" << "";
+    }
+    void listenersToldOnlyOfChanges()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        QFETCH(QString, told);
+        TestDb t;
+        QVERIFY(t.ok());
+        LoadAccountSettings(t.db());
+        AccountSettingsSource& source = AccountSettingsSource::instance();
+        QSignalSpy caption(&source, &AccountSettingsSource::captionChanged);
+        QSignalSpy sms(&source, &AccountSettingsSource::smsEnabledChanged);
+        QSignalSpy days(&source, &AccountSettingsSource::reminderDaysAheadChanged);
+        LoadAccountSettings(t.db());   // nothing changed
+        TakeAccountSettings({{key, text}});
+        QStringList heard;
+        for (const QList<QVariant>& a : std::as_const(caption))
+            heard << QStringLiteral("caption ") + a.at(0).toString();
+        for (const QList<QVariant>& a : std::as_const(sms))
+            heard << QStringLiteral("switch ") + a.at(0).toString();
+        for (const QList<QVariant>& a : std::as_const(days))
+            heard << QStringLiteral("days ") + a.at(0).toString();
+        QCOMPARE(heard.join(QLatin1Char('/')), told);
+        // The same text loaded from the table tells nothing more.
+        setKey(t.db(), key, text);
+        LoadAccountSettings(t.db());
+        QCOMPARE(caption.size() + sms.size() + days.size(), told.isEmpty() ? 0 : 1);
     }
 
     void badYesNoValueLoadsAsZeroAndLoaderGoesOn()
@@ -162,7 +211,7 @@ private slots:
         addStudent(t.db(), 6, QVariant(QMetaType::fromType<QString>()));
         setKey(t.db(), QStringLiteral("jfahead"), jfahead);
         LoadAccountSettings(t.db());
-        const AccountSettingsResult r = ShownAccountSettings(t.db());
+        const ReminderCountResult r = CountReminders(t.db());
         QCOMPARE(r.reminderCount, count);
         QVERIFY(r.reminderError.isEmpty());
         QCOMPARE(ReminderCaption(r.reminderCount), QStringLiteral("交费提醒(%1)").arg(count));
@@ -207,10 +256,10 @@ private slots:
         t.db().exec(QStringLiteral("alter table aa_company rename to aa_company_old"));
         setKey(t.db(), QStringLiteral("smstate"), QStringLiteral("1"));
         LoadAccountSettings(t.db());
-        const AccountSettingsResult r = ShownAccountSettings(t.db());
+        const ReminderCountResult r = CountReminders(t.db());
         QCOMPARE(r.reminderCount, -1);
         QVERIFY(!r.reminderError.isEmpty());
-        QCOMPARE(r.smsStateText, QStringLiteral("短信功能已开启"));
+        QCOMPARE(ShownSmsSwitch(AccountSettingsSource::instance().smsEnabled()).smsStateText, QStringLiteral("短信功能已开启"));
         QVERIFY(SmsEnabled);
     }
 
@@ -221,7 +270,7 @@ private slots:
         TestDb t;
         QVERIFY(t.ok());
         LoadAccountSettings(t.db());
-        AccountSettingsResult r = ShownAccountSettings(t.db());
+        SmsSwitchPanels r = ShownSmsSwitch(AccountSettingsSource::instance().smsEnabled());
         QVERIFY(!SmsEnabled);
         QCOMPARE(r.smsStateText, QStringLiteral("短信功能未开启"));
         QCOMPARE(r.gatewayText, QStringLiteral("网关状态：未知"));
@@ -230,7 +279,7 @@ private slots:
         // On: the gateway's panels are left to the sender.
         setKey(t.db(), QStringLiteral("smstate"), QStringLiteral("1"));
         LoadAccountSettings(t.db());
-        r = ShownAccountSettings(t.db());
+        r = ShownSmsSwitch(AccountSettingsSource::instance().smsEnabled());
         QVERIFY(SmsEnabled);
         QCOMPARE(r.smsStateText, QStringLiteral("短信功能已开启"));
         QVERIFY(r.gatewayText.isEmpty());

@@ -22,6 +22,8 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include "core/paycycle.h"
+#include "core/recordevents.h"
+#include "core/studentstore.h"
 
 #include <QtTest>
 
@@ -662,7 +664,7 @@ private slots:
         QFETCH(QString, days);
         QFETCH(bool, daysFirst);
         QFETCH(QString, failure);
-        QVERIFY(cycle.isEmpty() || ChargeCycleNames().contains(cycle));
+        QVERIFY(cycle.isEmpty() || PayCycleNames().contains(cycle));
         const QStringList header = daysFirst ? QStringList{"学号", "姓名", "天数/日期", "交费方式"} : QStringList{"学号", "姓名", "交费方式", "天数/日期"};
         const QStringList values = daysFirst ? QStringList{"C1", "王小明", days, cycle} : QStringList{"C1", "王小明", cycle, days};
         const SheetTable t = sheetOf(dir(), {header, values});
@@ -1474,6 +1476,43 @@ private slots:
         QVERIFY(run.successLines.isEmpty());
         QCOMPARE(run.errorLines, (QStringList{"导入失败！行【2】", "导入失败！行(3)项目编号重复！", "导入失败！行【4】"}));
         QCOMPARE(count(db(), "select count(*) from aa_unit where unitid=900"), 0);
+    }
+
+    // The lists hear of the records a batch stored once it commits, and of
+    // no record whose unit was undone (its savepoint rolled back).
+    void batchTellsOnlyTheRecordsItKept()
+    {
+        QList<RecordEvent> heard;
+        const auto listening = QObject::connect(&RecordEvents::instance(), &RecordEvents::recordsWritten,
+                                                [&heard](const QList<RecordEvent>& events) { heard << events; });
+        ImportRun run;
+        {
+            ImportBatch batch(db(), run);
+            batch.open();
+            for (const QString name : {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}) {
+                RecordUnit unit(db());
+                NamedRows::Insert(db(), SimpleKind::Unit, name, QString());
+                if (name != QStringLiteral("乙"))
+                    unit.commit();
+            }
+            {
+                RecordUnit unit(db());   // a student's record that fails after its write
+                StudentRow student;
+                student.name = QStringLiteral("丁");
+                StudentStore::Insert(db(), student);
+            }
+            QVERIFY(heard.isEmpty());   // nothing before the batch commits
+            batch.finish();
+        }
+        QObject::disconnect(listening);
+        QStringList told;
+        for (const RecordEvent& e : heard)
+            told << (e.kind == RecordKind::Unit ? QStringLiteral("单位") : QStringLiteral("其他")) + QString::number(e.key);
+        const QString kept = db().scalar("select group_concat('单位'||unitid) from (select unitid from aa_unit "
+                                         "where name in ('甲','乙','丙') order by unitid)").toString();
+        QCOMPARE(told.join(QLatin1Char(',')), kept);
+        QCOMPARE(told.size(), 2);
+        QCOMPARE(count(db(), "select count(*) from aa_company where name='丁'"), 0);
     }
 
     // The names a batch remembers as stored are forgotten with a lost batch:

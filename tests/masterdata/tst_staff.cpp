@@ -63,7 +63,17 @@ void TestStaff::rows()
     QCOMPARE(r.size(), 2);
     QCOMPARE(r.at(0), (QStringList{"A01", "李", "", "会计", "2", "0"}));
     QCOMPARE(r.at(1), (QStringList{"YG001", "admin", "ADMIN", "管理员", "1", "-1"}));
-    QCOMPARE(ToRow(FromRow(r.at(1)), 1), r.at(1));
+    // The dialog's snapshot of a row, and the row read again after a save.
+    const Member m = FromRow(r.at(1));
+    QCOMPARE(m.code, QStringLiteral("YG001"));
+    QCOMPARE(m.nameCode, QStringLiteral("ADMIN"));
+    QCOMPARE(m.type, QStringLiteral("管理员"));
+    QVERIFY(m.login);
+    QVERIFY(!FromRow(r.at(0)).login);
+    QStringList again;
+    QVERIFY(ReadRow(*AppDb, 1, &again));
+    QCOMPARE(again, r.at(1));
+    QVERIFY(!ReadRow(*AppDb, 99, &again));
 }
 
 void TestStaff::deleteRule_data()

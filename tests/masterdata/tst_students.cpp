@@ -97,8 +97,17 @@ void TestStudents::rowLayout()
                                QStringLiteral("7"), QStringLiteral("XY7"), QStringLiteral("-1"), QStringLiteral("1")};
     QCOMPARE(rows.cells(0), expected);
     QCOMPARE(ColumnCaptions().size(), kVisibleColumns);
-    // The dialog's snapshot of that row and the row it writes back agree.
-    QCOMPARE(ToRow(FromRow(expected), 7, QStringLiteral("2019-03-04")), expected);
+    // The dialog's snapshot of that row: saved unchanged it writes nothing,
+    // and the row read again (as the list does after a save) is the same.
+    const Student s = FromRow(expected);
+    QCOMPARE(s.cycle, PayCycle::EveryMonth);
+    QVERIFY(s.left);
+    const SaveResult r = Save(*AppDb, EditMode::Change, s, s, 7);
+    QVERIFY(r.ok);
+    QVERIFY(!r.written);
+    QStringList again;
+    QVERIFY(ReadRow(*AppDb, 7, &again));
+    QCOMPARE(again, expected);
 }
 
 void TestStudents::cycleNameOutsideRange()
@@ -234,8 +243,10 @@ void TestStudents::insertTakesNextCode()
     QVERIFY(value(QStringLiteral("select newdate from aa_company where companyid=2")).isNull());
     QVERIFY(value(QStringLiteral("select indate from aa_company where companyid=2")).isNull());
     QCOMPARE(value(QStringLiteral("select nextdate from aa_company where companyid=2")).toString(), QStringLiteral("2019-05-01"));
-    // The row the dialog appends: the number written, an empty latest payment.
-    const QStringList row = ToRow(s, r.studentId, QString());
+    // The row the list appends: the number written, an empty latest payment.
+    QStringList row;
+    QVERIFY(ReadRow(*AppDb, r.studentId, &row));
+    QCOMPARE(row.at(CellCode), QStringLiteral("XY00008"));
     QCOMPARE(row.at(CellNewDate), QString());
 }
 
@@ -289,7 +300,7 @@ void TestStudents::saveRefusals()
     QVERIFY(t.ok());
     addStudent(100, QStringLiteral("OLD"), QStringLiteral("旧"));   // above the keys the saves draw
     Student s = named(code, name);
-    s.chargeType = chargeType;
+    s.cycle = PayCycleOf(chargeType);
     s.cycleDays = days;
     const SaveResult r = Save(*AppDb, EditMode(mode), named(QStringLiteral("OLD"), QStringLiteral("旧")), s, 100);
     QCOMPARE(r.message, message);
@@ -436,7 +447,10 @@ void TestStudents::updateKeepsLatestPayment()
     now.phone = QStringLiteral("123");
     QVERIFY(Save(*AppDb, EditMode::Change, loaded, now, 1).ok);
     QCOMPARE(value(QStringLiteral("select newdate from aa_company where companyid=1")).toString(), QStringLiteral("2019-04-01"));
-    QCOMPARE(ToRow(now, 1, rows.cells(0).at(CellNewDate)).at(CellNewDate), QStringLiteral("2019-04-01"));
+    QStringList row;
+    QVERIFY(ReadRow(*AppDb, 1, &row));
+    QCOMPARE(row.at(CellNewDate), QStringLiteral("2019-04-01"));
+    QCOMPARE(row.at(CellPhone), QStringLiteral("123"));
 }
 
 void TestStudents::insertFailureRollsBack()
@@ -538,18 +552,19 @@ void TestStudents::batchSexOnTwo()
     addStudent(1, QStringLiteral("A"), QStringLiteral("甲"), {QString(), QStringLiteral("男")});
     addStudent(2, QStringLiteral("B"), QStringLiteral("乙"), {QString(), QStringLiteral("男")});
     addStudent(3, QStringLiteral("C"), QStringLiteral("丙"), {QString(), QStringLiteral("男")});
-    QStringList cells;
-    UpdateOne(*AppDb, 1, SetSex(QStringLiteral("女")), &cells);
-    UpdateOne(*AppDb, 3, SetSex(QStringLiteral("女")), &cells);
+    UpdateOne(*AppDb, 1, SetSex(QStringLiteral("女")));
+    UpdateOne(*AppDb, 3, SetSex(QStringLiteral("女")));
     QCOMPARE(value(QStringLiteral("select group_concat(tablecode) from aa_company where sex='女'")).toString(), QStringLiteral("A,C"));
-    // The row read back as a load writes it.
+    // The row read again (as the lists do after the store's announcement) as a load writes it.
+    QStringList cells;
+    QVERIFY(ReadRow(*AppDb, 3, &cells));
     QCOMPARE(cells.at(CellSex), QStringLiteral("女"));
     QCOMPARE(cells.at(CellStudentId), QStringLiteral("3"));
     QCOMPARE(cells.size(), int(CellCount));
 
     AppDb->exec(QStringLiteral("create trigger no_upd before update on aa_company when old.companyid=1 "
                                   "begin select raise(abort,'no'); end"));
-    QVERIFY_THROWS_EXCEPTION(DbError, UpdateOne(*AppDb, 1, SetSex(QStringLiteral("男")), &cells));
+    QVERIFY_THROWS_EXCEPTION(DbError, UpdateOne(*AppDb, 1, SetSex(QStringLiteral("男"))));
     QVERIFY(!AppDb->inTransaction());
     QCOMPARE(value(QStringLiteral("select sex from aa_company where companyid=1")).toString(), QStringLiteral("女"));
 }
@@ -574,7 +589,7 @@ void TestStudents::batchValues()
     TestDb t;
     QVERIFY(t.ok());
     addStudent(1, QStringLiteral("A"), QStringLiteral("甲"), {QStringLiteral("一班"), QStringLiteral("男"), 0, QStringLiteral("2019-01-01")});
-    UpdateOne(*AppDb, 1, set, nullptr);
+    UpdateOne(*AppDb, 1, set);
     const QVariant v = value(QStringLiteral("select ") + column + QStringLiteral(" from aa_company where companyid=1"));
     QCOMPARE(v.isNull(), !stored.isValid());
     if (stored.isValid())

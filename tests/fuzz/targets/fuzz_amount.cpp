@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!cn.isEmpty() && !cn.endsWith(QStringLiteral("整")) && !cn.endsWith(QStringLiteral("角"))
         && !cn.endsWith(QStringLiteral("分")))
         std::abort();
-    for (int place = -1; place <= 10; ++place)
-        (void)AmountDigit(place, v);
+    if (AmountDigits(v).size() != 10)
+        std::abort();
     (void)FormatAmount(v, decimals);
     (void)RoundTwoDecimals(v);
     const QString general = FormatNumber(v);

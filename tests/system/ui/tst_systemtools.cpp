@@ -178,7 +178,8 @@ private slots:
     }
 
     // Only a save changes the settings of the run: they take what was
-    // written (the table is not read again), and the listeners are told once.
+    // written (the table is not read again), and the listeners of a setting
+    // it changed are told once.
     void settingsTakenOnlyAfterSave_data()
     {
         QTest::addColumn<bool>("save");
@@ -192,16 +193,18 @@ private slots:
         QVERIFY(t.ok());
         LoadAccountSettings(t.db());
         QCOMPARE(EntryGridRowCount, 11);
-        QSignalSpy told(&AccountSettingsSource::instance(), &AccountSettingsSource::changed);
+        QSignalSpy told(&AccountSettingsSource::instance(), &AccountSettingsSource::captionChanged);
         onModal([save](QWidget* w) {
             auto* d = qobject_cast<SystemSettingsDialog*>(w);
             QVERIFY(d);
             d->setSettingValue(rowOfKey(*d, "rowcnt"), QStringLiteral("20"));
+            d->setSettingValue(rowOfKey(*d, "softname"), QStringLiteral("阳光学校"));
             (save ? d->saveButton : d->closeButton)->click();
         });
         QVERIFY(OpenWindow(id(WindowId::Settings), nullptr));
         QCOMPARE(told.size(), save ? 1 : 0);
         QCOMPARE(EntryGridRowCount, save ? 21 : 11);
+        QCOMPARE(AccountSettingsSource::instance().caption(), save ? QStringLiteral("阳光学校") : QString::fromUtf8(kAppTitle));
         QCOMPARE(stored(t.db(), "rowcnt"), save ? QStringLiteral("20") : QStringLiteral("10"));
     }
 
