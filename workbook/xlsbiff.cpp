@@ -413,9 +413,11 @@ public:
     }
 
 private:
+    // At the end of a piece, on to the next that holds a byte: a CONTINUE
+    // record of no bytes is passed over.
     bool toNextPieceAtEnd()
     {
-        if (m_piece < 0 || (m_piece < m_pieces.size() && m_at >= m_pieces.at(m_piece).second)) {
+        while (m_piece < 0 || (m_piece < m_pieces.size() && m_at >= m_pieces.at(m_piece).second)) {
             ++m_piece;
             if (m_piece >= m_pieces.size())
                 return false;

@@ -1221,6 +1221,33 @@ private slots:
         QVERIFY(t.columns.isEmpty() && t.rows.isEmpty());
     }
 
+    // A CONTINUE record of no bytes among those a shared-string table runs on
+    // into is passed over, wherever it stands: the strings after it read
+    // whole, and one that ends the stream reads nothing past its end.
+    void xlsEmptyContinueRecordIsPassedOver()
+    {
+        auto le16 = [](int v) { return QByteArray(1, char(v & 0xFF)) + char((v >> 8) & 0xFF); };
+        auto le32 = [&](int v) { return le16(v & 0xFFFF) + le16(v >> 16); };
+        const QByteArray sst = BiffRecord(0x00FC, le32(2) + le32(2) + le16(1) + QByteArray(1, '\0') + "h")
+            + BiffRecord(0x003C, QByteArray()) + BiffRecord(0x003C, le16(2) + QByteArray(1, '\0') + "ab")
+            + BiffRecord(0x003C, QByteArray());
+        const QByteArray stream = BiffWorkbook({sst}, {BiffDimensions(2, 1), BiffLabelSst(0, 0, 0), BiffLabelSst(1, 0, 1)});
+        SheetTableBuilder builder({});
+        QList<CellRange> merges;
+        QVERIFY(ReadXlsSheet(stream, 0, 2, 1, {}, &builder, &merges));
+        const QString file = path(QStringLiteral("emptycontinue.xls"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(CompoundFileWith(stream));
+        f.close();
+        WorkbookReader r;
+        SheetTable t;
+        QVERIFY2(r.open(file) && r.readSheet(QStringLiteral("Sheet1"), &t), qPrintable(r.detail()));
+        QCOMPARE(t.columns, QStringList{QStringLiteral("h")});
+        QCOMPARE(t.rows.size(), 1);
+        QCOMPARE(t.cell(0, 0).text, QStringLiteral("ab"));
+    }
+
     // An .xls sheet is read from the workbook stream alone, sparing freexl's
     // reading of every cell (a day at a time for each date); it reads exactly
     // as the sheet read through freexl: shared strings whose characters run on
