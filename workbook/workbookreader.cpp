@@ -307,14 +307,17 @@ bool WorkbookReader::readXls(const QString& path, int sheet, QStringList* names,
     x.close();
     // The sheet from the workbook stream alone; through freexl (which reads
     // every cell of every sheet) only when the stream holds anything that
-    // reading does not take whole.
-    XlsFileBytes file(path, m_limits.maxFileBytes);
-    const QByteArray stream = XlsWorkbookStreamIn(file.bytes(), m_limits.maxFileBytes);
-    SheetTableBuilder builder(m_limits);
-    QList<CellRange> merges;
-    if (!ReadXlsSheet(stream, sheet, int(rows), cols, m_limits, &builder, &merges, [&](qint64 at) { file.pass(stream, at); }))
-        return readXlsThroughFreexl(path, sheet, out);
-    return buildTable(builder, merges, out);
+    // reading does not take whole, once the stream's file and the cells read
+    // from it are let go.
+    {
+        XlsFileBytes file(path, m_limits.maxFileBytes);
+        const QByteArray stream = XlsWorkbookStreamIn(file.bytes(), m_limits.maxFileBytes);
+        SheetTableBuilder builder(m_limits);
+        QList<CellRange> merges;
+        if (ReadXlsSheet(stream, sheet, int(rows), cols, m_limits, &builder, &merges, [&](qint64 at) { file.pass(stream, at); }))
+            return buildTable(builder, merges, out);
+    }
+    return readXlsThroughFreexl(path, sheet, out);
 }
 
 bool WorkbookReader::readXlsSheetNames(const void* xls, QStringList* names)
