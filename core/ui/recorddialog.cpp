@@ -173,6 +173,7 @@ void RecordDialog::followNameWithCode(QLineEdit* name, QLineEdit* code)
     m_nameEdit = name;
     m_nameCodeEdit = code;
     name->installEventFilter(this);
+    code->installEventFilter(this);
 }
 
 void RecordDialog::refillNameCode()
@@ -190,6 +191,12 @@ bool RecordDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_nameEdit && m_nameCodeEdit && event->type() == QEvent::FocusIn)
         m_codeOfNameOnEntry = MakeNameCode(m_nameEdit->text());
+    if (m_nameEdit && m_nameCodeEdit && isFieldExit(event)) {
+        if (watched == m_nameEdit)
+            refillNameCode();
+        else if (watched == m_nameCodeEdit && m_nameCodeEdit->text().isEmpty() && !m_nameEdit->text().isEmpty())
+            m_nameCodeEdit->setText(MakeNameCode(m_nameEdit->text()));
+    }
     if (event->type() == QEvent::KeyPress) {
         auto* ke = static_cast<QKeyEvent*>(event);
         if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {

@@ -73,8 +73,10 @@ public:
     // Enter in chain[i] moves the focus to chain[i+1] as Tab would (a line
     // edit's text selected); the last moves to 保存新增.
     void setEnterChain(const QList<QWidget*>& chain);
-    // 助记码 follows the name: the dialog names its two fields here and calls
-    // refillNameCode when the name field is left.
+    // 助记码 follows the name: the dialog names its two fields here, and
+    // leaving either field fills the code (refillNameCode for the name; an
+    // empty code left is made from the name). A subclass's own filter runs
+    // its field exits before this one's.
     void followNameWithCode(QLineEdit* name, QLineEdit* code);
     // The name field left: a code that is empty, or that was made from the
     // name as it stood when the field was entered, is made again from the name

@@ -6,7 +6,6 @@
 #include "core/errorlog.h"
 #include "core/feeitemstore.h"
 #include "core/numtext.h"
-#include "core/pinyin.h"
 #include "core/services.h"
 #include "core/storedtext.h"
 #include "core/ui/reportlist.h"
@@ -379,14 +378,6 @@ void FeeItemDialog::resizeEvent(QResizeEvent* event)
     }
 }
 
-void FeeItemDialog::onNameEditExit() { refillNameCode(); }
-
-void FeeItemDialog::onNameCodeEditExit()
-{
-    if (nameCodeEdit->text().isEmpty() && !nameEdit->text().isEmpty())
-        nameCodeEdit->setText(MakeNameCode(nameEdit->text()));
-}
-
 void FeeItemDialog::onPriceEditExit()
 {
     if (FeeItems::PriceInvalid(priceEdit->text()))
@@ -425,11 +416,7 @@ bool FeeItemDialog::eventFilter(QObject* watched, QEvent* event)
         }
     }
     if (isFieldExit(event)) {
-        if (watched == nameEdit)
-            onNameEditExit();
-        else if (watched == nameCodeEdit)
-            onNameCodeEditExit();
-        else if (watched == priceEdit)
+        if (watched == priceEdit)
             onPriceEditExit();
         else if (watched == categoryEdit)
             onCategoryEditExit();

@@ -51,8 +51,6 @@ public:
     // A pick in the drop-down tree: the selected node becomes the category (the root: none).
     void applyCategoryPick();
     void toggleCategoryList();
-    void onNameEditExit();
-    void onNameCodeEditExit();
     void onPriceEditExit();
     void onCategoryEditExit();
 

@@ -4,7 +4,6 @@
 #include "core/ui/failure.h"
 #include "core/database.h"
 #include "core/errorlog.h"
-#include "core/pinyin.h"
 #include "core/services.h"
 #include "core/storedtext.h"
 #include "core/ui/listexport.h"
@@ -213,27 +212,7 @@ SimpleMasterDialog::SimpleMasterDialog(SimpleKind kind, QWidget* parent)
     setTabOrder(saveAndCloseButton, cancelButton);
     setEnterChain({nameEdit, nameCodeEdit});
     followNameWithCode(nameEdit, nameCodeEdit);
-    nameCodeEdit->installEventFilter(this);
     resize(347, 163);
-}
-
-bool SimpleMasterDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    if (isFieldExit(event)) {
-        if (watched == nameEdit)
-            onNameEditExit();
-        else if (watched == nameCodeEdit)
-            onNameCodeEditExit();
-    }
-    return RecordDialog::eventFilter(watched, event);
-}
-
-void SimpleMasterDialog::onNameEditExit() { refillNameCode(); }
-
-void SimpleMasterDialog::onNameCodeEditExit()
-{
-    if (nameCodeEdit->text().isEmpty() && !nameEdit->text().isEmpty())
-        nameCodeEdit->setText(MakeNameCode(nameEdit->text()));
 }
 
 void SimpleMasterDialog::LoadEditFields(FieldLoad load)

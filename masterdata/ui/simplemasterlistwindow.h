@@ -108,11 +108,6 @@ public:
     void LoadEditFields(FieldLoad load) override;
     bool SaveEditRecord(EditMode mode) override;
     bool IsChanged() const override;
-    void onNameEditExit();
-    void onNameCodeEditExit();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool fail(const QString& message);

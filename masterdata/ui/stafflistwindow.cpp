@@ -6,7 +6,6 @@
 #include "core/ui/administrator.h"
 #include "core/ui/windowids.h"
 #include "core/globals.h"
-#include "core/pinyin.h"
 #include "core/services.h"
 #include "core/settings.h"
 #include "core/ui/listexport.h"
@@ -194,7 +193,6 @@ StaffDialog::StaffDialog(QWidget* parent) : RecordDialog(parent)
     form->addRow(QString(), loginCheck);
     setEnterChain({codeEdit, nameEdit, nameCodeEdit, typeBox});
     followNameWithCode(nameEdit, nameCodeEdit);
-    nameCodeEdit->installEventFilter(this);
     resize(347 + 130, 260);
 }
 
@@ -268,11 +266,3 @@ bool StaffDialog::SaveEditRecord(EditMode mode)
     return true;
 }
 
-bool StaffDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    if (isFieldExit(event) && watched == nameEdit)
-        refillNameCode();
-    if (isFieldExit(event) && watched == nameCodeEdit && nameCodeEdit->text().isEmpty() && !nameEdit->text().isEmpty())
-        nameCodeEdit->setText(MakeNameCode(nameEdit->text()));
-    return RecordDialog::eventFilter(watched, event);
-}

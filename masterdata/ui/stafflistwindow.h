@@ -63,9 +63,6 @@ public:
     bool SaveEditRecord(EditMode mode) override;
     bool IsChanged() const override;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void showValues(const Staff::Member& m);
 };

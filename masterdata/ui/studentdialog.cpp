@@ -3,7 +3,6 @@
 #include "core/database.h"
 #include "core/ui/windowids.h"
 #include "core/paycycle.h"
-#include "core/pinyin.h"
 #include "core/services.h"
 #include "core/ui/blankdateedit.h"
 #include "core/ui/columnlimits.h"
@@ -89,8 +88,7 @@ StudentDialog::StudentDialog(QWidget* parent) : RecordDialog(parent)
 
     setEnterChain({numberEdit, nameEdit, nameCodeEdit, sexBox, classBox, contactEdit, phoneEdit, addressEdit, enrolDateEdit, chargeTypeBox, daysOrDateEdit, nextPaymentDateEdit,
                    leaveDateEdit, remarkEdit});
-    for (QWidget* w : {static_cast<QWidget*>(nameEdit), static_cast<QWidget*>(nameCodeEdit), static_cast<QWidget*>(contactEdit),
-                       static_cast<QWidget*>(daysOrDateEdit)})
+    for (QWidget* w : {static_cast<QWidget*>(nameEdit), static_cast<QWidget*>(contactEdit), static_cast<QWidget*>(daysOrDateEdit)})
         w->installEventFilter(this);
     followNameWithCode(nameEdit, nameCodeEdit);
     resize(690 + 130, 424);
@@ -211,7 +209,6 @@ void StudentDialog::onNameEditExit()
     Students::MirrorNameAndContact(&name, &contact);
     nameEdit->setText(name);
     contactEdit->setText(contact);
-    refillNameCode();
 }
 
 void StudentDialog::onContactEditExit()
@@ -220,12 +217,6 @@ void StudentDialog::onContactEditExit()
     Students::MirrorNameAndContact(&name, &contact);
     nameEdit->setText(name);
     contactEdit->setText(contact);
-}
-
-void StudentDialog::onNameCodeEditExit()
-{
-    if (nameCodeEdit->text().isEmpty() && !nameEdit->text().isEmpty())
-        nameCodeEdit->setText(MakeNameCode(nameEdit->text()));
 }
 
 void StudentDialog::onDaysOrDateEditExit() { daysOrDateEdit->setText(Students::CycleDaysOnExit(daysOrDateEdit->text())); }
@@ -237,8 +228,6 @@ bool StudentDialog::eventFilter(QObject* watched, QEvent* event)
             onNameEditExit();
         else if (watched == contactEdit)
             onContactEditExit();
-        else if (watched == nameCodeEdit)
-            onNameCodeEditExit();
         else if (watched == daysOrDateEdit)
             onDaysOrDateEditExit();
     }

@@ -43,9 +43,8 @@ public:
     bool SaveEditRecord(EditMode mode) override;
     bool IsChanged() const override;
 
-    void onNameEditExit();         // 姓名
+    void onNameEditExit();         // 姓名 (its 助记码 follows, RecordDialog)
     void onContactEditExit();      // 联系人
-    void onNameCodeEditExit();     // 助记码
     void onDaysOrDateEditExit();   // 天数/日期
 
 protected:

@@ -259,7 +259,7 @@ private slots:
         QTest::keyClick(dlg->nameCodeEdit, Qt::Key_Return);
         QTRY_VERIFY(dlg->saveAndNewButton->hasFocus());
         QCOMPARE(dlg->nameCodeEdit->text(), QStringLiteral("MY"));   // a typed code is never replaced
-        dlg->onNameEditExit();
+        dlg->refillNameCode();
         QCOMPARE(dlg->nameCodeEdit->text(), QStringLiteral("MY"));
     }
 
