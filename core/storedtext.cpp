@@ -78,8 +78,6 @@ QString RefuseIncomingTexts(Database& db, const QList<IncomingText>& texts, int*
 {
     for (int i = 0; i < texts.size(); ++i) {
         const IncomingText& t = texts.at(i);
-        if (!HasControlCharacter(t.text))
-            continue;   // no character any column refuses: nothing to look up
         if (const std::optional<RefusedCharacter> refused = t.column->refusedCharacter(db, t.text)) {
             if (which)
                 *which = i;

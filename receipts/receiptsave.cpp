@@ -175,63 +175,46 @@ double gridTotal(const QList<Line>& lines)
     return GeneralNumber(total);
 }
 
-// The character of a receipt's text that its column refuses, if any (a free
-// text keeps its line breaks and tabs, core/storedtext.h): such a text would
-// look like another one on screen, and no search would find it again. A text
-// the database holds already passes as it is: a student, class, fee item,
-// unit, remark, payment method or staff member picked or typed as stored,
-// the operator's own name, a default, an edited receipt's unchanged field.
-// Throws DbError.
-std::optional<RefusedCharacter> refusedIn(Database& db, const TextColumn& column, const QString& text)
-{
-    if (!HasControlCharacter(text))
-        return std::nullopt;   // the most of every receipt: nothing to look up
-    return column.refusedCharacter(db, text);
-}
-
+// A receipt's texts are judged by their columns' rule (core/storedtext.h): a
+// character a text may not hold is refused, unless the database holds that
+// very text already (a student, class, fee item, unit, remark, payment method
+// or staff member picked or typed as stored, the operator's own name, a
+// default, an edited receipt's unchanged field). Throws DbError.
 ValidationIssue headerTextIssue(const ReceiptEntry& e)
 {
     ValidationIssue issue;
     const ReceiptHeader& h = e.header;
-    const bool grid = e.layout() == EntryLayout::Grid;
     // Each text with the column whose rule it takes, named by the caption
     // of its column (as the field on screen reads, the same in both layouts).
-    struct Text {
-        const TextColumn& column;
-        QString text;
-        ReceiptField field;
-    };
     using C = ReceiptColumn;
     const auto& header = ReceiptWriter::HeaderColumns();
-    const QList<Text> texts{
-        {header.text(C::Number), h.receiptNumber, ReceiptField::ReceiptNumber},
-        {header.text(C::Student), h.studentName, ReceiptField::Student},
-        {header.text(C::Sex), h.sex, ReceiptField::Sex},
-        {header.text(C::Class), h.className, ReceiptField::Class},
-        {header.text(C::Contact), h.contact, ReceiptField::Contact},
-        {header.text(C::Phone), h.phone, ReceiptField::Phone},
-        {header.text(C::Address), h.address, ReceiptField::Address},
-        {header.text(C::OpName), h.opName, ReceiptField::Operator},
-        {header.text(C::Supervisor), h.supervisor, ReceiptField::Supervisor},
-        {header.text(C::Accountant), h.accountant, ReceiptField::Accountant},
-        {header.text(C::Payee), h.payee, ReceiptField::Payee},
-        {header.text(C::PaymentMethod), h.paymentMethod, ReceiptField::PaymentMethod},
-        {header.text(C::Remark), h.remark, ReceiptField::Remark}};
-    for (const Text& t : texts) {
-        if (const std::optional<RefusedCharacter> refused = refusedIn(e.db(), t.column, t.text)) {
-            issue.message = ControlCharacterRefusal(t.column.caption(), *refused);
-            issue.focus = t.field;
-            return issue;
-        }
-    }
+    QList<IncomingText> texts{{&header.text(C::Number), h.receiptNumber},
+                              {&header.text(C::Student), h.studentName},
+                              {&header.text(C::Sex), h.sex},
+                              {&header.text(C::Class), h.className},
+                              {&header.text(C::Contact), h.contact},
+                              {&header.text(C::Phone), h.phone},
+                              {&header.text(C::Address), h.address},
+                              {&header.text(C::OpName), h.opName},
+                              {&header.text(C::Supervisor), h.supervisor},
+                              {&header.text(C::Accountant), h.accountant},
+                              {&header.text(C::Payee), h.payee},
+                              {&header.text(C::PaymentMethod), h.paymentMethod},
+                              {&header.text(C::Remark), h.remark}};
+    QList<ReceiptField> fields{ReceiptField::ReceiptNumber, ReceiptField::Student,    ReceiptField::Sex,
+                               ReceiptField::Class,         ReceiptField::Contact,    ReceiptField::Phone,
+                               ReceiptField::Address,       ReceiptField::Operator,   ReceiptField::Supervisor,
+                               ReceiptField::Accountant,    ReceiptField::Payee,      ReceiptField::PaymentMethod,
+                               ReceiptField::Remark};
     // The one-item layout's fee item is the name of its only line.
-    if (!grid) {
-        if (const std::optional<RefusedCharacter> refused =
-                refusedIn(e.db(), ReceiptWriter::LineColumns().text(LineColumn::Name), e.feeItemName)) {
-            issue.message = ControlCharacterRefusal(QStringLiteral("收费项目"), *refused);
-            issue.focus = ReceiptField::FeeItem;
-        }
+    if (e.layout() != EntryLayout::Grid) {
+        texts.append({&ReceiptWriter::LineColumns().text(LineColumn::Name), e.feeItemName, QStringLiteral("收费项目")});
+        fields.append(ReceiptField::FeeItem);
     }
+    int which = -1;
+    issue.message = RefuseIncomingTexts(e.db(), texts, &which);
+    if (!issue.message.isEmpty())
+        issue.focus = fields.at(which);
     return issue;
 }
 
@@ -262,7 +245,7 @@ ValidationIssue gridLineIssue(Database& db, const EntryGrid& g, int r, bool allo
                                                   {kUnit, LineColumn::Unit},
                                                   {kRemark, LineColumn::Remark}};
     for (const auto& [c, column] : cells)
-        if (const std::optional<RefusedCharacter> refused = refusedIn(db, lines.text(column), g.cellBy(c, r)))
+        if (const std::optional<RefusedCharacter> refused = lines.text(column).refusedCharacter(db, g.cellBy(c, r)))
             return fail(g.columnByCaption(c), ControlCharacterRefusal(QString(), *refused));   // the caption comes first
     for (const QString& c : {kQty, kPrice, kAmt}) {
         int col = -1;
