@@ -7,6 +7,7 @@
 #include "core/password.h"
 #include "core/settings.h"
 #include "core/staffstore.h"
+#include "masterdata/listrows.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -35,40 +36,48 @@ QString LastAdminSaveText()
 }
 
 namespace {
-// The rows of a select over aa_staff.
-bool readRows(Database& db, const QString& sql, const QVariantList& binds, QList<QStringList>* rows)
+// The places of a list row's columns in a select over aa_staff, each found by
+// its field's name in the store's description.
+struct RowColumns {
+    explicit RowColumns(const QSqlQuery& q)
+    {
+        const QSqlRecord r = q.record();
+        auto at = [&r](StaffColumn c) { return r.indexOf(QLatin1String(StaffStore::Columns().name(c))); };
+        code = at(StaffColumn::Code);
+        name = at(StaffColumn::Name);
+        nameCode = at(StaffColumn::NameCode);
+        type = at(StaffColumn::Type);
+        id = at(StaffColumn::Key);
+        login = at(StaffColumn::Login);
+    }
+    int code, name, nameCode, type, id, login;
+};
+
+QStringList rowCells(const QSqlQuery& q, const RowColumns& c)
+{
+    return {q.value(c.code).toString(), q.value(c.name).toString(), q.value(c.nameCode).toString(),
+            q.value(c.type).toString(), q.value(c.id).toString(),   flagText(q.value(c.login).toInt() != 0)};
+}
+}   // namespace
+
+bool LoadRows(Database& db, QList<QStringList>* rows)
 {
     try {
-        QSqlQuery q = db.select(sql, binds);
-        const QSqlRecord r = q.record();
-        // Each column found by its field's name in the store's description.
-        auto at = [&r](StaffColumn c) { return r.indexOf(QLatin1String(StaffStore::Columns().name(c))); };
-        const int code = at(StaffColumn::Code), name = at(StaffColumn::Name), nameCode = at(StaffColumn::NameCode),
-                  type = at(StaffColumn::Type), id = at(StaffColumn::Key), login = at(StaffColumn::Login);
+        QSqlQuery q = db.select(QStringLiteral("select * from aa_staff where 1=1  order by tablecode asc"));
+        const RowColumns columns(q);
         rows->clear();
         while (q.next())
-            rows->append({q.value(code).toString(), q.value(name).toString(), q.value(nameCode).toString(),
-                          q.value(type).toString(), q.value(id).toString(), flagText(q.value(login).toInt() != 0)});
+            rows->append(rowCells(q, columns));
         return true;
     } catch (const DbError& e) {
         LogCaughtError(e);
         return false;
     }
 }
-}   // namespace
-
-bool LoadRows(Database& db, QList<QStringList>* rows)
-{
-    return readRows(db, QStringLiteral("select * from aa_staff where 1=1  order by tablecode asc"), {}, rows);
-}
 
 bool ReadRow(Database& db, int staffId, QStringList* cells)
 {
-    QList<QStringList> rows;
-    if (!readRows(db, QStringLiteral("select * from aa_staff where staffid=?"), {staffId}, &rows) || rows.isEmpty())
-        return false;
-    *cells = rows.first();
-    return true;
+    return ReadOneRow(db, QStringLiteral("select * from aa_staff where staffid=?"), {staffId}, rowCells, cells);
 }
 
 int OtherAdministrators(Database& db, int staffId)
