@@ -1,11 +1,28 @@
 #include "core/clock.h"
 
+#include "core/textutil.h"
+
 #include <QElapsedTimer>
 
 #include <atomic>
 #include <mutex>
 
 namespace {
+// The value of a few plain ASCII digits (a date's part): no sign, no blank,
+// no other script's digits; -1 for any other text.
+int asciiNumber(QStringView digits)
+{
+    if (digits.isEmpty())
+        return -1;
+    int v = 0;
+    for (const QChar c : digits) {
+        if (!IsAsciiDigit(c))
+            return -1;
+        v = v * 10 + (c.unicode() - u'0');
+    }
+    return v;
+}
+
 std::mutex g_clockMutex;
 QDateTime g_fixed;
 std::atomic<qint64> g_ticksAdvanced{0};
@@ -112,16 +129,7 @@ QDate ParseDateText(const QString& s)
     if (t.size() < 8)
         return {};
     // The program's own shape, yyyy-mm-dd, read straight.
-    auto digits = [&t](int from, int count) {
-        int v = 0;
-        for (int i = from; i < from + count; ++i) {
-            const char16_t c = t.at(i).unicode();
-            if (c < u'0' || c > u'9')
-                return -1;
-            v = v * 10 + (c - u'0');
-        }
-        return v;
-    };
+    auto digits = [&t](int from, int count) { return asciiNumber(QStringView(t).mid(from, count)); };
     if (t.size() >= 10 && t.at(4) == QLatin1Char('-') && t.at(7) == QLatin1Char('-')) {
         const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
         if (year >= 0 && month >= 0 && day >= 0 && QDate::isValid(year, month, day))
@@ -144,7 +152,7 @@ QDate ParseTypedDate(const QString& text)
         day = QStringView(t).mid(6, 2);
     } else if (t.size() >= 8 && t.size() <= 10) {
         const QChar separator = t.at(4);
-        if (separator != QLatin1Char('-') && separator != QLatin1Char('/') && separator != QLatin1Char('.'))
+        if (!IsDateSeparator(separator))
             return QDate();
         const qsizetype second = t.indexOf(separator, 5);
         if (second < 0 || t.indexOf(separator, second + 1) >= 0)
@@ -155,23 +163,16 @@ QDate ParseTypedDate(const QString& text)
     } else {
         return QDate();
     }
-    // Each part plain ASCII digits: no sign, no blank, no other script's digits.
     const auto number = [](QStringView part, qsizetype minSize, qsizetype maxSize) {
-        if (part.size() < minSize || part.size() > maxSize)
-            return -1;
-        int v = 0;
-        for (const QChar c : part) {
-            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-                return -1;
-            v = v * 10 + (c.unicode() - u'0');
-        }
-        return v;
+        return part.size() < minSize || part.size() > maxSize ? -1 : asciiNumber(part);
     };
     const int y = number(year, 4, 4), m = number(month, 1, 2), d = number(day, 1, 2);
     if (y <= 0 || m < 0 || d < 0 || !QDate::isValid(y, m, d))
         return QDate();
     return QDate(y, m, d);
 }
+
+bool IsDateSeparator(QChar c) { return c == QLatin1Char('-') || c == QLatin1Char('/') || c == QLatin1Char('.'); }
 
 QString DayEndText(const QDate& d) { return DateText(d) + QLatin1Char('~'); }
 

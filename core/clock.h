@@ -46,6 +46,8 @@ QDate ParseDateText(const QString& s);            // accepts "yyyy-MM-dd" (and a
 // 20270701, blanks around allowed. Invalid for any other text and for a day
 // that does not exist (2027-02-30): never shifted to another day.
 QDate ParseTypedDate(const QString& text);
+// A separator ParseTypedDate takes between the parts: '-', '/' or '.'.
+bool IsDateSeparator(QChar c);
 QVariant DateValue(const QDate& d);               // bindable: text, or NULL when invalid
 // The text just after every stored text of the day: "yyyy-mm-dd~" ('~' sorts
 // after a time of day). "col < DayEndText(d)" is up to and including day d,

@@ -5,12 +5,12 @@
 
 #include <optional>
 
-namespace {
-
 bool IsAsciiDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
+
+namespace {
 
 // Characters from "!" to DEL that the gateways take as they are.
 bool KeptAsIs(char16_t u)

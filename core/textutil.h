@@ -4,6 +4,9 @@
 
 #include <optional>
 
+// A plain ASCII digit, 0 to 9 (no other script's digits).
+bool IsAsciiDigit(QChar c);
+
 QString NormalizeMobile(const QString& text);      // one 11-digit mobile number, or empty
 QString UrlEncodeUtf8(const QString& text);
 QString UrlEncodeAnsi(const QString& text);        // GBK bytes, percent-encoded

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/services.h"
+#include "core/textutil.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,10 +23,6 @@ const QString kFormat = QStringLiteral("yyyy-MM-dd");
 constexpr int kLongestText = 10;
 // A refused text is quoted in its message up to this many characters.
 constexpr int kQuotedText = 20;
-
-bool isAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
-
-bool isSeparator(QChar c) { return c == QLatin1Char('-') || c == QLatin1Char('/') || c == QLatin1Char('.'); }
 
 // A key that types text: printable, without Ctrl, Alt or Meta.
 bool typesText(const QKeyEvent* e)
@@ -84,7 +81,7 @@ bool isFinishedDate(const QString& text)
         return false;
     qsizetype lastSeparator = -1;
     for (qsizetype i = 0; i < text.size(); ++i)
-        if (isSeparator(text.at(i)))
+        if (IsDateSeparator(text.at(i)))
             lastSeparator = i;
     return lastSeparator < 0 ? text.size() == 8 : text.size() - lastSeparator - 1 == 2;
 }
@@ -184,7 +181,7 @@ void DateField::typedTextChanged()
 QDate DateField::typedDate(const QString& text) const
 {
     QDate d = ParseTypedDate(text);
-    const bool digitsOnly = !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), isAsciiDigit);
+    const bool digitsOnly = !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), IsAsciiDigit);
     if (!d.isValid() && digitsOnly && m_base.isValid()) {
         const int v = text.toInt();
         if (m_section == YearSection && text.size() == 4)
@@ -332,7 +329,7 @@ void DateField::keyPressEvent(QKeyEvent* event)
             event->accept();
             return;
         }
-    } else if (typesText(event) && isAsciiDigit(event->text().at(0))) {
+    } else if (typesText(event) && IsAsciiDigit(event->text().at(0))) {
         beginTyping();
         forwardToText(event);
         event->accept();
@@ -400,7 +397,7 @@ QValidator::State DateField::validate(QString& input, int& pos) const
     if (input.size() > kLongestText)
         return QValidator::Invalid;
     for (const QChar c : input)
-        if (!isAsciiDigit(c) && !isSeparator(c))
+        if (!IsAsciiDigit(c) && !IsDateSeparator(c))
             return QValidator::Invalid;
     return QValidator::Intermediate;
 }
