@@ -112,9 +112,11 @@ template <typename Member, typename Row = NoRow>
 class StoreColumnsOf : public StoreColumns {
 public:
     struct Column {
+        // read: the row member an insert takes (none: the store sets it, or no path does).
+        Column(Member m, const FieldEntry& f, RowMember<Row> r = {}) : member(m), field(f), read(std::move(r)) {}
         Member member;
         FieldEntry field;
-        RowMember<Row> read;   // the row member an insert takes (none: the store sets it, or no path does)
+        RowMember<Row> read;
     };
     // Every member of the store, in any order.
     StoreColumnsOf(const char* table, std::initializer_list<Column> columns) : StoreColumns(table)

@@ -1489,7 +1489,7 @@ private slots:
         {
             ImportBatch batch(db(), run);
             batch.open();
-            for (const QString name : {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}) {
+            for (const QString& name : {QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}) {
                 RecordUnit unit(db());
                 NamedRows::Insert(db(), SimpleKind::Unit, name, QString());
                 if (name != QStringLiteral("乙"))
