@@ -13,8 +13,10 @@
 
 #include <limits>
 
-bool ParseSettingInt(const QString& text, int* value)
+bool ParseSettingInt(const QString& text, int* value, bool* tooLarge)
 {
+    if (tooLarge)
+        *tooLarge = false;
     int i = 0;
     const int n = text.size();
     while (i < n && text.at(i) == QLatin1Char(' '))
@@ -27,18 +29,23 @@ bool ParseSettingInt(const QString& text, int* value)
     if (i >= n)
         return false;
     qint64 v = 0;
+    bool past = false;   // beyond 32 bits either way: the rest only checked for digits
     for (; i < n; ++i) {
         const QChar c = text.at(i);
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return false;
-        v = v * 10 + (c.unicode() - '0');
-        if (v > qint64(2147483648LL))
-            return false;
+        if (!past) {
+            v = v * 10 + (c.unicode() - '0');
+            past = v > qint64(2147483648LL);
+        }
     }
     if (negative)
         v = -v;
-    if (v > 2147483647LL)
+    if (past || v > 2147483647LL) {
+        if (tooLarge)
+            *tooLarge = !negative;
         return false;
+    }
     if (value)
         *value = int(v);
     return true;

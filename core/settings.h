@@ -21,8 +21,10 @@
 class Database;
 
 // A whole number as the settings hold it: leading blanks and a sign allowed,
-// nothing after the digits, within 32 bits.
-bool ParseSettingInt(const QString& text, int* value);
+// nothing after the digits, within 32 bits. *tooLarge (when given) tells a
+// text refused only for a value above the largest (digits alone, or after a
+// plus sign).
+bool ParseSettingInt(const QString& text, int* value, bool* tooLarge = nullptr);
 
 // What the main window shows of the SMS switch.
 struct SmsSwitchPanels {

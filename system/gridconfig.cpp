@@ -32,21 +32,12 @@ QList<GridColumnSetting> LoadGridColumns(Database& db)
 }
 
 namespace {
-// A whole number above the largest one a width or an order takes (leading
-// blanks and a plus sign allowed, as ParseSettingInt reads them).
+// A whole number above the largest one a width or an order takes.
 bool pastTheLargest(const QString& text)
 {
-    qsizetype i = 0;
-    while (i < text.size() && text.at(i) == QLatin1Char(' '))
-        ++i;
-    if (i < text.size() && text.at(i) == QLatin1Char('+'))
-        ++i;
-    if (i == text.size())
-        return false;
-    for (; i < text.size(); ++i)
-        if (text.at(i) < QLatin1Char('0') || text.at(i) > QLatin1Char('9'))
-            return false;
-    return !ParseSettingInt(text, nullptr);
+    bool tooLarge = false;
+    ParseSettingInt(text, nullptr, &tooLarge);
+    return tooLarge;
 }
 }  // namespace
 

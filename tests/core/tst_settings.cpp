@@ -39,27 +39,35 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<int>("value");
-        QTest::newRow("plain") << "8" << true << 8;
-        QTest::newRow("leading blanks") << "  12" << true << 12;
-        QTest::newRow("sign") << "-1" << true << -1;
-        QTest::newRow("plus") << "+3" << true << 3;
-        QTest::newRow("trailing blank") << "3 " << false << 0;
-        QTest::newRow("empty") << "" << false << 0;
-        QTest::newRow("sign only") << "-" << false << 0;
-        QTest::newRow("decimal") << "2.5" << false << 0;
-        QTest::newRow("words") << "abc" << false << 0;
-        QTest::newRow("too big") << "2147483648" << false << 0;
-        QTest::newRow("lowest") << "-2147483648" << true << int(-2147483647 - 1);
+        QTest::addColumn<bool>("tooLarge");
+        QTest::newRow("plain") << "8" << true << 8 << false;
+        QTest::newRow("leading blanks") << "  12" << true << 12 << false;
+        QTest::newRow("sign") << "-1" << true << -1 << false;
+        QTest::newRow("plus") << "+3" << true << 3 << false;
+        QTest::newRow("trailing blank") << "3 " << false << 0 << false;
+        QTest::newRow("empty") << "" << false << 0 << false;
+        QTest::newRow("sign only") << "-" << false << 0 << false;
+        QTest::newRow("decimal") << "2.5" << false << 0 << false;
+        QTest::newRow("words") << "abc" << false << 0 << false;
+        QTest::newRow("too big") << "2147483648" << false << 0 << true;
+        QTest::newRow("far too big, after a plus") << " +99999999999" << false << 0 << true;
+        QTest::newRow("far too big, then a letter") << "99999999999x" << false << 0 << false;
+        QTest::newRow("far too small") << "-99999999999" << false << 0 << false;
+        QTest::newRow("lowest") << "-2147483648" << true << int(-2147483647 - 1) << false;
     }
     void parseSettingInt()
     {
         QFETCH(QString, text);
         QFETCH(bool, ok);
         QFETCH(int, value);
+        QFETCH(bool, tooLarge);
         int v = 0;
         QCOMPARE(ParseSettingInt(text, &v), ok);
         if (ok)
             QCOMPARE(v, value);
+        bool past = !tooLarge;
+        QCOMPARE(ParseSettingInt(text, nullptr, &past), ok);
+        QCOMPARE(past, tooLarge);
     }
 
     void rowCountAndDecimals_data()
