@@ -63,8 +63,8 @@ QDate BlankDateEdit::heldDate() const { return m_blank ? QDate() : date(); }
 
 void BlankDateEdit::holdDate(const QDate& d)
 {
-    if (d.isValid() == !m_blank && (m_blank || d == date()))
-        return;   // held already
+    if (d == heldDate())
+        return;   // held already (blank: an invalid date)
     m_fromCode = true;
     m_blank = !d.isValid();
     setDate(m_blank ? Clock::today() : d);
