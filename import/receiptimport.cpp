@@ -137,12 +137,13 @@ bool WriteImportedReceipt(Database& db, ImportedReceipt& r, const QString& opera
             NamedRows::Ensure(db, SimpleKind::StuClass, r.className);
         t.commit();
         return true;
-    } catch (const std::exception& e) {
+    } catch (const DbError& e) {
         LogCaughtError(e);
         // The cause the clerk can act on (a full disk, a table whose keys are used up) is named.
-        const auto* db = dynamic_cast<const DbError*>(&e);
-        if (why && why->isEmpty() && db)
-            *why = DbFailureCause(*db);
+        if (why && why->isEmpty())
+            *why = DbFailureCause(e);
+    } catch (const std::exception& e) {
+        LogCaughtError(e);
     }
     r.receiptNumber = typedCode;
     return false;
