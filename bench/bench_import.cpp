@@ -183,12 +183,12 @@ int main(int argc, char** argv)
     // Receipts: existing students and fee items, two rows each.
     QList<QStringList> students;
     {
-        QSqlQuery q = db().select(QStringLiteral("select name,ifnull(sex,''),ifnull(stuclass_name,'') from aa_company where useflag=0 "
+        Rows q = db().select(QStringLiteral("select name,ifnull(sex,''),ifnull(stuclass_name,'') from aa_company where useflag=0 "
                                                  "order by companyid limit 500"));
         while (q.next())
             students << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
         QStringList items;
-        QSqlQuery g = db().select(QStringLiteral("select name from aa_goods order by goodsid limit 20"));
+        Rows g = db().select(QStringLiteral("select name from aa_goods order by goodsid limit 20"));
         while (g.next())
             items << g.value(0).toString();
         g_receipts.columns = QStringList{QStringLiteral("明细行数"), QStringLiteral("收据模式(0-有明细模式 1-无明细模式)"),

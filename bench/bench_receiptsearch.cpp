@@ -132,7 +132,7 @@ BENCHMARK(BM_TotalsMonthLoad)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 // Writes the plans of the statements behind these benchmarks to stderr.
 void explain(const QString& title, const QString& sql, const QVariantList& binds)
 {
-    QSqlQuery q = g_db->db().select(QStringLiteral("explain query plan ") + sql, binds);
+    Rows q = g_db->db().select(QStringLiteral("explain query plan ") + sql, binds);
     std::fprintf(stderr, "-- %s\n", qPrintable(title));
     while (q.next())
         std::fprintf(stderr, "   %s\n", qPrintable(q.value(3).toString()));

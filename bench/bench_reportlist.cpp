@@ -37,7 +37,7 @@ QList<ListColumn> receiptColumns()
 }
 
 // Positions of the fields in the query's record (-1 for a field the table lacks).
-std::vector<int> positions(const QSqlQuery& q)
+std::vector<int> positions(const Rows& q)
 {
     std::vector<int> p;
     const QSqlRecord rec = q.record();
@@ -46,13 +46,13 @@ std::vector<int> positions(const QSqlQuery& q)
     return p;
 }
 
-QString valueAt(const QSqlQuery& q, int pos) { return pos < 0 ? QString() : q.value(pos).toString(); }
+QString valueAt(const Rows& q, int pos) { return pos < 0 ? QString() : q.value(pos).toString(); }
 
 void BM_ReceiptQueryBare(benchmark::State& state)
 {
     qint64 rows = 0;
     for (auto _ : state) {
-        QSqlQuery q = g_db->db().select(kSql);
+        Rows q = g_db->db().select(kSql);
         const std::vector<int> pos = positions(q);
         rows = 0;
         while (q.next()) {
@@ -69,7 +69,7 @@ BENCHMARK(BM_ReceiptQueryBare)->Unit(benchmark::kMillisecond);
 
 void fillList()
 {
-    QSqlQuery q = g_db->db().select(kSql);
+    Rows q = g_db->db().select(kSql);
     const std::vector<int> pos = positions(q);
     ListRows rows;
     rows.reserve(100000);

@@ -492,10 +492,10 @@ int main(int argc, char** argv)
     SetOperatorDefaultPrint(false);   // no preview after the click's save
     EntryGridRowCount = kLines + 1;
     {
-        QSqlQuery q = g_db->db().select(QStringLiteral("select * from aa_company where useflag=0 order by companyid"));
+        Rows q = g_db->db().select(QStringLiteral("select * from aa_company where useflag=0 order by companyid"));
         while (q.next())
             g_students << q.record();
-        QSqlQuery items = g_db->db().select(QStringLiteral("select * from aa_goods order by tablecode limit ?"), {kLines});
+        Rows items = g_db->db().select(QStringLiteral("select * from aa_goods order by tablecode limit ?"), {kLines});
         while (items.next())
             g_items << items.record();
     }

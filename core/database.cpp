@@ -2,6 +2,7 @@
 
 #include "core/errorlog.h"
 #include "core/globals.h"
+#include "core/visibletext.h"
 
 #include <QDir>
 #include <QStorageInfo>
@@ -9,6 +10,7 @@
 #include <QUrl>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlRecord>
 #include <QThread>
 #include <atomic>
@@ -226,6 +228,12 @@ int Statement::run()
 
 int Statement::columnCount() const { return sqlite3_column_count(m_stmt); }
 
+QString Statement::columnName(int column) const
+{
+    const void* p = sqlite3_column_name16(m_stmt, column);
+    return p ? QString::fromUtf16(static_cast<const char16_t*>(p)) : QString();
+}
+
 bool Statement::isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
 
 QString Statement::text(int column) const
@@ -385,6 +393,7 @@ bool Database::open(const QString& file, QString* error)
         const QString readOnly = unwritableCause(m_file, sqlite3_db_readonly(static_cast<sqlite3*>(sqliteHandle()), "main") == 1);
         if (!readOnly.isEmpty())
             return fail(readOnly);
+        RegisterTextFunctions(sqliteHandle());
         QSqlQuery q(m_db);
         q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         q.exec(QStringLiteral("PRAGMA busy_timeout=10000"));
@@ -415,18 +424,6 @@ void Database::close()
 
 bool Database::isOpen() const { return m_db.isValid() && m_db.isOpen(); }
 
-// Prepares the statement, binds the values in order and runs it; a failure
-// throws DbError with the driver's text.
-static void prepareAndRun(QSqlQuery& q, const QString& sql, const QVariantList& binds)
-{
-    if (!q.prepare(sql))
-        throw DbError(q.lastError().text(), sql, q.lastError().nativeErrorCode().toInt(), DbErrorKind::Engine);
-    for (int i = 0; i < binds.size(); ++i)
-        q.bindValue(i, binds.at(i));
-    if (!q.exec())
-        throw DbError(q.lastError().text(), sql, q.lastError().nativeErrorCode().toInt(), DbErrorKind::Engine);
-}
-
 int Database::exec(const QString& sql, const QVariantList& binds)
 {
     Statement st(*this, sql);
@@ -434,12 +431,66 @@ int Database::exec(const QString& sql, const QVariantList& binds)
     return st.run();
 }
 
-QSqlQuery Database::select(const QString& sql, const QVariantList& binds)
+Rows Database::select(const QString& sql, const QVariantList& binds) { return Rows(*this, sql, binds); }
+
+Rows::Rows(Database& db, const QString& sql, const QVariantList& binds) : m_statement(std::make_unique<Statement>(db, sql))
 {
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    prepareAndRun(q, sql, binds);
-    return q;
+    m_statement->bind(binds);
+}
+
+Rows::Rows(Rows&&) noexcept = default;
+Rows& Rows::operator=(Rows&&) noexcept = default;
+Rows::~Rows() = default;
+
+bool Rows::next()
+{
+    if (m_done || !m_statement)
+        return false;
+    m_onRow = m_statement->next();
+    m_done = !m_onRow;
+    return m_onRow;
+}
+
+void Rows::finish()
+{
+    m_statement.reset();
+    m_onRow = false;
+    m_done = true;
+}
+
+int Rows::columnCount() const { return m_statement ? m_statement->columnCount() : 0; }
+
+int Rows::indexOf(const QString& name) const
+{
+    for (int i = 0, n = columnCount(); i < n; ++i)
+        if (m_statement->columnName(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant Rows::value(int column) const
+{
+    if (!m_onRow || column < 0 || column >= columnCount())
+        return QVariant();
+    return m_statement->value(column);
+}
+
+QVariant Rows::value(const QString& name) const { return value(indexOf(name)); }
+
+bool Rows::isNull(int column) const { return !m_onRow || column < 0 || column >= columnCount() || m_statement->isNull(column); }
+
+bool Rows::isNull(const QString& name) const { return isNull(indexOf(name)); }
+
+QSqlRecord Rows::record() const
+{
+    QSqlRecord r;
+    for (int i = 0, n = columnCount(); i < n; ++i) {
+        QSqlField f(m_statement->columnName(i));
+        if (m_onRow)
+            f.setValue(m_statement->value(i));
+        r.append(f);
+    }
+    return r;
 }
 
 QVariant Database::scalar(const QString& sql, const QVariantList& binds)
@@ -527,7 +578,7 @@ bool Database::tableExists(const QString& table)
 
 bool Database::columnExists(const QString& table, const QString& column)
 {
-    QSqlQuery q = select(QStringLiteral("select name from pragma_table_info(?)"), {table});
+    Rows q = select(QStringLiteral("select name from pragma_table_info(?)"), {table});
     while (q.next())
         if (q.value(0).toString().compare(column, Qt::CaseInsensitive) == 0)
             return true;

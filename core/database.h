@@ -12,12 +12,14 @@
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 struct sqlite3_stmt;
@@ -111,12 +113,43 @@ public:
     enum class Kind { Integer, Real, Text, Blob, Null };
     Kind kind(int column) const;   // the stored value's kind in this row
     int columnCount() const;
+    QString columnName(int column) const;
 
 private:
     [[noreturn]] void fail();
     sqlite3_stmt* m_stmt = nullptr;
     void* m_entry = nullptr;   // the cache entry lent out; null: compiled for this borrower only
     QString m_sql;
+};
+
+// The rows of a select (Database::select), read one by one as QSqlQuery
+// reads them: next() before the first row, value() by position or by the
+// column's name (case-blind). The values are bound through SQLite's own
+// interface as UTF-8, so every text reaches SQLite as it is (Qt's driver
+// binds UTF-16, from which SQLite drops a leading U+FEFF). The statement is
+// the connection's cached one, lent for the rows' lifetime.
+class Rows {
+public:
+    Rows(Database& db, const QString& sql, const QVariantList& binds);   // throws DbError
+    Rows(Rows&&) noexcept;
+    Rows& operator=(Rows&&) noexcept;
+    ~Rows();
+    bool next();   // throws DbError; false at the end, and from then on
+    QVariant value(int column) const;
+    QVariant value(const QString& name) const;
+    bool isNull(int column) const;
+    bool isNull(const QString& name) const;
+    // The current row's columns with their names (values null before the first row).
+    QSqlRecord record() const;
+    int columnCount() const;
+    int indexOf(const QString& name) const;   // -1 when no column has that name
+    // Gives the statement back before the rows' end (no read stays open).
+    void finish();
+
+private:
+    std::unique_ptr<Statement> m_statement;
+    bool m_onRow = false;
+    bool m_done = false;
 };
 
 class Database {
@@ -140,8 +173,8 @@ public:
     // before is not compiled again.
     // Runs one write statement; throws DbError. Returns rows affected.
     int exec(const QString& sql, const QVariantList& binds = {});
-    // Runs a select and returns the executed query positioned before the first row; throws DbError.
-    QSqlQuery select(const QString& sql, const QVariantList& binds = {});
+    // Runs a select and returns its rows, positioned before the first; throws DbError.
+    Rows select(const QString& sql, const QVariantList& binds = {});
     // First column of the first row, or an invalid QVariant when there is no row; throws DbError.
     QVariant scalar(const QString& sql, const QVariantList& binds = {});
     // Does a table / a column exist (read from the schema, never guessed from an error)?
@@ -177,6 +210,11 @@ public:
     // data): their next keys start again at 1. Runs in the caller's
     // transaction; throws DbError.
     void RestartTableKeys(const QStringList& keptTables);
+
+    // The receipt whose texts the save under way writes again
+    // (TextsFromReceipt, core/storedtext.h); 0 for none.
+    qint64 textSourceReceipt() const { return m_textSourceReceipt; }
+    void setTextSourceReceipt(qint64 receiptId) { m_textSourceReceipt = receiptId; }
 
     // sqlite3* of this connection, for registering SQL functions and the backup API.
     void* sqliteHandle();
@@ -229,6 +267,7 @@ private:
     bool m_counting = false;   // within execCounting
     QList<RecordEvent> m_announcements;   // of the open transaction
     bool m_rollbackHooked = false;
+    qint64 m_textSourceReceipt = 0;
 };
 
 // The program's database: the GUI thread's connection (design name ShareDM1);

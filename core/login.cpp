@@ -14,7 +14,7 @@ QStringList LoginOperatorNames(Database& db)
 {
     QStringList names{QString()};
     try {
-        QSqlQuery q = db.select(QStringLiteral("select name from aa_staff where 1=1 and loginflag<>0 order by name asc"));
+        Rows q = db.select(QStringLiteral("select name from aa_staff where 1=1 and loginflag<>0 order by name asc"));
         while (q.next())
             names.append(q.value(0).toString());
     } catch (const DbError& e) {
@@ -28,7 +28,7 @@ RememberedLogin ReadRememberedLogin(Database& db)
 {
     RememberedLogin r;
     try {
-        QSqlQuery q = db.select(QStringLiteral("select name,pwd from xt_userloginpwd order by name asc"));
+        Rows q = db.select(QStringLiteral("select name,pwd from xt_userloginpwd order by name asc"));
         if (q.next()) {
             r.name = q.value(0).toString();
             r.pwd = q.value(1).toString();
@@ -60,7 +60,7 @@ void ForgetRememberedLoginOf(Database& db, int staffId)
 
 namespace {
 // The operator of a row "staffid,name,type,idlemin,printpreview,defaultprint,...".
-Operator operatorFrom(const QSqlQuery& q)
+Operator operatorFrom(const Rows& q)
 {
     Operator op;
     op.staffId = q.value(0).toLongLong();
@@ -107,7 +107,7 @@ LoginResult PerformLogin(Database& db, const LoginRequest& request)
             return LoginResult::Refused;
     }
 
-    QSqlQuery q = db.select(QStringLiteral("select staffid,name,type,idlemin,printpreview,defaultprint,loginpwd "
+    Rows q = db.select(QStringLiteral("select staffid,name,type,idlemin,printpreview,defaultprint,loginpwd "
                                            "from aa_staff where name=? order by staffid"),
                             {name});
     while (q.next()) {
@@ -151,7 +151,7 @@ bool FollowOperatorRecord(Database& db)
     const Operator& current = CurrentOperator();
     if (current.staffId == 0)
         return true;
-    QSqlQuery q = db.select(QStringLiteral("select staffid,name,type,idlemin,printpreview,defaultprint "
+    Rows q = db.select(QStringLiteral("select staffid,name,type,idlemin,printpreview,defaultprint "
                                            "from aa_staff where staffid=? and loginflag<>0"),
                             {current.staffId});
     if (!q.next())

@@ -65,7 +65,7 @@ QList<OpLogEntry> ReadOpLog(Database& db, int receiptId, OpLogKind kind, bool* o
 {
     QList<OpLogEntry> rows;
     try {
-        QSqlQuery q = db.select(QStringLiteral("select opname,opdate,opcontent from xt_log where billid=? and logflag=? order by logid asc"),
+        Rows q = db.select(QStringLiteral("select opname,opdate,opcontent from xt_log where billid=? and logflag=? order by logid asc"),
                                 {receiptId, int(kind)});
         while (q.next())
             rows.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});

@@ -1,5 +1,7 @@
 #include "core/schema.h"
 
+#include "core/visibletext.h"
+
 #include "core/database.h"
 #include "core/tempfiles.h"
 
@@ -337,6 +339,7 @@ void RunUpgradeSteps(Database& db)
     AddSmsSendStart(db);
     AddDeletedSmsOutcomes(db);
     AddSmsDeletionFlag(db);
+    AddUnseenTextIndexes(db);
 }
 
 QString QueuedSmsCondition(const char* alias)

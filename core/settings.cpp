@@ -168,7 +168,7 @@ void LoadAccountSettings(Database& db)
     const Told before = toldNow();
     AmountFormula = QStringLiteral("数量*单价");
     try {
-        QSqlQuery q = db.select(QStringLiteral("select cfgkey,cfgvalues from xt_accountset a where 1=1  order by accountsetid desc"));
+        Rows q = db.select(QStringLiteral("select cfgkey,cfgvalues from xt_accountset a where 1=1  order by accountsetid desc"));
         while (q.next())
             takeSetting(q.value(0).toString(), q.value(1).toString());
     } catch (const DbError& e) {

@@ -4,16 +4,36 @@
 #include "core/storecolumns.h"
 
 namespace {
+// The receipt columns a lookup may read across all receipts: those with an
+// index of their own. Every other receipt column is looked up only in the
+// receipt the texts came from (TextsFromReceipt), through the receipt's key,
+// so that no save reads the receipt tables whole.
+bool indexedReceiptColumn(const QString& table, const QString& column)
+{
+    static const QStringList indexed{QStringLiteral("ss_sale.billcode"), QStringLiteral("ss_sale.companyname"),
+                                     QStringLiteral("ss_sale.stuclassname"), QStringLiteral("ss_saledetail.tablecode")};
+    return indexed.contains(table + QLatin1Char('.') + column, Qt::CaseInsensitive);
+}
+
+bool isReceiptTable(const QString& table)
+{
+    return table.compare(QLatin1String("ss_sale"), Qt::CaseInsensitive) == 0
+           || table.compare(QLatin1String("ss_saledetail"), Qt::CaseInsensitive) == 0;
+}
+
 // The statements that look a text up where a column takes its texts from,
 // made once: each compares case-insensitively through the column's index
 // (the names are declared COLLATE NOCASE) and then exactly, so that only the
 // very text passes. The columns it is picked from first, the column itself
 // last.
-QStringList lookups(const char* table, const FieldEntry& f)
+QList<TextLookup> lookups(const char* table, const FieldEntry& f)
 {
-    QStringList out;
+    QList<TextLookup> out;
     auto add = [&out](const QString& t, const QString& column) {
-        out << QStringLiteral("select 1 from %1 where %2=?1 and %2=?1 collate binary limit 1").arg(t, column);
+        if (isReceiptTable(t) && !indexedReceiptColumn(t, column))
+            out.append({QStringLiteral("select 1 from %1 where saleid=?2 and %2=?1 and %2=?1 collate binary limit 1").arg(t, column), true});
+        else
+            out.append({QStringLiteral("select 1 from %1 where %2=?1 and %2=?1 collate binary limit 1").arg(t, column), false});
     };
     for (const char* from : f.from) {
         if (!from)
@@ -28,6 +48,13 @@ QStringList lookups(const char* table, const FieldEntry& f)
     return out;
 }
 }   // namespace
+
+TextsFromReceipt::TextsFromReceipt(Database& db, qint64 receiptId) : m_db(db), m_before(db.textSourceReceipt())
+{
+    m_db.setTextSourceReceipt(receiptId);
+}
+
+TextsFromReceipt::~TextsFromReceipt() { m_db.setTextSourceReceipt(m_before); }
 
 TextColumn::TextColumn(const char* table, const FieldEntry& field) : m_table(table), m_field(field), m_lookups(lookups(table, field))
 {
@@ -44,9 +71,13 @@ int TextColumn::length() const { return m_field.length; }
 
 bool TextColumn::isStored(Database& db, const QString& text) const
 {
-    for (const QString& sql : m_lookups)
-        if (!db.firstRow(sql, {text}).isEmpty())
+    const qint64 receipt = db.textSourceReceipt();
+    for (const TextLookup& l : m_lookups) {
+        if (l.inSourceReceipt && receipt <= 0)
+            continue;
+        if (!db.firstRow(l.sql, l.inSourceReceipt ? QVariantList{text, receipt} : QVariantList{text}).isEmpty())
             return true;
+    }
     return false;
 }
 

@@ -9,7 +9,8 @@
 //    character, no invisible format character (U+200B, U+FEFF, ...) and no
 //    line separator at all: such a text looks like another one on screen,
 //    and no search finds it again.
-//  * A column with a declared length (core/columnlengths.h) is cut to it.
+//  * A column with a declared length (its field entry, core/fieldentry.h)
+//    is cut to it.
 //  * A text the database holds where the column takes its texts from (the
 //    column itself, in any row, and the columns its value is picked from:
 //    a receipt's student name from the students' names, its payee from the
@@ -17,7 +18,9 @@
 //    that a record an earlier version wrote, a pick from a list, the
 //    operator's own name, a default and a field nobody changed all work as
 //    they are and refer to the record they came from. Only a text that the
-//    rule would refuse or cut is looked up.
+//    rule would refuse or cut is looked up, and only through an index: a
+//    receipt column without one is looked up in the receipt the texts came
+//    from alone (TextsFromReceipt: the receipt changed or copied).
 // Every writer of every table applies it on insert and on update, through
 // its table's description (core/storecolumns.h), which makes each text
 // field's TextColumn from the field's entry; the dialogs, the receipt
@@ -38,6 +41,29 @@
 inline QString BoundText(const QString& s) { return s.isNull() ? QStringLiteral("") : s; }
 
 class Database;
+
+// One statement that looks a text up (TextColumn::lookupStatements): in every
+// row of an indexed column, or only in the receipt the texts came from.
+struct TextLookup {
+    QString sql;                   // ?1 the text, ?2 the receipt's key when inSourceReceipt
+    bool inSourceReceipt = false;
+};
+
+// The receipt whose texts a save writes again (the receipt changed, or the
+// one copied): while it stands, a text that receipt holds in a column
+// without an index of its own passes as stored. Without it, such a column is
+// not looked up: no save reads a receipt table whole.
+class TextsFromReceipt {
+public:
+    TextsFromReceipt(Database& db, qint64 receiptId);
+    ~TextsFromReceipt();
+    TextsFromReceipt(const TextsFromReceipt&) = delete;
+    TextsFromReceipt& operator=(const TextsFromReceipt&) = delete;
+
+private:
+    Database& m_db;
+    qint64 m_before;
+};
 
 // One text column's rule, made by its table's description
 // (core/storecolumns.h) from the field's entry.
@@ -61,11 +87,13 @@ public:
     // Does the database hold this very text where the column takes its
     // texts from? Throws DbError.
     bool isStored(Database& db, const QString& text) const;
+    // The statements isStored runs, for the test that each reads an index.
+    const QList<TextLookup>& lookupStatements() const { return m_lookups; }
 
 private:
     const char* m_table;
     FieldEntry m_field;
-    QStringList m_lookups;
+    QList<TextLookup> m_lookups;
 };
 
 // A text a save is about to write into column, with the caption of its field

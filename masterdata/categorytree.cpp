@@ -40,7 +40,7 @@ QList<CategoryNode> LoadCategoryRows(Database& db, const QString& table, const Q
 {
     QList<CategoryNode> rows;
     try {
-        QSqlQuery q = db.select(QStringLiteral("select * from %1 order by tablecode asc").arg(table));
+        Rows q = db.select(QStringLiteral("select * from %1 order by tablecode asc").arg(table));
         while (q.next()) {
             CategoryNode d;
             d.id = q.value(keyField).toInt();

@@ -16,7 +16,7 @@ namespace FeeItems {
 QString ListTable() { return QStringLiteral("aa_goods a left join aa_goodstype b on a.goodstypeid=b.goodstypeid"); }
 QString ListFields() { return QStringLiteral("a.*,b.levelcode,b.name as by_goodstype"); }
 
-RowColumns::RowColumns(const QSqlQuery& q)
+RowColumns::RowColumns(const Rows& q)
 {
     const QSqlRecord r = q.record();
     // Each column found by its field's name in the store's description (the
@@ -35,7 +35,7 @@ RowColumns::RowColumns(const QSqlQuery& q)
     fixFlag = at(FeeItemColumn::Fixed);
 }
 
-QStringList RowCells(const QSqlQuery& q, const RowColumns& c)
+QStringList RowCells(const Rows& q, const RowColumns& c)
 {
     const QVariant price = q.value(c.price);
     const QString code = q.value(c.code).toString();

@@ -14,7 +14,7 @@
 
 class Database;
 class ListRows;
-class QSqlQuery;
+class Rows;
 
 namespace FeeItems {
 inline constexpr int kVisibleColumns = 8;
@@ -25,10 +25,10 @@ QString ListFields();   // "a.*,b.levelcode,b.name as by_goodstype"
 
 // The 12 cells of one row of the list query (column positions looked up once per query).
 struct RowColumns {
-    explicit RowColumns(const QSqlQuery& q);
+    explicit RowColumns(const Rows& q);
     int code, name, nameCode, typeName, modal, unit, price, barcode, feeItemId, typeId, fixFlag;
 };
-QStringList RowCells(const QSqlQuery& q, const RowColumns& c);
+QStringList RowCells(const Rows& q, const RowColumns& c);
 // All rows of the list query with the condition (an empty one: every row).
 bool LoadRows(Database& db, const SqlCondition& condition, ListRows* rows);
 // One item's row again (after a save); false when not found or on error.

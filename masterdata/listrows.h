@@ -18,10 +18,10 @@
 // lists of cells, in the list). False, rows untouched, when the select failed.
 template <class Columns>
 bool ReadListRows(Database& db, const QString& sql, const QVariantList& binds,
-                  QStringList (*cells)(const QSqlQuery&, const Columns&), ListRows* rows)
+                  QStringList (*cells)(const Rows&, const Columns&), ListRows* rows)
 {
     try {
-        QSqlQuery q = db.select(sql, binds);
+        Rows q = db.select(sql, binds);
         ListRows read;
         const Columns columns(q);
         // A stop request ends the reading: the program ends, the rows read so far do.
@@ -39,10 +39,10 @@ bool ReadListRows(Database& db, const QString& sql, const QVariantList& binds,
 // false when there is no row or the select failed (written to the error log).
 template <class Columns>
 bool ReadOneRow(Database& db, const QString& sql, const QVariantList& binds,
-                QStringList (*cells)(const QSqlQuery&, const Columns&), QStringList* row)
+                QStringList (*cells)(const Rows&, const Columns&), QStringList* row)
 {
     try {
-        QSqlQuery q = db.select(sql, binds);
+        Rows q = db.select(sql, binds);
         if (!q.next())
             return false;
         *row = cells(q, Columns(q));

@@ -15,7 +15,7 @@ namespace {
 bool readRows(Database& db, const QString& sql, const QVariantList& binds, QList<QStringList>* rows)
 {
     try {
-        QSqlQuery q = db.select(sql, binds);
+        Rows q = db.select(sql, binds);
         rows->clear();
         while (q.next())
             rows->append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});

@@ -39,7 +39,7 @@ namespace {
 // The places of a list row's columns in a select over aa_staff, each found by
 // its field's name in the store's description.
 struct RowColumns {
-    explicit RowColumns(const QSqlQuery& q)
+    explicit RowColumns(const Rows& q)
     {
         const QSqlRecord r = q.record();
         auto at = [&r](StaffColumn c) { return r.indexOf(QLatin1String(StaffStore::Columns().name(c))); };
@@ -53,7 +53,7 @@ struct RowColumns {
     int code, name, nameCode, type, id, login;
 };
 
-QStringList rowCells(const QSqlQuery& q, const RowColumns& c)
+QStringList rowCells(const Rows& q, const RowColumns& c)
 {
     return {q.value(c.code).toString(), q.value(c.name).toString(), q.value(c.nameCode).toString(),
             q.value(c.type).toString(), q.value(c.id).toString(),   flagText(q.value(c.login).toInt() != 0)};
@@ -63,7 +63,7 @@ QStringList rowCells(const QSqlQuery& q, const RowColumns& c)
 bool LoadRows(Database& db, QList<QStringList>* rows)
 {
     try {
-        QSqlQuery q = db.select(QStringLiteral("select * from aa_staff where 1=1  order by tablecode asc"));
+        Rows q = db.select(QStringLiteral("select * from aa_staff where 1=1  order by tablecode asc"));
         const RowColumns columns(q);
         rows->clear();
         while (q.next())

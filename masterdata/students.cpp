@@ -60,7 +60,7 @@ QStringList ColumnCaptions()
             QStringLiteral("下次交费"), QStringLiteral("结业日期"), QStringLiteral("备注")};
 }
 
-RowColumns::RowColumns(const QSqlQuery& q)
+RowColumns::RowColumns(const Rows& q)
 {
     const QSqlRecord r = q.record();
     // Each column found by its field's name in the store's description.
@@ -100,7 +100,7 @@ QString CycleDaysCell(const QVariant& stored)
     return ok ? FormatNumber(v) : stored.toString();
 }
 
-QStringList RowCells(const QSqlQuery& q, const RowColumns& c)
+QStringList RowCells(const Rows& q, const RowColumns& c)
 {
     auto text = [&q](int i) { return i < 0 ? QString() : q.value(i).toString(); };
     const QString code = text(c.code);
@@ -413,7 +413,7 @@ bool LoadReminderRows(Database& db, int daysAhead, const QDate& today, ListRows*
     const QString sql = QStringLiteral("select * from aa_company a where 1=1  and ") + DueStudentsCondition(daysAhead, today)
         + QStringLiteral(" order by nextdate asc");
     try {
-        QSqlQuery q = db.select(sql);
+        Rows q = db.select(sql);
         const QSqlRecord rec = q.record();
         const RowColumns c(q);
         const int smsDate = rec.indexOf(QLatin1String(StudentStore::Columns().name(StudentColumn::ReminderDate)));

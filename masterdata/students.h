@@ -20,7 +20,7 @@
 
 class Database;
 class ListRows;
-class QSqlQuery;
+class Rows;
 
 namespace Students {
 inline constexpr int kVisibleColumns = 15;
@@ -51,11 +51,11 @@ QStringList ColumnCaptions();   // the 15 visible captions of the student list
 
 // The cells of one row of a query over aa_company (column positions looked up once).
 struct RowColumns {
-    explicit RowColumns(const QSqlQuery& q);
+    explicit RowColumns(const Rows& q);
     int code, name, nameCode, sex, cls, contact, phone, address, inDate, newDate, chargeType, cycleDays, nextDate, outDate,
         remark, studentId, useFlag;
 };
-QStringList RowCells(const QSqlQuery& q, const RowColumns& c);
+QStringList RowCells(const Rows& q, const RowColumns& c);
 // A stored date as a list shows it: the text, without a time of midnight.
 QString DateCell(const QString& stored);
 // The cycle days as a list shows them: the plain number (30, 7.5), empty for none.

@@ -18,7 +18,7 @@ QString PrintStyle::filePath() const { return FileInFolder(AppPath + QStringLite
 PrintStyle ReadPrintStyle(Database& db, int styleRecId)
 {
     PrintStyle s;
-    QSqlQuery q = db.select(QStringLiteral("select * from pr_printcfg where RecID=?"), {styleRecId});
+    Rows q = db.select(QStringLiteral("select * from pr_printcfg where RecID=?"), {styleRecId});
     if (q.next()) {
         s.found = true;
         s.recId = styleRecId;
@@ -51,11 +51,11 @@ QString PrintLineColumns()
 
 void FillPrintDataSets(Database& db, int receiptId, rpt::DataSet& header, rpt::DataSet& lines)
 {
-    QSqlQuery h = db.select(QStringLiteral("select ") + PrintHeaderColumns()
+    Rows h = db.select(QStringLiteral("select ") + PrintHeaderColumns()
                                 + QStringLiteral(" from ss_sale where saleid=? order by saleid asc"),
                             {receiptId});
     header.fill(h);
-    QSqlQuery l = db.select(QStringLiteral("select ") + PrintLineColumns()
+    Rows l = db.select(QStringLiteral("select ") + PrintLineColumns()
                                 + QStringLiteral(" from ss_saledetail where saleid=? order by saledetailid asc"),
                             {receiptId});
     lines.fill(l);

@@ -12,7 +12,7 @@
 
 namespace {
 
-StyleRow rowFrom(QSqlQuery& q)
+StyleRow rowFrom(Rows& q)
 {
     StyleRow r;
     r.recId = q.value(QStringLiteral("RecID")).toInt();
@@ -41,7 +41,7 @@ int nameCount(Database& db, const QString& name, int exceptRecId = 0)
 QList<StyleRow> ListPrintStyles(Database& db)
 {
     QList<StyleRow> out;
-    QSqlQuery q = db.select(QStringLiteral("select * from pr_printcfg order by defaultstyle asc,RecID asc"));
+    Rows q = db.select(QStringLiteral("select * from pr_printcfg order by defaultstyle asc,RecID asc"));
     while (q.next())
         out.append(rowFrom(q));
     return out;

@@ -112,7 +112,7 @@ bool LoadPickList(Database& db, PickList list, QStringList* names)
         break;
     }
     try {
-        QSqlQuery q = db.select(QStringLiteral("select name from ") + table + QStringLiteral(" where 1=1") + condition
+        Rows q = db.select(QStringLiteral("select name from ") + table + QStringLiteral(" where 1=1") + condition
                                 + QStringLiteral(" order by ") + order);
         while (q.next())
             *names << q.value(0).toString();

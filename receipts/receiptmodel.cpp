@@ -22,7 +22,7 @@ QStringList readNames(Database& db, const QString& sql)
 {
     QStringList out;
     try {
-        QSqlQuery q = db.select(sql);
+        Rows q = db.select(sql);
         while (q.next())
             out << q.value(0).toString();
     } catch (const DbError& e) {
@@ -32,7 +32,7 @@ QStringList readNames(Database& db, const QString& sql)
     return out;
 }
 
-QList<QSqlRecord> readRecords(QSqlQuery& q)
+QList<QSqlRecord> readRecords(Rows& q)
 {
     QList<QSqlRecord> out;
     while (q.next())
@@ -76,7 +76,7 @@ void EntryGrid::build(Database& db, int rowCount)
     m_defaults = QStringList(ColCount, QString());
     m_widths = QList<int>(ColCount, 0);
     try {
-        QSqlQuery q = db.select(QStringLiteral(
+        Rows q = db.select(QStringLiteral(
             "select colwidth,colcaption,defaultcaption from g_config where gridname='单据录入明细' "
             "order by colno asc,recid asc"));
         int n = 0;
@@ -250,7 +250,7 @@ void ReceiptEntry::FillCombos()
         lists.units = readNames(m_db, QStringLiteral("select name from aa_unit where 1=1 order by name asc"));
     lists.remarks = readNames(m_db, QStringLiteral("select name from aa_remark where 1=1 order by name asc"));
     try {
-        QSqlQuery q = m_db.select(QStringLiteral(
+        Rows q = m_db.select(QStringLiteral(
             "select RecID,stylename from pr_printcfg where 1=1 order by defaultstyle asc,RecID asc"));
         while (q.next())
             lists.styles.append({q.value(1).toString(), q.value(0).toInt()});
@@ -303,7 +303,7 @@ void ReceiptEntry::fillFromStored(const QSqlRecord& r, bool whole)
 
 void ReceiptEntry::loadGridLines(int receiptId)
 {
-    QSqlQuery q = m_db.select(QStringLiteral("select * from ss_saledetail where saleid=? order by saledetailid asc"), {receiptId});
+    Rows q = m_db.select(QStringLiteral("select * from ss_saledetail where saleid=? order by saledetailid asc"), {receiptId});
     int row = 0;
     while (q.next()) {
         ++row;
@@ -331,6 +331,7 @@ bool ReceiptEntry::ResetOrLoadReceipt()
     }
     feeItemName.clear();
     storedLineCount = 0;
+    CopiedFromReceiptId = 0;
     if (editMode == EditMode::New) {
         ReceiptId = 0;
         SavedReceiptNumber.clear();
@@ -343,7 +344,7 @@ bool ReceiptEntry::ResetOrLoadReceipt()
     header = ReceiptHeader();
     header.total = QStringLiteral("0");
     master = QSqlRecord();
-    QSqlQuery q = m_db.select(QStringLiteral("select * from ss_sale where saleid=?"), {ReceiptId});
+    Rows q = m_db.select(QStringLiteral("select * from ss_sale where saleid=?"), {ReceiptId});
     loaded = q.next();
     if (loaded)
         master = q.record();
@@ -358,7 +359,7 @@ bool ReceiptEntry::ResetOrLoadReceipt()
         } else {
             header.total = numberText(master, "totalamt");
             header.capital = text(master, "cnamt");
-            QSqlQuery d = m_db.select(QStringLiteral("select name from ss_saledetail where saleid=? order by saledetailid asc"), {ReceiptId});
+            Rows d = m_db.select(QStringLiteral("select name from ss_saledetail where saleid=? order by saledetailid asc"), {ReceiptId});
             int n = 0;
             while (d.next()) {
                 if (n == 0)
@@ -378,12 +379,13 @@ bool ReceiptEntry::ResetOrLoadReceipt()
 bool ReceiptEntry::CopyReceipt(int copyReceiptId)
 {
     ResetOrLoadReceipt();
-    QSqlQuery q = m_db.select(QStringLiteral("select * from ss_sale where saleid=?"), {copyReceiptId});
+    Rows q = m_db.select(QStringLiteral("select * from ss_sale where saleid=?"), {copyReceiptId});
     if (!q.next())
         return false;
     const QSqlRecord r = q.record();
     q.finish();
     fillFromStored(r, false);
+    CopiedFromReceiptId = copyReceiptId;
     if (m_layout == EntryLayout::Grid) {
         loadGridLines(copyReceiptId);
         storedLineCount = 0;
@@ -403,21 +405,20 @@ bool ReceiptEntry::CopyReceipt(int copyReceiptId)
 
 QList<QSqlRecord> ReceiptEntry::LookupStudents(const QString& t, int limit, int offset)
 {
-    QSqlQuery q;
     if (t.isEmpty()) {
-        q = m_db.select(QStringLiteral("select * from aa_company where useflag=0 order by tablecode limit ? offset ?"), {limit, offset});
-    } else {
-        const QString pattern = ContainsPattern(t);
-        q = m_db.select(QStringLiteral("select * from aa_company where useflag=0 and (tablecode like ? or name like ? "
-                                       "or namecode like ?) order by tablecode limit ? offset ?"),
-                        {pattern, pattern, pattern, limit, offset});
+        Rows q = m_db.select(QStringLiteral("select * from aa_company where useflag=0 order by tablecode limit ? offset ?"), {limit, offset});
+        return readRecords(q);
     }
+    const QString pattern = ContainsPattern(t);
+    Rows q = m_db.select(QStringLiteral("select * from aa_company where useflag=0 and (tablecode like ? or name like ? "
+                                        "or namecode like ?) order by tablecode limit ? offset ?"),
+                         {pattern, pattern, pattern, limit, offset});
     return readRecords(q);
 }
 
 QSqlRecord ReceiptEntry::StudentById(int studentId)
 {
-    QSqlQuery q = m_db.select(QStringLiteral("select * from aa_company where companyid=? order by tablecode"), {studentId});
+    Rows q = m_db.select(QStringLiteral("select * from aa_company where companyid=? order by tablecode"), {studentId});
     return q.next() ? q.record() : QSqlRecord();
 }
 
@@ -426,13 +427,13 @@ void ReceiptEntry::preloadFixedItems()
     if (m_layout == EntryLayout::Grid) {
         if (settings().storedLayout == EntryLayout::OneItem)
             return;
-        QSqlQuery q = m_db.select(QStringLiteral("select * from aa_goods where fixflag<>0 order by tablecode limit ?"),
+        Rows q = m_db.select(QStringLiteral("select * from aa_goods where fixflag<>0 order by tablecode limit ?"),
                                   {grid.rowCount() - 1});
         int row = 0;
         while (q.next() && row + 1 < grid.rowCount())
             grid.fillRowFromFeeItem(++row, q.record());
     } else {
-        QSqlQuery q = m_db.select(QStringLiteral("select * from aa_goods where fixflag<>0 order by tablecode limit 1"));
+        Rows q = m_db.select(QStringLiteral("select * from aa_goods where fixflag<>0 order by tablecode limit 1"));
         if (q.next()) {
             const QSqlRecord r = q.record();
             feeItemName = text(r, "name");
@@ -460,15 +461,14 @@ void ReceiptEntry::ApplyStudentPick(const QSqlRecord& s)
 
 QList<QSqlRecord> ReceiptEntry::LookupFeeItem(const QString& t, int limit, int offset)
 {
-    QSqlQuery q;
     if (t.isEmpty()) {
-        q = m_db.select(QStringLiteral("select * from aa_goods order by tablecode limit ? offset ?"), {limit, offset});
-    } else {
-        const QString pattern = ContainsPattern(t);
-        q = m_db.select(QStringLiteral("select * from aa_goods where tablecode like ? or name like ? or namecode like ? "
-                                       "order by tablecode limit ? offset ?"),
-                        {pattern, pattern, pattern, limit, offset});
+        Rows q = m_db.select(QStringLiteral("select * from aa_goods order by tablecode limit ? offset ?"), {limit, offset});
+        return readRecords(q);
     }
+    const QString pattern = ContainsPattern(t);
+    Rows q = m_db.select(QStringLiteral("select * from aa_goods where tablecode like ? or name like ? or namecode like ? "
+                                        "order by tablecode limit ? offset ?"),
+                         {pattern, pattern, pattern, limit, offset});
     return readRecords(q);
 }
 
@@ -511,7 +511,7 @@ bool ReceiptEntry::ApplyBarcode(const QString& barcode, QString* message)
 {
     if (barcode.isEmpty())
         return true;
-    QSqlQuery q = m_db.select(QStringLiteral("select * from aa_goods where barcode=? limit 1"), {barcode});
+    Rows q = m_db.select(QStringLiteral("select * from aa_goods where barcode=? limit 1"), {barcode});
     if (!q.next()) {
         if (message)
             *message = QStringLiteral("该条码的项目不存在，请在项目目录增加！");

@@ -137,6 +137,12 @@ public:
 
     EditMode editMode = EditMode::New;   // a new receipt or a change of a stored one
     int ReceiptId = 0;
+    // The stored receipt a new receipt was copied from (复制单据), 0 for none:
+    // its texts pass as stored at the save (TextsFromReceipt).
+    int CopiedFromReceiptId = 0;
+    // The receipt whose stored texts this one writes again: the one changed,
+    // or the one copied.
+    int TextSourceReceiptId() const { return editMode == EditMode::Change ? ReceiptId : CopiedFromReceiptId; }
     bool ChangeSaved = false;   // a change of the stored receipt was saved
     QString SavedReceiptNumber;
     bool DefaultPrint = false; // 保存单据后直接打印预览

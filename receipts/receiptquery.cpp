@@ -186,7 +186,7 @@ QList<SearchColumn> LineColumns()
 bool LoadLines(Database& db, int receiptId, QList<LineRow>* rows)
 {
     try {
-        QSqlQuery q = db.select(QStringLiteral("select a.tablecode,a.name,a.goodsmodal,a.unit_name,a.qty,a.price,a.amt,a.remark,"
+        Rows q = db.select(QStringLiteral("select a.tablecode,a.name,a.goodsmodal,a.unit_name,a.qty,a.price,a.amt,a.remark,"
                                                "a.saleid,a.saledetailid from ss_saledetail a where a.saleid=? "
                                                "order by a.saledetailid asc"),
                                 {receiptId});

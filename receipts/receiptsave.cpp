@@ -260,6 +260,7 @@ ValidationIssue gridLineIssue(Database& db, const EntryGrid& g, int r, bool allo
 
 ValidationIssue ValidateReceipt(const ReceiptEntry& e)
 {
+    const TextsFromReceipt source(e.db(), e.TextSourceReceiptId());
     ValidationIssue issue;
     const ReceiptHeader& h = e.header;
     if (e.editMode == EditMode::Change && h.receiptNumber.isEmpty()) {
@@ -557,7 +558,7 @@ void writeLines(Database& db, const ReceiptEntry& e, int receiptId, bool newMode
     const int stored =
         newMode ? 0 : countOf(db, QStringLiteral("select count(*) from ss_saledetail where saleid=?"), {receiptId});
     if (stored > 1) {
-        QSqlQuery fq = db.select(QStringLiteral("select saledetailid,name from ss_saledetail where saleid=? "
+        Rows fq = db.select(QStringLiteral("select saledetailid,name from ss_saledetail where saleid=? "
                                                 "order by saledetailid asc limit 1"),
                                  {receiptId});
         fq.next();
@@ -598,6 +599,7 @@ SaveResult SaveReceipt(ReceiptEntry& e, const SmsSettings& sms)
 
     QString savedCode;
     int receiptId = newMode ? 0 : e.ReceiptId;
+    const TextsFromReceipt source(db, e.TextSourceReceiptId());
     try {
         Transaction t(db);
         if (newMode) {

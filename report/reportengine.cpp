@@ -1,6 +1,7 @@
 #include "report/reportengine.h"
 
 #include "core/amount.h"
+#include "core/database.h"
 #include "core/numtext.h"
 #include "core/safefile.h"
 
@@ -23,7 +24,7 @@ namespace rpt {
 
 // ---------------------------------------------------------------- datasets
 
-void DataSet::fill(QSqlQuery& query)
+void DataSet::fill(Rows& query)
 {
     m_rows.clear();
     m_cursor = 0;

@@ -13,7 +13,7 @@
 
 class QPainter;
 class QPagedPaintDevice;
-class QSqlQuery;
+class Rows;
 
 namespace rpt {
 
@@ -30,7 +30,7 @@ public:
     void clear() { m_rows.clear(); m_cursor = 0; }
     int rowCount() const { return int(m_rows.size()); }
     // Replaces the rows (and the columns, from the query's own names) with the query's result.
-    void fill(QSqlQuery& query);
+    void fill(Rows& query);
 
     void first() { m_cursor = 0; }
     void next() { ++m_cursor; }

@@ -16,7 +16,7 @@ QueuedSms TakeOldestQueuedSms(Database& db)
     QueuedSms row;
     static const QString sql = QStringLiteral("select smsid,content,mobile from sm_sms where ") + QueuedSmsCondition("sm_sms")
                                + QStringLiteral(" order by smsid asc limit 1");
-    QSqlQuery q = db.select(sql);
+    Rows q = db.select(sql);
     if (q.next()) {
         row.smsid = q.value(0).toInt();
         row.content = q.value(1).toString();
@@ -47,7 +47,7 @@ void SmsSendResult(Database& db, int smsid, const QString& operatorName)
     int id = 0;
     QString receiptNumber;
     {
-        QSqlQuery q = db.select(QStringLiteral("select referbilltype,referbillid,billcode from sm_sms where smsid=?"), {smsid});
+        Rows q = db.select(QStringLiteral("select referbilltype,referbillid,billcode from sm_sms where smsid=?"), {smsid});
         if (q.next()) {
             source = SmsSource(q.value(0).toInt());
             id = q.value(1).toInt();

@@ -142,7 +142,7 @@ QList<BatchSmsRow> BuildBatchSmsPreview(Database& db, const SmsSettings& setting
         if (step)
             step();
         try {
-            QSqlQuery q = db.select(sql, {id});
+            Rows q = db.select(sql, {id});
             if (!q.next())
                 continue;
             BatchSmsRow row;

@@ -72,7 +72,7 @@ QString SmsStateText(int receiptState, int sendTimes)
 QList<SmsListRow> LoadSmsList(Database& db, const SmsListFilter& filter)
 {
     QList<SmsListRow> out;
-    QSqlQuery q = db.select(QStringLiteral("select billstate,sendtimes,createdate,opname,senddate,linkman,mobile,billcode,"
+    Rows q = db.select(QStringLiteral("select billstate,sendtimes,createdate,opname,senddate,linkman,mobile,billcode,"
                                            "smsid,content from sm_sms where ") +
                                 filter.where + QStringLiteral(" order by smsid desc"),
                             filter.binds);
@@ -109,7 +109,7 @@ QStringList LoadSmsPhrases(Database& db)
 {
     QStringList out;
     try {
-        QSqlQuery q = db.select(QStringLiteral("select name from aa_phrase order by name asc"));
+        Rows q = db.select(QStringLiteral("select name from aa_phrase order by name asc"));
         while (q.next())
             out << q.value(0).toString();
     } catch (const DbError& e) {

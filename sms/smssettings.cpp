@@ -90,7 +90,7 @@ bool WriteGatewayKind(const QString& appPath, SmsGatewayKind kind)
 SmsConfigRow LoadSmsConfig(Database& db)
 {
     SmsConfigRow row;
-    QSqlQuery q = db.select(QStringLiteral("select * from sm_smsconfig order by smsconfigid asc limit 1"));
+    Rows q = db.select(QStringLiteral("select * from sm_smsconfig order by smsconfigid asc limit 1"));
     if (!q.next())
         return row;
     const QSqlRecord r = q.record();

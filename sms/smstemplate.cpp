@@ -35,7 +35,7 @@ QString valueText(const QSqlRecord& r, const char* field)
 
 QSqlRecord readRow(Database& db, const QString& sql, int key)
 {
-    QSqlQuery q = db.select(sql, {key});
+    Rows q = db.select(sql, {key});
     return q.next() ? q.record() : QSqlRecord();
 }
 
@@ -79,7 +79,7 @@ QString FillSmsTemplate(Database& db, const SmsSettings& settings, SmsFill fill,
                 {"<数量>", "qty"},       {"<单价>", "price"}, {"<金额>", "amt"},       {"<备注>", "remark"},
             };
             QString detail;
-            QSqlQuery q = db.select(QStringLiteral("select * from ss_saledetail where saleid=? order by saledetailid asc"), {key});
+            Rows q = db.select(QStringLiteral("select * from ss_saledetail where saleid=? order by saledetailid asc"), {key});
             while (q.next()) {
                 const QSqlRecord l = q.record();
                 QString one = settings.templates.value(3);

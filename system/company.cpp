@@ -10,7 +10,7 @@
 CompanyInfo LoadCompanyInfo(Database& db)
 {
     CompanyInfo c;
-    QSqlQuery q = db.select(QStringLiteral("select username,linkman,phone,fax,zip,adr,userqty,remark from xt_userinfo "
+    Rows q = db.select(QStringLiteral("select username,linkman,phone,fax,zip,adr,userqty,remark from xt_userinfo "
                                            "order by userinfoid desc limit 1"));
     if (q.next())
         c = {q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),

@@ -291,7 +291,7 @@ void raiseKeyCounters(Database& copy, const Schema& current)
 // the program hands out: no row could be added to it. Empty when there is none.
 QString counterAtItsEnd(Database& copy)
 {
-    QSqlQuery q = copy.select(QStringLiteral("select tablename,maxkey from main.xt_tablekey where maxkey>=? order by tablename"),
+    Rows q = copy.select(QStringLiteral("select tablename,maxkey from main.xt_tablekey where maxkey>=? order by tablename"),
                               {LargestTableKey});
     while (q.next()) {
         const QString table = q.value(0).toString();
@@ -488,7 +488,7 @@ MaintenanceResult RepairDatabase(Database& db)
         Transaction t(db);
         QStringList tables;
         {
-            QSqlQuery q = db.select(QStringLiteral("select name from sqlite_master where type='table' "
+            Rows q = db.select(QStringLiteral("select name from sqlite_master where type='table' "
                                                    "and name not like 'sqlite\\_%' escape '\\' order by name"));
             while (q.next())
                 tables.append(q.value(0).toString());

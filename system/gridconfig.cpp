@@ -23,7 +23,7 @@ const StoreColumnsOf<GridSettingColumn>& GridSettingColumns()
 QList<GridColumnSetting> LoadGridColumns(Database& db)
 {
     QList<GridColumnSetting> rows;
-    QSqlQuery q = db.select(QStringLiteral("select defaultcaption,colcaption,colwidth,colno from g_config where gridname=? "
+    Rows q = db.select(QStringLiteral("select defaultcaption,colcaption,colwidth,colno from g_config where gridname=? "
                                            "order by colno asc,recid asc"),
                             {QString::fromUtf8(kEntryGridName)});
     while (q.next())

@@ -64,7 +64,7 @@ PasswordChange ChangeOwnPassword(Database& db, const QString& operatorName, cons
         return PasswordChange::TooLong;
     bool oldOk = false;
     try {
-        QSqlQuery q = db.select(QStringLiteral("select loginpwd from aa_staff where name=?"), {operatorName});
+        Rows q = db.select(QStringLiteral("select loginpwd from aa_staff where name=?"), {operatorName});
         while (!oldOk && q.next())
             oldOk = VerifyPassword(q.value(0), oldPassword);
     } catch (const DbError& e) {

@@ -44,7 +44,7 @@ LogFilter LogQueryFilter(LogRange range, const QString& keyword, const QDate& to
 QList<LogRow> LoadLogRows(Database& db, const LogFilter& filter)
 {
     QList<LogRow> rows;
-    QSqlQuery q = db.select(QStringLiteral("select logid,opname,opdate,billcode,opcontent from xt_log where 1=1 and ")
+    Rows q = db.select(QStringLiteral("select logid,opname,opdate,billcode,opcontent from xt_log where 1=1 and ")
                                 + filter.where + QStringLiteral(" order by logid desc"),
                             filter.binds);
     while (q.next())

@@ -148,7 +148,7 @@ void EnterNumberingRuleText(NumberingRuleSettings& rule, NumberingRuleText text,
 QList<AccountSetting> LoadAccountSettingRows(Database& db)
 {
     QList<AccountSetting> rows;
-    QSqlQuery q = db.select(QStringLiteral("select accountsetid,cfgkey,cfgvalues,name,remark from xt_accountset "
+    Rows q = db.select(QStringLiteral("select accountsetid,cfgkey,cfgvalues,name,remark from xt_accountset "
                                            "where typeflag=0 order by remark asc,cfgkey asc"));
     while (q.next())
         rows.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
@@ -159,7 +159,7 @@ QList<AccountSetting> LoadAccountSettingRows(Database& db)
 QList<NumberingRuleSettings> LoadNumberingRules(Database& db)
 {
     QList<NumberingRuleSettings> rules;
-    QSqlQuery q = db.select(QStringLiteral("select billconfigid,billtype,billmark,codetype,separator,startno,example,"
+    Rows q = db.select(QStringLiteral("select billconfigid,billtype,billmark,codetype,separator,startno,example,"
                                            "tablename,dateseparator,notype from xt_billconfig order by billconfigid"));
     while (q.next()) {
         NumberingRuleSettings r;

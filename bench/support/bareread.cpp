@@ -7,7 +7,7 @@
 
 int BareRead(Database& db, const QString& sql, const QVariantList& binds)
 {
-    QSqlQuery q = db.select(sql, binds);
+    Rows q = db.select(sql, binds);
     const int columns = q.record().count();
     int rows = 0;
     while (q.next()) {

@@ -65,7 +65,7 @@ void completeCounters(Database& db)
 {
     QStringList tables;
     {
-        QSqlQuery q = db.select(QStringLiteral("select m.name from sqlite_master m where m.type='table' and m.name not like 'sqlite%' "
+        Rows q = db.select(QStringLiteral("select m.name from sqlite_master m where m.type='table' and m.name not like 'sqlite%' "
                                                "and m.name<>'xt_tablekey' and (select count(*) from pragma_table_info(m.name) p "
                                                "where p.pk>0)=1 and (select count(*) from pragma_table_info(m.name) p where p.pk=1 "
                                                "and upper(p.type)='INTEGER')=1 order by m.name"));

@@ -61,7 +61,7 @@ QString tablesText(Database& db)
 {
     QStringList out;
     for (const char* table : {"ss_sale", "ss_saledetail", "aa_goods", "aa_company", "xt_log", "xt_tablekey"}) {
-        QSqlQuery q = db.select(QStringLiteral("select * from ") + QLatin1String(table));
+        Rows q = db.select(QStringLiteral("select * from ") + QLatin1String(table));
         while (q.next()) {
             QStringList cells;
             for (int i = 0; i < q.record().count(); ++i)

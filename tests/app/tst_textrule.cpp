@@ -535,7 +535,7 @@ private slots:
         QVERIFY2(t.ok(), qPrintable(t.error()));
         auto columnsOf = [&](const QString& table) {
             QSet<QString> columns;
-            QSqlQuery q = t.db().select(QStringLiteral("select name from pragma_table_info(?)"), {table});
+            Rows q = t.db().select(QStringLiteral("select name from pragma_table_info(?)"), {table});
             while (q.next())
                 columns.insert(q.value(0).toString().toLower());
             return columns;

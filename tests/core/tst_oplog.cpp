@@ -60,7 +60,7 @@ private slots:
             QVERIFY(db.inTransaction());
             tr.commit();
         }
-        QSqlQuery q = db.select(QStringLiteral("select logid,opname,opdate,opcontent,billcode,billid,logflag from xt_log"));
+        Rows q = db.select(QStringLiteral("select logid,opname,opdate,opcontent,billcode,billid,logflag from xt_log"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 1);
         QCOMPARE(q.value(1).toString(), op);

@@ -15,7 +15,7 @@ namespace {
 QStringList dumpTable(Database& db, const QString& table)
 {
     QStringList rows;
-    QSqlQuery q = db.select(QStringLiteral("select * from %1 order by 1").arg(table));
+    Rows q = db.select(QStringLiteral("select * from %1 order by 1").arg(table));
     while (q.next()) {
         QStringList cells;
         for (int i = 0; i < q.record().count(); ++i)
@@ -28,7 +28,7 @@ QStringList dumpTable(Database& db, const QString& table)
 QStringList schemaText(Database& db)
 {
     QStringList out;
-    QSqlQuery q = db.select(QStringLiteral("select type,name,ifnull(sql,'') from sqlite_master order by type,name"));
+    Rows q = db.select(QStringLiteral("select type,name,ifnull(sql,'') from sqlite_master order by type,name"));
     while (q.next())
         out << q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString() + QLatin1Char(' ') + q.value(2).toString();
     return out;
@@ -41,7 +41,7 @@ struct Setting {
 
 Setting setting(Database& db, int id)
 {
-    QSqlQuery q = db.select(QStringLiteral("select cfgkey,cfgvalues,name,remark,typeflag from xt_accountset where accountsetid=?"), {id});
+    Rows q = db.select(QStringLiteral("select cfgkey,cfgvalues,name,remark,typeflag from xt_accountset where accountsetid=?"), {id});
     if (!q.next())
         return {QStringLiteral("<missing>"), {}, {}, {}, -99};
     return {q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(), q.value(4).toInt()};
@@ -71,12 +71,12 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("select group_concat(defaultcaption,',') from (select defaultcaption from g_config "
                                           "where gridname='单据录入明细' order by colno,recid)")).toString(),
                  QStringLiteral("序,编号,名称,规格,单位,数量,单价,金额,备注"));
-        QSqlQuery style = db.select(QStringLiteral("select PrintFile,defaultstyle,DefaultName,curno from pr_printcfg order by defaultstyle asc,RecID asc"));
+        Rows style = db.select(QStringLiteral("select PrintFile,defaultstyle,DefaultName,curno from pr_printcfg order by defaultstyle asc,RecID asc"));
         QVERIFY(style.next());
         QCOMPARE(style.value(0).toString(), QStringLiteral("ss_sale1.fr3"));
         QCOMPARE(style.value(1).toInt(), -1);
         QCOMPARE(style.value(3).toInt(), 1);
-        QSqlQuery staff = db.select(QStringLiteral("select name,type,loginflag,loginpwd from aa_staff where loginflag<>0"));
+        Rows staff = db.select(QStringLiteral("select name,type,loginflag,loginpwd from aa_staff where loginflag<>0"));
         QVERIFY(staff.next());
         QCOMPARE(staff.value(0).toString(), QStringLiteral("admin"));
         QVERIFY(staff.value(1).toString().contains(QStringLiteral("管理员")));
@@ -120,7 +120,7 @@ private slots:
         const int decimals = setting(db, 5).value.toInt(&ok);
         QVERIFY(ok && decimals >= -1 && decimals <= 5);
 
-        QSqlQuery g = db.select(QStringLiteral("select defaultcaption,colcaption,colwidth,colno,defaultwidth,defaultcolno "
+        Rows g = db.select(QStringLiteral("select defaultcaption,colcaption,colwidth,colno,defaultwidth,defaultcolno "
                                                "from g_config where gridname='单据录入明细' order by recid"));
         int count = 0;
         while (g.next()) {
@@ -142,7 +142,7 @@ private slots:
 
         const QStringList types{"年", "年月", "月年", "年月日", "月日年", "自定义"};
         const QStringList starts{"01", "001", "0001", "00001", "000001", "0000001", "00000001"};
-        QSqlQuery r = db.select(QStringLiteral("select billconfigid,codetype,startno,separator,example from xt_billconfig order by billconfigid"));
+        Rows r = db.select(QStringLiteral("select billconfigid,codetype,startno,separator,example from xt_billconfig order by billconfigid"));
         QStringList examples;
         while (r.next()) {
             QVERIFY(types.contains(r.value(1).toString()));
@@ -210,7 +210,7 @@ private slots:
         Database& db = t.db();
         RunUpgradeSteps(db);
         QStringList have;
-        QSqlQuery q = db.select(QStringLiteral("select name from pragma_table_info(?)"), {table});
+        Rows q = db.select(QStringLiteral("select name from pragma_table_info(?)"), {table});
         while (q.next())
             have << q.value(0).toString();
         QStringList want = columns.split(QLatin1Char(','));
@@ -272,7 +272,7 @@ private slots:
         for (const Setting& s : {s6, s7, s8, s9})
             QCOMPARE(s.typeFlag, 0);
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from xt_accountset")).toInt(), 9);
-        QSqlQuery c = db.select(QStringLiteral("select smsconfigid,sendtype,defaulttemplet,webname,webpwd,templet1,templet2,templet3,"
+        Rows c = db.select(QStringLiteral("select smsconfigid,sendtype,defaulttemplet,webname,webpwd,templet1,templet2,templet3,"
                                                "templet4,templet5,templet6,companyname,signature from sm_smsconfig"));
         QVERIFY(c.next());
         QCOMPARE(c.value(0).toInt(), 1);
@@ -286,7 +286,7 @@ private slots:
         QVERIFY(!c.next());
         // New columns start with their defaults on new rows.
         db.exec(QStringLiteral("insert into aa_company(companyid,tablecode,name) values(5,'X1','甲')"));
-        QSqlQuery r = db.select(QStringLiteral("select useflag,cycledays,chargetype,jf_smsqty from aa_company where companyid=5"));
+        Rows r = db.select(QStringLiteral("select useflag,cycledays,chargetype,jf_smsqty from aa_company where companyid=5"));
         QVERIFY(r.next());
         QCOMPARE(r.value(0).toInt(), 0);
         QCOMPARE(r.value(1).toDouble(), 0.0);
@@ -321,7 +321,7 @@ private slots:
         db.exec(QStringLiteral("drop index ix_ss_sale_totalamt"));
         RunUpgradeSteps(db);
         QCOMPARE(db.scalar(count).toInt(), 1);
-        QSqlQuery plan = db.select(QStringLiteral("explain query plan select saleid from ss_sale a where a.totalamt=? and a.saleid>0"), {12.5});
+        Rows plan = db.select(QStringLiteral("explain query plan select saleid from ss_sale a where a.totalamt=? and a.saleid>0"), {12.5});
         QVERIFY(plan.next());
         QVERIFY2(plan.value(3).toString().contains(QStringLiteral("ix_ss_sale_totalamt")), qPrintable(plan.value(3).toString()));
     }
@@ -347,7 +347,7 @@ private slots:
         db.exec(QStringLiteral("update xt_accountset set cfgvalues='changed' where accountsetid=?"), {id});
         db.exec(QStringLiteral("delete from xt_accountset where accountsetid=?"), {id});
         RunUpgradeSteps(db);
-        QSqlQuery q = db.select(QStringLiteral("select cfgvalues from xt_accountset where accountsetid=?"), {id});
+        Rows q = db.select(QStringLiteral("select cfgvalues from xt_accountset where accountsetid=?"), {id});
         QCOMPARE(q.next(), comesBack);
         if (comesBack)
             QCOMPARE(q.value(0).toString(), value);
@@ -436,7 +436,7 @@ private slots:
         RunUpgradeSteps(db);
         auto indexes = [&] {
             QStringList names;
-            QSqlQuery q = db.select(QStringLiteral("select name from sqlite_master where type='index' and tbl_name='ss_sale' "
+            Rows q = db.select(QStringLiteral("select name from sqlite_master where type='index' and tbl_name='ss_sale' "
                                                    "and name like 'ix_ss_sale_compan%' order by name"));
             while (q.next())
                 names << q.value(0).toString();
@@ -463,7 +463,7 @@ private slots:
         QFETCH(QString, sql);
         TestDb t;
         QVERIFY2(t.ok(), qPrintable(t.error()));
-        QSqlQuery q = t.db().select(QStringLiteral("explain query plan ") + sql);
+        Rows q = t.db().select(QStringLiteral("explain query plan ") + sql);
         QStringList plan;
         while (q.next())
             plan << q.value(3).toString();

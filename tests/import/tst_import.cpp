@@ -909,7 +909,7 @@ private slots:
         const SheetTable t2 = sheetOf(dir(), {kItemColumnsHeader, {"1", "0", "", "", "乙", "", "0.005", "0.005", "0.115"}});
         ImportReceiptsWorker(db(), t2, itemColumnsMapping(t2), ImportKind::ReceiptsItemColumns, CurrentOperator().name, AmountDecimals);
         QCOMPARE(count(db(), "select count(*) from ss_sale"), 2);
-        QSqlQuery q = db().select("select s.totalamt, (select sum(amt) from ss_saledetail d where d.saleid=s.saleid) from ss_sale s");
+        Rows q = db().select("select s.totalamt, (select sum(amt) from ss_saledetail d where d.saleid=s.saleid) from ss_sale s");
         while (q.next())
             QCOMPARE(FormatNumber(q.value(1).toDouble()), FormatNumber(q.value(0).toDouble()));
     }

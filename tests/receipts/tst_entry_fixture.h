@@ -41,14 +41,14 @@ struct EntryFixture {
     }
     QSqlRecord row(const QString& sql, const QVariantList& binds = {})
     {
-        QSqlQuery q = db().select(sql, binds);
+        Rows q = db().select(sql, binds);
         return q.next() ? q.record() : QSqlRecord();
     }
     // tablename=maxkey of every counter, for "no key was used".
     QString counters()
     {
         QStringList out;
-        QSqlQuery q = db().select(QStringLiteral("select tablename,maxkey from xt_tablekey order by tablename"));
+        Rows q = db().select(QStringLiteral("select tablename,maxkey from xt_tablekey order by tablename"));
         while (q.next())
             out << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
         return out.join(QLatin1Char(','));

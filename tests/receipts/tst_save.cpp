@@ -82,7 +82,7 @@ void TestSave::gridSaveWritesEverything()
     for (int i = 0; i < 10; ++i)
         QCOMPARE(s.value(digitCols[i]).toString(), digits[i]);
 
-    QSqlQuery lines = f.db().select(QStringLiteral("select * from ss_saledetail where saleid=1 order by saledetailid"));
+    Rows lines = f.db().select(QStringLiteral("select * from ss_saledetail where saleid=1 order by saledetailid"));
     QVERIFY(lines.next());
     QCOMPARE(lines.value("saledetailid").toInt(), 1);
     QCOMPARE(lines.value("tablecode").toString(), QStringLiteral("XF01"));
@@ -351,7 +351,7 @@ void TestSave::editRewritesLines()
     QCOMPARE(f.count("ss_sale"), 1);
     // Only the sex changed, not the name: no student is created.
     QCOMPARE(f.count("aa_company"), 1);
-    QSqlQuery q = f.db().select(QStringLiteral("select saledetailid,tablecode from ss_saledetail where saleid=? order by saledetailid"), {id});
+    Rows q = f.db().select(QStringLiteral("select saledetailid,tablecode from ss_saledetail where saleid=? order by saledetailid"), {id});
     QStringList codes;
     while (q.next()) {
         QVERIFY(q.value(0).toInt() > 3);   // new keys
@@ -818,7 +818,7 @@ void TestSave::emptyDigitColumnsAreEmptyTexts()
                                           "||quote(bw1)||quote(qw1)");
     auto check = [&](int receiptId, const QString& expected) {
         QCOMPARE(f.value(QStringLiteral("select ") + digits + QStringLiteral(" from ss_sale where saleid=?"), {receiptId}).toString(), expected);
-        QSqlQuery q = f.db().select(QStringLiteral("select ") + digits + QStringLiteral(" from ss_saledetail where saleid=?"), {receiptId});
+        Rows q = f.db().select(QStringLiteral("select ") + digits + QStringLiteral(" from ss_saledetail where saleid=?"), {receiptId});
         QVERIFY(q.next());
         do
             QVERIFY2(!q.value(0).toString().contains(QStringLiteral("NULL")), qPrintable(q.value(0).toString()));

@@ -63,7 +63,7 @@ void TestSmsBookkeeping::sent()
     SmsSendResult(t.db(), 11, QStringLiteral("王老师"));
     QVERIFY(!t.db().inTransaction());
 
-    QSqlQuery q = t.db().select(QStringLiteral("select billstate,sendtimes,senddate from sm_sms where smsid=11"));
+    Rows q = t.db().select(QStringLiteral("select billstate,sendtimes,senddate from sm_sms where smsid=11"));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 1);
     QCOMPARE(q.value(1).toInt(), 1);
@@ -72,7 +72,7 @@ void TestSmsBookkeeping::sent()
     QTEST(t.db().scalar(QStringLiteral("select jf_smsqty from aa_company where companyid=5")).toInt(), "jfSmsqty");
     QTEST(t.db().scalar(QStringLiteral("select jf_smsdate from aa_company where companyid=5")).toString(), "jfSmsdate");
 
-    QSqlQuery log = t.db().select(QStringLiteral("select opname,opdate,opcontent,billcode,billid,logflag from xt_log"));
+    Rows log = t.db().select(QStringLiteral("select opname,opdate,opcontent,billcode,billid,logflag from xt_log"));
     if (logText.isEmpty()) {
         QVERIFY(!log.next());
         return;
@@ -125,7 +125,7 @@ void TestSmsBookkeeping::failedTries()
     const QStringList expected{"2/1", "2/2", "2/3", "2/4", "2/4"};
     for (const QString& e : expected) {
         SmsSendFailed(t.db(), 1);
-        QSqlQuery q = t.db().select(QStringLiteral("select billstate,sendtimes from sm_sms where smsid=1"));
+        Rows q = t.db().select(QStringLiteral("select billstate,sendtimes from sm_sms where smsid=1"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString() + QLatin1Char('/') + q.value(1).toString(), e);
     }

@@ -112,7 +112,7 @@ void TestSmsCompose::composeQueuesFreeMessages()
     QCOMPARE(o.message, QStringLiteral("加入发送队列成功！"));
     QVERIFY(o.queued);
     QCOMPARE(o.count, 2);
-    QSqlQuery q = t.db().select(QStringLiteral("select smsid,opname,createdate,billstate,sendtimes,billtype,content,mobile,"
+    Rows q = t.db().select(QStringLiteral("select smsid,opname,createdate,billstate,sendtimes,billtype,content,mobile,"
                                                "linkman,billcode,referbilltype,referbillid from sm_sms order by smsid"));
     const QStringList expected{
         "1|王老师|2019-04-30 10:00:00|0|0|0|明天放假【校】|13912345678| O'Neil||5|1",
@@ -174,7 +174,7 @@ void TestSmsCompose::composeQueuesReceiptMessages()
     QVERIFY2(t.ok(), qPrintable(t.error()));
     QueueComposedSms(t.db(), QStringLiteral("admin"), QStringLiteral("13912345678\n13912345678"), QStringLiteral("x"),
                      QString(), QString(), 12, QStringLiteral("SK-12"));
-    QSqlQuery q = t.db().select(QStringLiteral("select billcode,referbilltype,referbillid from sm_sms order by smsid"));
+    Rows q = t.db().select(QStringLiteral("select billcode,referbilltype,referbillid from sm_sms order by smsid"));
     for (int i = 0; i < 2; ++i) {   // the same number twice: two rows
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("SK-12"));
@@ -232,7 +232,7 @@ void TestSmsCompose::batchQueuesInGivenOrder()
     std::reverse(rows.begin(), rows.end());   // as sorted on screen
     QVERIFY(QueueBatchSms(t.db(), QStringLiteral("王老师"), BatchSmsTarget::Receipts, rows));
     QVERIFY(QueueBatchSms(t.db(), QStringLiteral("王老师"), BatchSmsTarget::Receipts, rows));   // pressing again queues again
-    QSqlQuery q = t.db().select(QStringLiteral("select smsid,opname,content,mobile,linkman,billcode,referbilltype,referbillid,"
+    Rows q = t.db().select(QStringLiteral("select smsid,opname,content,mobile,linkman,billcode,referbilltype,referbillid,"
                                                "billstate,sendtimes,billtype,createdate from sm_sms order by smsid"));
     const QStringList expected{"1|王老师|王五交费80元【校】|13800000003||SK-3|4|3|0|0|0|2019-04-30 10:00:00",
                                "2|王老师|张三交费100元【校】|13800000001|张父|SK-1|4|1|0|0|0|2019-04-30 10:00:00",

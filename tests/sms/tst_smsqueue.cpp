@@ -53,7 +53,7 @@ void TestSmsQueue::queues()
     QueueReceiptSms(t.db(), m_sms, SmsSendType::AfterSave, 3, QStringLiteral("SK-3"));
     QueueReceiptSms(t.db(), m_sms, SmsSendType::AfterSave, 3, QStringLiteral("SK-3"));   // every call queues one more
     QVERIFY(!t.db().inTransaction());
-    QSqlQuery q = t.db().select(QStringLiteral("select * from sm_sms order by smsid"));
+    Rows q = t.db().select(QStringLiteral("select * from sm_sms order by smsid"));
     QVERIFY(q.next());
     const QSqlRecord r = q.record();
     QCOMPARE(r.value("smsid").toInt(), 1);

@@ -122,13 +122,13 @@ struct SenderFixture {
     }
     QString state(int smsid)
     {
-        QSqlQuery q = db().select(QStringLiteral("select billstate,sendtimes from sm_sms where smsid=?"), {smsid});
+        Rows q = db().select(QStringLiteral("select billstate,sendtimes from sm_sms where smsid=?"), {smsid});
         return q.next() ? q.value(0).toString() + QLatin1Char('/') + q.value(1).toString() : QString();
     }
     // What the message list shows for the row.
     QString shown(int smsid)
     {
-        QSqlQuery q = db().select(QStringLiteral("select billstate,sendtimes from sm_sms where smsid=?"), {smsid});
+        Rows q = db().select(QStringLiteral("select billstate,sendtimes from sm_sms where smsid=?"), {smsid});
         return q.next() ? SmsStateText(q.value(0).toInt(), q.value(1).toInt()) : QString();
     }
     bool inFlight(int smsid)

@@ -12,11 +12,11 @@ QStringList dumpRows(Database& db)
 {
     QStringList out;
     QStringList tables;
-    QSqlQuery t = db.select(QStringLiteral("select name from sqlite_master where type='table' and name not like 'sqlite%' order by name"));
+    Rows t = db.select(QStringLiteral("select name from sqlite_master where type='table' and name not like 'sqlite%' order by name"));
     while (t.next())
         tables.append(t.value(0).toString());
     for (const QString& table : tables) {
-        QSqlQuery q = db.select(QStringLiteral("select * from \"%1\"").arg(table));
+        Rows q = db.select(QStringLiteral("select * from \"%1\"").arg(table));
         QStringList rows;
         while (q.next()) {
             QStringList cells;

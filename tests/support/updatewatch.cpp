@@ -20,7 +20,7 @@ void watchUpdates(Database& db, const QString& table, const QStringList& columns
 QStringList updatedColumns(Database& db)
 {
     QStringList r;
-    QSqlQuery q = db.select(QStringLiteral("select col from upd_log order by rowid"));
+    Rows q = db.select(QStringLiteral("select col from upd_log order by rowid"));
     while (q.next())
         r << q.value(0).toString();
     db.exec(QStringLiteral("delete from upd_log"));

@@ -555,7 +555,7 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("select cfgvalues from xt_accountset where cfgkey='rowcnt'")).toString(), QStringLiteral("12"));
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from g_config where colcaption<>defaultcaption or colwidth<>defaultwidth "
                                           "or colno<>defaultcolno")).toInt(), 0);
-        QSqlQuery log = db.select(QStringLiteral("select logid,opcontent,billcode,billid,logflag,opname from xt_log"));
+        Rows log = db.select(QStringLiteral("select logid,opcontent,billcode,billid,logflag,opname from xt_log"));
         QVERIFY(log.next());
         QCOMPARE(log.value(0).toInt(), 1);
         QCOMPARE(log.value(1).toString(), QStringLiteral("清空数据"));

@@ -58,7 +58,7 @@ private slots:
         QCOMPARE(CurrentOperator().idleLockMinutes, 5);
         QCOMPARE(CurrentOperator().printPreview, false);
         QCOMPARE(CurrentOperator().defaultPrint, true);
-        QSqlQuery q = t.db().select(QStringLiteral("select idlemin,printpreview,defaultprint from aa_staff where staffid=2"));
+        Rows q = t.db().select(QStringLiteral("select idlemin,printpreview,defaultprint from aa_staff where staffid=2"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toInt(), 5);
         QCOMPARE(q.value(1).toInt(), 0);

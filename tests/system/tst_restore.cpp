@@ -74,7 +74,7 @@ struct RestoreFixture : EntryFixture {
     // billstate/sendtimes/senddate/sendstart of a message.
     QString state(int smsid)
     {
-        QSqlQuery q = db().select(QStringLiteral("select billstate,sendtimes,ifnull(senddate,''),ifnull(sendstart,'') from sm_sms "
+        Rows q = db().select(QStringLiteral("select billstate,sendtimes,ifnull(senddate,''),ifnull(sendstart,'') from sm_sms "
                                                  "where smsid=?"),
                                   {smsid});
         if (!q.next())

@@ -141,7 +141,7 @@ private slots:
         CorrectNumberingRule(rules[3], QDate(2019, 4, 30));
         SaveSystemSettings(t.db(), rows, rules);
         QCOMPARE(t.db().scalar(QStringLiteral("select cfgvalues from xt_accountset where cfgkey='rowcnt'")).toString(), QStringLiteral("12"));
-        QSqlQuery q = t.db().select(QStringLiteral("select billmark,example,notype,dateseparator from xt_billconfig where billconfigid=4"));
+        Rows q = t.db().select(QStringLiteral("select billmark,example,notype,dateseparator from xt_billconfig where billconfigid=4"));
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("O'K"));
         QCOMPARE(q.value(1).toString(), QStringLiteral("O'K-2019-04-30-0001"));

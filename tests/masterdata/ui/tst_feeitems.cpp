@@ -310,7 +310,7 @@ private slots:
         const QString newCode = lc->text(copy, 0);
         QVERIFY(!newCode.isEmpty());
         QVERIFY(newCode != QStringLiteral("G3"));
-        QSqlQuery q = AppDb->select(
+        Rows q = AppDb->select(
             QStringLiteral("select name,goodstypeid,unit_name,price,fixflag,goodsid from aa_goods where tablecode=?"), {newCode});
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("书本费"));

@@ -45,7 +45,7 @@ constexpr int kWaitMs = 60000;
 QStringList column(Database& db, const QString& sql)
 {
     QStringList out;
-    QSqlQuery q = db.select(sql);
+    Rows q = db.select(sql);
     while (q.next())
         out << q.value(0).toString();
     return out;

@@ -1,0 +1,384 @@
+#include "core/visibletext.h"
+
+#include "core/clock.h"
+#include "core/database.h"
+#include "core/textutil.h"
+
+#include <QChar>
+#include <sqlite3.h>
+
+namespace {
+
+bool isUnseen(char32_t point)
+{
+    if (point >= 0x20 && point < 0x7F)
+        return false;
+    if (point >= 0xD800 && point <= 0xDFFF)
+        return true;
+    switch (QChar::category(point)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// One character as a text (QString::fromUcs4 would drop a U+FEFF, taking it
+// for a byte-order mark).
+QString character(char32_t point)
+{
+    if (point > 0xFFFF) {
+        const QChar pair[2] = {QChar(QChar::highSurrogate(point)), QChar(QChar::lowSurrogate(point))};
+        return QString(pair, 2);
+    }
+    return QString(QChar(char16_t(point)));
+}
+
+// The characters as GLOB ranges ("[a-bc-d...]"), read from the character
+// tables once; NUL is left out (no SQL text holds it).
+QString unseenClass()
+{
+    static const QString cls = [] {
+        QString out = QStringLiteral("[");
+        char32_t start = 0;
+        bool open = false;
+        auto close = [&](char32_t end) {
+            out += character(start);
+            if (end != start) {
+                out += QLatin1Char('-');
+                out += character(end);
+            }
+        };
+        for (char32_t p = 1; p <= 0x10FFFF; ++p) {
+            const bool unseen = !(p >= 0xD800 && p <= 0xDFFF) && isUnseen(p);
+            if (unseen && !open) {
+                start = p;
+                open = true;
+            } else if (!unseen && open) {
+                close(p - 1);
+                open = false;
+            }
+        }
+        if (open)
+            close(0x10FFFF);
+        out += QLatin1Char(']');
+        return out;
+    }();
+    return cls;
+}
+
+struct UnseenTable {
+    const char* table;
+    const char* key;
+    std::initializer_list<const char*> columns;
+};
+
+// The tables whose texts a search, a lookup or a duplicate check reads, with
+// their text columns.
+const UnseenTable kTables[] = {
+    {"aa_company", "companyid", {"tablecode", "name", "namecode", "stuclass_name", "linkman", "phone", "adr", "remark"}},
+    {"aa_stuclass", "stuclassid", {"name"}},
+    {"aa_unit", "unitid", {"name"}},
+    {"aa_chargetype", "chargetypeid", {"name"}},
+    {"aa_remark", "remarkid", {"name"}},
+    {"aa_goods", "goodsid", {"tablecode", "name", "goodsmodal", "unit_name", "barcode"}},
+    {"aa_goodstype", "goodstypeid", {"tablecode", "name"}},
+    {"aa_staff", "staffid", {"tablecode", "name"}},
+    {"ss_sale", "saleid",
+     {"billcode", "opname", "companyname", "stuclassname", "linkman", "phone", "adr", "zgname", "kjname", "skrname", "skfsname",
+      "remark"}},
+    {"ss_saledetail", "saledetailid", {"tablecode", "name", "goodsmodal", "unit_name", "remark"}},
+    {"sm_sms", "smsid", {"opname", "mobile", "linkman", "billcode", "content"}},
+    {"xt_log", "logid", {"opname", "opcontent", "billcode"}},
+    {"pr_printcfg", "RecID", {"stylename"}},
+};
+
+const UnseenTable* unseenTable(const char* table)
+{
+    for (const UnseenTable& t : kTables)
+        if (qstricmp(t.table, table) == 0)
+            return &t;
+    return nullptr;
+}
+
+QString indexName(const char* table) { return QStringLiteral("ix_%1_unseen").arg(QLatin1String(table)); }
+
+QString qualified(const char* alias, const char* column)
+{
+    return *alias ? QLatin1String(alias) + QLatin1Char('.') + QLatin1String(column) : QString::fromLatin1(column);
+}
+
+// The visible form of a UTF-8 text: the same bytes when it holds nothing to
+// drop (nearly always), so that a caller can hand the value back unchanged.
+bool visibleUtf8(const unsigned char* s, int n, std::string* out)
+{
+    int i = 0;
+    // The quick pass: printable ASCII and characters that decode as seen.
+    auto decode = [&](int at, char32_t* point) -> int {
+        const unsigned char c = s[at];
+        if (c < 0x80) {
+            *point = c;
+            return 1;
+        }
+        int len = (c >= 0xF0) ? 4 : (c >= 0xE0) ? 3 : (c >= 0xC0) ? 2 : 1;
+        if (at + len > n)
+            len = n - at;
+        char32_t p = len == 1 ? c : (len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07);
+        for (int k = 1; k < len; ++k)
+            p = (p << 6) | (s[at + k] & 0x3F);
+        *point = p;
+        return len;
+    };
+    bool dropped = false;
+    while (i < n) {
+        char32_t p;
+        const int len = decode(i, &p);
+        if (isUnseen(p)) {
+            if (!dropped) {
+                out->assign(reinterpret_cast<const char*>(s), size_t(i));
+                dropped = true;
+            }
+        } else if (dropped) {
+            out->append(reinterpret_cast<const char*>(s + i), size_t(len));
+        }
+        i += len;
+    }
+    return dropped;
+}
+
+void visibleFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    sqlite3_value* v = argv[0];
+    if (sqlite3_value_type(v) != SQLITE_TEXT) {
+        sqlite3_result_value(ctx, v);
+        return;
+    }
+    const auto* s = sqlite3_value_text(v);
+    const int n = sqlite3_value_bytes(v);
+    std::string out;
+    if (!visibleUtf8(s, n, &out)) {
+        sqlite3_result_value(ctx, v);
+        return;
+    }
+    sqlite3_result_text(ctx, out.data(), int(out.size()), SQLITE_TRANSIENT);
+}
+
+void ymdFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    sqlite3_value* v = argv[0];
+    if (sqlite3_value_type(v) != SQLITE_TEXT) {
+        sqlite3_result_value(ctx, v);
+        return;
+    }
+    const QString stored = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+    const QByteArray padded = PaddedDate(stored).toUtf8();
+    sqlite3_result_text(ctx, padded.constData(), int(padded.size()), SQLITE_TRANSIENT);
+}
+
+// A stored date that is not written yyyy-mm-dd (with or without a time after it).
+QString oddDateCondition(const QString& column)
+{
+    return QStringLiteral("(%1 glob '[0-9]*' and not %1 glob '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*')").arg(column);
+}
+
+struct DateColumn {
+    const char* table;
+    const char* key;
+    const char* column;
+};
+// The stored dates a condition compares, with an index of their odd rows.
+const DateColumn kDateColumns[] = {
+    {"ss_sale", "saleid", "billdate"},
+    {"aa_company", "companyid", "nextdate"},
+};
+
+const DateColumn* dateColumn(const char* table, const char* column)
+{
+    for (const DateColumn& d : kDateColumns)
+        if (qstricmp(d.table, table) == 0 && qstricmp(d.column, column) == 0)
+            return &d;
+    return nullptr;
+}
+
+QString dateIndexName(const DateColumn& d) { return QStringLiteral("ix_%1_%2_odd").arg(QLatin1String(d.table), QLatin1String(d.column)); }
+
+// Creates the index unless one of that name states exactly this.
+void layIndex(Database& db, const QString& name, const QString& statement)
+{
+    const QVariant stored = db.scalar(QStringLiteral("select sql from sqlite_master where type='index' and name=?"), {name});
+    if (stored.isValid() && stored.toString() == statement)
+        return;
+    if (stored.isValid())
+        db.exec(QStringLiteral("drop index ") + name);
+    db.exec(statement);
+}
+
+}  // namespace
+
+QString VisibleForm(const QString& text)
+{
+    if (!HasUnseenCharacter(text))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        char32_t point = c.unicode();
+        qsizetype len = 1;
+        if (c.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            point = QChar::surrogateToUcs4(c, text.at(i + 1));
+            len = 2;
+        }
+        if (!isUnseen(point))
+            out += text.mid(i, len);
+        i += len - 1;
+    }
+    return out;
+}
+
+bool HasUnseenCharacter(const QString& text) { return FindRefusedCharacter(text, TextShape::SingleValue).has_value(); }
+
+bool LooksTheSame(const QString& a, const QString& b)
+{
+    if (a.compare(b, Qt::CaseInsensitive) == 0)
+        return true;
+    return VisibleForm(a).compare(VisibleForm(b), Qt::CaseInsensitive) == 0;
+}
+
+void RegisterTextFunctions(void* handle)
+{
+    auto* h = static_cast<sqlite3*>(handle);
+    if (!h)
+        return;
+    sqlite3_create_function_v2(h, "visible", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, &visibleFunction, nullptr,
+                               nullptr, nullptr);
+    sqlite3_create_function_v2(h, "ymd", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, &ymdFunction, nullptr, nullptr,
+                               nullptr);
+}
+
+QStringList UnseenTextTables()
+{
+    QStringList out;
+    for (const UnseenTable& t : kTables)
+        out << QLatin1String(t.table);
+    return out;
+}
+
+QString UnseenRowsCondition(const char* table)
+{
+    const UnseenTable* t = unseenTable(table);
+    if (!t)
+        qFatal("no index of unseen characters for %s", table);
+    QString joined;
+    for (const char* c : t->columns) {
+        if (!joined.isEmpty())
+            joined += QStringLiteral("||");
+        joined += QStringLiteral("ifnull(%1,'')").arg(QLatin1String(c));
+    }
+    return QStringLiteral("(%1) glob '*%2*'").arg(joined, unseenClass());
+}
+
+void AddUnseenTextIndexes(Database& db)
+{
+    Transaction t(db);
+    for (const UnseenTable& table : kTables) {
+        if (!db.tableExists(QLatin1String(table.table)))
+            continue;
+        const QString name = indexName(table.table);
+        layIndex(db, name,
+                 QStringLiteral("CREATE INDEX %1 ON %2(%3) WHERE %4")
+                     .arg(name, QLatin1String(table.table), QLatin1String(table.key), UnseenRowsCondition(table.table)));
+    }
+    for (const DateColumn& d : kDateColumns) {
+        if (!db.columnExists(QLatin1String(d.table), QLatin1String(d.column)))
+            continue;
+        const QString name = dateIndexName(d);
+        layIndex(db, name,
+                 QStringLiteral("CREATE INDEX %1 ON %2(%3) WHERE %4")
+                     .arg(name, QLatin1String(d.table), QLatin1String(d.key), oddDateCondition(QLatin1String(d.column))));
+    }
+    t.commit();
+}
+
+bool TableHoldsUnseenText(Database& db, const char* table)
+{
+    return db.scalar(QStringLiteral("select exists(select 1 from %1 where %2)").arg(QLatin1String(table), UnseenRowsCondition(table)))
+               .toInt()
+           != 0;
+}
+
+SqlCondition VisibleLike(Database& db, const char* table, const char* column, const QString& pattern, const char* alias)
+{
+    const QString col = qualified(alias, column);
+    if (!TableHoldsUnseenText(db, table))
+        return SqlCondition{col + QStringLiteral(" like ?"), {pattern}};
+    const UnseenTable* t = unseenTable(table);
+    return SqlCondition{QStringLiteral("(%1 like ? or %2 in (select %3 from %4 where %5 and visible(%6) like ?))")
+                            .arg(col, qualified(alias, t->key), QLatin1String(t->key), QLatin1String(table), UnseenRowsCondition(table),
+                                 QLatin1String(column)),
+                        {pattern, pattern}};
+}
+
+SqlCondition VisibleEquals(Database& db, const char* table, const char* column, const QString& value, const char* alias)
+{
+    const QString col = qualified(alias, column);
+    const bool empty = value.isEmpty();
+    const QString exact = empty ? QStringLiteral("ifnull(%1,'')=?").arg(col) : col + QStringLiteral("=?");
+    const QString bound = empty ? QStringLiteral("") : value;
+    if (!TableHoldsUnseenText(db, table))
+        return SqlCondition{exact, {bound}};
+    const UnseenTable* t = unseenTable(table);
+    return SqlCondition{QStringLiteral("(%1 or %2 in (select %3 from %4 where %5 and ifnull(visible(%6),'')=? collate nocase))")
+                            .arg(exact, qualified(alias, t->key), QLatin1String(t->key), QLatin1String(table), UnseenRowsCondition(table),
+                                 QLatin1String(column)),
+                        {bound, VisibleForm(bound)}};
+}
+
+SqlCondition StoredDateBetween(Database& db, const char* table, const char* column, const QString& from, const QString& to, const char* alias)
+{
+    const QString col = qualified(alias, column);
+    QString test;
+    QVariantList binds;
+    if (!from.isEmpty()) {
+        test += QStringLiteral(" and %1>=?");
+        binds << from;
+    }
+    if (!to.isEmpty()) {
+        test += QStringLiteral(" and %1<=?");
+        binds << to;
+    }
+    if (test.isEmpty())
+        return SqlCondition{QStringLiteral("1=1"), {}};
+    const QString plain = test.mid(5).arg(col);
+    const DateColumn* d = dateColumn(table, column);
+    if (d) {
+        const bool anyOdd = db.scalar(QStringLiteral("select exists(select 1 from %1 where %2)")
+                                          .arg(QLatin1String(table), oddDateCondition(QLatin1String(column))))
+                                .toInt()
+                            != 0;
+        if (!anyOdd)
+            return SqlCondition{plain, binds};
+        return SqlCondition{QStringLiteral("((%1) or %2 in (select %3 from %4 where %5 and %6))")
+                                .arg(plain, qualified(alias, d->key), QLatin1String(d->key), QLatin1String(table),
+                                     oddDateCondition(QLatin1String(column)), test.mid(5).arg(QStringLiteral("ymd(%1)").arg(QLatin1String(column)))),
+                            binds + binds};
+    }
+    return SqlCondition{QStringLiteral("((%1) or (%2 and %3))")
+                            .arg(plain, oddDateCondition(col), test.mid(5).arg(QStringLiteral("ymd(%1)").arg(col))),
+                        binds + binds};
+}
+
+QString PaddedDate(const QString& stored)
+{
+    const QString trimmed = stored.trimmed();
+    const qsizetype space = trimmed.indexOf(QLatin1Char(' '));
+    const QString day = space < 0 ? trimmed : trimmed.left(space);
+    const QDate d = ParseTypedDate(day);
+    if (!d.isValid())
+        return stored;
+    return space < 0 ? DateText(d) : DateText(d) + trimmed.mid(space);
+}
