@@ -6,6 +6,7 @@
 #include "core/password.h"
 #include "core/staffstore.h"
 #include "core/schema.h"
+#include "core/visibletext.h"
 #include "core/operator.h"
 
 #include <QSqlQuery>
@@ -107,10 +108,20 @@ LoginResult PerformLogin(Database& db, const LoginRequest& request)
             return LoginResult::Refused;
     }
 
-    Rows q = db.select(QStringLiteral("select staffid,name,type,idlemin,printpreview,defaultprint,loginpwd "
-                                           "from aa_staff where name=? order by staffid"),
-                            {name});
+    // The staff members of that name: the very text first, and, when none
+    // holds it, those whose name looks the same (core/visibletext.h), so
+    // that a name typed as it shows finds a name an earlier version stored.
+    const SqlCondition byName = VisibleEquals(db, "aa_staff", "name", name);
+    Rows q = db.select(QStringLiteral("select staffid,name,type,idlemin,printpreview,defaultprint,loginpwd,name=? collate binary "
+                                      "from aa_staff where ")
+                           + byName.text + QStringLiteral(" order by 8 desc,staffid"),
+                       QVariantList{name} + byName.binds);
+    bool exactSeen = false;
     while (q.next()) {
+        const bool exact = q.value(7).toInt() != 0;
+        if (exactSeen && !exact)
+            break;   // a name stored as typed is never taken for a look-alike
+        exactSeen = exactSeen || exact;
         const QVariant stored = q.value(6);
         bool match;
         if (request.useRemembered)

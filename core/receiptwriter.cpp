@@ -144,6 +144,8 @@ void InsertLines(Database& db, int receiptId, const QList<ReceiptLineRow>& lines
 
 void ReplaceLines(Database& db, int receiptId, const QList<ReceiptLineRow>& lines)
 {
+    // The old lines' texts pass as stored: they stand until the new ones are in.
+    const TextsFromReceipt source(db, receiptId);
     const int first = insertLines(db, receiptId, lines);
     if (first == 0) {
         deleteLines(db, receiptId);
@@ -155,6 +157,7 @@ void ReplaceLines(Database& db, int receiptId, const QList<ReceiptLineRow>& line
 
 void UpdateHeader(Database& db, int receiptId, const ReceiptChanges& changed, double total, const QString& capital)
 {
+    const TextsFromReceipt source(db, receiptId);   // what it holds now passes as stored
     ReceiptChanges set = changed;
     set.value(ReceiptColumn::Total, total);
     set.value(ReceiptColumn::Capital, capital);

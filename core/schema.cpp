@@ -340,6 +340,35 @@ void RunUpgradeSteps(Database& db)
     AddDeletedSmsOutcomes(db);
     AddSmsDeletionFlag(db);
     AddUnseenTextIndexes(db);
+    AddStoredTextIndexes(db);
+}
+
+void AddStoredTextIndexes(Database& db)
+{
+    // The master-table columns a text is looked up in when a save checks
+    // whether the database holds it already (core/storedtext.h).
+    static const char* const kIndexes[][2] = {
+        {"aa_company", "sex"},        {"aa_company", "linkman"},     {"aa_company", "phone"},
+        {"aa_company", "adr"},        {"aa_company", "remark"},      {"aa_goods", "namecode"},
+        {"aa_goods", "goodsmodal"},   {"aa_goods", "unit_name"},     {"aa_staff", "namecode"},
+        {"aa_staff", "type"},         {"aa_goodstype", "name"},      {"aa_goodstype", "namecode"},
+        {"xt_userinfo", "username"},  {"xt_userinfo", "linkman"},    {"xt_userinfo", "phone"},
+        {"xt_userinfo", "fax"},       {"xt_userinfo", "zip"},        {"xt_userinfo", "adr"},
+        {"xt_userinfo", "remark"},    {"g_config", "colcaption"},    {"aa_chargetype", "namecode"},
+        {"aa_remark", "namecode"},    {"aa_stuclass", "namecode"},   {"aa_unit", "namecode"},
+        {"pr_printcfg", "stylename"}, {"pr_printcfg", "MydefineName"}, {"sm_sms", "opname"},
+        {"sm_sms", "mobile"},         {"sm_sms", "linkman"},         {"sm_sms", "billcode"},
+        {"sm_smsconfig", "companyname"}, {"sm_smsconfig", "signature"}, {"sm_smsconfig", "webname"},
+        {"sm_smsconfig", "webpwd"},   {"sm_smsconfig", "templet1"},  {"sm_smsconfig", "templet2"},
+        {"sm_smsconfig", "templet3"}, {"sm_smsconfig", "templet4"},  {"sm_smsconfig", "templet5"},
+        {"sm_smsconfig", "templet6"}, {"xt_accountset", "cfgvalues"}, {"xt_billconfig", "billmark"},
+        {"xt_billconfig", "codetype"}, {"xt_billconfig", "separator"}, {"xt_billconfig", "startno"},
+    };
+    Transaction t(db);
+    for (const auto& [table, column] : kIndexes)
+        if (db.columnExists(QLatin1String(table), QLatin1String(column)))
+            db.exec(QStringLiteral("create index if not exists ix_%1_%2 on %1(%2)").arg(QLatin1String(table), QLatin1String(column)));
+    t.commit();
 }
 
 QString QueuedSmsCondition(const char* alias)

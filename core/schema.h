@@ -55,3 +55,6 @@ void AddDeletedSmsOutcomes(Database& db);
 // with a restore of a backup without it, whose outcome is kept. Records of an
 // older version are taken for deletions.
 void AddSmsDeletionFlag(Database& db);
+// Indexes of the master-table columns a save looks a stored text up in, so
+// that no such lookup reads a table whole.
+void AddStoredTextIndexes(Database& db);

@@ -5,6 +5,7 @@
 #include "core/errorlog.h"
 #include "core/schema.h"
 #include "core/sqlcondition.h"
+#include "core/visibletext.h"
 #include "sms/smsqueue.h"
 
 #include <QFile>
@@ -44,13 +45,19 @@ SmsListFilter SmsPeriodFilter(const QString& operatorName, SmsPeriod period, con
     return f;
 }
 
-SmsListFilter SmsKeywordFilter(const QString& operatorName, const QString& keyword, SmsPeriod period, const QDate& today)
+SmsListFilter SmsKeywordFilter(Database& db, const QString& operatorName, const QString& keyword, SmsPeriod period, const QDate& today)
 {
     SmsListFilter f{QStringLiteral("opname=?"), {operatorName}};
     if (!keyword.isEmpty()) {
-        f.where += QStringLiteral(" and (billcode like ? or content like ? or mobile like ? or linkman like ?)");
+        // Each column found by its stored and its visible form (core/visibletext.h).
         const QString pattern = ContainsPattern(keyword);
-        f.binds << pattern << pattern << pattern << pattern;
+        QString any;
+        for (const char* column : {"billcode", "content", "mobile", "linkman"}) {
+            const SqlCondition c = VisibleLike(db, "sm_sms", column, pattern);
+            any += (any.isEmpty() ? QString() : QStringLiteral(" or ")) + c.text;
+            f.binds += c.binds;
+        }
+        f.where += QStringLiteral(" and (") + any + QLatin1Char(')');
     }
     addPeriod(f, period, today);
     return f;

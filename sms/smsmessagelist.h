@@ -24,7 +24,7 @@ struct SmsListFilter {
 // The period alone (choosing a period drops a keyword typed earlier).
 SmsListFilter SmsPeriodFilter(const QString& operatorName, SmsPeriod period, const QDate& today);
 // The keyword (in number, text, mobile or name; as typed, not trimmed) and the period.
-SmsListFilter SmsKeywordFilter(const QString& operatorName, const QString& keyword, SmsPeriod period, const QDate& today);
+SmsListFilter SmsKeywordFilter(Database& db, const QString& operatorName, const QString& keyword, SmsPeriod period, const QDate& today);
 
 // "发送队列中", "发送成功", "发送失败", "接收短信" or empty.
 QString SmsStateText(int receiptState, int sendTimes);

@@ -142,7 +142,7 @@ SmsListFilter SmsMessageListWindow::currentFilter() const
 {
     const Query& q = Condition;
     const QDate day = PeriodQueryDay(q.period == SmsPeriod::ThisMonth, q.today);
-    return q.byKeyword ? SmsKeywordFilter(CurrentOperator().name, q.keyword, q.period, day)
+    return q.byKeyword ? SmsKeywordFilter(*AppDb, CurrentOperator().name, q.keyword, q.period, day)
                        : SmsPeriodFilter(CurrentOperator().name, q.period, day);
 }
 

@@ -624,6 +624,35 @@ private slots:
     // A text the database already holds in the column (a record an earlier
     // version wrote, a field written again unchanged) passes every writer
     // whole: never refused for its characters, never cut.
+    // Every lookup of a stored text reads an index: none reads a table
+    // whole, so a save costs the same at a million receipts.
+    void everyLookupReadsAnIndex()
+    {
+        TestDb t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        Database& db = t.db();
+        QSet<const TextColumn*> seen;
+        QStringList scans;
+        for (const Writer& w : writers()) {
+            const TextColumn* column = &w.columns->textColumn(w.member);
+            if (seen.contains(column))
+                continue;
+            seen.insert(column);
+            for (const TextLookup& l : column->lookupStatements()) {
+                Rows plan = db.select(QStringLiteral("explain query plan ") + l.sql,
+                                      l.inSourceReceipt ? QVariantList{QStringLiteral("一"), 1} : QVariantList{QStringLiteral("一")});
+                while (plan.next()) {
+                    const QString step = plan.value(3).toString();
+                    if (step.startsWith(QStringLiteral("SCAN")))
+                        scans << l.sql + QStringLiteral(": ") + step;
+                }
+            }
+        }
+        for (const QString& scan : std::as_const(scans))
+            qWarning("%s", qPrintable(scan));
+        QCOMPARE(scans.size(), 0);
+    }
+
     void storedTextsPassWhole_data()
     {
         QTest::addColumn<Write>("write");
@@ -631,6 +660,7 @@ private slots:
         QTest::addColumn<QString>("column");
         QTest::addColumn<int>("length");
         QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("from");   // where the text is stored first: empty for the column itself
         const QList<std::pair<const char*, QString>> characters{
             {"tab", QStringLiteral("\t")}, {"U+200B", QStringLiteral("\u200B")}, {"U+FEFF", QStringLiteral("\uFEFF")},
             {"U+2028", QStringLiteral("\u2028")}};
@@ -653,12 +683,19 @@ private slots:
                         }});
         for (const Writer& w : all) {
             const QByteArray row = w.name + QByteArray(" ") + w.table().toLatin1() + '.' + w.column().toLatin1();
+            // The lookups run in the order of the field's sources, the column itself last.
+            QString from;
+            const QList<TextLookup>& lookups = w.columns->textColumn(w.member).lookupStatements();
+            if (lookups.last().inSourceReceipt)
+                for (int i = 0; i + 1 < lookups.size() && from.isEmpty(); ++i)
+                    if (!lookups.at(i).inSourceReceipt)
+                        from = QLatin1String(w.field().from[size_t(i)]);
             for (const auto& [what, c] : characters)
                 QTest::addRow("%s, %s", row.constData(), what)
-                    << w.write << w.table() << w.column() << w.length() << QStringLiteral("一") + c + QStringLiteral("二");
+                    << w.write << w.table() << w.column() << w.length() << QStringLiteral("一") + c + QStringLiteral("二") << from;
             if (w.length() > 0)
                 QTest::addRow("%s, too long", row.constData())
-                    << w.write << w.table() << w.column() << w.length() << QString(w.length() + 3, QChar(u'长'));
+                    << w.write << w.table() << w.column() << w.length() << QString(w.length() + 3, QChar(u'长')) << from;
         }
     }
     void storedTextsPassWhole()
@@ -668,18 +705,28 @@ private slots:
         QFETCH(QString, column);
         QFETCH(int, length);
         QFETCH(QString, text);
+        QFETCH(QString, from);
         TestDb t;
         QVERIFY2(t.ok(), qPrintable(t.error()));
         if (table == QLatin1String("pr_printcfg"))
             CopyPrintTemplates(t.dir());
         Database& db = t.db();
-        // Stored in one row of the table, as an earlier version wrote it.
+        // Stored in one row of the table, as an earlier version wrote it; a
+        // receipt column without an index of its own is looked up only in
+        // the receipt the texts came from, so there it is stored where the
+        // field takes its texts from.
         const QString find = QStringLiteral("select count(*) from %1 where %2=? collate binary").arg(table, column);
-        if (db.scalar(QStringLiteral("select count(*) from ") + table).toInt() > 0)
-            db.exec(QStringLiteral("update %1 set %2=? where rowid=(select min(rowid) from %1)").arg(table, column), {text});
+        QString seedTable = table;
+        QString seedColumn = column;
+        if (!from.isEmpty()) {
+            seedTable = from.section(QLatin1Char('.'), 0, 0);
+            seedColumn = from.section(QLatin1Char('.'), 1);
+        }
+        if (db.scalar(QStringLiteral("select count(*) from ") + seedTable).toInt() > 0)
+            db.exec(QStringLiteral("update %1 set %2=? where rowid=(select min(rowid) from %1)").arg(seedTable, seedColumn), {text});
         else
-            db.exec(QStringLiteral("insert into %1(%2)values(?)").arg(table, column), {text});
-        const int before = db.scalar(find, {text}).toInt();
+            db.exec(QStringLiteral("insert into %1(%2)values(?)").arg(seedTable, seedColumn), {text});
+        const int before = db.scalar(QStringLiteral("select count(*) from %1 where %2=? collate binary").arg(seedTable, seedColumn), {text}).toInt();
         QCOMPARE(before, 1);
         const QString refusal = write(db, text);
         // A code or name that must be unique may still be refused as taken.

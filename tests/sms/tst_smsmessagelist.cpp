@@ -84,7 +84,7 @@ void TestSmsMessageList::filters()
     const SmsPeriod p = SmsPeriod(period);
     const QDate today(2019, 4, 30);
     const SmsListFilter f = keyword == QLatin1String("-") ? SmsPeriodFilter(QStringLiteral("admin"), p, today)
-                                                          : SmsKeywordFilter(QStringLiteral("admin"), keyword, p, today);
+                                                          : SmsKeywordFilter(t.db(), QStringLiteral("admin"), keyword, p, today);
     QList<int> ids;
     for (const SmsListRow& r : LoadSmsList(t.db(), f))
         ids << r.smsid;
