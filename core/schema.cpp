@@ -363,6 +363,7 @@ void AddStoredTextIndexes(Database& db)
         {"sm_smsconfig", "templet3"}, {"sm_smsconfig", "templet4"},  {"sm_smsconfig", "templet5"},
         {"sm_smsconfig", "templet6"}, {"xt_accountset", "cfgvalues"}, {"xt_billconfig", "billmark"},
         {"xt_billconfig", "codetype"}, {"xt_billconfig", "separator"}, {"xt_billconfig", "startno"},
+        {"xt_billconfig", "example"},
     };
     Transaction t(db);
     for (const auto& [table, column] : kIndexes)

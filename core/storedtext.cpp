@@ -29,8 +29,8 @@ bool isReceiptTable(const QString& table)
 QList<TextLookup> lookups(const char* table, const FieldEntry& f)
 {
     QList<TextLookup> out;
-    if (f.composed)
-        return out;   // held to its length only
+    if (f.composed && f.length == 0)
+        return out;   // a composed text is held to its length only: without one, nothing is looked up
     auto add = [&out](const QString& t, const QString& column) {
         if (isReceiptTable(t) && !indexedReceiptColumn(t, column))
             out.append({QStringLiteral("select 1 from %1 where saleid=?2 and %2=?1 and %2=?1 collate binary limit 1").arg(t, column), true});

@@ -686,7 +686,7 @@ private slots:
             // The lookups run in the order of the field's sources, the column itself last.
             QString from;
             const QList<TextLookup>& lookups = w.columns->textColumn(w.member).lookupStatements();
-            if (lookups.last().inSourceReceipt)
+            if (!lookups.isEmpty() && lookups.last().inSourceReceipt)
                 for (int i = 0; i + 1 < lookups.size() && from.isEmpty(); ++i)
                     if (!lookups.at(i).inSourceReceipt)
                         from = QLatin1String(w.field().from[size_t(i)]);
