@@ -124,7 +124,8 @@ QByteArray BiffNumberFormula(int row, int col, double value, int xf)
 
 QByteArray BiffStringFormula(int row, int col)
 {
-    return BiffFormula(row, col, QByteArray("\x00\x00\x00\x00\x00\x00\xFF\xFF", 8), QByteArray("\x1E\x01\x00", 3));
+    // ="": a text, whatever its result
+    return BiffFormula(row, col, QByteArray("\x00\x00\x00\x00\x00\x00\xFF\xFF", 8), QByteArray("\x17\x00\x00", 3));
 }
 
 QByteArray BiffErrorFormula(int row, int col, quint8 code)

@@ -32,6 +32,33 @@ QStringList rowTexts(const SheetTable& table, int row)
     return out;
 }
 
+// The cells of an .xls sheet read from the file's bytes through the whole
+// workbook-stream reader into a table, "row,column,text" each (the sheet's
+// row, the table's column); none when the workbook or sheet is refused.
+QStringList xlsSheetCells(const QByteArray& file, int sheet, const WorkbookLimits& limits)
+{
+    const QByteArray stream = ReadXlsWorkbookStream(file, limits.maxFileBytes);
+    if (stream.isEmpty() || ReadXlsBookInfo(stream).state != XlsBookInfo::State::Plain)
+        return {};
+    SheetTableBuilder builder(limits);
+    QList<CellRange> merges;
+    QString why;
+    LimitExceeded over;
+    SheetTable t;
+    if (!ReadXlsSheet(stream, sheet, limits, &builder, &merges, &why, &over)
+        || builder.build(merges, &t, &over) != SheetTableBuilder::Outcome::Built)
+        return {};
+    QStringList out;
+    for (int c = 0; c < t.columns.size(); ++c)
+        if (!t.columns.at(c).startsWith(QLatin1Char('F')) || t.columns.at(c) != QStringLiteral("F%1").arg(c + 1))
+            out << QStringLiteral("%1,%2,%3").arg(t.headerRow).arg(c).arg(t.columns.at(c));
+    for (int r = 0; r < t.rows.size(); ++r)
+        for (int c = 0; c < t.columns.size(); ++c)
+            if (!t.cell(r, c).isEmpty())
+                out << QStringLiteral("%1,%2,%3").arg(t.headerRow + 1 + r).arg(c).arg(t.cell(r, c).text);
+    return out;
+}
+
 // A ZIP file of the given parts (deflated); an entry named in `encrypted` gets a password.
 bool writeZip(const QString& path, const QList<QPair<QString, QByteArray>>& parts, const QString& encrypted = {}, int level = 9)
 {
@@ -221,7 +248,7 @@ private slots:
         QCOMPARE(r2.at(0), QStringLiteral("学费"));
         QCOMPARE(r2.at(1), QStringLiteral("1234567890.12346"));
         QCOMPARE(r2.at(2), QStringLiteral("2019-05-01"));
-        QCOMPARE(r2.at(3), QStringLiteral("2019-05-01 08:30:00"));
+        QCOMPARE(r2.at(3), QStringLiteral("2019/5/1 8:30"));   // as its format yyyy/m/d h:mm shows it
         QCOMPARE(r2.at(4), QStringLiteral("12:00:05"));
         QCOMPARE(r2.at(5), QStringLiteral("TRUE"));
         // The writer marks the workbook for recalculation when it is opened:
@@ -276,7 +303,7 @@ private slots:
         QTest::addColumn<int>("style");
         QTest::addColumn<QString>("text");
         QTest::newRow("1900 date") << false << "43586" << 1 << "2019-05-01";
-        QTest::newRow("1900 custom format") << false << "43586.75" << 2 << "2019-05-01 18:00:00";
+        QTest::newRow("1900 custom format") << false << "43586.75" << 2 << "2019年5月1日";   // what yyyy"年"m"月"d"日" shows
         QTest::newRow("1904 date") << true << "42124" << 1 << "2019-05-01";
         QTest::newRow("1900 before March 1900") << false << "59" << 1 << "1900-02-28";
         QTest::newRow("plain number") << false << "43586" << 0 << "43586";
@@ -505,8 +532,8 @@ private slots:
         QTest::newRow("zero section") << "0;-0;\"零\"" << 0.0 << "零";
         QTest::newRow("General with a literal") << "\"第\"General\"名\"" << 3.0 << "第3名";
         QTest::newRow("text only") << "\"免费\"" << 0.0 << "免费";
-        QTest::newRow("fraction") << "# ?/?" << 1.5 << "1.5";
-        QTest::newRow("exponent") << "0.00E+00" << 12345.0 << "12345";
+        QTest::newRow("fraction") << "# ?/?" << 1.5 << "1 1/2";
+        QTest::newRow("exponent") << "0.00E+00" << 12345.0 << "1.23E+04";
         QTest::newRow("condition") << "[>100]0000;0" << 5.0 << "5";
         QTest::newRow("condition holds") << "[>100]0000;0" << 500.0 << "0500";
         QTest::newRow("condition <= in the first section") << "[<=9999]0000;00000" << 48.0 << "0048";
@@ -1070,7 +1097,7 @@ private slots:
         QFile f(QStringLiteral(FEE_SOURCE_DIR "/tests/workbook/data/cells.xls"));
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray good = f.readAll();
-        QVERIFY(!ReadXlsExtraCells(good, 0, {}).isEmpty());
+        QVERIFY(!xlsSheetCells(good, 0, {}).isEmpty());
         quint32 seed = 12345;
         auto next = [&] { return seed = seed * 1103515245u + 12345u; };
         for (int round = 0; round < 300; ++round) {
@@ -1079,12 +1106,13 @@ private slots:
                 bad[int(next() % quint32(bad.size()))] = char(next() >> 8);
             if (round % 10 == 0)
                 bad.truncate(int(next() % quint32(bad.size())));
-            (void)ReadXlsExtraCells(bad, int(round % 3), {});
+            (void)xlsSheetCells(bad, int(round % 3), {});
         }
     }
 
     // Small hand-made workbook streams: what the formula and boolean cells read
-    // as, and that a cell beyond the limits makes the whole sheet give nothing.
+    // as, and that a cell beyond the limits or a text cut short makes the whole
+    // sheet give nothing.
     void craftedXlsStreams_data()
     {
         QTest::addColumn<QByteArray>("file");
@@ -1094,7 +1122,7 @@ private slots:
         QTest::addColumn<QStringList>("cells");
         const QList<QByteArray> three{BiffNumberFormula(1, 2, 3), BiffBoolErr(2, 0, true), BiffStringFormula(1, 3),
                                       BiffString(QStringLiteral("甲乙"))};
-        const QStringList all{QStringLiteral("1,2,3"), QStringLiteral("2,0,TRUE"), QStringLiteral("1,3,甲乙")};
+        const QStringList all{QStringLiteral("1,2,3"), QStringLiteral("1,3,甲乙"), QStringLiteral("2,0,TRUE")};
         const QByteArray window2 = BiffRecord(0x023E, QByteArray(18, '\0'));
         const QByteArray plain = CompoundFileWith(BiffWorkbook({}, three));
         const int workbookEntry = kXlsDirectoryAt + kXlsDirEntrySize;
@@ -1117,8 +1145,8 @@ private slots:
         QTest::newRow("mini chain in a loop") << miniLoop << 1000 << 64 << 100 << QStringList();
         QTest::newRow("sectors of its own") << CompoundFileWith(BiffWorkbook({}, three), 0) << 1000 << 64 << 100 << all;
         QTest::newRow("as many cells as allowed") << CompoundFileWith(BiffWorkbook({}, three + QList<QByteArray>{window2}))
-                                                  << 1000 << 64 << 3 << all;
-        QTest::newRow("more cells than allowed") << plain << 1000 << 64 << 2 << QStringList();
+                                                  << 1000 << 64 << 8 << all;
+        QTest::newRow("more cells than allowed") << plain << 1000 << 64 << 7 << QStringList();
         QTest::newRow("column beyond the limits")
             << CompoundFileWith(BiffWorkbook({}, three + QList<QByteArray>{BiffNumberFormula(0, 64, 1)})) << 1000 << 64 << 100
             << QStringList();
@@ -1128,14 +1156,15 @@ private slots:
         QTest::newRow("shared formula before the text")
             << CompoundFileWith(BiffWorkbook({}, {BiffStringFormula(1, 3), BiffRecord(0x04BC, QByteArray(10, '\0')),
                                                   BiffString(QStringLiteral("甲乙"))}))
-            << 1000 << 64 << 100 << QStringList{QStringLiteral("1,3,甲乙")};
+            << 1000 << 64 << 100 << QStringList{QStringLiteral("1,0,甲乙")};
         QTest::newRow("array formula before the text")
             << CompoundFileWith(BiffWorkbook({}, {BiffStringFormula(1, 3), BiffRecord(0x0221, QByteArray(14, '\0')),
                                                   BiffString(QStringLiteral("甲乙"))}))
-            << 1000 << 64 << 100 << QStringList{QStringLiteral("1,3,甲乙")};
+            << 1000 << 64 << 100 << QStringList{QStringLiteral("1,0,甲乙")};
+        // The formula's text missing: the formula has no result.
         QTest::newRow("text without its formula")
-            << CompoundFileWith(BiffWorkbook({}, {BiffStringFormula(1, 3), window2, BiffString(QStringLiteral("甲乙"))}))
-            << 1000 << 64 << 100 << QStringList();
+            << CompoundFileWith(BiffWorkbook({}, {BiffNumber(0, 3, 5), BiffStringFormula(1, 3), window2, BiffString(QStringLiteral("甲乙"))}))
+            << 1000 << 64 << 100 << QStringList{QStringLiteral("0,0,5"), QStringLiteral("1,0,=\"\"")};
         QTest::newRow("encrypted") << CompoundFileWith(BiffWorkbook({BiffFilePass(1)}, three)) << 1000 << 64 << 100
                                    << QStringList();
         // A text of 8,000 one-byte and 300 two-byte characters: the STRING
@@ -1149,14 +1178,18 @@ private slots:
                 rest.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
             QTest::newRow("text continued in the next record")
                 << CompoundFileWith(BiffWorkbook({}, {BiffStringFormula(1, 3), BiffRecord(0x0207, first), BiffRecord(0x003C, rest)}))
-                << 1000 << 64 << 100 << QStringList{QStringLiteral("1,3,") + head + tail};
+                << 1000 << 64 << 100 << QStringList{QStringLiteral("1,0,") + head + tail};
             QTest::newRow("continued text cut short")
                 << CompoundFileWith(BiffWorkbook({}, {BiffStringFormula(1, 3), BiffRecord(0x0207, first)})) << 1000 << 64 << 100
-                << QStringList{QStringLiteral("1,3,") + head};
+                << QStringList();
         }
-        QTest::newRow("string result beyond the limits")
+        // The limits are of the used range: one cell far to the right is one column.
+        QTest::newRow("string result far to the right")
             << CompoundFileWith(BiffWorkbook({}, {BiffStringFormula(5, 70), BiffString(QStringLiteral("x"))})) << 1000 << 64
-            << 100 << QStringList();
+            << 100 << QStringList{QStringLiteral("5,0,x")};
+        QTest::newRow("used range beyond the limits")
+            << CompoundFileWith(BiffWorkbook({}, {BiffNumber(0, 0, 1), BiffStringFormula(5, 70), BiffString(QStringLiteral("x"))}))
+            << 1000 << 64 << 1000 << QStringList();
     }
     void craftedXlsStreams()
     {
@@ -1169,11 +1202,8 @@ private slots:
         limits.maxRows = maxRows;
         limits.maxColumns = maxColumns;
         limits.maxCells = maxCells;
-        QStringList got;
-        for (const PlacedCell& c : ReadXlsExtraCells(file, 0, limits).cells)
-            got << QStringLiteral("%1,%2,%3").arg(c.row).arg(c.col).arg(c.cell.text);
-        QCOMPARE(got, cells);
-        QVERIFY(ReadXlsExtraCells(file, 1, limits).isEmpty());
+        QCOMPARE(xlsSheetCells(file, 0, limits), cells);
+        QVERIFY(xlsSheetCells(file, 1, limits).isEmpty());
         QVERIFY(ReadXlsWorkbookStream(file, 1 << 20).size() <= file.size());
     }
 
@@ -1206,7 +1236,7 @@ private slots:
         QCOMPARE(t.rows.size(), 3);
 
         const QByteArray locked = CompoundFileWith(BiffInsertAfterFirstBof(stream, BiffFilePass(encryption)));
-        QVERIFY(ReadXlsExtraCells(locked, 0, {}).isEmpty());
+        QVERIFY(xlsSheetCells(locked, 0, {}).isEmpty());
         writeBytes(locked);
         // Opened before it was encrypted: the sheet read now gives nothing.
         QVERIFY(!plain.readSheet(QStringLiteral("学员$"), &t));
@@ -1232,9 +1262,7 @@ private slots:
             + BiffRecord(0x003C, QByteArray()) + BiffRecord(0x003C, le16(2) + QByteArray(1, '\0') + "ab")
             + BiffRecord(0x003C, QByteArray());
         const QByteArray stream = BiffWorkbook({sst}, {BiffDimensions(2, 1), BiffLabelSst(0, 0, 0), BiffLabelSst(1, 0, 1)});
-        SheetTableBuilder builder({});
-        QList<CellRange> merges;
-        QVERIFY(ReadXlsSheet(stream, 0, 2, 1, {}, &builder, &merges));
+        QCOMPARE(xlsSheetCells(CompoundFileWith(stream), 0, {}), (QStringList{QStringLiteral("0,0,h"), QStringLiteral("1,0,ab")}));
         const QString file = path(QStringLiteral("emptycontinue.xls"));
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -1248,14 +1276,12 @@ private slots:
         QCOMPARE(t.cell(0, 0).text, QStringLiteral("ab"));
     }
 
-    // An .xls sheet is read from the workbook stream alone, sparing freexl's
-    // reading of every cell (a day at a time for each date); it reads exactly
-    // as the sheet read through freexl: shared strings whose characters run on
-    // into CONTINUE records (one byte or two each, as each record's flags byte
-    // says), formatting runs and phonetic data left out, a NUL inside a text
-    // (freexl's texts end there), text cells of their own, dates of both date
-    // systems. The same sheet without its stated size is one the stream
-    // reading does not take: it is read through freexl.
+    // An .xls sheet is read from the workbook stream alone: shared strings
+    // whose characters run on into CONTINUE records (one byte or two each, as
+    // each record's flags byte says), formatting runs and phonetic data left
+    // out, a NUL inside a text kept (the text is whole), text cells of their
+    // own, dates of both date systems. The same sheet without its stated size
+    // reads the same.
     void xlsSheetReadFromTheStreamReadsAsThroughFreexl_data()
     {
         QTest::addColumn<bool>("date1904");
@@ -1295,10 +1321,6 @@ private slots:
                                       BiffRk(3, 2, 61, 1)};
         const QByteArray stated = BiffWorkbook(globals, QList<QByteArray>{BiffDimensions(4, 3)} + cells);
         const QByteArray unstated = BiffWorkbook(globals, cells);
-        SheetTableBuilder builder({});
-        QList<CellRange> merges;
-        QVERIFY(ReadXlsSheet(stated, 0, 4, 3, {}, &builder, &merges));
-
         auto read = [&](const QByteArray& stream, const QString& name, SheetTable* t) {
             const QString file = path(name);
             QFile f(file);
@@ -1314,7 +1336,7 @@ private slots:
         QCOMPARE(fromStream.columns, (QStringList{QStringLiteral("名称"), QStringLiteral("班级"), QStringLiteral("日期")}));
         QCOMPARE(rowTexts(fromStream, 0), (QStringList{QStringLiteral("abcdé中"), QStringLiteral("一班"),
                                                       date1904 ? QStringLiteral("2023-05-02") : QStringLiteral("2019-05-01")}));
-        QCOMPARE(rowTexts(fromStream, 1).mid(0, 2), (QStringList{QStringLiteral("x"), QString()}));
+        QCOMPARE(rowTexts(fromStream, 1).mid(0, 2), (QStringList{QString::fromUtf16(u"x\u0000y", 3), QString()}));
         QCOMPARE(rowTexts(fromStream, 2), (QStringList{QStringLiteral("张三"), QStringLiteral("Tom"),
                                                       date1904 ? QStringLiteral("1904-03-02") : QStringLiteral("1900-03-01")}));
         QCOMPARE(throughFreexl.columns, fromStream.columns);
@@ -1346,7 +1368,7 @@ private slots:
         QCOMPARE(r2.at(0), QStringLiteral("学费"));
         QCOMPARE(r2.at(1), QStringLiteral("1234567890.12346"));
         QCOMPARE(r2.at(2), QStringLiteral("2019-05-01"));
-        QCOMPARE(r2.at(3), QStringLiteral("2019-05-01 08:30:00"));
+        QCOMPARE(r2.at(3), QStringLiteral("2019/5/1 8:30"));   // as its format yyyy/m/d h:mm shows it
         QCOMPARE(r2.at(4), QStringLiteral("12:00:05"));
         QCOMPARE(r2.at(5), QStringLiteral("TRUE"));
         QCOMPARE(r2.at(6), QStringLiteral("3"));   // a formula's cached number (the text formula's cache was not kept by the program that wrote the file)
