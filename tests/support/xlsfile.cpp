@@ -365,7 +365,8 @@ QByteArray CompoundFileWith(const QByteArray& stream, quint32 cutoff)
         streamStart = chainOf(sectorsFor(stream.size(), S));
         body = stream + QByteArray(sectorsFor(stream.size(), S) * S - stream.size(), '\0');
     }
-    Q_ASSERT(fat.size() <= S / 4);
+    if (fat.size() > S / 4)
+        return LargeCompoundFileWith(stream);   // more sectors than one FAT sector describes
     const QByteArray header = compoundHeader(1, 1, cutoff, miniFatStart, miniFatCount, kEnd, 0);
     QByteArray fatSector(S, '\xFF');
     for (int i = 0; i < fat.size(); ++i)
