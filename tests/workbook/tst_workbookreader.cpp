@@ -801,6 +801,28 @@ private slots:
         }
     }
 
+    // Cells given from the sheet's bottom row to its top make the same table
+    // as given from its top (the room made above is left out of it).
+    void cellsGivenUpwardsMakeTheSameTable()
+    {
+        auto table = [](bool upwards) {
+            SheetTableBuilder builder({});
+            for (int i = 0; i < 300; ++i) {
+                const int row = upwards ? 302 - i : 3 + i;
+                builder.place(row, 1 + row % 3, SheetCell::ofText(QString::number(row)));
+            }
+            SheetTable t;
+            LimitExceeded over;
+            const bool built = builder.build({}, &t, &over) == SheetTableBuilder::Outcome::Built;
+            return std::make_tuple(built, t.headerRow, t.columns, t.rows.size(), t.cell(298, 1).text);
+        };
+        const auto down = table(false);
+        QVERIFY(std::get<0>(down));
+        QCOMPARE(std::get<1>(down), 3);
+        QCOMPARE(std::get<3>(down), 299);
+        QCOMPARE(table(true), down);
+    }
+
     // The test files' compound file holds a stream larger than one FAT sector describes.
     void compoundFileOfALargeStream()
     {
