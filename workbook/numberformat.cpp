@@ -755,7 +755,7 @@ QString NumberFormat::dateText(double serial, bool date1904) const
             break;
         }
         case DatePiece::WeekdayChinese: {
-            const QString day(QChar(kChineseDays[date.dayOfWeek() - 1]));
+            const QString day = QChar(kChineseDays[date.dayOfWeek() - 1]);
             out += p.count >= 4 ? QStringLiteral("星期") + day : day;
             break;
         }

@@ -272,8 +272,10 @@ private slots:
         QCOMPARE(t.cell(2, 6).text, QStringLiteral("合并"));
         QCOMPARE(t.cell(2, 7).text, QString());
 
-        // A sheet with nothing in it: no columns, no rows.
-        QVERIFY(r.readSheet(QStringLiteral("Sheet2"), &t));
+        // A sheet with nothing in it is refused as such: no columns, no rows.
+        QVERIFY(!r.readSheet(QStringLiteral("Sheet2"), &t));
+        QCOMPARE(r.problem(), WorkbookReader::Problem::EmptySheet);
+        QCOMPARE(r.problemText(), WorkbookReader::EmptySheetText());
         QVERIFY(t.columns.isEmpty());
         QVERIFY(t.rows.isEmpty());
     }
