@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/numtext.h"
 #include "core/textutil.h"
+#include "workbook/numberformat.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -108,13 +109,14 @@ bool parseWholeNumber(const QString& raw, int* value)
 // A date typed or read from a sheet as "yyyy-mm-dd": year, month and day
 // separated by "-", "/" or ".", or written 2019年9月3日, with or without a time
 // of day after it; or a date serial of a spreadsheet (a number in a cell
-// without a date format, 1910 onwards). The date is invalid when the text is
+// without a date format, 1910 onwards, in the date system of its workbook:
+// `date1904`). The date is invalid when the text is
 // no date; the time of day is invalid when none other than midnight is given.
 struct ImportDate {
     QDate date;
     QTime time;
 };
-ImportDate parseImportDate(const QString& raw)
+ImportDate parseImportDate(const QString& raw, bool date1904)
 {
     const QString text = asciiDigits(trimCell(raw));
     static const QRegularExpression re(QStringLiteral(
@@ -142,9 +144,13 @@ ImportDate parseImportDate(const QString& raw)
         return {};
     bool ok = false;
     const double v = ParseNumber(text, &ok);
-    if (!ok || v < 3654 || v >= 2958466)
+    if (!ok || v >= 2958466)
         return {};
-    return {QDate(1899, 12, 30).addDays(qint64(v)), QTime()};
+    // The serial counts from the workbook's own date system.
+    const QDate date = (date1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30)).addDays(qint64(v));
+    if (date < QDate(1910, 1, 1))
+        return {};
+    return {date, QTime()};
 }
 
 // Why a cell does not convert.
@@ -290,20 +296,21 @@ ImportValue readDate(const SheetCell& cell, ColumnKind kind, const QString& colu
     const bool keepTime = kind == ColumnKind::DateTime || kind == ColumnKind::CycleStartDateTime;
     ImportDate when;
     if (cell.kind == CellKind::Number && cell.format == CellFormat::Date) {
-        // The date the cell shows ("yyyy-mm-dd", with " hh:mm:ss" for a time of
-        // day); a time of day alone ("hh:mm:ss") is no date.
-        when.date = QDate::fromString(cell.text.left(10), QStringLiteral("yyyy-MM-dd"));
-        if (cell.text.size() > 10)
-            when.time = QTime::fromString(cell.text.mid(11), QStringLiteral("HH:mm:ss"));
-        if (cell.text.size() < 10 || !when.date.isValid())
+        // The date of the serial, with its time of day, in the workbook's
+        // date system; a time of day alone (below one day) is no date.
+        int seconds = 0;
+        qint64 days = 0;
+        if (!SerialDateTime(cell.number, cell.date1904, &when.date, &seconds, &days) || days == 0)
             return failed(cellNotDateText(column, cell.text));
+        if (seconds != 0)
+            when.time = QTime(0, 0).addSecs(seconds);
     } else {
         const QString text = trimCell(cell.text);
         v.blank = text.isEmpty();
         if (v.blank)
             return v;
         if (cell.kind != CellKind::Bool)
-            when = parseImportDate(text);
+            when = parseImportDate(text, cell.kind == CellKind::Number && cell.date1904);
         if (!when.date.isValid())
             return failed(cellNotDateText(column, text));
     }

@@ -2,7 +2,7 @@
 # Installs with apt-get whatever the build, the program and the tests need and is missing.
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
-      libsqlite3-dev libxlsxwriter-dev libminizip-dev libfreexl-dev fonts-noto-cjk
+      libsqlite3-dev libxlsxwriter-dev libminizip-dev fonts-noto-cjk
       xvfb xauth xfonts-base poppler-utils libbenchmark-dev clang qt6-translations-l10n lunar
       libcups2-dev cups-daemon cups-client printer-driver-cups-pdf)
 missing=()

@@ -2,6 +2,8 @@
 
 #include "core/numtext.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
 
@@ -116,8 +118,10 @@ NumberFormat::NumberFormat(const QString& code)
         return;
     m_general = false;
     m_date = IsDateFormatCode(code);
-    if (m_date)
+    if (m_date) {
+        m_dateCode = code;
         return;
+    }
     for (const QString& s : sectionsOf(code))
         m_sections << parseSection(s);
 }
@@ -137,6 +141,14 @@ NumberFormat NumberFormat::builtIn(int id)
     case 4: return NumberFormat(QStringLiteral("#,##0.00"));
     case 9: return NumberFormat(QStringLiteral("0%"));
     case 10: return NumberFormat(QStringLiteral("0.00%"));
+    case 11: return NumberFormat(QStringLiteral("0.00E+00"));
+    case 12: return NumberFormat(QStringLiteral("# ?/?"));
+    case 13: return NumberFormat(QStringLiteral("# ?\?/?\?"));
+    case 37: return NumberFormat(QStringLiteral("#,##0 ;(#,##0)"));
+    case 38: return NumberFormat(QStringLiteral("#,##0 ;[Red](#,##0)"));
+    case 39: return NumberFormat(QStringLiteral("#,##0.00;(#,##0.00)"));
+    case 40: return NumberFormat(QStringLiteral("#,##0.00;[Red](#,##0.00)"));
+    case 48: return NumberFormat(QStringLiteral("##0.0E+0"));
     default: return NumberFormat();
     }
 }
@@ -239,9 +251,127 @@ int NumberFormat::readComma(Section& s, const QString& code, int i, bool afterPo
     return j - 1;
 }
 
+// The literal text of a piece of format code: quotes and escapes taken off,
+// "_x" a blank, "*x" nothing, brackets (colours, locales) left out.
+static QString literalText(const QString& code)
+{
+    QString out;
+    for (int i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (c == QLatin1Char('"')) {
+            const int close = code.indexOf(QLatin1Char('"'), i + 1);
+            out += code.mid(i + 1, (close < 0 ? code.size() : close) - i - 1);
+            i = close < 0 ? int(code.size()) : close;
+        } else if (c == QLatin1Char('\\') || c == QLatin1Char('_') || c == QLatin1Char('*')) {
+            if (c != QLatin1Char('*') && i + 1 < code.size())
+                out += c == QLatin1Char('_') ? QStringLiteral(" ") : QString(code.at(i + 1));
+            ++i;
+        } else if (c == QLatin1Char('[')) {
+            const int close = code.indexOf(QLatin1Char(']'), i + 1);
+            i = close < 0 ? int(code.size()) : close;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool NumberFormat::parseShape(Section& s, const QString& code)
+{
+    static const QRegularExpression exponent(QStringLiteral("^(.*?)([#0?][#0?,]*)(?:\\.([#0?]*))?[Ee]([+-])([#0?]+)(.*)$"));
+    static const QRegularExpression fraction(QStringLiteral("^(.*?)(?:([#0?][#0?,]*)( +))?([#0?]+)/([#0?]+|[1-9][0-9]*)(.*)$"));
+    if (const auto m = exponent.match(code); m.hasMatch()) {
+        s.shape = Section::Exponent;
+        s.prefix = literalText(m.captured(1));
+        s.suffix = literalText(m.captured(6));
+        const QString whole = m.captured(2).remove(QLatin1Char(','));
+        s.wholeDigits = int(whole.size());
+        s.wholeHash = whole.startsWith(QLatin1Char('#')) || whole.startsWith(QLatin1Char('?'));
+        s.decimals = int(m.captured(3).size());
+        s.exponentPlus = m.captured(4) == QLatin1String("+");
+        s.exponentDigits = int(m.captured(5).size());
+        return true;
+    }
+    if (const auto m = fraction.match(code); m.hasMatch()) {
+        s.shape = Section::Fraction;
+        s.prefix = literalText(m.captured(1));
+        s.suffix = literalText(m.captured(6));
+        s.wholeDigits = int(m.captured(2).remove(QLatin1Char(',')).size());
+        s.numeratorDigits = int(m.captured(4).size());
+        const QString den = m.captured(5);
+        if (den.at(0).isDigit())
+            s.denominator = den.toInt();
+        else
+            s.denominatorDigits = int(qMin<qsizetype>(den.size(), 4));
+        return true;
+    }
+    return false;
+}
+
+QString NumberFormat::renderShape(const Section& s, double a, bool minus)
+{
+    const QString sign = minus ? QStringLiteral("-") : QString();
+    if (s.shape == Section::Exponent) {
+        int exp = 0;
+        if (a > 0) {
+            exp = int(std::floor(std::log10(a)));
+            const int step = s.wholeHash && s.wholeDigits > 1 ? s.wholeDigits : 1;
+            exp = int(std::floor(double(exp) / step)) * step;
+            double mantissa = a / std::pow(10.0, exp);
+            const double scale = std::pow(10.0, s.decimals);
+            mantissa = std::round(mantissa * scale) / scale;
+            if (mantissa >= std::pow(10.0, step)) {
+                exp += step;
+            }
+        }
+        double mantissa = a > 0 ? a / std::pow(10.0, exp) : 0;
+        QString digits = QString::number(mantissa, 'f', s.decimals);
+        const QString e = QString::number(std::abs(exp)).rightJustified(s.exponentDigits, QLatin1Char('0'));
+        return s.prefix + sign + digits + QLatin1Char('E') + (exp < 0 ? QStringLiteral("-") : s.exponentPlus ? QStringLiteral("+") : QString())
+            + e + s.suffix;
+    }
+    // A fraction: the whole part (if the code has one), then the rest as
+    // the nearest fraction the denominator's digits allow.
+    double whole = s.wholeDigits > 0 ? std::floor(a) : 0;
+    const double rest = a - whole;
+    qint64 num = 0, den = 1;
+    if (s.denominator > 0) {
+        den = s.denominator;
+        num = qint64(std::llround(rest * den));
+    } else {
+        const qint64 maxDen = qint64(std::pow(10.0, s.denominatorDigits)) - 1;
+        double best = 2;
+        for (qint64 d = 1; d <= maxDen; ++d) {
+            const qint64 n = qint64(std::llround(rest * double(d)));
+            const double off = std::fabs(rest - double(n) / double(d));
+            if (off < best - 1e-12) {
+                best = off;
+                num = n;
+                den = d;
+            }
+        }
+    }
+    if (s.wholeDigits > 0 && num == den && s.denominator == 0) {
+        whole += 1;
+        num = 0;
+    }
+    const QString wholeText = s.wholeDigits > 0 && (whole != 0 || num == 0) ? QString::number(whole, 'f', 0) : QString();
+    if (num == 0 && s.wholeDigits > 0)
+        return s.prefix + sign + wholeText + s.suffix;
+    const QString fractionText = QString::number(num).rightJustified(s.numeratorDigits, QLatin1Char(' ')) + QLatin1Char('/')
+        + (s.denominator > 0 ? QString::number(den) : QString::number(den).leftJustified(s.denominatorDigits, QLatin1Char(' ')));
+    return s.prefix + sign + (wholeText.isEmpty() ? fractionText : wholeText + QLatin1Char(' ') + fractionText) + s.suffix;
+}
+
 NumberFormat::Section NumberFormat::parseSection(const QString& code)
 {
     Section s;
+    if (parseShape(s, code)) {
+        static const QRegularExpression condition(QStringLiteral("\\[([<>=]+)[^\\]]*\\]"));
+        if (code.contains(condition))
+            readBracket(s, code, int(code.indexOf(condition)));
+        return s;
+    }
     bool afterPoint = false;
     const auto literal = [&s](const QString& text) { appendLiteral(s, text); };
     for (int i = 0; i < code.size(); ++i) {
@@ -438,5 +568,222 @@ QString NumberFormat::text(double v) const
     const Section* s = sectionFor(v, &minus);
     if (!s || !s->shown)
         return FormatNumber(v);
+    if (s->shape != Section::Digits)
+        return renderShape(*s, std::fabs(v), minus);
     return render(*s, std::fabs(v), minus);
+}
+
+bool SerialDateTime(double serial, bool date1904, QDate* date, int* seconds, qint64* days)
+{
+    if (!std::isfinite(serial) || serial < 0 || serial >= 2958466.0)
+        return false;
+    qint64 d = qint64(std::floor(serial));
+    qint64 secs = qint64(std::llround((serial - double(d)) * 86400.0));
+    if (secs >= 86400) {
+        ++d;
+        secs -= 86400;
+    }
+    if (date1904)
+        *date = QDate(1904, 1, 1).addDays(d);
+    else if (d >= 61)
+        *date = QDate(1899, 12, 30).addDays(d);
+    else
+        *date = QDate(1899, 12, 31).addDays(d == 60 ? 59 : d);   // serial 60 is the 29 February 1900 that never was
+    if (!date->isValid() || date->year() > 9999)
+        return false;
+    *seconds = int(secs);
+    *days = d;
+    return true;
+}
+
+namespace {
+
+// One piece of a date format: a literal, or a field with its letter and how
+// many times it stands.
+struct DatePiece {
+    enum Kind : quint8 { Literal, Year, Month, Minute, Day, WeekdayChinese, Hour, Second, AmPm, Elapsed } kind;
+    int count = 0;
+    QString text;   // a literal; AmPm: the form ("AM/PM", "A/P", "上午/下午"); Elapsed: its letter
+};
+
+QList<DatePiece> datePieces(const QString& code)
+{
+    // The first section serves the serials a date has (none below zero).
+    QList<DatePiece> pieces;
+    auto literal = [&](const QString& t) {
+        if (!pieces.isEmpty() && pieces.last().kind == DatePiece::Literal)
+            pieces.last().text += t;
+        else
+            pieces.append({DatePiece::Literal, 0, t});
+    };
+    for (int i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        const QChar low = c.toLower();
+        auto run = [&] {
+            int n = 1;
+            while (i + n < code.size() && code.at(i + n).toLower() == low)
+                ++n;
+            i += n - 1;
+            return n;
+        };
+        if (c == QLatin1Char(';'))
+            break;
+        if (c == QLatin1Char('"')) {
+            const int close = code.indexOf(QLatin1Char('"'), i + 1);
+            literal(code.mid(i + 1, (close < 0 ? code.size() : close) - i - 1));
+            i = close < 0 ? int(code.size()) : close;
+        } else if (c == QLatin1Char('\\')) {
+            if (i + 1 < code.size())
+                literal(code.at(++i));
+        } else if (c == QLatin1Char('_')) {
+            ++i;
+            literal(QStringLiteral(" "));
+        } else if (c == QLatin1Char('*')) {
+            ++i;
+        } else if (c == QLatin1Char('[')) {
+            const int close = code.indexOf(QLatin1Char(']'), i + 1);
+            const QString inner = code.mid(i + 1, (close < 0 ? code.size() : close) - i - 1);
+            i = close < 0 ? int(code.size()) : close;
+            const QString lower = inner.toLower();
+            if (!lower.isEmpty() && (lower.count(lower.at(0)) == lower.size())
+                && (lower.at(0) == QLatin1Char('h') || lower.at(0) == QLatin1Char('m') || lower.at(0) == QLatin1Char('s')))
+                pieces.append({DatePiece::Elapsed, int(lower.size()), QString(lower.at(0))});
+            else if (inner.startsWith(QLatin1Char('$'))) {
+                const int dash = inner.indexOf(QLatin1Char('-'));
+                literal(inner.mid(1, (dash < 0 ? inner.size() : dash) - 1));
+            }   // a colour or a locale shows nothing
+        } else if (code.mid(i, 5).compare(QLatin1String("AM/PM"), Qt::CaseInsensitive) == 0) {
+            pieces.append({DatePiece::AmPm, 0, QStringLiteral("AM/PM")});
+            i += 4;
+        } else if (code.mid(i, 3).compare(QLatin1String("A/P"), Qt::CaseInsensitive) == 0) {
+            pieces.append({DatePiece::AmPm, 0, QStringLiteral("A/P")});
+            i += 2;
+        } else if (code.mid(i, 5) == QStringLiteral("上午/下午")) {
+            pieces.append({DatePiece::AmPm, 0, QStringLiteral("上午/下午")});
+            i += 4;
+        } else if (low == QLatin1Char('y') || low == QLatin1Char('e')) {
+            const int n = run();
+            pieces.append({DatePiece::Year, low == QLatin1Char('e') ? 4 : n, {}});
+        } else if (low == QLatin1Char('m')) {
+            pieces.append({DatePiece::Month, run(), {}});
+        } else if (low == QLatin1Char('d')) {
+            pieces.append({DatePiece::Day, run(), {}});
+        } else if (low == QLatin1Char('a') && i + 2 < code.size() && code.at(i + 1).toLower() == low && code.at(i + 2).toLower() == low) {
+            pieces.append({DatePiece::WeekdayChinese, run(), {}});
+        } else if (low == QLatin1Char('n') && i + 1 < code.size() && code.at(i + 1).toLower() == low) {
+            const int n = run();   // the day of the week as LibreOffice writes it
+            pieces.append({DatePiece::Day, n >= 3 ? 4 : 3, {}});
+        } else if (low == QLatin1Char('h')) {
+            pieces.append({DatePiece::Hour, run(), {}});
+        } else if (low == QLatin1Char('s')) {
+            pieces.append({DatePiece::Second, run(), {}});
+        } else if (c == QLatin1Char('@')) {
+            // the text of a text cell: no part of a date
+        } else {
+            literal(c);
+        }
+    }
+    // "m" right after an hour or right before a second is the minute.
+    int lastField = -1;
+    for (int i = 0; i < pieces.size(); ++i) {
+        if (pieces.at(i).kind == DatePiece::Literal)
+            continue;
+        if (pieces.at(i).kind == DatePiece::Month && pieces.at(i).count <= 2) {
+            bool minute = lastField >= 0 && (pieces.at(lastField).kind == DatePiece::Hour
+                                             || (pieces.at(lastField).kind == DatePiece::Elapsed && pieces.at(lastField).text == QLatin1String("h")));
+            for (int j = i + 1; j < pieces.size() && !minute; ++j) {
+                if (pieces.at(j).kind == DatePiece::Literal)
+                    continue;
+                minute = pieces.at(j).kind == DatePiece::Second || (pieces.at(j).kind == DatePiece::Elapsed && pieces.at(j).text == QLatin1String("s"));
+                break;
+            }
+            if (minute)
+                pieces[i].kind = DatePiece::Minute;
+        }
+        lastField = i;
+    }
+    return pieces;
+}
+
+QString twoDigits(qint64 v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
+
+}  // namespace
+
+QString NumberFormat::dateText(double serial, bool date1904) const
+{
+    QDate date;
+    int secs = 0;
+    qint64 days = 0;
+    if (!SerialDateTime(serial, date1904, &date, &secs, &days))
+        return QString();
+    const QTime time = QTime(0, 0).addSecs(secs);
+    if (m_dateCode.isEmpty()) {
+        // A built-in date format, shown by the locale: the program's own form.
+        if (days == 0)
+            return time.toString(QStringLiteral("HH:mm:ss"));
+        QString text = date.toString(QStringLiteral("yyyy-MM-dd"));
+        if (secs != 0)
+            text += QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
+        return text;
+    }
+    static const char* const kMonths[] = {"January", "February", "March", "April", "May", "June", "July",
+                                          "August", "September", "October", "November", "December"};
+    static const char* const kDays[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+    static const char16_t kChineseDays[] = u"一二三四五六日";
+    const QList<DatePiece> pieces = datePieces(m_dateCode);
+    bool twelve = false;
+    for (const DatePiece& p : pieces)
+        twelve = twelve || p.kind == DatePiece::AmPm;
+    QString out;
+    for (const DatePiece& p : pieces) {
+        switch (p.kind) {
+        case DatePiece::Literal: out += p.text; break;
+        case DatePiece::Year: out += p.count <= 2 ? twoDigits(date.year() % 100) : QString::number(date.year()); break;
+        case DatePiece::Month: {
+            const QString name = QLatin1String(kMonths[date.month() - 1]);
+            out += p.count == 1 ? QString::number(date.month())
+                : p.count == 2  ? twoDigits(date.month())
+                : p.count == 3  ? name.left(3)
+                : p.count == 5  ? name.left(1)
+                                : name;
+            break;
+        }
+        case DatePiece::Minute: out += p.count == 1 ? QString::number(time.minute()) : twoDigits(time.minute()); break;
+        case DatePiece::Day: {
+            const QString name = QLatin1String(kDays[date.dayOfWeek() - 1]);
+            out += p.count == 1 ? QString::number(date.day()) : p.count == 2 ? twoDigits(date.day()) : p.count == 3 ? name.left(3) : name;
+            break;
+        }
+        case DatePiece::WeekdayChinese: {
+            const QString day = QChar(kChineseDays[date.dayOfWeek() - 1]);
+            out += p.count >= 4 ? QStringLiteral("星期") + day : day;
+            break;
+        }
+        case DatePiece::Hour: {
+            int h = time.hour();
+            if (twelve)
+                h = h % 12 == 0 ? 12 : h % 12;
+            out += p.count == 1 ? QString::number(h) : twoDigits(h);
+            break;
+        }
+        case DatePiece::Second: out += p.count == 1 ? QString::number(time.second()) : twoDigits(time.second()); break;
+        case DatePiece::AmPm: {
+            const bool pm = time.hour() >= 12;
+            if (p.text == QLatin1String("A/P"))
+                out += pm ? QStringLiteral("P") : QStringLiteral("A");
+            else if (p.text == QLatin1String("AM/PM"))
+                out += pm ? QStringLiteral("PM") : QStringLiteral("AM");
+            else
+                out += pm ? QStringLiteral("下午") : QStringLiteral("上午");
+            break;
+        }
+        case DatePiece::Elapsed: {
+            const qint64 total = days * 86400 + secs;
+            const qint64 v = p.text == QLatin1String("h") ? total / 3600 : p.text == QLatin1String("m") ? total / 60 : total;
+            out += p.count >= 2 ? twoDigits(v) : QString::number(v);
+            break;
+        }
+        }
+    }
+    return out;
 }

@@ -35,9 +35,13 @@ QList<SheetCell>* SheetTableBuilder::rowAt(int row)
     if (m_rows.isEmpty()) {
         m_top = row;
     } else if (row < m_top) {
-        m_rows.insert(0, m_top - row, QList<SheetCell>());
-        m_first.insert(0, m_top - row, 0);
-        m_top = row;
+        // Rows given upwards (a damaged or hostile file): room made above in
+        // steps as large as the rows held, so that a sheet given from its
+        // bottom to its top takes time in step with its rows, not their square.
+        const int top = qMax(0, qMin(row, m_top - int(m_rows.size())));
+        m_rows.insert(0, m_top - top, QList<SheetCell>());
+        m_first.insert(0, m_top - top, 0);
+        m_top = top;
     }
     const int i = row - m_top;
     if (i >= m_rows.size()) {
@@ -167,6 +171,7 @@ SheetTableBuilder::Outcome SheetTableBuilder::build(const QList<CellRange>& merg
     const bool kept = m_kept;
     QList<QList<SheetCell>> grid = std::move(m_rows);
     QList<int> first = std::move(m_first);
+    const int top = m_top;
     drop();
     if (used.isEmpty())
         return Outcome::Built;   // nothing used: no columns, no rows
@@ -177,6 +182,10 @@ SheetTableBuilder::Outcome SheetTableBuilder::build(const QList<CellRange>& merg
     }
     if (!kept)
         return Outcome::GivenTwice;
+    if (used.top > top) {   // the room made above the first row holding anything
+        grid.remove(0, used.top - top);
+        first.remove(0, used.top - top);
+    }
 
     // Every row of the range, header row included, from its left column to its right.
     const int width = int(used.width());

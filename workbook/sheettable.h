@@ -30,8 +30,17 @@ enum class CellFormat : quint8 {
 
 // One cell, typed as the workbook holds it.
 struct SheetCell {
+    SheetCell() = default;
+    SheetCell(CellKind kind, CellFormat format, double number, QString text)
+        : kind(kind), format(format), number(number), text(std::move(text))
+    {
+    }
+
     CellKind kind = CellKind::Empty;
     CellFormat format = CellFormat::General;   // of a number
+    // A number of a workbook whose date serials count from 1904-01-01 (not
+    // 1899-12-30): what its serial means, in whatever format it stands.
+    bool date1904 = false;
     double number = 0;   // Number: the value (a date serial when format is Date); Bool: 1 or 0
     // What the cell shows: a Text cell's text; a number as its format shows it
     // ("123", "000123", "2019-05-01", "2019-05-01 08:30:00", "12:00:05"); "TRUE" or

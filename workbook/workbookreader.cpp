@@ -6,50 +6,10 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
-
-#include <freexl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
-
-// Closes a freexl handle on every path out.
-struct XlsHandle {
-    const void* h = nullptr;
-    ~XlsHandle() { close(); }
-    void close()
-    {
-        if (h)
-            freexl_close(h);
-        h = nullptr;
-    }
-};
-
-// A cell as freexl reads it, for the cells the workbook stream gave nothing of.
-SheetCell xlsCell(const FreeXL_CellValue& v)
-{
-    auto text = [&] { return v.value.text_value ? QString::fromUtf8(v.value.text_value) : QString(); };
-    switch (v.type) {
-    case FREEXL_CELL_INT:
-        return {CellKind::Number, CellFormat::General, double(v.value.int_value), QString::number(v.value.int_value)};
-    case FREEXL_CELL_DOUBLE:
-        return {CellKind::Number, CellFormat::General, v.value.double_value, FormatNumber(v.value.double_value)};
-    case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT:
-    case FREEXL_CELL_DATE:
-    case FREEXL_CELL_TIME:
-        return SheetCell::ofText(text());
-    case FREEXL_CELL_DATETIME: {
-        QString t = text();
-        if (t.endsWith(QLatin1String(" 00:00:00")))
-            t.chop(9);
-        return SheetCell::ofText(t);
-    }
-    default:
-        return SheetCell();
-    }
-}
 
 // An .xls file's bytes, read into pages of their own (not a mapping of the
 // file, which another program may cut short while it is read), so that the
@@ -157,11 +117,23 @@ QString WorkbookReader::ProtectedText()
     return QStringLiteral("您要导入的文件设有密码保护，无法读取！\r\n请在电子表格程序中取消密码后另存，再重新选择。");
 }
 
+QString WorkbookReader::OldFormatText()
+{
+    return QStringLiteral("您要导入的文件是Excel 95或更早版本的格式，无法读取！\r\n请在电子表格程序中另存为Excel 97-2003或更新的格式，再重新选择。");
+}
+
+QString WorkbookReader::NoSheetsText() { return QStringLiteral("您要导入的文件中没有工作表，请重新选择！"); }
+
+QString WorkbookReader::EmptySheetText() { return QStringLiteral("您要导入的工作表中没有数据，请重新选择！"); }
+
 QString WorkbookReader::problemText() const
 {
     switch (m_problem) {
     case Problem::TooLarge: return TooLargeText(m_exceeded, m_limits);
     case Problem::Protected: return ProtectedText();
+    case Problem::OldFormat: return OldFormatText();
+    case Problem::NoSheets: return NoSheetsText();
+    case Problem::EmptySheet: return EmptySheetText();
     case Problem::None:
     case Problem::Damaged: break;
     }
@@ -173,6 +145,13 @@ bool WorkbookReader::fail(const QString& why)
     m_detail = why;
     m_exceeded = LimitExceeded();
     m_problem = why.startsWith(QLatin1String("encrypted")) ? Problem::Protected : Problem::Damaged;
+    return false;
+}
+
+bool WorkbookReader::failAs(Problem problem, const QString& why)
+{
+    fail(why);
+    m_problem = problem;
     return false;
 }
 
@@ -234,6 +213,8 @@ bool WorkbookReader::open(const QString& path)
     }
     if (!ok)
         return false;
+    if (names.isEmpty())
+        return failAs(Problem::NoSheets, QStringLiteral("no sheets"));
     for (const QString& n : names)
         m_sheets << n + QLatin1Char('$');
     m_path = path;
@@ -267,6 +248,8 @@ bool WorkbookReader::readSheet(const QString& sheetName, SheetTable* out)
         return false;
     if (index >= names.size() || names.at(index) != bare)
         return fail(QStringLiteral("the workbook changed"));
+    if (table.columns.isEmpty())
+        return failAs(Problem::EmptySheet, QStringLiteral("the sheet holds nothing"));
     *out = table;
     return true;
 }
@@ -291,102 +274,30 @@ bool WorkbookReader::readXlsx(const QString& path, int sheet, QStringList* names
 
 bool WorkbookReader::readXls(const QString& path, int sheet, QStringList* names, SheetTable* out)
 {
-    // freexl reads the workbook's globals, not its cells: whether it is a
-    // workbook, whether it is locked, its sheets, the size each states.
-    XlsHandle x;
-    if (freexl_open_info(QFile::encodeName(path).constData(), &x.h) != FREEXL_OK)
-        return fail(QStringLiteral("freexl cannot open the file"));
-    if (!readXlsSheetNames(x.h, names))
-        return false;
+    // Every byte through the workbook-stream reader: the globals for the
+    // sheet list and the password mark, then the sheet, each cell into the
+    // table as it is read.
+    XlsFileBytes file(path, m_limits.maxFileBytes);
+    const QByteArray stream = XlsWorkbookStreamIn(file.bytes(), m_limits.maxFileBytes);
+    if (stream.isEmpty())
+        return fail(QStringLiteral("no workbook stream that can be followed"));
+    const XlsBookInfo info = ReadXlsBookInfo(stream);
+    switch (info.state) {
+    case XlsBookInfo::State::Plain: break;
+    case XlsBookInfo::State::Encrypted: return failAs(Problem::Protected, info.why);
+    case XlsBookInfo::State::OldFormat: return failAs(Problem::OldFormat, info.why);
+    case XlsBookInfo::State::Damaged: return fail(info.why);
+    }
+    *names = info.sheetNames;
     if (sheet < 0)
         return true;
-    unsigned int rows = 0;
-    unsigned short cols = 0;
-    if (!statedXlsSize(x.h, sheet, &rows, &cols))
-        return false;
-    x.close();
-    // The sheet from the workbook stream alone; through freexl (which reads
-    // every cell of every sheet) only when the stream holds anything that
-    // reading does not take whole, once the stream's file and the cells read
-    // from it are let go.
-    {
-        XlsFileBytes file(path, m_limits.maxFileBytes);
-        const QByteArray stream = XlsWorkbookStreamIn(file.bytes(), m_limits.maxFileBytes);
-        SheetTableBuilder builder(m_limits);
-        QList<CellRange> merges;
-        if (ReadXlsSheet(stream, sheet, int(rows), cols, m_limits, &builder, &merges, [&](qint64 at) { file.pass(stream, at); }))
-            return buildTable(builder, merges, out);
-    }
-    return readXlsThroughFreexl(path, sheet, out);
-}
-
-bool WorkbookReader::readXlsSheetNames(const void* xls, QStringList* names)
-{
-    unsigned int info = 0;
-    if (freexl_get_info(xls, FREEXL_BIFF_PASSWORD, &info) != FREEXL_OK || info != FREEXL_BIFF_PLAIN)
-        return fail(QStringLiteral("encrypted workbook"));
-    unsigned int count = 0;
-    if (freexl_get_info(xls, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count > 65535)
-        return fail(QStringLiteral("no sheet count"));
-    names->clear();
-    for (unsigned int i = 0; i < count; ++i) {
-        const char* name = nullptr;
-        if (freexl_get_worksheet_name(xls, static_cast<unsigned short>(i), &name) != FREEXL_OK || !name)
-            return fail(QStringLiteral("sheet name unreadable"));
-        *names << QString::fromUtf8(name);
-    }
-    return true;
-}
-
-bool WorkbookReader::statedXlsSize(const void* xls, int sheet, unsigned int* rows, unsigned short* cols)
-{
-    if (freexl_select_active_worksheet(xls, static_cast<unsigned short>(sheet)) != FREEXL_OK)
-        return fail(QStringLiteral("sheet cannot be selected"));
-    if (freexl_worksheet_dimensions(xls, rows, cols) != FREEXL_OK)
-        return fail(QStringLiteral("sheet dimensions unreadable"));
-    UsedRange stated;
-    if (*rows > 0 && *cols > 0) {
-        stated.add(0, 0);
-        stated.add(int(*rows - 1), *cols - 1);
-    }
-    if (const LimitExceeded over = stated.exceeds(m_limits); over.limit != WorkbookLimit::None)
-        return failTooLarge(over, QStringLiteral("sheet too large"));
-    return true;
-}
-
-bool WorkbookReader::readXlsThroughFreexl(const QString& path, int sheet, SheetTable* out)
-{
-    XlsHandle x;
-    if (freexl_open(QFile::encodeName(path).constData(), &x.h) != FREEXL_OK)
-        return fail(QStringLiteral("freexl cannot open the file"));
-    unsigned int rows = 0;
-    unsigned short cols = 0;
-    if (!statedXlsSize(x.h, sheet, &rows, &cols))
-        return false;
-    // The workbook stream gives every cell but the texts freexl reads (each
-    // number typed by its format, formula results, booleans, error values)
-    // and the merged ranges.
-    XlsSheetExtras extras;
-    {
-        QFile f(path);
-        if (f.open(QIODevice::ReadOnly))
-            extras = ReadXlsExtraCells(f.read(m_limits.maxFileBytes), sheet, m_limits);
-    }
-    QHash<qint64, SheetCell> typed;
-    for (const PlacedCell& c : std::as_const(extras.cells))
-        typed.insert((qint64(c.row) << 16) | c.col, c.cell);
-    extras.cells.clear();
     SheetTableBuilder builder(m_limits);
-    for (unsigned int r = 0; r < rows; ++r) {
-        for (unsigned short c = 0; c < cols; ++c) {
-            FreeXL_CellValue v;
-            if (freexl_get_cell_value(x.h, r, c, &v) != FREEXL_OK)
-                return fail(QStringLiteral("cell unreadable"));
-            const auto more = typed.constFind((qint64(r) << 16) | c);
-            builder.place(int(r), int(c), more != typed.constEnd() ? more.value() : xlsCell(v));
-        }
-    }
-    return buildTable(builder, extras.merges, out);
+    QList<CellRange> merges;
+    QString why;
+    LimitExceeded over;
+    if (!ReadXlsSheet(stream, sheet, m_limits, &builder, &merges, &why, &over, [&](qint64 at) { file.pass(stream, at); }))
+        return failTooLarge(over, why);
+    return buildTable(builder, merges, out);
 }
 
 bool WorkbookReader::buildTable(SheetTableBuilder& builder, const QList<CellRange>& merges, SheetTable* out)

@@ -1,10 +1,11 @@
 #pragma once
 // Opening an Excel workbook for import. The format is told by the file's
-// content, not its name: an OLE2 compound file is read as .xls (libfreexl
-// for its globals, the sheet from its workbook stream: workbook/xlsbiff.h), a
-// ZIP package as .xlsx (workbook/xlsxreader.h). A missing,
-// encrypted, damaged or foreign file, or one beyond WorkbookLimits, fails as
-// a whole with FileErrorText(); no partial sheet list or table is handed out.
+// content, not its name: an OLE2 compound file is read as .xls (its sheet
+// list, password mark and sheets from its workbook stream:
+// workbook/xlsbiff.h), a ZIP package as .xlsx (workbook/xlsxreader.h). A
+// missing, encrypted, damaged or foreign file, one beyond WorkbookLimits, a
+// workbook without sheets or a sheet without data fails as a whole with its
+// reason (problemText()); no partial sheet list or table is handed out.
 #include "workbook/sheettable.h"
 
 #include <QString>
@@ -20,6 +21,9 @@ public:
         Damaged,     // damaged, foreign or changed: FileErrorText()
         TooLarge,    // beyond WorkbookLimits: TooLargeText()
         Protected,   // encrypted with a password: ProtectedText()
+        OldFormat,   // an .xls of Excel 95 or older: OldFormatText()
+        NoSheets,    // a workbook without sheets: NoSheetsText()
+        EmptySheet,  // the sheet holds no data: EmptySheetText()
     };
 
     // "您要导入的文件错误，请重新选择！"
@@ -27,6 +31,9 @@ public:
     // That the file is too large: the one limit it exceeds, with the file's figure.
     static QString TooLargeText(const LimitExceeded& over, const WorkbookLimits& limits);
     static QString ProtectedText();
+    static QString OldFormatText();
+    static QString NoSheetsText();
+    static QString EmptySheetText();
     Problem problem() const { return m_problem; }
     // The message of problem() for the operator.
     QString problemText() const;
@@ -48,13 +55,9 @@ private:
     bool fail(const QString& why);
     bool failTooLarge(const LimitExceeded& over, const QString& why);
     Format sniff(const QString& path);
+    bool failAs(Problem problem, const QString& why);
     // The sheet names and, for sheet >= 0, that sheet of an .xls workbook.
     bool readXls(const QString& path, int sheet, QStringList* names, SheetTable* out);
-    bool readXlsSheetNames(const void* xls, QStringList* names);
-    // The size the sheet states (freexl's), refused beyond the limits.
-    bool statedXlsSize(const void* xls, int sheet, unsigned int* rows, unsigned short* cols);
-    // The sheet as freexl reads it, its numbers and formula results from the workbook stream.
-    bool readXlsThroughFreexl(const QString& path, int sheet, SheetTable* out);
     bool buildTable(SheetTableBuilder& builder, const QList<CellRange>& merges, SheetTable* out);
     bool readXlsx(const QString& path, int sheet, QStringList* names, SheetTable* out);
 

@@ -102,8 +102,10 @@ public:
                 return {};
             if (size >= u32(m_f, 0x38) && inPlace && isRun(start, size))
                 return QByteArray::fromRawData(m_f.constData() + offset(start), size);
-            if (size >= u32(m_f, 0x38))
-                return chain(start, maxBytes, size).left(size);
+            if (size >= u32(m_f, 0x38)) {
+                const QByteArray whole = chain(start, maxBytes, size);
+                return whole.size() >= size ? whole.left(size) : QByteArray();   // cut short: none
+            }
             return miniChain(miniStream, start, size);
         }
         return {};
@@ -190,67 +192,6 @@ private:
     QList<quint32> m_fat;
 };
 
-// An XLUnicodeString at `at` (cch of `countBytes` bytes); the characters only.
-QString unicodeString(const QByteArray& r, qint64 at, int countBytes)
-{
-    auto byteAt = [&](qint64 i) { return i >= 0 && i < r.size() ? uchar(r[i]) : uchar(0); };
-    const int cch = countBytes == 1 ? byteAt(at) : u16(r, at);
-    at += countBytes;
-    const uchar flags = byteAt(at);
-    at += 1;
-    if (flags & 0x08)
-        at += 2;   // rich text runs follow the characters
-    if (flags & 0x04)
-        at += 4;   // phonetic data follows them
-    QString s;
-    for (int i = 0; i < cch; ++i) {
-        if (flags & 0x01) {
-            if (at + 2 > r.size())
-                break;
-            s.append(QChar(u16(r, at)));
-            at += 2;
-        } else {
-            if (at + 1 > r.size())
-                break;
-            s.append(QChar(uchar(r[at])));
-            at += 1;
-        }
-    }
-    return s;
-}
-
-// The text of a STRING record, whose characters run on into the CONTINUE
-// records that follow it when they do not fit one record (about 8 KB). Each
-// continuation starts with a flags byte of its own: its characters may take
-// one byte or two, whatever the part before used.
-QString stringRecordText(const QByteArray& first, const QList<QByteArray>& continues)
-{
-    if (first.size() < 3)
-        return QString();
-    const int cch = u16(first, 0);
-    const uchar flags = uchar(first[2]);
-    bool wide = flags & 0x01;
-    qint64 at = 3 + ((flags & 0x08) ? 2 : 0) + ((flags & 0x04) ? 4 : 0);
-    const QByteArray* part = &first;
-    int next = 0;
-    QString s;
-    while (s.size() < cch) {
-        if (at + (wide ? 2 : 1) > part->size()) {
-            if (next >= continues.size())
-                break;   // cut short: the characters there are
-            part = &continues.at(next++);
-            if (part->isEmpty())
-                break;
-            wide = uchar(part->at(0)) & 0x01;
-            at = 1;
-            continue;
-        }
-        s.append(wide ? QChar(u16(*part, at)) : QChar(uchar(part->at(at))));
-        at += wide ? 2 : 1;
-    }
-    return s;
-}
-
 // An RK number: a 30-bit integer or the top of a double, perhaps times 100.
 double rkNumber(quint32 rk)
 {
@@ -284,17 +225,41 @@ bool IsEncryptedPackage(const QByteArray& file)
     return cf.has(QStringLiteral("EncryptedPackage"));
 }
 
+
 namespace {
 
-// What the globals of a workbook stream say that the cells need.
+// An XLUnicodeString at `at` in one record (cch of `countBytes` bytes), its
+// characters whole and valid UTF-16; false when it is cut short or is not.
+bool recordString(const QByteArray& r, qint64 at, int countBytes, QString* out)
+{
+    if (at + countBytes + 1 > r.size())
+        return false;
+    const int cch = countBytes == 1 ? uchar(r[at]) : u16(r, at);
+    at += countBytes;
+    const uchar flags = uchar(r[at]);
+    at += 1;
+    if (flags & 0x08)
+        at += 2;   // the count of rich text runs, which follow the characters
+    if (flags & 0x04)
+        at += 4;   // the size of the phonetic data, which follows them
+    const int width = (flags & 0x01) ? 2 : 1;
+    if (at + qint64(cch) * width > r.size())
+        return false;
+    out->resize(cch);
+    for (int i = 0; i < cch; ++i)
+        (*out)[i] = QChar(char16_t(width == 2 ? u16(r, at + 2 * i) : uchar(r[at + i])));
+    return QStringView(*out).isValidUtf16();
+}
+
+// What the globals of a workbook stream say: the workbook as a whole and
+// what its cells need.
 struct XlsGlobals {
+    XlsBookInfo info;
     QList<quint32> sheetOffsets;
     QHash<int, NumberFormat> formats;   // the file's own number formats by id
     QList<int> xfFormats;               // the number format of every cell style
     bool date1904 = false;
     bool calculated = false;            // a spreadsheet program has calculated the results
-    bool encrypted = false;
-    bool biff8 = false;                 // the stream's first record says BIFF8 (Excel 97 and later)
     qint64 sharedStringsAt = -1;        // where the SST record starts, if there is one
 
     // The number format id of a cell style; -1 (the general format) for a style the file lacks.
@@ -306,51 +271,81 @@ struct XlsGlobals {
         const auto it = formats.constFind(id);
         return it != formats.constEnd() ? it.value() : NumberFormat::builtIn(id);
     }
+    bool damaged(const QString& why)
+    {
+        info.state = XlsBookInfo::State::Damaged;
+        info.why = why;
+        info.sheetNames.clear();
+        return false;
+    }
 };
+
+constexpr int kMaxFormats = 100000;
 
 XlsGlobals readGlobals(const QByteArray& wb)
 {
     XlsGlobals g;
-    g.biff8 = u16(wb, 0) == 0x0809 && u16(wb, 4) == 0x0600;
+    const quint16 first = u16(wb, 0);
+    if (wb.size() < 8 || (first != 0x0809 && first != 0x0009 && first != 0x0209 && first != 0x0409)) {
+        g.damaged(QStringLiteral("no workbook stream"));
+        return g;
+    }
+    if (first != 0x0809 || u16(wb, 4) != 0x0600) {
+        g.info.state = XlsBookInfo::State::OldFormat;
+        g.info.why = QStringLiteral("not BIFF8");
+        return g;
+    }
     qint64 at = 0;
-    while (at + 4 <= wb.size()) {
+    for (;;) {
+        if (at + 4 > wb.size()) {
+            g.damaged(QStringLiteral("the globals end without EOF"));
+            return g;
+        }
         const quint16 type = u16(wb, at);
         const quint16 len = u16(wb, at + 2);
-        const QByteArray r = wb.mid(at + 4, len);
+        if (at + 4 + len > wb.size()) {
+            g.damaged(QStringLiteral("a record of the globals cut short"));
+            return g;
+        }
+        const QByteArray r = QByteArray::fromRawData(wb.constData() + at + 4, len);
         if (type == 0x00FC && g.sharedStringsAt < 0)
             g.sharedStringsAt = at;
         at += 4 + len;
-        if (type == 0x0085 && r.size() >= 6) {
+        if (type == 0x0085) {
+            // BOUNDSHEET: where the sheet starts, its state and kind, its name.
+            QString name;
+            if (r.size() < 8 || !recordString(r, 6, 1, &name) || name.isEmpty()) {
+                g.damaged(QStringLiteral("a sheet name cut short"));
+                return g;
+            }
             g.sheetOffsets << u32(r, 0);
+            g.info.sheetNames << name;
         } else if (type == 0x0022 && r.size() >= 2) {
             g.date1904 = u16(r, 0) == 1;
-        } else if (type == 0x041E && r.size() >= 5) {
-            if (g.formats.size() < 100000)
-                g.formats.insert(u16(r, 0), NumberFormat(unicodeString(r, 2, 2)));
+        } else if (type == 0x041E) {
+            QString code;
+            if (r.size() < 5 || !recordString(r, 2, 2, &code)) {
+                g.damaged(QStringLiteral("a number format cut short"));
+                return g;
+            }
+            if (g.formats.size() < kMaxFormats)
+                g.formats.insert(u16(r, 0), NumberFormat(code));
         } else if (type == 0x00E0 && r.size() >= 4) {
-            g.xfFormats << u16(r, 2);
+            if (g.xfFormats.size() < kMaxFormats)
+                g.xfFormats << u16(r, 2);
         } else if (type == 0x01C1) {
             g.calculated = true;   // RECALCID: the engine that last calculated the results
         } else if (type == 0x002F) {
-            g.encrypted = true;   // what follows is not plain records
-            break;
+            g.info.state = XlsBookInfo::State::Encrypted;   // what follows is not plain records
+            g.info.why = QStringLiteral("encrypted workbook");
+            g.info.sheetNames.clear();
+            return g;
         } else if (type == 0x000A) {
             break;
         }
     }
+    g.info.state = XlsBookInfo::State::Plain;
     return g;
-}
-
-// A text as freexl hands it over (a C string of UTF-8): false when it is no
-// valid UTF-16 (freexl refuses the whole file then); cut at a NUL character.
-bool asFreexlText(QString* s)
-{
-    if (!QStringView(*s).isValidUtf16())
-        return false;
-    const qsizetype nul = s->indexOf(QChar(0));
-    if (nul >= 0)
-        s->truncate(nul);
-    return true;
 }
 
 // The body of a record and of the CONTINUE records that follow it, read as
@@ -363,12 +358,19 @@ public:
         qint64 at = recordAt;
         do {
             const qint64 len = u16(wb, at + 2);
-            if (at + 4 + len > wb.size())
-                break;   // cut short: what is there
+            if (at + 4 + len > wb.size()) {
+                m_cut = true;   // a record cut short: nothing in it is read
+                break;
+            }
             m_pieces.append({at + 4, at + 4 + len});
             at += 4 + len;
         } while (at + 4 <= wb.size() && u16(wb, at) == 0x003C);
+        m_end = at;
     }
+
+    bool cutShort() const { return m_cut; }
+    // Where the record and its continuations end in the stream.
+    qint64 end() const { return m_end; }
 
     bool bytes(int n, quint32* out)
     {
@@ -398,18 +400,19 @@ public:
         out->resize(count);
         QChar* to = out->data();
         for (int i = 0; i < count; ++i) {
-            if (m_piece < m_pieces.size() && m_at >= m_pieces.at(m_piece).second) {
+            if (m_piece >= 0 && m_piece < m_pieces.size() && m_at >= m_pieces.at(m_piece).second) {
                 quint32 flags = 0;
                 if (!toNextPieceAtEnd() || !bytes(1, &flags))
                     return false;
                 wide = flags & 0x01;
             }
             quint32 unit = 0;
-            if (m_piece >= m_pieces.size() || m_at + (wide ? 2 : 1) > m_pieces.at(m_piece).second || !bytes(wide ? 2 : 1, &unit))
+            if (m_piece < 0 || m_piece >= m_pieces.size() || m_at + (wide ? 2 : 1) > m_pieces.at(m_piece).second
+                || !bytes(wide ? 2 : 1, &unit))
                 return false;
             to[i] = QChar(char16_t(unit));
         }
-        return true;
+        return QStringView(*out).isValidUtf16();
     }
 
 private:
@@ -430,18 +433,26 @@ private:
     QList<std::pair<qint64, qint64>> m_pieces;   // each record body: from, to
     int m_piece = -1;
     qint64 m_at = 0;
+    qint64 m_end = 0;
+    bool m_cut = false;
 };
 
 // The shared-string table (the SST record and its CONTINUE records): every
-// string it says it holds, formatting runs and phonetic data left out; false
-// when it is cut short, holds more strings than the limit or a text freexl
-// refuses.
-bool readSharedStrings(const QByteArray& wb, qint64 sstAt, const WorkbookLimits& limits, QStringList* out)
+// string it says it holds, formatting runs and phonetic data left out. False
+// when it is cut short or holds a text that is no valid UTF-16 (`over` stays
+// none), or holds more strings or characters than the limits (`over` names it).
+bool readSharedStrings(const QByteArray& wb, qint64 sstAt, const WorkbookLimits& limits, QStringList* out, LimitExceeded* over)
 {
     ContinuedRecord r(wb, sstAt);
     quint32 total = 0, unique = 0;
-    if (!r.bytes(4, &total) || !r.bytes(4, &unique) || qint64(unique) > limits.maxStrings || qint64(unique) * 3 > wb.size())
+    if (r.cutShort() || !r.bytes(4, &total) || !r.bytes(4, &unique))
         return false;
+    if (qint64(unique) > limits.maxStrings) {
+        *over = {WorkbookLimit::Strings, qint64(unique)};
+        return false;
+    }
+    if (qint64(unique) * 3 > wb.size())
+        return false;   // more strings than the stream could hold
     out->reserve(unique);
     qint64 chars = 0;
     for (quint32 i = 0; i < unique; ++i) {
@@ -452,80 +463,94 @@ bool readSharedStrings(const QByteArray& wb, qint64 sstAt, const WorkbookLimits&
             return false;
         if ((flags & 0x04) && !r.bytes(4, &phonetic))
             return false;
-        QString s;
-        if (!r.characters(int(count), flags & 0x01, &s) || !r.skip(4 * qint64(runs)) || !r.skip(phonetic) || !asFreexlText(&s))
+        chars += count;
+        if (chars > limits.maxStringChars) {
+            *over = {WorkbookLimit::StringChars, chars, true};
             return false;
-        chars += s.size();
-        if (chars > limits.maxStringChars)
+        }
+        QString s;
+        if (!r.characters(int(count), flags & 0x01, &s) || !r.skip(4 * qint64(runs)) || !r.skip(phonetic))
             return false;
         out->append(s);
     }
     return true;
 }
 
-// Reads the cell records of one sheet from `at` to its EOF, each cell to
-// `put`. With `strings` given it reads the text cells too (the whole sheet),
-// else only what freexl leaves out.
+// Reads the cell records of one sheet from its BOF to its EOF, each cell into
+// the builder as it is read.
 class XlsSheetReader {
 public:
-    using Put = std::function<void(int row, int col, SheetCell cell)>;
-    XlsSheetReader(const QByteArray& wb, const XlsGlobals& globals, const WorkbookLimits& limits, Put put,
-                   const QStringList* strings = nullptr, const std::function<void(qint64)>& passed = {})
-        : m_wb(wb), m_globals(globals), m_limits(limits), m_put(std::move(put)), m_strings(strings), m_passed(passed),
+    XlsSheetReader(const QByteArray& wb, const XlsGlobals& globals, const WorkbookLimits& limits, SheetTableBuilder* builder,
+                   const QStringList& strings, const std::function<void(qint64)>& passed)
+        : m_wb(wb), m_globals(globals), m_limits(limits), m_builder(builder), m_strings(strings), m_passed(passed),
           m_numbers(globals.date1904)
     {
     }
 
-    // False when a cell or merged range lies beyond the limits (a damaged
-    // file), or, reading the whole sheet, a text cell cannot be taken whole.
-    bool read(qint64 at, QList<CellRange>* merges)
+    // False, with the reason, when the sheet cannot be read whole.
+    bool read(qint64 at, QList<CellRange>* merges, QString* why)
     {
         m_merges = merges;
+        if (u16(m_wb, at) != 0x0809 || at + 4 > m_wb.size())
+            return fail(why, QStringLiteral("the sheet does not start where the workbook says"));
         qint64 told = at;
-        while (at + 4 <= m_wb.size() && !m_beyond) {
+        int depth = 0;   // substreams (a chart's) inside the sheet
+        while (m_problem.isEmpty()) {
+            if (at + 4 > m_wb.size())
+                return fail(why, QStringLiteral("the sheet ends without EOF"));
             if (m_passed && at - told >= kPassedStep) {
                 m_passed(at);   // the records before this one are not read again
                 told = at;
             }
+            const qint64 recordAt = at;
             const quint16 type = u16(m_wb, at);
             const quint16 len = u16(m_wb, at + 2);
-            const QByteArray r = QByteArray::fromRawData(m_wb.constData() + at + 4, qMin<qint64>(len, m_wb.size() - at - 4));
+            if (at + 4 + len > m_wb.size())
+                return fail(why, QStringLiteral("a record cut short"));
+            const QByteArray r = QByteArray::fromRawData(m_wb.constData() + at + 4, len);
             at += 4 + len;
-            if (type == 0x000A)
-                break;
-            if (type == 0x0207 && m_pendingString) {
-                QList<QByteArray> continues;
-                while (at + 4 <= m_wb.size() && u16(m_wb, at) == 0x003C) {
-                    continues << m_wb.mid(at + 4, u16(m_wb, at + 2));
-                    at += 4 + u16(m_wb, at + 2);
-                }
-                add(m_pendingRow, m_pendingCol, SheetCell::ofText(stringRecordText(r, continues)));
-                m_pendingString = false;
+            if (type == 0x0809) {
+                ++depth;
                 continue;
             }
-            // A shared, array or table formula's definition may come between a
-            // formula and its text.
-            if (m_pendingString && (type == 0x04BC || type == 0x0221 || type == 0x0236))
+            if (type == 0x000A) {
+                if (--depth == 0)
+                    break;
                 continue;
-            m_pendingString = false;
+            }
+            if (depth > 1 || type == 0x003C)
+                continue;   // a chart's records, or the continuation of one read before
+            if (m_pending) {
+                if (type == 0x0207) {
+                    at = pendingString(recordAt);
+                    continue;
+                }
+                // A shared, array or table formula's definition may come
+                // between a formula and its text.
+                if (type == 0x04BC || type == 0x0221 || type == 0x0236)
+                    continue;
+                withoutResult(m_pendingRow, m_pendingCol, m_pendingTokens);   // its text is missing
+                m_pending = false;
+            }
             record(type, r);
-            if (m_strings)
-                text(type, r);
         }
-        return !m_beyond;
+        if (m_pending)
+            withoutResult(m_pendingRow, m_pendingCol, m_pendingTokens);
+        return m_problem.isEmpty() || fail(why, m_problem);
     }
 
 private:
-    void add(int row, int col, SheetCell c)
+    static bool fail(QString* why, const QString& what)
     {
-        // A cell beyond the limits means a damaged file: no extra cells at all.
-        if (row >= m_limits.maxRows || col >= m_limits.maxColumns || m_count >= m_limits.maxCells) {
-            m_beyond = true;
-        } else if (!c.isEmpty()) {
-            ++m_count;
-            m_put(row, col, std::move(c));
-        }
+        *why = what;
+        return false;
     }
+    void damaged(const QString& what)
+    {
+        if (m_problem.isEmpty())
+            m_problem = what;
+    }
+    void add(int row, int col, SheetCell c) { m_builder->place(row, col, std::move(c)); }
     void number(int row, int col, int xf, double d)
     {
         const int id = m_globals.formatId(xf);
@@ -533,26 +558,74 @@ private:
     }
     static SheetCell truth(char b) { return SheetCell::ofBool(b != 0); }
     static SheetCell error(uchar code) { return {CellKind::Error, CellFormat::General, 0, XlsErrorText(code)}; }
+    void withoutResult(int row, int col, const QByteArray& tokens)
+    {
+        const QString formula = XlsFormulaText(tokens);
+        add(row, col, {CellKind::FormulaWithoutResult, CellFormat::General, 0, formula.isEmpty() ? QStringLiteral("=") : formula});
+    }
 
+    // The cell records by their type; a record too short for its kind is damage.
     void record(quint16 type, const QByteArray& r)
     {
-        if (type == 0x0006 && r.size() >= 20) {
-            formula(r);
-        } else if (type == 0x0205 && r.size() >= 8) {
-            add(u16(r, 0), u16(r, 2), uchar(r[7]) == 0 ? truth(r[6]) : error(uchar(r[6])));
-        } else if (type == 0x0203 && r.size() >= 14) {
-            double d = 0;
-            std::memcpy(&d, r.constData() + 6, sizeof d);
-            number(u16(r, 0), u16(r, 2), u16(r, 4), d);
-        } else if (type == 0x027E && r.size() >= 10) {
-            number(u16(r, 0), u16(r, 2), u16(r, 4), rkNumber(u32(r, 6)));
-        } else if (type == 0x00BD && r.size() >= 6) {
-            // MULRK: a row, the first column, then a style and an RK number per column.
-            const int row = u16(r, 0), first = u16(r, 2);
-            for (qint64 i = 0; 4 + i * 6 + 6 <= r.size() - 2 && !m_beyond; ++i)
-                number(row, first + int(i), u16(r, 4 + i * 6), rkNumber(u32(r, 4 + i * 6 + 2)));
-        } else if (type == 0x00E5 && r.size() >= 2) {
-            mergedCells(r);
+        auto atLeast = [&](int n) {
+            if (r.size() >= n)
+                return true;
+            damaged(QStringLiteral("a cell record cut short"));
+            return false;
+        };
+        switch (type) {
+        case 0x0006:
+            if (atLeast(22))
+                formula(r);
+            break;
+        case 0x0205:
+            if (atLeast(8))
+                add(u16(r, 0), u16(r, 2), uchar(r[7]) == 0 ? truth(r[6]) : error(uchar(r[6])));
+            break;
+        case 0x0203:
+            if (atLeast(14)) {
+                double d = 0;
+                std::memcpy(&d, r.constData() + 6, sizeof d);
+                number(u16(r, 0), u16(r, 2), u16(r, 4), d);
+            }
+            break;
+        case 0x027E:
+            if (atLeast(10))
+                number(u16(r, 0), u16(r, 2), u16(r, 4), rkNumber(u32(r, 6)));
+            break;
+        case 0x00BD:
+            // MULRK: a row, the first column, then a style and an RK number per column, the last column.
+            if (atLeast(12)) {
+                const int row = u16(r, 0), first = u16(r, 2);
+                for (qint64 i = 0; 4 + i * 6 + 6 <= r.size() - 2; ++i)
+                    number(row, first + int(i), u16(r, 4 + i * 6), rkNumber(u32(r, 4 + i * 6 + 2)));
+            }
+            break;
+        case 0x00E5:
+            if (atLeast(2))
+                mergedCells(r);
+            break;
+        case 0x00FD:
+            // LABELSST: a string of the shared-string table.
+            if (atLeast(10)) {
+                const quint32 index = u32(r, 6);
+                if (index >= quint32(m_strings.size()))
+                    damaged(QStringLiteral("a shared string that is not there"));
+                else
+                    add(u16(r, 0), u16(r, 2), SheetCell::ofText(m_strings.at(int(index))));
+            }
+            break;
+        case 0x0204:   // LABEL: the text in the record
+        case 0x00D6:   // RSTRING: the same with formatting runs after it
+            if (atLeast(9)) {
+                QString s;
+                if (!recordString(r, 6, 2, &s))
+                    damaged(QStringLiteral("a text cut short"));
+                else
+                    add(u16(r, 0), u16(r, 2), SheetCell::ofText(s));
+            }
+            break;
+        default: break;
         }
     }
 
@@ -560,148 +633,118 @@ private:
     void mergedCells(const QByteArray& r)
     {
         const int count = u16(r, 0);
-        for (int i = 0; i < count && 2 + i * 8 + 8 <= r.size(); ++i) {
+        if (2 + qint64(count) * 8 > r.size())
+            return damaged(QStringLiteral("merged ranges cut short"));
+        for (int i = 0; i < count; ++i) {
             const qint64 o = 2 + i * 8;
             CellRange m{u16(r, o), u16(r, o + 4), u16(r, o + 2), u16(r, o + 6)};
-            if (m.bottom < m.top || m.right < m.left || m.bottom >= m_limits.maxRows || m.right >= m_limits.maxColumns
-                || m_merges->size() >= m_limits.maxCells) {
-                m_beyond = true;
-                return;
-            }
+            if (m.bottom < m.top || m.right < m.left)
+                return damaged(QStringLiteral("a merged range upside down"));
+            if (m_merges->size() >= m_limits.maxCells)
+                return damaged(QStringLiteral("more merged ranges than cells"));
             m_merges->append(m);
         }
-    }
-
-    // The text cells freexl reads: from the shared-string table (LABELSST) or
-    // in the record (LABEL); any other kind of text record, or one that is cut
-    // short, is not taken.
-    void text(quint16 type, const QByteArray& r)
-    {
-        if (type == 0x00FD) {
-            const quint32 index = u32(r, 6);
-            if (r.size() < 10 || index >= quint32(m_strings->size()))
-                m_beyond = true;
-            else
-                add(u16(r, 0), u16(r, 2), SheetCell::ofText(m_strings->at(int(index))));
-        } else if (type == 0x0204) {
-            QString s;
-            if (!labelText(r, &s))
-                m_beyond = true;
-            else
-                add(u16(r, 0), u16(r, 2), SheetCell::ofText(s));
-        } else if (type == 0x00D6) {
-            m_beyond = true;   // RSTRING (a text with runs, from older programs): left to freexl
-        }
-    }
-
-    // LABEL: row, column, style, then the characters with their count (two
-    // bytes) and flags byte.
-    static bool labelText(const QByteArray& r, QString* out)
-    {
-        if (r.size() < 9)
-            return false;
-        const int count = u16(r, 6);
-        const uchar flags = uchar(r[8]);
-        const qint64 at = 9 + ((flags & 0x08) ? 2 : 0) + ((flags & 0x04) ? 4 : 0);
-        const int width = (flags & 0x01) ? 2 : 1;
-        if (at + qint64(count) * width > r.size())
-            return false;
-        out->resize(count);
-        for (int i = 0; i < count; ++i)
-            (*out)[i] = QChar(char16_t(width == 2 ? u16(r, at + 2 * i) : uchar(r[at + i])));
-        return asFreexlText(out);
     }
 
     void formula(const QByteArray& r)
     {
         const int row = u16(r, 0), col = u16(r, 2), xf = u16(r, 4);
+        const QByteArray tokens = r.mid(22, u16(r, 20));
         // "Calculate on open": a script wrote the formula with a result no
         // spreadsheet program computed (0, as such scripts store it).
-        const bool stale = u16(r, 14) & 0x0002;
-        auto withoutResult = [&] {
-            const QString formula = r.size() >= 22 ? XlsFormulaText(r.mid(22, u16(r, 20))) : QString();
-            add(row, col, {CellKind::FormulaWithoutResult, CellFormat::General, 0, formula.isEmpty() ? QStringLiteral("=") : formula});
-        };
-        if (stale) {
-            withoutResult();
-            return;
-        }
+        if (u16(r, 14) & 0x0002)
+            return withoutResult(row, col, tokens);
+        // A result of a kind the tokens cannot give was not computed from
+        // them (a number for ="A"&"4", as a file a script wrote and a
+        // spreadsheet program saved again unchanged holds it).
+        const FormulaResultKind kind = XlsFormulaResultKind(tokens);
         if (u16(r, 12) != 0xFFFF) {
+            if (kind == FormulaResultKind::Text)
+                return withoutResult(row, col, tokens);
             double d = 0;
             std::memcpy(&d, r.constData() + 6, sizeof d);
-            number(row, col, xf, d);
-            return;
+            return number(row, col, xf, d);
         }
-        const uchar kind = uchar(r[6]);
-        if (kind == 0) {
-            m_pendingString = true;   // the text follows in a STRING record
+        const uchar result = uchar(r[6]);
+        if (result == 0) {
+            if (kind == FormulaResultKind::Number || kind == FormulaResultKind::Bool)
+                return withoutResult(row, col, tokens);
+            m_pending = true;   // the text follows in a STRING record
             m_pendingRow = row;
             m_pendingCol = col;
-        } else if (kind == 1) {
+            m_pendingTokens = tokens;
+        } else if (result == 1) {
+            if (kind == FormulaResultKind::Number || kind == FormulaResultKind::Text)
+                return withoutResult(row, col, tokens);
             add(row, col, truth(r[8]));
-        } else if (kind == 2) {
+        } else if (result == 2) {
             add(row, col, error(uchar(r[8])));
-        } else if (kind == 3 && !m_globals.calculated) {
+        } else if (result == 3) {
             // An empty result in a workbook no spreadsheet program has
             // calculated: a script wrote the formula without its result.
-            withoutResult();
+            if (!m_globals.calculated)
+                withoutResult(row, col, tokens);
+        } else {
+            damaged(QStringLiteral("a formula result of no known kind"));
         }
+    }
+
+    // The STRING record at `at` (with its CONTINUE records) holding the text
+    // of the formula before it; answers where the records after it start.
+    qint64 pendingString(qint64 at)
+    {
+        m_pending = false;
+        ContinuedRecord r(m_wb, at);
+        quint32 count = 0, flags = 0;
+        QString s;
+        if (r.cutShort() || !r.bytes(2, &count) || !r.bytes(1, &flags) || !r.characters(int(count), flags & 0x01, &s))
+            damaged(QStringLiteral("a formula's text cut short"));
+        else
+            add(m_pendingRow, m_pendingCol, SheetCell::ofText(s));
+        return r.end();
     }
 
     const QByteArray& m_wb;
     const XlsGlobals& m_globals;
     const WorkbookLimits& m_limits;
-    Put m_put;
-    const QStringList* m_strings;
+    SheetTableBuilder* m_builder;
+    const QStringList& m_strings;
     std::function<void(qint64)> m_passed;
     static constexpr qint64 kPassedStep = 256 * 1024;
     NumberCells m_numbers;
     QList<CellRange>* m_merges = nullptr;
-    qint64 m_count = 0;
-    bool m_beyond = false;
-    bool m_pendingString = false;
+    QString m_problem;
+    bool m_pending = false;
     int m_pendingRow = 0, m_pendingCol = 0;
+    QByteArray m_pendingTokens;
 };
 
 }  // namespace
 
-XlsSheetExtras ReadXlsExtraCells(const QByteArray& file, int sheetIndex, const WorkbookLimits& limits)
-{
-    const QByteArray wb = ReadXlsWorkbookStream(file, limits.maxFileBytes);
-    if (wb.isEmpty())
-        return {};
-    const XlsGlobals globals = readGlobals(wb);
-    if (globals.encrypted || sheetIndex < 0 || sheetIndex >= globals.sheetOffsets.size())
-        return {};
-    XlsSheetExtras extras;
-    XlsSheetReader reader(wb, globals, limits, [&](int row, int col, SheetCell cell) { extras.cells.append({row, col, std::move(cell)}); });
-    if (!reader.read(globals.sheetOffsets.at(sheetIndex), &extras.merges))
-        return {};
-    return extras;
-}
+XlsBookInfo ReadXlsBookInfo(const QByteArray& workbookStream) { return readGlobals(workbookStream).info; }
 
-bool ReadXlsSheet(const QByteArray& workbookStream, int sheetIndex, int rows, int columns, const WorkbookLimits& limits,
-                  SheetTableBuilder* builder, QList<CellRange>* merges, const std::function<void(qint64)>& passed)
+bool ReadXlsSheet(const QByteArray& workbookStream, int sheetIndex, const WorkbookLimits& limits, SheetTableBuilder* builder,
+                  QList<CellRange>* merges, QString* why, LimitExceeded* exceeded, const std::function<void(qint64)>& passed)
 {
+    *exceeded = LimitExceeded();
     const XlsGlobals globals = readGlobals(workbookStream);
-    if (!globals.biff8 || globals.encrypted || sheetIndex < 0 || sheetIndex >= globals.sheetOffsets.size())
+    if (globals.info.state != XlsBookInfo::State::Plain) {
+        *why = globals.info.why;
         return false;
+    }
+    if (sheetIndex < 0 || sheetIndex >= globals.sheetOffsets.size()) {
+        *why = QStringLiteral("no such sheet");
+        return false;
+    }
     QStringList strings;
-    if (globals.sharedStringsAt >= 0 && !readSharedStrings(workbookStream, globals.sharedStringsAt, limits, &strings))
+    if (globals.sharedStringsAt >= 0 && !readSharedStrings(workbookStream, globals.sharedStringsAt, limits, &strings, exceeded)) {
+        *why = exceeded->limit != WorkbookLimit::None ? QStringLiteral("too many shared strings")
+                                                      : QStringLiteral("the shared-string table cut short");
         return false;
-    builder->expectRows(rows);
-    bool whole = true;
-    auto put = [&](int row, int col, SheetCell cell) {
-        // Outside the size the sheet states, or given twice: freexl makes of
-        // it what it makes, so the sheet is read its way.
-        if (row >= rows || col >= columns || builder->holds(row, col))
-            whole = false;
-        else
-            builder->place(row, col, std::move(cell));
-    };
+    }
     const qint64 sheetAt = globals.sheetOffsets.at(sheetIndex);
     if (passed)
         passed(sheetAt);   // the globals are read
-    XlsSheetReader reader(workbookStream, globals, limits, put, &strings, passed);
-    return reader.read(sheetAt, merges) && whole;
+    XlsSheetReader reader(workbookStream, globals, limits, builder, strings, passed);
+    return reader.read(sheetAt, merges, why);
 }

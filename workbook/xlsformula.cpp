@@ -287,3 +287,147 @@ QString XlsFormulaText(const QByteArray& tokens)
         return QString();
     return Reader(tokens).run();
 }
+
+namespace {
+
+// The kinds of value the tokens of a formula give, on a stack as the tokens
+// compute; Unknown for a token whose value depends on what the cells hold.
+class KindReader {
+public:
+    explicit KindReader(const QByteArray& b) : m_b(b) {}
+
+    FormulaResultKind run()
+    {
+        while (m_at < m_b.size()) {
+            if (!step())
+                return FormulaResultKind::Unknown;
+        }
+        return m_stack.size() == 1 ? m_stack.first() : FormulaResultKind::Unknown;
+    }
+
+private:
+    using Kind = FormulaResultKind;
+    bool has(int n) const { return m_at + n <= m_b.size(); }
+    bool skip(int n)
+    {
+        if (!has(n))
+            return false;
+        m_at += n;
+        return true;
+    }
+    quint8 u8() { return quint8(m_b[m_at++]); }
+    quint16 u16()
+    {
+        const quint16 v = quint16(quint8(m_b[m_at]) | (quint8(m_b[m_at + 1]) << 8));
+        m_at += 2;
+        return v;
+    }
+    bool push(Kind k)
+    {
+        if (m_stack.size() >= kMaxTokenBytes)
+            return false;
+        m_stack << k;
+        return true;
+    }
+    bool pop(int n)
+    {
+        if (n < 0 || n > m_stack.size())
+            return false;
+        m_stack.resize(m_stack.size() - n);
+        return true;
+    }
+    bool replace(int popped, Kind k) { return pop(popped) && push(k); }
+
+    // What a worksheet function gives, by its number in the file format.
+    static Kind functionKind(quint16 index)
+    {
+        switch (index) {
+        case 13: case 14: case 30: case 31: case 48: case 111: case 112: case 113: case 114: case 115: case 116:
+        case 118: case 119: case 120: case 336:
+            return Kind::Text;   // DOLLAR FIXED REPT MID TEXT CHAR LOWER UPPER PROPER LEFT RIGHT TRIM REPLACE SUBSTITUTE CONCATENATE
+        case 0: case 4: case 5: case 6: case 7: case 19: case 20: case 24: case 25: case 26: case 27: case 32: case 33:
+        case 39: case 63: case 65: case 66: case 67: case 68: case 69: case 70: case 74: case 109: case 124: case 169:
+        case 183: case 184: case 197: case 212: case 213: case 221: case 337: case 344: case 345: case 346: case 347:
+            return Kind::Number;
+        case 2: case 3: case 34: case 35: case 36: case 37: case 38: case 117:
+            return Kind::Bool;   // ISNA ISERROR TRUE FALSE AND OR NOT EXACT
+        default:
+            return Kind::Unknown;
+        }
+    }
+
+    bool step()
+    {
+        const quint8 token = u8();
+        const quint8 base = token >= 0x20 ? quint8((token & 0x1F) | 0x20) : token;
+        if (base >= 0x03 && base <= 0x07)
+            return replace(2, Kind::Number);
+        if (base == 0x08)
+            return replace(2, Kind::Text);
+        if (base >= 0x09 && base <= 0x0E)
+            return replace(2, Kind::Bool);
+        if (base >= 0x0F && base <= 0x11)
+            return replace(2, Kind::Unknown);
+        if (base >= 0x12 && base <= 0x14)
+            return replace(1, Kind::Number);
+        switch (base) {
+        case 0x15: return true;   // parentheses
+        case 0x16: return push(Kind::Unknown);
+        case 0x17: {
+            if (!has(2))
+                return false;
+            const int count = u8();
+            const bool wide = u8() & 0x01;
+            return skip(count * (wide ? 2 : 1)) && push(Kind::Text);
+        }
+        case 0x19: {
+            if (!has(3))
+                return false;
+            const quint8 kind = u8();
+            const quint16 data = u16();
+            if ((kind & 0x04) && !skip((int(data) + 1) * 2))
+                return false;
+            return (kind & 0x10) ? replace(1, Kind::Number) : true;
+        }
+        case 0x1C: return skip(1) && push(Kind::Unknown);
+        case 0x1D: return skip(1) && push(Kind::Bool);
+        case 0x1E: return skip(2) && push(Kind::Number);
+        case 0x1F: return skip(8) && push(Kind::Number);
+        case 0x21: {
+            if (!has(2))
+                return false;
+            const quint16 index = u16();
+            const Function* f = functionOf(index);
+            return f && f->arguments >= 0 && replace(f->arguments, functionKind(index));
+        }
+        case 0x22: {
+            if (!has(3))
+                return false;
+            const int count = u8() & 0x7F;
+            return replace(count, functionKind(u16() & 0x7FFF));
+        }
+        case 0x24: return skip(4) && push(Kind::Unknown);
+        case 0x25: return skip(8) && push(Kind::Unknown);
+        case 0x26:
+        case 0x27:
+        case 0x28: return skip(6);
+        case 0x29: return skip(2);
+        case 0x2A: return skip(4) && push(Kind::Unknown);
+        case 0x2B: return skip(8) && push(Kind::Unknown);
+        default: return false;
+        }
+    }
+
+    const QByteArray& m_b;
+    int m_at = 0;
+    QList<Kind> m_stack;
+};
+
+}  // namespace
+
+FormulaResultKind XlsFormulaResultKind(const QByteArray& tokens)
+{
+    if (tokens.isEmpty() || tokens.size() > kMaxTokenBytes)
+        return FormulaResultKind::Unknown;
+    return KindReader(tokens).run();
+}

@@ -464,33 +464,7 @@ std::unique_ptr<XlsxParts> MapParts(const QHash<QString, QByteArray>& parts)
 // ---------------------------------------------------------------------------
 // Dates and number formats.
 
-QString SerialDateText(double serial, bool date1904)
-{
-    if (!std::isfinite(serial) || serial < 0 || serial >= 2958466.0)
-        return QString();
-    qint64 days = qint64(std::floor(serial));
-    qint64 secs = qint64(std::llround((serial - double(days)) * 86400.0));
-    if (secs >= 86400) {
-        ++days;
-        secs -= 86400;
-    }
-    const QTime time = QTime(0, 0).addSecs(int(secs));
-    if (days == 0 && !date1904)
-        return time.toString(QStringLiteral("HH:mm:ss"));
-    QDate date;
-    if (date1904)
-        date = QDate(1904, 1, 1).addDays(days);
-    else if (days >= 61)
-        date = QDate(1899, 12, 30).addDays(days);
-    else
-        date = QDate(1899, 12, 31).addDays(days == 60 ? 59 : days);   // serial 60 is the 29 February 1900 that never was
-    if (!date.isValid() || date.year() > 9999)
-        return QString();
-    QString text = date.toString(QStringLiteral("yyyy-MM-dd"));
-    if (secs != 0)
-        text += QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss"));
-    return text;
-}
+QString SerialDateText(double serial, bool date1904) { return NumberFormat::builtIn(14).dateText(serial, date1904); }
 
 // ---------------------------------------------------------------------------
 // The workbook.
@@ -750,14 +724,18 @@ bool XlsxWorkbook::readSharedStrings(const QString& path)
 
 SheetCell NumberCell(double value, const NumberFormat& format, bool date1904)
 {
+    SheetCell cell;
     if (format.isDate()) {
-        const QString date = SerialDateText(value, date1904);
+        const QString date = format.dateText(value, date1904);
         if (!date.isEmpty())
-            return {CellKind::Number, CellFormat::Date, value, date};
+            cell = {CellKind::Number, CellFormat::Date, value, date};
     }
-    if (format.isGeneral() || format.isDate())
-        return {CellKind::Number, CellFormat::General, value, FormatNumber(value)};
-    return {CellKind::Number, CellFormat::Custom, value, format.text(value)};
+    if (cell.isEmpty() && (format.isGeneral() || format.isDate()))
+        cell = {CellKind::Number, CellFormat::General, value, FormatNumber(value)};
+    else if (cell.isEmpty())
+        cell = {CellKind::Number, CellFormat::Custom, value, format.text(value)};
+    cell.date1904 = date1904;
+    return cell;
 }
 
 SheetCell XlsxWorkbook::numberCell(double value, int style)

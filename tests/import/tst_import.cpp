@@ -474,6 +474,20 @@ private slots:
         QTest::newRow("no date") << SheetCell::ofText(QStringLiteral("2019-02-30")) << dateKind << QDate() << QTime();
         QTest::newRow("truth value") << SheetCell{CellKind::Bool, CellFormat::General, 1, QStringLiteral("True")} << dateKind << QDate()
                                      << QTime();
+        // A serial counts in its workbook's date system, whatever its cell's
+        // format; a date cell's date comes from its serial, not from what it shows.
+        auto of1904 = [](SheetCell c) {
+            c.date1904 = true;
+            return c;
+        };
+        const SheetCell general{CellKind::Number, CellFormat::General, 43711, QStringLiteral("43711")};
+        QTest::newRow("serial in a General cell") << general << dateKind << QDate(2019, 9, 3) << QTime();
+        QTest::newRow("serial in a General cell, 1904") << of1904(general) << dateKind << QDate(2023, 9, 4) << QTime();
+        const SheetCell shown{CellKind::Number, CellFormat::Date, 43711.25, QStringLiteral("2019年9月3日")};
+        QTest::newRow("date cell shown in Chinese") << shown << dateTimeKind << QDate(2019, 9, 3) << QTime(6, 0);
+        QTest::newRow("date cell, 1904") << of1904(shown) << dateTimeKind << QDate(2023, 9, 4) << QTime(6, 0);
+        QTest::newRow("time alone, 1904") << of1904(SheetCell{CellKind::Number, CellFormat::Date, 0.6, QStringLiteral("14:24")})
+                                          << dateTimeKind << QDate() << QTime();
     }
     void dateCellsHandTheirDateOn()
     {
@@ -986,7 +1000,7 @@ private slots:
             QTest::addRow("%s price in 000000 stays a number", f) << xls << items << "单价" << "123|000000" << "123.0" << "";
             QTest::addRow("%s name in 000000 as shown", f) << xls << students << "姓名" << "123|000000" << "000123" << "";
             QTest::addRow("%s 学号 in decimals as shown", f) << xls << students << "学号" << "123|0.00" << "123.00" << "";
-            // (freexl hands texts over as C strings: an .xls cell carries another control character)
+            // (an .xlsx cell may hold U+0000 written as _x0000_; an .xls cell is given another control character)
             QTest::addRow("%s name with a control character", f)
                 << xls << students << "姓名" << (xls ? QStringLiteral("王\u0001明") : QStringLiteral("王_x0000_明")) << ""
                 << (xls ? QStringLiteral("列【姓名】的值含有不可见的控制字符（U+0001）！") : QStringLiteral("列【姓名】的值含有不可见的控制字符（U+0000）！"));

@@ -124,7 +124,8 @@ QByteArray BiffNumberFormula(int row, int col, double value, int xf)
 
 QByteArray BiffStringFormula(int row, int col)
 {
-    return BiffFormula(row, col, QByteArray("\x00\x00\x00\x00\x00\x00\xFF\xFF", 8), QByteArray("\x1E\x01\x00", 3));
+    // ="": a text, whatever its result
+    return BiffFormula(row, col, QByteArray("\x00\x00\x00\x00\x00\x00\xFF\xFF", 8), QByteArray("\x17\x00\x00", 3));
 }
 
 QByteArray BiffErrorFormula(int row, int col, quint8 code)
@@ -364,7 +365,8 @@ QByteArray CompoundFileWith(const QByteArray& stream, quint32 cutoff)
         streamStart = chainOf(sectorsFor(stream.size(), S));
         body = stream + QByteArray(sectorsFor(stream.size(), S) * S - stream.size(), '\0');
     }
-    Q_ASSERT(fat.size() <= S / 4);
+    if (fat.size() > S / 4)
+        return LargeCompoundFileWith(stream);   // more sectors than one FAT sector describes
     const QByteArray header = compoundHeader(1, 1, cutoff, miniFatStart, miniFatCount, kEnd, 0);
     QByteArray fatSector(S, '\xFF');
     for (int i = 0; i < fat.size(); ++i)

@@ -56,7 +56,8 @@ QByteArray BiffInsertAfterFirstBof(const QByteArray& stream, const QByteArray& r
 
 // A compound file holding `stream` as "Workbook": in the mini stream when it
 // is shorter than `cutoff` (the header's mini-stream cutoff), else in sectors
-// of its own chained through the FAT. Up to 100 sectors. After the header
+// of its own chained through the FAT. A stream of more sectors than one FAT
+// sector describes (about 64 kB) is laid out as LargeCompoundFileWith does. After the header
 // come the FAT (sector 0), the directory (sector 1: the root entry,
 // "Workbook", two unused entries), then the mini FAT (sector 2) and the mini
 // stream, or the stream itself.

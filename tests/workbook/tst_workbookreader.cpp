@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
 #include <functional>
 #include <tuple>
 #include <xlsxwriter.h>
@@ -29,6 +30,33 @@ QStringList rowTexts(const SheetTable& table, int row)
         return out;
     for (const SheetCell& c : table.rows.at(row))
         out << c.text;
+    return out;
+}
+
+// The cells of an .xls sheet read from the file's bytes through the whole
+// workbook-stream reader into a table, "row,column,text" each (the sheet's
+// row, the table's column); none when the workbook or sheet is refused.
+QStringList xlsSheetCells(const QByteArray& file, int sheet, const WorkbookLimits& limits)
+{
+    const QByteArray stream = ReadXlsWorkbookStream(file, limits.maxFileBytes);
+    if (stream.isEmpty() || ReadXlsBookInfo(stream).state != XlsBookInfo::State::Plain)
+        return {};
+    SheetTableBuilder builder(limits);
+    QList<CellRange> merges;
+    QString why;
+    LimitExceeded over;
+    SheetTable t;
+    if (!ReadXlsSheet(stream, sheet, limits, &builder, &merges, &why, &over)
+        || builder.build(merges, &t, &over) != SheetTableBuilder::Outcome::Built)
+        return {};
+    QStringList out;
+    for (int c = 0; c < t.columns.size(); ++c)
+        if (!t.columns.at(c).startsWith(QLatin1Char('F')) || t.columns.at(c) != QStringLiteral("F%1").arg(c + 1))
+            out << QStringLiteral("%1,%2,%3").arg(t.headerRow).arg(c).arg(t.columns.at(c));
+    for (int r = 0; r < t.rows.size(); ++r)
+        for (int c = 0; c < t.columns.size(); ++c)
+            if (!t.cell(r, c).isEmpty())
+                out << QStringLiteral("%1,%2,%3").arg(t.headerRow + 1 + r).arg(c).arg(t.cell(r, c).text);
     return out;
 }
 
@@ -156,6 +184,12 @@ class TstWorkbookReader : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
     QString path(const QString& name) const { return m_dir.filePath(name); }
+    static void writeFile(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(name);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
 
 private slots:
     void cellTextsOfAnXlsxWorkbook_data()
@@ -221,7 +255,7 @@ private slots:
         QCOMPARE(r2.at(0), QStringLiteral("学费"));
         QCOMPARE(r2.at(1), QStringLiteral("1234567890.12346"));
         QCOMPARE(r2.at(2), QStringLiteral("2019-05-01"));
-        QCOMPARE(r2.at(3), QStringLiteral("2019-05-01 08:30:00"));
+        QCOMPARE(r2.at(3), QStringLiteral("2019/5/1 8:30"));   // as its format yyyy/m/d h:mm shows it
         QCOMPARE(r2.at(4), QStringLiteral("12:00:05"));
         QCOMPARE(r2.at(5), QStringLiteral("TRUE"));
         // The writer marks the workbook for recalculation when it is opened:
@@ -229,7 +263,7 @@ private slots:
         QCOMPARE(t.cell(0, 6).kind, CellKind::FormulaWithoutResult);
         QCOMPARE(r2.at(6), QStringLiteral("=1+2"));
         QCOMPARE(t.cell(0, 7).kind, CellKind::FormulaWithoutResult);
-        QCOMPARE(r2.at(8), QStringLiteral("2020-02-29"));
+        QCOMPARE(r2.at(8), QStringLiteral("2020年2月29日"));   // as its format shows it
         QCOMPARE(r2.at(9), QStringLiteral("红色"));
         QCOMPARE(rowTexts(t, 1), QStringList(10));
         QCOMPARE(t.cell(2, 1).text, QStringLiteral("0.3"));
@@ -238,8 +272,10 @@ private slots:
         QCOMPARE(t.cell(2, 6).text, QStringLiteral("合并"));
         QCOMPARE(t.cell(2, 7).text, QString());
 
-        // A sheet with nothing in it: no columns, no rows.
-        QVERIFY(r.readSheet(QStringLiteral("Sheet2"), &t));
+        // A sheet with nothing in it is refused as such: no columns, no rows.
+        QVERIFY(!r.readSheet(QStringLiteral("Sheet2"), &t));
+        QCOMPARE(r.problem(), WorkbookReader::Problem::EmptySheet);
+        QCOMPARE(r.problemText(), WorkbookReader::EmptySheetText());
         QVERIFY(t.columns.isEmpty());
         QVERIFY(t.rows.isEmpty());
     }
@@ -276,7 +312,7 @@ private slots:
         QTest::addColumn<int>("style");
         QTest::addColumn<QString>("text");
         QTest::newRow("1900 date") << false << "43586" << 1 << "2019-05-01";
-        QTest::newRow("1900 custom format") << false << "43586.75" << 2 << "2019-05-01 18:00:00";
+        QTest::newRow("1900 custom format") << false << "43586.75" << 2 << "2019年5月1日";   // what yyyy"年"m"月"d"日" shows
         QTest::newRow("1904 date") << true << "42124" << 1 << "2019-05-01";
         QTest::newRow("1900 before March 1900") << false << "59" << 1 << "1900-02-28";
         QTest::newRow("plain number") << false << "43586" << 0 << "43586";
@@ -505,8 +541,8 @@ private slots:
         QTest::newRow("zero section") << "0;-0;\"零\"" << 0.0 << "零";
         QTest::newRow("General with a literal") << "\"第\"General\"名\"" << 3.0 << "第3名";
         QTest::newRow("text only") << "\"免费\"" << 0.0 << "免费";
-        QTest::newRow("fraction") << "# ?/?" << 1.5 << "1.5";
-        QTest::newRow("exponent") << "0.00E+00" << 12345.0 << "12345";
+        QTest::newRow("fraction") << "# ?/?" << 1.5 << "1 1/2";
+        QTest::newRow("exponent") << "0.00E+00" << 12345.0 << "1.23E+04";
         QTest::newRow("condition") << "[>100]0000;0" << 5.0 << "5";
         QTest::newRow("condition holds") << "[>100]0000;0" << 500.0 << "0500";
         QTest::newRow("condition <= in the first section") << "[<=9999]0000;00000" << 48.0 << "0048";
@@ -532,6 +568,273 @@ private slots:
         QVERIFY(!f.isDate());
         QCOMPARE(f.text(value), text);
     }
+    // The built-in formats a file may use by their number alone, and what a
+    // date format shows of a serial, in either date system.
+    void builtInFormatsShowAsTheSheetDoes_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("11 exponent") << 11 << 12345.0 << "1.23E+04";
+        QTest::newRow("12 fraction") << 12 << 1.5 << "1 1/2";
+        QTest::newRow("13 fraction of two digits") << 13 << 1.3 << "1  3/10";
+        QTest::newRow("37 negative in parentheses") << 37 << -1234.0 << "(1,234)";
+        QTest::newRow("37 positive") << 37 << 1234.0 << "1,234 ";
+        QTest::newRow("39 decimals") << 39 << -1234.5 << "(1,234.50)";
+        QTest::newRow("48 engineering exponent") << 48 << 12345.0 << "12.3E+3";
+    }
+    void builtInFormatsShowAsTheSheetDoes()
+    {
+        QFETCH(int, id);
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(NumberFormat::builtIn(id).text(value), text);
+    }
+    void dateFormatsShowTheSerialAsTheSheetDoes_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("date1904");
+        QTest::addColumn<double>("serial");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Chinese date") << "yyyy\"年\"m\"月\"d\"日\"" << false << 43711.0 << "2019年9月3日";
+        QTest::newRow("Chinese date, 1904") << "yyyy\"年\"m\"月\"d\"日\"" << true << 43711.0 << "2023年9月4日";
+        QTest::newRow("time, 1904") << "h:mm" << true << 0.6 << "14:24";
+        QTest::newRow("time, 1900") << "h:mm" << false << 0.6 << "14:24";
+        QTest::newRow("LibreOffice's capitals") << "YYYY-MM-DD HH:MM:SS" << false << 43586.75 << "2019-05-01 18:00:00";
+        QTest::newRow("month and minutes") << "m/d/yy h:mm AM/PM" << false << 43586.75 << "5/1/19 6:00 PM";
+        QTest::newRow("names") << "dddd, mmmm d" << false << 43711.0 << "Tuesday, September 3";
+        QTest::newRow("Chinese weekday") << "yyyy-m-d aaaa" << false << 43711.0 << "2019-9-3 星期二";
+        QTest::newRow("locale and escapes") << "[$-804]yyyy\\/mm\\/dd" << false << 43711.0 << "2019/09/03";
+        QTest::newRow("elapsed hours") << "[h]:mm" << false << 1.5 << "36:00";
+        QTest::newRow("built-in, program's form") << QString() << false << 43711.5 << "2019-09-03 12:00:00";
+        QTest::newRow("built-in time below a day, 1904") << QString() << true << 0.6 << "14:24:00";
+    }
+    void dateFormatsShowTheSerialAsTheSheetDoes()
+    {
+        QFETCH(QString, code);
+        QFETCH(bool, date1904);
+        QFETCH(double, serial);
+        QFETCH(QString, text);
+        const NumberFormat f = code.isEmpty() ? NumberFormat::builtIn(14) : NumberFormat(code);
+        QVERIFY(f.isDate());
+        QCOMPARE(f.dateText(serial, date1904), text);
+        // The cell keeps the serial and its workbook's date system for the date columns.
+        const SheetCell cell = NumberCell(serial, f, date1904);
+        QCOMPARE(cell.format, CellFormat::Date);
+        QCOMPARE(cell.date1904, date1904);
+        QCOMPARE(cell.text, text);
+    }
+
+    // A formula's saved result counts only when the formula can give it: a
+    // number saved for a formula of texts (a file a script wrote, saved again
+    // by a spreadsheet program without calculating it) is no result; a text
+    // for a formula of numbers neither. Results of their own kind read as
+    // they are; a formula whose kind depends on its cells keeps its result.
+    void xlsFormulaResultsOfAKindTheirTokensCannotGive_data()
+    {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        auto number = [](double v) {
+            QByteArray b(8, '\0');
+            std::memcpy(b.data(), &v, 8);
+            return b;
+        };
+        auto str = [](const QByteArray& latin) { return QByteArray(1, '\x17') + char(latin.size()) + '\0' + latin; };
+        const QByteArray concat(1, '\x08');
+        const QByteArray textResult("\x00\x00\x00\x00\x00\x00\xFF\xFF", 8);
+        const int none = int(CellKind::FormulaWithoutResult);
+        QTest::newRow("=\"100\" saved as 0") << BiffFormula(1, 0, number(0), str("100")) << QByteArray() << none << "=\"100\"";
+        QTest::newRow("=\"A\"&\"4\" saved as 0") << BiffFormula(1, 0, number(0), str("A") + str("4") + concat) << QByteArray() << none
+                                               << "=\"A\"&\"4\"";
+        QTest::newRow("=\"SJ\"&\"0001\" saved as 0")
+            << BiffFormula(1, 0, number(0), str("SJ") + str("0001") + concat) << QByteArray() << none << "=\"SJ\"&\"0001\"";
+        // =LEFT(A1,2): a text function
+        QTest::newRow("=LEFT(A1,2) saved as 0")
+            << BiffFormula(1, 0, number(0), QByteArray("\x24\x00\x00\x00\xC0\x1E\x02\x00\x42\x02\x73\x00", 12)) << QByteArray() << none
+            << "=LEFT(A1,2)";
+        QTest::newRow("=\"A\"&\"4\" saved as its text") << BiffFormula(1, 0, textResult, str("A") + str("4") + concat)
+                                                      << BiffString(QStringLiteral("A4")) << int(CellKind::Text) << "A4";
+        QTest::newRow("=1+2 saved as a text") << BiffFormula(1, 0, textResult, QByteArray("\x1E\x01\x00\x1E\x02\x00\x03", 7))
+                                            << BiffString(QStringLiteral("3")) << none << "=1+2";
+        QTest::newRow("=1+2 saved as 3") << BiffFormula(1, 0, number(3), QByteArray("\x1E\x01\x00\x1E\x02\x00\x03", 7)) << QByteArray()
+                                       << int(CellKind::Number) << "3";
+        QTest::newRow("=A1 saved as 0") << BiffFormula(1, 0, number(0), QByteArray("\x24\x00\x00\x00\xC0", 5)) << QByteArray()
+                                      << int(CellKind::Number) << "0";
+    }
+    void xlsFormulaResultsOfAKindTheirTokensCannotGive()
+    {
+        QFETCH(QByteArray, record);
+        QFETCH(QByteArray, after);
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        QList<QByteArray> cells{BiffLabelSst(0, 0, 0), record};
+        if (!after.isEmpty())
+            cells << after;
+        const QString file = path(QStringLiteral("kinds.xls"));
+        writeFile(file, CompoundFileWith(BiffWorkbook({BiffSst({QStringLiteral("单价")}), BiffRecalcId()}, cells)));
+        WorkbookReader r;
+        SheetTable t;
+        QVERIFY2(r.open(file) && r.readSheet(QStringLiteral("Sheet1$"), &t), qPrintable(r.detail()));
+        QCOMPARE(int(t.cell(0, 0).kind), kind);
+        QCOMPARE(t.cell(0, 0).text, text);
+    }
+
+    // Workbooks the reader cannot take whole are refused with their reason,
+    // never read in part; a sheet whose DIMENSIONS understate it is read whole.
+    void xlsWorkbooksRefusedWithTheirReason_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("problem");   // WorkbookReader::Problem; None: read, its cells listed
+        QTest::addColumn<bool>("atOpen");   // refused when opened, not only when the sheet is read
+        QTest::addColumn<QStringList>("cells");
+        auto le16 = [](int v) { return QByteArray(1, char(v & 0xFF)) + char((v >> 8) & 0xFF); };
+        const int damaged = int(WorkbookReader::Problem::Damaged);
+        const QList<QByteArray> header{BiffSst({QStringLiteral("名称")})};
+        // LABEL claiming 60,000 characters, holding 3.
+        const QByteArray label = BiffRecord(0x0204, le16(1) + le16(0) + le16(0) + le16(60000) + QByteArray(1, '\0') + "abc");
+        QTest::newRow("label cut short") << CompoundFileWith(BiffWorkbook(header, {BiffLabelSst(0, 0, 0), label})) << damaged << false
+                                         << QStringList();
+        // A shared string of 100,000 characters continued by records of three bytes each: a flags byte and two characters.
+        {
+            QByteArray sst = BiffRecord(0x00FC, QByteArray("\x01\x00\x00\x00\x01\x00\x00\x00", 8) + le16(50000) + QByteArray(1, '\0') + "ab");
+            for (int i = 1; i < 25000; ++i)
+                sst += BiffRecord(0x003C, QByteArray(1, '\0') + "ab");
+            const QByteArray stream = BiffWorkbook({sst}, {BiffLabelSst(0, 0, 0), BiffNumber(1, 0, 1)});
+            QByteArray ab;
+            for (int i = 0; i < 25000; ++i)
+                ab += "ab";
+            QTest::newRow("shared string in many continuations")
+                << LargeCompoundFileWith(stream) << int(WorkbookReader::Problem::None) << false
+                << QStringList{QStringLiteral("0,0,") + QString::fromLatin1(ab), QStringLiteral("1,0,1")};
+            QByteArray shortSst = sst;
+            shortSst.chop(3 + 4);   // the last continuation missing
+            QTest::newRow("shared string cut short")
+                << LargeCompoundFileWith(BiffWorkbook({shortSst}, {BiffLabelSst(0, 0, 0)})) << damaged << false << QStringList();
+        }
+        QFile real(QStringLiteral(FEE_SOURCE_DIR "/tests/workbook/data/cells.xls"));
+        real.open(QIODevice::ReadOnly);
+        QTest::newRow("compound file cut to 3,000 bytes") << real.readAll().left(3000) << damaged << true << QStringList();
+        // DIMENSIONS saying one row and one column of a sheet of three by two.
+        QTest::newRow("dimensions understated")
+            << CompoundFileWith(BiffWorkbook(header, {BiffDimensions(1, 1), BiffLabelSst(0, 0, 0), BiffNumber(0, 1, 5), BiffNumber(2, 1, 7)}))
+            << int(WorkbookReader::Problem::None) << false
+            << QStringList{QStringLiteral("0,0,名称"), QStringLiteral("0,1,5"), QStringLiteral("2,1,7")};
+        QTest::newRow("empty sheet") << CompoundFileWith(BiffWorkbook(header, {BiffDimensions(65536, 256)}))
+                                     << int(WorkbookReader::Problem::EmptySheet) << false << QStringList();
+        {
+            QByteArray globalsOnly = BiffWorkbook(header, {});
+            // The workbook without its BOUNDSHEET record: no sheets at all.
+            const qsizetype bound = globalsOnly.indexOf(QByteArray("\x85\x00", 2));
+            globalsOnly.remove(bound, 4 + le16(0).size() * 0 + (uchar(globalsOnly[bound + 2]) | (uchar(globalsOnly[bound + 3]) << 8)));
+            QTest::newRow("no sheets") << CompoundFileWith(globalsOnly) << int(WorkbookReader::Problem::NoSheets) << true << QStringList();
+        }
+        {
+            QByteArray old = BiffWorkbook(header, {BiffNumber(0, 0, 1)});
+            old[4] = 0x00;
+            old[5] = 0x05;   // BIFF5
+            QTest::newRow("Excel 95") << CompoundFileWith(old) << int(WorkbookReader::Problem::OldFormat) << true << QStringList();
+        }
+        QTest::newRow("sheet without its end") << CompoundFileWith(BiffWorkbook(header, {BiffLabelSst(0, 0, 0)}).chopped(4)) << damaged
+                                               << false << QStringList();
+        QTest::newRow("number record cut short")
+            << CompoundFileWith(BiffWorkbook(header, {BiffLabelSst(0, 0, 0), BiffRecord(0x0203, QByteArray(10, '\0'))})) << damaged
+            << false << QStringList();
+    }
+    void xlsWorkbooksRefusedWithTheirReason()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, problem);
+        QFETCH(bool, atOpen);
+        QFETCH(QStringList, cells);
+        const QString name = path(QStringLiteral("refused.xls"));
+        writeFile(name, file);
+        WorkbookReader r;
+        SheetTable t;
+        const bool opened = r.open(name);
+        QCOMPARE(opened, !atOpen);
+        const bool read = opened && r.readSheet(r.sheetNames().value(0), &t);
+        QCOMPARE(int(r.problem()), problem);
+        QCOMPARE(read, problem == int(WorkbookReader::Problem::None));
+        if (!read) {
+            QVERIFY(t.columns.isEmpty() && t.rows.isEmpty());
+            QVERIFY(!r.problemText().isEmpty());
+        }
+        if (problem == int(WorkbookReader::Problem::EmptySheet))
+            QCOMPARE(r.problemText(), QStringLiteral("您要导入的工作表中没有数据，请重新选择！"));
+        if (problem == int(WorkbookReader::Problem::NoSheets))
+            QCOMPARE(r.problemText(), QStringLiteral("您要导入的文件中没有工作表，请重新选择！"));
+        QCOMPARE(xlsSheetCells(file, 0, {}), cells);
+    }
+
+    // A workbook of many sheets each stating the largest size and holding
+    // nothing takes nothing for the size they state: each reads as empty.
+    void xlsSheetsStatingTheLargestSizeHoldNothing()
+    {
+        auto le16 = [](int v) { return QByteArray(1, char(v & 0xFF)) + char((v >> 8) & 0xFF); };
+        QByteArray globals = BiffRecord(0x0809, le16(0x0600) + le16(5) + QByteArray(12, '\0'));
+        const int sheets = 40;
+        QByteArray sheetPart;
+        QList<qsizetype> boundAt;
+        for (int i = 0; i < sheets; ++i) {
+            const QByteArray name = "S" + QByteArray::number(i);
+            boundAt << globals.size();
+            globals += BiffRecord(0x0085, QByteArray(6, '\0') + char(name.size()) + '\0' + name);
+        }
+        globals += BiffRecord(0x000A, {});
+        QByteArray stream = globals;
+        for (int i = 0; i < sheets; ++i) {
+            const quint32 at = quint32(stream.size());
+            for (int b = 0; b < 4; ++b)
+                stream[boundAt.at(i) + 4 + b] = char((at >> (8 * b)) & 0xFF);
+            stream += BiffRecord(0x0809, le16(0x0600) + le16(0x10) + QByteArray(12, '\0')) + BiffDimensions(65536, 256)
+                + BiffRecord(0x000A, {});
+        }
+        const QString file = path(QStringLiteral("stated.xls"));
+        writeFile(file, CompoundFileWith(stream, 0));
+        WorkbookReader r;
+        QVERIFY2(r.open(file), qPrintable(r.detail()));
+        QCOMPARE(r.sheetNames().size(), sheets);
+        SheetTable t;
+        for (const QString& sheet : r.sheetNames()) {
+            QVERIFY(!r.readSheet(sheet, &t));
+            QCOMPARE(r.problem(), WorkbookReader::Problem::EmptySheet);
+        }
+    }
+
+    // Cells given from the sheet's bottom row to its top make the same table
+    // as given from its top (the room made above is left out of it).
+    void cellsGivenUpwardsMakeTheSameTable()
+    {
+        auto table = [](bool upwards) {
+            SheetTableBuilder builder({});
+            for (int i = 0; i < 300; ++i) {
+                const int row = upwards ? 302 - i : 3 + i;
+                builder.place(row, 1 + row % 3, SheetCell::ofText(QString::number(row)));
+            }
+            SheetTable t;
+            LimitExceeded over;
+            const bool built = builder.build({}, &t, &over) == SheetTableBuilder::Outcome::Built;
+            return std::make_tuple(built, t.headerRow, t.columns, t.rows.size(), t.cell(298, 1).text);
+        };
+        const auto down = table(false);
+        QVERIFY(std::get<0>(down));
+        QCOMPARE(std::get<1>(down), 3);
+        QCOMPARE(std::get<3>(down), 299);
+        QCOMPARE(table(true), down);
+    }
+
+    // The test files' compound file holds a stream larger than one FAT sector describes.
+    void compoundFileOfALargeStream()
+    {
+        QByteArray stream(200 * 1024, '\0');
+        for (int i = 0; i < stream.size(); ++i)
+            stream[i] = char(i * 7);
+        QCOMPARE(ReadXlsWorkbookStream(CompoundFileWith(stream), 1 << 20), stream);
+        QCOMPARE(ReadXlsWorkbookStream(CompoundFileWith(stream, 0), 1 << 20), stream);
+    }
+
     void dateFormatsAreToldApart()
     {
         for (const char* code : {"yyyy-mm-dd", "yyyy\"年\"m\"月\"d\"日\"", "h:mm", "[h]:mm", "[$-804]yyyy/m/d"})
@@ -1070,7 +1373,7 @@ private slots:
         QFile f(QStringLiteral(FEE_SOURCE_DIR "/tests/workbook/data/cells.xls"));
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QByteArray good = f.readAll();
-        QVERIFY(!ReadXlsExtraCells(good, 0, {}).isEmpty());
+        QVERIFY(!xlsSheetCells(good, 0, {}).isEmpty());
         quint32 seed = 12345;
         auto next = [&] { return seed = seed * 1103515245u + 12345u; };
         for (int round = 0; round < 300; ++round) {
@@ -1079,12 +1382,13 @@ private slots:
                 bad[int(next() % quint32(bad.size()))] = char(next() >> 8);
             if (round % 10 == 0)
                 bad.truncate(int(next() % quint32(bad.size())));
-            (void)ReadXlsExtraCells(bad, int(round % 3), {});
+            (void)xlsSheetCells(bad, int(round % 3), {});
         }
     }
 
     // Small hand-made workbook streams: what the formula and boolean cells read
-    // as, and that a cell beyond the limits makes the whole sheet give nothing.
+    // as, and that a cell beyond the limits or a text cut short makes the whole
+    // sheet give nothing.
     void craftedXlsStreams_data()
     {
         QTest::addColumn<QByteArray>("file");
@@ -1094,7 +1398,7 @@ private slots:
         QTest::addColumn<QStringList>("cells");
         const QList<QByteArray> three{BiffNumberFormula(1, 2, 3), BiffBoolErr(2, 0, true), BiffStringFormula(1, 3),
                                       BiffString(QStringLiteral("甲乙"))};
-        const QStringList all{QStringLiteral("1,2,3"), QStringLiteral("2,0,TRUE"), QStringLiteral("1,3,甲乙")};
+        const QStringList all{QStringLiteral("1,2,3"), QStringLiteral("1,3,甲乙"), QStringLiteral("2,0,TRUE")};
         const QByteArray window2 = BiffRecord(0x023E, QByteArray(18, '\0'));
         const QByteArray plain = CompoundFileWith(BiffWorkbook({}, three));
         const int workbookEntry = kXlsDirectoryAt + kXlsDirEntrySize;
@@ -1117,8 +1421,8 @@ private slots:
         QTest::newRow("mini chain in a loop") << miniLoop << 1000 << 64 << 100 << QStringList();
         QTest::newRow("sectors of its own") << CompoundFileWith(BiffWorkbook({}, three), 0) << 1000 << 64 << 100 << all;
         QTest::newRow("as many cells as allowed") << CompoundFileWith(BiffWorkbook({}, three + QList<QByteArray>{window2}))
-                                                  << 1000 << 64 << 3 << all;
-        QTest::newRow("more cells than allowed") << plain << 1000 << 64 << 2 << QStringList();
+                                                  << 1000 << 64 << 8 << all;
+        QTest::newRow("more cells than allowed") << plain << 1000 << 64 << 7 << QStringList();
         QTest::newRow("column beyond the limits")
             << CompoundFileWith(BiffWorkbook({}, three + QList<QByteArray>{BiffNumberFormula(0, 64, 1)})) << 1000 << 64 << 100
             << QStringList();
@@ -1128,14 +1432,15 @@ private slots:
         QTest::newRow("shared formula before the text")
             << CompoundFileWith(BiffWorkbook({}, {BiffStringFormula(1, 3), BiffRecord(0x04BC, QByteArray(10, '\0')),
                                                   BiffString(QStringLiteral("甲乙"))}))
-            << 1000 << 64 << 100 << QStringList{QStringLiteral("1,3,甲乙")};
+            << 1000 << 64 << 100 << QStringList{QStringLiteral("1,0,甲乙")};
         QTest::newRow("array formula before the text")
             << CompoundFileWith(BiffWorkbook({}, {BiffStringFormula(1, 3), BiffRecord(0x0221, QByteArray(14, '\0')),
                                                   BiffString(QStringLiteral("甲乙"))}))
-            << 1000 << 64 << 100 << QStringList{QStringLiteral("1,3,甲乙")};
+            << 1000 << 64 << 100 << QStringList{QStringLiteral("1,0,甲乙")};
+        // The formula's text missing: the formula has no result.
         QTest::newRow("text without its formula")
-            << CompoundFileWith(BiffWorkbook({}, {BiffStringFormula(1, 3), window2, BiffString(QStringLiteral("甲乙"))}))
-            << 1000 << 64 << 100 << QStringList();
+            << CompoundFileWith(BiffWorkbook({}, {BiffNumber(0, 3, 5), BiffStringFormula(1, 3), window2, BiffString(QStringLiteral("甲乙"))}))
+            << 1000 << 64 << 100 << QStringList{QStringLiteral("0,0,5"), QStringLiteral("1,0,=\"\"")};
         QTest::newRow("encrypted") << CompoundFileWith(BiffWorkbook({BiffFilePass(1)}, three)) << 1000 << 64 << 100
                                    << QStringList();
         // A text of 8,000 one-byte and 300 two-byte characters: the STRING
@@ -1149,14 +1454,18 @@ private slots:
                 rest.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
             QTest::newRow("text continued in the next record")
                 << CompoundFileWith(BiffWorkbook({}, {BiffStringFormula(1, 3), BiffRecord(0x0207, first), BiffRecord(0x003C, rest)}))
-                << 1000 << 64 << 100 << QStringList{QStringLiteral("1,3,") + head + tail};
+                << 1000 << 64 << 100 << QStringList{QStringLiteral("1,0,") + head + tail};
             QTest::newRow("continued text cut short")
                 << CompoundFileWith(BiffWorkbook({}, {BiffStringFormula(1, 3), BiffRecord(0x0207, first)})) << 1000 << 64 << 100
-                << QStringList{QStringLiteral("1,3,") + head};
+                << QStringList();
         }
-        QTest::newRow("string result beyond the limits")
+        // The limits are of the used range: one cell far to the right is one column.
+        QTest::newRow("string result far to the right")
             << CompoundFileWith(BiffWorkbook({}, {BiffStringFormula(5, 70), BiffString(QStringLiteral("x"))})) << 1000 << 64
-            << 100 << QStringList();
+            << 100 << QStringList{QStringLiteral("5,0,x")};
+        QTest::newRow("used range beyond the limits")
+            << CompoundFileWith(BiffWorkbook({}, {BiffNumber(0, 0, 1), BiffStringFormula(5, 70), BiffString(QStringLiteral("x"))}))
+            << 1000 << 64 << 1000 << QStringList();
     }
     void craftedXlsStreams()
     {
@@ -1169,11 +1478,8 @@ private slots:
         limits.maxRows = maxRows;
         limits.maxColumns = maxColumns;
         limits.maxCells = maxCells;
-        QStringList got;
-        for (const PlacedCell& c : ReadXlsExtraCells(file, 0, limits).cells)
-            got << QStringLiteral("%1,%2,%3").arg(c.row).arg(c.col).arg(c.cell.text);
-        QCOMPARE(got, cells);
-        QVERIFY(ReadXlsExtraCells(file, 1, limits).isEmpty());
+        QCOMPARE(xlsSheetCells(file, 0, limits), cells);
+        QVERIFY(xlsSheetCells(file, 1, limits).isEmpty());
         QVERIFY(ReadXlsWorkbookStream(file, 1 << 20).size() <= file.size());
     }
 
@@ -1206,7 +1512,7 @@ private slots:
         QCOMPARE(t.rows.size(), 3);
 
         const QByteArray locked = CompoundFileWith(BiffInsertAfterFirstBof(stream, BiffFilePass(encryption)));
-        QVERIFY(ReadXlsExtraCells(locked, 0, {}).isEmpty());
+        QVERIFY(xlsSheetCells(locked, 0, {}).isEmpty());
         writeBytes(locked);
         // Opened before it was encrypted: the sheet read now gives nothing.
         QVERIFY(!plain.readSheet(QStringLiteral("学员$"), &t));
@@ -1232,9 +1538,7 @@ private slots:
             + BiffRecord(0x003C, QByteArray()) + BiffRecord(0x003C, le16(2) + QByteArray(1, '\0') + "ab")
             + BiffRecord(0x003C, QByteArray());
         const QByteArray stream = BiffWorkbook({sst}, {BiffDimensions(2, 1), BiffLabelSst(0, 0, 0), BiffLabelSst(1, 0, 1)});
-        SheetTableBuilder builder({});
-        QList<CellRange> merges;
-        QVERIFY(ReadXlsSheet(stream, 0, 2, 1, {}, &builder, &merges));
+        QCOMPARE(xlsSheetCells(CompoundFileWith(stream), 0, {}), (QStringList{QStringLiteral("0,0,h"), QStringLiteral("1,0,ab")}));
         const QString file = path(QStringLiteral("emptycontinue.xls"));
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -1248,14 +1552,12 @@ private slots:
         QCOMPARE(t.cell(0, 0).text, QStringLiteral("ab"));
     }
 
-    // An .xls sheet is read from the workbook stream alone, sparing freexl's
-    // reading of every cell (a day at a time for each date); it reads exactly
-    // as the sheet read through freexl: shared strings whose characters run on
-    // into CONTINUE records (one byte or two each, as each record's flags byte
-    // says), formatting runs and phonetic data left out, a NUL inside a text
-    // (freexl's texts end there), text cells of their own, dates of both date
-    // systems. The same sheet without its stated size is one the stream
-    // reading does not take: it is read through freexl.
+    // An .xls sheet is read from the workbook stream alone: shared strings
+    // whose characters run on into CONTINUE records (one byte or two each, as
+    // each record's flags byte says), formatting runs and phonetic data left
+    // out, a NUL inside a text kept (the text is whole), text cells of their
+    // own, dates of both date systems. The same sheet without its stated size
+    // reads the same.
     void xlsSheetReadFromTheStreamReadsAsThroughFreexl_data()
     {
         QTest::addColumn<bool>("date1904");
@@ -1295,10 +1597,6 @@ private slots:
                                       BiffRk(3, 2, 61, 1)};
         const QByteArray stated = BiffWorkbook(globals, QList<QByteArray>{BiffDimensions(4, 3)} + cells);
         const QByteArray unstated = BiffWorkbook(globals, cells);
-        SheetTableBuilder builder({});
-        QList<CellRange> merges;
-        QVERIFY(ReadXlsSheet(stated, 0, 4, 3, {}, &builder, &merges));
-
         auto read = [&](const QByteArray& stream, const QString& name, SheetTable* t) {
             const QString file = path(name);
             QFile f(file);
@@ -1314,7 +1612,7 @@ private slots:
         QCOMPARE(fromStream.columns, (QStringList{QStringLiteral("名称"), QStringLiteral("班级"), QStringLiteral("日期")}));
         QCOMPARE(rowTexts(fromStream, 0), (QStringList{QStringLiteral("abcdé中"), QStringLiteral("一班"),
                                                       date1904 ? QStringLiteral("2023-05-02") : QStringLiteral("2019-05-01")}));
-        QCOMPARE(rowTexts(fromStream, 1).mid(0, 2), (QStringList{QStringLiteral("x"), QString()}));
+        QCOMPARE(rowTexts(fromStream, 1).mid(0, 2), (QStringList{QString::fromUtf16(u"x\u0000y", 3), QString()}));
         QCOMPARE(rowTexts(fromStream, 2), (QStringList{QStringLiteral("张三"), QStringLiteral("Tom"),
                                                       date1904 ? QStringLiteral("1904-03-02") : QStringLiteral("1900-03-01")}));
         QCOMPARE(throughFreexl.columns, fromStream.columns);
@@ -1346,11 +1644,11 @@ private slots:
         QCOMPARE(r2.at(0), QStringLiteral("学费"));
         QCOMPARE(r2.at(1), QStringLiteral("1234567890.12346"));
         QCOMPARE(r2.at(2), QStringLiteral("2019-05-01"));
-        QCOMPARE(r2.at(3), QStringLiteral("2019-05-01 08:30:00"));
+        QCOMPARE(r2.at(3), QStringLiteral("2019/5/1 8:30"));   // as its format yyyy/m/d h:mm shows it
         QCOMPARE(r2.at(4), QStringLiteral("12:00:05"));
         QCOMPARE(r2.at(5), QStringLiteral("TRUE"));
         QCOMPARE(r2.at(6), QStringLiteral("3"));   // a formula's cached number (the text formula's cache was not kept by the program that wrote the file)
-        QCOMPARE(r2.at(8), QStringLiteral("2020-02-29"));
+        QCOMPARE(r2.at(8), QStringLiteral("2020年2月29日"));   // as its format shows it
         QCOMPARE(r2.at(9), QStringLiteral("红色"));
         QCOMPARE(rowTexts(t, 1), QStringList(10));
         QCOMPARE(t.cell(2, 1).text, QStringLiteral("0.3"));
