@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QList>
 #include <QMap>
+#include <QRectF>
+#include <QStringList>
 #include <QSizeF>
 #include <QString>
 #include <QVariant>
@@ -103,6 +105,22 @@ PreparedReport BuildReport(const Report& report, DataSets& data);
 
 // Maps the Windows font names of templates to the installed CJK font (once).
 void SetupReportFonts();
+
+// How a text item is set in its box. A text too large for its box is set
+// smaller, down to half its size, until it fits: no line wider than the box
+// (for a text whose width follows it, than the printable area allows) and
+// several lines no taller together than the box. What does not fit even then
+// is cut: the lines the box holds (at least one), the last of them ending with
+// "…" where text is left out.
+struct TextFit {
+    int pixelSize = 0;        // the font's pixel size in RenderPage's world units (1/100 mm)
+    QRectF area;              // the same units: where the lines may run across
+    QStringList lines;        // the lines drawn
+    double lineHeight = 0;    // world units; 0 for a short text of one line, drawn as it is without measuring
+    bool shrunk = false;      // set smaller than designed
+    bool cut = false;         // text left out, marked with "…"
+};
+TextFit FitText(const PlacedItem& item, const PreparedPage& page);
 
 // Draws one prepared page. The painter's device is dotsPerMm device pixels per
 // millimetre; origin is the paper's top left corner.
