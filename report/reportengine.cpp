@@ -5,6 +5,9 @@
 #include "core/safefile.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
 #include <QFileInfo>
 #include <QHash>
 #include <QFont>
@@ -19,6 +22,8 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <memory>
 
 namespace rpt {
 
@@ -785,11 +790,35 @@ void fixTextMaps(QByteArray& pdf)
 
 }  // namespace
 
+void RunWhileAnswering(const std::function<void()>& work)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        work();
+        return;
+    }
+    std::exception_ptr failure;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    QEventLoop loop;
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    thread->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    thread->wait();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 QByteArray PdfDocument(const PreparedReport& report)
 {
     QByteArray bytes;
     bool ok = false;
-    {
+    const auto draw = [&] {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter pdf(&buffer);
@@ -797,6 +826,12 @@ QByteArray PdfDocument(const PreparedReport& report)
         pdf.setTitle(report.title);
         pdf.setCreator(QStringLiteral("QIV"));
         ok = RenderToDevice(report, pdf);
+    };
+    if (report.pageCount() > kPagesDrawnInPlace) {
+        SetupReportFonts();   // (the font substitutions are made on this thread)
+        RunWhileAnswering(draw);
+    } else {
+        draw();
     }
     if (!ok)
         return {};

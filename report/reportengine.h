@@ -12,6 +12,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 class QPainter;
 class QPagedPaintDevice;
@@ -125,6 +126,15 @@ TextFit FitText(const PlacedItem& item, const PreparedPage& page);
 // Draws one prepared page. The painter's device is dotsPerMm device pixels per
 // millimetre; origin is the paper's top left corner.
 void RenderPage(QPainter& painter, const PreparedPage& page, double dotsPerMm);
+// Runs work on a thread of its own while the calling (GUI) thread's event loop
+// goes on, so that the windows keep painting and answering during a long job;
+// user input waits until the work is done. An exception of the work is thrown
+// again here. Off the GUI thread (or without an application) the work simply
+// runs. The work touches no widget and no database connection.
+void RunWhileAnswering(const std::function<void()>& work);
+// Above this many pages a PDF document is drawn that way (PdfDocument).
+constexpr int kPagesDrawnInPlace = 20;
+
 // A page as an image, zoom 1.0 = 96 dpi.
 QImage RenderPageImage(const PreparedPage& page, double zoom = 1.0);
 // Writes every page through a paged device (a printer or a PDF writer) set up
@@ -132,7 +142,8 @@ QImage RenderPageImage(const PreparedPage& page, double zoom = 1.0);
 bool RenderToDevice(const PreparedReport& report, QPagedPaintDevice& device);
 bool ExportPdf(const PreparedReport& report, const QString& file, QString* error = nullptr);
 // The pages as one PDF document, the same as ExportPdf writes (text that copies
-// and searches as printed); empty when the PDF writer refused.
+// and searches as printed); empty when the PDF writer refused. A document of
+// more than kPagesDrawnInPlace pages is drawn with RunWhileAnswering.
 QByteArray PdfDocument(const PreparedReport& report);
 // One PNG per page: file itself for one page, name_1.png, name_2.png, ... for more.
 bool ExportPng(const PreparedReport& report, const QString& file, QString* error = nullptr);
