@@ -113,7 +113,16 @@ rpt::PreparedReport BuildReceiptPages(Database& db, const rpt::Report& report, i
     rpt::DataSets data;
     data.add(&header);
     data.add(&lines);
-    return rpt::BuildReport(report, data);
+    // Many copies (a blank form of thousands) are laid out with the windows answering.
+    qint64 copies = 0;
+    for (const rpt::Page& p : report.pages)
+        copies += qMax(1, p.copies);
+    if (copies <= rpt::kPagesDrawnInPlace)
+        return rpt::BuildReport(report, data);
+    rpt::SetupReportFonts();
+    rpt::PreparedReport out;
+    rpt::RunWhileAnswering([&] { out = rpt::BuildReport(report, data); });
+    return out;
 }
 
 void QueueNoticeAfterPrint(Database& db, const SmsSettings& sms, int receiptId, const QString& receiptNumber)

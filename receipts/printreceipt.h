@@ -47,5 +47,6 @@ void QueueNoticeAfterPrint(Database& db, const SmsSettings& sms, int receiptId, 
 
 // The job name of a receipt: the style name and the receipt number.
 QString PrintJobName(const PrintStyle& style, const QString& receiptNumber);
-// The pages of one receipt printed on the report.
+// The pages of one receipt printed on the report (the build of many copies
+// runs with the windows answering, rpt::RunWhileAnswering).
 rpt::PreparedReport BuildReceiptPages(Database& db, const rpt::Report& report, int receiptId);

@@ -6,6 +6,9 @@
 #include "core/safefile.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
 #include <QFileInfo>
 #include <QHash>
 #include <QFont>
@@ -17,8 +20,11 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <memory>
 
 namespace rpt {
 
@@ -436,6 +442,162 @@ QRectF textLimit(const PlacedItem& it, const QRectF& box, const PreparedPage& pa
 
 }  // namespace
 
+namespace {
+
+// The item's font at a pixel size in world units.
+QFont textFont(const PlacedItem& it, int pixelSize)
+{
+    QFont font(it.fontFamily);
+    font.setPixelSize(qMax(1, pixelSize));
+    font.setBold(it.bold);
+    font.setItalic(it.italic);
+    font.setUnderline(it.underline);
+    // Shaping off: no glyph variants, so that PDF text maps back to its characters.
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+int designedPixelSize(const PlacedItem& it) { return qMax(1, qRound(it.fontSize * 25.4 / 72.0 * kUnit)); }
+
+struct SetLine {
+    QString text;
+    double width = 0;
+};
+
+// The lines of a text at one font: its own lines, each wrapped at the width
+// when the item wraps (at a word boundary where there is one, else anywhere).
+QList<SetLine> setLines(const QString& text, const QFont& font, double width, bool wrap)
+{
+    QList<SetLine> out;
+    const QFontMetricsF fm(font);
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        if (!wrap || paragraph.isEmpty()) {
+            out.append({paragraph, fm.horizontalAdvance(paragraph)});
+            continue;
+        }
+        QTextLayout layout(paragraph, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            out.append({paragraph.mid(line.textStart(), line.textLength()), line.naturalTextWidth()});
+        }
+        layout.endLayout();
+    }
+    return out;
+}
+
+double lineHeight(const QFont& font)
+{
+    const QFontMetricsF fm(font);
+    return fm.height() + qMax(0.0, fm.leading());
+}
+
+// The lines fit when none is wider than the width and, when there are
+// several, they are no taller together than the box (a single line may be a
+// little taller than a low box, as it always was).
+bool linesFit(const QList<SetLine>& lines, double lineHigh, const QSizeF& room)
+{
+    for (const SetLine& l : lines)
+        if (l.width > room.width() + 1e-6)
+            return false;
+    return lines.size() <= 1 || lines.size() * lineHigh <= room.height() + 1e-6;
+}
+
+// One line cut at the width with the ellipsis after it; `more` when text
+// follows it that is not drawn, so the mark is needed even where the line fits.
+QString cutLine(const QString& line, const QFont& font, double width, bool more)
+{
+    const QFontMetricsF fm(font);
+    const QString mark(QChar(0x2026));
+    const double room = qMax(0.0, width - fm.horizontalAdvance(mark));
+    if (!more && fm.horizontalAdvance(line) <= width + 1e-6)
+        return line;
+    // The longest start of the line that leaves room for the mark (a character
+    // outside the basic plane is kept or dropped whole).
+    int lo = 0, hi = int(line.size());
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        if (fm.horizontalAdvance(line.left(mid)) <= room)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    if (lo > 0 && lo < line.size() && line[lo - 1].isHighSurrogate())
+        --lo;
+    return line.left(lo) + mark;
+}
+
+}  // namespace
+
+TextFit FitText(const PlacedItem& it, const PreparedPage& page)
+{
+    TextFit fit;
+    fit.pixelSize = designedPixelSize(it);
+    const QRectF box = scaled(it.rect);
+    fit.area = textLimit(it, box, page);
+    const bool wrap = it.wordWrap && !it.autoWidth;
+    const QSizeF room(fit.area.width(), box.height());
+    // (Glyphs are at most about one em wide, so a short text of one line needs no measuring.)
+    if (!it.text.contains(QLatin1Char('\n')) && it.text.size() * 1.2 * fit.pixelSize <= room.width()) {
+        fit.lines = QStringList{it.text};
+        return fit;
+    }
+    const auto layoutAt = [&](int px, double* high) {
+        const QFont f = textFont(it, px);
+        *high = lineHeight(f);
+        return setLines(it.text, f, room.width(), wrap);
+    };
+    double high = 0;
+    QList<SetLine> lines = layoutAt(fit.pixelSize, &high);
+    if (!linesFit(lines, high, room)) {
+        // The largest size, down to the smallest allowed, at which the text fits.
+        const int smallest = qMax(1, int(std::ceil(fit.pixelSize * kMinShrink)));
+        int lo = smallest, hi = fit.pixelSize - 1;
+        double loHigh = 0;
+        QList<SetLine> loLines = layoutAt(lo, &loHigh);
+        if (linesFit(loLines, loHigh, room)) {
+            while (lo < hi) {
+                const int mid = (lo + hi + 1) / 2;
+                double midHigh = 0;
+                QList<SetLine> midLines = layoutAt(mid, &midHigh);
+                if (linesFit(midLines, midHigh, room)) {
+                    lo = mid;
+                    loLines = midLines;
+                    loHigh = midHigh;
+                } else {
+                    hi = mid - 1;
+                }
+            }
+        } else {
+            // Too long even at the smallest size: as many lines as the box holds,
+            // the last of them cut and marked.
+            const int keep = qMax(1, int(std::floor((room.height() + 1e-6) / loHigh)));
+            const bool more = loLines.size() > keep;
+            const QFont f = textFont(it, lo);
+            loLines = loLines.mid(0, keep);
+            for (int i = 0; i < loLines.size(); ++i) {
+                const QString cut = cutLine(loLines[i].text, f, room.width(), more && i == loLines.size() - 1);
+                if (cut != loLines[i].text)
+                    fit.cut = true;
+                loLines[i].text = cut;
+            }
+            fit.cut = fit.cut || more;
+        }
+        fit.pixelSize = lo;
+        fit.shrunk = true;
+        lines = loLines;
+        high = loHigh;
+    }
+    fit.lineHeight = high;
+    for (const SetLine& l : lines)
+        fit.lines.append(l.text);
+    return fit;
+}
+
 void RenderPage(QPainter& painter, const PreparedPage& page, double dotsPerMm)
 {
     SetupReportFonts();
@@ -443,7 +605,6 @@ void RenderPage(QPainter& painter, const PreparedPage& page, double dotsPerMm)
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.scale(dotsPerMm / kUnit, dotsPerMm / kUnit);
-    QFont font;
     for (const PlacedItem& it : page.items) {
         switch (it.kind) {
         case ObjectKind::Line: {
@@ -455,45 +616,39 @@ void RenderPage(QPainter& painter, const PreparedPage& page, double dotsPerMm)
             break;
         }
         case ObjectKind::Text: {
-            font.setFamily(it.fontFamily);
-            font.setPixelSize(qMax(1, qRound(it.fontSize * 25.4 / 72.0 * kUnit)));
-            font.setBold(it.bold);
-            font.setItalic(it.italic);
-            font.setUnderline(it.underline);
-            // Shaping off: no glyph variants, so that PDF text maps back to its characters.
-            font.setStyleStrategy(QFont::PreferNoShaping);
-            font.setHintingPreference(QFont::PreferNoHinting);
             const QRectF box = scaled(it.rect);
-            // A one-line text wider than its box (a long fee name, a large amount in
-            // capitals) is set smaller to fit, and never prints over the next cell;
-            // one whose width follows it never runs past the printable area.
-            const QRectF limit = textLimit(it, box, page);
-            bool clip = false;
-            // (Glyphs are at most about one em wide, so short texts need no measuring.)
-            if (!it.wordWrap && limit.width() > 0 && it.text.size() * 1.2 * font.pixelSize() > limit.width()) {
-                const QFontMetricsF fm(font);
-                double wide = 0;
-                for (const QString& line : it.text.split(QLatin1Char('\n')))
-                    wide = qMax(wide, fm.horizontalAdvance(line));
-                if (wide > limit.width()) {
-                    const double factor = qMax(kMinShrink, limit.width() / wide);
-                    font.setPixelSize(qMax(1, int(std::floor(font.pixelSize() * factor))));
-                    clip = true;
-                }
-            }
-            painter.setFont(font);
+            // A text too large for its box (a long fee name, a large amount in
+            // capitals, a remark of many lines) is set smaller to fit, down to half
+            // its size; what still does not fit is cut, and the last line drawn
+            // ends with "…". It never prints over the next cell or the band
+            // below; one whose width follows it never runs past the printable area.
+            const TextFit fit = FitText(it, page);
+            painter.setFont(textFont(it, fit.pixelSize));
             painter.setPen(Qt::black);
-            int flags = int(alignment(it)) | Qt::TextDontClip;
-            if (it.wordWrap && !it.autoWidth)
-                flags |= Qt::TextWordWrap;
-            if (clip) {
-                painter.save();
-                painter.setClipRect(QRectF(limit.left(), box.top() - box.height(), limit.width(), 3 * box.height()),
-                                    Qt::IntersectClip);
+            if (fit.lineHeight <= 0) {
+                int flags = int(alignment(it)) | Qt::TextDontClip;
+                if (it.wordWrap && !it.autoWidth)
+                    flags |= Qt::TextWordWrap;
+                painter.drawText(box, flags, it.text);
+                break;
             }
-            painter.drawText(box, flags, it.text);
-            if (clip)
-                painter.restore();
+            const double total = fit.lines.size() * fit.lineHeight;
+            double top = box.top();
+            if (it.vAlign == VAlign::Center)
+                top = box.center().y() - total / 2;
+            else if (it.vAlign == VAlign::Bottom)
+                top = box.bottom() - total;
+            const Qt::Alignment across = it.hAlign == HAlign::Center  ? Qt::AlignHCenter
+                                         : it.hAlign == HAlign::Right ? Qt::AlignRight
+                                                                      : Qt::AlignLeft;
+            painter.save();
+            const double clipTop = qMin(box.top(), top);
+            painter.setClipRect(QRectF(fit.area.left(), clipTop, fit.area.width(), qMax(box.bottom(), top + total) - clipTop),
+                                Qt::IntersectClip);
+            for (int i = 0; i < fit.lines.size(); ++i)
+                painter.drawText(QRectF(fit.area.left(), top + i * fit.lineHeight, fit.area.width(), fit.lineHeight),
+                                 int(across | Qt::AlignTop) | Qt::TextDontClip | Qt::TextSingleLine, fit.lines[i]);
+            painter.restore();
             break;
         }
         case ObjectKind::Picture: {
@@ -636,11 +791,35 @@ void fixTextMaps(QByteArray& pdf)
 
 }  // namespace
 
+void RunWhileAnswering(const std::function<void()>& work)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        work();
+        return;
+    }
+    std::exception_ptr failure;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    QEventLoop loop;
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    thread->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    thread->wait();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 QByteArray PdfDocument(const PreparedReport& report)
 {
     QByteArray bytes;
     bool ok = false;
-    {
+    const auto draw = [&] {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter pdf(&buffer);
@@ -648,6 +827,12 @@ QByteArray PdfDocument(const PreparedReport& report)
         pdf.setTitle(report.title);
         pdf.setCreator(QStringLiteral("QIV"));
         ok = RenderToDevice(report, pdf);
+    };
+    if (report.pageCount() > kPagesDrawnInPlace) {
+        SetupReportFonts();   // (the font substitutions are made on this thread)
+        RunWhileAnswering(draw);
+    } else {
+        draw();
     }
     if (!ok)
         return {};

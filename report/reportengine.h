@@ -7,9 +7,12 @@
 #include <QImage>
 #include <QList>
 #include <QMap>
+#include <QRectF>
+#include <QStringList>
 #include <QSizeF>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 class QPainter;
 class QPagedPaintDevice;
@@ -104,9 +107,34 @@ PreparedReport BuildReport(const Report& report, DataSets& data);
 // Maps the Windows font names of templates to the installed CJK font (once).
 void SetupReportFonts();
 
+// How a text item is set in its box. A text too large for its box is set
+// smaller, down to half its size, until it fits: no line wider than the box
+// (for a text whose width follows it, than the printable area allows) and
+// several lines no taller together than the box. What does not fit even then
+// is cut: the lines the box holds (at least one), the last of them ending with
+// "…" where text is left out.
+struct TextFit {
+    int pixelSize = 0;        // the font's pixel size in RenderPage's world units (1/100 mm)
+    QRectF area;              // the same units: where the lines may run across
+    QStringList lines;        // the lines drawn
+    double lineHeight = 0;    // world units; 0 for a short text of one line, drawn as it is without measuring
+    bool shrunk = false;      // set smaller than designed
+    bool cut = false;         // text left out, marked with "…"
+};
+TextFit FitText(const PlacedItem& item, const PreparedPage& page);
+
 // Draws one prepared page. The painter's device is dotsPerMm device pixels per
 // millimetre; origin is the paper's top left corner.
 void RenderPage(QPainter& painter, const PreparedPage& page, double dotsPerMm);
+// Runs work on a thread of its own while the calling (GUI) thread's event loop
+// goes on, so that the windows keep painting and answering during a long job;
+// user input waits until the work is done. An exception of the work is thrown
+// again here. Off the GUI thread (or without an application) the work simply
+// runs. The work touches no widget and no database connection.
+void RunWhileAnswering(const std::function<void()>& work);
+// Above this many pages a PDF document is drawn that way (PdfDocument).
+constexpr int kPagesDrawnInPlace = 20;
+
 // A page as an image, zoom 1.0 = 96 dpi.
 QImage RenderPageImage(const PreparedPage& page, double zoom = 1.0);
 // Writes every page through a paged device (a printer or a PDF writer) set up
@@ -114,7 +142,8 @@ QImage RenderPageImage(const PreparedPage& page, double zoom = 1.0);
 bool RenderToDevice(const PreparedReport& report, QPagedPaintDevice& device);
 bool ExportPdf(const PreparedReport& report, const QString& file, QString* error = nullptr);
 // The pages as one PDF document, the same as ExportPdf writes (text that copies
-// and searches as printed); empty when the PDF writer refused.
+// and searches as printed); empty when the PDF writer refused. A document of
+// more than kPagesDrawnInPlace pages is drawn with RunWhileAnswering.
 QByteArray PdfDocument(const PreparedReport& report);
 // One PNG per page: file itself for one page, name_1.png, name_2.png, ... for more.
 bool ExportPng(const PreparedReport& report, const QString& file, QString* error = nullptr);

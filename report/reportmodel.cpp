@@ -370,6 +370,42 @@ ParseFailure parseChecked(const QByteArray& xml, Report* out, QString* why)
 }
 }  // namespace
 
+QRectF WithinObjectRange(ObjectKind kind, const QRectF& rect)
+{
+    const double lowest = kind == ObjectKind::Line ? -kMaxObjectMm : 0;
+    return QRectF(qBound(-kMaxObjectMm, rect.x(), kMaxObjectMm), qBound(-kMaxObjectMm, rect.y(), kMaxObjectMm),
+                  qBound(lowest, rect.width(), kMaxObjectMm), qBound(lowest, rect.height(), kMaxObjectMm));
+}
+
+QString ObjectRangeMessage(const QString& objectName)
+{
+    return QStringLiteral("对象“%1”超出了允许的范围：位置（左、上）须在 -%2 至 %2 毫米之间，宽度和高度不能超过 %2 毫米。")
+        .arg(objectName, FormatNumber(kMaxObjectMm));
+}
+
+QString TemplateProblem(const Report& report)
+{
+    if (const QString tooBig = TemplateSizeProblem(report); !tooBig.isEmpty())
+        return tooBig;
+    for (const Page& p : report.pages)
+        for (const Band& b : p.bands)
+            for (const ReportObject& o : b.objects) {
+                // As the file will hold it (three decimals).
+                const auto written = [](double v) { return std::round(v * 1000) / 1000; };
+                const QRectF r(written(o.rect.x()), written(o.rect.y()), written(o.rect.width()), written(o.rect.height()));
+                const bool finite = std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width())
+                                    && std::isfinite(r.height());
+                if (!finite || WithinObjectRange(o.kind, r) != r)
+                    return ObjectRangeMessage(o.name);
+            }
+    // Whatever else the loader would refuse: the template read back as it would be written.
+    Report back;
+    QString why;
+    if (!Parser(SerializeReport(report)).parse(&back, &why))
+        return QStringLiteral("报表模板中有本程序无法再次打开的内容，不能保存。\n%1").arg(why);
+    return {};
+}
+
 bool LoadReport(const QString& file, Report* out, QString* error)
 {
     QFile f(file);

@@ -95,6 +95,21 @@ qint64 TemplateRows(const Page& page);
 QString TemplateSizeProblem(const Report& report);
 QString TemplateSizeProblem(const Page& page);
 
+// The range the loader takes for an object's place and size, in mm: its left
+// and top between -kMaxObjectMm and kMaxObjectMm, its width and height up to
+// kMaxObjectMm (a line's, which runs from its first end to its second, down to
+// -kMaxObjectMm as well).
+constexpr double kMaxObjectMm = 2000;
+// The rectangle an object of that kind may have that is nearest to the one
+// given: each of left, top, width and height held inside the range.
+QRectF WithinObjectRange(ObjectKind kind, const QRectF& rect);
+// The message that refuses to put an object outside that range.
+QString ObjectRangeMessage(const QString& objectName);
+// Empty when the loader would read the template back as it stands; else the
+// message saying what it would refuse (its size, an object out of range, any
+// other value the loader does not take). The designer saves nothing until this is empty.
+QString TemplateProblem(const Report& report);
+
 // Reads a template. On any failure the result is false, *error holds a message
 // for the operator and *out is left untouched (a template is never half-loaded).
 bool LoadReport(const QString& file, Report* out, QString* error);

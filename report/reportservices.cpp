@@ -14,6 +14,7 @@ ReportServices g_base;
 ReportServices* g_default = &g_base;
 ReportServices* g_current = nullptr;
 QString g_folder;
+PrintMessages* g_collecting = nullptr;
 
 QString nextJobFile(const QString& folder)
 {
@@ -32,6 +33,30 @@ void SetReportServices(ReportServices* services) { g_current = services; }
 void SetPrintFolder(const QString& folder) { g_folder = folder; }
 QString PrintFolder() { return g_folder; }
 
+void PrintMessages::add(MsgIcon icon, const QString& text)
+{
+    for (const Message& m : messages)
+        if (m.text == text)
+            return;
+    messages.append({icon, text});
+}
+
+PrintMessages::Collecting::Collecting(PrintMessages* into) : m_previous(g_collecting) { g_collecting = into; }
+PrintMessages::Collecting::~Collecting() { g_collecting = m_previous; }
+
+void ShowPrintMessage(QWidget* parent, MsgIcon icon, const QString& text)
+{
+    if (g_collecting) {
+        g_collecting->add(icon, text);
+        return;
+    }
+    switch (icon) {
+    case MsgIcon::Critical: MsgError(parent, text); break;
+    case MsgIcon::Warning: MsgWarn(parent, text); break;
+    default: MsgInfo(parent, text); break;
+    }
+}
+
 bool ReportServices::print(const PreparedReport& pages, const QString& jobName, QWidget* parent)
 {
     Q_UNUSED(jobName);
@@ -49,21 +74,21 @@ bool PrintToFolder(const PreparedReport& pages, QWidget* parent)
     // A PrintOut/ that is a link leading out of the program folder is not
     // looked into for a free name, nor written in (core/safefile.h).
     if (const QString first = QDir(folder).filePath(QStringLiteral("job-0001.pdf")); InFolderLeadingOut(first)) {
-        MsgError(parent, QStringLiteral("打印失败：%1").arg(LinkLeavesFolderMessage(first)));
+        ShowPrintMessage(parent, MsgIcon::Critical, QStringLiteral("打印失败：%1").arg(LinkLeavesFolderMessage(first)));
         return false;
     }
     if (!QDir().mkpath(folder)) {
-        MsgError(parent, QStringLiteral("打印失败：无法创建文件夹“%1”。").arg(folder));
+        ShowPrintMessage(parent, MsgIcon::Critical, QStringLiteral("打印失败：无法创建文件夹“%1”。").arg(folder));
         return false;
     }
     const QString file = nextJobFile(folder);
     QString error;
     if (!ExportPdf(pages, file, &error)) {
-        MsgError(parent, QStringLiteral("打印失败：%1").arg(error));
+        ShowPrintMessage(parent, MsgIcon::Critical, QStringLiteral("打印失败：%1").arg(error));
         return false;
     }
     if (fallback)
-        MsgInfo(parent, QStringLiteral("没有找到默认打印机，打印内容已保存为文件：\n%1").arg(QDir::toNativeSeparators(file)));
+        ShowPrintMessage(parent, MsgIcon::Information, QStringLiteral("没有找到默认打印机，打印内容已保存为文件：\n%1").arg(QDir::toNativeSeparators(file)));
     return true;
 }
 

@@ -4,6 +4,7 @@
 // files and has no windows; report/ui installs the default the program uses
 // (the real printer, the preview and the designer) when it registers. Tests
 // install their own (or set a print folder) to observe jobs.
+#include "core/services.h"
 #include "report/reportengine.h"
 
 #include <QString>
@@ -44,6 +45,35 @@ void SetDefaultReportServices(ReportServices* services);
 // PrintOut/ that is a link leading out of the program folder is refused with
 // the message of core/safefile.h.
 bool PrintToFolder(const PreparedReport& pages, QWidget* parent);
+
+// The messages print jobs leave for the operator (a refused job, a stopped
+// queue, where a file went). A batch of jobs collects them so that it tells
+// the operator once, at its end, instead of once a job.
+struct PrintMessages {
+    struct Message {
+        MsgIcon icon = MsgIcon::Information;
+        QString text;
+    };
+    QList<Message> messages;   // in order; the same text once
+    void add(MsgIcon icon, const QString& text);
+    bool isEmpty() const { return messages.isEmpty(); }
+
+    // While one is alive (on the GUI thread), ShowPrintMessage adds to *into
+    // instead of showing a message box.
+    class Collecting {
+    public:
+        explicit Collecting(PrintMessages* into);
+        ~Collecting();
+        Collecting(const Collecting&) = delete;
+        Collecting& operator=(const Collecting&) = delete;
+
+    private:
+        PrintMessages* m_previous;
+    };
+};
+// Tells the operator about a print job: a message box, or into the batch
+// being collected. Every print seam reports through it.
+void ShowPrintMessage(QWidget* parent, MsgIcon icon, const QString& text);
 
 // Print jobs go to PDF files in this folder instead of a printer (empty: the
 // default printer, falling back to <program folder>/PrintOut when there is none).

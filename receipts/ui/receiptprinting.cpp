@@ -13,6 +13,7 @@
 #include "sms/smssettings.h"
 
 #include <QPersistentModelIndex>
+#include <optional>
 
 bool LoadPrintStyle(Database& db, int styleRecId, PrintStyle* style, rpt::Report* report, QWidget* parent)
 {
@@ -25,13 +26,92 @@ bool LoadPrintStyle(Database& db, int styleRecId, PrintStyle* style, rpt::Report
     return true;
 }
 
-bool PreviewOrPrint(const rpt::PreparedReport& pages, const QString& name, QWidget* parent)
+namespace {
+
+// The wait popup while a job is prepared; hidden with its usual text back on every way out.
+struct PreparingPopup {
+    PreparingPopup()
+    {
+        if (AppWaitPopup) {
+            AppWaitPopup->setText(QStringLiteral("正在准备报表，请稍候......"));
+            AppWaitPopup->showNow();
+        }
+    }
+    ~PreparingPopup() { close(); }
+    void close()
+    {
+        if (AppWaitPopup && !closed) {
+            AppWaitPopup->hide();
+            AppWaitPopup->setText(HintPopup::defaultText());
+        }
+        closed = true;
+    }
+    bool closed = false;
+};
+
+}  // namespace
+
+bool PreviewOrPrint(const rpt::PreparedReport& pages, const QString& name, QWidget* parent, rpt::PrintMessages* batch)
 {
     if (CurrentOperator().printPreview)
         return rpt::ReportUi().preview(pages, name, parent);
-    // Nothing to print (an empty template) is no refusal.
-    return rpt::ReportUi().print(pages, name, parent) || pages.pages.isEmpty();
+    rpt::PrintMessages own;
+    bool printed = false;
+    {
+        // A long job (many copies of a blank form) is drawn under the wait
+        // popup, the windows answering meanwhile (rpt::PdfDocument).
+        std::optional<PreparingPopup> wait;
+        if (pages.pageCount() > rpt::kPagesDrawnInPlace)
+            wait.emplace();
+        rpt::PrintMessages::Collecting collecting(batch ? batch : &own);
+        // Nothing to print (an empty template) is no refusal.
+        printed = rpt::ReportUi().print(pages, name, parent) || pages.pages.isEmpty();
+    }
+    // What the printer said, once the popup is gone (a batch tells it at its end).
+    for (const rpt::PrintMessages::Message& m : own.messages)
+        rpt::ShowPrintMessage(parent, m.icon, m.text);
+    return printed;
 }
+
+namespace {
+
+// The end of a batch of receipts: one message for all of its jobs. When some
+// were not printed it names how many, with the reasons the printer gave;
+// otherwise what the jobs left to say (a stopped queue), once.
+void tellBatchOutcome(const rpt::PrintMessages& batch, int receipts, int notPrinted, QWidget* parent)
+{
+    constexpr int kMostReasons = 5;
+    QStringList reasons;
+    MsgIcon icon = MsgIcon::Information;
+    for (const rpt::PrintMessages::Message& m : batch.messages) {
+        if (m.icon == MsgIcon::Critical || (m.icon == MsgIcon::Warning && icon != MsgIcon::Critical))
+            icon = m.icon;
+        if (reasons.size() < kMostReasons)
+            reasons.append(notPrinted > 0 && m.text.startsWith(QStringLiteral("打印失败：")) ? m.text.mid(5) : m.text);
+    }
+    if (batch.messages.size() > kMostReasons)
+        reasons.append(QStringLiteral("……"));
+    if (notPrinted > 0) {
+        const QString head = QStringLiteral("打印失败：所选的%1张单据中有%2张没有打印。").arg(receipts).arg(notPrinted);
+        MsgError(parent, reasons.isEmpty() ? head : head + QLatin1Char('\n') + reasons.join(QLatin1Char('\n')));
+    } else if (!reasons.isEmpty()) {
+        rpt::ShowPrintMessage(parent, icon, reasons.join(QLatin1Char('\n')));
+    }
+}
+
+// The batch rows of a list in list order (the ticked ones, or the selected one
+// alone), held across the jobs; the list shows the printed state with icon 1.
+QList<QPersistentModelIndex> batchRowsOf(ReportList* list)
+{
+    QList<QPersistentModelIndex> rows;
+    for (int row : list->batchRows())
+        rows.append(list->persistentRow(row));
+    if (!rows.isEmpty() && list->rows()->icons().size() < 2 && AppImageLists)
+        list->rows()->setIcons(AppImageLists->ReceiptStateIcons);
+    return rows;
+}
+
+}  // namespace
 
 bool PrintReceipt(ReceiptPrintAction action, int receiptId, const QString& receiptNumber, int styleRecId, int pageCount, QWidget* parent)
 {
@@ -52,7 +132,14 @@ bool PrintReceipt(ReceiptPrintAction action, int receiptId, const QString& recei
                 p.copies = pageCount;
         }
         SetReportTitle(report, style, CompanyName);
-        rpt::PreparedReport pages = BuildReceiptPages(db, report, receiptId);
+        rpt::PreparedReport pages;
+        {
+            // Many copies (a blank form) take a while to lay out: under the wait popup.
+            std::optional<PreparingPopup> wait;
+            if (pageCount > rpt::kPagesDrawnInPlace)
+                wait.emplace();
+            pages = BuildReceiptPages(db, report, receiptId);
+        }
         pages.title = style.styleName;
         if (!PreviewOrPrint(pages, PrintJobName(style, receiptNumber), parent))
             return false;
@@ -70,38 +157,15 @@ void PrintReceipts(ReportList* list, int styleRecId, QWidget* parent)
         return;
     Database& db = *AppDb;
     // The rows of the job in list order: the ticked ones, or the selected one alone.
-    QList<QPersistentModelIndex> rows;
-    for (int row : list->batchRows())
-        rows.append(list->persistentRow(row));
+    const QList<QPersistentModelIndex> rows = batchRowsOf(list);
     if (rows.isEmpty())
         return;
-    if (list->rows()->icons().size() < 2 && AppImageLists)
-        list->rows()->setIcons(AppImageLists->ReceiptStateIcons);
     try {
         PrintStyle style;
         rpt::Report report;
         if (!LoadPrintStyle(db, styleRecId, &style, &report, parent))
             return;
-        // The wait popup while the job is prepared; hidden with its usual text back on every way out.
-        struct WaitPopup {
-            WaitPopup()
-            {
-                if (AppWaitPopup) {
-                    AppWaitPopup->setText(QStringLiteral("正在准备报表，请稍候......"));
-                    AppWaitPopup->showNow();
-                }
-            }
-            ~WaitPopup() { close(); }
-            void close()
-            {
-                if (AppWaitPopup && !closed) {
-                    AppWaitPopup->hide();
-                    AppWaitPopup->setText(HintPopup::defaultText());
-                }
-                closed = true;
-            }
-            bool closed = false;
-        } wait;
+        PreparingPopup wait;
         SetReportTitle(report, style, CompanyName);
         rpt::PreparedReport job;
         const SmsSettings sms = CurrentSmsSettings();
@@ -116,7 +180,10 @@ void PrintReceipts(ReportList* list, int styleRecId, QWidget* parent)
         }
         job.title = style.styleName;
         wait.close();
-        if (!PreviewOrPrint(job, style.styleName, parent))
+        rpt::PrintMessages batch;
+        const bool printed = PreviewOrPrint(job, style.styleName, parent, &batch);
+        tellBatchOutcome(batch, int(inJob.size()), printed ? 0 : int(inJob.size()), parent);
+        if (!printed)
             return;
         for (const QPersistentModelIndex& at : inJob) {
             if (!at.isValid())
@@ -131,4 +198,49 @@ void PrintReceipts(ReportList* list, int styleRecId, QWidget* parent)
     } catch (const std::exception& e) {
         ReportFailure(parent, QStringLiteral("打印失败！"), e);
     }
+}
+
+void PrintReceiptsOneByOne(ReportList* list, int styleRecId, QWidget* parent)
+{
+    if (!AppDb || !list)
+        return;
+    Database& db = *AppDb;
+    const QList<QPersistentModelIndex> rows = batchRowsOf(list);
+    if (rows.isEmpty())
+        return;
+    rpt::PrintMessages batch;
+    int receipts = 0;
+    int notPrinted = 0;
+    try {
+        // The style is read once: a missing template is told once, not once a receipt.
+        PrintStyle style;
+        rpt::Report report;
+        if (!LoadPrintStyle(db, styleRecId, &style, &report, parent))
+            return;
+        SetReportTitle(report, style, CompanyName);
+        const SmsSettings sms = CurrentSmsSettings();
+        // One job per receipt, in list order; the modal preview keeps the rows where they are.
+        for (const QPersistentModelIndex& at : rows) {
+            if (!at.isValid())
+                continue;
+            const QString receiptNumber = list->hiddenText(at.row(), 0);
+            const int receiptId = list->hiddenInt(at.row(), 1);
+            ++receipts;
+            rpt::PreparedReport pages = BuildReceiptPages(db, report, receiptId);
+            pages.title = style.styleName;
+            // A receipt the printer did not take is neither counted, marked nor noticed.
+            if (!PreviewOrPrint(pages, PrintJobName(style, receiptNumber), parent, &batch)) {
+                ++notPrinted;
+                continue;
+            }
+            RecordPrint(db, CurrentOperator().name, receiptId, receiptNumber, style.styleName, false);
+            if (at.isValid())
+                list->rows()->setIcon(at.row(), 1);
+            QueueNoticeAfterPrint(db, sms, receiptId, receiptNumber);
+        }
+    } catch (const std::exception& e) {
+        ReportFailure(parent, QStringLiteral("打印失败！"), e);
+        return;
+    }
+    tellBatchOutcome(batch, receipts, notPrinted, parent);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Printing receipts from the screens: one receipt, a blank form or the
 // receipts of a list, through the style templates (receipts/printreceipt.h).
-#include "report/reportengine.h"
+#include "report/reportservices.h"
 
 class Database;
 class ReportList;
@@ -20,12 +20,20 @@ bool PrintReceipt(ReceiptPrintAction action, int receiptId, const QString& recei
 // loaded the reason is shown and false returned.
 bool LoadPrintStyle(Database& db, int styleRecId, PrintStyle* style, rpt::Report* report, QWidget* parent);
 // Shows the job in the preview when the operator prints through it, else prints it.
-// False when the printer did not take the job (the operator has been told why):
-// such a print is neither counted nor logged.
-bool PreviewOrPrint(const rpt::PreparedReport& pages, const QString& name, QWidget* parent);
+// False when the printer did not take the job (the operator has been told why,
+// or, for a job of a batch, the printer's messages are in *batch for the batch
+// to tell once): such a print is neither counted nor logged.
+bool PreviewOrPrint(const rpt::PreparedReport& pages, const QString& name, QWidget* parent,
+                    rpt::PrintMessages* batch = nullptr);
 
 // The batch rows of the receipt query list (the ticked rows in list order, or
 // the selected row when none is ticked) as one job. Each row carries the
 // receipt number and id as hidden values 0 and 1; printed rows show the
 // printed-state image (icon 1 of the shared receipt state images).
+// A job the printer does not take is told in one message that names how many
+// receipts were not printed.
 void PrintReceipts(ReportList* list, int styleRecId, QWidget* parent = nullptr);
+// The same rows, one job per receipt in list order: each
+// printed receipt is counted, logged, marked and noticed as it goes; at the end
+// one message names how many were not printed and why.
+void PrintReceiptsOneByOne(ReportList* list, int styleRecId, QWidget* parent = nullptr);

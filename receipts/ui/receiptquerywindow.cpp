@@ -414,22 +414,10 @@ void ReceiptQueryWindow::PrintChecked(int styleRecId)
     const QList<int> rows = receiptList->batchRows();
     if (rows.isEmpty())
         return;
-    if (AccountSettingsSource::instance().printCheckedInOneJob()) {
+    if (AccountSettingsSource::instance().printCheckedInOneJob())
         PrintReceipts(receiptList, styleRecId, this);
-        return;
-    }
-    // One job per receipt, in list order; the modal preview keeps the rows where they are.
-    const SmsSettings sms = CurrentSmsSettings();
-    for (int row : rows) {
-        const QString receiptNumber = receiptList->hiddenText(row, HiddenReceiptNumber);
-        const int receiptId = receiptList->hiddenInt(row, HiddenReceiptId);
-        // A receipt the printer did not take is neither marked nor noticed.
-        if (!PrintReceipt(ReceiptPrintAction::Print, receiptId, receiptNumber, styleRecId, 1, this))
-            continue;
-        receiptList->rows()->setIcon(row, kPrintedIcon);
-        if (AppDb)
-            QueueNoticeAfterPrint(*AppDb, sms, receiptId, receiptNumber);
-    }
+    else
+        PrintReceiptsOneByOne(receiptList, styleRecId, this);
 }
 
 void ReceiptQueryWindow::onCopyClicked()

@@ -19,11 +19,11 @@ bool PrintToQueue(const PreparedReport& pages, const QString& jobName, const Pri
 {
     const QueueState state = ReadQueueState(target.printer);
     if (!state.found) {
-        MsgError(parent, QStringLiteral("打印失败：找不到打印机“%1”，没有打印任何内容。").arg(target.printer));
+        ShowPrintMessage(parent, MsgIcon::Critical, QStringLiteral("打印失败：找不到打印机“%1”，没有打印任何内容。").arg(target.printer));
         return false;
     }
     if (!state.accepting) {
-        MsgError(parent, QStringLiteral("打印失败：打印机“%1”不接受新的打印任务%2，没有打印任何内容。")
+        ShowPrintMessage(parent, MsgIcon::Critical, QStringLiteral("打印失败：打印机“%1”不接受新的打印任务%2，没有打印任何内容。")
                              .arg(target.printer, inBrackets(state.message)));
         return false;
     }
@@ -34,7 +34,7 @@ bool PrintToQueue(const PreparedReport& pages, const QString& jobName, const Pri
     job.collate = target.collate;
     job.pdf = PdfDocument(pages);
     if (job.pdf.isEmpty()) {
-        MsgError(parent, QStringLiteral("打印失败：无法生成打印内容。"));
+        ShowPrintMessage(parent, MsgIcon::Critical, QStringLiteral("打印失败：无法生成打印内容。"));
         return false;
     }
     const PreparedPage& first = pages.pages.first();
@@ -42,11 +42,11 @@ bool PrintToQueue(const PreparedReport& pages, const QString& jobName, const Pri
     job.firstSheet = first.landscape ? first.paper.transposed() : first.paper;
     QString error;
     if (SubmitJob(job, &error) <= 0) {
-        MsgError(parent, QStringLiteral("打印失败：打印机“%1”没有接收打印任务：%2。没有打印任何内容。").arg(target.printer, error));
+        ShowPrintMessage(parent, MsgIcon::Critical, QStringLiteral("打印失败：打印机“%1”没有接收打印任务：%2。没有打印任何内容。").arg(target.printer, error));
         return false;
     }
     if (state.stopped)
-        MsgWarn(parent, QStringLiteral("打印机“%1”已停止%2。打印任务已在打印队列中等待，打印机恢复后才会打印。")
+        ShowPrintMessage(parent, MsgIcon::Warning, QStringLiteral("打印机“%1”已停止%2。打印任务已在打印队列中等待，打印机恢复后才会打印。")
                             .arg(target.printer, inBrackets(state.message)));
     return true;
 }
@@ -79,7 +79,7 @@ ReportServices::Outcome PrinterReportServices::printChosen(const PreparedReport&
         QString error;
         if (ExportPdf(pages, choice.file, &error))
             return Outcome::Sent;
-        MsgError(parent, QStringLiteral("打印失败：%1").arg(error));
+        ShowPrintMessage(parent, MsgIcon::Critical, QStringLiteral("打印失败：%1").arg(error));
         return Outcome::Failed;
     }
     return sentIf(PrintToQueue(pages, jobName, choice, parent));

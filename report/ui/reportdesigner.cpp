@@ -307,16 +307,21 @@ void DesignCanvas::mouseMoveEvent(QMouseEvent* e)
     if (!o)
         return;
     m_moved = true;
+    QRectF wanted;
     if (m_drag == Drag::Move) {
-        o->rect = m_startRect.translated(dx, dy);
+        wanted = m_startRect.translated(dx, dy);
         if (dx != 0)
             o->centerInBand = false;   // put where the mouse left it
     } else if (o->kind == ObjectKind::Line) {
-        o->rect = QRectF(m_startRect.topLeft(), m_startRect.bottomRight() + QPointF(dx, dy));
+        wanted = QRectF(m_startRect.topLeft(), m_startRect.bottomRight() + QPointF(dx, dy));
     } else {
-        o->rect.setWidth(qMax(1.0, snap(m_startRect.width() + dx)));
-        o->rect.setHeight(qMax(1.0, snap(m_startRect.height() + dy)));
+        wanted = QRectF(m_startRect.topLeft(),
+                        QSizeF(qMax(1.0, snap(m_startRect.width() + dx)), qMax(1.0, snap(m_startRect.height() + dy))));
     }
+    // The object goes no further than the range a template may hold; the
+    // operator is told once the mouse is let go.
+    o->rect = WithinObjectRange(o->kind, wanted);
+    m_beyondRange = o->rect != wanted;
     update();
 }
 
@@ -324,12 +329,17 @@ void DesignCanvas::mouseReleaseEvent(QMouseEvent* e)
 {
     if (e->button() != Qt::LeftButton)
         return;
+    const bool beyond = m_drag != Drag::None && m_moved && m_beyondRange;
     if (m_drag != Drag::None && m_moved) {
         m_owner->markModified();
         emit changed();
     }
     m_drag = Drag::None;
     m_moved = false;
+    m_beyondRange = false;
+    if (beyond)
+        if (const ReportObject* o = m_owner->currentObject())
+            MsgWarn(this, ObjectRangeMessage(o->name));
 }
 
 void DesignCanvas::mouseDoubleClickEvent(QMouseEvent* e)
@@ -610,30 +620,45 @@ bool ReportDesignerDialog::deleteSelected()
     return true;
 }
 
-void ReportDesignerDialog::moveSelected(double dxMm, double dyMm)
+bool ReportDesignerDialog::placeSelected(const QRectF& rect)
 {
-    if (ReportObject* o = currentObject()) {
-        o->rect.translate(dxMm, dyMm);
-        if (dxMm != 0)
-            o->centerInBand = false;
-        markModified();
-        m_canvas->update();
+    ReportObject* o = currentObject();
+    if (!o)
+        return false;
+    if (WithinObjectRange(o->kind, rect) != rect) {
+        MsgWarn(this, ObjectRangeMessage(o->name));
+        return false;
     }
+    o->rect = rect;
+    markModified();
+    m_canvas->update();
+    return true;
 }
 
-void ReportDesignerDialog::resizeSelected(double dwMm, double dhMm)
+bool ReportDesignerDialog::moveSelected(double dxMm, double dyMm)
 {
-    if (ReportObject* o = currentObject()) {
-        if (o->kind == ObjectKind::Line) {
-            o->rect.setWidth(o->rect.width() + dwMm);
-            o->rect.setHeight(o->rect.height() + dhMm);
-        } else {
-            o->rect.setWidth(qMax(1.0, o->rect.width() + dwMm));
-            o->rect.setHeight(qMax(1.0, o->rect.height() + dhMm));
-        }
-        markModified();
-        m_canvas->update();
+    ReportObject* o = currentObject();
+    if (!o || !placeSelected(o->rect.translated(dxMm, dyMm)))
+        return false;
+    if (dxMm != 0)
+        o->centerInBand = false;
+    return true;
+}
+
+bool ReportDesignerDialog::resizeSelected(double dwMm, double dhMm)
+{
+    const ReportObject* o = currentObject();
+    if (!o)
+        return false;
+    QRectF r = o->rect;
+    if (o->kind == ObjectKind::Line) {
+        r.setWidth(r.width() + dwMm);
+        r.setHeight(r.height() + dhMm);
+    } else {
+        r.setWidth(qMax(1.0, r.width() + dwMm));
+        r.setHeight(qMax(1.0, r.height() + dhMm));
     }
+    return placeSelected(r);
 }
 
 bool ReportDesignerDialog::setBandHeight(double mm)
@@ -692,7 +717,8 @@ void ReportDesignerDialog::pageSetup()
 
 bool ReportDesignerDialog::save()
 {
-    QString error = TemplateSizeProblem(m_report);
+    // Nothing is written that the loader would refuse to open again.
+    QString error = TemplateProblem(m_report);
     if (!error.isEmpty()) {
         MsgWarn(this, error);
         return false;

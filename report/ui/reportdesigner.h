@@ -54,6 +54,7 @@ private:
     QPointF m_pressPos;
     QRectF m_startRect;
     bool m_moved = false;
+    bool m_beyondRange = false;   // the drag was held at the edge of the range
     int hitBand(double yMm) const;
     void paintBandFrame(class QPainter& g, int band);
 };
@@ -78,8 +79,10 @@ public:
     // Editing operations (the toolbar's buttons call these).
     ReportObject* addObject(ObjectKind kind);
     bool deleteSelected();
-    void moveSelected(double dxMm, double dyMm);
-    void resizeSelected(double dwMm, double dhMm);
+    // Moving and resizing stop at the range a template may hold (WithinObjectRange):
+    // a step past it is refused with a message and false.
+    bool moveSelected(double dxMm, double dyMm);
+    bool resizeSelected(double dwMm, double dhMm);
     bool setBandHeight(double mm);
     void markModified();
 
@@ -114,6 +117,7 @@ private:
     void syncTreeSelection();
     void updateStatus();
     QString uniqueName(const QString& prefix) const;
+    bool placeSelected(const QRectF& rect);
 };
 
 // The text dialog: the object's text with a picker of every field name and the

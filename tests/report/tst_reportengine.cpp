@@ -4,12 +4,29 @@
 #include "report/reportengine.h"
 #include "tests/support/pdftext.h"
 
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <stdexcept>
 #include <QtTest>
 
 using namespace rpt;
 
 namespace {
+
+// Counts the events posted to it.
+class Probe : public QObject {
+public:
+    int delivered = 0;
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::User) {
+            ++delivered;
+            return true;
+        }
+        return QObject::event(e);
+    }
+};
 
 struct Data {
     DataSet header{QStringLiteral("frxDBDataset1"), HeaderFieldNames()};
@@ -73,6 +90,41 @@ int countLinesAt(const PreparedPage& p, double y)
 class TstReportEngine : public QObject {
     Q_OBJECT
 private slots:
+    // Work run while answering: the calling thread's events go on meanwhile (the
+    // work waits for one of them), and an exception of the work comes back.
+    void runWhileAnsweringKeepsTheLoopGoing()
+    {
+        QSemaphore released;
+        QTimer::singleShot(0, [&] { released.release(); });
+        bool got = false;
+        RunWhileAnswering([&] { got = released.tryAcquire(1, 120000); });
+        QVERIFY(got);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, RunWhileAnswering([] { throw std::runtime_error("x"); }));
+    }
+
+    // A long PDF document is drawn with the events going on; a short one as before.
+    void longPdfIsDrawnAnswering_data()
+    {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("delivered");
+        QTest::newRow("3 pages") << 3 << 0;
+        QTest::newRow("25 pages") << 25 << 1;
+    }
+    void longPdfIsDrawnAnswering()
+    {
+        QFETCH(int, pages);
+        QFETCH(int, delivered);
+        Report rep = DefaultReceiptReport();
+        rep.pages.first().copies = pages;
+        Data d;
+        const PreparedReport r = BuildReport(rep, d.sets);
+        QCOMPARE(r.pageCount(), pages);
+        Probe probe;
+        QCoreApplication::postEvent(&probe, new QEvent(QEvent::User));
+        QVERIFY(!PdfDocument(r).isEmpty());
+        QCOMPARE(probe.delivered, delivered);
+    }
+
     void expressions_data()
     {
         QTest::addColumn<QString>("text");

@@ -31,10 +31,17 @@ public:
     bool printFromPreview = false;
     bool refuse = false;   // the printer does not take the job (the operator has been told)
     int refused = 0;
+    QString refuseJob;     // a job whose name holds this is refused as a queue refuses it, with its message
     bool print(const rpt::PreparedReport& pages, const QString& jobName, QWidget* parent) override
     {
         if (refuse) {
             ++refused;
+            return false;
+        }
+        if (!refuseJob.isEmpty() && jobName.contains(refuseJob)) {
+            ++refused;
+            rpt::ShowPrintMessage(parent, MsgIcon::Critical,
+                                  QStringLiteral("打印失败：打印机“前台”不接受新的打印任务（已停用），没有打印任何内容。"));
             return false;
         }
         return rpt::ReportServices::print(pages, jobName, parent);
@@ -290,6 +297,109 @@ private slots:
         QCOMPARE(logRows(QStringLiteral("【打印】单据【默认收据】")), 1);
         if (how.startsWith(QStringLiteral("batch")))
             QCOMPARE(db().scalar(QStringLiteral("select count(*) from sm_sms")).toInt(), 1);
+    }
+
+    // Ticked receipts printed to a printer that refuses their jobs: one message
+    // for the batch, naming how many were not printed and why, whether the
+    // receipts go as one job or one job each; the printed ones are counted.
+    void refusedBatchIsToldOnce_data()
+    {
+        QTest::addColumn<bool>("oneJob");
+        QTest::addColumn<QString>("refused");   // "all" (the print folder cannot be made) or a receipt number
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("printed");
+        const QString folder = QStringLiteral("打印失败：所选的3张单据中有3张没有打印。\n无法创建文件夹");
+        QTest::newRow("one job each, all refused") << false << "all" << folder << 0;
+        QTest::newRow("one job, refused") << true << "all" << folder << 0;
+        QTest::newRow("one job each, the second refused")
+            << false << "SK-2"
+            << QStringLiteral("打印失败：所选的3张单据中有1张没有打印。\n打印机“前台”不接受新的打印任务（已停用），没有打印任何内容。") << 2;
+    }
+    void refusedBatchIsToldOnce()
+    {
+        QFETCH(bool, oneJob);
+        QFETCH(QString, refused);
+        QFETCH(QString, message);
+        QFETCH(int, printed);
+        ReportList list(ReportList::CheckBoxes);
+        list.setColumns({{QStringLiteral("单号"), 80}});
+        QList<QStringList> items;
+        for (int i = 1; i <= 3; ++i) {
+            insertReceipt(i, QStringLiteral("SK-%1").arg(i), 1);
+            items.append({QString(), QStringLiteral("SK-%1").arg(i), QString::number(i)});
+        }
+        list.fillRows(items);
+        list.checkAll();
+        CreateSharedPopups();
+        if (refused == QLatin1String("all")) {
+            // The print folder's place is taken by a file: no job can be written.
+            QFile blocker(jobs);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            blocker.close();
+            rpt::SetPrintFolder(jobs + QStringLiteral("/inner"));
+        } else {
+            reports.refuseJob = refused;
+        }
+        if (oneJob)
+            PrintReceipts(&list, styleId);
+        else
+            PrintReceiptsOneByOne(&list, styleId);
+        QCOMPARE(ui->messages.size(), 1);
+        QCOMPARE(ui->messages.first().icon, MsgIcon::Critical);
+        QVERIFY2(ui->lastText().startsWith(message), qPrintable(ui->lastText()));
+        int counted = 0;
+        for (int i = 1; i <= 3; ++i)
+            counted += printQty(i);
+        QCOMPARE(counted, printed);
+        QCOMPARE(logRows(QStringLiteral("【打印】单据【默认收据】")), printed);
+        if (refused != QLatin1String("all")) {
+            QCOMPARE(printQty(2), 0);
+            QVERIFY(list.indexOfRow(1).data(Qt::DecorationRole).value<QIcon>().cacheKey()
+                    != AppImageLists->ReceiptStateIcons.at(1).cacheKey());
+            QCOMPARE(list.indexOfRow(2).data(Qt::DecorationRole).value<QIcon>().cacheKey(),
+                     AppImageLists->ReceiptStateIcons.at(1).cacheKey());
+        }
+    }
+
+    // One job each with a missing template: told once, not once a receipt.
+    void oneByOneWithoutTemplateIsToldOnce()
+    {
+        ReportList list(ReportList::CheckBoxes);
+        list.setColumns({{QStringLiteral("单号"), 80}});
+        for (int i = 1; i <= 3; ++i)
+            insertReceipt(i, QStringLiteral("SK-%1").arg(i), 1);
+        list.fillRows({{QString(), QStringLiteral("SK-1"), QStringLiteral("1")},
+                       {QString(), QStringLiteral("SK-2"), QStringLiteral("2")},
+                       {QString(), QStringLiteral("SK-3"), QStringLiteral("3")}});
+        list.checkAll();
+        QVERIFY(QFile::remove(tdb->dir() + QStringLiteral("/Print/ss_sale1.fr3")));
+        PrintReceiptsOneByOne(&list, styleId);
+        QCOMPARE(ui->messages.size(), 1);
+        QCOMPARE(ui->lastText(), QStringLiteral("报表文件不存在或丢失！"));
+        QCOMPARE(allLogRows(), 0);
+    }
+
+    // One job each, printed: every receipt its own job in list order, counted and marked.
+    void oneByOnePrintsEachReceipt()
+    {
+        ReportList list(ReportList::CheckBoxes);
+        list.setColumns({{QStringLiteral("单号"), 80}});
+        for (int i = 1; i <= 3; ++i)
+            insertReceipt(i, QStringLiteral("SK-%1").arg(i), 1);
+        list.fillRows({{QString(), QStringLiteral("SK-1"), QStringLiteral("1")},
+                       {QString(), QStringLiteral("SK-2"), QStringLiteral("2")},
+                       {QString(), QStringLiteral("SK-3"), QStringLiteral("3")}});
+        list.setChecked(0, true);
+        list.setChecked(2, true);
+        CreateSharedPopups();
+        PrintReceiptsOneByOne(&list, styleId);
+        QVERIFY(ui->messages.isEmpty());
+        QCOMPARE(jobFiles().size(), 2);
+        QVERIFY(PdfText(jobFiles().at(0)).contains(QStringLiteral("SK-1")));
+        QVERIFY(PdfText(jobFiles().at(1)).contains(QStringLiteral("SK-3")));
+        QCOMPARE(printQty(1), 1);
+        QCOMPARE(printQty(2), 0);
+        QCOMPARE(printQty(3), 1);
     }
 
     void designingLogsNothing()

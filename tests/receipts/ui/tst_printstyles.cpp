@@ -2,6 +2,7 @@
 // receipt dialog.
 #include "core/database.h"
 #include "core/globals.h"
+#include "core/ui/popups.h"
 #include "core/ui/reportlist.h"
 #include "receipts/printreceipt.h"
 #include "receipts/ui/receiptprinting.h"
@@ -17,13 +18,47 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QtTest>
 
 namespace {
 
+// Counts the events posted to it.
+class Probe : public QObject {
+public:
+    int delivered = 0;
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::User) {
+            ++delivered;
+            return true;
+        }
+        return QObject::event(e);
+    }
+};
+
 class RecordingReportServices : public rpt::ReportServices {
 public:
+    // What a job saw while it was printed: the wait popup, and whether an event
+    // posted as it began was delivered while its document was drawn.
+    bool watch = false;
+    bool popupShown = false;
+    QString popupText;
+    bool answered = false;
+    bool print(const rpt::PreparedReport& pages, const QString& jobName, QWidget* parent) override
+    {
+        if (!watch)
+            return rpt::ReportServices::print(pages, jobName, parent);
+        popupShown = AppWaitPopup && AppWaitPopup->isVisible();
+        popupText = AppWaitPopup ? AppWaitPopup->textLabel->text() : QString();
+        Probe probe;
+        QCoreApplication::postEvent(&probe, new QEvent(QEvent::User));
+        const bool sent = rpt::ReportServices::print(pages, jobName, parent);
+        answered = probe.delivered == 1;
+        return sent;
+    }
     QStringList designed;
     bool design(const QString& file, QWidget*) override
     {
@@ -440,6 +475,44 @@ private slots:
         QCOMPARE(QDir(tdb->dir() + QStringLiteral("/jobs")).entryList({QStringLiteral("*.pdf")}, QDir::Files),
                  (QStringList{QStringLiteral("job-0001.pdf"), QStringLiteral("job-0002.pdf")}));
         QCOMPARE(db().scalar(QStringLiteral("select count(*) from xt_log where opcontent='【打印】空白单据【默认收据】'")).toInt(), 2);
+    }
+
+    // Many copies of a blank form: the job is laid out and drawn under the wait
+    // popup, and the window keeps answering meanwhile; the popup goes when it is done.
+    void blankReceiptsOfManyCopiesWaitAndAnswer()
+    {
+        CreateSharedPopups();
+        reports.watch = true;
+        BlankReceiptDialog form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTest::mouseClick(form.copiesEdit, Qt::LeftButton);
+        form.copiesEdit->selectAll();
+        QTest::keyClicks(form.copiesEdit, QStringLiteral("300"));
+        QTest::mouseClick(form.printButton, Qt::LeftButton);
+        QVERIFY(reports.popupShown);
+        QCOMPARE(reports.popupText, QStringLiteral("正在准备报表，请稍候......"));
+        QVERIFY(reports.answered);
+        QVERIFY(!AppWaitPopup->isVisible());
+        QCOMPARE(AppWaitPopup->textLabel->text(), HintPopup::defaultText());
+        QVERIFY(ui->messages.isEmpty());
+        const QStringList jobs = QDir(tdb->dir() + QStringLiteral("/jobs")).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+        QCOMPARE(jobs, QStringList{QStringLiteral("job-0001.pdf")});
+        QCOMPARE(db().scalar(QStringLiteral("select count(*) from xt_log where opcontent='【打印】空白单据【默认收据】'")).toInt(), 1);
+        DestroySharedPopups();
+    }
+
+    // A few copies print as before: no popup, nothing else runs meanwhile.
+    void blankReceiptsOfFewCopiesPrintAtOnce()
+    {
+        CreateSharedPopups();
+        reports.watch = true;
+        BlankReceiptDialog form;
+        form.copiesEdit->setText(QStringLiteral("3"));
+        form.onPrintClicked();
+        QVERIFY(!reports.popupShown);
+        QVERIFY(!reports.answered);
+        DestroySharedPopups();
     }
 
     void blankReceiptWithoutStylesDoesNothing()

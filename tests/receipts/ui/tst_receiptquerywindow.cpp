@@ -574,11 +574,14 @@ private slots:
     void refusedPrintsLeaveTheRowsUnmarked()
     {
         QFETCH(bool, oneJob);
+        // Refuses every job as a queue that takes none does, with its message.
         struct Refusing : rpt::ReportServices {
             int refused = 0;
-            bool print(const rpt::PreparedReport&, const QString&, QWidget*) override
+            bool print(const rpt::PreparedReport&, const QString&, QWidget* parent) override
             {
                 ++refused;
+                rpt::ShowPrintMessage(parent, MsgIcon::Critical,
+                                      QStringLiteral("打印失败：打印机“前台”不接受新的打印任务，没有打印任何内容。"));
                 return false;
             }
         } refusing;
@@ -594,6 +597,10 @@ private slots:
         w.PrintChecked(style);
         rpt::SetReportServices(nullptr);
         QCOMPARE(refusing.refused, oneJob ? 1 : 2);
+        // One message for the batch, naming how many were not printed.
+        QCOMPARE(ui->messages.size(), 1);
+        QCOMPARE(ui->lastText(), QStringLiteral("打印失败：所选的2张单据中有2张没有打印。\n"
+                                                "打印机“前台”不接受新的打印任务，没有打印任何内容。"));
         QCOMPARE(w.receiptList->rows()->icon(0), 0);
         QCOMPARE(w.receiptList->rows()->icon(1), 0);
         QCOMPARE(f->count("ss_sale", "printqty>0"), printedBefore);

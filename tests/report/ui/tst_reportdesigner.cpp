@@ -241,6 +241,126 @@ private slots:
         QVERIFY(render(back) != render(control));
     }
 
+    // An object dragged or sized with the mouse past the range a template may
+    // hold stops at its edge, the operator is told once, and what is saved opens again.
+    void dragStopsAtTheRange_data()
+    {
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<bool>("resize");
+        QTest::addColumn<QPointF>("byMm");
+        QTest::addColumn<QRectF>("expected");   // with the object's own rectangle's values where NaN
+        const double nan = qQNaN();
+        QTest::newRow("title far right") << "Title" << false << QPointF(1000157.8, 0) << QRectF(2000, nan, nan, nan);
+        QTest::newRow("title far up") << "Title" << false << QPointF(0, -5000) << QRectF(nan, -2000, nan, nan);
+        QTest::newRow("field far wider") << "Memo22" << true << QPointF(9000, 3000) << QRectF(nan, nan, 2000, 2000);
+        QTest::newRow("line end far left") << "Line8" << true << QPointF(-9000, 0) << QRectF(nan, nan, -2000, nan);
+    }
+    void dragStopsAtTheRange()
+    {
+        QFETCH(QString, object);
+        QFETCH(bool, resize);
+        QFETCH(QPointF, byMm);
+        QFETCH(QRectF, expected);
+        TestServices ui;
+        ReportDesignerDialog d;
+        QString error;
+        QVERIFY(d.openFile(file, &error));
+        auto* c = d.findChild<DesignCanvas*>();
+        const double s = c->scale();
+        const auto [b, o] = locate(DefaultReceiptReport(), object);
+        d.select(b, o);
+        const QRectF before = d.currentObject()->rect;
+        const QRectF r = c->objectRect(b, o);
+        const QPointF from = resize ? r.bottomRight() : r.center();
+        drag(c, from, from + byMm * s);
+        const QRectF got = d.currentObject()->rect;
+        const auto pick = [](double want, double own) { return qIsNaN(want) ? own : want; };
+        const QRectF want(pick(expected.x(), before.x()), pick(expected.y(), before.y()), pick(expected.width(), before.width()),
+                          pick(expected.height(), before.height()));
+        QVERIFY2(qAbs(got.x() - want.x()) < 1e-6 && qAbs(got.y() - want.y()) < 1e-6 && qAbs(got.width() - want.width()) < 1e-6
+                     && qAbs(got.height() - want.height()) < 1e-6,
+                 qPrintable(QStringLiteral("%1 %2 %3 %4").arg(got.x()).arg(got.y()).arg(got.width()).arg(got.height())));
+        QCOMPARE(ui.messages.size(), 1);
+        QCOMPARE(ui.lastText(), ObjectRangeMessage(object));
+        QCOMPARE(ui.messages.first().icon, MsgIcon::Warning);
+
+        ui.clear();
+        QVERIFY(d.save());
+        QVERIFY(ui.messages.isEmpty());
+        Report back;
+        QVERIFY2(LoadReport(file, &back, &error), qPrintable(error));
+        QCOMPARE(back.findObject(object)->rect, got);
+    }
+
+    // The keyboard's steps stop at the range as well: the step past it is
+    // refused with the message and the object stays where it was.
+    void keysStopAtTheRange()
+    {
+        TestServices ui;
+        ReportDesignerDialog d;
+        QString error;
+        QVERIFY(d.openFile(file, &error));
+        QVERIFY(pickInTree(d, QStringLiteral("Memo2")));
+        QVERIFY(d.moveSelected(1999.5 - d.currentObject()->rect.x(), 0));
+        QVERIFY(ui.messages.isEmpty());
+        QTest::keyClick(&d, Qt::Key_Right, Qt::ControlModifier);
+        QCOMPARE(ui.lastText(), ObjectRangeMessage(QStringLiteral("Memo2")));
+        QCOMPARE(d.currentObject()->rect.x(), 1999.5);
+        QVERIFY(!d.resizeSelected(3000, 0));
+        QCOMPARE(ui.messages.size(), 2);
+        QVERIFY(d.save());
+        Report back;
+        QVERIFY(LoadReport(file, &back, &error));
+        QCOMPARE(back.findObject(QStringLiteral("Memo2"))->rect.x(), 1999.5);
+    }
+
+    // A template the loader would refuse is not saved, whatever put it there:
+    // the designer says why and the file stays as it was.
+    void saveRefusesWhatTheLoaderRefuses_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("object far right") << "left" << ObjectRangeMessage(QStringLiteral("Title"));
+        QTest::newRow("object far too tall") << "height" << ObjectRangeMessage(QStringLiteral("Title"));
+        QTest::newRow("line far too long") << "line" << ObjectRangeMessage(QStringLiteral("Line8"));
+        QTest::newRow("a display format out of range") << "format" << QStringLiteral("报表模板中有本程序无法再次打开的内容");
+        QTest::newRow("a font size out of range") << "size" << QStringLiteral("报表模板中有本程序无法再次打开的内容");
+    }
+    void saveRefusesWhatTheLoaderRefuses()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, message);
+        const QByteArray before = [this] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        TestServices ui;
+        ReportDesignerDialog d;
+        QString error;
+        QVERIFY(d.openFile(file, &error));
+        Report r = DefaultReceiptReport();
+        if (change == QLatin1String("left"))
+            r.findObject(QStringLiteral("Title"))->rect.moveLeft(1000157.8);
+        else if (change == QLatin1String("height"))
+            r.findObject(QStringLiteral("Title"))->rect.setHeight(2000.01);
+        else if (change == QLatin1String("line"))
+            r.findObject(QStringLiteral("Line8"))->rect.setWidth(-2500);
+        else if (change == QLatin1String("format"))
+            r.findObject(QStringLiteral("Memo3"))->displayFormat = QStringLiteral("fixed:20");
+        else if (change == QLatin1String("size"))
+            r.findObject(QStringLiteral("Memo3"))->fontSize = 900;
+        QVERIFY(!TemplateProblem(r).isEmpty());
+        d.setReport(r, file);
+        d.markModified();
+        QVERIFY(!d.save());
+        QVERIFY(!d.saved());
+        QVERIFY2(ui.lastText().startsWith(message), qPrintable(ui.lastText()));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        QVERIFY(TemplateProblem(DefaultReceiptReport()).isEmpty());
+    }
+
     void cancelKeepsTheFile()
     {
         const QByteArray before = [this] {
