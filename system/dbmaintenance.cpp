@@ -198,16 +198,17 @@ void mergeIntoDeleted(Database& copy, const QString& select)
 
 // Into the copy's sm_smsdeleted: what the database being replaced knows of
 // messages the copy will not hold as they are there - the messages the clerk
-// deleted there (delflag -1; the records of a version before the flag count
-// as such), and its messages that will not be sent (again) and that the copy
-// lacks (delflag 0). A later restore of an older backup reads them.
+// deleted there (delflag -1; a record of a version before the flag as
+// UnflaggedDeletionFlag tells), and its messages that will not be sent
+// (again) and that the copy lacks (delflag 0). A later restore of an older
+// backup reads them.
 void keepOutcomesOfMessagesGone(Database& copy)
 {
     if (liveHas(copy, "sm_smsdeleted")) {
         const bool flagged =
             copy.scalar(QStringLiteral("select count(*) from pragma_table_info('sm_smsdeleted','live') where name='delflag'")).toInt() > 0;
-        mergeIntoDeleted(copy, QStringLiteral("select %1,%2 from live.sm_smsdeleted where true")
-                                   .arg(kOutcomeColumns, flagged ? QStringLiteral("delflag") : QStringLiteral("-1")));
+        mergeIntoDeleted(copy, QStringLiteral("select %1,%2 from live.sm_smsdeleted as d where true")
+                                   .arg(kOutcomeColumns, flagged ? QStringLiteral("delflag") : UnflaggedDeletionFlag("d")));
     }
     mergeIntoDeleted(copy, QStringLiteral("select %1,0 from live.sm_sms as l where %2 and not %3 "
                                           "and not exists (select 1 from main.sm_sms as r where %4)")
