@@ -490,7 +490,9 @@ private slots:
     void backupIntoALinkedProgramFolderNamesTheLink()
     {
         QFETCH(QString, folder);
-        const QString target = outsideFolder(QStringLiteral("outside.txt"), "outside");
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.path();
+        writeFile(target + QStringLiteral("/outside.txt"), "outside");
         if (QFileInfo(inFolder(folder)).isDir())
             QVERIFY(QDir(inFolder(folder)).removeRecursively());
         QVERIFY(QFile::link(target, inFolder(folder)));
@@ -515,10 +517,9 @@ private slots:
     void clerksOwnFolderOfAProgramFoldersName()
     {
         QFETCH(QString, folder);
-        const QString usb = outside.filePath(QStringLiteral("usb"));
-        const QString home = outside.filePath(QStringLiteral("home"));
-        QVERIFY(QDir().mkpath(usb));
-        QVERIFY(QDir().mkpath(home));
+        QTemporaryDir usbDisk, homeFolder;
+        const QString usb = usbDisk.path();
+        const QString home = homeFolder.path();
         QVERIFY(QFile::link(usb, home + QLatin1Char('/') + folder));
         const QString backup = home + QLatin1Char('/') + folder + QStringLiteral("/b1.bak");
         ui->fileAnswers = {backup};
