@@ -123,13 +123,15 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     setUpApplication(app);
 
+    // Each ui library registers its windows and hand-overs (core/ui/handovers.h),
+    // the message boxes among them, before the start says anything.
+    RegisterAllWindows();
+
     // A second start in the same folder ends at once, without a word.
     const std::unique_ptr<QLockFile> instanceLock = ClaimProgramFolder(AppPath, ConnectionString);
     if (!instanceLock)
         return 0;
 
-    // Each ui library registers its windows and hand-overs (core/ui/handovers.h).
-    RegisterAllWindows();
     EndOnTerminationSignals();
 
     if (!openDatabaseOrTell())

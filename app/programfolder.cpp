@@ -1,5 +1,6 @@
 #include "app/programfolder.h"
 
+#include "core/services.h"
 #include "core/startup.h"
 #include "core/tempfiles.h"
 #include "system/onlineupdate.h"
@@ -19,5 +20,9 @@ std::unique_ptr<QLockFile> ClaimProgramFolder(const QString& appPath, const QStr
     // What an earlier version left readable by every account: the database
     // with its companions, the daily copies, the error log, exports.
     TightenProgramFiles(appPath, databaseFile);
+    // Said once, here: the commands that would use such a folder are refused
+    // with their own message, the daily copy on exit only in the error log.
+    if (const QString linked = LinkedProgramFoldersMessage(appPath); !linked.isEmpty())
+        MsgWarn(nullptr, linked);
     return instanceLock;
 }

@@ -13,5 +13,7 @@ class QLockFile;
 // RemoveLeftoverUpdateFiles), then the rights of what an earlier version left
 // readable are tightened (TightenProgramFiles). Each walks the folders through
 // the one check of core/safefile.h: a program folder that is a link leading out
-// of the program folder is not entered.
+// of the program folder is not entered. The clerk is then told once which
+// folders are such links and what is not done (LinkedProgramFoldersMessage,
+// a warning through the message seam); the start goes on.
 std::unique_ptr<QLockFile> ClaimProgramFolder(const QString& appPath, const QString& databaseFile);

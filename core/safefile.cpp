@@ -1,6 +1,7 @@
 #include "core/safefile.h"
 
 #include "core/errorlog.h"
+#include "core/globals.h"
 #include "core/startup.h"
 
 #include <QDir>
@@ -58,15 +59,29 @@ int createBeside(const QString& path, QByteArray* tempName)
     return -1;
 }
 
+// Whether folder lies in the program folder (AppPath): only there is a folder
+// of a program folder's name the program's. A folder of that name elsewhere
+// (one the clerk chose for a backup or an export) is the clerk's own. AppPath
+// is set at start before any other thread runs (the sender writes the error
+// log through here) and stays as it is while they run.
+bool inProgramFolder(const QFileInfo& folder)
+{
+    const QString program = AppPath;
+    if (program.isEmpty())
+        return false;
+    const QString parent = QFileInfo(folder.absolutePath()).canonicalFilePath();
+    return !parent.isEmpty() && parent == QFileInfo(program).canonicalFilePath();
+}
+
 // The folder path lies in, when it is one of the program's folders (named as
-// in ProgramFolders()) and a symbolic link leading out of the folder it lies
-// in: nothing is written or read in it. Empty otherwise.
+// in ProgramFolders(), in the program folder) and a symbolic link leading out
+// of the program folder: nothing is written or read in it. Empty otherwise.
 QString leavingProgramFolder(const QString& path)
 {
     const QFileInfo folder(QFileInfo(path).absolutePath());
     for (const char* name : ProgramFolders())
         if (folder.fileName() == QString::fromUtf8(name))
-            return folder.isSymLink() && linkLeaves(folder) ? folder.absoluteFilePath() : QString();
+            return folder.isSymLink() && linkLeaves(folder) && inProgramFolder(folder) ? folder.absoluteFilePath() : QString();
     return {};
 }
 }  // namespace
@@ -106,9 +121,17 @@ bool AppendToFile(const QString& path, const QByteArray& bytes)
 {
     if (InFolderLeadingOut(path))
         return false;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Never blocks on a pipe planted under the name; what was opened is looked at first.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0)
-        return errno == ELOOP && WriteFileReplacing(path, bytes);
+        return (errno == ELOOP || errno == ENXIO) && WriteFileReplacing(path, bytes);
+    // A file with another name elsewhere (a hard link) or no plain file is not
+    // written through: a file of the folder takes its name.
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+        ::close(fd);
+        return WriteFileReplacing(path, bytes);
+    }
     const bool ok = writeAll(fd, bytes);
     return ::close(fd) == 0 && ok;
 }

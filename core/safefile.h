@@ -8,7 +8,8 @@
 // outside the link's folder, with a message for the operator. One of the
 // program's folders (ProgramFolders(), core/startup.h) that is itself a link
 // leading out of the program folder is neither written in, read from, listed
-// nor swept.
+// nor swept; a folder of such a name outside the program folder (AppPath) is
+// not the program's and is used as any other.
 #include <QByteArray>
 #include <QDir>
 #include <QString>
@@ -29,7 +30,9 @@ bool WriteFileReplacing(const QString& path, const QByteArray& bytes, QString* e
 bool ReplaceLinkWithFile(const QString& path);
 
 // Appends bytes to path, creating it (0600) when missing. A symbolic link of
-// that name is not written through: it is replaced by a file holding bytes.
+// that name, a file with more than one link (a hard link) or anything else
+// than a plain file is not written through: it is replaced by a file holding
+// bytes, and the file it named stays as it was.
 bool AppendToFile(const QString& path, const QByteArray& bytes);
 
 // The one check of every read, write and walk in the program's folders: true
@@ -41,8 +44,9 @@ bool AppendToFile(const QString& path, const QByteArray& bytes);
 bool PassesThroughLinkOut(const QString& path);
 
 // True when path lies in one of the program's folders (named as in
-// ProgramFolders()) that is itself a symbolic link leading out of the folder
-// it lies in: nothing is written, read, listed or removed in it.
+// ProgramFolders(), in the program folder AppPath) that is itself a symbolic
+// link leading out of the program folder: nothing is written, read, listed or
+// removed in it.
 bool InFolderLeadingOut(const QString& path);
 
 // The operator's message for a path refused by PassesThroughLinkOut.

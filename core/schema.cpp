@@ -319,10 +319,14 @@ void AddSmsDeletionFlag(Database& db)
         return;
     addColumn(db, "sm_smsdeleted", "delflag", "INTEGER NOT NULL DEFAULT 0");
     // The records written before cannot tell a deletion from an outcome a
-    // restore carried over; each is taken for a deletion, so that no message
-    // the clerk deleted comes back.
-    db.exec(QStringLiteral("update sm_smsdeleted set delflag=-1"));
+    // restore carried over.
+    db.exec(QStringLiteral("update sm_smsdeleted as d set delflag=") + UnflaggedDeletionFlag("d"));
     t.commit();
+}
+
+QString UnflaggedDeletionFlag(const char* alias)
+{
+    return QStringLiteral("(case when %1.billstate=1 then 0 else -1 end)").arg(QLatin1String(alias));
 }
 
 void RunUpgradeSteps(Database& db)

@@ -53,8 +53,14 @@ void AddDeletedSmsOutcomes(Database& db);
 // sm_smsdeleted.delflag: -1 for a message the clerk deleted, which stays
 // deleted after every restore whatever its state was; 0 for a message that went
 // with a restore of a backup without it, whose outcome is kept. Records of an
-// older version are taken for deletions.
+// older version get UnflaggedDeletionFlag.
 void AddSmsDeletionFlag(Database& db);
 // Indexes of the master-table columns a save looks a stored text up in, so
 // that no such lookup reads a table whole.
 void AddStoredTextIndexes(Database& db);
+// The delflag of a record that an older version wrote in sm_smsdeleted (row
+// alias given), which cannot tell the clerk's deletion from a message that went
+// with a restore: a message that was sent keeps its outcome (0), so that a
+// backup holding it shows it as sent and never sends it again; any other is
+// taken for the clerk's deletion (-1), so that it never comes back to be sent.
+QString UnflaggedDeletionFlag(const char* alias);

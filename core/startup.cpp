@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QLockFile>
 #include <QPair>
+#include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QSysInfo>
 #include <QTranslator>
@@ -102,6 +103,69 @@ void ownerOnlyOpen(int fd)
         ::fchmod(fd, st.st_mode & 07777 & ~kGroupAndOthers);
 }
 
+bool writeAll(int fd, const char* data, ssize_t left)
+{
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        left -= n;
+    }
+    return true;
+}
+
+// A file with more than one link is a file that has names outside too: its
+// rights are never changed in place. Its name in the folder dirFd is given to
+// a copy of its own instead (the owner's rights, its times kept), written
+// under a temporary name of the program's and renamed over it, so that the
+// other names keep the file as it was. Left as it is when it cannot be copied.
+void replaceWithOwnCopy(int dirFd, const QByteArray& name, int fd, const struct stat& st)
+{
+    QByteArray temp;
+    int out = -1;
+    for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
+        temp = name + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 16) + ".qivtmp";
+        out = ::openat(dirFd, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & S_IRWXU);
+        if (out < 0 && errno != EEXIST)
+            return;
+    }
+    if (out < 0)
+        return;
+    bool ok = ::lseek(fd, 0, SEEK_SET) == 0;
+    char buffer[65536];
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        ok = writeAll(out, buffer, n);
+    }
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ok = ok && ::futimens(out, times) == 0 && ::fsync(out) == 0;
+    ok = ::close(out) == 0 && ok;
+    if (!ok || ::renameat(dirFd, temp.constData(), dirFd, name.constData()) != 0)
+        ::unlinkat(dirFd, temp.constData(), 0);
+}
+
+// The file name in the folder dirFd, open as fd: owner-only, in place when it
+// has this one name, else through a copy of its own.
+void tightenFile(int dirFd, const QByteArray& name, int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & kGroupAndOthers) == 0)
+        return;
+    if (st.st_nlink > 1)
+        replaceWithOwnCopy(dirFd, name, fd, st);
+    else
+        ownerOnlyOpen(fd);
+}
+
 // Opens name in the folder dirFd (AT_FDCWD: name is a path) for changing its
 // rights: never a device or a pipe that would block, and a symbolic link is
 // followed only when asked (the database may be one, a folder's entries not).
@@ -112,12 +176,17 @@ int openForRights(int dirFd, const QByteArray& name, bool followLink, int more =
     return ::openat(dirFd, name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (followLink ? 0 : O_NOFOLLOW) | more);
 }
 
-void ownerOnly(const QString& path, bool followLink)
+// The database file or a companion of it (a link to it followed). One with
+// more than one link is left as it is: a database file is never copied, and
+// its rights are not changed under its other names.
+void databaseOwnerOnly(const QString& path)
 {
-    const int fd = openForRights(AT_FDCWD, QFile::encodeName(path), followLink);
+    const int fd = openForRights(AT_FDCWD, QFile::encodeName(path), true);
     if (fd < 0)
         return;
-    ownerOnlyOpen(fd);
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_nlink <= 1)
+        ownerOnlyOpen(fd);
     ::close(fd);
 }
 
@@ -144,13 +213,29 @@ void folderOwnerOnly(const QString& folder)
         const int fd = openForRights(dirFd, name, false);
         if (fd < 0)
             continue;
-        struct stat st;
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-            ownerOnlyOpen(fd);
+        tightenFile(dirFd, name, fd);
         ::close(fd);
     }
     if (entries)
         ::closedir(entries);
+    ::close(dirFd);
+}
+
+// The named files in folder (not followed when links), as the files in a
+// program folder.
+void filesOwnerOnly(const QString& folder, const QStringList& names)
+{
+    const int dirFd = openForRights(AT_FDCWD, QFile::encodeName(folder), false, O_DIRECTORY);
+    if (dirFd < 0)
+        return;
+    for (const QString& name : names) {
+        const QByteArray encoded = QFile::encodeName(name);
+        const int fd = openForRights(dirFd, encoded, false);
+        if (fd < 0)
+            continue;
+        tightenFile(dirFd, encoded, fd);
+        ::close(fd);
+    }
     ::close(dirFd);
 }
 }  // namespace
@@ -164,9 +249,9 @@ const std::vector<const char*>& ProgramFolders()
 void TightenProgramFiles(const QString& programFolder, const QString& databaseFile)
 {
     if (!databaseFile.isEmpty()) {
-        ownerOnly(databaseFile, true);
+        databaseOwnerOnly(databaseFile);
         for (const char* companion : {"-wal", "-shm", "-journal"})
-            ownerOnly(databaseFile + QLatin1String(companion), true);
+            databaseOwnerOnly(databaseFile + QLatin1String(companion));
     }
     if (programFolder.isEmpty())
         return;
@@ -179,8 +264,35 @@ void TightenProgramFiles(const QString& programFolder, const QString& databaseFi
             folderOwnerOnly(folder);
     const QStringList written{QStringLiteral("config.ini"), QStringLiteral("导出数据*.xlsx"), QStringLiteral("导出数据*.csv"),
                               QStringLiteral("InDataSuccess.txt"), QStringLiteral("InDataError.txt")};
-    for (const QString& name : FolderEntries(programFolder, written, QDir::Files | QDir::NoSymLinks))
-        ownerOnly(dir.absoluteFilePath(name), false);
+    filesOwnerOnly(programFolder, FolderEntries(programFolder, written, QDir::Files | QDir::NoSymLinks));
+}
+
+QString LinkedProgramFoldersMessage(const QString& programFolder)
+{
+    if (programFolder.isEmpty())
+        return {};
+    // What each folder is for, and so what the program does not do while it is such a link.
+    static const struct {
+        const char* folder;
+        const char* notDone;
+    } uses[] = {
+        {"自动备份数据", "退出时不保存当天的数据备份"},
+        {"ErrorLog", "不记录错误日志"},
+        {"PrintOut", "没有打印机时不能打印到文件"},
+        {"Update", "不能在线升级"},
+        {"Print", "不能打印收据，也不能编辑、新增、恢复、导出或删除打印样式"},
+        {"Print_bak", "不能新增样式，也不能恢复默认样式"},
+        {"Template", "不能打开导入模板"},
+    };
+    const QDir dir(programFolder);
+    QStringList lines;
+    for (const auto& use : uses) {
+        const QString folder = dir.absoluteFilePath(QString::fromUtf8(use.folder));
+        if (QFileInfo(folder).isSymLink() && PassesThroughLinkOut(folder))
+            lines << QStringLiteral("文件夹“%1”是指向程序文件夹以外的链接，程序不读写其中的文件：%2。")
+                         .arg(QString::fromUtf8(use.folder), QString::fromUtf8(use.notDone));
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString InstanceLockFile(const QString& programFolder)

@@ -35,11 +35,21 @@ void RestrictNewFilesToOwner();
 // owner's own rights are kept as they are; a symbolic link inside those
 // folders is not followed, nor a program folder that is itself a link (each is
 // changed through what was opened without following links), and what cannot
-// be changed (another owner's file) is left as it is.
+// be changed (another owner's file) is left as it is. A file with more than
+// one link (a hard link to a file elsewhere) is never changed in place: its
+// name is given to an owner-only copy of it, and the file under its other
+// names keeps its rights (a database file so linked is left as it is).
 // The folders the program lays down or writes in its program folder:
 // 自动备份数据, ErrorLog, PrintOut, Update, Print, Print_bak and Template.
 const std::vector<const char*>& ProgramFolders();
 void TightenProgramFiles(const QString& programFolder, const QString& databaseFile);
+
+// What the start tells the clerk when folders of ProgramFolders() in
+// programFolder are links leading out of it (core/safefile.h): one line for
+// each, naming it and what the program does not do while it is so (the daily
+// copy, the error log, printing to a file, updates, print styles, import
+// templates). Empty when there is none.
+QString LinkedProgramFoldersMessage(const QString& programFolder);
 
 // The lock that keeps one copy of the program running per program folder
 // (copies in other folders run side by side). Null when a running copy of

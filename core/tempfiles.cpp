@@ -135,6 +135,32 @@ void removeStaleLock(const QString& lockFile, QStringList* removed)
         return;
     removed->append(lockFile);
 }
+
+// The files QSettings writes config.ini through (QSaveFile: the name, a dot
+// and six random letters, renamed over config.ini when whole), left behind by
+// a run killed while it wrote: removed when each is a plain file of this
+// user's with no other name. A link, a folder, a file with another name
+// elsewhere or of any other name stays.
+void removeSettingsLeftovers(const QString& programFolder, QStringList* removed)
+{
+    const QString prefix = QFileInfo(ConfigIniFile(programFolder)).fileName() + QLatin1Char('.');
+    const QDir dir(programFolder);
+    for (const QString& name :
+         FolderEntries(programFolder, {prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks)) {
+        if (!name.startsWith(prefix) || name.size() != prefix.size() + 6)
+            continue;
+        bool random = true;
+        for (const QChar c : QStringView(name).mid(prefix.size()))
+            random = random && c.unicode() < 0x80 && c.isLetter();
+        const QString file = dir.absoluteFilePath(name);
+        struct stat st;
+        if (!random || ::lstat(QFile::encodeName(file).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1
+            || st.st_uid != ::geteuid())
+            continue;
+        if (RemoveFromFolder(file))
+            removed->append(file);
+    }
+}
 }
 
 QString TemporaryFileSuffix() { return QStringLiteral(".qivtmp"); }
@@ -157,6 +183,14 @@ QString MakeTemporaryPlace(const QString& file, const QString& purpose)
     if (::mkdir(name.constData(), 0700) != 0)
         return {};
     return folder + QLatin1Char('/') + QFileInfo(file).fileName();
+}
+
+QString TemporaryPlaceFailure(const QString& file, const QString& purpose)
+{
+    const QString folder = TemporaryNameFor(file, purpose);
+    if (InFolderLeadingOut(folder))
+        return LinkLeavesFolderMessage(file);
+    return QStringLiteral("无法创建临时文件：%1").arg(QDir::toNativeSeparators(folder));
 }
 
 void RemoveTemporaryPlace(const QString& temp)
@@ -220,5 +254,6 @@ QStringList RemoveLeftoverTemporaryFiles(const QString& programFolder)
     for (const char* old : {"restore.tmp", "temp.mdb"})
         removeInto(dir.absoluteFilePath(QLatin1String(old)), &removed);
     removeStaleLock(ConfigIniFile(programFolder) + QStringLiteral(".lock"), &removed);
+    removeSettingsLeftovers(programFolder, &removed);
     return removed;
 }

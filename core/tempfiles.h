@@ -23,6 +23,11 @@ QString TemporaryNameFor(const QString& file, const QString& purpose);
 // in a program folder that is a link leading out (core/safefile.h). The file is
 // then renamed over `file`, which replaces a link of that name itself.
 QString MakeTemporaryPlace(const QString& file, const QString& purpose);
+// What the operator is told when MakeTemporaryPlace(file, purpose) answered
+// empty: the program folder that is a link leading out (core/safefile.h:
+// LinkLeavesFolderMessage) where that was the cause, else the name that could
+// not be made.
+QString TemporaryPlaceFailure(const QString& file, const QString& purpose);
 // Removes the folder of such a file with the files in it (a link in it is
 // removed, not followed; a folder that passes through a link out is not entered).
 void RemoveTemporaryPlace(const QString& temp);
@@ -43,7 +48,8 @@ void RemoveWithCompanions(const QString& file);
 // folder, Print/, ErrorLog/, ...), those listed as outside it (each a whole
 // absolute path: no relative name, no "..", no control character), the
 // restore and compaction files of earlier versions ("restore.tmp",
-// "temp.mdb"), and a stale "config.ini.lock" that QSettings left. Nothing else
+// "temp.mdb"), and a stale "config.ini.lock" and the "config.ini.XXXXXX" files
+// (plain files of the user's, with no other name) that QSettings left. Nothing else
 // is touched: a folder that passes through a link out of the program folder
 // is not entered (core/safefile.h). Answers the removed files' names.
 QStringList RemoveLeftoverTemporaryFiles(const QString& programFolder);

@@ -23,6 +23,10 @@ bool SnapshotDatabase(Database& db, const QString& target, QString* error, const
     if (!src)
         return fail(QStringLiteral("数据库未打开"));
     const QFileInfo fi(target);
+    // One of the program's folders that is a link leading out of the program
+    // folder is not written in; the message names it.
+    if (InFolderLeadingOut(fi.absoluteFilePath()))
+        return fail(LinkLeavesFolderMessage(fi.absoluteFilePath()));
     if (!fi.absoluteDir().exists())
         return fail(QStringLiteral("目录不存在：%1").arg(QDir::toNativeSeparators(fi.absolutePath())));
 
@@ -32,7 +36,7 @@ bool SnapshotDatabase(Database& db, const QString& target, QString* error, const
     const QString temp = MakeTemporaryPlace(fi.absoluteFilePath(), QStringLiteral("backup"));
     if (temp.isEmpty()) {
         ForgetTemporaryFile(programFolder, place);
-        return fail(QStringLiteral("无法创建临时文件：%1").arg(QDir::toNativeSeparators(place)));
+        return fail(TemporaryPlaceFailure(fi.absoluteFilePath(), QStringLiteral("backup")));
     }
     const QByteArray tempName = QFile::encodeName(temp);
     sqlite3* dst = nullptr;

@@ -17,8 +17,10 @@
 #include <QSqlQuery>
 #include <QUrl>
 #include <QScopeGuard>
+#include <cerrno>
 #include <cstdio>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 QString native(const QString& f) { return QDir::toNativeSeparators(f); }
@@ -124,6 +126,28 @@ bool replaceLiveFile(Database& db, const QString& newFile, QString* error)
     return ok;
 }
 
+// Why a name the clerk chose holds no file to read: a link that leads nowhere
+// or round in a loop, a folder or something else than a file. Empty for a
+// file (a link to one too) and for a name that holds nothing at all.
+QString unreadableChoice(const QString& source)
+{
+    const QByteArray name = QFile::encodeName(source);
+    struct stat st;
+    if (::lstat(name.constData(), &st) != 0)
+        return {};
+    const bool link = S_ISLNK(st.st_mode);
+    if (::stat(name.constData(), &st) != 0) {
+        if (errno == ELOOP)
+            return QStringLiteral("所选文件“%1”是一个循环指向的链接，找不到它指向的文件。").arg(native(source));
+        if (link && (errno == ENOENT || errno == ENOTDIR))
+            return QStringLiteral("所选文件“%1”是一个链接，它指向的文件不存在。").arg(native(source));
+        return QStringLiteral("无法打开所选文件“%1”。").arg(native(source));
+    }
+    if (!S_ISREG(st.st_mode))
+        return QStringLiteral("所选的“%1”不是文件。").arg(native(source));
+    return {};
+}
+
 // The folder of the database file (the program folder).
 QString dataFolder(Database& db) { return QFileInfo(db.fileName()).absolutePath(); }
 
@@ -198,16 +222,17 @@ void mergeIntoDeleted(Database& copy, const QString& select)
 
 // Into the copy's sm_smsdeleted: what the database being replaced knows of
 // messages the copy will not hold as they are there - the messages the clerk
-// deleted there (delflag -1; the records of a version before the flag count
-// as such), and its messages that will not be sent (again) and that the copy
-// lacks (delflag 0). A later restore of an older backup reads them.
+// deleted there (delflag -1; a record of a version before the flag as
+// UnflaggedDeletionFlag tells), and its messages that will not be sent
+// (again) and that the copy lacks (delflag 0). A later restore of an older
+// backup reads them.
 void keepOutcomesOfMessagesGone(Database& copy)
 {
     if (liveHas(copy, "sm_smsdeleted")) {
         const bool flagged =
             copy.scalar(QStringLiteral("select count(*) from pragma_table_info('sm_smsdeleted','live') where name='delflag'")).toInt() > 0;
-        mergeIntoDeleted(copy, QStringLiteral("select %1,%2 from live.sm_smsdeleted where true")
-                                   .arg(kOutcomeColumns, flagged ? QStringLiteral("delflag") : QStringLiteral("-1")));
+        mergeIntoDeleted(copy, QStringLiteral("select %1,%2 from live.sm_smsdeleted as d where true")
+                                   .arg(kOutcomeColumns, flagged ? QStringLiteral("delflag") : UnflaggedDeletionFlag("d")));
     }
     mergeIntoDeleted(copy, QStringLiteral("select %1,0 from live.sm_sms as l where %2 and not %3 "
                                           "and not exists (select 1 from main.sm_sms as r where %4)")
@@ -376,8 +401,6 @@ MaintenanceResult BackupDatabase(Database& db, const QString& target)
 MaintenanceResult RestoreDatabase(Database& db, const QString& source)
 {
     MaintenanceResult r;
-    if (source.isEmpty() || !QFileInfo(source).isFile())
-        return r;   // nothing chosen: nothing happens
     const QString unchanged = QStringLiteral("恢复失败！所选文件不是有效的数据备份，现有数据没有任何改动。");
     const QString failed = QStringLiteral("恢复过程中出现异常！请退出系统再试一次。");
     FileProblem problem;
@@ -387,6 +410,14 @@ MaintenanceResult RestoreDatabase(Database& db, const QString& source)
         LogDbFailure(QStringLiteral("%1：%2 %3").arg(native(source), problem.reason, problem.detail).trimmed());
         return r;
     };
+    if (source.isEmpty())
+        return r;   // nothing chosen: nothing happens
+    if (const QString why = unreadableChoice(source); !why.isEmpty()) {
+        problem = {why, {}};
+        return refuse();
+    }
+    if (!QFileInfo(source).isFile())
+        return r;   // nothing under the name: nothing happens
     // The file as chosen must hold nothing that runs by itself, and what the
     // oldest database of the program had, before anything of it is opened for
     // writing; the copy is then brought up to date and must have every table
@@ -400,7 +431,7 @@ MaintenanceResult RestoreDatabase(Database& db, const QString& source)
     }
     const QString fresh = MakeTemporaryPlace(db.fileName(), QStringLiteral("restore"));
     if (fresh.isEmpty()) {
-        r.error = QStringLiteral("无法创建临时文件：%1").arg(native(TemporaryNameFor(db.fileName(), QStringLiteral("restore"))));
+        r.error = TemporaryPlaceFailure(db.fileName(), QStringLiteral("restore"));
         r.message = failed;
         LogDbFailure(r.error);
         return r;
@@ -458,7 +489,7 @@ MaintenanceResult CompactDataFile(Database& db)
     } else if (db.inTransaction()) {
         error = QStringLiteral("有未完成的事务。");
     } else if (const QString temp = MakeTemporaryPlace(db.fileName(), QStringLiteral("compact")); temp.isEmpty()) {
-        error = QStringLiteral("无法创建临时文件：%1").arg(native(TemporaryNameFor(db.fileName(), QStringLiteral("compact"))));
+        error = TemporaryPlaceFailure(db.fileName(), QStringLiteral("compact"));
     } else {
         try {
             db.exec(QStringLiteral("VACUUM INTO ?"), {temp});

@@ -53,7 +53,8 @@ MaintenanceResult BackupDatabase(Database& db, const QString& target);
 // success the connection is open on the restored file and the program is to
 // end ("恢复成功！系统将退出，请重新打开系统！", with a line that says how many
 // messages sent, handled or deleted since were kept from going out). A missing
-// source is no error: ok false, empty message.
+// source is no error: ok false, empty message; a link that leads nowhere or
+// round in a loop, or a name that is no file, is refused with the reason.
 MaintenanceResult RestoreDatabase(Database& db, const QString& source);
 
 // Compacts the database into <folder>/temp.mdb and renames it over the

@@ -199,7 +199,7 @@ bool writeInPlace(const QString& path, QString* error, const std::function<bool(
     const QString temp = MakeTemporaryPlace(path, QStringLiteral("export"));
     if (temp.isEmpty()) {
         if (error)
-            *error = QStringLiteral("无法创建临时文件：%1").arg(QDir::toNativeSeparators(TemporaryNameFor(path, QStringLiteral("export"))));
+            *error = TemporaryPlaceFailure(path, QStringLiteral("export"));
         return false;
     }
     bool ok = write(temp);

@@ -24,7 +24,6 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -142,7 +141,8 @@ void RestoreDatabaseCommand(QWidget* parent)
                                                    "数据更新将会覆盖现有所有数据，确定继续吗？")))
                 return false;
             source = Ui().openFileName(parent, QStringLiteral("恢复数据库"), QString(), BackupFileFilter());
-            return !source.isEmpty() && QFileInfo(source).isFile();
+            // A chosen link that leads to no file is refused by the restore, with the reason.
+            return !source.isEmpty();
         }))
         return;
     MaintenanceResult r;

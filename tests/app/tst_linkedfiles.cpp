@@ -23,6 +23,7 @@
 #include "system/dbcopy.h"
 #include "system/dbmaintenance.h"
 #include "system/onlineupdate.h"
+#include "system/ui/systemcommands.h"
 #include "system/timesync.h"
 #include "tests/support/files.h"
 #include "tests/support/httpserver.h"
@@ -475,6 +476,85 @@ private slots:
             const QString shown = Use(use) == Use::DailyCopy ? errorLogText(tdb->dir()) : message;
             QVERIFY2(shown.contains(LinkLeavesFolderMessage(inFolder(said))), qPrintable(shown));
         }
+    }
+
+    // 备份数据库 into one of the program's folders that is a link leading out
+    // of the program folder: refused with the message that names the link
+    // (not a temporary file it could not make), and nothing is written outside.
+    void backupIntoALinkedProgramFolderNamesTheLink_data()
+    {
+        QTest::addColumn<QString>("folder");
+        for (const char* name : ProgramFolders())
+            QTest::newRow(name) << QString::fromUtf8(name);
+    }
+    void backupIntoALinkedProgramFolderNamesTheLink()
+    {
+        QFETCH(QString, folder);
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.path();
+        writeFile(target + QStringLiteral("/outside.txt"), "outside");
+        if (QFileInfo(inFolder(folder)).isDir())
+            QVERIFY(QDir(inFolder(folder)).removeRecursively());
+        QVERIFY(QFile::link(target, inFolder(folder)));
+        const QString chosen = inFolder(folder + QStringLiteral("/b1.bak"));
+        ui->fileAnswers = {chosen};
+        BackupDatabaseCommand(nullptr);
+        QCOMPARE(ui->lastText(), QStringLiteral("备份失败！\n") + LinkLeavesFolderMessage(chosen));
+        QVERIFY(ui->lastText().contains(QStringLiteral("文件夹“%1”是指向程序文件夹以外的链接").arg(folder)));
+        QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("outside.txt")});
+        QVERIFY(!QFile::exists(inFolder(QStringLiteral("temporary-files.qivtmp.list"))));
+    }
+
+    // The clerk's own folder outside the program folder that bears the name of
+    // one of the program's folders (~/Print, a link to a USB disk) is the
+    // clerk's: a backup and an exported style go into it as anywhere else.
+    void clerksOwnFolderOfAProgramFoldersName_data()
+    {
+        QTest::addColumn<QString>("folder");
+        for (const char* name : ProgramFolders())
+            QTest::newRow(name) << QString::fromUtf8(name);
+    }
+    void clerksOwnFolderOfAProgramFoldersName()
+    {
+        QFETCH(QString, folder);
+        QTemporaryDir usbDisk, homeFolder;
+        const QString usb = usbDisk.path();
+        const QString home = homeFolder.path();
+        QVERIFY(QFile::link(usb, home + QLatin1Char('/') + folder));
+        const QString backup = home + QLatin1Char('/') + folder + QStringLiteral("/b1.bak");
+        ui->fileAnswers = {backup};
+        BackupDatabaseCommand(nullptr);
+        QCOMPARE(ui->lastText(), QStringLiteral("备份成功！"));
+        QVERIFY(CheckDatabaseFile(usb + QStringLiteral("/b1.bak")));
+        QCOMPARE(ExportStyle(firstStyle(), home + QLatin1Char('/') + folder + QStringLiteral("/style.fr3")), QStringLiteral("导出成功！"));
+        QCOMPARE(readAll(usb + QStringLiteral("/style.fr3")), readAll(inFolder(QStringLiteral("Print/ss_sale1.fr3"))));
+        QCOMPARE(QDir(usb).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 (QStringList{QStringLiteral("b1.bak"), QStringLiteral("style.fr3")}));
+    }
+
+    // The start with program folders that are links leading out of the
+    // program folder tells the clerk once, naming each and what is not done;
+    // a folder linked inside the program folder, and a start without such a
+    // folder, say nothing.
+    void startTellsOfFoldersLinkedOut()
+    {
+        QVERIFY(ClaimProgramFolder(tdb->dir(), tdb->file()));
+        QVERIFY(ui->messages.isEmpty());
+
+        for (const QString& folder : {QStringLiteral("自动备份数据"), QStringLiteral("ErrorLog")}) {
+            const QString target = outside.filePath(folder);
+            QVERIFY(QDir().mkpath(target));
+            QVERIFY(QDir(inFolder(folder)).removeRecursively());
+            QVERIFY(QFile::link(target, inFolder(folder)));
+        }
+        QVERIFY(QFile::rename(inFolder(QStringLiteral("Template")), inFolder(QStringLiteral("templates"))));
+        QVERIFY(QFile::link(QStringLiteral("templates"), inFolder(QStringLiteral("Template"))));
+
+        QVERIFY(ClaimProgramFolder(tdb->dir(), tdb->file()));
+        QCOMPARE(ui->messages.size(), 1);
+        QCOMPARE(ui->messages.first().icon, MsgIcon::Warning);
+        QCOMPARE(ui->lastText(), QStringLiteral("文件夹“自动备份数据”是指向程序文件夹以外的链接，程序不读写其中的文件：退出时不保存当天的数据备份。\n"
+                                                "文件夹“ErrorLog”是指向程序文件夹以外的链接，程序不读写其中的文件：不记录错误日志。"));
     }
 
     // 导出Excel picks a name beside the database that no file and no link

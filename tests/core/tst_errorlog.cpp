@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 QByteArray utf16le(const QString& s)
 {
@@ -105,6 +108,33 @@ private slots:
         QTemporaryDir dir2;
         WriteErrorLog(dir2.path(), QString(70000, QLatin1Char('a')));
         QCOMPARE(readAll(dir2.path() + QStringLiteral("/ErrorLog/2019-04-30.txt")).size(), 2 + 65278 * 2);
+    }
+
+    // Today's log a hard link to a file outside the program folder: the entry
+    // is not appended through it. The log becomes a file of its own holding
+    // the entry; the file outside keeps its content and its one other name.
+    // A log of its own still takes each entry at its end.
+    void hardLinkedLogIsReplacedNotWrittenThrough()
+    {
+        QTemporaryDir dir, outside;
+        const QString log = dir.path() + QStringLiteral("/ErrorLog/2019-04-30.txt");
+        QVERIFY(QDir().mkpath(QFileInfo(log).absolutePath()));
+        const QString secret = outside.filePath(QStringLiteral("secret.txt"));
+        writeFile(secret, "outside");
+        QCOMPARE(::link(QFile::encodeName(secret).constData(), QFile::encodeName(log).constData()), 0);
+
+        WriteErrorLog(dir.path(), QStringLiteral("x"));
+        QCOMPARE(readAll(secret), QByteArray("outside"));
+        QCOMPARE(readAll(log), QByteArray("\xFF\xFEx\0", 4));
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(secret).constData(), &st), 0);
+        QCOMPARE(int(st.st_nlink), 1);
+        QCOMPARE(::stat(QFile::encodeName(log).constData(), &st), 0);
+        QCOMPARE(int(st.st_nlink), 1);
+
+        WriteErrorLog(dir.path(), QStringLiteral("y"));
+        QCOMPARE(readAll(log), QByteArray("\xFF\xFEx\0\xFF\xFEy\0", 8));
+        QCOMPARE(readAll(secret), QByteArray("outside"));
     }
 
     void unwritableFolderIsSilent()

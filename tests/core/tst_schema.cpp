@@ -253,6 +253,39 @@ private slots:
         QVERIFY(db.columnExists(QStringLiteral("sm_sms"), QStringLiteral("sendstart")));
     }
 
+    // Records of deleted messages written before the deletion flag: a message
+    // that was sent keeps its outcome (0); any other - waiting, failed, in
+    // flight - counts as the clerk's deletion (-1).
+    void olderDeletionRecordsGetTheirFlag_data()
+    {
+        QTest::addColumn<int>("billstate");
+        QTest::addColumn<int>("sendtimes");
+        QTest::addColumn<QString>("sendstart");
+        QTest::addColumn<int>("delflag");
+        QTest::newRow("sent") << 1 << 1 << QString() << 0;
+        QTest::newRow("waiting") << 0 << 0 << QString() << -1;
+        QTest::newRow("failed, to be tried again") << 2 << 1 << QString() << -1;
+        QTest::newRow("failed for good") << 2 << 4 << QString() << -1;
+        QTest::newRow("in flight") << 0 << 0 << QStringLiteral("2019-04-30 10:00:00") << -1;
+    }
+    void olderDeletionRecordsGetTheirFlag()
+    {
+        QFETCH(int, billstate);
+        QFETCH(int, sendtimes);
+        QFETCH(QString, sendstart);
+        QFETCH(int, delflag);
+        TestDb t(true);
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        Database& db = t.db();
+        db.exec(QStringLiteral("alter table sm_smsdeleted drop column delflag"));
+        db.exec(QStringLiteral("insert into sm_smsdeleted(smsid,mobile,content,billstate,sendtimes,sendstart) values(7,'13900000001','x',?,?,?)"),
+                {billstate, sendtimes, sendstart.isEmpty() ? QVariant() : QVariant(sendstart)});
+        RunUpgradeSteps(db);
+        QCOMPARE(db.scalar(QStringLiteral("select delflag from sm_smsdeleted where smsid=7")).toInt(), delflag);
+        RunUpgradeSteps(db);   // once only
+        QCOMPARE(db.scalar(QStringLiteral("select delflag from sm_smsdeleted where smsid=7")).toInt(), delflag);
+    }
+
     void upgradeFromBase()
     {
         TestDb t(false);

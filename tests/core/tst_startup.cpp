@@ -251,6 +251,73 @@ private slots:
         QCOMPARE(QString::number(modeOf(linkedFolder), 8), QStringLiteral("755"));
     }
 
+    // A file of the program's that is a hard link to a file outside the
+    // program folder: the start never changes the rights in place, which would
+    // change the file outside. A program file gets an owner-only copy of its
+    // own under its name (the same bytes and time); the database, never
+    // copied, is left as it is. The file outside keeps its rights and bytes.
+    void hardLinkedFilesAreNotChangedInPlace_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("a daily copy") << QStringLiteral("自动备份数据/2019-04-30_data.bak") << true;
+        QTest::newRow("a print style") << QStringLiteral("Print/ss_sale1.fr3") << true;
+        QTest::newRow("the error log") << QStringLiteral("ErrorLog/2019-04-30.txt") << true;
+        QTest::newRow("config.ini") << QStringLiteral("config.ini") << true;
+        QTest::newRow("an export") << QStringLiteral("导出数据.xlsx") << true;
+        QTest::newRow("the database") << QStringLiteral("qivdata18.0.mdb") << false;
+        QTest::newRow("its write-ahead log") << QStringLiteral("qivdata18.0.mdb-wal") << false;
+    }
+    void hardLinkedFilesAreNotChangedInPlace()
+    {
+        QFETCH(QString, entry);
+        QFETCH(bool, replaced);
+        const UsualUmask umask;
+        QTemporaryDir dir, outside;
+        const QString db = dir.filePath(QStringLiteral("qivdata18.0.mdb"));
+        for (const char* name : ProgramFolders())
+            QVERIFY(QDir().mkpath(dir.filePath(QString::fromUtf8(name))));
+        const QString file = dir.filePath(entry);
+        const QString held = outside.filePath(QStringLiteral("held"));
+        QVERIFY(makeFile(held, 0644));
+        const QByteArray bytes = entry.startsWith(QLatin1String("qivdata")) ? QByteArray("x") : QByteArray(200000, 'b');
+        {
+            QFile f(held);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(bytes), bytes.size());
+        }
+        QVERIFY(QFileInfo(file).absoluteDir().exists());
+        QCOMPARE(::link(QFile::encodeName(held).constData(), QFile::encodeName(file).constData()), 0);
+        QFileInfo before(held);
+
+        RestrictNewFilesToOwner();
+        TightenProgramFiles(dir.path(), db);
+
+        QCOMPARE(QString::number(modeOf(held), 8), QStringLiteral("644"));
+        QFile outsideFile(held);
+        QVERIFY(outsideFile.open(QIODevice::ReadOnly));
+        QCOMPARE(outsideFile.readAll(), bytes);
+        struct stat a, b;
+        QCOMPARE(::stat(QFile::encodeName(held).constData(), &a), 0);
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &b), 0);
+        if (!replaced) {
+            QCOMPARE(a.st_ino, b.st_ino);
+            QCOMPARE(int(a.st_nlink), 2);
+            return;
+        }
+        QVERIFY(a.st_ino != b.st_ino);
+        QCOMPARE(int(a.st_nlink), 1);
+        QCOMPARE(int(b.st_nlink), 1);
+        QCOMPARE(QString::number(modeOf(file), 8), QStringLiteral("600"));
+        QFile inside(file);
+        QVERIFY(inside.open(QIODevice::ReadOnly));
+        QCOMPARE(inside.readAll(), bytes);
+        QCOMPARE(QFileInfo(file).lastModified(), before.lastModified());
+        // No temporary file of the copy stays.
+        QCOMPARE(QDir(QFileInfo(file).absolutePath()).entryList({QStringLiteral("*.qivtmp")}, QDir::AllEntries | QDir::Hidden),
+                 QStringList());
+    }
+
     // What the program creates once it has started has no rights for the
     // group or others: the lock, the error log and its folder, the database's
     // write-ahead log.

@@ -644,15 +644,15 @@ private slots:
     }
 
     // A backup of a version that recorded deleted messages without telling a
-    // deletion from an outcome a restore carried over: its records count as
-    // deletions, so the messages stay deleted.
+    // deletion from an outcome a restore carried over: its records of messages
+    // not sent count as deletions, so the messages stay deleted.
     void recordsOfAnOlderVersionCountAsDeletions()
     {
         RestoreFixture f;
         QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
         const int deleted = f.queue(QStringLiteral("13900000001"), QStringLiteral("通知"));
         const int kept = f.queue(QStringLiteral("13900000002"), QStringLiteral("另一个通知"));
-        f.exec(QStringLiteral("update sm_sms set billstate=1,sendtimes=1 where smsid=?"), {deleted});
+        f.exec(QStringLiteral("update sm_sms set billstate=2,sendtimes=4 where smsid=?"), {deleted});
         const QString withBoth = f.backup();
         QVERIFY(!withBoth.isEmpty());
         QVERIFY(DeleteSms(f.db(), deleted));
@@ -669,6 +669,49 @@ private slots:
         QVERIFY2(r.ok, qPrintable(r.message));
         QCOMPARE(f.state(deleted), QStringLiteral("<none>"));
         QCOMPARE(f.state(kept), QStringLiteral("0/0//"));
+    }
+
+    // An older version restored a backup without a message it had sent, and
+    // recorded it without telling that from the clerk's deletion; the clerk
+    // deleted another, unsent. After the upgrade a backup that holds both, the
+    // sent one as sent or still waiting, is restored: the sent one is in
+    // 短信查询 as sent (never to go out again), the deleted one is not.
+    void sentMessageRecordedByAnOlderVersionKeepsItsOutcome_data()
+    {
+        QTest::addColumn<bool>("sentInBackup");
+        QTest::newRow("the backup holds it sent") << true;
+        QTest::newRow("the backup holds it waiting") << false;
+    }
+    void sentMessageRecordedByAnOlderVersionKeepsItsOutcome()
+    {
+        QFETCH(bool, sentInBackup);
+        RestoreFixture f;
+        QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+        const int deleted = f.queue(QStringLiteral("13900000001"), QStringLiteral("通知"));
+        const QString without = f.tdb.dir() + QStringLiteral("/2019-04-29_data.bak");
+        QVERIFY(BackupDatabase(f.db(), without).ok);
+        const int sent = f.queue(QStringLiteral("13900000002"), QStringLiteral("另一个通知"));
+        const QString sendSent = QStringLiteral("update sm_sms set billstate=1,sendtimes=1,senddate='2019-04-30 10:05:00' where smsid=?");
+        if (sentInBackup)
+            f.exec(sendSent, {sent});
+        const QString with = f.tdb.dir() + QStringLiteral("/2019-04-30_data.bak");
+        QVERIFY(BackupDatabase(f.db(), with).ok);
+        f.exec(sendSent, {sent});
+        QVERIFY(DeleteSms(f.db(), deleted));
+        MaintenanceResult r = RestoreDatabase(f.db(), without);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(f.state(sent), QStringLiteral("<none>"));
+        // The data as the older version left it, then brought up to date.
+        f.exec(QStringLiteral("alter table sm_smsdeleted drop column delflag"));
+        QCOMPARE(f.db().scalar(QStringLiteral("select count(*) from sm_smsdeleted")).toInt(), 2);
+        RunUpgradeSteps(f.db());
+
+        r = RestoreDatabase(f.db(), with);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(f.state(sent), QStringLiteral("1/1/2019-04-30 10:05:00/"));
+        QCOMPARE(f.state(deleted), QStringLiteral("<none>"));
+        const QList<SmsListRow> listed = LoadSmsList(f.db(), SmsPeriodFilter(CurrentOperator().name, SmsPeriod::All, Clock::today()));
+        QCOMPARE(listed.size(), 1);
     }
 
     // The keyed tables are keyed by their row id in the schema this version

@@ -14,10 +14,14 @@
 #include <QFileSystemWatcher>
 #include <QLockFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QtTest>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 // The child: runs one maintenance command over and over until it is killed.
@@ -252,6 +256,53 @@ private slots:
         QVERIFY(!RemoveLeftoverTemporaryFiles(t.dir()).contains(lock));
         QVERIFY(QFileInfo(lock).isSymLink());
         QCOMPARE(readAll(target), QByteArray("not a lock"));
+    }
+
+    // A run killed while QSettings wrote config.ini can leave the file it
+    // wrote through ("config.ini." and six random letters, which QSaveFile
+    // names when it puts the new content in place) beside it: the next start
+    // removes it. Only such plain files of the user's go: a link, a folder, a
+    // file with another name elsewhere (a hard link) and files of other names stay.
+    void killedSettingsWriteLeavesNoFileAfterTheNextStart()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        const QString ini = t.dir() + QStringLiteral("/config.ini");
+        writeFile(ini, "[Other]\nSM_WebType=0\n");
+        // The leftover under a name of Qt's own making, as the kill leaves it.
+        QTemporaryFile left(ini + QStringLiteral(".XXXXXX"));
+        left.setAutoRemove(false);
+        QVERIFY(left.open());
+        left.write("[Other]\nSM_WebType=1\n");
+        left.close();
+        const QString leftover = left.fileName();
+        QVERIFY2(QRegularExpression(QStringLiteral("/config\\.ini\\.[A-Za-z]{6}$")).match(leftover).hasMatch(), qPrintable(leftover));
+
+        // Beside it, names alike that are not the program's to remove.
+        QTemporaryDir elsewhere;
+        const QString outside = elsewhere.filePath(QStringLiteral("outside.ini"));
+        writeFile(outside, "outside");
+        const QString link = ini + QStringLiteral(".LnkAbc");
+        QVERIFY(QFile::link(outside, link));
+        const QString hardLinked = ini + QStringLiteral(".HrdAbc");
+        QCOMPARE(::link(QFile::encodeName(outside).constData(), QFile::encodeName(hardLinked).constData()), 0);
+        const QString folder = ini + QStringLiteral(".FldAbc");
+        QVERIFY(QDir().mkdir(folder));
+        const QStringList otherNames{ini + QStringLiteral(".bak"), ini + QStringLiteral(".123456"), ini + QStringLiteral(".AbCdEfG"),
+                                     t.dir() + QStringLiteral("/Config.ini.AbCdEf"), ini + QStringLiteral("AbCdEf")};
+        for (const QString& f : otherNames)
+            writeFile(f, "keep");
+
+        const QStringList removed = RemoveLeftoverTemporaryFiles(t.dir());
+        QCOMPARE(removed, QStringList{leftover});
+        QVERIFY(!QFile::exists(leftover));
+        QCOMPARE(readAll(ini), QByteArray("[Other]\nSM_WebType=0\n"));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(QFileInfo(hardLinked).isFile());
+        QVERIFY(QFileInfo(folder).isDir());
+        QCOMPARE(readAll(outside), QByteArray("outside"));
+        for (const QString& f : otherNames)
+            QCOMPARE(readAll(f), QByteArray("keep"));
     }
 };
 

@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -572,6 +573,47 @@ private slots:
         QCOMPARE(c.quits, 1);
         QCOMPARE(c.stops, 2);
         QCOMPARE(c.starts, 1);   // the sender stays stopped: the program ends
+    }
+
+    // 恢复数据 of a chosen backup that is a link leading to no file - its
+    // file gone, or a loop of links - says why, and the data stays as it was.
+    void restoreOfALinkToNoFileSaysWhy_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("its file gone") << QStringLiteral("gone") << QStringLiteral("是一个链接，它指向的文件不存在。");
+        QTest::newRow("a loop of links") << QStringLiteral("loop") << QStringLiteral("是一个循环指向的链接，找不到它指向的文件。");
+    }
+    void restoreOfALinkToNoFileSaysWhy()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        TestDb t;
+        QVERIFY(t.ok());
+        TestServices ui;
+        const QString chosen = t.dir() + QStringLiteral("/chosen.bak");
+        if (kind == QLatin1String("gone")) {
+            QVERIFY(QFile::link(t.dir() + QStringLiteral("/usb/2019-04-30_data.bak"), chosen));
+        } else {
+            QVERIFY(QFile::link(t.dir() + QStringLiteral("/other.bak"), chosen));
+            QVERIFY(QFile::link(chosen, t.dir() + QStringLiteral("/other.bak")));
+        }
+        const int rows = t.db().scalar(QStringLiteral("select count(*) from aa_staff")).toInt();
+        ui.answers = {MsgOk};
+        ui.fileAnswers = {chosen};
+        RestoreDatabaseCommand(nullptr);
+        QCOMPARE(ui.lastText(), QStringLiteral("恢复失败！所选文件不是有效的数据备份，现有数据没有任何改动。\n所选文件“%1”")
+                                    .arg(QDir::toNativeSeparators(chosen))
+                                    + reason);
+        QCOMPARE(c.quits, 0);
+        QVERIFY(t.db().isOpen());
+        QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from aa_staff")).toInt(), rows);
+        // Nothing chosen at all is still no error.
+        ui.clear();
+        ui.answers = {MsgOk};
+        ui.fileAnswers = {t.dir() + QStringLiteral("/no-such.bak")};
+        RestoreDatabaseCommand(nullptr);
+        QCOMPARE(ui.messages.size(), 1);   // the confirmation alone
     }
 
     // The confirmations of restoring, clearing and repairing: "提示", OK and Cancel, no icon.
