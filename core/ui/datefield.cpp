@@ -250,7 +250,7 @@ bool DateField::FinishTypingIn(const QWidget* window)
     bool taken = true;
     if (!window)
         return taken;
-    for (DateField* field : window->window()->findChildren<DateField*>())
+    for (DateField* field : window->findChildren<DateField*>())
         if (field->isTyping() && !field->finishTyping())
             taken = false;
     return taken;

@@ -57,8 +57,9 @@ public:
     // Takes a text as a date, read whole (a paste); false when it refused it
     // (a typing then goes on as it was).
     bool takeText(const QString& text);
-    // Ends the typing of every date field of the window (a command's first
-    // step): false when one refused its text, which stops the command.
+    // Ends the typing of every date field in the window (or frame) of a
+    // command, its first step: false when one refused its text, which stops
+    // the command.
     static bool FinishTypingIn(const QWidget* window);
 
     // The message refusing a typed or pasted text.

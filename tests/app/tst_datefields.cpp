@@ -16,9 +16,12 @@
 #include "masterdata/ui/studentdialog.h"
 #include "masterdata/ui/studentlistwindow.h"
 #include "receipts/ui/advancedquerydialog.h"
+#include "receipts/receiptsave.h"
 #include "receipts/ui/oneitemreceiptframe.h"
+#include "receipts/ui/receipteditwindow.h"
 #include "receipts/ui/receiptgridframe.h"
 #include "receipts/ui/receiptlineswindow.h"
+#include "sms/smssettings.h"
 #include "tests/support/builders.h"
 #include "tests/support/testdb.h"
 #include "tests/support/testservices.h"
@@ -59,6 +62,32 @@ OpenField receiptFrame(bool grid)
     frame->FillCombos();
     frame->ResetOrLoadReceipt();
     DateField* field = frame->findChild<DateField*>(QStringLiteral("DateTimePicker1"));
+    f.field = field;
+    f.read = [field] { return dateRead(field->date()); };
+    return f;
+}
+
+// 单据修改 of a stored one-item receipt (the same frame as its entry, 保存修改 and 取消).
+OpenField receiptEditWindow()
+{
+    OpenField f;
+    ReceiptEntry stored(*AppDb, EntryLayout::OneItem, CurrentAccountSettings);
+    stored.editMode = EditMode::New;
+    stored.ReceiptId = 0;
+    stored.FillCombos();
+    stored.ResetOrLoadReceipt();
+    stored.header.studentName = QStringLiteral("卫三");
+    stored.feeItemName = QStringLiteral("学费");
+    stored.SetOneItemTotal(QStringLiteral("10"));
+    if (!SaveReceipt(stored, SmsSettings{}).ok)
+        return f;
+    auto* w = new ReceiptEditWindow;
+    f.window.reset(w);
+    w->ReceiptId = stored.ReceiptId;
+    w->Layout = EntryLayout::OneItem;
+    if (!w->load())
+        return f;
+    DateField* field = w->findChild<DateField*>(QStringLiteral("DateTimePicker1"));
     f.field = field;
     f.read = [field] { return dateRead(field->date()); };
     return f;
@@ -113,6 +142,7 @@ const QStringList& fieldNames()
 {
     static const QStringList names{
         QStringLiteral("单据录入(表格) 开单日期"), QStringLiteral("单据录入(单项) 开单日期"),
+        QStringLiteral("单据修改 开单日期"),
         QStringLiteral("单据明细 开单日期"),       QStringLiteral("单据明细 至"),
         QStringLiteral("单据汇总 开单日期"),       QStringLiteral("单据汇总 至"),
         QStringLiteral("高级查询 开单日期"),       QStringLiteral("高级查询 至"),
@@ -134,16 +164,17 @@ OpenField openField(const QString& name)
     switch (fieldNames().indexOf(name)) {
     case 0: return receiptFrame(true);
     case 1: return receiptFrame(false);
-    case 2: return linesWindow(false, false);
-    case 3: return linesWindow(false, true);
-    case 4: return linesWindow(true, false);
-    case 5: return linesWindow(true, true);
-    case 6: return advancedQuery(false);
-    case 7: return advancedQuery(true);
-    case 8: return studentDialog(&StudentDialog::enrolDateEdit);
-    case 9: return studentDialog(&StudentDialog::nextPaymentDateEdit);
-    case 10: return studentDialog(&StudentDialog::leaveDateEdit);
-    case 11: return nextPaymentDialog();
+    case 2: return receiptEditWindow();
+    case 3: return linesWindow(false, false);
+    case 4: return linesWindow(false, true);
+    case 5: return linesWindow(true, false);
+    case 6: return linesWindow(true, true);
+    case 7: return advancedQuery(false);
+    case 8: return advancedQuery(true);
+    case 9: return studentDialog(&StudentDialog::enrolDateEdit);
+    case 10: return studentDialog(&StudentDialog::nextPaymentDateEdit);
+    case 11: return studentDialog(&StudentDialog::leaveDateEdit);
+    case 12: return nextPaymentDialog();
     default: return {};
     }
 }
@@ -190,6 +221,9 @@ QStringList commandsOf(const QString& field)
     if (field.startsWith(QStringLiteral("单据录入")))
         return {QStringLiteral("保存新增"), QStringLiteral("打印预览"), QStringLiteral("新单"), QStringLiteral("刷新"),
                 QStringLiteral("学员姓名"), QStringLiteral("Alt+S"), QStringLiteral("Alt+N")};
+    if (field.startsWith(QStringLiteral("单据修改")))
+        return {QStringLiteral("保存修改"), QStringLiteral("取消"), QStringLiteral("学员姓名"), QStringLiteral("Alt+S"),
+                QStringLiteral("Alt+C")};
     if (field.startsWith(QStringLiteral("单据明细")) || field.startsWith(QStringLiteral("单据汇总")))
         return {QStringLiteral("查询"), QStringLiteral("导出"), QStringLiteral("全选"), QStringLiteral("全清"),
                 QStringLiteral("退出"), QStringLiteral("列表右键"), QStringLiteral("F5")};
@@ -205,12 +239,12 @@ Command commandOf(const OpenField& f, const QString& name)
     if (name.startsWith(QLatin1String("Alt+")) || name == QLatin1String("F5"))
         return {nullptr, Qt::NoButton, QKeySequence(name)};
     if (name == QStringLiteral("学员姓名"))
-        return {w->findChild<QComboBox*>(QStringLiteral("BoxCompany"))};
+        return {w->findChild<QComboBox*>(QStringLiteral("BoxCompany")), Qt::LeftButton, {}};
     if (name == QStringLiteral("姓名"))
-        return {static_cast<StudentDialog*>(w)->nameEdit};
+        return {static_cast<StudentDialog*>(w)->nameEdit, Qt::LeftButton, {}};
     if (name == QStringLiteral("列表右键"))
-        return {static_cast<LinesReportWindow*>(w)->resultList->viewport(), Qt::RightButton};
-    return {buttonOf(w, name)};
+        return {static_cast<LinesReportWindow*>(w)->resultList->viewport(), Qt::RightButton, {}};
+    return {buttonOf(w, name), Qt::LeftButton, {}};
 }
 
 // What a command would change in the window of the field, as one text: the
@@ -220,9 +254,11 @@ QString stateOf(const OpenField& f, Database& db)
 {
     QWidget* w = f.window.get();
     QStringList out{QString::number(w->isVisible())};
-    out << db.scalar(QStringLiteral("select count(*) from ss_sale")).toString()
+    out << db.scalar(QStringLiteral("select count(*)||group_concat(billdate||companyname) from ss_sale")).toString()
         << db.scalar(QStringLiteral("select count(*)||group_concat(name) from aa_company")).toString();
-    if (auto* frame = qobject_cast<ReceiptEntryFrame*>(w))
+    if (auto* edit = qobject_cast<ReceiptEditWindow*>(w))
+        out << QString::number(edit->ReceiptChanged) << QString::number(edit->result());
+    if (auto* frame = w->findChild<ReceiptEntryFrame*>(); frame && frame->isVisible())
         out << frame->studentBox->currentText() << frame->receiptNumberEdit->text()
             << QString::number(frame->saveButton->isEnabled());
     if (auto* lines = qobject_cast<LinesReportWindow*>(w)) {
@@ -400,28 +436,38 @@ private slots:
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("command");
-        // A click as the window system delivers it (to the window, which
-        // moves the focus and hands it on), else sent to the widget itself.
-        QTest::addColumn<bool>("throughWindow");
+        // How the command comes: a click sent to the widget itself, a click
+        // as the window system delivers it (to the window, which moves the
+        // focus and hands it on), a key, or a command that reads the date run
+        // without any click or key (as a menu reached by the keyboard runs it).
+        QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("text");
+        // The commands that read the dates of their window.
+        const QStringList readingDates{QStringLiteral("保存新增"), QStringLiteral("保存修改"), QStringLiteral("保存退出"),
+                                       QStringLiteral("刷新"),     QStringLiteral("查询"),     QStringLiteral("确定"),
+                                       QStringLiteral("前一记录"), QStringLiteral("后一记录")};
         int n = 0;
         for (const QString& field : fieldNames())
-            for (const QString& command : commandsOf(field))
-                for (const bool throughWindow : {false, true}) {
-                    const bool key = command.startsWith(QLatin1String("Alt+")) || command == QLatin1String("F5");
-                    if (key && throughWindow)
-                        continue;
+            for (const QString& command : commandsOf(field)) {
+                QStringList ways;
+                if (command.startsWith(QLatin1String("Alt+")) || command == QLatin1String("F5"))
+                    ways << QStringLiteral("key");
+                else
+                    ways << QStringLiteral("click") << QStringLiteral("click through the window");
+                if (readingDates.contains(command))
+                    ways << QStringLiteral("run");
+                for (const QString& how : ways) {
                     const QString text = n++ % 2 ? QStringLiteral("2027-02-30") : QStringLiteral("2027-13-01");
-                    QTest::addRow("%s, %s%s", qPrintable(field), qPrintable(command),
-                                  throughWindow ? " through the window" : "")
-                        << field << command << throughWindow << text;
+                    QTest::addRow("%s, %s, %s", qPrintable(field), qPrintable(command), qPrintable(how))
+                        << field << command << how << text;
                 }
+            }
     }
     void refusedDateStopsEveryCommand()
     {
         QFETCH(QString, field);
         QFETCH(QString, command);
-        QFETCH(bool, throughWindow);
+        QFETCH(QString, how);
         QFETCH(QString, text);
         TestServices ui;
         Database& db = m_db.db();
@@ -436,6 +482,8 @@ private slots:
         // Something each command would act on.
         if (auto* frame = qobject_cast<ReceiptEntryFrame*>(f.window.get()))
             frame->studentBox->setEditText(QStringLiteral("张三"));
+        if (auto* edit = qobject_cast<ReceiptEditWindow*>(f.window.get()))
+            edit->OneItemFrame->studentBox->setEditText(QStringLiteral("卫四"));
         if (auto* student = qobject_cast<StudentDialog*>(f.window.get()))
             student->nameEdit->setText(QStringLiteral("陈二"));
         if (auto* lines = qobject_cast<LinesReportWindow*>(f.window.get()))
@@ -451,14 +499,19 @@ private slots:
         QVERIFY2(c.widget || !c.key.isEmpty(), qPrintable(command));
         clickAndType(f.field, text);
         QVERIFY(f.field->isTyping());
-        if (c.widget && throughWindow) {
+        if (how == QLatin1String("click through the window")) {
             QWindow* window = c.widget->window()->windowHandle();
             QVERIFY(window);
             QTest::mouseClick(window, c.button, {}, window->mapFromGlobal(c.widget->mapToGlobal(c.widget->rect().center())));
-        } else if (c.widget)
+        } else if (how == QLatin1String("click")) {
             QTest::mouseClick(c.widget, c.button, Qt::NoModifier, c.widget->rect().center());
-        else
+        } else if (how == QLatin1String("run")) {
+            auto* button = qobject_cast<QAbstractButton*>(c.widget);
+            QVERIFY(button);
+            button->click();
+        } else {
             QTest::keySequence(QApplication::focusWidget(), c.key);
+        }
         QTRY_COMPARE(ui.messages.size(), 1);
         QCOMPARE(ui.lastText(), DateField::RefusalText(captionOf(field), text));
         QTRY_VERIFY(f.field->hasFocus());
