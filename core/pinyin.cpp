@@ -81,9 +81,19 @@ QByteArray PinyinInitialsGbk(const QByteArray& gbk)
 // included) becomes one "?".
 QString DerivedNameCode(const QString& name)
 {
-    QString code = MakeNameCode(name);
-    code.removeIf([](QChar c) { return HasControlCharacter(QString(c)); });
-    return code;
+    // The name's refused characters are dropped before the code is made
+    // (U+200B would otherwise become a "?"), a character outside the basic
+    // plane taken whole.
+    QString shown;
+    shown.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const qsizetype length = name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate() ? 2 : 1;
+        const QString character = name.mid(i, length);
+        if (!HasControlCharacter(character))
+            shown += character;
+        i += length - 1;
+    }
+    return MakeNameCode(shown);
 }
 
 QString MakeNameCode(const QString& name)

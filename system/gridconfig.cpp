@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "core/storedtext.h"
 
+#include <QHash>
 #include <QSqlQuery>
 
 const StoreColumnsOf<GridSettingColumn>& GridSettingColumns()
@@ -44,6 +45,15 @@ bool pastTheLargest(const QString& text)
 QString CheckGridColumns(Database& db, const QList<GridColumnSetting>& rows, GridColumnRefusal* refused)
 {
     const QString largest = QStringLiteral("不能大于%1！").arg(kLargestGridNumber);
+    const QString widest = QStringLiteral("的自定义列宽不能大于%1！").arg(kWidestGridColumn);
+    // The widths stored now: one left as it is passes however wide.
+    QHash<QString, qint64> storedWidths;
+    {
+        QSqlQuery q = db.select(QStringLiteral("select defaultcaption,colwidth from g_config where gridname=?"),
+                                {QString::fromUtf8(kEntryGridName)});
+        while (q.next())
+            storedWidths.insert(q.value(0).toString(), q.value(1).toLongLong());
+    }
     const QString seq = QStringLiteral("序");
     const QString code = QStringLiteral("编号");
     for (int i = 0; i < rows.size(); ++i) {
@@ -61,9 +71,11 @@ QString CheckGridColumns(Database& db, const QList<GridColumnSetting>& rows, Gri
             return refuse(GridColumnField::Caption, QStringLiteral("的") + typed);
         int width = 0;
         if (pastTheLargest(r.width))
-            return refuse(GridColumnField::Width, QStringLiteral("的列宽") + largest);
+            return refuse(GridColumnField::Width, widest);
         if (!ParseSettingInt(r.width, &width) || (width < 1 && r.defaultCaption == code))
             return refuse(GridColumnField::Width, QStringLiteral("的列宽必须为大于0的整数！"));
+        if (width > kWidestGridColumn && width != storedWidths.value(r.defaultCaption, width + 1LL))
+            return refuse(GridColumnField::Width, widest);
         int order = 0;
         if (pastTheLargest(r.order))
             return refuse(GridColumnField::Order, QStringLiteral("的顺序") + largest);

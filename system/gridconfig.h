@@ -28,6 +28,9 @@ struct GridColumnSetting {
 // The largest width and the largest order a row takes (a whole number of 32
 // bits); a larger one is refused with this number named.
 inline constexpr int kLargestGridNumber = 2147483647;
+// The widest column, in pixels, a width typed may ask for: wider than any
+// screen shows the entry grid (a width stored wider, left as it is, passes).
+inline constexpr int kWidestGridColumn = 2000;
 
 // The rows by position (colno, then recid). Throws DbError.
 QList<GridColumnSetting> LoadGridColumns(Database& db);

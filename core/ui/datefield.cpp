@@ -11,6 +11,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QSignalBlocker>
 #include <QTimer>
 
@@ -135,6 +137,7 @@ void DateField::beginTyping()
     if (m_typing)
         return;
     m_typing = true;
+    m_swallowRelease = false;
     m_before = heldDate();
     m_base = date();
     m_section = currentSection() == NoSection ? YearSection : currentSection();
@@ -204,45 +207,68 @@ bool DateField::finishTyping()
     if (!m_typing)
         return true;
     const QString text = lineEdit()->text();
-    const QDate d = typedDate(text);
-    endTyping();
     if (text.isEmpty()) {
         // Nothing typed: nothing changes.
+        endTyping();
         holdDate(m_before);
         showHeld();
         return true;
     }
-    if (!d.isValid())
-        holdDate(m_before);
-    return takeOrRefuse(d, text);
+    const QDate d = typedDate(text);
+    if (!d.isValid()) {
+        // Refused: the typing goes on and what was typed stays in the field,
+        // which holds what it held before, until the clerk mends it or gives
+        // it up with Esc.
+        refuse(text);
+        return false;
+    }
+    endTyping();
+    holdDate(d);
+    showHeld();
+    return true;
 }
 
 bool DateField::takeText(const QString& text)
 {
-    if (m_typing) {
-        // The text taken replaces whatever was typed.
-        endTyping();
-        holdDate(m_before);
+    const QDate d = withinRange(ParseTypedDate(text));
+    if (!d.isValid()) {
+        // A text being typed stays as it is; else the field shows what it holds.
+        if (!m_typing)
+            showHeld();
+        refuse(text);
+        return false;
     }
-    return takeOrRefuse(withinRange(ParseTypedDate(text)), text);
+    // The text taken replaces whatever was typed.
+    endTyping();
+    holdDate(d);
+    showHeld();
+    return true;
 }
 
-bool DateField::takeOrRefuse(const QDate& d, const QString& text)
+bool DateField::FinishTypingIn(const QWidget* window)
 {
-    if (d.isValid())
-        holdDate(d);
-    showHeld();
-    if (!d.isValid())
-        refuse(text);
-    return d.isValid();
+    bool taken = true;
+    if (!window)
+        return taken;
+    for (DateField* field : window->findChildren<DateField*>())
+        if (field->isTyping() && !field->finishTyping())
+            taken = false;
+    return taken;
 }
 
 void DateField::refuse(const QString& text)
 {
     // Said once the event that ended the typing is done with (a focus change,
-    // a click), and the keyboard comes back here.
+    // a click), and the keyboard comes back here with the text selected. Said
+    // once: the click whose focus change refused the text is refused with it.
+    if (m_refusalPending)
+        return;
+    m_refusalPending = true;
     const QString message = RefusalText(m_caption, text);
     QTimer::singleShot(0, this, [this, message] {
+        m_refusalPending = false;
+        if (!isVisible())
+            return;   // put away meanwhile: it keeps what it holds
         MsgInfo(window(), message);
         setFocus(Qt::OtherFocusReason);
         selectAll();
@@ -282,10 +308,19 @@ bool DateField::eventFilter(QObject* watched, QEvent* event)
     if (!m_typing)
         return QDateEdit::eventFilter(watched, event);
     const QEvent::Type t = event->type();
-    // A click elsewhere ends the typing; on a refused text it is not carried out.
-    if ((t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick) && watched->isWidgetType()
-        && watched != lineEdit() && !finishTyping())
+    // A click elsewhere in the window ends the typing; on a refused text it is
+    // not carried out, nor its release. Seen as the window gets it, before
+    // the focus moves to where it lands, and again at the widget it lands on
+    // (a click sent there directly): the refusal stops it wherever the focus went.
+    if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick) {
+        if (clickedElsewhere(watched, static_cast<QMouseEvent*>(event)) && !finishTyping()) {
+            m_swallowRelease = true;
+            return true;
+        }
+    } else if (t == QEvent::MouseButtonRelease && m_swallowRelease && inWindow(watched)) {
+        m_swallowRelease = false;
         return true;
+    }
     // A key that ends the typing (Enter, Tab, ...) ends it before the window's
     // own handling of the key (an Enter chain, a dialog's Enter) sees it.
     if (t == QEvent::KeyPress && watched == this) {
@@ -295,6 +330,28 @@ bool DateField::eventFilter(QObject* watched, QEvent* event)
             return true;
     }
     return QDateEdit::eventFilter(watched, event);
+}
+
+bool DateField::inWindow(const QObject* watched) const
+{
+    if (watched->isWidgetType())
+        return static_cast<const QWidget*>(watched)->window() == window();
+    return watched == window()->windowHandle();
+}
+
+bool DateField::clickedElsewhere(const QObject* watched, const QMouseEvent* event) const
+{
+    if (!inWindow(watched))
+        return false;   // another window: a message box, a popup
+    const QWidget* target = nullptr;
+    if (watched->isWidgetType())
+        target = static_cast<const QWidget*>(watched);
+    else if (const QWidget* at = window()->childAt(event->position().toPoint()))
+        target = at;
+    else
+        target = window();
+    // A click into the text places the caret.
+    return target != lineEdit();
 }
 
 void DateField::keyPressEvent(QKeyEvent* event)
@@ -344,12 +401,39 @@ void DateField::keyPressEvent(QKeyEvent* event)
     QDateEdit::keyPressEvent(event);
 }
 
+void DateField::focusInEvent(QFocusEvent* event)
+{
+    // The date edit redraws its text from its date on focus: a typing goes on
+    // with its text (a refused one the keyboard came back to).
+    const KeptText kept = keepTypedText();
+    QDateEdit::focusInEvent(event);
+    restoreTypedText(kept);
+}
+
 void DateField::focusOutEvent(QFocusEvent* event)
 {
     // A message box or another window taking the keyboard for a while leaves the typing as it is.
     if (m_typing && event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
         finishTyping();
+    const KeptText kept = keepTypedText();
     QDateEdit::focusOutEvent(event);
+    restoreTypedText(kept);
+}
+
+DateField::KeptText DateField::keepTypedText() const
+{
+    if (!m_typing)
+        return {};
+    return {true, lineEdit()->text(), lineEdit()->cursorPosition()};
+}
+
+void DateField::restoreTypedText(const KeptText& kept)
+{
+    if (!kept.typing || !m_typing || lineEdit()->text() == kept.text)
+        return;
+    const QSignalBlocker block(lineEdit());
+    lineEdit()->setText(kept.text);
+    lineEdit()->setCursorPosition(kept.caret);
 }
 
 void DateField::hideEvent(QHideEvent* event)

@@ -20,19 +20,25 @@
 // ends it keeping what the field holds.
 //
 // When the typing ends on a text that stands for no date (a day that does not
-// exist, 2027-02-30, included) the text is refused: the field holds and shows
-// the date it held before, a message names the field and the text, the focus
-// comes back to the field, and the click or command key that ended the typing
-// is not carried out. A date is never shifted to another day.
+// exist, 2027-02-30, included) the text is refused: the field holds the date
+// it held before, what was typed stays in it (the typing goes on), a message
+// names the field and the text, the focus comes back to the field, and the
+// click, key or menu that ended the typing is not carried out. A click is
+// judged before it moves the focus or reaches the widget it lands on, and a
+// focus moved away all the same (a click sent to a widget) refuses it too:
+// the refusal stops the click wherever the focus went. A command may also ask
+// first (FinishTypingIn). A date is never shifted to another day.
 //
 // Pasting (Ctrl+V, Shift+Insert, the context menu's paste) reads the
-// clipboard's text whole as a date in those forms, or refuses it the same way.
+// clipboard's text whole as a date in those forms, or refuses it the same way
+// (the field keeping what it shows).
 #include <QDate>
 #include <QDateEdit>
 #include <QString>
 
 class QAction;
 class QMenu;
+class QMouseEvent;
 
 class DateField : public QDateEdit {
     Q_OBJECT
@@ -48,8 +54,13 @@ public:
     // Ends the typing (nothing when none): true when the field took the text's
     // date; false when it refused the text and holds what it held before.
     bool finishTyping();
-    // Takes a text as a date, read whole (a paste); false when it refused it.
+    // Takes a text as a date, read whole (a paste); false when it refused it
+    // (a typing then goes on as it was).
     bool takeText(const QString& text);
+    // Ends the typing of every date field in the window (or frame) of a
+    // command, its first step: false when one refused its text, which stops
+    // the command.
+    static bool FinishTypingIn(const QWidget* window);
 
     // The message refusing a typed or pasted text.
     static QString RefusalText(const QString& caption, const QString& text);
@@ -60,6 +71,7 @@ protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -82,8 +94,17 @@ private:
     void typedTextChanged();
     QDate typedDate(const QString& text) const;
     QDate withinRange(const QDate& d) const;   // invalid outside the field's range
-    // Holds the date a text stands for and shows it; none: the text is refused.
-    bool takeOrRefuse(const QDate& d, const QString& text);
+    // A click in the field's window, elsewhere than into its text.
+    bool inWindow(const QObject* watched) const;
+    bool clickedElsewhere(const QObject* watched, const QMouseEvent* event) const;
+    // The typed text across the date edit's own redrawing of its text.
+    struct KeptText {
+        bool typing = false;
+        QString text;
+        int caret = 0;
+    };
+    KeptText keepTypedText() const;
+    void restoreTypedText(const KeptText& kept);
     void endTyping();
     void refuse(const QString& text);
     void pasteClipboard();
@@ -93,4 +114,6 @@ private:
     QDate m_before;                    // held when the typing began (invalid: blank)
     QDate m_base;                      // the date shown then, whose parts digits replace
     Section m_section = NoSection;     // the part the caret stood in then
+    bool m_refusalPending = false;     // a refusal about to be said
+    bool m_swallowRelease = false;     // the release of a click refused
 };

@@ -2,6 +2,7 @@
 
 #include "core/pinyin.h"
 #include "core/services.h"
+#include "core/ui/datefield.h"
 #include "core/ui/reportlist.h"
 #include "core/ui/smallui.h"
 
@@ -120,6 +121,8 @@ int RecordDialog::currentItemRow() const { return CurrentItem.isValid() ? Curren
 
 void RecordDialog::step(int direction)
 {
+    if (!DateField::FinishTypingIn(this))
+        return;
     if (!OwnerList || OwnerList->rowCount() == 0)
         return;
     // Without a current row there is nothing to step from.
@@ -141,12 +144,16 @@ void RecordDialog::step(int direction)
 
 void RecordDialog::onSaveAndNewClicked()
 {
+    if (!DateField::FinishTypingIn(this))
+        return;
     if (SaveEditRecord(EditMode::New))
         editMode = EditMode::New;
 }
 
 void RecordDialog::onSaveAndCloseClicked()
 {
+    if (!DateField::FinishTypingIn(this))
+        return;
     if (SaveEditRecord(editMode))
         QDialog::accept();
 }
@@ -183,19 +190,19 @@ void RecordDialog::refillNameCode()
     const QString code = m_nameCodeEdit->text();
     if (!code.isEmpty() && code != m_codeOfNameOnEntry)
         return;
-    m_codeOfNameOnEntry = MakeNameCode(m_nameEdit->text());
+    m_codeOfNameOnEntry = DerivedNameCode(m_nameEdit->text());
     m_nameCodeEdit->setText(m_codeOfNameOnEntry);
 }
 
 bool RecordDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_nameEdit && m_nameCodeEdit && event->type() == QEvent::FocusIn)
-        m_codeOfNameOnEntry = MakeNameCode(m_nameEdit->text());
+        m_codeOfNameOnEntry = DerivedNameCode(m_nameEdit->text());
     if (m_nameEdit && m_nameCodeEdit && isFieldExit(event)) {
         if (watched == m_nameEdit)
             refillNameCode();
         else if (watched == m_nameCodeEdit && m_nameCodeEdit->text().isEmpty() && !m_nameEdit->text().isEmpty())
-            m_nameCodeEdit->setText(MakeNameCode(m_nameEdit->text()));
+            m_nameCodeEdit->setText(DerivedNameCode(m_nameEdit->text()));
     }
     if (event->type() == QEvent::KeyPress) {
         auto* ke = static_cast<QKeyEvent*>(event);

@@ -296,7 +296,7 @@ bool CategoryDialog::Save()
         const bool codeChanged = code != LoadedCode;
         if (!nameChanged && !codeChanged)
             return true;
-        const QString nameCode = MakeNameCode(name);
+        const QString nameCode = DerivedNameCode(name);
         const QString result = ChangeCategory(db, NodeId, nameChanged ? &name : nullptr, nameChanged ? &nameCode : nullptr,
                                               codeChanged ? &code : nullptr);
         if (!result.isEmpty())
@@ -306,7 +306,7 @@ bool CategoryDialog::Save()
         Saved = true;
         return true;
     }
-    const QString result = AddCategory(db, name, MakeNameCode(name), code, ParentId);
+    const QString result = AddCategory(db, name, DerivedNameCode(name), code, ParentId);
     if (!result.isEmpty())
         return fail(result, nameEdit);
     nameEdit->clear();

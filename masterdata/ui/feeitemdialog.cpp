@@ -362,10 +362,14 @@ void FeeItemDialog::moveInCategoryList(int delta)
 
 void FeeItemDialog::toggleCategoryList()
 {
-    if (categoryPicker->isVisible())
+    if (categoryPicker->isVisible()) {
         categoryPicker->hide();
-    else
+    } else {
         openCategoryList();
+        // The list takes the keys of 类别 (Down, Up, Enter, Esc): the keyboard
+        // goes there from wherever it was, as a click into 类别 puts it.
+        categoryEdit->setFocus(Qt::MouseFocusReason);
+    }
     categoryEdit->end(false);
 }
 

@@ -94,6 +94,8 @@ NextPaymentDateDialog::NextPaymentDateDialog(QWidget* parent) : QDialog(parent)
     row->addWidget(dateEdit, 1);
     connect(dateEdit, &BlankDateEdit::edited, this, [this] { NewDate = dateEdit->storedText(); });
     connect(okButton, &QPushButton::clicked, this, [this] {
+        if (!DateField::FinishTypingIn(this))
+            return;
         // The next payment date is where the next cycle starts from.
         if (const QDate d = ParseDateText(dateEdit->storedText()); d.isValid() && !DateCarriesOn(d)) {
             MsgInfo(this, DateTooLateMessage(QStringLiteral("下次交费")));

@@ -1,6 +1,7 @@
 #include "receipts/ui/advancedquerydialog.h"
 
 #include "core/clock.h"
+#include "core/ui/datefield.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
 #include "receipts/ui/searchwidgets.h"
@@ -30,7 +31,7 @@ AdvancedQueryDialog::AdvancedQueryDialog(QWidget* parent) : QDialog(parent)
     dateCheck = new QCheckBox(QStringLiteral("开单日期"), this);
     dateCheck->setObjectName(QStringLiteral("CheckBox0"));
     fromDateEdit = NewDatePicker(this, "DateTimePicker1", QStringLiteral("开单日期"));
-    toDateEdit = NewDatePicker(this, "DateTimePicker2", QStringLiteral("开单日期"));
+    toDateEdit = NewDatePicker(this, "DateTimePicker2", QStringLiteral("至"));
     auto* dates = new QHBoxLayout;
     dates->addWidget(dateCheck);
     dates->addWidget(fromDateEdit, 1);
@@ -111,6 +112,8 @@ GroupCondition::Input AdvancedQueryDialog::input() const
 
 void AdvancedQueryDialog::onOkClicked()
 {
+    if (!DateField::FinishTypingIn(this))
+        return;
     Condition = GroupCondition::Build(input());
     accept();
 }

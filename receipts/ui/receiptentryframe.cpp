@@ -353,6 +353,8 @@ bool ReceiptEntryFrame::followChain(QWidget* w, QKeyEvent* key)
 
 void ReceiptEntryFrame::onSaveClicked()
 {
+    if (!DateField::FinishTypingIn(this))
+        return;
     // A change of a stored receipt is 修改单据's: saved only while an administrator is logged in.
     if (m_model.editMode == EditMode::Change && !RequireAdministrator(this, ReservedAction::ReceiptEditSave))
         return;
@@ -434,6 +436,8 @@ void ReceiptEntryFrame::onCancelClicked() { window()->close(); }
 
 void ReceiptEntryFrame::onRefreshListsClicked()
 {
+    if (!DateField::FinishTypingIn(this))
+        return;
     readHeader();
     FillCombos();
     showHeader();

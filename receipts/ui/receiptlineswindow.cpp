@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/services.h"
+#include "core/ui/datefield.h"
 #include "core/ui/listexport.h"
 #include "core/ui/listwindow.h"
 #include "core/ui/reportlist.h"
@@ -124,7 +125,7 @@ void LinesReportWindow::buildFilterPanel()
     dateCheck->setObjectName(QStringLiteral("CheckBox0"));
     dateCheck->setChecked(true);
     fromDateEdit = NewDatePicker(filterPanel, "DateTimePicker1", QStringLiteral("开单日期"));
-    toDateEdit = NewDatePicker(filterPanel, "DateTimePicker2", QStringLiteral("开单日期"));
+    toDateEdit = NewDatePicker(filterPanel, "DateTimePicker2", QStringLiteral("至"));
     m_grid->addWidget(dateCheck, m_panelRow, 0);
     m_grid->addWidget(fromDateEdit, m_panelRow++, 1);
     m_grid->addWidget(new QLabel(QStringLiteral("至"), filterPanel), m_panelRow, 0, Qt::AlignRight);
@@ -198,6 +199,8 @@ ReceiptLines::Filters LinesReportWindow::filters() const
 
 void LinesReportWindow::onQueryClicked()
 {
+    if (!DateField::FinishTypingIn(this))
+        return;
     Condition = ReceiptLines::BuildCondition(filters(), m_withContact);
     runQuery();
 }

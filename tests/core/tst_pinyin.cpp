@@ -43,6 +43,27 @@ private slots:
         QCOMPARE(MakeNameCode(name), code);
     }
 
+    // The code derived from a name leaves out what no code may hold, before
+    // the code is made: no "?" stands for an invisible character.
+    void derivedNameCode_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("plain") << "张老师" << "ZLS";
+        QTest::newRow("zero-width space") << "张\u200B老师" << "ZLS";
+        QTest::newRow("byte order mark and line separator") << "\uFEFF张\u2028三" << "ZS";
+        QTest::newRow("tab and line break") << "a\tb\nc" << "abc";
+        QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + "张" << "Z";
+        QTest::newRow("outside the basic plane, whole") << "a😀b" << "a?b";
+        QTest::newRow("only invisible") << "\u200B\u200C" << "";
+    }
+    void derivedNameCode()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, code);
+        QCOMPARE(DerivedNameCode(name), code);
+    }
+
     // The name code is the byte function applied to the name in GBK.
     void nameCodeAgreesWithTheByteFunction()
     {

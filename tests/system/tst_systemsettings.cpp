@@ -178,10 +178,14 @@ private slots:
         QTest::newRow("code width 0") << "编号" << "width" << "0" << "保存失败！列名(编号)" + w;
         QTest::newRow("width letters") << "单价" << "width" << "abc" << "保存失败！列名(单价)" + w;
         QTest::newRow("width decimal") << "单价" << "width" << "1.5" << "保存失败！列名(单价)" + w;
-        // A whole number too large is refused with the largest one named.
-        QTest::newRow("width the largest") << "单价" << "width" << "2147483647" << "";
-        QTest::newRow("width past the largest") << "单价" << "width" << "99999999999" << "保存失败！列名(单价)的列宽不能大于2147483647！";
-        QTest::newRow("width one past, signed") << "编号" << "width" << " +2147483648" << "保存失败！列名(编号)的列宽不能大于2147483647！";
+        // A width typed wider than a screen shows is refused with the widest
+        // one named; a whole number too large alike.
+        const QString widest = QStringLiteral("的自定义列宽不能大于2000！");
+        QTest::newRow("width the widest") << "单价" << "width" << "2000" << "";
+        QTest::newRow("width one past the widest") << "单价" << "width" << "2001" << "保存失败！列名(单价)" + widest;
+        QTest::newRow("width the largest number") << "单价" << "width" << "2147483647" << "保存失败！列名(单价)" + widest;
+        QTest::newRow("width past the largest") << "单价" << "width" << "99999999999" << "保存失败！列名(单价)" + widest;
+        QTest::newRow("width one past, signed") << "编号" << "width" << " +2147483648" << "保存失败！列名(编号)" + widest;
         QTest::newRow("width too small") << "编号" << "width" << "-99999999999" << "保存失败！列名(编号)" + w;
         QTest::newRow("width past, then a letter") << "单价" << "width" << "99999999999x" << "保存失败！列名(单价)" + w;
         QTest::newRow("order past the largest") << "单价" << "order" << "99999999999" << "保存失败！列名(单价)的顺序不能大于2147483647！";
@@ -226,6 +230,23 @@ private slots:
             QCOMPARE(field == QLatin1String("width") ? s.width : field == QLatin1String("order") ? s.order : s.caption, value);
         }
         QVERIFY(found);
+    }
+
+    // A width stored wider than a clerk may type (an earlier version's) is
+    // saved again as it is; changed to another such width it is refused.
+    void gridStoredWideWidthPasses()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        t.db().exec(QStringLiteral("update g_config set colwidth=5000 where defaultcaption='名称'"));
+        QList<GridColumnSetting> rows = LoadGridColumns(t.db());
+        QCOMPARE(column(rows, QStringLiteral("名称"))->width, QStringLiteral("5000"));
+        column(rows, QStringLiteral("备注"))->caption = QStringLiteral("说明");
+        QCOMPARE(SaveGridColumns(t.db(), rows), QString());
+        QCOMPARE(t.db().scalar(QStringLiteral("select colwidth from g_config where defaultcaption='名称'")).toInt(), 5000);
+        column(rows, QStringLiteral("名称"))->width = QStringLiteral("4000");
+        QCOMPARE(SaveGridColumns(t.db(), rows), QStringLiteral("保存失败！列名(名称)的自定义列宽不能大于2000！"));
+        QCOMPARE(t.db().scalar(QStringLiteral("select colwidth from g_config where defaultcaption='名称'")).toInt(), 5000);
     }
 
     void gridNumbersStoredPlain()

@@ -1,7 +1,8 @@
 // The date field: a date typed or pasted is read whole, in each of its forms,
 // into a blank field and into one that holds a date; a text that is no date,
-// or a day that does not exist, is refused and the field keeps what it held;
-// the click or command key that ended such a typing is not carried out.
+// or a day that does not exist, is refused and the field keeps what it held,
+// what was typed still shown; the click or command key that ended such a
+// typing is not carried out.
 #include "core/clock.h"
 #include "core/ui/blankdateedit.h"
 #include "core/ui/datefield.h"
@@ -17,6 +18,7 @@
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -57,6 +59,7 @@ private slots:
 
     void typedOrPasted_data();
     void typedOrPasted();
+    void refusedClickIsNotCarriedOut_data();
     void refusedClickIsNotCarriedOut();
     void refusedCommandKeyDoesNotRun();
     void escapeGivesTheTypingUp();
@@ -143,36 +146,78 @@ void TestDateField::typedOrPasted()
         QCOMPARE(w.stored(), stored);
         QVERIFY(ui.messages.isEmpty());
     }
-    QVERIFY(!w.field->isTyping());
-    QCOMPARE(w.field->text(), blank && w.stored().isEmpty() ? QStringLiteral("    -  -") : w.stored());
+    // A typed text refused stays in the field, the typing going on (Esc gives
+    // it up); a pasted one leaves the field showing what it holds.
+    const bool pasted = entry == QLatin1String("Ctrl+V") || entry == QLatin1String("Shift+Insert");
+    const QString shown = blank && w.stored().isEmpty() ? QStringLiteral("    -  -") : w.stored();
+    QCOMPARE(w.field->isTyping(), stored.isEmpty() && !pasted);
+    QCOMPARE(w.field->text(), w.field->isTyping() ? text : shown);
+    if (w.field->isTyping()) {
+        QTest::keyClick(w.field, Qt::Key_Escape);
+        QVERIFY(!w.field->isTyping());
+        QCOMPARE(w.field->text(), shown);
+        QCOMPARE(w.stored(), held);
+    }
 }
 
-// A click on a button that takes no focus (保存退出) while a text that is no
-// date stands typed: refused, and the button is not pressed; with a date it is
-// pressed and finds the date held.
+// A click on a button (保存退出) while a text that is no date stands typed:
+// refused, the button is not pressed, and what was typed stays in the field
+// with the keyboard back in it, whether the button takes the focus (the click
+// moving it there before the button sees the click) or not, and whether the
+// click comes as the window system delivers it or straight to the button;
+// with a date it is pressed and finds the date held.
+void TestDateField::refusedClickIsNotCarriedOut_data()
+{
+    QTest::addColumn<bool>("takesFocus");
+    QTest::addColumn<bool>("throughWindow");
+    for (const bool takesFocus : {false, true})
+        for (const bool throughWindow : {false, true})
+            QTest::addRow("%s, %s", takesFocus ? "a button taking the focus" : "a button taking no focus",
+                          throughWindow ? "through the window" : "to the button")
+                << takesFocus << throughWindow;
+}
+
 void TestDateField::refusedClickIsNotCarriedOut()
 {
+    QFETCH(bool, takesFocus);
+    QFETCH(bool, throughWindow);
     TestServices ui;
     Window w(true);
     auto* save = new QPushButton(QStringLiteral("保存退出"), &w.window);
-    save->setFocusPolicy(Qt::NoFocus);
+    save->setFocusPolicy(takesFocus ? Qt::StrongFocus : Qt::NoFocus);
     w.window.layout()->addWidget(save);
     QVERIFY(QTest::qWaitForWindowActive(&w.window));
     QStringList saved;
     connect(save, &QPushButton::clicked, [&] { saved << w.stored(); });
+    auto click = [&] {
+        if (throughWindow) {
+            QWindow* window = w.window.windowHandle();
+            QTest::mouseClick(window, Qt::LeftButton, {}, window->mapFromGlobal(save->mapToGlobal(save->rect().center())));
+        } else {
+            QTest::mouseClick(save, Qt::LeftButton);
+        }
+    };
     w.field->setFocus();
     QTest::keyClicks(w.field, QStringLiteral("2027-02-30"));
     QVERIFY(w.field->isTyping());
-    QTest::mouseClick(save, Qt::LeftButton);
+    click();
     QVERIFY(saved.isEmpty());
     QTRY_COMPARE(ui.messages.size(), 1);
     QCOMPARE(w.stored(), QString());
     QTRY_VERIFY(w.field->hasFocus());
-    QTest::keyClicks(w.field, QStringLiteral("2027/7/1"));
+    QCOMPARE(w.field->findChild<QLineEdit*>()->text(), QStringLiteral("2027-02-30"));
+    QVERIFY(w.field->isTyping());
+    // Clicked again: refused again, once more.
+    click();
+    QTRY_COMPARE(ui.messages.size(), 2);
+    QVERIFY(saved.isEmpty());
+    QTRY_VERIFY(w.field->hasFocus());
+    QTest::keyClicks(w.field, QStringLiteral("2027/7/1"));   // replaces the text selected
     QVERIFY(w.field->isTyping());   // a one-digit day may go on
-    QTest::mouseClick(save, Qt::LeftButton);
+    click();
     QCOMPARE(saved, QStringList{QStringLiteral("2027-07-01")});
-    QCOMPARE(ui.messages.size(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(ui.messages.size(), 2);
 }
 
 // A command key (a window shortcut: Alt+S) ends the typing first: on a

@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QSqlQuery>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -345,6 +346,36 @@ private slots:
         dlg.applyCategoryPick();
         QCOMPARE(dlg.CategoryId, 0);
         QCOMPARE(dlg.categoryEdit->text(), QString());
+    }
+
+    // With the keyboard in another field (编号), a click on the 类别 button
+    // opens the list and the keys go to it: Down Down Enter picks the row two
+    // below, closes the list and goes on to 规格, as a pick does.
+    void categoryButtonListTakesTheKeys()
+    {
+        FeeItemDialog dlg(w.get());
+        dlg.editMode = EditMode::New;
+        dlg.OwnerList = w->list;
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        dlg.codeEdit->setFocus();
+        QTRY_VERIFY(dlg.codeEdit->hasFocus());
+        QTest::mouseClick(dlg.categoryButton, Qt::LeftButton);
+        QVERIFY(dlg.categoryPicker->isVisible());
+        QTreeWidget* tree = dlg.categoryPicker->tree;
+        QTreeWidgetItem* expected = tree->currentItem();
+        QVERIFY(expected);
+        expected = tree->itemBelow(tree->itemBelow(expected));
+        QVERIFY(expected);
+        for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return})
+            QTest::keyClick(QApplication::focusWidget(), key);
+        QVERIFY(!dlg.categoryPicker->isVisible());
+        QCOMPARE(dlg.categoryEdit->text(), NodeData(expected).id <= 0 ? QString() : NodeData(expected).name);
+        QCOMPARE(dlg.CategoryId, std::max(0, NodeData(expected).id));
+        QTRY_VERIFY(dlg.modelEdit->hasFocus());
+        QVERIFY(dlg.isVisible());
+        dlg.Cancelled = true;
     }
 
     // Typed text never names a category: typing shows the drop-down and

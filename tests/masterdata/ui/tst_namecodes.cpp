@@ -17,6 +17,7 @@
 #include "tests/support/testservices.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -116,7 +117,7 @@ private slots:
         // from it goes with the name the clerk puts right.
         const QString refusedName = QStringLiteral("L\u200BLS");
         typeName(o.name, refusedName);
-        QCOMPARE(o.code->text(), MakeNameCode(refusedName));
+        QCOMPARE(o.code->text(), QStringLiteral("LLS"));   // no code holds U+200B (nor a "?" for it)
         o.dialog->saveAndCloseButton->click();
         QVERIFY(o.dialog->isVisible());
         QCOMPARE(ui.messages.size(), 1);
@@ -140,6 +141,41 @@ private slots:
         QTest::keyClicks(o.code, QStringLiteral("ZDY"));
         typeName(o.name, QStringLiteral("赵六"));
         QCOMPARE(o.code->text(), QStringLiteral("ZDY"));
+    }
+
+    // A name pasted with a character no code may hold (U+200B): the code
+    // made from it leaves that character out, and goes on following the name.
+    void pastedInvisibleCharacterLeftOutOfTheCode_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        for (const char* d : {"员工资料", "学员资料", "项目资料", "单位资料"})
+            QTest::newRow(d) << QString::fromUtf8(d);
+    }
+    void pastedInvisibleCharacterLeftOutOfTheCode()
+    {
+        QFETCH(QString, dialog);
+        TestDb t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        TestServices ui;
+        Opened o = open(dialog);
+        o.list->show();
+        o.dialog->show();
+        o.dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(o.dialog.get()));
+        o.name->setFocus();
+        QTRY_VERIFY(o.name->hasFocus());
+        QGuiApplication::clipboard()->setText(QStringLiteral("张\u200B老师"));
+        QTest::keyClick(o.name, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(o.name->text(), QStringLiteral("张\u200B老师"));
+        QTest::keyClick(o.name, Qt::Key_Tab);
+        QTRY_VERIFY(!o.name->hasFocus());
+        QCOMPARE(o.code->text(), QStringLiteral("ZLS"));
+        QCOMPARE(DerivedNameCode(QStringLiteral("张\u200B老师")), QStringLiteral("ZLS"));
+        typeName(o.name, QStringLiteral("王老师"));
+        QCOMPARE(o.code->text(), QStringLiteral("WLS"));
+        typeName(o.name, QStringLiteral("李\u200B四"));
+        QCOMPARE(o.code->text(), QStringLiteral("LS"));
+        QVERIFY(ui.messages.isEmpty());
     }
 };
 

@@ -235,6 +235,35 @@ private slots:
         QCOMPARE(again.columnGrid->item(2, 2)->text(), QStringLiteral("160"));
     }
 
+    // A width typed wider than a screen shows the grid is refused with the
+    // column and the widest width named, the keyboard in that cell; a width
+    // stored wider and left as it is saves.
+    void gridColumnsTypedWidthHeldToTheScreen()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        t.db().exec(QStringLiteral("update g_config set colwidth=3000 where defaultcaption='备注'"));
+        TestServices ui;
+        GridColumnsDialog d;
+        d.show();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QCOMPARE(d.columnGrid->item(7, 0)->text(), QStringLiteral("金额"));
+        d.columnGrid->item(7, 2)->setText(QStringLiteral("2001"));
+        QTest::mouseClick(d.saveButton, Qt::LeftButton);
+        QCOMPARE(ui.lastText(), QStringLiteral("保存失败！列名(金额)的自定义列宽不能大于2000！"));
+        QVERIFY(d.isVisible());
+        QTRY_VERIFY(d.columnGrid->isAncestorOf(QApplication::focusWidget()));
+        QCOMPARE(d.columnGrid->currentRow(), 7);
+        QCOMPARE(d.columnGrid->currentColumn(), 2);
+        QCOMPARE(t.db().scalar(QStringLiteral("select colwidth from g_config where defaultcaption='金额'")).toInt(), 90);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2000"));   // replaces the width selected
+        QTest::mouseClick(d.saveButton, Qt::LeftButton);
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(t.db().scalar(QStringLiteral("select colwidth from g_config where defaultcaption='金额'")).toInt(), 2000);
+        QCOMPARE(t.db().scalar(QStringLiteral("select colwidth from g_config where defaultcaption='备注'")).toInt(), 3000);
+    }
+
     // A cell whose editor is already open (Tab led there): the click that
     // enters it keeps the value selected, so typing replaces it.
     void gridColumnsClickIntoAnOpenEditorSelectsItsText()
