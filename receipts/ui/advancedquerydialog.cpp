@@ -1,6 +1,8 @@
 #include "receipts/ui/advancedquerydialog.h"
 
 #include "core/clock.h"
+#include "core/database.h"
+#include "core/ui/failure.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
 #include "receipts/ui/searchwidgets.h"
@@ -111,6 +113,6 @@ GroupCondition::Input AdvancedQueryDialog::input() const
 
 void AdvancedQueryDialog::onOkClicked()
 {
-    Condition = GroupCondition::Build(input());
-    accept();
+    if (RunReported(this, QStringLiteral("查询失败！"), [&] { Condition = GroupCondition::Build(*AppDb, input()); }))
+        accept();
 }
