@@ -27,7 +27,7 @@ namespace {
 
 void BM_QueryAllBare(benchmark::State& state)
 {
-    const SqlCondition c = ReceiptQuery::RangeCondition(ReceiptQuery::AllReceipts, Clock::today());
+    const SqlCondition c = ReceiptQuery::RangeCondition(g_db->db(), ReceiptQuery::AllReceipts, Clock::today());
     TimeBareRead(state, g_db->db(),
                  QStringLiteral("select a.billcode,a.billdate,a.opname,a.companyname,a.sex,a.stuclassname,a.linkman,a.phone,"
                                 "a.adr,a.zgname,a.kjname,a.skrname,a.skfsname,a.totalamt,a.cnamt,a.remark,a.smsqty,a.printqty,"
@@ -121,7 +121,7 @@ void BM_TotalsMonthLoad(benchmark::State& state)
     const int g = int(state.range(0));
     state.SetLabel(ReceiptLines::GroupingNames().at(g).toStdString());
     const QDate today = Clock::today();
-    const SqlCondition c = ReceiptLines::DateCondition(QDate(today.year(), today.month(), 1), today);
+    const SqlCondition c = ReceiptLines::DateCondition(g_db->db(), QDate(today.year(), today.month(), 1), today);
     for (auto _ : state) {
         const ReceiptLines::Result r = ReceiptLines::LoadTotals(g_db->db(), g, c);
         state.counters["rows"] = double(r.rows.size());
@@ -147,17 +147,17 @@ void explainAll()
         explain(title, QString::fromUtf8(sel) + c.text + QStringLiteral(" order by a.saleid desc"), c.binds);
     };
     using namespace ReceiptQuery;
-    receipts(QStringLiteral("receipts: 今日业务"), RangeCondition(Today, today));
-    receipts(QStringLiteral("receipts: 本月业务"), RangeCondition(ThisMonth, today));
-    receipts(QStringLiteral("receipts: 全部业务"), RangeCondition(AllReceipts, today));
+    receipts(QStringLiteral("receipts: 今日业务"), RangeCondition(g_db->db(), Today, today));
+    receipts(QStringLiteral("receipts: 本月业务"), RangeCondition(g_db->db(), ThisMonth, today));
+    receipts(QStringLiteral("receipts: 全部业务"), RangeCondition(g_db->db(), AllReceipts, today));
     SqlCondition c;
-    KeywordCondition(kAmountField, QStringLiteral("12.5"), AllReceipts, today, &c);
+    KeywordCondition(g_db->db(), kAmountField, QStringLiteral("12.5"), AllReceipts, today, &c);
     receipts(QStringLiteral("receipts: 按总金额 12.5 under 全部业务"), c);
-    KeywordCondition(15, QStringLiteral("学费"), ThisMonth, today, &c);
+    KeywordCondition(g_db->db(), 15, QStringLiteral("学费"), ThisMonth, today, &c);
     receipts(QStringLiteral("receipts: 按项目名称 under 本月业务"), c);
     explain(QStringLiteral("lines pane of one receipt"),
             QStringLiteral("select a.tablecode from ss_saledetail a where a.saleid=? order by a.saledetailid asc"), {1});
-    const SqlCondition month = ReceiptLines::DateCondition(first, today);
+    const SqlCondition month = ReceiptLines::DateCondition(g_db->db(), first, today);
     explain(QStringLiteral("lines list: this month"),
             QStringLiteral("select a.tablecode from ss_saledetail a left join ss_sale b on a.saleid=b.saleid where 1=1 ") + month.text
                 + QStringLiteral(" order by b.billcode,a.tablecode"),

@@ -79,12 +79,12 @@ struct UnseenTable {
 // The tables whose texts a search, a lookup or a duplicate check reads, with
 // their text columns.
 const UnseenTable kTables[] = {
-    {"aa_company", "companyid", {"tablecode", "name", "namecode", "stuclass_name", "linkman", "phone", "adr", "remark"}},
+    {"aa_company", "companyid", {"tablecode", "name", "namecode", "sex", "stuclass_name", "linkman", "phone", "adr", "remark"}},
     {"aa_stuclass", "stuclassid", {"name"}},
     {"aa_unit", "unitid", {"name"}},
     {"aa_chargetype", "chargetypeid", {"name"}},
     {"aa_remark", "remarkid", {"name"}},
-    {"aa_goods", "goodsid", {"tablecode", "name", "goodsmodal", "unit_name", "barcode"}},
+    {"aa_goods", "goodsid", {"tablecode", "name", "namecode", "goodsmodal", "unit_name", "barcode"}},
     {"aa_goodstype", "goodstypeid", {"tablecode", "name"}},
     {"aa_staff", "staffid", {"tablecode", "name"}},
     {"ss_sale", "saleid",

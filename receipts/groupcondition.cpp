@@ -1,6 +1,7 @@
 #include "receipts/groupcondition.h"
 
 #include "core/clock.h"
+#include "core/visibletext.h"
 
 #include <QStringList>
 
@@ -15,14 +16,14 @@ Input Defaults(const QDate& today)
     return in;
 }
 
-SqlCondition Build(const Input& in)
+SqlCondition Build(Database& db, const Input& in)
 {
     SqlCondition c;
     c.add(QStringLiteral(" 1=1 "));
     if (in.dateTicked)
-        c.add(QStringLiteral(" and a.billdate>=? and a.billdate<=?"), {DateText(in.from), DateText(in.to)});
+        c.add(QStringLiteral(" and ")).add(StoredDateBetween(db, "ss_sale", "billdate", DateText(in.from), DateText(in.to), "a"));
     for (const auto& field : kReceiptFieldColumns)
-        AddContains(c, in.*field.filter, QStringLiteral("a.") + QLatin1String(field.column));
+        AddContains(db, c, in.*field.filter, "ss_sale", field.column, "a");
 
     // The item tests joined by "and" inside one subquery: a receipt qualifies
     // when one of its lines meets them all.
@@ -32,8 +33,9 @@ SqlCondition Build(const Input& in)
         const Field& f = in.*field.filter;
         if (!f.filled())
             continue;
-        itemTests << QStringLiteral(" y.%1 like ?").arg(QLatin1String(field.column));
-        itemValues << ContainsPattern(f.text);
+        const SqlCondition test = VisibleLike(db, "ss_saledetail", field.column, ContainsPattern(f.text), "y");
+        itemTests << QStringLiteral(" ") + test.text;
+        itemValues << test.binds;
     }
     if (!itemTests.isEmpty())
         c.add(QStringLiteral(" and exists(select 1 from ss_saledetail y where a.saleid=y.saleid and (")

@@ -9,6 +9,8 @@
 #include <QDate>
 #include <QString>
 
+class Database;
+
 namespace GroupCondition {
 
 using Field = TextFilter;
@@ -22,6 +24,8 @@ struct Input : ReceiptFieldFilters, LineFieldFilters {
 // month of today to today.
 Input Defaults(const QDate& today);
 
-SqlCondition Build(const Input& input);
+// A text field finds its text in a stored text and in its visible form; the
+// dates also read a date an earlier version stored without zero padding.
+SqlCondition Build(Database& db, const Input& input);
 
 }  // namespace GroupCondition

@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/safefile.h"
 #include "core/storedtext.h"
+#include "core/visibletext.h"
 #include "report/reportmodel.h"
 
 #include <QFile>
@@ -34,6 +35,23 @@ int nameCount(Database& db, const QString& name, int exceptRecId = 0)
         binds << exceptRecId;
     }
     return db.scalar(sql, binds).toInt();
+}
+
+// The refusal of a name another style has, or another style's name looks
+// like (core/visibletext.h; naming that style); empty when the name is free.
+QString duplicateName(Database& db, const QString& name, int exceptRecId = 0)
+{
+    if (nameCount(db, name, exceptRecId) > 0)
+        return QStringLiteral("样式名称重复！");
+    if (!TableHoldsUnseenText(db, "pr_printcfg"))
+        return QString();
+    const SqlCondition c = VisibleEquals(db, "pr_printcfg", "stylename", name);
+    const QVariant other = db.scalar(QStringLiteral("select stylename from pr_printcfg where ") + c.text
+                                         + QStringLiteral(" and RecID<>? order by RecID limit 1"),
+                                     c.binds + QVariantList{exceptRecId});
+    if (!other.isValid())
+        return QString();
+    return QStringLiteral("样式名称重复！已有样式“%1”与它看起来相同。").arg(VisibleForm(other.toString()));
 }
 
 }  // namespace
@@ -125,8 +143,8 @@ StyleResult SaveNewStyle(Database& db, const QString& name, const QString& title
         r.message = QStringLiteral("模板报表文件不存在或丢失！");
         return r;
     }
-    if (nameCount(db, name) > 0) {
-        r.message = QStringLiteral("样式名称重复！");
+    if (const QString duplicate = duplicateName(db, name); !duplicate.isEmpty()) {
+        r.message = duplicate;
         r.focusName = true;
         return r;
     }
@@ -175,8 +193,8 @@ StyleResult ChangeStyle(Database& db, const StyleRow& row, const QString& name, 
     if (!textsClean(db, name, title, r))
         return r;
     // A new spelling of the style's own name (only the letter case changed) is no duplicate.
-    if (name != row.styleName && nameCount(db, name, row.recId) > 0) {
-        r.message = QStringLiteral("样式名称重复！");
+    if (const QString duplicate = name != row.styleName ? duplicateName(db, name, row.recId) : QString(); !duplicate.isEmpty()) {
+        r.message = duplicate;
         r.focusName = true;
         return r;
     }

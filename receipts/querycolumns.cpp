@@ -4,6 +4,7 @@
 #include "core/errorlog.h"
 #include "core/listrows.h"
 #include "core/numtext.h"
+#include "core/visibletext.h"
 
 #include <QSqlQuery>
 
@@ -73,10 +74,11 @@ QStringList ColumnSums::cells() const
     return r;
 }
 
-void AddContains(SqlCondition& condition, const TextFilter& filter, const QString& column)
+void AddContains(Database& db, SqlCondition& condition, const TextFilter& filter, const char* table, const char* column,
+                 const char* alias)
 {
     if (filter.filled())
-        condition.add(QStringLiteral(" and ") + column + QStringLiteral(" like ?"), {ContainsPattern(filter.text)});
+        condition.add(QStringLiteral(" and ")).add(VisibleLike(db, table, column, ContainsPattern(filter.text), alias));
 }
 
 bool LoadPickList(Database& db, PickList list, QStringList* names)

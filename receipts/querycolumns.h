@@ -54,9 +54,11 @@ struct TextFilter {
     QString text;
     bool filled() const { return ticked && !text.isEmpty(); }
 };
-// Appends " and <column> like ?" (the text anywhere in the column, bound)
-// when the filter counts.
-void AddContains(SqlCondition& condition, const TextFilter& filter, const QString& column);
+// Appends " and <alias>.<column> like ?" (the text anywhere in the column,
+// bound; also in the visible form of a stored text, core/visibletext.h) when
+// the filter counts.
+void AddContains(Database& db, SqlCondition& condition, const TextFilter& filter, const char* table, const char* column,
+                 const char* alias);
 
 // The filters of the receipt searches, by field: the receipt's own fields and
 // the fields of its lines, and the one table of the columns they search.

@@ -3,27 +3,28 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/errorlog.h"
+#include "core/visibletext.h"
 
 
 namespace ReceiptLines {
 
-SqlCondition DateCondition(const QDate& from, const QDate& to)
+SqlCondition DateCondition(Database& db, const QDate& from, const QDate& to)
 {
     SqlCondition c;
-    c.add(QStringLiteral(" and b.billdate>=? and b.billdate<=?"), {DateText(from), DateText(to)});
+    c.add(QStringLiteral(" and ")).add(StoredDateBetween(db, "ss_sale", "billdate", DateText(from), DateText(to), "b"));
     return c;
 }
 
-SqlCondition BuildCondition(const Filters& f, bool withContact)
+SqlCondition BuildCondition(Database& db, const Filters& f, bool withContact)
 {
     SqlCondition c;
     if (f.dateTicked)
-        c.add(DateCondition(f.from, f.to));
+        c.add(DateCondition(db, f.from, f.to));
     for (const auto& field : kReceiptFieldColumns)
         if (withContact || field.filter != &ReceiptFieldFilters::contact)
-            AddContains(c, f.*field.filter, QStringLiteral("b.") + QLatin1String(field.column));
+            AddContains(db, c, f.*field.filter, "ss_sale", field.column, "b");
     for (const auto& field : kLineFieldColumns)
-        AddContains(c, f.*field.filter, QStringLiteral("a.") + QLatin1String(field.column));
+        AddContains(db, c, f.*field.filter, "ss_saledetail", field.column, "a");
     return c;
 }
 

@@ -23,10 +23,12 @@ struct Filters : ReceiptFieldFilters, LineFieldFilters {
     QDate from, to;
 };
 
-// The condition a window opens with: receipts dated from..to.
-SqlCondition DateCondition(const QDate& from, const QDate& to);
-// The pieces of the ticked filters, each starting " and "; empty when none is ticked.
-SqlCondition BuildCondition(const Filters& filters, bool withContact = true);
+// The condition a window opens with: receipts dated from..to (a date an
+// earlier version stored without zero padding read as the date it is).
+SqlCondition DateCondition(Database& db, const QDate& from, const QDate& to);
+// The pieces of the ticked filters, each starting " and "; empty when none is
+// ticked. A text filter finds its text in a stored text and in its visible form.
+SqlCondition BuildCondition(Database& db, const Filters& filters, bool withContact = true);
 
 // What a load gives: the rows read (each its visible cells), the totals row
 // (to be appended when there are rows) and, on a database error, the error

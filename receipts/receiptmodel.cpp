@@ -3,6 +3,7 @@
 #include "core/amount.h"
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/visibletext.h"
 #include "core/errorlog.h"
 #include "core/formula.h"
 #include "core/numbering.h"
@@ -409,10 +410,17 @@ QList<QSqlRecord> ReceiptEntry::LookupStudents(const QString& t, int limit, int 
         Rows q = m_db.select(QStringLiteral("select * from aa_company where useflag=0 order by tablecode limit ? offset ?"), {limit, offset});
         return readRecords(q);
     }
+    // Found by the visible form of a stored text as well as by the stored text.
     const QString pattern = ContainsPattern(t);
-    Rows q = m_db.select(QStringLiteral("select * from aa_company where useflag=0 and (tablecode like ? or name like ? "
-                                        "or namecode like ?) order by tablecode limit ? offset ?"),
-                         {pattern, pattern, pattern, limit, offset});
+    SqlCondition c;
+    c.add(QStringLiteral("select * from aa_company where useflag=0 and ("))
+        .add(VisibleLike(m_db, "aa_company", "tablecode", pattern))
+        .add(QStringLiteral(" or "))
+        .add(VisibleLike(m_db, "aa_company", "name", pattern))
+        .add(QStringLiteral(" or "))
+        .add(VisibleLike(m_db, "aa_company", "namecode", pattern))
+        .add(QStringLiteral(") order by tablecode limit ? offset ?"), {limit, offset});
+    Rows q = m_db.select(c.text, c.binds);
     return readRecords(q);
 }
 
@@ -466,9 +474,15 @@ QList<QSqlRecord> ReceiptEntry::LookupFeeItem(const QString& t, int limit, int o
         return readRecords(q);
     }
     const QString pattern = ContainsPattern(t);
-    Rows q = m_db.select(QStringLiteral("select * from aa_goods where tablecode like ? or name like ? or namecode like ? "
-                                        "order by tablecode limit ? offset ?"),
-                         {pattern, pattern, pattern, limit, offset});
+    SqlCondition c;
+    c.add(QStringLiteral("select * from aa_goods where "))
+        .add(VisibleLike(m_db, "aa_goods", "tablecode", pattern))
+        .add(QStringLiteral(" or "))
+        .add(VisibleLike(m_db, "aa_goods", "name", pattern))
+        .add(QStringLiteral(" or "))
+        .add(VisibleLike(m_db, "aa_goods", "namecode", pattern))
+        .add(QStringLiteral(" order by tablecode limit ? offset ?"), {limit, offset});
+    Rows q = m_db.select(c.text, c.binds);
     return readRecords(q);
 }
 
@@ -511,13 +525,25 @@ bool ReceiptEntry::ApplyBarcode(const QString& barcode, QString* message)
 {
     if (barcode.isEmpty())
         return true;
-    Rows q = m_db.select(QStringLiteral("select * from aa_goods where barcode=? limit 1"), {barcode});
-    if (!q.next()) {
+    // The fee item stored under the code, or else under a code that looks the same.
+    QSqlRecord found;
+    {
+        Rows q = m_db.select(QStringLiteral("select * from aa_goods where barcode=? limit 1"), {barcode});
+        if (q.next())
+            found = q.record();
+    }
+    if (found.isEmpty() && TableHoldsUnseenText(m_db, "aa_goods")) {
+        const SqlCondition c = VisibleEquals(m_db, "aa_goods", "barcode", barcode);
+        Rows q = m_db.select(QStringLiteral("select * from aa_goods where ") + c.text + QStringLiteral(" order by goodsid limit 1"), c.binds);
+        if (q.next())
+            found = q.record();
+    }
+    if (found.isEmpty()) {
         if (message)
             *message = QStringLiteral("该条码的项目不存在，请在项目目录增加！");
         return false;
     }
-    grid.fillRowFromFeeItem(CurrentRow, q.record());
+    grid.fillRowFromFeeItem(CurrentRow, found);
     header.total = grid.totalText();
     header.capital = grid.capitalText();
     if (CurrentRow < grid.lastRow())

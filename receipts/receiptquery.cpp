@@ -8,6 +8,7 @@
 #include "core/oplog.h"
 #include "core/receiptwriter.h"
 #include "core/startup.h"
+#include "core/visibletext.h"
 
 #include <QSqlQuery>
 
@@ -20,32 +21,49 @@ QStringList RangeNames()
 
 namespace {
 
-// The field list: caption and the test of the keyword (one placeholder).
+// The field list: caption and the column the keyword is looked for in (a
+// column of the receipt, or of one of its lines).
 struct Field {
     const char* caption;
-    const char* test;
+    const char* column;
+    bool line = false;
 };
-// Outer columns belong to "ss_sale a"; the line subqueries name their lines b.
 const Field kFields[kFieldCount] = {
-    {"按单据编号查询", " a.billcode like ?"},
-    {"按开单日期查询", " a.billdate like ?"},
-    {"按开单人查询", " (a.opname like ?)"},
-    {"按学员姓名查询", " (a.companyname like ?)"},
-    {"按学员班级查询", " (a.stuclassname like ?)"},
-    {"按联系人查询", " (a.linkman like ?)"},
-    {"按联系电话查询", " (a.phone like ?)"},
-    {"按地址查询", " (a.adr like ?)"},
-    {"按主管查询", " (a.zgname like ?)"},
-    {"按会计查询", " (a.kjname like ?)"},
-    {"按收款人查询", " (a.skrname like ?)"},
-    {"按收款方式查询", " (a.skfsname like ?)"},
-    {"按总金额查询", " a.totalamt=?"},
-    {"按备注查询", " (a.remark like ?)"},
-    {"按项目编号查询", " exists (select 1 from ss_saledetail b where a.saleid=b.saleid and (b.tablecode like ?))"},
-    {"按项目名称查询", " exists (select 1 from ss_saledetail b where a.saleid=b.saleid and (b.name like ?))"},
-    {"按项目备注查询", " exists (select 1 from ss_saledetail b where a.saleid=b.saleid and (b.remark like ?))"},
+    {"按单据编号查询", "billcode"},
+    {"按开单日期查询", "billdate"},
+    {"按开单人查询", "opname"},
+    {"按学员姓名查询", "companyname"},
+    {"按学员班级查询", "stuclassname"},
+    {"按联系人查询", "linkman"},
+    {"按联系电话查询", "phone"},
+    {"按地址查询", "adr"},
+    {"按主管查询", "zgname"},
+    {"按会计查询", "kjname"},
+    {"按收款人查询", "skrname"},
+    {"按收款方式查询", "skfsname"},
+    {"按总金额查询", "totalamt"},
+    {"按备注查询", "remark"},
+    {"按项目编号查询", "tablecode", true},
+    {"按项目名称查询", "name", true},
+    {"按项目备注查询", "remark", true},
     {"显示全部", ""},
 };
+
+// The test of a text field: the keyword anywhere in the stored text or in its
+// visible form. Outer columns belong to "ss_sale a"; the line subqueries name
+// their lines b.
+SqlCondition keywordTest(Database& db, const Field& f, const QString& keyword)
+{
+    const QString pattern = ContainsPattern(keyword);
+    SqlCondition c;
+    if (qstrcmp(f.column, "billdate") == 0)   // a date is no name: its text as stored
+        return c.add(QStringLiteral(" a.billdate like ?"), {pattern});
+    if (!f.line)
+        return c.add(QStringLiteral(" ")).add(VisibleLike(db, "ss_sale", f.column, pattern, "a"));
+    return c.add(QStringLiteral(" exists (select 1 from ss_saledetail b where a.saleid=b.saleid and "))
+        .add(VisibleLike(db, "ss_saledetail", f.column, pattern, "b"))
+        .add(QStringLiteral(")"));
+}
 
 // The list's columns, read in this order by one statement (hidden values last).
 const char* const kReceiptSelect =
@@ -64,6 +82,15 @@ void addReceipt(const Statement& st, ListRows& rows)
     rows.setIcon(st.integer(17) > 0 ? kPrintedIcon : kNotPrintedIcon);
 }
 
+// A range of receipt dates: the plain test where every stored date is
+// written yyyy-mm-dd, else one that also reads the dates an earlier version
+// stored without zero padding.
+SqlCondition storedDates(Database& db, const QString& plain, const QVariantList& binds, const QString& from, const QString& to)
+{
+    const SqlCondition read = StoredDateBetween(db, "ss_sale", "billdate", from, to, "a");
+    return read.text.contains(QStringLiteral("ymd(")) ? read : SqlCondition{plain, binds};
+}
+
 }  // namespace
 
 QStringList FieldNames()
@@ -74,17 +101,18 @@ QStringList FieldNames()
     return names;
 }
 
-SqlCondition RangeCondition(Range range, const QDate& today)
+SqlCondition RangeCondition(Database& db, Range range, const QDate& today)
 {
     SqlCondition c;
     switch (range) {
     case Today:
-        c.add(QStringLiteral("a.billdate=?"), {DateText(today)});
+        c.add(storedDates(db, QStringLiteral("a.billdate=?"), {DateText(today)}, DateText(today), DateText(today)));
         break;
     case ThisMonth: {
         const QDate first(today.year(), today.month(), 1);
         const QDate last(today.year(), today.month(), today.daysInMonth());
-        c.add(QStringLiteral("a.billdate>=? and a.billdate<?"), {DateText(first), DayEndText(last)});
+        c.add(storedDates(db, QStringLiteral("a.billdate>=? and a.billdate<?"), {DateText(first), DayEndText(last)}, DateText(first),
+                          DayEndText(last)));
         break;
     }
     case AllReceipts:
@@ -94,7 +122,7 @@ SqlCondition RangeCondition(Range range, const QDate& today)
     return c;
 }
 
-Keyword KeywordCondition(int field, const QString& keyword, Range range, const QDate& today, SqlCondition* out)
+Keyword KeywordCondition(Database& db, int field, const QString& keyword, Range range, const QDate& today, SqlCondition* out)
 {
     SqlCondition c;
     if (keyword.isEmpty()) {
@@ -104,13 +132,13 @@ Keyword KeywordCondition(int field, const QString& keyword, Range range, const Q
         const double amount = ParseNumber(keyword, &ok);
         if (!ok)
             return Keyword::NotNumber;
-        c.add(QString::fromUtf8(kFields[kAmountField].test), {amount});
+        c.add(QStringLiteral(" a.totalamt=?"), {amount});
     } else if (field < 0 || field >= kShowAllField) {
         return Keyword::Nothing;
     } else {
-        c.add(QString::fromUtf8(kFields[field].test), {ContainsPattern(keyword)});
+        c.add(keywordTest(db, kFields[field], keyword));
     }
-    c.add(QStringLiteral(" and ")).add(RangeCondition(range, today));
+    c.add(QStringLiteral(" and ")).add(RangeCondition(db, range, today));
     *out = c;
     return Keyword::Query;
 }

@@ -32,15 +32,17 @@ inline constexpr int kFirstField = 0;      // 按单据编号查询
 inline constexpr int kAmountField = 12;    // 按总金额查询
 inline constexpr int kShowAllField = 17;   // 显示全部
 
-// The condition of a range on the given day (the program's today).
-SqlCondition RangeCondition(Range range, const QDate& today);
+// The condition of a range on the given day (the program's today); a date an
+// earlier version stored without zero padding is read as the date it is.
+SqlCondition RangeCondition(Database& db, Range range, const QDate& today);
 
 enum class Keyword { Query, NotNumber, Nothing };
 // The condition of 查询: the chosen field's test of the keyword as typed
-// (bound, never spliced; " 1=1" when it is empty) and then the range.
+// (bound, never spliced; " 1=1" when it is empty) and then the range. A text
+// field finds the keyword in a stored text and in its visible form.
 // NotNumber: 按总金额查询 with a keyword that is no number; Nothing: 显示全部
 // with a keyword. *out is set only for Query.
-Keyword KeywordCondition(int field, const QString& keyword, Range range, const QDate& today, SqlCondition* out);
+Keyword KeywordCondition(Database& db, int field, const QString& keyword, Range range, const QDate& today, SqlCondition* out);
 QString AmountNotNumberMessage();   // "总金额应为数字，请重新输入！"
 
 // Deleting, editing and the SMS commands are for administrators; the window

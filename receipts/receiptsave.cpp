@@ -14,6 +14,7 @@
 #include "core/storedtext.h"
 #include "core/studentstore.h"
 #include "core/textutil.h"
+#include "core/visibletext.h"
 #include "receipts/receiptmodel.h"
 #include "sms/smsqueue.h"
 
@@ -42,6 +43,9 @@ const QString kRemark = QStringLiteral("备注");
 struct SaveAbort {
     QString message;
     ReceiptField focus = ReceiptField::None;
+    int col = -1;
+    int row = -1;
+    bool offerLookAlikes = false;
 };
 
 // The refusal of a receipt number another receipt carries: the failure text
@@ -60,10 +64,177 @@ int countOf(Database& db, const QString& sql, const QVariantList& binds)
     return db.scalar(sql, binds).toInt();
 }
 
+// ---- Names typed without picking
+//
+// A name typed in the receipt refers to the stored record that looks the
+// same (core/visibletext.h): a record stored as typed (letter case aside, as
+// the columns compare) is taken as today; otherwise the one stored record
+// whose visible form it is, and the receipt takes that record's text byte for
+// byte. Two or more such records: the save is refused naming them, and the
+// clerk picks one from the list. A table without a text holding an unseen
+// character (every new database) answers from its empty index, and the save
+// runs the statements it ran before.
+
+// A stored record that looks like a typed name: its code (empty where the
+// kind has none) and its texts.
+struct StoredRecord {
+    QString code;
+    QStringList texts;
+};
+
+bool sameAsTyped(const QString& stored, const QString& typed) { return stored.compare(typed, Qt::CaseInsensitive) == 0; }
+
+// The refusal of a typed name that several stored records look like.
+SaveAbort severalLookAlikes(const QString& kind, const QString& codeCaption, const QString& typed, const QList<StoredRecord>& records,
+                            ReceiptField focus)
+{
+    QStringList codes;
+    for (const StoredRecord& r : records)
+        if (!r.code.isEmpty())
+            codes << r.code;
+    const QString named = codeCaption.isEmpty() || codes.isEmpty()
+                              ? QString()
+                              : QStringLiteral("（%1 %2）").arg(codeCaption, codes.join(QStringLiteral("、")));
+    SaveAbort a{QStringLiteral("有%1个%2看起来都是“%3”%4，请从列表中选择一个！").arg(records.size()).arg(kind, typed, named), focus};
+    a.offerLookAlikes = true;
+    return a;
+}
+
+// The records of a table of names whose name looks like the typed one, and
+// whether one holds it as typed. Read only where the table holds such a
+// text; without one, *asTyped is left as it is and nothing is read.
+QList<StoredRecord> lookAlikeRecords(Database& db, const char* table, const char* column, const char* codeColumn, const QString& typed,
+                                     bool* asTyped)
+{
+    QList<StoredRecord> out;
+    if (typed.isEmpty() || !TableHoldsUnseenText(db, table))
+        return out;
+    const SqlCondition c = VisibleEquals(db, table, column, typed);
+    Rows q = db.select(QStringLiteral("select %1,%2 from %3 where %4")
+                           .arg(QLatin1String(column), codeColumn ? QLatin1String(codeColumn) : QLatin1String("''"),
+                                QLatin1String(table), c.text),
+                       c.binds);
+    while (q.next()) {
+        const QString name = q.value(0).toString();
+        if (sameAsTyped(name, typed)) {
+            *asTyped = true;
+            return {};
+        }
+        out << StoredRecord{q.value(1).toString(), {name}};
+    }
+    return out;
+}
+
+// The stored text a typed name of a table of names stands for: the one
+// look-alike's, or the typed text itself (stored as typed, or new).
+QString storedName(Database& db, const char* table, const char* column, const char* codeColumn, const QString& typed, const QString& kind,
+                   const QString& codeCaption, ReceiptField focus)
+{
+    bool asTyped = false;
+    const QList<StoredRecord> found = lookAlikeRecords(db, table, column, codeColumn, typed, &asTyped);
+    if (asTyped || found.isEmpty())
+        return typed;
+    if (found.size() > 1)
+        throw severalLookAlikes(kind, codeCaption, typed, found, focus);
+    return found.first().texts.first();
+}
+
+// The attending students whose name, sex and class look like the typed ones
+// (an empty sex or class also matches a NULL one), by companyid; *asTyped
+// when one holds them as typed.
+QList<StoredRecord> lookAlikeStudents(Database& db, const QString& name, const QString& sex, const QString& className, bool* asTyped)
+{
+    QList<StoredRecord> out;
+    if (name.isEmpty() || !TableHoldsUnseenText(db, "aa_company"))
+        return out;
+    const SqlCondition c = VisibleEquals(db, "aa_company", "name", name);
+    Rows q = db.select(QStringLiteral("select tablecode,name,sex,stuclass_name from aa_company where useflag=0 and ") + c.text
+                           + QStringLiteral(" order by companyid"),
+                       c.binds);
+    while (q.next()) {
+        const StoredRecord r{q.value(0).toString(), {q.value(1).toString(), q.value(2).toString(), q.value(3).toString()}};
+        if (!LooksTheSame(r.texts.at(1), sex) || !LooksTheSame(r.texts.at(2), className))
+            continue;
+        if (sameAsTyped(r.texts.at(0), name) && sameAsTyped(r.texts.at(1), sex) && sameAsTyped(r.texts.at(2), className)) {
+            *asTyped = true;
+            return {};
+        }
+        out << r;
+    }
+    return out;
+}
+
+// Puts the stored texts of the records the receipt's typed names stand for
+// into the receipt: the student (name, sex, class), the class, the payment
+// method, the remark, the one-item layout's fee item and each grid line's
+// fee item code, unit and remark. Throws SaveAbort where several stored
+// records look like a typed name.
+void takeStoredNames(Database& db, ReceiptEntry& e, QList<Line>& lines)
+{
+    ReceiptHeader& h = e.header;
+    bool studentAsTyped = false;
+    const QList<StoredRecord> students = lookAlikeStudents(db, h.studentName, h.sex, h.className, &studentAsTyped);
+    if (students.size() > 1)
+        throw severalLookAlikes(QStringLiteral("学员"), QStringLiteral("学号"), h.studentName, students, ReceiptField::Student);
+    const bool studentStored = studentAsTyped || students.size() == 1;
+    if (students.size() == 1) {
+        h.studentName = students.first().texts.at(0);
+        h.sex = students.first().texts.at(1);
+        h.className = students.first().texts.at(2);
+    }
+    // A stored student's receipt names his class as he holds it.
+    const QString className = storedName(db, "aa_stuclass", "name", nullptr, h.className, QStringLiteral("班级"), QString(),
+                                         ReceiptField::Class);
+    if (!studentStored)
+        h.className = className;
+    h.paymentMethod = storedName(db, "aa_chargetype", "name", nullptr, h.paymentMethod, QStringLiteral("收款方式"), QString(),
+                                 ReceiptField::PaymentMethod);
+    h.remark = storedName(db, "aa_remark", "name", nullptr, h.remark, QStringLiteral("备注"), QString(), ReceiptField::Remark);
+    if (e.layout() != EntryLayout::Grid) {
+        e.feeItemName = storedName(db, "aa_goods", "name", "tablecode", e.feeItemName, QStringLiteral("收费项目"),
+                                   QStringLiteral("编号"), ReceiptField::FeeItem);
+        return;
+    }
+    const EntryGrid& g = e.grid;
+    int at = 0;
+    for (int r = 1; r < g.rowCount() && at < lines.size(); ++r) {
+        if (!g.isLine(r))
+            continue;
+        Line& l = lines[at++];
+        auto cell = [&](const QString& caption, const char* table, const char* column, const QString& kind, const QString& typed) {
+            try {
+                return storedName(db, table, column, nullptr, typed, kind, QString(), ReceiptField::Cell);
+            } catch (SaveAbort& a) {
+                a.message = QStringLiteral("第") + QString::number(r) + QStringLiteral("行，") + a.message;
+                a.col = g.columnByCaption(caption);
+                a.row = r;
+                throw;
+            }
+        };
+        l.code = cell(kCode, "aa_goods", "tablecode", QStringLiteral("项目编号"), l.code);
+        l.unit = cell(kUnit, "aa_unit", "name", QStringLiteral("单位"), l.unit);
+        l.remark = cell(kRemark, "aa_remark", "name", QStringLiteral("备注"), l.remark);
+    }
+}
+
+// Adds the name to its table unless a row there holds it or looks like it.
+void ensureName(Database& db, SimpleKind kind, const QString& name)
+{
+    bool asTyped = false;
+    const QByteArray table = SimpleTableOf(kind).table.toLatin1();
+    if (!lookAlikeRecords(db, table.constData(), "name", nullptr, name, &asTyped).isEmpty())
+        return;
+    NamedRows::Ensure(db, kind, name);
+}
+
 // The student named on the receipt, created with the receipt's contact
-// texts when none attends under its name, sex and class.
+// texts when none attends under its name, sex and class (or under texts
+// that look the same).
 void ensureStudent(Database& db, const ReceiptHeader& h)
 {
+    bool asTyped = false;
+    if (!lookAlikeStudents(db, h.studentName, h.sex, h.className, &asTyped).isEmpty())
+        return;
     StudentStore::EnsureAttending(
         db, StudentStore::FromReceiptTexts(h.studentName, h.sex, h.className, h.contact, h.phone, h.address));
 }
@@ -120,11 +291,11 @@ void writeGridLines(Database& db, int receiptId, const QList<Line>& lines, bool 
         }
         if (!l.unit.isEmpty() && !units.contains(l.unit)) {
             units << l.unit;
-            NamedRows::Ensure(db, SimpleKind::Unit, l.unit);
+            ensureName(db, SimpleKind::Unit, l.unit);
         }
         if (!l.remark.isEmpty() && !remarks.contains(l.remark)) {
             remarks << l.remark;
-            NamedRows::Ensure(db, SimpleKind::Remark, l.remark);
+            ensureName(db, SimpleKind::Remark, l.remark);
         }
     }
 }
@@ -330,15 +501,22 @@ bool UpdatePayDates(Database& db, const QString& name, const QString& sex, const
     // than this one (compared as "> the day's end" so that a stored time of
     // day cannot count the same day, and no day past 9999-12-31 is written),
     // read together.
-    const QVariantList q = db.firstRow(
+    QVariantList q = db.firstRow(
         QStringLiteral("select companyid,cycledays,chargetype,nextdate,newdate,"
                        "(select count(1) from ss_sale where companyname=?1 and ifnull(sex,'')=?2 and ifnull(stuclassname,'')=?3 "
                        "and billdate>?4) from aa_company "
                        "where name=?1 and ifnull(sex,'')=?2 and ifnull(stuclass_name,'')=?3 and useflag=0 "
                        "order by companyid limit 1"),
         {BoundText(name), BoundText(sex), BoundText(className), DayEndText(receiptDate)});
-    if (q.isEmpty())
-        return false;
+    if (q.isEmpty()) {
+        // A student an earlier version stored under texts that look the same
+        // (the first of them): read under his own texts.
+        bool asTyped = false;
+        const QList<StoredRecord> found = lookAlikeStudents(db, name, sex, className, &asTyped);
+        if (found.isEmpty() || found.first().texts == QStringList{name, sex, className})
+            return false;
+        return UpdatePayDates(db, found.first().texts.at(0), found.first().texts.at(1), found.first().texts.at(2), receiptDate);
+    }
     const int studentId = q.value(0).toInt();
     const int cycleDays = static_cast<int>(std::nearbyint(q.value(1).toDouble()));
     const PayCycle cycle = PayCycleOf(static_cast<int>(std::nearbyint(q.value(2).toDouble())));
@@ -472,7 +650,7 @@ void insertHeader(Database& db, ReceiptEntry& e, int receiptId, const QString& n
     row.studentName = h.studentName;
     row.sex = given(h.sex);
     if (!h.className.isEmpty())
-        NamedRows::Ensure(db, SimpleKind::StuClass, h.className);
+        ensureName(db, SimpleKind::StuClass, h.className);
     row.className = given(h.className);
     row.contact = given(h.contact);
     row.phone = given(h.phone);
@@ -481,10 +659,10 @@ void insertHeader(Database& db, ReceiptEntry& e, int receiptId, const QString& n
     row.accountant = given(h.accountant);
     row.payee = given(h.payee);
     if (!h.paymentMethod.isEmpty())
-        NamedRows::Ensure(db, SimpleKind::Chargetype, h.paymentMethod);
+        ensureName(db, SimpleKind::Chargetype, h.paymentMethod);
     row.paymentMethod = given(h.paymentMethod);
     if (!h.remark.isEmpty())
-        NamedRows::Ensure(db, SimpleKind::Remark, h.remark);
+        ensureName(db, SimpleKind::Remark, h.remark);
     row.remark = given(h.remark);
     row.total = a.total;
     row.capital = h.capital;
@@ -523,7 +701,7 @@ void updateHeader(Database& db, ReceiptEntry& e, int receiptId, const ReceiptAmo
     change(C::Sex, h.sex);
     if (stored(C::Class) != h.className) {
         if (!h.className.isEmpty())
-            NamedRows::Ensure(db, SimpleKind::StuClass, h.className);
+            ensureName(db, SimpleKind::StuClass, h.className);
         change(C::Class, h.className);
     }
     change(C::Contact, h.contact);
@@ -534,12 +712,12 @@ void updateHeader(Database& db, ReceiptEntry& e, int receiptId, const ReceiptAmo
     change(C::Payee, h.payee);
     if (stored(C::PaymentMethod) != h.paymentMethod) {
         if (!h.paymentMethod.isEmpty())
-            NamedRows::Ensure(db, SimpleKind::Chargetype, h.paymentMethod);
+            ensureName(db, SimpleKind::Chargetype, h.paymentMethod);
         change(C::PaymentMethod, h.paymentMethod);
     }
     if (stored(C::Remark) != h.remark) {
         if (!h.remark.isEmpty())
-            NamedRows::Ensure(db, SimpleKind::Remark, h.remark);
+            ensureName(db, SimpleKind::Remark, h.remark);
         change(C::Remark, h.remark);
     }
     ReceiptWriter::UpdateHeader(db, receiptId, set, a.total, h.capital);
@@ -602,6 +780,7 @@ SaveResult SaveReceipt(ReceiptEntry& e, const SmsSettings& sms)
     const TextsFromReceipt source(db, e.TextSourceReceiptId());
     try {
         Transaction t(db);
+        takeStoredNames(db, e, amounts.lines);
         if (newMode) {
             savedCode = numberForNewReceipt(db, e, failText);
             receiptId = ReceiptWriter::TakeReceiptKey(db);
@@ -616,6 +795,9 @@ SaveResult SaveReceipt(ReceiptEntry& e, const SmsSettings& sms)
         db.rollback();
         result.message = a.message;
         result.focus = a.focus;
+        result.col = a.col;
+        result.row = a.row;
+        result.offerLookAlikes = a.offerLookAlikes;
     } catch (const DbError& ex) {
         LogCaughtError(ex);
         db.rollback();

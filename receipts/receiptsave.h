@@ -41,6 +41,9 @@ struct SaveResult {
     ReceiptField focus = ReceiptField::None;
     int col = -1;
     int row = -1;
+    // A typed name that several stored records look like: the field's
+    // lookup list offers them.
+    bool offerLookAlikes = false;
 };
 
 // Saves the receipt (new or edited) with everything it creates on the way,
@@ -50,11 +53,15 @@ struct SaveResult {
 // ReceiptId and SavedReceiptNumber hold the stored receipt, the save is
 // disabled and the receipt notice is queued with sms when the entry's
 // settings say so. Edit mode: on success ChangeSaved is set.
+// A name typed without picking refers to the stored record that looks the
+// same (its texts are saved, nothing is created beside it); several such
+// records refuse the save, naming them by code, focus on the field.
 // Never throws.
 SaveResult SaveReceipt(ReceiptEntry& entry, const SmsSettings& sms);
 
 // Moves the latest and next payment date of the student matched by name, sex
-// and class (an empty sex or class matches a NULL one) on by the receipt date,
+// and class (an empty sex or class matches a NULL one; without one stored as
+// given, the first whose texts look the same) on by the receipt date,
 // unless the student has a receipt dated later. Runs inside the caller's
 // transaction; throws DbError. False when no student matches.
 bool UpdatePayDates(Database& db, const QString& name, const QString& sex, const QString& className, const QDate& receiptDate);

@@ -1,7 +1,9 @@
 #include "receipts/ui/advancedquerydialog.h"
 
 #include "core/clock.h"
+#include "core/database.h"
 #include "core/ui/datefield.h"
+#include "core/ui/failure.h"
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
 #include "receipts/ui/searchwidgets.h"
@@ -114,6 +116,6 @@ void AdvancedQueryDialog::onOkClicked()
 {
     if (!DateField::FinishTypingIn(this))
         return;
-    Condition = GroupCondition::Build(input());
-    accept();
+    if (RunReported(this, QStringLiteral("查询失败！"), [&] { Condition = GroupCondition::Build(*AppDb, input()); }))
+        accept();
 }

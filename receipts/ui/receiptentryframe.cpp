@@ -371,6 +371,10 @@ void ReceiptEntryFrame::onSaveClicked()
             window()->close();
         else
             focusRefusedField(r.focus, r.col, r.row);
+        // A typed name several stored records look like: its lookup list
+        // offers them to pick from.
+        if (r.offerLookAlikes)
+            offerLookAlikes(r.focus);
         return;
     }
     if (m_model.editMode == EditMode::Change) {
@@ -406,6 +410,18 @@ void ReceiptEntryFrame::focusRefusedField(ReceiptField field, int col, int row)
         enterField(w);
     else if (field != ReceiptField::None)
         focusLayoutField(field, col, row);
+}
+
+void ReceiptEntryFrame::offerLookAlikes(ReceiptField field)
+{
+    QComboBox* box = field == ReceiptField::Student                                     ? studentBox
+                     : field == ReceiptField::FeeItem && feeItemBox && feeItemBox->isVisible() ? feeItemBox
+                                                                                        : nullptr;
+    QTableView* list = box == studentBox ? studentLookup : feeItemLookup;
+    auto* lookup = dynamic_cast<LookupCombo*>(box);
+    if (!lookup || !list || list->isVisible() || !lookup->onDropDown)
+        return;
+    lookup->onDropDown();
 }
 
 void ReceiptEntryFrame::onPreviewClicked()

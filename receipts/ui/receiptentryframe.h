@@ -166,4 +166,6 @@ private:
     void closeLookupsOutside(QObject* clicked);
     bool followChain(QWidget* w, QKeyEvent* key);
     void focusRefusedField(ReceiptField field, int col, int row);
+    // Opens the field's lookup list over what is typed in it (student, 收费项目).
+    void offerLookAlikes(ReceiptField field);
 };

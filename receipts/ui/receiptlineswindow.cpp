@@ -4,6 +4,7 @@
 #include "core/database.h"
 #include "core/services.h"
 #include "core/ui/datefield.h"
+#include "core/ui/failure.h"
 #include "core/ui/listexport.h"
 #include "core/ui/listwindow.h"
 #include "core/ui/reportlist.h"
@@ -201,8 +202,9 @@ void LinesReportWindow::onQueryClicked()
 {
     if (!DateField::FinishTypingIn(this))
         return;
-    Condition = ReceiptLines::BuildCondition(filters(), m_withContact);
-    runQuery();
+    if (RunReported(this, QStringLiteral("查询失败！"),
+                    [&] { Condition = ReceiptLines::BuildCondition(*AppDb, filters(), m_withContact); }))
+        runQuery();
 }
 
 void LinesReportWindow::showEvent(QShowEvent* event)
@@ -214,8 +216,9 @@ void LinesReportWindow::showEvent(QShowEvent* event)
     const QDate today = Clock::today();
     fromDateEdit->setDate(QDate(today.year(), today.month(), 1));
     toDateEdit->setDate(today);
-    Condition = ReceiptLines::DateCondition(fromDateEdit->date(), toDateEdit->date());
-    runQuery();
+    if (RunReported(this, QStringLiteral("查询失败！"),
+                    [&] { Condition = ReceiptLines::DateCondition(*AppDb, fromDateEdit->date(), toDateEdit->date()); }))
+        runQuery();
 }
 
 void LinesReportWindow::showResult(ReceiptLines::Result&& result)

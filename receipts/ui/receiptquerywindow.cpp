@@ -5,6 +5,7 @@
 #include "core/errorlog.h"
 #include "core/settings.h"
 #include "core/numbering.h"
+#include "core/ui/failure.h"
 #include "core/ui/administrator.h"
 #include "core/ui/batchrunner.h"
 #include "core/services.h"
@@ -287,10 +288,15 @@ void ReceiptQueryWindow::QueryReceipts()
     if (ChosenByBoxes) {
         const BoxQuery& q = *ChosenByBoxes;
         const QDate day = PeriodQueryDay(q.range == ThisMonth, q.chosenOn);
-        if (!q.byKeyword)
-            Condition = RangeCondition(q.range, day);
-        else if (SqlCondition c; KeywordCondition(q.field, q.keyword, q.range, day, &c) == Keyword::Query)
-            Condition = c;
+        // Built as the query runs: whether a table holds texts with unseen characters is read now.
+        const bool built = RunReported(this, QStringLiteral("查询失败！"), [&] {
+            if (!q.byKeyword)
+                Condition = RangeCondition(*AppDb, q.range, day);
+            else if (SqlCondition c; KeywordCondition(*AppDb, q.field, q.keyword, q.range, day, &c) == Keyword::Query)
+                Condition = c;
+        });
+        if (!built)
+            return;
     }
     LoadingHint hint;
     // The rows go straight into the list; the old ones are dropped as soon as
@@ -360,7 +366,12 @@ void ReceiptQueryWindow::onFieldChanged()
 void ReceiptQueryWindow::onQueryClicked()
 {
     SqlCondition c;
-    switch (KeywordCondition(fieldBox->currentIndex(), keywordEdit->text(), range(), Clock::today(), &c)) {
+    Keyword checked = Keyword::Nothing;
+    if (!RunReported(this, QStringLiteral("查询失败！"), [&] {
+            checked = KeywordCondition(*AppDb, fieldBox->currentIndex(), keywordEdit->text(), range(), Clock::today(), &c);
+        }))
+        return;
+    switch (checked) {
     case Keyword::NotNumber:
         MsgInfo(this, AmountNotNumberMessage());
         keywordEdit->setFocus();

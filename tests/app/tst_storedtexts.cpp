@@ -308,7 +308,7 @@ private slots:
             // Found by its search, with the stored text as the keyword.
             const QString keyword = value(QStringLiteral("select companyname from ss_sale where saleid=?"), {receiptId}).toString();
             SqlCondition condition;
-            QCOMPARE(ReceiptQuery::KeywordCondition(ReceiptQuery::FieldNames().indexOf(QStringLiteral("按学员姓名查询")), keyword,
+            QCOMPARE(ReceiptQuery::KeywordCondition(db(), ReceiptQuery::FieldNames().indexOf(QStringLiteral("按学员姓名查询")), keyword,
                                                     ReceiptQuery::AllReceipts, Clock::today(), &condition),
                      ReceiptQuery::Keyword::Query);
             ListRows rows;

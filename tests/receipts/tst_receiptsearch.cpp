@@ -106,14 +106,14 @@ void TestReceiptSearch::ranges()
     QFETCH(QString, today);
     QFETCH(QStringList, codes);
     Clock::setFixed(QDateTime(QDate::fromString(today, Qt::ISODate), QTime(23, 59, 0)));
-    QCOMPARE(receiptsFound(f->db(), RangeCondition(Range(range), Clock::today())), codes);
+    QCOMPARE(receiptsFound(f->db(), RangeCondition(f->db(), Range(range), Clock::today())), codes);
 }
 
 void TestReceiptSearch::rowsCarryTheirHiddenValuesAndCells()
 {
     ListRows rows;
     int started = 0;
-    QVERIFY(LoadReceipts(f->db(), RangeCondition(Today, kToday), &rows, [&] {
+    QVERIFY(LoadReceipts(f->db(), RangeCondition(f->db(), Today, kToday), &rows, [&] {
         QCOMPARE(rows.size(), 0);   // before the first row
         ++started;
     }));
@@ -180,7 +180,7 @@ void TestReceiptSearch::keyword()
     QFETCH(int, range);
     QFETCH(QStringList, codes);
     SqlCondition c;
-    QCOMPARE(KeywordCondition(field, keyword, Range(range), kToday, &c), Keyword::Query);
+    QCOMPARE(KeywordCondition(f->db(), field, keyword, Range(range), kToday, &c), Keyword::Query);
     QVERIFY2(!c.text.contains(keyword) || keyword.isEmpty() || keyword == "'", qPrintable(c.text));   // bound, not spliced
     QCOMPARE(receiptsFound(f->db(), c), codes);
     if (range == AllReceipts)
@@ -192,7 +192,7 @@ void TestReceiptSearch::amountKeywordThatIsNoNumberBuildsNothing()
     SqlCondition c;
     c.add(QStringLiteral("untouched"));
     for (const QString& k : {QStringLiteral("abc"), QStringLiteral("12,5"), QStringLiteral("inf"), QStringLiteral("1e")})
-        QCOMPARE(KeywordCondition(kAmountField, k, AllReceipts, kToday, &c), Keyword::NotNumber);
+        QCOMPARE(KeywordCondition(f->db(), kAmountField, k, AllReceipts, kToday, &c), Keyword::NotNumber);
     QCOMPARE(c.text, QStringLiteral("untouched"));
     QCOMPARE(AmountNotNumberMessage(), QStringLiteral("总金额应为数字，请重新输入！"));
     QCOMPARE(FieldNames().at(kAmountField), QStringLiteral("按总金额查询"));
@@ -203,8 +203,8 @@ void TestReceiptSearch::showAllWithKeywordDoesNothing()
     QCOMPARE(FieldNames().size(), kFieldCount);
     QCOMPARE(FieldNames().at(kShowAllField), QStringLiteral("显示全部"));
     SqlCondition c;
-    QCOMPARE(KeywordCondition(kShowAllField, QStringLiteral("x"), Today, kToday, &c), Keyword::Nothing);
-    QCOMPARE(KeywordCondition(kShowAllField, QString(), Today, kToday, &c), Keyword::Query);
+    QCOMPARE(KeywordCondition(f->db(), kShowAllField, QStringLiteral("x"), Today, kToday, &c), Keyword::Nothing);
+    QCOMPARE(KeywordCondition(f->db(), kShowAllField, QString(), Today, kToday, &c), Keyword::Query);
     QCOMPARE(c.text, QStringLiteral(" 1=1 and a.billdate=?"));
 }
 
@@ -280,7 +280,7 @@ void TestReceiptSearch::groupConditionRows()
     in.student = {!student.isEmpty(), student};
     in.itemName = {!itemName.isEmpty(), itemName};
     SqlCondition c;
-    c.add(GroupCondition::Build(in));
+    c.add(GroupCondition::Build(f->db(), in));
     QCOMPARE(receiptsFound(f->db(), c), codes);
 }
 
@@ -314,14 +314,14 @@ void TestReceiptSearch::groupConditionFinds()
     in.itemName = {true, itemName};
     in.student = {true, student};
     SqlCondition c;
-    c.add(GroupCondition::Build(in));
+    c.add(GroupCondition::Build(f->db(), in));
     QCOMPARE(receiptsFound(f->db(), c), codes);
 }
 
 void TestReceiptSearch::linesListWithTotalsRow()
 {
     using namespace ReceiptLines;
-    const Result r = LoadLines(f->db(), DateCondition(QDate(2019, 4, 1), kToday));
+    const Result r = LoadLines(f->db(), DateCondition(f->db(), QDate(2019, 4, 1), kToday));
     QVERIFY(r.ok);
     // Receipt number, then item code.
     QCOMPARE(column(r.rows, 0), (QStringList{"SK'002", "SK-001", "SK-001", "SK-003", "SK-003"}));
@@ -343,7 +343,7 @@ void TestReceiptSearch::linesTotalsAddAsGeneralNumberText()
     f->addLine(9, 90, QStringLiteral("A"), QStringLiteral("甲"), 0.1, 1, 0.1);
     f->addLine(9, 91, QStringLiteral("B"), QStringLiteral("乙"), 0.2, 1, 0.2);
     f->db().exec(QStringLiteral("insert into ss_saledetail(saleid,saledetailid,tablecode,name,qty,amt)values(9,92,'C','丙',null,null)"));   // no qty, no amount
-    const Result r = LoadLines(f->db(), DateCondition(QDate(2019, 2, 1), QDate(2019, 2, 1)));
+    const Result r = LoadLines(f->db(), DateCondition(f->db(), QDate(2019, 2, 1), QDate(2019, 2, 1)));
     QCOMPARE(r.rows.size(), 3);
     QCOMPARE(r.totals.at(kQtyColumn), QStringLiteral("0.3"));
     QCOMPARE(r.totals.at(kAmtColumn), QStringLiteral("0.3"));
@@ -353,7 +353,7 @@ void TestReceiptSearch::linesTotalsAddAsGeneralNumberText()
 void TestReceiptSearch::linesListWithoutResultHasNoTotals()
 {
     using namespace ReceiptLines;
-    const Result r = LoadLines(f->db(), DateCondition(QDate(2020, 1, 1), QDate(2020, 1, 2)));
+    const Result r = LoadLines(f->db(), DateCondition(f->db(), QDate(2020, 1, 1), QDate(2020, 1, 2)));
     QVERIFY(r.ok);
     QVERIFY(r.rows.isEmpty());
     QVERIFY(!r.hasTotals());
@@ -361,8 +361,8 @@ void TestReceiptSearch::linesListWithoutResultHasNoTotals()
     // Every line of every receipt when nothing is ticked.
     Filters none;
     none.dateTicked = false;
-    QVERIFY(BuildCondition(none).isEmpty());
-    QCOMPARE(LoadLines(f->db(), BuildCondition(none)).rows.size(), 6);
+    QVERIFY(BuildCondition(f->db(), none).isEmpty());
+    QCOMPARE(LoadLines(f->db(), BuildCondition(f->db(), none)).rows.size(), 6);
 }
 
 void TestReceiptSearch::linesConditionPieces_data()
@@ -399,7 +399,7 @@ void TestReceiptSearch::linesConditionPieces()
         fl.contact = filter;
     else if (which == "class")
         fl.stuClass = filter;
-    const SqlCondition c = BuildCondition(fl, withContact);
+    const SqlCondition c = BuildCondition(f->db(), fl, withContact);
     QVERIFY(c.isEmpty() || c.text.startsWith(QStringLiteral(" and ")));
     QCOMPARE(LoadLines(f->db(), c).rows.size(), rows);
 }
@@ -413,7 +413,7 @@ void TestReceiptSearch::itemTotalsInCodeOrderWithAnItemGone()
     f->addLine(4, 7, QStringLiteral("xm02"), QStringLiteral("书费"), 1, 1, 1);
     Filters none;
     none.dateTicked = false;
-    const Result r = LoadTotals(f->db(), Items, BuildCondition(none, false));
+    const Result r = LoadTotals(f->db(), Items, BuildCondition(f->db(), none, false));
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(TotalsColumns(Items).size(), 6);
     // In the order of the fee items' codes: XM09 has none and comes first.
@@ -443,7 +443,7 @@ void TestReceiptSearch::nameTotals()
     QFETCH(int, grouping);
     QFETCH(QStringList, names);
     QFETCH(QStringList, amounts);
-    const Result r = LoadTotals(f->db(), grouping, DateCondition(QDate(2019, 4, 1), kToday));
+    const Result r = LoadTotals(f->db(), grouping, DateCondition(f->db(), QDate(2019, 4, 1), kToday));
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(TotalsColumns(grouping).size(), 3);
     QCOMPARE(TotalsColumns(grouping).at(2).caption, QStringLiteral("金额"));
