@@ -167,7 +167,6 @@ bool WriteImportedReceipt(Database& db, ImportedReceipt& r, const QString& opera
         if (!unclear.isEmpty()) {
             if (why)
                 *why = unclear;
-            r.receiptNumber = typedCode;
             return false;
         }
         RecordUnit t(db);

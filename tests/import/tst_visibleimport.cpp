@@ -183,7 +183,8 @@ void TstVisibleImport::matchesTheStoredLookAlike_data()
     const QList<std::pair<const char*, Unseen>> characters{{"U+200B inside", {QChar(0x200B), Unseen::Inside}},
                                                            {"U+FEFF leading", {QChar(0xFEFF), Unseen::Leading}},
                                                            {"U+2028 trailing", {QChar(0x2028), Unseen::Trailing}},
-                                                           {"a tab", {QChar('\t'), Unseen::Inside}}};
+                                                           {"a tab", {QChar('\t'), Unseen::Inside}},
+                                                           {"U+2060 trailing", {QChar(0x2060), Unseen::Trailing}}};
     const QList<std::pair<const char*, Match>> matches{
         {"student import by 学号", Match::StudentNumber},
         {"student import by 学号 as stored", Match::StudentNumberAsStored},
