@@ -18,11 +18,12 @@ namespace {
 bool isBlank(QChar c)
 {
     const char16_t u = c.unicode();
-    return u <= 0x20 || (u >= 0x7F && u <= 0x9F) || c.isSpace() || u == 0x200B || u == 0xFEFF;
+    return u <= 0x20 || (u >= 0x7F && u <= 0x9F) || c.isSpace() || c.category() == QChar::Other_Format;
 }
 
 // Cell text as the imports read it: blanks of every kind (also U+3000, no-break
-// and zero-width spaces) and control characters at both ends removed.
+// and zero-width spaces), control and invisible format characters and line and
+// paragraph separators at both ends removed (what the visible form drops).
 QString trimCell(const QString& text)
 {
     int from = 0;

@@ -5,6 +5,7 @@
 #include "core/feeitemstore.h"
 #include "import/importbatch.h"
 #include "import/importcell.h"
+#include "import/importmatch.h"
 #include "core/numbering.h"
 #include "core/numtext.h"
 #include "core/paycycle.h"
@@ -157,25 +158,51 @@ QString readRow(const SheetTable& sheet, const ImportMapping& mapping, const QLi
 
 // The checks against the stored records, outside the row's transaction: a
 // code already taken fails the row (the returned line); a fee item's category
-// name is looked up to its key.
-QString checkAgainstStored(Database& db, Row& r, bool items, int rowNo)
+// name is looked up to its key. Codes and names are matched by what they look
+// like (import/importmatch.h): a class, unit or category that looks like one
+// stored record's name is that record, its stored text written.
+QString checkAgainstStored(Database& db, ImportBatch& batch, Row& r, bool items, int rowNo)
 {
+    // Made only for a row that fails (a sound row costs no text).
+    auto failed = [rowNo] { return QStringLiteral("导入失败！行(%1)").arg(rowNo); };
+    QString error;
+    auto unclear = [&](const StoredMatch& m) {
+        if (!m.ok() && error.isEmpty())
+            error = failed() + m.ambiguity;
+        return m.ok();
+    };
     if (items) {
-        QString error;
         if (!r.code.isEmpty()
-            && FeeItemStore::CountCode(db, r.code) > 0)
-            error = QStringLiteral("导入失败！行(%1)项目编号重复！").arg(rowNo);
+            && (batch.tableHoldsUnseen("aa_goods") ? CodeLooksTaken(db, "aa_goods", "tablecode", r.code)
+                                                   : FeeItemStore::CountCode(db, r.code) > 0))
+            error = failed() + QStringLiteral("项目编号重复！");
         if (!r.category.isEmpty()) {
-            const QVariant id = ImportScalar(db, QStringLiteral("select goodstypeid from aa_goodstype where name=? order by goodstypeid"),
-                                          {r.category});
-            if (id.isValid() && !id.isNull())
-                r.categoryId = id.toLongLong();
+            if (batch.tableHoldsUnseen("aa_goodstype")) {
+                const StoredMatch m = MatchStoredName(db, &batch, CategoryNames(), r.category);
+                if (unclear(m) && m.key != 0)
+                    r.categoryId = m.key;
+            } else {
+                const QVariant id = ImportScalar(
+                    db, QStringLiteral("select goodstypeid from aa_goodstype where name=? order by goodstypeid"), {r.category});
+                if (id.isValid() && !id.isNull())
+                    r.categoryId = id.toLongLong();
+            }
+        }
+        if (error.isEmpty()) {
+            const StoredMatch unit = MatchStoredName(db, &batch, UnitNames(), r.unit);
+            if (unclear(unit))
+                r.unit = unit.text;
         }
         return error;
     }
-    if (!r.number.isEmpty() && StudentStore::CountCode(db, r.number) > 0)
-        return QStringLiteral("导入失败！行(%1)学员学号重复！").arg(rowNo);
-    return QString();
+    if (!r.number.isEmpty()
+        && (batch.tableHoldsUnseen("aa_company") ? CodeLooksTaken(db, "aa_company", "tablecode", r.number)
+                                                 : StudentStore::CountCode(db, r.number) > 0))
+        return failed() + QStringLiteral("学员学号重复！");
+    const StoredMatch stuClass = MatchStoredName(db, &batch, ClassNames(), r.className);
+    if (unclear(stuClass))
+        r.className = stuClass.text;
+    return error;
 }
 
 // Writes one record in a transaction of its own and adds its result line.
@@ -241,7 +268,7 @@ ImportRun ImportMasterDataWorker(Database& db, const SheetTable& sheet, const Im
         }
         QString error;
         try {
-            error = checkAgainstStored(db, r, items, rowNo);
+            error = checkAgainstStored(db, batch, r, items, rowNo);
         } catch (const std::exception& e) {
             LogCaughtError(e);
             // The checks failed outside the row's transaction: the run ends here,

@@ -15,6 +15,7 @@
 #include "core/studentstore.h"
 #include "import/importbatch.h"
 #include "import/importcell.h"
+#include "import/importmatch.h"
 #include "receipts/receiptsave.h"
 
 #include <QSqlQuery>
@@ -35,27 +36,91 @@ double roundedAmount(double amount, int decimals)
 
 double canonical(double v) { return ParseNumber(FormatNumber(v)); }
 
-void studentStep(Database& db, const ImportedReceipt& r)
+void studentStep(Database& db, ImportedReceipt& r, const QString& stuClass)
 {
     // The student attending under this name, sex and class has its payment
-    // dates moved on; without one a new student is created.
+    // dates moved on; without one a new student is created, in the stored
+    // class the receipt's class looks like.
     if (!UpdatePayDates(db, r.studentName, r.sex, r.className, r.receiptDate)) {
+        r.className = stuClass;
         // A new student starts without payment dates.
         StudentStore::Insert(db, StudentStore::FromReceiptTexts(r.studentName, r.sex, r.className, r.contact, r.phone,
                                                                 r.address));
     }
 }
 
+// The header's names matched to the stored records by what they look like
+// (import/importmatch.h): the student attending under that name, sex and
+// class, the class, the staff members, the payment method and the remark; each
+// one found takes its record's stored text. *stuClass is the class row the
+// receipt's class refers to (ensured when the receipt is written). Empty, or
+// the end of the receipt's failure line when several stored records look
+// like a name. The 开单人 and 收款人 the run filled in (the operator's own name)
+// are taken as they are.
+QString matchStoredRecords(Database& db, ImportedReceipt& r, const QString& operatorName, ImportBatch* batch, QString* stuClass)
+{
+    const StoredMatch classRow = MatchStoredName(db, batch, ClassNames(), r.className);
+    if (!classRow.ok())
+        return classRow.ambiguity;
+    *stuClass = classRow.text;
+    const StoredStudent student = MatchAttendingStudent(db, batch, r.studentName, r.sex, r.className);
+    if (!student.ok())
+        return student.ambiguity;
+    if (student.found) {
+        r.studentName = student.name;
+        r.sex = student.sex;
+        r.className = student.className;
+    }
+    struct Named {
+        QString* text;
+        const StoredNameColumn& column;
+    };
+    const Named named[] = {{&r.opName, StaffNames()},    {&r.supervisor, StaffNames()},          {&r.accountant, StaffNames()},
+                           {&r.payee, StaffNames()},     {&r.paymentMethod, PaymentMethodNames()}, {&r.remark, RemarkNames()}};
+    for (const Named& n : named) {
+        if (n.column.table == StaffNames().table && *n.text == operatorName)
+            continue;
+        const StoredMatch m = MatchStoredName(db, batch, n.column, *n.text);
+        if (!m.ok())
+            return m.ambiguity;
+        *n.text = m.text;
+    }
+    return QString();
+}
+
 }  // namespace
 
 QString ResolveImportedFeeItem(Database& db, const QString& name, const QString& spec, const QString& unit, double price,
-                               ImportBatch* batch)
+                               ImportBatch* batch, QString* storedName, QString* ambiguity)
 {
     const QString known = QStringLiteral("aa_goods\n") + name;
-    if (batch && !batch->known(known).isEmpty())
+    const QString knownName = known + QStringLiteral("\nname");
+    if (batch && !batch->known(known).isEmpty()) {
+        if (storedName) {
+            const QString stored = batch->known(knownName);
+            *storedName = stored.isEmpty() ? name : stored;
+        }
         return batch->known(known);
+    }
     QString code;
-    if (const std::optional<QString> found = FeeItemStore::CodeOfName(db, name)) {
+    QString stored = name;
+    std::optional<QString> found;
+    if (ImportTableHoldsUnseen(db, batch, "aa_goods")) {
+        // The one fee item whose name looks like it, its stored name used.
+        const StoredMatch m = MatchStoredName(db, batch, FeeItemNames(), name);
+        if (!m.ok()) {
+            if (ambiguity)
+                *ambiguity = m.ambiguity;
+            return QString();
+        }
+        if (m.key != 0) {
+            found = m.code;
+            stored = m.text;
+        }
+    } else {
+        found = FeeItemStore::CodeOfName(db, name);
+    }
+    if (found) {
         code = *found;
     } else {
         RecordUnit t(db);
@@ -67,8 +132,13 @@ QString ResolveImportedFeeItem(Database& db, const QString& name, const QString&
         FeeItemStore::Insert(db, item, &code);
         t.commit();
     }
-    if (batch)
+    if (batch) {
         batch->remember(known, code);
+        if (stored != name)
+            batch->remember(knownName, stored);
+    }
+    if (storedName)
+        *storedName = stored;
     return code;
 }
 
@@ -92,6 +162,13 @@ bool WriteImportedReceipt(Database& db, ImportedReceipt& r, const QString& opera
         return false;
     }
     try {
+        QString stuClass;
+        const QString unclear = matchStoredRecords(db, r, operatorName, batch, &stuClass);
+        if (!unclear.isEmpty()) {
+            if (why)
+                *why = unclear;
+            return false;
+        }
         RecordUnit t(db);
         if (r.receiptNumber.isEmpty()) {
             r.receiptNumber = NextNumber(db, NumberingRule::Receipts);
@@ -103,7 +180,9 @@ bool WriteImportedReceipt(Database& db, ImportedReceipt& r, const QString& opera
         const int receiptId = ReceiptWriter::TakeReceiptKey(db);
         WriteOpLog(db, operatorName, OpLog::NewReceipt(), r.receiptNumber, receiptId, OpLogKind::Receipt);
         if (!r.studentName.isEmpty())
-            studentStep(db, r);
+            studentStep(db, r, stuClass);
+        else
+            r.className = stuClass;
 
         r.total = canonical(r.total);
         // Every header text is written, an empty one as ''.
@@ -131,10 +210,10 @@ bool WriteImportedReceipt(Database& db, ImportedReceipt& r, const QString& opera
         for (const ImportedLine& l : r.lines)
             lines.append({l.code, l.name, l.spec, l.unit, l.remark, l.qty, l.price, l.amt});
         ReceiptWriter::InsertLines(db, receiptId, lines);
-        if (!r.className.isEmpty() && batch)
-            batch->ensureNamed(SimpleKind::StuClass, r.className);
-        else if (!r.className.isEmpty())
-            NamedRows::Ensure(db, SimpleKind::StuClass, r.className);
+        if (!stuClass.isEmpty() && batch)
+            batch->ensureNamed(SimpleKind::StuClass, stuClass);
+        else if (!stuClass.isEmpty())
+            NamedRows::Ensure(db, SimpleKind::StuClass, stuClass);
         t.commit();
         return true;
     } catch (const DbError& e) {
@@ -383,9 +462,19 @@ private:
             cells.cellError = AmountTooLargeRefusal(QStringLiteral("金额"));
         if (cells.cellError.isEmpty()) {
             line.amt = roundedAmount(line.amt, m_amountDecimals);
-            line.code = ResolveImportedFeeItem(m_db, line.name, line.spec, line.unit, line.price, &m_batch);
-            m_receipt.total += line.amt;
-            m_receipt.lines << line;
+            // The unit and the fee item the line names: the stored ones that look like them.
+            const StoredMatch unit = MatchStoredName(m_db, &m_batch, UnitNames(), line.unit);
+            QString unclear = unit.ambiguity;
+            if (unclear.isEmpty()) {
+                line.unit = unit.text;
+                line.code = ResolveImportedFeeItem(m_db, line.name, line.spec, line.unit, line.price, &m_batch, &line.name, &unclear);
+            }
+            if (unclear.isEmpty()) {
+                m_receipt.total += line.amt;
+                m_receipt.lines << line;
+            } else {
+                cells.cellError = unclear;
+            }
         }
         // A name that could not be read is no empty name: its cell's reason stands.
         if (firstRow && m_receipt.studentName.isEmpty() && !cells.nameUnreadable)
@@ -408,14 +497,19 @@ private:
 
     // Layout 2: one line per item with a name and an amount; the total is the
     // sum of the rounded lines, so that they always add up to it.
-    void addItemColumns(const RowCells& cells)
+    void addItemColumns(RowCells& cells)
     {
         m_receipt.total = 0;
         for (int n = 0; n < 8; ++n) {
             if (cells.itemNames[n].isEmpty() || cells.itemAmounts[n] == 0)
                 continue;
             ImportedLine l = ImportedItemLine(cells.itemNames[n], cells.itemAmounts[n], m_amountDecimals);
-            l.code = ResolveImportedFeeItem(m_db, l.name, QString(), QString(), l.price, &m_batch);
+            QString unclear;
+            l.code = ResolveImportedFeeItem(m_db, l.name, QString(), QString(), l.price, &m_batch, &l.name, &unclear);
+            if (!unclear.isEmpty()) {
+                cells.cellError = unclear;   // rejects the receipt; the items created before it stay
+                return;
+            }
             m_receipt.total += l.amt;
             m_receipt.lines << l;
         }

@@ -36,12 +36,15 @@ struct ImportedReceipt {
     double total = 0;
 };
 
-// The code of the fee item named `name` (the first one stored under that name),
-// or of a new one created with the next code of the fee items' numbering as a record
-// of its own (in a run, a savepoint of its batch). With a batch, a name the
-// run has already met is not looked up again. Throws DbError.
+// The code of the fee item named `name`: the one stored fee item whose name
+// looks like it (import/importmatch.h; the first one stored under that name),
+// its stored name in *storedName; or of a new one created with the next code
+// of the fee items' numbering as a record of its own (in a run, a savepoint
+// of its batch). Several stored fee items that look like the name and differ:
+// nothing is created, the code is empty and *ambiguity names them. With a
+// batch, a name the run has already met is not looked up again. Throws DbError.
 QString ResolveImportedFeeItem(Database& db, const QString& name, const QString& spec, const QString& unit, double price,
-                               ImportBatch* batch = nullptr);
+                               ImportBatch* batch = nullptr, QString* storedName = nullptr, QString* ambiguity = nullptr);
 // One item of a receipt with item columns: the amount rounded to
 // amountDecimals (the setting), quantity 1, no fee item yet (it is resolved
 // with that price). Throws DbError when the amount cannot be rounded.
@@ -49,7 +52,10 @@ ImportedLine ImportedItemLine(const QString& name, double amount, int amountDeci
 
 // Writes one receipt with its log row, student (created, or its payment dates
 // moved on), lines (each with its fee item's code) and class, in one
-// transaction. A receipt number already stored fails the receipt (*why then
+// transaction. The student, class, staff members, payment method and remark
+// it names are the stored records that look like them, their stored texts
+// written; where several stored records look like one name and differ, the
+// receipt fails and *why names them. A receipt number already stored fails the receipt (*why then
 // says so, as it names a cause the clerk can act on: DbFailureCause). True when committed; false after a whole rollback. An empty number
 // is filled with the one drawn. The log row names operatorName. With a batch,
 // classes the run has already met are not looked up again.

@@ -32,7 +32,7 @@
 
 namespace {
 
-using CellRows = QList<QStringList>;
+using SheetRows = QList<QStringList>;
 
 SheetTable readBack(const QString& file)
 {
@@ -47,7 +47,7 @@ SheetTable readBack(const QString& file)
 // is not empty; a cell below the header is a number when its text is one (a
 // text with blanks, such as "2 ", stays a text cell, as typed).
 template <class F>
-void forEachCell(const CellRows& rows, F f)
+void forEachCell(const SheetRows& rows, F f)
 {
     for (int r = 0; r < rows.size(); ++r) {
         for (int c = 0; c < rows.at(r).size(); ++c) {
@@ -63,7 +63,7 @@ void forEachCell(const CellRows& rows, F f)
 // Writes the rows (the first is the header, below `blankRowsAbove` empty sheet
 // rows) as an .xlsx workbook, numbers as numbers, and reads the sheet back as
 // the wizard does.
-SheetTable sheetOf(const QString& folder, const CellRows& rows, int blankRowsAbove = 0)
+SheetTable sheetOf(const QString& folder, const SheetRows& rows, int blankRowsAbove = 0)
 {
     static int n = 0;
     const QString file = folder + QStringLiteral("/sheet%1.xlsx").arg(++n);
@@ -148,7 +148,7 @@ QByteArray xlsTokens(const QString& formula)
 // Writes the rows (the first is the header) as an .xlsx package made by hand
 // (inline strings, as scripts write them) or as an .xls workbook stream, and
 // reads the sheet back as the wizard does.
-SheetTable handSheetOf(const QString& folder, const CellRows& rows, bool xls = false)
+SheetTable handSheetOf(const QString& folder, const SheetRows& rows, bool xls = false)
 {
     static int n = 0;
     const QString file = folder + QStringLiteral("/hand%1.%2").arg(++n).arg(xls ? "xls" : "xlsx");
@@ -262,7 +262,7 @@ SheetTable handSheetOf(const QString& folder, const CellRows& rows, bool xls = f
 // other cell a text (line breaks included); each merge {first row, first
 // column, last row, last column} (0-based, the header row 0) holds the text
 // of its first cell.
-SheetTable scriptSheetOf(const QString& folder, const CellRows& rows, const QList<QList<int>>& merges = {})
+SheetTable scriptSheetOf(const QString& folder, const SheetRows& rows, const QList<QList<int>>& merges = {})
 {
     static int n = 0;
     const QString file = folder + QStringLiteral("/script%1.xlsx").arg(++n);
@@ -288,7 +288,7 @@ SheetTable scriptSheetOf(const QString& folder, const CellRows& rows, const QLis
 
 // The rows as an .xls workbook of text cells (the shared-string table) with
 // merged ranges {first row, first column, last row, last column}.
-SheetTable xlsSheetWithMerges(const QString& folder, const CellRows& rows, const QList<QList<int>>& merges)
+SheetTable xlsSheetWithMerges(const QString& folder, const SheetRows& rows, const QList<QList<int>>& merges)
 {
     static int n = 0;
     const QString file = folder + QStringLiteral("/merged%1.xls").arg(++n);
@@ -404,7 +404,7 @@ class TstImport : public QObject {
                           const QString& failure, bool handMade, bool xls = false)
     {
         const bool lineRows = kind == ImportKind::ReceiptsLineRows;
-        CellRows rows;
+        SheetRows rows;
         if (lineRows) {
             rows = {kLineRowsHeader,
                     {"2", "0", "", "", "张三", "", "一班", "", "学费", "", "1", "", "10"},
@@ -753,7 +753,7 @@ private slots:
         QFETCH(QString, firstCount);
         QFETCH(QStringList, errors);
         QFETCH(QStringList, successes);
-        const CellRows rows{kLineRowsHeader,
+        const SheetRows rows{kLineRowsHeader,
                         {firstCount, "0", "", "", "张三", "", "", "", "学费", "", "1", "", "10"},
                         {"1", "0", "", "", "李四", "", "", "", "学费", "", "1", "", "20"}};
         const SheetTable t = kErrorValues.contains(firstCount) ? handSheetOf(dir(), rows) : sheetOf(dir(), rows);
@@ -867,29 +867,29 @@ private slots:
     void receiptNotWrittenKeepsTheFeeItemsItsRowsCreated_data()
     {
         QTest::addColumn<int>("kind");
-        QTest::addColumn<CellRows>("rows");
+        QTest::addColumn<SheetRows>("rows");
         QTest::addColumn<QStringList>("kept");      // new fee items stored after the run
         QTest::addColumn<QStringList>("created");   // and not
         const int l1 = int(ImportKind::ReceiptsLineRows);
         const int l2 = int(ImportKind::ReceiptsItemColumns);
-        QTest::newRow("count error") << l1 << CellRows{kLineRowsHeader, {"x", "0", "", "", "张三", "", "", "", "资料费", "", "1", "", "10"}}
+        QTest::newRow("count error") << l1 << SheetRows{kLineRowsHeader, {"x", "0", "", "", "张三", "", "", "", "资料费", "", "1", "", "10"}}
                                      << QStringList{"资料费"} << QStringList{};
         QTest::newRow("empty student name")
-            << l1 << CellRows{kLineRowsHeader, {"2", "0", "", "", "", "", "", "", "资料费", "", "1", "", "10"},
+            << l1 << SheetRows{kLineRowsHeader, {"2", "0", "", "", "", "", "", "", "资料费", "", "1", "", "10"},
                           {"", "", "", "", "", "", "", "", "杂费", "", "1", "", "10"}}
             << QStringList{"资料费", "杂费"} << QStringList{};
         QTest::newRow("a cell of another row")
-            << l1 << CellRows{kLineRowsHeader, {"2", "0", "", "", "张三", "", "", "", "资料费", "", "1", "", "10"},
+            << l1 << SheetRows{kLineRowsHeader, {"2", "0", "", "", "张三", "", "", "", "资料费", "", "1", "", "10"},
                           {"", "", "", "", "", "", "", "", "杂费", "", "1", "", "1,0"}}
             << QStringList{"资料费"} << QStringList{"杂费"};
         QTest::newRow("failed when written")
-            << l2 << CellRows{kItemColumnsHeader, {"1", "0", "R-1", "", "张三", "", "", "", ""}, {"1", "0", "R-1", "", "李四", "", "30", "20", ""}}
+            << l2 << SheetRows{kItemColumnsHeader, {"1", "0", "R-1", "", "张三", "", "", "", ""}, {"1", "0", "R-1", "", "李四", "", "30", "20", ""}}
             << QStringList{"学费", "书本费"} << QStringList{};
     }
     void receiptNotWrittenKeepsTheFeeItemsItsRowsCreated()
     {
         QFETCH(int, kind);
-        QFETCH(CellRows, rows);
+        QFETCH(SheetRows, rows);
         QFETCH(QStringList, kept);
         QFETCH(QStringList, created);
         const SheetTable t = sheetOf(dir(), rows);
@@ -1206,7 +1206,7 @@ private slots:
     void mergedCellsReadAsTheirTopLeftCell()
     {
         QFETCH(bool, xls);
-        const CellRows students{{"学号", "姓名", "性别", "班级"}, {"S1", "甲", "男", "三年级二班"}, {"S2", "乙", "女", ""}, {"S3", "丙", "男", ""},
+        const SheetRows students{{"学号", "姓名", "性别", "班级"}, {"S1", "甲", "男", "三年级二班"}, {"S2", "乙", "女", ""}, {"S3", "丙", "男", ""},
                             {"S4", "丁", "女", "一班"}};
         const QList<QList<int>> classMerge{{1, 3, 3, 3}};
         const SheetTable t = xls ? xlsSheetWithMerges(dir(), students, classMerge) : scriptSheetOf(dir(), students, classMerge);
@@ -1217,7 +1217,7 @@ private slots:
                             "where tablecode like 'S_' order by tablecode)"),
                  QStringLiteral("甲三年级二班,乙三年级二班,丙三年级二班,丁一班"));
 
-        CellRows receipts{kLineRowsHeader, {"2", "0", "M-1", "", "张合并", "", "二班", "", "学费", "", "1", "", "10"},
+        SheetRows receipts{kLineRowsHeader, {"2", "0", "M-1", "", "张合并", "", "二班", "", "学费", "", "1", "", "10"},
                       {"", "", "", "", "", "", "", "", "书本费", "", "1", "", "5"}};
         const QList<QList<int>> studentMerge{{1, 4, 2, 4}};
         const SheetTable r = xls ? xlsSheetWithMerges(dir(), receipts, studentMerge) : scriptSheetOf(dir(), receipts, studentMerge);
@@ -1241,7 +1241,7 @@ private slots:
     void mergedCellsAcrossColumnsFillTheFirstOnly()
     {
         QFETCH(bool, xls);
-        const CellRows students{{"学号", "姓名", "联系电话", "地址"}, {"S1", "甲", "13800138000", "藏起的地址"}, {"S2", "乙", "藏起的电话", "海淀区"}};
+        const SheetRows students{{"学号", "姓名", "联系电话", "地址"}, {"S1", "甲", "13800138000", "藏起的地址"}, {"S2", "乙", "藏起的电话", "海淀区"}};
         const QList<QList<int>> merges{{1, 2, 1, 3}, {2, 1, 2, 2}};
         const SheetTable t = xls ? xlsSheetWithMerges(dir(), students, merges) : scriptSheetOf(dir(), students, merges);
         const ImportRun run = ImportMasterDataWorker(db(), t, AutoMapColumns(ImportKind::Students, t.columns), ImportKind::Students);
