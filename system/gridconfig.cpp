@@ -49,7 +49,7 @@ QString CheckGridColumns(Database& db, const QList<GridColumnSetting>& rows, Gri
     // The widths stored now: one left as it is passes however wide.
     QHash<QString, qint64> storedWidths;
     {
-        QSqlQuery q = db.select(QStringLiteral("select defaultcaption,colwidth from g_config where gridname=?"),
+        Rows q = db.select(QStringLiteral("select defaultcaption,colwidth from g_config where gridname=?"),
                                 {QString::fromUtf8(kEntryGridName)});
         while (q.next())
             storedWidths.insert(q.value(0).toString(), q.value(1).toLongLong());
