@@ -5,6 +5,7 @@
 #include "core/textutil.h"
 
 #include <QChar>
+#include <QHash>
 #include <sqlite3.h>
 
 namespace {
@@ -304,21 +305,77 @@ void AddUnseenTextIndexes(Database& db)
     t.commit();
 }
 
+namespace {
+// Whether the table holds such a row, asked of its index by name: a planner
+// that weighs the table's statistics would otherwise read a small table's
+// name index whole, testing every row. *indexed tells whether the index is
+// there (a database the upgrade step has not reached reads the table).
+// The answer is kept per connection and table until the table changes
+// through this connection or another connection commits, so that a save's
+// lookups ask each table once at most.
+bool holdsUnseen(Database& db, const char* table, bool* indexed)
+{
+    struct Known {
+        quint64 serial = 0;
+        quint64 tableVersion = 0;
+        qint64 dataVersion = 0;
+        bool holds = false;
+        bool indexed = false;
+    };
+    thread_local QHash<QByteArray, Known> known;
+    thread_local QHash<QByteArray, std::pair<QString, QString>> statements;   // through the index, through the table
+    const QByteArray name(table);
+    const quint64 tableVersion = db.tableVersion(table);
+    const qint64 dataVersion = db.dataVersion();
+    const auto found = known.constFind(name);
+    if (found != known.constEnd() && found->serial == db.serial() && found->tableVersion == tableVersion
+        && found->dataVersion == dataVersion) {
+        *indexed = found->indexed;
+        return found->holds;
+    }
+    auto sql = statements.constFind(name);
+    if (sql == statements.constEnd()) {
+        const QString condition = UnseenRowsCondition(table);
+        sql = statements.insert(name, {QStringLiteral("select exists(select 1 from %1 indexed by %2 where %3)")
+                                           .arg(QLatin1String(table), indexName(table), condition),
+                                       QStringLiteral("select exists(select 1 from %1 where %2)").arg(QLatin1String(table), condition)});
+    }
+    Known k{db.serial(), tableVersion, dataVersion, false, true};
+    try {
+        k.holds = db.scalar(sql->first).toInt() != 0;
+    } catch (const DbError& e) {
+        if (!e.message().contains(QLatin1String("no such index")))
+            throw;
+        k.indexed = false;
+        k.holds = db.scalar(sql->second).toInt() != 0;
+    }
+    known.insert(name, k);
+    *indexed = k.indexed;
+    return k.holds;
+}
+
+// The table's rows that hold such a character, as the source of a subquery.
+QString unseenRows(const char* table, bool indexed)
+{
+    return indexed ? QStringLiteral("%1 indexed by %2").arg(QLatin1String(table), indexName(table)) : QString::fromLatin1(table);
+}
+}  // namespace
+
 bool TableHoldsUnseenText(Database& db, const char* table)
 {
-    return db.scalar(QStringLiteral("select exists(select 1 from %1 where %2)").arg(QLatin1String(table), UnseenRowsCondition(table)))
-               .toInt()
-           != 0;
+    bool indexed = false;
+    return holdsUnseen(db, table, &indexed);
 }
 
 SqlCondition VisibleLike(Database& db, const char* table, const char* column, const QString& pattern, const char* alias)
 {
     const QString col = qualified(alias, column);
-    if (!TableHoldsUnseenText(db, table))
+    bool indexed = false;
+    if (!holdsUnseen(db, table, &indexed))
         return SqlCondition{col + QStringLiteral(" like ?"), {pattern}};
     const UnseenTable* t = unseenTable(table);
     return SqlCondition{QStringLiteral("(%1 like ? or %2 in (select %3 from %4 where %5 and visible(%6) like ?))")
-                            .arg(col, qualified(alias, t->key), QLatin1String(t->key), QLatin1String(table), UnseenRowsCondition(table),
+                            .arg(col, qualified(alias, t->key), QLatin1String(t->key), unseenRows(table, indexed), UnseenRowsCondition(table),
                                  QLatin1String(column)),
                         {pattern, pattern}};
 }
@@ -329,11 +386,12 @@ SqlCondition VisibleEquals(Database& db, const char* table, const char* column, 
     const bool empty = value.isEmpty();
     const QString exact = empty ? QStringLiteral("ifnull(%1,'')=?").arg(col) : col + QStringLiteral("=?");
     const QString bound = empty ? QStringLiteral("") : value;
-    if (!TableHoldsUnseenText(db, table))
+    bool indexed = false;
+    if (!holdsUnseen(db, table, &indexed))
         return SqlCondition{exact, {bound}};
     const UnseenTable* t = unseenTable(table);
     return SqlCondition{QStringLiteral("(%1 or %2 in (select %3 from %4 where %5 and ifnull(visible(%6),'')=? collate nocase))")
-                            .arg(exact, qualified(alias, t->key), QLatin1String(t->key), QLatin1String(table), UnseenRowsCondition(table),
+                            .arg(exact, qualified(alias, t->key), QLatin1String(t->key), unseenRows(table, indexed), UnseenRowsCondition(table),
                                  QLatin1String(column)),
                         {bound, VisibleForm(bound)}};
 }
@@ -356,14 +414,23 @@ SqlCondition StoredDateBetween(Database& db, const char* table, const char* colu
     const QString plain = test.mid(5).arg(col);
     const DateColumn* d = dateColumn(table, column);
     if (d) {
-        const bool anyOdd = db.scalar(QStringLiteral("select exists(select 1 from %1 where %2)")
-                                          .arg(QLatin1String(table), oddDateCondition(QLatin1String(column))))
-                                .toInt()
-                            != 0;
+        // Asked of the index of such dates by name (see holdsUnseen); read
+        // from the table where the upgrade step has not laid it down yet.
+        QString source = QStringLiteral("%1 indexed by %2").arg(QLatin1String(table), dateIndexName(*d));
+        const QString odd = oddDateCondition(QLatin1String(column));
+        bool anyOdd = false;
+        try {
+            anyOdd = db.scalar(QStringLiteral("select exists(select 1 from %1 where %2)").arg(source, odd)).toInt() != 0;
+        } catch (const DbError& e) {
+            if (!e.message().contains(QLatin1String("no such index")))
+                throw;
+            source = QString::fromLatin1(table);
+            anyOdd = db.scalar(QStringLiteral("select exists(select 1 from %1 where %2)").arg(source, odd)).toInt() != 0;
+        }
         if (!anyOdd)
             return SqlCondition{plain, binds};
         return SqlCondition{QStringLiteral("((%1) or %2 in (select %3 from %4 where %5 and %6))")
-                                .arg(plain, qualified(alias, d->key), QLatin1String(d->key), QLatin1String(table),
+                                .arg(plain, qualified(alias, d->key), QLatin1String(d->key), source,
                                      oddDateCondition(QLatin1String(column)), test.mid(5).arg(QStringLiteral("ymd(%1)").arg(QLatin1String(column)))),
                             binds + binds};
     }

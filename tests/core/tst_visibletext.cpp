@@ -179,7 +179,9 @@ void TstVisibleText::lookupsGoThroughIndexes()
     addStudent(db, QStringLiteral("S1"), kByteOrderMark + QStringLiteral("王五"));
     for (const QString& table : UnseenTextTables()) {
         const QByteArray name = table.toLatin1();
-        Rows q = db.select(QStringLiteral("explain query plan select 1 from %1 where %2").arg(table, UnseenRowsCondition(name.constData())));
+        // As TableHoldsUnseenText asks it: of the index by name.
+        Rows q = db.select(QStringLiteral("explain query plan select 1 from %1 indexed by ix_%1_unseen where %2")
+                               .arg(table, UnseenRowsCondition(name.constData())));
         QVERIFY(q.next());
         QVERIFY2(q.value(3).toString().contains(QStringLiteral("ix_%1_unseen").arg(table)), qPrintable(q.value(3).toString()));
     }

@@ -234,7 +234,8 @@ private slots:
                            QStringLiteral("create view sm_sms as select * from sm_sms_keep")}
             << QStringLiteral("文件含有视图 sm_sms。");
         QTest::newRow("a column the program reads missing")
-            << QStringList{QStringLiteral("alter table ss_saledetail drop column goodsmodal")}
+            << QStringList{QStringLiteral("drop index ix_ss_saledetail_unseen"),   // as an older version's file holds no such index
+                           QStringLiteral("alter table ss_saledetail drop column goodsmodal")}
             << QStringLiteral("数据表 ss_saledetail 缺少字段 goodsmodal。");
         QTest::newRow("unique index the program does not create")
             << QStringList{QStringLiteral("create unique index ux_student_name on aa_company(name)")}
@@ -357,7 +358,7 @@ private slots:
                                           "name text collate nocase /* check */, namecode varchar(50) collate nocase, note text default 'check (1)', "
                                           "\"check\" integer not null default 0, [check (x)] text, `check it` text)"),
                            QStringLiteral("drop table aa_unit_old"),
-                           QStringLiteral("create index ix_aa_company_linkman on aa_company(linkman)")});
+                           QStringLiteral("create index ix_office_linkman on aa_company(linkman)")});
         const MaintenanceResult r = RestoreDatabase(t.db(), source);
         QVERIFY2(r.ok, qPrintable(r.message));
         QCOMPARE(t.db().scalar(QStringLiteral("select count(*) from ss_sale")).toInt(), 20);
