@@ -6,6 +6,7 @@
 
 #include <QChar>
 #include <QHash>
+#include <QList>
 #include <sqlite3.h>
 
 namespace {
@@ -38,33 +39,38 @@ QString character(char32_t point)
     return QString(QChar(char16_t(point)));
 }
 
-// The characters as GLOB ranges ("[a-bc-d...]"), read from the character
-// tables once; NUL is left out (no SQL text holds it).
+// The characters as GLOB ranges ("[a-bc-d...]"); NUL is left out (no SQL
+// text holds it). The ranges are a little wider than the characters, each
+// taking in the rarely written ones between (Arabic and Syriac, hieroglyphs)
+// so that the class is short: an insert tests every character of its texts
+// against it. A text found by the wider class is only looked at again
+// (visible() decides), so the index may hold a row more, never a row less.
 QString unseenClass()
 {
     static const QString cls = [] {
-        QString out = QStringLiteral("[");
-        char32_t start = 0;
-        bool open = false;
-        auto close = [&](char32_t end) {
-            out += character(start);
-            if (end != start) {
-                out += QLatin1Char('-');
-                out += character(end);
-            }
+        struct Range {
+            char32_t from, to;
         };
-        for (char32_t p = 1; p <= 0x10FFFF; ++p) {
-            const bool unseen = !(p >= 0xD800 && p <= 0xDFFF) && isUnseen(p);
-            if (unseen && !open) {
-                start = p;
-                open = true;
-            } else if (!unseen && open) {
-                close(p - 1);
-                open = false;
-            }
+        QList<Range> ranges{{0x01, 0x1F},       {0x7F, 0x9F},       {0xAD, 0xAD},         {0x600, 0x70F},
+                            {0x890, 0x8E2},     {0x180E, 0x180E},   {0x200B, 0x200F},     {0x2028, 0x202E},
+                            {0x2060, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},     {0x110BD, 0x1D17A},
+                            {0xE0001, 0xE007F}};
+        auto covered = [&ranges](char32_t p) {
+            for (const Range& r : std::as_const(ranges))
+                if (p >= r.from && p <= r.to)
+                    return true;
+            return false;
+        };
+        // Whatever the character tables name beyond them is added as it is.
+        for (char32_t p = 1; p <= 0x10FFFF; ++p)
+            if (!(p >= 0xD800 && p <= 0xDFFF) && isUnseen(p) && !covered(p))
+                ranges.append({p, p});
+        QString out = QStringLiteral("[");
+        for (const Range& r : std::as_const(ranges)) {
+            out += character(r.from);
+            if (r.to != r.from)
+                out += QLatin1Char('-') + character(r.to);
         }
-        if (open)
-            close(0x10FFFF);
         out += QLatin1Char(']');
         return out;
     }();
@@ -326,7 +332,9 @@ bool holdsUnseen(Database& db, const char* table, bool* indexed)
     thread_local QHash<QByteArray, std::pair<QString, QString>> statements;   // through the index, through the table
     const QByteArray name(table);
     const quint64 tableVersion = db.tableVersion(table);
-    const qint64 dataVersion = db.dataVersion();
+    // Another connection's commit shows in the pager's version without a
+    // statement (the message sender, the one other writer, changes no text).
+    const qint64 dataVersion = db.pagerVersion();
     const auto found = known.constFind(name);
     if (found != known.constEnd() && found->serial == db.serial() && found->tableVersion == tableVersion
         && found->dataVersion == dataVersion) {
