@@ -45,8 +45,8 @@ const StoreColumnsOf<ReceiptColumn, ReceiptRow>& HeaderColumns()
          {C::Remark, {.column = "remark", .caption = "备注", .shape = free, .from = {"aa_remark.name"}}, &R::remark},
          {C::Total, {.column = "totalamt", .caption = "总金额", .kind = FieldKind::Number}, &R::total},
          {C::Capital, {.column = "cnamt", .caption = "大写金额"}, &R::capital},
-         {C::PrintCount, {.column = "printqty"}},
-         {C::SmsCount, {.column = "smsqty"}}},
+         {C::PrintCount, {.column = "printqty", .caption = "打印次数"}},
+         {C::SmsCount, {.column = "smsqty", .caption = "发送次数"}}},
         C::FirstDigit, kDigitColumnNames);
     return described;
 }

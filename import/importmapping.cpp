@@ -2,8 +2,8 @@
 
 #include "core/clock.h"
 #include "core/errorlog.h"
-#include "core/globals.h"
 #include "core/feeitemstore.h"
+#include "core/globals.h"
 #include "core/receiptwriter.h"
 #include "core/safefile.h"
 #include "core/storecolumns.h"

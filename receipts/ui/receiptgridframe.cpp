@@ -28,9 +28,10 @@
 using namespace entryui;
 
 namespace {
-const QString kCode = QStringLiteral("编号");
-const QString kUnit = QStringLiteral("单位");
-const QString kRemark = QStringLiteral("备注");
+// Line fields' grid columns, found by their default captions: the fields' captions.
+const QString kCode = ReceiptWriter::LineColumns().caption(LineColumn::Code);
+const QString kUnit = ReceiptWriter::LineColumns().caption(LineColumn::Unit);
+const QString kRemark = ReceiptWriter::LineColumns().caption(LineColumn::Remark);
 // Properties of a cell editor: the cell it edits.
 constexpr const char* kCellRow = "entryCellRow";
 constexpr const char* kCellCol = "entryCellCol";

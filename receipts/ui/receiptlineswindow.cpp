@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/receiptwriter.h"
 #include "core/services.h"
 #include "core/ui/listexport.h"
 #include "core/ui/listwindow.h"
@@ -123,8 +124,8 @@ void LinesReportWindow::buildFilterPanel()
     dateCheck = new QCheckBox(QStringLiteral("开单日期："), filterPanel);
     dateCheck->setObjectName(QStringLiteral("CheckBox0"));
     dateCheck->setChecked(true);
-    fromDateEdit = NewDatePicker(filterPanel, "DateTimePicker1", QStringLiteral("开单日期"));
-    toDateEdit = NewDatePicker(filterPanel, "DateTimePicker2", QStringLiteral("开单日期"));
+    fromDateEdit = NewDatePicker(filterPanel, "DateTimePicker1", ReceiptWriter::HeaderColumns().caption(ReceiptColumn::Date));
+    toDateEdit = NewDatePicker(filterPanel, "DateTimePicker2", ReceiptWriter::HeaderColumns().caption(ReceiptColumn::Date));
     m_grid->addWidget(dateCheck, m_panelRow, 0);
     m_grid->addWidget(fromDateEdit, m_panelRow++, 1);
     m_grid->addWidget(new QLabel(QStringLiteral("至"), filterPanel), m_panelRow, 0, Qt::AlignRight);
