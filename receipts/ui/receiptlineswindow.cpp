@@ -130,16 +130,16 @@ void LinesReportWindow::buildFilterPanel()
     m_grid->addWidget(fromDateEdit, m_panelRow++, 1);
     m_grid->addWidget(new QLabel(QStringLiteral("至"), filterPanel), m_panelRow, 0, Qt::AlignRight);
     m_grid->addWidget(toDateEdit, m_panelRow++, 1);
-    ReceiptNumber = edit(QStringLiteral("单据编号："));
-    OpName = pick(QStringLiteral("开单人："), PickList::Staff);
-    Student = pick(QStringLiteral("学员姓名："), PickList::Students);
-    StuClass = pick(QStringLiteral("学员班级："), PickList::Classes);
+    ReceiptNumber = edit(ReceiptWriter::HeaderColumns().label(ReceiptColumn::Number));
+    OpName = pick(ReceiptWriter::HeaderColumns().label(ReceiptColumn::OpName), PickList::Staff);
+    Student = pick(ReceiptWriter::HeaderColumns().label(ReceiptColumn::Student), PickList::Students);
+    StuClass = pick(ReceiptWriter::HeaderColumns().label(ReceiptColumn::Class), PickList::Classes);
     if (m_withContact)
-        Contact = edit(QStringLiteral("联系人："));
-    Supervisor = pick(QStringLiteral("主管："), PickList::Supervisors);
-    Accountant = pick(QStringLiteral("会计："), PickList::Accountants);
-    Receiver = pick(QStringLiteral("收款人："), PickList::Receivers);
-    Payment = pick(QStringLiteral("收款方式："), PickList::PaymentMethods);
+        Contact = edit(ReceiptWriter::HeaderColumns().label(ReceiptColumn::Contact));
+    Supervisor = pick(ReceiptWriter::HeaderColumns().label(ReceiptColumn::Supervisor), PickList::Supervisors);
+    Accountant = pick(ReceiptWriter::HeaderColumns().label(ReceiptColumn::Accountant), PickList::Accountants);
+    Receiver = pick(ReceiptWriter::HeaderColumns().label(ReceiptColumn::Payee), PickList::Receivers);
+    Payment = pick(ReceiptWriter::HeaderColumns().label(ReceiptColumn::PaymentMethod), PickList::PaymentMethods);
     ItemCode = edit(QStringLiteral("项目编号："));
     ItemName = edit(QStringLiteral("项目名称："));
 }
