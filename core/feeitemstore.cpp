@@ -19,7 +19,7 @@ const StoreColumnsOf<FeeItemColumn, FeeItemRow>& Columns()
     static const StoreColumnsOf<FeeItemColumn, FeeItemRow> described(
         "aa_goods",
         {{C::Key, {.column = "goodsid"}},
-         {C::Code, {.column = "tablecode", .caption = "编号", .shape = single, .from = {"ss_saledetail.tablecode"}}},
+         {C::Code, {.column = "tablecode", .caption = "编号", .shape = single, .kind = FieldKind::Code, .from = {"ss_saledetail.tablecode"}}},
          {C::Name, {.column = "name", .caption = "名称", .shape = single, .from = {"ss_saledetail.name"}}, &R::name},
          {C::NameCode, {.column = "namecode", .caption = "助记码", .shape = single}, &R::nameCode},
          {C::Category, {.column = "goodstypeid", .caption = "类别"}, &R::categoryId},
@@ -27,7 +27,7 @@ const StoreColumnsOf<FeeItemColumn, FeeItemRow>& Columns()
          {C::Unit,
           {.column = "unit_name", .caption = "单位", .shape = single, .from = {"aa_unit.name", "ss_saledetail.unit_name"}},
           &R::unit},
-         {C::Price, {.column = "price", .caption = "单价"}, &R::price},
+         {C::Price, {.column = "price", .caption = "单价", .kind = FieldKind::Number}, &R::price},
          {C::Barcode, {.column = "barcode", .caption = "条码", .shape = single}, &R::barcode},
          {C::Fixed, {.column = "fixflag", .caption = "固定"}, &R::fixed}});
     return described;

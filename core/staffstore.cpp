@@ -12,7 +12,7 @@ const StoreColumnsOf<StaffColumn, StaffRow>& Columns()
     constexpr auto single = FieldShape::SingleValue;
     static const StoreColumnsOf<StaffColumn, StaffRow> described(
         "aa_staff", {{C::Key, {.column = "staffid"}},
-                     {C::Code, {.column = "tablecode", .caption = "编号", .shape = single}, &R::code},
+                     {C::Code, {.column = "tablecode", .caption = "编号", .shape = single, .kind = FieldKind::Code}, &R::code},
                      {C::Name, {.column = "name", .caption = "姓名", .shape = single}, &R::name},
                      {C::NameCode, {.column = "namecode", .caption = "助记码", .shape = single}, &R::nameCode},
                      {C::Type, {.column = "type", .caption = "类型", .shape = single}, &R::type},

@@ -17,6 +17,7 @@
 #include "core/fieldentry.h"
 #include "core/storedtext.h"
 
+#include <QString>
 #include <QVariant>
 #include <QVariantList>
 
@@ -37,6 +38,9 @@ public:
     // The member's field, and its column's SQL name.
     const FieldEntry& field(int member) const { return m_fields.at(member); }
     const char* name(int member) const { return field(member).column; }
+    // The member's caption, and the caption as a label before its box ("学号：").
+    QString caption(int member) const { return QString::fromUtf8(field(member).caption); }
+    QString label(int member) const { return caption(member) + QStringLiteral("："); }
     int memberCount() const { return int(m_fields.size()); }
     // The member's text rule; the program ends for a member that holds no text.
     const TextColumn& textColumn(int member) const;
@@ -141,6 +145,8 @@ public:
     }
     const FieldEntry& field(Member m) const { return StoreColumns::field(int(m)); }
     const char* name(Member m) const { return StoreColumns::name(int(m)); }
+    QString caption(Member m) const { return StoreColumns::caption(int(m)); }
+    QString label(Member m) const { return StoreColumns::label(int(m)); }
     const TextColumn& text(Member m) const { return textColumn(int(m)); }
 
     // Every member the row sets, read as RowMember reads it: the new row of

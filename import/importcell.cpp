@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/numtext.h"
 #include "core/textutil.h"
+#include "import/importmapping.h"
 #include "workbook/numberformat.h"
 
 #include <QRegularExpression>
@@ -321,47 +322,30 @@ ImportValue readDate(const SheetCell& cell, ColumnKind kind, const QString& colu
     return v;
 }
 
-// The kind of a mapping key's column.
-
-QString bareKey(const QString& key) { return key.startsWith(QLatin1Char('*')) ? key.mid(1) : key; }
-
-// Does the mapping key (with or without its "*") name a code the database keeps
-// as text: a 学号, 编号, 助记码, 电话/手机, 邮编, QQ, 账号 or 卡号?
-bool isTextCodeKey(const QString& key)
-{
-    static const QStringList words{QStringLiteral("学号"), QStringLiteral("编号"), QStringLiteral("助记码"), QStringLiteral("电话"),
-                                   QStringLiteral("手机"), QStringLiteral("邮编"), QStringLiteral("QQ"), QStringLiteral("账号"),
-                                   QStringLiteral("卡号")};
-    for (const QString& w : words)
-        if (key.contains(w))
-            return true;
-    return false;
-}
-
 }  // namespace
+
+ColumnKind ColumnKindOfField(const FieldEntry& field)
+{
+    if (field.shape == FieldShape::FreeText)
+        return ColumnKind::FreeText;
+    switch (field.kind) {
+    case FieldKind::Plain: return ColumnKind::Text;
+    case FieldKind::Code: return ColumnKind::TextCode;
+    case FieldKind::Number: return ColumnKind::Number;
+    case FieldKind::Date: return ColumnKind::Date;
+    case FieldKind::CycleStartDate: return ColumnKind::CycleStartDate;
+    case FieldKind::CycleStartDateTime: return ColumnKind::CycleStartDateTime;
+    }
+    return ColumnKind::Text;
+}
 
 ColumnKind ColumnKindOf(const QString& key)
 {
-    const QString bare = bareKey(key);
-    static const QStringList numbers{QStringLiteral("单价"), QStringLiteral("数量"), QStringLiteral("金额"), QStringLiteral("天数/日期")};
-    static const QStringList dates{QStringLiteral("入学日期"), QStringLiteral("结业日期")};
-    static const QStringList freeTexts{QStringLiteral("地址"), QStringLiteral("备注"), QStringLiteral("规格"), QStringLiteral("单据备注"),
-                                       QStringLiteral("明细备注")};
-    if (numbers.contains(bare)
-        || (bare.size() == 3 && bare.startsWith(QStringLiteral("项目")) && bare.at(2) >= QLatin1Char('1') && bare.at(2) <= QLatin1Char('8')))
-        return ColumnKind::Number;
-    if (bare == QStringLiteral("明细行数") || bare == QStringLiteral("明细列数") || bare.startsWith(QStringLiteral("收据模式")))
-        return ColumnKind::WholeNumber;
-    if (dates.contains(bare))
-        return ColumnKind::Date;
-    if (bare == QStringLiteral("下次交费"))
-        return ColumnKind::CycleStartDate;
-    if (bare == QStringLiteral("开单日期"))
-        return ColumnKind::CycleStartDateTime;
-    if (freeTexts.contains(bare))
-        return ColumnKind::FreeText;
-    if (isTextCodeKey(bare))
-        return ColumnKind::TextCode;
+    const auto bare = [](const QString& k) { return k.startsWith(QLatin1Char('*')) ? k.mid(1) : k; };
+    for (ImportKind kind : {ImportKind::ReceiptsLineRows, ImportKind::ReceiptsItemColumns, ImportKind::FeeItems, ImportKind::Students})
+        for (const ImportKey& k : ImportKeys(kind))
+            if (bare(k.key) == bare(key))
+                return k.kind;
     return ColumnKind::Text;
 }
 

@@ -14,6 +14,7 @@
 //   - a date column takes a date cell's date, or a typed date; a date-time
 //     column keeps a time of day.
 // An error value or a formula without a result fails in every column.
+#include "core/fieldentry.h"
 #include "workbook/sheettable.h"
 
 #include <QDate>
@@ -34,7 +35,11 @@ enum class ColumnKind {
     CycleStartDateTime,
 };
 
-// The kind of a mapping key (with or without its "*").
+// The kind a stored field's column is read as: its shape and its kind
+// (core/fieldentry.h); a value of no kind of its own (a choice) as a text.
+ColumnKind ColumnKindOfField(const FieldEntry& field);
+// The kind of a mapping key (with or without its "*"), as the import kinds'
+// keys give it (import/importmapping.h ImportKeys); any other as a text.
 ColumnKind ColumnKindOf(const QString& key);
 
 struct ImportValue {

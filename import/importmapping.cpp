@@ -2,43 +2,89 @@
 
 #include "core/clock.h"
 #include "core/errorlog.h"
+#include "core/feeitemstore.h"
 #include "core/globals.h"
+#include "core/receiptwriter.h"
 #include "core/safefile.h"
+#include "core/storecolumns.h"
+#include "core/studentstore.h"
 
 #include <QDir>
 
 namespace {
 // One error-log entry holds at most this many characters (the log cuts longer ones).
 constexpr int kLogEntryChars = 65000;
+
+// A key naming a stored field: the field's caption, read as the field's kind.
+ImportKey fieldKey(const FieldEntry& field, bool required = false)
+{
+    return {(required ? QStringLiteral("*") : QString()) + QString::fromUtf8(field.caption), ColumnKindOfField(field)};
+}
+// A key the sheet names otherwise than the field's caption, read as the field's kind.
+ImportKey fieldKey(const QString& key, const FieldEntry& field) { return {key, ColumnKindOfField(field)}; }
+
+
+// The keys of a receipt's header, the same in both receipt imports.
+QList<ImportKey> receiptHeaderKeys()
+{
+    using H = ReceiptColumn;
+    const auto& header = ReceiptWriter::HeaderColumns();
+    QList<ImportKey> k{{QStringLiteral("*收据模式(0-有明细模式 1-无明细模式)"), ColumnKind::WholeNumber}};
+    for (H c : {H::Number, H::Date, H::OpName, H::Student, H::Sex, H::Class, H::Contact, H::Phone, H::Address, H::Supervisor,
+                H::Accountant, H::Payee, H::PaymentMethod})
+        k << fieldKey(header.field(c), c == H::Student);
+    // The sheet tells the receipt's remark from the line's.
+    k << fieldKey(QStringLiteral("单据备注"), header.field(H::Remark));
+    return k;
+}
+}   // namespace
+
+const QList<ImportKey>& ImportKeys(ImportKind kind)
+{
+    using L = LineColumn;
+    static const QList<ImportKey> keys[] = {[] {
+        // Receipts, a line a row.
+        const auto& line = ReceiptWriter::LineColumns();
+        QList<ImportKey> k{{QStringLiteral("*明细行数"), ColumnKind::WholeNumber}};
+        k << receiptHeaderKeys() << fieldKey(QStringLiteral("项目编号"), line.field(L::Code)) << fieldKey(line.field(L::Name), true);
+        for (L c : {L::Model, L::Unit, L::Qty, L::Price, L::Amount})
+            k << fieldKey(line.field(c));
+        k << fieldKey(QStringLiteral("明细备注"), line.field(L::Remark));
+        return k;
+    }(), [] {
+        // Receipts, an item a column: the amount of each of the first eight fee items.
+        QList<ImportKey> k{{QStringLiteral("*明细列数"), ColumnKind::WholeNumber}};
+        k << receiptHeaderKeys();
+        for (int i = 1; i <= 8; ++i)
+            k << ImportKey{(i == 1 ? QStringLiteral("*项目") : QStringLiteral("项目")) + QString::number(i), ColumnKind::Number};
+        k << fieldKey(QStringLiteral("明细备注"), ReceiptWriter::LineColumns().field(L::Remark));
+        return k;
+    }(), [] {
+        using C = FeeItemColumn;
+        const auto& item = FeeItemStore::Columns();
+        // The category by its name (the item keeps its key).
+        return QList<ImportKey>{fieldKey(item.field(C::Code), true), fieldKey(item.field(C::Name), true), fieldKey(item.field(C::Model)),
+                                fieldKey(item.field(C::Unit)), fieldKey(item.field(C::Price)), fieldKey(item.field(C::Barcode)),
+                                {QStringLiteral("项目类别"), ColumnKind::Text}};
+    }(), [] {
+        using C = StudentColumn;
+        const auto& student = StudentStore::Columns();
+        // The payment cycle by its name (交费方式), as the student dialog offers it.
+        QList<ImportKey> k{fieldKey(student.field(C::Code), true), fieldKey(student.field(C::Name), true)};
+        for (C c : {C::Sex, C::Class, C::Contact, C::Phone, C::Address, C::InDate, C::ChargeType, C::CycleDays, C::NextDate, C::OutDate,
+                    C::Remark})
+            k << fieldKey(student.field(c));
+        return k;
+    }()};
+    return keys[int(kind)];
 }
 
 QStringList ImportMappingKeys(ImportKind kind)
 {
-    static const QStringList receiptHeader{
-        QStringLiteral("*收据模式(0-有明细模式 1-无明细模式)"), QStringLiteral("单据编号"), QStringLiteral("开单日期"),
-        QStringLiteral("开单人"), QStringLiteral("*学员姓名"), QStringLiteral("性别"), QStringLiteral("学员班级"),
-        QStringLiteral("联系人"), QStringLiteral("联系电话"), QStringLiteral("地址"), QStringLiteral("主管"),
-        QStringLiteral("会计"), QStringLiteral("收款人"), QStringLiteral("收款方式"), QStringLiteral("单据备注")};
-    switch (kind) {
-    case ImportKind::ReceiptsLineRows:
-        return QStringList{QStringLiteral("*明细行数")} + receiptHeader
-            + QStringList{QStringLiteral("项目编号"), QStringLiteral("*名称"), QStringLiteral("规格"), QStringLiteral("单位"),
-                          QStringLiteral("数量"), QStringLiteral("单价"), QStringLiteral("金额"), QStringLiteral("明细备注")};
-    case ImportKind::ReceiptsItemColumns:
-        return QStringList{QStringLiteral("*明细列数")} + receiptHeader
-            + QStringList{QStringLiteral("*项目1"), QStringLiteral("项目2"), QStringLiteral("项目3"), QStringLiteral("项目4"),
-                          QStringLiteral("项目5"), QStringLiteral("项目6"), QStringLiteral("项目7"), QStringLiteral("项目8"),
-                          QStringLiteral("明细备注")};
-    case ImportKind::FeeItems:
-        return {QStringLiteral("*编号"), QStringLiteral("*名称"), QStringLiteral("规格"), QStringLiteral("单位"),
-                QStringLiteral("单价"), QStringLiteral("条码"), QStringLiteral("项目类别")};
-    case ImportKind::Students:
-        return {QStringLiteral("*学号"), QStringLiteral("*姓名"), QStringLiteral("性别"), QStringLiteral("班级"),
-                QStringLiteral("联系人"), QStringLiteral("联系电话"), QStringLiteral("地址"), QStringLiteral("入学日期"),
-                QStringLiteral("交费方式"), QStringLiteral("天数/日期"), QStringLiteral("下次交费"), QStringLiteral("结业日期"),
-                QStringLiteral("备注")};
-    }
-    return {};
+    QStringList keys;
+    for (const ImportKey& k : ImportKeys(kind))
+        keys << k.key;
+    return keys;
 }
 
 ImportMapping AutoMapColumns(ImportKind kind, const QStringList& columns)

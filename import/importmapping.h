@@ -3,12 +3,22 @@
 // the keys of each import kind, the automatic matching of sheet columns to
 // keys, the run's result lines, the error-log entry and the result files.
 #include "core/kinds.h"
+#include "import/importcell.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
+// A mapping key and the kind its column's cells are read as. A key naming a
+// stored field takes the field's caption and kind from its store's
+// description (core/storecolumns.h).
+struct ImportKey {
+    QString key;       // "*" in front when required
+    ColumnKind kind;
+};
+// The keys of a kind, in order.
+const QList<ImportKey>& ImportKeys(ImportKind kind);
 // The mapping keys of a kind, in order; a leading "*" marks a required key.
 QStringList ImportMappingKeys(ImportKind kind);
 

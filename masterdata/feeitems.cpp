@@ -137,7 +137,7 @@ bool PriceInvalid(const QString& typed)
 
 QString PriceRefusal(const QString& typed)
 {
-    return TooManyDigits(typed) ? TooManyDigitsRefusal(QStringLiteral("单价")) : QString();
+    return TooManyDigits(typed) ? TooManyDigitsRefusal(FeeItemStore::Columns().caption(FeeItemColumn::Price)) : QString();
 }
 
 QString PriceText(const QString& typed)

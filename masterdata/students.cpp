@@ -54,10 +54,12 @@ bool loadOrdered(Database& db, const SqlCondition& condition, const QString& ord
 
 QStringList ColumnCaptions()
 {
-    return {QStringLiteral("学号"),     QStringLiteral("姓名"),     QStringLiteral("助记码"),   QStringLiteral("性别"),
-            QStringLiteral("班级"),     QStringLiteral("联系人"),   QStringLiteral("联系电话"), QStringLiteral("地址"),
-            QStringLiteral("入学日期"), QStringLiteral("最新交费"), QStringLiteral("交费方式"), QStringLiteral("天数/日期"),
-            QStringLiteral("下次交费"), QStringLiteral("结业日期"), QStringLiteral("备注")};
+    using C = StudentColumn;
+    QStringList captions;
+    for (C c : {C::Code, C::Name, C::NameCode, C::Sex, C::Class, C::Contact, C::Phone, C::Address, C::InDate, C::PaidDate,
+                C::ChargeType, C::CycleDays, C::NextDate, C::OutDate, C::Remark})
+        captions << StudentStore::Columns().caption(c);
+    return captions;
 }
 
 RowColumns::RowColumns(const Rows& q)
@@ -315,7 +317,7 @@ SaveResult Save(Database& db, EditMode mode, const Student& loaded, const Studen
     // the save (a button's accelerator), and a text that is no number never
     // reaches the statement.
     if (TooManyDigits(now.cycleDays))
-        return r.refuse(TooManyDigitsRefusal(QStringLiteral("天数/日期")), FieldCycleDays);
+        return r.refuse(TooManyDigitsRefusal(StudentStore::Columns().caption(StudentColumn::CycleDays)), FieldCycleDays);
     if (!CycleDaysValid(now.cycle, now.cycleDays)) {
         if (now.cycle != PayCycle::FixedDays)
             return r.refuse(QStringLiteral("天数/日期请填写0至31之间的整数！"), FieldCycleDays);
@@ -326,7 +328,7 @@ SaveResult Save(Database& db, EditMode mode, const Student& loaded, const Studen
     // computed from a cycle, or any stored one, stays as it is.
     if (const QDate next = ParseDateText(now.nextDate);
         now.nextDate != loaded.nextDate && next.isValid() && !DateCarriesOn(next))
-        return r.refuse(DateTooLateMessage(QStringLiteral("下次交费")), FieldNextDate);
+        return r.refuse(DateTooLateMessage(StudentStore::Columns().caption(StudentColumn::NextDate)), FieldNextDate);
 
     if (mode == EditMode::Change) {
         r.studentId = studentId;
@@ -402,10 +404,12 @@ void UpdateOne(Database& db, int studentId, const StudentChanges& set)
 
 QStringList ReminderCaptions()
 {
-    return {QStringLiteral("应交费日期"), QStringLiteral("最新交费"), QStringLiteral("最近发送短信"), QStringLiteral("学号"),
-            QStringLiteral("姓名"),       QStringLiteral("助记码"),   QStringLiteral("性别"),         QStringLiteral("班级"),
-            QStringLiteral("联系人"),     QStringLiteral("联系电话"), QStringLiteral("地址"),         QStringLiteral("入学日期"),
-            QStringLiteral("交费方式"),   QStringLiteral("天数/日期"), QStringLiteral("结业日期"),    QStringLiteral("备注")};
+    using C = StudentColumn;
+    QStringList captions{QStringLiteral("应交费日期"), StudentStore::Columns().caption(C::PaidDate), QStringLiteral("最近发送短信")};
+    for (C c : {C::Code, C::Name, C::NameCode, C::Sex, C::Class, C::Contact, C::Phone, C::Address, C::InDate, C::ChargeType,
+                C::CycleDays, C::OutDate, C::Remark})
+        captions << StudentStore::Columns().caption(c);
+    return captions;
 }
 
 bool LoadReminderRows(Database& db, int daysAhead, const QDate& today, ListRows* rows)

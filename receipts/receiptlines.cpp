@@ -3,6 +3,8 @@
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/errorlog.h"
+#include "core/receiptwriter.h"
+#include "core/storecolumns.h"
 #include "core/visibletext.h"
 
 
@@ -57,13 +59,18 @@ Result load(Database& db, const QString& sql, const QVariantList& binds, int col
 
 QList<SearchColumn> LineColumns()
 {
-    return {{QStringLiteral("单据编号"), 120}, {QStringLiteral("开单日期"), 85},  {QStringLiteral("开单人"), 80},
-            {QStringLiteral("学员姓名"), 100}, {QStringLiteral("性别"), 50},      {QStringLiteral("学员班级"), 100},
-            {QStringLiteral("联系人"), 80},    {QStringLiteral("联系电话"), 100}, {QStringLiteral("地址"), 100},
-            {QStringLiteral("主管"), 80},      {QStringLiteral("会计"), 80},      {QStringLiteral("收款人"), 80},
-            {QStringLiteral("收款方式"), 80},  {QStringLiteral("单据备注"), 120}, {QStringLiteral("项目编号"), 120},
-            {QStringLiteral("名称"), 120},     {QStringLiteral("规格"), 120},     {QStringLiteral("单位"), 40},
-            {QStringLiteral("数量"), 80, true}, {QStringLiteral("单价"), 80, true}, {QStringLiteral("金额"), 80, true},
+    using H = ReceiptColumn;
+    using L = LineColumn;
+    const auto& header = ReceiptWriter::HeaderColumns();
+    const auto& line = ReceiptWriter::LineColumns();
+    // The receipt's remark and the line's code and remark are told apart here.
+    return {{header.caption(H::Number), 120},       {header.caption(H::Date), 85},           {header.caption(H::OpName), 80},
+            {header.caption(H::Student), 100},      {header.caption(H::Sex), 50},            {header.caption(H::Class), 100},
+            {header.caption(H::Contact), 80},       {header.caption(H::Phone), 100},         {header.caption(H::Address), 100},
+            {header.caption(H::Supervisor), 80},    {header.caption(H::Accountant), 80},     {header.caption(H::Payee), 80},
+            {header.caption(H::PaymentMethod), 80}, {QStringLiteral("单据备注"), 120},       {QStringLiteral("项目编号"), 120},
+            {line.caption(L::Name), 120},           {line.caption(L::Model), 120},           {line.caption(L::Unit), 40},
+            {line.caption(L::Qty), 80, true},       {line.caption(L::Price), 80, true},      {line.caption(L::Amount), 80, true},
             {QStringLiteral("明细备注"), 100}};
 }
 
@@ -99,19 +106,23 @@ QStringList GroupingNames()
 }
 
 namespace {
-// The receipt column each name grouping groups by, and its caption.
+// The receipt column each name grouping groups by, and the member whose caption heads it (none for the items).
 const char* const kGroupColumn[kGroupingCount] = {"", "companyname", "stuclassname", "zgname", "kjname", "skrname"};
-const char* const kGroupCaption[kGroupingCount] = {"", "学员姓名", "学员班级", "主管", "会计", "收款人"};
+const ReceiptColumn kGroupMember[kGroupingCount] = {ReceiptColumn::Key,        ReceiptColumn::Student,    ReceiptColumn::Class,
+                                                    ReceiptColumn::Supervisor, ReceiptColumn::Accountant, ReceiptColumn::Payee};
 
 bool validGrouping(int g) { return g >= 0 && g < kGroupingCount; }
 }  // namespace
 
 QList<SearchColumn> TotalsColumns(int grouping)
 {
+    using L = LineColumn;
+    const auto& line = ReceiptWriter::LineColumns();
     if (!validGrouping(grouping) || grouping == Items)
-        return {{QStringLiteral("项目编号"), 100}, {QStringLiteral("名称"), 120}, {QStringLiteral("规格"), 120},
-                {QStringLiteral("单位"), 60},      {QStringLiteral("数量"), 80, true}, {QStringLiteral("金额"), 80, true}};
-    return {{QString::fromUtf8(kGroupCaption[grouping]), 120}, {QStringLiteral("数量"), 80, true}, {QStringLiteral("金额"), 80, true}};
+        return {{QStringLiteral("项目编号"), 100}, {line.caption(L::Name), 120}, {line.caption(L::Model), 120},
+                {line.caption(L::Unit), 60},      {line.caption(L::Qty), 80, true}, {line.caption(L::Amount), 80, true}};
+    return {{ReceiptWriter::HeaderColumns().caption(kGroupMember[grouping]), 120}, {line.caption(L::Qty), 80, true},
+            {line.caption(L::Amount), 80, true}};
 }
 
 QString TotalsStatement(int grouping, const QString& conditionText)

@@ -8,16 +8,19 @@
 #include "core/formula.h"
 #include "core/numbering.h"
 #include "core/numtext.h"
+#include "core/receiptwriter.h"
 #include "core/sqlcondition.h"
 
 #include <QSqlQuery>
 
 namespace {
 
-const QString kQty = QStringLiteral("数量");
-const QString kPrice = QStringLiteral("单价");
-const QString kAmt = QStringLiteral("金额");
-const QString kCode = QStringLiteral("编号");
+// A line field's grid column, found by its default caption: the field's caption.
+QString lineCaption(LineColumn c) { return ReceiptWriter::LineColumns().caption(c); }
+const QString kQty = lineCaption(LineColumn::Qty);
+const QString kPrice = lineCaption(LineColumn::Price);
+const QString kAmt = lineCaption(LineColumn::Amount);
+const QString kCode = lineCaption(LineColumn::Code);
 
 QStringList readNames(Database& db, const QString& sql)
 {
@@ -218,9 +221,9 @@ void EntryGrid::sumAmounts()
 void EntryGrid::fillRowFromFeeItem(int row, const QSqlRecord& feeItem)
 {
     setCellBy(kCode, row, text(feeItem, "tablecode"));
-    setCellBy(QStringLiteral("名称"), row, text(feeItem, "name"));
-    setCellBy(QStringLiteral("规格"), row, text(feeItem, "goodsmodal"));
-    setCellBy(QStringLiteral("单位"), row, text(feeItem, "unit_name"));
+    setCellBy(lineCaption(LineColumn::Name), row, text(feeItem, "name"));
+    setCellBy(lineCaption(LineColumn::Model), row, text(feeItem, "goodsmodal"));
+    setCellBy(lineCaption(LineColumn::Unit), row, text(feeItem, "unit_name"));
     const QString price = numberText(feeItem, "price");
     setCellBy(kPrice, row, price.isEmpty() ? QStringLiteral("0") : price);
     setDefaultQty(row);
@@ -311,13 +314,13 @@ void ReceiptEntry::loadGridLines(int receiptId)
         grid.ensureRows(row + 1);   // a receipt with more lines than the grid has rows grows the grid
         const QSqlRecord r = q.record();
         grid.setCellBy(kCode, row, text(r, "tablecode"));
-        grid.setCellBy(QStringLiteral("名称"), row, text(r, "name"));
-        grid.setCellBy(QStringLiteral("规格"), row, text(r, "goodsmodal"));
-        grid.setCellBy(QStringLiteral("单位"), row, text(r, "unit_name"));
+        grid.setCellBy(lineCaption(LineColumn::Name), row, text(r, "name"));
+        grid.setCellBy(lineCaption(LineColumn::Model), row, text(r, "goodsmodal"));
+        grid.setCellBy(lineCaption(LineColumn::Unit), row, text(r, "unit_name"));
         grid.setCellBy(kQty, row, numberText(r, "qty"));
         grid.setCellBy(kPrice, row, numberText(r, "price"));
         grid.setCellBy(kAmt, row, numberText(r, "amt"));
-        grid.setCellBy(QStringLiteral("备注"), row, text(r, "remark"));
+        grid.setCellBy(lineCaption(LineColumn::Remark), row, text(r, "remark"));
     }
     storedLineCount = row;
 }

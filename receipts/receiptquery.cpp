@@ -147,13 +147,15 @@ QString AmountNotNumberMessage() { return QStringLiteral("总金额应为数字�
 
 QList<SearchColumn> ReceiptColumns()
 {
-    return {{QStringLiteral("单据编号"), 125},  {QStringLiteral("开单日期"), 85},  {QStringLiteral("开单人"), 80},
-            {QStringLiteral("学员姓名"), 100},  {QStringLiteral("性别"), 0},       {QStringLiteral("学员班级"), 100},
-            {QStringLiteral("联系人"), 80},     {QStringLiteral("联系电话"), 100}, {QStringLiteral("地址"), 120},
-            {QStringLiteral("主管"), 80},       {QStringLiteral("会计"), 80},      {QStringLiteral("收款人"), 80},
-            {QStringLiteral("收款方式"), 100},  {QStringLiteral("总金额"), 80, true}, {QStringLiteral("大写金额"), 120},
-            {QStringLiteral("备注"), 200},      {QStringLiteral("发送次数"), 70, true},
-            {QStringLiteral("打印次数"), 70, true}};
+    using H = ReceiptColumn;
+    const auto& header = ReceiptWriter::HeaderColumns();
+    return {{header.caption(H::Number), 125},         {header.caption(H::Date), 85},         {header.caption(H::OpName), 80},
+            {header.caption(H::Student), 100},        {header.caption(H::Sex), 0},           {header.caption(H::Class), 100},
+            {header.caption(H::Contact), 80},         {header.caption(H::Phone), 100},       {header.caption(H::Address), 120},
+            {header.caption(H::Supervisor), 80},      {header.caption(H::Accountant), 80},   {header.caption(H::Payee), 80},
+            {header.caption(H::PaymentMethod), 100},  {header.caption(H::Total), 80, true},  {header.caption(H::Capital), 120},
+            {header.caption(H::Remark), 200},         {header.caption(H::SmsCount), 70, true},
+            {header.caption(H::PrintCount), 70, true}};
 }
 
 bool LoadReceipts(Database& db, const SqlCondition& condition, ListRows* rows, const std::function<void()>& started)
@@ -206,9 +208,11 @@ int PrintCount(Database& db, int receiptId)
 
 QList<SearchColumn> LineColumns()
 {
-    return {{QStringLiteral("编号"), 100},      {QStringLiteral("名称"), 120},     {QStringLiteral("规格"), 180},
-            {QStringLiteral("单位"), 40},       {QStringLiteral("数量"), 60, true}, {QStringLiteral("单价"), 60, true},
-            {QStringLiteral("金额"), 80, true}, {QStringLiteral("备注"), 200}};
+    using L = LineColumn;
+    const auto& line = ReceiptWriter::LineColumns();
+    return {{line.caption(L::Code), 100},         {line.caption(L::Name), 120},      {line.caption(L::Model), 180},
+            {line.caption(L::Unit), 40},          {line.caption(L::Qty), 60, true},  {line.caption(L::Price), 60, true},
+            {line.caption(L::Amount), 80, true},  {line.caption(L::Remark), 200}};
 }
 
 bool LoadLines(Database& db, int receiptId, QList<LineRow>* rows)

@@ -92,7 +92,7 @@ ComposeOutcome QueueComposedSms(Database& db, const QString& operatorName, const
     // (core/storedtext.h): what was typed is judged, what the database holds
     // passes.
     if (const std::optional<RefusedCharacter> refused = refusedInTyped(contentText, filledContent)) {
-        o.message = ControlCharacterRefusal(QStringLiteral("发送内容"), *refused);
+        o.message = ControlCharacterRefusal(SmsQueueColumns().caption(SmsQueueColumn::Content), *refused);
         o.focus = ComposeOutcome::Content;
         return o;
     }

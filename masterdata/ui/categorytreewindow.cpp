@@ -219,8 +219,8 @@ CategoryDialog::CategoryDialog(QWidget* parent) : RecordDialog(parent, false)
     setObjectName(WindowId::Category);
     setWindowTitle(QStringLiteral("分类资料"));
     auto* grid = new QGridLayout(fieldPanel);
-    nameLabel = new QLabel(QStringLiteral("名称："), fieldPanel);
-    codeLabel = new QLabel(QStringLiteral("编号："), fieldPanel);
+    nameLabel = new QLabel(CategoryColumns().label(CategoryColumn::Name), fieldPanel);
+    codeLabel = new QLabel(CategoryColumns().label(CategoryColumn::Code), fieldPanel);
     nameEdit = new QLineEdit(fieldPanel);
     nameEdit->setObjectName(QStringLiteral("Edit1"));
     LimitToLength(nameEdit, 50);

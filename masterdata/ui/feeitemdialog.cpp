@@ -37,6 +37,8 @@ FeeItemDialog::FeeItemDialog(QWidget* parent) : RecordDialog(parent)
     setWindowTitle(QStringLiteral("项目资料"));
     auto* col = new QVBoxLayout(fieldPanel);
     col->setSpacing(2);
+    using C = FeeItemColumn;
+    const auto& item = FeeItemStore::Columns();
     auto addField = [&](const QString& label, QWidget* w) {
         col->addWidget(new QLabel(label, fieldPanel));
         col->addWidget(w);
@@ -50,7 +52,7 @@ FeeItemDialog::FeeItemDialog(QWidget* parent) : RecordDialog(parent)
     fixedCheck = new QCheckBox(QStringLiteral("固定项目"), fieldPanel);
     fixedCheck->setObjectName(QStringLiteral("CheckBox1"));
     auto* first = new QHBoxLayout;
-    first->addWidget(new QLabel(QStringLiteral("编号："), fieldPanel));
+    first->addWidget(new QLabel(item.label(C::Code), fieldPanel));
     first->addStretch(1);
     first->addWidget(fixedCheck);
     col->addLayout(first);
@@ -58,9 +60,9 @@ FeeItemDialog::FeeItemDialog(QWidget* parent) : RecordDialog(parent)
     codeEdit->setToolTip(QStringLiteral("编号为空，系统默认编号"));
     col->addWidget(codeEdit);
     nameEdit = line("Edit5", 100);
-    addField(QStringLiteral("名称："), nameEdit);
+    addField(item.label(C::Name), nameEdit);
     nameCodeEdit = line("Edit2", 100);
-    addField(QStringLiteral("助记码："), nameCodeEdit);
+    addField(item.label(C::NameCode), nameCodeEdit);
     auto* typeRow = new QWidget(fieldPanel);
     auto* typeLayout = new QHBoxLayout(typeRow);
     typeLayout->setContentsMargins(0, 0, 0, 0);
@@ -73,20 +75,20 @@ FeeItemDialog::FeeItemDialog(QWidget* parent) : RecordDialog(parent)
     categoryButton->setFocusPolicy(Qt::NoFocus);
     typeLayout->addWidget(categoryEdit, 1);
     typeLayout->addWidget(categoryButton);
-    addField(QStringLiteral("类别："), typeRow);
+    addField(item.label(C::Category), typeRow);
     modelEdit = line("Edit4", 100);
-    addField(QStringLiteral("规格："), modelEdit);
+    addField(item.label(C::Model), modelEdit);
     unitBox = new QComboBox(fieldPanel);
     unitBox->setObjectName(QStringLiteral("ComboBox1"));
     unitBox->setEditable(true);
     unitBox->setInsertPolicy(QComboBox::NoInsert);
     LimitToLength(unitBox->lineEdit(), 50);
-    addField(QStringLiteral("单位："), unitBox);
+    addField(item.label(C::Unit), unitBox);
     priceEdit = line("Edit3", 50);
     priceEdit->setText(QStringLiteral("0"));
-    addField(QStringLiteral("单价："), priceEdit);
+    addField(item.label(C::Price), priceEdit);
     barcodeEdit = line("Edit6", 50);
-    addField(QStringLiteral("条码："), barcodeEdit);
+    addField(item.label(C::Barcode), barcodeEdit);
     col->addStretch(1);
 
     categoryPicker = new CategoryPickerFrame(fieldPanel);

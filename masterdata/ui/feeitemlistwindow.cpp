@@ -1,6 +1,7 @@
 #include "masterdata/ui/feeitemlistwindow.h"
 
 #include "core/database.h"
+#include "core/feeitemstore.h"
 #include "core/globals.h"
 #include "core/ui/listwindow.h"
 #include "core/ui/recordfollower.h"
@@ -52,14 +53,16 @@ FeeItemListWindow::FeeItemListWindow(QWidget* parent) : MasterListWindow(parent,
     SetContextMenu(tree, treeMenu);
 
     list = NewListView(this, ReportList::CheckBoxes);
-    list->setColumns({{QStringLiteral("编号"), 120},
-                             {QStringLiteral("名称"), 200},
-                             {QStringLiteral("助记码"), 100},
-                             {QStringLiteral("类别"), 100},
-                             {QStringLiteral("规格"), 160},
-                             {QStringLiteral("单位"), 60},
-                             {QStringLiteral("单价"), 80, Qt::AlignRight},
-                             {QStringLiteral("条码"), 138}});
+    using C = FeeItemColumn;
+    const auto& item = FeeItemStore::Columns();
+    list->setColumns({{item.caption(C::Code), 120},
+                             {item.caption(C::Name), 200},
+                             {item.caption(C::NameCode), 100},
+                             {item.caption(C::Category), 100},
+                             {item.caption(C::Model), 160},
+                             {item.caption(C::Unit), 60},
+                             {item.caption(C::Price), 80, Qt::AlignRight},
+                             {item.caption(C::Barcode), 138}});
     list->setRowTextColour([](const ListModel& rows, int row) {
         return rows.hiddenText(row, FeeItems::HiddenFixFlag) != QStringLiteral("0") ? QColor(Qt::red) : QColor();
     });

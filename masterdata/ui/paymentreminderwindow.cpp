@@ -57,8 +57,9 @@ PaymentReminderWindow::PaymentReminderWindow(QWidget* parent) : QWidget(parent, 
     const QStringList captions = Students::ReminderCaptions();
     const QList<int> widths{125, 85, 90, 120, 120, 70, 50, 100, 100, 120, 150, 85, 100, 80, 85, 200};
     QList<ListColumn> columns;
+    const QString days = StudentStore::Columns().caption(StudentColumn::CycleDays);
     for (int i = 0; i < captions.size(); ++i)
-        columns.append({captions.at(i), widths.value(i, 100), captions.at(i) == QStringLiteral("天数/日期") ? Qt::AlignRight : Qt::AlignLeft});
+        columns.append({captions.at(i), widths.value(i, 100), captions.at(i) == days ? Qt::AlignRight : Qt::AlignLeft});
     list->setColumns(columns);
     layout->addWidget(list, 1);
     statusBar = NewListStatusBar(this, list, 3);

@@ -1,5 +1,6 @@
 #include "masterdata/ui/simplemasterlistwindow.h"
 
+#include "core/namedrows.h"
 #include "core/ui/columnlimits.h"
 #include "core/ui/failure.h"
 #include "core/database.h"
@@ -80,7 +81,7 @@ SimpleMasterListWindow::SimpleMasterListWindow(SimpleKind kind, QWidget* parent)
     layout->addWidget(buttonBar);
 
     list = NewListView(this, ReportList::None);
-    list->setColumns({{m_config.firstColumn, 160}, {QStringLiteral("助记码"), 160}});
+    list->setColumns({{m_config.firstColumn, 160}, {NamedRows::Columns(kind).caption(NamedRowColumn::NameCode), 160}});
     FollowRecords(list, RecordKindOf(kind), 0, [kind](qint64 key, QStringList* cells) {
         return AppDb && SimpleMaster::ReadRow(*AppDb, SimpleTableOf(kind), int(key), cells);
     });
@@ -196,7 +197,7 @@ SimpleMasterDialog::SimpleMasterDialog(SimpleKind kind, QWidget* parent)
     nameEdit = new QLineEdit(fieldPanel);
     nameEdit->setObjectName(QStringLiteral("Edit1"));
     LimitToLength(nameEdit, 50);
-    nameCodeLabel = new QLabel(QStringLiteral("助记码："), fieldPanel);
+    nameCodeLabel = new QLabel(NamedRows::Columns(kind).label(NamedRowColumn::NameCode), fieldPanel);
     nameCodeLabel->setObjectName(QStringLiteral("Label1"));
     nameCodeEdit = new QLineEdit(fieldPanel);
     nameCodeEdit->setObjectName(QStringLiteral("Edit2"));

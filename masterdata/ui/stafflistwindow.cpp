@@ -1,5 +1,6 @@
 #include "masterdata/ui/stafflistwindow.h"
 
+#include "core/staffstore.h"
 #include "core/ui/columnlimits.h"
 #include "core/database.h"
 #include "core/errorlog.h"
@@ -184,12 +185,12 @@ StaffDialog::StaffDialog(QWidget* parent) : RecordDialog(parent)
     typeBox->setInsertPolicy(QComboBox::NoInsert);
     LimitToLength(typeBox->lineEdit(), 50);
     typeBox->addItems({QStringLiteral("管理员"), QStringLiteral("主管"), QStringLiteral("会计"), QStringLiteral("收款人")});
-    loginCheck = new QCheckBox(QStringLiteral("登陆标志"), fieldPanel);
+    loginCheck = new QCheckBox(StaffStore::Columns().caption(StaffColumn::Login), fieldPanel);
     loginCheck->setObjectName(QStringLiteral("CheckBox1"));
-    form->addRow(QStringLiteral("编号："), codeEdit);
-    form->addRow(QStringLiteral("姓名："), nameEdit);
-    form->addRow(QStringLiteral("助记码："), nameCodeEdit);
-    form->addRow(QStringLiteral("类型："), typeBox);
+    form->addRow(StaffStore::Columns().label(StaffColumn::Code), codeEdit);
+    form->addRow(StaffStore::Columns().label(StaffColumn::Name), nameEdit);
+    form->addRow(StaffStore::Columns().label(StaffColumn::NameCode), nameCodeEdit);
+    form->addRow(StaffStore::Columns().label(StaffColumn::Type), typeBox);
     form->addRow(QString(), loginCheck);
     setEnterChain({codeEdit, nameEdit, nameCodeEdit, typeBox});
     followNameWithCode(nameEdit, nameCodeEdit);

@@ -89,7 +89,7 @@ NextPaymentDateDialog::NextPaymentDateDialog(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("更新下次交费"));
     QHBoxLayout* row = buildFrame(this, &promptLabel, &okButton, &cancelButton);
     promptLabel->setText(QStringLiteral("更新下次交费为："));
-    dateEdit = new BlankDateEdit(this, QStringLiteral("下次交费"));
+    dateEdit = new BlankDateEdit(this, StudentStore::Columns().caption(StudentColumn::NextDate));
     dateEdit->setObjectName(QStringLiteral("D_Date1"));
     row->addWidget(dateEdit, 1);
     connect(dateEdit, &BlankDateEdit::edited, this, [this] { NewDate = dateEdit->storedText(); });
@@ -98,7 +98,7 @@ NextPaymentDateDialog::NextPaymentDateDialog(QWidget* parent) : QDialog(parent)
             return;
         // The next payment date is where the next cycle starts from.
         if (const QDate d = ParseDateText(dateEdit->storedText()); d.isValid() && !DateCarriesOn(d)) {
-            MsgInfo(this, DateTooLateMessage(QStringLiteral("下次交费")));
+            MsgInfo(this, DateTooLateMessage(StudentStore::Columns().caption(StudentColumn::NextDate)));
             dateEdit->setFocus();
             return;
         }

@@ -52,25 +52,28 @@ StudentDialog::StudentDialog(QWidget* parent) : RecordDialog(parent)
     contactEdit = line("Edit3", 50);
     phoneEdit = line("Edit4", 100);
     addressEdit = line("Edit5", 100);
-    enrolDateEdit = date("D_Date1", QStringLiteral("入学日期"));
+    enrolDateEdit = date("D_Date1", StudentStore::Columns().caption(StudentColumn::InDate));
     chargeTypeBox = combo("BoxChargetype", false);
     chargeTypeBox->setMaxVisibleItems(20);
     daysOrDateEdit = line("Edit10", 50);
     daysOrDateEdit->setToolTip(QStringLiteral("天数"));
-    nextPaymentDateEdit = date("D_Date3", QStringLiteral("下次交费"));
-    leaveDateEdit = date("D_Date2", QStringLiteral("结业日期"));
+    nextPaymentDateEdit = date("D_Date3", StudentStore::Columns().caption(StudentColumn::NextDate));
+    leaveDateEdit = date("D_Date2", StudentStore::Columns().caption(StudentColumn::OutDate));
     remarkEdit = line("Edit9", 50);
+    // The box names a student who left early as well, unlike the field's caption (已结业).
     leftCheck = new QCheckBox(QStringLiteral("已结业/退学"), fieldPanel);
     leftCheck->setObjectName(QStringLiteral("CheckBox1"));
 
+    using C = StudentColumn;
+    const auto& student = StudentStore::Columns();
     const QList<QPair<QString, QWidget*>> fields{
-        {QStringLiteral("学号："), numberEdit},       {QStringLiteral("姓名："), nameEdit},
-        {QStringLiteral("助记码："), nameCodeEdit},     {QStringLiteral("性别："), sexBox},
-        {QStringLiteral("班级："), classBox},   {QStringLiteral("联系人："), contactEdit},
-        {QStringLiteral("联系电话："), phoneEdit},   {QStringLiteral("地址："), addressEdit},
-        {QStringLiteral("入学日期："), enrolDateEdit}, {QStringLiteral("交费方式："), chargeTypeBox},
-        {QStringLiteral("天数/日期："), daysOrDateEdit}, {QStringLiteral("下次交费："), nextPaymentDateEdit},
-        {QStringLiteral("结业日期："), leaveDateEdit}, {QStringLiteral("备注："), remarkEdit}};
+        {student.label(C::Code), numberEdit},       {student.label(C::Name), nameEdit},
+        {student.label(C::NameCode), nameCodeEdit},     {student.label(C::Sex), sexBox},
+        {student.label(C::Class), classBox},   {student.label(C::Contact), contactEdit},
+        {student.label(C::Phone), phoneEdit},   {student.label(C::Address), addressEdit},
+        {student.label(C::InDate), enrolDateEdit}, {student.label(C::ChargeType), chargeTypeBox},
+        {student.label(C::CycleDays), daysOrDateEdit}, {student.label(C::NextDate), nextPaymentDateEdit},
+        {student.label(C::OutDate), leaveDateEdit}, {student.label(C::Remark), remarkEdit}};
     for (int i = 0; i < fields.size(); ++i) {
         auto* label = new QLabel(fields.at(i).first, fieldPanel);
         if (fields.at(i).second == daysOrDateEdit)

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/receiptwriter.h"
 #include "core/ui/datefield.h"
 #include "core/ui/failure.h"
 #include "core/ui/smallui.h"
@@ -29,26 +30,28 @@ AdvancedQueryDialog::AdvancedQueryDialog(QWidget* parent) : QDialog(parent)
     int n = 0;
     auto edit = [&](const QString& caption) { return NewFilterField(this, ++n, caption); };
     auto pick = [&](const QString& caption, PickList list) { return NewFilterField(this, ++n, caption, list); };
+    using H = ReceiptColumn;
+    const auto& header = ReceiptWriter::HeaderColumns();
 
-    dateCheck = new QCheckBox(QStringLiteral("开单日期"), this);
+    dateCheck = new QCheckBox(header.caption(H::Date), this);
     dateCheck->setObjectName(QStringLiteral("CheckBox0"));
-    fromDateEdit = NewDatePicker(this, "DateTimePicker1", QStringLiteral("开单日期"));
-    toDateEdit = NewDatePicker(this, "DateTimePicker2", QStringLiteral("至"));
+    fromDateEdit = NewDatePicker(this, "DateTimePicker1", header.caption(H::Date));
+    toDateEdit = NewDatePicker(this, "DateTimePicker2", QStringLiteral("至"));   // named as its label reads
     auto* dates = new QHBoxLayout;
     dates->addWidget(dateCheck);
     dates->addWidget(fromDateEdit, 1);
     dates->addWidget(new QLabel(QStringLiteral("至"), this));
     dates->addWidget(toDateEdit, 1);
 
-    ReceiptNumber = edit(QStringLiteral("单据编号"));
-    OpName = pick(QStringLiteral("开单人"), PickList::Staff);
-    Student = pick(QStringLiteral("学员姓名"), PickList::Students);
-    StuClass = pick(QStringLiteral("学员班级"), PickList::Classes);
-    Contact = edit(QStringLiteral("联系人"));
-    Supervisor = pick(QStringLiteral("主管"), PickList::Supervisors);
-    Accountant = pick(QStringLiteral("会计"), PickList::Accountants);
-    Receiver = pick(QStringLiteral("收款人"), PickList::Receivers);
-    Payment = pick(QStringLiteral("收款方式"), PickList::PaymentMethods);
+    ReceiptNumber = edit(header.caption(H::Number));
+    OpName = pick(header.caption(H::OpName), PickList::Staff);
+    Student = pick(header.caption(H::Student), PickList::Students);
+    StuClass = pick(header.caption(H::Class), PickList::Classes);
+    Contact = edit(header.caption(H::Contact));
+    Supervisor = pick(header.caption(H::Supervisor), PickList::Supervisors);
+    Accountant = pick(header.caption(H::Accountant), PickList::Accountants);
+    Receiver = pick(header.caption(H::Payee), PickList::Receivers);
+    Payment = pick(header.caption(H::PaymentMethod), PickList::PaymentMethods);
     ItemCode = edit(QStringLiteral("项目编号"));
     ItemName = edit(QStringLiteral("项目名称"));
     LineRemark = pick(QStringLiteral("明细备注"), PickList::LineRemarks);

@@ -1,5 +1,6 @@
 #include "receipts/ui/oneitemreceiptframe.h"
 
+#include "core/receiptwriter.h"
 #include "core/ui/datefield.h"
 #include "core/ui/failure.h"
 #include "receipts/receiptsave.h"
@@ -83,18 +84,21 @@ void OneItemReceiptFrame::placeFields()
 {
     QGridLayout* g = headerGrid(headerPanel);
     auto put = [g](auto&&... args) { return putField(g, args...); };
-    put(0, 2, QStringLiteral("开单日期"), receiptDateEdit);
-    receiptNumberLabel = put(0, 3, QStringLiteral("单据编号"), receiptNumberEdit);
+    using H = ReceiptColumn;
+    const auto& header = ReceiptWriter::HeaderColumns();
+    put(0, 2, header.caption(H::Date), receiptDateEdit);
+    receiptNumberLabel = put(0, 3, header.caption(H::Number), receiptNumberEdit);
     placeStudentFields(g);
-    put(2, 2, QStringLiteral("收款方式"), paymentMethodBox);
-    put(2, 3, QStringLiteral("备注"), remarkBox);
+    put(2, 2, header.caption(H::PaymentMethod), paymentMethodBox);
+    put(2, 3, header.caption(H::Remark), remarkBox);
+    // The one line's fee item, by its name.
     put(3, 0, QStringLiteral("收费项目"), feeItemBox, 7, true);
-    put(4, 0, QStringLiteral("总金额"), totalAmountEdit, 1, true);
-    put(4, 1, QStringLiteral("大写金额"), capitalAmountEdit, 5);
-    put(5, 0, QStringLiteral("开单人"), operatorEdit);
-    put(5, 1, QStringLiteral("主管"), supervisorBox);
-    put(5, 2, QStringLiteral("会计"), accountantBox);
-    put(5, 3, QStringLiteral("收款人"), payeeBox);
+    put(4, 0, header.caption(H::Total), totalAmountEdit, 1, true);
+    put(4, 1, header.caption(H::Capital), capitalAmountEdit, 5);
+    put(5, 0, header.caption(H::OpName), operatorEdit);
+    put(5, 1, header.caption(H::Supervisor), supervisorBox);
+    put(5, 2, header.caption(H::Accountant), accountantBox);
+    put(5, 3, header.caption(H::Payee), payeeBox);
 }
 
 // The copies of a printed receipt, written down the right-hand edge.

@@ -47,11 +47,11 @@ PrintStyleDialog::PrintStyleDialog(QWidget* parent) : QDialog(parent)
     printFileEdit = new QLineEdit(this);
     printFileEdit->setObjectName(QStringLiteral("Edit3"));
     printFileEdit->setReadOnly(true);
-    defaultStyleCheck = new QCheckBox(QStringLiteral("默认样式"), this);
+    defaultStyleCheck = new QCheckBox(PrintStyleColumns().caption(PrintStyleColumn::Default), this);
     defaultStyleCheck->setObjectName(QStringLiteral("CheckBox1"));
     grid->addWidget(l0, 0, 0);
     grid->addWidget(kindBox, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("样式名称："), this), 1, 0);
+    grid->addWidget(new QLabel(PrintStyleColumns().label(PrintStyleColumn::Name), this), 1, 0);
     grid->addWidget(styleNameEdit, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("自定义抬头："), this), 2, 0);
     grid->addWidget(titleEdit, 2, 1);
@@ -152,8 +152,9 @@ PrintStyleWindow::PrintStyleWindow(QWidget* parent) : QDialog(parent)
     auto* row = new QHBoxLayout(this);
     styleList = new ReportList(this);
     styleList->setObjectName(QStringLiteral("DBGrid1"));
-    styleList->setColumns({{QStringLiteral("样式名称"), 110}, {QStringLiteral("自定义抬头"), 70},
-                    {QStringLiteral("打印文件"), 90}, {QStringLiteral("默认样式"), 60}});
+    // The list calls the style file the file it prints with (打印文件).
+    styleList->setColumns({{PrintStyleColumns().caption(PrintStyleColumn::Name), 110}, {PrintStyleColumns().caption(PrintStyleColumn::Title), 70},
+                    {QStringLiteral("打印文件"), 90}, {PrintStyleColumns().caption(PrintStyleColumn::Default), 60}});
     row->addWidget(styleList, 1);
     auto* col = new QVBoxLayout;
     editStyleButton = PlainButton(this, "BitBtn1", QStringLiteral("编辑样式"));

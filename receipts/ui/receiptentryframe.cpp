@@ -53,7 +53,7 @@ void ReceiptEntryFrame::buildHeaderFields()
     headerPanel->setObjectName(QStringLiteral("HeaderPanel"));
     titleLabel = new QLabel(this);
     titleLabel->setObjectName(QStringLiteral("Title"));
-    receiptDateEdit = new DateField(headerPanel, QStringLiteral("开单日期"));
+    receiptDateEdit = new DateField(headerPanel, ReceiptWriter::HeaderColumns().caption(ReceiptColumn::Date));
     receiptDateEdit->setObjectName(QStringLiteral("DateTimePicker1"));
     receiptNumberEdit = makeEdit(headerPanel, "Edit1");
     operatorEdit = makeEdit(headerPanel, "EditOP");
@@ -112,12 +112,14 @@ void ReceiptEntryFrame::buildButtonPanel()
 
 void ReceiptEntryFrame::placeStudentFields(QGridLayout* g)
 {
-    putField(g, 1, 0, QStringLiteral("学员姓名"), studentBox, 1, true);
-    putField(g, 1, 1, QStringLiteral("性别"), sexBox);
-    putField(g, 1, 2, QStringLiteral("学员班级"), classBox);
-    putField(g, 1, 3, QStringLiteral("联系人"), contactEdit);
-    putField(g, 2, 0, QStringLiteral("联系电话"), phoneEdit);
-    putField(g, 2, 1, QStringLiteral("地址"), addressEdit);
+    using H = ReceiptColumn;
+    const auto& header = ReceiptWriter::HeaderColumns();
+    putField(g, 1, 0, header.caption(H::Student), studentBox, 1, true);
+    putField(g, 1, 1, header.caption(H::Sex), sexBox);
+    putField(g, 1, 2, header.caption(H::Class), classBox);
+    putField(g, 1, 3, header.caption(H::Contact), contactEdit);
+    putField(g, 2, 0, header.caption(H::Phone), phoneEdit);
+    putField(g, 2, 1, header.caption(H::Address), addressEdit);
 }
 
 ReceiptEntryFrame::~ReceiptEntryFrame()

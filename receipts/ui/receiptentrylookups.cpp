@@ -1,5 +1,7 @@
 #include "receipts/ui/receiptentryframe.h"
 
+#include "core/feeitemstore.h"
+#include "core/studentstore.h"
 #include "core/ui/failure.h"
 #include "core/ui/smallui.h"
 #include "receipts/ui/entrywidgets.h"
@@ -91,8 +93,10 @@ ReceiptEntryFrame::LookupSpec ReceiptEntryFrame::studentLookupSpec()
     student.boxParent = headerPanel;
     student.boxName = "BoxCompany";
     student.listName = "CompanyDB";
-    student.columns = {{QStringLiteral("学号"), 65}, {QStringLiteral("姓名"), 70}, {QStringLiteral("助记码"), 50},
-                       {QStringLiteral("性别"), 40}, {QStringLiteral("班级"), 80}};
+    using S = StudentColumn;
+    const auto& fields = StudentStore::Columns();
+    student.columns = {{fields.caption(S::Code), 65}, {fields.caption(S::Name), 70}, {fields.caption(S::NameCode), 50},
+                       {fields.caption(S::Sex), 40}, {fields.caption(S::Class), 80}};
     student.fields = kStudentFields;
     student.read = [this](const QString& text, int limit, int offset) { return m_model.LookupStudents(text, limit, offset); };
     student.pick = [this] { pickStudent(); };
@@ -105,8 +109,10 @@ ReceiptEntryFrame::LookupSpec ReceiptEntryFrame::feeItemLookupSpec(QWidget* boxP
     spec.boxParent = boxParent;
     spec.boxName = "BoxGoods";
     spec.listName = "GoodsDB";
-    const QStringList captions{QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("规格"), QStringLiteral("单位"),
-                               QStringLiteral("单价")};
+    using F = FeeItemColumn;
+    const auto& item = FeeItemStore::Columns();
+    const QStringList captions{item.caption(F::Code), item.caption(F::Name), item.caption(F::Model), item.caption(F::Unit),
+                               item.caption(F::Price)};
     for (int i = 0; i < captions.size(); ++i)
         spec.columns.append({captions[i], widths.value(i, 60)});
     spec.fields = kFeeItemFields;

@@ -1,6 +1,8 @@
 #include "receipts/ui/receiptgridframe.h"
 
+#include "core/receiptwriter.h"
 #include "core/services.h"
+#include "core/storecolumns.h"
 #include "core/ui/celleditors.h"
 #include "core/ui/datefield.h"
 #include "core/ui/failure.h"
@@ -26,9 +28,10 @@
 using namespace entryui;
 
 namespace {
-const QString kCode = QStringLiteral("编号");
-const QString kUnit = QStringLiteral("单位");
-const QString kRemark = QStringLiteral("备注");
+// Line fields' grid columns, found by their default captions: the fields' captions.
+const QString kCode = ReceiptWriter::LineColumns().caption(LineColumn::Code);
+const QString kUnit = ReceiptWriter::LineColumns().caption(LineColumn::Unit);
+const QString kRemark = ReceiptWriter::LineColumns().caption(LineColumn::Remark);
 // Properties of a cell editor: the cell it edits.
 constexpr const char* kCellRow = "entryCellRow";
 constexpr const char* kCellCol = "entryCellCol";
@@ -76,16 +79,18 @@ void ReceiptGridFrame::buildHeaderLayout()
     QGridLayout* g = headerGrid(headerPanel);
     g->setContentsMargins(4, 4, 4, 4);
     auto put = [g](auto&&... args) { return putField(g, args...); };
+    using H = ReceiptColumn;
+    const auto& header = ReceiptWriter::HeaderColumns();
     g->addWidget(titleLabel, 0, 0, 1, 2);
-    put(0, 1, QStringLiteral("开单日期"), receiptDateEdit);
-    receiptNumberLabel = put(0, 2, QStringLiteral("单据编号"), receiptNumberEdit);
-    put(0, 3, QStringLiteral("开单人"), operatorEdit);
+    put(0, 1, header.caption(H::Date), receiptDateEdit);
+    receiptNumberLabel = put(0, 2, header.caption(H::Number), receiptNumberEdit);
+    put(0, 3, header.caption(H::OpName), operatorEdit);
     placeStudentFields(g);
-    put(2, 2, QStringLiteral("主管"), supervisorBox);
-    put(2, 3, QStringLiteral("会计"), accountantBox);
-    put(3, 0, QStringLiteral("收款人"), payeeBox);
-    put(3, 1, QStringLiteral("收款方式"), paymentMethodBox);
-    put(3, 2, QStringLiteral("备注"), remarkBox);
+    put(2, 2, header.caption(H::Supervisor), supervisorBox);
+    put(2, 3, header.caption(H::Accountant), accountantBox);
+    put(3, 0, header.caption(H::Payee), payeeBox);
+    put(3, 1, header.caption(H::PaymentMethod), paymentMethodBox);
+    put(3, 2, header.caption(H::Remark), remarkBox);
 }
 
 void ReceiptGridFrame::buildLineGrid()
@@ -186,9 +191,9 @@ QWidget* ReceiptGridFrame::buildTotalsPanel()
     capitalAmountEdit->setStyleSheet(QStringLiteral("font-family: '楷体'; font-weight: bold;"));
     bg->addWidget(label(bottom, QStringLiteral("项目条码")));
     bg->addWidget(barcodeEdit, 1);
-    bg->addWidget(label(bottom, QStringLiteral("总金额"), true));
+    bg->addWidget(label(bottom, ReceiptWriter::HeaderColumns().caption(ReceiptColumn::Total), true));
     bg->addWidget(totalAmountEdit, 1);
-    bg->addWidget(label(bottom, QStringLiteral("大写金额")));
+    bg->addWidget(label(bottom, ReceiptWriter::HeaderColumns().caption(ReceiptColumn::Capital)));
     bg->addWidget(capitalAmountEdit, 2);
     barcodeEdit->installEventFilter(this);
     totalAmountEdit->installEventFilter(this);

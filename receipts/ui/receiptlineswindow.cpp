@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/receiptwriter.h"
 #include "core/services.h"
 #include "core/ui/datefield.h"
 #include "core/ui/failure.h"
@@ -125,22 +126,22 @@ void LinesReportWindow::buildFilterPanel()
     dateCheck = new QCheckBox(QStringLiteral("开单日期："), filterPanel);
     dateCheck->setObjectName(QStringLiteral("CheckBox0"));
     dateCheck->setChecked(true);
-    fromDateEdit = NewDatePicker(filterPanel, "DateTimePicker1", QStringLiteral("开单日期"));
-    toDateEdit = NewDatePicker(filterPanel, "DateTimePicker2", QStringLiteral("至"));
+    fromDateEdit = NewDatePicker(filterPanel, "DateTimePicker1", ReceiptWriter::HeaderColumns().caption(ReceiptColumn::Date));
+    toDateEdit = NewDatePicker(filterPanel, "DateTimePicker2", QStringLiteral("至"));   // named as its label reads
     m_grid->addWidget(dateCheck, m_panelRow, 0);
     m_grid->addWidget(fromDateEdit, m_panelRow++, 1);
     m_grid->addWidget(new QLabel(QStringLiteral("至"), filterPanel), m_panelRow, 0, Qt::AlignRight);
     m_grid->addWidget(toDateEdit, m_panelRow++, 1);
-    ReceiptNumber = edit(QStringLiteral("单据编号："));
-    OpName = pick(QStringLiteral("开单人："), PickList::Staff);
-    Student = pick(QStringLiteral("学员姓名："), PickList::Students);
-    StuClass = pick(QStringLiteral("学员班级："), PickList::Classes);
+    ReceiptNumber = edit(ReceiptWriter::HeaderColumns().label(ReceiptColumn::Number));
+    OpName = pick(ReceiptWriter::HeaderColumns().label(ReceiptColumn::OpName), PickList::Staff);
+    Student = pick(ReceiptWriter::HeaderColumns().label(ReceiptColumn::Student), PickList::Students);
+    StuClass = pick(ReceiptWriter::HeaderColumns().label(ReceiptColumn::Class), PickList::Classes);
     if (m_withContact)
-        Contact = edit(QStringLiteral("联系人："));
-    Supervisor = pick(QStringLiteral("主管："), PickList::Supervisors);
-    Accountant = pick(QStringLiteral("会计："), PickList::Accountants);
-    Receiver = pick(QStringLiteral("收款人："), PickList::Receivers);
-    Payment = pick(QStringLiteral("收款方式："), PickList::PaymentMethods);
+        Contact = edit(ReceiptWriter::HeaderColumns().label(ReceiptColumn::Contact));
+    Supervisor = pick(ReceiptWriter::HeaderColumns().label(ReceiptColumn::Supervisor), PickList::Supervisors);
+    Accountant = pick(ReceiptWriter::HeaderColumns().label(ReceiptColumn::Accountant), PickList::Accountants);
+    Receiver = pick(ReceiptWriter::HeaderColumns().label(ReceiptColumn::Payee), PickList::Receivers);
+    Payment = pick(ReceiptWriter::HeaderColumns().label(ReceiptColumn::PaymentMethod), PickList::PaymentMethods);
     ItemCode = edit(QStringLiteral("项目编号："));
     ItemName = edit(QStringLiteral("项目名称："));
 }

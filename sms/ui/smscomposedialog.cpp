@@ -11,6 +11,7 @@
 #include "core/operator.h"
 #include "sms/smscompose.h"
 #include "sms/smsmessagelist.h"
+#include "sms/smsqueue.h"
 #include "sms/smssettings.h"
 #include "sms/smstemplate.h"
 
@@ -80,7 +81,7 @@ QHBoxLayout* SmsComposeDialog::buildTemplateAndPhraseRow()
 // The content with its character count.
 QGroupBox* SmsComposeDialog::buildContentBox()
 {
-    auto* content = new QGroupBox(QStringLiteral("发送内容"), this);
+    auto* content = new QGroupBox(SmsQueueColumns().caption(SmsQueueColumn::Content), this);
     auto* cl = new QGridLayout(content);
     auto* hints = new QHBoxLayout;
     hints->addWidget(new QLabel(QStringLiteral("提示：超过70个字符系统将按67个字符/条计费。"), content));

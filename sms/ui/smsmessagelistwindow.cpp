@@ -15,6 +15,7 @@
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
 #include "core/operator.h"
+#include "sms/smsqueue.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -66,7 +67,7 @@ SmsMessageListWindow::SmsMessageListWindow(QWidget* parent) : QWidget(parent)
                            {QStringLiteral("发送时间"), 145},
                            {QStringLiteral("接收人"), 100},
                            {QStringLiteral("接收号码"), 120},
-                           {QStringLiteral("单据编号"), 145}});
+                           {SmsQueueColumns().caption(SmsQueueColumn::Number), 145}});
     list->SortInvert = 0;   // the first header click sorts ascending
     auto* page = new QTabWidget(splitter);
     page->setObjectName(QStringLiteral("PageControl1"));

@@ -97,13 +97,13 @@ QGroupBox* SmsSettingsDialog::buildAccountBox(QWidget* page)
     passwordEdit = new QLineEdit(account);
     passwordEdit->setObjectName(QStringLiteral("MaskEdit2"));
     passwordEdit->setEchoMode(QLineEdit::Password);
-    al->addWidget(new QLabel(QStringLiteral("发送方式："), account), 0, 0);
+    al->addWidget(new QLabel(SmsConfigColumns().label(SmsConfigColumn::SendType), account), 0, 0);
     al->addWidget(sendModeBox, 0, 1);
-    al->addWidget(new QLabel(QStringLiteral("默认格式："), account), 0, 2);
+    al->addWidget(new QLabel(SmsConfigColumns().label(SmsConfigColumn::DefaultTemplate), account), 0, 2);
     al->addWidget(defaultTemplateBox, 0, 3);
-    al->addWidget(new QLabel(QStringLiteral("账号："), account), 1, 0);
+    al->addWidget(new QLabel(SmsConfigColumns().label(SmsConfigColumn::Account), account), 1, 0);
     al->addWidget(accountEdit, 1, 1);
-    al->addWidget(new QLabel(QStringLiteral("密码："), account), 1, 2);
+    al->addWidget(new QLabel(SmsConfigColumns().label(SmsConfigColumn::Password), account), 1, 2);
     al->addWidget(passwordEdit, 1, 3);
     al->setColumnStretch(1, 1);
     al->setColumnStretch(3, 1);
@@ -115,17 +115,17 @@ QGroupBox* SmsSettingsDialog::buildTemplatesBox(QWidget* page)
 {
     auto* templates = new QGroupBox(QStringLiteral("短信模板"), page);
     auto* tl = new QGridLayout(templates);
-    tl->addWidget(new QLabel(QStringLiteral("短信格式："), templates), 0, 0, Qt::AlignTop);
+    tl->addWidget(new QLabel(SmsConfigColumns().label(SmsConfigColumn::Template1), templates), 0, 0, Qt::AlignTop);
     tl->addWidget(buildTemplatePages(templates), 0, 1, 1, 2);
     tl->addWidget(note(QStringLiteral("<>中的内容是系统变量，调用相关的格式后将自动替换单据中的内容。"), templates), 1, 1, 1, 2);
     companyShortNameEdit = new QLineEdit(templates);
     companyShortNameEdit->setObjectName(QStringLiteral("Edit1"));
     signatureEdit = new QLineEdit(templates);
     signatureEdit->setObjectName(QStringLiteral("Edit2"));
-    tl->addWidget(new QLabel(QStringLiteral("公司简称："), templates), 2, 0);
+    tl->addWidget(new QLabel(SmsConfigColumns().label(SmsConfigColumn::ShortName), templates), 2, 0);
     tl->addWidget(companyShortNameEdit, 2, 1);
     tl->addWidget(note(QStringLiteral("对应短信格式中【公司简称】变量。"), templates), 2, 2);
-    tl->addWidget(new QLabel(QStringLiteral("短信签名："), templates), 3, 0);
+    tl->addWidget(new QLabel(SmsConfigColumns().label(SmsConfigColumn::Signature), templates), 3, 0);
     tl->addWidget(signatureEdit, 3, 1);
     tl->addWidget(note(QStringLiteral("发送短信时自动在短信末尾加上签名。如【蓝澈软件】"), templates), 3, 2);
     tl->addWidget(note(QStringLiteral("提示：超过70个字符系统将按67个字符/条计费。网关1发送时间为早8点-晚20点！"), templates),

@@ -60,23 +60,23 @@ CompanyDialog::CompanyDialog(QWidget* parent) : QDialog(parent)
     profileEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     profileEdit->setTabChangesFocus(true);
 
-    QLabel* nameLabel = label(QStringLiteral("公司名称："), nameEdit, 0, 0);
+    QLabel* nameLabel = label(CompanyColumns().label(CompanyColumn::Name), nameEdit, 0, 0);
     nameLabel->setStyleSheet(QStringLiteral("color: red;"));
     nameEdit->setStyleSheet(QStringLiteral("color: red;"));
     grid->addWidget(nameEdit, 0, 1, 1, 3);
-    label(QStringLiteral("联系人："), contactEdit, 1, 0);
+    label(CompanyColumns().label(CompanyColumn::Contact), contactEdit, 1, 0);
     grid->addWidget(contactEdit, 1, 1);
-    label(QStringLiteral("联系电话："), phoneEdit, 1, 2);
+    label(CompanyColumns().label(CompanyColumn::Phone), phoneEdit, 1, 2);
     grid->addWidget(phoneEdit, 1, 3);
-    label(QStringLiteral("传真："), faxEdit, 2, 0);
+    label(CompanyColumns().label(CompanyColumn::Fax), faxEdit, 2, 0);
     grid->addWidget(faxEdit, 2, 1);
-    label(QStringLiteral("邮编："), postcodeEdit, 2, 2);
+    label(CompanyColumns().label(CompanyColumn::Zip), postcodeEdit, 2, 2);
     grid->addWidget(postcodeEdit, 2, 3);
-    label(QStringLiteral("地址："), addressEdit, 3, 0);
+    label(CompanyColumns().label(CompanyColumn::Address), addressEdit, 3, 0);
     grid->addWidget(addressEdit, 3, 1);
-    label(QStringLiteral("用户数："), userCountEdit, 3, 2)->setStyleSheet(QStringLiteral("color: gray;"));
+    label(CompanyColumns().label(CompanyColumn::UserQty), userCountEdit, 3, 2)->setStyleSheet(QStringLiteral("color: gray;"));
     grid->addWidget(userCountEdit, 3, 3);
-    label(QStringLiteral("公司简介："), profileEdit, 4, 0)->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    label(CompanyColumns().label(CompanyColumn::Remark), profileEdit, 4, 0)->setAlignment(Qt::AlignRight | Qt::AlignTop);
     grid->addWidget(profileEdit, 4, 1, 1, 3);
     layout->addWidget(panel, 1);
 

@@ -23,7 +23,8 @@ GridColumnsDialog::GridColumnsDialog(QWidget* parent) : QDialog(parent)
     columnGrid = new QTableWidget(9, 4, this);
     columnGrid->setObjectName(QStringLiteral("StringGrid1"));
     columnGrid->setHorizontalHeaderLabels(
-        {QStringLiteral("默认列名"), QStringLiteral("自定义列名"), QStringLiteral("自定义列宽"), QStringLiteral("自定义顺序")});
+        {GridSettingColumns().caption(GridSettingColumn::DefaultCaption), GridSettingColumns().caption(GridSettingColumn::Caption),
+         GridSettingColumns().caption(GridSettingColumn::Width), GridSettingColumns().caption(GridSettingColumn::Order)});
     const int widths[4] = {65, 100, 70, 70};
     for (int i = 0; i < 4; ++i)
         columnGrid->setColumnWidth(i, widths[i]);

@@ -142,10 +142,13 @@ SystemSettingsDialog::SystemSettingsDialog(QWidget* parent) : QDialog(parent)
     pages->setObjectName(QStringLiteral("PageControl1"));
     settingsGrid = makeGrid(this, "DBGrid1", {QStringLiteral("功能名称"), QStringLiteral("值"), QStringLiteral("说明")}, {245, 200, 330});
     settingsGrid->setItemDelegateForColumn(SValue, new ValueDelegate(this));
+    using R = NumberingRuleColumn;
+    const auto& rule = NumberingRuleColumns();
+    // The grid heads the date flags by what they do, not by their fields' captions.
     numberingGrid = makeGrid(this, "DBGrid2",
-                       {QStringLiteral("单据类型"), QStringLiteral("单据代号"), QStringLiteral("编号方式"), QStringLiteral("分隔符"),
-                        QStringLiteral("起始编号"), QStringLiteral("当日日期连续流水"), QStringLiteral("日期包含分隔符"),
-                        QStringLiteral("例子")},
+                       {rule.caption(R::RuleName), rule.caption(R::Mark), rule.caption(R::CodeType), rule.caption(R::Separator),
+                        rule.caption(R::StartNo), QStringLiteral("当日日期连续流水"), QStringLiteral("日期包含分隔符"),
+                        rule.caption(R::Example)},
                        {100, 0, 120, 60, 100, 0, 100, 125});
     // Typed values are held to their columns' declared lengths.
     auto length = [](NumberingRuleText text) { return NumberingRuleField(text).length; };

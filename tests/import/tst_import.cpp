@@ -578,6 +578,63 @@ private slots:
             QCOMPARE(db().scalar(QStringLiteral("select goodsmodal from aa_goods where name='新课程费'")).toString(), text);
     }
 
+    // Every import kind's keys, in order, each with the kind its cells are
+    // read as: a stored field's key has its field's caption and kind.
+    void mappingKeysHaveTheirKinds_data()
+    {
+        QTest::addColumn<int>("import");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QList<int>>("kinds");
+        const int text = int(ColumnKind::Text), code = int(ColumnKind::TextCode), free = int(ColumnKind::FreeText);
+        const int number = int(ColumnKind::Number), whole = int(ColumnKind::WholeNumber), date = int(ColumnKind::Date);
+        const QStringList header{QStringLiteral("*收据模式(0-有明细模式 1-无明细模式)"), QStringLiteral("单据编号"),
+                                 QStringLiteral("开单日期"), QStringLiteral("开单人"), QStringLiteral("*学员姓名"),
+                                 QStringLiteral("性别"), QStringLiteral("学员班级"), QStringLiteral("联系人"),
+                                 QStringLiteral("联系电话"), QStringLiteral("地址"), QStringLiteral("主管"),
+                                 QStringLiteral("会计"), QStringLiteral("收款人"), QStringLiteral("收款方式"),
+                                 QStringLiteral("单据备注")};
+        const QList<int> headerKinds{whole, code, int(ColumnKind::CycleStartDateTime), text, text, text, text, text, code, free, text,
+                                     text, text, text, free};
+        QTest::newRow("receipts, a line a row")
+            << int(ImportKind::ReceiptsLineRows)
+            << QStringList{QStringLiteral("*明细行数")} + header
+                   + QStringList{QStringLiteral("项目编号"), QStringLiteral("*名称"), QStringLiteral("规格"), QStringLiteral("单位"),
+                                 QStringLiteral("数量"), QStringLiteral("单价"), QStringLiteral("金额"), QStringLiteral("明细备注")}
+            << QList<int>{whole} + headerKinds + QList<int>{code, text, free, text, number, number, number, free};
+        QStringList items;
+        for (int i = 1; i <= 8; ++i)
+            items << (i == 1 ? QStringLiteral("*项目") : QStringLiteral("项目")) + QString::number(i);
+        QTest::newRow("receipts, an item a column")
+            << int(ImportKind::ReceiptsItemColumns) << QStringList{QStringLiteral("*明细列数")} + header + items + QStringList{QStringLiteral("明细备注")}
+            << QList<int>{whole} + headerKinds + QList<int>(8, number) + QList<int>{free};
+        QTest::newRow("fee items") << int(ImportKind::FeeItems)
+                                   << QStringList{QStringLiteral("*编号"), QStringLiteral("*名称"), QStringLiteral("规格"),
+                                                  QStringLiteral("单位"), QStringLiteral("单价"), QStringLiteral("条码"),
+                                                  QStringLiteral("项目类别")}
+                                   << QList<int>{code, text, free, text, number, text, text};
+        QTest::newRow("students") << int(ImportKind::Students)
+                                  << QStringList{QStringLiteral("*学号"), QStringLiteral("*姓名"), QStringLiteral("性别"),
+                                                 QStringLiteral("班级"), QStringLiteral("联系人"), QStringLiteral("联系电话"),
+                                                 QStringLiteral("地址"), QStringLiteral("入学日期"), QStringLiteral("交费方式"),
+                                                 QStringLiteral("天数/日期"), QStringLiteral("下次交费"), QStringLiteral("结业日期"),
+                                                 QStringLiteral("备注")}
+                                  << QList<int>{code, text, text, text, text, code, free, date, text, number,
+                                                int(ColumnKind::CycleStartDate), date, free};
+    }
+    void mappingKeysHaveTheirKinds()
+    {
+        QFETCH(int, import);
+        QFETCH(QStringList, keys);
+        QFETCH(QList<int>, kinds);
+        QCOMPARE(ImportMappingKeys(ImportKind(import)), keys);
+        QCOMPARE(keys.size(), kinds.size());
+        for (int i = 0; i < keys.size(); ++i) {
+            QCOMPARE(int(ColumnKindOf(keys.at(i))), kinds.at(i));
+            // The same without its "*": a sheet column named like the key.
+            QCOMPARE(int(ColumnKindOf(keys.at(i).mid(keys.at(i).startsWith(QLatin1Char('*')) ? 1 : 0))), kinds.at(i));
+        }
+    }
+
     void mappingKeysAndAutomaticMatch()
     {
         const QStringList keys = ImportMappingKeys(ImportKind::ReceiptsLineRows);
