@@ -132,6 +132,13 @@ bool ReadRow(Database& db, int studentId, QStringList* cells)
                       RowCells, cells);
 }
 
+RowRead ReadListedRow(Database& db, const SqlCondition& condition, int studentId, QStringList* cells)
+{
+    const QString sql = QStringLiteral("select * from aa_company a where 1=1  and (")
+        + (condition.isEmpty() ? AllStudents().text : condition.text) + QStringLiteral(") and a.companyid=?");
+    return ::ReadListedRow(db, sql, condition.binds + QVariantList{studentId}, RowCells, cells);
+}
+
 QStringList ClassNames(Database& db)
 {
     QStringList names;

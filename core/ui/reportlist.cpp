@@ -144,6 +144,7 @@ void ReportList::fill(ListRows&& rows)
     ++m_guard;
     m_model->fill(std::move(rows));
     --m_guard;
+    m_sortedByHeader = false;
     if (m_model->rowCount() > 0)
         selectRow(0);
     else
@@ -188,6 +189,24 @@ void ReportList::removeRow(int row)
     updateStatus();
 }
 
+void ReportList::removeFollowedRow(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    const int selected = selectedRow();
+    if (m_removalBatches > 0 || selected < 0 || selected == row) {
+        removeRow(row);
+        return;
+    }
+    const QPersistentModelIndex keep = persistentRow(selected);
+    ++m_guard;
+    m_model->removeRow(row);
+    --m_guard;
+    if (keep.isValid())
+        selectRow(keep.row());   // the same record, one place up when it stood below
+    updateStatus();
+}
+
 void ReportList::selectAfterRemoval(int place)
 {
     if (rowCount() == 0)
@@ -224,6 +243,12 @@ void ReportList::selectRow(int row)
     setCurrentRow(row + 1);
 }
 
+void ReportList::followSelection()
+{
+    setCurrentRow(selectedRow() + 1);
+    updateStatus();
+}
+
 int ReportList::selectedRow() const
 {
     const QModelIndex cur = selectionModel()->currentIndex();
@@ -258,6 +283,7 @@ void ReportList::columnClicked(int column)
 
 void ReportList::sortRows()
 {
+    m_sortedByHeader = true;
     if (rowCount() < 2)
         return;
     // A sort of this many rows (with the relayout after it) passes a fifth of
