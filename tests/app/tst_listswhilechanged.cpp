@@ -769,7 +769,7 @@ private slots:
             untouched = unitKey("丙");
             const qint64 first = unitKey("甲");
             const qint64 second = unitKey("乙");
-            changes = {{QStringLiteral("新增符合"), [&db] { NamedRows::Insert(db, SimpleKind::Unit, QStringLiteral("丁"), QString()); }},
+            changes = {{QStringLiteral("新增符合"), [&db] { NamedRows::Insert(db, SimpleKind::Unit, QStringLiteral("乙二"), QString()); }},
                        {QStringLiteral("改名"), [&db, first] {
                             NamedRowChanges c;
                             c.value(NamedRowColumn::Name, QStringLiteral("一"));
