@@ -69,6 +69,24 @@ void BM_StudentEdit(benchmark::State& state)
 }
 BENCHMARK(BM_StudentEdit)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
+// The follower's read of one student through the list's query (every
+// student), by itself.
+void BM_ReadListedRow(benchmark::State& state)
+{
+    QList<int> keys;
+    QSqlQuery q = g_db->db().select(QStringLiteral("select companyid from aa_company"));
+    while (q.next())
+        keys << q.value(0).toInt();
+    const SqlCondition all = Students::AllStudents();
+    qint64 step = 0;
+    QStringList cells;
+    for (auto _ : state) {
+        const int key = keys.at(int((step++ * 7919) % keys.size()));
+        benchmark::DoNotOptimize(Students::ReadListedRow(g_db->db(), all, key, &cells));
+    }
+}
+BENCHMARK(BM_ReadListedRow)->Unit(benchmark::kMicrosecond);
+
 }   // namespace
 
 int main(int argc, char** argv)

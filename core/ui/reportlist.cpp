@@ -429,10 +429,20 @@ void ReportList::keyPressEvent(QKeyEvent* event)
 void ReportList::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
 {
     // QTreeView walks every row of the range (heights, children) and then
-    // every row again for the area to repaint: a million rows took a second.
-    if (topLeft.isValid() && bottomRight.isValid() && bottomRight.row() > topLeft.row()) {
-        viewport()->update();
+    // every row again for the area to repaint: a million rows took a second;
+    // and it looks a single row far from the rows shown up row by row. Rows
+    // here are one height and have no children: a change repaints the rows
+    // shown when it touches them, and nothing else.
+    if (!topLeft.isValid() || !bottomRight.isValid()) {
+        QTreeView::dataChanged(topLeft, bottomRight, roles);
         return;
     }
-    QTreeView::dataChanged(topLeft, bottomRight, roles);
+    const int firstShown = indexAt(QPoint(0, 0)).row();
+    const int lastShown = indexAt(QPoint(0, viewport()->height() - 1)).row();
+    if (firstShown >= 0 && (bottomRight.row() < firstShown || (lastShown >= 0 && topLeft.row() > lastShown)))
+        return;
+    if (bottomRight.row() > topLeft.row())
+        viewport()->update();
+    else
+        QTreeView::dataChanged(topLeft, bottomRight, roles);   // one row shown: found among the rows shown
 }

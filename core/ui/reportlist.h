@@ -170,8 +170,9 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    // A change over many rows (全选, 全清, 反选) repaints the rows shown and
-    // nothing else: rows here are one height and never have children.
+    // A change of rows (全选, 全清, 反选, a row the stores changed) repaints
+    // the rows shown when it touches them, and nothing else: rows here are
+    // one height and never have children.
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles = QList<int>()) override;
 
