@@ -53,6 +53,8 @@ QStringList ColumnCaptions();   // the 15 visible captions of the student list
 // The cells of one row of a query over aa_company (column positions looked up once).
 struct RowColumns {
     explicit RowColumns(const QSqlQuery& q);
+    // The columns selected in this order.
+    explicit RowColumns(const QList<StudentColumn>& selected);
     int code, name, nameCode, sex, cls, contact, phone, address, inDate, newDate, chargeType, cycleDays, nextDate, outDate,
         remark, studentId, useFlag;
 };
