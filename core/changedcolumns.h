@@ -22,6 +22,8 @@ public:
     // The counters an update adds one to (a NULL count read as 0), after the values.
     const QList<int>& increments() const { return m_increments; }
     bool isEmpty() const { return m_members.isEmpty() && m_increments.isEmpty(); }
+    // Every member the write sets: the values', then the counters'.
+    QList<int> setMembers() const { return m_members + m_increments; }
 
 protected:
     // Room for a whole row of the widest store (a receipt's header), so that

@@ -609,7 +609,7 @@ void Database::rollback()
 
 void Database::onRollback(void* self) { static_cast<Database*>(self)->m_announcements.clear(); }
 
-void Database::announce(RecordKind kind, RecordAction action, qint64 key)
+void Database::announce(RecordKind kind, RecordAction action, qint64 key, const QList<int>& members)
 {
     if (!RecordEvents::instance().heard())
         return;
@@ -619,7 +619,7 @@ void Database::announce(RecordKind kind, RecordAction action, qint64 key)
             m_rollbackHooked = true;
         }
     }
-    m_announcements.append({kind, action, key});
+    m_announcements.append({kind, action, key, members});
     if (!inTransaction())
         tellAnnouncements();
 }
@@ -634,7 +634,8 @@ void Database::tellAnnouncements()
 {
     if (m_announcements.isEmpty())
         return;
-    // A record once, in the order first written; added when the writes added it.
+    // A record once, in the order first written: added when the writes added
+    // it, deleted when they deleted it, a change with all the members set.
     QList<RecordEvent> told;
     told.reserve(m_announcements.size());
     QHash<QPair<int, qint64>, qsizetype> at;
@@ -644,8 +645,17 @@ void Database::tellAnnouncements()
         if (found == at.constEnd()) {
             at.insert(record, told.size());
             told.append(e);
-        } else if (e.action == RecordAction::Added) {
-            told[*found].action = RecordAction::Added;
+        } else {
+            RecordEvent& once = told[*found];
+            if (e.action != RecordAction::Changed)
+                once.action = e.action;
+            if (once.action == RecordAction::Changed) {
+                for (int member : e.members)
+                    if (!once.members.contains(member))
+                        once.members.append(member);
+            } else {
+                once.members.clear();
+            }
         }
     }
     m_announcements.clear();

@@ -192,8 +192,8 @@ public:
     // A store's announcement of a record it wrote through this connection
     // (core/recordevents.h): told by RecordEvents at once outside a
     // transaction, else when the transaction commits. Nothing is kept when
-    // nobody listens.
-    void announce(RecordKind kind, RecordAction action, qint64 key);
+    // nobody listens. members: a change's members (RecordEvent::members).
+    void announce(RecordKind kind, RecordAction action, qint64 key, const QList<int>& members = {});
     // For a savepoint: the announcements waiting now, and forgetting those
     // made after that count when the savepoint is rolled back.
     int waitingAnnouncements() const { return int(m_announcements.size()); }

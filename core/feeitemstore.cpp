@@ -89,7 +89,7 @@ void EnsureByCode(Database& db, const FeeItemRow& row)
 void Update(Database& db, int feeItemId, const FeeItemChanges& set)
 {
     Columns().update(db, set, FeeItemColumn::Key, feeItemId);
-    db.announce(RecordKind::FeeItem, RecordAction::Changed, feeItemId);
+    db.announce(RecordKind::FeeItem, RecordAction::Changed, feeItemId, set.setMembers());
 }
 
 void SetFixed(Database& db, int feeItemId, bool fixed)
@@ -106,6 +106,10 @@ void SetCategory(Database& db, int feeItemId, qint64 categoryId)
     Update(db, feeItemId, set);
 }
 
-void Delete(Database& db, int feeItemId) { db.exec(QStringLiteral("delete from aa_goods where goodsid=?"), {feeItemId}); }
+void Delete(Database& db, int feeItemId)
+{
+    db.exec(QStringLiteral("delete from aa_goods where goodsid=?"), {feeItemId});
+    db.announce(RecordKind::FeeItem, RecordAction::Deleted, feeItemId);
+}
 
 }   // namespace FeeItemStore

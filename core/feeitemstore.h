@@ -5,8 +5,8 @@
 // fixed-price and category commands, the deletion. The store takes the key and, where the path numbers new items,
 // the next number of the fee-item numbering; it writes each text as its
 // column holds it (core/storedtext.h). Each path writes the columns it sets
-// in FeeItemRow; a column left unset is not written. Each item added and
-// each change of an item is announced (core/recordevents.h).
+// in FeeItemRow; a column left unset is not written. Each item added, each
+// change of an item and each deletion is announced (core/recordevents.h).
 #include "core/changedcolumns.h"
 #include "core/storecolumns.h"
 

@@ -322,6 +322,18 @@ void ListRows::removeRow(qsizetype row)
     m_rows.erase(m_rows.begin() + row);
 }
 
+void ListRows::moveRow(qsizetype from, qsizetype to)
+{
+    finishRow();
+    if (from == to)
+        return;
+    const auto at = [this](qsizetype i) { return m_rows.begin() + i; };
+    if (from < to)
+        std::rotate(at(from), at(from + 1), at(to + 1));
+    else
+        std::rotate(at(to), at(from), at(from + 1));
+}
+
 void ListRows::reorder(const std::vector<int>& order)
 {
     std::vector<Row> sorted;

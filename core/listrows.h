@@ -84,6 +84,8 @@ public:
     // New cells for a row; its marks stay.
     void replaceRow(qsizetype row, const QStringList& cells);
     void removeRow(qsizetype row);
+    // Moves a row to the place to (counted without it); the others keep their order.
+    void moveRow(qsizetype from, qsizetype to);
     // Puts the rows in a new order: row i becomes the old row order[i].
     void reorder(const std::vector<int>& order);
     void clear();

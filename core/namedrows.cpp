@@ -91,15 +91,29 @@ void Ensure(Database& db, SimpleKind kind, const QString& name)
 void Update(Database& db, SimpleKind kind, int key, const NamedRowChanges& set)
 {
     Columns(kind).update(db, set, NamedRowColumn::Key, key);
-    db.announce(RecordKindOf(kind), RecordAction::Changed, key);
+    db.announce(RecordKindOf(kind), RecordAction::Changed, key, set.setMembers());
 }
 
 void Delete(Database& db, SimpleKind kind, int key)
 {
     const SimpleTable& c = SimpleTableOf(kind);
     db.exec(QStringLiteral("delete from %1 where %2=?").arg(c.table, c.keyColumn), {key});
+    db.announce(RecordKindOf(kind), RecordAction::Deleted, key);
 }
 
-void DeleteAll(Database& db, SimpleKind kind) { db.exec(QStringLiteral("delete from %1").arg(SimpleTableOf(kind).table)); }
+void DeleteAll(Database& db, SimpleKind kind)
+{
+    const SimpleTable& c = SimpleTableOf(kind);
+    // Each row deleted is announced, when anybody listens.
+    QList<qint64> keys;
+    if (RecordEvents::instance().heard()) {
+        Rows q = db.select(QStringLiteral("select %1 from %2").arg(c.keyColumn, c.table));
+        while (q.next())
+            keys << q.value(0).toLongLong();
+    }
+    db.exec(QStringLiteral("delete from %1").arg(c.table));
+    for (qint64 key : std::as_const(keys))
+        db.announce(RecordKindOf(kind), RecordAction::Deleted, key);
+}
 
 }   // namespace NamedRows

@@ -3,7 +3,8 @@
 // each row holds a key, a name and a mnemonic code; other records refer to
 // the rows by name. Every row of them is written here: by their own list
 // windows, and found or created by the receipt save and the imports. Each row
-// added and each change of a row is announced (core/recordevents.h).
+// added, each change of a row and each row deleted is announced
+// (core/recordevents.h).
 #include "core/changedcolumns.h"
 #include "core/storecolumns.h"
 #include "core/recordevents.h"

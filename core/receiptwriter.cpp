@@ -191,6 +191,7 @@ void DeleteReceipt(Database& db, int receiptId)
 {
     db.exec(QStringLiteral("delete from ss_sale where saleid=?"), {receiptId});
     deleteLines(db, receiptId);
+    db.announce(RecordKind::Receipt, RecordAction::Deleted, receiptId);
 }
 
 }   // namespace ReceiptWriter

@@ -9,7 +9,8 @@
 // digit places of every amount. Each path writes the header columns it sets
 // in ReceiptRow; a column left unset is not written (NULL). The writer lives
 // in core because the message bookkeeping (sms/) counts a receipt's messages
-// and may not reach the receipts library.
+// and may not reach the receipts library. A receipt deleted is announced
+// (core/recordevents.h), so that the receipt list follows it.
 #include "core/changedcolumns.h"
 #include "core/storecolumns.h"
 #include "core/kinds.h"

@@ -36,10 +36,14 @@ void Insert(Database& db, int staffId, const StaffRow& row)
 void Update(Database& db, int staffId, const StaffChanges& set)
 {
     Columns().update(db, set, StaffColumn::Key, staffId);
-    db.announce(RecordKind::StaffMember, RecordAction::Changed, staffId);
+    db.announce(RecordKind::StaffMember, RecordAction::Changed, staffId, set.setMembers());
 }
 
-void Delete(Database& db, int staffId) { db.exec(QStringLiteral("delete from aa_staff where staffid=?"), {staffId}); }
+void Delete(Database& db, int staffId)
+{
+    db.exec(QStringLiteral("delete from aa_staff where staffid=?"), {staffId});
+    db.announce(RecordKind::StaffMember, RecordAction::Deleted, staffId);
+}
 
 void SetPassword(Database& db, qint64 staffId, const QString& stored)
 {

@@ -3,9 +3,9 @@
 // member, the changed columns, the deletion), the login (a clear-text
 // password replaced by its hash) and the operator's own settings and password.
 // A write of loginpwd belongs inside WritePasswordRows (core/password.h),
-// which its callers open. It announces each member it adds and each change
-// of a member's columns (core/recordevents.h; a password and the operator's
-// own settings are no change a list shows).
+// which its callers open. It announces each member it adds, each change of a
+// member's columns and each deletion (core/recordevents.h; a password and the
+// operator's own settings are no change a list shows).
 #include "core/changedcolumns.h"
 #include "core/storecolumns.h"
 

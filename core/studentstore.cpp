@@ -85,10 +85,14 @@ void EnsureAttending(Database& db, const StudentRow& row)
 void Update(Database& db, int studentId, const StudentChanges& set)
 {
     Columns().update(db, set, StudentColumn::Key, studentId);
-    db.announce(RecordKind::Student, RecordAction::Changed, studentId);
+    db.announce(RecordKind::Student, RecordAction::Changed, studentId, set.setMembers());
 }
 
-void Delete(Database& db, int studentId) { db.exec(QStringLiteral("delete from aa_company where companyid=?"), {studentId}); }
+void Delete(Database& db, int studentId)
+{
+    db.exec(QStringLiteral("delete from aa_company where companyid=?"), {studentId});
+    db.announce(RecordKind::Student, RecordAction::Deleted, studentId);
+}
 
 void SetPaidDate(Database& db, int studentId, const QString& paidDate)
 {

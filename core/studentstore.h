@@ -7,9 +7,9 @@
 // writes each text as its column holds it (core/storedtext.h: control
 // characters refused, free text kept, declared lengths). Each path writes
 // the columns it sets in StudentRow; a column left unset is not written (the
-// table's default stays). It announces each student it adds and each change
-// of a student's columns and payment dates (core/recordevents.h; the count of
-// reminders is no change a list shows).
+// table's default stays). It announces each student it adds, each change
+// of a student's columns and payment dates, and each deletion
+// (core/recordevents.h; the count of reminders is no change a list shows).
 #include "core/changedcolumns.h"
 #include "core/storecolumns.h"
 

@@ -71,6 +71,14 @@ bool ReadRow(Database& db, const QString& feeItemId, QStringList* cells)
                       {id}, RowCells, cells);
 }
 
+RowRead ReadListedRow(Database& db, const SqlCondition& condition, int feeItemId, QStringList* cells)
+{
+    const QString sql = QStringLiteral("select ") + ListFields() + QStringLiteral(" from ") + ListTable()
+        + QStringLiteral(" where (") + (condition.isEmpty() ? QStringLiteral("1=1") : condition.text)
+        + QStringLiteral(") and a.goodsid=?");
+    return ::ReadListedRow(db, sql, condition.binds + QVariantList{feeItemId}, RowCells, cells);
+}
+
 namespace {
 
 // "column like ?" that finds the keyword anywhere in the column.

@@ -5,6 +5,7 @@
 // A list row: caption tablecode; cells name, namecode, category name,
 // goodsmodal, unit_name, price, barcode; then the hidden cells goodsid,
 // tablecode, goodstypeid and fixflag ("-1" or "0").
+#include "core/recordevents.h"
 #include "core/sqlcondition.h"
 
 #include <QList>
@@ -33,6 +34,9 @@ QStringList RowCells(const Rows& q, const RowColumns& c);
 bool LoadRows(Database& db, const SqlCondition& condition, ListRows* rows);
 // One item's row again (after a save); false when not found or on error.
 bool ReadRow(Database& db, const QString& feeItemId, QStringList* cells);
+// One item's row through the list's query: its condition (as LoadRows takes
+// it) restricted to the item.
+RowRead ReadListedRow(Database& db, const SqlCondition& condition, int feeItemId, QStringList* cells);
 
 // The list conditions (on the list query's aliases a = aa_goods, b = aa_goodstype);
 // what the operator typed is bound, with %, _ and \ matching themselves.

@@ -3,6 +3,7 @@
 #include "core/database.h"
 #include "core/errorlog.h"
 #include "core/listrows.h"
+#include "core/recordevents.h"
 #include "core/startup.h"
 
 #include <QList>
@@ -50,5 +51,24 @@ bool ReadOneRow(Database& db, const QString& sql, const QVariantList& binds,
     } catch (const DbError& e) {
         LogCaughtError(e);
         return false;
+    }
+}
+
+// The cells of the first row of the select (a list's query restricted to one
+// record's key), made as ReadListRows makes them: Found, Absent when the
+// select gives no row, Failed on a database error (written to the error log).
+template <class Columns>
+RowRead ReadListedRow(Database& db, const QString& sql, const QVariantList& binds,
+                      QStringList (*cells)(const Rows&, const Columns&), QStringList* row)
+{
+    try {
+        Rows q = db.select(sql, binds);
+        if (!q.next())
+            return RowRead::Absent;
+        *row = cells(q, Columns(q));
+        return RowRead::Found;
+    } catch (const DbError& e) {
+        LogCaughtError(e);
+        return RowRead::Failed;
     }
 }

@@ -86,6 +86,28 @@ RowColumns::RowColumns(const Rows& q)
     useFlag = at(StudentColumn::Left);
 }
 
+RowColumns::RowColumns(const QList<StudentColumn>& selected)
+{
+    auto at = [&selected](StudentColumn c) { return int(selected.indexOf(c)); };
+    code = at(StudentColumn::Code);
+    name = at(StudentColumn::Name);
+    nameCode = at(StudentColumn::NameCode);
+    sex = at(StudentColumn::Sex);
+    cls = at(StudentColumn::Class);
+    contact = at(StudentColumn::Contact);
+    phone = at(StudentColumn::Phone);
+    address = at(StudentColumn::Address);
+    inDate = at(StudentColumn::InDate);
+    newDate = at(StudentColumn::PaidDate);
+    chargeType = at(StudentColumn::ChargeType);
+    cycleDays = at(StudentColumn::CycleDays);
+    nextDate = at(StudentColumn::NextDate);
+    outDate = at(StudentColumn::OutDate);
+    remark = at(StudentColumn::Remark);
+    studentId = at(StudentColumn::Key);
+    useFlag = at(StudentColumn::Left);
+}
+
 QString DateCell(const QString& stored)
 {
     if (stored.size() == 19 && stored.endsWith(QLatin1String(" 00:00:00")))
@@ -102,7 +124,10 @@ QString CycleDaysCell(const QVariant& stored)
     return ok ? FormatNumber(v) : stored.toString();
 }
 
-QStringList RowCells(const Rows& q, const RowColumns& c)
+namespace {
+// A row's cells from a query's or a statement's current row.
+template <class Row>
+QStringList rowCellsOf(const Row& q, const RowColumns& c)
 {
     auto text = [&q](int i) { return i < 0 ? QString() : q.value(i).toString(); };
     const QString code = text(c.code);
@@ -117,6 +142,9 @@ QStringList RowCells(const Rows& q, const RowColumns& c)
           << flagText(c.useFlag >= 0 && q.value(c.useFlag).toInt() != 0) << QString::number(StoredPayCycle(cycle));
     return cells;
 }
+}   // namespace
+
+QStringList RowCells(const Rows& q, const RowColumns& c) { return rowCellsOf(q, c); }
 
 bool LoadRows(Database& db, const SqlCondition& condition, ListRows* rows)
 {
@@ -132,6 +160,34 @@ bool ReadRow(Database& db, int studentId, QStringList* cells)
 {
     return ReadOneRow(db, QStringLiteral("select a.* from aa_company a where companyid=? order by a.tablecode asc"), {studentId},
                       RowCells, cells);
+}
+
+RowRead ReadListedRow(Database& db, const SqlCondition& condition, int studentId, QStringList* cells)
+{
+    // The columns a row shows, named once; the statement is kept prepared
+    // between reads (a list reads a student again at every change of one).
+    using C = StudentColumn;
+    static const QList<StudentColumn> shown{C::Code,     C::Name,       C::NameCode,  C::Sex,      C::Class,   C::Contact,
+                                            C::Phone,    C::Address,    C::InDate,    C::PaidDate, C::ChargeType, C::CycleDays,
+                                            C::NextDate, C::OutDate,    C::Remark,    C::Key,      C::Left};
+    static const RowColumns at(shown);
+    static const QString select = [] {
+        QStringList names;
+        for (StudentColumn c : shown)
+            names << QStringLiteral("a.") + QLatin1String(StudentStore::Columns().name(c));
+        return QStringLiteral("select ") + names.join(QLatin1Char(',')) + QStringLiteral(" from aa_company a where 1=1  and (");
+    }();
+    try {
+        Statement st(db, select + (condition.isEmpty() ? AllStudents().text : condition.text) + QStringLiteral(") and a.companyid=?"));
+        st.bind(condition.binds + QVariantList{studentId});
+        if (!st.next())
+            return RowRead::Absent;
+        *cells = rowCellsOf(st, at);
+        return RowRead::Found;
+    } catch (const DbError& e) {
+        LogCaughtError(e);
+        return RowRead::Failed;
+    }
 }
 
 QStringList ClassNames(Database& db)

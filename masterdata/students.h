@@ -9,6 +9,7 @@
 // useflag ("-1" or "0") and chargetype. The student list, the batch updates,
 // the dialog and the picker all share it.
 #include "core/paycycle.h"
+#include "core/recordevents.h"
 #include "core/sqlcondition.h"
 #include "core/studentstore.h"
 #include "masterdata/recordsave.h"
@@ -52,6 +53,8 @@ QStringList ColumnCaptions();   // the 15 visible captions of the student list
 // The cells of one row of a query over aa_company (column positions looked up once).
 struct RowColumns {
     explicit RowColumns(const Rows& q);
+    // The columns selected in this order.
+    explicit RowColumns(const QList<StudentColumn>& selected);
     int code, name, nameCode, sex, cls, contact, phone, address, inDate, newDate, chargeType, cycleDays, nextDate, outDate,
         remark, studentId, useFlag;
 };
@@ -68,6 +71,9 @@ bool LoadRows(Database& db, const SqlCondition& condition, ListRows* rows);
 bool LoadPickerRows(Database& db, const SqlCondition& condition, ListRows* rows);
 // One student's row again (after a save); false when not found or on error.
 bool ReadRow(Database& db, int studentId, QStringList* cells);
+// One student's row through a list's query: its condition (as LoadRows and
+// LoadPickerRows take it) restricted to the student.
+RowRead ReadListedRow(Database& db, const SqlCondition& condition, int studentId, QStringList* cells);
 // The names of the classes (aa_stuclass), by name; empty when the read failed
 // (written to the error log).
 QStringList ClassNames(Database& db);

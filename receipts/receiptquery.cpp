@@ -196,6 +196,20 @@ bool ReadReceipt(Database& db, int receiptId, ReceiptRow* row)
     return true;
 }
 
+RowRead ReadListedReceipt(Database& db, const SqlCondition& condition, int receiptId, QStringList* cells)
+{
+    SqlCondition c;
+    c.add(QStringLiteral("(") + (condition.isEmpty() ? QStringLiteral("1=1") : condition.text) + QStringLiteral(") and a.saleid=?"),
+          condition.binds + QVariantList{receiptId});
+    ListRows rows;
+    if (!LoadReceipts(db, c, &rows))
+        return RowRead::Failed;
+    if (rows.isEmpty())
+        return RowRead::Absent;
+    *cells = rows.cells(0);
+    return RowRead::Found;
+}
+
 int PrintCount(Database& db, int receiptId)
 {
     try {

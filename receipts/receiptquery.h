@@ -7,6 +7,7 @@
 // use b); they are not interchangeable with those of the lines list or the
 // totals, which put the lines under a and the receipts under b.
 #include "core/kinds.h"
+#include "core/recordevents.h"
 #include "core/sqlcondition.h"
 #include "receipts/querycolumns.h"
 
@@ -75,6 +76,11 @@ struct ReceiptRow {
 };
 // One receipt again (after it was edited); false when it no longer exists.
 bool ReadReceipt(Database& db, int receiptId, ReceiptRow* row);
+// One receipt's list row (visible cells, then the hidden ones) through the
+// list's query: its condition restricted to the receipt.
+inline constexpr int kReceiptCells = 18;      // the visible cells of a row
+inline constexpr int kPrintCountCell = 17;    // printqty, which picks the image
+RowRead ReadListedReceipt(Database& db, const SqlCondition& condition, int receiptId, QStringList* cells);
 // The receipt's print count (0 when it is gone).
 int PrintCount(Database& db, int receiptId);
 

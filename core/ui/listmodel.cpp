@@ -211,6 +211,36 @@ void ListModel::removeRow(int row)
         emit checkStateChanged();
 }
 
+int ListModel::insertRow(int row, const QStringList& cells)
+{
+    const int n = rowCount();
+    row = std::clamp(row, 0, n);
+    beginInsertRows({}, row, row);
+    m_rows.append(cells);
+    m_rows.moveRow(n, row);
+    endInsertRows();
+    return row;
+}
+
+void ListModel::moveRow(int from, int to)
+{
+    const int n = rowCount();
+    if (from < 0 || from >= n || to < 0 || to >= n || from == to)
+        return;
+    // Qt counts the destination before the move: below the row, one further.
+    if (!beginMoveRows({}, from, from, {}, to > from ? to + 1 : to))
+        return;
+    m_rows.moveRow(from, to);
+    endMoveRows();
+}
+
+QStringView ListModel::cellView(int row, int cell) const
+{
+    if (row < 0 || row >= rowCount() || cell < 0)
+        return {};
+    return m_rows.cell(row, cell);
+}
+
 QStringView ListModel::textView(int row, int column) const
 {
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())

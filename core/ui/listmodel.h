@@ -66,6 +66,11 @@ public:
     void setRowCells(int row, const QStringList& cells);
     void setCell(int row, int cell, const QString& text);   // a visible or (cell >= columnCount) hidden cell
     void removeRow(int row);
+    // Puts a new row at the place row (0..rowCount()); returns it.
+    int insertRow(int row, const QStringList& cells);
+    // Moves a row to the place to (counted without it); its marks, the
+    // selection and persistent indexes go with it.
+    void moveRow(int from, int to);
 
     QString text(int row, int column) const;      // a visible cell
     QStringView textView(int row, int column) const;
@@ -73,6 +78,7 @@ public:
     QString hiddenText(int row, int k) const;
     int hiddenInt(int row, int k) const { return hiddenText(row, k).toInt(); }
     QStringList cells(int row) const;             // visible then hidden
+    QStringView cellView(int row, int cell) const;   // a visible or (cell >= columnCount) hidden cell
     bool isTotals(int row) const;
     void setTotals(int row, bool totals = true);
     int icon(int row) const;

@@ -144,6 +144,7 @@ void ReportList::fill(ListRows&& rows)
     ++m_guard;
     m_model->fill(std::move(rows));
     --m_guard;
+    m_sortedByHeader = false;
     if (m_model->rowCount() > 0)
         selectRow(0);
     else
@@ -188,6 +189,24 @@ void ReportList::removeRow(int row)
     updateStatus();
 }
 
+void ReportList::removeFollowedRow(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    const int selected = selectedRow();
+    if (m_removalBatches > 0 || selected < 0 || selected == row) {
+        removeRow(row);
+        return;
+    }
+    const QPersistentModelIndex keep = persistentRow(selected);
+    ++m_guard;
+    m_model->removeRow(row);
+    --m_guard;
+    if (keep.isValid())
+        selectRow(keep.row());   // the same record, one place up when it stood below
+    updateStatus();
+}
+
 void ReportList::selectAfterRemoval(int place)
 {
     if (rowCount() == 0)
@@ -224,6 +243,12 @@ void ReportList::selectRow(int row)
     setCurrentRow(row + 1);
 }
 
+void ReportList::followSelection()
+{
+    setCurrentRow(selectedRow() + 1);
+    updateStatus();
+}
+
 int ReportList::selectedRow() const
 {
     const QModelIndex cur = selectionModel()->currentIndex();
@@ -258,6 +283,7 @@ void ReportList::columnClicked(int column)
 
 void ReportList::sortRows()
 {
+    m_sortedByHeader = true;
     if (rowCount() < 2)
         return;
     // A sort of this many rows (with the relayout after it) passes a fifth of
@@ -403,10 +429,20 @@ void ReportList::keyPressEvent(QKeyEvent* event)
 void ReportList::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
 {
     // QTreeView walks every row of the range (heights, children) and then
-    // every row again for the area to repaint: a million rows took a second.
-    if (topLeft.isValid() && bottomRight.isValid() && bottomRight.row() > topLeft.row()) {
-        viewport()->update();
+    // every row again for the area to repaint: a million rows took a second;
+    // and it looks a single row far from the rows shown up row by row. Rows
+    // here are one height and have no children: a change repaints the rows
+    // shown when it touches them, and nothing else.
+    if (!topLeft.isValid() || !bottomRight.isValid()) {
+        QTreeView::dataChanged(topLeft, bottomRight, roles);
         return;
     }
-    QTreeView::dataChanged(topLeft, bottomRight, roles);
+    const int firstShown = indexAt(QPoint(0, 0)).row();
+    const int lastShown = indexAt(QPoint(0, viewport()->height() - 1)).row();
+    if (firstShown >= 0 && (bottomRight.row() < firstShown || (lastShown >= 0 && topLeft.row() > lastShown)))
+        return;
+    if (bottomRight.row() > topLeft.row())
+        viewport()->update();
+    else
+        QTreeView::dataChanged(topLeft, bottomRight, roles);   // one row shown: found among the rows shown
 }

@@ -78,6 +78,11 @@ public:
     // (the next), or the new last; none when no row remains. CurrentRow and
     // the panels follow, so that the window's commands work on that row.
     void removeRow(int row);
+    // Removes a row whose record left the list's query elsewhere (another
+    // window, a batch command): a row the clerk did not select goes without
+    // moving the selection; the selected row, or any row within a removal
+    // batch, goes by removeRow's rule.
+    void removeFollowedRow(int row);
     // Holds the selection back while a batch command removes rows one by one:
     // when the batch ends the list selects once, by removeRow's rule, after the
     // last row removed (a batch from the last row up: after the first).
@@ -93,6 +98,10 @@ public:
     };
     // Makes the row the selected and current one and scrolls it into view.
     void selectRow(int row);
+    // After rows moved, came or went around the selected one without a
+    // selection change (a list following the stores): CurrentRow and
+    // "当前行：" say where the selected row stands now.
+    void followSelection();
     int selectedRow() const;          // the current selected row, or -1
     QList<int> selectedRows() const;  // in list order
     int rowCount() const { return m_model->rowCount(); }
@@ -111,6 +120,9 @@ public:
     void columnClicked(int column);
     // Re-sorts every row with the present SortColumn / SortAsText / SortInvert.
     void sortRows();
+    // Are the rows in a heading's order (sorted since the last fill), rather
+    // than in the order of the query that filled them?
+    bool sortedByHeader() const { return m_sortedByHeader; }
 
     // ---- check boxes
     int CheckedCount() const { return m_model->checkedCount(); }
@@ -158,8 +170,9 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    // A change over many rows (全选, 全清, 反选) repaints the rows shown and
-    // nothing else: rows here are one height and never have children.
+    // A change of rows (全选, 全清, 反选, a row the stores changed) repaints
+    // the rows shown when it touches them, and nothing else: rows here are
+    // one height and never have children.
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                      const QList<int>& roles = QList<int>()) override;
 
@@ -176,6 +189,7 @@ private:
     int m_guard = 0;
     int m_removalBatches = 0;
     int m_removedPlace = -1;   // within a batch: where the last removed row stood
+    bool m_sortedByHeader = false;
     QColor m_oddColour;
 };
 

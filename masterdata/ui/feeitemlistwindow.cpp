@@ -67,9 +67,13 @@ FeeItemListWindow::FeeItemListWindow(QWidget* parent) : MasterListWindow(parent,
         return rows.hiddenText(row, FeeItems::HiddenFixFlag) != QStringLiteral("0") ? QColor(Qt::red) : QColor();
     });
     statusBar = AddSideAndList(this, layout, sideTabs, list, 3);
-    FollowRecords(list, RecordKind::FeeItem, FeeItems::HiddenFeeItemId, [](qint64 key, QStringList* cells) {
-        return AppDb && FeeItems::ReadRow(*AppDb, QString::number(key), cells);
-    });
+    // Through the list's query (its condition, by number).
+    FollowRecords(list, {.kind = RecordKind::FeeItem,
+                         .hiddenKey = FeeItems::HiddenFeeItemId,
+                         .readRow = [this](qint64 key, QStringList* cells) {
+                             return AppDb ? FeeItems::ReadListedRow(*AppDb, Condition, int(key), cells) : RowRead::Failed;
+                         },
+                         .queryOrder = {{0, QueryOrderTerm::NoCase}}});   // a.tablecode asc
 
     startListPopup();
     copyAction = NamedAction(listMenu, "N10", QStringLiteral("复制项目"));

@@ -134,9 +134,12 @@ BatchResult MasterListWindow::DeleteRows()
     r = BatchRunner::run(
         list, BatchRunner::LastToFirst,
         [&](int row) {
+            // The list follows the deletion the store announces; a row still there goes here.
+            const QPersistentModelIndex at = list->persistentRow(row);
             if (!deleteRecord(db, row))
                 return false;
-            list->removeRow(row);
+            if (at.isValid())
+                list->removeRow(at.row());
             return true;
         },
         [this](int row) { return list->hiddenText(row, m_hiddenCode); }, QStringLiteral("：删除失败！"));

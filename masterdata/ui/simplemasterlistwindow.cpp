@@ -82,9 +82,14 @@ SimpleMasterListWindow::SimpleMasterListWindow(SimpleKind kind, QWidget* parent)
 
     list = NewListView(this, ReportList::None);
     list->setColumns({{m_config.firstColumn, 160}, {NamedRows::Columns(kind).caption(NamedRowColumn::NameCode), 160}});
-    FollowRecords(list, RecordKindOf(kind), 0, [kind](qint64 key, QStringList* cells) {
-        return AppDb && SimpleMaster::ReadRow(*AppDb, SimpleTableOf(kind), int(key), cells);
-    });
+    // The list's query has no condition: a row not read stays as it is.
+    FollowRecords(list, {.kind = RecordKindOf(kind),
+                         .hiddenKey = 0,
+                         .readRow = [kind](qint64 key, QStringList* cells) {
+                             return AppDb && SimpleMaster::ReadRow(*AppDb, SimpleTableOf(kind), int(key), cells) ? RowRead::Found
+                                                                                                             : RowRead::Failed;
+                         },
+                         .queryOrder = {{0, QueryOrderTerm::NoCase}}});   // name asc
     layout->addWidget(list, 1);
 
     listMenu = new QMenu(this);
@@ -164,9 +169,12 @@ void SimpleMasterListWindow::onDeleteClicked()
         return;
     if (!MsgAsk(this, QStringLiteral("是否确定删除数据？")))
         return;
-    if (SimpleMaster::DeleteOne(*AppDb, m_config, list->hiddenText(row, 0)))
-        list->removeRow(row);
-    else
+    // The list follows the deletion the store announces; a row still there goes here.
+    const QPersistentModelIndex at = list->persistentRow(row);
+    if (SimpleMaster::DeleteOne(*AppDb, m_config, list->hiddenText(row, 0))) {
+        if (at.isValid())
+            list->removeRow(at.row());
+    } else
         MsgInfo(this, QStringLiteral("删除失败！"));
 }
 

@@ -59,8 +59,13 @@ StaffListWindow::StaffListWindow(QWidget* parent) : QWidget(parent)
     list->setColumns({{captions.at(0), 160}, {captions.at(1), 200}, {captions.at(2), 100}, {captions.at(3), 200}});
     layout->addWidget(list, 1);
     statusBar = NewListStatusBar(this, list, 2);
-    FollowRecords(list, RecordKind::StaffMember, kHiddenId,
-                  [](qint64 key, QStringList* cells) { return AppDb && Staff::ReadRow(*AppDb, int(key), cells); });
+    // The list's query has no condition: a member not read stays as he is.
+    FollowRecords(list, {.kind = RecordKind::StaffMember,
+                         .hiddenKey = kHiddenId,
+                         .readRow = [](qint64 key, QStringList* cells) {
+                             return AppDb && Staff::ReadRow(*AppDb, int(key), cells) ? RowRead::Found : RowRead::Failed;
+                         },
+                         .queryOrder = {{0, QueryOrderTerm::NoCase}}});   // tablecode asc
     layout->addWidget(statusBar);
 
     listMenu = NewListPopup(this, list, "PopupMenu1", "N6", &refreshAction);

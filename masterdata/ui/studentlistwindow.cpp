@@ -47,7 +47,7 @@ StudentListWindow::StudentListWindow(QWidget* parent) : MasterListWindow(parent,
     list = NewListView(this, ReportList::CheckBoxes);
     StudentWidgets::SetStudentColumns(list, {140, 120, 120, 60, 120, 100, 160, 200, 85, 85, 100, 70, 85, 85, 200});
     statusBar = AddSideAndList(this, layout, sideTabs, list, 3);
-    StudentWidgets::FollowStudents(list);
+    StudentWidgets::FollowStudents(list, &Condition, StudentWidgets::StudentOrder::ByNumber);
 
     startListPopup();
     updateClassAction = NamedAction(listMenu, "N4", QStringLiteral("更新班级"));

@@ -59,7 +59,7 @@ StudentPickerWindow::StudentPickerWindow(QWidget* parent) : QDialog(parent)
     list = NewListView(this, ReportList::CheckBoxes);
     StudentWidgets::SetStudentColumns(list, {120, 120, 70, 50, 100, 100, 120, 150, 85, 85, 100, 80, 85, 85, 200});
     statusBar = AddSideAndList(this, layout, sideTabs, list, 3);
-    StudentWidgets::FollowStudents(list);
+    StudentWidgets::FollowStudents(list, &Condition, StudentWidgets::StudentOrder::AttendingFirst);
 
     listMenu = NewListPopup(this, list, "AutoResfreshPop1", "MenuItem1", &refreshAction, {"N2", "N3", "N13"});
 

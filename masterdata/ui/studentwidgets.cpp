@@ -95,10 +95,18 @@ void SetStudentColumns(ReportList* list, const QList<int>& widths)
     });
 }
 
-void FollowStudents(ReportList* list)
+void FollowStudents(ReportList* list, const SqlCondition* condition, StudentOrder order)
 {
-    FollowRecords(list, RecordKind::Student, Students::CellStudentId - Students::kVisibleColumns,
-                  [](qint64 key, QStringList* cells) { return AppDb && Students::ReadRow(*AppDb, int(key), cells); });
+    QList<QueryOrderTerm> terms;
+    if (order == StudentOrder::AttendingFirst)
+        terms.append({Students::CellUseFlag, QueryOrderTerm::Number, true});   // useflag desc
+    terms.append({Students::CellCode, QueryOrderTerm::NoCase});                // tablecode asc
+    FollowRecords(list, {.kind = RecordKind::Student,
+                         .hiddenKey = Students::CellStudentId - Students::kVisibleColumns,
+                         .readRow = [condition](qint64 key, QStringList* cells) {
+                             return AppDb ? Students::ReadListedRow(*AppDb, *condition, int(key), cells) : RowRead::Failed;
+                         },
+                         .queryOrder = terms});
 }
 
 void Reload(ReportList* list, const std::function<bool(ListRows*)>& load)

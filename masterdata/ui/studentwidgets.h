@@ -34,8 +34,12 @@ QString SelectedClass(const QTreeWidget* tree);
 // The student columns with these widths (学号 ... 备注; 天数/日期 right-aligned)
 // and the red text of students who have left.
 void SetStudentColumns(ReportList* list, const QList<int>& widths);
-// The list follows the students the stores add and change (core/ui/recordfollower.h).
-void FollowStudents(ReportList* list);
+// The list follows the students the stores add, change and delete
+// (core/ui/recordfollower.h) through its window's query: the condition the
+// window holds (read at each announcement) and the query's order (the
+// list's by number, the picker's attending students first).
+enum class StudentOrder { ByNumber, AttendingFirst };
+void FollowStudents(ReportList* list, const SqlCondition* condition, StudentOrder order);
 // Reloads a list under the wait popup: load gives the rows (cells visible then
 // hidden); when it fails the list keeps its rows and rewrites its status.
 void Reload(ReportList* list, const std::function<bool(ListRows*)>& load);

@@ -13,6 +13,7 @@
 #include "core/ui/handovers.h"
 #include "core/ui/listexport.h"
 #include "core/ui/popups.h"
+#include "core/ui/recordfollower.h"
 #include "core/ui/listwindow.h"
 #include "core/ui/reportlist.h"
 #include "core/ui/smallui.h"
@@ -52,13 +53,6 @@ QList<ListColumn> listColumns(const QList<SearchColumn>& columns)
     for (const SearchColumn& c : columns)
         out.append({c.caption, c.width ? c.width : 60, c.rightAligned ? Qt::AlignRight : Qt::AlignLeft});
     return out;
-}
-
-QStringList rowCells(const ReceiptRow& r)
-{
-    QStringList cells = r.cells;
-    cells << r.receiptNumber << QString::number(r.receiptId) << QString::number(int(r.layout));
-    return cells;
 }
 
 // The width a number column needs to show a whole receipt number beside its
@@ -166,6 +160,16 @@ QWidget* ReceiptQueryWindow::buildReceiptArea()
         receiptList->rows()->setIcons({QIcon(none), AppImageLists->ReceiptStateIcons.at(kPrintedIcon)});
     }
     fitNumberColumn();
+    m_follower = FollowRecords(
+        receiptList, {.kind = RecordKind::Receipt,
+                      .hiddenKey = HiddenReceiptId,
+                      .readRow = [this](qint64 key, QStringList* cells) {
+                          return AppDb ? ReadListedReceipt(*AppDb, Condition, int(key), cells) : RowRead::Failed;
+                      },
+                      .queryOrder = {{kReceiptCells + HiddenReceiptId, QueryOrderTerm::Number, true}},   // a.saleid desc
+                      .icon = [](const QStringList& cells) {
+                          return ListModel::numberKey(cells.value(kPrintCountCell)).value_or(0) > 0 ? kPrintedIcon : kNotPrintedIcon;
+                      }});
     copyButton = PlainButton(this, "BitBtn2", QStringLiteral("复制单据"));
     deleteButton = PlainButton(this, "BitBtn3", QStringLiteral("删除"));
     printButton = PlainButton(this, "BitBtn1", QStringLiteral("打印"));
@@ -439,12 +443,6 @@ void ReceiptQueryWindow::onCopyClicked()
     Handover().copyReceiptToEntry(receiptList->hiddenInt(row, HiddenReceiptId), layoutOfRow(row));
 }
 
-void ReceiptQueryWindow::setRow(int row, const ReceiptRow& receipt)
-{
-    receiptList->rows()->setRowCells(row, rowCells(receipt));
-    receiptList->rows()->setIcon(row, receipt.printed ? kPrintedIcon : kNotPrintedIcon);
-}
-
 void ReceiptQueryWindow::onEditReceipt()
 {
     const int row = receiptList->selectedRow();
@@ -461,9 +459,9 @@ void ReceiptQueryWindow::onEditReceipt()
         return;
     if (!Handover().editReceipt(this, receiptId, layout))
         return;
-    ReceiptRow receipt;
-    if (keep.isValid() && ReadReceipt(*AppDb, receiptId, &receipt))
-        setRow(keep.row(), receipt);
+    // Read again through the list's query: a receipt moved out of it (another
+    // day, another student) leaves the list, as a refresh would show it.
+    m_follower->followChange(receiptId);
     showSelectedLines();
 }
 
@@ -478,9 +476,12 @@ void ReceiptQueryWindow::onDeleteClicked()
         receiptList, BatchRunner::LastToFirst,
         [this](int row) {
             const DeleteTarget target{receiptList->hiddenText(row, HiddenReceiptNumber), receiptList->hiddenInt(row, HiddenReceiptId)};
+            // The list follows the deletion the writer announces; a row still there goes here.
+            const QPersistentModelIndex at = receiptList->persistentRow(row);
             if (!DeleteReceipt(*AppDb, CurrentOperator().name, target))
                 return false;
-            receiptList->removeRow(row);
+            if (at.isValid())
+                receiptList->removeRow(at.row());
             return true;
         },
         [this](int row) { return receiptList->hiddenText(row, HiddenReceiptNumber); }, DeleteFailedReason());

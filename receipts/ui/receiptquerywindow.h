@@ -27,6 +27,7 @@ class QPushButton;
 class QSplitter;
 class QStatusBar;
 class QTabWidget;
+class RecordFollower;
 class ReportList;
 
 class ReceiptQueryWindow : public QWidget {
@@ -120,5 +121,7 @@ private:
     EntryLayout layoutOfRow(int row) const;
     // The lines pane shows the lines of the selected receipt (none without one).
     void showSelectedLines();
-    void setRow(int row, const ReceiptQuery::ReceiptRow& receipt);
+    // The list follows the receipts deleted elsewhere and, after 修改单据,
+    // the receipt edited, through its query (core/ui/recordfollower.h).
+    RecordFollower* m_follower = nullptr;
 };

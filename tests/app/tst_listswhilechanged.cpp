@@ -27,6 +27,7 @@
 #include "core/namedrows.h"
 #include "core/staffstore.h"
 #include "core/studentstore.h"
+#include "core/receiptwriter.h"
 #include "receipts/ui/printstylewindow.h"
 #include "receipts/ui/receiptquerywindow.h"
 #include "sms/smssettings.h"
@@ -45,6 +46,9 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QSqlQuery>
+#include <QComboBox>
 #include <QtTest>
 
 #include <functional>
@@ -418,9 +422,10 @@ private slots:
 
     // A list follows the records its stores write elsewhere (another
     // window, the receipt save, an import) once the write is stored: a
-    // changed record's row is read again where it stands, the selection,
-    // the ticks and the count kept; a new record's row is appended and
-    // selected; a write that rolled back leaves the rows alone.
+    // changed record's row is read again and stands where the list's sort
+    // puts it, the selection, the ticks and the count kept; a new record's
+    // row comes in at its place and is selected; a write that rolled back
+    // leaves the rows alone.
     void rowsFollowTheStores_data()
     {
         QTest::addColumn<QString>("window");
@@ -516,26 +521,57 @@ private slots:
         if (list->hasCheckBoxes())
             list->setChecked(0, true);
         const QStringList second = list->rows()->cells(1);
-        const QStringList third = list->rows()->cells(2);
+        const QList<QStringList> before = [list] {
+            QList<QStringList> r;
+            for (int row = 0; row < list->rowCount(); ++row)
+                r << list->rows()->cells(row);
+            return r;
+        }();
+        // The rows stand in the heading's order.
+        const auto inOrder = [list, nameColumn] {
+            for (int row = 1; row < list->rowCount(); ++row)
+                if (ListModel::compareCells(list->text(row - 1, nameColumn), list->text(row, nameColumn), nameColumn,
+                                            list->SortAsText, list->SortInvert) > 0)
+                    return false;
+            return true;
+        };
+        const auto rowOfKey = [list](qint64 key) {
+            for (int row = 0; row < list->rowCount(); ++row)
+                if (list->hiddenInt(row, 0) == key)
+                    return row;
+            return -1;
+        };
 
+        const qint64 renamed = list->hiddenInt(0, 0);
         {
             Transaction tr(db);
-            change(list->hiddenInt(0, 0), QStringLiteral("改名"));
+            change(renamed, QStringLiteral("改名"));
             QVERIFY(list->text(0, nameColumn) != QStringLiteral("改名"));   // not before the commit
             tr.commit();
         }
-        QCOMPARE(list->text(0, nameColumn), QStringLiteral("改名"));
-        QCOMPARE(list->rows()->cells(1), second);
-        QCOMPARE(list->selectedRow(), 1);
-        if (list->hasCheckBoxes())
-            QVERIFY(list->isChecked(0));
+        QCOMPARE(list->text(rowOfKey(renamed), nameColumn), QStringLiteral("改名"));
+        QVERIFY(inOrder());
+        QCOMPARE(list->rows()->cells(list->selectedRow()), second);
+        QCOMPARE(list->CurrentRow, list->selectedRow() + 1);
+        if (list->hasCheckBoxes()) {
+            QVERIFY(list->isChecked(rowOfKey(renamed)));
+            QCOMPARE(list->CheckedCount(), 1);
+        }
+        const QList<QStringList> afterRename = [list] {
+            QList<QStringList> r;
+            for (int row = 0; row < list->rowCount(); ++row)
+                r << list->rows()->cells(row);
+            return r;
+        }();
+        QVERIFY(afterRename != before);
 
         {
             Transaction tr(db);
             change(list->hiddenInt(2, 0), QStringLiteral("不存"));
             add(QStringLiteral("不存"));
         }
-        QCOMPARE(list->rows()->cells(2), third);
+        for (int row = 0; row < list->rowCount(); ++row)
+            QCOMPARE(list->rows()->cells(row), afterRename.value(row));
         QCOMPARE(list->rowCount(), rows);
 
         {
@@ -544,10 +580,307 @@ private slots:
             tr.commit();
         }
         QCOMPARE(list->rowCount(), rows + 1);
-        QCOMPARE(list->text(rows, nameColumn), QStringLiteral("新来"));
-        QCOMPARE(list->selectedRow(), rows);
+        QCOMPARE(list->text(list->selectedRow(), nameColumn), QStringLiteral("新来"));
+        QVERIFY(inOrder());
         if (const QString total = totalPanel(open.get()); !total.isEmpty())
             QCOMPARE(total, QStringLiteral("总记录：%1").arg(rows + 1));
+    }
+
+    // A list that follows the stores shows after each change exactly the
+    // rows, order and count its own query gives (compared with a refresh of
+    // the same window, sorted again by the same heading when it was): the
+    // list filtered (a class node of the tree clicked, a keyword queried), a
+    // record added that matches the filter or not, changed to leave it or to
+    // enter it, renamed and renumbered (its place in the query's order or in
+    // the heading's sort), deleted elsewhere. The rows untouched keep their
+    // selection and ticks, and 全选 then works on the listed rows only.
+    void listsShowWhatTheirQueryGives_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("byHeading");
+        const QStringList filtered{QStringLiteral("新增符合"), QStringLiteral("新增不符"), QStringLiteral("改出"),
+                                   QStringLiteral("改入"), QStringLiteral("改名"), QStringLiteral("删除")};
+        const QStringList unfiltered{QStringLiteral("新增符合"), QStringLiteral("改名"), QStringLiteral("删除")};
+        const QList<QPair<const char*, QStringList>> windows{
+            {"学员目录", filtered}, {"选择学员", filtered}, {"项目目录", filtered}, {"员工目录", unfiltered},
+            {"项目单位", unfiltered}, {"单据查询", {QStringLiteral("改出"), QStringLiteral("改名"), QStringLiteral("删除")}}};
+        for (const auto& [window, changes] : windows)
+            for (const QString& change : changes)
+                for (const bool heading : {false, true})
+                    QTest::addRow("%s %s %s", window, qPrintable(change), heading ? "表头排序" : "查询顺序")
+                        << QString::fromUtf8(window) << change << heading;
+    }
+    void listsShowWhatTheirQueryGives()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, change);
+        QFETCH(bool, byHeading);
+        TestDb t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        TestServices ui;
+        Database& db = t.db();
+        Operator admin = CurrentOperator();
+        admin.name = QStringLiteral("admin");
+        admin.type = QStringLiteral("管理员");
+        SetCurrentOperator(admin);
+        HandoverScope scope;
+        const QString today = DateText(Clock::today());
+        const QString yesterday = DateText(Clock::today().addDays(-1));
+        db.exec(QStringLiteral("insert into aa_stuclass(stuclassid,name,namecode)values(1,'一班',''),(2,'二班','')"));
+        db.exec(QStringLiteral("insert into xt_tablekey(tablename,maxkey)values('aa_company',10),('aa_goods',10)"));
+        // Students 1, 3, 4 in 二班 (4 has left), 2 in 一班; items 1, 3, 4 named 甲..., 2 乙...
+        const char* classes[] = {"二班", "一班", "二班", "二班"};
+        for (int id = 1; id <= 4; ++id) {
+            db.exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,stuclass_name,useflag)values(?,?,?,?,?)"),
+                    {id, QStringLiteral("XS-%1").arg(id), QStringLiteral("学员%1").arg(id), QString::fromUtf8(classes[id - 1]),
+                     id == 4 ? -1 : 0});
+            db.exec(QStringLiteral("insert into aa_goods(goodsid,tablecode,name)values(?,?,?)"),
+                    {id, QStringLiteral("XM0%1").arg(id), (id == 2 ? QStringLiteral("乙费%1") : QStringLiteral("甲费%1")).arg(id)});
+            db.exec(QStringLiteral("insert into ss_sale(saleid,billcode,billdate,opname,companyname,totalamt,cnamt,printqty,smsqty,billtype)"
+                                   "values(?,?,?,'admin',?,?,'',0,0,0)"),
+                    {id, QStringLiteral("SK-%1").arg(id), id == 4 ? yesterday : today, QStringLiteral("学员%1").arg(id), id * 10});
+        }
+        for (int id = 1; id <= 3; ++id)
+            db.exec(QStringLiteral("insert into aa_staff(staffid,tablecode,name,namecode,type,loginflag)values(?,?,?,'','会计',1)"),
+                    {20 + id, QStringLiteral("YG-2%1").arg(id), QStringLiteral("员工%1").arg(id)});
+        for (const char* name : {"甲", "乙", "丙"})
+            QVERIFY(SimpleMaster::Insert(db, SimpleTableOf(SimpleKind::Unit), QString::fromUtf8(name), QString()) > 0);
+        const auto unitKey = [&db](const char* name) {
+            return db.scalar(QStringLiteral("select unitid from aa_unit where name=?"), {QString::fromUtf8(name)}).toLongLong();
+        };
+        // A write of the stores as another window makes it: in a transaction of its own.
+        const auto stored = [&db](const std::function<void()>& write) {
+            Transaction tr(db);
+            write();
+            tr.commit();
+        };
+
+        std::unique_ptr<QWidget> open;
+        ReportList* list = nullptr;
+        int hiddenKey = 0;
+        int nameColumn = 1;
+        qint64 untouched = 0;                  // a listed record no change touches
+        std::function<void()> filter;          // the list filtered, as the clerk does it
+        std::function<void()> refresh;         // the window's own refresh
+        QHash<QString, std::function<void()>> changes;
+        bool throughSelection = false;         // the change is the window's own command on the selected row
+        if (window == QStringLiteral("学员目录") || window == QStringLiteral("选择学员")) {
+            QTreeWidget* tree = nullptr;
+            if (window == QStringLiteral("学员目录")) {
+                auto* w = new StudentListWindow;
+                open.reset(w);
+                list = w->list;
+                tree = w->tree;
+                refresh = [w] { w->RefreshList(); };
+            } else {
+                auto* w = new StudentPickerWindow;
+                open.reset(w);
+                list = w->list;
+                tree = w->tree;
+                refresh = [w] { w->RefreshList(); };
+            }
+            hiddenKey = Students::CellStudentId - Students::kVisibleColumns;
+            untouched = 4;
+            filter = [tree] {
+                const QList<QTreeWidgetItem*> nodes = tree->findItems(QStringLiteral("二班"), Qt::MatchRecursive);
+                QVERIFY(!nodes.isEmpty());
+                QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(nodes.first()).center());
+            };
+            const auto add = [&db](const char* code, const char* className) {
+                StudentRow row;
+                row.code = QString::fromUtf8(code);
+                row.name = QStringLiteral("学员") + row.code.mid(3);
+                row.className = QString::fromUtf8(className);
+                StudentStore::Insert(db, row);
+            };
+            const auto set = [&db](int key, StudentColumn column, const char* value) {
+                StudentChanges c;
+                c.value(column, QString::fromUtf8(value));
+                StudentStore::Update(db, key, c);
+            };
+            changes = {{QStringLiteral("新增符合"), [=] { add("XS-25", "二班"); }},
+                       {QStringLiteral("新增不符"), [=] { add("XS-26", "一班"); }},
+                       {QStringLiteral("改出"), [=] { set(3, StudentColumn::Class, "一班"); }},
+                       {QStringLiteral("改入"), [=] { set(2, StudentColumn::Class, "二班"); }},
+                       {QStringLiteral("改名"), [=] {
+                            set(1, StudentColumn::Name, "阿");
+                            set(1, StudentColumn::Code, "XS-9");
+                        }},
+                       {QStringLiteral("删除"), [&db] { StudentStore::Delete(db, 3); }}};
+        } else if (window == QStringLiteral("项目目录")) {
+            auto* w = new FeeItemListWindow;
+            open.reset(w);
+            list = w->list;
+            refresh = [w] { w->RefreshList(); };
+            hiddenKey = FeeItems::HiddenFeeItemId;
+            untouched = 4;
+            filter = [w] {
+                w->fieldBox->setCurrentIndex(1);   // 按名称查询
+                w->keywordEdit->setText(QStringLiteral("甲"));
+                QTest::mouseClick(w->queryButton, Qt::LeftButton);
+            };
+            const auto add = [&db](const char* code, const char* name) {
+                FeeItemRow row;
+                row.code = QString::fromUtf8(code);
+                row.name = QString::fromUtf8(name);
+                FeeItemStore::Insert(db, row);
+            };
+            const auto set = [&db](int key, FeeItemColumn column, const char* value) {
+                FeeItemChanges c;
+                c.value(column, QString::fromUtf8(value));
+                FeeItemStore::Update(db, key, c);
+            };
+            changes = {{QStringLiteral("新增符合"), [=] { add("XM025", "甲费25"); }},
+                       {QStringLiteral("新增不符"), [=] { add("XM026", "乙费26"); }},
+                       {QStringLiteral("改出"), [=] { set(3, FeeItemColumn::Name, "乙费3"); }},
+                       {QStringLiteral("改入"), [=] { set(2, FeeItemColumn::Name, "甲费2"); }},
+                       {QStringLiteral("改名"), [=] {
+                            set(1, FeeItemColumn::Name, "甲阿");
+                            set(1, FeeItemColumn::Code, "XM09");
+                        }},
+                       {QStringLiteral("删除"), [&db] { FeeItemStore::Delete(db, 3); }}};
+        } else if (window == QStringLiteral("员工目录")) {
+            auto* w = new StaffListWindow;
+            open.reset(w);
+            list = w->list;
+            refresh = [w] { w->RefreshList(); };
+            hiddenKey = 0;
+            untouched = 23;
+            const auto set = [&db](int key, StaffColumn column, const char* value) {
+                StaffChanges c;
+                c.value(column, QString::fromUtf8(value));
+                StaffStore::Update(db, key, c);
+            };
+            changes = {{QStringLiteral("新增符合"),
+                        [&db] { StaffStore::Insert(db, 90, StaffRow{QStringLiteral("YG-15"), QStringLiteral("员工15"), QString(), QStringLiteral("会计"), true}); }},
+                       {QStringLiteral("改名"), [=] {
+                            set(21, StaffColumn::Name, "阿");
+                            set(21, StaffColumn::Code, "YG-99");
+                        }},
+                       {QStringLiteral("删除"), [&db] { StaffStore::Delete(db, 22); }}};
+        } else if (window == QStringLiteral("项目单位")) {
+            auto* w = new SimpleMasterListWindow(SimpleKind::Unit);
+            open.reset(w);
+            list = w->list;
+            refresh = [w] { w->RefreshList(); };
+            hiddenKey = 0;
+            nameColumn = 0;
+            untouched = unitKey("丙");
+            const qint64 first = unitKey("甲");
+            const qint64 second = unitKey("乙");
+            changes = {{QStringLiteral("新增符合"), [&db] { NamedRows::Insert(db, SimpleKind::Unit, QStringLiteral("乙二"), QString()); }},
+                       {QStringLiteral("改名"), [&db, first] {
+                            NamedRowChanges c;
+                            c.value(NamedRowColumn::Name, QStringLiteral("一"));
+                            NamedRows::Update(db, SimpleKind::Unit, int(first), c);
+                        }},
+                       {QStringLiteral("删除"), [&db, second] { NamedRows::Delete(db, SimpleKind::Unit, int(second)); }}};
+        } else if (window == QStringLiteral("单据查询")) {
+            auto* w = new ReceiptQueryWindow;   // 今日业务
+            open.reset(w);
+            list = w->receiptList;
+            refresh = [w] { w->refreshAction->trigger(); };
+            hiddenKey = ReceiptQueryWindow::HiddenReceiptId;
+            nameColumn = 3;   // 学员
+            untouched = 3;
+            // 修改单据 on receipt 1: the receipt edit saves a change of its header.
+            const auto edit = [w, &db](const char* column, const QString& value) {
+                Handover().editReceipt = [&db, column, value](QWidget*, int id, EntryLayout) {
+                    db.exec(QStringLiteral("update ss_sale set %1=? where saleid=?").arg(QLatin1String(column)), {value, id});
+                    return true;
+                };
+                for (int row = 0; row < w->receiptList->rowCount(); ++row)
+                    if (w->receiptList->hiddenInt(row, ReceiptQueryWindow::HiddenReceiptId) == 1)
+                        w->receiptList->selectRow(row);
+                w->editReceiptAction->trigger();
+            };
+            changes = {{QStringLiteral("改出"), [=] { edit("billdate", yesterday); }},
+                       {QStringLiteral("改名"), [=] { edit("companyname", QStringLiteral("阿")); }},
+                       {QStringLiteral("删除"), [&db] { ReceiptWriter::DeleteReceipt(db, 2); }}};
+            throughSelection = change != QStringLiteral("删除");
+        }
+        QVERIFY2(list && changes.contains(change), qPrintable(window + change));
+        open->show();
+        QVERIFY(QTest::qWaitForWindowExposed(open.get()));
+        if (filter)
+            filter();
+        const auto keys = [list, hiddenKey] {
+            QList<qint64> k;
+            for (int row = 0; row < list->rowCount(); ++row)
+                k << list->hiddenText(row, hiddenKey).toLongLong();
+            return k;
+        };
+        const auto rowsShown = [list] {
+            QList<QStringList> rows;
+            for (int row = 0; row < list->rowCount(); ++row)
+                rows << list->rows()->cells(row);
+            return rows;
+        };
+        QVERIFY(keys().contains(untouched));
+        if (byHeading)
+            list->columnClicked(nameColumn);   // the first click: names descending, receipts' ascending
+        list->selectRow(int(keys().indexOf(untouched)));
+        if (list->hasCheckBoxes())
+            list->setChecked(int(keys().indexOf(untouched)), true);
+
+        const QList<qint64> before = keys();
+        if (throughSelection)
+            changes.value(change)();
+        else
+            stored(changes.value(change));
+
+        // The rows untouched keep the selection and the ticks; the panels follow.
+        if (throughSelection) {
+            QVERIFY(list->selectedRow() >= 0);
+        } else {
+            // A record added and listed is selected, as a new record is shown.
+            const qint64 selected = list->hiddenText(list->selectedRow(), hiddenKey).toLongLong();
+            if (change == QStringLiteral("新增符合"))
+                QVERIFY(!before.contains(selected));
+            else
+                QCOMPARE(selected, untouched);
+        }
+        QCOMPARE(list->CurrentRow, list->selectedRow() + 1);
+        if (list->hasCheckBoxes()) {
+            QCOMPARE(list->CheckedCount(), 1);
+            QVERIFY(list->isChecked(int(keys().indexOf(untouched))));
+        }
+        if (const QString total = totalPanel(open.get()); !total.isEmpty())
+            QCOMPARE(total, QStringLiteral("总记录：%1").arg(list->rowCount()));
+        if (const QString current = statusPanel(open.get(), QStringLiteral("当前行：")); !current.isEmpty())
+            QCOMPARE(current, QStringLiteral("当前行：%1").arg(list->CurrentRow));
+
+        // 全选 works on the listed rows: 更新下次交费 of 学员目录 reaches exactly them.
+        QList<qint64> batch;
+        if (list->hasCheckBoxes()) {
+            list->checkAll();
+            for (int row : list->batchRows())
+                batch << list->hiddenText(row, hiddenKey).toLongLong();
+            if (auto* w = qobject_cast<StudentListWindow*>(open.get()))
+                QCOMPARE(w->UpdateRows(Students::SetNextDate(QStringLiteral("2030-01-01"))), QString());
+        }
+
+        const QList<QStringList> followed = rowsShown();
+        const bool sorted = list->sortedByHeader();
+        QCOMPARE(sorted, byHeading);
+        refresh();
+        if (sorted)
+            list->sortRows();
+        QCOMPARE(followed, rowsShown());
+        if (list->hasCheckBoxes()) {
+            QList<qint64> listed = keys();
+            std::sort(listed.begin(), listed.end());
+            std::sort(batch.begin(), batch.end());
+            QCOMPARE(batch, listed);
+        }
+        if (qobject_cast<StudentListWindow*>(open.get())) {
+            QList<qint64> updated;
+            QSqlQuery q = db.select(QStringLiteral("select companyid from aa_company where nextdate='2030-01-01' order by companyid"));
+            while (q.next())
+                updated << q.value(0).toLongLong();
+            QCOMPARE(updated, batch);
+        }
     }
 
 private:

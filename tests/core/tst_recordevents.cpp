@@ -4,6 +4,7 @@
 #include "core/database.h"
 #include "core/feeitemstore.h"
 #include "core/namedrows.h"
+#include "core/receiptwriter.h"
 #include "core/recordevents.h"
 #include "core/staffstore.h"
 #include "core/studentstore.h"
@@ -25,11 +26,13 @@ QString kindName(RecordKind kind)
     case RecordKind::ReceiptRemark: return QStringLiteral("备注");
     case RecordKind::StudentClass: return QStringLiteral("班级");
     case RecordKind::PaymentMethod: return QStringLiteral("收款方式");
+    case RecordKind::Receipt: return QStringLiteral("单据");
     }
     return QString();
 }
 
-// Every signal heard, each as "kind added|changed key" joined by ", ".
+// Every signal heard, each as "kind added|changed|deleted key" joined by ", ";
+// a change with the members it set, as "(m1 m2)".
 struct Heard {
     QStringList told;
     QMetaObject::Connection connection;
@@ -38,8 +41,16 @@ struct Heard {
         connection = QObject::connect(&RecordEvents::instance(), &RecordEvents::recordsWritten, [this](const QList<RecordEvent>& events) {
             QStringList text;
             for (const RecordEvent& e : events)
-                text << kindName(e.kind) + (e.action == RecordAction::Added ? QStringLiteral(" added ") : QStringLiteral(" changed "))
-                            + QString::number(e.key);
+            {
+                const QString action = e.action == RecordAction::Added     ? QStringLiteral(" added ")
+                                       : e.action == RecordAction::Changed ? QStringLiteral(" changed ")
+                                                                           : QStringLiteral(" deleted ");
+                QStringList members;
+                for (int m : e.members)
+                    members << QString::number(m);
+                text << kindName(e.kind) + action + QString::number(e.key)
+                        + (members.isEmpty() ? QString() : QStringLiteral(" (") + members.join(QLatin1Char(' ')) + QLatin1Char(')'));
+            }
             told << text.join(QStringLiteral(", "));
         });
     }
@@ -66,9 +77,9 @@ FeeItemRow feeItem(const QString& code, const QString& name)
 class TstRecordEvents : public QObject {
     Q_OBJECT
 private slots:
-    // Each store tells the records it adds and the changes of the values a
-    // list shows; counts, passwords, the operator's own settings and
-    // deletions are not told.
+    // Each store tells the records it adds, the changes of the values a list
+    // shows (with the members set) and the records it deletes; counts,
+    // passwords and the operator's own settings are not told.
     void storesTellTheirWrites_data()
     {
         QTest::addColumn<QString>("write");
@@ -76,25 +87,29 @@ private slots:
         QTest::newRow("student added") << "StudentStore::Insert" << "学员 added 1";
         QTest::newRow("student on a receipt") << "StudentStore::EnsureAttending" << "学员 added 1";
         QTest::newRow("student attending already") << "StudentStore::EnsureAttending again" << "";
-        QTest::newRow("student changed") << "StudentStore::Update" << "学员 changed 7";
-        QTest::newRow("student paid") << "StudentStore::SetPayDates" << "学员 changed 7";
-        QTest::newRow("student paid, no cycle") << "StudentStore::SetPaidDate" << "学员 changed 7";
+        QTest::newRow("student changed") << "StudentStore::Update" << QString("学员 changed 7 (%1)").arg(int(StudentColumn::Phone));
+        QTest::newRow("student paid") << "StudentStore::SetPayDates" << QString("学员 changed 7 (%1 %2)").arg(int(StudentColumn::PaidDate)).arg(int(StudentColumn::NextDate));
+        QTest::newRow("student paid, no cycle") << "StudentStore::SetPaidDate" << QString("学员 changed 7 (%1)").arg(int(StudentColumn::PaidDate));
         QTest::newRow("reminder counted") << "StudentStore::CountReminderSms" << "";
-        QTest::newRow("student deleted") << "StudentStore::Delete" << "";
+        QTest::newRow("student deleted") << "StudentStore::Delete" << "学员 deleted 7";
         QTest::newRow("staff added") << "StaffStore::Insert" << "员工 added 5";
-        QTest::newRow("staff changed") << "StaffStore::Update" << "员工 changed 1";
+        QTest::newRow("staff changed") << "StaffStore::Update" << QString("员工 changed 1 (%1)").arg(int(StaffColumn::Type));
+        QTest::newRow("staff deleted") << "StaffStore::Delete" << "员工 deleted 1";
         QTest::newRow("staff password") << "StaffStore::SetPassword" << "";
         QTest::newRow("operator's settings") << "StaffStore::SetOwnSettings" << "";
         QTest::newRow("fee item added") << "FeeItemStore::Insert" << "项目 added 1";
         QTest::newRow("fee item on a receipt") << "FeeItemStore::EnsureByName" << "项目 added 1";
         QTest::newRow("fee item named already") << "FeeItemStore::EnsureByName again" << "";
         QTest::newRow("fee item of a line") << "FeeItemStore::EnsureByCode" << "项目 added 1";
-        QTest::newRow("fee item fixed") << "FeeItemStore::SetFixed" << "项目 changed 3";
-        QTest::newRow("fee item category") << "FeeItemStore::SetCategory" << "项目 changed 3";
+        QTest::newRow("fee item fixed") << "FeeItemStore::SetFixed" << QString("项目 changed 3 (%1)").arg(int(FeeItemColumn::Fixed));
+        QTest::newRow("fee item category") << "FeeItemStore::SetCategory" << QString("项目 changed 3 (%1)").arg(int(FeeItemColumn::Category));
+        QTest::newRow("fee item deleted") << "FeeItemStore::Delete" << "项目 deleted 3";
         QTest::newRow("unit added") << "NamedRows::Insert unit" << "单位 added 1";
         QTest::newRow("class on a receipt") << "NamedRows::Ensure class" << "班级 added 1";
-        QTest::newRow("payment method changed") << "NamedRows::Update payment method" << "收款方式 changed 2";
-        QTest::newRow("remark deleted") << "NamedRows::Delete remark" << "";
+        QTest::newRow("payment method changed") << "NamedRows::Update payment method" << QString("收款方式 changed 2 (%1)").arg(int(NamedRowColumn::Name));
+        QTest::newRow("remark deleted") << "NamedRows::Delete remark" << "备注 deleted 2";
+        QTest::newRow("every remark deleted") << "NamedRows::DeleteAll remark" << "备注 deleted 2";
+        QTest::newRow("receipt deleted") << "ReceiptWriter::DeleteReceipt" << "单据 deleted 4";
     }
     void storesTellTheirWrites()
     {
@@ -143,6 +158,10 @@ private slots:
                  NamedRows::Update(db, SimpleKind::Chargetype, 2, set);
              }},
             {QStringLiteral("NamedRows::Delete remark"), [&] { NamedRows::Delete(db, SimpleKind::Remark, 2); }},
+            {QStringLiteral("NamedRows::DeleteAll remark"), [&] { NamedRows::DeleteAll(db, SimpleKind::Remark); }},
+            {QStringLiteral("StaffStore::Delete"), [&] { StaffStore::Delete(db, 1); }},
+            {QStringLiteral("FeeItemStore::Delete"), [&] { FeeItemStore::Delete(db, 3); }},
+            {QStringLiteral("ReceiptWriter::DeleteReceipt"), [&] { ReceiptWriter::DeleteReceipt(db, 4); }},
         };
         QVERIFY2(writes.contains(write), qPrintable(write));
         Heard heard;
@@ -179,7 +198,35 @@ private slots:
         QCOMPARE(heard.told, QStringList{QStringLiteral("学员 added 1, 学员 added 2, 单位 added 1")});
         StudentStore::Update(db, 2, set);
         QCOMPARE(heard.told.size(), 2);
-        QCOMPARE(heard.told.last(), QStringLiteral("学员 changed 2"));
+        QCOMPARE(heard.told.last(), QStringLiteral("学员 changed 2 (%1)").arg(int(StudentColumn::Phone)));
+    }
+
+    // A record once per commit: a change with every member the commit's
+    // changes set, a record deleted as deleted (also one the commit added).
+    void aRecordOnceWithAllItsChanges()
+    {
+        TestDb t;
+        QVERIFY2(t.ok(), qPrintable(t.error()));
+        Database& db = t.db();
+        db.exec(QStringLiteral("insert into aa_company(companyid,tablecode,name,useflag)values(7,'S7','甲',0)"));
+        Heard heard;
+        StudentChanges phone;
+        phone.value(StudentColumn::Phone, QStringLiteral("139"));
+        StudentChanges name;
+        name.value(StudentColumn::Name, QStringLiteral("乙"));
+        {
+            Transaction tr(db);
+            StudentStore::Update(db, 7, phone);
+            StudentStore::Update(db, 7, name);
+            StudentStore::Update(db, 7, phone);
+            const int added = StudentStore::Insert(db, student(QStringLiteral("丙")));
+            StudentStore::Update(db, added, name);
+            StudentStore::Delete(db, added);
+            tr.commit();
+        }
+        QCOMPARE(heard.told, QStringList{QStringLiteral("学员 changed 7 (%1 %2), 学员 deleted 1")
+                                             .arg(int(StudentColumn::Phone))
+                                             .arg(int(StudentColumn::Name))});
     }
 
     // Nothing is told of a transaction that rolls back: by its guard, by
