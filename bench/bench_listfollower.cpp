@@ -47,7 +47,7 @@ void BM_StudentEdit(benchmark::State& state)
         for (int row = 0; row < window->list->rowCount(); ++row)
             keys << window->list->hiddenInt(row, Students::CellStudentId - Students::kVisibleColumns);
     } else {
-        QSqlQuery q = g_db->db().select(QStringLiteral("select companyid from aa_company"));
+        Rows q = g_db->db().select(QStringLiteral("select companyid from aa_company"));
         while (q.next())
             keys << q.value(0).toInt();
     }
@@ -74,7 +74,7 @@ BENCHMARK(BM_StudentEdit)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 void BM_ReadListedRow(benchmark::State& state)
 {
     QList<int> keys;
-    QSqlQuery q = g_db->db().select(QStringLiteral("select companyid from aa_company"));
+    Rows q = g_db->db().select(QStringLiteral("select companyid from aa_company"));
     while (q.next())
         keys << q.value(0).toInt();
     const SqlCondition all = Students::AllStudents();

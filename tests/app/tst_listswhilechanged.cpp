@@ -876,7 +876,7 @@ private slots:
         }
         if (qobject_cast<StudentListWindow*>(open.get())) {
             QList<qint64> updated;
-            QSqlQuery q = db.select(QStringLiteral("select companyid from aa_company where nextdate='2030-01-01' order by companyid"));
+            Rows q = db.select(QStringLiteral("select companyid from aa_company where nextdate='2030-01-01' order by companyid"));
             while (q.next())
                 updated << q.value(0).toLongLong();
             QCOMPARE(updated, batch);
