@@ -224,7 +224,9 @@ namespace {
 void writeSetting(Database& db, const AccountSetting& s)
 {
     AccountSettingsSource& source = AccountSettingsSource::instance();
-    const QString& text = s.value;
+    // Every row's text passes the column's rule first, a setting's as well:
+    // a text the column refuses throws, whatever the setting makes of it.
+    const QString text = AccountSettingColumns().text(AccountSettingColumn::Value).text(db, BoundText(s.value));
     switch (s.setting) {
     case AccountSettingKey::Caption: source.setCaption(db, text); return;
     // The grid's fall-back of 5 rows, as the dialog corrects the count.
@@ -240,7 +242,7 @@ void writeSetting(Database& db, const AccountSetting& s)
     case AccountSettingKey::PrintCheckedInOneJob: source.setPrintCheckedInOneJob(db, StoredSwitchOn(text)); return;
     case AccountSettingKey::None: break;
     }
-    WriteAccountSetting(db, s.id, AccountSettingColumns().text(AccountSettingColumn::Value).text(db, BoundText(text)));
+    WriteAccountSetting(db, s.id, text);
 }
 }   // namespace
 
