@@ -413,6 +413,7 @@ void Database::close()
     }
     m_watched.clear();
     m_announcements.clear();
+    m_afterCommit.clear();
     m_rollbackHooked = false;
     if (m_db.isValid()) {
         if (m_db.isOpen())
@@ -596,29 +597,54 @@ void Database::commit()
 {
     exec(QStringLiteral("COMMIT"));
     tellAnnouncements();
+    const std::vector<std::function<void()>> done = std::move(m_afterCommit);
+    m_afterCommit.clear();
+    for (const auto& f : done)
+        f();
 }
 
 void Database::rollback()
 {
     m_announcements.clear();
+    m_afterCommit.clear();
     if (!inTransaction())
         return;
     QSqlQuery q(m_db);
     q.exec(QStringLiteral("ROLLBACK"));
 }
 
-void Database::onRollback(void* self) { static_cast<Database*>(self)->m_announcements.clear(); }
-
-void Database::announce(RecordKind kind, RecordAction action, qint64 key, const QList<int>& members)
+void Database::onRollback(void* self)
 {
-    if (!RecordEvents::instance().heard())
-        return;
+    auto* db = static_cast<Database*>(self);
+    db->m_announcements.clear();
+    db->m_afterCommit.clear();
+}
+
+void Database::hookRollback()
+{
     if (!m_rollbackHooked) {
         if (auto* h = static_cast<sqlite3*>(sqliteHandle())) {
             sqlite3_rollback_hook(h, &Database::onRollback, this);
             m_rollbackHooked = true;
         }
     }
+}
+
+void Database::afterCommit(std::function<void()> done)
+{
+    if (!inTransaction()) {
+        done();
+        return;
+    }
+    hookRollback();
+    m_afterCommit.push_back(std::move(done));
+}
+
+void Database::announce(RecordKind kind, RecordAction action, qint64 key, const QList<int>& members)
+{
+    if (!RecordEvents::instance().heard())
+        return;
+    hookRollback();
     m_announcements.append({kind, action, key, members});
     if (!inTransaction())
         tellAnnouncements();

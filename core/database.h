@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 struct sqlite3_stmt;
 
@@ -198,6 +199,11 @@ public:
     // made after that count when the savepoint is rolled back.
     int waitingAnnouncements() const { return int(m_announcements.size()); }
     void forgetAnnouncementsAfter(int count);
+    // Runs done once what this connection wrote is stored: at once when no
+    // transaction is open, else after the transaction commits (after its
+    // announcements); forgotten when it rolls back. A savepoint's undo does
+    // not forget it.
+    void afterCommit(std::function<void()> done);
 
     // Next key of a keyed table from xt_tablekey; must run inside a transaction
     // of this connection (atomic against other connections through BEGIN IMMEDIATE).
@@ -266,6 +272,8 @@ private:
     QList<WatchedTable> m_watched;
     bool m_counting = false;   // within execCounting
     QList<RecordEvent> m_announcements;   // of the open transaction
+    std::vector<std::function<void()>> m_afterCommit;   // of the open transaction
+    void hookRollback();
     bool m_rollbackHooked = false;
     qint64 m_textSourceReceipt = 0;
 };

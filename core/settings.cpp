@@ -5,6 +5,7 @@
 #include "core/errorlog.h"
 #include "core/globals.h"
 #include "core/operator.h"
+#include "core/storedtext.h"
 
 #include <QFile>
 #include <QSettings>
@@ -12,6 +13,7 @@
 #include <QSqlRecord>
 
 #include <limits>
+#include <memory>
 
 bool ParseSettingInt(const QString& text, int* value, bool* tooLarge)
 {
@@ -51,37 +53,68 @@ bool ParseSettingInt(const QString& text, int* value, bool* tooLarge)
     return true;
 }
 
-namespace {
-int intOr(const QString& text, int fallback)
+bool StoredSwitchOn(const QString& text) { return StoredNumberOr(text, 0) != 0; }
+
+int StoredNumberOr(const QString& text, int fallback)
 {
     int v;
     return ParseSettingInt(text, &v) ? v : fallback;
 }
 
-// One stored setting into the settings of the run (keys the program does
-// not use are left alone).
-void takeSetting(const QString& key, const QString& text)
+namespace {
+// The key of each setting in xt_accountset: the one place that names them.
+struct KeyOfSetting {
+    AccountSettingKey setting;
+    const char* key;
+};
+constexpr KeyOfSetting kSettingKeys[] = {
+    {AccountSettingKey::Caption, "softname"},
+    {AccountSettingKey::EntryGridRows, "rowcnt"},
+    {AccountSettingKey::AllowNegative, "editminus"},
+    {AccountSettingKey::EntryLayout, "receiptsample"},
+    {AccountSettingKey::AmountDecimals, "amtpoint"},
+    {AccountSettingKey::ReminderDaysAhead, "jfahead"},
+    {AccountSettingKey::ReceiptNumberEditable, "editbillcode"},
+    {AccountSettingKey::SmsEnabled, "smstate"},
+    {AccountSettingKey::PrintCheckedInOneJob, "printfixed"},
+};
+
+AccountSettingKey settingOfKey(const QString& key)
 {
-    if (key == QLatin1String("rowcnt")) {
+    for (const KeyOfSetting& k : kSettingKeys)
+        if (key == QLatin1String(k.key))
+            return k.setting;
+    return AccountSettingKey::None;
+}
+
+QString keyOfSetting(AccountSettingKey setting)
+{
+    for (const KeyOfSetting& k : kSettingKeys)
+        if (k.setting == setting)
+            return QString::fromLatin1(k.key);
+    return QString();
+}
+
+// One stored setting into the settings of the run (rows the program does
+// not read are left alone).
+void takeSetting(AccountSettingKey setting, const QString& text)
+{
+    switch (setting) {
+    case AccountSettingKey::EntryGridRows: {
         int v;
         // A count below 0 (or one that has no successor) is no count of rows.
         EntryGridRowCount = (ParseSettingInt(text, &v) && v >= 0 && v < std::numeric_limits<int>::max()) ? v + 1 : 5;
-    } else if (key == QLatin1String("softname")) {
-        SoftName = text;
-    } else if (key == QLatin1String("editminus")) {
-        AllowNegative = intOr(text, 0) != 0;
-    } else if (key == QLatin1String("receiptsample")) {
-        ReceiptSampleMode = intOr(text, 0) != 0;
-    } else if (key == QLatin1String("amtpoint")) {
-        AmountDecimals = intOr(text, -1);
-    } else if (key == QLatin1String("jfahead")) {
-        ReminderDaysAhead = intOr(text, 0);
-    } else if (key == QLatin1String("editbillcode")) {
-        ReceiptNumberEditable = intOr(text, 0) != 0;
-    } else if (key == QLatin1String("smstate")) {
-        SmsEnabled = intOr(text, 0) != 0;
-    } else if (key == QLatin1String("printfixed")) {
-        PrintCheckedInOneJob = intOr(text, 0) != 0;
+        break;
+    }
+    case AccountSettingKey::Caption: SoftName = text; break;
+    case AccountSettingKey::AllowNegative: AllowNegative = StoredSwitchOn(text); break;
+    case AccountSettingKey::EntryLayout: ReceiptSampleMode = StoredSwitchOn(text); break;
+    case AccountSettingKey::AmountDecimals: AmountDecimals = StoredNumberOr(text, -1); break;
+    case AccountSettingKey::ReminderDaysAhead: ReminderDaysAhead = StoredNumberOr(text, 0); break;
+    case AccountSettingKey::ReceiptNumberEditable: ReceiptNumberEditable = StoredSwitchOn(text); break;
+    case AccountSettingKey::SmsEnabled: SmsEnabled = StoredSwitchOn(text); break;
+    case AccountSettingKey::PrintCheckedInOneJob: PrintCheckedInOneJob = StoredSwitchOn(text); break;
+    case AccountSettingKey::None: break;
     }
 }
 
@@ -108,6 +141,29 @@ void tellChanges(const Told& before)
         emit source.reminderDaysAheadChanged(now.reminderDaysAhead);
 }
 
+// The values the setters of one transaction wrote, taken together once it
+// commits (dropped with it when it rolls back).
+struct PendingTakes {
+    QList<QPair<AccountSettingKey, QString>> takes;
+};
+std::weak_ptr<PendingTakes> g_pending;
+const Database* g_pendingDb = nullptr;
+
+QString switchText(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
+
+}   // namespace
+
+AccountSettingKey AccountSettingOfRow(const QString& cfgkey, bool isReadRow)
+{
+    return isReadRow ? settingOfKey(cfgkey) : AccountSettingKey::None;
+}
+
+QString ReadAccountSettingRowCondition()
+{
+    // The loader compares keys as written, and the row read last (the lowest
+    // accountsetid) is the one that holds.
+    return QStringLiteral("a.accountsetid=(select min(b.accountsetid) from xt_accountset b "
+                          "where b.cfgkey=a.cfgkey collate binary)");
 }
 
 const StoreColumnsOf<AccountSettingColumn>& AccountSettingColumns()
@@ -163,6 +219,91 @@ EntryLayout AccountSettingsSource::entryLayout() const { return ReceiptSampleMod
 bool AccountSettingsSource::printCheckedInOneJob() const { return PrintCheckedInOneJob; }
 int AccountSettingsSource::amountDecimals() const { return AmountDecimals; }
 
+void AccountSettingsSource::store(Database& db, AccountSettingKey setting, const QString& text)
+{
+    const QVariant row = db.scalar(QStringLiteral("select min(accountsetid) from xt_accountset where cfgkey=? collate binary"),
+                                   {keyOfSetting(setting)});
+    if (!row.isNull())
+        WriteAccountSetting(db, row.toInt(), text);
+    takeWhenStored(db, setting, text);
+}
+
+void AccountSettingsSource::takeWhenStored(Database& db, AccountSettingKey setting, const QString& text)
+{
+    if (!db.inTransaction()) {
+        const Told before = toldNow();
+        takeSetting(setting, text);
+        tellChanges(before);
+        return;
+    }
+    std::shared_ptr<PendingTakes> pending = g_pending.lock();
+    if (!pending || g_pendingDb != &db) {
+        pending = std::make_shared<PendingTakes>();
+        g_pending = pending;
+        g_pendingDb = &db;
+        db.afterCommit([pending] {
+            g_pending.reset();
+            const Told before = toldNow();
+            for (const auto& take : std::as_const(pending->takes))
+                takeSetting(take.first, take.second);
+            tellChanges(before);
+        });
+    }
+    pending->takes.append({setting, text});
+}
+
+void AccountSettingsSource::setCaption(Database& db, const QString& softName)
+{
+    store(db, AccountSettingKey::Caption, AccountSettingColumns().text(AccountSettingColumn::Value).text(db, BoundText(softName)));
+}
+
+void AccountSettingsSource::setEntryGridRows(Database& db, int rows)
+{
+    store(db, AccountSettingKey::EntryGridRows, QString::number(rows));
+}
+
+void AccountSettingsSource::setAllowNegative(Database& db, bool allow)
+{
+    store(db, AccountSettingKey::AllowNegative, switchText(allow));
+}
+
+void AccountSettingsSource::setEntryLayout(Database& db, EntryLayout layout)
+{
+    const QString text = switchText(layout == EntryLayout::OneItem);
+    try {
+        store(db, AccountSettingKey::EntryLayout, text);
+    } catch (const DbError&) {
+        if (!db.inTransaction())
+            takeWhenStored(db, AccountSettingKey::EntryLayout, text);
+        throw;
+    }
+}
+
+void AccountSettingsSource::setAmountDecimals(Database& db, int decimals)
+{
+    store(db, AccountSettingKey::AmountDecimals, QString::number(decimals));
+}
+
+void AccountSettingsSource::setReminderDaysAhead(Database& db, int daysAhead)
+{
+    store(db, AccountSettingKey::ReminderDaysAhead, QString::number(daysAhead));
+}
+
+void AccountSettingsSource::setReceiptNumberEditable(Database& db, bool editable)
+{
+    store(db, AccountSettingKey::ReceiptNumberEditable, switchText(editable));
+}
+
+void AccountSettingsSource::setSmsEnabled(Database& db, bool enabled)
+{
+    store(db, AccountSettingKey::SmsEnabled, switchText(enabled));
+}
+
+void AccountSettingsSource::setPrintCheckedInOneJob(Database& db, bool inOneJob)
+{
+    store(db, AccountSettingKey::PrintCheckedInOneJob, switchText(inOneJob));
+}
+
 void LoadAccountSettings(Database& db)
 {
     const Told before = toldNow();
@@ -170,18 +311,10 @@ void LoadAccountSettings(Database& db)
     try {
         Rows q = db.select(QStringLiteral("select cfgkey,cfgvalues from xt_accountset a where 1=1  order by accountsetid desc"));
         while (q.next())
-            takeSetting(q.value(0).toString(), q.value(1).toString());
+            takeSetting(settingOfKey(q.value(QStringLiteral("cfgkey")).toString()), q.value(QStringLiteral("cfgvalues")).toString());
     } catch (const DbError& e) {
         LogCaughtError(e);   // the values keep what they held
     }
-    tellChanges(before);
-}
-
-void TakeAccountSettings(const QList<StoredAccountSetting>& written)
-{
-    const Told before = toldNow();
-    for (const StoredAccountSetting& s : written)
-        takeSetting(s.key, s.text);
     tellChanges(before);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The account settings (xt_accountset) of the run: one source, held in the
 // program-wide values (core/globals.h) and written only here, by the loader
-// and by the saves that hand over what they wrote (the system settings, the
-// entry page's layout); nothing is read back after a save. Screens read them
+// and by the typed setters through which every save writes a setting (the
+// system settings, the entry page's layout); nothing is read back after a
+// save. Screens read them
 // through AccountSettingsSource's typed getters (logic through
 // CurrentAccountSettings); a setting that a window shows is told by a signal
 // of its own when a load or a save changed it. Also the payment-reminder
@@ -65,13 +66,41 @@ AccountSettings CurrentAccountSettings();
 // operator holds from its next use on.
 using AccountSettingsReader = std::function<AccountSettings()>;
 
+// The settings the program reads from xt_accountset, each from its own row
+// (the lowest accountsetid of its cfgkey); None for a row the program does
+// not read.
+enum class AccountSettingKey {
+    None,
+    Caption,                 // softname
+    EntryGridRows,           // rowcnt
+    AllowNegative,           // editminus
+    EntryLayout,             // receiptsample
+    AmountDecimals,          // amtpoint
+    ReminderDaysAhead,       // jfahead
+    ReceiptNumberEditable,   // editbillcode
+    SmsEnabled,              // smstate
+    PrintCheckedInOneJob,    // printfixed
+};
+// The setting a row of xt_accountset holds: the one its cfgkey names when
+// it is the lowest accountsetid of that key (isReadRow), else None.
+AccountSettingKey AccountSettingOfRow(const QString& cfgkey, bool isReadRow);
+// The SQL condition (over xt_accountset aliased a) that is true for the
+// rows the loader takes a setting from: the lowest accountsetid of a key.
+QString ReadAccountSettingRowCondition();
+// How the loader reads a stored text: a yes/no value is on when the text is
+// a whole number other than 0; a number is the text's whole number, or the
+// fall-back when it is none.
+bool StoredSwitchOn(const QString& text);
+int StoredNumberOr(const QString& text, int fallback);
+
 // The columns of a setting's row a write sets (xt_accountset), described
 // once (AccountSettingColumns) with the value's caption and rule.
 enum class AccountSettingColumn { Key, Value };
 const StoreColumnsOf<AccountSettingColumn>& AccountSettingColumns();
-// Writes one setting's text (xt_accountset.cfgvalues of the row accountSetId)
-// by its column's rule: the system settings' save and the entry page's choice
-// of layout. Runs in the caller's transaction, or alone; throws DbError.
+// Writes the text of a row the program does not read (xt_accountset.cfgvalues
+// of the row accountSetId) by its column's rule, as the system settings'
+// save writes every row it shows. Runs in the caller's transaction, or
+// alone; throws DbError.
 void WriteAccountSetting(Database& db, int accountSetId, const QString& value);
 
 // The account settings of the run as the screens read them (GUI thread), and
@@ -79,6 +108,15 @@ void WriteAccountSetting(Database& db, int accountSetId, const QString& value);
 // signal once a load or a save has changed it, and only then: the main
 // window's caption, its SMS panel and the SMS settings' switch, its reminder
 // count. Readers that ask at the moment of use need not listen.
+//
+// A save sets each setting through its own setter: the setter writes the
+// setting's row (the row the loader reads it from; nothing when the table
+// has none) by its column's rule, in the caller's transaction or alone, and
+// throws DbError when the write fails. Once the row is stored (at once, or
+// when the caller's transaction commits; never after a rollback) the
+// settings of the run take the value as the loader would have read it, and
+// the listeners of the settings that changed are told once, after all the
+// setters of that transaction have been taken; nothing is read back.
 class AccountSettingsSource : public QObject {
     Q_OBJECT
 public:
@@ -91,16 +129,31 @@ public:
     bool printCheckedInOneJob() const;  // printfixed
     int amountDecimals() const;         // amtpoint (-1: the general number text)
 
+    // softname, as its column holds it (a refused text throws DbError).
+    void setCaption(Database& db, const QString& softName);
+    // rowcnt: the detail rows as the settings show them (the entry grid
+    // has one more; below 0 it has 5).
+    void setEntryGridRows(Database& db, int rows);
+    void setAllowNegative(Database& db, bool allow);                // editminus
+    // receiptsample. Outside a transaction the run takes the layout even
+    // when its write failed (the entry page shows the choice made).
+    void setEntryLayout(Database& db, EntryLayout layout);
+    void setAmountDecimals(Database& db, int decimals);             // amtpoint
+    void setReminderDaysAhead(Database& db, int daysAhead);         // jfahead
+    void setReceiptNumberEditable(Database& db, bool editable);     // editbillcode
+    void setSmsEnabled(Database& db, bool enabled);                 // smstate
+    void setPrintCheckedInOneJob(Database& db, bool inOneJob);      // printfixed
+
 signals:
     void captionChanged(const QString& caption);
     void smsEnabledChanged(bool enabled);
     void reminderDaysAheadChanged(int daysAhead);
-};
 
-// One setting as xt_accountset stores it.
-struct StoredAccountSetting {
-    QString key;    // cfgkey
-    QString text;   // cfgvalues
+private:
+    // Writes the setting's row and has the run take the text once it is stored.
+    void store(Database& db, AccountSettingKey setting, const QString& text);
+    // The run takes text as the setting's value once db has stored it.
+    void takeWhenStored(Database& db, AccountSettingKey setting, const QString& text);
 };
 
 // One pass of the loader: every row of the table into the settings of the run,
@@ -108,10 +161,6 @@ struct StoredAccountSetting {
 // their fall-back (rowcnt 5, amtpoint -1, jfahead 0, the yes/no keys 0) and the
 // loader goes on; a table that cannot be read leaves the values as they were.
 void LoadAccountSettings(Database& db);
-// The settings of the run take the texts a save has just written, as the
-// loader takes them, and the listeners of the settings they changed are told
-// once; nothing is read back.
-void TakeAccountSettings(const QList<StoredAccountSetting>& written);
 
 // Students still attending (useflag 0) with a next payment date that is overdue
 // or within daysAhead days from today, today included: the one definition of

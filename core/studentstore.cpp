@@ -117,17 +117,34 @@ void CountReminderSms(Database& db, int studentId, const QString& sentDate)
     Columns().update(db, set, StudentColumn::Key, studentId);   // a count: not announced
 }
 
+StudentRow RowOf(const NewStudent& student)
+{
+    StudentRow row;
+    row.code = student.code;
+    row.name = BoundText(student.name);
+    if (student.nameCode)
+        row.nameCode = BoundText(*student.nameCode);
+    row.sex = BoundText(student.sex);
+    row.className = BoundText(student.className);
+    row.contact = BoundText(student.contact);
+    row.phone = BoundText(student.phone);
+    row.address = BoundText(student.address);
+    row.inDate = student.inDate;
+    if (student.cycle)
+        row.chargeType = StoredPayCycle(*student.cycle);
+    row.cycleDays = student.cycleDays;
+    row.nextDate = student.nextDate;
+    row.outDate = student.outDate;
+    row.left = student.left;
+    if (student.remark)
+        row.remark = BoundText(*student.remark);
+    return row;
+}
+
 StudentRow FromReceiptTexts(const QString& name, const QString& sex, const QString& className, const QString& contact,
                             const QString& phone, const QString& address)
 {
-    StudentRow row;
-    row.name = BoundText(name);
-    row.sex = BoundText(sex);
-    row.className = BoundText(className);
-    row.contact = BoundText(contact);
-    row.phone = BoundText(phone);
-    row.address = BoundText(address);
-    return row;
+    return RowOf({.name = name, .sex = sex, .className = className, .contact = contact, .phone = phone, .address = address});
 }
 
 }   // namespace StudentStore

@@ -11,6 +11,7 @@
 // of a student's columns and payment dates, and each deletion
 // (core/recordevents.h; the count of reminders is no change a list shows).
 #include "core/changedcolumns.h"
+#include "core/paycycle.h"
 #include "core/storecolumns.h"
 
 #include <QString>
@@ -63,7 +64,25 @@ struct StudentRow {
     std::optional<QString> remark;
 };
 
+// A new student as the paths that add one know him (the student dialog, the
+// import, a receipt), each in its own words: StudentStore::RowOf fills the
+// StudentRow from it in one place.
+struct NewStudent {
+    QString code;                         // empty: the next number
+    QString name, sex, className, contact, phone, address;   // bound as empty text, never NULL
+    std::optional<QString> nameCode;      // unset: made from the name
+    std::optional<QVariant> inDate;       // a bindable date (text or NULL)
+    std::optional<PayCycle> cycle;
+    std::optional<double> cycleDays;
+    std::optional<QVariant> nextDate;
+    std::optional<QVariant> outDate;
+    std::optional<bool> left;
+    std::optional<QString> remark;        // bound as empty text, never NULL
+};
+
 namespace StudentStore {
+// The row an insert writes for a new student (unset members not written).
+StudentRow RowOf(const NewStudent& student);
 // The description of aa_company: each field's column, caption, rule and the
 // StudentRow member an insert reads.
 const StoreColumnsOf<StudentColumn, StudentRow>& Columns();

@@ -111,20 +111,19 @@ void writeFeeItem(Database& db, ImportBatch& batch, Row& r)
 
 void writeStudent(Database& db, ImportBatch& batch, Row& r)
 {
-    StudentRow row;
-    row.code = r.number;
-    row.name = BoundText(r.studentName);
-    row.sex = BoundText(r.sex);
-    row.className = BoundText(r.className);
-    row.contact = BoundText(r.contact);
-    row.phone = BoundText(r.phone);
-    row.address = BoundText(r.address);
-    row.inDate = dateOrNull(r.inDate);
-    row.chargeType = StoredPayCycle(r.cycle);
-    row.cycleDays = r.cycleDays;
-    row.nextDate = dateOrNull(r.nextDate);
-    row.outDate = dateOrNull(r.outDate);
-    row.remark = BoundText(r.remark);
+    const StudentRow row = StudentStore::RowOf({.code = r.number,
+                                                .name = r.studentName,
+                                                .sex = r.sex,
+                                                .className = r.className,
+                                                .contact = r.contact,
+                                                .phone = r.phone,
+                                                .address = r.address,
+                                                .inDate = dateOrNull(r.inDate),
+                                                .cycle = r.cycle,
+                                                .cycleDays = r.cycleDays,
+                                                .nextDate = dateOrNull(r.nextDate),
+                                                .outDate = dateOrNull(r.outDate),
+                                                .remark = r.remark});
     StudentStore::Insert(db, row, &r.number);
     if (!r.className.isEmpty())
         batch.ensureNamed(SimpleKind::StuClass, r.className);

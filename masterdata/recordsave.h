@@ -171,3 +171,37 @@ struct RecordSaveAnswer {
 private:
     Self& self() { return static_cast<Self&>(*this); }
 };
+
+// The changed columns of an edited record, built the same way for every
+// record: the code as the save writes it (SavedCode) when that differs from
+// the stored one, each text that differs, each flag that differs (-1 on, 0
+// off). Record is the dialog's record (Student, Member), Column its store's
+// columns.
+template <typename Record, typename Column>
+class RecordChanges {
+public:
+    RecordChanges(const Record& loaded, const Record& now) : m_loaded(loaded), m_now(now) {}
+    void code(Column column, QString Record::*member)
+    {
+        const QString saved = SavedCode(m_loaded.*member, m_now.*member);
+        m_set.text(saved != m_loaded.*member, column, saved);
+    }
+    void text(Column column, QString Record::*member) { m_set.text(m_now.*member != m_loaded.*member, column, m_now.*member); }
+    void flag(Column column, bool Record::*member)
+    {
+        if (m_now.*member != m_loaded.*member)
+            m_set.value(column, m_now.*member ? -1 : 0);
+    }
+    // A value of another kind, when the record's own comparison says it changed.
+    void value(bool changed, Column column, const QVariant& value)
+    {
+        if (changed)
+            m_set.value(column, value);
+    }
+    const ChangedColumns<Column>& set() const { return m_set; }
+
+private:
+    const Record& m_loaded;
+    const Record& m_now;
+    ChangedColumns<Column> m_set;
+};

@@ -124,15 +124,13 @@ bool Differs(const Member& loaded, const Member& now)
 StaffChanges ChangedSet(const Member& loaded, const Member& now)
 {
     using C = StaffColumn;
-    StaffChanges set;
-    const QString code = SavedCode(loaded.code, now.code);
-    set.text(code != loaded.code, C::Code, code);
-    const std::pair<C, QString Member::*> texts[] = {{C::Name, &Member::name}, {C::NameCode, &Member::nameCode}, {C::Type, &Member::type}};
-    for (const auto& [column, member] : texts)
-        set.text(now.*member != loaded.*member, column, now.*member);
-    if (now.login != loaded.login)
-        set.value(C::Login, now.login ? -1 : 0);
-    return set;
+    RecordChanges<Member, C> changes(loaded, now);
+    changes.code(C::Code, &Member::code);
+    changes.text(C::Name, &Member::name);
+    changes.text(C::NameCode, &Member::nameCode);
+    changes.text(C::Type, &Member::type);
+    changes.flag(C::Login, &Member::login);
+    return changes.set();
 }
 
 int CountCode(Database& db, const QString& code)

@@ -338,22 +338,20 @@ bool Differs(const Student& loaded, const Student& now)
 StudentChanges ChangedSet(const Student& loaded, const Student& now)
 {
     using C = StudentColumn;
-    StudentChanges set;
-    const QString code = SavedCode(loaded.code, now.code);
-    set.text(code != loaded.code, C::Code, code);
-    for (const DialogText& t : kDialogTexts)
-        if (t.member != &Student::code)
-            set.text(now.*t.member != loaded.*t.member, t.column, now.*t.member);
+    RecordChanges<Student, C> changes(loaded, now);
+    for (const DialogText& t : kDialogTexts) {
+        if (t.member == &Student::code)
+            changes.code(t.column, t.member);
+        else
+            changes.text(t.column, t.member);
+    }
     for (const auto& [column, member] : kDialogDates)
-        if (now.*member != loaded.*member)
-            set.value(column, dateOrNull(now.*member));
-    if (now.cycle != loaded.cycle)
-        set.value(C::ChargeType, StoredPayCycle(now.cycle));
+        changes.value(now.*member != loaded.*member, column, dateOrNull(now.*member));
+    changes.value(now.cycle != loaded.cycle, C::ChargeType, StoredPayCycle(now.cycle));
     if (!sameDays(now.cycleDays, loaded.cycleDays))
-        set.value(C::CycleDays, ParseNumber(now.cycleDays));   // only reached with a valid number
-    if (now.left != loaded.left)
-        set.value(C::Left, now.left ? -1 : 0);
-    return set;
+        changes.value(true, C::CycleDays, ParseNumber(now.cycleDays));   // only reached with a valid number
+    changes.flag(C::Left, &Student::left);
+    return changes.set();
 }
 
 int CountCode(Database& db, const QString& code) { return StudentStore::CountCode(db, code); }
@@ -397,23 +395,22 @@ SaveResult Save(Database& db, EditMode mode, const Student& loaded, const Studen
     try {
         if (CountCode(db, code) > 0)
             return r.refuse(QStringLiteral("学号重复！"), FieldCode);
-        StudentRow row;
-        row.code = code;
-        row.name = now.name;
         // The dialog writes an empty text as '', never NULL.
-        row.nameCode = BoundText(now.nameCode);
-        row.contact = BoundText(now.contact);
-        row.sex = BoundText(now.sex);
-        row.className = BoundText(now.className);
-        row.phone = BoundText(now.phone);
-        row.address = BoundText(now.address);
-        row.inDate = DateValue(ParseDateText(now.inDate));
-        row.chargeType = StoredPayCycle(now.cycle);
-        row.cycleDays = ParseNumber(now.cycleDays);
-        row.nextDate = DateValue(ParseDateText(now.nextDate));
-        row.outDate = DateValue(ParseDateText(now.outDate));
-        row.left = now.left;
-        row.remark = BoundText(now.remark);
+        const StudentRow row = StudentStore::RowOf({.code = code,
+                                                    .name = now.name,
+                                                    .sex = now.sex,
+                                                    .className = now.className,
+                                                    .contact = now.contact,
+                                                    .phone = now.phone,
+                                                    .address = now.address,
+                                                    .nameCode = now.nameCode,
+                                                    .inDate = DateValue(ParseDateText(now.inDate)),
+                                                    .cycle = now.cycle,
+                                                    .cycleDays = ParseNumber(now.cycleDays),
+                                                    .nextDate = DateValue(ParseDateText(now.nextDate)),
+                                                    .outDate = DateValue(ParseDateText(now.outDate)),
+                                                    .left = now.left,
+                                                    .remark = now.remark});
         r.studentId = r.insertRecord(db, [&](QString* written) { return StudentStore::Insert(db, row, written); });
         return r;
     } catch (const DbError& e) {

@@ -590,11 +590,7 @@ void ReceiptEntry::LeaveOneItemTotal()
 
 bool StoreReceiptLayout(Database& db, EntryLayout layout)
 {
-    const int receiptLayoutSetting = 4;   // xt_accountset row of the entry layout (receiptsample)
-    const QString text = layout == EntryLayout::OneItem ? QStringLiteral("1") : QStringLiteral("0");
-    const bool stored = WriteOk([&] { WriteAccountSetting(db, receiptLayoutSetting, text); });
-    TakeAccountSettings({{QStringLiteral("receiptsample"), text}});
-    return stored;
+    return WriteOk([&] { AccountSettingsSource::instance().setEntryLayout(db, layout); });
 }
 
 bool ReceiptNumberTaken(Database& db, const QString& receiptNumber)

@@ -110,7 +110,7 @@ private:
 };
 
 // Stores the layout the entry page shows (the stored choice), and the settings
-// of the run take it (TakeAccountSettings), written or not; false when the
+// of the run take it (AccountSettingsSource::setEntryLayout), written or not; false when the
 // write failed.
 bool StoreReceiptLayout(Database& db, EntryLayout layout);
 // The layout a stored receipt is edited in: its own, but the grid whenever it

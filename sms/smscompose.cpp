@@ -130,10 +130,12 @@ QList<BatchSmsRow> BuildBatchSmsPreview(Database& db, const SmsSettings& setting
                                         const QString& templateText, const QString& signature, const std::function<void()>& step)
 {
     const bool receipts = target == BatchSmsTarget::Receipts;
+    // Both read under the same names.
     const QString sql = receipts
-        ? QStringLiteral("select smsqty,companyname,sex,stuclassname,linkman,phone,billcode,saleid from ss_sale where saleid=?")
-        : QStringLiteral("select jf_smsqty,name,sex,stuclass_name,linkman,phone,tablecode,companyid from aa_company "
-                         "where companyid=?");
+        ? QStringLiteral("select smsqty as sentcount,companyname as name,sex,stuclassname as classname,linkman,phone,"
+                         "billcode as code,saleid as id from ss_sale where saleid=?")
+        : QStringLiteral("select jf_smsqty as sentcount,name,sex,stuclass_name as classname,linkman,phone,"
+                         "tablecode as code,companyid as id from aa_company where companyid=?");
     QList<BatchSmsRow> out;
     for (int id : ids) {
         // A stop request ends the reading (nothing is queued by it).
@@ -146,19 +148,19 @@ QList<BatchSmsRow> BuildBatchSmsPreview(Database& db, const SmsSettings& setting
             if (!q.next())
                 continue;
             BatchSmsRow row;
-            row.mobile = NormalizeMobile(q.value(5).toString());
+            row.mobile = NormalizeMobile(q.value(QStringLiteral("phone")).toString());
             if (row.mobile.isEmpty())
                 continue;
             row.content = FillSmsTemplate(db, settings, receipts ? SmsFill::Receipt : SmsFill::Student, id, templateText) + signature;
             if (row.content.isEmpty())
                 continue;
-            row.sentCount = q.value(0).toString();
-            row.name = q.value(1).toString();
-            row.sex = q.value(2).toString();
-            row.className = q.value(3).toString();
-            row.contact = q.value(4).toString();
-            row.code = q.value(6).toString();
-            row.id = q.value(7).toInt();
+            row.sentCount = q.value(QStringLiteral("sentcount")).toString();
+            row.name = q.value(QStringLiteral("name")).toString();
+            row.sex = q.value(QStringLiteral("sex")).toString();
+            row.className = q.value(QStringLiteral("classname")).toString();
+            row.contact = q.value(QStringLiteral("linkman")).toString();
+            row.code = q.value(QStringLiteral("code")).toString();
+            row.id = q.value(QStringLiteral("id")).toInt();
             out.append(row);
         } catch (const DbError& e) {
             LogCaughtError(e);

@@ -85,15 +85,15 @@ QList<SmsListRow> LoadSmsList(Database& db, const SmsListFilter& filter)
                             filter.binds);
     while (q.next()) {
         SmsListRow r;
-        r.state = SmsStateText(q.value(0).toInt(), q.value(1).toInt());
-        r.createDate = q.value(2).toString();
-        r.opName = q.value(3).toString();
-        r.sendDate = q.value(4).toString();
-        r.contact = q.value(5).toString();
-        r.mobile = q.value(6).toString();
-        r.receiptNumber = q.value(7).toString();
-        r.smsid = q.value(8).toInt();
-        r.content = q.value(9).toString();
+        r.state = SmsStateText(q.value(QStringLiteral("billstate")).toInt(), q.value(QStringLiteral("sendtimes")).toInt());
+        r.createDate = q.value(QStringLiteral("createdate")).toString();
+        r.opName = q.value(QStringLiteral("opname")).toString();
+        r.sendDate = q.value(QStringLiteral("senddate")).toString();
+        r.contact = q.value(QStringLiteral("linkman")).toString();
+        r.mobile = q.value(QStringLiteral("mobile")).toString();
+        r.receiptNumber = q.value(QStringLiteral("billcode")).toString();
+        r.smsid = q.value(QStringLiteral("smsid")).toInt();
+        r.content = q.value(QStringLiteral("content")).toString();
         out.append(r);
     }
     return out;

@@ -148,11 +148,18 @@ void EnterNumberingRuleText(NumberingRuleSettings& rule, NumberingRuleText text,
 QList<AccountSetting> LoadAccountSettingRows(Database& db)
 {
     QList<AccountSetting> rows;
-    Rows q = db.select(QStringLiteral("select accountsetid,cfgkey,cfgvalues,name,remark from xt_accountset "
-                                           "where typeflag=0 order by remark asc,cfgkey asc"));
-    while (q.next())
-        rows.append({q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                     q.value(4).toString()});
+    Rows q = db.select(QStringLiteral("select accountsetid,cfgkey,cfgvalues,name,remark,") + ReadAccountSettingRowCondition()
+                       + QStringLiteral(" as readrow from xt_accountset a where typeflag=0 order by remark asc,cfgkey asc"));
+    while (q.next()) {
+        AccountSetting s;
+        s.id = q.value(QStringLiteral("accountsetid")).toInt();
+        s.key = q.value(QStringLiteral("cfgkey")).toString();
+        s.value = q.value(QStringLiteral("cfgvalues")).toString();
+        s.name = q.value(QStringLiteral("name")).toString();
+        s.remark = q.value(QStringLiteral("remark")).toString();
+        s.setting = AccountSettingOfRow(s.key, q.value(QStringLiteral("readrow")).toInt() != 0);
+        rows.append(s);
+    }
     return rows;
 }
 
@@ -163,16 +170,16 @@ QList<NumberingRuleSettings> LoadNumberingRules(Database& db)
                                            "tablename,dateseparator,notype from xt_billconfig order by billconfigid"));
     while (q.next()) {
         NumberingRuleSettings r;
-        r.id = q.value(0).toInt();
-        r.ruleName = q.value(1).toString();
-        r.mark = q.value(2).toString();
-        r.codeType = q.value(3).toString();
-        r.separator = q.value(4).toString();
-        r.startNo = q.value(5).toString();
-        r.example = q.value(6).toString();
-        r.tableName = q.value(7).toString();
-        r.dateSeparator = q.value(8).toInt() != 0;
-        r.restartPerPrefix = q.value(9).toInt() != 0;
+        r.id = q.value(QStringLiteral("billconfigid")).toInt();
+        r.ruleName = q.value(QStringLiteral("billtype")).toString();
+        r.mark = q.value(QStringLiteral("billmark")).toString();
+        r.codeType = q.value(QStringLiteral("codetype")).toString();
+        r.separator = q.value(QStringLiteral("separator")).toString();
+        r.startNo = q.value(QStringLiteral("startno")).toString();
+        r.example = q.value(QStringLiteral("example")).toString();
+        r.tableName = q.value(QStringLiteral("tablename")).toString();
+        r.dateSeparator = q.value(QStringLiteral("dateseparator")).toInt() != 0;
+        r.restartPerPrefix = q.value(QStringLiteral("notype")).toInt() != 0;
         rules.append(r);
     }
     return rules;
@@ -210,19 +217,46 @@ QString CheckSystemSettingsTexts(Database& db, const QList<AccountSetting>& sett
     return QString();
 }
 
+namespace {
+// One row of the dialog written: a setting of the run through its setter,
+// with the value the loader reads from the row's text; any other row as its
+// text.
+void writeSetting(Database& db, const AccountSetting& s)
+{
+    AccountSettingsSource& source = AccountSettingsSource::instance();
+    // Every row's text passes the column's rule first, a setting's as well:
+    // a text the column refuses throws, whatever the setting makes of it.
+    const QString text = AccountSettingColumns().text(AccountSettingColumn::Value).text(db, BoundText(s.value));
+    switch (s.setting) {
+    case AccountSettingKey::Caption: source.setCaption(db, text); return;
+    // The grid's fall-back of 5 rows, as the dialog corrects the count.
+    case AccountSettingKey::EntryGridRows: source.setEntryGridRows(db, StoredNumberOr(text, 4)); return;
+    case AccountSettingKey::AllowNegative: source.setAllowNegative(db, StoredSwitchOn(text)); return;
+    case AccountSettingKey::EntryLayout:
+        source.setEntryLayout(db, StoredSwitchOn(text) ? EntryLayout::OneItem : EntryLayout::Grid);
+        return;
+    case AccountSettingKey::AmountDecimals: source.setAmountDecimals(db, StoredNumberOr(text, -1)); return;
+    case AccountSettingKey::ReminderDaysAhead: source.setReminderDaysAhead(db, StoredNumberOr(text, 0)); return;
+    case AccountSettingKey::ReceiptNumberEditable: source.setReceiptNumberEditable(db, StoredSwitchOn(text)); return;
+    case AccountSettingKey::SmsEnabled: source.setSmsEnabled(db, StoredSwitchOn(text)); return;
+    case AccountSettingKey::PrintCheckedInOneJob: source.setPrintCheckedInOneJob(db, StoredSwitchOn(text)); return;
+    case AccountSettingKey::None: break;
+    }
+    WriteAccountSetting(db, s.id, text);
+}
+}   // namespace
+
 void SaveSystemSettings(Database& db, const QList<AccountSetting>& settings, const QList<NumberingRuleSettings>& rules)
 {
     // Empty texts are stored as empty text, never as NULL; each as its column
     // holds it (core/storedtext.h: as stored, or cut to its length; a refused
-    // one throws).
-    const TextColumn& value = AccountSettingColumns().text(AccountSettingColumn::Value);
-    QList<StoredAccountSetting> written;
+    // one throws). The settings of the run take theirs once all is committed.
     Transaction t(db);
-    for (const AccountSetting& s : settings) {
-        const QString stored = value.text(db, BoundText(s.value));
-        WriteAccountSetting(db, s.id, stored);
-        written.append({s.key, stored});
-    }
+    // Codes drawn from the commit on follow the rules saved (before the
+    // listeners of the settings hear of them).
+    db.afterCommit(InvalidateNumberingRules);
+    for (const AccountSetting& s : settings)
+        writeSetting(db, s);
     using C = NumberingRuleColumn;
     for (const NumberingRuleSettings& r : rules) {
         ChangedColumns<NumberingRuleColumn> set;
@@ -236,8 +270,4 @@ void SaveSystemSettings(Database& db, const QList<AccountSetting>& settings, con
         NumberingRuleColumns().update(db, set, C::Key, r.id);
     }
     t.commit();
-    // Codes drawn from now on follow the rules just saved; the settings of
-    // the run take what was written.
-    InvalidateNumberingRules();
-    TakeAccountSettings(written);
 }

@@ -3,6 +3,7 @@
 // xt_accountset and the numbering rules of xt_billconfig. The dialog edits
 // copies of the rows; every value is corrected as it is entered, and 保存
 // writes all rows in one short transaction.
+#include "core/settings.h"
 #include "core/storecolumns.h"
 
 #include <QDate>
@@ -18,6 +19,9 @@ struct AccountSetting {
     QString value;         // cfgvalues
     QString name;          // 功能名称
     QString remark;        // 说明
+    // The setting of the run the row holds (None: a row the program does not
+    // read, written back as its text).
+    AccountSettingKey setting = AccountSettingKey::None;
 };
 
 // The columns of a numbering rule's row a write sets (xt_billconfig),
@@ -87,7 +91,9 @@ struct SettingsTextPlace {
 QString CheckSystemSettingsTexts(Database& db, const QList<AccountSetting>& settings, const QList<NumberingRuleSettings>& rules,
                                  SettingsTextPlace* place);
 // Writes every row in one transaction, each text as its column holds it
-// (core/storedtext.h); throws DbError (nothing is written then). Once
-// written, the settings of the run take the settings' texts
-// (TakeAccountSettings, core/settings.h) and codes follow the rules.
+// (core/storedtext.h); throws DbError (nothing is written then). A row that
+// holds a setting of the run is written through its setter
+// (AccountSettingsSource, core/settings.h), with the value the loader reads
+// from its text, so that the settings of the run take it once the
+// transaction commits; codes follow the rules from then on.
 void SaveSystemSettings(Database& db, const QList<AccountSetting>& settings, const QList<NumberingRuleSettings>& rules);

@@ -81,6 +81,35 @@ QByteArray fileBytes(const QString& file)
 class TstDatabase : public QObject {
     Q_OBJECT
 private slots:
+    // What waits for the commit runs at once outside a transaction, after
+    // the commit inside one, and never when it rolls back.
+    void afterCommit()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        Database& db = t.db();
+        QStringList ran;
+        db.afterCommit([&] { ran << QStringLiteral("alone"); });
+        QCOMPARE(ran, QStringList{QStringLiteral("alone")});
+        {
+            Transaction tr(db);
+            db.afterCommit([&] { ran << QStringLiteral("first"); });
+            db.afterCommit([&] { ran << QStringLiteral("second"); });
+            QCOMPARE(ran.size(), 1);
+            tr.commit();
+        }
+        QCOMPARE(ran.join(QLatin1Char(',')), QStringLiteral("alone,first,second"));
+        {
+            Transaction tr(db);
+            db.afterCommit([&] { ran << QStringLiteral("rolled back"); });
+        }
+        {
+            Transaction tr(db);
+            tr.commit();
+        }
+        QCOMPARE(ran.join(QLatin1Char(',')), QStringLiteral("alone,first,second"));
+    }
+
     void missingFileIsNotCreated()
     {
         QTemporaryDir dir;

@@ -9,10 +9,36 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 void setKey(Database& db, const QString& key, const QString& value)
 {
     db.exec(QStringLiteral("update xt_accountset set cfgvalues=? where cfgkey=?"), {value, key});
+}
+
+// A save of one setting through its setter, its value read from text as
+// the loader reads it.
+void save(Database& db, const QString& key, const QString& text)
+{
+    AccountSettingsSource& source = AccountSettingsSource::instance();
+    if (key == QLatin1String("softname"))
+        source.setCaption(db, text);
+    else if (key == QLatin1String("smstate"))
+        source.setSmsEnabled(db, StoredSwitchOn(text));
+    else if (key == QLatin1String("jfahead"))
+        source.setReminderDaysAhead(db, StoredNumberOr(text, 0));
+    else if (key == QLatin1String("rowcnt"))
+        source.setEntryGridRows(db, StoredNumberOr(text, 4));
+    else if (key == QLatin1String("receiptsample"))
+        source.setEntryLayout(db, StoredSwitchOn(text) ? EntryLayout::OneItem : EntryLayout::Grid);
+    else
+        QFAIL("no setter for this key in the test");
+}
+
+QString stored(Database& db, int id)
+{
+    return db.scalar(QStringLiteral("select cfgvalues from xt_accountset where accountsetid=?"), {id}).toString();
 }
 
 void addStudent(Database& db, int id, const QVariant& nextdate, int useflag = 0)
@@ -150,7 +176,7 @@ private slots:
         QSignalSpy sms(&source, &AccountSettingsSource::smsEnabledChanged);
         QSignalSpy days(&source, &AccountSettingsSource::reminderDaysAheadChanged);
         LoadAccountSettings(t.db());   // nothing changed
-        TakeAccountSettings({{key, text}});
+        save(t.db(), key, text);
         QStringList heard;
         for (const QList<QVariant>& a : std::as_const(caption))
             heard << QStringLiteral("caption ") + a.at(0).toString();
@@ -163,6 +189,135 @@ private slots:
         setKey(t.db(), key, text);
         LoadAccountSettings(t.db());
         QCOMPARE(caption.size() + sms.size() + days.size(), told.isEmpty() ? 0 : 1);
+    }
+
+    // Each setter writes its own row and the settings of the run take the
+    // value as the loader reads it back.
+    void settersWriteTheirRowAndTheRunTakesIt_data()
+    {
+        QTest::addColumn<int>("setter");
+        QTest::addColumn<int>("row");        // accountsetid
+        QTest::addColumn<QString>("text");   // as stored
+        QTest::addColumn<QString>("taken");  // the run's value afterwards
+        QTest::newRow("caption") << 0 << 1 << "阳光学校" << "阳光学校";
+        QTest::newRow("rows") << 1 << 2 << "12" << "13";
+        QTest::newRow("rows below zero") << 2 << 2 << "-3" << "5";
+        QTest::newRow("negative numbers") << 3 << 3 << "1" << "true";
+        QTest::newRow("layout") << 4 << 4 << "1" << "OneItem";
+        QTest::newRow("decimals") << 5 << 5 << "0" << "0";
+        QTest::newRow("days ahead") << 6 << 6 << "7" << "7";
+        QTest::newRow("receipt number") << 7 << 7 << "0" << "false";
+        QTest::newRow("sms") << 8 << 8 << "1" << "true";
+        QTest::newRow("print in one job") << 9 << 9 << "1" << "true";
+    }
+    void settersWriteTheirRowAndTheRunTakesIt()
+    {
+        QFETCH(int, setter);
+        QFETCH(int, row);
+        QFETCH(QString, text);
+        QFETCH(QString, taken);
+        TestDb t;
+        QVERIFY(t.ok());
+        LoadAccountSettings(t.db());
+        AccountSettingsSource& s = AccountSettingsSource::instance();
+        Database& db = t.db();
+        const QString others = QStringLiteral("select group_concat(accountsetid||'='||cfgvalues,'|') from "
+                                              "(select * from xt_accountset where accountsetid<>? order by accountsetid)");
+        const QString othersBefore = db.scalar(others, {row}).toString();
+        QString now;
+        switch (setter) {
+        case 0: s.setCaption(db, QStringLiteral("阳光学校")); now = s.caption(); break;
+        case 1: s.setEntryGridRows(db, 12); now = QString::number(EntryGridRowCount); break;
+        case 2: s.setEntryGridRows(db, -3); now = QString::number(EntryGridRowCount); break;
+        case 3: s.setAllowNegative(db, true); now = AllowNegative ? u"true"_s : u"false"_s; break;
+        case 4: s.setEntryLayout(db, EntryLayout::OneItem); now = s.entryLayout() == EntryLayout::OneItem ? u"OneItem"_s : u"Grid"_s; break;
+        case 5: s.setAmountDecimals(db, 0); now = QString::number(s.amountDecimals()); break;
+        case 6: s.setReminderDaysAhead(db, 7); now = QString::number(s.reminderDaysAhead()); break;
+        case 7: s.setReceiptNumberEditable(db, false); now = ReceiptNumberEditable ? u"true"_s : u"false"_s; break;
+        case 8: s.setSmsEnabled(db, true); now = s.smsEnabled() ? u"true"_s : u"false"_s; break;
+        case 9: s.setPrintCheckedInOneJob(db, true); now = s.printCheckedInOneJob() ? u"true"_s : u"false"_s; break;
+        }
+        QCOMPARE(stored(db, row), text);
+        QCOMPARE(db.scalar(others, {row}).toString(), othersBefore);
+        QCOMPARE(now, taken);
+    }
+
+    // A setter writes the row the loader reads the setting from (the lowest
+    // accountsetid of its key), and no other.
+    void setterWritesTheReadRowOfARepeatedKey()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        t.db().exec(QStringLiteral("insert into xt_accountset(accountsetid,cfgkey,cfgvalues,name,remark,typeflag)"
+                                   "values(50,'rowcnt','20','','',0)"));
+        AccountSettingsSource::instance().setEntryGridRows(t.db(), 7);
+        QCOMPARE(stored(t.db(), 2), QStringLiteral("7"));
+        QCOMPARE(stored(t.db(), 50), QStringLiteral("20"));
+        LoadAccountSettings(t.db());
+        QCOMPARE(EntryGridRowCount, 8);
+    }
+
+    // Inside a transaction the run takes the values only once it commits,
+    // and the listeners are told once, of the whole; a rollback takes and
+    // tells nothing.
+    void settersInATransactionTakeAtTheCommit_data()
+    {
+        QTest::addColumn<bool>("commit");
+        QTest::newRow("committed") << true;
+        QTest::newRow("rolled back") << false;
+    }
+    void settersInATransactionTakeAtTheCommit()
+    {
+        QFETCH(bool, commit);
+        TestDb t;
+        QVERIFY(t.ok());
+        LoadAccountSettings(t.db());
+        AccountSettingsSource& source = AccountSettingsSource::instance();
+        QSignalSpy caption(&source, &AccountSettingsSource::captionChanged);
+        QSignalSpy sms(&source, &AccountSettingsSource::smsEnabledChanged);
+        {
+            Transaction tr(t.db());
+            source.setCaption(t.db(), QStringLiteral("甲"));
+            source.setSmsEnabled(t.db(), true);
+            source.setCaption(t.db(), QStringLiteral("乙"));
+            QCOMPARE(SoftName, QString());
+            QVERIFY(!SmsEnabled);
+            QCOMPARE(caption.size() + sms.size(), 0);
+            if (commit)
+                tr.commit();
+        }
+        QCOMPARE(SoftName, commit ? QStringLiteral("乙") : QString());
+        QCOMPARE(SmsEnabled, commit);
+        QCOMPARE(caption.size(), commit ? 1 : 0);
+        QCOMPARE(sms.size(), commit ? 1 : 0);
+        if (commit)
+            QCOMPARE(caption.at(0).at(0).toString(), QStringLiteral("乙"));
+        QCOMPARE(stored(t.db(), 1), commit ? QStringLiteral("乙") : QString());
+        // A later transaction starts afresh: nothing of the rolled back one comes back.
+        {
+            Transaction tr(t.db());
+            source.setReminderDaysAhead(t.db(), 2);
+            tr.commit();
+        }
+        QCOMPARE(SoftName, commit ? QStringLiteral("乙") : QString());
+        QCOMPARE(SmsEnabled, commit);
+        QCOMPARE(ReminderDaysAhead, 2);
+    }
+
+    // The entry page's layout is taken even when its write failed (the page
+    // shows the choice made); another setting only once written.
+    void failedWriteTakesOnlyTheLayout()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        LoadAccountSettings(t.db());
+        t.db().exec(QStringLiteral("create trigger refuse before update on xt_accountset begin select raise(abort,'no'); end"));
+        AccountSettingsSource& source = AccountSettingsSource::instance();
+        QVERIFY_THROWS_EXCEPTION(DbError, source.setEntryLayout(t.db(), EntryLayout::OneItem));
+        QCOMPARE(source.entryLayout(), EntryLayout::OneItem);
+        QVERIFY_THROWS_EXCEPTION(DbError, source.setAllowNegative(t.db(), true));
+        QVERIFY(!AllowNegative);
+        QCOMPARE(stored(t.db(), 4), QStringLiteral("0"));
     }
 
     void badYesNoValueLoadsAsZeroAndLoaderGoesOn()

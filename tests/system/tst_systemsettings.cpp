@@ -1,9 +1,12 @@
 #include "core/database.h"
+#include "core/globals.h"
 #include "core/numbering.h"
+#include "core/settings.h"
 #include "system/gridconfig.h"
 #include "system/systemsettings.h"
 #include "tests/support/testdb.h"
 
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -160,9 +163,61 @@ private slots:
         for (AccountSetting& s : rows)
             s.value = QStringLiteral("1");
         t.db().exec(QStringLiteral("create trigger refuse before update on xt_billconfig begin select raise(abort,'no'); end"));
+        LoadAccountSettings(t.db());
+        QSignalSpy caption(&AccountSettingsSource::instance(), &AccountSettingsSource::captionChanged);
+        QSignalSpy sms(&AccountSettingsSource::instance(), &AccountSettingsSource::smsEnabledChanged);
         QVERIFY_THROWS_EXCEPTION(DbError, SaveSystemSettings(t.db(), rows, LoadNumberingRules(t.db())));
         QCOMPARE(t.db().scalar(QStringLiteral("select cfgvalues from xt_accountset where cfgkey='rowcnt'")).toString(), QStringLiteral("10"));
         QVERIFY(!t.db().inTransaction());
+        // The settings of the run kept their values and nobody was told.
+        QVERIFY(!SmsEnabled);
+        QVERIFY(!AllowNegative);
+        QCOMPARE(EntryGridRowCount, 11);
+        QCOMPARE(caption.size() + sms.size(), 0);
+    }
+
+    // Every row shown is written: a setting through its setter (the run
+    // takes it, its listeners told once), a row the program does not read
+    // (another key, a second row of a key) as its text.
+    void saveWritesEveryRowAndTheRunTakesTheSettings()
+    {
+        TestDb t;
+        QVERIFY(t.ok());
+        Database& db = t.db();
+        db.exec(QStringLiteral("insert into xt_accountset(accountsetid,cfgkey,cfgvalues,name,remark,typeflag)values"
+                               "(50,'rowcnt','20','第二行','',0),(51,'other','x','其他','',0)"));
+        LoadAccountSettings(db);
+        QList<AccountSetting> rows = LoadAccountSettingRows(db);
+        QStringList read;
+        for (AccountSetting& s : rows) {
+            if (s.id == 1)
+                s.value = QStringLiteral("阳光学校");
+            else if (s.id == 8)
+                s.value = QStringLiteral("1");
+            else if (s.id == 2)
+                s.value = QStringLiteral("15");
+            else if (s.id == 50)
+                s.value = QStringLiteral("30");
+            else if (s.id == 51)
+                s.value = QStringLiteral("y");
+            if (s.setting != AccountSettingKey::None)
+                read << QString::number(s.id);
+        }
+        read.sort();
+        QCOMPARE(read.join(QLatin1Char(',')), QStringLiteral("1,2,3,4,5,6,7,8,9"));
+        QSignalSpy caption(&AccountSettingsSource::instance(), &AccountSettingsSource::captionChanged);
+        QSignalSpy sms(&AccountSettingsSource::instance(), &AccountSettingsSource::smsEnabledChanged);
+        QSignalSpy days(&AccountSettingsSource::instance(), &AccountSettingsSource::reminderDaysAheadChanged);
+        SaveSystemSettings(db, rows, LoadNumberingRules(db));
+        QCOMPARE(db.scalar(QStringLiteral("select group_concat(cfgvalues,'|') from (select cfgvalues from xt_accountset "
+                                          "where accountsetid in (1,2,8,50,51) order by accountsetid)")).toString(),
+                 QStringLiteral("阳光学校|15|1|30|y"));
+        QCOMPARE(AccountSettingsSource::instance().caption(), QStringLiteral("阳光学校"));
+        QCOMPARE(EntryGridRowCount, 16);
+        QVERIFY(SmsEnabled);
+        QCOMPARE(caption.size(), 1);
+        QCOMPARE(sms.size(), 1);
+        QCOMPARE(days.size(), 0);
     }
 
     void gridColumnMessages_data()
