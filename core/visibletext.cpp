@@ -79,12 +79,12 @@ struct UnseenTable {
 // The tables whose texts a search, a lookup or a duplicate check reads, with
 // their text columns.
 const UnseenTable kTables[] = {
-    {"aa_company", "companyid", {"tablecode", "name", "namecode", "stuclass_name", "linkman", "phone", "adr", "remark"}},
+    {"aa_company", "companyid", {"tablecode", "name", "namecode", "sex", "stuclass_name", "linkman", "phone", "adr", "remark"}},
     {"aa_stuclass", "stuclassid", {"name"}},
     {"aa_unit", "unitid", {"name"}},
     {"aa_chargetype", "chargetypeid", {"name"}},
     {"aa_remark", "remarkid", {"name"}},
-    {"aa_goods", "goodsid", {"tablecode", "name", "goodsmodal", "unit_name", "barcode"}},
+    {"aa_goods", "goodsid", {"tablecode", "name", "namecode", "goodsmodal", "unit_name", "barcode"}},
     {"aa_goodstype", "goodstypeid", {"tablecode", "name"}},
     {"aa_staff", "staffid", {"tablecode", "name"}},
     {"ss_sale", "saleid",
@@ -327,15 +327,22 @@ SqlCondition VisibleEquals(Database& db, const char* table, const char* column, 
 {
     const QString col = qualified(alias, column);
     const bool empty = value.isEmpty();
-    const QString exact = empty ? QStringLiteral("ifnull(%1,'')=?").arg(col) : col + QStringLiteral("=?");
     const QString bound = empty ? QStringLiteral("") : value;
+    // A value that holds such a character itself (a stored text: a class
+    // node, a pick) also finds the rows that hold its visible form as it is,
+    // through the column's index.
+    const QString seen = VisibleForm(bound);
+    const bool valueUnseen = seen != bound;
+    const QString exact = empty ? QStringLiteral("ifnull(%1,'')=?").arg(col)
+                                : valueUnseen ? col + QStringLiteral(" in (?,?)") : col + QStringLiteral("=?");
+    const QVariantList exactBinds = valueUnseen ? QVariantList{bound, seen} : QVariantList{bound};
     if (!TableHoldsUnseenText(db, table))
-        return SqlCondition{exact, {bound}};
+        return SqlCondition{exact, exactBinds};
     const UnseenTable* t = unseenTable(table);
     return SqlCondition{QStringLiteral("(%1 or %2 in (select %3 from %4 where %5 and ifnull(visible(%6),'')=? collate nocase))")
                             .arg(exact, qualified(alias, t->key), QLatin1String(t->key), QLatin1String(table), UnseenRowsCondition(table),
                                  QLatin1String(column)),
-                        {bound, VisibleForm(bound)}};
+                        exactBinds + QVariantList{seen}};
 }
 
 SqlCondition StoredDateBetween(Database& db, const char* table, const char* column, const QString& from, const QString& to, const char* alias)
