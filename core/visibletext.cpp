@@ -296,10 +296,13 @@ void AddUnseenTextIndexes(Database& db)
     for (const DateColumn& d : kDateColumns) {
         if (!db.columnExists(QLatin1String(d.table), QLatin1String(d.column)))
             continue;
+        // Keyed by the date itself: the index then holds all that the test
+        // for odd dates reads, so the planner takes it rather than a scan of
+        // the column's full index.
         const QString name = dateIndexName(d);
         layIndex(db, name,
                  QStringLiteral("CREATE INDEX %1 ON %2(%3) WHERE %4")
-                     .arg(name, QLatin1String(d.table), QLatin1String(d.key), oddDateCondition(QLatin1String(d.column))));
+                     .arg(name, QLatin1String(d.table), QLatin1String(d.column), oddDateCondition(QLatin1String(d.column))));
     }
     t.commit();
 }

@@ -7,6 +7,7 @@
 // another record's as it refuses an exact duplicate, naming that record; no
 // look-alike is written. Payment reminders read the dates an earlier version
 // stored without zero padding as the dates they are.
+#include "core/clock.h"
 #include "core/database.h"
 #include "core/globals.h"
 #include "core/settings.h"
@@ -25,6 +26,7 @@
 #include "masterdata/ui/studentdialog.h"
 #include "masterdata/ui/studentlistwindow.h"
 #include "masterdata/ui/studentpickerwindow.h"
+#include "tests/support/statementwatch.h"
 #include "tests/support/testdb.h"
 #include "tests/support/testservices.h"
 #include "tests/support/ui/listprobe.h"
@@ -177,6 +179,7 @@ private slots:
 
     void remindersReadUnpaddedDates();
     void cleanDatabaseKeepsTodaysConditions();
+    void lookAlikesAreReadThroughIndexes();
 
 private:
     void studentSearch(Form form, int choice, const char* column, const QString& text, const QString& keyword);
@@ -628,6 +631,32 @@ void TstVisibleMasterData::cleanDatabaseKeepsTodaysConditions()
     QCOMPARE(c.text, QStringLiteral("(a.tablecode like ? or a.name like ? or a.namecode like ? or a.unit_name like ? or "
                                     "a.barcode like ?)"));
     QCOMPARE(DueStudentsCondition(*AppDb, 3, QDate(2019, 4, 30)).text, QStringLiteral("nextdate>=? and nextdate<=? and useflag=0"));
+}
+
+// Among thousands of students, with look-alikes stored, a duplicate check
+// and the reminder count read only the rows that hold such a character or
+// such a date, through their indexes: no statement scans the table.
+void TstVisibleMasterData::lookAlikesAreReadThroughIndexes()
+{
+    {
+        Transaction t(*AppDb);
+        for (int i = 1; i <= 3000; ++i) {
+            addStudent(i, QStringLiteral("S%1").arg(i), QStringLiteral("学生%1").arg(i), QStringLiteral("一班"));
+            AppDb->exec(QStringLiteral("update aa_company set nextdate=? where companyid=?"),
+                        {DateText(QDate(2019, 6, 1).addDays(i % 300)), i});
+        }
+        addStudent(3001, stored(Form::ZeroWidthInside, QStringLiteral("LS9")), QStringLiteral("王五"), QStringLiteral("二班"));
+        AppDb->exec(QStringLiteral("update aa_company set nextdate='2019-4-29' where companyid=3001"));
+        t.commit();
+    }
+    StatementWatch watch(*AppDb);
+    Students::Student now;
+    now.code = QStringLiteral("LS9");
+    now.name = QStringLiteral("新生");
+    const Students::SaveResult r = Students::Save(*AppDb, EditMode::New, {}, now, 0);
+    QVERIFY(r.message.startsWith(QStringLiteral("学号重复！\r\n已有学员 王五")));
+    QCOMPARE(CountDueStudents(*AppDb, 1, QDate(2019, 4, 30)), 1);
+    QVERIFY2(watch.maxScanSteps < 20, qPrintable(watch.texts.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TstVisibleMasterData)

@@ -151,7 +151,9 @@ void TestStudents::queryCondition_data()
     QTest::newRow("backslash is itself") << SearchField::Name << "\\" << "" << QStringList{"E5"};
     QTest::newRow("NUL is itself") << SearchField::Name << QString(QStringLiteral("张") + QChar(0) + QStringLiteral("三")) << "" << QStringList{};
     QTest::newRow("NUL in a fuzzy search") << SearchField::Anything << QString(QChar(0)) << "" << QStringList{};
-    QTest::newRow("NUL in a class") << SearchField::Code << "" << QString(QStringLiteral("一班") + QChar(0)) << QStringList{};
+    // A class node's stored name is the class it looks like: a NUL is no
+    // part of its visible form.
+    QTest::newRow("NUL in a class") << SearchField::Code << "" << QString(QStringLiteral("一班") + QChar(0)) << QStringList{"A1"};
     QTest::newRow("apostrophe") << SearchField::Name << "O'" << "" << QStringList{"C_3"};
 }
 
