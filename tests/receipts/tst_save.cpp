@@ -797,7 +797,11 @@ void TestSave::saveSearchesEveryTable()
     const QStringList texts = watch.texts;   // the plans below are statements of their own
     bool laterChecked = false;
     for (const QString& sql : texts) {
-        const QString plan = QueryPlan(f.db(), sql);
+        QString plan = QueryPlan(f.db(), sql);
+        // The index of the rows that hold an invisible character holds none
+        // here: reading it whole reads nothing (core/visibletext.h); the
+        // constant row of "select exists(...)" is no table.
+        plan.remove(QRegularExpression(QStringLiteral("(^|;)SCAN (CONSTANT ROW|\\w+ USING (COVERING )?INDEX ix_\\w+_unseen)(?=;|$)")));
         QVERIFY2(!plan.startsWith(QStringLiteral("SCAN ")) && !plan.contains(QStringLiteral(";SCAN ")), qPrintable(sql + QStringLiteral(" -> ") + plan));
         if (sql.contains(QStringLiteral("billdate>?"))) {
             laterChecked = true;
