@@ -32,7 +32,7 @@ void BM_StudentFuzzyQuery(benchmark::State& state)
 {
     ListRows rows;
     SqlCondition condition;
-    Students::QueryCondition(Students::SearchField::Anything, QStringLiteral("13"), QString(), &condition);
+    Students::QueryCondition(g_db->db(), Students::SearchField::Anything, QStringLiteral("13"), QString(), &condition);
     for (auto _ : state) {
         Students::LoadRows(g_db->db(), condition, &rows);
         benchmark::DoNotOptimize(rows.size());

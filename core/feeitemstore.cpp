@@ -1,6 +1,7 @@
 #include "core/feeitemstore.h"
 
 #include "core/database.h"
+#include "core/foundrecords.h"
 #include "core/numbering.h"
 #include "core/pinyin.h"
 #include "core/storecolumns.h"
@@ -53,9 +54,11 @@ int insert(Database& db, const FeeItemRow& row, bool numberEmptyCode, QString* w
 }
 }   // namespace
 
-int CountCode(Database& db, const QString& code)
+int CountCode(Database& db, const QString& code) { return int(FindCode(db, code).size()); }
+
+QList<FoundRecord> FindCode(Database& db, const QString& code)
 {
-    return db.scalar(QStringLiteral("select count(goodsid) as iCnt from aa_goods where tablecode=?"), {BoundText(code)}).toInt();
+    return FindLookAlikes(db, "aa_goods", "goodsid", "tablecode", "tablecode", "name", BoundText(code));
 }
 
 int Insert(Database& db, const FeeItemRow& row, QString* written) { return insert(db, row, true, written); }

@@ -8,6 +8,7 @@
 // in FeeItemRow; a column left unset is not written. Each item added, each
 // change of an item and each deletion is announced (core/recordevents.h).
 #include "core/changedcolumns.h"
+#include "core/foundrecords.h"
 #include "core/storecolumns.h"
 
 #include <QString>
@@ -48,8 +49,11 @@ namespace FeeItemStore {
 // The description of aa_goods: each field's column, caption, rule and the
 // FeeItemRow member an insert reads.
 const StoreColumnsOf<FeeItemColumn, FeeItemRow>& Columns();
-// How many fee items carry this code. Throws DbError.
+// How many fee items carry this code, or one that looks the same
+// (core/foundrecords.h; at most ten counted). Throws DbError.
 int CountCode(Database& db, const QString& code);
+// Those items: the code as stored, with the item's name. Throws DbError.
+QList<FoundRecord> FindCode(Database& db, const QString& code);
 // Inserts the item, an empty code taking the next number; returns the key,
 // *written (when given) the code written. Runs inside the caller's
 // transaction; throws DbError.

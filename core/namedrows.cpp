@@ -1,6 +1,7 @@
 #include "core/namedrows.h"
 
 #include "core/database.h"
+#include "core/foundrecords.h"
 #include "core/pinyin.h"
 #include "core/storecolumns.h"
 #include "core/storedtext.h"
@@ -63,10 +64,14 @@ const StoreColumnsOf<NamedRowColumn>& Columns(SimpleKind kind)
     return described[int(kind)];
 }
 
-int CountName(Database& db, SimpleKind kind, const QString& name)
+int CountName(Database& db, SimpleKind kind, const QString& name) { return int(FindName(db, kind, name).size()); }
+
+QList<FoundRecord> FindName(Database& db, SimpleKind kind, const QString& name)
 {
     const SimpleTable& c = SimpleTableOf(kind);
-    return db.scalar(QStringLiteral("select count(%1) as iCnt from %2 where name=?").arg(c.keyColumn, c.table), {name}).toInt();
+    const QByteArray table = c.table.toLatin1();
+    const QByteArray key = c.keyColumn.toLatin1();
+    return FindLookAlikes(db, table.constData(), key.constData(), "name", "name", "name", BoundText(name));
 }
 
 int Insert(Database& db, SimpleKind kind, const QString& name, const QString& nameCode)

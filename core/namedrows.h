@@ -6,6 +6,7 @@
 // added, each change of a row and each row deleted is announced
 // (core/recordevents.h).
 #include "core/changedcolumns.h"
+#include "core/foundrecords.h"
 #include "core/storecolumns.h"
 #include "core/recordevents.h"
 
@@ -37,8 +38,11 @@ namespace NamedRows {
 // The description of the kind's table: each field's column, caption and rule.
 const StoreColumnsOf<NamedRowColumn>& Columns(SimpleKind kind);
 // How many rows carry this name (the column compares without regard to
-// letter case). Throws DbError.
+// letter case), or one that looks the same (core/foundrecords.h; at most ten
+// counted). Throws DbError.
 int CountName(Database& db, SimpleKind kind, const QString& name);
+// Those rows: the name as stored (the code of a row is its name). Throws DbError.
+QList<FoundRecord> FindName(Database& db, SimpleKind kind, const QString& name);
 // Inserts a row with the table's next key; returns the key. Runs inside the
 // caller's transaction; throws DbError (also for a name the column refuses,
 // core/storedtext.h).

@@ -6,6 +6,7 @@
 #include "core/globals.h"
 #include "core/operator.h"
 #include "core/storedtext.h"
+#include "core/visibletext.h"
 
 #include <QFile>
 #include <QSettings>
@@ -182,7 +183,7 @@ void WriteAccountSetting(Database& db, int accountSetId, const QString& value)
     AccountSettingColumns().update(db, set, AccountSettingColumn::Key, accountSetId);
 }
 
-QString DueStudentsCondition(int daysAhead, const QDate& today)
+SqlCondition DueStudentsCondition(Database& db, int daysAhead, const QDate& today)
 {
     // Overdue, or due within daysAhead days (today included); with a negative
     // number of days only the overdue ones.
@@ -193,15 +194,17 @@ QString DueStudentsCondition(int daysAhead, const QDate& today)
     // Dates are stored as zero-padded text ('yyyy-mm-dd', perhaps with a time
     // after it), so comparing the text searches the index on nextdate: a date
     // up to the limit day sorts below the limit followed by '~'. Text that is
-    // not a date sorts outside the range.
-    return QStringLiteral("nextdate>='0000-01-01' and nextdate<'") + DayEndText(limit) + QStringLiteral("' and useflag=0");
+    // not a date sorts outside the range. The few an earlier version wrote
+    // unpadded are read padded, through their own index.
+    SqlCondition c = StoredDateBetween(db, "aa_company", "nextdate", QStringLiteral("0000-01-01"), DayEndText(limit));
+    c.add(QStringLiteral(" and useflag=0"));
+    return c;
 }
 
 int CountDueStudents(Database& db, int daysAhead, const QDate& today)
 {
-    return db.scalar(QStringLiteral("select count(companyid) as iCnt from aa_company where ")
-                     + DueStudentsCondition(daysAhead, today))
-        .toInt();
+    const SqlCondition due = DueStudentsCondition(db, daysAhead, today);
+    return db.scalar(QStringLiteral("select count(companyid) as iCnt from aa_company where ") + due.text, due.binds).toInt();
 }
 
 QString ReminderCaption(int count) { return QStringLiteral("交费提醒(") + QString::number(count) + QStringLiteral(")"); }

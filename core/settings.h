@@ -9,6 +9,7 @@
 // of its own when a load or a save changed it. Also the payment-reminder
 // count that the main window shows with them. The SMS settings have their own
 // source in sms/.
+#include "core/sqlcondition.h"
 #include "core/kinds.h"
 #include "core/storecolumns.h"
 
@@ -165,8 +166,10 @@ void LoadAccountSettings(Database& db);
 // Students still attending (useflag 0) with a next payment date that is overdue
 // or within daysAhead days from today, today included: the one definition of
 // "due" that the reminder count and the reminder list share (an SQL condition
-// over aa_company, without a leading "and").
-QString DueStudentsCondition(int daysAhead, const QDate& today);
+// over aa_company, without a leading "and"). A date an earlier version stored
+// without zero padding (2019-5-1, 2019/04/29) is read as the date it is
+// (core/visibletext.h StoredDateBetween); built when the query runs.
+SqlCondition DueStudentsCondition(Database& db, int daysAhead, const QDate& today);
 // How many students are due. Throws DbError.
 int CountDueStudents(Database& db, int daysAhead, const QDate& today);
 QString ReminderCaption(int count);   // "交费提醒(" + count + ")"

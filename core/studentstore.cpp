@@ -1,6 +1,7 @@
 #include "core/studentstore.h"
 
 #include "core/database.h"
+#include "core/foundrecords.h"
 #include "core/numbering.h"
 #include "core/pinyin.h"
 #include "core/storecolumns.h"
@@ -43,10 +44,11 @@ const StoreColumnsOf<StudentColumn, StudentRow>& Columns()
     return described;
 }
 
-int CountCode(Database& db, const QString& code)
+int CountCode(Database& db, const QString& code) { return int(FindCode(db, code).size()); }
+
+QList<FoundRecord> FindCode(Database& db, const QString& code)
 {
-    return db.scalar(QStringLiteral("select count(companyid) as iCnt from aa_company where tablecode=?"), {BoundText(code)})
-        .toInt();
+    return FindLookAlikes(db, "aa_company", "companyid", "tablecode", "tablecode", "name", BoundText(code));
 }
 
 int Insert(Database& db, const StudentRow& row, QString* written)

@@ -11,6 +11,7 @@
 // of a student's columns and payment dates, and each deletion
 // (core/recordevents.h; the count of reminders is no change a list shows).
 #include "core/changedcolumns.h"
+#include "core/foundrecords.h"
 #include "core/paycycle.h"
 #include "core/storecolumns.h"
 
@@ -86,8 +87,11 @@ StudentRow RowOf(const NewStudent& student);
 // The description of aa_company: each field's column, caption, rule and the
 // StudentRow member an insert reads.
 const StoreColumnsOf<StudentColumn, StudentRow>& Columns();
-// How many students carry this student number. Throws DbError.
+// How many students carry this student number, or one that looks the same
+// (core/foundrecords.h; at most ten counted). Throws DbError.
 int CountCode(Database& db, const QString& code);
+// Those students: the number as stored, with the student's name. Throws DbError.
+QList<FoundRecord> FindCode(Database& db, const QString& code);
 // Inserts the student; returns the key, *written (when given) the number
 // written. Runs inside the caller's transaction; throws DbError.
 int Insert(Database& db, const StudentRow& row, QString* written = nullptr);

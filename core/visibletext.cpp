@@ -303,10 +303,13 @@ void AddUnseenTextIndexes(Database& db)
     for (const DateColumn& d : kDateColumns) {
         if (!db.columnExists(QLatin1String(d.table), QLatin1String(d.column)))
             continue;
+        // Keyed by the date itself: the index then holds all that the test
+        // for odd dates reads, so the planner takes it rather than a scan of
+        // the column's full index.
         const QString name = dateIndexName(d);
         layIndex(db, name,
                  QStringLiteral("CREATE INDEX %1 ON %2(%3) WHERE %4")
-                     .arg(name, QLatin1String(d.table), QLatin1String(d.key), oddDateCondition(QLatin1String(d.column))));
+                     .arg(name, QLatin1String(d.table), QLatin1String(d.column), oddDateCondition(QLatin1String(d.column))));
     }
     t.commit();
 }
@@ -392,16 +395,23 @@ SqlCondition VisibleEquals(Database& db, const char* table, const char* column, 
 {
     const QString col = qualified(alias, column);
     const bool empty = value.isEmpty();
-    const QString exact = empty ? QStringLiteral("ifnull(%1,'')=?").arg(col) : col + QStringLiteral("=?");
     const QString bound = empty ? QStringLiteral("") : value;
+    // A value that holds such a character itself (a stored text: a class
+    // node, a pick) also finds the rows that hold its visible form as it is,
+    // through the column's index.
+    const QString seen = VisibleForm(bound);
+    const bool valueUnseen = seen != bound;
+    const QString exact = empty ? QStringLiteral("ifnull(%1,'')=?").arg(col)
+                                : valueUnseen ? col + QStringLiteral(" in (?,?)") : col + QStringLiteral("=?");
+    const QVariantList exactBinds = valueUnseen ? QVariantList{bound, seen} : QVariantList{bound};
     bool indexed = false;
     if (!holdsUnseen(db, table, &indexed))
-        return SqlCondition{exact, {bound}};
+        return SqlCondition{exact, exactBinds};
     const UnseenTable* t = unseenTable(table);
     return SqlCondition{QStringLiteral("(%1 or %2 in (select %3 from %4 where %5 and ifnull(visible(%6),'')=? collate nocase))")
                             .arg(exact, qualified(alias, t->key), QLatin1String(t->key), unseenRows(table, indexed), UnseenRowsCondition(table),
                                  QLatin1String(column)),
-                        {bound, VisibleForm(bound)}};
+                        exactBinds + QVariantList{seen}};
 }
 
 SqlCondition StoredDateBetween(Database& db, const char* table, const char* column, const QString& from, const QString& to, const char* alias)

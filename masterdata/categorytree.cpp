@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 #include "core/errorlog.h"
+#include "core/foundrecords.h"
 #include "core/sqlcondition.h"
 #include "core/storecolumns.h"
 #include "masterdata/recordsave.h"
@@ -18,6 +19,15 @@ QChar successor(QChar c)
     if (i < 0 || i + 1 >= kAlphabet.size())
         return QLatin1Char('0');
     return kAlphabet.at(i + 1);
+}
+
+// The refusal of a category code another category has (naming a look-alike:
+// DuplicateRefusal); empty when none has it. self: the category changed.
+QString duplicateCode(Database& db, const QString& code, const QString& message, int self = 0)
+{
+    return DuplicateRefusal(
+        FindLookAlikes(db, "aa_goodstype", "goodstypeid", "tablecode", "tablecode", "name", code), code, message,
+        [](const FoundRecord& r) { return QStringLiteral("类别 %1（编号 %2）").arg(r.name, r.code); }, self);
 }
 
 }   // namespace
@@ -102,8 +112,8 @@ QString AddCategory(Database& db, const QString& name, const QString& nameCode, 
         if (overflow)
             return QStringLiteral("节点溢出！");
         const QString levelCode = prefix + tail;
-        if (db.scalar(QStringLiteral("select count(goodstypeid) as iCnt from aa_goodstype where tablecode=?"), {code}).toInt() > 0)
-            return QStringLiteral("编号重复，请重新输入！");
+        if (const QString refusal = duplicateCode(db, code, QStringLiteral("编号重复，请重新输入！")); !refusal.isEmpty())
+            return refusal;
         if (parentId > 0
             && db.scalar(QStringLiteral("select count(goodstypeid) as iCnt from aa_goodstype where goodstypeid=?"), {parentId})
                        .toInt()
@@ -135,8 +145,8 @@ QString ChangeCategory(Database& db, int id, const QString* name, const QString*
         set.value(CategoryColumn::NameCode, *nameCode);
     if (code) {
         try {
-            if (db.scalar(QStringLiteral("select count(goodstypeid) as iCnt from aa_goodstype where tablecode=?"), {*code}).toInt() > 0)
-                return QStringLiteral("编号重复！");
+            if (const QString refusal = duplicateCode(db, *code, QStringLiteral("编号重复！"), id); !refusal.isEmpty())
+                return refusal;
         } catch (const DbError& e) {
             LogCaughtError(e);
             return WithDbFailureCause(QStringLiteral("保存失败！"), e);

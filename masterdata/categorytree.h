@@ -37,8 +37,8 @@ QString NextSiblingCode(const QString& largestTail, bool* overflow);
 // category code and the parent, and inserts the category, all in one
 // transaction. Returns "" on success, otherwise the message to show.
 QString AddCategory(Database& db, const QString& name, const QString& nameCode, const QString& code, int parentId);
-// Writes the given changes of a category (a code only when no category carries
-// it yet). Returns "" on success, otherwise the message to show.
+// Writes the given changes of a category (a code only when no other category
+// carries it yet, nor one that looks the same). Returns "" on success, otherwise the message to show.
 QString ChangeCategory(Database& db, int id, const QString* name, const QString* nameCode, const QString* code);
 bool DeleteCategory(Database& db, int id);
 bool DeleteAllCategories(Database& db);

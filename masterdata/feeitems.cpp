@@ -5,6 +5,7 @@
 #include "core/feeitemstore.h"
 #include "core/numtext.h"
 #include "core/sqlcondition.h"
+#include "core/visibletext.h"
 #include "masterdata/listrows.h"
 #include "masterdata/recordsave.h"
 
@@ -81,9 +82,6 @@ RowRead ReadListedRow(Database& db, const SqlCondition& condition, int feeItemId
 
 namespace {
 
-// "column like ?" that finds the keyword anywhere in the column.
-QString contains(const char* column) { return QStringLiteral("%1 like ?").arg(QLatin1String(column)); }
-
 SqlCondition underCategory(const char* column, const QString& levelCode)
 {
     SqlCondition c;
@@ -101,25 +99,35 @@ SqlCondition CategoryCondition(bool root, const QString& levelCode)
     return underCategory("b.levelcode", levelCode);
 }
 
-bool QueryCondition(SearchField field, const QString& keyword, const QString& levelCode, SqlCondition* condition)
+bool QueryCondition(Database& db, SearchField field, const QString& keyword, const QString& levelCode, SqlCondition* condition)
 {
     const QString k = ContainsPattern(keyword);
     SqlCondition c;
+    // "a.column like ?" that finds the keyword anywhere in the column, in a
+    // stored text's visible form too.
+    auto contains = [&](const char* column) { return VisibleLike(db, "aa_goods", column, k, "a"); };
+    // The columns joined by "or", in parentheses.
+    auto any = [&](std::initializer_list<const char*> columns) {
+        c.add(QStringLiteral("("));
+        bool first = true;
+        for (const char* column : columns) {
+            if (!first)
+                c.add(QStringLiteral(" or "));
+            first = false;
+            c.add(contains(column));
+        }
+        c.add(QStringLiteral(")"));
+    };
     if (keyword.isEmpty()) {
         c.add(QStringLiteral("1=1"));
     } else {
         switch (field) {
-        case SearchField::Code: c.add(contains("a.tablecode"), {k}); break;
-        case SearchField::Name: c.add(QStringLiteral("(") + contains("a.name") + QStringLiteral(" or ") + contains("a.namecode") + QStringLiteral(")"), {k, k}); break;
-        case SearchField::Model: c.add(contains("a.goodsmodal"), {k}); break;
-        case SearchField::Unit: c.add(contains("a.unit_name"), {k}); break;
-        case SearchField::Barcode: c.add(contains("a.barcode"), {k}); break;
-        case SearchField::Anything:
-            c.add(QStringLiteral("(") + contains("a.tablecode") + QStringLiteral(" or ") + contains("a.name") + QStringLiteral(" or ")
-                      + contains("a.namecode") + QStringLiteral(" or ") + contains("a.unit_name") + QStringLiteral(" or ")
-                      + contains("a.barcode") + QStringLiteral(")"),
-                  {k, k, k, k, k});
-            break;
+        case SearchField::Code: c.add(contains("tablecode")); break;
+        case SearchField::Name: any({"name", "namecode"}); break;
+        case SearchField::Model: c.add(contains("goodsmodal")); break;
+        case SearchField::Unit: c.add(contains("unit_name")); break;
+        case SearchField::Barcode: c.add(contains("barcode")); break;
+        case SearchField::Anything: any({"tablecode", "name", "namecode", "unit_name", "barcode"}); break;
         case SearchField::ShowAll: return false;
         }
     }
@@ -156,6 +164,13 @@ QString PriceText(const QString& typed)
 }
 
 int CountCode(Database& db, const QString& code) { return FeeItemStore::CountCode(db, code); }
+
+QString DuplicateCode(Database& db, const QString& code, int self)
+{
+    return DuplicateRefusal(
+        FeeItemStore::FindCode(db, code), code, QStringLiteral("编号重复！"),
+        [](const FoundRecord& r) { return QStringLiteral("项目 %1（编号 %2）").arg(r.name, r.code); }, self);
+}
 
 int Insert(Database& db, const Item& item, QString* codeWritten, QString* cause)
 {

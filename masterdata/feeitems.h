@@ -48,8 +48,9 @@ SqlCondition CategoryCondition(bool root, const QString& levelCode);
 enum class SearchField { Code, Name, Model, Unit, Barcode, Anything, ShowAll };
 // The condition of 查询: the field chosen, the keyword as typed, the
 // levelcode of the selected node (empty for none or the root). False when the
-// query does nothing (显示全部 with a keyword).
-bool QueryCondition(SearchField field, const QString& keyword, const QString& levelCode, SqlCondition* condition);
+// query does nothing (显示全部 with a keyword). A stored text is found by its
+// visible form too (core/visibletext.h VisibleLike); built when the query runs.
+bool QueryCondition(Database& db, SearchField field, const QString& keyword, const QString& levelCode, SqlCondition* condition);
 // The condition when 显示全部 is chosen.
 SqlCondition ShowAllCondition(const QString& levelCode);
 
@@ -74,8 +75,12 @@ struct Item {
     QString barcode;
     bool fixed = false;
 };
-// How many items carry this code (compared without regard to letter case).
+// How many items carry this code (compared without regard to letter case),
+// or one that looks the same.
 int CountCode(Database& db, const QString& code);   // throws DbError
+// The refusal "编号重复！" (naming a look-alike: DuplicateRefusal) of a code
+// another item has; empty when none has it. self: the item changed.
+QString DuplicateCode(Database& db, const QString& code, int self = 0);   // throws DbError
 // Inserts an item in one transaction; an empty code takes the next code of the
 // fee-item numbering rule. Returns the new key (0 on failure) and the code written;
 // cause receives what the operator can do about a failure (DbFailureCause),

@@ -4,6 +4,8 @@
 #include "core/numbering.h"
 #include "core/textutil.h"
 
+#include <optional>
+
 bool UpdateChanged(Database& db, const std::function<void()>& update, QString* cause, const std::function<void()>& alsoWrite)
 {
     try {
@@ -19,6 +21,23 @@ bool UpdateChanged(Database& db, const std::function<void()>& update, QString* c
             *cause = DbFailureCause(e);
         return false;
     }
+}
+
+QString DuplicateRefusal(const QList<FoundRecord>& found, const QString& typed, const QString& message,
+                         const std::function<QString(const FoundRecord&)>& describe, qint64 self)
+{
+    const FoundRecord* lookAlike = nullptr;
+    for (const FoundRecord& r : found) {
+        if (r.text.compare(typed, Qt::CaseInsensitive) == 0)
+            return message;
+        if (r.key != self && !lookAlike)
+            lookAlike = &r;
+    }
+    if (!lookAlike)
+        return QString();
+    const std::optional<RefusedCharacter> hidden = FindRefusedCharacter(lookAlike->text);
+    const QString character = hidden ? QStringLiteral("（其中有%1）").arg(CharacterCode(hidden->point)) : QString();
+    return QStringLiteral("%1\r\n已有%2，看起来与所填的相同%3。").arg(message, describe(*lookAlike), character);
 }
 
 int InsertRecord(Database& db, const std::function<int(QString* written)>& insert, QString* written)

@@ -11,6 +11,9 @@
 //    very text already (an unchanged field, a pick: core/storedtext.h);
 //  * an update writes only when something changed and refuses a new code
 //    that another record has;
+//  * a duplicate is a text another record holds as the column compares, or
+//    one that only looks the same (core/foundrecords.h): refused alike, the
+//    look-alike named (DuplicateRefusal);
 //  * a new record is written by its store (core/studentstore.h,
 //    core/feeitemstore.h, core/namedrows.h), which takes the typed code or
 //    the next one of its numbering and the table's next key, in a
@@ -18,6 +21,7 @@
 #include "core/changedcolumns.h"
 #include "core/database.h"
 #include "core/errorlog.h"
+#include "core/foundrecords.h"
 #include "core/kinds.h"
 #include "core/numbering.h"
 #include "core/storedtext.h"
@@ -50,6 +54,17 @@ int InsertRecord(Database& db, const std::function<int(QString* written)>& inser
 // code once committed. Throws DbError, having written nothing.
 int InsertNumbered(Database& db, const QString& table, NumberingRule numberingRule, const QString& typedCode, QString* written,
                    const std::function<void(const QString& code, int key)>& insert);
+
+// The refusal of a typed text (a code, a name) that found (FindLookAlikes)
+// makes a duplicate; empty when none does. A record whose text is the typed
+// one as the column compares refuses it with message, as it always did (the
+// record being changed too: a change of its own code's letter case). Another
+// record whose text only looks the same, an invisible character an earlier
+// version stored in it, refuses it with message and a line that names that
+// record (describe: "学员 王五（学号 LS9）") and the character; the record
+// being changed (self) does not: its own code or name typed clean is saved.
+QString DuplicateRefusal(const QList<FoundRecord>& found, const QString& typed, const QString& message,
+                         const std::function<QString(const FoundRecord&)>& describe, qint64 self = 0);
 
 // The code a save writes: the stored one as it is when the clerk left the
 // field untouched, a typed one without the blanks around it.
@@ -121,11 +136,13 @@ struct RecordSaveAnswer {
     }
 
     // Writes an edited record's changed columns (set) through update, the
-    // store's update of the record. Nothing changed: ok without a statement. A changed code that countCode finds on a record already is
-    // refused; a failed count or write refuses with the focus on failureFocus.
-    // alsoWrite runs in the update's transaction (see UpdateChanged).
+    // store's update of the record. Nothing changed: ok without a statement.
+    // A changed code that another record has (duplicateOf: the refusal of
+    // DuplicateRefusal with "编号重复！", empty for none) is refused; a failed
+    // lookup or write refuses with the focus on failureFocus. alsoWrite runs
+    // in the update's transaction (see UpdateChanged).
     Self& updateChanged(Database& db, const ColumnValues& set, const std::function<void()>& update, bool codeChanged,
-                        const std::function<int()>& countCode, Field failureFocus, const std::function<void()>& alsoWrite = {})
+                        const std::function<QString()>& duplicateOf, Field failureFocus, const std::function<void()>& alsoWrite = {})
     {
         if (set.isEmpty()) {
             ok = true;
@@ -133,8 +150,8 @@ struct RecordSaveAnswer {
         }
         if (codeChanged) {
             try {
-                if (countCode() > 0)
-                    return refuse(QStringLiteral("编号重复！"), Field::FieldCode);
+                if (const QString refusal = duplicateOf(); !refusal.isEmpty())
+                    return refuse(refusal, Field::FieldCode);
             } catch (const DbError& e) {
                 LogCaughtError(e);
                 return refuse(WithDbFailureCause(QStringLiteral("保存失败！"), e), failureFocus);

@@ -54,6 +54,20 @@ QStringList Names(Database& db, SimpleKind kind)
 
 int CountName(Database& db, const SimpleTable& c, const QString& name) { return NamedRows::CountName(db, c.kind, name); }
 
+QString DuplicateName(Database& db, const SimpleTable& c, const QString& name, const QString& message, int self)
+{
+    QString noun;
+    switch (c.kind) {
+    case SimpleKind::Unit: noun = QStringLiteral("单位"); break;
+    case SimpleKind::Remark: noun = QStringLiteral("备注"); break;
+    case SimpleKind::StuClass: noun = QStringLiteral("班级"); break;
+    case SimpleKind::Chargetype: noun = QStringLiteral("收款方式"); break;
+    }
+    return DuplicateRefusal(
+        NamedRows::FindName(db, c.kind, name), name, message,
+        [&noun](const FoundRecord& r) { return noun + QLatin1Char(' ') + r.name; }, self);
+}
+
 int Insert(Database& db, const SimpleTable& c, const QString& name, const QString& nameCode, QString* cause)
 {
     try {

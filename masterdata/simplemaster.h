@@ -16,7 +16,11 @@ bool LoadRows(Database& db, const SimpleTable& c, QList<QStringList>* rows);
 // One row again (after a save); false when not found or on error.
 bool ReadRow(Database& db, const SimpleTable& c, int key, QStringList* cells);
 // How many rows carry this name (the column compares without regard to letter case).
+// Rows whose name only looks the same count too.
 int CountName(Database& db, const SimpleTable& c, const QString& name);   // throws DbError
+// The refusal (message, naming a look-alike: DuplicateRefusal) of a name
+// another row has; empty when none has it. self: the row changed.
+QString DuplicateName(Database& db, const SimpleTable& c, const QString& name, const QString& message, int self = 0);   // throws DbError
 // Inserts a row; returns its key, 0 on failure (cause: DbFailureCause).
 int Insert(Database& db, const SimpleTable& c, const QString& name, const QString& nameCode, QString* cause = nullptr);
 // Writes only the given changes; true also when nothing matched.

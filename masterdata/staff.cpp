@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 #include "core/errorlog.h"
+#include "core/foundrecords.h"
 #include "core/login.h"
 #include "core/operator.h"
 #include "core/password.h"
@@ -133,10 +134,21 @@ StaffChanges ChangedSet(const Member& loaded, const Member& now)
     return changes.set();
 }
 
-int CountCode(Database& db, const QString& code)
+int CountCode(Database& db, const QString& code) { return int(FindCode(db, code).size()); }
+
+QList<FoundRecord> FindCode(Database& db, const QString& code)
 {
-    return db.scalar(QStringLiteral("select count(staffid) as iCnt from aa_staff where tablecode=?"), {BoundText(code)}).toInt();
+    return FindLookAlikes(db, "aa_staff", "staffid", "tablecode", "tablecode", "name", BoundText(code));
 }
+
+namespace {
+QString duplicateCode(Database& db, const QString& code, int self = 0)
+{
+    return DuplicateRefusal(
+        FindCode(db, code), code, QStringLiteral("编号重复！"),
+        [](const FoundRecord& r) { return QStringLiteral("员工 %1（编号 %2）").arg(r.name, r.code); }, self);
+}
+}   // namespace
 
 SaveResult Save(Database& db, EditMode mode, const Member& loaded, const Member& now, int staffId)
 {
@@ -162,10 +174,10 @@ SaveResult Save(Database& db, EditMode mode, const Member& loaded, const Member&
                 renameRemembered = [&] { RenameRememberedLogin(db, loaded.name, now.name); };
             const StaffChanges set = ChangedSet(loaded, now);
             return r.updateChanged(db, set, [&] { StaffStore::Update(db, staffId, set); }, code != loaded.code,
-                                   [&] { return CountCode(db, code); }, FieldCode, renameRemembered);
+                                   [&] { return duplicateCode(db, code, staffId); }, FieldCode, renameRemembered);
         }
-        if (CountCode(db, code) > 0)
-            return r.refuse(QStringLiteral("编号重复！"), FieldName);
+        if (const QString refusal = duplicateCode(db, code); !refusal.isEmpty())
+            return r.refuse(refusal, FieldName);
         r.staffId = r.insertNumbered(db, QStringLiteral("aa_staff"), NumberingRule::Staff, code, [&](const QString& written, int key) {
             // A new member's empty mnemonic code is written as '', never NULL.
             StaffStore::Insert(db, key, StaffRow{written, now.name, now.nameCode, now.type, now.login});

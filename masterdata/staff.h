@@ -56,5 +56,8 @@ struct SaveResult : RecordSaveAnswer<SaveResult, Field> {
 // staffId. The last administrator keeps his type; this is checked before the
 // test for changes.
 SaveResult Save(Database& db, EditMode mode, const Member& loaded, const Member& now, int staffId);
-int CountCode(Database& db, const QString& code);   // throws DbError
+// How many staff members carry this code, or one that looks the same
+// (core/foundrecords.h), and which (with their names). Throw DbError.
+int CountCode(Database& db, const QString& code);
+QList<FoundRecord> FindCode(Database& db, const QString& code);
 }   // namespace Staff

@@ -10,6 +10,7 @@
 #include "core/storedtext.h"
 #include "core/studentstore.h"
 #include "core/textutil.h"
+#include "core/visibletext.h"
 #include "masterdata/listrows.h"
 
 #include <QSqlQuery>
@@ -206,64 +207,70 @@ QStringList ClassNames(Database& db)
 
 SqlCondition AllStudents() { return SqlCondition{QStringLiteral("1=1"), {}}; }
 
-SqlCondition TreeCondition(bool root, const QString& className)
+SqlCondition TreeCondition(Database& db, bool root, const QString& className)
 {
     if (root)
         return SqlCondition{QStringLiteral("companyid>0"), {}};
-    return SqlCondition{QStringLiteral("stuclass_name=?"), {className}};
+    return VisibleEquals(db, "aa_company", "stuclass_name", className);
 }
 
-bool QueryCondition(SearchField field, const QString& keyword, const QString& className, SqlCondition* condition)
+bool QueryCondition(Database& db, SearchField field, const QString& keyword, const QString& className, SqlCondition* condition)
 {
     if (field == SearchField::ShowAll && !keyword.isEmpty())
         return false;
     const QString p = ContainsPattern(keyword);
-    // The columns searched, each "column like ?" bound to the keyword's pattern.
+    // The columns searched, each "a.column like ?" bound to the keyword's
+    // pattern, which also finds a stored text by its visible form.
     SqlCondition c;
-    auto like = [&](const char* column) { c.add(QLatin1String(column) + QStringLiteral(" like ?"), {p}); };
+    auto like = [&](const char* column) { c.add(VisibleLike(db, "aa_company", column, p, "a")); };
     if (keyword.isEmpty()) {
         c.add(QStringLiteral(" 1=1"));
     } else {
         switch (field) {
-        case SearchField::Code: c.add(QStringLiteral(" ")); like("a.tablecode"); break;
-        case SearchField::Name: c.add(QStringLiteral(" (")); like("a.name"); c.add(QStringLiteral(" or ")); like("a.namecode"); c.add(QStringLiteral(")")); break;
-        case SearchField::Contact: c.add(QStringLiteral(" ")); like("a.linkman"); break;
-        case SearchField::Phone: c.add(QStringLiteral(" (")); like("a.phone"); c.add(QStringLiteral(")")); break;
-        case SearchField::Address: c.add(QStringLiteral(" ")); like("a.adr"); c.add(QStringLiteral(" ")); break;
+        case SearchField::Code: c.add(QStringLiteral(" ")); like("tablecode"); break;
+        case SearchField::Name: c.add(QStringLiteral(" (")); like("name"); c.add(QStringLiteral(" or ")); like("namecode"); c.add(QStringLiteral(")")); break;
+        case SearchField::Contact: c.add(QStringLiteral(" ")); like("linkman"); break;
+        case SearchField::Phone: c.add(QStringLiteral(" (")); like("phone"); c.add(QStringLiteral(")")); break;
+        case SearchField::Address: c.add(QStringLiteral(" ")); like("adr"); c.add(QStringLiteral(" ")); break;
         case SearchField::Anything:
             c.add(QStringLiteral(" ("));
-            like("a.tablecode");
+            like("tablecode");
             c.add(QStringLiteral(" or  ("));
-            like("a.name");
+            like("name");
             c.add(QStringLiteral(" or "));
-            like("a.namecode");
+            like("namecode");
             c.add(QStringLiteral(") or "));
-            for (const char* column : {"a.sex", "a.stuclass_name", "a.linkman", "a.phone"}) {
+            for (const char* column : {"sex", "stuclass_name", "linkman", "phone"}) {
                 like(column);
                 c.add(QStringLiteral(" or "));
             }
-            like("a.adr");
+            like("adr");
             c.add(QStringLiteral(")"));
             break;
         case SearchField::ShowAll: return false;
         }
     }
     if (!className.isEmpty())
-        c.add(QStringLiteral(" and stuclass_name=?"), {className});
+        c.add(QStringLiteral(" and ")).add(VisibleEquals(db, "aa_company", "stuclass_name", className));
     *condition = c;
     return true;
 }
 
-SqlCondition PickerCondition(const QString& keyword, const QString& className)
+SqlCondition PickerCondition(Database& db, const QString& keyword, const QString& className)
 {
     const QString p = ContainsPattern(keyword);
     SqlCondition c;
-    c.add(QStringLiteral("1=1 and (tablecode like ?"), {p});
-    for (const char* column : {"name", "namecode", "linkman", "phone", "stuclass_name", "remark", "adr"})
-        c.add(QStringLiteral(" or ") + QLatin1String(column) + QStringLiteral(" like ?"), {p});
+    c.add(QStringLiteral("1=1 and ("));
+    bool first = true;
+    for (const char* column : {"tablecode", "name", "namecode", "linkman", "phone", "stuclass_name", "remark", "adr"}) {
+        if (!first)
+            c.add(QStringLiteral(" or "));
+        first = false;
+        c.add(VisibleLike(db, "aa_company", column, p));
+    }
     c.add(QStringLiteral(")"));
     if (!className.isEmpty())
-        c.add(QStringLiteral(" and stuclass_name=?"), {className});
+        c.add(QStringLiteral(" and ")).add(VisibleEquals(db, "aa_company", "stuclass_name", className));
     return c;
 }
 
@@ -356,6 +363,13 @@ StudentChanges ChangedSet(const Student& loaded, const Student& now)
 
 int CountCode(Database& db, const QString& code) { return StudentStore::CountCode(db, code); }
 
+QString DuplicateCode(Database& db, const QString& code, const QString& message, int self)
+{
+    return DuplicateRefusal(
+        StudentStore::FindCode(db, code), code, message,
+        [](const FoundRecord& r) { return QStringLiteral("学员 %1（学号 %2）").arg(r.name, r.code); }, self);
+}
+
 SaveResult Save(Database& db, EditMode mode, const Student& loaded, const Student& now, int studentId)
 {
     SaveResult r;
@@ -389,12 +403,12 @@ SaveResult Save(Database& db, EditMode mode, const Student& loaded, const Studen
         r.code = code;
         const StudentChanges set = ChangedSet(loaded, now);
         return r.updateChanged(db, set, [&] { StudentStore::Update(db, studentId, set); }, code != loaded.code,
-                               [&] { return CountCode(db, code); }, FieldName);
+                               [&] { return DuplicateCode(db, code, QStringLiteral("编号重复！"), studentId); }, FieldName);
     }
 
     try {
-        if (CountCode(db, code) > 0)
-            return r.refuse(QStringLiteral("学号重复！"), FieldCode);
+        if (const QString refusal = DuplicateCode(db, code, QStringLiteral("学号重复！")); !refusal.isEmpty())
+            return r.refuse(refusal, FieldCode);
         // The dialog writes an empty text as '', never NULL.
         const StudentRow row = StudentStore::RowOf({.code = code,
                                                     .name = now.name,
@@ -467,23 +481,39 @@ QStringList ReminderCaptions()
 
 bool LoadReminderRows(Database& db, int daysAhead, const QDate& today, ListRows* rows)
 {
-    const QString sql = QStringLiteral("select * from aa_company a where 1=1  and ") + DueStudentsCondition(daysAhead, today)
-        + QStringLiteral(" order by nextdate asc");
     try {
-        Rows q = db.select(sql);
-        const QSqlRecord rec = q.record();
-        const RowColumns c(q);
-        const int smsDate = rec.indexOf(QLatin1String(StudentStore::Columns().name(StudentColumn::ReminderDate)));
-        ListRows read;
-        while (q.next()) {
-            const QStringList s = RowCells(q, c);
-            read.append({s.at(CellNextDate), s.at(CellNewDate), smsDate < 0 ? QString() : DateCell(q.value(smsDate).toString()),
-                          s.at(CellCode), s.at(CellName), s.at(CellNameCode), s.at(CellSex), s.at(CellClass),
-                          s.at(CellContact), s.at(CellPhone), s.at(CellAddress), s.at(CellInDate), s.at(CellCycleName),
-                          s.at(CellCycleDays), s.at(CellOutDate), s.at(CellRemark), s.at(CellStudentId),
-                          s.at(CellHiddenCode), s.at(CellUseFlag)});
+        const SqlCondition due = DueStudentsCondition(db, daysAhead, today);
+        // The rows in the order of the stored dates. A date an earlier version
+        // stored unpadded (2019-5-1) sorts out of its place as text: when one
+        // is listed, the rows are read again in the order of the dates read
+        // padded.
+        auto read = [&](const QString& order, ListRows* into) {
+            Rows q = db.select(QStringLiteral("select * from aa_company a where 1=1  and ") + due.text + QStringLiteral(" order by ")
+                                   + order,
+                               due.binds);
+            const QSqlRecord rec = q.record();
+            const RowColumns c(q);
+            const int smsDate = rec.indexOf(QLatin1String(StudentStore::Columns().name(StudentColumn::ReminderDate)));
+            bool unpadded = false;
+            while (q.next()) {
+                const QStringList s = RowCells(q, c);
+                const QString& next = s.at(CellNextDate);
+                unpadded = unpadded || next.size() < 10 || next.at(4) != QLatin1Char('-') || next.at(7) != QLatin1Char('-');
+                into->append({s.at(CellNextDate), s.at(CellNewDate), smsDate < 0 ? QString() : DateCell(q.value(smsDate).toString()),
+                              s.at(CellCode), s.at(CellName), s.at(CellNameCode), s.at(CellSex), s.at(CellClass),
+                              s.at(CellContact), s.at(CellPhone), s.at(CellAddress), s.at(CellInDate), s.at(CellCycleName),
+                              s.at(CellCycleDays), s.at(CellOutDate), s.at(CellRemark), s.at(CellStudentId),
+                              s.at(CellHiddenCode), s.at(CellUseFlag)});
+            }
+            return unpadded;
+        };
+        ListRows listed;
+        if (read(QStringLiteral("nextdate asc"), &listed)) {
+            ListRows reordered;
+            read(QStringLiteral("ymd(nextdate) asc,nextdate asc"), &reordered);
+            listed = std::move(reordered);
         }
-        *rows = std::move(read);
+        *rows = std::move(listed);
         return true;
     } catch (const DbError& e) {
         LogCaughtError(e);

@@ -82,17 +82,21 @@ QStringList ClassNames(Database& db);
 // Every student: "1=1".
 SqlCondition AllStudents();
 // The condition of a click in the class tree: the root "全部" -> "companyid>0",
-// a class -> its students (the name bound).
-SqlCondition TreeCondition(bool root, const QString& className);
+// a class -> its students (the name bound): those whose class is that name or
+// looks the same (core/visibletext.h VisibleEquals).
+SqlCondition TreeCondition(Database& db, bool root, const QString& className);
 // What 查询 searches: the choices of the query box (按学号查询 .. 显示全部).
 enum class SearchField { Code, Name, Contact, Phone, Address, Anything, ShowAll };
 // The condition of 查询: the field chosen, the keyword as typed and the class
 // of the selected tree node (empty for none or the root). The keyword is bound
 // as a "contains" pattern: its % and _ are wildcards, every other character
 // stands for itself. False when the query does nothing (显示全部 with a keyword).
-bool QueryCondition(SearchField field, const QString& keyword, const QString& className, SqlCondition* condition);
-// The picker's keyword search (built also for an empty keyword).
-SqlCondition PickerCondition(const QString& keyword, const QString& className);
+// A stored text is found by its visible form too (VisibleLike), the class as
+// the tree finds it. Built when the query runs: it asks the database whether
+// any student holds a text with an invisible character.
+bool QueryCondition(Database& db, SearchField field, const QString& keyword, const QString& className, SqlCondition* condition);
+// The picker's keyword search (built also for an empty keyword), alike.
+SqlCondition PickerCondition(Database& db, const QString& keyword, const QString& className);
 
 // ---- the student dialog
 struct Student {
@@ -150,8 +154,12 @@ struct SaveResult : RecordSaveAnswer<SaveResult, Field> {
 // the student studentId with the changes against loaded. Checks in the
 // dialog's order.
 SaveResult Save(Database& db, EditMode mode, const Student& loaded, const Student& now, int studentId);
-// How many students carry this number (compared without regard to letter case).
+// How many students carry this number (compared without regard to letter
+// case), or one that looks the same.
 int CountCode(Database& db, const QString& code);   // throws DbError
+// The refusal (message, naming a look-alike: DuplicateRefusal) of a number
+// another student has; empty when none has it. self: the student changed.
+QString DuplicateCode(Database& db, const QString& code, const QString& message, int self = 0);   // throws DbError
 
 // ---- the batch commands
 // The set clauses of 更新班级, 更新性别 and 更新下次交费. The empty first choice

@@ -300,7 +300,7 @@ bool CategoryDialog::Save()
         const QString result = ChangeCategory(db, NodeId, nameChanged ? &name : nullptr, nameChanged ? &nameCode : nullptr,
                                               codeChanged ? &code : nullptr);
         if (!result.isEmpty())
-            return fail(result, result == QStringLiteral("编号重复！") ? codeEdit : nameEdit);
+            return fail(result, result.startsWith(QStringLiteral("编号重复！")) ? codeEdit : nameEdit);
         LoadedName = name;
         LoadedCode = code;
         Saved = true;

@@ -270,8 +270,10 @@ bool FeeItemDialog::saveChange(Database& db, const FeeItems::Item& now, bool* wr
     const FeeItems::Item loaded = loadedItem();
     if (!FeeItems::Changed(loaded, now))
         return true;   // nothing changed, nothing written
-    if (now.code != LoadedCode && FeeItems::CountCode(db, now.code) > 0)
-        return fail(QStringLiteral("编号重复！"), codeEdit);
+    if (now.code != LoadedCode) {
+        if (const QString refusal = FeeItems::DuplicateCode(db, now.code, RecordId); !refusal.isEmpty())
+            return fail(refusal, codeEdit);
+    }
     QString cause;
     if (!FeeItems::Update(db, RecordId, loaded, now, &cause))
         return fail(WithDbFailureCause(QStringLiteral("保存失败！"), cause), codeEdit);
@@ -281,8 +283,8 @@ bool FeeItemDialog::saveChange(Database& db, const FeeItems::Item& now, bool* wr
 
 bool FeeItemDialog::saveNew(Database& db, const FeeItems::Item& now)
 {
-    if (FeeItems::CountCode(db, now.code) >= 1)
-        return fail(QStringLiteral("编号重复！"), codeEdit);
+    if (const QString refusal = FeeItems::DuplicateCode(db, now.code); !refusal.isEmpty())
+        return fail(refusal, codeEdit);
     QString written;
     QString cause;
     RecordId = FeeItems::Insert(db, now, &written, &cause);

@@ -143,7 +143,7 @@ bool FeeItemListWindow::setQueryCondition(int choice, const QString& keyword)
     if (choice < 0 || choice >= kSearchChoices.size())
         return false;
     SqlCondition c;
-    if (!FeeItems::QueryCondition(kSearchChoices.at(choice).second, keyword, selectedLevelCode(), &c))
+    if (!AppDb || !FeeItems::QueryCondition(*AppDb, kSearchChoices.at(choice).second, keyword, selectedLevelCode(), &c))
         return false;
     Condition = c;
     return true;

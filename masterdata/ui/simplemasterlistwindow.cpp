@@ -293,8 +293,11 @@ bool SimpleMasterDialog::SaveEditRecord(EditMode mode)
             const bool codeChanged = code != LoadedNameCode;
             if (!nameChanged && !codeChanged)
                 return true;   // nothing to write
-            if (nameChanged && SimpleMaster::CountName(db, m_config, name) > 0)
-                return fail(m_config.duplicateName);
+            if (nameChanged) {
+                if (const QString refusal = SimpleMaster::DuplicateName(db, m_config, name, m_config.duplicateName, RecordId);
+                    !refusal.isEmpty())
+                    return fail(refusal);
+            }
             QString cause;
             if (!SimpleMaster::Update(db, m_config, RecordId, nameChanged ? &name : nullptr,
                                       codeChanged ? &code : nullptr, &cause))
@@ -302,8 +305,8 @@ bool SimpleMasterDialog::SaveEditRecord(EditMode mode)
             rememberSaved(mode);   // the list has the row again from the store's announcement
             return true;
         }
-        if (SimpleMaster::CountName(db, m_config, name) > 0)
-            return fail(m_config.duplicateName);
+        if (const QString refusal = SimpleMaster::DuplicateName(db, m_config, name, m_config.duplicateName); !refusal.isEmpty())
+            return fail(refusal);
         QString cause;
         const int key = SimpleMaster::Insert(db, m_config, name, code, &cause);
         if (key == 0)

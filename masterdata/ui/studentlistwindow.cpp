@@ -82,7 +82,7 @@ bool StudentListWindow::setQueryCondition(int choice, const QString& keyword)
     if (choice < 0 || choice >= kSearchChoices.size())
         return false;
     SqlCondition c;
-    if (!Students::QueryCondition(kSearchChoices.at(choice).second, keyword, StudentWidgets::SelectedClass(tree), &c))
+    if (!AppDb || !Students::QueryCondition(*AppDb, kSearchChoices.at(choice).second, keyword, StudentWidgets::SelectedClass(tree), &c))
         return false;
     Condition = c;
     return true;

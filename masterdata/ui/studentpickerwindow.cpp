@@ -95,7 +95,8 @@ void StudentPickerWindow::onTreeClicked()
 
 void StudentPickerWindow::onQueryClicked()
 {
-    Condition = Students::PickerCondition(keywordEdit->text(), StudentWidgets::SelectedClass(tree));
+    if (AppDb)
+        Condition = Students::PickerCondition(*AppDb, keywordEdit->text(), StudentWidgets::SelectedClass(tree));
     RefreshList();
     keywordEdit->setFocus();
     keywordEdit->end(false);

@@ -66,9 +66,9 @@ bool ClickCondition(const QTreeWidget* tree, SqlCondition* condition)
 {
     bool root = false;
     QString cls;
-    if (!SelectedNode(tree, &root, &cls))
+    if (!AppDb || !SelectedNode(tree, &root, &cls))
         return false;
-    *condition = Students::TreeCondition(root, cls);
+    *condition = Students::TreeCondition(*AppDb, root, cls);
     return true;
 }
 

@@ -880,7 +880,7 @@ private slots:
         now.name = QStringLiteral("王明");
         QVERIFY(Students::Save(db, EditMode::New, {}, now, 0).ok);
         SqlCondition c;
-        QVERIFY(Students::QueryCondition(Students::SearchField::Contact, QStringLiteral("%"), QString(), &c));
+        QVERIFY(Students::QueryCondition(db, Students::SearchField::Contact, QStringLiteral("%"), QString(), &c));
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from aa_company a where") + c.text, c.binds).toInt(), 1);
     }
 };

@@ -151,7 +151,9 @@ void TestStudents::queryCondition_data()
     QTest::newRow("backslash is itself") << SearchField::Name << "\\" << "" << QStringList{"E5"};
     QTest::newRow("NUL is itself") << SearchField::Name << QString(QStringLiteral("张") + QChar(0) + QStringLiteral("三")) << "" << QStringList{};
     QTest::newRow("NUL in a fuzzy search") << SearchField::Anything << QString(QChar(0)) << "" << QStringList{};
-    QTest::newRow("NUL in a class") << SearchField::Code << "" << QString(QStringLiteral("一班") + QChar(0)) << QStringList{};
+    // A class node's stored name is the class it looks like: a NUL is no
+    // part of its visible form.
+    QTest::newRow("NUL in a class") << SearchField::Code << "" << QString(QStringLiteral("一班") + QChar(0)) << QStringList{"A1"};
     QTest::newRow("apostrophe") << SearchField::Name << "O'" << "" << QStringList{"C_3"};
 }
 
@@ -170,7 +172,7 @@ void TestStudents::queryCondition()
                                   "(4,'D%4','赵','Z','','','','','',''),"
                                   "(5,'E5','反\\斜','FX',NULL,NULL,NULL,NULL,NULL,NULL)"));
     SqlCondition condition;
-    QVERIFY(QueryCondition(field, keyword, cls, &condition));
+    QVERIFY(QueryCondition(*AppDb, field, keyword, cls, &condition));
     ListRows rows;
     QVERIFY(LoadRows(*AppDb, condition, &rows));
     QCOMPARE(codesOf(rows), found);
@@ -181,12 +183,15 @@ void TestStudents::queryCondition()
 
 void TestStudents::treeAndShowAll()
 {
+    TestDb t;
+    QVERIFY(t.ok());
     SqlCondition c;
-    QVERIFY(!QueryCondition(SearchField::ShowAll, QStringLiteral("x"), QString(), &c));
-    QVERIFY(QueryCondition(SearchField::ShowAll, QString(), QStringLiteral("一班"), &c));
+    QVERIFY(!QueryCondition(*AppDb, SearchField::ShowAll, QStringLiteral("x"), QString(), &c));
+    QVERIFY(QueryCondition(*AppDb, SearchField::ShowAll, QString(), QStringLiteral("一班"), &c));
     QCOMPARE(c, (SqlCondition{QStringLiteral(" 1=1 and stuclass_name=?"), {QStringLiteral("一班")}}));
-    QCOMPARE(TreeCondition(true, QString()), (SqlCondition{QStringLiteral("companyid>0"), {}}));
-    QCOMPARE(TreeCondition(false, QStringLiteral("O'班")), (SqlCondition{QStringLiteral("stuclass_name=?"), {QStringLiteral("O'班")}}));
+    QCOMPARE(TreeCondition(*AppDb, true, QString()), (SqlCondition{QStringLiteral("companyid>0"), {}}));
+    QCOMPARE(TreeCondition(*AppDb, false, QStringLiteral("O'班")),
+             (SqlCondition{QStringLiteral("stuclass_name=?"), {QStringLiteral("O'班")}}));
 }
 
 void TestStudents::pickerOrderAndKeyword_data()
@@ -202,7 +207,9 @@ void TestStudents::pickerOrderAndKeyword_data()
     QTest::newRow("class name as keyword") << "一班" << "" << QStringList{"A", "B"};
     QTest::newRow("percent matches everyone") << "%" << "" << QStringList{"A", "C", "D", "B", "E"};
     QTest::newRow("NUL breaks nothing") << QString(QStringLiteral("甲") + QChar(0)) << "" << QStringList{};
-    QTest::newRow("NUL in the class") << "" << QString(QStringLiteral("一班") + QChar(0)) << QStringList{};
+    // A stored class name is the class it looks like: a NUL in it is no part
+    // of its visible form.
+    QTest::newRow("NUL in the class") << "" << QString(QStringLiteral("一班") + QChar(0)) << QStringList{"A", "B"};
 }
 
 void TestStudents::pickerOrderAndKeyword()
@@ -219,7 +226,7 @@ void TestStudents::pickerOrderAndKeyword()
     addStudent(5, QStringLiteral("C"), QStringLiteral("丙"));
     AppDb->exec(QStringLiteral("update aa_company set remark='有备注词' where companyid=5"));
     ListRows rows;
-    QVERIFY(LoadPickerRows(*AppDb, PickerCondition(keyword, cls), &rows));
+    QVERIFY(LoadPickerRows(*AppDb, PickerCondition(*AppDb, keyword, cls), &rows));
     QCOMPARE(codesOf(rows), found);
 }
 

@@ -797,13 +797,12 @@ void TestSave::saveSearchesEveryTable()
     const QStringList texts = watch.texts;   // the plans below are statements of their own
     bool laterChecked = false;
     for (const QString& sql : texts) {
-        const QString plan = QueryPlan(f.db(), sql);
-        // The one scan allowed reads the index of the rows that hold an unseen
-        // character (core/visibletext.h), which a clean database leaves empty.
-        for (const QString& step : plan.split(QLatin1Char(';')))
-            QVERIFY2(!step.startsWith(QStringLiteral("SCAN ")) || step == QStringLiteral("SCAN CONSTANT ROW")
-                         || (step.contains(QStringLiteral(" USING ")) && step.endsWith(QStringLiteral("_unseen"))),
-                     qPrintable(sql + QStringLiteral(" -> ") + plan));
+        QString plan = QueryPlan(f.db(), sql);
+        // The index of the rows that hold an invisible character holds none
+        // here: reading it whole reads nothing (core/visibletext.h); the
+        // constant row of "select exists(...)" is no table.
+        plan.remove(QRegularExpression(QStringLiteral("(^|;)SCAN (CONSTANT ROW|\\w+ USING (COVERING )?INDEX ix_\\w+_unseen)(?=;|$)")));
+        QVERIFY2(!plan.startsWith(QStringLiteral("SCAN ")) && !plan.contains(QStringLiteral(";SCAN ")), qPrintable(sql + QStringLiteral(" -> ") + plan));
         if (sql.contains(QStringLiteral("billdate>?"))) {
             laterChecked = true;
             QVERIFY2(plan.contains(QStringLiteral("companyname=? AND billdate>?")), qPrintable(plan));
