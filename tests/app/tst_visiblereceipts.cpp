@@ -557,7 +557,8 @@ private slots:
         const SaveResult r = SaveReceipt(*e, SmsSettings());
         QVERIFY2(r.ok, qPrintable(r.message));
         int lookups = 0;
-        for (const QString& sql : watch.texts) {
+        const QStringList texts = watch.texts;   // the plans read below are watched too
+        for (const QString& sql : texts) {
             if (!sql.contains(QStringLiteral("visible(")))
                 continue;
             ++lookups;
