@@ -37,6 +37,8 @@
 #include "receipts/receiptmodel.h"
 #include "receipts/receiptsave.h"
 #include "receipts/ui/receiptgridframe.h"
+#include "receipts/ui/receipteditwindow.h"
+#include "core/operator.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -702,6 +704,33 @@ void BM_SaveMemory(benchmark::State& state)
     });
 }
 BENCHMARK(BM_SaveMemory)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same through the screens, as the operator edits a receipt: 单据修改
+// opened on it (the window built and shown, the receipt loaded), the first
+// line's 数量 one more, 保存修改 clicked (which closes the window), the
+// window dropped. An administrator is logged in, as the save asks.
+void BM_EditWindowMemory(benchmark::State& state)
+{
+    Operator admin = CurrentOperator();
+    admin.type = QStringLiteral("管理员");
+    SetCurrentOperator(admin);
+    measureGrowth(state, int(state.range(0)), [] {
+        auto w = std::make_unique<ReceiptEditWindow>(nullptr);
+        w->ReceiptId = nextEditable(0);
+        w->Layout = EntryLayout::Grid;
+        w->show();
+        QApplication::processEvents();
+        ReceiptEntry& e = w->GridFrame->model();
+        const int qtyCol = e.grid.columnByCaption(QStringLiteral("数量"));
+        e.SetGridCell(qtyCol, 1, FormatNumber(ParseNumber(e.grid.cell(qtyCol, 1)) + 1));
+        w->GridFrame->saveButton->click();
+        if (!w->ReceiptChanged)
+            BenchFail(QStringLiteral("保存修改"), QStringLiteral("the change was not saved"));
+        w.reset();
+        QApplication::processEvents();
+    });
+}
+BENCHMARK(BM_EditWindowMemory)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
