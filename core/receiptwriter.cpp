@@ -154,7 +154,13 @@ bool holds(const Statement& row, int column, const QVariant& wanted)
         const QString w = wanted.toString();
         if (w.isNull())
             return kind == Statement::Kind::Null;
-        return kind == Statement::Kind::Text && row.textView(column) == w;
+        if (kind != Statement::Kind::Text)
+            return false;
+        // Most of a line's texts are empty (the digit places above the
+        // leading one, a unit or remark not given): those need no conversion.
+        if (w.isEmpty())
+            return row.utf8Bytes(column) == 0;
+        return row.utf8Bytes(column) != 0 && row.textView(column) == w;
     }
     if (kind != Statement::Kind::Integer && kind != Statement::Kind::Real)
         return false;
