@@ -213,12 +213,19 @@ void ReplaceLines(Database& db, int receiptId, const QList<ReceiptLineRow>& line
             ChangedColumns<LineColumn> wanted = columns.rowValues(lines[i]);
             setDigits(wanted, lines[i].amt);
             Change c{key, {}, {}};
+            // The digit places are written all ten when any of them differs,
+            // so that few distinct statements are made (no index holds them).
+            bool digitsDiffer = false;
             for (qsizetype k = 0; k < wanted.members().size(); ++k) {
                 const int m = wanted.members().at(k);
                 if (m < firstMember || m > lastMember)
                     continue;
                 const int column = 1 + m - firstMember;
                 const QVariant& value = wanted.values().at(k);
+                if (m >= int(LineColumn::FirstDigit)) {
+                    digitsDiffer = digitsDiffer || !holds(row, column, value);
+                    continue;
+                }
                 if (holds(row, column, value))
                     continue;
                 const QVariant held = columns.stored(db, m, value);
@@ -226,6 +233,15 @@ void ReplaceLines(Database& db, int receiptId, const QList<ReceiptLineRow>& line
                     continue;
                 c.members << m;
                 c.values << held;
+            }
+            if (digitsDiffer) {
+                for (qsizetype k = 0; k < wanted.members().size(); ++k) {
+                    const int m = wanted.members().at(k);
+                    if (m >= int(LineColumn::FirstDigit) && m <= lastMember) {
+                        c.members << m;
+                        c.values << wanted.values().at(k);
+                    }
+                }
             }
             if (!c.members.isEmpty())
                 changes << c;

@@ -385,7 +385,7 @@ void TestSave::editWritesLinesInPlace_data()
                                      << QStringList{"A:1:10", "B:2:40", "C:3:90"} << QStringList{};
     QTest::newRow("one quantity") << 0 << "5" << false << QList<int>{1, 2, 3}
                                   << QStringList{"A:1:10", "B:5:100", "C:3:90"}
-                                  << QStringList{"update ss_saledetail set qty=?,amt=?,s1=?,b1=? where saledetailid=?"};
+                                  << QStringList{"update ss_saledetail set qty=?,amt=?,f1=?,j1=?,y1=?,s1=?,b1=?,q1=?,w1=?,sw1=?,bw1=?,qw1=? where saledetailid=?"};
     QTest::newRow("first line cleared") << 1 << "" << false << QList<int>{1, 2} << QStringList{"B:2:40", "C:3:90"}
                                         << QStringList{"update", "update", "delete"};
     QTest::newRow("a line added") << 0 << "" << true << QList<int>{1, 2, 3, 4}
