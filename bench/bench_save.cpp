@@ -37,6 +37,8 @@
 #include "receipts/receiptmodel.h"
 #include "receipts/receiptsave.h"
 #include "receipts/ui/receiptgridframe.h"
+#include "receipts/ui/receipteditwindow.h"
+#include "core/operator.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -49,6 +51,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <malloc.h>
 #include <memory>
 #include <sqlite3.h>
 #include <vector>
@@ -479,6 +482,256 @@ void BM_SaveAgainstFloor(benchmark::State& state)
 }
 BENCHMARK(BM_SaveAgainstFloor)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMicrosecond);
 
+
+// ---------------------------------------------------------------------------
+// 单据修改: a stored receipt of 3 lines loaded into the grid entry in edit
+// mode, the first line's 数量 raised by one (its 金额 and the total follow),
+// and saved (SaveReceipt), against its floor: the least such an edit must
+// write, on SQLite directly, prepared once, in one BEGIN IMMEDIATE ... COMMIT:
+// the log row's key and row, the receipt's total with its capital words and
+// digit places, the changed line's 数量, 金额 and digit places (its key read
+// before the timing), the student's payment dates read and written. The save
+// edits the receipts of one half of an evenly spread pick, the floor those of
+// the other, each receipt once; loading the entry is not timed.
+
+std::vector<int> g_editable[2];
+
+void pickEditableReceipts()
+{
+    std::vector<int> all;
+    Rows q = db().select(QStringLiteral("select saleid from ss_sale where saleid in "
+                                        "(select saleid from ss_saledetail group by saleid having count(*)=?) order by saleid"),
+                         {kLines});
+    while (q.next())
+        all.push_back(q.value(0).toInt());
+    const size_t wanted = 40000;
+    const size_t step = std::max<size_t>(1, all.size() / wanted);
+    for (size_t i = 0, n = 0; i < all.size(); i += step, ++n)
+        g_editable[n % 2].push_back(all[i]);
+}
+
+int nextEditable(int half)
+{
+    static size_t next[2] = {0, 0};
+    const std::vector<int>& pool = g_editable[half];
+    if (next[half] >= pool.size())
+        BenchFail(QStringLiteral("单据修改"), QStringLiteral("no receipt left to edit"));
+    return pool[next[half]++];
+}
+
+// The entry loaded with the stored receipt, its first line's 数量 one more.
+std::unique_ptr<ReceiptEntry> editedEntry(int receiptId)
+{
+    auto e = std::make_unique<ReceiptEntry>(db(), EntryLayout::Grid, CurrentAccountSettings);
+    e->FillCombos();
+    e->editMode = EditMode::Change;
+    e->ReceiptId = receiptId;
+    if (!e->ResetOrLoadReceipt())
+        BenchFail(QStringLiteral("单据修改"), QStringLiteral("receipt %1 not loaded").arg(receiptId));
+    const int qtyCol = e->grid.columnByCaption(QStringLiteral("数量"));
+    const double qty = ParseNumber(e->grid.cell(qtyCol, 1));
+    e->SetGridCell(qtyCol, 1, FormatNumber(qty + 1));
+    return e;
+}
+
+class EditFloor {
+public:
+    struct Edit {
+        int receiptId = 0;
+        qint64 lineId = 0;
+        double qty = 0, amt = 0, total = 0;
+        QString number, student, sex, className, operatorName;
+        QDate day;
+    };
+    static Edit editOf(const ReceiptEntry& e)
+    {
+        Edit out;
+        out.receiptId = e.ReceiptId;
+        out.lineId = db().scalar(QStringLiteral("select min(saledetailid) from ss_saledetail where saleid=?"), {e.ReceiptId})
+                         .toLongLong();
+        out.qty = ParseNumber(e.grid.cellBy(QStringLiteral("数量"), 1));
+        out.amt = ParseNumber(e.grid.cellBy(QStringLiteral("金额"), 1));
+        out.total = ParseNumber(e.header.total);
+        out.number = e.header.receiptNumber;
+        out.student = e.header.studentName;
+        out.sex = e.header.sex;
+        out.className = e.header.className;
+        out.operatorName = e.operatorName();
+        out.day = e.header.receiptDate;
+        return out;
+    }
+    void run(const Edit& x)
+    {
+        begin.run();
+        const qint64 logId = key.text(1, kLog).integer(2, 1).run();
+        log.text(1, x.operatorName).text(2, NowStamp()).text(3, kChanged).text(4, x.number).integer(5, x.receiptId)
+            .integer(6, 1).integer(7, logId).run();
+        header.number(1, x.total).text(2, AmountToChinese(x.total));
+        const QStringList totalDigits = AmountDigits(x.total);
+        for (int place = 0; place < 10; ++place)
+            header.text(3 + place, totalDigits[place]);
+        header.integer(13, x.receiptId).run();
+        line.number(1, x.qty).number(2, x.amt);
+        const QStringList digits = AmountDigits(x.amt);
+        for (int place = 0; place < 10; ++place)
+            line.text(3 + place, digits[place]);
+        line.integer(13, x.lineId).run();
+        payRow.text(1, x.student).text(2, x.sex).text(3, x.className);
+        const qint64 studentId = payRow.run();
+        payUpdate.text(1, DateText(x.day)).text(2, DateText(x.day.addDays(30))).integer(3, studentId).run();
+        commit.run();
+    }
+
+private:
+    const QString kLog = QStringLiteral("xt_log"), kChanged = QStringLiteral("【修改】单据");
+    sqlite3* m_h = static_cast<sqlite3*>(db().sqliteHandle());
+    FloorStatement begin{m_h, "BEGIN IMMEDIATE"}, commit{m_h, "COMMIT"};
+    FloorStatement key{m_h, "update xt_tablekey set maxkey=ifnull(maxkey,0)+?2 where tablename=?1 returning maxkey"};
+    FloorStatement log{m_h, "insert into xt_log(opname,opdate,opcontent,billcode,billid,logflag,logid)values(?,?,?,?,?,?,?)"};
+    FloorStatement header{m_h, "update ss_sale set totalamt=?1,cnamt=?2,f1=?3,j1=?4,y1=?5,s1=?6,b1=?7,q1=?8,w1=?9,sw1=?10,"
+                               "bw1=?11,qw1=?12 where saleid=?13"};
+    FloorStatement line{m_h, "update ss_saledetail set qty=?1,amt=?2,f1=?3,j1=?4,y1=?5,s1=?6,b1=?7,q1=?8,w1=?9,sw1=?10,"
+                             "bw1=?11,qw1=?12 where saledetailid=?13"};
+    FloorStatement payRow{m_h, "select companyid,cycledays,chargetype,nextdate,newdate from aa_company where name=?1 and "
+                               "ifnull(sex,'')=?2 and ifnull(stuclass_name,'')=?3 and useflag=0 order by companyid limit 1"};
+    FloorStatement payUpdate{m_h, "update aa_company set newdate=?,nextdate=? where companyid=?"};
+};
+
+// An edit and a floor edit in turn, each timed on its own in wall-clock and
+// processor time, with their commits' time and pages, as BM_SaveAgainstFloor.
+void BM_EditAgainstFloor(benchmark::State& state)
+{
+    EditFloor floor;
+    double sums[2][2] = {}, commits[2] = {}, pageSums[2] = {};
+    std::vector<double> ratios[2];   // wall, cpu
+    std::unique_ptr<ReceiptEntry> e;
+    CommitClock clock;
+    double commitUs = 0;
+    int pages = 0;
+    Stopwatch watch;
+    for (auto _ : state) {
+        e = editedEntry(nextEditable(0));
+        clock.take(&commitUs, &pages);
+        watch.start();
+        save(*e);
+        const auto edited = watch.stop();
+        clock.take(&commitUs, &pages);
+        commits[0] += commitUs;
+        pageSums[0] += pages;
+        e.reset();
+
+        e = editedEntry(nextEditable(1));
+        const EditFloor::Edit x = EditFloor::editOf(*e);
+        clock.take(&commitUs, &pages);
+        watch.start();
+        floor.run(x);
+        const auto floored = watch.stop();
+        clock.take(&commitUs, &pages);
+        commits[1] += commitUs;
+        pageSums[1] += pages;
+        e.reset();
+
+        sums[0][0] += edited.first;
+        sums[0][1] += edited.second;
+        sums[1][0] += floored.first;
+        sums[1][1] += floored.second;
+        ratios[0].push_back(edited.first / floored.first);
+        ratios[1].push_back(edited.second / floored.second);
+        state.SetIterationTime((edited.first + floored.first) / 1e6);
+    }
+    const char* names[2] = {"edit", "floor"};
+    for (int side = 0; side < 2; ++side) {
+        const std::string n = names[side];
+        state.counters[n + "_us"] = benchmark::Counter(sums[side][0], benchmark::Counter::kAvgIterations);
+        state.counters[n + "_cpu_us"] = benchmark::Counter(sums[side][1], benchmark::Counter::kAvgIterations);
+        state.counters[n + "_commit_us"] = benchmark::Counter(commits[side], benchmark::Counter::kAvgIterations);
+        state.counters[n + "_pages"] = benchmark::Counter(pageSums[side], benchmark::Counter::kAvgIterations);
+    }
+    state.counters["edit_ratio"] = median(ratios[0]);
+    state.counters["edit_ratio_cpu"] = median(ratios[1]);
+}
+BENCHMARK(BM_EditAgainstFloor)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMicrosecond);
+
+// The heap an operation leaves behind over a long session: the bytes in use
+// (mallinfo2().uordblks) after a run of edits, saves or clicks against before
+// it, per operation, for the first 100 and the next ones, with the time of the
+// first and last 100 (a growing cache would show in both).
+size_t heapInUse() { return mallinfo2().uordblks; }
+
+template <typename Operation>
+void measureGrowth(benchmark::State& state, int count, Operation op)
+{
+    for (auto _ : state) {
+        for (int i = 0; i < 5; ++i)   // warm: the statements compiled once, the caches filled once
+            op();
+        const size_t start = heapInUse();
+        Stopwatch watch;
+        watch.start();
+        for (int i = 0; i < 100; ++i)
+            op();
+        const double firstCpu = watch.stop().second;
+        const size_t afterFirst = heapInUse();
+        for (int i = 100; i < count - 100; ++i)
+            op();
+        const size_t beforeLast = heapInUse();
+        watch.start();
+        for (int i = count - 100; i < count; ++i)
+            op();
+        const double lastCpu = watch.stop().second;
+        const size_t end = heapInUse();
+        state.counters["bytes_per_op_first100"] = (double(afterFirst) - double(start)) / 100;
+        state.counters["bytes_per_op_all"] = (double(end) - double(start)) / count;
+        state.counters["bytes_per_op_last100"] = (double(end) - double(beforeLast)) / 100;
+        state.counters["cpu_us_first100"] = firstCpu / 100;
+        state.counters["cpu_us_last100"] = lastCpu / 100;
+    }
+}
+
+void BM_EditMemory(benchmark::State& state)
+{
+    measureGrowth(state, int(state.range(0)), [] {
+        auto e = editedEntry(nextEditable(0));
+        save(*e);
+    });
+}
+BENCHMARK(BM_EditMemory)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_SaveMemory(benchmark::State& state)
+{
+    measureGrowth(state, int(state.range(0)), [] {
+        auto e = preparedEntry(nextStudent(0));
+        save(*e);
+    });
+}
+BENCHMARK(BM_SaveMemory)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same through the screens, as the operator edits a receipt: 单据修改
+// opened on it (the window built and shown, the receipt loaded), the first
+// line's 数量 one more, 保存修改 clicked (which closes the window), the
+// window dropped. An administrator is logged in, as the save asks.
+void BM_EditWindowMemory(benchmark::State& state)
+{
+    Operator admin = CurrentOperator();
+    admin.type = QStringLiteral("管理员");
+    SetCurrentOperator(admin);
+    measureGrowth(state, int(state.range(0)), [] {
+        auto w = std::make_unique<ReceiptEditWindow>(nullptr);
+        w->ReceiptId = nextEditable(0);
+        w->Layout = EntryLayout::Grid;
+        w->show();
+        QApplication::processEvents();
+        ReceiptEntry& e = w->GridFrame->model();
+        const int qtyCol = e.grid.columnByCaption(QStringLiteral("数量"));
+        e.SetGridCell(qtyCol, 1, FormatNumber(ParseNumber(e.grid.cell(qtyCol, 1)) + 1));
+        w->GridFrame->saveButton->click();
+        if (!w->ReceiptChanged)
+            BenchFail(QStringLiteral("保存修改"), QStringLiteral("the change was not saved"));
+        w.reset();
+        QApplication::processEvents();
+    });
+}
+BENCHMARK(BM_EditWindowMemory)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -499,6 +752,7 @@ int main(int argc, char** argv)
         while (items.next())
             g_items << items.record();
     }
+    pickEditableReceipts();
     if (g_students.size() < 2 || g_items.size() < kLines) {
         std::fprintf(stderr, "generated data incomplete\n");
         return 1;

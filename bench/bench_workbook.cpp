@@ -43,6 +43,7 @@
 #include <xlsxwriter.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -186,6 +187,14 @@ double sheetXmlMegabytes(const QString& path)
     return double(info.uncompressed_size) / 1e6;
 }
 
+// The process's processor time, every thread's (the wizard reads on a thread of its own).
+double processSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
 double seconds(std::chrono::steady_clock::time_point from)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
@@ -210,14 +219,17 @@ void readThroughWizard(benchmark::State& state, ImportKind kind, const QString& 
         if (wizard->sheetBox->currentText().isEmpty())
             BenchFail(QStringLiteral("listing the sheets"), path);
         const auto next = std::chrono::steady_clock::now();
+        const double nextCpu = processSeconds();
         wizard->onNextClicked();
         const double read = seconds(next);
+        const double readCpu = processSeconds() - nextCpu;
         if (!wizard->mappingStep->isVisible())
             BenchFail(QStringLiteral("reading the sheet"), path);
         const double peak = double(ResidentPeakBytes() - before) / 1e6;
         state.SetIterationTime(list + read);
         state.counters["list_s"] = list;
         state.counters["next_s"] = read;
+        state.counters["next_cpu_s"] = readCpu;
         state.counters["peak_MB"] = peak;
         state.counters["xml_MB"] = xmlMegabytes;
         state.counters["peak_over_xml"] = peak / xmlMegabytes;

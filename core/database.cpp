@@ -252,6 +252,8 @@ QStringView Statement::textView(int column) const
     return QStringView(static_cast<const char16_t*>(p), sqlite3_column_bytes16(m_stmt, column) / qsizetype(sizeof(char16_t)));
 }
 
+int Statement::utf8Bytes(int column) const { return sqlite3_column_bytes(m_stmt, column); }
+
 qint64 Statement::integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
 
 double Statement::real(int column) const { return sqlite3_column_double(m_stmt, column); }

@@ -108,6 +108,9 @@ public:
     // The column's text as SQLite holds it, without a copy: valid until the
     // next step (read each column once, as one kind).
     QStringView textView(int column) const;
+    // The length of the column's value as UTF-8 text, read without a
+    // conversion when it is stored as text (0 for NULL and an empty text).
+    int utf8Bytes(int column) const;
     qint64 integer(int column) const;
     double real(int column) const;
     bool isNull(int column) const;

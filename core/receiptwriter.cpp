@@ -5,6 +5,8 @@
 #include "core/storecolumns.h"
 #include "core/storedtext.h"
 
+#include <algorithm>
+
 
 namespace ReceiptWriter {
 
@@ -142,17 +144,131 @@ void deleteLines(Database& db, int receiptId)
 
 void InsertLines(Database& db, int receiptId, const QList<ReceiptLineRow>& lines) { insertLines(db, receiptId, lines); }
 
+namespace {
+// Does the stored line's column hold the value a write would bind? A text
+// only as the same text (NULL is not ''), a number as the same number.
+bool holds(const Statement& row, int column, const QVariant& wanted)
+{
+    const Statement::Kind kind = row.kind(column);
+    if (wanted.typeId() == QMetaType::QString) {
+        const QString w = wanted.toString();
+        if (w.isNull())
+            return kind == Statement::Kind::Null;
+        if (kind != Statement::Kind::Text)
+            return false;
+        // Most of a line's texts are empty (the digit places above the
+        // leading one, a unit or remark not given): those need no conversion.
+        if (w.isEmpty())
+            return row.utf8Bytes(column) == 0;
+        return row.utf8Bytes(column) != 0 && row.textView(column) == w;
+    }
+    if (kind != Statement::Kind::Integer && kind != Statement::Kind::Real)
+        return false;
+    return row.real(column) == wanted.toDouble();
+}
+
+// The columns of a stored line that a line writes (from LineColumn::Code
+// to its last digit place), after its key, in the receipt's line order.
+const QString& storedLinesSql()
+{
+    static const QString sql = [] {
+        QString s = QStringLiteral("select saledetailid");
+        for (int m = int(LineColumn::Code); m <= int(LineColumn::LastDigit); ++m)
+            s += QLatin1Char(',') + QLatin1String(LineColumns().name(LineColumn(m)));
+        return s + QStringLiteral(" from ss_saledetail where saleid=? order by saledetailid");
+    }();
+    return sql;
+}
+}   // namespace
+
 void ReplaceLines(Database& db, int receiptId, const QList<ReceiptLineRow>& lines)
 {
-    // The old lines' texts pass as stored: they stand until the new ones are in.
+    // The old lines' texts pass as stored (TextsFromReceipt): every text is
+    // judged while they all still stand, before anything is written.
     const TextsFromReceipt source(db, receiptId);
-    const int first = insertLines(db, receiptId, lines);
-    if (first == 0) {
-        deleteLines(db, receiptId);
-        return;
+    const auto& columns = LineColumns();
+    const int firstMember = int(LineColumn::Code);
+    const int lastMember = int(LineColumn::LastDigit);
+
+    // A line that takes an old line's place is written over it, only in the
+    // columns that change (its key, and with it the lines' order, stays):
+    // an edit that changes one quantity touches one row and no index. The
+    // old lines are read once and compared as they are read.
+    struct Change {
+        qint64 key;
+        QList<int> members;
+        QVariantList values;
+    };
+    QList<Change> changes;
+    QList<qint64> oldKeys;
+    {
+        Statement row(db, storedLinesSql());
+        row.bind(0, qint64(receiptId));
+        while (row.next()) {
+            const qint64 key = row.integer(0);
+            const qsizetype i = oldKeys.size();
+            oldKeys << key;
+            if (i >= lines.size())
+                continue;
+            ChangedColumns<LineColumn> wanted = columns.rowValues(lines[i]);
+            setDigits(wanted, lines[i].amt);
+            Change c{key, {}, {}};
+            // The digit places are written all ten when any of them differs,
+            // so that few distinct statements are made (no index holds them).
+            bool digitsDiffer = false;
+            for (qsizetype k = 0; k < wanted.members().size(); ++k) {
+                const int m = wanted.members().at(k);
+                if (m < firstMember || m > lastMember)
+                    continue;
+                const int column = 1 + m - firstMember;
+                const QVariant& value = wanted.values().at(k);
+                if (m >= int(LineColumn::FirstDigit)) {
+                    digitsDiffer = digitsDiffer || !holds(row, column, value);
+                    continue;
+                }
+                if (holds(row, column, value))
+                    continue;
+                const QVariant held = columns.stored(db, m, value);
+                if (held != value && holds(row, column, held))
+                    continue;
+                c.members << m;
+                c.values << held;
+            }
+            if (digitsDiffer) {
+                for (qsizetype k = 0; k < wanted.members().size(); ++k) {
+                    const int m = wanted.members().at(k);
+                    if (m >= int(LineColumn::FirstDigit) && m <= lastMember) {
+                        c.members << m;
+                        c.values << wanted.values().at(k);
+                    }
+                }
+            }
+            if (!c.members.isEmpty())
+                changes << c;
+        }
     }
-    db.exec(QStringLiteral("delete from ss_saledetail where saleid=? and saledetailid not between ? and ?"),
-            {receiptId, first, first + int(lines.size()) - 1});
+    const qsizetype kept = std::min(oldKeys.size(), lines.size());
+    // New lines past the old ones' count, under new keys after theirs.
+    if (lines.size() > kept)
+        insertLines(db, receiptId, lines.mid(kept));
+    for (const Change& c : std::as_const(changes)) {
+        QString sql = QStringLiteral("update ss_saledetail set ");
+        for (qsizetype k = 0; k < c.members.size(); ++k) {
+            if (k > 0)
+                sql += QLatin1Char(',');
+            sql += QLatin1String(columns.name(LineColumn(c.members.at(k)))) + QStringLiteral("=?");
+        }
+        sql += QStringLiteral(" where saledetailid=?");
+        Statement st(db, sql);
+        for (qsizetype k = 0; k < c.values.size(); ++k)
+            st.bind(int(k), c.values.at(k));
+        st.bind(int(c.values.size()), c.key);
+        st.run();
+    }
+    // Old lines past the new ones' count go.
+    if (oldKeys.size() > kept)
+        db.exec(QStringLiteral("delete from ss_saledetail where saleid=? and saledetailid between ? and ?"),
+                {receiptId, oldKeys.at(kept), oldKeys.last()});
 }
 
 void UpdateHeader(Database& db, int receiptId, const ReceiptChanges& changed, double total, const QString& capital)

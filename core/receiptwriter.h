@@ -111,10 +111,14 @@ void InsertLine(Database& db, int receiptId, const ReceiptLineRow& line);
 // Inserts the lines of the receipt in their order under new keys, taken at
 // once. Runs inside the caller's transaction; throws DbError.
 void InsertLines(Database& db, int receiptId, const QList<ReceiptLineRow>& lines);
-// The receipt's stored lines replaced by these (an edited receipt): the new
-// lines are written while the old ones still stand, so that a text an old
-// line held is written again as it is (core/storedtext.h), then the old ones
-// go. Runs inside the caller's transaction; throws DbError.
+// The receipt's stored lines replaced by these (an edited receipt): the old
+// lines are read once; each new line is written over the old line in its
+// place, only in the columns that differ (the ten digit places together; the
+// key stays), lines past the old count are inserted under new keys, old
+// lines past the new count go. Every
+// text is judged while the old lines still stand, so that a text an old line
+// held is written again as it is (core/storedtext.h). Runs inside the
+// caller's transaction; throws DbError.
 void ReplaceLines(Database& db, int receiptId, const QList<ReceiptLineRow>& lines);
 // Writes the changed columns of a stored receipt's header (an edited
 // receipt) and always its total with its capital words and digit places.

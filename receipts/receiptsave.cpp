@@ -497,13 +497,14 @@ ValidationIssue ValidateReceipt(const ReceiptEntry& e)
 
 bool UpdatePayDates(Database& db, const QString& name, const QString& sex, const QString& className, const QDate& receiptDate)
 {
-    // The student's row, and the count of the student's receipts dated later
+    // The student's row, and whether a receipt of the student is dated later
     // than this one (compared as "> the day's end" so that a stored time of
     // day cannot count the same day, and no day past 9999-12-31 is written),
-    // read together.
-    QVariantList q = db.firstRow(
+    // read together; the first such receipt answers (an old receipt edited
+    // has many later ones).
+    const QVariantList q = db.firstRow(
         QStringLiteral("select companyid,cycledays,chargetype,nextdate,newdate,"
-                       "(select count(1) from ss_sale where companyname=?1 and ifnull(sex,'')=?2 and ifnull(stuclassname,'')=?3 "
+                       "exists(select 1 from ss_sale where companyname=?1 and ifnull(sex,'')=?2 and ifnull(stuclassname,'')=?3 "
                        "and billdate>?4) from aa_company "
                        "where name=?1 and ifnull(sex,'')=?2 and ifnull(stuclass_name,'')=?3 and useflag=0 "
                        "order by companyid limit 1"),

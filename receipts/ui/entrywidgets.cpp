@@ -36,6 +36,12 @@ QLineEdit* makeEdit(QWidget* parent, const char* name, int maxLen)
     return e;
 }
 
+void showText(QLineEdit* edit, const QString& text)
+{
+    if (edit->text() != text)
+        edit->setText(text);
+}
+
 QLabel* label(QWidget* parent, const QString& text, bool red)
 {
     auto* l = new QLabel(text + QStringLiteral("："), parent);

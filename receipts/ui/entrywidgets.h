@@ -26,6 +26,9 @@ public:
 // An editable box that inserts nothing into its list (a LookupCombo when lookup).
 QComboBox* makeCombo(QWidget* parent, const char* name, bool lookup = false);
 QLineEdit* makeEdit(QWidget* parent, const char* name, int maxLen = 0);
+// The field's text set when it differs: an unchanged text is not laid out
+// and repainted again (after a save most of what it shows stays).
+void showText(QLineEdit* edit, const QString& text);
 // A field's caption, "text：" aligned to its field.
 QLabel* label(QWidget* parent, const QString& text, bool red = false);
 

@@ -386,8 +386,8 @@ void ReceiptEntryFrame::onSaveClicked()
     // What the save changed on screen, and nothing else: the number (one drawn
     // again), the operator who saved it and the total.
     m_syncing = true;
-    receiptNumberEdit->setText(m_model.header.receiptNumber);
-    operatorEdit->setText(m_model.header.opName);
+    showText(receiptNumberEdit, m_model.header.receiptNumber);
+    showText(operatorEdit, m_model.header.opName);
     m_syncing = false;
     showSavedTotal();
     saveButton->setEnabled(false);

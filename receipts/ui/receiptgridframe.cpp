@@ -279,8 +279,8 @@ void ReceiptGridFrame::showTotals()
 {
     m_model.header.total = m_model.grid.totalText();
     m_model.header.capital = m_model.grid.capitalText();
-    totalAmountEdit->setText(m_model.header.total);
-    capitalAmountEdit->setText(m_model.header.capital);
+    showText(totalAmountEdit, m_model.header.total);
+    showText(capitalAmountEdit, m_model.header.capital);
 }
 
 void ReceiptGridFrame::showLayoutPart()

@@ -3,6 +3,7 @@
 #include "core/textutil.h"
 #include "core/amount.h"
 #include "core/clock.h"
+#include "core/numtext.h"
 #include "core/pinyin.h"
 #include "receipts/receiptsave.h"
 #include "tests/receipts/tst_entry_fixture.h"
@@ -20,6 +21,8 @@ private slots:
     void freeTextKeepsLineBreaksAndTabs();
     void oneItemSaveCreatesItem();
     void editRewritesLines();
+    void editWritesLinesInPlace_data();
+    void editWritesLinesInPlace();
     void editKeepsLinesOfOneItemReceipt();
     void editOfDeletedReceipt();
     void numberTakenMeanwhileIsDrawnAgain();
@@ -353,16 +356,99 @@ void TestSave::editRewritesLines()
     QCOMPARE(f.count("aa_company"), 1);
     Rows q = f.db().select(QStringLiteral("select saledetailid,tablecode from ss_saledetail where saleid=? order by saledetailid"), {id});
     QStringList codes;
+    QList<int> keys;
     while (q.next()) {
-        QVERIFY(q.value(0).toInt() > 3);   // new keys
+        keys << q.value(0).toInt();
         codes << q.value(1).toString();
     }
     QCOMPARE(codes, (QStringList{"A", "C"}));
+    QCOMPARE(keys, (QList<int>{1, 2}));   // C written over the second line, the third gone
     QCOMPARE(f.count("xt_log"), 2);
     const QSqlRecord log = f.row(QStringLiteral("select * from xt_log order by logid desc limit 1"));
     QCOMPARE(log.value("opcontent").toString(), QStringLiteral("【修改】单据"));
     QCOMPARE(log.value("billid").toInt(), id);
     QCOMPARE(log.value("billcode").toString(), QStringLiteral("SK-20190430-0001"));
+}
+
+// An edited receipt's lines are written over the stored ones in their
+// order: a line that did not change is not written, a changed one only
+// where it differs, and only lines past the old count take new keys.
+void TestSave::editWritesLinesInPlace_data()
+{
+    QTest::addColumn<int>("clearRow");          // 0: none
+    QTest::addColumn<QString>("secondQty");     // empty: unchanged
+    QTest::addColumn<bool>("addLine");          // D on the fourth row
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QStringList>("lines");     // code:quantity:amount, in the lines' order
+    QTest::addColumn<QStringList>("writes");    // the statements that wrote lines
+    QTest::newRow("nothing changed") << 0 << "" << false << QList<int>{1, 2, 3}
+                                     << QStringList{"A:1:10", "B:2:40", "C:3:90"} << QStringList{};
+    QTest::newRow("one quantity") << 0 << "5" << false << QList<int>{1, 2, 3}
+                                  << QStringList{"A:1:10", "B:5:100", "C:3:90"}
+                                  << QStringList{"update ss_saledetail set qty=?,amt=?,f1=?,j1=?,y1=?,s1=?,b1=?,q1=?,w1=?,sw1=?,bw1=?,qw1=? where saledetailid=?"};
+    QTest::newRow("first line cleared") << 1 << "" << false << QList<int>{1, 2} << QStringList{"B:2:40", "C:3:90"}
+                                        << QStringList{"update", "update", "delete"};
+    QTest::newRow("a line added") << 0 << "" << true << QList<int>{1, 2, 3, 4}
+                                  << QStringList{"A:1:10", "B:2:40", "C:3:90", "D:4:4"} << QStringList{"insert"};
+}
+
+void TestSave::editWritesLinesInPlace()
+{
+    QFETCH(int, clearRow);
+    QFETCH(QString, secondQty);
+    QFETCH(bool, addLine);
+    QFETCH(QList<int>, keys);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, writes);
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    const int id = saveGrid(f, QStringLiteral("赵六"), {{"A", "1", "10"}, {"B", "2", "20"}, {"C", "3", "30"}});
+    QVERIFY(id > 0);
+
+    ReceiptEntry e(f.db(), EntryLayout::Grid, CurrentAccountSettings);
+    e.editMode = EditMode::Change;
+    e.ReceiptId = id;
+    e.FillCombos();
+    QVERIFY(e.ResetOrLoadReceipt());
+    if (clearRow > 0) {
+        e.CurrentRow = clearRow;
+        e.ClearCurrentRow();
+    }
+    if (!secondQty.isEmpty())
+        e.SetGridCell(e.grid.columnByCaption(QStringLiteral("数量")), 2, secondQty);
+    if (addLine)
+        TypeLine(e, 4, QStringLiteral("D"), QStringLiteral("D费"), QStringLiteral("4"), QStringLiteral("1"));
+    QStringList lineWrites;
+    {
+        StatementWatch watch(f.db());
+        const SaveResult r = SaveReceipt(e, SmsSettings{});
+        QVERIFY2(r.ok, qPrintable(r.message));
+        for (const QString& sql : std::as_const(watch.texts)) {
+            const QString head = sql.section(QLatin1Char(' '), 0, 0).toLower();
+            if (sql.contains(QLatin1String("ss_saledetail"), Qt::CaseInsensitive)
+                && (head == QLatin1String("insert") || head == QLatin1String("update") || head == QLatin1String("delete")))
+                lineWrites << (writes.size() == 1 && head == QLatin1String("update") ? sql : head);
+        }
+    }
+    // Each distinct statement once: the same update for two lines shows once.
+    QStringList expected = writes;
+    expected.removeDuplicates();
+    QCOMPARE(lineWrites, expected);
+
+    Rows q = f.db().select(QStringLiteral("select saledetailid,tablecode,qty,amt,f1||j1||y1||s1 from ss_saledetail "
+                                          "where saleid=? order by saledetailid"),
+                           {id});
+    QList<int> storedKeys;
+    QStringList stored;
+    while (q.next()) {
+        storedKeys << q.value(0).toInt();
+        stored << QStringLiteral("%1:%2:%3").arg(q.value(1).toString(), FormatNumber(q.value(2).toDouble()),
+                                                  FormatNumber(q.value(3).toDouble()));
+        // The digit places follow the amount.
+        QCOMPARE(q.value(4).toString(), AmountDigits(q.value(3).toDouble()).mid(0, 4).join(QString()));
+    }
+    QCOMPARE(storedKeys, keys);
+    QCOMPARE(stored, lines);
 }
 
 void TestSave::editKeepsLinesOfOneItemReceipt()

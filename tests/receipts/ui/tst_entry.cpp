@@ -55,6 +55,7 @@ private slots:
     void entryFailuresAreShown();
     void editWindowOfMissingReceipt();
     void frameSaveAndPreview();
+    void saveLeavesUnchangedFieldsAlone();
     void operatorAndSettingsAreReadWhenUsed_data();
     void operatorAndSettingsAreReadWhenUsed();
     void editWindowEscape();
@@ -643,6 +644,42 @@ void TestEntry::frameSaveAndPreview()
     QVERIFY(!frame.saveButton->isEnabled());
     QCOMPARE(f.value("select companyname from ss_sale where saleid=1").toString(), QStringLiteral("卫二"));
     QCOMPARE(f.value("select totalamt from ss_sale where saleid=1").toDouble(), 50.0);
+}
+
+// After 保存新增 the frame shows what the save changed; a field whose text the
+// save left as it was is not set again: its caret stays where it was.
+void TestEntry::saveLeavesUnchangedFieldsAlone()
+{
+    EntryFixture f;
+    QVERIFY2(f.tdb.ok(), qPrintable(f.tdb.error()));
+    ReceiptGridFrame frame;
+    frame.setEditMode(EditMode::New);
+    frame.setReceiptId(0);
+    frame.FillCombos();
+    frame.ResetOrLoadReceipt();
+    frame.resize(1000, 560);
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    frame.studentBox->setEditText(QStringLiteral("卫二"));
+    ReceiptEntry& m = frame.model();
+    m.SetGridCell(m.grid.columnByCaption("编号"), 1, QStringLiteral("A"));
+    m.SetGridCell(m.grid.columnByCaption("数量"), 1, QStringLiteral("1"));
+    m.SetGridCell(m.grid.columnByCaption("单价"), 1, QStringLiteral("50"));
+    auto* number = frame.receiptNumberEdit;
+    auto* op = frame.findChild<QLineEdit*>(QStringLiteral("EditOP"));
+    QVERIFY(op);
+    const QString numberBefore = number->text();
+    const QString opBefore = op->text();
+    number->setCursorPosition(2);
+    op->setCursorPosition(1);
+    QTest::mouseClick(frame.saveButton, Qt::LeftButton);
+    QCOMPARE(frame.ReceiptId(), 1);
+    QVERIFY(!frame.saveButton->isEnabled());
+    QCOMPARE(number->text(), numberBefore);
+    QCOMPARE(op->text(), opBefore);
+    QCOMPARE(number->cursorPosition(), 2);
+    QCOMPARE(op->cursorPosition(), 1);
+    QCOMPARE(f.value("select billcode from ss_sale where saleid=1").toString(), numberBefore);
 }
 
 void TestEntry::operatorAndSettingsAreReadWhenUsed_data()
