@@ -84,7 +84,8 @@ struct UnseenTable {
 };
 
 // The tables whose texts a search, a lookup or a duplicate check reads, with
-// their text columns.
+// their text columns. The operation log is searched as stored: an index
+// there would cost every save a test of its long texts.
 const UnseenTable kTables[] = {
     {"aa_company", "companyid", {"tablecode", "name", "namecode", "sex", "stuclass_name", "linkman", "phone", "adr", "remark"}},
     {"aa_stuclass", "stuclassid", {"name"}},
@@ -99,7 +100,6 @@ const UnseenTable kTables[] = {
       "remark"}},
     {"ss_saledetail", "saledetailid", {"tablecode", "name", "goodsmodal", "unit_name", "remark"}},
     {"sm_sms", "smsid", {"opname", "mobile", "linkman", "billcode", "content"}},
-    {"xt_log", "logid", {"opname", "opcontent", "billcode"}},
     {"pr_printcfg", "RecID", {"stylename"}},
 };
 

@@ -5,7 +5,6 @@
 #include "core/errorlog.h"
 #include "core/oplog.h"
 #include "core/sqlcondition.h"
-#include "core/visibletext.h"
 
 #include <QSqlQuery>
 
@@ -26,19 +25,15 @@ LogFilter LogRangeFilter(LogRange range, const QDate& today)
     return {QStringLiteral("logid>0"), {}};
 }
 
-LogFilter LogQueryFilter(Database& db, LogRange range, const QString& keyword, const QDate& today)
+LogFilter LogQueryFilter(LogRange range, const QString& keyword, const QDate& today)
 {
     LogFilter f;
     if (keyword.isEmpty()) {
         f.where = QStringLiteral("1=1");
     } else {
-        // The texts found by their stored and their visible form (core/visibletext.h).
         const QString like = ContainsPattern(keyword);
-        const SqlCondition code = VisibleLike(db, "xt_log", "billcode", like);
-        const SqlCondition content = VisibleLike(db, "xt_log", "opcontent", like);
-        const SqlCondition name = VisibleLike(db, "xt_log", "opname", like);
-        f.where = QStringLiteral("(%1 or opdate like ? or %2 or %3)").arg(code.text, content.text, name.text);
-        f.binds = code.binds + QVariantList{like} + content.binds + name.binds;
+        f.where = QStringLiteral("(billcode like ? or opdate like ? or opcontent like ? or opname like ?)");
+        f.binds = {like, like, like, like};
     }
     const LogFilter r = LogRangeFilter(range, today);
     f.where += QStringLiteral(" and ") + r.where;

@@ -20,7 +20,7 @@ struct LogFilter {
 // The range alone (opening, a change of the range list).
 LogFilter LogRangeFilter(LogRange range, const QDate& today);
 // 查询: the keyword (empty: none) combined with the range.
-LogFilter LogQueryFilter(Database& db, LogRange range, const QString& keyword, const QDate& today);
+LogFilter LogQueryFilter(LogRange range, const QString& keyword, const QDate& today);
 
 struct LogRow {
     qint64 logId = 0;

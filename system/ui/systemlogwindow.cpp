@@ -111,7 +111,7 @@ LogFilter SystemLogWindow::currentFilter() const
 {
     const Query& q = Condition;
     const QDate day = PeriodQueryDay(q.range == LogRange::ThisMonth, q.chosenOn);
-    return q.byKeyword ? LogQueryFilter(*AppDb, q.range, q.keyword, day) : LogRangeFilter(q.range, day);
+    return q.byKeyword ? LogQueryFilter(q.range, q.keyword, day) : LogRangeFilter(q.range, day);
 }
 
 void SystemLogWindow::LoadLogRows()

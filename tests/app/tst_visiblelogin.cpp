@@ -1,13 +1,12 @@
 // An operator whose name an earlier version stored with an invisible
 // character logs in, unlocks, changes his password and finds his messages
-// and log rows; a look-alike typed in beside him is never taken for him.
+// by a name as it shows; a look-alike typed in beside him is never taken for him.
 #include "core/database.h"
 #include "core/login.h"
 #include "core/operator.h"
 #include "core/password.h"
 #include "sms/smsmessagelist.h"
 #include "system/operatorsettings.h"
-#include "system/systemlog.h"
 #include "tests/support/testdb.h"
 
 #include <QtTest>
@@ -82,18 +81,12 @@ void TstVisibleLogin::storedNames()
     QCOMPARE(login(LoginMode::ChangeOperator, visible, QStringLiteral("pw2")), LoginResult::Ok);
     QCOMPARE(CurrentOperator().staffId, plain);
 
-    // 短信查询 by operator and by a keyword as it shows; the system log likewise.
+    // 短信查询 by operator and by a keyword as it shows.
     db.exec(QStringLiteral("insert into sm_sms(smsid,opname,createdate,billstate,content,mobile,linkman,billcode) "
                            "values(1,?,'2019-04-30 09:00:00',1,?,'13800000000',?,'SK1')"),
             {stored, QStringLiteral("您好") + stored, stored});
     QCOMPARE(LoadSmsList(db, SmsPeriodFilter(stored, SmsPeriod::All, QDate(2019, 4, 30))).size(), 1);
     QCOMPARE(LoadSmsList(db, SmsKeywordFilter(db, stored, visible, SmsPeriod::All, QDate(2019, 4, 30))).size(), 1);
-    db.exec(QStringLiteral("insert into xt_log(logid,opname,opdate,opcontent,billcode) values(9001,?,'2019-04-30 09:00:00',?,'SK1')"),
-            {stored, QStringLiteral("【新增】单据")});
-    bool found = false;
-    for (const LogRow& r : LoadLogRows(db, LogQueryFilter(db, LogRange::All, visible, QDate(2019, 4, 30))))
-        found = found || r.logId == 9001;
-    QVERIFY(found);
 }
 
 QTEST_MAIN(TstVisibleLogin)

@@ -60,11 +60,11 @@ private slots:
         addLog(db, 7, QStringLiteral("2019-05-01 00:00:00"), QStringLiteral("O'Brien"));
         const LogFilter f = keyword.isEmpty() && range != int(LogRange::All)
             ? LogRangeFilter(static_cast<LogRange>(range), Clock::today())
-            : LogQueryFilter(db, static_cast<LogRange>(range), keyword, Clock::today());
+            : LogQueryFilter(static_cast<LogRange>(range), keyword, Clock::today());
         QCOMPARE(ids(LoadLogRows(db, f)), expected);
         // 查询 with an empty keyword is the range alone.
         if (keyword.isEmpty())
-            QCOMPARE(ids(LoadLogRows(db, LogQueryFilter(db, static_cast<LogRange>(range), QString(), Clock::today()))), expected);
+            QCOMPARE(ids(LoadLogRows(db, LogQueryFilter(static_cast<LogRange>(range), QString(), Clock::today()))), expected);
     }
 
     void rowsCarryWhatTheListShows()
