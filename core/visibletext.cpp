@@ -391,6 +391,15 @@ SqlCondition VisibleLike(Database& db, const char* table, const char* column, co
                         {pattern, pattern}};
 }
 
+SqlCondition VisibleLikeAny(Database& db, const char* table, std::initializer_list<const char*> columns, const QString& pattern,
+                            const char* alias)
+{
+    SqlCondition any;
+    for (const char* column : columns)
+        any.add(any.isEmpty() ? QStringLiteral("(") : QStringLiteral(" or ")).add(VisibleLike(db, table, column, pattern, alias));
+    return any.add(QStringLiteral(")"));
+}
+
 SqlCondition VisibleEquals(Database& db, const char* table, const char* column, const QString& value, const char* alias)
 {
     const QString col = qualified(alias, column);

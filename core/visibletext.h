@@ -24,6 +24,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
+
 class Database;
 
 // The text without the characters a single value may not hold.
@@ -53,6 +55,10 @@ bool TableHoldsUnseenText(Database& db, const char* table);
 // alias.column (alias empty: the column alone). Only the table's rows that
 // hold such a character are read for the second test.
 SqlCondition VisibleLike(Database& db, const char* table, const char* column, const QString& pattern, const char* alias = "");
+// The search of several columns at once: "(c1 like p or c2 like p ...)", each
+// column as VisibleLike makes it.
+SqlCondition VisibleLikeAny(Database& db, const char* table, std::initializer_list<const char*> columns, const QString& pattern,
+                            const char* alias = "");
 // The lookup condition "column = value" (case-blind, as the column compares)
 // that also holds for a row whose column's visible form equals the value's
 // visible form. An empty value also matches NULL (ifnull(column,'')).

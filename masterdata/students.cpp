@@ -63,11 +63,8 @@ QStringList ColumnCaptions()
     return captions;
 }
 
-RowColumns::RowColumns(const Rows& q)
+RowColumns::RowColumns(const std::function<int(StudentColumn)>& at)
 {
-    const QSqlRecord r = q.record();
-    // Each column found by its field's name in the store's description.
-    auto at = [&r](StudentColumn c) { return r.indexOf(QLatin1String(StudentStore::Columns().name(c))); };
     code = at(StudentColumn::Code);
     name = at(StudentColumn::Name);
     nameCode = at(StudentColumn::NameCode);
@@ -87,26 +84,15 @@ RowColumns::RowColumns(const Rows& q)
     useFlag = at(StudentColumn::Left);
 }
 
-RowColumns::RowColumns(const QList<StudentColumn>& selected)
+// Each column found by its field's name in the store's description.
+RowColumns::RowColumns(const Rows& q)
+    : RowColumns([r = q.record()](StudentColumn c) { return r.indexOf(QLatin1String(StudentStore::Columns().name(c))); })
 {
-    auto at = [&selected](StudentColumn c) { return int(selected.indexOf(c)); };
-    code = at(StudentColumn::Code);
-    name = at(StudentColumn::Name);
-    nameCode = at(StudentColumn::NameCode);
-    sex = at(StudentColumn::Sex);
-    cls = at(StudentColumn::Class);
-    contact = at(StudentColumn::Contact);
-    phone = at(StudentColumn::Phone);
-    address = at(StudentColumn::Address);
-    inDate = at(StudentColumn::InDate);
-    newDate = at(StudentColumn::PaidDate);
-    chargeType = at(StudentColumn::ChargeType);
-    cycleDays = at(StudentColumn::CycleDays);
-    nextDate = at(StudentColumn::NextDate);
-    outDate = at(StudentColumn::OutDate);
-    remark = at(StudentColumn::Remark);
-    studentId = at(StudentColumn::Key);
-    useFlag = at(StudentColumn::Left);
+}
+
+RowColumns::RowColumns(const QList<StudentColumn>& selected)
+    : RowColumns([&selected](StudentColumn c) { return int(selected.indexOf(c)); })
+{
 }
 
 QString DateCell(const QString& stored)

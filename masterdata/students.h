@@ -55,6 +55,8 @@ struct RowColumns {
     explicit RowColumns(const Rows& q);
     // The columns selected in this order.
     explicit RowColumns(const QList<StudentColumn>& selected);
+    // Each column's place as the function gives it (-1: not selected).
+    explicit RowColumns(const std::function<int(StudentColumn)>& at);
     int code, name, nameCode, sex, cls, contact, phone, address, inDate, newDate, chargeType, cycleDays, nextDate, outDate,
         remark, studentId, useFlag;
 };

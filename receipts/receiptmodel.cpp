@@ -416,13 +416,9 @@ QList<QSqlRecord> ReceiptEntry::LookupStudents(const QString& t, int limit, int 
     // Found by the visible form of a stored text as well as by the stored text.
     const QString pattern = ContainsPattern(t);
     SqlCondition c;
-    c.add(QStringLiteral("select * from aa_company where useflag=0 and ("))
-        .add(VisibleLike(m_db, "aa_company", "tablecode", pattern))
-        .add(QStringLiteral(" or "))
-        .add(VisibleLike(m_db, "aa_company", "name", pattern))
-        .add(QStringLiteral(" or "))
-        .add(VisibleLike(m_db, "aa_company", "namecode", pattern))
-        .add(QStringLiteral(") order by tablecode limit ? offset ?"), {limit, offset});
+    c.add(QStringLiteral("select * from aa_company where useflag=0 and "))
+        .add(VisibleLikeAny(m_db, "aa_company", {"tablecode", "name", "namecode"}, pattern))
+        .add(QStringLiteral(" order by tablecode limit ? offset ?"), {limit, offset});
     Rows q = m_db.select(c.text, c.binds);
     return readRecords(q);
 }
@@ -479,11 +475,7 @@ QList<QSqlRecord> ReceiptEntry::LookupFeeItem(const QString& t, int limit, int o
     const QString pattern = ContainsPattern(t);
     SqlCondition c;
     c.add(QStringLiteral("select * from aa_goods where "))
-        .add(VisibleLike(m_db, "aa_goods", "tablecode", pattern))
-        .add(QStringLiteral(" or "))
-        .add(VisibleLike(m_db, "aa_goods", "name", pattern))
-        .add(QStringLiteral(" or "))
-        .add(VisibleLike(m_db, "aa_goods", "namecode", pattern))
+        .add(VisibleLikeAny(m_db, "aa_goods", {"tablecode", "name", "namecode"}, pattern))
         .add(QStringLiteral(" order by tablecode limit ? offset ?"), {limit, offset});
     Rows q = m_db.select(c.text, c.binds);
     return readRecords(q);

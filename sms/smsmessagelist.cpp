@@ -50,14 +50,9 @@ SmsListFilter SmsKeywordFilter(Database& db, const QString& operatorName, const 
     SmsListFilter f{QStringLiteral("opname=?"), {operatorName}};
     if (!keyword.isEmpty()) {
         // Each column found by its stored and its visible form (core/visibletext.h).
-        const QString pattern = ContainsPattern(keyword);
-        QString any;
-        for (const char* column : {"billcode", "content", "mobile", "linkman"}) {
-            const SqlCondition c = VisibleLike(db, "sm_sms", column, pattern);
-            any += (any.isEmpty() ? QString() : QStringLiteral(" or ")) + c.text;
-            f.binds += c.binds;
-        }
-        f.where += QStringLiteral(" and (") + any + QLatin1Char(')');
+        const SqlCondition any = VisibleLikeAny(db, "sm_sms", {"billcode", "content", "mobile", "linkman"}, ContainsPattern(keyword));
+        f.where += QStringLiteral(" and ") + any.text;
+        f.binds += any.binds;
     }
     addPeriod(f, period, today);
     return f;
