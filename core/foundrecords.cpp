@@ -25,3 +25,18 @@ QList<FoundRecord> FindLookAlikes(Database& db, const char* table, const char* k
     std::sort(found.begin(), found.end(), [](const FoundRecord& a, const FoundRecord& b) { return a.key < b.key; });
     return found;
 }
+
+QList<FoundStudent> FindAttendingLookAlikes(Database& db, const QString& name, const QString& sex, const QString& className)
+{
+    const SqlCondition c = VisibleEquals(db, "aa_company", "name", name);
+    Rows q = db.select(QStringLiteral("select tablecode,name,ifnull(sex,''),ifnull(stuclass_name,'') from aa_company where useflag=0 and ")
+                           + c.text + QStringLiteral(" order by companyid"),
+                       c.binds);
+    QList<FoundStudent> found;
+    while (q.next()) {
+        FoundStudent s{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
+        if (LooksTheSame(s.sex, sex) && LooksTheSame(s.className, className))
+            found.append(s);
+    }
+    return found;
+}

@@ -22,3 +22,14 @@ struct FoundRecord {
 // hold such a character (VisibleEquals). Throws DbError.
 QList<FoundRecord> FindLookAlikes(Database& db, const char* table, const char* key, const char* column, const char* codeColumn,
                                   const char* nameColumn, const QString& value);
+
+// An attending student (useflag 0) whose name, sex and class look like the
+// given ones.
+struct FoundStudent {
+    QString code, name, sex, className;   // as stored (a NULL sex or class as '')
+};
+// The attending students whose name looks like name (through the name's
+// index and the index of rows holding such a character) and whose sex and
+// class look like sex and className (an empty one also matches a NULL one),
+// by key. Throws DbError.
+QList<FoundStudent> FindAttendingLookAlikes(Database& db, const QString& name, const QString& sex, const QString& className);

@@ -69,16 +69,16 @@ struct StudentRow {
 // import, a receipt), each in its own words: StudentStore::RowOf fills the
 // StudentRow from it in one place.
 struct NewStudent {
-    QString code;                         // empty: the next number
-    QString name, sex, className, contact, phone, address;   // bound as empty text, never NULL
-    std::optional<QString> nameCode;      // unset: made from the name
-    std::optional<QVariant> inDate;       // a bindable date (text or NULL)
-    std::optional<PayCycle> cycle;
-    std::optional<double> cycleDays;
-    std::optional<QVariant> nextDate;
-    std::optional<QVariant> outDate;
-    std::optional<bool> left;
-    std::optional<QString> remark;        // bound as empty text, never NULL
+    QString code = {};                    // empty: the next number
+    QString name = {}, sex = {}, className = {}, contact = {}, phone = {}, address = {};   // bound as empty text, never NULL
+    std::optional<QString> nameCode = {};      // unset: made from the name
+    std::optional<QVariant> inDate = {};       // a bindable date (text or NULL)
+    std::optional<PayCycle> cycle = {};
+    std::optional<double> cycleDays = {};
+    std::optional<QVariant> nextDate = {};
+    std::optional<QVariant> outDate = {};
+    std::optional<bool> left = {};
+    std::optional<QString> remark = {};        // bound as empty text, never NULL
 };
 
 namespace StudentStore {

@@ -3,7 +3,6 @@
 #include "core/database.h"
 #include "core/errorlog.h"
 #include "core/namedrows.h"
-#include "core/visibletext.h"
 
 
 // The data layer keeps every statement compiled (imports run the same few
@@ -123,17 +122,6 @@ void ImportBatch::ensureNamed(SimpleKind kind, const QString& name)
         return;
     NamedRows::Ensure(m_db, kind, name);
     m_known.insert(key, name);
-}
-
-bool ImportBatch::tableHoldsUnseen(const char* table)
-{
-    const QString name = QLatin1String(table);
-    const auto known = m_unseenTables.constFind(name);
-    if (known != m_unseenTables.constEnd())
-        return *known;
-    const bool holds = TableHoldsUnseenText(m_db, table);
-    m_unseenTables.insert(name, holds);
-    return holds;
 }
 
 void ImportBatch::afterRecord()

@@ -65,10 +65,6 @@ public:
     // name), forgotten like the names; empty when not known.
     QString known(const QString& key) const { return m_known.value(key); }
     void remember(const QString& key, const QString& value) { m_known.insert(key, value); }
-    // Does a row of the table hold an unseen character (core/visibletext.h)?
-    // Asked once a run: what the run itself writes never holds one in a name
-    // or a code, so the answer stands for the matches it makes.
-    bool tableHoldsUnseen(const char* table);
 
 private:
     struct Line {
@@ -87,7 +83,6 @@ private:
     QElapsedTimer m_age;
     QList<Line> m_lines;
     QHash<QString, QString> m_known;   // looked-up values known to be stored ("table\nname" -> value)
-    QHash<QString, bool> m_unseenTables;   // tableHoldsUnseen's answers
     QVariant m_cacheSize;   // the connection's page cache before the run
     QVariant m_tempStore;   // and where it kept temporary data
 };

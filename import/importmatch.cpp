@@ -1,9 +1,9 @@
 #include "import/importmatch.h"
 
 #include "core/database.h"
+#include "core/foundrecords.h"
 #include "core/textutil.h"
 #include "core/visibletext.h"
-#include "import/importbatch.h"
 
 #include <QStringList>
 
@@ -87,35 +87,26 @@ const StoredNameColumn& FeeItemNames()
     return c;
 }
 
-bool ImportTableHoldsUnseen(Database& db, ImportBatch* batch, const char* table)
-{
-    return batch ? batch->tableHoldsUnseen(table) : TableHoldsUnseenText(db, table);
-}
-
-StoredMatch MatchStoredName(Database& db, ImportBatch* batch, const StoredNameColumn& where, const QString& name)
+StoredMatch MatchStoredName(Database& db, const StoredNameColumn& where, const QString& name)
 {
     StoredMatch m;
     m.text = name;
-    if (name.isEmpty() || HasUnseenCharacter(name) || !ImportTableHoldsUnseen(db, batch, where.table))
+    if (name.isEmpty() || HasUnseenCharacter(name) || !TableHoldsUnseenText(db, where.table))
         return m;
-    const SqlCondition c = VisibleEquals(db, where.table, where.column, name);
-    const QString code = where.code ? QLatin1String(where.code) : QStringLiteral("''");
-    Rows q = db.select(QStringLiteral("select %1,%2,%3 from %4 where %5 order by %1")
-                           .arg(QLatin1String(where.key), QLatin1String(where.column), code, QLatin1String(where.table), c.text),
-                       c.binds);
+    const QList<FoundRecord> found =
+        FindLookAlikes(db, where.table, where.key, where.column, where.code ? where.code : where.column, where.column, name);
     QStringList codes, stored;
     bool differ = false;
-    while (q.next()) {
-        const QString text = q.value(1).toString();
+    for (const FoundRecord& r : found) {
         if (m.key == 0) {
-            m.key = q.value(0).toLongLong();
-            m.text = text;
-            m.code = q.value(2).toString();
-        } else if (!sameText(text, m.text)) {
+            m.key = r.key;
+            m.text = r.text;
+            m.code = where.code ? r.code : QString();
+        } else if (!sameText(r.text, m.text)) {
             differ = true;
         }
-        codes << q.value(2).toString();
-        stored << text;
+        codes << (where.code ? r.code : QString());
+        stored << r.text;
     }
     if (differ) {
         m.ambiguity = ambiguityText(where.caption, name, where.codeCaption, where.code ? codes : QStringList(), stored);
@@ -126,40 +117,23 @@ StoredMatch MatchStoredName(Database& db, ImportBatch* batch, const StoredNameCo
     return m;
 }
 
-bool CodeLooksTaken(Database& db, const char* table, const char* codeColumn, const QString& code)
-{
-    const SqlCondition c = VisibleEquals(db, table, codeColumn, code);
-    return db.scalar(QStringLiteral("select exists(select 1 from %1 where %2)").arg(QLatin1String(table), c.text), c.binds).toInt() != 0;
-}
-
-StoredStudent MatchAttendingStudent(Database& db, ImportBatch* batch, const QString& name, const QString& sex,
-                                    const QString& className)
+StoredStudent MatchAttendingStudent(Database& db, const QString& name, const QString& sex, const QString& className)
 {
     StoredStudent s{name, sex, className, false, QString()};
-    if (name.isEmpty() || !ImportTableHoldsUnseen(db, batch, "aa_company"))
+    if (name.isEmpty() || !TableHoldsUnseenText(db, "aa_company"))
         return s;
-    // The students whose name looks like it (through the name's index and the
-    // index of rows with unseen characters), their sex and class then
-    // compared by what they look like.
-    const SqlCondition c = VisibleEquals(db, "aa_company", "name", name);
-    Rows q = db.select(QStringLiteral("select tablecode,name,ifnull(sex,''),ifnull(stuclass_name,'') from aa_company where ")
-                           + c.text + QStringLiteral(" and useflag=0 order by companyid"),
-                       c.binds);
     QStringList codes;
     bool differ = false;
-    while (q.next()) {
-        const QString storedName = q.value(1).toString(), storedSex = q.value(2).toString(), storedClass = q.value(3).toString();
-        if (!LooksTheSame(storedSex, sex) || !LooksTheSame(storedClass, className))
-            continue;
+    for (const FoundStudent& f : FindAttendingLookAlikes(db, name, sex, className)) {
         if (!s.found) {
             s.found = true;
-            s.name = storedName;
-            s.sex = storedSex;
-            s.className = storedClass;
-        } else if (!sameText(storedName, s.name) || !sameText(storedSex, s.sex) || !sameText(storedClass, s.className)) {
+            s.name = f.name;
+            s.sex = f.sex;
+            s.className = f.className;
+        } else if (!sameText(f.name, s.name) || !sameText(f.sex, s.sex) || !sameText(f.className, s.className)) {
             differ = true;
         }
-        codes << q.value(0).toString();
+        codes << f.code;
     }
     if (differ) {
         s = StoredStudent{name, sex, className, false, QString()};

@@ -9,14 +9,13 @@
 // the row or receipt fails with a line naming them (by code where they have
 // one).
 //
-// The cost: a table none of whose rows holds an unseen character (asked once
-// per run, through its index of such rows) is matched by today's statements
-// alone; the rows an import writes never hold one in a name or a code (the
+// The cost: a table none of whose rows holds an unseen character (asked of
+// its index of such rows, the answer kept until the table changes) is
+// matched by today's statements alone; the rows an import writes never hold one in a name or a code (the
 // cell reader trims them at a cell's ends and refuses them inside).
 #include <QString>
 
 class Database;
-class ImportBatch;
 
 // A stored name column: where it is and how its records are named to the clerk.
 struct StoredNameColumn {
@@ -45,19 +44,10 @@ struct StoredMatch {
     bool ok() const { return ambiguity.isEmpty(); }
 };
 
-// Does a row of the table hold an unseen character? Asked once per batch's
-// run (without a batch: each time).
-bool ImportTableHoldsUnseen(Database& db, ImportBatch* batch, const char* table);
-
 // The stored record the name refers to (see above). An empty name, or a text
 // that holds an unseen character itself (a free text with a line break),
 // refers to nothing but itself. Throws DbError.
-StoredMatch MatchStoredName(Database& db, ImportBatch* batch, const StoredNameColumn& where, const QString& name);
-
-// Is a record's code already stored, by its visible form? The exact test is
-// the caller's (the store's own count), run when the table holds no unseen
-// character. Throws DbError.
-bool CodeLooksTaken(Database& db, const char* table, const char* codeColumn, const QString& code);
+StoredMatch MatchStoredName(Database& db, const StoredNameColumn& where, const QString& name);
 
 // The attending student (不结业) named by name, sex and class.
 struct StoredStudent {
@@ -66,5 +56,4 @@ struct StoredStudent {
     QString ambiguity;              // several students look like it and differ: why it fails
     bool ok() const { return ambiguity.isEmpty(); }
 };
-StoredStudent MatchAttendingStudent(Database& db, ImportBatch* batch, const QString& name, const QString& sex,
-                                    const QString& className);
+StoredStudent MatchAttendingStudent(Database& db, const QString& name, const QString& sex, const QString& className);

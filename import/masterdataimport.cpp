@@ -1,6 +1,7 @@
 #include "import/masterdataimport.h"
 
 #include "core/database.h"
+#include "core/visibletext.h"
 #include "core/errorlog.h"
 #include "core/feeitemstore.h"
 #include "import/importbatch.h"
@@ -160,7 +161,7 @@ QString readRow(const SheetTable& sheet, const ImportMapping& mapping, const QLi
 // name is looked up to its key. Codes and names are matched by what they look
 // like (import/importmatch.h): a class, unit or category that looks like one
 // stored record's name is that record, its stored text written.
-QString checkAgainstStored(Database& db, ImportBatch& batch, Row& r, bool items, int rowNo)
+QString checkAgainstStored(Database& db, Row& r, bool items, int rowNo)
 {
     // Made only for a row that fails (a sound row costs no text).
     auto failed = [rowNo] { return QStringLiteral("导入失败！行(%1)").arg(rowNo); };
@@ -172,12 +173,11 @@ QString checkAgainstStored(Database& db, ImportBatch& batch, Row& r, bool items,
     };
     if (items) {
         if (!r.code.isEmpty()
-            && (batch.tableHoldsUnseen("aa_goods") ? CodeLooksTaken(db, "aa_goods", "tablecode", r.code)
-                                                   : FeeItemStore::CountCode(db, r.code) > 0))
+            && FeeItemStore::CountCode(db, r.code) > 0)
             error = failed() + QStringLiteral("项目编号重复！");
         if (!r.category.isEmpty()) {
-            if (batch.tableHoldsUnseen("aa_goodstype")) {
-                const StoredMatch m = MatchStoredName(db, &batch, CategoryNames(), r.category);
+            if (TableHoldsUnseenText(db, "aa_goodstype")) {
+                const StoredMatch m = MatchStoredName(db, CategoryNames(), r.category);
                 if (unclear(m) && m.key != 0)
                     r.categoryId = m.key;
             } else {
@@ -188,17 +188,16 @@ QString checkAgainstStored(Database& db, ImportBatch& batch, Row& r, bool items,
             }
         }
         if (error.isEmpty()) {
-            const StoredMatch unit = MatchStoredName(db, &batch, UnitNames(), r.unit);
+            const StoredMatch unit = MatchStoredName(db, UnitNames(), r.unit);
             if (unclear(unit))
                 r.unit = unit.text;
         }
         return error;
     }
     if (!r.number.isEmpty()
-        && (batch.tableHoldsUnseen("aa_company") ? CodeLooksTaken(db, "aa_company", "tablecode", r.number)
-                                                 : StudentStore::CountCode(db, r.number) > 0))
+        && StudentStore::CountCode(db, r.number) > 0)
         return failed() + QStringLiteral("学员学号重复！");
-    const StoredMatch stuClass = MatchStoredName(db, &batch, ClassNames(), r.className);
+    const StoredMatch stuClass = MatchStoredName(db, ClassNames(), r.className);
     if (unclear(stuClass))
         r.className = stuClass.text;
     return error;
@@ -267,7 +266,7 @@ ImportRun ImportMasterDataWorker(Database& db, const SheetTable& sheet, const Im
         }
         QString error;
         try {
-            error = checkAgainstStored(db, batch, r, items, rowNo);
+            error = checkAgainstStored(db, r, items, rowNo);
         } catch (const std::exception& e) {
             LogCaughtError(e);
             // The checks failed outside the row's transaction: the run ends here,

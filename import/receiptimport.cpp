@@ -3,6 +3,7 @@
 #include "core/amount.h"
 #include "core/clock.h"
 #include "core/database.h"
+#include "core/visibletext.h"
 #include "core/errorlog.h"
 #include "core/feeitemstore.h"
 #include "core/globals.h"
@@ -57,13 +58,13 @@ void studentStep(Database& db, ImportedReceipt& r, const QString& stuClass)
 // the end of the receipt's failure line when several stored records look
 // like a name. The 开单人 and 收款人 the run filled in (the operator's own name)
 // are taken as they are.
-QString matchStoredRecords(Database& db, ImportedReceipt& r, const QString& operatorName, ImportBatch* batch, QString* stuClass)
+QString matchStoredRecords(Database& db, ImportedReceipt& r, const QString& operatorName, QString* stuClass)
 {
-    const StoredMatch classRow = MatchStoredName(db, batch, ClassNames(), r.className);
+    const StoredMatch classRow = MatchStoredName(db, ClassNames(), r.className);
     if (!classRow.ok())
         return classRow.ambiguity;
     *stuClass = classRow.text;
-    const StoredStudent student = MatchAttendingStudent(db, batch, r.studentName, r.sex, r.className);
+    const StoredStudent student = MatchAttendingStudent(db, r.studentName, r.sex, r.className);
     if (!student.ok())
         return student.ambiguity;
     if (student.found) {
@@ -80,7 +81,7 @@ QString matchStoredRecords(Database& db, ImportedReceipt& r, const QString& oper
     for (const Named& n : named) {
         if (n.column.table == StaffNames().table && *n.text == operatorName)
             continue;
-        const StoredMatch m = MatchStoredName(db, batch, n.column, *n.text);
+        const StoredMatch m = MatchStoredName(db, n.column, *n.text);
         if (!m.ok())
             return m.ambiguity;
         *n.text = m.text;
@@ -105,9 +106,9 @@ QString ResolveImportedFeeItem(Database& db, const QString& name, const QString&
     QString code;
     QString stored = name;
     std::optional<QString> found;
-    if (ImportTableHoldsUnseen(db, batch, "aa_goods")) {
+    if (TableHoldsUnseenText(db, "aa_goods")) {
         // The one fee item whose name looks like it, its stored name used.
-        const StoredMatch m = MatchStoredName(db, batch, FeeItemNames(), name);
+        const StoredMatch m = MatchStoredName(db, FeeItemNames(), name);
         if (!m.ok()) {
             if (ambiguity)
                 *ambiguity = m.ambiguity;
@@ -163,7 +164,7 @@ bool WriteImportedReceipt(Database& db, ImportedReceipt& r, const QString& opera
     }
     try {
         QString stuClass;
-        const QString unclear = matchStoredRecords(db, r, operatorName, batch, &stuClass);
+        const QString unclear = matchStoredRecords(db, r, operatorName, &stuClass);
         if (!unclear.isEmpty()) {
             if (why)
                 *why = unclear;
@@ -463,7 +464,7 @@ private:
         if (cells.cellError.isEmpty()) {
             line.amt = roundedAmount(line.amt, m_amountDecimals);
             // The unit and the fee item the line names: the stored ones that look like them.
-            const StoredMatch unit = MatchStoredName(m_db, &m_batch, UnitNames(), line.unit);
+            const StoredMatch unit = MatchStoredName(m_db, UnitNames(), line.unit);
             QString unclear = unit.ambiguity;
             if (unclear.isEmpty()) {
                 line.unit = unit.text;

@@ -11,6 +11,7 @@
 #include "core/oplog.h"
 #include "core/paycycle.h"
 #include "core/receiptwriter.h"
+#include "core/foundrecords.h"
 #include "core/storedtext.h"
 #include "core/studentstore.h"
 #include "core/textutil.h"
@@ -109,18 +110,12 @@ QList<StoredRecord> lookAlikeRecords(Database& db, const char* table, const char
     QList<StoredRecord> out;
     if (typed.isEmpty() || !TableHoldsUnseenText(db, table))
         return out;
-    const SqlCondition c = VisibleEquals(db, table, column, typed);
-    Rows q = db.select(QStringLiteral("select %1,%2 from %3 where %4")
-                           .arg(QLatin1String(column), codeColumn ? QLatin1String(codeColumn) : QLatin1String("''"),
-                                QLatin1String(table), c.text),
-                       c.binds);
-    while (q.next()) {
-        const QString name = q.value(0).toString();
-        if (sameAsTyped(name, typed)) {
+    for (const FoundRecord& r : FindLookAlikes(db, table, "rowid", column, codeColumn ? codeColumn : column, column, typed)) {
+        if (sameAsTyped(r.text, typed)) {
             *asTyped = true;
             return {};
         }
-        out << StoredRecord{q.value(1).toString(), {name}};
+        out << StoredRecord{codeColumn ? r.code : QString(), {r.text}};
     }
     return out;
 }
@@ -147,19 +142,12 @@ QList<StoredRecord> lookAlikeStudents(Database& db, const QString& name, const Q
     QList<StoredRecord> out;
     if (name.isEmpty() || !TableHoldsUnseenText(db, "aa_company"))
         return out;
-    const SqlCondition c = VisibleEquals(db, "aa_company", "name", name);
-    Rows q = db.select(QStringLiteral("select tablecode,name,sex,stuclass_name from aa_company where useflag=0 and ") + c.text
-                           + QStringLiteral(" order by companyid"),
-                       c.binds);
-    while (q.next()) {
-        const StoredRecord r{q.value(0).toString(), {q.value(1).toString(), q.value(2).toString(), q.value(3).toString()}};
-        if (!LooksTheSame(r.texts.at(1), sex) || !LooksTheSame(r.texts.at(2), className))
-            continue;
-        if (sameAsTyped(r.texts.at(0), name) && sameAsTyped(r.texts.at(1), sex) && sameAsTyped(r.texts.at(2), className)) {
+    for (const FoundStudent& s : FindAttendingLookAlikes(db, name, sex, className)) {
+        if (sameAsTyped(s.name, name) && sameAsTyped(s.sex, sex) && sameAsTyped(s.className, className)) {
             *asTyped = true;
             return {};
         }
-        out << r;
+        out << StoredRecord{s.code, {s.name, s.sex, s.className}};
     }
     return out;
 }
