@@ -44,6 +44,19 @@ QList<QSqlRecord> readRecords(Rows& q)
     return out;
 }
 
+// A page of a lookup list, by code: the table's rows under its condition
+// whose code, name or mnemonic code holds the typed text, by its stored or
+// its visible form (core/visibletext.h); every such row for no text.
+QList<QSqlRecord> lookupPage(Database& db, const char* table, const QString& condition, const QString& typed, int limit, int offset)
+{
+    SqlCondition c{QStringLiteral("select * from %1 where %2").arg(QLatin1String(table), condition), {}};
+    if (!typed.isEmpty())
+        c.add(QStringLiteral(" and ")).add(VisibleLikeAny(db, table, {"tablecode", "name", "namecode"}, ContainsPattern(typed)));
+    c.add(QStringLiteral(" order by tablecode limit ? offset ?"), {limit, offset});
+    Rows q = db.select(c.text, c.binds);
+    return readRecords(q);
+}
+
 QString text(const QSqlRecord& r, const char* field)
 {
     const int i = r.indexOf(QLatin1String(field));
@@ -409,18 +422,7 @@ bool ReceiptEntry::CopyReceipt(int copyReceiptId)
 
 QList<QSqlRecord> ReceiptEntry::LookupStudents(const QString& t, int limit, int offset)
 {
-    if (t.isEmpty()) {
-        Rows q = m_db.select(QStringLiteral("select * from aa_company where useflag=0 order by tablecode limit ? offset ?"), {limit, offset});
-        return readRecords(q);
-    }
-    // Found by the visible form of a stored text as well as by the stored text.
-    const QString pattern = ContainsPattern(t);
-    SqlCondition c;
-    c.add(QStringLiteral("select * from aa_company where useflag=0 and "))
-        .add(VisibleLikeAny(m_db, "aa_company", {"tablecode", "name", "namecode"}, pattern))
-        .add(QStringLiteral(" order by tablecode limit ? offset ?"), {limit, offset});
-    Rows q = m_db.select(c.text, c.binds);
-    return readRecords(q);
+    return lookupPage(m_db, "aa_company", QStringLiteral("useflag=0"), t, limit, offset);
 }
 
 QSqlRecord ReceiptEntry::StudentById(int studentId)
@@ -468,17 +470,7 @@ void ReceiptEntry::ApplyStudentPick(const QSqlRecord& s)
 
 QList<QSqlRecord> ReceiptEntry::LookupFeeItem(const QString& t, int limit, int offset)
 {
-    if (t.isEmpty()) {
-        Rows q = m_db.select(QStringLiteral("select * from aa_goods order by tablecode limit ? offset ?"), {limit, offset});
-        return readRecords(q);
-    }
-    const QString pattern = ContainsPattern(t);
-    SqlCondition c;
-    c.add(QStringLiteral("select * from aa_goods where "))
-        .add(VisibleLikeAny(m_db, "aa_goods", {"tablecode", "name", "namecode"}, pattern))
-        .add(QStringLiteral(" order by tablecode limit ? offset ?"), {limit, offset});
-    Rows q = m_db.select(c.text, c.binds);
-    return readRecords(q);
+    return lookupPage(m_db, "aa_goods", QStringLiteral("1=1"), t, limit, offset);
 }
 
 void ReceiptEntry::ApplyFeeItemPick(const QSqlRecord& feeItem)
