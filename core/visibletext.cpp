@@ -315,6 +315,25 @@ void AddUnseenTextIndexes(Database& db)
 }
 
 namespace {
+// Does a row of the table meet the condition of a partial index, asked of
+// that index by name (so that no planner's choice reads the table instead)?
+// *indexed tells whether the index is there: a database the upgrade step has
+// not reached is read through the table.
+bool anyRowThrough(Database& db, const char* table, const QString& index, const QString& condition, bool* indexed)
+{
+    try {
+        *indexed = true;
+        return db.scalar(QStringLiteral("select exists(select 1 from %1 indexed by %2 where %3)").arg(QLatin1String(table), index, condition))
+                   .toInt()
+               != 0;
+    } catch (const DbError& e) {
+        if (!e.message().contains(QLatin1String("no such index")))
+            throw;
+    }
+    *indexed = false;
+    return db.scalar(QStringLiteral("select exists(select 1 from %1 where %2)").arg(QLatin1String(table), condition)).toInt() != 0;
+}
+
 // Whether the table holds such a row, asked of its index by name: a planner
 // that weighs the table's statistics would otherwise read a small table's
 // name index whole, testing every row. *indexed tells whether the index is
@@ -332,7 +351,6 @@ bool holdsUnseen(Database& db, const char* table, bool* indexed)
         bool indexed = false;
     };
     thread_local QHash<QByteArray, Known> known;
-    thread_local QHash<QByteArray, std::pair<QString, QString>> statements;   // through the index, through the table
     const QByteArray name(table);
     const quint64 tableVersion = db.tableVersion(table);
     // Another connection's commit shows in the pager's version without a
@@ -344,22 +362,8 @@ bool holdsUnseen(Database& db, const char* table, bool* indexed)
         *indexed = found->indexed;
         return found->holds;
     }
-    auto sql = statements.constFind(name);
-    if (sql == statements.constEnd()) {
-        const QString condition = UnseenRowsCondition(table);
-        sql = statements.insert(name, {QStringLiteral("select exists(select 1 from %1 indexed by %2 where %3)")
-                                           .arg(QLatin1String(table), indexName(table), condition),
-                                       QStringLiteral("select exists(select 1 from %1 where %2)").arg(QLatin1String(table), condition)});
-    }
     Known k{db.serial(), tableVersion, dataVersion, false, true};
-    try {
-        k.holds = db.scalar(sql->first).toInt() != 0;
-    } catch (const DbError& e) {
-        if (!e.message().contains(QLatin1String("no such index")))
-            throw;
-        k.indexed = false;
-        k.holds = db.scalar(sql->second).toInt() != 0;
-    }
+    k.holds = anyRowThrough(db, table, indexName(table), UnseenRowsCondition(table), &k.indexed);
     known.insert(name, k);
     *indexed = k.indexed;
     return k.holds;
@@ -441,19 +445,10 @@ SqlCondition StoredDateBetween(Database& db, const char* table, const char* colu
     const QString plain = test.mid(5).arg(col);
     const DateColumn* d = dateColumn(table, column);
     if (d) {
-        // Asked of the index of such dates by name (see holdsUnseen); read
-        // from the table where the upgrade step has not laid it down yet.
-        QString source = QStringLiteral("%1 indexed by %2").arg(QLatin1String(table), dateIndexName(*d));
-        const QString odd = oddDateCondition(QLatin1String(column));
-        bool anyOdd = false;
-        try {
-            anyOdd = db.scalar(QStringLiteral("select exists(select 1 from %1 where %2)").arg(source, odd)).toInt() != 0;
-        } catch (const DbError& e) {
-            if (!e.message().contains(QLatin1String("no such index")))
-                throw;
-            source = QString::fromLatin1(table);
-            anyOdd = db.scalar(QStringLiteral("select exists(select 1 from %1 where %2)").arg(source, odd)).toInt() != 0;
-        }
+        bool indexed = false;
+        const bool anyOdd = anyRowThrough(db, table, dateIndexName(*d), oddDateCondition(QLatin1String(column)), &indexed);
+        const QString source = indexed ? QStringLiteral("%1 indexed by %2").arg(QLatin1String(table), dateIndexName(*d))
+                                       : QString::fromLatin1(table);
         if (!anyOdd)
             return SqlCondition{plain, binds};
         return SqlCondition{QStringLiteral("((%1) or %2 in (select %3 from %4 where %5 and %6))")
