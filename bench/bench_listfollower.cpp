@@ -39,7 +39,7 @@ void BM_StudentEdit(benchmark::State& state)
         if (shape == 2)
             window->list->columnClicked(Students::CellName);
         if (shape == 3) {
-            window->Condition = Students::TreeCondition(false, g_db->db().scalar(QStringLiteral("select stuclass_name from aa_company "
+            window->Condition = Students::TreeCondition(g_db->db(), false, g_db->db().scalar(QStringLiteral("select stuclass_name from aa_company "
                                                                                           "where stuclass_name<>'' limit 1")).toString());
             window->RefreshList();
         }
