@@ -22,7 +22,11 @@
 // the path typed to the mapping shown (VmHWM, set back to the resident size
 // before) above the resident size before, xml_MB the unpacked worksheet XML of
 // the rows read (of students.xlsx for students.xls), peak_over_xml the two's
-// ratio.
+// ratio; for an .xlsx, next_cpu_s the processor time of 下一步 (every
+// thread's), floor_cpu_s that of the floor pass over the same parts right
+// after it (bench/bench_workbookfloor.h: minizip and QXmlStreamReader alone)
+// and next_over_floor the two's ratio, the figure that holds under load.
+#include "bench/bench_workbookfloor.h"
 #include "bench/support/benchprogram.h"
 #include "bench/support/benchwindows.h"
 #include "core/ui/popups.h"
@@ -43,7 +47,6 @@
 #include <xlsxwriter.h>
 
 #include <chrono>
-#include <ctime>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -187,22 +190,16 @@ double sheetXmlMegabytes(const QString& path)
     return double(info.uncompressed_size) / 1e6;
 }
 
-// The process's processor time, every thread's (the wizard reads on a thread of its own).
-double processSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
 double seconds(std::chrono::steady_clock::time_point from)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
 }
 
-// The path typed into a new wizard, then 下一步, as a clerk does.
+// The path typed into a new wizard, then 下一步, as a clerk does (the
+// wizard reads on a thread of its own: its processor time is the process's).
+// An .xlsx is held against its floor after the wizard is closed.
 template <class Wizard>
-void readThroughWizard(benchmark::State& state, ImportKind kind, const QString& path, double xmlMegabytes)
+void readThroughWizard(benchmark::State& state, ImportKind kind, const QString& path, double xmlMegabytes, bool xlsx)
 {
     for (auto _ : state) {
         auto wizard = std::make_unique<Wizard>(kind);
@@ -219,10 +216,10 @@ void readThroughWizard(benchmark::State& state, ImportKind kind, const QString& 
         if (wizard->sheetBox->currentText().isEmpty())
             BenchFail(QStringLiteral("listing the sheets"), path);
         const auto next = std::chrono::steady_clock::now();
-        const double nextCpu = processSeconds();
+        const double nextCpu = ProcessSeconds();
         wizard->onNextClicked();
         const double read = seconds(next);
-        const double readCpu = processSeconds() - nextCpu;
+        const double readCpu = ProcessSeconds() - nextCpu;
         if (!wizard->mappingStep->isVisible())
             BenchFail(QStringLiteral("reading the sheet"), path);
         const double peak = double(ResidentPeakBytes() - before) / 1e6;
@@ -235,6 +232,11 @@ void readThroughWizard(benchmark::State& state, ImportKind kind, const QString& 
         state.counters["peak_over_xml"] = peak / xmlMegabytes;
         wizard.reset();
         malloc_trim(0);
+        if (xlsx) {
+            const double floor = XlsxFloorSeconds(path, kSheetListParts + kFirstSheetParts);
+            state.counters["floor_cpu_s"] = floor;
+            state.counters["next_over_floor"] = readCpu / floor;
+        }
     }
 }
 
@@ -242,19 +244,19 @@ double g_receiptXml = 0, g_studentXml = 0;
 
 void BM_ReceiptsXlsx(benchmark::State& state)
 {
-    readThroughWizard<ReceiptImportWizard>(state, ImportKind::ReceiptsLineRows, filePath("receipts.xlsx"), g_receiptXml);
+    readThroughWizard<ReceiptImportWizard>(state, ImportKind::ReceiptsLineRows, filePath("receipts.xlsx"), g_receiptXml, true);
 }
 BENCHMARK(BM_ReceiptsXlsx)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 void BM_StudentsXls(benchmark::State& state)
 {
-    readThroughWizard<MasterDataImportWizard>(state, ImportKind::Students, filePath("students.xls"), g_studentXml);
+    readThroughWizard<MasterDataImportWizard>(state, ImportKind::Students, filePath("students.xls"), g_studentXml, false);
 }
 BENCHMARK(BM_StudentsXls)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 void BM_StudentsXlsx(benchmark::State& state)
 {
-    readThroughWizard<MasterDataImportWizard>(state, ImportKind::Students, filePath("students.xlsx"), g_studentXml);
+    readThroughWizard<MasterDataImportWizard>(state, ImportKind::Students, filePath("students.xlsx"), g_studentXml, true);
 }
 BENCHMARK(BM_StudentsXlsx)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 

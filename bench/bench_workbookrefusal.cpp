@@ -7,7 +7,12 @@
 // strings.xlsx, written by libxlsxwriter into a temporary folder before any
 // timing: maxStrings + 100,000 distinct texts ("学员1234567"), three columns
 // of 700,000 rows, in the shared-string table as spreadsheet programs save.
-// Counter: strings, the figure the refusal names.
+// Counters: strings, the figure the refusal names; refusal_cpu_s the
+// refusal's processor time, floor_cpu_s that of the floor pass over the parts
+// it reads (bench/bench_workbookfloor.h: minizip and QXmlStreamReader alone,
+// each iteration right after the refusal, untimed), refusal_over_floor the
+// two's ratio (medians over the iterations).
+#include "bench/bench_workbookfloor.h"
 #include "bench/support/benchprogram.h"
 #include "workbook/workbookreader.h"
 
@@ -16,6 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -41,7 +47,9 @@ bool writeStringsFile()
 void BM_RefuseHugeSharedStringTable(benchmark::State& state)
 {
     qint64 figure = 0;
+    QList<double> refusals, floors, ratios;
     for (auto _ : state) {
+        const double start = ProcessSeconds();
         WorkbookReader r;
         SheetTable t;
         if (!r.open(stringsFile()) || r.readSheet(r.sheetNames().value(0), &t) || r.exceeded().limit != WorkbookLimit::Strings) {
@@ -49,8 +57,21 @@ void BM_RefuseHugeSharedStringTable(benchmark::State& state)
             return;
         }
         figure = r.exceeded().figure;
+        refusals << ProcessSeconds() - start;
+        state.PauseTiming();
+        // The sheet list's parts twice (the sheet's reading opens the workbook again), the strings once.
+        floors << XlsxFloorSeconds(stringsFile(), kSheetListParts + kSheetListParts + QList<const char*>{"xl/sharedStrings.xml"});
+        ratios << refusals.last() / floors.last();
+        state.ResumeTiming();
     }
+    const auto median = [](QList<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.isEmpty() ? 0.0 : v.at(v.size() / 2);
+    };
     state.counters["strings"] = double(figure);
+    state.counters["refusal_cpu_s"] = median(refusals);
+    state.counters["floor_cpu_s"] = median(floors);
+    state.counters["refusal_over_floor"] = median(ratios);
 }
 BENCHMARK(BM_RefuseHugeSharedStringTable)->Unit(benchmark::kMillisecond)->Iterations(3);
 

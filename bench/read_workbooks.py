@@ -2,8 +2,9 @@
 # The reference readers for bench_workbook: the files it leaves in the folder
 # FEE_BENCH_WORKBOOKS names, read in Python every cell by its value, as a
 # streaming reader does (openpyxl in read-only mode for .xlsx, xlrd for .xls;
-# Debian's python3-openpyxl and python3-xlrd). Prints each file's time and the
-# process's highest resident size above its size before the read.
+# Debian's python3-openpyxl and python3-xlrd). Prints each file's time
+# (wall-clock and processor) and the process's highest resident size above
+# its size before the read.
 import os
 import resource
 import sys
@@ -39,10 +40,12 @@ def main():
     path = os.path.join(folder, name)
     before = resident_kb()
     start = time.monotonic()
+    start_cpu = time.process_time()
     rows = read_xls(path) if name.endswith('.xls') else read_xlsx(path)
     seconds = time.monotonic() - start
+    cpu_seconds = time.process_time() - start_cpu
     peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
-    print(f'{name}: {rows} rows, {seconds:.2f} s, peak {(peak - before) / 1000:.1f} MB above the start')
+    print(f'{name}: {rows} rows, {seconds:.2f} s ({cpu_seconds:.2f} s processor time), peak {(peak - before) / 1000:.1f} MB above the start')
 
 
 if __name__ == '__main__':

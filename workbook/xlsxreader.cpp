@@ -3,6 +3,7 @@
 #include "core/numtext.h"
 #include "workbook/numberformat.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
@@ -333,11 +334,10 @@ QString decodeEscapes(const QString& s)
     return out;
 }
 
-// Reads a string item (<si> or <is>) whose start tag the reader stands on:
+// Reads a string item (<si> or <is>, named by `end`) whose start tag the reader stands on:
 // plain text or rich text runs joined; phonetic runs are left out.
-bool readStringItem(QXmlStreamReader& r, QString* text, qint64 maxChars)
+bool readStringItem(QXmlStreamReader& r, QLatin1StringView end, QString* text, qint64 maxChars)
 {
-    const QString end = r.name().toString();
     text->clear();
     int phonetic = 0;
     while (!r.atEnd()) {
@@ -704,7 +704,7 @@ bool XlsxWorkbook::readSharedStrings(const QString& path)
         if (r.readNext() != QXmlStreamReader::StartElement || r.name() != QLatin1String("si"))
             continue;
         QString s;
-        if (!readStringItem(r, &s, m_limits.maxSheetBytes))
+        if (!readStringItem(r, QLatin1StringView("si"), &s, m_limits.maxSheetBytes))
             break;
         ++count;
         chars += s.size();
@@ -745,13 +745,54 @@ SheetCell XlsxWorkbook::numberCell(double value, int style)
     return m_numbers->cell(value, formatIndex, [&]() -> const NumberFormat& { return formatIndex < 0 ? general : m_formats.at(formatIndex); });
 }
 
-bool XlsxWorkbook::readCell(QXmlStreamReader& r, SheetCell* out)
+namespace {
+
+// The text of the element the reader stands on into `text`, as
+// readElementText() reads it (an element inside is an error), so that the
+// room of one buffer serves every cell's value.
+void readElementTextInto(QXmlStreamReader& r, QString* text)
+{
+    text->resize(0);
+    for (;;) {
+        switch (r.readNext()) {
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference: text->append(r.text()); break;
+        case QXmlStreamReader::EndElement: return;
+        case QXmlStreamReader::ProcessingInstruction:
+        case QXmlStreamReader::Comment: break;
+        default:
+            if (!r.hasError())
+                r.raiseError(QCoreApplication::translate("QXmlStream", "Expected character data."));
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+XlsxWorkbook::CellType XlsxWorkbook::cellType(QStringView t)
+{
+    if (t == QLatin1String("s"))
+        return CellType::SharedString;
+    if (t == QLatin1String("inlineStr"))
+        return CellType::InlineString;
+    if (t == QLatin1String("str"))
+        return CellType::FormulaString;
+    if (t == QLatin1String("b"))
+        return CellType::Bool;
+    if (t == QLatin1String("e"))
+        return CellType::Error;
+    if (t == QLatin1String("d"))
+        return CellType::Date;
+    return CellType::Number;
+}
+
+bool XlsxWorkbook::readCell(QXmlStreamReader& r, CellType type, int style, SheetCell* out)
 {
     *out = SheetCell();
-    const QXmlStreamAttributes a = r.attributes();
-    const QString type = a.value(QLatin1String("t")).toString();
-    const int style = a.value(QLatin1String("s")).toInt();
-    QString value, inlineText, formula;
+    QString& value = m_value;
+    value.resize(0);
+    QString inlineText, formula;
     bool hasValue = false, hasInline = false, hasFormula = false;
     while (!r.atEnd()) {
         const auto t = r.readNext();
@@ -760,10 +801,10 @@ bool XlsxWorkbook::readCell(QXmlStreamReader& r, SheetCell* out)
         if (t != QXmlStreamReader::StartElement)
             continue;
         if (r.name() == QLatin1String("v")) {
-            value = r.readElementText();
+            readElementTextInto(r, &value);
             hasValue = true;
         } else if (r.name() == QLatin1String("is")) {
-            if (!readStringItem(r, &inlineText, m_limits.maxStringChars))
+            if (!readStringItem(r, QLatin1StringView("is"), &inlineText, m_limits.maxStringChars))
                 return fail(QStringLiteral("inline string malformed"));
             hasInline = true;
         } else if (r.name() == QLatin1String("f")) {
@@ -776,31 +817,35 @@ bool XlsxWorkbook::readCell(QXmlStreamReader& r, SheetCell* out)
     // A formula whose file holds no computed result (a script wrote it and
     // nothing calculated it), or whose result is stale: no value, but not an
     // empty cell either.
-    const bool noResult = value.isEmpty() && !hasInline && type != QLatin1String("str") && type != QLatin1String("s");
+    const bool noResult = value.isEmpty() && !hasInline && type != CellType::FormulaString && type != CellType::SharedString;
     if (hasFormula && (m_resultsStale || noResult)) {
         *out = {CellKind::FormulaWithoutResult, CellFormat::General, 0, QLatin1Char('=') + formula};
         return true;
     }
-    if (type == QLatin1String("s")) {
+    switch (type) {
+    case CellType::SharedString: {
         if (!hasValue)
             return true;
         bool ok = false;
-        const qint64 i = value.trimmed().toLongLong(&ok);
+        const qint64 i = QStringView(value).trimmed().toLongLong(&ok);
         if (!ok || i < 0 || i >= m_strings.size())
             return fail(QStringLiteral("shared string index out of range"));
         *out = SheetCell::ofText(m_strings.at(int(i)));
-    } else if (type == QLatin1String("inlineStr")) {
-        *out = SheetCell::ofText(hasInline ? inlineText : decodeEscapes(value));
-    } else if (type == QLatin1String("str")) {
-        *out = SheetCell::ofText(decodeEscapes(value));
-    } else if (type == QLatin1String("b")) {
+        break;
+    }
+    case CellType::InlineString: *out = SheetCell::ofText(hasInline ? inlineText : decodeEscapes(value)); break;
+    case CellType::FormulaString: *out = SheetCell::ofText(decodeEscapes(value)); break;
+    case CellType::Bool:
         if (hasValue)
-            *out = SheetCell::ofBool(value.trimmed() != QLatin1String("0"));
-    } else if (type == QLatin1String("e")) {
+            *out = SheetCell::ofBool(QStringView(value).trimmed() != QLatin1String("0"));
+        break;
+    case CellType::Error: {
         const QString error = value.trimmed();
         if (!error.isEmpty())
             *out = {CellKind::Error, CellFormat::General, 0, error.left(64)};
-    } else if (type == QLatin1String("d")) {
+        break;
+    }
+    case CellType::Date: {
         QDateTime dt = QDateTime::fromString(value.trimmed(), Qt::ISODate);
         if (!dt.isValid()) {
             const QDate d = QDate::fromString(value.trimmed(), Qt::ISODate);
@@ -811,10 +856,15 @@ bool XlsxWorkbook::readCell(QXmlStreamReader& r, SheetCell* out)
         else
             *out = SheetCell::ofText(dt.time() == QTime(0, 0) ? dt.date().toString(QStringLiteral("yyyy-MM-dd"))
                                                               : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    } else if (hasValue) {
-        bool ok = false;
-        const double d = ParseNumber(value, &ok);
-        *out = ok ? numberCell(d, style) : SheetCell::ofText(value);
+        break;
+    }
+    case CellType::Number:
+        if (hasValue) {
+            bool ok = false;
+            const double d = ParseNumber(value, &ok);
+            *out = ok ? numberCell(d, style) : SheetCell::ofText(value);
+        }
+        break;
     }
     return true;
 }
@@ -915,17 +965,41 @@ bool XlsxWorkbook::startRow(QXmlStreamReader& r, SheetPlace* place)
 
 bool XlsxWorkbook::readPlacedCell(QXmlStreamReader& r, SheetPlace* place, SheetTableBuilder* builder)
 {
-    const QStringView ref = r.attributes().value(QLatin1String("r"));
     int row = place->row < 0 ? 0 : place->row;
     int col = place->col + 1;
-    if (!ref.isEmpty() && !parseRef(ref, &row, &col))
-        return fail(QStringLiteral("cell reference out of range: ") + ref.toString());
+    CellType type = CellType::Number;
+    int style = 0;
+    {
+        // The attributes in one pass, each by the first of its name, and let
+        // go before the reader moves on: while a copy of them is held, the
+        // reader's next element copies them all again.
+        const QXmlStreamAttributes attributes = r.attributes();
+        QStringView ref, typeName, styleNumber;
+        bool sawRef = false, sawType = false, sawStyle = false;
+        for (const QXmlStreamAttribute& a : attributes) {
+            const QStringView name = a.qualifiedName();
+            if (!sawRef && name == QLatin1String("r")) {
+                ref = a.value();
+                sawRef = true;
+            } else if (!sawType && name == QLatin1String("t")) {
+                typeName = a.value();
+                sawType = true;
+            } else if (!sawStyle && name == QLatin1String("s")) {
+                styleNumber = a.value();
+                sawStyle = true;
+            }
+        }
+        if (!ref.isEmpty() && !parseRef(ref, &row, &col))
+            return fail(QStringLiteral("cell reference out of range: ") + ref.toString());
+        type = cellType(typeName);
+        style = styleNumber.toInt();
+    }
     if (col >= kSheetMaxColumns)
         return fail(QStringLiteral("column out of range"));
     place->row = row;
     place->col = col;
     SheetCell cell;
-    if (!readCell(r, &cell))
+    if (!readCell(r, type, style, &cell))
         return false;
     if (!r.hasError())
         builder->place(row, col, std::move(cell));

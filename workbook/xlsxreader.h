@@ -148,8 +148,12 @@ private:
     bool streamFault(const PartStream& stream, const QString& path, const QString& what);
     bool readStyles(const QString& path);
     bool readSharedStrings(const QString& path);
-    // Reads the <c> element the reader stands on (an empty cell when it holds nothing).
-    bool readCell(QXmlStreamReader& r, SheetCell* out);
+    // What a cell's t attribute names its value as; anything else is a number.
+    enum class CellType : quint8 { Number, SharedString, InlineString, FormulaString, Bool, Error, Date };
+    static CellType cellType(QStringView t);
+    // Reads the <c> element the reader stands on, whose attributes gave its
+    // type and style (an empty cell when it holds nothing).
+    bool readCell(QXmlStreamReader& r, CellType type, int style, SheetCell* out);
     SheetCell numberCell(double value, int style);
     bool readMergedRange(QStringView ref, CellRange* out) const;
 
@@ -163,6 +167,7 @@ private:
     QList<int> m_xfFormats;         // per cell format: its number format, an index into m_formats
     QList<NumberFormat> m_formats;  // the distinct number formats; the first is the general one
     std::unique_ptr<NumberCells> m_numbers;   // of the sheet being read
+    QString m_value;                // the <v> text of the cell being read (its room kept from cell to cell)
     bool m_date1904 = false;
     bool m_resultsStale = false;    // marked to be recalculated when opened: stored formula results count as none
     QString m_error;
