@@ -27,6 +27,7 @@
 // the pages it wrote (*_pages).
 #include "bench/support/benchprogram.h"
 #include "bench/support/benchwindows.h"
+#include "bench/support/heapgrowth.h"
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/amount.h"
@@ -50,8 +51,6 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
-#include <malloc.h>
 #include <memory>
 #include <sqlite3.h>
 #include <vector>
@@ -353,14 +352,6 @@ private:
     int m_logPages = 0;
 };
 
-// The thread's processor time.
-double cpuMicroseconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
-}
-
 // Wall-clock and processor time of one side, from start() to stop().
 struct Stopwatch {
     Clocked::time_point wall;
@@ -368,9 +359,9 @@ struct Stopwatch {
     void start()
     {
         wall = Clocked::now();
-        cpu = cpuMicroseconds();
+        cpu = ThreadCpuMicroseconds();
     }
-    std::pair<double, double> stop() const { return {microseconds(wall), cpuMicroseconds() - cpu}; }
+    std::pair<double, double> stop() const { return {microseconds(wall), ThreadCpuMicroseconds() - cpu}; }
 };
 
 double median(std::vector<double> v)
@@ -652,39 +643,12 @@ void BM_EditAgainstFloor(benchmark::State& state)
 }
 BENCHMARK(BM_EditAgainstFloor)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMicrosecond);
 
-// The heap an operation leaves behind over a long session: the bytes in use
-// (mallinfo2().uordblks) after a run of edits, saves or clicks against before
-// it, per operation, for the first 100 and the next ones, with the time of the
-// first and last 100 (a growing cache would show in both).
-size_t heapInUse() { return mallinfo2().uordblks; }
-
+// The heap an operation leaves behind over a long session (bench/support/heapgrowth.h).
 template <typename Operation>
 void measureGrowth(benchmark::State& state, int count, Operation op)
 {
-    for (auto _ : state) {
-        for (int i = 0; i < 5; ++i)   // warm: the statements compiled once, the caches filled once
-            op();
-        const size_t start = heapInUse();
-        Stopwatch watch;
-        watch.start();
-        for (int i = 0; i < 100; ++i)
-            op();
-        const double firstCpu = watch.stop().second;
-        const size_t afterFirst = heapInUse();
-        for (int i = 100; i < count - 100; ++i)
-            op();
-        const size_t beforeLast = heapInUse();
-        watch.start();
-        for (int i = count - 100; i < count; ++i)
-            op();
-        const double lastCpu = watch.stop().second;
-        const size_t end = heapInUse();
-        state.counters["bytes_per_op_first100"] = (double(afterFirst) - double(start)) / 100;
-        state.counters["bytes_per_op_all"] = (double(end) - double(start)) / count;
-        state.counters["bytes_per_op_last100"] = (double(end) - double(beforeLast)) / 100;
-        state.counters["cpu_us_first100"] = firstCpu / 100;
-        state.counters["cpu_us_last100"] = lastCpu / 100;
-    }
+    for (auto _ : state)
+        ReportHeapGrowth(state, MeasureHeapGrowth(count, op));
 }
 
 void BM_EditMemory(benchmark::State& state)
