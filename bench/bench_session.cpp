@@ -4,9 +4,9 @@
 // 单据查询 on today's receipts, both open throughout. In turn:
 //
 //   - 5,000 receipts of 3 lines saved with 保存新增 on the entry page (the
-//     student and the lines picked, 现金; 单据查询 follows each new receipt);
-//   - 刷新 of 单据查询, which shows the day's receipts (the list's own growth,
-//     per row added, is listed_bytes_per_row);
+//     student and the lines picked, 现金);
+//   - 刷新 of 单据查询, which then lists them (the list's own growth, per row
+//     added, is listed_bytes_per_row);
 //   - 500 prints from 单据查询 (a row selected, its lines shown, the first
 //     print style chosen from 打印), through the printer seam to PDF files in
 //     a print folder, counted and logged as the program does;
@@ -16,14 +16,15 @@
 //   - 200 saves of 系统设置 through its window (交费提醒天数 changed, 保存),
 //     with the settings load and the SMS settings reload that follow.
 //
-// Each phase reports the heap left behind per operation (mallinfo2().uordblks)
-// over its first 100, all of it and its last 100, and the processor time of
-// its first and last 100 (bench/support/heapgrowth.h), from its first
-// operation on: what a first use fills (fonts, statements, the database's
-// page cache) counts. BM_PrintMemory, BM_RefreshMemory and BM_SettingsSaveMemory measure
-// one kind of operation each in a session of their own (the windows opened,
-// the 5,000 receipts saved first through the entry's logic, 5 operations of
-// warming, none of it measured).
+// Each phase reports the heap left behind per operation (mallinfo2(), the
+// blocks mapped on their own included) over its first 100, all of it and its
+// last 100, and the processor time of its first and last 100
+// (bench/support/heapgrowth.h), from its first operation on: what a first use
+// fills (fonts, statements, the database's page cache) counts.
+// BM_PrintMemory, BM_RefreshMemory and BM_SettingsSaveMemory measure one kind
+// of operation each in a session of their own (the windows opened, the 5,000
+// receipts saved first through the entry's logic, 5 operations of warming,
+// none of it measured).
 // Run one benchmark a process:
 //     bench_session --benchmark_filter=BM_LongSession
 #include "bench/support/benchprogram.h"

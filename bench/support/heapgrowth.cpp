@@ -3,7 +3,14 @@
 #include <ctime>
 #include <malloc.h>
 
-std::size_t HeapInUse() { return mallinfo2().uordblks; }
+std::size_t HeapInUse()
+{
+    // Large blocks (a list's text blocks, a page of SQLite's cache in bulk)
+    // are mapped on their own and not counted in uordblks; malloc moves the
+    // line between the two as blocks are freed, so both are counted.
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
 
 double ThreadCpuMicroseconds()
 {

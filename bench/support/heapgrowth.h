@@ -1,9 +1,9 @@
 #pragma once
 // The heap an operation leaves behind over a long session: the bytes in use
-// (mallinfo2().uordblks) after a run of operations against before it, per
-// operation, over the first 100, all of them and the last 100, with the
-// thread's processor time of the first and last 100 (a growing cache or list
-// would show in both).
+// (mallinfo2(): uordblks, and hblkhd for the blocks mapped on their own)
+// after a run of operations against before it, per operation, over the first
+// 100, all of them and the last 100, with the thread's processor time of the
+// first and last 100 (a growing cache or list would show in both).
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
