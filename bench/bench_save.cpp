@@ -27,6 +27,7 @@
 // the pages it wrote (*_pages).
 #include "bench/support/benchprogram.h"
 #include "bench/support/benchwindows.h"
+#include "bench/support/entrypool.h"
 #include "bench/support/heapgrowth.h"
 #include "core/clock.h"
 #include "core/database.h"
@@ -41,7 +42,6 @@
 #include "receipts/ui/receipteditwindow.h"
 #include "core/operator.h"
 
-#include <QComboBox>
 #include <QPushButton>
 
 #include <QSqlError>
@@ -57,38 +57,20 @@
 
 namespace {
 
-QList<QSqlRecord> g_students;
-QList<QSqlRecord> g_items;
+EntryPool g_pool;
 
 // The next student of one half of the pool (0 the save's and the click's, 1 the floor's).
 const QSqlRecord& nextStudent(int half)
 {
     static int next[2] = {0, 0};
-    const int n = int(g_students.size() / 2);
-    return g_students[half * n + (next[half]++ % n)];
+    const int n = int(g_pool.students.size() / 2);
+    return g_pool.students[half * n + (next[half]++ % n)];
 }
 const int kLines = 3;
 
 Database& db() { return g_db->db(); }
 
-// The entry page made ready for the student's receipt, as the frame's side
-// makes it too: the lines picked, then the student (whose texts fill the
-// header; the pick fills the first rows with the fixed fee items, which the
-// scale data has), 现金.
-std::unique_ptr<ReceiptEntry> preparedEntry(const QSqlRecord& student)
-{
-    auto e = std::make_unique<ReceiptEntry>(db(), EntryLayout::Grid, CurrentAccountSettings);
-    e->FillCombos();
-    e->ResetOrLoadReceipt();
-    for (int r = 1; r <= kLines; ++r) {
-        e->CurrentRow = r;
-        e->ApplyFeeItemPick(g_items[r - 1]);
-    }
-    e->CurrentRow = 1;
-    e->ApplyStudentPick(student);
-    e->header.paymentMethod = QStringLiteral("现金");
-    return e;
-}
+std::unique_ptr<ReceiptEntry> preparedEntry(const QSqlRecord& student) { return PreparedEntry(db(), g_pool, student); }
 
 void save(ReceiptEntry& e)
 {
@@ -372,22 +354,6 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// The entry frame of the grid layout with the student's receipt entered, as
-// the operator leaves it before clicking 保存新增: a new receipt, the lines
-// picked, the student picked (which shows the header and the grid).
-void prepareFrame(ReceiptGridFrame& frame, const QSqlRecord& student)
-{
-    frame.ResetOrLoadReceipt();
-    ReceiptEntry& e = frame.model();
-    for (int r = 1; r <= kLines; ++r) {
-        e.CurrentRow = r;
-        e.ApplyFeeItemPick(g_items[r - 1]);
-    }
-    e.CurrentRow = 1;
-    frame.ApplyStudentPick(student);
-    frame.findChild<QComboBox*>(QStringLiteral("BoxSKFS"))->setEditText(QStringLiteral("现金"));
-}
-
 // A save, a click on 保存新增 and a floor receipt in turn, each timed on its
 // own in wall-clock and processor time; the iteration's time is their sum.
 // *_us and *_cpu_us are each side's means; the ratios (wall, cpu) the medians
@@ -420,7 +386,7 @@ void BM_SaveAgainstFloor(benchmark::State& state)
         savedPages += pages;
 
         e.reset();
-        prepareFrame(frame, nextStudent(0));
+        PrepareFrame(frame, g_pool, nextStudent(0));
         QApplication::processEvents();
         clock.take(&commitUs, &pages);
         watch.start();
@@ -708,19 +674,8 @@ int main(int argc, char** argv)
     LoadAccountSettings(g_db->db());
     SetOperatorDefaultPrint(false);   // no preview after the click's save
     EntryGridRowCount = kLines + 1;
-    {
-        Rows q = g_db->db().select(QStringLiteral("select * from aa_company where useflag=0 order by companyid"));
-        while (q.next())
-            g_students << q.record();
-        Rows items = g_db->db().select(QStringLiteral("select * from aa_goods order by tablecode limit ?"), {kLines});
-        while (items.next())
-            g_items << items.record();
-    }
+    g_pool = LoadEntryPool(g_db->db(), kLines, 2);
     pickEditableReceipts();
-    if (g_students.size() < 2 || g_items.size() < kLines) {
-        std::fprintf(stderr, "generated data incomplete\n");
-        return 1;
-    }
     const int rc = program.run();
     g_floor.reset();
     return rc;

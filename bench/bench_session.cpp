@@ -1,7 +1,8 @@
 // A clerk's long session in one process, on the scale database (--receipts=N,
 // 100,000 by default), with the program's windows as the clerk uses them: the
-// main window after its first showing (the entry page opened with it) and
-// 单据查询 on today's receipts, both open throughout. In turn:
+// main window after its first showing (the entry page opened with it), 学员目录
+// (following each student's payment dates as receipts are saved) and 单据查询
+// on today's receipts, all open throughout. In turn:
 //
 //   - 5,000 receipts of 3 lines saved with 保存新增 on the entry page (the
 //     student and the lines picked, 现金);
@@ -27,19 +28,18 @@
 // none of it measured).
 // Run one benchmark a process:
 //     bench_session --benchmark_filter=BM_LongSession
+#include "app/registration.h"
 #include "bench/support/benchprogram.h"
 #include "bench/support/benchwindows.h"
+#include "bench/support/entrypool.h"
 #include "bench/support/heapgrowth.h"
 #include "core/database.h"
 #include "core/globals.h"
 #include "core/numtext.h"
 #include "core/operator.h"
 #include "core/ui/mainwindow.h"
-#include "core/ui/register.h"
 #include "core/ui/windowids.h"
 #include "core/ui/windowregistry.h"
-#include "import/ui/register.h"
-#include "masterdata/ui/register.h"
 #include "receipts/printstyles.h"
 #include "receipts/receiptmodel.h"
 #include "receipts/receiptsave.h"
@@ -47,17 +47,12 @@
 #include "receipts/ui/receiptentrypage.h"
 #include "receipts/ui/receiptgridframe.h"
 #include "receipts/ui/receiptquerywindow.h"
-#include "receipts/ui/register.h"
 #include "report/reportservices.h"
-#include "report/ui/register.h"
 #include "sms/smssettings.h"
-#include "sms/ui/register.h"
-#include "system/ui/register.h"
 #include "system/ui/systemsettingsdialog.h"
 #include "tests/support/printtemplates.h"
 
 #include <QAction>
-#include <QComboBox>
 #include <QPushButton>
 #include <QSqlRecord>
 #include <QTimer>
@@ -74,13 +69,12 @@ namespace {
 constexpr int kLines = 3;
 constexpr int kSessionReceipts = 5000;
 
-QList<QSqlRecord> g_students;
-QList<QSqlRecord> g_items;
+EntryPool g_pool;
 
 const QSqlRecord& nextStudent()
 {
     static int next = 0;
-    return g_students[next++ % g_students.size()];
+    return g_pool.students[next++ % g_pool.students.size()];
 }
 
 // What the main loop does between two of the clerk's actions: the events
@@ -105,7 +99,7 @@ void onNextDialog(std::function<void(Dialog*)> act)
 }
 
 // The program as the clerk has it open: the main window (the entry page
-// opened with it) and 单据查询.
+// opened with it), 学员目录 and 单据查询.
 class Session {
 public:
     Session()
@@ -120,9 +114,11 @@ public:
         main->show();
         main->FormShow();
         settle();
-        if (!OpenWindow(QString::fromLatin1(WindowId::ReceiptQuery), main.get()))
-            BenchFail(QStringLiteral("单据查询"), QStringLiteral("not registered"));
-        settle();
+        for (const char* id : {WindowId::StudentList, WindowId::ReceiptQuery}) {
+            if (!OpenWindow(QString::fromLatin1(id), main.get()))
+                BenchFail(QString::fromLatin1(id), QStringLiteral("not registered"));
+            settle();
+        }
         ReceiptEntryPage* page = main->findChild<ReceiptEntryPage*>();
         frame = page ? page->GridFrame : nullptr;
         query = main->findChild<ReceiptQueryWindow*>();
@@ -138,15 +134,7 @@ public:
     // 保存新增 on the entry page: a new receipt, its lines and student picked, 现金.
     void saveReceipt()
     {
-        frame->ResetOrLoadReceipt();
-        ReceiptEntry& e = frame->model();
-        for (int r = 1; r <= kLines; ++r) {
-            e.CurrentRow = r;
-            e.ApplyFeeItemPick(g_items[r - 1]);
-        }
-        e.CurrentRow = 1;
-        frame->ApplyStudentPick(nextStudent());
-        frame->findChild<QComboBox*>(QStringLiteral("BoxSKFS"))->setEditText(QStringLiteral("现金"));
+        PrepareFrame(*frame, g_pool, nextStudent());
         settle();
         frame->saveButton->click();
         if (frame->ReceiptId() == 0 || frame->saveButton->isEnabled())
@@ -157,17 +145,7 @@ public:
     // The same receipt saved through the entry's logic alone (filling a session quickly).
     void saveReceiptQuickly()
     {
-        ReceiptEntry e(*AppDb, EntryLayout::Grid, CurrentAccountSettings);
-        e.FillCombos();
-        e.ResetOrLoadReceipt();
-        for (int r = 1; r <= kLines; ++r) {
-            e.CurrentRow = r;
-            e.ApplyFeeItemPick(g_items[r - 1]);
-        }
-        e.CurrentRow = 1;
-        e.ApplyStudentPick(nextStudent());
-        e.header.paymentMethod = QStringLiteral("现金");
-        const SaveResult res = SaveReceipt(e, SmsSettings{});
+        const SaveResult res = SaveReceipt(*PreparedEntry(*AppDb, g_pool, nextStudent()), SmsSettings{});
         if (!res.ok)
             BenchFail(QStringLiteral("SaveReceipt"), res.message);
     }
@@ -329,24 +307,7 @@ int main(int argc, char** argv)
     QuietServices quiet;
     CopyPrintTemplates(g_db->dir());
     rpt::SetPrintFolder(g_db->dir() + QStringLiteral("/PrintOut"));
-    RegisterCoreWindows();
-    RegisterSystemWindows();
-    RegisterReportWindows();
-    RegisterMasterdataWindows();
-    RegisterSmsWindows();
-    RegisterReceiptsWindows();
-    RegisterImportWindows();
-    {
-        Rows q = g_db->db().select(QStringLiteral("select * from aa_company where useflag=0 order by companyid"));
-        while (q.next())
-            g_students << q.record();
-        Rows items = g_db->db().select(QStringLiteral("select * from aa_goods order by tablecode limit ?"), {kLines});
-        while (items.next())
-            g_items << items.record();
-    }
-    if (g_students.isEmpty() || g_items.size() < kLines) {
-        std::fprintf(stderr, "generated data incomplete\n");
-        return 1;
-    }
+    RegisterAllWindows();
+    g_pool = LoadEntryPool(g_db->db(), kLines);
     return program.run();
 }
