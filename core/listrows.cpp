@@ -330,10 +330,9 @@ void ListRows::dropStretch(const Row& row) { m_unusedUnits += stretchUnits(row) 
 
 void ListRows::compactWhenWasteful()
 {
-    // Copying the rows costs about what a quarter of them unused holds, so the
-    // copy is made once a quarter is unused: at most once per that many units
-    // rewritten, and the rows stay within 1.25 times their texts (and the
-    // room of the rows rewritten).
+    // A copy costs about what the rows hold; made once the unused places come
+    // to a quarter of that, it comes at most once per quarter of the rows
+    // rewritten, and the blocks hold about 1.25 times the rows at the most.
     if (m_unusedUnits < kRewriteBlockUnits || 4 * m_unusedUnits < m_storedUnits - m_unusedUnits)
         return;
     qsizetype units = 0;
