@@ -27,6 +27,8 @@
 // the pages it wrote (*_pages).
 #include "bench/support/benchprogram.h"
 #include "bench/support/benchwindows.h"
+#include "bench/support/entrypool.h"
+#include "bench/support/heapgrowth.h"
 #include "core/clock.h"
 #include "core/database.h"
 #include "core/amount.h"
@@ -40,7 +42,6 @@
 #include "receipts/ui/receipteditwindow.h"
 #include "core/operator.h"
 
-#include <QComboBox>
 #include <QPushButton>
 
 #include <QSqlError>
@@ -50,46 +51,26 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
-#include <malloc.h>
 #include <memory>
 #include <sqlite3.h>
 #include <vector>
 
 namespace {
 
-QList<QSqlRecord> g_students;
-QList<QSqlRecord> g_items;
+EntryPool g_pool;
 
 // The next student of one half of the pool (0 the save's and the click's, 1 the floor's).
 const QSqlRecord& nextStudent(int half)
 {
     static int next[2] = {0, 0};
-    const int n = int(g_students.size() / 2);
-    return g_students[half * n + (next[half]++ % n)];
+    const int n = int(g_pool.students.size() / 2);
+    return g_pool.students[half * n + (next[half]++ % n)];
 }
 const int kLines = 3;
 
 Database& db() { return g_db->db(); }
 
-// The entry page made ready for the student's receipt, as the frame's side
-// makes it too: the lines picked, then the student (whose texts fill the
-// header; the pick fills the first rows with the fixed fee items, which the
-// scale data has), 现金.
-std::unique_ptr<ReceiptEntry> preparedEntry(const QSqlRecord& student)
-{
-    auto e = std::make_unique<ReceiptEntry>(db(), EntryLayout::Grid, CurrentAccountSettings);
-    e->FillCombos();
-    e->ResetOrLoadReceipt();
-    for (int r = 1; r <= kLines; ++r) {
-        e->CurrentRow = r;
-        e->ApplyFeeItemPick(g_items[r - 1]);
-    }
-    e->CurrentRow = 1;
-    e->ApplyStudentPick(student);
-    e->header.paymentMethod = QStringLiteral("现金");
-    return e;
-}
+std::unique_ptr<ReceiptEntry> preparedEntry(const QSqlRecord& student) { return PreparedEntry(db(), g_pool, student); }
 
 void save(ReceiptEntry& e)
 {
@@ -353,14 +334,6 @@ private:
     int m_logPages = 0;
 };
 
-// The thread's processor time.
-double cpuMicroseconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
-}
-
 // Wall-clock and processor time of one side, from start() to stop().
 struct Stopwatch {
     Clocked::time_point wall;
@@ -368,9 +341,9 @@ struct Stopwatch {
     void start()
     {
         wall = Clocked::now();
-        cpu = cpuMicroseconds();
+        cpu = ThreadCpuMicroseconds();
     }
-    std::pair<double, double> stop() const { return {microseconds(wall), cpuMicroseconds() - cpu}; }
+    std::pair<double, double> stop() const { return {microseconds(wall), ThreadCpuMicroseconds() - cpu}; }
 };
 
 double median(std::vector<double> v)
@@ -379,22 +352,6 @@ double median(std::vector<double> v)
         return 0;
     std::nth_element(v.begin(), v.begin() + qsizetype(v.size() / 2), v.end());
     return v[v.size() / 2];
-}
-
-// The entry frame of the grid layout with the student's receipt entered, as
-// the operator leaves it before clicking 保存新增: a new receipt, the lines
-// picked, the student picked (which shows the header and the grid).
-void prepareFrame(ReceiptGridFrame& frame, const QSqlRecord& student)
-{
-    frame.ResetOrLoadReceipt();
-    ReceiptEntry& e = frame.model();
-    for (int r = 1; r <= kLines; ++r) {
-        e.CurrentRow = r;
-        e.ApplyFeeItemPick(g_items[r - 1]);
-    }
-    e.CurrentRow = 1;
-    frame.ApplyStudentPick(student);
-    frame.findChild<QComboBox*>(QStringLiteral("BoxSKFS"))->setEditText(QStringLiteral("现金"));
 }
 
 // A save, a click on 保存新增 and a floor receipt in turn, each timed on its
@@ -429,7 +386,7 @@ void BM_SaveAgainstFloor(benchmark::State& state)
         savedPages += pages;
 
         e.reset();
-        prepareFrame(frame, nextStudent(0));
+        PrepareFrame(frame, g_pool, nextStudent(0));
         QApplication::processEvents();
         clock.take(&commitUs, &pages);
         watch.start();
@@ -652,39 +609,12 @@ void BM_EditAgainstFloor(benchmark::State& state)
 }
 BENCHMARK(BM_EditAgainstFloor)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMicrosecond);
 
-// The heap an operation leaves behind over a long session: the bytes in use
-// (mallinfo2().uordblks) after a run of edits, saves or clicks against before
-// it, per operation, for the first 100 and the next ones, with the time of the
-// first and last 100 (a growing cache would show in both).
-size_t heapInUse() { return mallinfo2().uordblks; }
-
+// The heap an operation leaves behind over a long session (bench/support/heapgrowth.h).
 template <typename Operation>
 void measureGrowth(benchmark::State& state, int count, Operation op)
 {
-    for (auto _ : state) {
-        for (int i = 0; i < 5; ++i)   // warm: the statements compiled once, the caches filled once
-            op();
-        const size_t start = heapInUse();
-        Stopwatch watch;
-        watch.start();
-        for (int i = 0; i < 100; ++i)
-            op();
-        const double firstCpu = watch.stop().second;
-        const size_t afterFirst = heapInUse();
-        for (int i = 100; i < count - 100; ++i)
-            op();
-        const size_t beforeLast = heapInUse();
-        watch.start();
-        for (int i = count - 100; i < count; ++i)
-            op();
-        const double lastCpu = watch.stop().second;
-        const size_t end = heapInUse();
-        state.counters["bytes_per_op_first100"] = (double(afterFirst) - double(start)) / 100;
-        state.counters["bytes_per_op_all"] = (double(end) - double(start)) / count;
-        state.counters["bytes_per_op_last100"] = (double(end) - double(beforeLast)) / 100;
-        state.counters["cpu_us_first100"] = firstCpu / 100;
-        state.counters["cpu_us_last100"] = lastCpu / 100;
-    }
+    for (auto _ : state)
+        ReportHeapGrowth(state, MeasureHeapGrowth(count, op));
 }
 
 void BM_EditMemory(benchmark::State& state)
@@ -744,19 +674,8 @@ int main(int argc, char** argv)
     LoadAccountSettings(g_db->db());
     SetOperatorDefaultPrint(false);   // no preview after the click's save
     EntryGridRowCount = kLines + 1;
-    {
-        Rows q = g_db->db().select(QStringLiteral("select * from aa_company where useflag=0 order by companyid"));
-        while (q.next())
-            g_students << q.record();
-        Rows items = g_db->db().select(QStringLiteral("select * from aa_goods order by tablecode limit ?"), {kLines});
-        while (items.next())
-            g_items << items.record();
-    }
+    g_pool = LoadEntryPool(g_db->db(), kLines, 2);
     pickEditableReceipts();
-    if (g_students.size() < 2 || g_items.size() < kLines) {
-        std::fprintf(stderr, "generated data incomplete\n");
-        return 1;
-    }
     const int rc = program.run();
     g_floor.reset();
     return rc;

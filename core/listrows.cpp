@@ -15,6 +15,11 @@ namespace {
 // a long one costs nothing per row for its blocks.
 constexpr qsizetype kFirstBlockUnits = 8 * 1024;
 constexpr qsizetype kBlockUnits = 512 * 1024;
+// A rewritten row that outgrows its stretch takes a new one from a block of
+// this size, with a few units of room, so that a cell grown by a digit is
+// rewritten in place the next time.
+constexpr qsizetype kRewriteBlockUnits = 4 * 1024;
+constexpr quint16 kRewriteRoom = 16;
 
 // Dropping more than this gives the freed heap back to the system at once
 // (glibc keeps freed heap pages of a process otherwise).
@@ -42,6 +47,8 @@ ListRows& ListRows::operator=(ListRows&& other) noexcept
     m_blocks = std::move(other.m_blocks);
     m_used = other.m_used;
     m_blockBytes = other.m_blockBytes;
+    m_storedUnits = other.m_storedUnits;
+    m_unusedUnits = other.m_unusedUnits;
     m_text = std::move(other.m_text);
     m_ends = std::move(other.m_ends);
     m_flags = other.m_flags;
@@ -51,6 +58,8 @@ ListRows& ListRows::operator=(ListRows&& other) noexcept
     other.m_blocks.clear();
     other.m_used = 0;
     other.m_blockBytes = 0;
+    other.m_storedUnits = 0;
+    other.m_unusedUnits = 0;
     other.m_text.clear();
     other.m_ends.clear();
     other.m_flags = 0;
@@ -66,6 +75,8 @@ void ListRows::releaseBlocks()
     std::vector<Block>().swap(m_blocks);
     m_used = 0;
     m_blockBytes = 0;
+    m_storedUnits = 0;
+    m_unusedUnits = 0;
     if (large)
         giveBackFreedMemory();
 }
@@ -84,10 +95,13 @@ void ListRows::reserve(qsizetype rows) { m_rows.reserve(size_t(std::max<qsizetyp
 
 // ---------------------------------------------------------------- text blocks
 
-char16_t* ListRows::allocate(qsizetype units)
+char16_t* ListRows::allocate(qsizetype units, qsizetype blockUnits)
 {
+    m_storedUnits += units;
     if (m_blocks.empty() || m_used + units > m_blocks.back().size) {
-        const qsizetype next = m_blocks.empty() ? kFirstBlockUnits : std::min(kBlockUnits, 2 * m_blocks.back().size);
+        const qsizetype next = blockUnits > 0 ? blockUnits
+                               : m_blocks.empty() ? kFirstBlockUnits
+                                                  : std::min(kBlockUnits, 2 * m_blocks.back().size);
         const qsizetype size = std::max(units, next);
         m_blocks.push_back({std::unique_ptr<char16_t[]>(new char16_t[size_t(size)]), size});
         m_blockBytes += size * qsizetype(sizeof(char16_t));
@@ -98,11 +112,12 @@ char16_t* ListRows::allocate(qsizetype units)
     return p;
 }
 
-ListRows::Row ListRows::store(const char16_t* text, qsizetype length, const quint32* ends, int count)
+ListRows::Row ListRows::store(const char16_t* text, qsizetype length, const quint32* ends, int count, char16_t* at,
+                             quint16 room)
 {
     const bool wide = length > 0xffff;
     const qsizetype perEnd = wide ? 2 : 1;
-    char16_t* d = allocate(1 + count * perEnd + length);
+    char16_t* d = at ? at : allocate(1 + count * perEnd + length + room, room ? kRewriteBlockUnits : 0);
     d[0] = char16_t(count);
     for (int i = 0; i < count; ++i) {
         if (wide) {
@@ -116,6 +131,7 @@ ListRows::Row ListRows::store(const char16_t* text, qsizetype length, const quin
         std::memcpy(d + 1 + count * perEnd, text, size_t(length) * sizeof(char16_t));
     Row r;
     r.data = d;
+    r.room = room;
     if (wide)
         r.flags |= Wide;
     return r;
@@ -299,27 +315,84 @@ qsizetype ListRows::checkedCount() const
     return c;
 }
 
+qsizetype ListRows::stretchUnits(const Row& row)
+{
+    const char16_t* d = row.data;
+    const qsizetype n = d[0];
+    if (n == 0)
+        return 1;
+    if (row.flags & Wide)
+        return 1 + 2 * n + qsizetype((quint32(d[2 * n - 1]) << 16) | d[2 * n]);
+    return 1 + n + qsizetype(d[n]);
+}
+
+void ListRows::dropStretch(const Row& row) { m_unusedUnits += stretchUnits(row) + row.room; }
+
+void ListRows::compactWhenWasteful()
+{
+    // A copy costs about what the rows hold; made once the unused places come
+    // to a quarter of that, it comes at most once per quarter of the rows
+    // rewritten, and the blocks hold about 1.25 times the rows at the most.
+    if (m_unusedUnits < kRewriteBlockUnits || 4 * m_unusedUnits < m_storedUnits - m_unusedUnits)
+        return;
+    qsizetype units = 0;
+    for (const Row& r : m_rows)
+        units += stretchUnits(r);
+    std::unique_ptr<char16_t[]> block(new char16_t[size_t(std::max<qsizetype>(units, 1))]);
+    qsizetype at = 0;
+    for (Row& r : m_rows) {
+        const qsizetype n = stretchUnits(r);
+        std::memcpy(block.get() + at, r.data, size_t(n) * sizeof(char16_t));
+        r.data = block.get() + at;
+        r.room = 0;
+        at += n;
+    }
+    std::vector<Block>().swap(m_blocks);
+    m_blocks.push_back({std::move(block), std::max<qsizetype>(units, 1)});
+    m_used = units;
+    m_blockBytes = std::max<qsizetype>(units, 1) * qsizetype(sizeof(char16_t));
+    m_storedUnits = units;
+    m_unusedUnits = 0;
+}
+
 void ListRows::replaceRow(qsizetype row, const QStringList& cells)
 {
     finishRow();
-    const Row old = m_rows[size_t(row)];
-    std::vector<char16_t> text;
-    std::vector<quint32> ends;
+    Row& r = m_rows[size_t(row)];
+    m_text.clear();
+    m_ends.clear();
     for (const QString& c : cells) {
-        text.insert(text.end(), c.utf16(), c.utf16() + c.size());
-        ends.push_back(quint32(text.size()));
+        m_text.insert(m_text.end(), c.utf16(), c.utf16() + c.size());
+        m_ends.push_back(quint32(m_text.size()));
     }
-    const int count = int(std::min<size_t>(ends.size(), 0xffff));
-    Row r = store(text.data(), count ? qsizetype(ends[size_t(count - 1)]) : 0, ends.data(), count);
-    r.flags |= old.flags & (Checked | Totals);
-    r.icon = old.icon;
-    m_rows[size_t(row)] = r;
+    const int count = int(std::min<size_t>(m_ends.size(), 0xffff));
+    const qsizetype length = count ? qsizetype(m_ends[size_t(count - 1)]) : 0;
+    const qsizetype units = 1 + count * (length > 0xffff ? 2 : 1) + length;
+    const qsizetype room = stretchUnits(r) + r.room;
+    const quint8 marks = r.flags & (Checked | Totals);
+    const qint8 icon = r.icon;
+    if (units <= room) {
+        r = store(m_text.data(), length, m_ends.data(), count, const_cast<char16_t*>(r.data));
+        // A row that shrank keeps a little room; the rest is unused until the rows are copied.
+        r.room = quint16(std::min<qsizetype>(room - units, kRewriteRoom));
+        m_unusedUnits += room - units - r.room;
+    } else {
+        dropStretch(r);
+        r = store(m_text.data(), length, m_ends.data(), count, nullptr, kRewriteRoom);
+    }
+    m_text.clear();
+    m_ends.clear();
+    r.flags |= marks;
+    r.icon = icon;
+    compactWhenWasteful();
 }
 
 void ListRows::removeRow(qsizetype row)
 {
     finishRow();
+    dropStretch(m_rows[size_t(row)]);
     m_rows.erase(m_rows.begin() + row);
+    compactWhenWasteful();
 }
 
 void ListRows::moveRow(qsizetype from, qsizetype to)

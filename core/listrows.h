@@ -21,8 +21,13 @@
 // row itself is a 16-byte record (where its stretch begins, a check mark, a
 // totals mark, an icon index). No row costs an allocation of its own, sorting
 // moves the records only, and dropping the rows gives the blocks back to the
-// system at once. A row that is rewritten gets a new stretch; the old one
-// stays unused until the rows are dropped.
+// system at once. A row that is rewritten (a list following the stores: a
+// receipt edited or printed) keeps its stretch when its new cells fit in it,
+// else gets a new one with a little room to grow; the stretches left unused
+// by rewrites and removals are given back by copying the rows into one block
+// once they hold a quarter of what the rows themselves hold, so that a list
+// that follows its records for a whole session stays within about twice its
+// texts.
 //
 // Logic code fills ListRows (it has no widgets); the list model (core/ui)
 // shows them.
@@ -99,19 +104,32 @@ private:
         const char16_t* data = nullptr;   // count, ends (two units each when Wide), texts
         quint8 flags = 0;
         qint8 icon = -1;
+        quint16 room = 0;                 // units free after the stretch, for a rewrite
     };
     struct Block {
         std::unique_ptr<char16_t[]> units;
         qsizetype size = 0;
     };
-    Row store(const char16_t* text, qsizetype length, const quint32* ends, int count);
-    char16_t* allocate(qsizetype units);
+    // Writes a row's stretch at at (its old stretch, when the row fits in
+    // it), else into units allocated with room units to spare after it.
+    Row store(const char16_t* text, qsizetype length, const quint32* ends, int count, char16_t* at = nullptr,
+              quint16 room = 0);
+    // units from the last block, else from a new one of at least blockUnits
+    // (0: the next size of a growing list).
+    char16_t* allocate(qsizetype units, qsizetype blockUnits = 0);
     void releaseBlocks();
+    // A row's stretch (without its room) and the stretch left unused when it goes.
+    static qsizetype stretchUnits(const Row& row);
+    void dropStretch(const Row& row);
+    // Copies the rows into one block once the unused stretches outweigh them.
+    void compactWhenWasteful();
 
     std::vector<Row> m_rows;
     std::vector<Block> m_blocks;
     qsizetype m_used = 0;            // units used of the last block
     qsizetype m_blockBytes = 0;      // all blocks
+    qsizetype m_storedUnits = 0;     // units handed out of the blocks
+    qsizetype m_unusedUnits = 0;     // of those, in stretches no row uses any more
     std::vector<char16_t> m_text;    // the row being built
     std::vector<quint32> m_ends;
     quint8 m_flags = 0;

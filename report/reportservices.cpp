@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 
 namespace rpt {
 
@@ -16,13 +17,25 @@ ReportServices* g_current = nullptr;
 QString g_folder;
 PrintMessages* g_collecting = nullptr;
 
+// The number of the job file last named in each print folder: a session
+// printing thousands of receipts looks for a free name from there on, not
+// from the first file again (from the first when that file is gone).
+QHash<QString, int> g_lastJob;
+
+QString jobFile(const QDir& dir, int n) { return dir.filePath(QStringLiteral("job-%1.pdf").arg(n, 4, 10, QLatin1Char('0'))); }
+
 QString nextJobFile(const QString& folder)
 {
-    QDir dir(folder);
-    for (int n = 1;; ++n) {
-        const QString name = dir.filePath(QStringLiteral("job-%1.pdf").arg(n, 4, 10, QLatin1Char('0')));
-        if (!QFileInfo::exists(name))
+    const QDir dir(folder);
+    int& last = g_lastJob[dir.absolutePath()];
+    if (last > 0 && !QFileInfo::exists(jobFile(dir, last)))
+        last = 0;
+    for (int n = last + 1;; ++n) {
+        const QString name = jobFile(dir, n);
+        if (!QFileInfo::exists(name)) {
+            last = n;
             return name;
+        }
     }
 }
 }  // namespace

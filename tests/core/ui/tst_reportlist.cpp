@@ -282,6 +282,57 @@ private slots:
         }
     }
 
+    // A list following its records rewrites rows for a whole session (a
+    // receipt edited, printed): the rows hold at most about twice their texts
+    // however many rewrites and removals there were, and every row keeps its
+    // cells and marks throughout, a row grown past its place, shrunk, wide or
+    // empty alike.
+    void rewritesStayWithinTwiceTheTexts()
+    {
+        ListRows rows;
+        QList<QStringList> expected;
+        QList<int> original;   // the row each place holds
+        for (int i = 0; i < 2000; ++i) {
+            expected << QStringList{QString::number(i), QStringLiteral("学员%1").arg(i), QString(i % 40, QChar(u'x'))};
+            original << i;
+            rows.append(expected.last());
+            rows.setChecked(i % 4 == 0);
+            rows.setIcon(i % 3);
+        }
+        rows.squeeze();
+        const auto heldAtMost = [&] {
+            qsizetype units = 0;
+            for (const QStringList& cells : std::as_const(expected))
+                units += 1 + 2 * cells.size() + cells.join(QString()).size();
+            return 2 * (units * 2 + expected.size() * 16) + 64 * 1024;
+        };
+        for (int n = 0; n < 60000; ++n) {
+            const int at = int((qint64(n) * 7919) % expected.size());
+            QStringList cells{QString::number(n % 997 == 0 ? qint64(n) * 1000000 : n),   // a count or an amount that grows
+                              QStringLiteral("学员%1").arg(original[at]),
+                              QString((n * 31) % 60, QChar(u'y'))};                        // or shrinks
+            if (n % 20000 == 1)
+                cells << QString(70000, QChar(u'w'));   // a row wider than 0xffff units
+            else if (n % 20000 == 2)
+                cells.clear();
+            rows.replaceRow(at, cells);
+            expected[at] = cells;
+            if (n % 15000 == 3) {
+                rows.removeRow(at);
+                expected.removeAt(at);
+                original.removeAt(at);
+            }
+            if (n % 1000 == 0)
+                QVERIFY2(rows.bytes() <= heldAtMost(), qPrintable(QStringLiteral("%1 bytes after %2 rewrites").arg(rows.bytes()).arg(n)));
+        }
+        QCOMPARE(rows.size(), expected.size());
+        for (int r = 0; r < expected.size(); ++r) {
+            QCOMPARE(rows.cells(r), expected[r]);
+            QCOMPARE(rows.isChecked(r), original[r] % 4 == 0);
+            QCOMPARE(rows.icon(r), original[r] % 3);
+        }
+    }
+
     // Hidden values are item roles of every cell of the row, never columns.
     void hiddenValuesInRoles()
     {
