@@ -309,7 +309,7 @@ void ReceiptGridFrame::showLayoutPart()
 {
     barcodeEdit->clear();
     const int row = m_model.CurrentRow - 1, col = m_model.CurrentCol;
-    // (The grid's one cell editor is open at its current cell: moving on closes it.)
+    // A cell editor open is the current cell's: moving to another cell closes it.
     const bool inPlace = lineGrid->currentRow() == row && lineGrid->currentColumn() == col && row >= 0
                          && row < m_model.grid.rowCount() - 1 && !opensEditor(col)
                          && !m_cellEditors->openEditorAt(lineGrid->currentIndex());
