@@ -69,6 +69,13 @@ QLabel* putField(QGridLayout* g, int row, int col, const QString& caption, QWidg
 
 void setComboItems(QComboBox* box, const QStringList& items)
 {
+    if (box->currentIndex() == -1 && box->count() == items.size()) {
+        int same = 0;
+        while (same < items.size() && box->itemText(same) == items[same])
+            ++same;
+        if (same == items.size())
+            return;
+    }
     const QString keep = box->currentText();
     box->blockSignals(true);
     box->clear();
@@ -78,13 +85,26 @@ void setComboItems(QComboBox* box, const QStringList& items)
     box->blockSignals(false);
 }
 
-void setComboText(QComboBox* box, const QString& text)
+namespace {
+void setComboTextAt(QComboBox* box, int i, const QString& text)
 {
     box->blockSignals(true);
-    const int i = box->findText(text, Qt::MatchExactly);
     box->setCurrentIndex(i);
     box->setEditText(text);
     box->blockSignals(false);
+}
+}   // namespace
+
+void setComboText(QComboBox* box, const QString& text)
+{
+    setComboTextAt(box, box->findText(text, Qt::MatchExactly), text);
+}
+
+void showComboText(QComboBox* box, const QString& text)
+{
+    const int i = box->findText(text, Qt::MatchExactly);
+    if (box->currentIndex() != i || box->currentText() != text)
+        setComboTextAt(box, i, text);
 }
 
 bool isEnter(QEvent* e)

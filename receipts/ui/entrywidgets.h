@@ -38,9 +38,13 @@ QGridLayout* headerGrid(QWidget* panel);
 // A caption in column 2*col of the header grid, its field beside it over span columns.
 QLabel* putField(QGridLayout* g, int row, int col, const QString& caption, QWidget* field, int span = 1, bool red = false);
 
-// A box's list replaced, its text kept; a box's text set without signals.
+// A box's list replaced, its text kept (a box already holding that list, no
+// item chosen, is left alone); a box's text set without signals.
 void setComboItems(QComboBox* box, const QStringList& items);
 void setComboText(QComboBox* box, const QString& text);
+// The same, left alone when the box already shows the text at its item (as
+// showText does for a line edit).
+void showComboText(QComboBox* box, const QString& text);
 
 bool isEnter(QEvent* e);
 // A key press of Tab alone (Shift+Tab goes back).

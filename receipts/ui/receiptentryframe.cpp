@@ -163,24 +163,28 @@ void ReceiptEntryFrame::FillCombos()
     showPickLists();
 }
 
+// Every field of the header from the model; a field already showing its
+// value is left as it is (a new receipt or a student picked changes a few).
 void ReceiptEntryFrame::showHeader()
 {
     m_syncing = true;
     const ReceiptHeader& h = m_model.header;
-    receiptDateEdit->setDate(h.receiptDate.isValid() ? h.receiptDate : Clock::today());
-    receiptNumberEdit->setText(h.receiptNumber);
-    operatorEdit->setText(h.opName);
-    setComboText(studentBox, h.studentName);
-    setComboText(sexBox, h.sex);
-    setComboText(classBox, h.className);
-    contactEdit->setText(h.contact);
-    phoneEdit->setText(h.phone);
-    addressEdit->setText(h.address);
-    setComboText(supervisorBox, h.supervisor);
-    setComboText(accountantBox, h.accountant);
-    setComboText(payeeBox, h.payee);
-    setComboText(paymentMethodBox, h.paymentMethod);
-    setComboText(remarkBox, h.remark);
+    const QDate date = h.receiptDate.isValid() ? h.receiptDate : Clock::today();
+    if (receiptDateEdit->isTyping() || receiptDateEdit->date() != date)
+        receiptDateEdit->setDate(date);
+    showText(receiptNumberEdit, h.receiptNumber);
+    showText(operatorEdit, h.opName);
+    showComboText(studentBox, h.studentName);
+    showComboText(sexBox, h.sex);
+    showComboText(classBox, h.className);
+    showText(contactEdit, h.contact);
+    showText(phoneEdit, h.phone);
+    showText(addressEdit, h.address);
+    showComboText(supervisorBox, h.supervisor);
+    showComboText(accountantBox, h.accountant);
+    showComboText(payeeBox, h.payee);
+    showComboText(paymentMethodBox, h.paymentMethod);
+    showComboText(remarkBox, h.remark);
     m_syncing = false;
 }
 
@@ -353,9 +357,16 @@ bool ReceiptEntryFrame::followChain(QWidget* w, QKeyEvent* key)
     return true;
 }
 
+// The header's date is the frame's one date field: a command ends its typing
+// first, and a text it refuses stops the command.
+bool ReceiptEntryFrame::finishDateTyping()
+{
+    return !receiptDateEdit->isTyping() || receiptDateEdit->finishTyping();
+}
+
 void ReceiptEntryFrame::onSaveClicked()
 {
-    if (!DateField::FinishTypingIn(this))
+    if (!finishDateTyping())
         return;
     // A change of a stored receipt is 修改单据's: saved only while an administrator is logged in.
     if (m_model.editMode == EditMode::Change && !RequireAdministrator(this, ReservedAction::ReceiptEditSave))
@@ -454,7 +465,7 @@ void ReceiptEntryFrame::onCancelClicked() { window()->close(); }
 
 void ReceiptEntryFrame::onRefreshListsClicked()
 {
-    if (!DateField::FinishTypingIn(this))
+    if (!finishDateTyping())
         return;
     readHeader();
     FillCombos();

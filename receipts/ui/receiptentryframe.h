@@ -160,6 +160,7 @@ protected:
     bool m_ready = false;   // set when the layout has built all its widgets
 
 private:
+    bool finishDateTyping();
     void buildHeaderFields();
     void buildButtonPanel();
     bool pressButtonByMnemonic(QObject* watched, QKeyEvent* key);

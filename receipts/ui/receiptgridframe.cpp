@@ -222,18 +222,22 @@ void ReceiptGridFrame::applyEditLook(bool edit)
     setComboItems(lineRemarkBox, m_model.lists.remarks);
 }
 
-void ReceiptGridFrame::showGrid()
+void ReceiptGridFrame::showGrid(bool rebuild)
 {
     m_syncing = true;
     const EntryGrid& g = m_model.grid;
-    lineGrid->clear();
-    lineGrid->setColumnCount(EntryGrid::ColCount);
+    if (rebuild)
+        lineGrid->clear();
+    if (lineGrid->columnCount() != EntryGrid::ColCount)
+        lineGrid->setColumnCount(EntryGrid::ColCount);
     lineGrid->setRowCount(g.rowCount() - 1);
-    QStringList heads;
-    for (int c = 0; c < EntryGrid::ColCount; ++c)
-        heads << g.caption(c);
-    lineGrid->setHorizontalHeaderLabels(heads);
     for (int c = 0; c < EntryGrid::ColCount; ++c) {
+        QTableWidgetItem* head = lineGrid->horizontalHeaderItem(c);
+        if (!head) {
+            head = new QTableWidgetItem;
+            lineGrid->setHorizontalHeaderItem(c, head);
+        }
+        head->setText(g.caption(c));
         lineGrid->setColumnHidden(c, !g.columnVisible(c));
         if (g.columnVisible(c))
             lineGrid->setColumnWidth(c, g.width(c));
@@ -251,6 +255,7 @@ void ReceiptGridFrame::showRow(int row, int skipCol)
     const bool was = m_syncing;
     m_syncing = true;
     const EntryGrid& g = m_model.grid;
+    static const Qt::ItemFlags cellFlags = QTableWidgetItem().flags();
     const int codeCol = g.columnByCaption(kCode), unitCol = g.columnByCaption(kUnit), remCol = g.columnByCaption(kRemark);
     for (int c = 0; c < EntryGrid::ColCount; ++c) {
         QTableWidgetItem* it = lineGrid->item(row - 1, c);
@@ -258,21 +263,32 @@ void ReceiptGridFrame::showRow(int row, int skipCol)
             it = new QTableWidgetItem;
             lineGrid->setItem(row - 1, c, it);
         }
+        // A cell's text, flags and looks are set only where they differ: an
+        // item told the same flags again would be drawn again.
         if (c != skipCol)
             it->setText(c == 0 ? QString::number(row) : g.cell(c, row));
-        if (c == 0 || c == codeCol || c == unitCol || c == remCol) {
-            it->setFlags(it->flags() & ~Qt::ItemIsEditable);
-            if (c == 0) {
-                // The row numbers are fixed: Tab and clicks pass them by, and
-                // they keep the plain text colour of an enabled cell.
-                it->setFlags(Qt::NoItemFlags);
-                it->setTextAlignment(Qt::AlignCenter);
-                it->setBackground(palette().button());
-                it->setForeground(palette().windowText());
-            }
+        const Qt::ItemFlags flags = c == 0                                            ? Qt::NoItemFlags
+                                    : c == codeCol || c == unitCol || c == remCol ? cellFlags & ~Qt::ItemIsEditable
+                                                                                  : cellFlags;
+        if (it->flags() != flags)
+            it->setFlags(flags);
+        if (c == 0) {
+            // The row numbers are fixed: Tab and clicks pass them by, and
+            // they keep the plain text colour of an enabled cell.
+            it->setTextAlignment(Qt::AlignCenter);
+            it->setBackground(palette().button());
+            it->setForeground(palette().windowText());
         }
     }
     m_syncing = was;
+}
+
+// The item editor, the unit and the remark have floating editors of their
+// own; the row number is fixed. The other cells open the grid's cell editor.
+bool ReceiptGridFrame::opensEditor(int col) const
+{
+    const EntryGrid& g = m_model.grid;
+    return col != 0 && col != g.columnByCaption(kCode) && col != g.columnByCaption(kUnit) && col != g.columnByCaption(kRemark);
 }
 
 void ReceiptGridFrame::showTotals()
@@ -283,14 +299,27 @@ void ReceiptGridFrame::showTotals()
     showText(capitalAmountEdit, m_model.header.capital);
 }
 
+// The grid shown again is rebuilt (its cell editor closed, the current cell
+// made current again, which opens the cell's editor) unless that comes back
+// to the grid as it is: no cell editor open, the current cell staying where
+// it is, on a cell that opens no editor. Then only the cells that differ are
+// set, and drawn again: after a new receipt or a student picked, the rows
+// that changed, not the whole grid and its header.
 void ReceiptGridFrame::showLayoutPart()
 {
     barcodeEdit->clear();
-    showGrid();
+    const int row = m_model.CurrentRow - 1, col = m_model.CurrentCol;
+    // A cell editor open is the current cell's: moving to another cell closes it.
+    const bool inPlace = lineGrid->currentRow() == row && lineGrid->currentColumn() == col && row >= 0
+                         && row < m_model.grid.rowCount() - 1 && !opensEditor(col)
+                         && !m_cellEditors->openEditorAt(lineGrid->currentIndex());
+    showGrid(!inPlace);
     if (lineGrid->rowCount() > 0) {
         m_syncing = true;
-        lineGrid->setCurrentCell(m_model.CurrentRow - 1, m_model.CurrentCol);
+        lineGrid->setCurrentCell(row, col);
         m_syncing = false;
+        if (inPlace)
+            lineGrid->scrollTo(lineGrid->currentIndex());   // as a cell made current again is
         placeEditors();
     }
 }

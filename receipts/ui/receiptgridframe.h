@@ -35,7 +35,10 @@ private:
     void armCellEditors();
     void buildFloatingEditors();
     QWidget* buildTotalsPanel();
-    void showGrid();
+    // The grid from the model; rebuilt, its items are made anew and the view
+    // reset (no cell editor, no current cell), else only what differs is set.
+    void showGrid(bool rebuild = true);
+    bool opensEditor(int col) const;
     // Shows the line's cells; the cell skipCol, when given, keeps what it shows.
     void showRow(int row, int skipCol = -1);
     void showTotals();

@@ -85,6 +85,8 @@ private slots:
     void leavingABoxClosesItsLookup();
     void typingAfterARowError();
     void savingTakesTheCellBeingTyped();
+    void newReceiptShowsTheGridAsNew_data();
+    void newReceiptShowsTheGridAsNew();
     void enterOnTheSaveButtonSaves();
     void typingAfterARowErrorShownModally();
     void typingAfterAFieldRefusal_data();
@@ -1253,6 +1255,86 @@ void TestEntry::savingTakesTheCellBeingTyped()
     QCOMPARE(s.f.count(QStringLiteral("ss_sale")), 1);
     QCOMPARE(s.f.value(QStringLiteral("select qty from ss_saledetail")).toDouble(), 4.0);
     QCOMPARE(s.f.value(QStringLiteral("select totalamt from ss_sale")).toDouble(), 200.0);
+}
+
+// 新单 shows the grid as a new frame shows it, whatever it held: after a save
+// and while a cell's editor holds a text being typed (dropped with the
+// receipt it was typed for). The next receipt is entered and saved as usual.
+void TestEntry::newReceiptShowsTheGridAsNew_data()
+{
+    QTest::addColumn<bool>("typing");
+    QTest::newRow("after a save") << false;
+    QTest::newRow("a cell being typed") << true;
+}
+
+void TestEntry::newReceiptShowsTheGridAsNew()
+{
+    QFETCH(bool, typing);
+    GridOnScreen s(QStringLiteral("50"));
+    ReceiptGridFrame& frame = s.frame;
+    const int codeCol = frame.model().grid.columnByCaption("编号"), qtyCol = frame.model().grid.columnByCaption("数量");
+    if (typing) {
+        frame.ClickCell(qtyCol, 1);
+        type(QStringLiteral("4"));
+    } else {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+        QCoreApplication::processEvents();
+        QCOMPARE(s.f.count(QStringLiteral("ss_sale")), 1);
+    }
+    // A frame never shown, as it stands after its first new receipt.
+    ReceiptGridFrame fresh;
+    fresh.setEditMode(EditMode::New);
+    fresh.FillCombos();
+    fresh.ResetOrLoadReceipt();
+    QTableWidget* grid = frame.lineGrid;
+    auto showsAsNew = [&] {
+        QVERIFY(frame.studentBox->hasFocus());
+        QCOMPARE(grid->rowCount(), fresh.lineGrid->rowCount());
+        QCOMPARE(grid->columnCount(), fresh.lineGrid->columnCount());
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            QCOMPARE(grid->horizontalHeaderItem(c)->text(), fresh.lineGrid->horizontalHeaderItem(c)->text());
+            QCOMPARE(grid->isColumnHidden(c), fresh.lineGrid->isColumnHidden(c));
+            for (int r = 0; r < grid->rowCount(); ++r) {
+                const QTableWidgetItem* it = grid->item(r, c);
+                const QTableWidgetItem* want = fresh.lineGrid->item(r, c);
+                QVERIFY(it && want);
+                QCOMPARE(it->text(), want->text());
+                QCOMPARE(it->flags(), want->flags());
+            }
+        }
+        QCOMPARE(grid->currentRow(), fresh.lineGrid->currentRow());
+        QCOMPARE(grid->currentColumn(), fresh.lineGrid->currentColumn());
+        QCOMPARE(grid->selectedItems(), QList<QTableWidgetItem*>{grid->currentItem()});
+        // No cell editor left open (the floating editors are boxes of their own).
+        for (const QLineEdit* line : grid->viewport()->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly))
+            QVERIFY(!line->isVisible());
+        QVERIFY(frame.findChild<QComboBox*>(QStringLiteral("BoxGoods"))->isVisible());
+    };
+    // 新单 from the receipt entered, then from the new one.
+    for (int n = 0; n < 2; ++n) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
+        QCoreApplication::processEvents();
+        showsAsNew();
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    frame.studentBox->setEditText(QStringLiteral("李四"));
+    frame.ClickCell(codeCol, 1);
+    type(QStringLiteral("XM01"));
+    press(Qt::Key_Return);   // picks 学费
+    frame.ClickCell(qtyCol, 1);
+    type(QStringLiteral("2"));
+    press(Qt::Key_Return);
+    type(QStringLiteral("60"));
+    press(Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+    QCoreApplication::processEvents();
+    QCOMPARE(s.f.ui.lastText(), QString());
+    QCOMPARE(s.f.count(QStringLiteral("ss_sale")), typing ? 1 : 2);
+    QCOMPARE(s.f.value(QStringLiteral("select companyname from ss_sale order by saleid desc limit 1")).toString(), QStringLiteral("李四"));
+    QCOMPARE(s.f.value(QStringLiteral("select qty from ss_saledetail order by saledetailid desc limit 1")).toDouble(), 2.0);
+    QCOMPARE(s.f.value(QStringLiteral("select totalamt from ss_sale order by saleid desc limit 1")).toDouble(), 120.0);
 }
 
 // The Enter chain ends on 保存新增: Enter there saves, as a click does.
