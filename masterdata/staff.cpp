@@ -21,7 +21,9 @@ QString flagText(bool on) { return on ? QStringLiteral("-1") : QStringLiteral("0
 
 QStringList ColumnCaptions()
 {
-    return {QStringLiteral("编号"), QStringLiteral("姓名"), QStringLiteral("助记码"), QStringLiteral("类型")};
+    using C = StaffColumn;
+    const auto& staff = StaffStore::Columns();
+    return {staff.caption(C::Code), staff.caption(C::Name), staff.caption(C::NameCode), staff.caption(C::Type)};
 }
 
 QString LastAdminDeleteText()
