@@ -156,6 +156,7 @@ QString FillSmsTemplate(Database& db, const SmsSettings& settings, SmsFill fill,
         const QSqlRecord r = readRow(db, QStringLiteral("select * from aa_company where companyid=?"), key);
         replaceAll(text, studentFields(), r);
     }
-    replaceAll(text, QStringLiteral("公司简称"), settings.companyShortName);
+    // The short name stands where its caption does, brackets or none.
+    replaceAll(text, SmsConfigColumns().caption(SmsConfigColumn::ShortName), settings.companyShortName);
     return text;
 }
