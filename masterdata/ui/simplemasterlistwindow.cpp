@@ -38,9 +38,9 @@ SimpleMasterConfig simpleConfig(SimpleKind kind, const char* listClass, const ch
                                 const char* dialogCaption)
 {
     const auto& columns = NamedRows::Columns(kind);
-    const QString name = columns.caption(NamedRowColumn::Name);
-    return {SimpleTableOf(kind), listClass, listCaption, name, dialogClass, dialogCaption, columns.label(NamedRowColumn::Name),
-            name + QStringLiteral("不能为空！"), name + QStringLiteral("重复！")};
+    return {SimpleTableOf(kind), listClass, listCaption, columns.caption(NamedRowColumn::Name), dialogClass, dialogCaption,
+            columns.label(NamedRowColumn::Name), columns.emptyRefusal(NamedRowColumn::Name),
+            columns.duplicateRefusal(NamedRowColumn::Name)};
 }
 }   // namespace
 
