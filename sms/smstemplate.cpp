@@ -59,6 +59,16 @@ Placeholder fieldPlaceholder(const StoreColumnsOf<Member, Row>& table, Member m)
     return {QLatin1Char('<') + table.caption(m) + QLatin1Char('>'), table.name(m)};
 }
 
+// The members' placeholders, in order.
+template <typename Member, typename Row>
+Placeholders fieldPlaceholders(const StoreColumnsOf<Member, Row>& table, std::initializer_list<Member> members)
+{
+    Placeholders out;
+    for (Member m : members)
+        out << fieldPlaceholder(table, m);
+    return out;
+}
+
 void replaceAll(QString& text, const Placeholders& placeholders, const QSqlRecord& r)
 {
     for (const Placeholder& p : placeholders)
@@ -70,35 +80,23 @@ void replaceAll(QString& text, const Placeholders& placeholders, const QSqlRecor
 const Placeholders& receiptHead()
 {
     using H = ReceiptColumn;
-    static const Placeholders p = [] {
-        Placeholders out;
-        for (H c : {H::Student, H::Sex, H::Class, H::Contact, H::Phone, H::Address, H::Supervisor, H::Accountant, H::Payee,
-                    H::PaymentMethod})
-            out << fieldPlaceholder(ReceiptWriter::HeaderColumns(), c);
-        return out;
-    }();
+    static const Placeholders p = fieldPlaceholders(ReceiptWriter::HeaderColumns(),
+                                                    {H::Student, H::Sex, H::Class, H::Contact, H::Phone, H::Address,
+                                                     H::Supervisor, H::Accountant, H::Payee, H::PaymentMethod});
     return p;
 }
 const Placeholders& receiptTail()
 {
     using H = ReceiptColumn;
-    static const Placeholders p = [] {
-        Placeholders out;
-        for (H c : {H::Total, H::Capital, H::Remark, H::Date, H::Number})
-            out << fieldPlaceholder(ReceiptWriter::HeaderColumns(), c);
-        return out;
-    }();
+    static const Placeholders p =
+        fieldPlaceholders(ReceiptWriter::HeaderColumns(), {H::Total, H::Capital, H::Remark, H::Date, H::Number});
     return p;
 }
 const Placeholders& receiptLine()
 {
     using L = LineColumn;
-    static const Placeholders p = [] {
-        Placeholders out;
-        for (L c : {L::Code, L::Name, L::Model, L::Unit, L::Qty, L::Price, L::Amount, L::Remark})
-            out << fieldPlaceholder(ReceiptWriter::LineColumns(), c);
-        return out;
-    }();
+    static const Placeholders p = fieldPlaceholders(
+        ReceiptWriter::LineColumns(), {L::Code, L::Name, L::Model, L::Unit, L::Qty, L::Price, L::Amount, L::Remark});
     return p;
 }
 // A student's fields (aa_company); the days of his cycle are <交费周期>.
@@ -107,13 +105,9 @@ const Placeholders& studentFields()
     using C = StudentColumn;
     static const Placeholders p = [] {
         const auto& student = StudentStore::Columns();
-        Placeholders out;
-        for (C c : {C::Code, C::Name, C::Sex, C::Class, C::Contact, C::Phone, C::Address, C::InDate})
-            out << fieldPlaceholder(student, c);
-        out << Placeholder{QStringLiteral("<交费周期>"), student.name(C::CycleDays)};
-        for (C c : {C::NextDate, C::OutDate, C::Remark})
-            out << fieldPlaceholder(student, c);
-        return out;
+        return fieldPlaceholders(student, {C::Code, C::Name, C::Sex, C::Class, C::Contact, C::Phone, C::Address, C::InDate})
+               << Placeholder{QStringLiteral("<交费周期>"), student.name(C::CycleDays)}
+               << fieldPlaceholders(student, {C::NextDate, C::OutDate, C::Remark});
     }();
     return p;
 }
