@@ -41,6 +41,12 @@ public:
     // The member's caption, and the caption as a label before its box ("学号：").
     QString caption(int member) const { return QString::fromUtf8(field(member).caption); }
     QString label(int member) const { return caption(member) + QStringLiteral("："); }
+    // The member's choice in a list's query box ("按学号查询").
+    QString searchChoice(int member) const { return QStringLiteral("按") + caption(member) + QStringLiteral("查询"); }
+    // The refusals of a field left empty ("学号不能为空！") and of a value
+    // another record holds ("学号重复！").
+    QString emptyRefusal(int member) const { return caption(member) + QStringLiteral("不能为空！"); }
+    QString duplicateRefusal(int member) const { return caption(member) + QStringLiteral("重复！"); }
     int memberCount() const { return int(m_fields.size()); }
     // The member's text rule; the program ends for a member that holds no text.
     const TextColumn& textColumn(int member) const;
@@ -147,6 +153,9 @@ public:
     const char* name(Member m) const { return StoreColumns::name(int(m)); }
     QString caption(Member m) const { return StoreColumns::caption(int(m)); }
     QString label(Member m) const { return StoreColumns::label(int(m)); }
+    QString searchChoice(Member m) const { return StoreColumns::searchChoice(int(m)); }
+    QString emptyRefusal(Member m) const { return StoreColumns::emptyRefusal(int(m)); }
+    QString duplicateRefusal(Member m) const { return StoreColumns::duplicateRefusal(int(m)); }
     const TextColumn& text(Member m) const { return textColumn(int(m)); }
 
     // Every member the row sets, read as RowMember reads it: the new row of

@@ -15,13 +15,18 @@ namespace {
 // One error-log entry holds at most this many characters (the log cuts longer ones).
 constexpr int kLogEntryChars = 65000;
 
-// A key naming a stored field: the field's caption, read as the field's kind.
-ImportKey fieldKey(const FieldEntry& field, bool required = false)
-{
-    return {(required ? QStringLiteral("*") : QString()) + QString::fromUtf8(field.caption), ColumnKindOfField(field)};
-}
 // A key the sheet names otherwise than the field's caption, read as the field's kind.
-ImportKey fieldKey(const QString& key, const FieldEntry& field) { return {key, ColumnKindOfField(field)}; }
+template <typename Member, typename Row>
+ImportKey fieldKey(const QString& key, const StoreColumnsOf<Member, Row>& table, Member member)
+{
+    return {key, ColumnKindOfField(table.field(member)), &table, int(member)};
+}
+// A key naming a stored field: the field's caption, read as the field's kind.
+template <typename Member, typename Row>
+ImportKey fieldKey(const StoreColumnsOf<Member, Row>& table, Member member, bool required = false)
+{
+    return fieldKey((required ? QStringLiteral("*") : QString()) + table.caption(member), table, member);
+}
 
 
 // The keys of a receipt's header, the same in both receipt imports.
@@ -32,9 +37,9 @@ QList<ImportKey> receiptHeaderKeys()
     QList<ImportKey> k{{QStringLiteral("*收据模式(0-有明细模式 1-无明细模式)"), ColumnKind::WholeNumber}};
     for (H c : {H::Number, H::Date, H::OpName, H::Student, H::Sex, H::Class, H::Contact, H::Phone, H::Address, H::Supervisor,
                 H::Accountant, H::Payee, H::PaymentMethod})
-        k << fieldKey(header.field(c), c == H::Student);
+        k << fieldKey(header, c, c == H::Student);
     // The sheet tells the receipt's remark from the line's.
-    k << fieldKey(QStringLiteral("单据备注"), header.field(H::Remark));
+    k << fieldKey(QStringLiteral("单据备注"), header, H::Remark);
     return k;
 }
 }   // namespace
@@ -46,10 +51,10 @@ const QList<ImportKey>& ImportKeys(ImportKind kind)
         // Receipts, a line a row.
         const auto& line = ReceiptWriter::LineColumns();
         QList<ImportKey> k{{QStringLiteral("*明细行数"), ColumnKind::WholeNumber}};
-        k << receiptHeaderKeys() << fieldKey(QStringLiteral("项目编号"), line.field(L::Code)) << fieldKey(line.field(L::Name), true);
+        k << receiptHeaderKeys() << fieldKey(QStringLiteral("项目编号"), line, L::Code) << fieldKey(line, L::Name, true);
         for (L c : {L::Model, L::Unit, L::Qty, L::Price, L::Amount})
-            k << fieldKey(line.field(c));
-        k << fieldKey(QStringLiteral("明细备注"), line.field(L::Remark));
+            k << fieldKey(line, c);
+        k << fieldKey(QStringLiteral("明细备注"), line, L::Remark);
         return k;
     }(), [] {
         // Receipts, an item a column: the amount of each of the first eight fee items.
@@ -57,26 +62,34 @@ const QList<ImportKey>& ImportKeys(ImportKind kind)
         k << receiptHeaderKeys();
         for (int i = 1; i <= 8; ++i)
             k << ImportKey{(i == 1 ? QStringLiteral("*项目") : QStringLiteral("项目")) + QString::number(i), ColumnKind::Number};
-        k << fieldKey(QStringLiteral("明细备注"), ReceiptWriter::LineColumns().field(L::Remark));
+        k << fieldKey(QStringLiteral("明细备注"), ReceiptWriter::LineColumns(), L::Remark);
         return k;
     }(), [] {
         using C = FeeItemColumn;
         const auto& item = FeeItemStore::Columns();
         // The category by its name (the item keeps its key).
-        return QList<ImportKey>{fieldKey(item.field(C::Code), true), fieldKey(item.field(C::Name), true), fieldKey(item.field(C::Model)),
-                                fieldKey(item.field(C::Unit)), fieldKey(item.field(C::Price)), fieldKey(item.field(C::Barcode)),
-                                {QStringLiteral("项目类别"), ColumnKind::Text}};
+        return QList<ImportKey>{fieldKey(item, C::Code, true),  fieldKey(item, C::Name, true), fieldKey(item, C::Model),
+                                fieldKey(item, C::Unit),        fieldKey(item, C::Price),      fieldKey(item, C::Barcode),
+                                fieldKey(QStringLiteral("项目类别"), item, C::Category)};
     }(), [] {
         using C = StudentColumn;
         const auto& student = StudentStore::Columns();
         // The payment cycle by its name (交费方式), as the student dialog offers it.
-        QList<ImportKey> k{fieldKey(student.field(C::Code), true), fieldKey(student.field(C::Name), true)};
+        QList<ImportKey> k{fieldKey(student, C::Code, true), fieldKey(student, C::Name, true)};
         for (C c : {C::Sex, C::Class, C::Contact, C::Phone, C::Address, C::InDate, C::ChargeType, C::CycleDays, C::NextDate, C::OutDate,
                     C::Remark})
-            k << fieldKey(student.field(c));
+            k << fieldKey(student, c);
         return k;
     }()};
     return keys[int(kind)];
+}
+
+const ImportKey* FindImportKey(ImportKind kind, const QString& key)
+{
+    for (const ImportKey& k : ImportKeys(kind))
+        if (k.key == key)
+            return &k;
+    return nullptr;
 }
 
 QStringList ImportMappingKeys(ImportKind kind)

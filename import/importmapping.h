@@ -10,15 +10,22 @@
 #include <QStringList>
 #include <functional>
 
+class StoreColumns;
+
 // A mapping key and the kind its column's cells are read as. A key naming a
 // stored field takes the field's caption and kind from its store's
-// description (core/storecolumns.h).
+// description (core/storecolumns.h), and the run finds the field it fills
+// by its member there.
 struct ImportKey {
     QString key;       // "*" in front when required
     ColumnKind kind;
+    const StoreColumns* table = nullptr;   // the description of the field the key fills; none for a count or an item column
+    int member = -1;                       // the field's member in it
 };
 // The keys of a kind, in order.
 const QList<ImportKey>& ImportKeys(ImportKind kind);
+// The key of a kind spelt exactly so ("*" included); null for none.
+const ImportKey* FindImportKey(ImportKind kind, const QString& key);
 // The mapping keys of a kind, in order; a leading "*" marks a required key.
 QStringList ImportMappingKeys(ImportKind kind);
 

@@ -1,7 +1,12 @@
 #include "import/importmatch.h"
 
 #include "core/database.h"
+#include "core/feeitemstore.h"
 #include "core/foundrecords.h"
+#include "core/namedrows.h"
+#include "core/receiptwriter.h"
+#include "core/staffstore.h"
+#include "core/studentstore.h"
 #include "core/textutil.h"
 #include "core/visibletext.h"
 
@@ -46,19 +51,23 @@ bool sameText(const QString& a, const QString& b) { return a.compare(b, Qt::Case
 
 const StoredNameColumn& ClassNames()
 {
-    static const StoredNameColumn c{"aa_stuclass", "name", "stuclassid", nullptr, QStringLiteral("班级"), QString()};
+    static const StoredNameColumn c{"aa_stuclass", "name", "stuclassid", nullptr,
+                                    NamedRows::Columns(SimpleKind::StuClass).caption(NamedRowColumn::Name), QString()};
     return c;
 }
 
 const StoredNameColumn& UnitNames()
 {
-    static const StoredNameColumn c{"aa_unit", "name", "unitid", nullptr, QStringLiteral("单位"), QString()};
+    static const StoredNameColumn c{"aa_unit", "name", "unitid", nullptr,
+                                    NamedRows::Columns(SimpleKind::Unit).caption(NamedRowColumn::Name), QString()};
     return c;
 }
 
 const StoredNameColumn& PaymentMethodNames()
 {
-    static const StoredNameColumn c{"aa_chargetype", "name", "chargetypeid", nullptr, QStringLiteral("收款方式"), QString()};
+    // Named as the receipt's field (the table's own caption is 方式).
+    static const StoredNameColumn c{"aa_chargetype", "name", "chargetypeid", nullptr,
+                                    ReceiptWriter::HeaderColumns().caption(ReceiptColumn::PaymentMethod), QString()};
     return c;
 }
 
@@ -70,12 +79,14 @@ const StoredNameColumn& RemarkNames()
 
 const StoredNameColumn& StaffNames()
 {
-    static const StoredNameColumn c{"aa_staff", "name", "staffid", "tablecode", QStringLiteral("员工"), QStringLiteral("编号")};
+    static const StoredNameColumn c{"aa_staff", "name", "staffid", "tablecode", QStringLiteral("员工"),
+                                    StaffStore::Columns().caption(StaffColumn::Code)};
     return c;
 }
 
 const StoredNameColumn& CategoryNames()
 {
+    // The categories' own description is their tree's (masterdata), beyond the import's reach.
     static const StoredNameColumn c{"aa_goodstype", "name", "goodstypeid", "tablecode", QStringLiteral("项目类别"),
                                     QStringLiteral("编号")};
     return c;
@@ -83,7 +94,8 @@ const StoredNameColumn& CategoryNames()
 
 const StoredNameColumn& FeeItemNames()
 {
-    static const StoredNameColumn c{"aa_goods", "name", "goodsid", "tablecode", QStringLiteral("项目名称"), QStringLiteral("编号")};
+    static const StoredNameColumn c{"aa_goods", "name", "goodsid", "tablecode", QStringLiteral("项目名称"),
+                                    FeeItemStore::Columns().caption(FeeItemColumn::Code)};
     return c;
 }
 
@@ -137,7 +149,7 @@ StoredStudent MatchAttendingStudent(Database& db, const QString& name, const QSt
     }
     if (differ) {
         s = StoredStudent{name, sex, className, false, QString()};
-        s.ambiguity = ambiguityText(QStringLiteral("学员"), name, QStringLiteral("学号"), codes, {});
+        s.ambiguity = ambiguityText(QStringLiteral("学员"), name, StudentStore::Columns().caption(StudentColumn::Code), codes, {});
     }
     return s;
 }

@@ -48,32 +48,42 @@ QString cellNotCycleDaysText(const QString& column, const QString& value, bool d
         .arg(column, value);
 }
 
-// Stores one cell, read as its column needs it, by its key. Empty: taken;
-// else the end of the row's result line (the column and the cell) for a cell
-// that does not convert.
-QString take(Row& r, ImportKind kind, const QString& key, const QString& column, const ImportValue& v)
+// Stores one cell, read as its column needs it, in the field its key fills
+// (none: passed over). Empty: taken; else the end of the row's result line
+// (the column and the cell) for a cell that does not convert.
+QString take(Row& r, const ImportKey* key, const QString& column, const ImportValue& v)
 {
     if (!v.ok())
         return v.failure;
-    if (kind == ImportKind::FeeItems) {
-        if (key == QStringLiteral("*编号")) r.code = v.text;
-        else if (key == QStringLiteral("*名称")) r.name = v.text;
-        else if (key == QStringLiteral("规格")) r.model = v.text;
-        else if (key == QStringLiteral("单位")) r.unit = v.text;
-        else if (key == QStringLiteral("单价")) { if (!v.blank) r.price = v.number; }
-        else if (key == QStringLiteral("条码")) r.barcode = v.text;
-        else if (key == QStringLiteral("项目类别")) r.category = v.text;
+    if (!key)
+        return QString();
+    if (key->table == &FeeItemStore::Columns()) {
+        using C = FeeItemColumn;
+        switch (C(key->member)) {
+        case C::Code: r.code = v.text; break;
+        case C::Name: r.name = v.text; break;
+        case C::Model: r.model = v.text; break;
+        case C::Unit: r.unit = v.text; break;
+        case C::Price: if (!v.blank) r.price = v.number; break;
+        case C::Barcode: r.barcode = v.text; break;
+        case C::Category: r.category = v.text; break;   // the category's name
+        default: break;
+        }
         return QString();
     }
-    if (key == QStringLiteral("*学号")) r.number = v.text;
-    else if (key == QStringLiteral("*姓名")) r.studentName = v.text;
-    else if (key == QStringLiteral("性别")) r.sex = v.text;
-    else if (key == QStringLiteral("班级")) r.className = v.text;
-    else if (key == QStringLiteral("联系人")) r.contact = v.text;
-    else if (key == QStringLiteral("联系电话")) r.phone = v.text;
-    else if (key == QStringLiteral("地址")) r.address = v.text;
-    else if (key == QStringLiteral("入学日期")) r.inDate = v.text;
-    else if (key == QStringLiteral("交费方式")) {
+    if (key->table != &StudentStore::Columns())
+        return QString();
+    using C = StudentColumn;
+    switch (C(key->member)) {
+    case C::Code: r.number = v.text; break;
+    case C::Name: r.studentName = v.text; break;
+    case C::Sex: r.sex = v.text; break;
+    case C::Class: r.className = v.text; break;
+    case C::Contact: r.contact = v.text; break;
+    case C::Phone: r.phone = v.text; break;
+    case C::Address: r.address = v.text; break;
+    case C::InDate: r.inDate = v.text; break;
+    case C::ChargeType:
         // Empty: the default; any other text must be one of the cycle names.
         if (!v.blank) {
             const std::optional<PayCycle> named = PayCycleNamed(v.text);
@@ -81,17 +91,19 @@ QString take(Row& r, ImportKind kind, const QString& key, const QString& column,
                 return cellNotChargeCycleText(column, v.text);
             r.cycle = *named;
         }
-    }
-    else if (key == QStringLiteral("天数/日期")) {
+        break;
+    case C::CycleDays:
         if (!v.blank) {
             r.cycleDays = v.number;
             r.cycleDaysColumn = column;
             r.cycleDaysCell = v.text;
         }
+        break;
+    case C::NextDate: r.nextDate = v.text; break;
+    case C::OutDate: r.outDate = v.text; break;
+    case C::Remark: r.remark = v.text; break;
+    default: break;
     }
-    else if (key == QStringLiteral("下次交费")) r.nextDate = v.text;
-    else if (key == QStringLiteral("结业日期")) r.outDate = v.text;
-    else if (key == QStringLiteral("备注")) r.remark = v.text;
     return QString();
 }
 
@@ -134,7 +146,8 @@ void writeStudent(Database& db, ImportBatch& batch, Row& r)
 // does not convert (its row fails: nothing of it is written); *anything tells
 // whether the row holds a single value at all.
 QString readRow(const SheetTable& sheet, const ImportMapping& mapping, const QList<int>& columns,
-                const QList<ColumnKind>& kinds, ImportKind kind, int i, Row& r, bool* anything)
+                const QList<ColumnKind>& kinds, const QList<const ImportKey*>& keys, ImportKind kind, int i, Row& r,
+                bool* anything)
 {
     *anything = false;
     QString cellError;
@@ -145,8 +158,7 @@ QString readRow(const SheetTable& sheet, const ImportMapping& mapping, const QLi
         *anything = *anything || CellHoldsAnything(cell);
         if (!cellError.isEmpty())
             continue;
-        const QString& key = mapping.at(k).key;
-        cellError = take(r, kind, key, mapping.at(k).column, ReadImportCell(cell, kinds.at(k), mapping.at(k).column));
+        cellError = take(r, keys.at(k), mapping.at(k).column, ReadImportCell(cell, kinds.at(k), mapping.at(k).column));
     }
     // The days are checked against the cycle once both cells are read (in
     // either order), as the student dialog checks them.
@@ -234,9 +246,11 @@ ImportRun ImportMasterDataWorker(Database& db, const SheetTable& sheet, const Im
     // The sheet column of every mapping row (-1 unmapped).
     QList<int> columns;
     QList<ColumnKind> kinds;   // how each is read
+    QList<const ImportKey*> keys;   // the field each fills
     for (const ImportMappingRow& m : mapping) {
         columns << (m.column.isEmpty() ? -1 : sheet.columnIndex(m.column));
         kinds << ColumnKindOf(m.key);
+        keys << FindImportKey(kind, m.key);
     }
 
     const int total = int(sheet.rows.size());
@@ -249,7 +263,7 @@ ImportRun ImportMasterDataWorker(Database& db, const SheetTable& sheet, const Im
         const int rowNo = sheet.sheetRowNumber(i);
         Row r;
         bool anything = false;
-        const QString cellError = readRow(sheet, mapping, columns, kinds, kind, i, r, &anything);
+        const QString cellError = readRow(sheet, mapping, columns, kinds, keys, kind, i, r, &anything);
         // A row without a single value creates no nameless record.
         if (!anything) {
             if (progress)

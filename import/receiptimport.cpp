@@ -159,7 +159,7 @@ bool WriteImportedReceipt(Database& db, ImportedReceipt& r, const QString& opera
     const QString typedCode = r.receiptNumber;
     if (AmountTooLarge(canonical(r.total))) {
         if (why)
-            *why = AmountTooLargeRefusal(QStringLiteral("总金额"));
+            *why = AmountTooLargeRefusal(ReceiptWriter::HeaderColumns().caption(ReceiptColumn::Total));
         return false;
     }
     try {
@@ -234,60 +234,64 @@ namespace {
 const QString kCountFailed = QStringLiteral("导入失败！明细行数错误！");
 
 // A mapping row as the run reads it: its key, the sheet column chosen for it
-// (-1 when none) and how its cells are read.
+// (-1 when none), how its cells are read and the field it fills (none for
+// the count, the mode and the item columns).
 struct MappedColumn {
     QString key;
     QString column;
     int index = -1;
     ColumnKind kind = ColumnKind::Text;
+    const StoreColumns* table = nullptr;
+    int member = -1;
+    bool fillsHeader() const { return table == &ReceiptWriter::HeaderColumns(); }
+    bool fillsLine() const { return table == &ReceiptWriter::LineColumns(); }
 };
-
-bool takesHeader(const QString& key)
-{
-    static const QStringList keys{QStringLiteral("单据编号"), QStringLiteral("开单日期"), QStringLiteral("开单人"),
-                                  QStringLiteral("*学员姓名"), QStringLiteral("性别"), QStringLiteral("学员班级"),
-                                  QStringLiteral("联系人"), QStringLiteral("联系电话"), QStringLiteral("地址"),
-                                  QStringLiteral("主管"), QStringLiteral("会计"), QStringLiteral("收款人"),
-                                  QStringLiteral("收款方式"), QStringLiteral("单据备注")};
-    return keys.contains(key);
-}
 
 // Takes a header cell that converted. 开单日期 keeps its time of day; an empty
 // 开单人 or 收款人 is the operator who imports.
-void takeHeader(ImportedReceipt& r, const QString& key, const ImportValue& v, const QString& operatorName)
+void takeHeader(ImportedReceipt& r, ReceiptColumn member, const ImportValue& v, const QString& operatorName)
 {
+    using H = ReceiptColumn;
     const QString& t = v.text;
-    if (key == QStringLiteral("单据编号")) r.receiptNumber = t;
-    else if (key == QStringLiteral("开单日期")) {
+    switch (member) {
+    case H::Number: r.receiptNumber = t; break;
+    case H::Date:
         if (!v.blank) {
             r.receiptDate = v.date;
             r.receiptTime = v.time;
         }
+        break;
+    case H::OpName: r.opName = t.isEmpty() ? operatorName : t; break;
+    case H::Student: r.studentName = t; break;
+    case H::Sex: r.sex = t; break;
+    case H::Class: r.className = t; break;
+    case H::Contact: r.contact = t; break;
+    case H::Phone: r.phone = t; break;
+    case H::Address: r.address = t; break;
+    case H::Supervisor: r.supervisor = t; break;
+    case H::Accountant: r.accountant = t; break;
+    case H::Payee: r.payee = t.isEmpty() ? operatorName : t; break;
+    case H::PaymentMethod: r.paymentMethod = t; break;
+    case H::Remark: r.remark = t; break;
+    default: break;
     }
-    else if (key == QStringLiteral("开单人")) r.opName = t.isEmpty() ? operatorName : t;
-    else if (key == QStringLiteral("*学员姓名")) r.studentName = t;
-    else if (key == QStringLiteral("性别")) r.sex = t;
-    else if (key == QStringLiteral("学员班级")) r.className = t;
-    else if (key == QStringLiteral("联系人")) r.contact = t;
-    else if (key == QStringLiteral("联系电话")) r.phone = t;
-    else if (key == QStringLiteral("地址")) r.address = t;
-    else if (key == QStringLiteral("主管")) r.supervisor = t;
-    else if (key == QStringLiteral("会计")) r.accountant = t;
-    else if (key == QStringLiteral("收款人")) r.payee = t.isEmpty() ? operatorName : t;
-    else if (key == QStringLiteral("收款方式")) r.paymentMethod = t;
-    else if (key == QStringLiteral("单据备注")) r.remark = t;
 }
 
-// Takes a line cell of a row of layout 1 that converted; an empty number keeps its default.
-void takeLineCell(ImportedLine& line, const QString& key, const ImportValue& v)
+// Takes a line cell of a row of layout 1 that converted; an empty number
+// keeps its default. The item's number is not read: the item is found by its name.
+void takeLineCell(ImportedLine& line, LineColumn member, const ImportValue& v)
 {
-    if (key == QStringLiteral("*名称")) line.name = v.text;
-    else if (key == QStringLiteral("规格")) line.spec = v.text;
-    else if (key == QStringLiteral("单位")) line.unit = v.text;
-    else if (key == QStringLiteral("数量")) { if (!v.blank) line.qty = v.number; }
-    else if (key == QStringLiteral("单价")) { if (!v.blank) line.price = v.number; }
-    else if (key == QStringLiteral("金额")) { if (!v.blank) line.amt = v.number; }
-    else if (key == QStringLiteral("明细备注")) line.remark = v.text;
+    using L = LineColumn;
+    switch (member) {
+    case L::Name: line.name = v.text; break;
+    case L::Model: line.spec = v.text; break;
+    case L::Unit: line.unit = v.text; break;
+    case L::Qty: if (!v.blank) line.qty = v.number; break;
+    case L::Price: if (!v.blank) line.price = v.number; break;
+    case L::Amount: if (!v.blank) line.amt = v.number; break;
+    case L::Remark: line.remark = v.text; break;
+    default: break;
+    }
 }
 
 // The item number (0..7) of an item column key of layout 2; -1 for any other key.
@@ -322,8 +326,11 @@ public:
         : m_db(db), m_sheet(sheet), m_lineRows(kind == ImportKind::ReceiptsLineRows), m_operatorName(operatorName),
           m_amountDecimals(amountDecimals), m_batch(db, run)
     {
-        for (const ImportMappingRow& m : mapping)
-            m_columns.append({m.key, m.column, m.column.isEmpty() ? -1 : sheet.columnIndex(m.column), ColumnKindOf(m.key)});
+        for (const ImportMappingRow& m : mapping) {
+            const ImportKey* key = FindImportKey(kind, m.key);
+            m_columns.append({m.key, m.column, m.column.isEmpty() ? -1 : sheet.columnIndex(m.column), ColumnKindOf(m.key),
+                              key ? key->table : nullptr, key ? key->member : -1});
+        }
         resetReceipt();
     }
 
@@ -424,21 +431,22 @@ private:
         cells.cellError = firstRow ? m_firstCellError : QString();
         for (int k = 2; k < m_columns.size(); ++k) {
             const MappedColumn& c = m_columns.at(k);
-            const bool header = takesHeader(c.key);
+            const bool header = c.fillsHeader();
             if (c.index < 0 || (header && m_lineRows && !firstRow))
                 continue;
             const ImportValue v = read(i, c);
             if (!v.ok()) {
                 if (cells.cellError.isEmpty())
                     cells.cellError = v.failure;
-                cells.nameUnreadable = cells.nameUnreadable || c.key == QStringLiteral("*学员姓名");
+                cells.nameUnreadable = cells.nameUnreadable || (header && ReceiptColumn(c.member) == ReceiptColumn::Student);
                 continue;
             }
             const int item = itemNumber(c.key);
             if (header) {
-                takeHeader(m_receipt, c.key, v, m_operatorName);
+                takeHeader(m_receipt, ReceiptColumn(c.member), v, m_operatorName);
             } else if (m_lineRows) {
-                takeLineCell(cells.line, c.key, v);
+                if (c.fillsLine())
+                    takeLineCell(cells.line, LineColumn(c.member), v);
             } else if (item >= 0) {
                 cells.itemNames[item] = c.column;
                 if (!v.blank)
@@ -460,7 +468,7 @@ private:
             line.price = line.amt;
         // The line's amount, typed or computed, must be stored and said exactly.
         if (cells.cellError.isEmpty() && AmountTooLarge(line.amt))
-            cells.cellError = AmountTooLargeRefusal(QStringLiteral("金额"));
+            cells.cellError = AmountTooLargeRefusal(ReceiptWriter::LineColumns().caption(LineColumn::Amount));
         if (cells.cellError.isEmpty()) {
             line.amt = roundedAmount(line.amt, m_amountDecimals);
             // The unit and the fee item the line names: the stored ones that look like them.

@@ -145,7 +145,7 @@ QString ChangeCategory(Database& db, int id, const QString* name, const QString*
         set.value(CategoryColumn::NameCode, *nameCode);
     if (code) {
         try {
-            if (const QString refusal = duplicateCode(db, *code, QStringLiteral("编号重复！"), id); !refusal.isEmpty())
+            if (const QString refusal = duplicateCode(db, *code, CategoryColumns().duplicateRefusal(CategoryColumn::Code), id); !refusal.isEmpty())
                 return refusal;
         } catch (const DbError& e) {
             LogCaughtError(e);

@@ -168,7 +168,7 @@ int CountCode(Database& db, const QString& code) { return FeeItemStore::CountCod
 QString DuplicateCode(Database& db, const QString& code, int self)
 {
     return DuplicateRefusal(
-        FeeItemStore::FindCode(db, code), code, QStringLiteral("编号重复！"),
+        FeeItemStore::FindCode(db, code), code, FeeItemStore::Columns().duplicateRefusal(FeeItemColumn::Code),
         [](const FoundRecord& r) { return QStringLiteral("项目 %1（编号 %2）").arg(r.name, r.code); }, self);
 }
 

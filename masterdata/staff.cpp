@@ -21,7 +21,9 @@ QString flagText(bool on) { return on ? QStringLiteral("-1") : QStringLiteral("0
 
 QStringList ColumnCaptions()
 {
-    return {QStringLiteral("编号"), QStringLiteral("姓名"), QStringLiteral("助记码"), QStringLiteral("类型")};
+    using C = StaffColumn;
+    const auto& staff = StaffStore::Columns();
+    return {staff.caption(C::Code), staff.caption(C::Name), staff.caption(C::NameCode), staff.caption(C::Type)};
 }
 
 QString LastAdminDeleteText()
@@ -145,7 +147,7 @@ namespace {
 QString duplicateCode(Database& db, const QString& code, int self = 0)
 {
     return DuplicateRefusal(
-        FindCode(db, code), code, QStringLiteral("编号重复！"),
+        FindCode(db, code), code, StaffStore::Columns().duplicateRefusal(StaffColumn::Code),
         [](const FoundRecord& r) { return QStringLiteral("员工 %1（编号 %2）").arg(r.name, r.code); }, self);
 }
 }   // namespace
@@ -154,7 +156,7 @@ SaveResult Save(Database& db, EditMode mode, const Member& loaded, const Member&
 {
     SaveResult r;
     const QString code = SavedCode(loaded.code, now.code);
-    if (!r.codeAndNameGiven(mode, code, now.name, QStringLiteral("编号不能为空！")))
+    if (!r.codeAndNameGiven(mode, code, now.name, StaffStore::Columns().emptyRefusal(StaffColumn::Code)))
         return r;
     const auto& columns = StaffStore::Columns();
     if (!r.textsClean(db, {{FieldCode, &columns.text(StaffColumn::Code), code},

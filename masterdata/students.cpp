@@ -360,7 +360,7 @@ SaveResult Save(Database& db, EditMode mode, const Student& loaded, const Studen
 {
     SaveResult r;
     const QString code = SavedCode(loaded.code, now.code);
-    if (!r.codeAndNameGiven(mode, code, now.name, QStringLiteral("学号不能为空！")))
+    if (!r.codeAndNameGiven(mode, code, now.name, StudentStore::Columns().emptyRefusal(StudentColumn::Code)))
         return r;
     QList<SaveResult::FieldText> texts;
     for (const DialogText& t : kDialogTexts)
@@ -393,7 +393,7 @@ SaveResult Save(Database& db, EditMode mode, const Student& loaded, const Studen
     }
 
     try {
-        if (const QString refusal = DuplicateCode(db, code, QStringLiteral("学号重复！")); !refusal.isEmpty())
+        if (const QString refusal = DuplicateCode(db, code, StudentStore::Columns().duplicateRefusal(StudentColumn::Code)); !refusal.isEmpty())
             return r.refuse(refusal, FieldCode);
         // The dialog writes an empty text as '', never NULL.
         const StudentRow row = StudentStore::RowOf({.code = code,

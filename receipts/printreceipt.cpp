@@ -29,24 +29,37 @@ PrintStyle ReadPrintStyle(Database& db, int styleRecId)
     return s;
 }
 
+namespace {
+// A field of the receipt, or of its line, under its caption (report/reportmodel.h HeaderFieldNames).
+template <typename Member, typename Row>
+QString underCaption(const StoreColumnsOf<Member, Row>& table, Member m)
+{
+    return QString::fromUtf8(table.name(m)) + QStringLiteral(" as ") + table.caption(m);
+}
+}   // namespace
+
 QString PrintHeaderColumns()
 {
-    return QStringLiteral(
-        "billdate as 收款日期,billcode as 单据编号,opname as 开单人,companyname as 学员姓名,"
-        "substr(billdate,1,4) as 年,substr(billdate,6,2) as 月,substr(billdate,9,2) as 日,"
-        "zgname as 主管,kjname as 会计,skrname as 收款人,skfsname as 收款方式,totalamt as 总金额,"
-        "cnamt as 大写人民币,printqty as 打印次数,qw1 as 千万,bw1 as 百万,sw1 as 十万,w1 as 万,q1 as 千,"
-        "b1 as 百,s1 as 十,y1 as 元,j1 as 角,f1 as 分,linkman as 联系人,phone as 联系电话,adr as 地址,"
-        "remark as 备注,content as 收据内容,iif(totalamt=0,'',totalamt) as 空金额,sex as 性别,"
-        "stuclassname as 学员班级");
+    using H = ReceiptColumn;
+    const auto as = [](H c) { return underCaption(ReceiptWriter::HeaderColumns(), c); };
+    return QStringList{QStringLiteral("billdate as 收款日期"), as(H::Number), as(H::OpName), as(H::Student),
+                       QStringLiteral("substr(billdate,1,4) as 年,substr(billdate,6,2) as 月,substr(billdate,9,2) as 日"),
+                       as(H::Supervisor), as(H::Accountant), as(H::Payee), as(H::PaymentMethod), as(H::Total),
+                       QStringLiteral("cnamt as 大写人民币"), as(H::PrintCount),
+                       QStringLiteral("qw1 as 千万,bw1 as 百万,sw1 as 十万,w1 as 万,q1 as 千,b1 as 百,s1 as 十,y1 as 元,j1 as 角,f1 as 分"),
+                       as(H::Contact), as(H::Phone), as(H::Address), as(H::Remark),
+                       QStringLiteral("content as 收据内容,iif(totalamt=0,'',totalamt) as 空金额"), as(H::Sex), as(H::Class)}
+        .join(QLatin1Char(','));
 }
 
 QString PrintLineColumns()
 {
-    return QStringLiteral(
-        "tablecode as 编号,name as 名称,goodsmodal as 规格,unit_name as 单位,price as 单价,amt as 金额,"
-        "remark as 备注,qw1 as 千万,bw1 as 百万,sw1 as 十万,w1 as 万,q1 as 千,b1 as 百,s1 as 十,y1 as 元,"
-        "j1 as 角,f1 as 分,qty as 数量");
+    using L = LineColumn;
+    const auto as = [](L c) { return underCaption(ReceiptWriter::LineColumns(), c); };
+    return QStringList{as(L::Code), as(L::Name), as(L::Model), as(L::Unit), as(L::Price), as(L::Amount), as(L::Remark),
+                       QStringLiteral("qw1 as 千万,bw1 as 百万,sw1 as 十万,w1 as 万,q1 as 千,b1 as 百,s1 as 十,y1 as 元,j1 as 角,f1 as 分"),
+                       as(L::Qty)}
+        .join(QLatin1Char(','));
 }
 
 void FillPrintDataSets(Database& db, int receiptId, rpt::DataSet& header, rpt::DataSet& lines)

@@ -42,7 +42,7 @@ int nameCount(Database& db, const QString& name, int exceptRecId = 0)
 QString duplicateName(Database& db, const QString& name, int exceptRecId = 0)
 {
     if (nameCount(db, name, exceptRecId) > 0)
-        return QStringLiteral("样式名称重复！");
+        return PrintStyleColumns().duplicateRefusal(PrintStyleColumn::Name);
     if (!TableHoldsUnseenText(db, "pr_printcfg"))
         return QString();
     const SqlCondition c = VisibleEquals(db, "pr_printcfg", "stylename", name);
@@ -51,7 +51,8 @@ QString duplicateName(Database& db, const QString& name, int exceptRecId = 0)
                                      c.binds + QVariantList{exceptRecId});
     if (!other.isValid())
         return QString();
-    return QStringLiteral("样式名称重复！已有样式“%1”与它看起来相同。").arg(VisibleForm(other.toString()));
+    return PrintStyleColumns().duplicateRefusal(PrintStyleColumn::Name)
+           + QStringLiteral("已有样式“%1”与它看起来相同。").arg(VisibleForm(other.toString()));
 }
 
 }  // namespace
@@ -129,7 +130,7 @@ StyleResult SaveNewStyle(Database& db, const QString& name, const QString& title
 {
     StyleResult r;
     if (name.isEmpty()) {
-        r.message = QStringLiteral("样式名称不能为空！");
+        r.message = PrintStyleColumns().emptyRefusal(PrintStyleColumn::Name);
         r.focusName = true;
         return r;
     }
@@ -186,7 +187,7 @@ StyleResult ChangeStyle(Database& db, const StyleRow& row, const QString& name, 
 {
     StyleResult r;
     if (name.isEmpty()) {
-        r.message = QStringLiteral("样式名称不能为空！");
+        r.message = PrintStyleColumns().emptyRefusal(PrintStyleColumn::Name);
         r.focusName = true;
         return r;
     }

@@ -159,6 +159,8 @@ void EntryGrid::setCellBy(const QString& defaultCaption, int row, const QString&
     setCell(columnByCaption(defaultCaption), row, text);
 }
 
+bool EntryGrid::isLine(int row) const { return !cellBy(kCode, row).isEmpty(); }
+
 void EntryGrid::clearRow(int row)
 {
     for (int c = 1; c < ColCount; ++c)

@@ -77,7 +77,7 @@ public:
     void setCell(int col, int row, const QString& text);
     QString cellBy(const QString& defaultCaption, int row) const;
     void setCellBy(const QString& defaultCaption, int row, const QString& text);
-    bool isLine(int row) const { return !cellBy(QStringLiteral("编号"), row).isEmpty(); }
+    bool isLine(int row) const;   // the row's item number is not empty
     void clearRow(int row);
 
     // "1" when the amount formula uses a quantity, else "0".

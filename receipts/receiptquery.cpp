@@ -12,6 +12,8 @@
 
 #include <QSqlQuery>
 
+#include <array>
+
 namespace ReceiptQuery {
 
 QStringList RangeNames()
@@ -22,32 +24,29 @@ QStringList RangeNames()
 namespace {
 
 // The field list: caption and the column the keyword is looked for in (a
-// column of the receipt, or of one of its lines).
+// field of the receipt, offered under its caption, or a column of one of its lines).
 struct Field {
-    const char* caption;
+    QString caption;
     const char* column;
     bool line = false;
 };
-const Field kFields[kFieldCount] = {
-    {"按单据编号查询", "billcode"},
-    {"按开单日期查询", "billdate"},
-    {"按开单人查询", "opname"},
-    {"按学员姓名查询", "companyname"},
-    {"按学员班级查询", "stuclassname"},
-    {"按联系人查询", "linkman"},
-    {"按联系电话查询", "phone"},
-    {"按地址查询", "adr"},
-    {"按主管查询", "zgname"},
-    {"按会计查询", "kjname"},
-    {"按收款人查询", "skrname"},
-    {"按收款方式查询", "skfsname"},
-    {"按总金额查询", "totalamt"},
-    {"按备注查询", "remark"},
-    {"按项目编号查询", "tablecode", true},
-    {"按项目名称查询", "name", true},
-    {"按项目备注查询", "remark", true},
-    {"显示全部", ""},
-};
+const std::array<Field, kFieldCount>& fields()
+{
+    using H = ReceiptColumn;
+    static const std::array<Field, kFieldCount> all = [] {
+        const auto& header = ReceiptWriter::HeaderColumns();
+        const auto by = [&header](H c) { return Field{header.searchChoice(c), header.name(c)}; };
+        return std::array<Field, kFieldCount>{
+            by(H::Number), by(H::Date), by(H::OpName), by(H::Student), by(H::Class), by(H::Contact), by(H::Phone),
+            by(H::Address), by(H::Supervisor), by(H::Accountant), by(H::Payee), by(H::PaymentMethod), by(H::Total),
+            by(H::Remark),
+            Field{QStringLiteral("按项目编号查询"), "tablecode", true},
+            Field{QStringLiteral("按项目名称查询"), "name", true},
+            Field{QStringLiteral("按项目备注查询"), "remark", true},
+            Field{QStringLiteral("显示全部"), ""}};
+    }();
+    return all;
+}
 
 // The test of a text field: the keyword anywhere in the stored text or in its
 // visible form. Outer columns belong to "ss_sale a"; the line subqueries name
@@ -96,8 +95,8 @@ SqlCondition storedDates(Database& db, const QString& plain, const QVariantList&
 QStringList FieldNames()
 {
     QStringList names;
-    for (const Field& f : kFields)
-        names << QString::fromUtf8(f.caption);
+    for (const Field& f : fields())
+        names << f.caption;
     return names;
 }
 
@@ -136,7 +135,7 @@ Keyword KeywordCondition(Database& db, int field, const QString& keyword, Range 
     } else if (field < 0 || field >= kShowAllField) {
         return Keyword::Nothing;
     } else {
-        c.add(keywordTest(db, kFields[field], keyword));
+        c.add(keywordTest(db, fields()[field], keyword));
     }
     c.add(QStringLiteral(" and ")).add(RangeCondition(db, range, today));
     *out = c;

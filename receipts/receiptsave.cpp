@@ -30,14 +30,17 @@
 
 namespace {
 
-const QString kCode = QStringLiteral("编号");
-const QString kName = QStringLiteral("名称");
-const QString kSpec = QStringLiteral("规格");
-const QString kUnit = QStringLiteral("单位");
-const QString kQty = QStringLiteral("数量");
-const QString kPrice = QStringLiteral("单价");
-const QString kAmt = QStringLiteral("金额");
-const QString kRemark = QStringLiteral("备注");
+// A line field's grid column, found by its default caption: the field's caption.
+QString lineCaption(LineColumn c) { return ReceiptWriter::LineColumns().caption(c); }
+const QString kCode = lineCaption(LineColumn::Code);
+const QString kName = lineCaption(LineColumn::Name);
+const QString kSpec = lineCaption(LineColumn::Model);
+const QString kUnit = lineCaption(LineColumn::Unit);
+const QString kQty = lineCaption(LineColumn::Qty);
+const QString kPrice = lineCaption(LineColumn::Price);
+const QString kAmt = lineCaption(LineColumn::Amount);
+const QString kRemark = lineCaption(LineColumn::Remark);
+QString headerCaption(ReceiptColumn c) { return ReceiptWriter::HeaderColumns().caption(c); }
 
 // A failure inside the save whose message is shown as it is, with the field
 // to focus.
@@ -163,7 +166,8 @@ void takeStoredNames(Database& db, ReceiptEntry& e, QList<Line>& lines)
     bool studentAsTyped = false;
     const QList<StoredRecord> students = lookAlikeStudents(db, h.studentName, h.sex, h.className, &studentAsTyped);
     if (students.size() > 1)
-        throw severalLookAlikes(QStringLiteral("学员"), QStringLiteral("学号"), h.studentName, students, ReceiptField::Student);
+        throw severalLookAlikes(QStringLiteral("学员"), StudentStore::Columns().caption(StudentColumn::Code), h.studentName,
+                                students, ReceiptField::Student);
     const bool studentStored = studentAsTyped || students.size() == 1;
     if (students.size() == 1) {
         h.studentName = students.first().texts.at(0);
@@ -171,16 +175,18 @@ void takeStoredNames(Database& db, ReceiptEntry& e, QList<Line>& lines)
         h.className = students.first().texts.at(2);
     }
     // A stored student's receipt names his class as he holds it.
-    const QString className = storedName(db, "aa_stuclass", "name", nullptr, h.className, QStringLiteral("班级"), QString(),
+    const QString className = storedName(db, "aa_stuclass", "name", nullptr, h.className,
+                                         NamedRows::Columns(SimpleKind::StuClass).caption(NamedRowColumn::Name), QString(),
                                          ReceiptField::Class);
     if (!studentStored)
         h.className = className;
-    h.paymentMethod = storedName(db, "aa_chargetype", "name", nullptr, h.paymentMethod, QStringLiteral("收款方式"), QString(),
-                                 ReceiptField::PaymentMethod);
-    h.remark = storedName(db, "aa_remark", "name", nullptr, h.remark, QStringLiteral("备注"), QString(), ReceiptField::Remark);
+    h.paymentMethod = storedName(db, "aa_chargetype", "name", nullptr, h.paymentMethod,
+                                 headerCaption(ReceiptColumn::PaymentMethod), QString(), ReceiptField::PaymentMethod);
+    h.remark = storedName(db, "aa_remark", "name", nullptr, h.remark, headerCaption(ReceiptColumn::Remark), QString(),
+                          ReceiptField::Remark);
     if (e.layout() != EntryLayout::Grid) {
         e.feeItemName = storedName(db, "aa_goods", "name", "tablecode", e.feeItemName, QStringLiteral("收费项目"),
-                                   QStringLiteral("编号"), ReceiptField::FeeItem);
+                                   FeeItemStore::Columns().caption(FeeItemColumn::Code), ReceiptField::FeeItem);
         return;
     }
     const EntryGrid& g = e.grid;
@@ -200,8 +206,8 @@ void takeStoredNames(Database& db, ReceiptEntry& e, QList<Line>& lines)
             }
         };
         l.code = cell(kCode, "aa_goods", "tablecode", QStringLiteral("项目编号"), l.code);
-        l.unit = cell(kUnit, "aa_unit", "name", QStringLiteral("单位"), l.unit);
-        l.remark = cell(kRemark, "aa_remark", "name", QStringLiteral("备注"), l.remark);
+        l.unit = cell(kUnit, "aa_unit", "name", kUnit, l.unit);
+        l.remark = cell(kRemark, "aa_remark", "name", kRemark, l.remark);
     }
 }
 
@@ -317,7 +323,7 @@ QString numberIssue(const EntryGrid& g, const QString& defaultCaption, int row, 
 // grid's line amounts. Too many digits for a stored amount are refused.
 QString totalIssue(const QString& typed, double total)
 {
-    const QString caption = QStringLiteral("总金额");
+    const QString caption = headerCaption(ReceiptColumn::Total);
     if (TooManyDigits(typed))
         return TooManyDigitsRefusal(caption);
     if (AmountTooLarge(total))
@@ -423,17 +429,17 @@ ValidationIssue ValidateReceipt(const ReceiptEntry& e)
     ValidationIssue issue;
     const ReceiptHeader& h = e.header;
     if (e.editMode == EditMode::Change && h.receiptNumber.isEmpty()) {
-        issue.message = QStringLiteral("单据编号不能为空！");
+        issue.message = ReceiptWriter::HeaderColumns().emptyRefusal(ReceiptColumn::Number);
         issue.focus = ReceiptField::ReceiptNumber;
         return issue;
     }
     if (!DateCarriesOn(h.receiptDate)) {
-        issue.message = DateTooLateMessage(QStringLiteral("开单日期"));
+        issue.message = DateTooLateMessage(headerCaption(ReceiptColumn::Date));
         issue.focus = ReceiptField::Date;
         return issue;
     }
     if (h.studentName.isEmpty()) {
-        issue.message = e.layout() == EntryLayout::Grid ? QStringLiteral("学员姓名不能为空！")
+        issue.message = e.layout() == EntryLayout::Grid ? ReceiptWriter::HeaderColumns().emptyRefusal(ReceiptColumn::Student)
                                                                : QStringLiteral("交款单位不能为空！");
         issue.focus = ReceiptField::Student;
         return issue;

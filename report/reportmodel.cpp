@@ -1,6 +1,7 @@
 #include "report/reportmodel.h"
 
 #include "core/numtext.h"
+#include "core/receiptwriter.h"
 #include "core/safefile.h"
 
 #include <QFile>
@@ -520,27 +521,35 @@ bool SaveReport(const Report& report, const QString& file, QString* error)
     return true;
 }
 
+namespace {
+// A field of the receipt, or of its line, is a data set's field under its caption.
+QString headerName(ReceiptColumn c) { return ReceiptWriter::HeaderColumns().caption(c); }
+QString lineName(LineColumn c) { return ReceiptWriter::LineColumns().caption(c); }
+}   // namespace
+
 QStringList HeaderFieldNames()
 {
+    using H = ReceiptColumn;
     return QStringList{
-        QStringLiteral("收款日期"), QStringLiteral("单据编号"), QStringLiteral("开单人"), QStringLiteral("学员姓名"),
-        QStringLiteral("年"), QStringLiteral("月"), QStringLiteral("日"), QStringLiteral("主管"),
-        QStringLiteral("会计"), QStringLiteral("收款人"), QStringLiteral("收款方式"), QStringLiteral("总金额"),
-        QStringLiteral("大写人民币"), QStringLiteral("打印次数"), QStringLiteral("千万"), QStringLiteral("百万"),
+        QStringLiteral("收款日期"), headerName(H::Number), headerName(H::OpName), headerName(H::Student),
+        QStringLiteral("年"), QStringLiteral("月"), QStringLiteral("日"), headerName(H::Supervisor),
+        headerName(H::Accountant), headerName(H::Payee), headerName(H::PaymentMethod), headerName(H::Total),
+        QStringLiteral("大写人民币"), headerName(H::PrintCount), QStringLiteral("千万"), QStringLiteral("百万"),
         QStringLiteral("十万"), QStringLiteral("万"), QStringLiteral("千"), QStringLiteral("百"),
         QStringLiteral("十"), QStringLiteral("元"), QStringLiteral("角"), QStringLiteral("分"),
-        QStringLiteral("联系人"), QStringLiteral("联系电话"), QStringLiteral("地址"), QStringLiteral("备注"),
-        QStringLiteral("收据内容"), QStringLiteral("空金额"), QStringLiteral("性别"), QStringLiteral("学员班级")};
+        headerName(H::Contact), headerName(H::Phone), headerName(H::Address), headerName(H::Remark),
+        QStringLiteral("收据内容"), QStringLiteral("空金额"), headerName(H::Sex), headerName(H::Class)};
 }
 
 QStringList LineFieldNames()
 {
+    using L = LineColumn;
     return QStringList{
-        QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("规格"), QStringLiteral("单位"),
-        QStringLiteral("单价"), QStringLiteral("金额"), QStringLiteral("备注"), QStringLiteral("千万"),
+        lineName(L::Code), lineName(L::Name), lineName(L::Model), lineName(L::Unit),
+        lineName(L::Price), lineName(L::Amount), lineName(L::Remark), QStringLiteral("千万"),
         QStringLiteral("百万"), QStringLiteral("十万"), QStringLiteral("万"), QStringLiteral("千"),
         QStringLiteral("百"), QStringLiteral("十"), QStringLiteral("元"), QStringLiteral("角"),
-        QStringLiteral("分"), QStringLiteral("数量")};
+        QStringLiteral("分"), lineName(L::Qty)};
 }
 
 // ---------------------------------------------------------------- default receipt
@@ -601,7 +610,7 @@ void appendHeading(Band& band)
     t.centerInBand = true;
     band.objects.append(t);
     band.objects.append(text(QStringLiteral("NO:"), 140.8, 9, 17, 5, true, HAlign::Right));
-    ReportObject no = text(field(1, QStringLiteral("单据编号")), 157.8, 9, 31, 5, true);
+    ReportObject no = text(field(1, headerName(ReceiptColumn::Number)), 157.8, 9, 31, 5, true);
     no.autoWidth = true;
     band.objects.append(no);
     band.objects.append(text(QStringLiteral("收款日期:"), 5.3, 15.5, 17, 5, true));
@@ -609,7 +618,7 @@ void appendHeading(Band& band)
     date.autoWidth = true;
     band.objects.append(date);
     band.objects.append(text(QStringLiteral("交款单位:"), 79.8, 15.5, 17, 5, true));
-    ReportObject payer = text(field(1, QStringLiteral("学员姓名")), 96.9, 15.5, 60, 5, true);
+    ReportObject payer = text(field(1, headerName(ReceiptColumn::Student)), 96.9, 15.5, 60, 5, true);
     payer.autoWidth = true;
     band.objects.append(payer);
 }
@@ -621,12 +630,13 @@ void appendColumnHeads(Band& band)
     band.objects.append(line(1, 31.7, 189, 31.7));
     for (double x : {1.0, 53.0, 65.0, 79.0, 100.0, 150.3, 189.0})
         band.objects.append(line(x, 21.5, x, 31.5));
-    band.objects.append(text(QStringLiteral("名称"), 21.5, 24.3, 10, 5, true, HAlign::Center));
-    band.objects.append(text(QStringLiteral("单位"), 54.1, 24.3, 10, 5, true, HAlign::Center));
-    band.objects.append(text(QStringLiteral("数量"), 67.0, 24.3, 10, 5, true, HAlign::Center));
-    band.objects.append(text(QStringLiteral("单价"), 84.4, 24.3, 10, 5, true, HAlign::Center));
-    band.objects.append(text(QStringLiteral("备注"), 158.0, 23.9, 17, 5, true, HAlign::Center));
-    band.objects.append(text(QStringLiteral("金额"), 101.2, 22, 45, 4, false, HAlign::Center));
+    using L = LineColumn;
+    band.objects.append(text(lineName(L::Name), 21.5, 24.3, 10, 5, true, HAlign::Center));
+    band.objects.append(text(lineName(L::Unit), 54.1, 24.3, 10, 5, true, HAlign::Center));
+    band.objects.append(text(lineName(L::Qty), 67.0, 24.3, 10, 5, true, HAlign::Center));
+    band.objects.append(text(lineName(L::Price), 84.4, 24.3, 10, 5, true, HAlign::Center));
+    band.objects.append(text(lineName(L::Remark), 158.0, 23.9, 17, 5, true, HAlign::Center));
+    band.objects.append(text(lineName(L::Amount), 101.2, 22, 45, 4, false, HAlign::Center));
     band.objects.append(line(100, 26.4, 150.3, 26.4));
     for (double x : {106.2, 112.7, 119.0, 125.1, 131.8, 138.1, 144.1})
         band.objects.append(line(x, 26.5, x, 31.5));
@@ -668,12 +678,13 @@ Band detailBand()
     band.name = QStringLiteral("DetailData1");
     band.height = 8;
     band.dataset = QStringLiteral("frxDBDataset2");
-    band.objects.append(text(field(2, QStringLiteral("名称")), 1.9, 1.4, 51, 5, false, HAlign::Center));
-    band.objects.append(text(field(2, QStringLiteral("单位")), 53.7, 1.4, 11, 5, false, HAlign::Center));
-    ReportObject qty = text(field(2, QStringLiteral("数量")), 65.8, 1.4, 13, 5, false, HAlign::Center);
+    using L = LineColumn;
+    band.objects.append(text(field(2, lineName(L::Name)), 1.9, 1.4, 51, 5, false, HAlign::Center));
+    band.objects.append(text(field(2, lineName(L::Unit)), 53.7, 1.4, 11, 5, false, HAlign::Center));
+    ReportObject qty = text(field(2, lineName(L::Qty)), 65.8, 1.4, 13, 5, false, HAlign::Center);
     qty.displayFormat = QStringLiteral("general");
     band.objects.append(qty);
-    ReportObject price = text(field(2, QStringLiteral("单价")), 79.9, 1.4, 20, 5, false, HAlign::Center);
+    ReportObject price = text(field(2, lineName(L::Price)), 79.9, 1.4, 20, 5, false, HAlign::Center);
     price.displayFormat = QStringLiteral("fixed:2");
     band.objects.append(price);
     const QStringList digits{QStringLiteral("十万"), QStringLiteral("万"), QStringLiteral("千"), QStringLiteral("百"),
@@ -705,20 +716,21 @@ Band summaryBand()
     band.kind = BandKind::ReportSummary;
     band.name = QStringLiteral("ReportSummary1");
     band.height = 16;
+    using H = ReceiptColumn;
     for (double x : {1.0, 53.0, 100.0, 150.3, 189.0})
         band.objects.append(line(x, 0, x, 8.1));
     band.objects.append(line(1, 8.1, 189, 8.1));
     band.objects.append(text(QStringLiteral("合计人民币"), 1.8, 1.6, 50, 5, false, HAlign::Center));
     band.objects.append(text(field(1, QStringLiteral("大写人民币")), 53.6, 1.6, 46, 5));
-    ReportObject total = text(field(1, QStringLiteral("总金额")), 100.9, 1.6, 49, 5);
+    ReportObject total = text(field(1, headerName(H::Total)), 100.9, 1.6, 49, 5);
     total.displayFormat = QStringLiteral("currency:2");
     band.objects.append(total);
-    band.objects.append(text(QStringLiteral("主管:"), 5.3, 9.8, 17, 5));
-    band.objects.append(text(field(1, QStringLiteral("主管")), 22.1, 9.8, 40, 5));
-    band.objects.append(text(QStringLiteral("会计:"), 68.5, 9.8, 14, 5));
-    band.objects.append(text(field(1, QStringLiteral("会计")), 82.6, 9.8, 40, 5));
-    band.objects.append(text(QStringLiteral("收款人:"), 135.3, 9.8, 17, 5));
-    band.objects.append(text(field(1, QStringLiteral("收款人")), 152.5, 9.8, 36, 5));
+    band.objects.append(text(headerName(H::Supervisor) + QLatin1Char(':'), 5.3, 9.8, 17, 5));
+    band.objects.append(text(field(1, headerName(H::Supervisor)), 22.1, 9.8, 40, 5));
+    band.objects.append(text(headerName(H::Accountant) + QLatin1Char(':'), 68.5, 9.8, 14, 5));
+    band.objects.append(text(field(1, headerName(H::Accountant)), 82.6, 9.8, 40, 5));
+    band.objects.append(text(headerName(H::Payee) + QLatin1Char(':'), 135.3, 9.8, 17, 5));
+    band.objects.append(text(field(1, headerName(H::Payee)), 152.5, 9.8, 36, 5));
     return band;
 }
 

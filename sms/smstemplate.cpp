@@ -3,6 +3,8 @@
 #include "core/database.h"
 #include "sms/smssettings.h"
 #include "core/numtext.h"
+#include "core/receiptwriter.h"
+#include "core/studentstore.h"
 #include "core/textutil.h"
 
 #include <QMetaType>
@@ -44,6 +46,72 @@ void replaceAll(QString& text, const QString& placeholder, const QString& value)
     text.replace(placeholder, value, Qt::CaseSensitive);
 }
 
+// A placeholder and the column whose value takes its place.
+struct Placeholder {
+    QString text;
+    const char* column;
+};
+using Placeholders = QList<Placeholder>;
+// A field's placeholder is its caption in angle brackets (<联系电话>).
+template <typename Member, typename Row>
+Placeholder fieldPlaceholder(const StoreColumnsOf<Member, Row>& table, Member m)
+{
+    return {QLatin1Char('<') + table.caption(m) + QLatin1Char('>'), table.name(m)};
+}
+
+// The members' placeholders, in order.
+template <typename Member, typename Row>
+Placeholders fieldPlaceholders(const StoreColumnsOf<Member, Row>& table, std::initializer_list<Member> members)
+{
+    Placeholders out;
+    for (Member m : members)
+        out << fieldPlaceholder(table, m);
+    return out;
+}
+
+void replaceAll(QString& text, const Placeholders& placeholders, const QSqlRecord& r)
+{
+    for (const Placeholder& p : placeholders)
+        replaceAll(text, p.text, valueText(r, p.column));
+}
+
+// A receipt's fields before its lines, and those after them (both
+// of ss_sale), and a line's fields (ss_saledetail).
+const Placeholders& receiptHead()
+{
+    using H = ReceiptColumn;
+    static const Placeholders p = fieldPlaceholders(ReceiptWriter::HeaderColumns(),
+                                                    {H::Student, H::Sex, H::Class, H::Contact, H::Phone, H::Address,
+                                                     H::Supervisor, H::Accountant, H::Payee, H::PaymentMethod});
+    return p;
+}
+const Placeholders& receiptTail()
+{
+    using H = ReceiptColumn;
+    static const Placeholders p =
+        fieldPlaceholders(ReceiptWriter::HeaderColumns(), {H::Total, H::Capital, H::Remark, H::Date, H::Number});
+    return p;
+}
+const Placeholders& receiptLine()
+{
+    using L = LineColumn;
+    static const Placeholders p = fieldPlaceholders(
+        ReceiptWriter::LineColumns(), {L::Code, L::Name, L::Model, L::Unit, L::Qty, L::Price, L::Amount, L::Remark});
+    return p;
+}
+// A student's fields (aa_company); the days of his cycle are <交费周期>.
+const Placeholders& studentFields()
+{
+    using C = StudentColumn;
+    static const Placeholders p = [] {
+        const auto& student = StudentStore::Columns();
+        return fieldPlaceholders(student, {C::Code, C::Name, C::Sex, C::Class, C::Contact, C::Phone, C::Address, C::InDate})
+               << Placeholder{QStringLiteral("<交费周期>"), student.name(C::CycleDays)}
+               << fieldPlaceholders(student, {C::NextDate, C::OutDate, C::Remark});
+    }();
+    return p;
+}
+
 }   // namespace
 
 QString SmsTemplateByType(const SmsSettings& settings, int number)
@@ -64,47 +132,25 @@ QString FillSmsTemplate(Database& db, const SmsSettings& settings, SmsFill fill,
     QString text = templ;
     if (fill == SmsFill::Receipt) {
         const QSqlRecord r = readRow(db, QStringLiteral("select * from ss_sale where saleid=?"), key);
-        static const char* const head[][2] = {
-            {"<学员姓名>", "companyname"}, {"<性别>", "sex"},     {"<学员班级>", "stuclassname"},
-            {"<联系人>", "linkman"},       {"<联系电话>", "phone"}, {"<地址>", "adr"},
-            {"<主管>", "zgname"},          {"<会计>", "kjname"},   {"<收款人>", "skrname"},
-            {"<收款方式>", "skfsname"},
-        };
-        for (const auto& p : head)
-            replaceAll(text, QString::fromUtf8(p[0]), valueText(r, p[1]));
+        replaceAll(text, receiptHead(), r);
         const QString detailTag = QStringLiteral("<收费明细>");
         if (text.contains(detailTag)) {
-            static const char* const line[][2] = {
-                {"<编号>", "tablecode"}, {"<名称>", "name"}, {"<规格>", "goodsmodal"}, {"<单位>", "unit_name"},
-                {"<数量>", "qty"},       {"<单价>", "price"}, {"<金额>", "amt"},       {"<备注>", "remark"},
-            };
             QString detail;
             Rows q = db.select(QStringLiteral("select * from ss_saledetail where saleid=? order by saledetailid asc"), {key});
             while (q.next()) {
                 const QSqlRecord l = q.record();
                 QString one = settings.templates.value(3);
-                for (const auto& p : line)
-                    replaceAll(one, QString::fromUtf8(p[0]), valueText(l, p[1]));
+                replaceAll(one, receiptLine(), l);
                 detail = detail.isEmpty() ? one : detail + QStringLiteral("、") + one;
             }
             replaceAll(text, detailTag, detail);
         }
-        static const char* const tail[][2] = {
-            {"<总金额>", "totalamt"}, {"<大写金额>", "cnamt"}, {"<备注>", "remark"},
-            {"<开单日期>", "billdate"}, {"<单据编号>", "billcode"},
-        };
-        for (const auto& p : tail)
-            replaceAll(text, QString::fromUtf8(p[0]), valueText(r, p[1]));
+        replaceAll(text, receiptTail(), r);
     } else {
         const QSqlRecord r = readRow(db, QStringLiteral("select * from aa_company where companyid=?"), key);
-        static const char* const student[][2] = {
-            {"<学号>", "tablecode"},   {"<姓名>", "name"},       {"<性别>", "sex"},         {"<班级>", "stuclass_name"},
-            {"<联系人>", "linkman"},   {"<联系电话>", "phone"},  {"<地址>", "adr"},         {"<入学日期>", "indate"},
-            {"<交费周期>", "cycledays"}, {"<下次交费>", "nextdate"}, {"<结业日期>", "outdate"}, {"<备注>", "remark"},
-        };
-        for (const auto& p : student)
-            replaceAll(text, QString::fromUtf8(p[0]), valueText(r, p[1]));
+        replaceAll(text, studentFields(), r);
     }
-    replaceAll(text, QStringLiteral("公司简称"), settings.companyShortName);
+    // The short name stands where its caption does, brackets or none.
+    replaceAll(text, SmsConfigColumns().caption(SmsConfigColumn::ShortName), settings.companyShortName);
     return text;
 }

@@ -2,6 +2,7 @@
 
 #include "core/database.h"
 #include "core/errorlog.h"
+#include "core/receiptwriter.h"
 #include "core/settings.h"
 #include "core/storedtext.h"
 
@@ -55,7 +56,8 @@ QString CheckGridColumns(Database& db, const QList<GridColumnSetting>& rows, Gri
             storedWidths.insert(q.value(0).toString(), q.value(1).toLongLong());
     }
     const QString seq = QStringLiteral("序");
-    const QString code = QStringLiteral("编号");
+    // The entry grid's columns are the receipt line's fields.
+    const QString code = ReceiptWriter::LineColumns().caption(LineColumn::Code);
     for (int i = 0; i < rows.size(); ++i) {
         const GridColumnSetting& r = rows.at(i);
         const QString head = QStringLiteral("保存失败！列名(") + r.defaultCaption + QStringLiteral(")");

@@ -7,6 +7,7 @@
 #include "core/lunar.h"
 #include "core/services.h"
 #include "core/settings.h"
+#include "core/staffstore.h"
 #include "core/startup.h"
 #include "core/ui/administrator.h"
 #include "core/ui/failure.h"
@@ -553,8 +554,10 @@ void MainWindow::showReminderCount()
 
 void MainWindow::writeOperatorPanels()
 {
-    Panels[5]->setText(QStringLiteral("姓名：") + CurrentOperator().name);
-    Panels[6]->setText(QStringLiteral("类型：") + CurrentOperator().type);
+    // The operator is a staff member, named as the staff's fields are.
+    const auto& staff = StaffStore::Columns();
+    Panels[5]->setText(staff.label(StaffColumn::Name) + CurrentOperator().name);
+    Panels[6]->setText(staff.label(StaffColumn::Type) + CurrentOperator().type);
 }
 
 QMdiSubWindow* MainWindow::childByCaption(const QString& caption) const

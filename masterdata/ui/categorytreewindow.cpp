@@ -278,9 +278,9 @@ bool CategoryDialog::Save()
     const QString name = nameEdit->text();
     const QString code = codeEdit->text();
     if (name.trimmed().isEmpty())
-        return fail(QStringLiteral("名称不能为空！"), nameEdit);
+        return fail(CategoryColumns().emptyRefusal(CategoryColumn::Name), nameEdit);
     if (code.trimmed().isEmpty())
-        return fail(QStringLiteral("编号不能为空！"), codeEdit);
+        return fail(CategoryColumns().emptyRefusal(CategoryColumn::Code), codeEdit);
     int which = -1;
     QString refusal;
     if (!RunReported(this, QStringLiteral("保存失败！"), [&] {
@@ -300,7 +300,7 @@ bool CategoryDialog::Save()
         const QString result = ChangeCategory(db, NodeId, nameChanged ? &name : nullptr, nameChanged ? &nameCode : nullptr,
                                               codeChanged ? &code : nullptr);
         if (!result.isEmpty())
-            return fail(result, result.startsWith(QStringLiteral("编号重复！")) ? codeEdit : nameEdit);
+            return fail(result, result.startsWith(CategoryColumns().duplicateRefusal(CategoryColumn::Code)) ? codeEdit : nameEdit);
         LoadedName = name;
         LoadedCode = code;
         Saved = true;

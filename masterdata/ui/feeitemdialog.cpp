@@ -195,9 +195,9 @@ bool FeeItemDialog::fail(const QString& message, QWidget* focus)
 bool FeeItemDialog::textsAccepted(Database& db, EditMode mode, const QString& code)
 {
     if (mode == EditMode::Change && code.isEmpty())
-        return fail(QStringLiteral("编号不能为空！"), codeEdit);
+        return fail(FeeItemStore::Columns().emptyRefusal(FeeItemColumn::Code), codeEdit);
     if (nameEdit->text().isEmpty())
-        return fail(QStringLiteral("名称不能为空！"), nameEdit);
+        return fail(FeeItemStore::Columns().emptyRefusal(FeeItemColumn::Name), nameEdit);
     const QList<QWidget*> fields{codeEdit, nameEdit, nameCodeEdit, modelEdit, unitBox, barcodeEdit};
     int which = -1;
     QString refusal;

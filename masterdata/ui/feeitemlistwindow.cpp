@@ -24,11 +24,13 @@
 
 namespace {
 // The query box's choices, in their order.
-const QList<QPair<QString, FeeItems::SearchField>> kSearchChoices{
-    {QStringLiteral("按编号查询"), FeeItems::SearchField::Code},   {QStringLiteral("按名称查询"), FeeItems::SearchField::Name},
-    {QStringLiteral("按规格查询"), FeeItems::SearchField::Model},  {QStringLiteral("按单位查询"), FeeItems::SearchField::Unit},
-    {QStringLiteral("按条码查询"), FeeItems::SearchField::Barcode}, {QStringLiteral("模糊查询"), FeeItems::SearchField::Anything},
-    {QStringLiteral("显示全部"), FeeItems::SearchField::ShowAll}};
+using S = FeeItems::SearchField;
+using C = FeeItemColumn;
+const QList<QPair<QString, S>> kSearchChoices{
+    {FeeItemStore::Columns().searchChoice(C::Code), S::Code},    {FeeItemStore::Columns().searchChoice(C::Name), S::Name},
+    {FeeItemStore::Columns().searchChoice(C::Model), S::Model},  {FeeItemStore::Columns().searchChoice(C::Unit), S::Unit},
+    {FeeItemStore::Columns().searchChoice(C::Barcode), S::Barcode}, {QStringLiteral("模糊查询"), S::Anything},
+    {QStringLiteral("显示全部"), S::ShowAll}};
 }   // namespace
 
 FeeItemListWindow::FeeItemListWindow(QWidget* parent) : MasterListWindow(parent, FeeItems::HiddenCode)

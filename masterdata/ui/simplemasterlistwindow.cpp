@@ -32,17 +32,25 @@
 
 #include <memory>
 
+namespace {
+// The list's column, the dialog's label and its refusals name the name field as its table describes it.
+SimpleMasterConfig simpleConfig(SimpleKind kind, const char* listClass, const char* listCaption, const char* dialogClass,
+                                const char* dialogCaption)
+{
+    const auto& columns = NamedRows::Columns(kind);
+    return {SimpleTableOf(kind), listClass, listCaption, columns.caption(NamedRowColumn::Name), dialogClass, dialogCaption,
+            columns.label(NamedRowColumn::Name), columns.emptyRefusal(NamedRowColumn::Name),
+            columns.duplicateRefusal(NamedRowColumn::Name)};
+}
+}   // namespace
+
 const SimpleMasterConfig& SimpleConfig(SimpleKind kind)
 {
     static const SimpleMasterConfig configs[] = {
-        {SimpleTableOf(SimpleKind::Unit), WindowId::UnitList, "项目单位", "单位", WindowId::Unit, "单位资料", "单位：",
-         "单位不能为空！", "单位重复！"},
-        {SimpleTableOf(SimpleKind::Remark), WindowId::ReceiptRemarkList, "收据备注", "备注", WindowId::ReceiptRemark,
-         "备注资料", "备注：", "备注不能为空！", "备注重复！"},
-        {SimpleTableOf(SimpleKind::StuClass), WindowId::StudentClassList, "班级目录", "班级", WindowId::StudentClass,
-         "班级资料", "班级：", "班级不能为空！", "班级重复！"},
-        {SimpleTableOf(SimpleKind::Chargetype), WindowId::PaymentMethodList, "收款方式", "方式", WindowId::PaymentMethod,
-         "收款方式", "方式：", "方式不能为空！", "方式重复！"},
+        simpleConfig(SimpleKind::Unit, WindowId::UnitList, "项目单位", WindowId::Unit, "单位资料"),
+        simpleConfig(SimpleKind::Remark, WindowId::ReceiptRemarkList, "收据备注", WindowId::ReceiptRemark, "备注资料"),
+        simpleConfig(SimpleKind::StuClass, WindowId::StudentClassList, "班级目录", WindowId::StudentClass, "班级资料"),
+        simpleConfig(SimpleKind::Chargetype, WindowId::PaymentMethodList, "收款方式", WindowId::PaymentMethod, "收款方式"),
     };
     return configs[int(kind)];
 }

@@ -1,6 +1,7 @@
 #include "masterdata/ui/studentlistwindow.h"
 
 #include "core/database.h"
+#include "core/studentstore.h"
 #include "core/ui/windowids.h"
 #include "core/globals.h"
 #include "core/ui/listwindow.h"
@@ -22,12 +23,14 @@ namespace {
 const int kHiddenId = Students::CellStudentId - Students::kVisibleColumns;
 const int kHiddenCode = Students::CellHiddenCode - Students::kVisibleColumns;
 
-// The query box's choices, in their order.
-const QList<QPair<QString, Students::SearchField>> kSearchChoices{
-    {QStringLiteral("按学号查询"), Students::SearchField::Code},        {QStringLiteral("按名称查询"), Students::SearchField::Name},
-    {QStringLiteral("按联系人查询"), Students::SearchField::Contact},   {QStringLiteral("按联系电话查询"), Students::SearchField::Phone},
-    {QStringLiteral("按地址查询"), Students::SearchField::Address},     {QStringLiteral("模糊查询"), Students::SearchField::Anything},
-    {QStringLiteral("显示全部"), Students::SearchField::ShowAll}};
+// The query box's choices, in their order; the name is searched as 名称.
+using S = Students::SearchField;
+using C = StudentColumn;
+const QList<QPair<QString, S>> kSearchChoices{
+    {StudentStore::Columns().searchChoice(C::Code), S::Code},       {QStringLiteral("按名称查询"), S::Name},
+    {StudentStore::Columns().searchChoice(C::Contact), S::Contact}, {StudentStore::Columns().searchChoice(C::Phone), S::Phone},
+    {StudentStore::Columns().searchChoice(C::Address), S::Address}, {QStringLiteral("模糊查询"), S::Anything},
+    {QStringLiteral("显示全部"), S::ShowAll}};
 }   // namespace
 
 StudentListWindow::StudentListWindow(QWidget* parent) : MasterListWindow(parent, kHiddenCode)

@@ -53,7 +53,7 @@ PrintStyleDialog::PrintStyleDialog(QWidget* parent) : QDialog(parent)
     grid->addWidget(kindBox, 0, 1);
     grid->addWidget(new QLabel(PrintStyleColumns().label(PrintStyleColumn::Name), this), 1, 0);
     grid->addWidget(styleNameEdit, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("自定义抬头："), this), 2, 0);
+    grid->addWidget(new QLabel(PrintStyleColumns().label(PrintStyleColumn::Title), this), 2, 0);
     grid->addWidget(titleEdit, 2, 1);
     grid->addWidget(l3, 3, 0);
     grid->addWidget(printFileEdit, 3, 1);

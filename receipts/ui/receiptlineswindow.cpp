@@ -123,7 +123,7 @@ void LinesReportWindow::buildFilterPanel()
     auto edit = [&](const QString& caption) { return add(NewFilterField(filterPanel, ++n, caption)); };
     auto pick = [&](const QString& caption, PickList list) { return add(NewFilterField(filterPanel, ++n, caption, list)); };
 
-    dateCheck = new QCheckBox(QStringLiteral("开单日期："), filterPanel);
+    dateCheck = new QCheckBox(ReceiptWriter::HeaderColumns().label(ReceiptColumn::Date), filterPanel);
     dateCheck->setObjectName(QStringLiteral("CheckBox0"));
     dateCheck->setChecked(true);
     fromDateEdit = NewDatePicker(filterPanel, "DateTimePicker1", ReceiptWriter::HeaderColumns().caption(ReceiptColumn::Date));

@@ -10,6 +10,7 @@
 #include "core/ui/smallui.h"
 #include "core/ui/windowids.h"
 #include "core/operator.h"
+#include "core/receiptwriter.h"
 #include "sms/smscompose.h"
 #include "sms/smssettings.h"
 #include "sms/smstemplate.h"
@@ -45,13 +46,16 @@ SmsBatchWindow::SmsBatchWindow(QWidget* parent) : QDialog(parent)
     list = new ReportList(ReportList::None, this);
     list->setObjectName(QStringLiteral("ListView1"));
     list->setToolTip(QStringLiteral("双击删除"));
+    // A student's row is read under the receipt's names (sms/smscompose.h).
+    using H = ReceiptColumn;
+    const auto& header = ReceiptWriter::HeaderColumns();
     list->setColumns({{QStringLiteral("已发送次数"), 80},
-                           {QStringLiteral("学员姓名"), 120},
-                           {QStringLiteral("性别"), 50},
-                           {QStringLiteral("学员班级"), 120},
-                           {QStringLiteral("联系人"), 80},
-                           {QStringLiteral("联系电话"), 100},
-                           {QStringLiteral("短信内容"), 1500}});
+                      {header.caption(H::Student), 120},
+                      {header.caption(H::Sex), 50},
+                      {header.caption(H::Class), 120},
+                      {header.caption(H::Contact), 80},
+                      {header.caption(H::Phone), 100},
+                      {QStringLiteral("短信内容"), 1500}});
     layout->addWidget(list, 1);
     statusBar = new QStatusBar(this);
     statusBar->setObjectName(QStringLiteral("StatusBar1"));

@@ -65,7 +65,7 @@ QGroupBox* SmsComposeDialog::buildReceiversBox()
 QHBoxLayout* SmsComposeDialog::buildTemplateAndPhraseRow()
 {
     auto* boxes = new QHBoxLayout;
-    boxes->addWidget(new QLabel(QStringLiteral("短信格式："), this));
+    boxes->addWidget(new QLabel(SmsConfigColumns().label(SmsConfigColumn::Template1), this));
     templateBox = new QComboBox(this);
     templateBox->setObjectName(QStringLiteral("BoxDefaulttemplet"));
     boxes->addWidget(templateBox, 1);

@@ -146,7 +146,7 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget* parent) : QDialog(parent)
     repeatPasswordEdit = namedEdit(p, "Edit4");
     for (QLineEdit* e : {oldPasswordEdit, newPasswordEdit, repeatPasswordEdit})
         e->setEchoMode(QLineEdit::Password);
-    const QStringList captions{QStringLiteral("姓名："), QStringLiteral("旧密码："), QStringLiteral("新密码："),
+    const QStringList captions{StaffStore::Columns().label(StaffColumn::Name), QStringLiteral("旧密码："), QStringLiteral("新密码："),
                                QStringLiteral("重复新密码：")};
     const QList<QLineEdit*> edits{nameEdit, oldPasswordEdit, newPasswordEdit, repeatPasswordEdit};
     for (int i = 0; i < 4; ++i) {

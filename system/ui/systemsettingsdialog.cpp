@@ -5,6 +5,7 @@
 #include "core/ui/failure.h"
 #include "core/errorlog.h"
 #include "core/services.h"
+#include "core/settings.h"
 #include "core/ui/administrator.h"
 #include "core/ui/columnlimits.h"
 #include "core/ui/smallui.h"
@@ -140,7 +141,7 @@ SystemSettingsDialog::SystemSettingsDialog(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     pages = new QTabWidget(this);
     pages->setObjectName(QStringLiteral("PageControl1"));
-    settingsGrid = makeGrid(this, "DBGrid1", {QStringLiteral("功能名称"), QStringLiteral("值"), QStringLiteral("说明")}, {245, 200, 330});
+    settingsGrid = makeGrid(this, "DBGrid1", {QStringLiteral("功能名称"), AccountSettingColumns().caption(AccountSettingColumn::Value), QStringLiteral("说明")}, {245, 200, 330});
     settingsGrid->setItemDelegateForColumn(SValue, new ValueDelegate(this));
     using R = NumberingRuleColumn;
     const auto& rule = NumberingRuleColumns();
@@ -250,7 +251,7 @@ void SystemSettingsDialog::setSettingValue(int row, const QString& value)
 void SystemSettingsDialog::askSettingValue(int row)
 {
     QString value;
-    if (!Ui().inputText(this, QStringLiteral("输入值"), QStringLiteral("值："), &value))
+    if (!Ui().inputText(this, QStringLiteral("输入值"), AccountSettingColumns().label(AccountSettingColumn::Value), &value))
         return;
     value = value.trimmed();
     if (!value.isEmpty())
