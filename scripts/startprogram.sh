@@ -35,9 +35,12 @@ setsid xvfb-run -a -s "-screen 0 1440x900x24" \
 display=$!
 # A request that comes before the program has started waits for it.
 pending=
+# The pid is read by the shell itself: a command run in the foreground here
+# (a `cat` in a command substitution) would take the same Ctrl+C, and the
+# shell, seeing its child die of it, could end with it before passing it on.
 deliver() {
-  local program
-  program=$(cat "$pidfile" 2>/dev/null || true)
+  local program=
+  read -r program <"$pidfile" 2>/dev/null || true
   if [ -n "$pending" ] && [ -n "$program" ]; then
     kill -s "$pending" "$program" 2>/dev/null || true
     pending=
