@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <limits>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -47,6 +48,10 @@ ListRows& ListRows::operator=(ListRows&& other) noexcept
     m_flags = other.m_flags;
     m_icon = other.m_icon;
     m_open = other.m_open;
+    m_tick = other.m_tick;
+    m_tickedAll = other.m_tickedAll;
+    m_inverted = other.m_inverted;
+    m_checkedCount = other.m_checkedCount;
     other.m_rows.clear();
     other.m_blocks.clear();
     other.m_used = 0;
@@ -56,6 +61,10 @@ ListRows& ListRows::operator=(ListRows&& other) noexcept
     other.m_flags = 0;
     other.m_icon = -1;
     other.m_open = false;
+    other.m_tick = 0;
+    other.m_tickedAll = false;
+    other.m_inverted = false;
+    other.m_checkedCount = 0;
     return *this;
 }
 
@@ -78,6 +87,10 @@ void ListRows::clear()
     m_flags = 0;
     m_icon = -1;
     m_open = false;
+    m_tick = 0;
+    m_tickedAll = false;
+    m_inverted = false;
+    m_checkedCount = 0;
 }
 
 void ListRows::reserve(qsizetype rows) { m_rows.reserve(size_t(std::max<qsizetype>(rows, 0))); }
@@ -153,8 +166,10 @@ void ListRows::finishRow()
         return;
     const int count = int(std::min<size_t>(m_ends.size(), 0xffff));
     Row r = store(m_text.data(), count ? qsizetype(m_ends[size_t(count - 1)]) : 0, m_ends.data(), count);
-    r.flags |= m_flags;
+    r.flags |= m_flags & Totals;
     r.icon = m_icon;
+    mark(r, m_flags & Checked);
+    m_checkedCount += m_flags & Checked;
     m_rows.push_back(r);
     m_text.clear();   // keeps its capacity for the next row
     m_ends.clear();
@@ -263,10 +278,18 @@ QStringList ListRows::cells(qsizetype row) const
 
 // ---------------------------------------------------------------- changing
 
+// A row's own mark from now on (a new row's, too).
+void ListRows::mark(Row& r, bool checked)
+{
+    r.flags = checked != m_inverted ? (r.flags | Checked) : (r.flags & ~Checked);
+    r.tick = m_tick;
+}
+
 void ListRows::setCheckedAt(qsizetype row, bool checked)
 {
-    quint8& f = m_rows[size_t(row)].flags;
-    f = checked ? (f | Checked) : (f & ~Checked);
+    Row& r = m_rows[size_t(row)];
+    m_checkedCount += int(checked) - int(marked(r));
+    mark(r, checked);
 }
 
 void ListRows::setTotalsAt(qsizetype row, bool totals)
@@ -279,46 +302,51 @@ void ListRows::setIconAt(qsizetype row, int iconIndex) { m_rows[size_t(row)].ico
 
 qsizetype ListRows::tickEvery(Tick how)
 {
-    qsizetype ticked = 0;
-    for (Row& r : m_rows) {
-        switch (how) {
-        case Tick::All: r.flags |= Checked; break;
-        case Tick::None: r.flags &= quint8(~Checked); break;
-        case Tick::Invert: r.flags ^= Checked; break;
-        }
-        ticked += r.flags & Checked;
+    finishRow();
+    const qsizetype n = qsizetype(m_rows.size());
+    if (how == Tick::Invert) {
+        m_inverted = !m_inverted;
+        m_checkedCount = n - m_checkedCount;
+        return m_checkedCount;
     }
-    return ticked;
-}
-
-qsizetype ListRows::checkedCount() const
-{
-    qsizetype c = 0;
-    for (const Row& r : m_rows)
-        c += r.flags & Checked;
-    return c;
+    if (m_tick == std::numeric_limits<quint32>::max()) {
+        // Ticks wrapped: every row's flag goes back to the first one (all
+        // are overridden by this tick anyway).
+        for (Row& r : m_rows)
+            r.tick = 0;
+        m_tick = 0;
+    }
+    ++m_tick;
+    m_tickedAll = how == Tick::All;
+    m_inverted = false;
+    m_checkedCount = m_tickedAll ? n : 0;
+    return m_checkedCount;
 }
 
 void ListRows::replaceRow(qsizetype row, const QStringList& cells)
 {
     finishRow();
-    const Row old = m_rows[size_t(row)];
-    std::vector<char16_t> text;
-    std::vector<quint32> ends;
+    // The new stretch is gathered in the building buffers (empty after
+    // finishRow, their room kept), so a rewrite allocates nothing of its own.
     for (const QString& c : cells) {
-        text.insert(text.end(), c.utf16(), c.utf16() + c.size());
-        ends.push_back(quint32(text.size()));
+        m_text.insert(m_text.end(), c.utf16(), c.utf16() + c.size());
+        m_ends.push_back(quint32(m_text.size()));
     }
-    const int count = int(std::min<size_t>(ends.size(), 0xffff));
-    Row r = store(text.data(), count ? qsizetype(ends[size_t(count - 1)]) : 0, ends.data(), count);
+    const int count = int(std::min<size_t>(m_ends.size(), 0xffff));
+    Row r = store(m_text.data(), count ? qsizetype(m_ends[size_t(count - 1)]) : 0, m_ends.data(), count);
+    m_text.clear();
+    m_ends.clear();
+    const Row old = m_rows[size_t(row)];
     r.flags |= old.flags & (Checked | Totals);
     r.icon = old.icon;
+    r.tick = old.tick;
     m_rows[size_t(row)] = r;
 }
 
 void ListRows::removeRow(qsizetype row)
 {
     finishRow();
+    m_checkedCount -= marked(m_rows[size_t(row)]);
     m_rows.erase(m_rows.begin() + row);
 }
 

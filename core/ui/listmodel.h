@@ -91,7 +91,7 @@ public:
     void checkAll();
     void clearAll();
     void invertAll();
-    int checkedCount() const { return m_checkedCount; }   // follows every check change
+    int checkedCount() const { return int(m_rows.checkedCount()); }   // follows every check change
     QList<int> checkedRows() const;                       // in list order
 
     // ---- sorting
@@ -139,12 +139,10 @@ private:
     void rowChanged(int row) { rowsChanged(row, row); }
     void rowsChanged(int first, int last);
     void tickEvery(int how);               // ListRows::Tick
-    void recount();
 
     QList<ListColumn> m_columns;
     ListRows m_rows;
     QList<QIcon> m_icons;
     std::function<QColor(const ListModel&, int)> m_textColour;
     bool m_checkable = false;
-    int m_checkedCount = 0;
 };
