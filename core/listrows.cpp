@@ -185,12 +185,17 @@ ListRows& ListRows::beginRow()
     return *this;
 }
 
+void ListRows::addCell(QStringView cell)
+{
+    m_text.insert(m_text.end(), cell.utf16(), cell.utf16() + cell.size());
+    m_ends.push_back(quint32(m_text.size()));
+}
+
 ListRows& ListRows::operator<<(QStringView cell)
 {
     if (!m_open)
         beginRow();
-    m_text.insert(m_text.end(), cell.utf16(), cell.utf16() + cell.size());
-    m_ends.push_back(quint32(m_text.size()));
+    addCell(cell);
     return *this;
 }
 
@@ -323,15 +328,10 @@ qsizetype ListRows::tickEvery(Tick how)
     return m_checkedCount;
 }
 
-void ListRows::replaceRow(qsizetype row, const QStringList& cells)
+// The new stretch of a rewritten row is gathered in the building buffers
+// (empty after finishRow, their room kept): a rewrite allocates nothing of its own.
+void ListRows::rewriteRow(qsizetype row)
 {
-    finishRow();
-    // The new stretch is gathered in the building buffers (empty after
-    // finishRow, their room kept), so a rewrite allocates nothing of its own.
-    for (const QString& c : cells) {
-        m_text.insert(m_text.end(), c.utf16(), c.utf16() + c.size());
-        m_ends.push_back(quint32(m_text.size()));
-    }
     const int count = int(std::min<size_t>(m_ends.size(), 0xffff));
     Row r = store(m_text.data(), count ? qsizetype(m_ends[size_t(count - 1)]) : 0, m_ends.data(), count);
     m_text.clear();
@@ -341,6 +341,27 @@ void ListRows::replaceRow(qsizetype row, const QStringList& cells)
     r.icon = old.icon;
     r.tick = old.tick;
     m_rows[size_t(row)] = r;
+}
+
+void ListRows::replaceRow(qsizetype row, const QStringList& cells)
+{
+    finishRow();
+    for (const QString& c : cells)
+        addCell(c);
+    rewriteRow(row);
+}
+
+void ListRows::replaceCells(qsizetype row, const QList<std::pair<int, QString>>& cells)
+{
+    finishRow();
+    int count = cellCount(row);
+    for (const auto& [i, text] : cells)
+        count = std::max(count, i + 1);
+    for (int i = 0; i < count; ++i) {
+        const auto given = std::find_if(cells.begin(), cells.end(), [i](const auto& c) { return c.first == i; });
+        addCell(given != cells.end() ? QStringView(given->second) : cell(row, i));
+    }
+    rewriteRow(row);
 }
 
 void ListRows::removeRow(qsizetype row)

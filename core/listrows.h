@@ -32,6 +32,7 @@
 #include <QStringView>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class ListRows {
@@ -85,6 +86,9 @@ public:
     qsizetype checkedCount() const { return m_checkedCount; }   // follows every change
     // New cells for a row; its marks stay.
     void replaceRow(qsizetype row, const QStringList& cells);
+    // New texts for some cells of a row (a cell beyond its cells adds empty
+    // ones up to it); the other cells and the marks stay.
+    void replaceCells(qsizetype row, const QList<std::pair<int, QString>>& cells);
     void removeRow(qsizetype row);
     // Moves a row to the place to (counted without it); the others keep their order.
     void moveRow(qsizetype from, qsizetype to);
@@ -115,6 +119,8 @@ private:
         qsizetype size = 0;
     };
     Row store(const char16_t* text, qsizetype length, const quint32* ends, int count);
+    void addCell(QStringView cell);
+    void rewriteRow(qsizetype row);   // the row's new stretch from the building buffers
     char16_t* allocate(qsizetype units);
     void releaseBlocks();
 

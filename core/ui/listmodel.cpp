@@ -185,15 +185,17 @@ void ListModel::setRowCells(int row, const QStringList& cells)
 
 void ListModel::setCell(int row, int cell, const QString& text)
 {
-    if (row < 0 || row >= rowCount() || cell < 0)
+    if (row < 0 || row >= rowCount() || cell < 0 || m_rows.cell(row, cell) == text)
         return;
-    QStringList all = cells(row);
-    while (all.size() <= cell)
-        all.append(QString());
-    if (all.at(cell) == text)
+    setCells(row, {{cell, text}});
+}
+
+void ListModel::setCells(int row, const QList<std::pair<int, QString>>& cells)
+{
+    if (row < 0 || row >= rowCount() || cells.isEmpty())
         return;
-    all[cell] = text;
-    setRowCells(row, all);
+    m_rows.replaceCells(row, cells);
+    rowChanged(row);
 }
 
 void ListModel::removeRow(int row)

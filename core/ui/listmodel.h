@@ -65,6 +65,8 @@ public:
     // Rewrites every cell of a row (visible then hidden); marks stay.
     void setRowCells(int row, const QStringList& cells);
     void setCell(int row, int cell, const QString& text);   // a visible or (cell >= columnCount) hidden cell
+    // Rewrites some cells of a row (visible or hidden, by place); the others and the marks stay.
+    void setCells(int row, const QList<std::pair<int, QString>>& cells);
     void removeRow(int row);
     // Puts a new row at the place row (0..rowCount()); returns it.
     int insertRow(int row, const QStringList& cells);
