@@ -764,6 +764,15 @@ private slots:
         QCOMPARE(changed.at(2).at(0).toModelIndex().row(), 3);
         QCOMPARE(changed.at(2).at(1).toModelIndex().row(), 7);
         QCOMPARE(list.CheckedCount(), 3);
+        // One row shown ticked repaints tinted across its width; its neighbour stays as it was.
+        const auto tint = [&list](int row, int column) {
+            return QColor(list.viewport()->grab().toImage().pixel(list.visualRect(list.indexOfRow(row, column)).center())).rgb();
+        };
+        const QRgb neighbour = tint(shown, 2);
+        list.setChecked(shown + 1, true);
+        QTRY_COMPARE(tint(shown + 1, 2), ListModel::aqua().rgb());
+        QCOMPARE(tint(shown + 1, 1), ListModel::aqua().rgb());
+        QCOMPARE(tint(shown, 2), neighbour);
     }
 
     void checkPanelFollows()
