@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <limits>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -54,6 +55,10 @@ ListRows& ListRows::operator=(ListRows&& other) noexcept
     m_flags = other.m_flags;
     m_icon = other.m_icon;
     m_open = other.m_open;
+    m_tick = other.m_tick;
+    m_tickedAll = other.m_tickedAll;
+    m_inverted = other.m_inverted;
+    m_checkedCount = other.m_checkedCount;
     other.m_rows.clear();
     other.m_blocks.clear();
     other.m_used = 0;
@@ -65,6 +70,10 @@ ListRows& ListRows::operator=(ListRows&& other) noexcept
     other.m_flags = 0;
     other.m_icon = -1;
     other.m_open = false;
+    other.m_tick = 0;
+    other.m_tickedAll = false;
+    other.m_inverted = false;
+    other.m_checkedCount = 0;
     return *this;
 }
 
@@ -89,6 +98,10 @@ void ListRows::clear()
     m_flags = 0;
     m_icon = -1;
     m_open = false;
+    m_tick = 0;
+    m_tickedAll = false;
+    m_inverted = false;
+    m_checkedCount = 0;
 }
 
 void ListRows::reserve(qsizetype rows) { m_rows.reserve(size_t(std::max<qsizetype>(rows, 0))); }
@@ -169,8 +182,10 @@ void ListRows::finishRow()
         return;
     const int count = int(std::min<size_t>(m_ends.size(), 0xffff));
     Row r = store(m_text.data(), count ? qsizetype(m_ends[size_t(count - 1)]) : 0, m_ends.data(), count);
-    r.flags |= m_flags;
+    r.flags |= m_flags & Totals;
     r.icon = m_icon;
+    mark(r, m_flags & Checked);
+    m_checkedCount += m_flags & Checked;
     m_rows.push_back(r);
     m_text.clear();   // keeps its capacity for the next row
     m_ends.clear();
@@ -186,12 +201,17 @@ ListRows& ListRows::beginRow()
     return *this;
 }
 
+void ListRows::addCell(QStringView cell)
+{
+    m_text.insert(m_text.end(), cell.utf16(), cell.utf16() + cell.size());
+    m_ends.push_back(quint32(m_text.size()));
+}
+
 ListRows& ListRows::operator<<(QStringView cell)
 {
     if (!m_open)
         beginRow();
-    m_text.insert(m_text.end(), cell.utf16(), cell.utf16() + cell.size());
-    m_ends.push_back(quint32(m_text.size()));
+    addCell(cell);
     return *this;
 }
 
@@ -279,10 +299,18 @@ QStringList ListRows::cells(qsizetype row) const
 
 // ---------------------------------------------------------------- changing
 
+// A row's own mark from now on (a new row's, too).
+void ListRows::mark(Row& r, bool checked)
+{
+    r.flags = checked != m_inverted ? (r.flags | Checked) : (r.flags & ~Checked);
+    r.tick = m_tick;
+}
+
 void ListRows::setCheckedAt(qsizetype row, bool checked)
 {
-    quint8& f = m_rows[size_t(row)].flags;
-    f = checked ? (f | Checked) : (f & ~Checked);
+    Row& r = m_rows[size_t(row)];
+    m_checkedCount += int(checked) - int(marked(r));
+    mark(r, checked);
 }
 
 void ListRows::setTotalsAt(qsizetype row, bool totals)
@@ -295,24 +323,54 @@ void ListRows::setIconAt(qsizetype row, int iconIndex) { m_rows[size_t(row)].ico
 
 qsizetype ListRows::tickEvery(Tick how)
 {
-    qsizetype ticked = 0;
-    for (Row& r : m_rows) {
-        switch (how) {
-        case Tick::All: r.flags |= Checked; break;
-        case Tick::None: r.flags &= quint8(~Checked); break;
-        case Tick::Invert: r.flags ^= Checked; break;
-        }
-        ticked += r.flags & Checked;
+    finishRow();
+    const qsizetype n = qsizetype(m_rows.size());
+    if (how == Tick::Invert) {
+        m_inverted = !m_inverted;
+        m_checkedCount = n - m_checkedCount;
+        return m_checkedCount;
     }
-    return ticked;
+    if (m_tick == std::numeric_limits<quint32>::max()) {
+        // Ticks wrapped: every row's flag goes back to the first one (all
+        // are overridden by this tick anyway).
+        for (Row& r : m_rows)
+            r.tick = 0;
+        m_tick = 0;
+    }
+    ++m_tick;
+    m_tickedAll = how == Tick::All;
+    m_inverted = false;
+    m_checkedCount = m_tickedAll ? n : 0;
+    return m_checkedCount;
 }
 
-qsizetype ListRows::checkedCount() const
+// The new stretch of a rewritten row is gathered in the building buffers
+// (empty after finishRow, their room kept): a rewrite allocates nothing of its own.
+void ListRows::rewriteRow(qsizetype row)
 {
-    qsizetype c = 0;
-    for (const Row& r : m_rows)
-        c += r.flags & Checked;
-    return c;
+    Row& r = m_rows[size_t(row)];
+    const int count = int(std::min<size_t>(m_ends.size(), 0xffff));
+    const qsizetype length = count ? qsizetype(m_ends[size_t(count - 1)]) : 0;
+    const qsizetype units = 1 + count * (length > 0xffff ? 2 : 1) + length;
+    const qsizetype room = stretchUnits(r) + r.room;
+    const quint8 marks = r.flags & (Checked | Totals);
+    const qint8 icon = r.icon;
+    const quint32 tick = r.tick;
+    if (units <= room) {
+        r = store(m_text.data(), length, m_ends.data(), count, const_cast<char16_t*>(r.data));
+        // A row that shrank keeps a little room; the rest is unused until the rows are copied.
+        r.room = quint16(std::min<qsizetype>(room - units, kRewriteRoom));
+        m_unusedUnits += room - units - r.room;
+    } else {
+        dropStretch(r);
+        r = store(m_text.data(), length, m_ends.data(), count, nullptr, kRewriteRoom);
+    }
+    m_text.clear();
+    m_ends.clear();
+    r.flags |= marks;
+    r.icon = icon;
+    r.tick = tick;
+    compactWhenWasteful();
 }
 
 qsizetype ListRows::stretchUnits(const Row& row)
@@ -358,38 +416,28 @@ void ListRows::compactWhenWasteful()
 void ListRows::replaceRow(qsizetype row, const QStringList& cells)
 {
     finishRow();
-    Row& r = m_rows[size_t(row)];
-    m_text.clear();
-    m_ends.clear();
-    for (const QString& c : cells) {
-        m_text.insert(m_text.end(), c.utf16(), c.utf16() + c.size());
-        m_ends.push_back(quint32(m_text.size()));
+    for (const QString& c : cells)
+        addCell(c);
+    rewriteRow(row);
+}
+
+void ListRows::replaceCells(qsizetype row, const QList<std::pair<int, QString>>& cells)
+{
+    finishRow();
+    int count = cellCount(row);
+    for (const auto& [i, text] : cells)
+        count = std::max(count, i + 1);
+    for (int i = 0; i < count; ++i) {
+        const auto given = std::find_if(cells.begin(), cells.end(), [i](const auto& c) { return c.first == i; });
+        addCell(given != cells.end() ? QStringView(given->second) : cell(row, i));
     }
-    const int count = int(std::min<size_t>(m_ends.size(), 0xffff));
-    const qsizetype length = count ? qsizetype(m_ends[size_t(count - 1)]) : 0;
-    const qsizetype units = 1 + count * (length > 0xffff ? 2 : 1) + length;
-    const qsizetype room = stretchUnits(r) + r.room;
-    const quint8 marks = r.flags & (Checked | Totals);
-    const qint8 icon = r.icon;
-    if (units <= room) {
-        r = store(m_text.data(), length, m_ends.data(), count, const_cast<char16_t*>(r.data));
-        // A row that shrank keeps a little room; the rest is unused until the rows are copied.
-        r.room = quint16(std::min<qsizetype>(room - units, kRewriteRoom));
-        m_unusedUnits += room - units - r.room;
-    } else {
-        dropStretch(r);
-        r = store(m_text.data(), length, m_ends.data(), count, nullptr, kRewriteRoom);
-    }
-    m_text.clear();
-    m_ends.clear();
-    r.flags |= marks;
-    r.icon = icon;
-    compactWhenWasteful();
+    rewriteRow(row);
 }
 
 void ListRows::removeRow(qsizetype row)
 {
     finishRow();
+    m_checkedCount -= marked(m_rows[size_t(row)]);
     dropStretch(m_rows[size_t(row)]);
     m_rows.erase(m_rows.begin() + row);
     compactWhenWasteful();

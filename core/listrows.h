@@ -18,9 +18,10 @@
 //
 // Storage: the rows' cells go end to end into large blocks of UTF-16 text,
 // one stretch per row (its cell count, its cell ends, then its texts), and a
-// row itself is a 16-byte record (where its stretch begins, a check mark, a
-// totals mark, an icon index). No row costs an allocation of its own, sorting
-// moves the records only, and dropping the rows gives the blocks back to the
+// row itself is a 16-byte record (where its stretch begins, a check mark and
+// the tick it belongs to, a totals mark, an icon index). No row costs an
+// allocation of its own, sorting moves the records only, ticking every row
+// writes none of them, and dropping the rows gives the blocks back to the
 // system at once. A row that is rewritten (a list following the stores: a
 // receipt edited or printed) keeps its stretch when its new cells fit in it,
 // else gets a new one with a little room to grow; the stretches left unused
@@ -36,6 +37,7 @@
 #include <QStringView>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 class ListRows {
@@ -74,7 +76,7 @@ public:
     int cellCount(qsizetype row) const;
     QStringView cell(qsizetype row, int i) const;   // empty beyond the cells
     QStringList cells(qsizetype row) const;
-    bool isChecked(qsizetype row) const { return m_rows[size_t(row)].flags & Checked; }
+    bool isChecked(qsizetype row) const { return marked(m_rows[size_t(row)]); }
     bool isTotals(qsizetype row) const { return m_rows[size_t(row)].flags & Totals; }
     int icon(qsizetype row) const { return m_rows[size_t(row)].icon; }
 
@@ -82,12 +84,16 @@ public:
     void setCheckedAt(qsizetype row, bool checked);
     void setTotalsAt(qsizetype row, bool totals);
     void setIconAt(qsizetype row, int iconIndex);
-    // Every row's check mark: on, off, or inverted; returns the rows now ticked.
+    // Every row's check mark: on, off, or inverted; returns the rows now
+    // ticked. No row is touched: the marks are read through the last tick.
     enum class Tick { All, None, Invert };
     qsizetype tickEvery(Tick how);
-    qsizetype checkedCount() const;
+    qsizetype checkedCount() const { return m_checkedCount; }   // follows every change
     // New cells for a row; its marks stay.
     void replaceRow(qsizetype row, const QStringList& cells);
+    // New texts for some cells of a row (a cell beyond its cells adds empty
+    // ones up to it); the other cells and the marks stay.
+    void replaceCells(qsizetype row, const QList<std::pair<int, QString>>& cells);
     void removeRow(qsizetype row);
     // Moves a row to the place to (counted without it); the others keep their order.
     void moveRow(qsizetype from, qsizetype to);
@@ -100,12 +106,20 @@ public:
 
 private:
     enum Flag : quint8 { Checked = 0x1, Totals = 0x2, Wide = 0x4 };
+    // A row's check mark is its Checked flag when it was set since the last
+    // tick of every row (its tick is the list's), else that tick's mark;
+    // either way inverted while the list is inverted. 全选 and 全清 thus
+    // start a new tick, 反选 flips the inversion, and no row is written.
     struct Row {
         const char16_t* data = nullptr;   // count, ends (two units each when Wide), texts
         quint8 flags = 0;
         qint8 icon = -1;
         quint16 room = 0;                 // units free after the stretch, for a rewrite
+        quint32 tick = 0;                 // the tick its Checked flag belongs to
     };
+    static_assert(sizeof(Row) == 16);
+    bool marked(const Row& r) const { return (r.tick == m_tick ? bool(r.flags & Checked) : m_tickedAll) != m_inverted; }
+    void mark(Row& r, bool checked);
     struct Block {
         std::unique_ptr<char16_t[]> units;
         qsizetype size = 0;
@@ -117,6 +131,9 @@ private:
     // units from the last block, else from a new one of at least blockUnits
     // (0: the next size of a growing list).
     char16_t* allocate(qsizetype units, qsizetype blockUnits = 0);
+    void addCell(QStringView cell);
+    // The row's new stretch from the building buffers: in its old place when it fits.
+    void rewriteRow(qsizetype row);
     void releaseBlocks();
     // A row's stretch (without its room) and the stretch left unused when it goes.
     static qsizetype stretchUnits(const Row& row);
@@ -135,4 +152,8 @@ private:
     quint8 m_flags = 0;
     qint8 m_icon = -1;
     bool m_open = false;
+    quint32 m_tick = 0;          // the last tick of every row
+    bool m_tickedAll = false;    // its mark
+    bool m_inverted = false;     // every mark inverted since
+    qsizetype m_checkedCount = 0;
 };

@@ -149,18 +149,64 @@ bool ReadRow(Database& db, int studentId, QStringList* cells)
                       RowCells, cells);
 }
 
+namespace {
+using C = StudentColumn;
+// The columns a listed row shows, in the order the list reads them.
+const QList<StudentColumn>& listedColumns()
+{
+    static const QList<StudentColumn> shown{C::Code,     C::Name,      C::NameCode,   C::Sex,       C::Class,    C::Contact,
+                                            C::Phone,    C::Address,   C::InDate,     C::PaidDate,  C::ChargeType, C::CycleDays,
+                                            C::NextDate, C::OutDate,   C::Remark,     C::Key,       C::Left};
+    return shown;
+}
+
+// The cells a column shows in a row (rowCellsOf).
+QList<int> cellsOf(StudentColumn c)
+{
+    switch (c) {
+    case C::Code: return {CellCode, CellHiddenCode};
+    case C::Name: return {CellName};
+    case C::NameCode: return {CellNameCode};
+    case C::Sex: return {CellSex};
+    case C::Class: return {CellClass};
+    case C::Contact: return {CellContact};
+    case C::Phone: return {CellPhone};
+    case C::Address: return {CellAddress};
+    case C::InDate: return {CellInDate};
+    case C::PaidDate: return {CellNewDate};
+    case C::ChargeType: return {CellCycleName, CellChargeType};
+    case C::CycleDays: return {CellCycleDays};
+    case C::NextDate: return {CellNextDate};
+    case C::OutDate: return {CellOutDate};
+    case C::Remark: return {CellRemark};
+    case C::Key: return {CellStudentId};
+    case C::Left: return {CellUseFlag};
+    default: return {};   // shown nowhere
+    }
+}
+
+// Does the condition's text name the column (a word of it, case-blind)?
+bool namesColumn(const QString& condition, QLatin1StringView column)
+{
+    const auto wordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    for (qsizetype at = condition.indexOf(column, 0, Qt::CaseInsensitive); at >= 0;
+         at = condition.indexOf(column, at + 1, Qt::CaseInsensitive)) {
+        const qsizetype end = at + column.size();
+        if ((at == 0 || !wordChar(condition.at(at - 1))) && (end == condition.size() || !wordChar(condition.at(end))))
+            return true;
+    }
+    return false;
+}
+}   // namespace
+
 RowRead ReadListedRow(Database& db, const SqlCondition& condition, int studentId, QStringList* cells)
 {
     // The columns a row shows, named once; the statement is kept prepared
     // between reads (a list reads a student again at every change of one).
-    using C = StudentColumn;
-    static const QList<StudentColumn> shown{C::Code,     C::Name,       C::NameCode,  C::Sex,      C::Class,   C::Contact,
-                                            C::Phone,    C::Address,    C::InDate,    C::PaidDate, C::ChargeType, C::CycleDays,
-                                            C::NextDate, C::OutDate,    C::Remark,    C::Key,      C::Left};
-    static const RowColumns at(shown);
+    static const RowColumns at(listedColumns());
     static const QString select = [] {
         QStringList names;
-        for (StudentColumn c : shown)
+        for (StudentColumn c : listedColumns())
             names << QStringLiteral("a.") + QLatin1String(StudentStore::Columns().name(c));
         return QStringLiteral("select ") + names.join(QLatin1Char(',')) + QStringLiteral(" from aa_company a where 1=1  and (");
     }();
@@ -170,6 +216,42 @@ RowRead ReadListedRow(Database& db, const SqlCondition& condition, int studentId
         if (!st.next())
             return RowRead::Absent;
         *cells = rowCellsOf(st, at);
+        return RowRead::Found;
+    } catch (const DbError& e) {
+        LogCaughtError(e);
+        return RowRead::Failed;
+    }
+}
+
+std::optional<RowRead> ReadChangedCells(Database& db, const SqlCondition& condition, int studentId, const QList<int>& members,
+                                        QList<std::pair<int, QString>>* cells)
+{
+    if (members.isEmpty())
+        return std::nullopt;
+    // A condition that names a changed column may take the student in or out.
+    QList<StudentColumn> read;
+    for (int m : members) {
+        const auto c = StudentColumn(m);
+        if (namesColumn(condition.text, QLatin1StringView(StudentStore::Columns().name(c))))
+            return std::nullopt;
+        if (listedColumns().contains(c) && !read.contains(c))
+            read << c;
+    }
+    cells->clear();
+    if (read.isEmpty())
+        return RowRead::Found;
+    QStringList names;
+    for (StudentColumn c : read)
+        names << QStringLiteral("a.") + QLatin1String(StudentStore::Columns().name(c));
+    try {
+        Statement st(db, QStringLiteral("select ") + names.join(QLatin1Char(',')) + QStringLiteral(" from aa_company a where a.companyid=?"));
+        st.bind(0, qint64(studentId));
+        if (!st.next())
+            return RowRead::Absent;
+        const QStringList row = rowCellsOf(st, RowColumns(read));   // the cells of the columns not read stay blank
+        for (StudentColumn c : read)
+            for (int cell : cellsOf(c))
+                cells->append({cell, row.at(cell)});
         return RowRead::Found;
     } catch (const DbError& e) {
         LogCaughtError(e);

@@ -19,6 +19,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+#include <utility>
+
 class Database;
 class ListRows;
 class Rows;
@@ -76,6 +79,12 @@ bool ReadRow(Database& db, int studentId, QStringList* cells);
 // One student's row through a list's query: its condition (as LoadRows and
 // LoadPickerRows take it) restricted to the student.
 RowRead ReadListedRow(Database& db, const SqlCondition& condition, int studentId, QStringList* cells);
+// The cells of a listed student that a change of the members (StudentColumn
+// as int) shows, read by themselves when the condition names none of the
+// members: the cells (none when the list shows no member), Absent, Failed;
+// nullopt when the whole row must be read through ReadListedRow.
+std::optional<RowRead> ReadChangedCells(Database& db, const SqlCondition& condition, int studentId, const QList<int>& members,
+                                        QList<std::pair<int, QString>>* cells);
 // The names of the classes (aa_stuclass), by name; empty when the read failed
 // (written to the error log).
 QStringList ClassNames(Database& db);

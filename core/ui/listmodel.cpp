@@ -160,7 +160,6 @@ void ListModel::fill(ListRows&& rows)
     rows.squeeze();
     beginResetModel();
     m_rows = std::move(rows);   // the old rows are dropped first
-    recount();
     endResetModel();
     emit checkStateChanged();
 }
@@ -186,15 +185,17 @@ void ListModel::setRowCells(int row, const QStringList& cells)
 
 void ListModel::setCell(int row, int cell, const QString& text)
 {
-    if (row < 0 || row >= rowCount() || cell < 0)
+    if (row < 0 || row >= rowCount() || cell < 0 || m_rows.cell(row, cell) == text)
         return;
-    QStringList all = cells(row);
-    while (all.size() <= cell)
-        all.append(QString());
-    if (all.at(cell) == text)
+    setCells(row, {{cell, text}});
+}
+
+void ListModel::setCells(int row, const QList<std::pair<int, QString>>& cells)
+{
+    if (row < 0 || row >= rowCount() || cells.isEmpty())
         return;
-    all[cell] = text;
-    setRowCells(row, all);
+    m_rows.replaceCells(row, cells);
+    rowChanged(row);
 }
 
 void ListModel::removeRow(int row)
@@ -204,8 +205,6 @@ void ListModel::removeRow(int row)
     beginRemoveRows({}, row, row);
     const bool wasChecked = m_rows.isChecked(row);
     m_rows.removeRow(row);
-    if (wasChecked)
-        --m_checkedCount;
     endRemoveRows();
     if (wasChecked)
         emit checkStateChanged();
@@ -286,8 +285,6 @@ void ListModel::setIcon(int row, int iconIndex)
 
 // ---------------------------------------------------------------- check marks
 
-void ListModel::recount() { m_checkedCount = int(m_rows.checkedCount()); }
-
 bool ListModel::isChecked(int row) const { return m_checkable && row >= 0 && row < rowCount() && m_rows.isChecked(row); }
 
 // The one place a single check mark changes; the count follows it.
@@ -296,7 +293,6 @@ bool ListModel::setMark(int row, bool checked)
     if (m_rows.isChecked(row) == checked)
         return false;
     m_rows.setCheckedAt(row, checked);
-    m_checkedCount += checked ? 1 : -1;
     return true;
 }
 
@@ -336,7 +332,7 @@ void ListModel::tickEvery(int how)
 {
     if (!m_checkable)
         return;
-    m_checkedCount = int(m_rows.tickEvery(ListRows::Tick(how)));
+    m_rows.tickEvery(ListRows::Tick(how));   // writes no row
     // One signal for every row: the view repaints what it shows.
     if (rowCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, std::max(0, columnCount() - 1)), {Qt::CheckStateRole});

@@ -65,6 +65,8 @@ public:
     // Rewrites every cell of a row (visible then hidden); marks stay.
     void setRowCells(int row, const QStringList& cells);
     void setCell(int row, int cell, const QString& text);   // a visible or (cell >= columnCount) hidden cell
+    // Rewrites some cells of a row (visible or hidden, by place); the others and the marks stay.
+    void setCells(int row, const QList<std::pair<int, QString>>& cells);
     void removeRow(int row);
     // Puts a new row at the place row (0..rowCount()); returns it.
     int insertRow(int row, const QStringList& cells);
@@ -91,7 +93,7 @@ public:
     void checkAll();
     void clearAll();
     void invertAll();
-    int checkedCount() const { return m_checkedCount; }   // follows every check change
+    int checkedCount() const { return int(m_rows.checkedCount()); }   // follows every check change
     QList<int> checkedRows() const;                       // in list order
 
     // ---- sorting
@@ -139,12 +141,10 @@ private:
     void rowChanged(int row) { rowsChanged(row, row); }
     void rowsChanged(int first, int last);
     void tickEvery(int how);               // ListRows::Tick
-    void recount();
 
     QList<ListColumn> m_columns;
     ListRows m_rows;
     QList<QIcon> m_icons;
     std::function<QColor(const ListModel&, int)> m_textColour;
     bool m_checkable = false;
-    int m_checkedCount = 0;
 };

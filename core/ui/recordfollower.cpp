@@ -154,28 +154,60 @@ int RecordFollower::insertPlace(const QStringList& cells) const
     return low;
 }
 
+int RecordFollower::keepInOrder(int row)
+{
+    ListModel* model = m_list->rows();
+    const int at = placeOf(row);
+    if (at != row) {
+        model->moveRow(row, at);
+        m_shifted = true;
+    }
+    if (m_followed.icon)
+        model->setIcon(at, m_followed.icon(model->cells(at)));
+    return at;
+}
+
 int RecordFollower::followRecord(const RecordEvent& event)
 {
     const int row = rowOf(event.key);
     if (event.action == RecordAction::Deleted) {
+        m_shifted = m_shifted || row >= 0;
         m_list->removeFollowedRow(row);
         return -1;
+    }
+    ListModel* model = m_list->rows();
+    if (event.action == RecordAction::Changed && row >= 0 && m_followed.readChangedCells) {
+        QList<std::pair<int, QString>> changed;
+        if (const std::optional<RowRead> read = m_followed.readChangedCells(event.key, event.members, &changed)) {
+            switch (*read) {
+            case RowRead::Failed: return row;   // the row stays as it is
+            case RowRead::Absent:
+                m_shifted = true;
+                m_list->removeFollowedRow(row);
+                return -1;
+            case RowRead::Found: break;
+            }
+            if (changed.isEmpty())
+                return row;   // nothing the list shows changed
+            model->setCells(row, changed);
+            return keepInOrder(row);
+        }
     }
     QStringList cells;
     switch (m_followed.readRow(event.key, &cells)) {
     case RowRead::Failed: return row;   // the row stays as it is
-    case RowRead::Absent: m_list->removeFollowedRow(row); return -1;
+    case RowRead::Absent:
+        m_shifted = m_shifted || row >= 0;
+        m_list->removeFollowedRow(row);
+        return -1;
     case RowRead::Found: break;
     }
-    ListModel* model = m_list->rows();
-    int at = row;
     if (row >= 0) {
         model->setRowCells(row, cells);
-        at = placeOf(row);
-        model->moveRow(row, at);
-    } else {
-        at = model->insertRow(insertPlace(cells), cells);
+        return keepInOrder(row);
     }
+    m_shifted = true;
+    const int at = model->insertRow(insertPlace(cells), cells);
     if (m_followed.icon)
         model->setIcon(at, m_followed.icon(cells));
     return at;
@@ -184,18 +216,18 @@ int RecordFollower::followRecord(const RecordEvent& event)
 void RecordFollower::follow(const QList<RecordEvent>& events)
 {
     QPersistentModelIndex added;
-    bool followed = false;
+    m_shifted = false;
     for (const RecordEvent& e : events) {
         if (e.kind != m_followed.kind)
             continue;
-        followed = true;
         const int row = followRecord(e);
         if (e.action == RecordAction::Added && row >= 0)
             added = m_list->persistentRow(row);
     }
+    // A row rewritten where it stood leaves the selection where it was.
     if (added.isValid())
         m_list->selectRow(added.row());
-    else if (followed)
+    else if (m_shifted)
         m_list->followSelection();
 }
 

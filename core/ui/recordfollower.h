@@ -8,7 +8,11 @@
 // row (if listed) is removed; when it does, its row is rewritten or put in
 // at the place the list's order gives it: the heading's sort when the rows
 // were sorted by a heading since the last fill (ties in the query's order),
-// else the query's own order. A deleted record's row is removed. The rows
+// else the query's own order. A change whose members the list's condition
+// does not name cannot take a listed record in or out of the list: when the
+// list can read the cells those members show by themselves
+// (readChangedCells), only they are read and rewritten, and a change of
+// members the list shows nowhere reads nothing. A deleted record's row is removed. The rows
 // not touched keep their selection and ticks; the last record a commit added
 // is selected (as a new record is shown); a removed selected row hands the
 // selection on as a delete does (ReportList::removeFollowedRow). A record
@@ -21,12 +25,22 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 class ReportList;
 
 // One record's cells as the list shows them (visible, then hidden), read
 // through the list's present query restricted to the record's key.
 using RecordRowReader = std::function<RowRead(qint64 key, QStringList* cells)>;
+
+// The cells a change of some members shows (place, text), read without the
+// list's condition, which names none of the members: Found (no cells: the
+// list shows none of them), Absent, Failed as RecordRowReader; nullopt when
+// the whole row must be read (the condition names a member, or no members
+// are told).
+using ChangedCellsReader =
+    std::function<std::optional<RowRead>(qint64 key, const QList<int>& members, QList<std::pair<int, QString>>* cells)>;
 
 // One term of a query's "order by", as the list's cells hold it.
 struct QueryOrderTerm {
@@ -45,6 +59,7 @@ struct FollowedRecords {
     RecordRowReader readRow;
     QList<QueryOrderTerm> queryOrder;   // the query's order by
     std::function<int(const QStringList& cells)> icon = {};   // a row's icon, when the list shows one
+    ChangedCellsReader readChangedCells = {};
 };
 
 class RecordFollower : public QObject {
@@ -58,6 +73,8 @@ private:
     void follow(const QList<RecordEvent>& events);
     // Puts, keeps or drops a record's row; returns its row, or -1 when none.
     int followRecord(const RecordEvent& event);
+    // After a listed row's cells changed: keeps it at its place in the order.
+    int keepInOrder(int row);
     qint64 keyAt(int row) const;
     int rowOf(qint64 key);
     // The order of the list now: <0 when row a comes before the cells b.
@@ -72,6 +89,7 @@ private:
     QHash<qint64, int> m_rowOfKey;
     int m_indexedRows = 0;
     bool m_indexed = false;
+    bool m_shifted = false;   // rows came, went or moved while following
 };
 
 // From now on, for the list's lifetime; the follower belongs to the list.

@@ -432,7 +432,7 @@ void ReportList::dataChanged(const QModelIndex& topLeft, const QModelIndex& bott
     // every row again for the area to repaint: a million rows took a second;
     // and it looks a single row far from the rows shown up row by row. Rows
     // here are one height and have no children: a change repaints the rows
-    // shown when it touches them, and nothing else.
+    // shown when it touches them (one row: that row), and nothing else.
     if (!topLeft.isValid() || !bottomRight.isValid()) {
         QTreeView::dataChanged(topLeft, bottomRight, roles);
         return;
@@ -441,8 +441,15 @@ void ReportList::dataChanged(const QModelIndex& topLeft, const QModelIndex& bott
     const int lastShown = indexAt(QPoint(0, viewport()->height() - 1)).row();
     if (firstShown >= 0 && (bottomRight.row() < firstShown || (lastShown >= 0 && topLeft.row() > lastShown)))
         return;
-    if (bottomRight.row() > topLeft.row())
+    if (bottomRight.row() > topLeft.row()) {
         viewport()->update();
+        return;
+    }
+    // One row shown: its strip alone (the view would repaint every row shown
+    // for a change of more than one cell).
+    const QRect cell = visualRect(topLeft);
+    if (cell.isValid())
+        viewport()->update(QRect(0, cell.top(), viewport()->width(), cell.height()));
     else
-        QTreeView::dataChanged(topLeft, bottomRight, roles);   // one row shown: found among the rows shown
+        QTreeView::dataChanged(topLeft, bottomRight, roles);
 }

@@ -106,7 +106,13 @@ void FollowStudents(ReportList* list, const SqlCondition* condition, StudentOrde
                          .readRow = [condition](qint64 key, QStringList* cells) {
                              return AppDb ? Students::ReadListedRow(*AppDb, *condition, int(key), cells) : RowRead::Failed;
                          },
-                         .queryOrder = terms});
+                         .queryOrder = terms,
+                         .readChangedCells = [condition](qint64 key, const QList<int>& members,
+                                                         QList<std::pair<int, QString>>* cells) -> std::optional<RowRead> {
+                             if (!AppDb)
+                                 return RowRead::Failed;
+                             return Students::ReadChangedCells(*AppDb, *condition, int(key), members, cells);
+                         }});
 }
 
 void Reload(ReportList* list, const std::function<bool(ListRows*)>& load)

@@ -64,6 +64,8 @@ private slots:
     void freeTextKeepsLineBreaksAndTabs();
     void duplicateNumbers();
     void updateWritesOnlyChanges();
+    void changedCellsAsTheListedRow_data();
+    void changedCellsAsTheListedRow();
     void updateKeepsLatestPayment();
     void insertFailureRollsBack();
     void assists_data();
@@ -401,6 +403,63 @@ void TestStudents::duplicateNumbers()
     AppDb->exec(QStringLiteral("update aa_company set tablecode='' where companyid=2"));
     r = Save(*AppDb, EditMode::New, Student(), named(QString(), QStringLiteral("丁")), 0);
     QCOMPARE(r.message, QStringLiteral("学号重复！"));
+}
+
+// A change's cells read by themselves are the cells the whole row read
+// again differs in, for every column a student list shows or not; a list
+// whose condition names a changed column reads the whole row.
+void TestStudents::changedCellsAsTheListedRow_data()
+{
+    QTest::addColumn<int>("member");
+    QTest::addColumn<QVariant>("value");
+    using C = StudentColumn;
+    const QList<std::pair<C, QVariant>> changes{
+        {C::Code, QStringLiteral("XS-77")},    {C::Name, QStringLiteral("新名")},        {C::NameCode, QStringLiteral("XM")},
+        {C::Sex, QStringLiteral("女")},        {C::Class, QStringLiteral("三班")},       {C::Contact, QStringLiteral("父亲")},
+        {C::Phone, QStringLiteral("13900000000")}, {C::Address, QStringLiteral("路")},  {C::InDate, QStringLiteral("2026-01-02 00:00:00")},
+        {C::ChargeType, 3},                    {C::CycleDays, 7.5},                    {C::NextDate, QStringLiteral("2026-03-04")},
+        {C::OutDate, QStringLiteral("2026-05-06")}, {C::Left, -1},                      {C::Remark, QStringLiteral("备注")},
+        {C::PaidDate, QStringLiteral("2026-02-03")}, {C::ReminderDate, QStringLiteral("2026-02-02")}};
+    for (const auto& [member, value] : changes)
+        QTest::addRow("%s", StudentStore::Columns().name(member)) << int(member) << value;
+}
+
+void TestStudents::changedCellsAsTheListedRow()
+{
+    QFETCH(int, member);
+    QFETCH(QVariant, value);
+    TestDb t;
+    QVERIFY(t.ok());
+    addStudent(1, QStringLiteral("XS-1"), QStringLiteral("甲"), {QStringLiteral("二班"), QStringLiteral("男"), 0, QStringLiteral("2026-01-01"), 2});
+    addStudent(2, QStringLiteral("XS-2"), QStringLiteral("乙"), {QStringLiteral("二班")});
+    const SqlCondition all = AllStudents();
+    QStringList before;
+    QCOMPARE(ReadListedRow(*AppDb, all, 1, &before), RowRead::Found);
+    StudentChanges set;
+    set.value(StudentColumn(member), value);
+    StudentStore::Update(*AppDb, 1, set);
+    QStringList after;
+    QCOMPARE(ReadListedRow(*AppDb, all, 1, &after), RowRead::Found);
+
+    QList<std::pair<int, QString>> cells;
+    QCOMPARE(ReadChangedCells(*AppDb, all, 1, {member}, &cells), std::optional<RowRead>(RowRead::Found));
+    QStringList patched = before;
+    for (const auto& [cell, text] : cells)
+        patched[cell] = text;
+    QCOMPARE(patched, after);
+    QCOMPARE(cells.isEmpty(), before == after);
+    // A student gone is told when a shown column is read; a column shown nowhere reads nothing.
+    QCOMPARE(ReadChangedCells(*AppDb, all, 99, {member}, &cells),
+             std::optional<RowRead>(before == after ? RowRead::Found : RowRead::Absent));
+    QVERIFY(!ReadChangedCells(*AppDb, all, 1, {}, &cells));   // no members told: the whole row
+
+    // A condition that names the column (in any case, qualified or not) reads the whole row.
+    const QString column = QString::fromLatin1(StudentStore::Columns().name(StudentColumn(member)));
+    for (const QString& text : {column + QStringLiteral("<>''"), QStringLiteral("a.") + column.toUpper() + QStringLiteral(" is not null"),
+                                QStringLiteral("(ifnull(") + column + QStringLiteral(",'')||'x') glob '*'")})
+        QVERIFY2(!ReadChangedCells(*AppDb, SqlCondition{text, {}}, 1, {member}, &cells), qPrintable(text));
+    // One that names another column whose name holds this one does not.
+    QVERIFY(ReadChangedCells(*AppDb, SqlCondition{QStringLiteral("x_") + column + QStringLiteral("_y=1"), {}}, 1, {member}, &cells));
 }
 
 void TestStudents::updateWritesOnlyChanges()

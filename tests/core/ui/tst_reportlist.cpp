@@ -698,13 +698,19 @@ private slots:
     }
 
     // ---------------------------------------------------------------- check boxes
-    // CheckedCount always equals the rows' check marks, whatever changed them.
+    // CheckedCount always equals the rows' check marks, whatever changed them,
+    // and every row keeps the mark last given to it or to every row (全选,
+    // 全清 and 反选 among single ticks, rewrites, moves, sorts and removals).
     void checkedCountFollowsMarks()
     {
         ReportList list(ReportList::CheckBoxes | ReportList::MultiSelect);
         ListRows rows;
-        for (int i = 0; i < 200; ++i)
+        QHash<QString, bool> marks;   // each row's mark, by its first cell
+        for (int i = 0; i < 200; ++i) {
             rows.append({QString::number(i), "x", QString::number(i % 7)});
+            rows.setChecked(i % 5 == 0);
+            marks.insert(QString::number(i), i % 5 == 0);
+        }
         list.setColumns({{"a"}, {"b"}, {"c", 50, Qt::AlignRight}});
         list.fill(std::move(rows));
         QRandomGenerator rnd(7);
@@ -714,19 +720,57 @@ private slots:
                 n += list.indexOfRow(i).data(Qt::CheckStateRole).toInt() == Qt::Checked ? 1 : 0;
             return n;
         };
-        for (int step = 0; step < 400; ++step) {
+        const auto tickAll = [&](bool on) {
+            for (auto m = marks.begin(); m != marks.end(); ++m)
+                m.value() = on;
+        };
+        int added = 0;
+        for (int step = 0; step < 1000; ++step) {
             const int row = int(rnd.bounded(list.rowCount()));
-            switch (rnd.bounded(8)) {
-            case 0: list.setChecked(row, !list.isChecked(row)); break;
-            case 1: list.rows()->setData(list.indexOfRow(row), Qt::Checked, Qt::CheckStateRole); break;
-            case 2: list.removeRow(row); break;
-            case 3: list.invertAll(); break;
+            const QString key = list.text(row, 0);
+            switch (rnd.bounded(13)) {
+            case 0: marks[key] = !list.isChecked(row); list.setChecked(row, marks[key]); break;
+            case 1: marks[key] = true; list.rows()->setData(list.indexOfRow(row), Qt::Checked, Qt::CheckStateRole); break;
+            case 2: marks.remove(key); list.removeRow(row); break;
+            case 3:
+                for (auto m = marks.begin(); m != marks.end(); ++m)
+                    m.value() = !m.value();
+                list.invertAll();
+                break;
             case 4: list.columnClicked(int(rnd.bounded(3))); break;
-            case 5: list.selectRow(row); list.toggleSelected(); break;
-            case 6: list.rows()->setCheckedRows({row, (row + 3) % list.rowCount()}, true); break;
-            default: list.appendRow({"n", "y", "1"}, false); break;
+            case 5:
+                list.selectRow(row);
+                marks[key] = !list.isChecked(row);
+                list.toggleSelected();
+                break;
+            case 6: {
+                const int other = (row + 3) % list.rowCount();
+                marks[key] = true;
+                marks[list.text(other, 0)] = true;
+                list.rows()->setCheckedRows({row, other}, true);
+                break;
+            }
+            case 7: tickAll(true); list.checkAll(); break;
+            case 8: tickAll(false); list.clearAll(); break;
+            case 9: list.rows()->setRowCells(row, {key, "z", QString::number(step)}); break;
+            case 10: list.rows()->moveRow(row, int(rnd.bounded(list.rowCount()))); break;
+            case 11: {
+                const QString n = QStringLiteral("n%1").arg(added++);
+                marks.insert(n, false);
+                list.rows()->insertRow(int(rnd.bounded(list.rowCount() + 1)), {n, "y", "1"});
+                break;
+            }
+            default: {
+                const QString n = QStringLiteral("n%1").arg(added++);
+                marks.insert(n, false);
+                list.appendRow({n, "y", "1"}, false);
+                break;
+            }
             }
             QCOMPARE(list.CheckedCount(), counted());
+            QCOMPARE(list.rowCount(), marks.size());
+            for (int i = 0; i < list.rowCount(); ++i)
+                QCOMPARE(list.isChecked(i), marks.value(list.text(i, 0)));
         }
         list.checkAll();
         QCOMPARE(list.CheckedCount(), list.rowCount());
@@ -771,6 +815,15 @@ private slots:
         QCOMPARE(changed.at(2).at(0).toModelIndex().row(), 3);
         QCOMPARE(changed.at(2).at(1).toModelIndex().row(), 7);
         QCOMPARE(list.CheckedCount(), 3);
+        // One row shown ticked repaints tinted across its width; its neighbour stays as it was.
+        const auto tint = [&list](int row, int column) {
+            return QColor(list.viewport()->grab().toImage().pixel(list.visualRect(list.indexOfRow(row, column)).center())).rgb();
+        };
+        const QRgb neighbour = tint(shown, 2);
+        list.setChecked(shown + 1, true);
+        QTRY_COMPARE(tint(shown + 1, 2), ListModel::aqua().rgb());
+        QCOMPARE(tint(shown + 1, 1), ListModel::aqua().rgb());
+        QCOMPARE(tint(shown, 2), neighbour);
     }
 
     void checkPanelFollows()
