@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -59,10 +60,14 @@ QString asciiDigits(const QString& text)
 // every other character unchanged.
 QString asciiDigitsAndLetters(const QString& text)
 {
+    auto fullWidth = [](char16_t u) { return (u >= 0xFF10 && u <= 0xFF19) || (u >= 0xFF21 && u <= 0xFF3A) || (u >= 0xFF41 && u <= 0xFF5A); };
+    // The most of every code holds none: the text is kept, not copied.
+    if (std::none_of(text.cbegin(), text.cend(), [&](QChar c) { return fullWidth(c.unicode()); }))
+        return text;
     QString out = text;
     for (QChar& c : out) {
         const char16_t u = c.unicode();
-        if ((u >= 0xFF10 && u <= 0xFF19) || (u >= 0xFF21 && u <= 0xFF3A) || (u >= 0xFF41 && u <= 0xFF5A))
+        if (fullWidth(u))
             c = QChar(char16_t(u - 0xFEE0));   // the full-width forms mirror ASCII
     }
     return out;
