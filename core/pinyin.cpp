@@ -81,6 +81,9 @@ QByteArray PinyinInitialsGbk(const QByteArray& gbk)
 // included) becomes one "?".
 QString DerivedNameCode(const QString& name)
 {
+    // The most of every name holds no such character: nothing to drop.
+    if (!HasControlCharacter(name))
+        return MakeNameCode(name);
     // The name's refused characters are dropped before the code is made
     // (U+200B would otherwise become a "?"), a character outside the basic
     // plane taken whole.
@@ -100,41 +103,51 @@ QString MakeNameCode(const QString& name)
 {
     if (name.isEmpty())
         return QString();
-    std::optional<QStringEncoder> encoder;
-    encoder.emplace("GBK", QStringConverter::Flag::Stateless);
+    // One encoder per thread, made again only after a character it could not
+    // encode: its error flag survives resetState(), and the characters after
+    // that one are judged on their own. (Making one per name costs more than
+    // the name's characters: an imported sheet derives thousands.)
+    thread_local std::optional<QStringEncoder> encoder;
+    if (!encoder)
+        encoder.emplace("GBK", QStringConverter::Flag::Stateless);
     QString out;
+    out.reserve(name.size());
     int bytes = 0;
     const qsizetype n = name.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = name[i];
-        QString piece;
+        QChar piece = c;
         int pieceBytes = 1;
         if (c.unicode() < 0x80) {
-            piece = c;
+            // as it is
         } else if (c.isSurrogate()) {
             if (c.isHighSurrogate() && i + 1 < n && name[i + 1].isLowSurrogate())
                 ++i;   // the whole pair is one character
-            piece = QStringLiteral("?");
+            piece = QLatin1Char('?');
         } else {
             encoder->resetState();
-            const QByteArray enc = encoder->encode(QStringView(&c, 1));
-            const bool failed = encoder->hasError();
-            if (failed) {
-                // The error flag survives resetState(): a new encoder (made in
-                // place), so that the characters after this one are judged on
-                // their own.
-                encoder.emplace("GBK", QStringConverter::Flag::Stateless);
-            }
-            if (failed || enc.isEmpty() || enc.size() > 2) {
-                piece = QStringLiteral("?");
-            } else if (enc.size() == 1) {
-                piece = c;
-            } else if (const char letter = InitialOf(static_cast<unsigned char>(enc[0]),
-                                                     static_cast<unsigned char>(enc[1]))) {
-                piece = QChar::fromLatin1(letter);
+            // Encoded into a buffer of its own: no allocation per character.
+            char buffer[32];
+            QByteArray encoded;
+            const char* enc = buffer;
+            qsizetype size = 0;
+            if (encoder->requiredSpace(1) <= qsizetype(sizeof buffer)) {
+                size = encoder->appendToBuffer(buffer, QStringView(&c, 1)) - buffer;
             } else {
-                piece = c;
-                pieceBytes = 2;
+                encoded = encoder->encode(QStringView(&c, 1));
+                enc = encoded.constData();
+                size = encoded.size();
+            }
+            const bool failed = encoder->hasError();
+            if (failed)
+                encoder.emplace("GBK", QStringConverter::Flag::Stateless);
+            if (failed || size <= 0 || size > 2) {
+                piece = QLatin1Char('?');
+            } else if (size == 2) {
+                if (const char letter = InitialOf(static_cast<unsigned char>(enc[0]), static_cast<unsigned char>(enc[1])))
+                    piece = QChar::fromLatin1(letter);
+                else
+                    pieceBytes = 2;
             }
         }
         if (bytes + pieceBytes > kMaxBytes)

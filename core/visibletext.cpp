@@ -275,11 +275,9 @@ QStringList UnseenTextTables()
     return out;
 }
 
-QString UnseenRowsCondition(const char* table)
+namespace {
+QString unseenRowsCondition(const UnseenTable* t)
 {
-    const UnseenTable* t = unseenTable(table);
-    if (!t)
-        qFatal("no index of unseen characters for %s", table);
     QString joined;
     for (const char* c : t->columns) {
         if (!joined.isEmpty())
@@ -287,6 +285,22 @@ QString UnseenRowsCondition(const char* table)
         joined += QStringLiteral("ifnull(%1,'')").arg(QLatin1String(c));
     }
     return QStringLiteral("(%1) glob '*%2*'").arg(joined, unseenClass());
+}
+}  // namespace
+
+QString UnseenRowsCondition(const char* table)
+{
+    const UnseenTable* t = unseenTable(table);
+    if (!t)
+        qFatal("no index of unseen characters for %s", table);
+    // Made once per table: a lookup asks for it on every save.
+    static const QList<QString> made = [] {
+        QList<QString> out;
+        for (const UnseenTable& each : kTables)
+            out << unseenRowsCondition(&each);
+        return out;
+    }();
+    return made.at(t - kTables);
 }
 
 void AddUnseenTextIndexes(Database& db)
@@ -319,19 +333,47 @@ namespace {
 // that index by name (so that no planner's choice reads the table instead)?
 // *indexed tells whether the index is there: a database the upgrade step has
 // not reached is read through the table.
-bool anyRowThrough(Database& db, const char* table, const QString& index, const QString& condition, bool* indexed)
+bool anyRowThrough(Database& db, const QString& throughIndex, const QString& throughTable, bool* indexed)
 {
     try {
         *indexed = true;
-        return db.scalar(QStringLiteral("select exists(select 1 from %1 indexed by %2 where %3)").arg(QLatin1String(table), index, condition))
-                   .toInt()
-               != 0;
+        return db.scalar(throughIndex).toInt() != 0;
     } catch (const DbError& e) {
         if (!e.message().contains(QLatin1String("no such index")))
             throw;
     }
     *indexed = false;
-    return db.scalar(QStringLiteral("select exists(select 1 from %1 where %2)").arg(QLatin1String(table), condition)).toInt() != 0;
+    return db.scalar(throughTable).toInt() != 0;
+}
+
+bool anyRowThrough(Database& db, const char* table, const QString& index, const QString& condition, bool* indexed)
+{
+    return anyRowThrough(db, QStringLiteral("select exists(select 1 from %1 indexed by %2 where %3)").arg(QLatin1String(table), index, condition),
+                         QStringLiteral("select exists(select 1 from %1 where %2)").arg(QLatin1String(table), condition), indexed);
+}
+
+// The two statements that ask whether a table holds such a row (through its
+// index, and through the table for a database without it), made once per
+// table: a lookup asks on every save that changed the table.
+struct UnseenQuestion {
+    QString throughIndex, throughTable;
+};
+const UnseenQuestion& unseenQuestion(const char* table)
+{
+    static const QList<UnseenQuestion> made = [] {
+        QList<UnseenQuestion> out;
+        for (const UnseenTable& t : kTables) {
+            const QString condition = UnseenRowsCondition(t.table);
+            out.append({QStringLiteral("select exists(select 1 from %1 indexed by %2 where %3)")
+                            .arg(QLatin1String(t.table), indexName(t.table), condition),
+                        QStringLiteral("select exists(select 1 from %1 where %2)").arg(QLatin1String(t.table), condition)});
+        }
+        return out;
+    }();
+    const UnseenTable* t = unseenTable(table);
+    if (!t)
+        qFatal("no index of unseen characters for %s", table);
+    return made.at(t - kTables);
 }
 
 // Whether the table holds such a row, asked of its index by name: a planner
@@ -363,7 +405,8 @@ bool holdsUnseen(Database& db, const char* table, bool* indexed)
         return found->holds;
     }
     Known k{db.serial(), tableVersion, dataVersion, false, true};
-    k.holds = anyRowThrough(db, table, indexName(table), UnseenRowsCondition(table), &k.indexed);
+    const UnseenQuestion& question = unseenQuestion(table);
+    k.holds = anyRowThrough(db, question.throughIndex, question.throughTable, &k.indexed);
     known.insert(name, k);
     *indexed = k.indexed;
     return k.holds;

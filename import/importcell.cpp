@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -59,10 +60,14 @@ QString asciiDigits(const QString& text)
 // every other character unchanged.
 QString asciiDigitsAndLetters(const QString& text)
 {
+    auto fullWidth = [](char16_t u) { return (u >= 0xFF10 && u <= 0xFF19) || (u >= 0xFF21 && u <= 0xFF3A) || (u >= 0xFF41 && u <= 0xFF5A); };
+    // The most of every code holds none: the text is kept, not copied.
+    if (std::none_of(text.cbegin(), text.cend(), [&](QChar c) { return fullWidth(c.unicode()); }))
+        return text;
     QString out = text;
     for (QChar& c : out) {
         const char16_t u = c.unicode();
-        if ((u >= 0xFF10 && u <= 0xFF19) || (u >= 0xFF21 && u <= 0xFF3A) || (u >= 0xFF41 && u <= 0xFF5A))
+        if (fullWidth(u))
             c = QChar(char16_t(u - 0xFEE0));   // the full-width forms mirror ASCII
     }
     return out;
@@ -121,6 +126,27 @@ struct ImportDate {
 ImportDate parseImportDate(const QString& raw, bool date1904)
 {
     const QString text = asciiDigits(trimCell(raw));
+    // The most of every sheet writes 2019-04-01: read without the pattern below
+    // (which reads it the same way).
+    if (text.size() == 10) {
+        const QChar sep = text.at(4);
+        auto digits = [&text](int from, int count) {
+            int n = 0;
+            for (int i = from; i < from + count; ++i) {
+                const char16_t u = text.at(i).unicode();
+                if (u < '0' || u > '9')
+                    return -1;
+                n = n * 10 + (u - '0');
+            }
+            return n;
+        };
+        const int y = digits(0, 4), mo = digits(5, 2), d = digits(8, 2);
+        if ((sep == QLatin1Char('-') || sep == QLatin1Char('/') || sep == QLatin1Char('.')) && text.at(7) == sep && y >= 0 && mo >= 0
+            && d >= 0) {
+            const QDate date(y, mo, d);
+            return date.isValid() ? ImportDate{date, QTime()} : ImportDate{};
+        }
+    }
     static const QRegularExpression re(QStringLiteral(
         "^([0-9]{4})(?:([-/.])([0-9]{1,2})\\2([0-9]{1,2})|\\s*年\\s*([0-9]{1,2})\\s*月\\s*([0-9]{1,2})\\s*[日号]?)"
         "(?:(?:\\s+|T)([0-9]{1,2}):([0-9]{1,2})(?::([0-9]{1,2}))?)?$"));

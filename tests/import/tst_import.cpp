@@ -472,6 +472,9 @@ private slots:
                                            << QTime();
         QTest::newRow("serial as text") << SheetCell::ofText(QStringLiteral("43466")) << dateKind << QDate(2019, 1, 1) << QTime();
         QTest::newRow("no date") << SheetCell::ofText(QStringLiteral("2019-02-30")) << dateKind << QDate() << QTime();
+        QTest::newRow("padded, full-width") << SheetCell::ofText(QStringLiteral("２０１９．０９．０３")) << dateTimeKind << QDate(2019, 9, 3)
+                                            << QTime();
+        QTest::newRow("two separators") << SheetCell::ofText(QStringLiteral("2019-09/03")) << dateKind << QDate() << QTime();
         QTest::newRow("truth value") << SheetCell{CellKind::Bool, CellFormat::General, 1, QStringLiteral("True")} << dateKind << QDate()
                                      << QTime();
         // A serial counts in its workbook's date system, whatever its cell's
