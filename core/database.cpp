@@ -252,9 +252,22 @@ QStringView Statement::textView(int column) const
     return QStringView(static_cast<const char16_t*>(p), sqlite3_column_bytes16(m_stmt, column) / qsizetype(sizeof(char16_t)));
 }
 
-int Statement::utf8Bytes(int column) const { return sqlite3_column_bytes(m_stmt, column); }
-
 qint64 Statement::integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
+
+bool Statement::holdsText(int column, QStringView text) const
+{
+    if (sqlite3_column_type(m_stmt, column) != SQLITE_TEXT)
+        return false;
+    const auto* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    const int bytes = sqlite3_column_bytes(m_stmt, column);
+    return QtPrivate::equalStrings(text, QUtf8StringView(utf8, bytes));
+}
+
+bool Statement::holdsNumber(int column, double number) const
+{
+    const int type = sqlite3_column_type(m_stmt, column);
+    return (type == SQLITE_INTEGER || type == SQLITE_FLOAT) && sqlite3_column_double(m_stmt, column) == number;
+}
 
 double Statement::real(int column) const { return sqlite3_column_double(m_stmt, column); }
 
@@ -384,6 +397,10 @@ bool Database::open(const QString& file, QString* error)
     m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=10000"));
     if (!m_db.open())
         return fail(QStringLiteral("无法打开数据库文件：%1\n%2").arg(QDir::toNativeSeparators(m_file), m_db.lastError().text()));
+    // Kept while the connection is open: every statement asks for it.
+    const QVariant handle = m_db.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        m_handle = *static_cast<sqlite3* const*>(handle.data());
     try {
         // Reading the schema proves the file is a database at all; an empty
         // or foreign database is refused before anything is written to it.
@@ -399,6 +416,7 @@ bool Database::open(const QString& file, QString* error)
         QSqlQuery q(m_db);
         q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         q.exec(QStringLiteral("PRAGMA busy_timeout=10000"));
+        hookRollback();   // a rollback SQLite makes itself is heard too (othersVersion)
     } catch (const DbError& e) {
         LogCaughtError(e);
         return fail(QStringLiteral("无法打开数据库文件：%1\n%2").arg(QDir::toNativeSeparators(m_file), e.message()));
@@ -417,6 +435,7 @@ void Database::close()
     m_announcements.clear();
     m_afterCommit.clear();
     m_rollbackHooked = false;
+    m_handle = nullptr;
     if (m_db.isValid()) {
         if (m_db.isOpen())
             m_db.close();
@@ -568,6 +587,21 @@ unsigned Database::pagerVersion()
     return v;
 }
 
+quint64 Database::othersVersion()
+{
+    OthersSeen& seen = m_othersSeen;
+    const unsigned pager = pagerVersion();
+    if (seen.serial == m_serial && pager == seen.pager)
+        return seen.version;
+    const qint64 data = dataVersion();
+    if (seen.serial != m_serial || data != seen.data)
+        ++seen.version;
+    seen.serial = m_serial;
+    seen.pager = pagerVersion();   // as the statement's read left it
+    seen.data = data;
+    return seen.version;
+}
+
 qint64 Database::dataVersion()
 {
     Statement st(*this, QStringLiteral("PRAGMA data_version"));
@@ -607,6 +641,7 @@ void Database::commit()
 
 void Database::rollback()
 {
+    ++m_othersSeen.version;
     m_announcements.clear();
     m_afterCommit.clear();
     if (!inTransaction())
@@ -618,6 +653,7 @@ void Database::rollback()
 void Database::onRollback(void* self)
 {
     auto* db = static_cast<Database*>(self);
+    ++db->m_othersSeen.version;
     db->m_announcements.clear();
     db->m_afterCommit.clear();
 }
@@ -696,15 +732,7 @@ bool Database::inTransaction() const
     return h && !sqlite3_get_autocommit(static_cast<sqlite3*>(h));
 }
 
-void* Database::sqliteHandle()
-{
-    if (!isOpen())
-        return nullptr;
-    QVariant v = m_db.driver()->handle();
-    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3* const*>(v.data());
-    return nullptr;
-}
+void* Database::sqliteHandle() { return m_handle; }
 
 int Database::NextTableKey(const QString& table) { return NextTableKeys(table, 1); }
 

@@ -108,11 +108,13 @@ public:
     // The column's text as SQLite holds it, without a copy: valid until the
     // next step (read each column once, as one kind).
     QStringView textView(int column) const;
-    // The length of the column's value as UTF-8 text, read without a
-    // conversion when it is stored as text (0 for NULL and an empty text).
-    int utf8Bytes(int column) const;
     qint64 integer(int column) const;
     double real(int column) const;
+    // Does the column hold this very text (a stored text, not NULL), or this
+    // number (an integer or a real)? Compared as SQLite holds the value,
+    // without a conversion of it.
+    bool holdsText(int column, QStringView text) const;
+    bool holdsNumber(int column, double number) const;
     bool isNull(int column) const;
     enum class Kind { Integer, Real, Text, Blob, Null };
     Kind kind(int column) const;   // the stored value's kind in this row
@@ -249,6 +251,13 @@ public:
     // The pager's data version: moves with every commit, this connection's or
     // another's, as seen when this connection last began a read; costs no read.
     unsigned pagerVersion();
+    // Moves when rows may have changed without tableVersion counting them:
+    // another connection committed, or a transaction of this connection was
+    // rolled back (its rows stand as before, uncounted). dataVersion is asked
+    // only when the pager's version moved (which this connection's own
+    // commits move too), so that it costs no statement while nothing was
+    // committed.
+    quint64 othersVersion();
 
 private:
     friend class Statement;
@@ -264,6 +273,7 @@ private:
     QString m_file;
     quint64 m_serial = 0;
     QSqlDatabase m_db;
+    void* m_handle = nullptr;   // the sqlite3* of the open connection
     QHash<QString, CachedStatement*> m_statements;
     quint64 m_useTick = 0;
     struct WatchedTable {
@@ -279,6 +289,12 @@ private:
     void hookRollback();
     bool m_rollbackHooked = false;
     qint64 m_textSourceReceipt = 0;
+    struct OthersSeen {
+        quint64 serial = 0;   // the open() they were seen in
+        unsigned pager = 0;
+        qint64 data = 0;
+        quint64 version = 0;
+    } m_othersSeen;
 };
 
 // The program's database: the GUI thread's connection (design name ShareDM1);

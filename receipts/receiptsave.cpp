@@ -26,6 +26,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -288,10 +289,25 @@ void writeGridLines(Database& db, int receiptId, const QList<Line>& lines, bool 
     }
 }
 
-QString storedText(const QSqlRecord& r, const char* field)
+// The text of a header column as the entry read it from the stored row
+// (NULL as empty). The row is read whole ("select *"): a column's place is
+// looked up by its name once and only checked after.
+QString storedText(const QSqlRecord& r, ReceiptColumn column)
 {
-    const int i = r.indexOf(QLatin1String(field));
-    return i < 0 || r.isNull(i) ? QString() : r.value(i).toString();
+    constexpr size_t kColumns = size_t(ReceiptColumn::LastDigit) + 1;
+    thread_local std::array<int, kColumns> places = [] {
+        std::array<int, kColumns> none;
+        none.fill(-1);
+        return none;
+    }();
+    const QLatin1String name(ReceiptWriter::HeaderColumns().name(column));
+    int& place = places[size_t(column)];
+    if (place < 0 || place >= r.count() || r.fieldName(place).compare(name, Qt::CaseInsensitive) != 0)
+        place = r.indexOf(name);
+    if (place < 0)
+        return QString();
+    const QVariant v = r.value(place);
+    return v.isNull() ? QString() : v.toString();
 }
 
 QString numberIssue(const EntryGrid& g, const QString& defaultCaption, int row, bool allowNegative, int* col)
@@ -308,8 +324,10 @@ QString numberIssue(const EntryGrid& g, const QString& defaultCaption, int row, 
     // computed amount as well) must also be said in capitals.
     if (defaultCaption == kAmt && AmountTooLarge(v))
         return AmountTooLargeEnding();
-    if (TooManyDigits(t))
-        return TooManyDigitsEnding();   // an amount written without fixed decimals
+    // An amount written without fixed decimals (a quantity or price too
+    // long is refused before its line's other checks).
+    if (defaultCaption == kAmt && TooManyDigits(t))
+        return TooManyDigitsEnding();
     return QString();
 }
 
@@ -664,16 +682,17 @@ void insertHeader(Database& db, ReceiptEntry& e, int receiptId, const QString& n
 void updateHeader(Database& db, ReceiptEntry& e, int receiptId, const ReceiptAmounts& a, const QString& failText)
 {
     const ReceiptHeader& h = e.header;
-    if (countOf(db, QStringLiteral("select count(saleid) from ss_sale where saleid=?"), {receiptId}) == 0)
+    const ReceiptWriter::ReceiptStanding standing = ReceiptWriter::Standing(db, receiptId, h.receiptNumber);
+    if (!standing.stands)
         throw SaveAbort{ReceiptEntry::MissingReceiptMessage()};
-    if (ReceiptWriter::NumberTaken(db, h.receiptNumber, receiptId))
+    if (standing.numberTaken)
         throw numberTakenAbort(failText, h.receiptNumber);
     WriteOpLog(db, e.operatorName(), OpLog::ChangedReceipt(), h.receiptNumber, receiptId, OpLogKind::Receipt);
 
     const QSqlRecord& m = e.master;
     using C = ReceiptColumn;
     ReceiptChanges set;
-    auto stored = [&m](C column) { return storedText(m, ReceiptWriter::HeaderColumns().name(column)); };
+    auto stored = [&m](C column) { return storedText(m, column); };
     auto change = [&](C column, const QString& screen) {
         if (stored(column) != screen)
             set.value(column, screen);
