@@ -19,9 +19,9 @@
 #include "receipts/receiptmodel.h"
 #include "sms/smsqueue.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSet>
 #include <QSqlRecord>
 #include <QStringList>
 #include <QVariantList>
@@ -257,6 +257,51 @@ QString oneItemFeeItemCode(Database& db, const QString& name, double total)
     return FeeItemStore::EnsureByName(db, item);
 }
 
+// The tables of master rows a receipt's line names, with the column its
+// text is found by: a fee item by its code, a unit, a remark.
+enum class Master { FeeItem, Unit, Remark };
+
+// A text a line names in a table of master rows.
+struct NamedText {
+    Master table;
+    QString text;
+};
+
+// Which of the texts a row of its table holds as it is (as the column
+// compares), all asked in one read; the statement is made once for each
+// sequence of tables.
+QList<bool> heldAsTheyAre(Database& db, const QList<NamedText>& texts)
+{
+    QList<bool> held;
+    if (texts.isEmpty())
+        return held;
+    QByteArray tables;
+    for (const NamedText& t : texts)
+        tables += char('0' + int(t.table));
+    thread_local QHash<QByteArray, QString> made;
+    QString& sql = made[tables];
+    if (sql.isEmpty()) {
+        sql = QStringLiteral("select ");
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            QString probe;
+            switch (texts[i].table) {
+            case Master::FeeItem: probe = QStringLiteral("aa_goods where tablecode"); break;
+            case Master::Unit: probe = SimpleTableOf(SimpleKind::Unit).table + QStringLiteral(" where name"); break;
+            case Master::Remark: probe = SimpleTableOf(SimpleKind::Remark).table + QStringLiteral(" where name"); break;
+            }
+            sql += QStringLiteral("%1exists(select 1 from %2=?%3)").arg(i > 0 ? QStringLiteral(",") : QString(), probe).arg(i + 1);
+        }
+    }
+    Statement st(db, sql);
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        st.bind(int(i), texts[i].text);
+    if (!st.next())
+        throw DbError(QStringLiteral("主档查询无结果"), sql);
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        held << (st.integer(int(i)) != 0);
+    return held;
+}
+
 // Writes the lines of a new receipt, or replaces an edited one's.
 void writeGridLines(Database& db, int receiptId, const QList<Line>& lines, bool newMode)
 {
@@ -266,10 +311,38 @@ void writeGridLines(Database& db, int receiptId, const QList<Line>& lines, bool 
         ReceiptWriter::ReplaceLines(db, receiptId, lines);
     // Master rows the lines refer to: each test sees the rows created before
     // it, so a code, unit or remark met again on a later line is there already.
-    QSet<QString> codes, units, remarks;
+    // A text a row holds as it is (found for all the lines in one read)
+    // needs no test: a row that holds it stays, and nothing is created.
+    QList<NamedText> named;
+    auto indexOf = [&named](Master table, const QString& text) {
+        for (qsizetype i = 0; i < named.size(); ++i)
+            if (named[i].table == table && named[i].text == text)
+                return i;
+        return qsizetype(-1);
+    };
+    auto name = [&](Master table, const QString& text) {
+        if (indexOf(table, text) < 0)
+            named.append({table, text});
+    };
     for (const Line& l : lines) {
-        if (!codes.contains(l.code)) {
-            codes << l.code;
+        name(Master::FeeItem, BoundText(l.code));
+        if (!l.unit.isEmpty())
+            name(Master::Unit, l.unit);
+        if (!l.remark.isEmpty())
+            name(Master::Remark, l.remark);
+    }
+    const QList<bool> held = heldAsTheyAre(db, named);
+    QList<bool> tested(named.size(), false);
+    // The first line that names a text tests it, unless a row holds it.
+    auto toTest = [&](Master table, const QString& text) {
+        const qsizetype i = indexOf(table, text);
+        if (tested[i])
+            return false;
+        tested[i] = true;
+        return !held[i];
+    };
+    for (const Line& l : lines) {
+        if (toTest(Master::FeeItem, BoundText(l.code))) {
             FeeItemRow item;
             item.code = BoundText(l.code);
             item.name = BoundText(l.name);
@@ -278,14 +351,10 @@ void writeGridLines(Database& db, int receiptId, const QList<Line>& lines, bool 
             item.price = l.price;
             FeeItemStore::EnsureByCode(db, item);
         }
-        if (!l.unit.isEmpty() && !units.contains(l.unit)) {
-            units << l.unit;
+        if (!l.unit.isEmpty() && toTest(Master::Unit, l.unit))
             ensureName(db, SimpleKind::Unit, l.unit);
-        }
-        if (!l.remark.isEmpty() && !remarks.contains(l.remark)) {
-            remarks << l.remark;
+        if (!l.remark.isEmpty() && toTest(Master::Remark, l.remark))
             ensureName(db, SimpleKind::Remark, l.remark);
-        }
     }
 }
 
