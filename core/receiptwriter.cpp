@@ -102,10 +102,13 @@ bool NumberTaken(Database& db, const QString& number, int exceptReceiptId)
 
 ReceiptStanding Standing(Database& db, int receiptId, const QString& number)
 {
-    const QVariantList row = db.firstRow(QStringLiteral("select exists(select 1 from ss_sale where saleid=?1),"
-                                                        "exists(select 1 from ss_sale where billcode=?2 and saleid<>?1)"),
-                                         {receiptId, number});
-    return {row.value(0).toInt() != 0, row.value(1).toInt() != 0};
+    Statement st(db, QStringLiteral("select exists(select 1 from ss_sale where saleid=?1),"
+                                    "exists(select 1 from ss_sale where billcode=?2 and saleid<>?1)"));
+    st.bind(0, qint64(receiptId));
+    st.bind(1, number);
+    if (!st.next())
+        return {};
+    return {st.integer(0) != 0, st.integer(1) != 0};
 }
 
 void InsertHeader(Database& db, int receiptId, const ReceiptRow& row)

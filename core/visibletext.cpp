@@ -109,6 +109,10 @@ const UnseenTable kTables[] = {
 
 const UnseenTable* unseenTable(const char* table)
 {
+    // Mostly named by the same literal: its address answers first.
+    for (const UnseenTable& t : kTables)
+        if (t.table == table)
+            return &t;
     for (const UnseenTable& t : kTables)
         if (qstricmp(t.table, table) == 0)
             return &t;

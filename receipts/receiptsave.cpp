@@ -28,6 +28,8 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -485,11 +487,11 @@ ValidationIssue gridLineIssue(Database& db, const EntryGrid& g, int r, bool allo
             return fail(g.columnByCaption(c), QStringLiteral("不能为空！"));
     // Each cell with the column of ss_saledetail whose rule it takes.
     const auto& lines = ReceiptWriter::LineColumns();
-    const QList<QPair<QString, LineColumn>> cells{{kCode, LineColumn::Code},
-                                                  {kName, LineColumn::Name},
-                                                  {kSpec, LineColumn::Model},
-                                                  {kUnit, LineColumn::Unit},
-                                                  {kRemark, LineColumn::Remark}};
+    static const std::pair<QString, LineColumn> cells[] = {{kCode, LineColumn::Code},
+                                                           {kName, LineColumn::Name},
+                                                           {kSpec, LineColumn::Model},
+                                                           {kUnit, LineColumn::Unit},
+                                                           {kRemark, LineColumn::Remark}};
     for (const auto& [c, column] : cells)
         if (const std::optional<RefusedCharacter> refused = lines.text(column).refusedCharacter(db, g.cellBy(c, r)))
             return fail(g.columnByCaption(c), ControlCharacterRefusal(QString(), *refused));   // the caption comes first
@@ -504,7 +506,9 @@ ValidationIssue gridLineIssue(Database& db, const EntryGrid& g, int r, bool allo
 
 }   // namespace
 
-ValidationIssue ValidateReceipt(const ReceiptEntry& e)
+// The checks of ValidateReceipt. A grid receipt's lines, read for its
+// total, are left in *lines for the save that follows.
+static ValidationIssue checkReceipt(const ReceiptEntry& e, QList<Line>* lines)
 {
     const TextsFromReceipt source(e.db(), e.TextSourceReceiptId());
     ValidationIssue issue;
@@ -558,7 +562,8 @@ ValidationIssue ValidateReceipt(const ReceiptEntry& e)
         return issue;
     }
     // The grid's total is not typed: its refusal points at the last line's amount.
-    issue.message = totalIssue(QString(), gridTotal(gridLines(g)));
+    *lines = gridLines(g);
+    issue.message = totalIssue(QString(), gridTotal(*lines));
     if (!issue.ok()) {
         int last = g.rowCount() - 1;
         while (!g.isLine(last))
@@ -568,6 +573,12 @@ ValidationIssue ValidateReceipt(const ReceiptEntry& e)
         issue.row = last;
     }
     return issue;
+}
+
+ValidationIssue ValidateReceipt(const ReceiptEntry& e)
+{
+    QList<Line> lines;
+    return checkReceipt(e, &lines);
 }
 
 bool UpdatePayDates(Database& db, const QString& name, const QString& sex, const QString& className, const QDate& receiptDate)
@@ -655,7 +666,7 @@ bool checkForSave(ReceiptEntry& e, const QString& failText, ReceiptAmounts* amou
 {
     ValidationIssue issue;
     try {
-        issue = ValidateReceipt(e);
+        issue = checkReceipt(e, &amounts->lines);
     } catch (const DbError& ex) {
         LogCaughtError(ex);
         result->message = WithDbFailureCause(failText, ex);
@@ -670,7 +681,6 @@ bool checkForSave(ReceiptEntry& e, const QString& failText, ReceiptAmounts* amou
     }
     ReceiptHeader& h = e.header;
     if (e.layout() == EntryLayout::Grid) {
-        amounts->lines = gridLines(e.grid);
         amounts->total = gridTotal(amounts->lines);
         h.total = FormatNumber(amounts->total);
         h.capital = AmountToChinese(amounts->total);
@@ -761,7 +771,13 @@ void updateHeader(Database& db, ReceiptEntry& e, int receiptId, const ReceiptAmo
     const QSqlRecord& m = e.master;
     using C = ReceiptColumn;
     ReceiptChanges set;
-    auto stored = [&m](C column) { return storedText(m, column); };
+    std::array<std::optional<QString>, size_t(C::LastDigit) + 1> read;   // each column read once
+    auto stored = [&m, &read](C column) -> const QString& {
+        std::optional<QString>& text = read[size_t(column)];
+        if (!text)
+            text = storedText(m, column);
+        return *text;
+    };
     auto change = [&](C column, const QString& screen) {
         if (stored(column) != screen)
             set.value(column, screen);
