@@ -738,6 +738,13 @@ int Database::NextTableKey(const QString& table) { return NextTableKeys(table, 1
 
 int Database::NextTableKeys(const QString& table, int count)
 {
+    const TableKeys keys = PeekTableKeys(table, count);
+    TakeTableKeys(keys);
+    return keys.first;
+}
+
+Database::TableKeys Database::PeekTableKeys(const QString& table, int count)
+{
     // BEGIN IMMEDIATE already holds the write lock, so read-then-raise is
     // atomic against other connections. A NULL counter reads as 0 and is
     // raised by count, so the next call goes on from there. (Read and raised
@@ -753,18 +760,22 @@ int Database::NextTableKeys(const QString& table, int count)
     }
     if (current >= 0 && current > LargestTableKey - count)
         throw DbError(KeyCounterAtItsEnd(table, QString::number(current)), {}, 0, DbErrorKind::KeysUsedUp);
-    if (current >= 0) {
+    return TableKeys{table, current >= 0 ? int(current + 1) : 1, count, current >= 0};
+}
+
+void Database::TakeTableKeys(const TableKeys& keys)
+{
+    if (keys.counted) {
         Statement upd(*this, QStringLiteral("update xt_tablekey set maxkey=ifnull(maxkey,0)+? where tablename=?"));
-        upd.bind(0, qint64(count));
-        upd.bind(1, table);
+        upd.bind(0, qint64(keys.count));
+        upd.bind(1, keys.table);
         upd.run();
-        return int(current + 1);
+        return;
     }
     Statement ins(*this, QStringLiteral("insert into xt_tablekey(tablename,maxkey)values(?,?)"));
-    ins.bind(0, table);
-    ins.bind(1, qint64(count));
+    ins.bind(0, keys.table);
+    ins.bind(1, qint64(keys.count));
     ins.run();
-    return 1;
 }
 
 void Database::RestartTableKeys(const QStringList& keptTables)

@@ -217,6 +217,18 @@ public:
     // The next count keys of the table at once (count >= 1): the first of them;
     // the others follow it one by one.
     int NextTableKeys(const QString& table, int count);
+    // The same in two steps, for rows written under the keys before they are
+    // taken, so that a failed write leaves the counter as it was: the keys
+    // the counter would hand out next (read only; DbError as NextTableKeys),
+    // then the counter raised past them, in the same transaction.
+    struct TableKeys {
+        QString table;
+        int first = 1;
+        int count = 1;
+        bool counted = false;   // the table has a counter row
+    };
+    TableKeys PeekTableKeys(const QString& table, int count = 1);
+    void TakeTableKeys(const TableKeys& keys);
     // Removes the key counter of every table but the kept ones (clearing the
     // data): their next keys start again at 1. Runs in the caller's
     // transaction; throws DbError.

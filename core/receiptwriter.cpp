@@ -102,13 +102,18 @@ bool NumberTaken(Database& db, const QString& number, int exceptReceiptId)
 
 ReceiptStanding Standing(Database& db, int receiptId, const QString& number)
 {
-    Statement st(db, QStringLiteral("select exists(select 1 from ss_sale where saleid=?1),"
-                                    "exists(select 1 from ss_sale where billcode=?2 and saleid<>?1)"));
-    st.bind(0, qint64(receiptId));
-    st.bind(1, number);
-    if (!st.next())
-        return {};
-    return {st.integer(0) != 0, st.integer(1) != 0};
+    // A number the receipt holds as it is no other receipt holds (the
+    // numbers' unique index compares as the lookup does): only another
+    // number is looked for.
+    {
+        Statement st(db, QStringLiteral("select billcode from ss_sale where saleid=?"));
+        st.bind(0, qint64(receiptId));
+        if (!st.next())
+            return {false, false};
+        if (st.holdsText(0, number))
+            return {true, false};
+    }
+    return {true, NumberTaken(db, number, receiptId)};
 }
 
 void InsertHeader(Database& db, int receiptId, const ReceiptRow& row)

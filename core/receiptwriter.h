@@ -103,7 +103,8 @@ int TakeReceiptKey(Database& db);
 // Does a receipt other than exceptReceiptId carry this number? Throws DbError.
 bool NumberTaken(Database& db, const QString& number, int exceptReceiptId = 0);
 // Does the stored receipt still stand, and does another receipt carry this
-// number (NumberTaken)? Both in one read. Throws DbError.
+// number (NumberTaken)? The second is read only for a number the receipt
+// does not hold as it is. Throws DbError.
 struct ReceiptStanding {
     bool stands = false;
     bool numberTaken = false;
