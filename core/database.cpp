@@ -55,14 +55,19 @@ bool isNullValue(const QVariant& v)
 }
 
 // Bound in the database's own encoding, so that comparing it with stored
-// text needs no conversion at every step.
-int bindText(sqlite3_stmt* s, int i, const QString& t)
+// text needs no conversion at every step. The UTF-8 is kept by the
+// statement's borrower until the statement is given back (its bindings
+// cleared), so that SQLite reads it where it is instead of copying it.
+int bindText(sqlite3_stmt* s, int i, const QString& t, QList<QByteArray>* kept)
 {
-    const QByteArray utf8 = t.toUtf8();
-    return sqlite3_bind_text(s, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    if (kept->capacity() == 0)
+        kept->reserve(sqlite3_bind_parameter_count(s));
+    kept->append(t.toUtf8());
+    const QByteArray& utf8 = kept->constLast();
+    return sqlite3_bind_text(s, i, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
 }
 
-int bindValue(sqlite3_stmt* s, int i, const QVariant& v)
+int bindValue(sqlite3_stmt* s, int i, const QVariant& v, QList<QByteArray>* kept)
 {
     if (isNullValue(v))
         return sqlite3_bind_null(s, i);
@@ -76,10 +81,10 @@ int bindValue(sqlite3_stmt* s, int i, const QVariant& v)
     case QMetaType::Double: return sqlite3_bind_double(s, i, v.toDouble());
     case QMetaType::UInt:
     case QMetaType::LongLong: return sqlite3_bind_int64(s, i, v.toLongLong());
-    case QMetaType::QDateTime: return bindText(s, i, v.toDateTime().toString(Qt::ISODateWithMs));
-    case QMetaType::QTime: return bindText(s, i, v.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
-    case QMetaType::QString: return bindText(s, i, *static_cast<const QString*>(v.constData()));
-    default: return bindText(s, i, v.toString());
+    case QMetaType::QDateTime: return bindText(s, i, v.toDateTime().toString(Qt::ISODateWithMs), kept);
+    case QMetaType::QTime: return bindText(s, i, v.toTime().toString(QStringLiteral("hh:mm:ss.zzz")), kept);
+    case QMetaType::QString: return bindText(s, i, *static_cast<const QString*>(v.constData()), kept);
+    default: return bindText(s, i, v.toString(), kept);
     }
 }
 }  // namespace
@@ -187,13 +192,13 @@ void Statement::bind(const QVariantList& values)
         throw DbError(QStringLiteral("参数个数不符（%1 个值，%2 个参数）").arg(values.size()).arg(sqlite3_bind_parameter_count(m_stmt)),
                       m_sql);
     for (int i = 0; i < values.size(); ++i)
-        if (bindValue(m_stmt, i + 1, values.at(i)) != SQLITE_OK)
+        if (bindValue(m_stmt, i + 1, values.at(i), &m_kept) != SQLITE_OK)
             fail();
 }
 
 void Statement::bind(int index, const QString& text)
 {
-    if ((text.isNull() ? sqlite3_bind_null(m_stmt, index + 1) : bindText(m_stmt, index + 1, text)) != SQLITE_OK)
+    if ((text.isNull() ? sqlite3_bind_null(m_stmt, index + 1) : bindText(m_stmt, index + 1, text, &m_kept)) != SQLITE_OK)
         fail();
 }
 
@@ -205,7 +210,7 @@ void Statement::bind(int index, qint64 value)
 
 void Statement::bind(int index, const QVariant& value)
 {
-    if (bindValue(m_stmt, index + 1, value) != SQLITE_OK)
+    if (bindValue(m_stmt, index + 1, value, &m_kept) != SQLITE_OK)
         fail();
 }
 
