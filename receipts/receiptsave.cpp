@@ -232,19 +232,23 @@ void ensureStudent(Database& db, const ReceiptHeader& h)
 
 QList<Line> gridLines(const EntryGrid& g)
 {
+    // Each cell's column found once for all the rows.
+    const int code = g.columnByCaption(kCode), name = g.columnByCaption(kName), spec = g.columnByCaption(kSpec),
+              unit = g.columnByCaption(kUnit), remark = g.columnByCaption(kRemark), qty = g.columnByCaption(kQty),
+              price = g.columnByCaption(kPrice), amt = g.columnByCaption(kAmt);
     QList<Line> out;
     for (int r = 1; r < g.rowCount(); ++r) {
-        if (!g.isLine(r))
-            continue;
         Line l;
-        l.code = g.cellBy(kCode, r);
-        l.name = g.cellBy(kName, r);
-        l.spec = g.cellBy(kSpec, r);
-        l.unit = g.cellBy(kUnit, r);
-        l.remark = g.cellBy(kRemark, r);
-        l.qty = ParseNumber(g.cellBy(kQty, r));
-        l.price = ParseNumber(g.cellBy(kPrice, r));
-        l.amt = ParseNumber(g.cellBy(kAmt, r));
+        l.code = g.cell(code, r);
+        if (l.code.isEmpty())
+            continue;   // no line
+        l.name = g.cell(name, r);
+        l.spec = g.cell(spec, r);
+        l.unit = g.cell(unit, r);
+        l.remark = g.cell(remark, r);
+        l.qty = ParseNumber(g.cell(qty, r));
+        l.price = ParseNumber(g.cell(price, r));
+        l.amt = ParseNumber(g.cell(amt, r));
         out << l;
     }
     return out;
