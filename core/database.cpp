@@ -55,14 +55,19 @@ bool isNullValue(const QVariant& v)
 }
 
 // Bound in the database's own encoding, so that comparing it with stored
-// text needs no conversion at every step.
-int bindText(sqlite3_stmt* s, int i, const QString& t)
+// text needs no conversion at every step. The UTF-8 is kept by the
+// statement's borrower until the statement is given back (its bindings
+// cleared), so that SQLite reads it where it is instead of copying it.
+int bindText(sqlite3_stmt* s, int i, const QString& t, QList<QByteArray>* kept)
 {
-    const QByteArray utf8 = t.toUtf8();
-    return sqlite3_bind_text(s, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    if (kept->capacity() == 0)
+        kept->reserve(sqlite3_bind_parameter_count(s));
+    kept->append(t.toUtf8());
+    const QByteArray& utf8 = kept->constLast();
+    return sqlite3_bind_text(s, i, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
 }
 
-int bindValue(sqlite3_stmt* s, int i, const QVariant& v)
+int bindValue(sqlite3_stmt* s, int i, const QVariant& v, QList<QByteArray>* kept)
 {
     if (isNullValue(v))
         return sqlite3_bind_null(s, i);
@@ -76,10 +81,10 @@ int bindValue(sqlite3_stmt* s, int i, const QVariant& v)
     case QMetaType::Double: return sqlite3_bind_double(s, i, v.toDouble());
     case QMetaType::UInt:
     case QMetaType::LongLong: return sqlite3_bind_int64(s, i, v.toLongLong());
-    case QMetaType::QDateTime: return bindText(s, i, v.toDateTime().toString(Qt::ISODateWithMs));
-    case QMetaType::QTime: return bindText(s, i, v.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
-    case QMetaType::QString: return bindText(s, i, *static_cast<const QString*>(v.constData()));
-    default: return bindText(s, i, v.toString());
+    case QMetaType::QDateTime: return bindText(s, i, v.toDateTime().toString(Qt::ISODateWithMs), kept);
+    case QMetaType::QTime: return bindText(s, i, v.toTime().toString(QStringLiteral("hh:mm:ss.zzz")), kept);
+    case QMetaType::QString: return bindText(s, i, *static_cast<const QString*>(v.constData()), kept);
+    default: return bindText(s, i, v.toString(), kept);
     }
 }
 }  // namespace
@@ -187,13 +192,13 @@ void Statement::bind(const QVariantList& values)
         throw DbError(QStringLiteral("参数个数不符（%1 个值，%2 个参数）").arg(values.size()).arg(sqlite3_bind_parameter_count(m_stmt)),
                       m_sql);
     for (int i = 0; i < values.size(); ++i)
-        if (bindValue(m_stmt, i + 1, values.at(i)) != SQLITE_OK)
+        if (bindValue(m_stmt, i + 1, values.at(i), &m_kept) != SQLITE_OK)
             fail();
 }
 
 void Statement::bind(int index, const QString& text)
 {
-    if ((text.isNull() ? sqlite3_bind_null(m_stmt, index + 1) : bindText(m_stmt, index + 1, text)) != SQLITE_OK)
+    if ((text.isNull() ? sqlite3_bind_null(m_stmt, index + 1) : bindText(m_stmt, index + 1, text, &m_kept)) != SQLITE_OK)
         fail();
 }
 
@@ -205,7 +210,7 @@ void Statement::bind(int index, qint64 value)
 
 void Statement::bind(int index, const QVariant& value)
 {
-    if (bindValue(m_stmt, index + 1, value) != SQLITE_OK)
+    if (bindValue(m_stmt, index + 1, value, &m_kept) != SQLITE_OK)
         fail();
 }
 
@@ -252,9 +257,22 @@ QStringView Statement::textView(int column) const
     return QStringView(static_cast<const char16_t*>(p), sqlite3_column_bytes16(m_stmt, column) / qsizetype(sizeof(char16_t)));
 }
 
-int Statement::utf8Bytes(int column) const { return sqlite3_column_bytes(m_stmt, column); }
-
 qint64 Statement::integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
+
+bool Statement::holdsText(int column, QStringView text) const
+{
+    if (sqlite3_column_type(m_stmt, column) != SQLITE_TEXT)
+        return false;
+    const auto* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    const int bytes = sqlite3_column_bytes(m_stmt, column);
+    return QtPrivate::equalStrings(text, QUtf8StringView(utf8, bytes));
+}
+
+bool Statement::holdsNumber(int column, double number) const
+{
+    const int type = sqlite3_column_type(m_stmt, column);
+    return (type == SQLITE_INTEGER || type == SQLITE_FLOAT) && sqlite3_column_double(m_stmt, column) == number;
+}
 
 double Statement::real(int column) const { return sqlite3_column_double(m_stmt, column); }
 
@@ -384,6 +402,10 @@ bool Database::open(const QString& file, QString* error)
     m_db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=10000"));
     if (!m_db.open())
         return fail(QStringLiteral("无法打开数据库文件：%1\n%2").arg(QDir::toNativeSeparators(m_file), m_db.lastError().text()));
+    // Kept while the connection is open: every statement asks for it.
+    const QVariant handle = m_db.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        m_handle = *static_cast<sqlite3* const*>(handle.data());
     try {
         // Reading the schema proves the file is a database at all; an empty
         // or foreign database is refused before anything is written to it.
@@ -399,6 +421,7 @@ bool Database::open(const QString& file, QString* error)
         QSqlQuery q(m_db);
         q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         q.exec(QStringLiteral("PRAGMA busy_timeout=10000"));
+        hookRollback();   // a rollback SQLite makes itself is heard too (othersVersion)
     } catch (const DbError& e) {
         LogCaughtError(e);
         return fail(QStringLiteral("无法打开数据库文件：%1\n%2").arg(QDir::toNativeSeparators(m_file), e.message()));
@@ -417,6 +440,7 @@ void Database::close()
     m_announcements.clear();
     m_afterCommit.clear();
     m_rollbackHooked = false;
+    m_handle = nullptr;
     if (m_db.isValid()) {
         if (m_db.isOpen())
             m_db.close();
@@ -568,6 +592,21 @@ unsigned Database::pagerVersion()
     return v;
 }
 
+quint64 Database::othersVersion()
+{
+    OthersSeen& seen = m_othersSeen;
+    const unsigned pager = pagerVersion();
+    if (seen.serial == m_serial && pager == seen.pager)
+        return seen.version;
+    const qint64 data = dataVersion();
+    if (seen.serial != m_serial || data != seen.data)
+        ++seen.version;
+    seen.serial = m_serial;
+    seen.pager = pagerVersion();   // as the statement's read left it
+    seen.data = data;
+    return seen.version;
+}
+
 qint64 Database::dataVersion()
 {
     Statement st(*this, QStringLiteral("PRAGMA data_version"));
@@ -607,6 +646,7 @@ void Database::commit()
 
 void Database::rollback()
 {
+    ++m_othersSeen.version;
     m_announcements.clear();
     m_afterCommit.clear();
     if (!inTransaction())
@@ -618,6 +658,7 @@ void Database::rollback()
 void Database::onRollback(void* self)
 {
     auto* db = static_cast<Database*>(self);
+    ++db->m_othersSeen.version;
     db->m_announcements.clear();
     db->m_afterCommit.clear();
 }
@@ -696,19 +737,18 @@ bool Database::inTransaction() const
     return h && !sqlite3_get_autocommit(static_cast<sqlite3*>(h));
 }
 
-void* Database::sqliteHandle()
-{
-    if (!isOpen())
-        return nullptr;
-    QVariant v = m_db.driver()->handle();
-    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3* const*>(v.data());
-    return nullptr;
-}
+void* Database::sqliteHandle() { return m_handle; }
 
 int Database::NextTableKey(const QString& table) { return NextTableKeys(table, 1); }
 
 int Database::NextTableKeys(const QString& table, int count)
+{
+    const TableKeys keys = PeekTableKeys(table, count);
+    TakeTableKeys(keys);
+    return keys.first;
+}
+
+Database::TableKeys Database::PeekTableKeys(const QString& table, int count)
 {
     // BEGIN IMMEDIATE already holds the write lock, so read-then-raise is
     // atomic against other connections. A NULL counter reads as 0 and is
@@ -725,18 +765,22 @@ int Database::NextTableKeys(const QString& table, int count)
     }
     if (current >= 0 && current > LargestTableKey - count)
         throw DbError(KeyCounterAtItsEnd(table, QString::number(current)), {}, 0, DbErrorKind::KeysUsedUp);
-    if (current >= 0) {
+    return TableKeys{table, current >= 0 ? int(current + 1) : 1, count, current >= 0};
+}
+
+void Database::TakeTableKeys(const TableKeys& keys)
+{
+    if (keys.counted) {
         Statement upd(*this, QStringLiteral("update xt_tablekey set maxkey=ifnull(maxkey,0)+? where tablename=?"));
-        upd.bind(0, qint64(count));
-        upd.bind(1, table);
+        upd.bind(0, qint64(keys.count));
+        upd.bind(1, keys.table);
         upd.run();
-        return int(current + 1);
+        return;
     }
     Statement ins(*this, QStringLiteral("insert into xt_tablekey(tablename,maxkey)values(?,?)"));
-    ins.bind(0, table);
-    ins.bind(1, qint64(count));
+    ins.bind(0, keys.table);
+    ins.bind(1, qint64(keys.count));
     ins.run();
-    return 1;
 }
 
 void Database::RestartTableKeys(const QStringList& keptTables)

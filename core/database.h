@@ -108,11 +108,13 @@ public:
     // The column's text as SQLite holds it, without a copy: valid until the
     // next step (read each column once, as one kind).
     QStringView textView(int column) const;
-    // The length of the column's value as UTF-8 text, read without a
-    // conversion when it is stored as text (0 for NULL and an empty text).
-    int utf8Bytes(int column) const;
     qint64 integer(int column) const;
     double real(int column) const;
+    // Does the column hold this very text (a stored text, not NULL), or this
+    // number (an integer or a real)? Compared as SQLite holds the value,
+    // without a conversion of it.
+    bool holdsText(int column, QStringView text) const;
+    bool holdsNumber(int column, double number) const;
     bool isNull(int column) const;
     enum class Kind { Integer, Real, Text, Blob, Null };
     Kind kind(int column) const;   // the stored value's kind in this row
@@ -124,6 +126,7 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
     void* m_entry = nullptr;   // the cache entry lent out; null: compiled for this borrower only
     QString m_sql;
+    QList<QByteArray> m_kept;   // the bound texts, read by SQLite where they are until given back
 };
 
 // The rows of a select (Database::select), read one by one as QSqlQuery
@@ -215,6 +218,18 @@ public:
     // The next count keys of the table at once (count >= 1): the first of them;
     // the others follow it one by one.
     int NextTableKeys(const QString& table, int count);
+    // The same in two steps, for rows written under the keys before they are
+    // taken, so that a failed write leaves the counter as it was: the keys
+    // the counter would hand out next (read only; DbError as NextTableKeys),
+    // then the counter raised past them, in the same transaction.
+    struct TableKeys {
+        QString table;
+        int first = 1;
+        int count = 1;
+        bool counted = false;   // the table has a counter row
+    };
+    TableKeys PeekTableKeys(const QString& table, int count = 1);
+    void TakeTableKeys(const TableKeys& keys);
     // Removes the key counter of every table but the kept ones (clearing the
     // data): their next keys start again at 1. Runs in the caller's
     // transaction; throws DbError.
@@ -249,6 +264,13 @@ public:
     // The pager's data version: moves with every commit, this connection's or
     // another's, as seen when this connection last began a read; costs no read.
     unsigned pagerVersion();
+    // Moves when rows may have changed without tableVersion counting them:
+    // another connection committed, or a transaction of this connection was
+    // rolled back (its rows stand as before, uncounted). dataVersion is asked
+    // only when the pager's version moved (which this connection's own
+    // commits move too), so that it costs no statement while nothing was
+    // committed.
+    quint64 othersVersion();
 
 private:
     friend class Statement;
@@ -264,6 +286,7 @@ private:
     QString m_file;
     quint64 m_serial = 0;
     QSqlDatabase m_db;
+    void* m_handle = nullptr;   // the sqlite3* of the open connection
     QHash<QString, CachedStatement*> m_statements;
     quint64 m_useTick = 0;
     struct WatchedTable {
@@ -279,6 +302,12 @@ private:
     void hookRollback();
     bool m_rollbackHooked = false;
     qint64 m_textSourceReceipt = 0;
+    struct OthersSeen {
+        quint64 serial = 0;   // the open() they were seen in
+        unsigned pager = 0;
+        qint64 data = 0;
+        quint64 version = 0;
+    } m_othersSeen;
 };
 
 // The program's database: the GUI thread's connection (design name ShareDM1);

@@ -12,9 +12,9 @@
 // The data layer keeps the log's statements compiled: a batch (an import) writes thousands of rows.
 static void run(Database& db, const QString& sql, const QVariantList& binds = {}) { db.exec(sql, binds); }
 
-static void insertRow(Database& db, const QString& operatorName, const QString& content, const QString& receiptNumber, int receiptId, OpLogKind kind)
+static void insertRow(Database& db, int key, const QString& operatorName, const QString& content, const QString& receiptNumber, int receiptId,
+                      OpLogKind kind)
 {
-    const int key = db.NextTableKey(QStringLiteral("xt_log"));
     run(db, QStringLiteral("insert into xt_log(opname,opdate,opcontent,billcode,billid,logflag,logid)values(?,?,?,?,?,?,?)"),
         {BoundText(operatorName), NowStamp(), BoundText(content), BoundText(receiptNumber), receiptId, int(kind), key});
 }
@@ -26,26 +26,28 @@ void WriteOpLog(Database& db, const QString& operatorName, const QString& conten
     // transaction, so a rolled-back operation leaves neither row nor key. Only
     // when no transaction is open (whatever the flag says) does it take one of
     // its own. A failing log never makes the operation fail: its own part is
-    // undone through a savepoint and the error is swallowed.
+    // undone and the error is swallowed. SQLite undoes a failed statement
+    // whole, so the row is written under the key its counter would hand out
+    // and the counter raised only after it; a counter that cannot be raised
+    // takes its row back.
     try {
         if (!db.inTransaction()) {
             Transaction t(db);
-            insertRow(db, operatorName, content, receiptNumber, receiptId, kind);
+            insertRow(db, db.NextTableKey(QStringLiteral("xt_log")), operatorName, content, receiptNumber, receiptId, kind);
             t.commit();
             return;
         }
-        run(db, QStringLiteral("SAVEPOINT oplog"));
+        const Database::TableKeys key = db.PeekTableKeys(QStringLiteral("xt_log"));
+        insertRow(db, key.first, operatorName, content, receiptNumber, receiptId, kind);
         try {
-            insertRow(db, operatorName, content, receiptNumber, receiptId, kind);
-            run(db, QStringLiteral("RELEASE oplog"));
+            db.TakeTableKeys(key);
         } catch (const DbError& e) {
             LogCaughtError(e);
             if (db.inTransaction()) {
                 try {
-                    run(db, QStringLiteral("ROLLBACK TO oplog"));
-                    run(db, QStringLiteral("RELEASE oplog"));
-                } catch (const DbError& rollbackError) {
-                    LogCaughtError(rollbackError);
+                    DeleteOpLogRow(db, key.first);
+                } catch (const DbError& undoError) {
+                    LogCaughtError(undoError);
                     // The outer transaction is broken already; its owner rolls it back whole.
                 }
             }

@@ -6,6 +6,8 @@
 #include "core/storedtext.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 
 namespace ReceiptWriter {
@@ -98,6 +100,22 @@ bool NumberTaken(Database& db, const QString& number, int exceptReceiptId)
         > 0;
 }
 
+ReceiptStanding Standing(Database& db, int receiptId, const QString& number)
+{
+    // A number the receipt holds as it is no other receipt holds (the
+    // numbers' unique index compares as the lookup does): only another
+    // number is looked for.
+    {
+        Statement st(db, QStringLiteral("select billcode from ss_sale where saleid=?"));
+        st.bind(0, qint64(receiptId));
+        if (!st.next())
+            return {false, false};
+        if (st.holdsText(0, number))
+            return {true, false};
+    }
+    return {true, NumberTaken(db, number, receiptId)};
+}
+
 void InsertHeader(Database& db, int receiptId, const ReceiptRow& row)
 {
     ReceiptChanges values = HeaderColumns().rowValues(row);
@@ -149,22 +167,11 @@ namespace {
 // only as the same text (NULL is not ''), a number as the same number.
 bool holds(const Statement& row, int column, const QVariant& wanted)
 {
-    const Statement::Kind kind = row.kind(column);
     if (wanted.typeId() == QMetaType::QString) {
-        const QString w = wanted.toString();
-        if (w.isNull())
-            return kind == Statement::Kind::Null;
-        if (kind != Statement::Kind::Text)
-            return false;
-        // Most of a line's texts are empty (the digit places above the
-        // leading one, a unit or remark not given): those need no conversion.
-        if (w.isEmpty())
-            return row.utf8Bytes(column) == 0;
-        return row.utf8Bytes(column) != 0 && row.textView(column) == w;
+        const QString& w = *static_cast<const QString*>(wanted.constData());
+        return w.isNull() ? row.isNull(column) : row.holdsText(column, w);
     }
-    if (kind != Statement::Kind::Integer && kind != Statement::Kind::Real)
-        return false;
-    return row.real(column) == wanted.toDouble();
+    return row.holdsNumber(column, wanted.toDouble());
 }
 
 // The columns of a stored line that a line writes (from LineColumn::Code
@@ -179,6 +186,30 @@ const QString& storedLinesSql()
     }();
     return sql;
 }
+
+// The update of a stored line's changed columns (by member, one bit each),
+// made once per set of columns: an edit changes few sets (a quantity, a
+// price: the amount and its digit places with it).
+QString lineUpdateSql(quint32 members)
+{
+    thread_local std::vector<std::pair<quint32, QString>> made;
+    for (const auto& [set, sql] : made)
+        if (set == members)
+            return sql;
+    QString sql = QStringLiteral("update ss_saledetail set ");
+    bool first = true;
+    for (int m = int(LineColumn::Code); m <= int(LineColumn::LastDigit); ++m) {
+        if (!(members & (1u << m)))
+            continue;
+        if (!first)
+            sql += QLatin1Char(',');
+        first = false;
+        sql += QLatin1String(LineColumns().name(LineColumn(m))) + QStringLiteral("=?");
+    }
+    sql += QStringLiteral(" where saledetailid=?");
+    made.emplace_back(members, sql);
+    return sql;
+}
 }   // namespace
 
 void ReplaceLines(Database& db, int receiptId, const QList<ReceiptLineRow>& lines)
@@ -188,7 +219,8 @@ void ReplaceLines(Database& db, int receiptId, const QList<ReceiptLineRow>& line
     const TextsFromReceipt source(db, receiptId);
     const auto& columns = LineColumns();
     const int firstMember = int(LineColumn::Code);
-    const int lastMember = int(LineColumn::LastDigit);
+    const int firstDigit = int(LineColumn::FirstDigit);
+    static_assert(int(LineColumn::LastDigit) < 32, "a line's members fit one bit each");
 
     // A line that takes an old line's place is written over it, only in the
     // columns that change (its key, and with it the lines' order, stays):
@@ -196,8 +228,9 @@ void ReplaceLines(Database& db, int receiptId, const QList<ReceiptLineRow>& line
     // old lines are read once and compared as they are read.
     struct Change {
         qint64 key;
-        QList<int> members;
-        QVariantList values;
+        quint32 members = 0;
+        QVariantList values;   // the changed columns' values, by member
+        QStringList digits;    // the ten digit places, when any differs
     };
     QList<Change> changes;
     QList<qint64> oldKeys;
@@ -210,40 +243,35 @@ void ReplaceLines(Database& db, int receiptId, const QList<ReceiptLineRow>& line
             oldKeys << key;
             if (i >= lines.size())
                 continue;
-            ChangedColumns<LineColumn> wanted = columns.rowValues(lines[i]);
-            setDigits(wanted, lines[i].amt);
-            Change c{key, {}, {}};
-            // The digit places are written all ten when any of them differs,
-            // so that few distinct statements are made (no index holds them).
-            bool digitsDiffer = false;
+            const ChangedColumns<LineColumn> wanted = columns.rowValues(lines[i]);
+            Change c{key, 0, {}, {}};
             for (qsizetype k = 0; k < wanted.members().size(); ++k) {
                 const int m = wanted.members().at(k);
-                if (m < firstMember || m > lastMember)
+                if (m < firstMember || m >= firstDigit)
                     continue;
                 const int column = 1 + m - firstMember;
                 const QVariant& value = wanted.values().at(k);
-                if (m >= int(LineColumn::FirstDigit)) {
-                    digitsDiffer = digitsDiffer || !holds(row, column, value);
-                    continue;
-                }
                 if (holds(row, column, value))
                     continue;
                 const QVariant held = columns.stored(db, m, value);
                 if (held != value && holds(row, column, held))
                     continue;
-                c.members << m;
+                c.members |= 1u << m;
                 c.values << held;
             }
-            if (digitsDiffer) {
-                for (qsizetype k = 0; k < wanted.members().size(); ++k) {
-                    const int m = wanted.members().at(k);
-                    if (m >= int(LineColumn::FirstDigit) && m <= lastMember) {
-                        c.members << m;
-                        c.values << wanted.values().at(k);
-                    }
+            // The digit places are written all ten when any of them differs,
+            // so that few distinct statements are made (no index holds them);
+            // each as a text, above the leading digit an empty one.
+            const QStringList digits = AmountDigits(lines[i].amt);
+            for (int place = 0; place < 10; ++place) {
+                if (!row.holdsText(1 + firstDigit - firstMember + place, digits[place])) {
+                    for (int d = 0; d < 10; ++d)
+                        c.members |= 1u << (firstDigit + d);
+                    c.digits = digits;
+                    break;
                 }
             }
-            if (!c.members.isEmpty())
+            if (c.members != 0)
                 changes << c;
         }
     }
@@ -252,17 +280,13 @@ void ReplaceLines(Database& db, int receiptId, const QList<ReceiptLineRow>& line
     if (lines.size() > kept)
         insertLines(db, receiptId, lines.mid(kept));
     for (const Change& c : std::as_const(changes)) {
-        QString sql = QStringLiteral("update ss_saledetail set ");
-        for (qsizetype k = 0; k < c.members.size(); ++k) {
-            if (k > 0)
-                sql += QLatin1Char(',');
-            sql += QLatin1String(columns.name(LineColumn(c.members.at(k)))) + QStringLiteral("=?");
-        }
-        sql += QStringLiteral(" where saledetailid=?");
-        Statement st(db, sql);
-        for (qsizetype k = 0; k < c.values.size(); ++k)
-            st.bind(int(k), c.values.at(k));
-        st.bind(int(c.values.size()), c.key);
+        Statement st(db, lineUpdateSql(c.members));
+        int at = 0;
+        for (const QVariant& v : c.values)
+            st.bind(at++, v);
+        for (const QString& digit : c.digits)
+            st.bind(at++, BoundText(digit));
+        st.bind(at, c.key);
         st.run();
     }
     // Old lines past the new ones' count go.

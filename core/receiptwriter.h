@@ -102,6 +102,14 @@ const StoreColumnsOf<LineColumn, ReceiptLineRow>& LineColumns();
 int TakeReceiptKey(Database& db);
 // Does a receipt other than exceptReceiptId carry this number? Throws DbError.
 bool NumberTaken(Database& db, const QString& number, int exceptReceiptId = 0);
+// Does the stored receipt still stand, and does another receipt carry this
+// number (NumberTaken)? The second is read only for a number the receipt
+// does not hold as it is. Throws DbError.
+struct ReceiptStanding {
+    bool stands = false;
+    bool numberTaken = false;
+};
+ReceiptStanding Standing(Database& db, int receiptId, const QString& number);
 // Inserts the header row under receiptId. Runs inside the caller's
 // transaction; throws DbError.
 void InsertHeader(Database& db, int receiptId, const ReceiptRow& row);

@@ -9,6 +9,10 @@
 #include <QList>
 #include <sqlite3.h>
 
+#include <array>
+#include <iterator>
+#include <vector>
+
 namespace {
 
 bool isUnseen(char32_t point)
@@ -105,6 +109,10 @@ const UnseenTable kTables[] = {
 
 const UnseenTable* unseenTable(const char* table)
 {
+    // Mostly named by the same literal: its address answers first.
+    for (const UnseenTable& t : kTables)
+        if (t.table == table)
+            return &t;
     for (const UnseenTable& t : kTables)
         if (qstricmp(t.table, table) == 0)
             return &t;
@@ -329,51 +337,34 @@ void AddUnseenTextIndexes(Database& db)
 }
 
 namespace {
+// The question whether a row meets the condition of a partial index: asked
+// of that index by name, and of the table for a database without it.
+struct RowQuestion {
+    QString throughIndex;
+    QString throughTable;
+};
+
+RowQuestion rowQuestion(const char* table, const QString& index, const QString& condition)
+{
+    return {QStringLiteral("select exists(select 1 from %1 indexed by %2 where %3)").arg(QLatin1String(table), index, condition),
+            QStringLiteral("select exists(select 1 from %1 where %2)").arg(QLatin1String(table), condition)};
+}
+
 // Does a row of the table meet the condition of a partial index, asked of
 // that index by name (so that no planner's choice reads the table instead)?
 // *indexed tells whether the index is there: a database the upgrade step has
 // not reached is read through the table.
-bool anyRowThrough(Database& db, const QString& throughIndex, const QString& throughTable, bool* indexed)
+bool anyRowThrough(Database& db, const RowQuestion& question, bool* indexed)
 {
     try {
         *indexed = true;
-        return db.scalar(throughIndex).toInt() != 0;
+        return db.scalar(question.throughIndex).toInt() != 0;
     } catch (const DbError& e) {
         if (!e.message().contains(QLatin1String("no such index")))
             throw;
     }
     *indexed = false;
-    return db.scalar(throughTable).toInt() != 0;
-}
-
-bool anyRowThrough(Database& db, const char* table, const QString& index, const QString& condition, bool* indexed)
-{
-    return anyRowThrough(db, QStringLiteral("select exists(select 1 from %1 indexed by %2 where %3)").arg(QLatin1String(table), index, condition),
-                         QStringLiteral("select exists(select 1 from %1 where %2)").arg(QLatin1String(table), condition), indexed);
-}
-
-// The two statements that ask whether a table holds such a row (through its
-// index, and through the table for a database without it), made once per
-// table: a lookup asks on every save that changed the table.
-struct UnseenQuestion {
-    QString throughIndex, throughTable;
-};
-const UnseenQuestion& unseenQuestion(const char* table)
-{
-    static const QList<UnseenQuestion> made = [] {
-        QList<UnseenQuestion> out;
-        for (const UnseenTable& t : kTables) {
-            const QString condition = UnseenRowsCondition(t.table);
-            out.append({QStringLiteral("select exists(select 1 from %1 indexed by %2 where %3)")
-                            .arg(QLatin1String(t.table), indexName(t.table), condition),
-                        QStringLiteral("select exists(select 1 from %1 where %2)").arg(QLatin1String(t.table), condition)});
-        }
-        return out;
-    }();
-    const UnseenTable* t = unseenTable(table);
-    if (!t)
-        qFatal("no index of unseen characters for %s", table);
-    return made.at(t - kTables);
+    return db.scalar(question.throughTable).toInt() != 0;
 }
 
 // Whether the table holds such a row, asked of its index by name: a planner
@@ -381,33 +372,39 @@ const UnseenQuestion& unseenQuestion(const char* table)
 // name index whole, testing every row. *indexed tells whether the index is
 // there (a database the upgrade step has not reached reads the table).
 // The answer is kept per connection and table until the table changes
-// through this connection or another connection commits, so that a save's
-// lookups ask each table once at most.
+// through this connection, another connection commits or a transaction is
+// rolled back (Database::othersVersion), so that a save asks again only the
+// tables written since.
 bool holdsUnseen(Database& db, const char* table, bool* indexed)
 {
     struct Known {
-        quint64 serial = 0;
+        quint64 serial = 0;   // 0: not asked yet
         quint64 tableVersion = 0;
-        qint64 dataVersion = 0;
+        quint64 othersVersion = 0;
         bool holds = false;
         bool indexed = false;
     };
-    thread_local QHash<QByteArray, Known> known;
-    const QByteArray name(table);
+    thread_local std::array<Known, std::size(kTables)> known;
+    const UnseenTable* t = unseenTable(table);
+    if (!t)
+        qFatal("no index of unseen characters for %s", table);
+    Known& k = known[size_t(t - kTables)];
     const quint64 tableVersion = db.tableVersion(table);
-    // Another connection's commit shows in the pager's version without a
-    // statement (the message sender, the one other writer, changes no text).
-    const qint64 dataVersion = db.pagerVersion();
-    const auto found = known.constFind(name);
-    if (found != known.constEnd() && found->serial == db.serial() && found->tableVersion == tableVersion
-        && found->dataVersion == dataVersion) {
-        *indexed = found->indexed;
-        return found->holds;
+    // This connection's own writes are in the table's version, another
+    // connection's commits in othersVersion (a statement only after a commit).
+    const quint64 othersVersion = db.othersVersion();
+    if (k.serial != db.serial() || k.tableVersion != tableVersion || k.othersVersion != othersVersion) {
+        Known asked{db.serial(), tableVersion, othersVersion, false, true};
+        // Each table's question made once: the texts are long.
+        static const std::vector<RowQuestion> questions = [] {
+            std::vector<RowQuestion> out;
+            for (const UnseenTable& each : kTables)
+                out.push_back(rowQuestion(each.table, indexName(each.table), UnseenRowsCondition(each.table)));
+            return out;
+        }();
+        asked.holds = anyRowThrough(db, questions[size_t(t - kTables)], &asked.indexed);
+        k = asked;
     }
-    Known k{db.serial(), tableVersion, dataVersion, false, true};
-    const UnseenQuestion& question = unseenQuestion(table);
-    k.holds = anyRowThrough(db, question.throughIndex, question.throughTable, &k.indexed);
-    known.insert(name, k);
     *indexed = k.indexed;
     return k.holds;
 }
@@ -489,7 +486,7 @@ SqlCondition StoredDateBetween(Database& db, const char* table, const char* colu
     const DateColumn* d = dateColumn(table, column);
     if (d) {
         bool indexed = false;
-        const bool anyOdd = anyRowThrough(db, table, dateIndexName(*d), oddDateCondition(QLatin1String(column)), &indexed);
+        const bool anyOdd = anyRowThrough(db, rowQuestion(table, dateIndexName(*d), oddDateCondition(QLatin1String(column))), &indexed);
         const QString source = indexed ? QStringLiteral("%1 indexed by %2").arg(QLatin1String(table), dateIndexName(*d))
                                        : QString::fromLatin1(table);
         if (!anyOdd)

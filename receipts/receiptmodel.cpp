@@ -91,6 +91,7 @@ void EntryGrid::build(Database& db, int rowCount)
 {
     m_captions = QStringList(ColCount, QString());
     m_defaults = QStringList(ColCount, QString());
+    m_found = {};
     m_widths = QList<int>(ColCount, 0);
     try {
         Rows q = db.select(QStringLiteral(
@@ -126,7 +127,16 @@ void EntryGrid::ensureRows(int rows)
 
 int EntryGrid::columnByCaption(const QString& defaultCaption) const
 {
-    return m_defaults.indexOf(defaultCaption);
+    for (const FoundColumn& f : m_found)
+        if (f.col >= 0 && f.characters == defaultCaption.constData() && f.size == defaultCaption.size()
+            && m_defaults.at(f.col) == defaultCaption)
+            return f.col;
+    const int col = int(m_defaults.indexOf(defaultCaption));
+    if (col >= 0) {
+        m_found[m_nextFound] = FoundColumn{defaultCaption.constData(), defaultCaption.size(), col};
+        m_nextFound = (m_nextFound + 1) % m_found.size();
+    }
+    return col;
 }
 
 QString EntryGrid::defaultCaption(int col) const { return m_defaults.value(col); }

@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <array>
+
 class Database;
 
 // The pick lists of the header (and of the grid's unit and remark editors).
@@ -104,6 +106,16 @@ private:
     QVector<QStringList> m_cells;   // [row][col]
     QStringList m_captions;
     QStringList m_defaults;
+    // Captions found before, by the address of their characters: a caption
+    // is mostly one text the program keeps (a literal, a constant), so that
+    // it is found again with one comparison, against its column's caption.
+    struct FoundColumn {
+        const QChar* characters = nullptr;
+        qsizetype size = 0;
+        int col = -1;
+    };
+    mutable std::array<FoundColumn, 12> m_found;
+    mutable size_t m_nextFound = 0;
     QList<int> m_widths;
     QString m_total = QStringLiteral("0");
     QString m_capital;

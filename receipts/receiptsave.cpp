@@ -19,14 +19,17 @@
 #include "receipts/receiptmodel.h"
 #include "sms/smsqueue.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSet>
 #include <QSqlRecord>
 #include <QStringList>
 #include <QVariantList>
 
+#include <array>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -235,19 +238,23 @@ void ensureStudent(Database& db, const ReceiptHeader& h)
 
 QList<Line> gridLines(const EntryGrid& g)
 {
+    // Each cell's column found once for all the rows.
+    const int code = g.columnByCaption(kCode), name = g.columnByCaption(kName), spec = g.columnByCaption(kSpec),
+              unit = g.columnByCaption(kUnit), remark = g.columnByCaption(kRemark), qty = g.columnByCaption(kQty),
+              price = g.columnByCaption(kPrice), amt = g.columnByCaption(kAmt);
     QList<Line> out;
     for (int r = 1; r < g.rowCount(); ++r) {
-        if (!g.isLine(r))
-            continue;
         Line l;
-        l.code = g.cellBy(kCode, r);
-        l.name = g.cellBy(kName, r);
-        l.spec = g.cellBy(kSpec, r);
-        l.unit = g.cellBy(kUnit, r);
-        l.remark = g.cellBy(kRemark, r);
-        l.qty = ParseNumber(g.cellBy(kQty, r));
-        l.price = ParseNumber(g.cellBy(kPrice, r));
-        l.amt = ParseNumber(g.cellBy(kAmt, r));
+        l.code = g.cell(code, r);
+        if (l.code.isEmpty())
+            continue;   // no line
+        l.name = g.cell(name, r);
+        l.spec = g.cell(spec, r);
+        l.unit = g.cell(unit, r);
+        l.remark = g.cell(remark, r);
+        l.qty = ParseNumber(g.cell(qty, r));
+        l.price = ParseNumber(g.cell(price, r));
+        l.amt = ParseNumber(g.cell(amt, r));
         out << l;
     }
     return out;
@@ -262,6 +269,51 @@ QString oneItemFeeItemCode(Database& db, const QString& name, double total)
     return FeeItemStore::EnsureByName(db, item);
 }
 
+// The tables of master rows a receipt's line names, with the column its
+// text is found by: a fee item by its code, a unit, a remark.
+enum class Master { FeeItem, Unit, Remark };
+
+// A text a line names in a table of master rows.
+struct NamedText {
+    Master table;
+    QString text;
+};
+
+// Which of the texts a row of its table holds as it is (as the column
+// compares), all asked in one read; the statement is made once for each
+// sequence of tables.
+QList<bool> heldAsTheyAre(Database& db, const QList<NamedText>& texts)
+{
+    QList<bool> held;
+    if (texts.isEmpty())
+        return held;
+    QByteArray tables;
+    for (const NamedText& t : texts)
+        tables += char('0' + int(t.table));
+    thread_local QHash<QByteArray, QString> made;
+    QString& sql = made[tables];
+    if (sql.isEmpty()) {
+        sql = QStringLiteral("select ");
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            QString probe;
+            switch (texts[i].table) {
+            case Master::FeeItem: probe = QStringLiteral("aa_goods where tablecode"); break;
+            case Master::Unit: probe = SimpleTableOf(SimpleKind::Unit).table + QStringLiteral(" where name"); break;
+            case Master::Remark: probe = SimpleTableOf(SimpleKind::Remark).table + QStringLiteral(" where name"); break;
+            }
+            sql += QStringLiteral("%1exists(select 1 from %2=?%3)").arg(i > 0 ? QStringLiteral(",") : QString(), probe).arg(i + 1);
+        }
+    }
+    Statement st(db, sql);
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        st.bind(int(i), texts[i].text);
+    if (!st.next())
+        throw DbError(QStringLiteral("主档查询无结果"), sql);
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        held << (st.integer(int(i)) != 0);
+    return held;
+}
+
 // Writes the lines of a new receipt, or replaces an edited one's.
 void writeGridLines(Database& db, int receiptId, const QList<Line>& lines, bool newMode)
 {
@@ -271,10 +323,38 @@ void writeGridLines(Database& db, int receiptId, const QList<Line>& lines, bool 
         ReceiptWriter::ReplaceLines(db, receiptId, lines);
     // Master rows the lines refer to: each test sees the rows created before
     // it, so a code, unit or remark met again on a later line is there already.
-    QSet<QString> codes, units, remarks;
+    // A text a row holds as it is (found for all the lines in one read)
+    // needs no test: a row that holds it stays, and nothing is created.
+    QList<NamedText> named;
+    auto indexOf = [&named](Master table, const QString& text) {
+        for (qsizetype i = 0; i < named.size(); ++i)
+            if (named[i].table == table && named[i].text == text)
+                return i;
+        return qsizetype(-1);
+    };
+    auto name = [&](Master table, const QString& text) {
+        if (indexOf(table, text) < 0)
+            named.append({table, text});
+    };
     for (const Line& l : lines) {
-        if (!codes.contains(l.code)) {
-            codes << l.code;
+        name(Master::FeeItem, BoundText(l.code));
+        if (!l.unit.isEmpty())
+            name(Master::Unit, l.unit);
+        if (!l.remark.isEmpty())
+            name(Master::Remark, l.remark);
+    }
+    const QList<bool> held = heldAsTheyAre(db, named);
+    QList<bool> tested(named.size(), false);
+    // The first line that names a text tests it, unless a row holds it.
+    auto toTest = [&](Master table, const QString& text) {
+        const qsizetype i = indexOf(table, text);
+        if (tested[i])
+            return false;
+        tested[i] = true;
+        return !held[i];
+    };
+    for (const Line& l : lines) {
+        if (toTest(Master::FeeItem, BoundText(l.code))) {
             FeeItemRow item;
             item.code = BoundText(l.code);
             item.name = BoundText(l.name);
@@ -283,21 +363,32 @@ void writeGridLines(Database& db, int receiptId, const QList<Line>& lines, bool 
             item.price = l.price;
             FeeItemStore::EnsureByCode(db, item);
         }
-        if (!l.unit.isEmpty() && !units.contains(l.unit)) {
-            units << l.unit;
+        if (!l.unit.isEmpty() && toTest(Master::Unit, l.unit))
             ensureName(db, SimpleKind::Unit, l.unit);
-        }
-        if (!l.remark.isEmpty() && !remarks.contains(l.remark)) {
-            remarks << l.remark;
+        if (!l.remark.isEmpty() && toTest(Master::Remark, l.remark))
             ensureName(db, SimpleKind::Remark, l.remark);
-        }
     }
 }
 
-QString storedText(const QSqlRecord& r, const char* field)
+// The text of a header column as the entry read it from the stored row
+// (NULL as empty). The row is read whole ("select *"): a column's place is
+// looked up by its name once and only checked after.
+QString storedText(const QSqlRecord& r, ReceiptColumn column)
 {
-    const int i = r.indexOf(QLatin1String(field));
-    return i < 0 || r.isNull(i) ? QString() : r.value(i).toString();
+    constexpr size_t kColumns = size_t(ReceiptColumn::LastDigit) + 1;
+    thread_local std::array<int, kColumns> places = [] {
+        std::array<int, kColumns> none;
+        none.fill(-1);
+        return none;
+    }();
+    const QLatin1String name(ReceiptWriter::HeaderColumns().name(column));
+    int& place = places[size_t(column)];
+    if (place < 0 || place >= r.count() || r.fieldName(place).compare(name, Qt::CaseInsensitive) != 0)
+        place = r.indexOf(name);
+    if (place < 0)
+        return QString();
+    const QVariant v = r.value(place);
+    return v.isNull() ? QString() : v.toString();
 }
 
 QString numberIssue(const EntryGrid& g, const QString& defaultCaption, int row, bool allowNegative, int* col)
@@ -314,8 +405,10 @@ QString numberIssue(const EntryGrid& g, const QString& defaultCaption, int row, 
     // computed amount as well) must also be said in capitals.
     if (defaultCaption == kAmt && AmountTooLarge(v))
         return AmountTooLargeEnding();
-    if (TooManyDigits(t))
-        return TooManyDigitsEnding();   // an amount written without fixed decimals
+    // An amount written without fixed decimals (a quantity or price too
+    // long is refused before its line's other checks).
+    if (defaultCaption == kAmt && TooManyDigits(t))
+        return TooManyDigitsEnding();
     return QString();
 }
 
@@ -404,11 +497,11 @@ ValidationIssue gridLineIssue(Database& db, const EntryGrid& g, int r, bool allo
             return fail(g.columnByCaption(c), QStringLiteral("不能为空！"));
     // Each cell with the column of ss_saledetail whose rule it takes.
     const auto& lines = ReceiptWriter::LineColumns();
-    const QList<QPair<QString, LineColumn>> cells{{kCode, LineColumn::Code},
-                                                  {kName, LineColumn::Name},
-                                                  {kSpec, LineColumn::Model},
-                                                  {kUnit, LineColumn::Unit},
-                                                  {kRemark, LineColumn::Remark}};
+    static const std::pair<QString, LineColumn> cells[] = {{kCode, LineColumn::Code},
+                                                           {kName, LineColumn::Name},
+                                                           {kSpec, LineColumn::Model},
+                                                           {kUnit, LineColumn::Unit},
+                                                           {kRemark, LineColumn::Remark}};
     for (const auto& [c, column] : cells)
         if (const std::optional<RefusedCharacter> refused = lines.text(column).refusedCharacter(db, g.cellBy(c, r)))
             return fail(g.columnByCaption(c), ControlCharacterRefusal(QString(), *refused));   // the caption comes first
@@ -423,7 +516,9 @@ ValidationIssue gridLineIssue(Database& db, const EntryGrid& g, int r, bool allo
 
 }   // namespace
 
-ValidationIssue ValidateReceipt(const ReceiptEntry& e)
+// The checks of ValidateReceipt. A grid receipt's lines, read for its
+// total, are left in *lines for the save that follows.
+static ValidationIssue checkReceipt(const ReceiptEntry& e, QList<Line>* lines)
 {
     const TextsFromReceipt source(e.db(), e.TextSourceReceiptId());
     ValidationIssue issue;
@@ -477,7 +572,8 @@ ValidationIssue ValidateReceipt(const ReceiptEntry& e)
         return issue;
     }
     // The grid's total is not typed: its refusal points at the last line's amount.
-    issue.message = totalIssue(QString(), gridTotal(gridLines(g)));
+    *lines = gridLines(g);
+    issue.message = totalIssue(QString(), gridTotal(*lines));
     if (!issue.ok()) {
         int last = g.rowCount() - 1;
         while (!g.isLine(last))
@@ -487,6 +583,12 @@ ValidationIssue ValidateReceipt(const ReceiptEntry& e)
         issue.row = last;
     }
     return issue;
+}
+
+ValidationIssue ValidateReceipt(const ReceiptEntry& e)
+{
+    QList<Line> lines;
+    return checkReceipt(e, &lines);
 }
 
 bool UpdatePayDates(Database& db, const QString& name, const QString& sex, const QString& className, const QDate& receiptDate)
@@ -574,7 +676,7 @@ bool checkForSave(ReceiptEntry& e, const QString& failText, ReceiptAmounts* amou
 {
     ValidationIssue issue;
     try {
-        issue = ValidateReceipt(e);
+        issue = checkReceipt(e, &amounts->lines);
     } catch (const DbError& ex) {
         LogCaughtError(ex);
         result->message = WithDbFailureCause(failText, ex);
@@ -589,7 +691,6 @@ bool checkForSave(ReceiptEntry& e, const QString& failText, ReceiptAmounts* amou
     }
     ReceiptHeader& h = e.header;
     if (e.layout() == EntryLayout::Grid) {
-        amounts->lines = gridLines(e.grid);
         amounts->total = gridTotal(amounts->lines);
         h.total = FormatNumber(amounts->total);
         h.capital = AmountToChinese(amounts->total);
@@ -670,16 +771,23 @@ void insertHeader(Database& db, ReceiptEntry& e, int receiptId, const QString& n
 void updateHeader(Database& db, ReceiptEntry& e, int receiptId, const ReceiptAmounts& a, const QString& failText)
 {
     const ReceiptHeader& h = e.header;
-    if (countOf(db, QStringLiteral("select count(saleid) from ss_sale where saleid=?"), {receiptId}) == 0)
+    const ReceiptWriter::ReceiptStanding standing = ReceiptWriter::Standing(db, receiptId, h.receiptNumber);
+    if (!standing.stands)
         throw SaveAbort{ReceiptEntry::MissingReceiptMessage()};
-    if (ReceiptWriter::NumberTaken(db, h.receiptNumber, receiptId))
+    if (standing.numberTaken)
         throw numberTakenAbort(failText, h.receiptNumber);
     WriteOpLog(db, e.operatorName(), OpLog::ChangedReceipt(), h.receiptNumber, receiptId, OpLogKind::Receipt);
 
     const QSqlRecord& m = e.master;
     using C = ReceiptColumn;
     ReceiptChanges set;
-    auto stored = [&m](C column) { return storedText(m, ReceiptWriter::HeaderColumns().name(column)); };
+    std::array<std::optional<QString>, size_t(C::LastDigit) + 1> read;   // each column read once
+    auto stored = [&m, &read](C column) -> const QString& {
+        std::optional<QString>& text = read[size_t(column)];
+        if (!text)
+            text = storedText(m, column);
+        return *text;
+    };
     auto change = [&](C column, const QString& screen) {
         if (stored(column) != screen)
             set.value(column, screen);

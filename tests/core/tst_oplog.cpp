@@ -98,12 +98,27 @@ private slots:
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from ss_sale")).toInt(), 0);
     }
 
+    void failingLogNeverFailsTheOperation_data()
+    {
+        QTest::addColumn<QStringList>("breaking");
+        QTest::newRow("the log table gone") << QStringList{QStringLiteral("alter table xt_log rename to xt_log_gone")};
+        // The row is written, then its key's counter refuses to move: the row goes again.
+        QTest::newRow("the key's counter refusing") << QStringList{
+            QStringLiteral("create trigger no_log_key_raise before update on xt_tablekey when new.tablename='xt_log' "
+                           "begin select raise(abort,'refused'); end"),
+            QStringLiteral("create trigger no_log_key_insert before insert on xt_tablekey when new.tablename='xt_log' "
+                           "begin select raise(abort,'refused'); end")};
+    }
+
     void failingLogNeverFailsTheOperation()
     {
+        QFETCH(QStringList, breaking);
         TestDb t;
         QVERIFY2(t.ok(), qPrintable(t.error()));
         Database& db = t.db();
-        db.exec(QStringLiteral("alter table xt_log rename to xt_log_gone"));
+        const QVariant keyBefore = logKey(db);
+        for (const QString& sql : breaking)
+            db.exec(sql);
         {
             Transaction tr(db);
             db.exec(QStringLiteral("insert into aa_unit(unitid,name) values(1,'次')"));
@@ -113,7 +128,9 @@ private slots:
         }
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from aa_unit")).toInt(), 1);
         // The key taken for the failed row is given back with it.
-        QVERIFY(!logKey(db).isValid());
+        QCOMPARE(logKey(db), keyBefore);
+        if (db.tableExists(QStringLiteral("xt_log")))
+            QCOMPARE(logRows(db), 0);
     }
 
     void outsideATransactionTakesItsOwn()

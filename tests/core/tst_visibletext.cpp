@@ -49,6 +49,8 @@ private slots:
     void lookupsFindBothForms_data();
     void lookupsFindBothForms();
     void aCleanTableReadsNoSecondPath();
+    void theAnswerFollowsEveryChange_data();
+    void theAnswerFollowsEveryChange();
     void lookupsGoThroughIndexes();
     void storedDatesWithoutPadding_data();
     void storedDatesWithoutPadding();
@@ -168,6 +170,65 @@ void TstVisibleText::aCleanTableReadsNoSecondPath()
     QCOMPARE(like.text, QStringLiteral("a.name like ?"));
     const SqlCondition equals = VisibleEquals(db, "aa_company", "name", QStringLiteral("王五"));
     QCOMPARE(equals.text, QStringLiteral("name=?"));
+}
+
+// Whether a table holds such a row is kept between questions: it follows a
+// row written through this connection, another connection's commit and a
+// rolled-back delete alike, asked as a save asks it (in its transaction,
+// which reads what the other connection committed).
+enum class Change { ThisConnection, AnotherConnection, RolledBackDelete };
+Q_DECLARE_METATYPE(Change)
+
+void TstVisibleText::theAnswerFollowsEveryChange_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::newRow("a row written through this connection") << Change::ThisConnection;
+    QTest::newRow("a row another connection committed") << Change::AnotherConnection;
+    QTest::newRow("a delete rolled back") << Change::RolledBackDelete;
+}
+
+void TstVisibleText::theAnswerFollowsEveryChange()
+{
+    QFETCH(Change, change);
+    TestDb t;
+    QVERIFY2(t.ok(), qPrintable(t.error()));
+    Database& db = t.db();
+    const QString unseen = QStringLiteral("王") + kZeroWidth + QStringLiteral("五");
+    if (change == Change::RolledBackDelete)
+        addStudent(db, QStringLiteral("S1"), unseen);
+    const bool before = change == Change::RolledBackDelete;
+    QCOMPARE(TableHoldsUnseenText(db, "aa_company"), before);
+    // A commit of this connection that changes no such text keeps the answer.
+    {
+        Transaction tx(db);
+        addStudent(db, QStringLiteral("S2"), QStringLiteral("赵六"));
+        tx.commit();
+    }
+    QCOMPARE(TableHoldsUnseenText(db, "aa_company"), before);
+    switch (change) {
+    case Change::ThisConnection: {
+        Transaction tx(db);
+        addStudent(db, QStringLiteral("S3"), unseen);
+        tx.commit();
+        break;
+    }
+    case Change::AnotherConnection: {
+        Database other(QStringLiteral("other"));
+        QVERIFY(other.open(t.file()));
+        addStudent(other, QStringLiteral("S3"), unseen);
+        other.close();
+        break;
+    }
+    case Change::RolledBackDelete: {
+        Transaction tx(db);
+        db.exec(QStringLiteral("delete from aa_company where tablecode='S1'"));
+        QVERIFY(!TableHoldsUnseenText(db, "aa_company"));
+        break;   // rolled back
+    }
+    }
+    Transaction asking(db);
+    QVERIFY(TableHoldsUnseenText(db, "aa_company"));
+    QCOMPARE(studentsWhere(db, VisibleEquals(db, "aa_company", "name", QStringLiteral("王五"))).size(), 1);
 }
 
 // The test of a table's rows and every lookup read an index, never the table.
