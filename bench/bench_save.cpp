@@ -231,7 +231,11 @@ public:
         payRow.text(1, h.studentName).text(2, h.sex).text(3, h.className);
         const qint64 studentId = payRow.run();
         const QDate day = h.receiptDate;
-        payUpdate.text(1, DateText(day)).text(2, DateText(day.addDays(30))).integer(3, studentId).run();
+        {
+            // Dates, as the save writes them: what the students' texts hold stays.
+            const Database::WritingNoText noText(db());
+            payUpdate.text(1, DateText(day)).text(2, DateText(day.addDays(30))).integer(3, studentId).run();
+        }
         commit.run();
     }
 
@@ -535,7 +539,11 @@ public:
         line.integer(13, x.lineId).run();
         payRow.text(1, x.student).text(2, x.sex).text(3, x.className);
         const qint64 studentId = payRow.run();
-        payUpdate.text(1, DateText(x.day)).text(2, DateText(x.day.addDays(30))).integer(3, studentId).run();
+        {
+            // Dates, as the save writes them: what the students' texts hold stays.
+            const Database::WritingNoText noText(db());
+            payUpdate.text(1, DateText(x.day)).text(2, DateText(x.day.addDays(30))).integer(3, studentId).run();
+        }
         commit.run();
     }
 

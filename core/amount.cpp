@@ -14,19 +14,17 @@ const char16_t* const kPlaceUnits[18] = {
     u"拾", u"佰", u"仟", u"万亿", u"拾", u"佰", u"仟", u"亿亿"};
 constexpr int kMaxIntegerDigits = 17;
 
-// The amount as plain text with exactly two decimals, rounded half away from
-// zero on its decimal value; empty for NaN and infinity.
-QString TwoDecimalText(double amount)
-{
-    return FormatFixed(amount, 2);
-}
-
 bool IsGroupEnd(int place)
 {
     return place == 1 || place == 5 || place == 9 || place == 13 || place == 17;
 }
 
 } // namespace
+
+QString TwoDecimalText(double amount)
+{
+    return FormatFixed(amount, 2);
+}
 
 double RoundTwoDecimals(double x)
 {
@@ -40,13 +38,11 @@ QString FormatAmount(double x, int decimals)
     return FormatNumber(x);
 }
 
-namespace {
-// One digit place of an amount's two-decimal text.
-QString digitOf(const QString& s, int place)
+QStringView DigitPlace(QStringView s, int place)
 {
     const qsizetype n = s.size();
     if (n < 4)
-        return QString();
+        return {};
     switch (place) {
     case 0:
         return s.mid(n - 1, 1);
@@ -57,16 +53,15 @@ QString digitOf(const QString& s, int place)
     case 3: case 4: case 5: case 6: case 7: case 8:
         if (n >= place + 2)
             return s.mid(n - place - 2, 1);
-        return QString();
+        return {};
     case 9:
         if (n >= 11)
             return s.left(n - 10);
-        return QString();
+        return {};
     default:
-        return QString();
+        return {};
     }
 }
-}   // namespace
 
 QStringList AmountDigits(double amount)
 {
@@ -74,7 +69,7 @@ QStringList AmountDigits(double amount)
     QStringList out;
     out.reserve(10);
     for (int place = 0; place < 10; ++place)
-        out << digitOf(s, place);
+        out << DigitPlace(s, place).toString();
     return out;
 }
 
@@ -213,7 +208,10 @@ QString DigitsToChinese(const QString& digit)
 
 bool AmountTooLarge(double amount)
 {
-    // Both decimals of the text count: its whole part may have 13 digits.
+    // Both decimals of the text count: its whole part may have 13 digits,
+    // which an amount under 10^12 cannot pass however it rounds.
+    if (std::abs(amount) < 1e12)
+        return false;
     const QString s = TwoDecimalText(amount);
     const qsizetype wholeDigits = s.indexOf(QLatin1Char('.')) - (s.startsWith(QLatin1Char('-')) ? 1 : 0);
     return std::isfinite(amount) && wholeDigits + 2 > kMaxSignificantDigits;

@@ -11,6 +11,12 @@ QString FormatAmount(double x, int decimals);      // 0..5 decimals; another num
 // a place above the leading digit holds the sign or nothing (every place is
 // empty for a value that is no number).
 QStringList AmountDigits(double amount);
+// The amount as plain text with exactly two decimals, rounded half away from
+// zero on its decimal value; empty for NaN and infinity.
+QString TwoDecimalText(double amount);
+// One digit place of such a text, as AmountDigits gives it (a view into the
+// text): to compare the places without making ten strings.
+QStringView DigitPlace(QStringView twoDecimalText, int place);
 QString AmountToChinese(double amount);            // "零元整" for zero; empty when not representable
 QString DigitsToChinese(const QString& digit);     // one digit (or "-") as a capital digit
 

@@ -540,11 +540,14 @@ QVariantList Database::firstRow(const QString& sql, const QVariantList& binds)
 
 void Database::onUpdate(void* self, int op, const char*, const char* table, qint64)
 {
+    const auto* db = static_cast<Database*>(self);
     for (WatchedTable& w : static_cast<Database*>(self)->m_watched)
         if (sqlite3_stricmp(w.name.constData(), table) == 0) {
             ++w.version;
-            if (op != SQLITE_INSERT && !static_cast<Database*>(self)->m_counting)
+            if (op != SQLITE_INSERT && !db->m_counting)
                 ++w.removals;
+            if (op == SQLITE_INSERT || !db->m_writingNoText)
+                ++w.textVersion;
         }
 }
 
@@ -558,7 +561,7 @@ Database::WatchedTable* Database::watch(const char* table)
         return nullptr;
     if (m_watched.isEmpty())
         sqlite3_update_hook(h, &Database::onUpdate, this);
-    m_watched.append({QByteArray(table), 0, 0});
+    m_watched.append({QByteArray(table), 0, 0, 0});
     return &m_watched.last();
 }
 
@@ -572,6 +575,12 @@ quint64 Database::tableRemovals(const char* table)
 {
     const WatchedTable* w = watch(table);
     return w ? w->removals : 0;
+}
+
+quint64 Database::tableTextVersion(const char* table)
+{
+    const WatchedTable* w = watch(table);
+    return w ? w->textVersion : 0;
 }
 
 int Database::execCounting(const QString& sql, const QVariantList& binds)

@@ -258,6 +258,21 @@ public:
     // receipt was printed, its messages) and takes no value a cache keeps:
     // it moves tableVersion but not tableRemovals.
     int execCounting(const QString& sql, const QVariantList& binds);
+    // Of tableVersion's changes, the ones that may have written a text: all
+    // but the updates made while a WritingNoText of this connection stands
+    // (dates, counts), for caches of what the rows' texts hold.
+    quint64 tableTextVersion(const char* table);
+    // While it stands, this connection's updates write no text a cache of
+    // the rows' texts keeps: they move tableVersion but not tableTextVersion.
+    class WritingNoText {
+    public:
+        explicit WritingNoText(Database& db) : m_flag(db.m_writingNoText) { m_flag = true; }
+        ~WritingNoText() { m_flag = false; }
+        WritingNoText(const WritingNoText&) = delete;
+        WritingNoText& operator=(const WritingNoText&) = delete;
+    private:
+        bool& m_flag;
+    };
     // SQLite's data_version: moves when another connection committed (a
     // statement of its own, with a read of its own).
     qint64 dataVersion();
@@ -293,10 +308,12 @@ private:
         QByteArray name;
         quint64 version = 0;
         quint64 removals = 0;
+        quint64 textVersion = 0;
     };
     WatchedTable* watch(const char* table);
     QList<WatchedTable> m_watched;
     bool m_counting = false;   // within execCounting
+    bool m_writingNoText = false;   // while a WritingNoText stands
     QList<RecordEvent> m_announcements;   // of the open transaction
     std::vector<std::function<void()>> m_afterCommit;   // of the open transaction
     void hookRollback();

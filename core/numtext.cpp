@@ -306,7 +306,14 @@ int SignificantDigits(const QString& text)
     return int(std::max<qsizetype>(last, wholeDigits));
 }
 
-bool TooManyDigits(const QString& text) { return SignificantDigits(text) > kMaxSignificantDigits; }
+bool TooManyDigits(const QString& text)
+{
+    // Without an exponent a text counts no more significant digits than it
+    // has characters: a short one is answered without reading the number.
+    if (text.size() <= kMaxSignificantDigits && !text.contains(QLatin1Char('e'), Qt::CaseInsensitive))
+        return false;
+    return SignificantDigits(text) > kMaxSignificantDigits;
+}
 
 bool TooManyDigits(double v) { return std::isfinite(v) && TooManyDigits(FormatNumber(v)); }
 

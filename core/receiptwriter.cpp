@@ -262,12 +262,14 @@ void ReplaceLines(Database& db, int receiptId, const QList<ReceiptLineRow>& line
             // The digit places are written all ten when any of them differs,
             // so that few distinct statements are made (no index holds them);
             // each as a text, above the leading digit an empty one.
-            const QStringList digits = AmountDigits(lines[i].amt);
+            // The places are compared as views into the amount's text; the
+            // ten strings are made only for a line whose places are written.
+            const QString amountText = TwoDecimalText(lines[i].amt);
             for (int place = 0; place < 10; ++place) {
-                if (!row.holdsText(1 + firstDigit - firstMember + place, digits[place])) {
+                if (!row.holdsText(1 + firstDigit - firstMember + place, DigitPlace(amountText, place))) {
                     for (int d = 0; d < 10; ++d)
                         c.members |= 1u << (firstDigit + d);
-                    c.digits = digits;
+                    c.digits = AmountDigits(lines[i].amt);
                     break;
                 }
             }

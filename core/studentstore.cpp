@@ -108,6 +108,8 @@ void SetPayDates(Database& db, int studentId, const QString& paidDate, const QSt
     StudentChanges set;
     set.value(StudentColumn::PaidDate, paidDate);
     set.value(StudentColumn::NextDate, nextDate);
+    // Dates (digits and dashes): what the rows' texts hold stays as it was.
+    const Database::WritingNoText noText(db);
     Update(db, studentId, set);
 }
 

@@ -371,10 +371,11 @@ bool anyRowThrough(Database& db, const RowQuestion& question, bool* indexed)
 // that weighs the table's statistics would otherwise read a small table's
 // name index whole, testing every row. *indexed tells whether the index is
 // there (a database the upgrade step has not reached reads the table).
-// The answer is kept per connection and table until the table changes
-// through this connection, another connection commits or a transaction is
-// rolled back (Database::othersVersion), so that a save asks again only the
-// tables written since.
+// The answer is kept per connection and table until the table's texts may
+// have changed through this connection (Database::tableTextVersion: a
+// payment date written does not count), another connection commits or a
+// transaction is rolled back (Database::othersVersion), so that a save asks
+// again only the tables whose texts it wrote.
 bool holdsUnseen(Database& db, const char* table, bool* indexed)
 {
     struct Known {
@@ -389,9 +390,10 @@ bool holdsUnseen(Database& db, const char* table, bool* indexed)
     if (!t)
         qFatal("no index of unseen characters for %s", table);
     Known& k = known[size_t(t - kTables)];
-    const quint64 tableVersion = db.tableVersion(table);
-    // This connection's own writes are in the table's version, another
-    // connection's commits in othersVersion (a statement only after a commit).
+    const quint64 tableVersion = db.tableTextVersion(table);
+    // This connection's own writes of texts are in the table's text version,
+    // another connection's commits in othersVersion (a statement only after a
+    // commit).
     const quint64 othersVersion = db.othersVersion();
     if (k.serial != db.serial() || k.tableVersion != tableVersion || k.othersVersion != othersVersion) {
         Known asked{db.serial(), tableVersion, othersVersion, false, true};

@@ -157,7 +157,11 @@ private slots:
         QTest::addColumn<bool>("amountTooLarge");
         QTest::newRow("seventeen 9s") << "99999999999999999" << 17 << true << true << true;
         QTest::newRow("fifteen 9s") << "999999999999999" << 15 << false << false << true;
+        QTest::newRow("fifteen 9s signed") << "-999999999999999" << 15 << false << false << true;
+        QTest::newRow("sixteen 9s after a blank") << " 9999999999999999" << 16 << true << true << true;
+        QTest::newRow("short with an exponent") << "9e15" << 16 << true << true << true;
         QTest::newRow("largest amount") << "9999999999999.99" << 15 << false << false << false;
+        QTest::newRow("rounding up to 13 whole digits") << "999999999999.995" << 15 << false << false << false;
         QTest::newRow("amount of 16 with decimals") << "10000000000000" << 14 << false << false << true;
         QTest::newRow("1e17: its zeros count") << "1e17" << 18 << true << true << true;
         QTest::newRow("1E15") << "1E15" << 16 << true << true << true;

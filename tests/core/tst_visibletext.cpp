@@ -1,6 +1,7 @@
 // A text found and matched by what the clerk sees of it: the SQL functions,
 // the conditions and the index that keeps a clean database's cost.
 #include "core/database.h"
+#include "core/studentstore.h"
 #include "core/visibletext.h"
 #include "tests/support/testdb.h"
 
@@ -175,14 +176,16 @@ void TstVisibleText::aCleanTableReadsNoSecondPath()
 // Whether a table holds such a row is kept between questions: it follows a
 // row written through this connection, another connection's commit and a
 // rolled-back delete alike, asked as a save asks it (in its transaction,
-// which reads what the other connection committed).
-enum class Change { ThisConnection, AnotherConnection, RolledBackDelete };
+// which reads what the other connection committed); a name updated after
+// payment dates were written (which keep the answer) is followed too.
+enum class Change { ThisConnection, UpdatedAfterPayDates, AnotherConnection, RolledBackDelete };
 Q_DECLARE_METATYPE(Change)
 
 void TstVisibleText::theAnswerFollowsEveryChange_data()
 {
     QTest::addColumn<Change>("change");
     QTest::newRow("a row written through this connection") << Change::ThisConnection;
+    QTest::newRow("a name updated after payment dates") << Change::UpdatedAfterPayDates;
     QTest::newRow("a row another connection committed") << Change::AnotherConnection;
     QTest::newRow("a delete rolled back") << Change::RolledBackDelete;
 }
@@ -209,6 +212,19 @@ void TstVisibleText::theAnswerFollowsEveryChange()
     case Change::ThisConnection: {
         Transaction tx(db);
         addStudent(db, QStringLiteral("S3"), unseen);
+        tx.commit();
+        break;
+    }
+    case Change::UpdatedAfterPayDates: {
+        const int s2 = db.scalar(QStringLiteral("select companyid from aa_company where tablecode='S2'")).toInt();
+        {
+            Transaction tx(db);
+            StudentStore::SetPayDates(db, s2, QStringLiteral("2019-04-30"), QStringLiteral("2019-05-30"));
+            tx.commit();
+        }
+        QCOMPARE(TableHoldsUnseenText(db, "aa_company"), before);
+        Transaction tx(db);
+        db.exec(QStringLiteral("update aa_company set name=? where companyid=?"), {unseen, s2});
         tx.commit();
         break;
     }
