@@ -56,14 +56,17 @@ bool isNullValue(const QVariant& v)
 
 // Bound in the database's own encoding, so that comparing it with stored
 // text needs no conversion at every step. The UTF-8 is kept by the
-// statement's borrower until the statement is given back (its bindings
+// statement's borrower, one text a parameter (a parameter bound again lets
+// its old text go), until the statement is given back (its bindings
 // cleared), so that SQLite reads it where it is instead of copying it.
 int bindText(sqlite3_stmt* s, int i, const QString& t, QList<QByteArray>* kept)
 {
-    if (kept->capacity() == 0)
-        kept->reserve(sqlite3_bind_parameter_count(s));
-    kept->append(t.toUtf8());
-    const QByteArray& utf8 = kept->constLast();
+    if (kept->isEmpty())
+        kept->resize(sqlite3_bind_parameter_count(s));
+    if (i < 1 || i > kept->size())
+        return sqlite3_bind_null(s, i);   // no such parameter: SQLite's own refusal
+    QByteArray& utf8 = (*kept)[i - 1];
+    utf8 = t.toUtf8();
     return sqlite3_bind_text(s, i, utf8.constData(), int(utf8.size()), SQLITE_STATIC);
 }
 
@@ -540,8 +543,8 @@ QVariantList Database::firstRow(const QString& sql, const QVariantList& binds)
 
 void Database::onUpdate(void* self, int op, const char*, const char* table, qint64)
 {
-    const auto* db = static_cast<Database*>(self);
-    for (WatchedTable& w : static_cast<Database*>(self)->m_watched)
+    auto* db = static_cast<Database*>(self);
+    for (WatchedTable& w : db->m_watched)
         if (sqlite3_stricmp(w.name.constData(), table) == 0) {
             ++w.version;
             if (op != SQLITE_INSERT && !db->m_counting)

@@ -126,7 +126,7 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
     void* m_entry = nullptr;   // the cache entry lent out; null: compiled for this borrower only
     QString m_sql;
-    QList<QByteArray> m_kept;   // the bound texts, read by SQLite where they are until given back
+    QList<QByteArray> m_kept;   // the bound texts, one a parameter, read by SQLite where they are until given back
 };
 
 // The rows of a select (Database::select), read one by one as QSqlQuery
