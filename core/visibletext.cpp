@@ -107,6 +107,7 @@ const UnseenTable kTables[] = {
     {"pr_printcfg", "RecID", {"stylename"}},
 };
 
+// The table's entry; a table without one is a fault of the program.
 const UnseenTable* unseenTable(const char* table)
 {
     // Mostly named by the same literal: its address answers first.
@@ -116,7 +117,7 @@ const UnseenTable* unseenTable(const char* table)
     for (const UnseenTable& t : kTables)
         if (qstricmp(t.table, table) == 0)
             return &t;
-    return nullptr;
+    qFatal("no index of unseen characters for %s", table);
 }
 
 QString indexName(const char* table) { return QStringLiteral("ix_%1_unseen").arg(QLatin1String(table)); }
@@ -299,8 +300,6 @@ QString unseenRowsCondition(const UnseenTable* t)
 QString UnseenRowsCondition(const char* table)
 {
     const UnseenTable* t = unseenTable(table);
-    if (!t)
-        qFatal("no index of unseen characters for %s", table);
     // Made once per table: a lookup asks for it on every save.
     static const QList<QString> made = [] {
         QList<QString> out;
@@ -387,8 +386,6 @@ bool holdsUnseen(Database& db, const char* table, bool* indexed)
     };
     thread_local std::array<Known, std::size(kTables)> known;
     const UnseenTable* t = unseenTable(table);
-    if (!t)
-        qFatal("no index of unseen characters for %s", table);
     Known& k = known[size_t(t - kTables)];
     const quint64 tableVersion = db.tableTextVersion(table);
     // This connection's own writes of texts are in the table's text version,
